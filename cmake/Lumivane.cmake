@@ -1,0 +1,54 @@
+# Build helpers shared by every folder: warnings, sanitizers, libraries by folder,
+# test executables by file.
+
+set(LUMIVANE_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+
+if(LUMIVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# lumivane_library(<name> [DEPS <targets...>] [PLATFORM_DEPS <targets...>])
+# Makes a static library from every .cpp/.c file directly in the calling folder.
+# The source root is the include root: headers are included as "folder/name.h".
+function(lumivane_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  list(APPEND srcs ${ARG_SOURCES})
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
+  target_compile_options(${name} PRIVATE ${LUMIVANE_WARNINGS})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# lumivane_tests(<folder> DEPS <targets...>)
+# One GoogleTest executable per tests/<folder>/*_test.cpp. Files named
+# *_display_test.cpp need an X display and carry the CTest label "display".
+function(lumivane_tests folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  string(REPLACE "/" "_" prefix "${folder}")
+  file(GLOB tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_test.cpp")
+  file(GLOB helpers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_support.cpp")
+  foreach(src ${tests})
+    get_filename_component(base "${src}" NAME_WE)
+    set(exe "${prefix}_${base}")
+    add_executable(${exe} ${src} ${helpers})
+    target_compile_options(${exe} PRIVATE ${LUMIVANE_WARNINGS})
+    target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
+    target_link_libraries(${exe} PRIVATE ${ARG_DEPS} lumivane_testsupport GTest::gmock GTest::gtest_main)
+    if(TARGET hashling)
+      add_dependencies(${exe} hashling)   # run by the digest service and its tests
+    endif()
+    set(labels "${prefix}")
+    if(base MATCHES "_display_test$")
+      list(APPEND labels display)
+    endif()
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${labels}" TIMEOUT 300)
+  endforeach()
+endfunction()

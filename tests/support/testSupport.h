@@ -1,0 +1,43 @@
+// Shared helpers for the test suites: temporary folders, running programs, test data.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lumivane_test {
+
+// A fresh folder under the system temporary folder, removed with everything in it
+// when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return mPath; }
+    std::string str() const { return mPath.string(); }
+    // Writes bytes to a file below the folder and returns its path.
+    std::filesystem::path write(const std::string& name, const std::string& bytes) const;
+private:
+    std::filesystem::path mPath;
+};
+
+struct ProcessResult {
+    int exitStatus = -1;      // exit code, or -1 when the process did not exit normally
+    std::string out;          // everything written to standard output
+    std::string err;          // everything written to standard error
+};
+
+// Runs a program with exactly these arguments (argv[0] is the program path), no shell,
+// and collects its output.
+ProcessResult runProcess(const std::vector<std::string>& argv);
+
+// Folder of the shared test data (tests/data).
+std::filesystem::path testDataDir();
+// Folder where the build puts every program (hashling, the client, the tests).
+std::filesystem::path binDir();
+
+std::string readFile(const std::filesystem::path& p);
+
+} // namespace lumivane_test
