@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace hashling {
@@ -43,15 +45,28 @@ std::string MD5FromFile(const std::string& path) {
         return std::string(kErrorReadingFile);
     }
 
-    // The whole file is read into memory first, then digested in one pass.
-    std::vector<unsigned char> bytes;
-    if (st.st_size > 0)
-        bytes.reserve(static_cast<size_t>(st.st_size));
+    // The whole file is read into memory first, then digested in one pass. Reads go
+    // straight into a buffer of the file's size (not zero-filled); should the file grow
+    // while it is read, the rest is appended until end of file.
+    size_t expected = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    std::unique_ptr<unsigned char[]> whole(new (std::nothrow) unsigned char[expected + 1]);
+    if (!whole) {
+        ::close(fd);
+        return std::string(kErrorReadingFile);
+    }
+    size_t used = 0;
+    std::vector<unsigned char> extra;
     unsigned char chunk[1 << 16];
     for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        bool inWhole = used < expected;
+        unsigned char* dst = inWhole ? whole.get() + used : chunk;
+        size_t room = inWhole ? expected - used : sizeof chunk;
+        ssize_t n = ::read(fd, dst, room);
         if (n > 0) {
-            bytes.insert(bytes.end(), chunk, chunk + n);
+            if (inWhole)
+                used += static_cast<size_t>(n);
+            else
+                extra.insert(extra.end(), chunk, chunk + n);
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
@@ -61,7 +76,14 @@ std::string MD5FromFile(const std::string& path) {
     }
     ::close(fd);
 
-    std::string digest = MD5FromBytes(bytes.data(), bytes.size());
+    std::string digest;
+    if (extra.empty()) {
+        digest = MD5FromBytes(whole.get(), used);
+    } else {
+        std::vector<unsigned char> bytes(whole.get(), whole.get() + used);
+        bytes.insert(bytes.end(), extra.begin(), extra.end());
+        digest = MD5FromBytes(bytes.data(), bytes.size());
+    }
     return digest.empty() ? std::string(kErrorReadingFile) : digest;
 }
 
