@@ -21,6 +21,8 @@ constexpr int kAlertWidth = 420;
 constexpr int kAlertMargin = 16;
 constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 26;
+// Bounded waits, so an answer given from a timer or another event source is seen too.
+constexpr double kWaitSlice = 0.1;
 
 // FLTK ends the process when it cannot open the display; look first.
 bool displayAvailable()
@@ -96,7 +98,7 @@ int runAlert(const std::string& title, const std::string& message, const std::ve
     window.end();
     window.show();
     while (!state.done && window.shown())
-        Fl::wait();
+        Fl::wait(kWaitSlice);
     window.hide();
     Fl::check();
     return state.chosen < 0 ? 0 : state.chosen;
@@ -122,7 +124,7 @@ bool runOpenPanel(const std::vector<std::string>& extensions, bool allowSeveral,
     Fl_File_Chooser chooser(nullptr, filter.c_str(), type, "Open");
     chooser.show();
     while (chooser.shown())
-        Fl::wait();
+        Fl::wait(kWaitSlice);
     if (chooser.count() <= 0 || !chooser.value(1))
         return false;
     paths.clear();
