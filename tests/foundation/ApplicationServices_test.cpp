@@ -13,7 +13,11 @@
 #include <atomic>
 #include <ctime>
 #include <filesystem>
+// GCC 12 reports false maybe-uninitialized warnings inside <regex> in sanitizer builds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <sstream>
 #include <thread>
 

@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+// GCC 12 reports false maybe-uninitialized warnings inside <regex> in sanitizer builds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 
 namespace {

@@ -67,10 +67,12 @@ public:
             ++steps;
         }
         returned = true;
+        if (observer) *observer = true;
         return nullptr;
     }
     std::atomic<int> steps {0};
     std::atomic<bool> returned {false};
+    std::atomic<bool>* observer = nullptr;   // told of the run's end, outlives the task
 
 private:
     std::vector<int> mHistory;
@@ -162,17 +164,12 @@ TEST(kxThreadedTask, DestructorWaitsForTheWorker) {
         task->setYeildInterval(1);
         ASSERT_TRUE(task->start());
         ASSERT_TRUE(waitFor([&] { return task->steps > 2; }));
-        // Watch the run's end from outside the object.
-        std::thread watcher([&, task] {
-            while (!task->returned) usleep(500);
-            returned = true;
-        });
-        watcher.detach();
+        task->observer = &returned;
         CaptureStderr();
         delete task;   // stops and joins; never frees the task under a running run
+        EXPECT_TRUE(returned);
         EXPECT_NE(GetCapturedStderr().find("destructor for task 'kxThreadedTask'\n"), std::string::npos);
     }
-    EXPECT_TRUE(waitFor([&] { return returned.load(); }, 1000));
 }
 
 namespace {

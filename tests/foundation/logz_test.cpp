@@ -9,7 +9,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+// GCC 12 reports false maybe-uninitialized warnings inside <regex> in sanitizer builds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 namespace fs = std::filesystem;
 using lumivane_test::readFile;
