@@ -11,6 +11,8 @@
 
 #include <X11/Xlib.h>
 
+#include <unistd.h>
+
 #include <memory>
 
 namespace fltkdialogs {
@@ -23,18 +25,8 @@ constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 26;
 // Bounded waits, so an answer given from a timer or another event source is seen too.
 constexpr double kWaitSlice = 0.1;
-
-// FLTK ends the process when it cannot open the display; look first.
-bool displayAvailable()
-{
-    if (fl_display)
-        return true;
-    Display* probe = XOpenDisplay(nullptr);
-    if (!probe)
-        return false;
-    XCloseDisplay(probe);
-    return true;
-}
+constexpr int kOpenAttempts = 3;
+constexpr useconds_t kOpenRetryMicroseconds = 100000;
 
 struct AlertState {
     int chosen = -1;
@@ -62,9 +54,25 @@ void onClose(Fl_Widget*, void* data)
 
 } // namespace
 
+bool openDisplay()
+{
+    if (fl_display)
+        return true;
+    // FLTK ends the process when it cannot open the display itself, so the connection is
+    // made here and handed over. A busy server may refuse a connection for a moment.
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr)) {
+            fl_open_display(display);
+            return true;
+        }
+        usleep(kOpenRetryMicroseconds);
+    }
+    return false;
+}
+
 int runAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons)
 {
-    if (buttons.empty() || !displayAvailable())
+    if (buttons.empty() || !openDisplay())
         return -1;
 
     const int height = 150;
@@ -107,7 +115,7 @@ int runAlert(const std::string& title, const std::string& message, const std::ve
 bool runOpenPanel(const std::vector<std::string>& extensions, bool allowSeveral, bool allowFolders,
                   std::vector<std::string>& paths)
 {
-    if (!displayAvailable())
+    if (!openDisplay())
         return false;
 
     std::string filter = "*";

@@ -97,6 +97,7 @@ TEST_F(DesktopDisplay, AlertReturnChoosesTheFirstButton)
 TEST_F(DesktopDisplay, MainLoopPassPumpsFltk)
 {
     static bool fired = false;
+    ASSERT_TRUE(fltkdialogs::openDisplay());
     Fl_Window window(50, 50, "pump");
     window.end();
     window.show();
