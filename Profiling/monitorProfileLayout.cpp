@@ -58,6 +58,39 @@ void ICC_ClampBlackPoint(XYZCol& black)
         black.Z = 0;
 }
 
+int16_t ICC_ReadTagTable(const uint8_t* data, size_t length, std::vector<ICCTagEntry>& tags)
+{
+    tags.clear();
+    if (!data || length < kICCHeaderSize + 4)
+        return -1;
+    const uint32_t count = iccGet32(data + kICCHeaderSize);
+    if (count > kICCMaxTags)
+        return -1;
+    // 64-bit sums: offset + size of a 32-bit table entry cannot wrap.
+    const uint64_t tableEnd = kICCHeaderSize + 4 + uint64_t(kICCTagEntrySize) * count;
+    if (tableEnd > length)
+        return -1;
+    tags.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* e = data + kICCHeaderSize + 4 + kICCTagEntrySize * i;
+        ICCTagEntry t{iccGet32(e), iccGet32(e + 4), iccGet32(e + 8)};
+        if (t.offset < tableEnd || uint64_t(t.offset) + t.size > length) {
+            tags.clear();
+            return -1;
+        }
+        tags.push_back(t);
+    }
+    return 0;
+}
+
+const ICCTagEntry* ICC_FindTag(const std::vector<ICCTagEntry>& tags, uint32_t signature)
+{
+    for (const ICCTagEntry& t : tags)
+        if (t.signature == signature)
+            return &t;
+    return nullptr;
+}
+
 ICCProfileAssembler::ICCProfileAssembler(int expectedTags)
     : mExpected(expectedTags < 0 ? 0 : expectedTags)
 {

@@ -15,6 +15,24 @@ constexpr int kMonitorBaseTagCount = 21;
 // The PCS illuminant D50 as stored in the header and in "wtpt".
 constexpr uint32_t kICCD50Fixed[3] = {0x0000F6D6, 0x00010000, 0x0000D32D};
 
+// A tag table read from a file holds at most this many entries; larger counts
+// come from damaged or hostile files.
+constexpr uint32_t kICCMaxTags = 100;
+
+struct ICCTagEntry {
+    uint32_t signature;
+    uint32_t offset;   // from the start of the file
+    uint32_t size;
+};
+
+// Reads the tag table of a profile held in memory (length bytes, as read from its
+// file, which may come from anywhere). 0, or -1 when the file is shorter than a
+// header and a table, the count exceeds kICCMaxTags, or any tag lies, even in
+// part, inside the header and table or beyond the end of the data.
+int16_t ICC_ReadTagTable(const uint8_t* data, size_t length, std::vector<ICCTagEntry>& tags);
+// The first entry with the signature, or null.
+const ICCTagEntry* ICC_FindTag(const std::vector<ICCTagEntry>& tags, uint32_t signature);
+
 // What decides how many tags a display profile carries.
 struct MonitorTagPlan {
     bool version4 = false;

@@ -214,13 +214,21 @@ Assembled assemble(const ProfileParts& p)
 
 struct Entry { std::string sig; uint32_t offset, size; };
 
-std::vector<Entry> entries(const Bytes& b, int slots)
+std::string sigText(uint32_t sig)
 {
+    const char c[4] = {char(sig >> 24), char(sig >> 16), char(sig >> 8), char(sig)};
+    return std::string(c, 4);
+}
+
+// The table as the bounded reader sees it.
+std::vector<Entry> entries(const Bytes& b, int count)
+{
+    std::vector<ICCTagEntry> tags;
+    EXPECT_EQ(ICC_ReadTagTable(b.data(), b.size(), tags), 0);
+    EXPECT_EQ(tags.size(), size_t(count));
     std::vector<Entry> out;
-    for (int i = 0; i < slots; ++i) {
-        const uint8_t* e = b.data() + 132 + 12 * i;
-        out.push_back({std::string(reinterpret_cast<const char*>(e), 4), iccGet32(e + 4), iccGet32(e + 8)});
-    }
+    for (const ICCTagEntry& t : tags)
+        out.push_back({sigText(t.signature), t.offset, t.size});
     return out;
 }
 
@@ -350,6 +358,44 @@ TEST(MonitorLayout, AssemblerRefusesMoreTagsThanPlanned)
     EXPECT_EQ(bytes.size(), 144u + 12u);
     EXPECT_EQ(iccGet32(bytes.data()), 156u);
     EXPECT_EQ(iccGet32(bytes.data() + 128), 1u);
+}
+
+TEST(MonitorLayout, TagTablesFromOutsideAreBoundedByTheFile)
+{
+    const Bytes good = assemble({.matrixOnly = true, .video = true, .record = true}).bytes;
+    std::vector<ICCTagEntry> tags;
+    ASSERT_EQ(ICC_ReadTagTable(good.data(), good.size(), tags), 0);
+    ASSERT_NE(ICC_FindTag(tags, iccSig("pMC ")), nullptr);
+    EXPECT_EQ(ICC_FindTag(tags, iccSig("pMC "))->size, 1000u);
+    EXPECT_EQ(ICC_FindTag(tags, iccSig("A2B0")), nullptr);
+
+    struct Case { const char* what; void (*spoil)(Bytes&); } cases[] = {
+        {"file cut inside the last tag", [](Bytes& b) { b.resize(b.size() - 1); }},
+        {"file cut inside the table", [](Bytes& b) { b.resize(132 + 12 * 5); }},
+        {"shorter than a header", [](Bytes& b) { b.resize(100); }},
+        {"more than 100 tags", [](Bytes& b) { iccPut32(&b[128], 101); b.resize(132 + 12 * 101 + 16, 0); }},
+        {"count near 2^32", [](Bytes& b) { iccPut32(&b[128], 0xFFFFFFFFu); }},
+        {"offset + size wraps past 2^32", [](Bytes& b) { iccPut32(&b[136], 0xFFFFFFF0u); iccPut32(&b[140], 0x20); }},
+        {"size beyond the file", [](Bytes& b) { iccPut32(&b[140], uint32_t(b.size())); }},
+        {"tag inside the header", [](Bytes& b) { iccPut32(&b[136], 16); }},
+    };
+    for (const Case& c : cases) {
+        Bytes b = good;
+        c.spoil(b);
+        EXPECT_EQ(ICC_ReadTagTable(b.data(), b.size(), tags), -1) << c.what;
+        EXPECT_TRUE(tags.empty()) << c.what;
+    }
+
+    // 100 tags are still accepted.
+    Bytes hundred(132 + 12 * 100 + 4, 0);
+    iccPut32(&hundred[128], 100);
+    for (int i = 0; i < 100; ++i) {
+        iccPut32(&hundred[132 + 12 * i], iccSig("abcd"));
+        iccPut32(&hundred[136 + 12 * i], 132 + 12 * 100);
+        iccPut32(&hundred[140 + 12 * i], 4);
+    }
+    EXPECT_EQ(ICC_ReadTagTable(hundred.data(), hundred.size(), tags), 0);
+    EXPECT_EQ(tags.size(), 100u);
 }
 
 } // namespace

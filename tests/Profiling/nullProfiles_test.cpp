@@ -258,7 +258,10 @@ TEST(NullProfiles, WritersReplaceTheFileWhole)
     const std::string labBytes = lumivane_test::readFile(lab);
     EXPECT_EQ(labBytes.substr(16, 8), "Lab Lab ");
     EXPECT_EQ(lumivane_test::readFile(xyz).substr(16, 8), "XYZ XYZ ");
-    EXPECT_NE(cmsOpenProfileFromFile(lab.c_str(), "r"), nullptr);
+    cmsHPROFILE opened = cmsOpenProfileFromFile(lab.c_str(), "r");
+    EXPECT_NE(opened, nullptr);
+    if (opened)
+        cmsCloseProfile(opened);
 
     // Only the two profiles remain: no temporary files beside them.
     int files = 0;
