@@ -100,7 +100,10 @@ ICCProfileAssembler::ICCProfileAssembler(int expectedTags)
 
 uint8_t* ICCProfileAssembler::reserve(uint32_t maxSize)
 {
+    // Cut back first: bytes that a refused tag left behind must not show through
+    // the zero padding and reserved fields of the next one.
     mReserved = iccPad4(maxSize);
+    mData.resize(mEnd);
     mData.resize(size_t(mEnd) + mReserved, 0);
     return mData.data() + mEnd;
 }

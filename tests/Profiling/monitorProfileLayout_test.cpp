@@ -4,6 +4,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -350,10 +351,13 @@ TEST(MonitorLayout, AssemblerRefusesMoreTagsThanPlanned)
     EXPECT_FALSE(a.repeat(iccSig("A2B1"), iccSig("A2B0")));
     EXPECT_EQ(a.tagCount(), 1);
     EXPECT_EQ(a.tagsCreated(), 3);
-    // A size beyond the room reserved is not entered either.
+    // A size beyond the room reserved is not entered either, and what the refused
+    // tag wrote does not reach the next one.
     ICCProfileAssembler b(2);
-    b.reserve(8);
-    EXPECT_FALSE(b.commit(iccSig("cprt"), 12));
+    std::memset(b.reserve(16), 0xFF, 16);
+    EXPECT_FALSE(b.commit(iccSig("cprt"), 20));
+    const uint8_t* room = b.reserve(16);
+    EXPECT_EQ(std::count(room, room + 16, 0), 16);
     Bytes bytes = a.finish();
     EXPECT_EQ(bytes.size(), 144u + 12u);
     EXPECT_EQ(iccGet32(bytes.data()), 156u);
