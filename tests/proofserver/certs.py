@@ -3,6 +3,7 @@
 Everything is made with the openssl command line into a folder chosen by the caller;
 the keys never leave that folder and are never committed.
 """
+import fcntl
 import os
 import subprocess
 
@@ -26,6 +27,13 @@ def ensure_certificates(folder, host="127.0.0.1"):
     its key. An existing set is reused, so a test run and a demo can share one CA.
     """
     os.makedirs(folder, exist_ok=True)
+    # Several servers may start on one folder at once; one makes the set, the others wait.
+    with open(os.path.join(folder, ".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        return _ensure_locked(folder, host)
+
+
+def _ensure_locked(folder, host):
     paths = {name: os.path.join(folder, name)
              for name in (CA_CERT, CA_KEY, SERVER_CERT, SERVER_KEY)}
     if all(os.path.exists(p) for p in paths.values()):

@@ -5,6 +5,7 @@ that native code calls. Everything lives in one ProofState so tests can change i
 import base64
 import copy
 import datetime
+import os
 import threading
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape
@@ -355,6 +356,11 @@ class ProofState:
             if len(chunks) >= int(a.get("total", 1)):
                 data = b"".join(base64.b64decode(chunks[k]) for k in sorted(chunks))
                 self.uploaded_files[key[1]] = data
+                if op == "S_APIUploadProfileChunkV6" and key[1].isdigit():
+                    # An uploaded profile is served like the sample ones.
+                    target = os.path.join(self.data_dir, "root", "Profiles", key[1] + ".icc")
+                    with open(target, "wb") as f:
+                        f.write(data)
             return ok, int(a.get("current", 0)), soap(op, str(a.get("current", 0)))
         if op in ("S_APIImportColorLibrary", "S_APIImportSubstrate"):
             if str(a.get("filePath")) not in self.uploaded_files:

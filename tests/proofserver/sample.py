@@ -5,6 +5,7 @@ Run as a script to write the files into a folder:
     python3 tests/proofserver/sample.py --out DIR
 """
 import argparse
+import fcntl
 import hashlib
 import os
 import struct
@@ -125,9 +126,9 @@ def write_sample(out):
     def put(rel, data):
         path = os.path.join(root, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path + ".part", "wb") as f:
+        with open(path + ".part%d" % os.getpid(), "wb") as f:
             f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
-        os.replace(path + ".part", path)
+        os.replace(path + ".part%d" % os.getpid(), path)
         written.append(path)
 
     for profile in PROFILES:
@@ -178,10 +179,16 @@ def profile_records(data_dir):
 
 
 def ensure_sample(out):
-    """Writes the sample unless a finished one is already there."""
-    marker = os.path.join(out, "root", IMAGE_FOLDER, "ImageProperties.xml")
-    if not os.path.exists(marker):
-        write_sample(out)
+    """Writes the sample unless a finished one is already there (servers starting
+    together on one folder wait for the first)."""
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, ".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        marker = os.path.join(out, "sample.done")
+        if not os.path.exists(marker):
+            write_sample(out)
+            with open(marker, "w") as f:
+                f.write("sample proof %d\n" % PROOF_ID)
 
 
 def main():

@@ -27,11 +27,15 @@ import tiff  # noqa: E402
 SERVER = os.path.join(HERE, "server.py")
 
 
-def start_server(tmp, name, *extra):
+def launch_server(tmp, name, *extra):
     ready = os.path.join(tmp, name + ".json")
     proc = subprocess.Popen([sys.executable, SERVER, "--port", "0", "--data",
                              os.path.join(tmp, "data"), "--ready-file", ready] + list(extra),
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    return proc, ready
+
+
+def wait_ready(proc, ready):
     deadline = time.time() + 30
     while not os.path.exists(ready):
         if proc.poll() is not None or time.time() > deadline:
@@ -40,6 +44,10 @@ def start_server(tmp, name, *extra):
         time.sleep(0.05)
     with open(ready) as f:
         return proc, json.load(f), ready
+
+
+def start_server(tmp, name, *extra):
+    return wait_ready(*launch_server(tmp, name, *extra))
 
 
 class ProofServerTest(unittest.TestCase):
@@ -152,6 +160,28 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual(self.calls("bridge")[0]["name"], "viewer_startDesktopViewer")
         self.post("/__test/reset", {})
         self.assertEqual(self.calls(), [])
+
+    def test_profile_upload_chain_stores_the_profile(self):
+        def ws(op, **args):
+            return self.post("/__test/ws", {"op": op, "args": args})
+
+        data = bytes(range(256)) * 40
+        import hashlib
+        md5 = hashlib.md5(data).hexdigest()
+        self.assertEqual(ws("S_APIGetProfileIDV6", MD5Hex=md5)["res"], 0)
+        new_id = ws("S_APIAddProfileRecordV6", profileName="upload", MD5Hex=md5,
+                    securityTicket="t")["res"]
+        self.assertGreater(new_id, 2)
+        half = len(data) // 2
+        for i, part in enumerate((data[:half], data[half:])):
+            a = ws("S_APIUploadProfileChunkV6", profileID=str(new_id),
+                   chunk64=base64.b64encode(part).decode(), current=i, total=2,
+                   securityTicket="t")
+            self.assertEqual((a["outcome"], a["res"]), ("success", i))
+        status, body, _ = self.get("/Profiles/%d.icc" % new_id)
+        self.assertEqual((status, body), (200, data))
+        self.assertEqual(ws("S_APIGetProfileIDV6", MD5Hex=md5)["res"], new_id)
+        self.assertEqual(ws("S_APIAddProfileRecordV6", profileName="again", MD5Hex=md5)["res"], -1)
 
     def test_overrides_make_an_operation_fail_or_vanish(self):
         self.post("/__test/override", {"op": "S_APIGetCompleteProofXMLString",
@@ -317,8 +347,18 @@ class LifetimeTest(unittest.TestCase):
     def test_sigterm_and_lifetime_stop_the_server(self):
         tmp = tempfile.mkdtemp(prefix="proofserver-life-")
         try:
-            short, _, short_ready = start_server(tmp, "short", "--lifetime", "1")
-            proc, _, ready = start_server(tmp, "term", "--lifetime", "60")
+            # Both start at once on one data folder: one makes the CA and the sample,
+            # the other waits for it and uses the same set.
+            short, short_ready = launch_server(tmp, "short", "--lifetime", "1")
+            proc, ready = launch_server(tmp, "term", "--lifetime", "60")
+            _, short_info, _ = wait_ready(short, short_ready)
+            _, info, _ = wait_ready(proc, ready)
+            self.assertEqual(short_info["ca"], info["ca"])
+            ctx = ssl.create_default_context(cafile=info["ca"])
+            for i in (short_info, info):
+                with urllib.request.urlopen(i["url"] + i["image_location"] + "ImageProperties.xml",
+                                            context=ctx, timeout=10) as r:
+                    self.assertEqual(r.status, 200)
             proc.send_signal(signal.SIGTERM)
             self.assertEqual(proc.wait(timeout=10), 0)
             self.assertFalse(os.path.exists(ready))

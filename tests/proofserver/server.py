@@ -91,7 +91,9 @@ class ProofServerApp:
         with self.config_lock:
             # launch: what the session pages do on load: "openProof" (ask the client to
             # open the proof), "startViewer" (start the desktop viewer at once) or "none".
-            self.config = {"launch": "openProof", "missing_tile_status": 404}
+            # quit_on_close: the page answers closeProof with quitBrowserAppIfSession().
+            self.config = {"launch": "openProof", "missing_tile_status": 404,
+                           "quit_on_close": False}
             self.overrides = {}
         self.recorder.clear()
         self.state.reset()
@@ -319,8 +321,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             app.recorder.add_call("page", name, args)
             with app.config_lock:
                 launch = app.config.get("launch", "openProof")
+                quit_on_close = bool(app.config.get("quit_on_close"))
             try:
                 calls = app.state.page_call(name, args, self.base_url(), launch)
+                if name == "closeProof" and quit_on_close:
+                    calls.append(["quitBrowserAppIfSession"])
             except Exception as error:  # a malformed call from the client is recorded
                 app.recorder.add_call("error", name, args, error=str(error))
                 calls = []
@@ -447,6 +452,8 @@ def main(argv=None):
         "ticket": "kxclient:?%s&securityTicket=%s&proofID=%d" % (hostport, fixtures.TICKET,
                                                                   sample.PROOF_ID),
         "page": "kxclients://%s/ZevozOdidir/direct.html?jobID=%d" % (hostport, sample.PROOF_ID),
+        # The client turns http: into https:, so this one names the HTTPS port too.
+        "http_in_link": "kxclient:?http://%s&proofID=%d" % (hostport, sample.PROOF_ID),
     }
 
     stop = threading.Event()

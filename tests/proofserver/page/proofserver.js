@@ -4,7 +4,7 @@
 // LV_CONFIG (operations, page kind, default ticket) is written into the page by the server.
 (function () {
   'use strict';
-  var config = window.LV_CONFIG || { operations: [], page: 'other', ticket: '' };
+  var config = window.LV_CONFIG || { operations: [], pageFunctions: [], page: 'other', ticket: '' };
 
   function post(path, body, onAnswer) {
     var xhr = new XMLHttpRequest();
