@@ -43,7 +43,10 @@ def wait_ready(proc, ready):
             raise RuntimeError("server did not start: " + proc.stderr.read().decode())
         time.sleep(0.05)
     with open(ready) as f:
-        return proc, json.load(f), ready
+        text = f.read()
+    if text.startswith("{"):
+        return proc, json.loads(text), ready
+    return proc, dict(line.split("=", 1) for line in text.splitlines()), ready
 
 
 def start_server(tmp, name, *extra):
@@ -120,6 +123,16 @@ class ProofServerTest(unittest.TestCase):
         # localhost is in the certificate as well as 127.0.0.1.
         status, _, _ = self.get("/spa", base=self.url.replace("127.0.0.1", "localhost"))
         self.assertEqual(status, 200)
+
+    def test_a_silent_connection_does_not_hold_up_others(self):
+        import socket
+        idle = socket.create_connection(("127.0.0.1", self.info["https_port"]))
+        try:
+            time.sleep(0.1)
+            status, _, _ = self.get("/__test/info")
+            self.assertEqual(status, 200)
+        finally:
+            idle.close()
 
     def test_plain_http_port_serves_the_same_files(self):
         conn = http.client.HTTPConnection("127.0.0.1", self.info["http_port"], timeout=10)
@@ -349,11 +362,15 @@ class LifetimeTest(unittest.TestCase):
         try:
             # Both start at once on one data folder: one makes the CA and the sample,
             # the other waits for it and uses the same set.
-            short, short_ready = launch_server(tmp, "short", "--lifetime", "1")
+            short, short_ready = launch_server(tmp, "short", "--lifetime", "1",
+                                               "--ready-format", "lines")
             proc, ready = launch_server(tmp, "term", "--lifetime", "60")
             _, short_info, _ = wait_ready(short, short_ready)
             _, info, _ = wait_ready(proc, ready)
             self.assertEqual(short_info["ca"], info["ca"])
+            self.assertEqual(short_info["session_links_page"],
+                             info["session_links"]["page"].replace(str(info["https_port"]),
+                                                                   short_info["https_port"]))
             ctx = ssl.create_default_context(cafile=info["ca"])
             for i in (short_info, info):
                 with urllib.request.urlopen(i["url"] + i["image_location"] + "ImageProperties.xml",

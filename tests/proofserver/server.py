@@ -150,6 +150,15 @@ def normalise(path):
 class Handler(http.server.BaseHTTPRequestHandler):
     server_version = "LumivaneTestProofServer/1.0"
     protocol_version = "HTTP/1.1"
+    timeout = 30  # an idle keep-alive connection is dropped after this many seconds
+
+    def setup(self):
+        # The TLS handshake runs here, in the connection's own thread, so a slow or
+        # silent client cannot hold up the accepting thread.
+        if isinstance(self.request, ssl.SSLSocket):
+            self.request.settimeout(self.timeout)
+            self.request.do_handshake()
+        super().setup()
 
     @property
     def app(self):
@@ -364,7 +373,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_json(app.info)
         elif head == "status" and len(parts) >= 2 and parts[1].isdigit():
             code = int(parts[1])
-            if 200 <= code < 600:
+            if 200 <= code < 600 and code not in (204, 205, 304):
                 self.send(code, "%d %s\n" % (code, self.responses.get(code, ("",))[0]))
             else:
                 self.send(400, "Bad Request\n")
@@ -384,21 +393,37 @@ class ThreadingServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
+    def handle_error(self, request, client_address):
+        # Failed handshakes and dropped connections are normal in tests; say so briefly.
+        if self.verbose:
+            sys.stderr.write("proofserver: connection from %s failed: %s\n"
+                             % (client_address[0], sys.exc_info()[1]))
+
 
 def make_server(app, host, port, scheme, context, verbose):
     server = ThreadingServer((host, port), Handler)
     if context is not None:
-        server.socket = context.wrap_socket(server.socket, server_side=True)
+        server.socket = context.wrap_socket(server.socket, server_side=True,
+                                            do_handshake_on_connect=False)
     server.app = app
     server.scheme = scheme
     server.verbose = verbose
     return server
 
 
-def write_ready(path, info):
+def write_ready(path, info, form="json"):
+    """Writes the ready file whole (tests poll for it): JSON, or key=value lines for
+    readers without a JSON parser (nested keys joined with "_")."""
     tmp = path + ".tmp"
     with open(tmp, "w") as f:
-        json.dump(info, f, indent=2)
+        if form == "lines":
+            for key, value in info.items():
+                items = value.items() if isinstance(value, dict) else [(None, value)]
+                for sub, v in items:
+                    f.write("%s=%s\n" % (key if sub is None else key + "_" + sub,
+                                         "" if v is None else v))
+        else:
+            json.dump(info, f, indent=2)
     os.replace(tmp, path)
 
 
@@ -415,6 +440,8 @@ def main(argv=None):
                              "(default: DATA/certs)")
     parser.add_argument("--ready-file", default=None,
                         help="JSON file written once the server listens")
+    parser.add_argument("--ready-format", choices=("json", "lines"), default="json",
+                        help="ready file as JSON or as key=value lines")
     parser.add_argument("--lifetime", type=float, default=1800,
                         help="seconds after which the server stops by itself (0: never)")
     parser.add_argument("--verbose", action="store_true")
@@ -468,7 +495,7 @@ def main(argv=None):
     for t in threads:
         t.start()
     if args.ready_file:
-        write_ready(args.ready_file, app.info)
+        write_ready(args.ready_file, app.info, args.ready_format)
     sys.stderr.write("proofserver: listening on %s%s\n"
                      % (url, " and http port %d" % http_port if http_port else ""))
     sys.stderr.flush()
