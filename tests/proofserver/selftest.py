@@ -3,11 +3,13 @@
 checks the pages over HTTPS (trusting only the generated CA), the recorded calls, the
 operation answers, the page functions, both missing-file forms, a tile and shutdown."""
 import base64
+import hashlib
 import http.client
 import json
 import os
 import shutil
 import signal
+import socket
 import ssl
 import subprocess
 import sys
@@ -125,7 +127,6 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual(status, 200)
 
     def test_a_silent_connection_does_not_hold_up_others(self):
-        import socket
         idle = socket.create_connection(("127.0.0.1", self.info["https_port"]))
         try:
             time.sleep(0.1)
@@ -179,7 +180,6 @@ class ProofServerTest(unittest.TestCase):
             return self.post("/__test/ws", {"op": op, "args": args})
 
         data = bytes(range(256)) * 40
-        import hashlib
         md5 = hashlib.md5(data).hexdigest()
         self.assertEqual(ws("S_APIGetProfileIDV6", MD5Hex=md5)["res"], 0)
         new_id = ws("S_APIAddProfileRecordV6", profileName="upload", MD5Hex=md5,
@@ -230,7 +230,6 @@ class ProofServerTest(unittest.TestCase):
         profile = root.find("profiles/profile")
         status, icc, _ = self.get("/Profiles/%s.icc?cacheDefeat=1f" % profile.get("ProfileID"))
         self.assertEqual(status, 200)
-        import hashlib
         self.assertEqual(hashlib.md5(icc).hexdigest(), profile.get("Fingerprint"))
 
     def test_page_functions_change_the_proof_and_answer_through_the_bridge(self):
