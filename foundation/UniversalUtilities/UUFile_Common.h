@@ -63,7 +63,9 @@ public:
     // url out must hold 3 * strlen(path) + 1 bytes.
     virtual long mPathToURL(const char* path, char* url);
     virtual long mDisposeFileList(UTFile_list* list);
-    // Non-empty lines into rows of kUUFileLineSize characters; see the source.
+    // The file's non-empty lines into up to rowCount rows of kUUFileLineSize characters.
+    // count receives the rows ended by CR or LF; a last line without a line end is in the
+    // rows but not counted; a line of 511 characters or more ends the reading uncounted.
     virtual long mReadLines(long rowCount, char (*rows)[kUUFileLineSize], long* count);
     virtual long mMoveUniquelyToFolder(const char* folder);
 
