@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -461,5 +462,36 @@ TEST(PolyDataGamutMap, GridsWhoseStepDoesNotDivide256FillExactlyTheirNodes)
         for (size_t k = size_t(table.table.gridDataSize); k < table.storage.size(); ++k)
             ASSERT_EQ(table.storage[k], 0xA5) << g << ": written past the grid at " << k;
         EXPECT_EQ(table.word(0, 0, 0, 0), 0) << g;  // black
+    }
+}
+
+TEST(PolyDataGamutMap, LowChromaNodesMatchTheDirectConversion)
+{
+    // Near the neutral axis the chroma compression is negligible: a node equals Lab ->
+    // XYZ (against the D65 white) -> published XYZ-to-sRGB matrix -> L*/100, computed
+    // here independently.
+    int16_t err = 1;
+    PolyData poly(1, &err);
+    setSRGBTransform(poly, -1);
+    TableFixture words(17, false);
+    ASSERT_EQ(poly.mComputeGamutMap(&words.table, kD65White, iccSig("Lab "), iccSig("RGB ")), 0);
+
+    const auto finv = [](double t) { return t > 6.0 / 29 ? t * t * t : 3 * (6.0 / 29) * (6.0 / 29) * (t - 4.0 / 29); };
+    const auto lstar = [](double t) {
+        return t <= 0.008856 ? 9.033 * t : 1.16 * std::cbrt(t) - 0.16;
+    };
+    const struct { int i, j, k; } nodes[] = {{8, 9, 8}, {12, 8, 7}, {4, 7, 9}, {10, 9, 9}};
+    for (const auto& n : nodes) {
+        const double L = n.i * 16 / 2.56, a = n.j * 16 - 128.0, b = n.k * 16 - 128.0;
+        const double fy = (L + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
+        const double xyz[3] = {0.9505 * finv(fx), finv(fy), 1.089 * finv(fz)};
+        for (int c = 0; c < 3; ++c) {
+            const double linear = kXYZToSRGB[size_t(3 * c)] * xyz[0] +
+                                  kXYZToSRGB[size_t(3 * c + 1)] * xyz[1] +
+                                  kXYZToSRGB[size_t(3 * c + 2)] * xyz[2];
+            const double expected = 65535 * std::clamp(lstar(std::clamp(linear, 0.0, 1.0)), 0.0, 1.0);
+            EXPECT_NEAR(words.word(n.i, n.j, n.k, c), expected, 120)
+                << "node " << n.i << "," << n.j << "," << n.k << " channel " << c;
+        }
     }
 }
