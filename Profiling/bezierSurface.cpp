@@ -232,6 +232,7 @@ int16_t Surface::mCalcBezier()
 {
     const uint64_t nx = fMesh.fNx;
     const uint64_t ny = fMesh.fNy;
+    fComputed = false;
     if (nx <= 1 || ny <= 1 || !fMesh.fPoints) return kSurfaceErrBadMesh;
 
     // 1. The net, zero-filled, and the mesh that keeps its linked copy.
@@ -241,7 +242,6 @@ int16_t Surface::mCalcBezier()
     const uint64_t H = 3 * ny - 2;
     if (H > std::numeric_limits<size_t>::max() / sizeof(POINT_3D) / W) return kSurfaceErrMemory;
     std::free(fNet);
-    fComputed = false;
     fNet = static_cast<POINT_3D*>(std::calloc(size_t(W * H), sizeof(POINT_3D)));
     if (!fNet) return kSurfaceErrMemory;
     fW = int32_t(W);
@@ -315,7 +315,11 @@ int16_t Surface::mCalcBezier()
 
 int16_t Surface::mBezierPoint(float u, float v, int32_t colCell, int32_t rowCell, POINT_3D* out)
 {
-    if (!fComputed) {
+    // A net built for a mesh of another shape (the mesh was allocated again since)
+    // would be read out of bounds: build it afresh.
+    const bool netFits = fMesh.fNx >= 2 && fMesh.fNy >= 2 &&
+                         uint64_t(fW) == 3 * fMesh.fNx - 2 && uint64_t(fH) == 3 * fMesh.fNy - 2;
+    if (!fComputed || !netFits) {
         if (const int16_t err = mCalcBezier()) return err;
     }
     const int64_t lastCol = int64_t(fMesh.fNx) - 2;

@@ -69,7 +69,8 @@ public:
     // The surface at fractions u (along a row) and v (down a column) of the cell in
     // column colCell and row rowCell. A cell past the last is taken as the last cell's
     // far edge, one before the first as the first cell's near edge; u and v are held to
-    // 0..1. Builds the control net first when needed (and returns its error).
+    // 0..1. Builds the control net first when it is missing or was built for a mesh of
+    // another shape (and returns its error); new point values alone need mCalcBezier.
     int16_t mBezierPoint(float u, float v, int32_t colCell, int32_t rowCell, POINT_3D* out);
 
     Mesh fMesh;               // the source points

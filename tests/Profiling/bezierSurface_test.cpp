@@ -204,3 +204,19 @@ TEST(BezierSurface, NetIsRebuiltWhenTheMeshChanges)
     ASSERT_EQ(s.mBezierPoint(1.0f, 1.0f, 1, 1, &p), 0);
     EXPECT_EQ(p.x, 66.0f);
 }
+
+TEST(BezierSurface, ANetOfAnotherShapeIsNeverRead)
+{
+    // The mesh allocated again at another size after the net was built: evaluation
+    // builds the net afresh instead of reading the old one out of bounds.
+    Surface s;
+    fillMesh(s, 2, 2, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+    ASSERT_EQ(s.mCalcBezier(), 0);
+    fillMesh(s, 3, 3, curvedMesh());
+    POINT_3D p;
+    ASSERT_EQ(s.mBezierPoint(1.0f, 1.0f, 1, 1, &p), 0);
+    EXPECT_EQ(p.x, 66.0f);
+    EXPECT_EQ(s.fW, 7);
+    ASSERT_EQ(s.fMesh.mAllocate(1, 3), 0);
+    EXPECT_EQ(s.mBezierPoint(0.5f, 0.5f, 0, 0, &p), kSurfaceErrBadMesh);
+}
