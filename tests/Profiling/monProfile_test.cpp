@@ -25,7 +25,7 @@ struct PublishedMatrix {
     XYZCol white100;
 };
 
-// sRGB from IEC 61966-2-1 and Adobe RGB (1998) from its specification, as tabulated by
+// sRGB from IEC 61966-2-1 and Adobe RGB (1998) from Adobe's published encoding, as tabulated by
 // Lindbloom; Display P3 as tabulated by CSS Color 4. The elimination runs in single
 // precision, which is ample for display primaries (not for a primary with y near 0).
 const PublishedMatrix kPublished[] = {
