@@ -1,5 +1,5 @@
 // The paper white record of a proof image: its colour from an RGB number or Lab text.
-#include "foundation/MiscServices.h"
+#include "Profiling/customPaperWhite.h"
 
 #include "Profiling/xyz.h"
 

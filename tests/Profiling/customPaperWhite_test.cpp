@@ -1,5 +1,5 @@
 // The paper white record: RGB numbers and Lab texts to XYZ, and its defaults.
-#include "foundation/MiscServices.h"
+#include "Profiling/customPaperWhite.h"
 
 #include "Profiling/xyz.h"
 
