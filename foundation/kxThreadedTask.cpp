@@ -51,11 +51,14 @@ bool kxThreadedTask::start() {
     if (!mActive) {
         // A thread left from an earlier run that ended through destroy is collected first.
         releaseThread();
+        // Active before the thread exists: a run that ends itself at once through destroy
+        // must not have its end overwritten by this start.
+        mActive = true;
         int rc = pthread_create(&mThread, nullptr, threadTrampoline, this);
         if (rc == 0) {
             mHasThread = true;
-            mActive = true;
         } else {
+            mActive = false;
             mLog.printf("could not start task '%s': %s\n", mId.c_str(), std::strerror(rc));
         }
     }
