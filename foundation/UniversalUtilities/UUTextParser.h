@@ -35,7 +35,7 @@ public:
     virtual long mSetText(const char* path);
     // A copy of length characters (length < 1: the C-string length); null leaves no text.
     virtual long mSetText(const char* text, long length);
-    // At most maximum characters and a NUL into buffer.
+    // At most maximum characters and a NUL into buffer (maximum + 1 bytes).
     virtual long mGetText(char* buffer, long maximum);
     // 0 <= position < length, else the position stays and kUUERR_invalidIndex is filtered.
     virtual long mSetPos(long position);
@@ -48,11 +48,12 @@ public:
     virtual const char* mFindString(const char* text);
     // Tries the start positions position - 1 down to 0; found: the position is the match.
     virtual const char* mFindStringGoingBackwards(const char* text);
-    // The characters between the two markers (at most maximum) into buffer; a null start
-    // marker starts at the position. kUUERR_notFound when a marker is missing.
+    // The characters between the two markers (at most maximum, so buffer holds maximum + 1
+    // bytes) and a NUL; a null start marker starts at the position. kUUERR_notFound, not
+    // filtered, when a marker is missing; the position is then left after the start marker.
     virtual long mGetStringBetween(const char* start, const char* end, char* buffer, long maximum);
 
-    // ---- replacing
+    // ---- replacing (results are returned as they are, not filtered)
     // Positions [from, to) replaced; the position ends just after the replacement.
     virtual long mReplaceString(long from, long to, const char* replacement);
     // The first match from the position replaced.
