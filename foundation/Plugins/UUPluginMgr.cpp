@@ -148,7 +148,10 @@ long UUPluginMgr::mListPluginsSimple(const char* folder, UUPlugin*) {
         const std::string name = entry.at("filename");
         const Factory factory = factoryFor(name);
         UUPlugin* plugin = factory ? factory() : nullptr;
-        if (!plugin) continue;
+        if (!plugin) {
+            if (mDebug) mDebugMessagef("%s: no built-in plug-in for this bundle, skipped.", name.c_str());
+            continue;
+        }
         if (!mSetUpPlugin(plugin, std::string(folder) + "/" + name + "/")) continue;
 
         plugin->mInitFeatures();
