@@ -1,0 +1,309 @@
+// The generic plug-in object: record life cycle, the manifest reader, set-up through the
+// entry routine, taking a record over, and calls to the host.
+#include "foundation/Plugins/UUPlugin_Common.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/UniversalUtilities/UUError.h"
+#include "foundation/UniversalUtilities/UUFile.h"
+#include "foundation/UniversalUtilities/UUTextParser.h"
+#include "platform/macmemory/MacMemory.h"
+
+namespace {
+
+void copyBounded(char* dst, const char* src, size_t maxChars) {
+    size_t n = src ? strnlen(src, maxChars) : 0;
+    if (n) std::memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+constexpr int64_t kDefaultDelay = 50;
+
+// The value after key up to the line end, at most maxChars characters. A key whose line
+// has no line end after it counts as absent.
+bool manifestValue(UUTextParser& text, const char* key, const char* lineEnd, char* value, long maxChars) {
+    text.mSetPos(0);
+    return text.mGetStringBetween(key, lineEnd, value, maxChars) == 0;
+}
+
+} // namespace
+
+UUPlugin_Common::UUPlugin_Common() : mRecord(nullptr), mKindRecord(nullptr) { UUPlugin_Common::mResetOwnLevel(); }
+
+UUPlugin_Common::~UUPlugin_Common() { mReleaseRecords(); }
+
+void UUPlugin_Common::mResetOwnLevel() {
+    mPluginIndex = -1;
+    mImplementationVersion = 0.0;
+    mImplementationSide = 0;
+    mEntryRoutine = nullptr;
+    mFrameworkVersion = 1.0;
+    mRecordBorrowed = 0;
+    mRecordSize = kUTPluginRecordSize;
+    mRecord = reinterpret_cast<UTPlugin_data*>(NewPtrClear(kUTPluginRecordSize));
+    mInterfaceVersion = 0.0;
+    mKindRecordBorrowed = 0;
+    mKindRecordSize = 0;
+    mKindRecord = nullptr;
+    mKindCode = kUUPluginKind_Generic;
+    mSetClassName("UUPlugin_Common");
+}
+
+void UUPlugin_Common::mReleaseRecords() {
+    if (!mRecordBorrowed) DisposePtr(reinterpret_cast<Ptr>(mRecord));
+    if (!mKindRecordBorrowed) DisposePtr(static_cast<Ptr>(mKindRecord));
+    mRecord = nullptr;
+    mKindRecord = nullptr;
+    mRecordBorrowed = mKindRecordBorrowed = 0;
+}
+
+long UUPlugin_Common::mInit(short level) {
+    long result = 0;
+    if (level == 0) result = UUBase::mInit(0);
+    mReleaseRecords();
+    mResetOwnLevel();
+    return result;
+}
+
+long UUPlugin_Common::mDispose(short level) {
+    mReleaseRecords();
+    if (level == 0) UUBase::mDispose(0);
+    return 0;
+}
+
+short UUPlugin_Common::mErrorString(long code, char* text) {
+    UUError error;
+    return error.mErrorString(code, text);
+}
+
+void UUPlugin_Common::mDontDisposeBundle() {}
+
+long UUPlugin_Common::mUnload() { return mError(kUUERR_notImplemented); }
+
+long UUPlugin_Common::mEnableDebug(long value) {
+    if (mRecord) mRecord->debug = value;
+    return 0;
+}
+
+long UUPlugin_Common::mSetCallback(UTPlugin_CallbackProc callback) {
+    if (mRecord) mRecord->callback = callback;
+    return 0;
+}
+
+long UUPlugin_Common::mPlaySound(long) { return 0; }
+
+long UUPlugin_Common::mPlaySoundFile(const char*, short) { return 0; }
+
+long UUPlugin_Common::mPlayNote(double a, double b) {
+    if (!mRecord) return mError(kUUERR_nilPtr);
+    std::memset(&mRecord->pb, 0, sizeof mRecord->pb);
+    mRecord->pb.noteA = a;
+    mRecord->pb.noteB = b;
+    return mCallback(kUTPluginCallback_PlayNote);
+}
+
+long UUPlugin_Common::mSetPath(const char* folder) {
+    if (!mRecord) return mError(kUUERR_nilPtr);
+    copyBounded(mRecord->folderPath, folder, kUTPluginPathSize - 1);
+    return 0;
+}
+
+void UUPlugin_Common::mJoinToFolder(const char* value, char* path) {
+    UUFile file;
+    char joined[kUTPathSize];
+    file.mMakeFullPath(mRecord->folderPath, value, joined);
+    copyBounded(path, joined, kUTPluginPathSize - 1);
+}
+
+long UUPlugin_Common::mReadManifest(const char* appCode) {
+    if (!mRecord) return mError(kUUERR_nilPtr);
+    if (!appCode) appCode = "*ALL*";
+
+    char manifestPath[kUTPluginPathSize];
+    mJoinToFolder(kUUPluginManifestName, manifestPath);
+    UUTextParser text;
+    text.mSetText(manifestPath);   // a missing manifest reads as an empty text
+
+    const char* body = text.mGetTextPtr() ? text.mGetTextPtr() : "";
+    const char* lineEnd = std::strstr(body, "\r\n") ? "\r\n" : std::strchr(body, '\r') ? "\r" : "\n";
+
+    constexpr long kNameChars = kUTPluginNameSize - 1;
+    constexpr long kPathChars = kUTPluginPathSize - 1;
+    char value[kUTPluginPathSize];
+
+    if (manifestValue(text, "Name = ", lineEnd, value, kNameChars))
+        copyBounded(mRecord->name, value, kNameChars);
+    if (manifestValue(text, "UIName = ", lineEnd, value, kNameChars))
+        copyBounded(mRecord->uiName, value, kNameChars);
+    else
+        copyBounded(mRecord->uiName, mRecord->name, kNameChars);
+
+    mRecord->imagePath[0] = '\0';
+    if (manifestValue(text, "Image = ", lineEnd, value, kPathChars)) mJoinToFolder(value, mRecord->imagePath);
+    mRecord->topViewImagePath[0] = '\0';
+    if (manifestValue(text, "Top View Image = ", lineEnd, value, kPathChars))
+        mJoinToFolder(value, mRecord->topViewImagePath);
+
+    mRecord->hotSpotX = mRecord->hotSpotY = 0;
+    int x = 0, y = 0;
+    if (manifestValue(text, "Hot Spot = ", lineEnd, value, kPathChars) && std::sscanf(value, "%d,%d", &x, &y) == 2) {
+        mRecord->hotSpotX = static_cast<int16_t>(x);
+        mRecord->hotSpotY = static_cast<int16_t>(y);
+    }
+    int number = 0;
+    mRecord->delay = kDefaultDelay;
+    if (manifestValue(text, "Delay = ", lineEnd, value, kPathChars) && std::sscanf(value, "%d", &number) == 1)
+        mRecord->delay = number;
+    mRecord->delayPortrait = mRecord->delay;
+    if (manifestValue(text, "DelayPortrait = ", lineEnd, value, kPathChars) && std::sscanf(value, "%d", &number) == 1)
+        mRecord->delayPortrait = number;
+    mRecord->automatic = 0;
+    if (manifestValue(text, "Automatic = ", lineEnd, value, kPathChars) && std::sscanf(value, "%d", &number) == 1)
+        mRecord->automatic = number == 1 ? 1 : 0;
+    mRecord->loadCalibration[0] = '\0';
+    if (manifestValue(text, "LoadCalibration = ", lineEnd, value, kPathChars))
+        copyBounded(mRecord->loadCalibration, value, kPathChars);
+    mRecord->loadCalibrationFile[0] = '\0';
+    if (manifestValue(text, "LoadCalibrationFile = ", lineEnd, value, kPathChars))
+        mJoinToFolder(value, mRecord->loadCalibrationFile);
+    mRecord->executablePath[0] = '\0';
+    if (manifestValue(text, "MAC/Executable = ", lineEnd, value, kPathChars))
+        mJoinToFolder(value, mRecord->executablePath);
+
+    if (manifestValue(text, "AppCodes = ", lineEnd, value, kPathChars) && value[0] &&
+        std::strcmp(appCode, "*ALL*") != 0 && !std::strstr(value, "*ALL*") && !std::strstr(value, appCode)) {
+        if (mRecord->debug)
+            mDebugMessagef("<%s> not in <%s>, plugin <%s> skipped.", appCode, value, mRecord->name);
+        return kUUERR_invalid;
+    }
+    return 0;
+}
+
+long UUPlugin_Common::mPreparePlugin() {
+    if (!mRecord) return mError(kUUERR_nilPtr);
+    mRecord->recordSize = mRecordSize;
+    mRecord->kindRecordSize = mKindRecordSize;
+    mRecord->frameworkVersion = mFrameworkVersion;
+    mRecord->interfaceVersion = mInterfaceVersion;
+
+    const long result = mMain(kUTPluginSelector_Setup);
+    if (mError(result)) return result;
+    // A set-up that left no implementation-side record behind failed, whatever the
+    // filter made of its result: the host would otherwise drive an empty record.
+    UTPlugin_data* shared = mRecord->implRecord;
+    if (!shared || !mRecord->implObject) return result ? result : kUUERR_notInitialized;
+
+    void* sharedKind = mRecord->kindRecord;
+    const int64_t sharedKindSize = mRecord->kindRecordSize;
+    if (shared != mRecord) {
+        if (!mRecordBorrowed) DisposePtr(reinterpret_cast<Ptr>(mRecord));
+        mRecord = shared;
+        mRecordBorrowed = 1;
+    }
+    mRecordSize = shared->recordSize;
+    if (sharedKind != mKindRecord) {
+        if (!mKindRecordBorrowed) DisposePtr(static_cast<Ptr>(mKindRecord));
+        mKindRecord = sharedKind;
+        mKindRecordBorrowed = 1;
+    }
+    mKindRecordSize = sharedKindSize;
+    mRecord->hostObject = this;
+
+    mPrepareInterface();
+    return result;
+}
+
+long UUPlugin_Common::mInitFeatures() { return 0; }
+
+long UUPlugin_Common::mPrepareInterface() { return mError(kUUERR_notImplemented); }
+
+long UUPlugin_Common::mAdjustDataStorage(UTPlugin_data* hostRecord) {
+    if (!hostRecord || !mRecord) return mError(kUUERR_nilPtr);
+
+    // The record: the larger of the two sizes; the host's contents copied in.
+    const int64_t hostSize = std::max<int64_t>(hostRecord->recordSize, 0);
+    const int64_t size = std::max(hostSize, mRecordSize);
+    UTPlugin_data* record = mRecord;
+    if (size != mRecordSize) {
+        record = reinterpret_cast<UTPlugin_data*>(NewPtrClear(size));
+        if (!record) return mError(kUUERR_memFull);
+    }
+    // A host that names no size is taken to have the record of this framework.
+    std::memmove(record, hostRecord, hostSize ? hostSize : kUTPluginRecordSize);
+    hostRecord->recordSize = size;
+    record->recordSize = size;
+
+    // The kind record: the larger size, keeping this object's own contents.
+    const int64_t hostKindSize = std::max<int64_t>(hostRecord->kindRecordSize, 0);
+    const int64_t kindSize = std::max(hostKindSize, mKindRecordSize);
+    void* kindRecord = mKindRecord;
+    if (kindSize != mKindRecordSize) {
+        kindRecord = NewPtrClear(kindSize);
+        if (!kindRecord) {
+            if (record != mRecord) DisposePtr(reinterpret_cast<Ptr>(record));
+            return mError(kUUERR_memFull);
+        }
+        if (mKindRecord && mKindRecordSize > 0) std::memcpy(kindRecord, mKindRecord, mKindRecordSize);
+    }
+    hostRecord->kindRecordSize = kindSize;
+    record->kindRecordSize = kindSize;
+
+    if (record != mRecord) {
+        if (!mRecordBorrowed) DisposePtr(reinterpret_cast<Ptr>(mRecord));
+        mRecord = record;
+        mRecordBorrowed = 0;
+        mRecordSize = size;
+    }
+    if (kindRecord != mKindRecord) {
+        if (!mKindRecordBorrowed) DisposePtr(static_cast<Ptr>(mKindRecord));
+        mKindRecord = kindRecord;
+        mKindRecordBorrowed = 0;
+        mKindRecordSize = kindSize;
+    }
+
+    for (UTPlugin_data* r : {hostRecord, mRecord}) {
+        copyBounded(r->className, mGetClassName(), kUTPluginNameSize - 1);
+        r->frameworkVersion = mFrameworkVersion;
+        r->implRecord = mRecord;
+        r->interfaceVersion = mInterfaceVersion;
+        r->kindRecord = mKindRecord;
+        r->implVersion = mImplementationVersion;
+        r->implObject = this;
+    }
+    return 0;
+}
+
+long UUPlugin_Common::mCallback(long selector) {
+    if (!mRecord) return mError(kUUERR_nilPtr);
+    if (!mRecord->callback) return 0;
+    if (selector == kUTPluginCallback_ModalMessage && mRecord->modalMessagesDisabled) return 0;
+    if ((selector == kUTPluginCallback_ModelessMessage || selector == kUTPluginCallback_ModelessMessage2) &&
+        mRecord->modelessMessagesDisabled)
+        return 0;
+    return mRecord->callback(mRecord, selector);
+}
+
+UUPlugin_Common* UUPlugin_Common::mNew() { return nullptr; }
+
+long UUPlugin_Common::mMain(long) { return mError(kUUERR_notImplemented); }
+
+long UUPlugin_Common::mGetSelectorDescription(long selector, char* text) {
+    if (!text) return 0;
+    const char* description = selector == kUTPluginSelector_Setup      ? "Setup"
+                              : selector == kUTPluginSelector_ShutDown ? "ShutDown"
+                                                                       : "";
+    copyBounded(text, description, kUUPluginDescriptionSize - 1);
+    return 0;
+}
+
+long UUPlugin_Common::mDisableModalMessage(short flag) {
+    if (mRecord) mRecord->modalMessagesDisabled = flag ? 1 : 0;
+    return 0;
+}
+
+long UUPlugin_Common::mDisableModelessMessage(short flag) {
+    if (mRecord) mRecord->modelessMessagesDisabled = flag ? 1 : 0;
+    return 0;
+}

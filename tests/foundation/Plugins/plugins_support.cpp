@@ -1,0 +1,92 @@
+// Test helpers for the plug-in framework.
+#include "pluginsTestSupport.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "foundation/Plugins/UUPluginMgr.h"
+#include "foundation/Plugins/UUPlugin_Main.h"
+#include "foundation/UniversalUtilities/UUError.h"
+
+namespace plugins_test {
+
+Calls gCalls;
+int TestImplementation::sLive = 0;
+
+TestImplementation::TestImplementation() {
+    mImplementationVersion = 1.1;
+    mSetClassName("TestImplementation");
+    ++sLive;
+}
+
+TestImplementation::~TestImplementation() { --sLive; }
+
+long TestImplementation::mGetSelectorDescription(long selector, char* text) {
+    if (selector == kSelectorPing) {
+        std::snprintf(text, kUUPluginDescriptionSize, "Ping");
+        return 0;
+    }
+    return UUPlugin::mGetSelectorDescription(selector, text);
+}
+
+long testCreateObject(UTPlugin_data* record) {
+    if (std::strncmp(record->name, "FailCreate", 10) == 0) return kUUERR_memFull;
+    auto* object = new TestImplementation;
+    return object->mAdjustDataStorage(record);
+}
+
+long testMainRoutine(UTPlugin_data* record, long selector) {
+    gCalls.mainSelectors.push_back(selector);
+    gCalls.appNameDuringMain = gUUError_appName;
+    switch (selector) {
+    case kUTPluginSelector_Setup: return 0;
+    case kUTPluginSelector_ShutDown: return gCalls.shutDownResult;
+    case kSelectorPing:
+        std::snprintf(record->pb.params, sizeof record->pb.params, "pong");
+        return 0;
+    case kSelectorFail: return kUUERR_notFound;
+    default: return kUUERR_notImplemented;
+    }
+}
+
+long testHostCallback(UTPlugin_data* record, long selector) {
+    gCalls.callbackSelectors.push_back(selector);
+    if (!record) return 0;
+    if (selector == kUTPluginCallback_Load && std::strncmp(record->name, "Bundle", 6) != 0) {
+        auto* host = static_cast<UUPlugin_Common*>(record->hostObject);
+        host->mSetEntryRoutine(UUPlugin_Main);
+        record->mainProc = testMainRoutine;
+        record->createObjectProc = testCreateObject;
+    }
+    return 0;
+}
+
+std::filesystem::path makeBundle(const std::filesystem::path& pluginsFolder, const std::string& name,
+                                 const std::string& manifest) {
+    const std::filesystem::path folder = pluginsFolder / name;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Manifest.txt", std::ios::binary) << manifest;
+    return folder;
+}
+
+std::filesystem::path testPluginLibrary() { return lumivane_test::binDir() / "TestPlugin.so"; }
+
+} // namespace plugins_test
+
+// The built-in instrument factories, as the instrument drivers define them.
+namespace {
+UUPlugin* made(const char* name) {
+    plugins_test::gCalls.factories.push_back(name);
+    return new plugins_test::InstrumentPlugin;
+}
+} // namespace
+
+UUPlugin* create_spyder() { return made("spyder"); }
+UUPlugin* create_spyderx() { return made("spyderx"); }
+UUPlugin* create_discus() { return made("discus"); }
+UUPlugin* create_eizoSwingSensor() { return made("eizoSwingSensor"); }
+UUPlugin* create_i1DisplayPro() { return made("i1DisplayPro"); }
+UUPlugin* create_eyeOne3() { return made("eyeOne3"); }
+UUPlugin* create_eyeOne() { return made("eyeOne"); }
+UUPlugin* create_i1Studio() { return made("i1Studio"); }
