@@ -5,7 +5,7 @@
 #include "app/qorQuitFlag.h"
 #include "app/simple_app.h"
 #include "app/simple_handler.h"
-#include "foundation/HandyServices.h"
+#include "foundation/ApplicationServices.h"
 #include "foundation/folderRoots.h"
 
 #include <algorithm>
@@ -96,8 +96,6 @@ int kxClientMain(int argc, char** argv) {
     for (;;) {
         CefDoMessageLoopWork();
         if (QORMustQuit()) break;
-        if (ApplicationServices::sViewerThreadEventsCallback && ApplicationServices::sViewerThreadEventsCallback() != 0)
-            break;
         ApplicationServices::sleep(5);
     }
 
