@@ -15,12 +15,14 @@ namespace shell_test {
 // The tiny page server of tests/data, started on a free port; stopped on destruction.
 class LocalPageServer {
 public:
-    explicit LocalPageServer(const std::string& requestLog);
+    // With a certificate and key (PEM files) it serves HTTPS.
+    explicit LocalPageServer(const std::string& requestLog, const std::string& certFile = "",
+                             const std::string& keyFile = "");
     ~LocalPageServer();
     LocalPageServer(const LocalPageServer&) = delete;
     LocalPageServer& operator=(const LocalPageServer&) = delete;
     int port() const { return mPort; }
-    std::string url(const std::string& path) const;
+    std::string url(const std::string& path) const;   // http://127.0.0.1:<port><path>
     // User-Agent headers of the requests for this path, in order.
     std::vector<std::string> userAgentsFor(const std::string& path) const;
 private:

@@ -20,7 +20,9 @@ extern char** environ;
 
 namespace shell_test {
 
-LocalPageServer::LocalPageServer(const std::string& requestLog) : mLog(requestLog) {
+LocalPageServer::LocalPageServer(const std::string& requestLog, const std::string& certFile,
+                                 const std::string& keyFile)
+    : mLog(requestLog) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
@@ -29,6 +31,10 @@ LocalPageServer::LocalPageServer(const std::string& requestLog) : mLog(requestLo
     posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string script = (lumivane_test::testDataDir() / "tiny_http_server.py").string();
     std::vector<std::string> argv = {"python3", script, mLog};
+    if (!certFile.empty()) {
+        argv.push_back(certFile);
+        argv.push_back(keyFile);
+    }
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);

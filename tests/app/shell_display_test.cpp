@@ -146,6 +146,21 @@ TEST(ShellWindow, AFailedLoadShowsTheErrorPageWithTheAddress) {
     EXPECT_EQ(evaluate("document.querySelectorAll('h2').length"), "1");
 }
 
+TEST(ShellWindow, AnUntrustedCertificateFailsTheLoadAndNoRequestIsMade) {
+    const fs::path cert = gRoot->path() / "cert.pem", key = gRoot->path() / "key.pem";
+    const auto made = lumivane_test::runProcess({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                                                 "-keyout", key.string(), "-out", cert.string(), "-days", "1",
+                                                 "-subj", "/CN=127.0.0.1"});
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    const std::string log = (gRoot->path() / "tls-requests.log").string();
+    shell_test::LocalPageServer tls(log, cert.string(), key.string());
+    const std::string address = "https://127.0.0.1:" + std::to_string(tls.port()) + "/";
+    mainBrowser()->GetMainFrame()->LoadURL(address);
+    ASSERT_TRUE(pumpUntil([] { return loaded("data:text/html;base64,"); }, 10s));
+    EXPECT_NE(evaluate("document.body.innerText").find("Failed to load URL " + address), std::string::npos);
+    EXPECT_TRUE(tls.userAgentsFor("/").empty());
+}
+
 TEST(ShellWindow, ADownloadOfTheSessionServerLandsUnderASafeFreeName) {
     kxSetSessionServer(gServer->url("/"));
     fs::create_directories(downloads());

@@ -6,9 +6,11 @@ Prints its port on the first line of standard output, then serves:
   /dlpage      a page with a link (id "d") to /file
   /file        an attachment whose suggested name is given by ?name= (default report.pdf)
 Every request's path and User-Agent are appended to the file named by the first argument.
+With a certificate and key file as second and third arguments it serves HTTPS.
 """
 import http.server
 import socketserver
+import ssl
 import sys
 import urllib.parse
 
@@ -56,5 +58,9 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 
 with Server(("127.0.0.1", 0), Handler) as httpd:
+    if len(sys.argv) > 3:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[2], sys.argv[3])
+        httpd.socket = context.wrap_socket(httpd.socket, server_side=True)
     print(httpd.server_address[1], flush=True)
     httpd.serve_forever()
