@@ -248,6 +248,26 @@ TEST(ShellTimers, FirstFiringAfterOneSecondThenEveryIntervalAndSelfDeletionIsSaf
     EXPECT_EQ(gFiringsA.size(), firings);
 }
 
+TEST(ShellShutdown, WithTwoBrowsersClosingOneDoesNotQuit) {
+    CefWindowInfo info;
+    info.x = 200;
+    info.y = 100;
+    info.width = 400;
+    info.height = 300;
+    info.window_name = "Lumivane Client";
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, g_handler, gServer->url("/"), CefBrowserSettings()));
+    ASSERT_TRUE(pumpUntil([] { return g_handler->browsers().size() == 2; }, 10s));
+    QORMustQuitSet(false);
+    const CefRefPtr<CefBrowser> second = g_handler->browsers().back();
+    second->GetHost()->CloseBrowser(true);
+    ASSERT_TRUE(pumpUntil([] { return g_handler->browsers().size() == 1; }, 10s));
+    EXPECT_FALSE(QORMustQuit());
+    EXPECT_FALSE(g_handler->IsClosing());
+    EXPECT_TRUE(g_handler->browsers().front()->IsSame(mainBrowser()));
+    // Each close saves the position of the window that closes.
+    EXPECT_EQ(shell_test::readText(makeUserTempPath("last_position.txt")), "0 200 100 400 300\n");
+}
+
 // Last: closing the only browser ends the run.
 TEST(ShellShutdown, ClosingTheLastBrowserSavesThePositionAndRaisesTheQuitFlag) {
     QORMustQuitSet(false);
