@@ -115,7 +115,9 @@ TEST(ClientProgram, StartsOnTheSplashAtTheSavedRectangleAndSavesItWhenTerminated
          {"WAYLAND_DISPLAY", ""},
          {"XDG_DATA_HOME", (root.path() / "data").string()},
          {"XDG_DOWNLOAD_DIR", (root.path() / "Downloads").string()},
-         {"LUMIVANE_SHARED_DIR", (root.path() / "shared").string()}},
+         {"LUMIVANE_SHARED_DIR", (root.path() / "shared").string()},
+         {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
+         {"LSAN_OPTIONS", "suppressions=" + (lumivane_test::testDataDir() / "lsan-system-libs.supp").string()}},
         errFile);
     ASSERT_TRUE(shell_test::waitUntil(
         [&] { return shell_test::readText(errFile).find("SimpleHandler::OnAfterCreated") != std::string::npos; }, 20s))
