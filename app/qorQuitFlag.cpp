@@ -1,19 +1,25 @@
 // The quit flag is read by the main loop on every pass and set from any thread.
 #include "app/qorQuitFlag.h"
 
-#include <mutex>
+#include "foundation/qorMutex.h"
 
 namespace {
-std::mutex QUITMutex;
+qorMutex& quitMutex() {
+    static qorMutex QUITMutex("QUITMutex");
+    return QUITMutex;
+}
 bool sMustQuit = false;
 }
 
 void QORMustQuitSet(bool quit) {
-    std::lock_guard<std::mutex> lock(QUITMutex);
+    quitMutex().lock(false, "QORMustQuitSet");
     sMustQuit = quit;
+    quitMutex().unlock("QORMustQuitSet");
 }
 
 bool QORMustQuit() {
-    std::lock_guard<std::mutex> lock(QUITMutex);
-    return sMustQuit;
+    quitMutex().lock(false, "QORMustQuit");
+    const bool quit = sMustQuit;
+    quitMutex().unlock("QORMustQuit");
+    return quit;
 }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -279,7 +280,9 @@ TEST(ShellShutdown, WithTwoBrowsersClosingOneDoesNotQuit) {
 // Last: closing the only browser ends the run.
 TEST(ShellShutdown, ClosingTheLastBrowserSavesThePositionAndRaisesTheQuitFlag) {
     QORMustQuitSet(false);
-    g_handler->CloseAllBrowsers(false);
+    // From another thread the request is posted to the main thread.
+    std::thread([] { g_handler->CloseAllBrowsers(false); }).join();
+    EXPECT_EQ(g_handler->browsers().size(), 1u);
     ASSERT_TRUE(pumpUntil([] { return g_handler->browsers().empty(); }, 10s));
     EXPECT_TRUE(QORMustQuit());
     EXPECT_TRUE(g_handler->IsClosing());
