@@ -13,6 +13,7 @@
 #include <fcntl.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -97,6 +98,24 @@ bool readXwd(const std::string& path, Screenshot& shot) {
     return true;
 }
 
+// Command lines of the direct children of a process.
+std::vector<std::string> childCommandLines(pid_t parent) {
+    std::vector<std::string> lines;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string stat = shell_test::readText((entry.path() / "stat").string());
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        int ppid = 0;
+        char state = 0;
+        if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2 || ppid != parent) continue;
+        std::string cmd = shell_test::readText((entry.path() / "cmdline").string());
+        for (char& c : cmd)
+            if (c == '\0') c = ' ';
+        lines.push_back(cmd);
+    }
+    return lines;
+}
+
 } // namespace
 
 TEST(ClientProgram, StartsOnTheSplashAtTheSavedRectangleAndSavesItWhenTerminated) {
@@ -140,6 +159,12 @@ TEST(ClientProgram, StartsOnTheSplashAtTheSavedRectangleAndSavesItWhenTerminated
     for (int yy = 30; yy < 30 + 800; ++yy)
         for (int xx = 40; xx < 40 + 1300; ++xx) colours.insert(shot.at(xx, yy));
     EXPECT_GT(colours.size(), 100u) << "the window looks blank";
+
+    // The page runs in a web process inside WebKit's sandbox.
+    bool sandboxed = false;
+    for (const std::string& cmd : childCommandLines(client.pid()))
+        sandboxed = sandboxed || (cmd.find("bwrap") != std::string::npos && cmd.find("WebKitWebProcess") != std::string::npos);
+    EXPECT_TRUE(sandboxed);
 
     client.signal(SIGTERM);
     EXPECT_EQ(client.wait(15s), 0) << shell_test::readText(errFile);

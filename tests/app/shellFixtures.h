@@ -39,6 +39,7 @@ public:
                       const std::string& stderrFile);
     ~BackgroundProcess();
     bool running();
+    pid_t pid() const { return mPid; }
     void signal(int sig);
     // Exit status, or -1 when it did not end normally within the time.
     int wait(std::chrono::milliseconds limit);
