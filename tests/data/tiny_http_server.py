@@ -11,7 +11,10 @@ With a certificate and key file as second and third arguments it serves HTTPS.
 import http.server
 import socketserver
 import ssl
+import os
 import sys
+import threading
+import time
 import urllib.parse
 
 LOG = sys.argv[1]
@@ -56,6 +59,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
 
+
+def end_with_parent():
+    # A test that crashes leaves no server behind.
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    os._exit(0)
+
+
+threading.Thread(target=end_with_parent, daemon=True).start()
 
 with Server(("127.0.0.1", 0), Handler) as httpd:
     if len(sys.argv) > 3:
