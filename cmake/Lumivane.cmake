@@ -43,9 +43,11 @@ function(lumivane_tests folder)
     if(TARGET hashling)
       add_dependencies(${exe} hashling)   # run by the digest service and its tests
     endif()
+    # One label a test: test discovery loses the separator of a list of labels, which
+    # would turn "display" into a property name and leave the test unlabelled.
     set(labels "${prefix}")
     if(base MATCHES "_display_test$")
-      list(APPEND labels display)
+      set(labels display)
     endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs the main job. Until the client's
-# window exists this is the digest tool on a sample text and on this script.
+# Installs what is needed, builds everything and starts the client on the X display
+# ($DISPLAY): its window opens on the splash page. Arguments go to the client (a
+# "kxclient:" session link). Without a display the client says so and exits with 1.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMIVANE_BUILD_DIR:-$top/build}
@@ -8,5 +9,4 @@ build=${LUMIVANE_BUILD_DIR:-$top/build}
 "$top/scripts/install-deps.sh"
 "$top/scripts/build.sh"
 
-"$build/bin/hashling" string "Lumivane Client"
-"$build/bin/hashling" file "$top/scripts/run.sh"
+exec "$build/bin/lumivane-client" "$@"

@@ -1,0 +1,5 @@
+// The process-wide quit flag that ends the main loop.
+#pragma once
+
+void QORMustQuitSet(bool quit);
+bool QORMustQuit();

@@ -1,0 +1,198 @@
+// The browser client: closing, navigation, load errors, downloads and page messages.
+#include "app/simple_handler.h"
+
+#include "app/cefsimple.h"
+#include "app/kxNativeDispatch.h"
+#include "app/kxSessionServer.h"
+#include "app/kxShellPaths.h"
+#include "app/qorQuitFlag.h"
+#include "app/simple_app.h"
+#include "foundation/folderRoots.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+SimpleHandler* g_instance = nullptr;
+}
+
+SimpleHandler::SimpleHandler(bool useViews) : mUseViews(useViews) { g_instance = this; }
+
+SimpleHandler::~SimpleHandler() {
+    if (g_instance == this) g_instance = nullptr;
+    mBrowserList.clear();
+}
+
+SimpleHandler* SimpleHandler::GetInstance() { return g_instance; }
+
+void SimpleHandler::OnTitleChange(CefRefPtr<CefBrowser>, const std::string&) {
+    // The native window keeps the name it was created with.
+}
+
+std::string kxMailtoAddress(const std::string& url) {
+    std::string text = url;
+    if (text.rfind("http://", 0) == 0) text = text.substr(7);
+    else if (text.rfind("https://", 0) == 0) text = text.substr(8);
+    if (text.size() > 4 && text.compare(text.size() - 4, 4, "/spa") == 0) text.resize(text.size() - 4);
+    if (text.rfind("mailto:", 0) != 0) return "";
+    std::string cleaned;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool slashBeforeQuery = text[i] == '/' && i + 1 < text.size() && (text[i + 1] == '?' || text[i + 1] == '&');
+        if (!slashBeforeQuery) cleaned += text[i];
+    }
+    return cleaned;
+}
+
+bool SimpleHandler::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const std::string& url, bool, bool) {
+    const std::string mailto = kxMailtoAddress(url);
+    if (mailto.empty()) return false;
+    if (!kxOpenURLWithDesktop(mailto)) fprintf(stderr, "could not hand %s to the mail program\n", mailto.c_str());
+    return true;
+}
+
+std::string kxEscapeHtml(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string kxMakeLoadErrorPage(const std::string& failedUrl, const std::string& errorText, int errorCode) {
+    return "<html><body bgcolor=\"white\"><h2>Failed to load URL " + kxEscapeHtml(failedUrl) + " with error " +
+           kxEscapeHtml(errorText) + " (" + std::to_string(errorCode) + ").</h2></body></html>";
+}
+
+std::string kxMakeLoadErrorDataUrl(const std::string& page) {
+    return "data:text/html;base64," + CefURIEncode(CefBase64Encode(page.data(), page.size()), false);
+}
+
+void SimpleHandler::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int errorCode,
+                                const std::string& errorText, const std::string& failedUrl) {
+    if (errorCode == kCefErrAborted) return;
+    if (frame) frame->LoadURL(kxMakeLoadErrorDataUrl(kxMakeLoadErrorPage(failedUrl, errorText, errorCode)));
+}
+
+std::string SimpleHandler::GetDownloadPath(const std::string& suggestedName) {
+    const std::string folder = folderRootPath(FolderRoot::downloads) + "/Lumivane";
+    mkdir(folder.c_str(), 0775);
+    // A server-suggested name is reduced to its last element, so it cannot climb out of
+    // the folder, and never replaces a file already there.
+    std::string name = suggestedName;
+    if (size_t slash = name.find_last_of("/\\"); slash != std::string::npos) name = name.substr(slash + 1);
+    std::string safe;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) safe += c;
+    if (safe.empty() || safe == "." || safe == "..") safe = "download";
+    std::string path = folder + "/" + safe;
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return path;
+    const size_t dot = safe.rfind('.');
+    const std::string stem = (dot == std::string::npos || dot == 0) ? safe : safe.substr(0, dot);
+    const std::string ext = (dot == std::string::npos || dot == 0) ? "" : safe.substr(dot);
+    for (int n = 1;; ++n) {
+        path = folder + "/" + stem + " (" + std::to_string(n) + ")" + ext;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return path;
+    }
+}
+
+void SimpleHandler::OnBeforeDownload(CefRefPtr<CefBrowser> browser, const CefDownloadItem& item,
+                                     const std::string& suggestedName, CefBeforeDownloadCallback& callback) {
+    const std::string page = browser ? browser->GetMainFrame()->GetURL() : std::string();
+    if (!kxIsSessionServerPage(page)) {
+        fprintf(stderr, "download refused: %s is not a page of the session's server\n", page.c_str());
+        return;   // not continued: the download is cancelled
+    }
+    callback.Continue(GetDownloadPath(suggestedName), false);
+}
+
+void SimpleHandler::OnDownloadUpdated(CefRefPtr<CefBrowser>, const CefDownloadItem&, CefDownloadItemCallback& callback) {
+    callback.Resume();
+}
+
+bool SimpleHandler::DoClose(CefRefPtr<CefBrowser> browser) {
+    SavePosition(browser);
+    if (mBrowserList.size() == 1) {
+        mIsClosing = true;
+        QORMustQuitSet(true);
+    }
+    return false;
+}
+
+void SimpleHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
+    for (auto it = mBrowserList.begin(); it != mBrowserList.end(); ++it) {
+        if ((*it)->IsSame(browser)) {
+            mBrowserList.erase(it);
+            break;
+        }
+    }
+    if (mBrowserList.empty()) CefQuitMessageLoop();
+}
+
+void SimpleHandler::CloseAllBrowsers(bool force) {
+    if (!CefCurrentlyOn(TID_UI)) {
+        auto self = shared_from_this();
+        CefPostTask(TID_UI, [self, force] { self->CloseAllBrowsers(force); });
+        return;
+    }
+    // Closing may change the list; work on a copy in list order.
+    const auto browsers = mBrowserList;
+    for (const auto& browser : browsers) browser->GetHost()->CloseBrowser(force);
+}
+
+bool SimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>, CefProcessId source,
+                                             CefRefPtr<CefProcessMessage> message) {
+    fprintf(stderr, "%s\n", "SimpleHandler::OnProcessMessageReceived=");
+    fprintf(stderr, "%s\n", message->GetName().c_str());
+    fprintf(stderr, "%s\n", "\n");
+    if (mIsClosing) return true;
+    if (session_OnProcessMessageReceived(browser, message)) return true;
+    if (indirectV8Handler_Execute(browser, source, message)) return true;
+    const std::string& name = message->GetName();
+    if (name == "showWindow") {
+        const auto& args = message->GetArgumentList();
+        const bool show = !args.empty() && std::holds_alternative<bool>(args[0]) && std::get<bool>(args[0]);
+        ShowWindow(browser, show);
+        return false;
+    }
+    if (name == "showSplash") {
+        if (browser) browser->GetMainFrame()->LoadURL(kxMakeSplashUrl());
+        return true;
+    }
+    return false;
+}
+
+void SimpleHandler::ShowWindow(CefRefPtr<CefBrowser> browser, bool show) {
+    g_browser = browser;
+    if (CefCurrentlyOn(TID_RENDERER)) return;
+    fprintf(stderr, "SimpleHandler::ShowWindow show=%s\n", show ? "yes" : "no");
+    if (!browser) return;
+    auto host = browser->GetHost();
+    if (!host || !host->HasWindow()) return;
+    fprintf(stderr, "doing it...\n");
+    host->SetWindowVisible(show);
+}
+
+void SimpleHandler::SavePosition(CefRefPtr<CefBrowser> browser) {
+    if (CefCurrentlyOn(TID_RENDERER) || !browser) return;
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!browser->GetHost()->GetWindowFrame(x, y, width, height)) return;
+    kxSaveDefaultWindowPosition(0, x, y, width, height);
+}
+
+void SimpleHandler::GetClientWindowCenter(CefRefPtr<CefBrowser> browser, int& x, int& y) {
+    if (CefCurrentlyOn(TID_RENDERER) || !browser) return;
+    int fx = 0, fy = 0, width = 0, height = 0;
+    if (!browser->GetHost()->GetWindowFrame(fx, fy, width, height)) return;
+    x = static_cast<int>(fx + width * 0.5);
+    y = static_cast<int>(fy + height * 0.5);
+}

@@ -1,0 +1,61 @@
+// The browser client of the main program: the open browsers, closing and quitting,
+// navigation and load errors, downloads, and the messages the page side sends.
+#pragma once
+
+#include "platform/webkit/cefLayer.h"
+
+#include <list>
+#include <string>
+
+class SimpleHandler : public CefClient, public std::enable_shared_from_this<SimpleHandler> {
+public:
+    explicit SimpleHandler(bool useViews);
+    ~SimpleHandler() override;
+
+    static SimpleHandler* GetInstance();
+
+    void CloseAllBrowsers(bool force);
+    void SetMainHwnd(CefRefPtr<CefBrowser> mainBrowser) { mMainHwnd = std::move(mainBrowser); }
+    bool IsClosing() const { return mIsClosing; }
+    const std::list<CefRefPtr<CefBrowser>>& browsers() const { return mBrowserList; }
+
+    static void ShowWindow(CefRefPtr<CefBrowser> browser, bool show);
+    static void SavePosition(CefRefPtr<CefBrowser> browser);
+    static void GetClientWindowCenter(CefRefPtr<CefBrowser> browser, int& x, int& y);
+    // "<downloads>/Lumivane/<safe name>": the base name of the suggested name only, and a
+    // free name (" (1)", " (2)" …) when a file of that name exists.
+    static std::string GetDownloadPath(const std::string& suggestedName);
+
+    // Runtime notifications.
+    bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefProcessId source,
+                                  CefRefPtr<CefProcessMessage> message) override;
+    void OnTitleChange(CefRefPtr<CefBrowser> browser, const std::string& title) override;
+    bool session_OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message);
+    void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
+    bool DoClose(CefRefPtr<CefBrowser> browser) override;
+    void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+    bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const std::string& url,
+                        bool userGesture, bool isRedirect) override;
+    void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int errorCode,
+                     const std::string& errorText, const std::string& failedUrl) override;
+    void OnBeforeDownload(CefRefPtr<CefBrowser> browser, const CefDownloadItem& item,
+                          const std::string& suggestedName, CefBeforeDownloadCallback& callback) override;
+    void OnDownloadUpdated(CefRefPtr<CefBrowser> browser, const CefDownloadItem& item,
+                           CefDownloadItemCallback& callback) override;
+
+private:
+    bool mUseViews;
+    std::list<CefRefPtr<CefBrowser>> mBrowserList;
+    bool mIsClosing = false;
+    CefRefPtr<CefBrowser> mMainHwnd;
+};
+
+// The "mailto:" address a navigation stands for (after an "http://" or "https://" prefix
+// and a "/spa" suffix are looked through), with every "/" before "?" or "&" left out;
+// empty when the navigation is not a "mailto:" one.
+std::string kxMailtoAddress(const std::string& url);
+// The page shown for a failed load, and the data address that shows it.
+std::string kxMakeLoadErrorPage(const std::string& failedUrl, const std::string& errorText, int errorCode);
+std::string kxMakeLoadErrorDataUrl(const std::string& page);
+// Text for HTML: "&", "<", ">" and the double quote as character references.
+std::string kxEscapeHtml(const std::string& text);

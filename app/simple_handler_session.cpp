@@ -1,0 +1,14 @@
+// The browser client's side of session launch: the list of browsers as they are created.
+#include "app/simple_handler.h"
+
+#include <cstdio>
+
+void SimpleHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
+    fprintf(stderr, "SimpleHandler::OnAfterCreated\n");
+    mBrowserList.push_back(browser);
+    SetMainHwnd(browser);
+}
+
+bool SimpleHandler::session_OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage>) {
+    return false;
+}

@@ -1,0 +1,175 @@
+// The program itself on a private X server: start on the splash page at the saved
+// rectangle with the browser cache cleared, a screenshot with the page in it, the end
+// on the terminate request with the window position saved.
+#include "app/shellFixtures.h"
+#include "support/testSupport.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// An Xvfb of our own, so that no other test's window lies over ours in the screenshot.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
+                                         "-nolisten", "tcp"};
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int rc = posix_spawnp(&mPid, "Xvfb", &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (rc == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) mDisplay = ":" + number;
+    }
+    ~PrivateXServer() {
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return mDisplay; }
+private:
+    pid_t mPid = -1;
+    std::string mDisplay;
+};
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;   // 0xRRGGBB per pixel
+    uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+};
+
+uint32_t be32(const std::string& b, size_t at) {
+    return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) |
+           (uint32_t(uint8_t(b[at + 2])) << 8) | uint32_t(uint8_t(b[at + 3]));
+}
+
+// Reads a TrueColor XWD file of 24 or 32 bits a pixel as xwd writes it (header big-endian).
+bool readXwd(const std::string& path, Screenshot& shot) {
+    const std::string b = shell_test::readText(path);
+    if (b.size() < 100) return false;
+    const uint32_t headerSize = be32(b, 0), width = be32(b, 16), height = be32(b, 20), byteOrder = be32(b, 28);
+    const uint32_t bpp = be32(b, 44), bytesPerLine = be32(b, 48), ncolors = be32(b, 76);
+    if (bpp != 24 && bpp != 32) return false;
+    const size_t stride = bpp / 8;
+    const size_t data = headerSize + size_t(ncolors) * 12;
+    if (b.size() < data + size_t(bytesPerLine) * height) return false;
+    shot.width = int(width);
+    shot.height = int(height);
+    shot.rgb.resize(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t p = data + size_t(y) * bytesPerLine + size_t(x) * stride;
+            const uint32_t v = byteOrder == 0
+                                   ? (uint32_t(uint8_t(b[p])) | uint32_t(uint8_t(b[p + 1])) << 8 |
+                                      uint32_t(uint8_t(b[p + 2])) << 16)
+                                   : (uint32_t(uint8_t(b[p + stride - 3])) << 16 |
+                                      uint32_t(uint8_t(b[p + stride - 2])) << 8 | uint32_t(uint8_t(b[p + stride - 1])));
+            shot.rgb[size_t(y) * width + x] = v & 0xffffff;
+        }
+    return true;
+}
+
+// Command lines of the direct children of a process.
+std::vector<std::string> childCommandLines(pid_t parent) {
+    std::vector<std::string> lines;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string stat = shell_test::readText((entry.path() / "stat").string());
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        int ppid = 0;
+        char state = 0;
+        if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2 || ppid != parent) continue;
+        std::string cmd = shell_test::readText((entry.path() / "cmdline").string());
+        for (char& c : cmd)
+            if (c == '\0') c = ' ';
+        lines.push_back(cmd);
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(ClientProgram, StartsOnTheSplashAtTheSavedRectangleAndSavesItWhenTerminated) {
+    PrivateXServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    lumivane_test::TempDir root;
+    const fs::path userFolder = root.path() / "data" / "lumivane" / "KX Ovit Desktop";
+    fs::create_directories(userFolder / "kxClientcache" / "Cache" / "stale");
+    std::ofstream(userFolder / "kxClientcache" / "Cache" / "stale" / "entry") << "old";
+    std::ofstream(userFolder / "last_position.txt") << "0 40 30 1300 800\n";
+
+    const std::string errFile = (root.path() / "client.err").string();
+    shell_test::BackgroundProcess client(
+        {(lumivane_test::binDir() / "lumivane-client").string(), "kxclient:?server=s&securityTicket=T0P"},
+        {{"DISPLAY", x.display()},
+         {"WAYLAND_DISPLAY", ""},
+         {"XDG_DATA_HOME", (root.path() / "data").string()},
+         {"XDG_DOWNLOAD_DIR", (root.path() / "Downloads").string()},
+         {"LUMIVANE_SHARED_DIR", (root.path() / "shared").string()},
+         {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
+         {"LSAN_OPTIONS", "suppressions=" + (lumivane_test::testDataDir() / "lsan-system-libs.supp").string()}},
+        errFile);
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] { return shell_test::readText(errFile).find("SimpleHandler::OnAfterCreated") != std::string::npos; }, 20s))
+        << shell_test::readText(errFile);
+    EXPECT_FALSE(fs::exists(userFolder / "kxClientcache" / "Cache" / "stale"));
+
+    // The splash page's background shows inside the window once the page has painted.
+    const std::string shotFile = (root.path() / "screen.xwd").string();
+    Screenshot shot;
+    const uint32_t splashBackground = 0x1f2a36;
+    const bool painted = shell_test::waitUntil([&] {
+        lumivane_test::runProcess({"/usr/bin/xwd", "-root", "-silent", "-display", x.display(), "-out", shotFile});
+        return readXwd(shotFile, shot) && shot.at(40 + 20, 30 + 20) == splashBackground;
+    }, 20s);
+    ASSERT_TRUE(painted) << "no splash page at the saved rectangle";
+    EXPECT_NE(shot.at(40 + 1300 + 20, 30 + 20), splashBackground);    // right of the window
+    EXPECT_NE(shot.at(40 + 20, 30 + 800 + 20), splashBackground);     // below it
+    EXPECT_EQ(shot.at(40 + 1300 - 5, 30 + 800 - 5), splashBackground);
+    std::set<uint32_t> colours;
+    for (int yy = 30; yy < 30 + 800; ++yy)
+        for (int xx = 40; xx < 40 + 1300; ++xx) colours.insert(shot.at(xx, yy));
+    EXPECT_GT(colours.size(), 100u) << "the window looks blank";
+
+    // The page runs in a web process inside WebKit's sandbox.
+    bool sandboxed = false;
+    for (const std::string& cmd : childCommandLines(client.pid()))
+        sandboxed = sandboxed || (cmd.find("bwrap") != std::string::npos && cmd.find("WebKitWebProcess") != std::string::npos);
+    EXPECT_TRUE(sandboxed);
+
+    client.signal(SIGTERM);
+    EXPECT_EQ(client.wait(15s), 0) << shell_test::readText(errFile);
+    EXPECT_EQ(shell_test::readText((userFolder / "last_position.txt").string()), "0 40 30 1300 800\n");
+    const std::string sessionLog = shell_test::readText((root.path() / "shared" / "KX" / "logs" / "session.log").string());
+    EXPECT_NE(sessionLog.find("start: kxclient:?server=s&securityTicket=***"), std::string::npos) << sessionLog;
+    EXPECT_EQ(sessionLog.find("T0P"), std::string::npos);
+}

@@ -1,0 +1,59 @@
+// Fixtures of the shell's tests: a page server on 127.0.0.1, programs run in the
+// background with their own environment, and the main loop pumped until something holds.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace shell_test {
+
+// The tiny page server of tests/data, started on a free port; stopped on destruction.
+class LocalPageServer {
+public:
+    // With a certificate and key (PEM files) it serves HTTPS.
+    explicit LocalPageServer(const std::string& requestLog, const std::string& certFile = "",
+                             const std::string& keyFile = "");
+    ~LocalPageServer();
+    LocalPageServer(const LocalPageServer&) = delete;
+    LocalPageServer& operator=(const LocalPageServer&) = delete;
+    int port() const { return mPort; }
+    std::string url(const std::string& path) const;   // http://127.0.0.1:<port><path>
+    // User-Agent headers of the requests for this path, in order.
+    std::vector<std::string> userAgentsFor(const std::string& path) const;
+private:
+    pid_t mPid = -1;
+    int mPort = 0;
+    std::string mLog;
+};
+
+// A program running in the background with extra environment settings (an empty value
+// removes the variable); its standard error goes to a file.
+class BackgroundProcess {
+public:
+    BackgroundProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                      const std::string& stderrFile);
+    ~BackgroundProcess();
+    bool running();
+    pid_t pid() const { return mPid; }
+    void signal(int sig);
+    // Exit status, or -1 when it did not end normally within the time.
+    int wait(std::chrono::milliseconds limit);
+private:
+    pid_t mPid = -1;
+    int mStatus = -1;
+    bool mDone = false;
+};
+
+// Runs main-loop passes until the condition holds or the time is up.
+bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+// Waits (sleeping) until the condition holds or the time is up.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+std::string readText(const std::string& path);
+
+} // namespace shell_test

@@ -1,0 +1,292 @@
+// The shell in this process on the X display: the window on the splash page, the user
+// agent, the error page, downloads, page messages, run-loop timers, and closing.
+#include "app/cefsimple.h"
+#include "app/kxBrowserCache.h"
+#include "app/kxSessionServer.h"
+#include "app/kxShellPaths.h"
+#include "app/qorQuitFlag.h"
+#include "app/shellFixtures.h"
+#include "app/simple_app.h"
+#include "app/simple_handler.h"
+#include "support/testSupport.h"
+
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using shell_test::pumpUntil;
+
+// Under the leak checker: what the system's libraries below the browser keep for the
+// life of the process is theirs (the same list as tests/data/lsan-system-libs.supp).
+// Full stacks, so that a leak is told by its library and not by the last glib frame.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libjavascriptcoregtk-4.1.so\nleak:libatk-bridge-2.0.so\nleak:libdbus-1.so\n";
+}
+
+namespace {
+
+lumivane_test::TempDir* gRoot = nullptr;
+shell_test::LocalPageServer* gServer = nullptr;
+
+class ShellEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        gRoot = new lumivane_test::TempDir;
+        setenv("XDG_DATA_HOME", (gRoot->path() / "data").c_str(), 1);
+        setenv("XDG_DOWNLOAD_DIR", (gRoot->path() / "Downloads").c_str(), 1);
+        setenv("LUMIVANE_SHARED_DIR", (gRoot->path() / "shared").c_str(), 1);
+        fs::create_directories(gRoot->path() / "Downloads");
+        gServer = new shell_test::LocalPageServer((gRoot->path() / "requests.log").string());
+
+        int argc = 1;
+        static char name[] = "shell_display_test";
+        static char* argvStore[] = {name, nullptr};
+        char** argv = argvStore;
+        ASSERT_TRUE(CefLoadLibrary(argc, argv)) << "no X display";
+        CefSettings settings;
+        settings.user_agent = "Lumivane Client";
+        settings.cache_path = kxGetCachePath();
+        settings.root_cache_path = settings.cache_path;
+        ASSERT_TRUE(CefInitialize(settings, std::make_shared<SimpleApp>()));
+        QORMustQuitSet(false);
+        ASSERT_TRUE(pumpUntil([] { return g_handler && !g_handler->browsers().empty(); }, 10s));
+    }
+    void TearDown() override {
+        delete gServer;
+        delete gRoot;
+    }
+};
+
+const auto* const gEnv = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
+
+CefRefPtr<CefBrowser> mainBrowser() { return g_handler->browsers().front(); }
+WebKitWebView* mainView() { return static_cast<WebKitWebView*>(mainBrowser()->webView()); }
+
+bool loaded(const std::string& urlPrefix) {
+    WebKitWebView* view = mainView();
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri && std::string(uri).rfind(urlPrefix, 0) == 0 && !webkit_web_view_is_loading(view);
+}
+
+// Text of a JavaScript expression evaluated in the page.
+std::string evaluate(const std::string& code) {
+    struct Result { bool done = false; std::string text; } result;
+    webkit_web_view_evaluate_javascript(
+        mainView(), code.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+            auto* r = static_cast<Result*>(data);
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, nullptr)) {
+                gchar* text = jsc_value_to_string(value);
+                r->text = text ? text : "";
+                g_free(text);
+                g_object_unref(value);
+            }
+            r->done = true;
+        },
+        &result);
+    pumpUntil([&] { return result.done; }, 5s);
+    return result.text;
+}
+
+void loadAndWait(const std::string& url) {
+    mainBrowser()->GetMainFrame()->LoadURL(url);
+    ASSERT_TRUE(pumpUntil([&] { return loaded(url); }, 10s)) << url;
+}
+
+fs::path downloads() { return gRoot->path() / "Downloads" / "Lumivane"; }
+
+} // namespace
+
+TEST(ShellWindow, OpensVisibleOnTheSplashPageAtTheDefaultRectangle) {
+    ASSERT_EQ(g_handler->browsers().size(), 1u);
+    const std::string splash = "file://" + kxGetAppResourcesPath() + "/splash.htm";
+    ASSERT_TRUE(pumpUntil([&] { return loaded(splash); }, 10s));
+    EXPECT_EQ(evaluate("document.title"), "Lumivane Client");
+    int x = -1, y = -1, w = 0, h = 0;
+    ASSERT_TRUE(mainBrowser()->GetHost()->GetWindowFrame(x, y, w, h));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(w, 1100);
+    EXPECT_EQ(h, 750);
+    EXPECT_TRUE(mainBrowser()->GetHost()->IsWindowVisible());
+    int cx = 0, cy = 0;
+    SimpleHandler::GetClientWindowCenter(mainBrowser(), cx, cy);
+    EXPECT_EQ(cx, 550);
+    EXPECT_EQ(cy, 375);
+}
+
+TEST(ShellWindow, PagesAreRequestedWithTheProgramsUserAgent) {
+    loadAndWait(gServer->url("/"));
+    EXPECT_EQ(evaluate("document.title"), "Fixture page");
+    EXPECT_EQ(gServer->userAgentsFor("/"), std::vector<std::string>{"Lumivane Client"});
+    EXPECT_EQ(evaluate("navigator.userAgent"), "Lumivane Client");
+}
+
+TEST(ShellWindow, AFailedLoadShowsTheErrorPageWithTheAddress) {
+    // A port that was just free: nothing answers there.
+    int deadPort = 0;
+    {
+        GSocket* s = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+        GInetAddress* any = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+        GSocketAddress* addr = g_inet_socket_address_new(any, 0);
+        g_socket_bind(s, addr, TRUE, nullptr);
+        GSocketAddress* bound = g_socket_get_local_address(s, nullptr);
+        deadPort = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+        g_object_unref(bound);
+        g_object_unref(addr);
+        g_object_unref(any);
+        g_object_unref(s);
+    }
+    const std::string failing = "http://127.0.0.1:" + std::to_string(deadPort) + "/missing?a=1&b=2";
+    mainBrowser()->GetMainFrame()->LoadURL(failing);
+    ASSERT_TRUE(pumpUntil([] { return loaded("data:text/html;base64,"); }, 10s));
+    const std::string text = evaluate("document.body.innerText");
+    EXPECT_NE(text.find("Failed to load URL " + failing + " with error "), std::string::npos) << text;
+    EXPECT_NE(text.find("(-102)."), std::string::npos) << text;
+    // The address is text in the page, never markup.
+    EXPECT_EQ(evaluate("document.querySelectorAll('h2').length"), "1");
+}
+
+TEST(ShellWindow, AnUntrustedCertificateFailsTheLoadAndNoRequestIsMade) {
+    const fs::path cert = gRoot->path() / "cert.pem", key = gRoot->path() / "key.pem";
+    const auto made = lumivane_test::runProcess({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                                                 "-keyout", key.string(), "-out", cert.string(), "-days", "1",
+                                                 "-subj", "/CN=127.0.0.1"});
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    const std::string log = (gRoot->path() / "tls-requests.log").string();
+    shell_test::LocalPageServer tls(log, cert.string(), key.string());
+    const std::string address = "https://127.0.0.1:" + std::to_string(tls.port()) + "/";
+    mainBrowser()->GetMainFrame()->LoadURL(address);
+    ASSERT_TRUE(pumpUntil([] { return loaded("data:text/html;base64,"); }, 10s));
+    EXPECT_NE(evaluate("document.body.innerText").find("Failed to load URL " + address), std::string::npos);
+    EXPECT_TRUE(tls.userAgentsFor("/").empty());
+}
+
+TEST(ShellWindow, ADownloadOfTheSessionServerLandsUnderASafeFreeName) {
+    kxSetSessionServer(gServer->url("/"));
+    fs::create_directories(downloads());
+    std::ofstream(downloads() / "report.pdf") << "older report";
+    loadAndWait(gServer->url("/dlpage?name=..%2F..%2Freport.pdf"));
+    mainBrowser()->GetMainFrame()->ExecuteJavaScript("document.getElementById('d').click();", "", 0);
+    const fs::path saved = downloads() / "report (1).pdf";
+    ASSERT_TRUE(pumpUntil([&] { return shell_test::readText(saved.string()) == "%PDF-1.4 fixture\n"; }, 10s));
+    EXPECT_EQ(shell_test::readText((downloads() / "report.pdf").string()), "older report");
+    EXPECT_FALSE(fs::exists(gRoot->path() / "report.pdf"));
+    EXPECT_FALSE(fs::exists(gRoot->path() / "Downloads" / "report.pdf"));
+}
+
+TEST(ShellWindow, ADownloadFromAPageOfAnotherServerIsRefused) {
+    kxSetSessionServer("http://localhost:" + std::to_string(gServer->port()));
+    loadAndWait(gServer->url("/dlpage?name=other.pdf"));
+    mainBrowser()->GetMainFrame()->ExecuteJavaScript("document.getElementById('d').click();", "", 0);
+    ASSERT_TRUE(pumpUntil([] { return gServer->userAgentsFor("/file?name=other.pdf").size() == 1; }, 10s));
+    pumpUntil([] { return false; }, 1s);
+    EXPECT_FALSE(fs::exists(downloads() / "other.pdf"));
+    kxSetSessionServer("");
+}
+
+TEST(ShellWindow, MailtoNavigationIsCancelledAndThePageStays) {
+    loadAndWait(gServer->url("/"));
+    mainBrowser()->GetMainFrame()->LoadURL("mailto:nobody@example.invalid/?subject=Proof");
+    pumpUntil([] { return false; }, 500ms);
+    EXPECT_EQ(mainBrowser()->GetMainFrame()->GetURL(), gServer->url("/"));
+    EXPECT_EQ(evaluate("document.title"), "Fixture page");
+}
+
+TEST(ShellWindow, ShowWindowAndShowSplashMessagesFromThePage) {
+    int x0, y0, w0, h0;
+    ASSERT_TRUE(mainBrowser()->GetHost()->GetWindowFrame(x0, y0, w0, h0));
+    auto hide = CefProcessMessage::Create("showWindow");
+    hide->GetArgumentList().emplace_back(std::in_place_type<bool>, false);
+    EXPECT_FALSE(g_handler->OnProcessMessageReceived(mainBrowser(), mainBrowser()->GetMainFrame(), PID_RENDERER, hide));
+    EXPECT_FALSE(mainBrowser()->GetHost()->IsWindowVisible());
+    EXPECT_TRUE(g_browser->IsSame(mainBrowser()));
+    auto show = CefProcessMessage::Create("showWindow");
+    show->GetArgumentList().emplace_back(std::in_place_type<bool>, true);
+    g_handler->OnProcessMessageReceived(mainBrowser(), mainBrowser()->GetMainFrame(), PID_RENDERER, show);
+    EXPECT_TRUE(mainBrowser()->GetHost()->IsWindowVisible());
+    pumpUntil([] { return false; }, 200ms);
+    int x, y, w, h;
+    ASSERT_TRUE(mainBrowser()->GetHost()->GetWindowFrame(x, y, w, h));
+    EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({x0, y0, w0, h0}));
+
+    auto splash = CefProcessMessage::Create("showSplash");
+    EXPECT_TRUE(g_handler->OnProcessMessageReceived(mainBrowser(), mainBrowser()->GetMainFrame(), PID_RENDERER, splash));
+    EXPECT_TRUE(pumpUntil([] { return loaded(kxMakeSplashUrl()); }, 10s));
+    auto other = CefProcessMessage::Create("noSuchMessage");
+    EXPECT_FALSE(g_handler->OnProcessMessageReceived(mainBrowser(), mainBrowser()->GetMainFrame(), PID_RENDERER, other));
+}
+
+namespace {
+std::vector<std::chrono::steady_clock::time_point> gFiringsA;
+int gFiringsB = 0;
+std::string gBrowserSeen;
+}
+
+TEST(ShellTimers, FirstFiringAfterOneSecondThenEveryIntervalAndSelfDeletionIsSafe) {
+    auto* a = new qorTimer4Cef(1, 500, [](CefRefPtr<CefBrowser> b, qorTimer4Cef*) {
+        gFiringsA.push_back(std::chrono::steady_clock::now());
+        if (b) gBrowserSeen = b->GetMainFrame()->GetURL();
+    }, mainBrowser());
+    auto* b = new qorTimer4Cef(2, 500, [](CefRefPtr<CefBrowser>, qorTimer4Cef* self) {
+        ++gFiringsB;
+        self->stop();
+        delete self;
+    }, mainBrowser());
+    const auto start = std::chrono::steady_clock::now();
+    b->start();
+    a->start();
+    pumpUntil([] { return gFiringsA.size() >= 3; }, 5s);
+    ASSERT_GE(gFiringsA.size(), 3u);
+    EXPECT_GE(gFiringsA[0] - start, 950ms);
+    EXPECT_GE(gFiringsA[1] - gFiringsA[0], 400ms);
+    EXPECT_EQ(gFiringsB, 1);
+    EXPECT_EQ(qorTimer4Cef::sTimers, std::vector<qorTimer4Cef*>{a});
+    EXPECT_EQ(gBrowserSeen, mainBrowser()->GetMainFrame()->GetURL());
+    delete a;
+    const size_t firings = gFiringsA.size();
+    pumpUntil([] { return false; }, 700ms);
+    EXPECT_EQ(gFiringsA.size(), firings);
+}
+
+TEST(ShellShutdown, WithTwoBrowsersClosingOneDoesNotQuit) {
+    CefWindowInfo info;
+    info.x = 200;
+    info.y = 100;
+    info.width = 400;
+    info.height = 300;
+    info.window_name = "Lumivane Client";
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, g_handler, gServer->url("/"), CefBrowserSettings()));
+    ASSERT_TRUE(pumpUntil([] { return g_handler->browsers().size() == 2; }, 10s));
+    QORMustQuitSet(false);
+    const CefRefPtr<CefBrowser> second = g_handler->browsers().back();
+    second->GetHost()->CloseBrowser(true);
+    ASSERT_TRUE(pumpUntil([] { return g_handler->browsers().size() == 1; }, 10s));
+    EXPECT_FALSE(QORMustQuit());
+    EXPECT_FALSE(g_handler->IsClosing());
+    EXPECT_TRUE(g_handler->browsers().front()->IsSame(mainBrowser()));
+    // Each close saves the position of the window that closes.
+    EXPECT_EQ(shell_test::readText(makeUserTempPath("last_position.txt")), "0 200 100 400 300\n");
+}
+
+// Last: closing the only browser ends the run.
+TEST(ShellShutdown, ClosingTheLastBrowserSavesThePositionAndRaisesTheQuitFlag) {
+    QORMustQuitSet(false);
+    // From another thread the request is posted to the main thread.
+    std::thread([] { g_handler->CloseAllBrowsers(false); }).join();
+    EXPECT_EQ(g_handler->browsers().size(), 1u);
+    ASSERT_TRUE(pumpUntil([] { return g_handler->browsers().empty(); }, 10s));
+    EXPECT_TRUE(QORMustQuit());
+    EXPECT_TRUE(g_handler->IsClosing());
+    EXPECT_EQ(shell_test::readText(makeUserTempPath("last_position.txt")), "0 0 0 1100 750\n");
+    auto late = CefProcessMessage::Create("showSplash");
+    EXPECT_TRUE(g_handler->OnProcessMessageReceived(nullptr, nullptr, PID_RENDERER, late));
+}
