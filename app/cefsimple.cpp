@@ -96,6 +96,10 @@ int kxClientMain(int argc, char** argv) {
     for (;;) {
         CefDoMessageLoopWork();
         if (QORMustQuit()) break;
+        // The viewer side's events (delayed actions, FLTK, repaints) once per pass.
+        if (ApplicationServices::sViewerThreadEventsCallback &&
+            ApplicationServices::sViewerThreadEventsCallback() != 0)
+            break;
         ApplicationServices::sleep(5);
     }
 

@@ -8,8 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-std::string kxGetAppPath() { return folderRootPath(FolderRoot::executable); }
-
 // The macOS bundle rule (cut after ".app") gives no usable path here: the resources
 // root of the folder table is the one place the resources are installed or copied to.
 std::string kxGetAppResourcesPath() { return folderRootPath(FolderRoot::resources); }

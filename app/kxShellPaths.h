@@ -2,13 +2,12 @@
 // and the saved browser window position ("last_position.txt").
 #pragma once
 
+#include "foundation/MiscServices.h"   // kxGetAppPath
 #include "platform/webkit/cefLayer.h"
 
 #include <string>
 #include <vector>
 
-// Folder of the running program's executable.
-std::string kxGetAppPath();
 // Folder of the program's resources (the resource pages live there).
 std::string kxGetAppResourcesPath();
 // "file://" address of the splash page.
