@@ -267,7 +267,7 @@ void applyLocalPrefs(xmlNodePtr rootNode, qorViewerParams& p)
         } else if (isElement(node, "local")) {
             p.language = stringProp(node, "language", "english");
             p.dateFormat = stringProp(node, "dateFormat", "");
-            std::fprintf(stderr, "LANGUAGE=%s\n", p.language.c_str());
+            myPrintf("LANGUAGE=%s\n", p.language.c_str());
             proofSessionHooks().loadTranslations(p.language);
         } else if (isElement(node, "viewBooth")) {
             p.viewBoothConnection = stringProp(node, "connection", "");
@@ -281,8 +281,12 @@ void applyLocalPrefs(xmlNodePtr rootNode, qorViewerParams& p)
 
 } // namespace
 
+bool gProofModelDiagnostics = true;
+
 void myPrintf(const char* format, ...)
 {
+    if (!gProofModelDiagnostics)
+        return;
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);

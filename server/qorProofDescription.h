@@ -30,5 +30,6 @@ bool parseNotes(qorViewerParams& params, const std::string& xml);
 // Reads the `notes` and `signoffs` children of an `image` element into the image.
 void parseImageNotesAndSignoffs(xmlNodePtr imageNode, qorProofImage& image);
 
-// One progress line of the reader on the error stream.
+// One diagnostic line of the proof model on the error stream, while diagnostics are on.
 void myPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+extern bool gProofModelDiagnostics;   // on unless a caller turns the lines off

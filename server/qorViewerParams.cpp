@@ -2,6 +2,7 @@
 #include "server/qorViewerParams.h"
 
 #include "foundation/utils.h"
+#include "server/qorProofDescription.h"
 
 #include <algorithm>
 #include <cctype>
@@ -124,7 +125,7 @@ std::string qorViewerParams::getIlluminantStandard() const
     }
     if (code.size() >= 3) {
         const std::string first = code.substr(0, 3);
-        std::fprintf(stderr, "VIEWBOOTH illuminant='%s'\n", first.c_str());
+        myPrintf("VIEWBOOTH illuminant='%s'\n", first.c_str());
         if (first == "D50")
             return "dStandard: D50";
         if (first == "D65")
@@ -165,7 +166,7 @@ void qorViewerParams::updateSignoffStatuses(const std::vector<std::string>& stat
         const int32_t id = uiUtils::string2Int(ids[i]);
         const auto image = proofImages::getProofImageByID(this, id);
         if (!image) {
-            std::fprintf(stderr, "signoff status: proof image not found:%d\n", id);
+            myPrintf("signoff status: proof image not found:%d\n", id);
             continue;
         }
         image->xmlSignoffStatus = statuses[i + 2];
@@ -198,7 +199,7 @@ bool qorViewerParams::isProductionManager() const
 
 qorViewerParamsChanged qorViewerParams::updateFrom(qorViewerParams& fresh)
 {
-    std::fprintf(stderr, "***updateFrom\n");
+    myPrintf("***updateFrom\n");
     qorViewerParamsChanged changes;
     for (const auto& live : images) {
         const bool kept = std::any_of(fresh.images.begin(), fresh.images.end(),
@@ -230,7 +231,7 @@ qorViewerParamsChanged qorViewerParams::updateFrom(qorViewerParams& fresh)
     profiles.swap(fresh.profiles);
     sortProfiles();
     users.swap(fresh.users);
-    std::fprintf(stderr, "done with updateFrom\n");
+    myPrintf("done with updateFrom\n");
     return changes;
 }
 
