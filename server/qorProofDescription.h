@@ -12,6 +12,8 @@
 // Largest numbers of images and profiles taken from one description.
 constexpr size_t kMaxProofImages = 5000;
 constexpr size_t kMaxProofProfiles = 20000;
+// Largest number of notes (replies included) and sign-offs read for one image.
+constexpr size_t kMaxImageNotes = 20000;
 
 // Fills a freshly made record from the description; the permissions document and the local
 // preferences may be absent (null). False when the description cannot be read, and the

@@ -45,11 +45,14 @@ std::shared_ptr<qorProofSignoff> readSignoff(xmlNodePtr node)
     return signoff;
 }
 
-void readNotes(xmlNodePtr notesNode, qorProofImage& image)
+void readNotes(xmlNodePtr notesNode, qorProofImage& image, size_t& count)
 {
-    for (xmlNodePtr node = notesNode->children; node; node = node->next)
-        if (proofXml::isElement(node, "note"))
+    for (xmlNodePtr node = notesNode->children; node && count < kMaxImageNotes; node = node->next) {
+        if (proofXml::isElement(node, "note")) {
             image.addNote(readNote(node));
+            ++count;
+        }
+    }
 }
 
 bool sameNotes(const std::vector<std::shared_ptr<qorProofNote>>& a, const std::vector<std::shared_ptr<qorProofNote>>& b)
@@ -70,11 +73,12 @@ bool sameNotes(const std::vector<std::shared_ptr<qorProofNote>>& a, const std::v
 
 void parseImageNotesAndSignoffs(xmlNodePtr imageNode, qorProofImage& image)
 {
+    size_t notes = 0;
     for (xmlNodePtr child = imageNode->children; child; child = child->next) {
         if (proofXml::isElement(child, "notes")) {
-            readNotes(child, image);
+            readNotes(child, image, notes);
         } else if (proofXml::isElement(child, "signoffs")) {
-            for (xmlNodePtr node = child->children; node; node = node->next)
+            for (xmlNodePtr node = child->children; node && image.signoffs.size() < kMaxImageNotes; node = node->next)
                 if (proofXml::isElement(node, "signoff"))
                     image.addSignoff(readSignoff(node));
         }
@@ -88,13 +92,14 @@ bool parseNotes(qorViewerParams& params, const std::string& xml)
         return false;
     qorProofImage collected(nullptr);
     std::shared_ptr<qorProofImage> target;
+    size_t count = 0;
     for (xmlNodePtr node = proofXml::root(doc)->children; node; node = node->next) {
         if (!proofXml::isElement(node, "image"))
             continue;
         target = proofImages::getProofImageByID(&params, proofXml::intProp(node, "proofImageID", 0));
         for (xmlNodePtr child = node->children; child; child = child->next)
             if (proofXml::isElement(child, "notes"))
-                readNotes(child, collected);
+                readNotes(child, collected, count);
     }
     if (!target || sameNotes(target->notes, collected.notes))
         return false;

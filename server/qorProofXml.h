@@ -53,7 +53,4 @@ std::string escapeText(const std::string& text);
 std::string escapeAttribute(const std::string& text);
 std::string unescape(const std::string& text);
 
-// A text made safe for a single-quoted JavaScript string literal.
-std::string escapeJsString(const std::string& text);
-
 } // namespace proofXml

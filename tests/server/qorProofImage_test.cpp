@@ -40,6 +40,13 @@ struct ImageFixture : ::testing::Test {
         image.proofID = 101;
         image.proofImageID = 2001;
     }
+    // Every page call carries only numbers and Base64 texts, whatever the notes held.
+    void TearDown() override
+    {
+        static const std::regex kSafeCall(R"(^[A-Za-z]+\((-?\d+(,'[A-Za-z0-9+/=]*')?|'[A-Za-z0-9+/=]*')\);$)");
+        for (const std::string& script : link->scripts)
+            EXPECT_TRUE(std::regex_match(script, kSafeCall)) << script;
+    }
 };
 
 TEST(ProofNote, NewItemsCarryTypeRootAndTimes)

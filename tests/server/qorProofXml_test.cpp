@@ -85,17 +85,13 @@ TEST(ProofXmlReaders, ContentReaders)
     EXPECT_EQ(proofXml::leadingInt("-7 days"), -7);
 }
 
-TEST(ProofXmlEscaping, RoundTripsAndJavaScriptLiterals)
+TEST(ProofXmlEscaping, RoundTrips)
 {
     const std::string awkward = "a < b & \"c\" 'd' > e &amp;";
     EXPECT_EQ(proofXml::unescape(proofXml::escapeText(awkward)), awkward);
     EXPECT_EQ(proofXml::unescape(proofXml::escapeAttribute(awkward)), awkward);
     EXPECT_EQ(proofXml::escapeAttribute("'\"<&"), "&apos;&quot;&lt;&amp;");
     EXPECT_EQ(proofXml::unescape("&#233;&#x41;&bogus;&#0;"), "\xC3\xA9" "A&bogus;&#0;");
-
-    EXPECT_EQ(proofXml::escapeJsString("it's \\ \"q\"\n\r</script>"),
-              "it\\'s \\\\ \\\"q\\\"\\n\\r\\x3c/script>");
-    EXPECT_EQ(proofXml::escapeJsString("a\xE2\x80\xA8" "b\x01"), "a\\u2028b\\x01");
 }
 
 } // namespace
