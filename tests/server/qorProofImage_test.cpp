@@ -7,12 +7,47 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 namespace {
 
 using lumivane_test::decodedArgument;
 using lumivane_test::RecordingProofLink;
+
+// A page call of the form name(number) or name(number,'base64') or name('base64');
+bool safePageCall(const std::string& s)
+{
+    size_t i = 0;
+    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i])))
+        ++i;
+    if (i == 0 || i >= s.size() || s[i++] != '(')
+        return false;
+    auto base64 = [&]() {
+        if (i >= s.size() || s[i++] != '\'')
+            return false;
+        while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '+' || s[i] == '/' || s[i] == '='))
+            ++i;
+        return i < s.size() && s[i++] == '\'';
+    };
+    if (i < s.size() && s[i] == '\'') {
+        if (!base64())
+            return false;
+    } else {
+        if (i < s.size() && s[i] == '-')
+            ++i;
+        const size_t digits = i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i;
+        if (i == digits)
+            return false;
+        if (i < s.size() && s[i] == ',') {
+            ++i;
+            if (!base64())
+                return false;
+        }
+    }
+    return s.substr(i) == ");";
+}
 
 // Whether the text is well-formed XML (no recovery).
 bool parses(const std::string& xml)
@@ -43,9 +78,8 @@ struct ImageFixture : ::testing::Test {
     // Every page call carries only numbers and Base64 texts, whatever the notes held.
     void TearDown() override
     {
-        static const std::regex kSafeCall(R"(^[A-Za-z]+\((-?\d+(,'[A-Za-z0-9+/=]*')?|'[A-Za-z0-9+/=]*')\);$)");
         for (const std::string& script : link->scripts)
-            EXPECT_TRUE(std::regex_match(script, kSafeCall)) << script;
+            EXPECT_TRUE(safePageCall(script)) << script;
     }
 };
 
@@ -56,7 +90,12 @@ TEST(ProofNote, NewItemsCarryTypeRootAndTimes)
     EXPECT_EQ(n.markupRoot, "markup");
     EXPECT_EQ(n.ParentNoteID, -1);
     EXPECT_FLOAT_EQ(n.zoom, 1.0f);
-    EXPECT_TRUE(std::regex_match(n.modDate, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << n.modDate;
+    ASSERT_EQ(n.modDate.size(), 20u) << n.modDate;
+    for (size_t i = 0; i < n.modDate.size(); ++i) {
+        const char want = "0000-00-00T00:00:00Z"[i];
+        EXPECT_TRUE(want == '0' ? std::isdigit(static_cast<unsigned char>(n.modDate[i])) != 0 : n.modDate[i] == want)
+            << n.modDate;
+    }
     EXPECT_EQ(n.createDate, n.modDate.substr(0, 10) + " " + n.modDate.substr(11, 8));
     qorProofSignoff s;
     EXPECT_EQ(s.noteType, "pageSignoff");
@@ -417,6 +456,15 @@ TEST_F(ImageFixture, ChannelLists)
     image.setChannelFx("Spot 1", true);
     EXPECT_TRUE(image.isChannelFx("Spot 1"));
     EXPECT_FALSE(image.isChannelHidden("Spot 1"));
+}
+
+TEST(PageCallShape, OnlyNumbersAndBase64)
+{
+    EXPECT_TRUE(safePageCall("checkImageIsLocked(2001);"));
+    EXPECT_TRUE(safePageCall("appendImageNote(101,'QUJD+/==');"));
+    EXPECT_TRUE(safePageCall("updateProofImage('QUJD');"));
+    EXPECT_FALSE(safePageCall("updateProofImage('a');alert(1);//');"));
+    EXPECT_FALSE(safePageCall("appendImageNote(101,'a b');"));
 }
 
 TEST(ProofNoteCompare, FieldsThatCount)
