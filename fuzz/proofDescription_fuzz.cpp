@@ -2,6 +2,8 @@
 // arbitrary server texts, and merges the result into a live record as a proof update would.
 #include "server/qorProofDescription.h"
 
+#include "foundation/ApplicationServices.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // Logs the model writes (unknown permissions) go to a scratch folder, never to the
     // machine's shared folder.
     setenv("LUMIVANE_SHARED_DIR", "/tmp/lumivane-fuzz-shared", 1);
+    ApplicationServices::addLogFile2BlackList("errors.log");
     gProofModelDiagnostics = false;
     xmlSetGenericErrorFunc(nullptr, quiet);
     return 0;

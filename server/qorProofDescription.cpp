@@ -321,13 +321,15 @@ bool parseProfilesNodeXML(xmlNodePtr profilesNode, std::vector<std::shared_ptr<q
             if (found == byName.end())
                 break;
             if (found->second->fingerprint != profile->fingerprint) {
-                gProfilesLog.printf("Duplicate profile: %s\n", received.c_str());
+                if (gProofModelDiagnostics)
+                    gProfilesLog.printf("Duplicate profile: %s\n", received.c_str());
                 keep = false;
                 break;
             }
             candidate = received + "#" + std::to_string(counter);
-            gProfilesLog.printf("potential duplicate profile '%s' remnamed to: %s\n", received.c_str(),
-                                candidate.c_str());
+            if (gProofModelDiagnostics)
+                gProfilesLog.printf("potential duplicate profile '%s' remnamed to: %s\n", received.c_str(),
+                                    candidate.c_str());
         }
         if (!keep)
             continue;
