@@ -75,17 +75,19 @@ int runViewerThread(std::shared_ptr<qorViewerParams> params, std::shared_ptr<qor
     params.reset();
 
     instance->setExitViewerThreadFlag(true);
-    // The launcher waits for this, so a terminate request can never miss the loop.
-    holdsExitLock.set_value();
 
     if (instance->isTerminateViewerLoopFlag()) {
         gLoopLog.printfOrange("lets don't go to loop because another instance is terminating\n");
         instance->setTerminateViewerLoopFlag(false);
         instance->setExitViewerThreadFlag(false);
+        holdsExitLock.set_value();
         return 0;
     }
     instance->setTerminateViewerLoopFlag(false);
     gLoopLog.printfOrange("start loop\n");
+    // The launcher waits for this: a terminate request made from now on finds the exit
+    // lock taken and the loop waiting for it, so it can neither be missed nor withdrawn.
+    holdsExitLock.set_value();
     // The viewer's run loop: wait for the terminate request.
     do {
         ApplicationServices::sleep(5);

@@ -19,7 +19,7 @@ std::shared_ptr<qorViewerParams> startViewerCommon(const std::shared_ptr<qorView
                                                    const std::string& description, const std::string& permissions,
                                                    const std::string& localPrefs);
 // Launches the viewer on the calling (main) thread and starts its thread; answers 0 when
-// the thread started, else the error number. Returns once the thread holds its exit lock.
+// the thread started, else the error number. Returns once the thread holds its exit lock and waits in its loop.
 int startViewerFloating(const std::shared_ptr<qorViewerInstance>& instance, const std::string& server,
                         int32_t proofImageID, const std::string& description, const std::string& permissions,
                         const std::string& localPrefs);
