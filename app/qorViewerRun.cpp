@@ -125,7 +125,9 @@ std::shared_ptr<qorViewerParams> startViewerCommon(const std::shared_ptr<qorView
     ApplicationServices::dbLog("startViewerCommon\n");
     qorViewerInstance::restoreSpecialRenderFlags();
     auto params = std::make_shared<qorViewerParams>(instance ? instance->proofLink() : nullptr);
-    if (!parseViewerParms(*params, description, &permissions, &localPrefs))
+    // An empty text is an absent document: the rights then come from the credentials.
+    if (!parseViewerParms(*params, description, permissions.empty() ? nullptr : &permissions,
+                          localPrefs.empty() ? nullptr : &localPrefs))
         return params;
     params->server = server;
     params->startProofImageID = proofImageID;

@@ -19,7 +19,8 @@ std::shared_ptr<qorViewerParams> startViewerCommon(const std::shared_ptr<qorView
                                                    const std::string& description, const std::string& permissions,
                                                    const std::string& localPrefs);
 // Launches the viewer on the calling (main) thread and starts its thread; answers 0 when
-// the thread started, else the error number. Returns once the thread holds its exit lock and waits in its loop.
+// the thread started, else the error number. Returns once the thread holds its exit lock
+// and waits in its loop (or has already ended, when a terminate request was pending).
 int startViewerFloating(const std::shared_ptr<qorViewerInstance>& instance, const std::string& server,
                         int32_t proofImageID, const std::string& description, const std::string& permissions,
                         const std::string& localPrefs);

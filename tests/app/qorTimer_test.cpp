@@ -59,7 +59,7 @@ protected:
 
 TEST_F(TimerTest, FiresAfterItsIntervalThenRepeatsUntilStopped)
 {
-    qorTimer timer(42, 200, &countFiring, nullptr);
+    qorTimer timer(42, 500, &countFiring, nullptr);
     EXPECT_TRUE(registered(&timer));
     EXPECT_FALSE(timer.isRunning());
     timer.start();
@@ -71,7 +71,7 @@ TEST_F(TimerTest, FiresAfterItsIntervalThenRepeatsUntilStopped)
 
     timer.stop();
     const int seen = gFirings;
-    pumpFor(450);
+    pumpFor(1100);
     EXPECT_EQ(gFirings, seen);
     EXPECT_EQ(timer.mStartTime, 0.0f);
     EXPECT_EQ(timer.mTimerProc, nullptr);

@@ -78,6 +78,8 @@ TEST_F(ViewerHostTest, TwoStartsBeforeAPassLaunchOneViewerWithTheSecondArguments
     EXPECT_EQ(viewer->mParams->serverHost, "second.example.test");
     EXPECT_EQ(viewer->mParams->startProofImageID, -1);
     EXPECT_EQ(viewer->mParams->images.size(), 2u);
+    // No permissions document: the rights of the credentials' role stand.
+    EXPECT_TRUE(viewer->mParams->permissions.get(qorPermissions::slotOf("CanOpenFiles")));
     EXPECT_EQ(viewer->mParams->serverCacheFolder, commonFolders::getUserTmpPath("second.example.test"));
     EXPECT_EQ(viewer->mBaseURL, "https://second.example.test");
     EXPECT_TRUE(viewer->layout()->isShown());
