@@ -25,11 +25,11 @@ function(lumivane_library name)
   endif()
 endfunction()
 
-# lumivane_tests(<folder> DEPS <targets...>)
+# lumivane_tests(<folder> DEPS <targets...> [BUILD_DEPENDS <targets...>])
 # One GoogleTest executable per tests/<folder>/*_test.cpp. Files named
 # *_display_test.cpp need an X display and carry the CTest label "display".
 function(lumivane_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;BUILD_DEPENDS" ${ARGN})
   string(REPLACE "/" "_" prefix "${folder}")
   file(GLOB tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_test.cpp")
   file(GLOB helpers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_support.cpp")
@@ -42,6 +42,9 @@ function(lumivane_tests folder)
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} lumivane_testsupport GTest::gmock GTest::gtest_main)
     if(TARGET hashling)
       add_dependencies(${exe} hashling)   # run by the digest service and its tests
+    endif()
+    if(ARG_BUILD_DEPENDS)
+      add_dependencies(${exe} ${ARG_BUILD_DEPENDS})
     endif()
     # One label a test: test discovery loses the separator of a list of labels, which
     # would turn "display" into a property name and leave the test unlabelled.
