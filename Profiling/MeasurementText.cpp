@@ -730,3 +730,216 @@ int16_t CollectTheComment(const char* path, char* text, size_t size) {
     copyText(text, size, comment);
     return 0;
 }
+
+// ---------------------------------------------------------------------------------------
+// Writers. Every writer uses line feeds only.
+
+namespace {
+
+// A C stream that remembers whether any write failed.
+class TextOut {
+public:
+    explicit TextOut(const char* path) : mFile(path ? std::fopen(path, "wb") : nullptr) {}
+    ~TextOut() { close(); }
+    bool isOpen() const { return mFile != nullptr; }
+    void put(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        va_list args;
+        va_start(args, format);
+        if (mFile && std::vfprintf(mFile, format, args) < 0) mOk = false;
+        va_end(args);
+    }
+    // Closes the file; false when a write or the close failed.
+    bool close() {
+        if (mFile && std::fclose(mFile) != 0) mOk = false;
+        mFile = nullptr;
+        return mOk;
+    }
+
+private:
+    std::FILE* mFile;
+    bool mOk = true;
+};
+
+// Values a writer takes from a spectrum: an interval below 2 counts as 1, and never more
+// than the record holds.
+int writtenValues(const SPECTRUM& s) {
+    const int64_t interval = s.interval < 2 ? 1 : s.interval;
+    const int64_t n = (int64_t(s.end) - s.start) / interval + 1;
+    return static_cast<int>(std::clamp<int64_t>(n, 0, kSpectrumValues));
+}
+
+// Text of a fixed-size field that callers may have filled without a terminating zero.
+std::string fieldText(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+
+} // namespace
+
+int16_t CollectData::mSave(const char* path) const {
+    if (mCount <= 0) return kCDErrEmpty;
+    TextOut out(path);
+    if (!out.isOpen()) return kCDErrFile;
+    out.put("Reference File\n");
+    const bool rgb = mDeviceSpace == kSigRGB;
+    const bool colorimetric = mDeviceSpace == kSigXYZ || mDeviceSpace == kSigLab || mMeasSpace == kSigXYZ ||
+                              mMeasSpace == kSigLab;
+    if (rgb) {
+        out.put("NUMBER_OF_FIELDS\t4\nBEGIN_DATA_FORMAT\nSAMPLE_ID\tRGB_R\tRGB_G\tRGB_B\nEND_DATA_FORMAT\n\n");
+    } else if (colorimetric) {
+        out.put("NUMBER_OF_FIELDS\t7\nBEGIN_DATA_FORMAT\nSAMPLE_ID\tXYZ_X\tXYZ_Y\tXYZ_Z\tLAB_L\tLAB_A\tLAB_B\n"
+                "END_DATA_FORMAT\n\n");
+    } else {
+        out.close();
+        return kCDErrUnsupportedSpace;
+    }
+    out.put("BEGIN_DATA\n");
+    for (int32_t i = 0; i < mCount; ++i) {
+        if (rgb) {
+            const float* d = mEntries[i].device;
+            out.put("C%d\t%5.2f\t%5.2f\t%5.2f\n", i, d[0], d[1], d[2]);
+            continue;
+        }
+        XYZCol xyz;
+        if (int16_t err = mXYZ_Entry(i, &xyz)) {
+            out.close();
+            return err;
+        }
+        LABCol lab;
+        XYZ2Lab(xyz, &lab);
+        out.put("C%d\t%5.2f\t%5.2f\t%5.2f\t%5.2f\t%5.2f\t%5.2f\n", i, xyz.X, xyz.Y, xyz.Z, lab.L, lab.a, lab.b);
+    }
+    out.put("END_DATA\n");
+    return out.close() ? 0 : kCDErrFile;
+}
+
+int16_t CollectData::mSave(const char* path, int32_t flags, int32_t commentNumber, const char* extraText) const {
+    if (mCount <= 0) return kCDErrEmpty;
+    TextOut out(path);
+    if (!out.isOpen()) return kCDErrFile;
+
+    const int channels = std::clamp<int>(mDeviceChannels, 0, kDeviceChannels);
+    // Named channels are the last ones of the device channels; never more than exist.
+    const int named = std::clamp<int>(mNamedChannels, 0, channels);
+    const bool threeChannels = flags & (kSaveCMY | kSaveRGB);
+
+    out.put("Reference File\n\nKEYWORD\tCONTROL\nKEYWORD\tSAMPLE_LOC\n");
+    if (flags & kSaveNamedChannels) {
+        for (int c = channels - named; c < channels; ++c)
+            out.put("KEYWORD\t%s\n", fieldText(mChannelNames[c], kChannelNameLength).c_str());
+        out.put("\n");
+    }
+    out.put("PATCHES %d\n\n", mCount);
+    if (commentNumber > 0) out.put("\nBEGIN_COMMENT\n%d\nEND_COMMENT\n", commentNumber);
+    if (extraText) out.put("\n%s", extraText);
+    out.put("\nBEGIN_DATA_FORMAT\n");
+
+    if (flags & kSaveSampleID) out.put("SAMPLE_ID\t");
+    if (flags & kSaveSampleLoc) out.put("SAMPLE_LOC\t");
+    if (flags & kSaveControl) out.put("CONTROL\t");
+    if (flags & kSaveCMYK) out.put("CMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K\t");
+    if (flags & kSaveCMY) out.put("CMY_C\tCMY_M\tCMY_Y\t");
+    if (flags & kSaveRGB) out.put("RGB_R\tRGB_G\tRGB_B\t");
+    if ((flags & kSaveExtraChannels) && channels > 3) {
+        if (threeChannels) out.put("MCH0\t");
+        for (int c = 4; c < channels; ++c) out.put("MCH%d\t", c - 3);
+    }
+    if (flags & kSaveDE2000) out.put("DE2000\t");
+    if (flags & kSaveNamedChannels)
+        for (int c = channels - named; c < channels; ++c)
+            out.put("%s\t", fieldText(mChannelNames[c], kChannelNameLength).c_str());
+    if (flags & kSaveSpectra) {
+        const SPECTRUM& s = mEntries[0].spectrum;
+        const int64_t interval = s.interval < 1 ? 1 : s.interval;
+        if ((int64_t(s.end) - s.start) / interval + 1 > kSpectrumValues - 1) {
+            out.close();
+            return kCDErrGridAxis;
+        }
+        for (int64_t w = s.start; w <= s.end; w += interval) out.put("R_%d\t", static_cast<int>(w));
+    }
+    if (flags & kSaveXYZ) out.put("XYZ_X\tXYZ_Y\tXYZ_Z\t");
+    if (flags & kSaveLab) out.put("LAB_L\tLAB_A\tLAB_B\t");
+    if (flags & kSaveLCh) out.put("LCH_L\tLCH_C\tLCH_H\t");
+    out.put("\nEND_DATA_FORMAT\n\nBEGIN_DATA\n");
+
+    for (int32_t i = 0; i < mCount; ++i) {
+        const G_COLOR& e = mEntries[i];
+        if ((flags & kSaveSkipIgnored) && e.control[0] == 'I') continue;
+        const std::string name = fieldText(e.name, sizeof e.name);
+        const std::string control = fieldText(e.control, sizeof e.control);
+        if (flags & kSaveSampleID) out.put("%04d\t", e.sampleNumber);
+        if (flags & kSaveSampleLoc) {
+            if (name.empty())
+                out.put("%d\t", i + 1);
+            else
+                out.put("%s\t", name.c_str());
+        }
+        if (flags & kSaveControl) out.put("%s\t", control.empty() ? "N" : control.c_str());
+        if (flags & kSaveCMYK)
+            for (int c = 0; c < 4; ++c) out.put("%5.2f\t", e.device[c]);
+        if (flags & kSaveCMY)
+            for (int c = 0; c < 3; ++c) out.put("%5.2f\t", e.device[c]);
+        if (flags & kSaveRGB)
+            for (int c = 0; c < 3; ++c) out.put("%5.2f\t", e.device[c]);
+        if (flags & kSaveExtraChannels)
+            for (int c = threeChannels ? 3 : 4; c < channels; ++c) out.put("%5.2f\t", e.device[c]);
+        if (flags & kSaveDE2000) out.put("%5.2f\t", e.dE2000);
+        if (flags & kSaveNamedChannels)
+            for (int c = channels - named; c < channels; ++c) out.put("%5.2f\t", e.device[c]);
+        if (flags & kSaveSpectra) {
+            const int n = writtenValues(e.spectrum);
+            for (int v = 0; v < n; ++v) out.put("%7.4f\t", e.spectrum.values[v]);
+        }
+        if (flags & kSaveXYZ) out.put("%6.3f\t%6.3f\t%6.3f\t", e.XYZ.X, e.XYZ.Y, e.XYZ.Z);
+        if (flags & kSaveLab) out.put("%6.3f\t%6.3f\t%6.3f\t", e.Lab.L, e.Lab.a, e.Lab.b);
+        if (flags & kSaveLCh) out.put("%6.3f\t%6.3f\t%6.3f\t", e.LCh.L, e.LCh.C, e.LCh.H);
+        out.put("\n");
+    }
+    out.put("END_DATA\n");
+    return out.close() ? 0 : kCDErrFile;
+}
+
+int16_t CollectData::mSaveSimple(const char* path, int32_t flags) const {
+    if (mCount <= 0) return kCDErrEmpty;
+    std::ostringstream t;
+    t << "Reference File\n\nKEYWORD\tCONTROL\nKEYWORD\tSAMPLE_LOC\nPATCHES " << mCount << "\n\nBEGIN_DATA_FORMAT\n";
+    // The header names exactly the columns the rows carry.
+    if (flags & kSaveSampleLoc) t << "SAMPLE_LOC\n";
+    if (flags & kSaveControl) t << "CONTROL";
+    if (flags & kSaveSpectra) {
+        const SPECTRUM& s = mEntries[0].spectrum;
+        const int n = writtenValues(s);
+        const int interval = s.interval < 2 ? 1 : s.interval;
+        for (int v = 0; v < n; ++v) t << " R_" << s.start + v * interval;
+    }
+    if (flags & kSaveCMYK) t << " CMYK_C CMYK_M CMYK_Y CMYK_K";
+    if (flags & kSaveRGB) t << " RGB_R RGB_G RGB_B";
+    if (flags & kSaveXYZ) t << " XYZ_X XYZ_Y XYZ_Z";
+    if (flags & kSaveLab) t << " LAB_L LAB_A LAB_B";
+    t << "\nEND_DATA_FORMAT\n\nBEGIN_DATA\n";
+    for (int32_t i = 0; i < mCount; ++i) {
+        const G_COLOR& e = mEntries[i];
+        if (flags & kSaveSampleLoc) {
+            const std::string name = fieldText(e.name, sizeof e.name);
+            if (name.empty())
+                t << i + 1 << ' ';
+            else
+                t << name << ' ';
+        }
+        if (flags & kSaveControl) {
+            const std::string control = fieldText(e.control, sizeof e.control);
+            t << (control.empty() ? std::string("N") : control) << ' ';
+        }
+        if (flags & kSaveSpectra) {
+            const int n = writtenValues(e.spectrum);
+            for (int v = 0; v < n; ++v) t << ' ' << e.spectrum.values[v];
+        }
+        if (flags & kSaveCMYK)
+            for (int c = 0; c < 4; ++c) t << ' ' << e.device[c];
+        if (flags & kSaveRGB)
+            for (int c = 0; c < 3; ++c) t << ' ' << e.device[c];
+        if (flags & kSaveXYZ) t << ' ' << e.XYZ.X << ' ' << e.XYZ.Y << ' ' << e.XYZ.Z;
+        if (flags & kSaveLab) t << ' ' << e.Lab.L << ' ' << e.Lab.a << ' ' << e.Lab.b;
+        t << '\n';
+    }
+    t << "END_DATA\n";
+    // A file that could not be written is reported, not passed off as saved.
+    return ApplicationServices::writeTextFile(path, t.str()) ? 0 : kCDErrFile;
+}
