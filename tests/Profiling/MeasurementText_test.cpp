@@ -256,6 +256,14 @@ TEST(MeasurementText, HostileFilesAreBoundedOrRefused) {
     EXPECT_EQ(std::strlen(longs.set->mEntries[0].control), size_t(kEntryControlLength - 1));
     EXPECT_EQ(longs.set->mEntries[0].Lab.L, 50.0f);
 
+    // Texts that are no finite number read as 0.
+    Read odd = readText(dir, wrap("SAMPLE_ID LAB_L LAB_A LAB_B", {"1 nan inf 1e99", "2 -nan -inf 12"}));
+    ASSERT_EQ(odd.code, 0);
+    EXPECT_EQ(odd.set->mEntries[0].Lab.L, 0.0f);
+    EXPECT_EQ(odd.set->mEntries[0].Lab.a, 0.0f);
+    EXPECT_EQ(odd.set->mEntries[0].Lab.b, 0.0f);
+    EXPECT_EQ(odd.set->mEntries[1].Lab.b, 12.0f);
+
     struct Refused {
         const char* why;
         std::string text;
