@@ -18,6 +18,16 @@ inline bool isSrgbGamma(float gamma)
     return gamma >= 2.2219f && gamma < 2.2221f;
 }
 
+// A table position truncated toward zero; ranges a caller left empty (non-finite positions)
+// land far outside the table instead of in undefined conversions.
+inline int64_t truncIndex(float v)
+{
+    constexpr float kFar = 1e15f;
+    if (!(v > -kFar && v < kFar))
+        return v > 0.0f ? static_cast<int64_t>(kFar) : -static_cast<int64_t>(kFar);
+    return static_cast<int64_t>(v);
+}
+
 } // namespace
 
 Curves::Curves(int64_t count, int16_t* err)
@@ -119,7 +129,7 @@ void Curves::mCompute()
         return;
 
     float step = n <= 256 ? 0.001f : (n <= 4096 ? 0.0001f : 0.00001f);
-    step *= static_cast<float>(mStepFactor);
+    step *= static_cast<float>(std::max<int32_t>(mStepFactor, 1)); // a step of 0 would never end
     const int points = std::clamp<int>(mNumPoints, 0, kMaxPoints);
 
     float scaledY[kMaxPoints];
@@ -139,7 +149,7 @@ void Curves::mCompute()
     int64_t k = 0;
     if (points >= 1) {
         // Head: everything up to the first point holds its output as a whole number.
-        k = static_cast<int64_t>(tx[0]);
+        k = truncIndex(tx[0]);
         if (k >= 0) {
             const float head = mTableMin + std::trunc(mOutMin + scaledY[0]) * tableSpan / outSpan;
             for (int64_t e = 0; e <= k && e < n; ++e)
@@ -186,7 +196,7 @@ void Curves::mCompute()
             }
         }
         // Tail: from the last point on, its value.
-        const int64_t from = std::max<int64_t>(0, static_cast<int64_t>(std::floor(tx[points - 1])));
+        const int64_t from = std::max<int64_t>(0, truncIndex(std::floor(tx[points - 1])));
         for (int64_t e = from; e < n; ++e)
             mTable[e] = ty[points - 1];
     }
@@ -203,7 +213,9 @@ void Curves::mCompute()
                 shaped = std::pow(r, static_cast<double>(mGamma));
             v = static_cast<float>(shaped * mTableMax);
         }
-        const double rounded = v < 0.0f ? v - 0.5 : v + 0.5;
+        if (std::isnan(v))
+            v = mTableMin;
+        const double rounded = std::clamp(v < 0.0f ? v - 0.5 : v + 0.5, -2147483648.0, 2147483647.0);
         mTable16[e] = static_cast<uint16_t>(static_cast<int32_t>(rounded));
     }
 }

@@ -20,6 +20,12 @@ namespace {
 // miss the published test data in the fourth decimal.
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 constexpr double k25To7 = 6103515625.0;
+constexpr double kCos30 = 0.86602540378443864676;
+constexpr double kSin30 = 0.5;
+constexpr double kCos6 = 0.99452189536827333692;
+constexpr double kSin6 = 0.10452846326765347140;
+constexpr double kCos63 = 0.45399049973954679156;
+constexpr double kSin63 = 0.89100652418836786236;
 
 // Hue angle in degrees, 0..360; 0 for a neutral colour, as ab2ch has it.
 inline double hueDegrees(double a, double b)
@@ -30,14 +36,22 @@ inline double hueDegrees(double a, double b)
     return h < 0.0 ? h + 360.0 : h;
 }
 
+inline double pow7(double v)
+{
+    const double v2 = v * v;
+    const double v3 = v2 * v;
+    return v3 * v3 * v;
+}
+
 } // namespace
 
 float DeltaE2000(LABCol first, LABCol second, LCHCol* parts)
 {
-    const double c1 = std::hypot(static_cast<double>(first.a), static_cast<double>(first.b));
-    const double c2 = std::hypot(static_cast<double>(second.a), static_cast<double>(second.b));
+    const double fa = first.a, fb = first.b, sa = second.a, sb = second.b;
+    const double c1 = std::sqrt(fa * fa + fb * fb);
+    const double c2 = std::sqrt(sa * sa + sb * sb);
     const double meanC = (c1 + c2) / 2.0;
-    const double meanC7 = std::pow(meanC, 7.0);
+    const double meanC7 = pow7(meanC);
     const double g = 0.5 * (1.0 - std::sqrt(meanC7 / (meanC7 + k25To7)));
 
     const double a1 = (1.0 + g) * first.a;
@@ -73,13 +87,23 @@ float DeltaE2000(LABCol first, LABCol second, LCHCol* parts)
     else
         meanH = (hp1 + hp2 - 360.0) / 2.0;
 
-    const double t = 1.0 - 0.17 * std::cos((meanH - 30.0) * kDegree) + 0.24 * std::cos(2.0 * meanH * kDegree) +
-                     0.32 * std::cos((3.0 * meanH + 6.0) * kDegree) - 0.20 * std::cos((4.0 * meanH - 63.0) * kDegree);
+    // T from one sine and cosine of the mean hue by the multiple-angle identities: the four
+    // cosines of the formula cost most of the time of a difference otherwise.
+    const double c1h = std::cos(meanH * kDegree);
+    const double s1h = std::sin(meanH * kDegree);
+    const double c2h = 2.0 * c1h * c1h - 1.0;
+    const double s2h = 2.0 * s1h * c1h;
+    const double c3h = c1h * c2h - s1h * s2h;
+    const double s3h = s1h * c2h + c1h * s2h;
+    const double c4h = c2h * c2h - s2h * s2h;
+    const double s4h = 2.0 * s2h * c2h;
+    const double t = 1.0 - 0.17 * (c1h * kCos30 + s1h * kSin30) + 0.24 * c2h + 0.32 * (c3h * kCos6 - s3h * kSin6) -
+                     0.20 * (c4h * kCos63 + s4h * kSin63);
     const double l50 = (meanL - 50.0) * (meanL - 50.0);
     const double sl = 1.0 + 0.015 * l50 / std::sqrt(20.0 + l50);
     const double sc = 1.0 + 0.045 * meanCp;
     const double sh = 1.0 + 0.015 * meanCp * t;
-    const double meanCp7 = std::pow(meanCp, 7.0);
+    const double meanCp7 = pow7(meanCp);
     const double hueBand = (meanH - 275.0) / 25.0;
     const double rt = -2.0 * std::sqrt(meanCp7 / (meanCp7 + k25To7)) * std::sin(60.0 * std::exp(-hueBand * hueBand) * kDegree);
 

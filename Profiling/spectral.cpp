@@ -12,7 +12,7 @@ namespace {
 // Reflectances up to 200 % pass the smooth 20 -> 10 nm step in steps of about 0.003.
 constexpr int64_t kSmoothingEntries = 65536;
 
-bool intervalFitsObserver(int32_t interval, int32_t observerInterval)
+bool intervalFitsObserver(int64_t interval, int64_t observerInterval)
 {
     return interval == observerInterval || 2 * interval == observerInterval || interval == 2 * observerInterval;
 }
@@ -35,23 +35,25 @@ void walk(const SPECTRUM& spectrum, const SPECTRUM* illuminant, double illuminan
     if (spectrumCount < 0 || observerCount == 0 || (illuminant && illuminantCount < 0))
         return;
 
-    int32_t lo = std::min(spectrum.start, observer.start);
-    int32_t hi = std::max(spectrum.end, observer.end);
-    int32_t step = std::max(spectrum.interval, observer.interval);
+    // 64-bit wavelengths: headers read from files may sit anywhere in the 32-bit range.
+    int64_t lo = std::min(spectrum.start, observer.start);
+    int64_t hi = std::max(spectrum.end, observer.end);
+    int64_t step = std::max(spectrum.interval, observer.interval);
     if (illuminant) {
-        lo = std::min(lo, illuminant->start);
-        hi = std::max(hi, illuminant->end);
-        step = std::max(step, illuminant->interval);
+        lo = std::min<int64_t>(lo, illuminant->start);
+        hi = std::max<int64_t>(hi, illuminant->end);
+        step = std::max<int64_t>(step, illuminant->interval);
     }
-    const int spectrumAdvance = step / spectrum.interval;
-    const int observerAdvance = step / observer.interval;
-    if (illuminant && illuminantAdvance <= 0)
-        illuminantAdvance = step / illuminant->interval;
+    const int64_t spectrumAdvance = step / spectrum.interval;
+    const int64_t observerAdvance = step / observer.interval;
+    int64_t lightAdvance = illuminantAdvance;
+    if (illuminant && lightAdvance <= 0)
+        lightAdvance = step / illuminant->interval;
 
     float sumX = 0.0f, sumY = 0.0f, sumZ = 0.0f;
     float normX = 0.0f, normY = 0.0f, normZ = 0.0f;
-    int is = 0, io = 0, ii = 0;
-    for (int32_t wl = lo; wl <= hi; wl += step) {
+    int64_t is = 0, io = 0, ii = 0;
+    for (int64_t wl = lo; wl <= hi; wl += step) {
         bool inside = wl >= spectrum.start && wl <= spectrum.end && wl >= observer.start && wl <= observer.end;
         if (illuminant)
             inside = inside && wl >= illuminant->start && wl <= illuminant->end;
@@ -73,7 +75,7 @@ void walk(const SPECTRUM& spectrum, const SPECTRUM* illuminant, double illuminan
         if (wl >= observer.start)
             io += observerAdvance;
         if (illuminant && wl >= illuminant->start)
-            ii += illuminantAdvance;
+            ii += lightAdvance;
     }
     xyz->X = sumX / normX;
     xyz->Y = sumY / normY;
@@ -132,8 +134,8 @@ int SpectrumCount(const SPECTRUM& spectrum)
 {
     if (spectrum.interval <= 0 || spectrum.end < spectrum.start)
         return -1;
-    const int count = (spectrum.end - spectrum.start) / spectrum.interval + 1;
-    return count <= kSpectrumValues ? count : -1;
+    const int64_t count = (static_cast<int64_t>(spectrum.end) - spectrum.start) / spectrum.interval + 1;
+    return count <= kSpectrumValues ? static_cast<int>(count) : -1;
 }
 
 void Illu2Spectral(const ILLUM_COEFFS& illuminant, SPECTRUM* spectrum)
@@ -143,7 +145,8 @@ void Illu2Spectral(const ILLUM_COEFFS& illuminant, SPECTRUM* spectrum)
     spectrum->interval = illuminant.interval;
     if (illuminant.interval <= 0)
         return;
-    const int count = std::min((illuminant.end - illuminant.start) / illuminant.interval + 1, kSpectrumValues);
+    const int64_t span = static_cast<int64_t>(illuminant.end) - illuminant.start;
+    const int64_t count = std::min<int64_t>(span / illuminant.interval + 1, kSpectrumValues);
     for (int i = 0; i < count; ++i)
         spectrum->values[i] = illuminant.values[i];
 }
@@ -225,14 +228,14 @@ void SpectralExpand(SPECTRUM* spectrum, int32_t start, int32_t end, int32_t /*un
         return;
     const int32_t newStart = std::min(spectrum->start, start);
     const int32_t newEnd = std::max(spectrum->end, end);
-    const int newCount = (newEnd - newStart) / spectrum->interval + 1;
+    const int64_t newCount = (static_cast<int64_t>(newEnd) - newStart) / spectrum->interval + 1;
     if (newCount > kSpectrumValues)
         return;
     double old[kSpectrumValues];
     std::copy(spectrum->values, spectrum->values + count, old);
     int from = 0;
     for (int i = 0; i < newCount; ++i) {
-        const int32_t wl = newStart + i * spectrum->interval;
+        const int64_t wl = newStart + static_cast<int64_t>(i) * spectrum->interval;
         if (wl < spectrum->start)
             spectrum->values[i] = old[0];
         else if (wl > spectrum->end)
@@ -252,16 +255,16 @@ void Spectral2Spectral(SPECTRUM* spectrum, int32_t start, int32_t end, int16_t i
     const int k = interval / spectrum->interval;
     if (k == 0)
         return; // a finer grid is never made
-    const int newCount = (end - start) / interval + 1;
+    const int64_t newCount = (static_cast<int64_t>(end) - start) / interval + 1;
     if (newCount > kSpectrumValues)
         return;
 
     double result[kSpectrumValues] = {};
-    const int32_t step = std::max<int32_t>(interval, spectrum->interval);
-    const int32_t lo = std::min(start, spectrum->start);
-    const int32_t hi = std::max(end, spectrum->end);
-    int in = 0, out = 0;
-    for (int32_t wl = lo; wl <= hi; wl += step) {
+    const int64_t step = std::max<int32_t>(interval, spectrum->interval);
+    const int64_t lo = std::min(start, spectrum->start);
+    const int64_t hi = std::max(end, spectrum->end);
+    int64_t in = 0, out = 0;
+    for (int64_t wl = lo; wl <= hi; wl += step) {
         const bool inside = wl >= start && wl <= end && wl >= spectrum->start && wl <= spectrum->end;
         if (inside && out < newCount && in < oldCount)
             result[out] = spectrum->values[in];

@@ -188,6 +188,23 @@ TEST(InvertCurves, ExchangesPointsAndMirrorsTable)
         ASSERT_EQ(inverse.mTable16[e], expected.mTable16[e]) << e;
 }
 
+TEST(Curves, DegenerateSettingsFinishWithoutGarbage)
+{
+    int16_t err;
+    Curves curve(256, &err);
+    ASSERT_EQ(err, 0);
+    curve.mStepFactor = 0;     // would never advance the sampling
+    curve.mInMax = 0.0f;       // empty input range: every x is infinite or undefined
+    curve.mCompute();
+    for (int e = 0; e < 256; ++e)
+        ASSERT_LE(curve.mTable16[e], 255) << e;
+
+    Curves gamma(2, 2.2f, 16, 0, &err); // a table maximum of 0
+    ASSERT_EQ(err, 0);
+    for (int e = 0; e < 16; ++e)
+        ASSERT_EQ(gamma.mTable16[e], 0) << e;
+}
+
 TEST(Curves, ReinitialisingKeepsWorking)
 {
     int16_t err;

@@ -239,11 +239,24 @@ TEST(Resampling, RecordsThatWouldNotFitAreLeftAlone)
     SPECTRUM wide = flat(400, 700, 5, 1.0);
     SpectralExpand(&wide, 100, 800, 0);
     EXPECT_EQ(wide.start, 400);
-    SPECTRUM broken = flat(400, 700, 5, 1.0);
-    broken.interval = 0;
-    XYZCol xyz = {1, 1, 1};
-    Spectral2XYZ(broken, &xyz);
-    EXPECT_EQ(xyz.X + xyz.Y + xyz.Z, 0.0f);
+    // Headers that describe no valid record (as a damaged file may give) convert to nothing.
+    struct Header {
+        int32_t start, end, interval;
+    } const broken[] = {
+        {400, 700, 0}, {700, 400, 5}, {0, 2000, 5}, {-2147483647 - 1, 2147483647, 1}, {400, 700, -5},
+    };
+    for (const auto& h : broken) {
+        SPECTRUM bad = flat(400, 700, 5, 1.0);
+        bad.start = h.start;
+        bad.end = h.end;
+        bad.interval = h.interval;
+        EXPECT_EQ(SpectrumCount(bad), -1);
+        XYZCol xyz = {1, 1, 1};
+        Spectral2XYZ(bad, &xyz);
+        EXPECT_EQ(xyz.X + xyz.Y + xyz.Z, 0.0f) << h.start << ".." << h.end << "/" << h.interval;
+        SPECTRUM other = flat(400, 700, 5, 1.0);
+        EXPECT_EQ(SpectralRMSError(&bad, &other), 0.0f);
+    }
 }
 
 TEST(Resampling, Spectral2SpectralPicksValues)
