@@ -111,7 +111,7 @@ bool qorPathFormat::reformat(bool create) {
 
     breakdown();
     if (!mFullPath.empty() && (mFullPath.back() == '/' || mFullPath.back() == '\\') &&
-        !mComponents.empty() && mComponents.back().back() != '/')
+        !mComponents.empty() && (mComponents.back().empty() || mComponents.back().back() != '/'))
         mComponents.back() += '/';
 
     std::vector<std::string> kept;

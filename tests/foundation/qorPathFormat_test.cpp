@@ -101,6 +101,13 @@ TEST(qorPathFormat, CreatePathResolvesParentComponents) {
     EXPECT_EQ(p.mFullPath, tmp.str() + "/a/c/");
     EXPECT_EQ(p.mDirectory, tmp.str() + "/a/c/");
 
+    // The root alone, and an empty path, create nothing and do not fail.
+    qorPathFormat root("/");
+    EXPECT_TRUE(root.createPath());
+    EXPECT_EQ(root.mFullPath, "/");
+    qorPathFormat empty("");
+    EXPECT_FALSE(empty.createPath());
+
     // Without the create flag nothing happens.
     qorPathFormat untouched(tmp.str() + "/q/r/");
     EXPECT_TRUE(untouched.reformat(false));

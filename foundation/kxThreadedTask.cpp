@@ -1,0 +1,122 @@
+// Worker task base: thread start, pause and abort requests, checkpoints.
+#include "foundation/kxThreadedTask.h"
+
+#include "foundation/ApplicationServices.h"
+
+#include <cstring>
+
+kxThreadedTask::CefTaskCallback kxThreadedTask::sCefTaskCallback = nullptr;
+
+namespace {
+
+void* threadTrampoline(void* arg) {
+    auto* task = static_cast<kxThreadedTask*>(arg);
+    return kxThreadedTaskGeneric(task);
+}
+
+} // namespace
+
+void* kxThreadedTaskGeneric(kxThreadedTask* task) { return task->run(); }
+
+kxThreadedTask::kxThreadedTask() { mLog.mName = "kxTask(unnamed)"; }
+
+kxThreadedTask::~kxThreadedTask() {
+    mLog.printf("destructor for task 'kxThreadedTask'\n");
+    finish();
+}
+
+void kxThreadedTask::finish() {
+    mAbortRequested = true;
+    mStartMutex.lock(false, "finish");
+    releaseThread();
+    mStartMutex.unlock("finish");
+}
+
+void kxThreadedTask::releaseThread() {
+    if (!mHasThread) return;
+    if (pthread_equal(mThread, pthread_self()))
+        pthread_detach(mThread);   // the worker itself: it ends on its own once run returns
+    else
+        pthread_join(mThread, nullptr);
+    mHasThread = false;
+}
+
+void kxThreadedTask::setId(const std::string& id) {
+    mId = id;
+    mLog.mName = id;
+}
+
+bool kxThreadedTask::start() {
+    mStartMutex.lock(false, "start");
+    if (!mActive) {
+        // A thread left from an earlier run that ended through destroy is collected first.
+        releaseThread();
+        int rc = pthread_create(&mThread, nullptr, threadTrampoline, this);
+        if (rc == 0) {
+            mHasThread = true;
+            mActive = true;
+        } else {
+            mLog.printf("could not start task '%s': %s\n", mId.c_str(), std::strerror(rc));
+        }
+    }
+    bool active = mActive;
+    mStartMutex.unlock("start");
+    return active;
+}
+
+void kxThreadedTask::pause() {
+    mLog.printf("kxThreadedTask::pause()\n");
+    mPaused = true;
+}
+
+void kxThreadedTask::resume() {
+    mLog.printf("kxThreadedTask::resume()\n");
+    mPaused = false;
+}
+
+void kxThreadedTask::exit() {
+    mLog.printf("kxThreadedTask::exit()\n");
+    mAbortRequested = true;
+}
+
+std::string kxThreadedTask::id() const { return mId; }
+
+bool kxThreadedTask::isActive() const { return mActive; }
+
+bool kxThreadedTask::isPaused() const { return mPaused; }
+
+bool kxThreadedTask::isRunning() const { return isActive() && !isPaused(); }
+
+bool kxThreadedTask::abortRequested() const { return mAbortRequested; }
+
+logz& kxThreadedTask::logs() { return mLog; }
+
+void kxThreadedTask::yeild(int64_t milliseconds) { ApplicationServices::sleep(milliseconds); }
+
+void kxThreadedTask::setYeildInterval(int64_t milliseconds) { mYieldInterval = milliseconds; }
+
+void kxThreadedTask::destroy() {
+    // Ending the thread here would skip the unwinding of run's frames; run returns right
+    // after this call instead and the thread ends normally, to be collected later.
+    mActive = false;
+    mPaused = false;
+}
+
+bool kxThreadedTask::synchronize() {
+    if (!mPaused) {
+        yeild(mYieldInterval);
+        if (mAbortRequested) {
+            mLog.printf("abort request of task '%s'\n", mId.c_str());
+            return false;
+        }
+        return true;
+    }
+    mLog.printf("pausing task '%s'\n", mId.c_str());
+    while (mPaused && !mAbortRequested) yeild(mPausePollInterval);
+    if (mAbortRequested) {
+        mLog.printf("abort request of task '%s'\n", mId.c_str());
+        return false;
+    }
+    mLog.printf("resuming task '%s'\n", mId.c_str());
+    return true;
+}

@@ -1,0 +1,234 @@
+// Worker tasks: start, pause, resume, abort, checkpoints, thread clean-up; sleep and clock.
+#include "foundation/kxThreadedTask.h"
+
+#include "foundation/ApplicationServices.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+// Thread creation that a test can make fail, as the system does when it runs out of
+// threads; every other call goes to the real function.
+namespace {
+std::atomic<bool> gRefuseThreads {false};
+std::atomic<int> gThreadsCreated {0};
+} // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*), void* arg) {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (gRefuseThreads) return EAGAIN;
+    ++gThreadsCreated;
+    return real(thread, attr, routine, arg);
+}
+
+namespace {
+
+template <class Predicate>
+bool waitFor(Predicate done, int timeoutMs = 5000) {
+    for (int waited = 0; waited < timeoutMs; waited += 2) {
+        if (done()) return true;
+        usleep(2000);
+    }
+    return done();
+}
+
+// Counts its runs; returns at once with a known result.
+class OneShotTask : public kxThreadedTask {
+public:
+    void* run() override {
+        ++runs;
+        finished = true;
+        return reinterpret_cast<void*>(42);
+    }
+    std::atomic<int> runs {0};
+    std::atomic<bool> finished {false};
+};
+
+// Works in steps until told to stop; its run uses its own members, so its destructor
+// waits for the worker before they go.
+class SteppingTask : public kxThreadedTask {
+public:
+    SteppingTask() { setId("stepper"); }
+    ~SteppingTask() override { finish(); }
+    void* run() override {
+        while (synchronize()) {
+            mHistory.push_back(steps.load());
+            ++steps;
+        }
+        returned = true;
+        if (observer) *observer = true;
+        return nullptr;
+    }
+    std::atomic<int> steps {0};
+    std::atomic<bool> returned {false};
+    std::atomic<bool>* observer = nullptr;   // told of the run's end, outlives the task
+
+private:
+    std::vector<int> mHistory;
+};
+
+} // namespace
+
+TEST(kxThreadedTask, StartsOnceAndSecondStartMakesNoThread) {
+    OneShotTask task;
+    EXPECT_FALSE(task.isActive());
+    EXPECT_EQ(task.logs().mName, "kxTask(unnamed)");
+    int before = gThreadsCreated;
+    EXPECT_TRUE(task.start());
+    ASSERT_TRUE(waitFor([&] { return task.finished.load(); }));
+    EXPECT_TRUE(task.isActive());   // run returned, the task stays marked active
+    EXPECT_TRUE(task.start());
+    EXPECT_EQ(gThreadsCreated - before, 1);
+    usleep(20000);
+    EXPECT_EQ(task.runs, 1);
+
+    task.setId("named");
+    EXPECT_EQ(task.id(), "named");
+    EXPECT_EQ(task.logs().mName, "named");
+}
+
+TEST(kxThreadedTask, PauseResumeAndAbortAtCheckpoints) {
+    SteppingTask task;
+    task.setYeildInterval(1);
+    CaptureStderr();
+    ASSERT_TRUE(task.start());
+    ASSERT_TRUE(waitFor([&] { return task.steps > 3; }));
+
+    task.pause();
+    EXPECT_TRUE(task.isPaused());
+    EXPECT_FALSE(task.isRunning());
+    usleep(100000);   // the worker reaches its checkpoint and waits there
+    int pausedAt = task.steps;
+    usleep(150000);
+    EXPECT_EQ(task.steps, pausedAt);
+
+    task.resume();
+    EXPECT_TRUE(task.isRunning());
+    ASSERT_TRUE(waitFor([&] { return task.steps > pausedAt + 3; }));
+
+    task.exit();
+    EXPECT_TRUE(task.abortRequested());
+    ASSERT_TRUE(waitFor([&] { return task.returned.load(); }));
+    EXPECT_FALSE(task.synchronize());   // the abort request is final
+    std::string err = GetCapturedStderr();
+    for (const char* line : {"kxThreadedTask::pause()\n", "pausing task 'stepper'\n", "kxThreadedTask::resume()\n",
+                             "resuming task 'stepper'\n", "kxThreadedTask::exit()\n", "abort request of task 'stepper'\n"})
+        EXPECT_NE(err.find(line), std::string::npos) << line;
+    EXPECT_LT(err.find("pausing task"), err.find("resuming task"));
+}
+
+TEST(kxThreadedTask, ExitWhilePausedAbortsWithoutResuming) {
+    SteppingTask task;
+    task.setYeildInterval(1);
+    ASSERT_TRUE(task.start());
+    ASSERT_TRUE(waitFor([&] { return task.steps > 0; }));
+    CaptureStderr();
+    task.pause();
+    usleep(100000);
+    task.exit();
+    ASSERT_TRUE(waitFor([&] { return task.returned.load(); }));
+    std::string err = GetCapturedStderr();
+    EXPECT_NE(err.find("pausing task 'stepper'\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("abort request of task 'stepper'\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("resuming task"), std::string::npos) << err;
+}
+
+TEST(kxThreadedTask, CheckpointOnTheCallingThread) {
+    OneShotTask task;
+    task.setId("direct");
+    task.pause();
+    task.resume();   // before the checkpoint: no pause is seen
+    CaptureStderr();
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(task.synchronize());
+    auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_GE(waited, std::chrono::milliseconds(9));   // one yield interval of 10 ms
+}
+
+TEST(kxThreadedTask, DestructorWaitsForTheWorker) {
+    std::atomic<bool> returned {false};
+    {
+        auto* task = new SteppingTask;
+        task->setYeildInterval(1);
+        ASSERT_TRUE(task->start());
+        ASSERT_TRUE(waitFor([&] { return task->steps > 2; }));
+        task->observer = &returned;
+        CaptureStderr();
+        delete task;   // stops and joins; never frees the task under a running run
+        EXPECT_TRUE(returned);
+        EXPECT_NE(GetCapturedStderr().find("destructor for task 'kxThreadedTask'\n"), std::string::npos);
+    }
+}
+
+namespace {
+
+// Ends itself from inside its run, then returns.
+class SelfEndingTask : public kxThreadedTask {
+public:
+    void* run() override {
+        ++runs;
+        destroy();
+        afterDestroy = true;   // destroy returns to run instead of ending the thread
+        return nullptr;
+    }
+    std::atomic<int> runs {0};
+    std::atomic<bool> afterDestroy {false};
+};
+
+} // namespace
+
+TEST(kxThreadedTask, DestroyFromRunReturnsAndAllowsANewStart) {
+    SelfEndingTask task;
+    ASSERT_TRUE(task.start());
+    ASSERT_TRUE(waitFor([&] { return task.afterDestroy.load(); }));
+    ASSERT_TRUE(waitFor([&] { return !task.isActive(); }));
+    EXPECT_FALSE(task.isPaused());
+    task.afterDestroy = false;
+    EXPECT_TRUE(task.start());   // ended through destroy: a new thread may start
+    ASSERT_TRUE(waitFor([&] { return task.afterDestroy.load(); }));
+    EXPECT_EQ(task.runs, 2);
+}
+
+TEST(kxThreadedTask, RefusedThreadIsAFailedStart) {
+    OneShotTask task;
+    task.setId("refused");
+    gRefuseThreads = true;
+    CaptureStderr();
+    bool started = task.start();
+    gRefuseThreads = false;
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(task.isActive());
+    EXPECT_NE(GetCapturedStderr().find("could not start task 'refused'"), std::string::npos);
+    // Once threads are available again the task starts normally.
+    EXPECT_TRUE(task.start());
+    EXPECT_TRUE(waitFor([&] { return task.finished.load(); }));
+}
+
+TEST(ApplicationServicesClock, SleepAndMonotonicClock) {
+    int64_t ms0 = ApplicationServices::millisecondTime();
+    float s0 = ApplicationServices::secondsTime();
+    ApplicationServices::sleep(200);
+    int64_t ms1 = ApplicationServices::millisecondTime();
+    float s1 = ApplicationServices::secondsTime();
+    EXPECT_GE(ms1 - ms0, 199);
+    EXPECT_LT(ms1 - ms0, 5000);   // milliseconds, not microseconds
+    EXPECT_NEAR(s1 - s0, (ms1 - ms0) / 1000.0, 0.1);
+    int64_t last = ApplicationServices::millisecondTime();
+    for (int i = 0; i < 10000; ++i) {
+        int64_t now = ApplicationServices::millisecondTime();
+        ASSERT_GE(now, last);
+        last = now;
+    }
+}
