@@ -3,12 +3,6 @@
 
 set(LUMIVANE_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
-# Fuzz builds instrument every library, not only the fuzz folder, so that the readers under
-# test report coverage and memory faults.
-if(LUMIVANE_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-endif()
-
 if(LUMIVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -1,0 +1,506 @@
+"""What the test proof server answers: the sample proof's description, permissions,
+preferences and notes as XML, the web-service operations, and the page functions
+that native code calls. Everything lives in one ProofState so tests can change it.
+"""
+import base64
+import copy
+import datetime
+import os
+import threading
+import xml.etree.ElementTree as ET
+from xml.sax.saxutils import escape
+
+import sample
+
+TICKET = "TEST-TICKET-0001"
+SERVER_VERSION = "Lumivane Test Proof Server 6.2.1 (build 7B123)"
+COMPANY_ID = 1
+COMPANY_NAME = "Sample Print Co"
+USERNAME = "pat"
+
+# Operations the client itself composes (with "version"), then those of the panels
+# and widgets. The page's proxy gets one method per name.
+CLIENT_OPERATIONS = [
+    "S_APIGetCompanies", "S_APIGetCompleteProofXMLString", "S_IsValidServerAdminTicket",
+    "S_IsValidCompanyAdminTicket", "S_APIAuthenticateTicket", "S_APIGetCompanyIdFromTicket",
+    "version", "S_getServerPrefs", "S_updateServerPrefs", "S_APIGetColorLAB",
+    "S_APISendArbitraryEmailEx", "S_APIGetProfileIDV6", "S_APIAddProfileRecordV6",
+    "S_APIUploadProfileChunkV6", "S_APIUploadColorFileChunk", "S_APIImportColorLibrary",
+    "S_APIUploadSubstrateFileChunk", "S_APIImportSubstrate",
+]
+PANEL_OPERATIONS = [
+    "S_setChannelVisibility", "S_setChannelOpacity", "S_setChannelFx", "S_cloneProofImage",
+    "S_APIAddLabColorToLibrary", "S_CreateColorLibrary", "S_APIGetSpotColorLibrariesXML",
+    "S_APIGetSubstratesXML", "S_APIGetFavoriteProfilesXML", "S_APIRemoveColorFromColorLibrary",
+    "S_APIRemoveColorLibrary", "S_APIAddColorLibraryToCompany", "S_APIRemoveSubstrateFromCompany",
+    "S_APIAssignProfiles2Company", "S_APIUnAssignProfilesFromCompany",
+    "S_APIRemoveSelectedProfilesFromServer",
+]
+OPERATIONS = CLIENT_OPERATIONS + PANEL_OPERATIONS
+
+# Page functions that native code runs in the page.
+PAGE_FUNCTIONS = [
+    "startDesktopViewerDirectWithTicket", "closeProof", "appendImageNote", "updateImageNote",
+    "deleteImageNotes", "updateProofImage", "checkImageIsLocked", "calculateSignoffsAndUpdate",
+    "refreshImageNotes", "updateSpots4Image", "revertSpots4Image", "download4Print3",
+    "checkDownload4PrintCompleted",
+]
+
+RIGHTS = [
+    "InkvaneMode", "CanAdministerAccount", "CanOpenFiles", "CanAddFiles", "CanDeleteFiles",
+    "CanApproveFiles", "CanDownloadFiles", "CanSendEmail", "CanEditProof", "CanDeleteProof",
+    "CanEditOtherUserProof", "CanDeleteOtherUserProof", "CanAddViewer", "CanDeleteViewer",
+    "CanEditViewer", "CanCompareFile", "CanViewFileDetails", "CanViewGamutWarning",
+    "CanViewTICWarning", "CanViewFileChannels", "CanCalibrateMonitor", "CanConnectViewbooth",
+    "CanBypassCalibration", "CanEditTICLimit", "CanEditCalibrationTarget",
+    "CanEditSourceProfile", "CanAssignSimProfile", "CanAddProofNote", "CanEditProofNote",
+    "CanDeleteProofNote", "CanAddFileNote", "CanEditFileNote", "CanDeleteFileNote",
+    "CanViewOtherUserNote", "CanEditOtherUserNote", "CanReturnToProofList", "CanReturnToHome",
+    "CanDeleteOtherUserNote", "CanViewOtherUserApprovals", "CanViewCustomFields",
+    "CanViewReports", "CanViewNoteID", "CanIgnoreSourceProfile", "CanPrintReports",
+    "CanAddColorLibraries", "CanDeleteColorLibraries", "CanMakePrivateFileNote",
+    "CanEditFileDetails", "CanSignoffAllFiles", "CanBypassPasswordForSignoff",
+    "CanLimitMagnification", "CanUseFx",
+]
+
+LAB_COLORS = {("Sample Spots", "Sample Red"): "48.0|68.0|48.0"}
+
+NOTE_FIELDS = ["NoteID", "ParentNoteID", "ObjectID", "noteNumber", "noteType", "Username",
+               "uid", "firstName", "lastName", "createDate", "modDate", "markupXML", "deleted",
+               "pageNumber", "lockObjectForUser", "fileVersion", "fileName"]
+SIGNOFF_FIELDS = (NOTE_FIELDS[:5] + ["signoffStatus"] + NOTE_FIELDS[5:] + ["void"])
+
+
+def attr(value):
+    """An XML attribute value in double quotes, escaped."""
+    return '"%s"' % escape(str(value), {'"': "&quot;", "\n": "&#10;", "\r": "&#13;",
+                                        "\t": "&#9;"})
+
+
+def element(name, attrs, children=None):
+    head = "<" + name + "".join(" %s=%s" % (k, attr(v)) for k, v in attrs)
+    if not children:
+        return head + "/>"
+    return head + ">" + "".join(children) + "</" + name + ">"
+
+
+def b64(text):
+    return base64.b64encode(text.encode("utf-8")).decode("ascii")
+
+
+def unb64(text):
+    return base64.b64decode(text.encode("ascii"), validate=False).decode("utf-8", "replace")
+
+
+def now_text():
+    return datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M:%S")
+
+
+def identity_curve():
+    nodes = [1, 2, 3, 4, 5, 7, 10, 20, 30, 40, 50, 60, 70, 80, 90, 95, 98, 100]
+    return "".join("%d|%d|" % (n, n) for n in nodes)
+
+
+def print_processes_b64():
+    xml = ("<root><process name='Offset/Gravure'><channel id='All' curve='%s' opacity='1'/>"
+           "</process><process name='Flexo/InkJet'><channel id='All' curve='%s' opacity='1'/>"
+           "</process></root>") % (identity_curve(), identity_curve())
+    return b64(xml)
+
+
+def status_fragment(status):
+    """A sign-off status text; the client looks for status=' and statusV62=' in it."""
+    value = escape(status, {"'": "&apos;"})
+    return "<totalSignoffStatus status='%s' statusV62='%s'/>" % (value, value)
+
+
+def soap(operation, inner):
+    """A SOAP answer as the page's proxy hands it over as `text`."""
+    return ('<?xml version="1.0" encoding="UTF-8"?>'
+            '<soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/">'
+            '<soapenv:Body><%sResponse>%s</%sResponse></soapenv:Body></soapenv:Envelope>'
+            % (operation, inner, operation))
+
+
+class ProofState:
+    """The server's one sample proof and everything the tests may change about it."""
+
+    def __init__(self, data_dir):
+        self.data_dir = data_dir
+        self.lock = threading.Lock()
+        self.reset()
+
+    def reset(self):
+        profiles = sample.profile_records(self.data_dir)
+        self.profiles = [dict(p, favorite=True, companies="0") for p in profiles]
+        self.next_id = 7000
+        self.server_admin = True
+        self.company_admin = True
+        self.download_checks = 0
+        self.uploads = {}
+        self.uploaded_files = {}
+        self.server_prefs = self._default_server_prefs()
+        self.proof = {
+            "id": sample.PROOF_ID, "name": "Lumivane sample proof", "requireCalibration": "false",
+            "inkCoverage": 320, "viewBooth": "", "created": "2026-12-01 09:00:00",
+            "dueDate": "2026-12-31 17:00:00", "illuminantCode": 4, "useMaxLum": "false",
+            "lumValue": 160, "contentOnly": "false", "companyId": COMPANY_ID,
+            "defaultPrintProcess": "_ServerDefault_", "folders": "12=Cover|13=Inside pages",
+        }
+        self.images = [{
+            "imageID": 3001, "proofImageID": 2001, "parentFileID": 4001, "parentFileVersion": 1,
+            "name": "sample_cmyk.tif", "description": "Generated CMYK ramps",
+            "imageLocation": "/" + sample.IMAGE_FOLDER + "/",
+            "width": sample.IMAGE_WIDTH, "height": sample.IMAGE_HEIGHT, "dpi": sample.IMAGE_DPI,
+            "samplesPerPixel": 4, "numChannels": 4, "bitsPerChannel": 8, "pageNumber": 1,
+            "totalPages": 1, "locked": "false", "srcProfID": 1, "customProfID": 0,
+            "simProfID": 0, "folderID": 12, "isClone": "false",
+            "renderingIntent": "Relative Colorimetric", "printProcesses": "null",
+            "paperColorName": "", "paperColorData": "", "hiddenChannels": "",
+            "opaqueChannels": "", "fxChannels": "", "requiresSignoff": "true",
+            "viewedBy": "", "outputIntent": "n/a", "substrateName": "", "substrateURL": "",
+            "spots": "",
+        }]
+        note_common = {"ObjectID": 2001, "Username": USERNAME, "uid": 11, "firstName": "Pat",
+                       "lastName": "Prepress", "deleted": 0, "pageNumber": 1,
+                       "lockObjectForUser": 0, "fileVersion": 1, "fileName": "sample_cmyk.tif"}
+        self.notes = {2001: [
+            dict(note_common, NoteID=5001, ParentNoteID=-1, noteNumber=1, noteType="comment",
+                 createDate="2026-12-02 10:00:00", modDate="2026-12-02 10:00:00",
+                 markupXML="<markup><text>Please check the cyan ramp.</text></markup>"),
+            dict(note_common, NoteID=5002, ParentNoteID=5001, noteNumber=2, noteType="comment",
+                 Username="sam", uid=12, firstName="Sam", lastName="Studio",
+                 createDate="2026-12-02 11:30:00", modDate="2026-12-02 11:30:00",
+                 markupXML="<markup><text>Looks right on the calibrated display.</text>"
+                           "</markup>"),
+            dict(note_common, NoteID=5003, ParentNoteID=-1, noteNumber=3, noteType="comment",
+                 createDate="2026-12-03 08:15:00", modDate="2026-12-03 08:15:00",
+                 markupXML="<markup><text>Black frame must stay 100 K.</text></markup>"),
+        ]}
+        self.signoffs = {2001: []}
+
+    # ---- documents -------------------------------------------------------------
+
+    def _default_server_prefs(self):
+        cmyk = self.profiles[0]
+        rgb = self.profiles[1]
+        fields = [
+            ("defaultProfileName", cmyk["name"]), ("defaultProfileFingerprint", cmyk["fingerprint"]),
+            ("defaultRGBProfileName", rgb["name"]),
+            ("defaultRGBProfileFingerprint", rgb["fingerprint"]),
+            ("defaultRenderingIntent", "Relative Colorimetric"), ("revisionLabel", "Revision"),
+            ("spotChannelWarnings", "true"), ("workflowStatusLabel", "Status"),
+            ("inkWarning", "300"), ("calibrationIntervalInDays", "7"), ("signoffModel", "6.2"),
+            ("defaultPrintProcess", "Offset/Gravure"),
+            ("defaultProcessesV6", print_processes_b64()), ("colorSortMap", ""),
+        ]
+        return "<xmlPrefs>" + "".join("<%s>%s</%s>" % (k, escape(v), k) for k, v in fields) \
+            + "</xmlPrefs>"
+
+    def permissions_xml(self):
+        children = []
+        for right in RIGHTS:
+            extra = [("maxImageZoom", 1600)] if right == "CanLimitMagnification" else []
+            value = "false" if right in ("InkvaneMode", "CanLimitMagnification") else "true"
+            children.append(element(right, [("value", value)] + extra))
+        return "<permissions>" + "".join(children) + "</permissions>"
+
+    @staticmethod
+    def stored_prefs_xml():
+        return "<prefs>" + element("viewer", [("dateFormat", "%Y-%m-%d"), ("language", "english"),
+                                             ("magnification", "Best Fit"),
+                                             ("imagePosition", "")]) + "</prefs>"
+
+    @staticmethod
+    def local_prefs_xml():
+        return ("<localPrefs>"
+                + element("versions", [("server", SERVER_VERSION), ("viewer", "5.0.8"),
+                                       ("calibrator", "1B94")])
+                + element("local", [("language", "english"), ("dateFormat", "%Y-%m-%d")])
+                + element("viewBooth", [("connection", ""), ("offset", 0)])
+                + element("image", [("magnification", "Best Fit"), ("imagePosition", "")])
+                + "</localPrefs>")
+
+    def _note_xml(self, note, signoff=False):
+        fields = SIGNOFF_FIELDS if signoff else NOTE_FIELDS
+        return element("signoff" if signoff else "note",
+                       [(f, note.get(f, "")) for f in fields if f in note or f == "markupXML"])
+
+    def _notes_xml(self, proof_image_id):
+        return "<notes>" + "".join(self._note_xml(n) for n in self.notes.get(proof_image_id, [])) \
+            + "</notes>"
+
+    def image_status(self, proof_image_id):
+        live = [s for s in self.signoffs.get(proof_image_id, []) if str(s.get("void")) != "true"]
+        status = live[-1]["signoffStatus"] if live else "pending"
+        return status_fragment(status)
+
+    def proof_status(self):
+        statuses = [self.image_status(i["proofImageID"]) for i in self.images]
+        approved = statuses and all(s == status_fragment("approved") for s in statuses)
+        return status_fragment("approved" if approved else "pending")
+
+    def description_xml(self, base_url):
+        """The proof description for the signed-in sample user."""
+        creds = element("credentials", [
+            ("server", base_url), ("serverVersion", SERVER_VERSION), ("securityTicket", TICKET),
+            ("supportsCompanies", "true"), ("role", "Production Manager"), ("workgroups", "Prepress"),
+            ("companyId", COMPANY_ID), ("companyName", COMPANY_NAME),
+            ("rolePermissions", self.permissions_xml()), ("username", USERNAME),
+            ("firstName", "Pat"), ("lastName", "Prepress"), ("password", ""),
+            ("xmlPrefs", self.stored_prefs_xml()), ("isServerAdministrator", "true"),
+            ("isCompanyAdministrator", "true"), ("serverPrefs", self.server_prefs)])
+        proof_attrs = list(self.proof.items())
+        proof_attrs.insert(6, ("xmlSignoffStatus", self.proof_status()))
+        proof = element("proof", proof_attrs)
+        users = element("users", [], [element("user", [("username", u), ("iconURL", "/UsersIcon/default.png")])
+                                      for u in (USERNAME, "sam")])
+        profiles = element("profiles", [], [element("profile", [
+            ("ProfileID", p["id"]), ("Name", p["name"]), ("Fingerprint", p["fingerprint"]),
+            ("Favorite", "true" if p["favorite"] else "false"), ("companies", p["companies"])])
+            for p in self.profiles])
+        images = []
+        image_attr_order = ["imageID", "proofImageID", "parentFileID", "parentFileVersion", "name",
+                            "description", "imageLocation", "width", "height", "dpi",
+                            "samplesPerPixel", "numChannels", "bitsPerChannel", "pageNumber",
+                            "totalPages", "locked", "srcProfID", "customProfID", "simProfID",
+                            "folderID", "isClone", "renderingIntent", "printProcesses",
+                            "paperColorName", "paperColorData", "hiddenChannels", "opaqueChannels",
+                            "fxChannels", "requiresSignoff", "xmlSignoffStatus", "viewedBy",
+                            "outputIntent"]
+        for image in self.images:
+            pid = image["proofImageID"]
+            values = dict(image, xmlSignoffStatus=self.image_status(pid))
+            children = [self._notes_xml(pid),
+                        "<signoffs>" + "".join(self._note_xml(s, True)
+                                               for s in self.signoffs.get(pid, [])) + "</signoffs>"]
+            images.append(element("image", [(k, values[k]) for k in image_attr_order], children))
+        return ('<?xml version="1.0" encoding="UTF-8"?>\n<proofDescription>'
+                + creds + proof + users + profiles + "<images>" + "".join(images) + "</images>"
+                + "</proofDescription>")
+
+    def notes_update_xml(self, proof_image_id):
+        return ('<?xml version="1.0" encoding="UTF-8"?>\n<root>'
+                + element("image", [("proofImageID", proof_image_id)], [self._notes_xml(proof_image_id)])
+                + "</root>")
+
+    def image(self, proof_image_id):
+        for image in self.images:
+            if str(image["proofImageID"]) == str(proof_image_id):
+                return image
+        return None
+
+    def _new_id(self):
+        self.next_id += 1
+        return self.next_id
+
+    # ---- web-service operations --------------------------------------------------
+
+    def answer(self, op, args):
+        """Answers one operation: (outcome, res, text). outcome is "success" or "failure"."""
+        with self.lock:
+            return self._answer(op, args or {})
+
+    def _answer(self, op, a):
+        ok = "success"
+        if op == "version":
+            return ok, SERVER_VERSION, SERVER_VERSION
+        if op == "S_APIGetCompanies":
+            companies = "".join("<multiRef><id>%d</id><name>%s</name></multiRef>" % (i, escape(n))
+                                for i, n in ((COMPANY_ID, COMPANY_NAME), (2, "Second Studio")))
+            text = ('<?xml version="1.0" encoding="UTF-8"?><soapenv:Envelope '
+                    'xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/"><Body>%s</Body>'
+                    '</soapenv:Envelope>' % companies)
+            return ok, text, text
+        if op == "S_APIGetCompleteProofXMLString":
+            if str(a.get("inProofID")) != str(self.proof["id"]):
+                return "failure", None, "unknown proof"
+            xml = self.description_xml(a.get("__base", ""))
+            return ok, xml, soap(op, escape(xml))
+        if op == "S_IsValidServerAdminTicket":
+            return ("success" if self.server_admin else "failure"), "true", soap(op, "true")
+        if op == "S_IsValidCompanyAdminTicket":
+            return ("success" if self.company_admin else "failure"), "true", soap(op, "true")
+        if op == "S_APIAuthenticateTicket":
+            inner = '<username type="xsd:string">%s</username>' % USERNAME
+            return ok, USERNAME, soap(op, inner)
+        if op == "S_APIGetCompanyIdFromTicket":
+            return ok, COMPANY_ID, soap(op, str(COMPANY_ID))
+        if op == "S_getServerPrefs":
+            return ok, self.server_prefs, soap(op, escape(self.server_prefs))
+        if op == "S_updateServerPrefs":
+            self.server_prefs = str(a.get("newPrefsXML", ""))
+            return ok, "true", soap(op, "true")
+        if op == "S_APIGetColorLAB":
+            value = LAB_COLORS.get((a.get("libraryPath"), a.get("colorName")))
+            if value is None:
+                return "failure", None, "unknown colour"
+            return ok, value, soap(op, value)
+        if op == "S_APIGetProfileIDV6":
+            for p in self.profiles:
+                if p["fingerprint"] == a.get("MD5Hex"):
+                    return ok, p["id"], soap(op, str(p["id"]))
+            return ok, 0, soap(op, "0")
+        if op == "S_APIAddProfileRecordV6":
+            if any(p["fingerprint"] == a.get("MD5Hex") for p in self.profiles):
+                return ok, -1, soap(op, "-1")
+            new = {"id": max(p["id"] for p in self.profiles) + 1, "name": str(a.get("profileName")),
+                   "fingerprint": str(a.get("MD5Hex")), "favorite": False, "companies": "0"}
+            self.profiles.append(new)
+            return ok, new["id"], soap(op, str(new["id"]))
+        if op in ("S_APIUploadProfileChunkV6", "S_APIUploadColorFileChunk",
+                  "S_APIUploadSubstrateFileChunk"):
+            key = (op, str(a.get("profileID", a.get("filename"))))
+            chunks = self.uploads.setdefault(key, {})
+            chunks[int(a.get("current", 0))] = str(a.get("chunk64", ""))
+            if len(chunks) >= int(a.get("total", 1)):
+                data = b"".join(base64.b64decode(chunks[k]) for k in sorted(chunks))
+                self.uploaded_files[key[1]] = data
+                if op == "S_APIUploadProfileChunkV6" and key[1].isdigit():
+                    # An uploaded profile is served like the sample ones.
+                    target = os.path.join(self.data_dir, "root", "Profiles", key[1] + ".icc")
+                    with open(target, "wb") as f:
+                        f.write(data)
+            return ok, int(a.get("current", 0)), soap(op, str(a.get("current", 0)))
+        if op in ("S_APIImportColorLibrary", "S_APIImportSubstrate"):
+            if str(a.get("filePath")) not in self.uploaded_files:
+                return "failure", None, "no such uploaded file"
+            return ok, "true", soap(op, "true")
+        if op == "S_APIGetSpotColorLibrariesXML":
+            xml = ("<root><manifest><spotlibs><spotlib name='Sample Spots' data='Sample Spots'/>"
+                   "</spotlibs></manifest></root>")
+            return ok, b64(xml), soap(op, b64(xml))
+        if op == "S_APIGetSubstratesXML":
+            xml = ("<root><manifest><substrates><substrate name='Sample Paper' url='sample_paper'/>"
+                   "</substrates></manifest></root>")
+            return ok, b64(xml), soap(op, b64(xml))
+        if op == "S_APIGetFavoriteProfilesXML":
+            xml = "<root>" + element("profiles", [], [element("profile", [
+                ("ProfileID", p["id"]), ("Name", p["name"]), ("Fingerprint", p["fingerprint"]),
+                ("Favorite", "true" if p["favorite"] else "false"), ("companies", p["companies"])])
+                for p in self.profiles]) + "</root>"
+            return ok, b64(xml), soap(op, b64(xml))
+        if op in OPERATIONS:
+            return ok, "true", soap(op, "true")
+        return "failure", None, "unknown operation " + op
+
+    # ---- page functions ------------------------------------------------------------
+
+    def page_call(self, name, args, base_url, launch="openProof"):
+        """Carries out a page function; returns the bridge calls the page makes in answer,
+        each a list [window function name, arguments...]."""
+        with self.lock:
+            return self._page_call(name, list(args or []), base_url, launch)
+
+    def _start_viewer(self, proof_id, proof_image_id, base_url):
+        if str(proof_id) != str(self.proof["id"]):
+            return []
+        image = self.image(proof_image_id) or self.images[0]
+        return [["viewer_startDesktopViewer", base_url, image["proofImageID"],
+                 self.description_xml(base_url), self.permissions_xml(), self.local_prefs_xml()]]
+
+    def _page_call(self, name, args, base_url, launch):
+        arg = (args + [None] * 12)
+        if name == "pageLoaded":
+            params = arg[1] or {}
+            proof_id = params.get("jobID", params.get("proofID"))
+            if arg[0] not in ("direct", "directWithTicket") or proof_id is None or launch == "none":
+                return []
+            if str(proof_id) != str(self.proof["id"]):
+                return []
+            image_id = params.get("proofImageID", self.images[0]["proofImageID"])
+            if launch == "startViewer":
+                return self._start_viewer(proof_id, image_id, base_url)
+            return [["viewer_openProof", int(proof_id), int(image_id), params.get("ticket", TICKET)]]
+        if name == "startDesktopViewerDirectWithTicket":
+            return self._start_viewer(arg[0], arg[1], base_url)
+        if name in ("appendImageNote", "updateImageNote"):
+            record = ET.fromstring(unb64(str(arg[1])))
+            return self._store_note(record, name == "updateImageNote")
+        if name == "deleteImageNotes":
+            ids = {c.get("value") for c in ET.fromstring(unb64(str(arg[1]))).iter("id")}
+            for pid in self.notes:
+                self.notes[pid] = [n for n in self.notes[pid] if str(n["NoteID"]) not in ids]
+            return []
+        if name == "calculateSignoffsAndUpdate":
+            ids = [str(i["proofImageID"]) for i in self.images]
+            return [["viewer_calculateSignoffCallback", self.proof_status(), "|".join(ids)]
+                    + [self.image_status(i["proofImageID"]) for i in self.images]]
+        if name == "checkImageIsLocked":
+            image = self.image(arg[0])
+            return [["viewer_setImageLockedCallback", bool(image) and image["locked"] == "true"]]
+        if name == "refreshImageNotes":
+            return [["viewer_updateNotesCallback", self.notes_update_xml(int(arg[0]))]]
+        if name == "updateProofImage":
+            record = ET.fromstring(unb64(str(arg[0])))
+            image = self.image(record.get("proofImageID"))
+            if image is None:
+                return []
+            for field in record.iter("field"):
+                name_ = field.get("name")
+                if name_ == "viewedBy":
+                    seen = [v for v in image["viewedBy"].split(",") if v]
+                    if field.get("value") not in seen:
+                        seen.append(field.get("value"))
+                    image["viewedBy"] = ",".join(seen)
+                elif name_ in image:
+                    image[name_] = field.get("value", "")
+            return [["viewer_updateProofCallback", self.description_xml(base_url)]]
+        if name == "updateSpots4Image":
+            image = self.image(arg[1])
+            if image is not None:
+                image["spots"] = unb64(str(arg[2]))
+            return [["viewer_spotsUpdatedCallback"]]
+        if name == "revertSpots4Image":
+            image = self.image(arg[1])
+            if image is not None:
+                image["spots"] = ""
+            return [["viewer_spotsUpdatedCallback"]]
+        if name == "download4Print3":
+            self.download_checks = 0
+            return []
+        if name == "checkDownload4PrintCompleted":
+            # Not ready on the first check, so the client's polling is exercised.
+            self.download_checks += 1
+            if self.download_checks < 2:
+                return [["viewer_download4PrintURLReady", ""]]
+            image = self.image(arg[1]) or self.images[0]
+            return [["viewer_download4PrintURLReady", base_url + image["imageLocation"]
+                     + "TIF/L00_Q0_Y00000_X00000.tif"]]
+        return []
+
+    def _store_note(self, record, update):
+        markup = unb64(record.get("markupXML", "")) if record.get("markupXML") else ""
+        is_signoff = bool(record.get("signoffStatus"))
+        stamp = now_text()
+        if update:
+            note_id = record.get("NoteID")
+            for bucket in list(self.notes.values()) + list(self.signoffs.values()):
+                for n in bucket:
+                    if str(n["NoteID"]) == str(note_id):
+                        n.update(markupXML=markup, modDate=stamp,
+                                 noteType=record.get("noteType", n.get("noteType", "")))
+                        if is_signoff:
+                            n["signoffStatus"] = record.get("signoffStatus")
+            return []
+        object_id = int(record.get("ObjectID") or self.images[0]["proofImageID"])
+        new_id = self._new_id()
+        parent = record.get("ParentNoteID") or "-1"
+        note = {"NoteID": new_id, "ParentNoteID": parent, "ObjectID": object_id,
+                "noteNumber": new_id - 7000 + 3, "noteType": record.get("noteType", ""),
+                "Username": USERNAME, "uid": 11, "firstName": "Pat", "lastName": "Prepress",
+                "createDate": stamp, "modDate": stamp, "markupXML": markup, "deleted": 0,
+                "pageNumber": 1, "lockObjectForUser": 0, "fileVersion": 1,
+                "fileName": (self.image(object_id) or self.images[0])["name"]}
+        if is_signoff:
+            note["signoffStatus"] = record.get("signoffStatus")
+            note["void"] = "false"
+            self.signoffs.setdefault(object_id, []).append(note)
+        else:
+            self.notes.setdefault(object_id, []).append(note)
+        return [["viewer_newNoteAddedCallback", new_id]]
+
+    def snapshot(self):
+        with self.lock:
+            return copy.deepcopy({"notes": self.notes, "signoffs": self.signoffs,
+                                  "images": self.images, "serverPrefs": self.server_prefs})

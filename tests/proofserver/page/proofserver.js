@@ -1,0 +1,111 @@
+// Page side of the test proof server: the web-service proxy, the page functions that
+// native code calls, and the calls back into the client through functions on window.
+// Every call is reported to the server under /__test/ so tests can read it back.
+// LV_CONFIG (operations, page kind, default ticket) is written into the page by the server.
+(function () {
+  'use strict';
+  var config = window.LV_CONFIG || { operations: [], pageFunctions: [], page: 'other', ticket: '' };
+
+  function post(path, body, onAnswer) {
+    var xhr = new XMLHttpRequest();
+    xhr.open('POST', path, true);
+    xhr.setRequestHeader('Content-Type', 'application/json');
+    xhr.onload = function () {
+      var answer = null;
+      try { answer = JSON.parse(xhr.responseText); } catch (e) { answer = null; }
+      if (onAnswer) { onAnswer(xhr.status, answer); }
+    };
+    xhr.onerror = function () { if (onAnswer) { onAnswer(0, null); } };
+    xhr.send(JSON.stringify(body));
+  }
+
+  function log(line) {
+    var box = document.getElementById('log');
+    if (box) { box.appendChild(document.createTextNode(line + '\n')); }
+  }
+
+  // Calls a bridge function bound on window by the client; in a plain browser it is
+  // absent and the call is only recorded.
+  function bridge(name, args) {
+    var fn = window[name];
+    var bound = typeof fn === 'function';
+    post('/__test/calls', { kind: 'bridge', name: name, args: args, bound: bound });
+    log('bridge ' + name + (bound ? '' : ' (not bound)'));
+    if (bound) { fn.apply(window, args); }
+  }
+
+  function runBridgeCalls(calls) {
+    (calls || []).forEach(function (call) { bridge(call[0], call.slice(1)); });
+  }
+
+  // A page function: the server carries it out and says which bridge calls answer it.
+  function pageCall(name, args, after) {
+    post('/__test/page', { name: name, args: args }, function (status, answer) {
+      runBridgeCalls(answer && answer.calls);
+      if (after) { after(answer); }
+    });
+  }
+
+  function parseXML(text) {
+    if (typeof text !== 'string' || typeof DOMParser === 'undefined') { return null; }
+    try { return new DOMParser().parseFromString(text, 'text/xml'); } catch (e) { return null; }
+  }
+
+  var proxy = {};
+  config.operations.forEach(function (op) {
+    proxy[op] = function (args, flag, success, failure) {
+      post('/__test/ws', { op: op, args: args || {}, flag: flag }, function (status, answer) {
+        if (answer && answer.outcome === 'success') {
+          if (success) { success(answer.res, parseXML(answer.text), answer.text, proxy); }
+        } else if (failure) {
+          var text = answer ? answer.text : 'no answer (HTTP ' + status + ')';
+          failure(answer ? answer.res : null, parseXML(text), text, proxy);
+        }
+      });
+    };
+  });
+  window.proxy = proxy;
+
+  window.loadWSDLFile = function (callback) {
+    pageCall('loadWSDLFile', [], function () {
+      if (typeof callback === 'function') { callback(); }
+    });
+  };
+
+  config.pageFunctions.forEach(function (name) {
+    window[name] = function () {
+      pageCall(name, Array.prototype.slice.call(arguments));
+    };
+  });
+
+  function params() {
+    var out = {};
+    var query = window.location.search.replace(/^\?/, '');
+    var hash = window.location.hash;
+    var q = hash.indexOf('?');
+    if (q >= 0) { query += (query ? '&' : '') + hash.substring(q + 1); }
+    query.split('&').forEach(function (pair) {
+      if (!pair) { return; }
+      var eq = pair.indexOf('=');
+      var key = decodeURIComponent(eq < 0 ? pair : pair.substring(0, eq));
+      out[key] = eq < 0 ? '' : decodeURIComponent(pair.substring(eq + 1).replace(/\+/g, ' '));
+    });
+    return out;
+  }
+
+  var p = params();
+  // The page variable the client's programs use when it holds no ticket of its own.
+  window.ticket = p.securityTicket || p.ticket || config.ticket;
+  p.ticket = window.ticket;
+
+  function loaded() {
+    var title = document.getElementById('state');
+    if (title) { title.textContent = config.page + ' page, ticket ' + window.ticket; }
+    pageCall('pageLoaded', [config.page, p, window.location.href]);
+  }
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', loaded);
+  } else {
+    loaded();
+  }
+})();

@@ -1,0 +1,204 @@
+"""The sample proof of the test proof server: a small CMYK image as a tile folder,
+its profile, a user icon and the few other files a proof session fetches.
+
+Run as a script to write the files into a folder:
+    python3 tests/proofserver/sample.py --out DIR
+"""
+import argparse
+import fcntl
+import hashlib
+import os
+import struct
+import sys
+import zlib
+
+sys.dont_write_bytecode = True  # keep the source folder clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tiff  # noqa: E402
+
+CMYK_PROFILE = "/usr/share/color/icc/ghostscript/default_cmyk.icc"
+RGB_PROFILE = "/usr/share/color/icc/ghostscript/default_rgb.icc"
+
+PROOF_ID = 101
+IMAGE_FOLDER = "ProofImages/101/sample_cmyk.tiles"
+IMAGE_WIDTH = 600
+IMAGE_HEIGHT = 400
+TILE_SIZE = 256
+IMAGE_DPI = 150
+CHANNEL_NAMES = ["Cyan", "Magenta", "Yellow", "Black"]
+CHANNEL_COLORS = ["cmyk(100(comma)0(comma)0(comma)0)", "cmyk(0(comma)100(comma)0(comma)0)",
+                  "cmyk(0(comma)0(comma)100(comma)0)", "cmyk(0(comma)0(comma)0(comma)100)"]
+# Profile ids as the proof description and "/Profiles/<id>.icc" know them.
+PROFILES = [
+    {"id": 1, "name": "Ghostscript default CMYK", "source": CMYK_PROFILE},
+    {"id": 2, "name": "Ghostscript default RGB", "source": RGB_PROFILE},
+]
+
+
+def level_count(width, height, tile):
+    n = (max(width, height) + tile - 1) // tile
+    levels = 1
+    while n > 1:
+        n = (n + 1) // 2
+        levels += 1
+    return levels
+
+
+def tile_name(level, x, y):
+    return "L%02d_Q0_Y%05d_X%05d.tif" % (level, y, x)
+
+
+def _pixel_rows(level_width, level_height, x0, y0, w, h):
+    """CMYK pixels of a tile of the sample picture: four ink ramps across the width,
+    one band per ink from top to bottom, and a black frame, drawn at any level."""
+    rows = []
+    for y in range(y0, y0 + h):
+        band = min(3, (y * 4) // level_height)
+        row = bytearray(w * 4)
+        for i, x in enumerate(range(x0, x0 + w)):
+            value = (x * 255) // max(1, level_width - 1)
+            p = i * 4
+            if x < 2 or y < 2 or x >= level_width - 2 or y >= level_height - 2:
+                row[p + 3] = 255
+            else:
+                row[p + band] = value
+        rows.append(bytes(row))
+    return b"".join(rows)
+
+
+def png_bytes(width, height, rgb):
+    """A plain one-colour RGB PNG (the user icon and the empty-folder picture)."""
+    raw = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xffffffff)
+
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw))
+            + chunk(b"IEND", b""))
+
+
+def md5_file(path):
+    with open(path, "rb") as f:
+        return hashlib.md5(f.read()).hexdigest()
+
+
+def image_properties(profile_name, fingerprint):
+    tiles = 0
+    for level in range(level_count(IMAGE_WIDTH, IMAGE_HEIGHT, TILE_SIZE)):
+        w, h = IMAGE_WIDTH >> level, IMAGE_HEIGHT >> level
+        tiles += ((w + TILE_SIZE - 1) // TILE_SIZE) * ((h + TILE_SIZE - 1) // TILE_SIZE)
+    attrs = [("WIDTH", IMAGE_WIDTH), ("HEIGHT", IMAGE_HEIGHT), ("NUMTILES", tiles),
+             ("NUMIMAGES", 1), ("VERSION", "0.999"), ("TILESIZE", TILE_SIZE), ("SPP", 4),
+             ("BPS", 8), ("ISCMYK", 1), ("ISNCOLOR", 0), ("DPI", IMAGE_DPI),
+             ("CHANNELNAMES", ",".join(CHANNEL_NAMES)),
+             ("CHANNELCOLORS", ",".join(CHANNEL_COLORS)),
+             ("PROFILENAME", profile_name), ("PROFILEFINGERPRINT", fingerprint)]
+    body = " ".join('%s="%s"' % (k, v) for k, v in attrs)
+    return '<?xml version="1.0" encoding="UTF-8"?>\n<IMAGEPROPERTIES %s/>\n' % body
+
+
+SPOT_DEFINITIONS = """CGATS.17
+ORIGINATOR "Lumivane test proof server"
+DESCRIPTOR "Process inks of the sample proof"
+NUMBER_OF_FIELDS 4
+BEGIN_DATA_FORMAT
+SAMPLE_ID LAB_L LAB_A LAB_B
+END_DATA_FORMAT
+NUMBER_OF_SETS 5
+BEGIN_DATA
+Paper 95.00 0.00 -2.00
+Cyan 55.00 -37.00 -50.00
+Magenta 48.00 74.00 -3.00
+Yellow 89.00 -5.00 93.00
+Black 16.00 0.00 0.00
+END_DATA
+"""
+
+
+def write_sample(out):
+    """Writes the sample files under out/root; returns the list of written paths."""
+    root = os.path.join(out, "root")
+    written = []
+
+    def put(rel, data):
+        path = os.path.join(root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path + ".part%d" % os.getpid(), "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+        os.replace(path + ".part%d" % os.getpid(), path)
+        written.append(path)
+
+    for profile in PROFILES:
+        with open(profile["source"], "rb") as f:
+            put("Profiles/%d.icc" % profile["id"], f.read())
+    with open(CMYK_PROFILE, "rb") as f:
+        cmyk_icc = f.read()
+    fingerprint = hashlib.md5(cmyk_icc).hexdigest()
+
+    put(IMAGE_FOLDER + "/ImageProperties.xml", image_properties(PROFILES[0]["name"], fingerprint))
+    put(IMAGE_FOLDER + "/SpotDefinitions.CIE", SPOT_DEFINITIONS)
+    levels = level_count(IMAGE_WIDTH, IMAGE_HEIGHT, TILE_SIZE)
+    for level in range(levels):
+        lw, lh = IMAGE_WIDTH >> level, IMAGE_HEIGHT >> level
+        for y in range(0, lh, TILE_SIZE):
+            for x in range(0, lw, TILE_SIZE):
+                w, h = min(TILE_SIZE, lw - x), min(TILE_SIZE, lh - y)
+                data = tiff.encode(w, h, 4, _pixel_rows(lw, lh, x, y, w, h), dpi=IMAGE_DPI,
+                                   cmyk=True, icc=cmyk_icc if (x, y) == (0, 0) else None)
+                put(IMAGE_FOLDER + "/TIF/" + tile_name(level, x, y), data)
+    # The probe tile carries the image's sample layout and its profile.
+    lw, lh = IMAGE_WIDTH >> (levels - 1), IMAGE_HEIGHT >> (levels - 1)
+    put(IMAGE_FOLDER + "/TIF/L99_Q0_Y00000_X00000.tif",
+        tiff.encode(lw, lh, 4, _pixel_rows(lw, lh, 0, 0, lw, lh), dpi=IMAGE_DPI,
+                    cmyk=True, icc=cmyk_icc))
+
+    put("UsersIcon/default.png", png_bytes(32, 32, (90, 120, 160)))
+    put("ZevozOdidir/images/Empty Folder.png", png_bytes(16, 16, (230, 230, 230)))
+    put("Spots/manifest_default.xml",
+        '<?xml version="1.0" encoding="UTF-8"?>\n<root>\n'
+        '  <spotlib name="Sample Spots" data="Sample Spots"/>\n</root>\n')
+    put("Spots/Sample Spots.xml",
+        '<?xml version="1.0" encoding="UTF-8"?>\n<root>\n'
+        '  <color name="Sample Red" L="48.0" a="68.0" b="48.0"/>\n</root>\n')
+    put("Substrates/0/manifest.xml",
+        '<?xml version="1.0" encoding="UTF-8"?>\n<root>\n  <substrates/>\n</root>\n')
+    return written
+
+
+def profile_records(data_dir):
+    """The sample profiles with their MD5 fingerprints, as the fixtures list them."""
+    records = []
+    for profile in PROFILES:
+        path = os.path.join(data_dir, "root", "Profiles", "%d.icc" % profile["id"])
+        records.append({"id": profile["id"], "name": profile["name"],
+                        "fingerprint": md5_file(path)})
+    return records
+
+
+def ensure_sample(out):
+    """Writes the sample unless a finished one is already there (servers starting
+    together on one folder wait for the first)."""
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, ".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        marker = os.path.join(out, "sample.done")
+        if not os.path.exists(marker):
+            write_sample(out)
+            with open(marker, "w") as f:
+                f.write("sample proof %d\n" % PROOF_ID)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", required=True, help="data folder to write")
+    args = parser.parse_args()
+    for path in write_sample(args.out):
+        print(path)
+
+
+if __name__ == "__main__":
+    main()
+

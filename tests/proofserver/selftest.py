@@ -1,0 +1,391 @@
+#!/usr/bin/env python3
+"""Self-test of the test proof server: starts it on free ports in a temporary folder and
+checks the pages over HTTPS (trusting only the generated CA), the recorded calls, the
+operation answers, the page functions, both missing-file forms, a tile and shutdown."""
+import base64
+import hashlib
+import http.client
+import json
+import os
+import shutil
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.error
+import urllib.request
+import xml.etree.ElementTree as ET
+
+sys.dont_write_bytecode = True  # keep the source folder clean
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import fixtures  # noqa: E402
+import tiff  # noqa: E402
+
+SERVER = os.path.join(HERE, "server.py")
+
+
+def launch_server(tmp, name, *extra):
+    ready = os.path.join(tmp, name + ".json")
+    proc = subprocess.Popen([sys.executable, SERVER, "--port", "0", "--data",
+                             os.path.join(tmp, "data"), "--ready-file", ready] + list(extra),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    return proc, ready
+
+
+def wait_ready(proc, ready):
+    deadline = time.time() + 30
+    while not os.path.exists(ready):
+        if proc.poll() is not None or time.time() > deadline:
+            proc.kill()
+            raise RuntimeError("server did not start: " + proc.stderr.read().decode())
+        time.sleep(0.05)
+    with open(ready) as f:
+        text = f.read()
+    if text.startswith("{"):
+        return proc, json.loads(text), ready
+    return proc, dict(line.split("=", 1) for line in text.splitlines()), ready
+
+
+def start_server(tmp, name, *extra):
+    return wait_ready(*launch_server(tmp, name, *extra))
+
+
+class ProofServerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="proofserver-selftest-")
+        cls.proc, cls.info, cls.ready = start_server(cls.tmp, "main", "--http-port", "0",
+                                                     "--lifetime", "120")
+        cls.ctx = ssl.create_default_context(cafile=cls.info["ca"])
+        cls.url = cls.info["url"]
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.proc.poll() is None:
+            cls.proc.kill()
+            cls.proc.wait()
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def setUp(self):
+        self.post("/__test/reset", {})
+
+    # ---- helpers ------------------------------------------------------------------
+
+    def get(self, path, headers=None, base=None):
+        request = urllib.request.Request((base or self.url) + path, headers=headers or {})
+        try:
+            with urllib.request.urlopen(request, context=self.ctx, timeout=10) as r:
+                return r.status, r.read(), r.headers
+        except urllib.error.HTTPError as e:
+            return e.code, e.read(), e.headers
+
+    def post(self, path, obj):
+        request = urllib.request.Request(self.url + path, data=json.dumps(obj).encode(),
+                                         headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, context=self.ctx, timeout=10) as r:
+            return json.loads(r.read())
+
+    def calls(self, kind=None):
+        status, body, _ = self.get("/__test/calls" + ("?kind=" + kind if kind else ""))
+        self.assertEqual(status, 200)
+        return json.loads(body)
+
+    # ---- tests --------------------------------------------------------------------
+
+    def test_pages_load_over_https_and_set_a_session_cookie(self):
+        for path, kind in [("/ZevozOdidir/direct.html?jobID=101", "direct"),
+                           ("/ZevozOdidir/directWithTicket.html?securityTicket=T&proofID=101",
+                            "directWithTicket"),
+                           ("/spa", "proofList"), ("/spa/", "proofList")]:
+            with self.subTest(path=path):
+                status, body, headers = self.get(path)
+                self.assertEqual(status, 200)
+                text = body.decode()
+                self.assertIn('"page": "%s"' % kind, text)
+                self.assertIn("/ZevozOdidir/proofserver.js", text)
+                for op in fixtures.CLIENT_OPERATIONS:
+                    self.assertIn('"%s"' % op, text)
+                self.assertIn("LVSESSION=", headers.get("Set-Cookie", ""))
+        status, body, _ = self.get("/ZevozOdidir/proofserver.js")
+        self.assertEqual(status, 200)
+        self.assertIn(b"window.proxy = proxy", body)
+        status, body, headers = self.get("/ZevozOdidir/images/Empty%20Folder.png")
+        self.assertEqual((status, body[:8], headers["Content-Type"]),
+                         (200, b"\x89PNG\r\n\x1a\n", "image/png"))
+
+    def test_certificate_is_checked_against_the_generated_ca_only(self):
+        with self.assertRaises((ssl.SSLError, urllib.error.URLError)):
+            urllib.request.urlopen(self.url + "/spa", context=ssl.create_default_context(),
+                                   timeout=10)
+        # localhost is in the certificate as well as 127.0.0.1.
+        status, _, _ = self.get("/spa", base=self.url.replace("127.0.0.1", "localhost"))
+        self.assertEqual(status, 200)
+
+    def test_a_silent_connection_does_not_hold_up_others(self):
+        idle = socket.create_connection(("127.0.0.1", self.info["https_port"]))
+        try:
+            time.sleep(0.1)
+            status, _, _ = self.get("/__test/info")
+            self.assertEqual(status, 200)
+        finally:
+            idle.close()
+
+    def test_plain_http_port_serves_the_same_files(self):
+        conn = http.client.HTTPConnection("127.0.0.1", self.info["http_port"], timeout=10)
+        conn.request("GET", "/UsersIcon/default.png")
+        answer = conn.getresponse()
+        self.assertEqual((answer.status, answer.read()[:4]), (200, b"\x89PNG"))
+        conn.close()
+
+    def test_operations_are_answered_and_recorded(self):
+        a = self.post("/__test/ws", {"op": "version", "args": {}, "flag": True})
+        self.assertEqual(a["outcome"], "success")
+        self.assertIn("(build 7B123)", a["res"])
+        a = self.post("/__test/ws", {"op": "S_APIAuthenticateTicket",
+                                     "args": {"securityTicket": "TEST-TICKET-0001"}})
+        self.assertIn(">pat</username>", a["text"])
+        a = self.post("/__test/ws", {"op": "S_getServerPrefs", "args": {}})
+        self.assertTrue(a["res"].endswith("</xmlPrefs>"))
+        prefs = ET.fromstring(a["res"])
+        self.assertEqual(prefs.findtext("signoffModel"), "6.2")
+        self.assertIn("<process name='Offset/Gravure'>",
+                      base64.b64decode(prefs.findtext("defaultProcessesV6")).decode())
+        a = self.post("/__test/ws", {"op": "S_APIGetColorLAB", "args": {
+            "libraryPath": "Sample Spots", "colorName": "Sample Red"}})
+        self.assertEqual(a["res"], "48.0|68.0|48.0")
+        a = self.post("/__test/ws", {"op": "S_APIGetColorLAB", "args": {
+            "libraryPath": "Sample Spots", "colorName": "nope"}})
+        self.assertEqual(a["outcome"], "failure")
+
+        recorded = self.calls("ws")
+        self.assertEqual([c["name"] for c in recorded],
+                         ["version", "S_APIAuthenticateTicket", "S_getServerPrefs",
+                          "S_APIGetColorLAB", "S_APIGetColorLAB"])
+        self.assertEqual(recorded[1]["args"], {"securityTicket": "TEST-TICKET-0001"})
+        self.assertEqual(recorded[0]["flag"], True)
+        # Calls the page reports itself (bridge calls) are kept in the same list.
+        self.post("/__test/calls", {"kind": "bridge", "name": "viewer_startDesktopViewer",
+                                    "args": [1], "bound": False})
+        self.assertEqual(self.calls("bridge")[0]["name"], "viewer_startDesktopViewer")
+        self.post("/__test/reset", {})
+        self.assertEqual(self.calls(), [])
+
+    def test_profile_upload_chain_stores_the_profile(self):
+        def ws(op, **args):
+            return self.post("/__test/ws", {"op": op, "args": args})
+
+        data = bytes(range(256)) * 40
+        md5 = hashlib.md5(data).hexdigest()
+        self.assertEqual(ws("S_APIGetProfileIDV6", MD5Hex=md5)["res"], 0)
+        new_id = ws("S_APIAddProfileRecordV6", profileName="upload", MD5Hex=md5,
+                    securityTicket="t")["res"]
+        self.assertGreater(new_id, 2)
+        half = len(data) // 2
+        for i, part in enumerate((data[:half], data[half:])):
+            a = ws("S_APIUploadProfileChunkV6", profileID=str(new_id),
+                   chunk64=base64.b64encode(part).decode(), current=i, total=2,
+                   securityTicket="t")
+            self.assertEqual((a["outcome"], a["res"]), ("success", i))
+        status, body, _ = self.get("/Profiles/%d.icc" % new_id)
+        self.assertEqual((status, body), (200, data))
+        self.assertEqual(ws("S_APIGetProfileIDV6", MD5Hex=md5)["res"], new_id)
+        self.assertEqual(ws("S_APIAddProfileRecordV6", profileName="again", MD5Hex=md5)["res"], -1)
+
+    def test_overrides_make_an_operation_fail_or_vanish(self):
+        self.post("/__test/override", {"op": "S_APIGetCompleteProofXMLString",
+                                       "outcome": "failure", "times": 2})
+        args = {"inProofID": "101", "securityTicket": "TEST-TICKET-0001"}
+        outcomes = [self.post("/__test/ws", {"op": "S_APIGetCompleteProofXMLString",
+                                             "args": args})["outcome"] for _ in range(3)]
+        self.assertEqual(outcomes, ["failure", "failure", "success"])
+        self.post("/__test/override", {"op": "version", "outcome": "missing"})
+        _, body, _ = self.get("/ZevozOdidir/direct.html?jobID=101")
+        self.assertNotIn('"version"', body.decode())
+
+    def test_proof_description_follows_the_documented_shape(self):
+        a = self.post("/__test/ws", {"op": "S_APIGetCompleteProofXMLString",
+                                     "args": {"inProofID": "101", "securityTicket": "t"}})
+        root = ET.fromstring(a["res"])
+        self.assertEqual([c.tag for c in root], ["credentials", "proof", "users", "profiles",
+                                                 "images"])
+        creds = root.find("credentials")
+        self.assertEqual(creds.get("server"), self.url)
+        self.assertEqual(creds.get("securityTicket"), fixtures.TICKET)
+        permissions = ET.fromstring(creds.get("rolePermissions"))
+        self.assertEqual(len(permissions), 52)
+        self.assertEqual(permissions.find("CanLimitMagnification").get("maxImageZoom"), "1600")
+        self.assertTrue(creds.get("serverPrefs").endswith("</xmlPrefs>"))
+        self.assertEqual(root.find("proof").get("id"), "101")
+        image = root.find("images/image")
+        self.assertEqual(image.get("imageLocation"), self.info["image_location"])
+        self.assertIn("status='", image.get("xmlSignoffStatus"))
+        notes = image.findall("notes/note")
+        self.assertEqual([n.get("ParentNoteID") for n in notes], ["-1", "5001", "-1"])
+        self.assertEqual(ET.fromstring(notes[0].get("markupXML")).tag, "markup")
+        profile = root.find("profiles/profile")
+        status, icc, _ = self.get("/Profiles/%s.icc?cacheDefeat=1f" % profile.get("ProfileID"))
+        self.assertEqual(status, 200)
+        self.assertEqual(hashlib.md5(icc).hexdigest(), profile.get("Fingerprint"))
+
+    def test_page_functions_change_the_proof_and_answer_through_the_bridge(self):
+        def page(name, *args):
+            return self.post("/__test/page", {"name": name, "args": list(args)})["calls"]
+
+        calls = page("pageLoaded", "direct", {"jobID": "101", "ticket": "T"}, "https://x")
+        self.assertEqual(calls, [["viewer_openProof", 101, 2001, "T"]])
+        self.assertEqual(page("pageLoaded", "direct", {"jobID": "999"}, "https://x"), [])
+        start = page("startDesktopViewerDirectWithTicket", 101, 2001, "T")
+        self.assertEqual(start[0][:3], ["viewer_startDesktopViewer", self.url, 2001])
+        self.assertEqual(len(start[0]), 6)
+
+        markup = base64.b64encode(b"<markup><text>new note</text></markup>").decode()
+        record = "<note ParentNoteID='-1' ObjectID='2001' noteType='comment' " \
+                 "markupXML='%s' signoffStatus=''/>" % markup
+        added = page("appendImageNote", 101, base64.b64encode(record.encode()).decode())
+        self.assertEqual(added[0][0], "viewer_newNoteAddedCallback")
+        new_id = added[0][1]
+        refreshed = page("refreshImageNotes", 2001)[0]
+        self.assertEqual(refreshed[0], "viewer_updateNotesCallback")
+        ids = [n.get("NoteID") for n in ET.fromstring(refreshed[1]).iter("note")]
+        self.assertIn(str(new_id), ids)
+        delete = "<root><id value='%d'/><id value='5002'/></root>" % new_id
+        self.assertEqual(page("deleteImageNotes", 101, base64.b64encode(delete.encode()).decode()),
+                         [])
+        ids = [n.get("NoteID") for n in ET.fromstring(page("refreshImageNotes", 2001)[0][1])
+               .iter("note")]
+        self.assertEqual(ids, ["5001", "5003"])
+
+        signoff = "<note ParentNoteID='-1' ObjectID='2001' noteType='signoff' markupXML='' " \
+                  "signoffStatus='approved'/>"
+        page("appendImageNote", 101, base64.b64encode(signoff.encode()).decode())
+        status = page("calculateSignoffsAndUpdate", 101)[0]
+        self.assertEqual(status, ["viewer_calculateSignoffCallback",
+                                  fixtures.status_fragment("approved"), "2001",
+                                  fixtures.status_fragment("approved")])
+
+        update = "<updateProofImage proofID='101' proofImageID='2001'><field name='simProfID' " \
+                 "value='2'/><field name='viewedBy' value='pat'/></updateProofImage>"
+        answer = page("updateProofImage", base64.b64encode(update.encode()).decode())[0]
+        self.assertEqual(answer[0], "viewer_updateProofCallback")
+        image = ET.fromstring(answer[1]).find("images/image")
+        self.assertEqual((image.get("simProfID"), image.get("viewedBy")), ("2", "pat"))
+
+        self.assertEqual(page("checkImageIsLocked", 2001), [["viewer_setImageLockedCallback", False]])
+        self.post("/__test/config", {"locked_images": [2001]})
+        self.assertEqual(page("checkImageIsLocked", 2001), [["viewer_setImageLockedCallback", True]])
+        self.assertEqual(page("updateSpots4Image", 101, 2001, ""), [["viewer_spotsUpdatedCallback"]])
+        self.assertEqual([c["name"] for c in self.calls("page")][:3],
+                         ["pageLoaded", "pageLoaded", "startDesktopViewerDirectWithTicket"])
+
+    def test_missing_files_come_in_both_forms(self):
+        loc = self.info["image_location"]
+        status, body, headers = self.get(loc + "TIF/L07_Q0_Y00000_X00000.tif?cacheDefeat=9")
+        lines = body.decode().splitlines()
+        self.assertEqual(status, 404)
+        self.assertTrue(lines[0].startswith("<"))
+        self.assertLessEqual(len(lines), 20)
+        self.assertTrue(any("404 Not Found" in line for line in lines))
+        for path in ["/Spots/manifest.xml?cacheDefeat=3", "/Profiles/77.icc",
+                     "/__test/notfound/text/x.xml"]:
+            with self.subTest(path=path):
+                status, body, _ = self.get(path)
+                self.assertEqual(status, 404)
+                self.assertIn(b"Error 404", body)
+                self.assertNotIn(b"404 Not Found", body)
+        status, body, _ = self.get("/__test/notfound/html/a.tif?status=200")
+        self.assertEqual(status, 200)
+        self.assertIn(b"404 Not Found", body)
+        for code in (403, 500):
+            status, body, _ = self.get("/__test/status/%d/file.bin" % code)
+            self.assertEqual(status, code)
+        status, _, _ = self.get("/%2e%2e/%2e%2e/etc/passwd")
+        self.assertEqual(status, 403)
+
+    def test_tile_folder_serves_properties_and_tiff_tiles(self):
+        loc = self.info["image_location"]
+        # The client asks with doubled slashes after the folder name; both work.
+        status, body, _ = self.get(loc + "/ImageProperties.xml?cacheDefeat=12ab")
+        self.assertEqual(status, 200)
+        props = ET.fromstring(body)
+        self.assertEqual((props.get("WIDTH"), props.get("HEIGHT"), props.get("TILESIZE"),
+                          props.get("VERSION"), props.get("SPP"), props.get("ISCMYK")),
+                         ("600", "400", "256", "0.999", "4", "1"))
+        status, icc, _ = self.get("/Profiles/1.icc")
+        for name, size in [("L00_Q0_Y00000_X00000.tif", (256, 256)),
+                           ("L00_Q0_Y00256_X00512.tif", (88, 144)),
+                           ("L02_Q0_Y00000_X00000.tif", (150, 100)),
+                           ("L99_Q0_Y00000_X00000.tif", (150, 100))]:
+            with self.subTest(tile=name):
+                status, data, headers = self.get(loc + "/TIF/" + name)
+                self.assertEqual((status, headers["Content-Type"]), (200, "image/tiff"))
+                tags = tiff.decode_header(data)
+                self.assertEqual((tags[256][0], tags[257][0]), size)
+                self.assertEqual((tags[258], tags[262][0], tags[277][0]), ([8] * 4, 5, 4))
+                offset, count = tags[273][0], tags[279][0]
+                self.assertEqual(len(data), offset + count)
+                self.assertEqual(count, size[0] * size[1] * 4)
+                if name.endswith("X00000.tif"):
+                    self.assertEqual(tags[34675], icc)
+        status, body, _ = self.get(loc + "SpotDefinitions.CIE")
+        self.assertEqual(status, 200)
+        self.assertIn(b"BEGIN_DATA_FORMAT", body)
+
+    def test_cookie_from_a_page_is_recognised_on_later_requests(self):
+        _, _, headers = self.get("/spa")
+        cookie = headers["Set-Cookie"].split(";")[0]
+        self.assertEqual(self.get("/__test/cookie", {"Cookie": cookie})[0], 200)
+        self.assertEqual(self.get("/__test/cookie")[0], 403)
+        self.assertEqual(self.get("/__test/cookie", {"Cookie": "LVSESSION=forged"})[0], 403)
+        log = json.loads(self.get("/__test/requests")[1])
+        self.assertEqual([r["cookie"] for r in log if r["path"] == "/__test/cookie"],
+                         [cookie.split("=", 1)[1], None, "forged"])
+
+    def test_page_script_runs_against_the_server(self):
+        node = shutil.which("node") or shutil.which("nodejs")
+        if not node:
+            self.skipTest("no JavaScript engine on this machine")
+        result = subprocess.run([node, os.path.join(HERE, "page_harness.js"), self.url,
+                                 self.info["ca"]], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stdout.decode())
+
+
+class LifetimeTest(unittest.TestCase):
+    def test_sigterm_and_lifetime_stop_the_server(self):
+        tmp = tempfile.mkdtemp(prefix="proofserver-life-")
+        try:
+            # Both start at once on one data folder: one makes the CA and the sample,
+            # the other waits for it and uses the same set.
+            short, short_ready = launch_server(tmp, "short", "--lifetime", "1",
+                                               "--ready-format", "lines")
+            proc, ready = launch_server(tmp, "term", "--lifetime", "60")
+            _, short_info, _ = wait_ready(short, short_ready)
+            _, info, _ = wait_ready(proc, ready)
+            self.assertEqual(short_info["ca"], info["ca"])
+            self.assertEqual(short_info["session_links_page"],
+                             info["session_links"]["page"].replace(str(info["https_port"]),
+                                                                   short_info["https_port"]))
+            ctx = ssl.create_default_context(cafile=info["ca"])
+            for i in (short_info, info):
+                with urllib.request.urlopen(i["url"] + i["image_location"] + "ImageProperties.xml",
+                                            context=ctx, timeout=10) as r:
+                    self.assertEqual(r.status, 200)
+            proc.send_signal(signal.SIGTERM)
+            self.assertEqual(proc.wait(timeout=10), 0)
+            self.assertFalse(os.path.exists(ready))
+            self.assertEqual(short.wait(timeout=15), 0)
+            self.assertFalse(os.path.exists(short_ready))
+            self.assertIn(b"lifetime", short.stderr.read())
+            proc.stderr.close()
+            short.stderr.close()
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,518 @@
+#!/usr/bin/env python3
+"""Local test proof server: serves the pages, files and web-service answers a proof
+session needs, over HTTPS with a CA made at start-up, and records every call.
+
+    python3 tests/proofserver/server.py --port 0 --data DIR --ready-file F
+
+writes {"url", "https_port", "http_port", "ca", ...} as JSON to F once it listens.
+Test-only endpoints live under /__test/ (see README.md).
+"""
+import argparse
+import http.server
+import json
+import os
+import posixpath
+import secrets
+import signal
+import socketserver
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+
+sys.dont_write_bytecode = True  # keep the source folder clean
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import certs  # noqa: E402
+import fixtures  # noqa: E402
+import sample  # noqa: E402
+
+COOKIE_NAME = "LVSESSION"
+PAGE_KINDS = {
+    "/ZevozOdidir/direct.html": "direct",
+    "/ZevozOdidir/directWithTicket.html": "directWithTicket",
+    "/spa": "proofList",
+    "/spa/": "proofList",
+    "/spa/index.html": "proofList",
+}
+CONTENT_TYPES = {
+    ".html": "text/html; charset=utf-8", ".js": "application/javascript; charset=utf-8",
+    ".xml": "text/xml; charset=utf-8", ".png": "image/png", ".tif": "image/tiff",
+    ".icc": "application/vnd.iccprofile", ".cie": "text/plain; charset=utf-8",
+    ".jpg": "image/jpeg", ".txt": "text/plain; charset=utf-8",
+}
+MAX_BODY = 64 * 1024 * 1024
+HTML_404 = ("<html>\n<head><title>404 Not Found</title></head>\n<body>\n"
+            "<h1>404 Not Found</h1>\n<p>The requested file was not found on this server.</p>\n"
+            "</body>\n</html>\n")
+TEXT_404 = "Error 404: the requested file was not found on this server.\n"
+
+
+class Recorder:
+    """Calls and requests seen by the server, in order, for tests to read."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.calls = []
+        self.requests = []
+        self.cookies = set()
+
+    def add_call(self, kind, name, args, **extra):
+        with self.lock:
+            entry = dict(seq=len(self.calls) + 1, kind=kind, name=name, args=args,
+                         time=time.time(), **extra)
+            self.calls.append(entry)
+            return entry
+
+    def add_request(self, entry):
+        with self.lock:
+            self.requests.append(entry)
+
+    def clear(self):
+        with self.lock:
+            self.calls = []
+            self.requests = []
+
+
+class ProofServerApp:
+    """Shared state of the HTTPS and HTTP listeners."""
+
+    def __init__(self, data_dir):
+        self.data_dir = data_dir
+        self.root = os.path.join(data_dir, "root")
+        self.recorder = Recorder()
+        self.state = fixtures.ProofState(data_dir)
+        self.config_lock = threading.Lock()
+        self.info = {}
+        self.reset()
+
+    def reset(self):
+        with self.config_lock:
+            # launch: what the session pages do on load: "openProof" (ask the client to
+            # open the proof), "startViewer" (start the desktop viewer at once) or "none".
+            # quit_on_close: the page answers closeProof with quitBrowserAppIfSession().
+            self.config = {"launch": "openProof", "missing_tile_status": 404,
+                           "quit_on_close": False}
+            self.overrides = {}
+        self.recorder.clear()
+        self.state.reset()
+
+    def operations(self):
+        with self.config_lock:
+            missing = {op for op, o in self.overrides.items() if o.get("outcome") == "missing"}
+        return [op for op in fixtures.OPERATIONS if op not in missing]
+
+    def take_override(self, op):
+        with self.config_lock:
+            override = self.overrides.get(op)
+            if override is None or override.get("outcome") == "missing":
+                return None
+            if override.get("times") is not None:
+                override["times"] -= 1
+                if override["times"] <= 0:
+                    del self.overrides[op]
+            return override
+
+
+def page_html(app, kind, ticket):
+    config = {"operations": app.operations(), "pageFunctions": fixtures.PAGE_FUNCTIONS,
+              "page": kind, "ticket": ticket}
+    config_js = json.dumps(config).replace("<", "\\u003c")
+    title = {"direct": "Proof", "directWithTicket": "Proof",
+             "proofList": "Proof list"}.get(kind, "Page")
+    proof_list = ""
+    if kind == "proofList":
+        proof_list = ('<ul><li><a href="/ZevozOdidir/direct.html?jobID=%d">Lumivane sample proof'
+                      '</a></li></ul>\n' % sample.PROOF_ID)
+    return ("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+            "<title>Lumivane test proof server: %s</title>\n"
+            "<script>window.LV_CONFIG = %s;</script>\n"
+            "<script src=\"/ZevozOdidir/proofserver.js\"></script>\n</head>\n<body>\n"
+            "<h1>%s</h1>\n<p id=\"state\"></p>\n%s<pre id=\"log\"></pre>\n</body>\n</html>\n"
+            % (title, config_js, title, proof_list))
+
+
+def normalise(path):
+    """The request path decoded, with repeated slashes folded; None when it tries to
+    leave the served folder."""
+    path = urllib.parse.unquote(path)
+    if "\x00" in path:
+        return None
+    while "//" in path:
+        path = path.replace("//", "/")
+    parts = path.split("/")
+    if any(p == ".." for p in parts):
+        return None
+    return path
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    server_version = "LumivaneTestProofServer/1.0"
+    protocol_version = "HTTP/1.1"
+    timeout = 30  # an idle keep-alive connection is dropped after this many seconds
+
+    def setup(self):
+        # The TLS handshake runs here, in the connection's own thread, so a slow or
+        # silent client cannot hold up the accepting thread.
+        if isinstance(self.request, ssl.SSLSocket):
+            self.request.settimeout(self.timeout)
+            self.request.do_handshake()
+        super().setup()
+
+    @property
+    def app(self):
+        return self.server.app
+
+    def log_message(self, fmt, *args):
+        if self.server.verbose:
+            sys.stderr.write("proofserver: " + (fmt % args) + "\n")
+
+    def base_url(self):
+        return "%s://%s" % (self.server.scheme, self.headers.get("Host") or
+                            "127.0.0.1:%d" % self.server.server_address[1])
+
+    def session_cookie(self):
+        for part in (self.headers.get("Cookie") or "").split(";"):
+            name, _, value = part.strip().partition("=")
+            if name == COOKIE_NAME:
+                return value
+        return None
+
+    # ---- answers ----------------------------------------------------------------------
+
+    def send(self, status, body, content_type="text/plain; charset=utf-8", headers=()):
+        if isinstance(body, str):
+            body = body.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+        self._status = status
+
+    def send_json(self, obj, status=200):
+        self.send(status, json.dumps(obj), "application/json")
+
+    def not_found(self, html_form, status=404):
+        if html_form:
+            self.send(status, HTML_404, "text/html; charset=utf-8")
+        else:
+            self.send(status, TEXT_404)
+
+    # ---- dispatch -----------------------------------------------------------------------
+
+    def handle_any(self):
+        self._status = 0
+        url = urllib.parse.urlsplit(self.path)
+        path = normalise(url.path)
+        query = urllib.parse.parse_qs(url.query)
+        try:
+            if path is None:
+                self.send(403, "Forbidden\n")
+            elif path.startswith("/__test/"):
+                self.test_endpoint(path, query)
+            elif self.command == "POST":
+                self.send(405, "Method Not Allowed\n")
+            elif path in PAGE_KINDS:
+                self.page(PAGE_KINDS[path])
+            elif path == "/ZevozOdidir/proofserver.js":
+                with open(os.path.join(HERE, "page", "proofserver.js"), "rb") as f:
+                    self.send(200, f.read(), CONTENT_TYPES[".js"])
+            else:
+                self.static_file(path)
+        except BrokenPipeError:
+            pass
+        except Exception as error:  # a fixture fault must show in the test, not hang it
+            if not self._status:
+                self.send(500, "Internal Server Error: %s\n" % error)
+        finally:
+            self.app.recorder.add_request({
+                "method": self.command, "path": self.path, "status": self._status,
+                "cookie": self.session_cookie(), "time": time.time(),
+                "scheme": self.server.scheme})
+
+    do_GET = do_POST = do_HEAD = handle_any
+
+    def read_body(self):
+        if "chunked" in (self.headers.get("Transfer-Encoding") or "").lower():
+            raw = b""
+            while True:
+                size = int(self.rfile.readline().split(b";")[0].strip() or b"0", 16)
+                if size == 0:
+                    while self.rfile.readline().strip():
+                        pass
+                    return raw
+                raw += self.rfile.read(size)
+                self.rfile.readline()
+                if len(raw) > MAX_BODY:
+                    raise ValueError("request body too large")
+        length = int(self.headers.get("Content-Length") or 0)
+        if length > MAX_BODY:
+            raise ValueError("request body too large")
+        return self.rfile.read(length) if length else b""
+
+    def read_json(self):
+        raw = self.read_body()
+        return json.loads(raw.decode("utf-8")) if raw else {}
+
+    def page(self, kind):
+        cookie = self.session_cookie()
+        headers = []
+        if cookie is None or cookie not in self.app.recorder.cookies:
+            cookie = secrets.token_hex(16)
+            with self.app.recorder.lock:
+                self.app.recorder.cookies.add(cookie)
+            flags = "; Path=/; HttpOnly" + ("; Secure" if self.server.scheme == "https" else "")
+            headers.append(("Set-Cookie", COOKIE_NAME + "=" + cookie + flags))
+        self.send(200, page_html(self.app, kind, fixtures.TICKET), CONTENT_TYPES[".html"], headers)
+
+    def static_file(self, path):
+        full = os.path.join(self.app.root, path.lstrip("/"))
+        if os.path.isfile(full):
+            with open(full, "rb") as f:
+                data = f.read()
+            ext = posixpath.splitext(path)[1].lower()
+            self.send(200, data, CONTENT_TYPES.get(ext, "application/octet-stream"))
+            return
+        # A missing tile gets the short HTML error page; any other file the
+        # "Error 404" text that fails the client's request itself.
+        if "/TIF/" in path:
+            with self.app.config_lock:
+                status = int(self.app.config.get("missing_tile_status", 404))
+            self.not_found(True, status)
+        else:
+            self.not_found(False)
+
+    # ---- test endpoints ---------------------------------------------------------------------
+
+    def test_endpoint(self, path, query):
+        app = self.app
+        parts = path.split("/")[2:]
+        head = parts[0] if parts else ""
+        if head == "calls":
+            if self.command == "POST":
+                body = self.read_json()
+                entry = app.recorder.add_call(str(body.get("kind", "page")), str(body.get("name", "")),
+                                              body.get("args", []), bound=body.get("bound"))
+                self.send_json({"seq": entry["seq"]})
+            else:
+                kinds = query.get("kind")
+                with app.recorder.lock:
+                    calls = [c for c in app.recorder.calls if not kinds or c["kind"] in kinds]
+                self.send_json(calls)
+        elif head == "requests":
+            with app.recorder.lock:
+                self.send_json(list(app.recorder.requests))
+        elif head == "reset":
+            app.reset()
+            self.send_json({"reset": True})
+        elif head == "ws" and self.command == "POST":
+            body = self.read_json()
+            op, args = str(body.get("op", "")), body.get("args") or {}
+            app.recorder.add_call("ws", op, args, flag=body.get("flag"))
+            override = app.take_override(op)
+            if override is not None:
+                outcome, res, text = (override.get("outcome", "success"), override.get("res"),
+                                      override.get("text", ""))
+            else:
+                args = dict(args) if isinstance(args, dict) else {}
+                args["__base"] = self.base_url()
+                outcome, res, text = app.state.answer(op, args)
+            self.send_json({"outcome": outcome, "res": res, "text": text})
+        elif head == "page" and self.command == "POST":
+            body = self.read_json()
+            name, args = str(body.get("name", "")), body.get("args") or []
+            app.recorder.add_call("page", name, args)
+            with app.config_lock:
+                launch = app.config.get("launch", "openProof")
+                quit_on_close = bool(app.config.get("quit_on_close"))
+            try:
+                calls = app.state.page_call(name, args, self.base_url(), launch)
+                if name == "closeProof" and quit_on_close:
+                    calls.append(["quitBrowserAppIfSession"])
+            except Exception as error:  # a malformed call from the client is recorded
+                app.recorder.add_call("error", name, args, error=str(error))
+                calls = []
+            self.send_json({"calls": calls})
+        elif head == "override" and self.command == "POST":
+            body = self.read_json()
+            with app.config_lock:
+                if body.get("outcome") == "clear":
+                    app.overrides.pop(str(body.get("op")), None)
+                else:
+                    app.overrides[str(body.get("op"))] = {
+                        k: body.get(k) for k in ("outcome", "res", "text", "times")}
+            self.send_json({"overrides": app.overrides})
+        elif head == "config":
+            if self.command == "POST":
+                body = self.read_json()
+                with app.config_lock:
+                    app.config.update(body)
+                if "locked_images" in body:
+                    with app.state.lock:
+                        for image in app.state.images:
+                            locked = image["proofImageID"] in body["locked_images"]
+                            image["locked"] = "true" if locked else "false"
+                for key in ("server_admin", "company_admin"):
+                    if key in body:
+                        setattr(app.state, key, bool(body[key]))
+            with app.config_lock:
+                self.send_json(app.config)
+        elif head == "state":
+            self.send_json(app.state.snapshot())
+        elif head == "proof.xml":
+            with app.state.lock:
+                xml = app.state.description_xml(self.base_url())
+            self.send(200, xml, CONTENT_TYPES[".xml"])
+        elif head == "info":
+            self.send_json(app.info)
+        elif head == "status" and len(parts) >= 2 and parts[1].isdigit():
+            code = int(parts[1])
+            if 200 <= code < 600 and code not in (204, 205, 304):
+                self.send(code, "%d %s\n" % (code, self.responses.get(code, ("",))[0]))
+            else:
+                self.send(400, "Bad Request\n")
+        elif head == "notfound" and len(parts) >= 2 and parts[1] in ("html", "text"):
+            status = int((query.get("status") or ["404"])[0])
+            self.not_found(parts[1] == "html", status)
+        elif head == "cookie":
+            cookie = self.session_cookie()
+            with app.recorder.lock:
+                known = cookie is not None and cookie in app.recorder.cookies
+            self.send(200 if known else 403, "cookie ok\n" if known else "Forbidden: no session\n")
+        else:
+            self.send(404, TEXT_404)
+
+
+class ThreadingServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        # Failed handshakes and dropped connections are normal in tests; say so briefly.
+        if self.verbose:
+            sys.stderr.write("proofserver: connection from %s failed: %s\n"
+                             % (client_address[0], sys.exc_info()[1]))
+
+
+def make_server(app, host, port, scheme, context, verbose):
+    server = ThreadingServer((host, port), Handler)
+    if context is not None:
+        server.socket = context.wrap_socket(server.socket, server_side=True,
+                                            do_handshake_on_connect=False)
+    server.app = app
+    server.scheme = scheme
+    server.verbose = verbose
+    return server
+
+
+def write_ready(path, info, form="json"):
+    """Writes the ready file whole (tests poll for it): JSON, or key=value lines for
+    readers without a JSON parser (nested keys joined with "_")."""
+    tmp = path + ".tmp"
+    with open(tmp, "w") as f:
+        if form == "lines":
+            for key, value in info.items():
+                items = value.items() if isinstance(value, dict) else [(None, value)]
+                for sub, v in items:
+                    f.write("%s=%s\n" % (key if sub is None else key + "_" + sub,
+                                         "" if v is None else v))
+        else:
+            json.dump(info, f, indent=2)
+    os.replace(tmp, path)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Lumivane test proof server")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0, help="HTTPS port; 0 picks a free one")
+    parser.add_argument("--http-port", type=int, default=None,
+                        help="also serve plain HTTP on this port (0 picks a free one)")
+    parser.add_argument("--data", required=True,
+                        help="data folder; the sample proof is generated there when missing")
+    parser.add_argument("--certs", default=None,
+                        help="folder for the generated CA and server certificate "
+                             "(default: DATA/certs)")
+    parser.add_argument("--ready-file", default=None,
+                        help="JSON file written once the server listens")
+    parser.add_argument("--ready-format", choices=("json", "lines"), default="json",
+                        help="ready file as JSON or as key=value lines")
+    parser.add_argument("--lifetime", type=float, default=1800,
+                        help="seconds after which the server stops by itself (0: never)")
+    parser.add_argument("--verbose", action="store_true")
+    args = parser.parse_args(argv)
+
+    data_dir = os.path.abspath(args.data)
+    os.makedirs(data_dir, exist_ok=True)
+    sample.ensure_sample(data_dir)
+    cert_paths = certs.ensure_certificates(os.path.abspath(args.certs or
+                                                           os.path.join(data_dir, "certs")),
+                                           args.host)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert_paths["cert"], cert_paths["key"])
+
+    app = ProofServerApp(data_dir)
+    servers = [make_server(app, args.host, args.port, "https", context, args.verbose)]
+    if args.http_port is not None:
+        servers.append(make_server(app, args.host, args.http_port, "http", None, args.verbose))
+
+    https_port = servers[0].server_address[1]
+    http_port = servers[1].server_address[1] if len(servers) > 1 else None
+    url = "https://%s:%d" % (args.host, https_port)
+    app.info = {
+        "url": url, "host": args.host, "https_port": https_port, "http_port": http_port,
+        "http_url": "http://%s:%d" % (args.host, http_port) if http_port else None,
+        "ca": cert_paths["ca"], "data": data_dir, "pid": os.getpid(),
+        "ticket": fixtures.TICKET, "proof_id": sample.PROOF_ID,
+        "proof_image_id": app.state.images[0]["proofImageID"],
+        "image_location": app.state.images[0]["imageLocation"],
+    }
+    hostport = "%s:%d" % (args.host, https_port)
+    # The three link forms a session can start from, all leading to this server.
+    app.info["session_links"] = {
+        "parameter": "kxclient:?%s&proofID=%d" % (hostport, sample.PROOF_ID),
+        "ticket": "kxclient:?%s&securityTicket=%s&proofID=%d" % (hostport, fixtures.TICKET,
+                                                                  sample.PROOF_ID),
+        "page": "kxclients://%s/ZevozOdidir/direct.html?jobID=%d" % (hostport, sample.PROOF_ID),
+        # The client turns http: into https:, so this one names the HTTPS port too.
+        "http_in_link": "kxclient:?http://%s&proofID=%d" % (hostport, sample.PROOF_ID),
+    }
+
+    stop = threading.Event()
+
+    def request_stop(*_):
+        stop.set()
+
+    signal.signal(signal.SIGTERM, request_stop)
+    signal.signal(signal.SIGINT, request_stop)
+    threads = [threading.Thread(target=s.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True)
+               for s in servers]
+    for t in threads:
+        t.start()
+    if args.ready_file:
+        write_ready(args.ready_file, app.info, args.ready_format)
+    sys.stderr.write("proofserver: listening on %s%s\n"
+                     % (url, " and http port %d" % http_port if http_port else ""))
+    sys.stderr.flush()
+
+    stop.wait(args.lifetime if args.lifetime > 0 else None)
+    if not stop.is_set():
+        sys.stderr.write("proofserver: lifetime of %g s reached, stopping\n" % args.lifetime)
+    for s in servers:
+        s.shutdown()
+        s.server_close()
+    if args.ready_file:
+        try:
+            os.remove(args.ready_file)
+        except OSError:
+            pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
