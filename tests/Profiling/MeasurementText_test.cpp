@@ -405,6 +405,18 @@ TEST(MeasurementText, FullWriterSpectralLayout) {
     EXPECT_EQ(set.mSave(path.c_str(), 6, -1, nullptr), kCDErrGridAxis);
     EXPECT_EQ(lumivane_test::readFile(path).find("R_"), std::string::npos);
 
+    // Rows longer than any fixed row buffer are written whole and read back.
+    fillSpectra(set, 380, 730, 10);
+    for (int v = 0; v < 36; ++v) set.mEntries[1].spectrum.values[v] = 1e30;
+    ASSERT_EQ(set.mSave(path.c_str(), 6, -1, nullptr), 0);
+    const std::string longRows = lumivane_test::readFile(path);
+    const size_t rowStart = longRows.find("\n0000\t", longRows.find("BEGIN_DATA\n")) + 1;
+    EXPECT_GT(longRows.find('\n', longRows.find('\n', rowStart) + 1) - longRows.find('\n', rowStart), 1007u);
+    CollectData longBack;
+    CollectData* lp = &longBack;
+    ASSERT_EQ(CollectTheData(path.c_str(), &lp), 0);
+    EXPECT_FLOAT_EQ(static_cast<float>(longBack.mEntries[1].spectrum.values[35]), 1e30f);
+
     // Comment, extra text, ignored entries.
     fillSpectra(set, 380, 730, 10);
     std::strcpy(set.mEntries[1].control, "I");
