@@ -138,7 +138,8 @@ enum : int32_t {
 };
 
 // Reads a measurement text (".CIEX" files are unscrambled first) into a freshly constructed
-// set. 0, -1 (unreadable or malformed file), -108 (memory).
+// set; when *data is null a new set is made there, owned by the caller (delete). 0, -1
+// (unreadable or malformed file), -108 (memory). After a failure the set must be discarded.
 int16_t CollectTheData(const char* path, CollectData** data);
 // The same over text already in memory; name decides the ".CIEX" unscrambling.
 int16_t CollectTheDataFromText(const char* name, const char* text, size_t length, CollectData* data);

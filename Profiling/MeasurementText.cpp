@@ -654,8 +654,11 @@ int16_t CollectTheDataFromText(const char* name, const char* text, size_t length
 }
 
 int16_t CollectTheData(const char* path, CollectData** data) {
-    if (!path || !data || !*data) return kCDErrFile;
+    if (!path || !data) return kCDErrFile;
     gCollectDataLog.printf("CollectTheData: %s\n", path);
+    // Callers that hand in no set get a new one, owned by them like one of their own.
+    if (!*data) *data = new (std::nothrow) CollectData;
+    if (!*data) return kCDErrMemory;
     unsigned char* buffer = nullptr;
     uint32_t length = 0;
     if (!ApplicationServices::readBinaryFile(path, buffer, length)) return kCDErrFile;

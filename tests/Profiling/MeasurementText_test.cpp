@@ -289,6 +289,13 @@ TEST(MeasurementText, HostileFilesAreBoundedOrRefused) {
     CollectData set;
     CollectData* p = &set;
     EXPECT_EQ(CollectTheData((dir.path() / "missing.CIE").c_str(), &p), kCDErrFile);
+
+    // Without a set the reader makes one for the caller.
+    CollectData* made = nullptr;
+    ASSERT_EQ(CollectTheData(dir.write("ok.CIE", wrap("SAMPLE_ID LAB_L LAB_A LAB_B", {"1 50 0 0"})).c_str(), &made), 0);
+    std::unique_ptr<CollectData> owned(made);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->mCount, 1);
 }
 
 TEST(MeasurementText, ScrambledFilesAreReadLikePlainOnes) {
