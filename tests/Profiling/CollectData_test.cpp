@@ -162,6 +162,20 @@ TEST(CollectData, LabXYZAndSpectralConversionsNeedValues) {
     EXPECT_NEAR(set.mEntries[0].Lab.L, 100, 0.01);
     EXPECT_NEAR(set.mEntries[0].Lab.a, 0, 0.01);
     EXPECT_EQ(set.mMeasSpace, kSigXYZ);
+
+    // Under a given illuminant the reflector is that illuminant's white; a set without a
+    // measurement space takes XYZ as its device space.
+    SPECTRUM d65;
+    Illu2Spectral(IlluminantD65, &d65);
+    set.mMeasSpace = kSigBlank;
+    set.mDeviceSpace = kSigLab;
+    for (int v = 0; v < 36; ++v) set.mEntries[1].spectrum.values[v] = 50;
+    ASSERT_EQ(set.mSpectralToXYZ(d65), 0);
+    EXPECT_NEAR(set.mEntries[0].Lab.L, 100, 0.01);
+    EXPECT_NEAR(set.mEntries[0].Lab.b, 0, 0.01);
+    EXPECT_NEAR(set.mEntries[1].XYZ.Y, 50, 0.01);
+    EXPECT_EQ(set.mDeviceSpace, kSigXYZ);
+    EXPECT_EQ(set.mMeasSpace, kSigBlank);
 }
 
 TEST(CollectData, KLevelsOfATwoLevelGrid) {
