@@ -38,6 +38,11 @@ public:
     static std::string local_getUserCustomTmpPath(const std::string& appFolder, const char* subPath,
                                                   bool lastIsFile);
     static std::string local_makeValidPath(const std::string& path);
+
+    // The user's downloads folder ending in "/"; with a sub-path, that folder below it,
+    // created, ending in "/". The flag has no effect.
+    static std::string getDownloadFolder(const char* subPath = nullptr, bool unused = false);
+    static std::string local_getDownloadFolder(const char* subPath, bool unused);
 };
 
 // Creates every missing folder of the path (0777 less the process's mask); the last

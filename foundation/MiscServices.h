@@ -2,7 +2,9 @@
 // form), their conversions and the short display texts of lists and notes.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 class MiscServices {
 public:
@@ -24,4 +26,18 @@ public:
     // parts go to the out-texts when given.
     static std::string getDateTimeSmart(const std::string& dateTimeLocal, std::string* dayText = nullptr,
                                         std::string* timeText = nullptr);
+
+    // MD5 of a file's contents (isAFile) or of the text's bytes, as 32 lowercase
+    // hexadecimal digits, computed by the digest tool beside the program; empty when
+    // the tool cannot run or does not answer with a digest.
+    static std::string getMD5DigestFor(const std::string& value, bool isAFile);
+    // One map per entry of the folder ("filename", "isDir", "isTOF", "isAMatch" and, for
+    // a tile folder with an icon, "iconPath"), unsorted. `extensions` (without the dot)
+    // keeps only names with one of them, names without a dot, and folders.
+    static std::vector<std::map<std::string, std::string>>
+    getEntriesForDirectoryAtPath(const std::string& path, const std::vector<std::string>* extensions,
+                                 bool withFolders);
 };
+
+// The folder of the running program's executable, where `hashling` lives.
+std::string kxGetAppPath();
