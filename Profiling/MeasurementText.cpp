@@ -124,6 +124,13 @@ int32_t toInt(const std::string& text) {
     return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
 
+// A value text as a number. Texts that give no finite number ("nan", "inf", 1e99) read as 0,
+// like any other text that is not a number: they would poison every sum they enter.
+float toNumber(const std::string& text) {
+    const float v = std::strtof(text.c_str(), nullptr);
+    return std::isfinite(v) ? v : 0.0f;
+}
+
 // The wavelength after a spectral column's prefix, or -1 when there is none.
 long wavelengthAfter(const std::string& field, size_t prefixLength) {
     if (field.size() <= prefixLength) return -1;
@@ -486,7 +493,7 @@ void fillEntry(G_COLOR& e, const char* p, size_t remaining, const Plan& plan, bo
     for (const Column& c : plan.columns) {
         if (remaining == 0 || endsLine(*p)) break;
         const std::string text = GetNextToken(p, remaining, kMaxToken);
-        const float v = std::strtof(text.c_str(), nullptr);
+        const float v = toNumber(text);
         if (c.toName) copyText(e.name, sizeof e.name, text);
         if (c.toControl) copyText(e.control, sizeof e.control, text);
         switch (c.fill) {

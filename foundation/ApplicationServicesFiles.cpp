@@ -140,9 +140,6 @@ bool pathExists(const std::string& path)
 
 } // namespace
 
-// Messages of this class; its channel is disabled, so they are silent at the system's level.
-void appServicesMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 bool ApplicationServices::readTextFile(const char* path, std::string& text)
 {
     text.clear();
@@ -201,7 +198,7 @@ bool ApplicationServices::readBinaryFile(const char* path, unsigned char*& buffe
 {
     std::string bytes;
     if (!readWholeFile(path, bytes)) {
-        appServicesMessage("ApplicationServices::readBinaryFile file cannot be read: %s\n", path ? path : "");
+        gAppServicesLogs.printf("ApplicationServices::readBinaryFile file cannot be read: %s\n", path ? path : "");
         return false;
     }
     length = static_cast<uint32_t>(bytes.size());
@@ -218,7 +215,7 @@ bool ApplicationServices::writeBinaryFile(const char* path, const void* bytes, u
         return false;
     const bool ok = replaceFile(path, [&](FILE* f) { return writeAll(f, bytes, length); });
     if (!ok)
-        appServicesMessage("ApplicationServices::writeBinaryFile file cannot be written: %s\n", path ? path : "");
+        gAppServicesLogs.printf("ApplicationServices::writeBinaryFile file cannot be written: %s\n", path ? path : "");
     return ok;
 }
 

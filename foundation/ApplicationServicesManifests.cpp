@@ -5,8 +5,6 @@
 
 #include <cstring>
 
-void appServicesMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 namespace {
 
 constexpr size_t kMaxLibraryNameLength = 255;
@@ -72,7 +70,7 @@ bool ApplicationServices::parseSubstrateManifestFile(const std::string& manifest
         const std::string name = stringPropHere(child, "name", "");
         const std::string folder = stringPropHere(child, "folder", "");
         if (!isSafeLibraryName(folder)) {
-            appServicesMessage("parseSubstrateManifestFile refused folder:%s\n", folder.c_str());
+            gAppServicesLogs.printf("parseSubstrateManifestFile refused folder:%s\n", folder.c_str());
             return;
         }
         names.push_back(name);
@@ -93,7 +91,7 @@ bool ApplicationServices::parseSpotManifestFile(const std::string& manifestPath,
                 if (excluded == name)
                     return;
         if (!isSafeLibraryName(name)) {
-            appServicesMessage("parseSpotManifestFile refused name:%s\n", name.c_str());
+            gAppServicesLogs.printf("parseSpotManifestFile refused name:%s\n", name.c_str());
             return;
         }
         names.push_back(name);

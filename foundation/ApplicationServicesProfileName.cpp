@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-void appServicesMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 namespace {
 
 // Integer part, as the stored names were written (truncation toward zero).
@@ -66,6 +64,6 @@ std::string ApplicationServices::makeProfileString(const std::string& modelName,
     if (!noRelative)
         name += "_Rel" + integerText(relativeValue);
 
-    appServicesMessage("MakeProfileString=%s\n", name.c_str());
+    gAppServicesLogs.printf("MakeProfileString=%s\n", name.c_str());
     return name;
 }

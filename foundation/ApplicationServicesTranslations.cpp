@@ -15,14 +15,12 @@ bool ApplicationServices::includeLPatchesToValidationList = false;
 std::string ApplicationServices::sCreateWindowWithColorSpace;
 int (*ApplicationServices::sViewerThreadEventsCallback)() = nullptr;
 
+logz gAppServicesLogs("ApplicationServices", "", false, "", 0);
+
 namespace {
 constexpr size_t kMaxLanguageCodeLength = 32;
 }
 
-void appServicesMessage(const char* format, ...)
-{
-    (void)format;
-}
 
 bool ApplicationServices::isValidLanguageCode(const std::string& languageCode)
 {
@@ -42,12 +40,12 @@ bool ApplicationServices::isValidLanguageCode(const std::string& languageCode)
 void ApplicationServices::parseTranslations(const std::string& languageCode)
 {
     if (!isValidLanguageCode(languageCode)) {
-        appServicesMessage("Language code refused:%s\n", languageCode.c_str());
+        gAppServicesLogs.printf("Language code refused:%s\n", languageCode.c_str());
         return;
     }
     const std::string path = commonFolders::customCalibratorResourcesPath + "/lang/" + languageCode + ".txt";
     if (!qorFileInfo(path).existsAsFile()) {
-        appServicesMessage("Language file not found:%s\n", path.c_str());
+        gAppServicesLogs.printf("Language file not found:%s\n", path.c_str());
         return;
     }
     std::vector<std::string> lines;
@@ -57,13 +55,14 @@ void ApplicationServices::parseTranslations(const std::string& languageCode)
 
 void ApplicationServices::setTranslationSet(std::vector<std::string> lines, const std::string& languageCode)
 {
-    std::fprintf(stderr, "TranslationSet-->code=%s\n", languageCode.c_str());
+    logz translationLog("TranslationSet", "", true, "", 0);
+    translationLog.printf("code=%s\n", languageCode.c_str());
     localLanguage = languageCode;
     localLangDictionary.clear();
     for (const std::string& line : lines) {
         const size_t eq = line.find('=');
         if (eq == std::string::npos) {
-            appServicesMessage("setTranslationSet invalid entry:%s\n", line.c_str());
+            gAppServicesLogs.printf("setTranslationSet invalid entry:%s\n", line.c_str());
             continue;
         }
         localLangDictionary[line.substr(0, eq)] = line.substr(eq + 1);

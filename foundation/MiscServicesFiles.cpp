@@ -100,10 +100,10 @@ std::string MiscServices::getMD5DigestFor(const std::string& value, bool isAFile
     std::string out;
     if (!runAndRead(tool, {isAFile ? "file" : "string", value}, out))
         return "";
-    std::string digest = out.substr(0, kDigestLength);
-    // Anything but a digest ("error reading file", "invalid arguments", nothing) is a
-    // failure, never a checksum.
-    return isLowerHexDigest(digest) ? digest : std::string();
+    // The answer is one line. Anything but a digest there ("error reading file",
+    // "invalid arguments", nothing) is a failure, never a checksum.
+    const std::string line = out.substr(0, out.find('\n'));
+    return isLowerHexDigest(line) ? line : std::string();
 }
 
 std::vector<std::map<std::string, std::string>>

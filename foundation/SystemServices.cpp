@@ -1,6 +1,8 @@
 // The memory check run before memory-hungry steps.
 #include "foundation/OSXServices.h"
 
+#include "foundation/logz.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -33,8 +35,9 @@ int64_t SystemServices::checkOutOfMemory()
     if (blocks[0])
         std::free(blocks[0]);
     SystemWidgets::messageBox_Ok("Out Of Memory", "The application will Quit");
-    std::fprintf(stderr, "Memory Check-->Not enough memory to allocate %d after %d\n",
-                 static_cast<int>(kMemoryCheckBlock * kMemoryCheckBlocks), obtained);
+    logz memoryLog("Memory Check", "", true, "", 0);
+    memoryLog.printf("Not enough memory to allocate %d after %d\n",
+                     static_cast<int>(kMemoryCheckBlock * kMemoryCheckBlocks), obtained);
     // A failure status, so whoever started the program learns that it did not end well.
     _exit(kOutOfMemoryExitStatus);
 }

@@ -1,13 +1,14 @@
 // The XML document wrapper: parsing from memory and the element walk helpers.
 #include "foundation/myXmlDoc.h"
 
+#include <climits>
 #include <cstdio>
 
 namespace {
 
 xmlDocPtr parseXmlText(const std::string& xml)
 {
-    if (xml.empty())
+    if (xml.empty() || xml.size() > static_cast<size_t>(INT_MAX))
         return nullptr;
     return xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
                          kXmlParseRecoverOptions);

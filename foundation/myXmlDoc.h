@@ -2,6 +2,8 @@
 // element by element.
 #pragma once
 
+#include "foundation/logz.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -28,6 +30,7 @@ public:
     std::string mText;
     bool mKeep = false;        // the user keeps the document: never free it here
     bool mNodeFreed = false;   // a substitute node was freed: leave the document alone
+    logz mLogs;
 };
 
 // Parse options for every document the system reads: recover what can be recovered,

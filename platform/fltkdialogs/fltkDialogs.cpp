@@ -11,6 +11,8 @@
 
 #include <X11/Xlib.h>
 
+#include <unistd.h>
+
 #include <memory>
 
 namespace fltkdialogs {
@@ -21,18 +23,10 @@ constexpr int kAlertWidth = 420;
 constexpr int kAlertMargin = 16;
 constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 26;
-
-// FLTK ends the process when it cannot open the display; look first.
-bool displayAvailable()
-{
-    if (fl_display)
-        return true;
-    Display* probe = XOpenDisplay(nullptr);
-    if (!probe)
-        return false;
-    XCloseDisplay(probe);
-    return true;
-}
+// Bounded waits, so an answer given from a timer or another event source is seen too.
+constexpr double kWaitSlice = 0.1;
+constexpr int kOpenAttempts = 3;
+constexpr useconds_t kOpenRetryMicroseconds = 100000;
 
 struct AlertState {
     int chosen = -1;
@@ -60,9 +54,25 @@ void onClose(Fl_Widget*, void* data)
 
 } // namespace
 
+bool openDisplay()
+{
+    if (fl_display)
+        return true;
+    // FLTK ends the process when it cannot open the display itself, so the connection is
+    // made here and handed over. A busy server may refuse a connection for a moment.
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr)) {
+            fl_open_display(display);
+            return true;
+        }
+        usleep(kOpenRetryMicroseconds);
+    }
+    return false;
+}
+
 int runAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons)
 {
-    if (buttons.empty() || !displayAvailable())
+    if (buttons.empty() || !openDisplay())
         return -1;
 
     const int height = 150;
@@ -96,7 +106,7 @@ int runAlert(const std::string& title, const std::string& message, const std::ve
     window.end();
     window.show();
     while (!state.done && window.shown())
-        Fl::wait();
+        Fl::wait(kWaitSlice);
     window.hide();
     Fl::check();
     return state.chosen < 0 ? 0 : state.chosen;
@@ -105,7 +115,7 @@ int runAlert(const std::string& title, const std::string& message, const std::ve
 bool runOpenPanel(const std::vector<std::string>& extensions, bool allowSeveral, bool allowFolders,
                   std::vector<std::string>& paths)
 {
-    if (!displayAvailable())
+    if (!openDisplay())
         return false;
 
     std::string filter = "*";
@@ -122,7 +132,7 @@ bool runOpenPanel(const std::vector<std::string>& extensions, bool allowSeveral,
     Fl_File_Chooser chooser(nullptr, filter.c_str(), type, "Open");
     chooser.show();
     while (chooser.shown())
-        Fl::wait();
+        Fl::wait(kWaitSlice);
     if (chooser.count() <= 0 || !chooser.value(1))
         return false;
     paths.clear();

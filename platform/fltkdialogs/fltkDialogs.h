@@ -6,6 +6,9 @@
 
 namespace fltkdialogs {
 
+// Connects FLTK to the X display when it is not yet; false when there is none.
+bool openDisplay();
+
 // Shows an application-modal alert with `title` as its message text, `message` as its
 // informative text and the buttons in the given order; the first button is the default
 // one (Return), and closing the alert (Escape, window close) also chooses it.

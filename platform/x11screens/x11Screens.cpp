@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <unistd.h>
+
 namespace x11screens {
 
 namespace {
@@ -13,6 +15,8 @@ constexpr size_t kEdidBlockSize = 128;
 constexpr size_t kEdidFirstDescriptor = 54;
 constexpr size_t kEdidDescriptorSize = 18;
 constexpr unsigned char kEdidMonitorNameTag = 0xFC;
+constexpr int kOpenAttempts = 3;
+constexpr useconds_t kOpenRetryMicroseconds = 100000;
 
 std::string readEdidName(Display* dpy, RROutput output)
 {
@@ -32,6 +36,17 @@ std::string readEdidName(Display* dpy, RROutput output)
     if (data)
         XFree(data);
     return name;
+}
+
+// A busy server may refuse a connection for a moment.
+Display* openDisplay()
+{
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        if (Display* dpy = XOpenDisplay(nullptr))
+            return dpy;
+        usleep(kOpenRetryMicroseconds);
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -57,7 +72,7 @@ std::string edidMonitorName(const unsigned char* edid, size_t length)
 std::vector<ScreenInfo> listScreens()
 {
     std::vector<ScreenInfo> screens;
-    Display* dpy = XOpenDisplay(nullptr);
+    Display* dpy = openDisplay();
     if (!dpy)
         return screens;
 

@@ -256,6 +256,14 @@ TEST(MeasurementText, HostileFilesAreBoundedOrRefused) {
     EXPECT_EQ(std::strlen(longs.set->mEntries[0].control), size_t(kEntryControlLength - 1));
     EXPECT_EQ(longs.set->mEntries[0].Lab.L, 50.0f);
 
+    // Texts that are no finite number read as 0.
+    Read odd = readText(dir, wrap("SAMPLE_ID LAB_L LAB_A LAB_B", {"1 nan inf 1e99", "2 -nan -inf 12"}));
+    ASSERT_EQ(odd.code, 0);
+    EXPECT_EQ(odd.set->mEntries[0].Lab.L, 0.0f);
+    EXPECT_EQ(odd.set->mEntries[0].Lab.a, 0.0f);
+    EXPECT_EQ(odd.set->mEntries[0].Lab.b, 0.0f);
+    EXPECT_EQ(odd.set->mEntries[1].Lab.b, 12.0f);
+
     struct Refused {
         const char* why;
         std::string text;
@@ -396,6 +404,18 @@ TEST(MeasurementText, FullWriterSpectralLayout) {
     fillSpectra(set, 1, 120, 1);
     EXPECT_EQ(set.mSave(path.c_str(), 6, -1, nullptr), kCDErrGridAxis);
     EXPECT_EQ(lumivane_test::readFile(path).find("R_"), std::string::npos);
+
+    // Rows longer than any fixed row buffer are written whole and read back.
+    fillSpectra(set, 380, 730, 10);
+    for (int v = 0; v < 36; ++v) set.mEntries[1].spectrum.values[v] = 1e30;
+    ASSERT_EQ(set.mSave(path.c_str(), 6, -1, nullptr), 0);
+    const std::string longRows = lumivane_test::readFile(path);
+    const size_t rowStart = longRows.find("\n0000\t", longRows.find("BEGIN_DATA\n")) + 1;
+    EXPECT_GT(longRows.find('\n', longRows.find('\n', rowStart) + 1) - longRows.find('\n', rowStart), 1007u);
+    CollectData longBack;
+    CollectData* lp = &longBack;
+    ASSERT_EQ(CollectTheData(path.c_str(), &lp), 0);
+    EXPECT_FLOAT_EQ(static_cast<float>(longBack.mEntries[1].spectrum.values[35]), 1e30f);
 
     // Comment, extra text, ignored entries.
     fillSpectra(set, 380, 730, 10);
