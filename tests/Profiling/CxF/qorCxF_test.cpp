@@ -596,3 +596,46 @@ TEST(PixelAccess, NearestNeighbourRoundsAndScalesSamples)
     ASSERT_TRUE(floatAccess.getPixelAt(0.0f, 0.0f, pixel));
     EXPECT_FLOAT_EQ(pixel.values[0], 0.25f);
 }
+
+TEST(CxFInkSet, CharacterisationReaderOnItsOwn)
+{
+    std::vector<cxfInkSet> inkSets(1);
+    parseSpotInkCharacterisationSets("/nonexistent/folder/file.cxf", inkSets);
+    EXPECT_EQ(inkSets.size(), 1u); // an unreadable file adds nothing
+
+    const std::string text = R"(<CxF><CustomResources>
+  <SpotInkCharacterisationSet SpotInkName="A" SubstrateType="Coated">
+    <MeasurementSet Background="Substrate"><Measurement TintLevel="-12.7" ObjectRef="x"/></MeasurementSet>
+  </SpotInkCharacterisationSet>
+  <SpotInkCharacterisationSet><SpotInkCharacterisation SpotInkName="never searched"/></SpotInkCharacterisationSet>
+  <Other><SpotInkCharacterisation SpotInkName="not a child"/></Other>
+  <SpotInkCharacterisation SpotInkName="out"/>
+</CustomResources></CxF>)";
+    inkSets.clear();
+    parseSpotInkCharacterisationSetsFromMemory(text.data(), text.size(), inkSets);
+    ASSERT_EQ(inkSets.size(), 2u);
+    EXPECT_EQ(inkSets[0].mInkName, "A");
+    EXPECT_EQ(inkSets[0].mSubstrateType, "Coated");
+    ASSERT_EQ(inkSets[0].mSets.size(), 1u);
+    ASSERT_EQ(inkSets[0].mSets[0].mRefs.size(), 1u);
+    EXPECT_FLOAT_EQ(inkSets[0].mSets[0].mRefs[0].mTint, -12.0f);
+    EXPECT_EQ(inkSets[1].mInkName, "out");
+}
+
+// An ink named "out" is never resolved against the colour objects.
+TEST(CxFRead, InkSetNamedOutIsPassedOver)
+{
+    const std::string custom = R"(  <cc:CustomResources><x:SpotInkCharacterisation xmlns:x="urn:x" SpotInkName="out">
+    <x:MeasurementSet Background="Substrate"><x:Measurement TintLevel="100" ObjectRef="a"/></x:MeasurementSet>
+  </x:SpotInkCharacterisation></cc:CustomResources>
+)";
+    TempDir dir;
+    const auto path = dir.write("o.cxf", cxfDocument(object("a", "A", reflectanceValues(flatText(36, 0.5))), custom));
+    qorCxF cxf;
+    ASSERT_EQ(cxf.read(path.string(), false), 0);
+    ASSERT_EQ(cxf.mInkSets.size(), 1u);
+    ASSERT_EQ(cxf.mInkSets[0].mSets.size(), 1u);
+    EXPECT_EQ(cxf.mInkSets[0].mSets[0].mRefs.size(), 1u);
+    EXPECT_TRUE(cxf.mInkSets[0].mSets[0].mMeasurements.empty());
+    EXPECT_EQ(cxf.mInkSets[0].find("PAPER_100"), nullptr);
+}
