@@ -5,6 +5,7 @@
 #include "Profiling/CxF/CxF.h"
 #include "Profiling/spectral.h"
 #include "foundation/ApplicationServices.h"
+#include "foundation/logz.h"
 #include "qor_2D/PixelAccess.h"
 
 #include <algorithm>
@@ -13,6 +14,9 @@
 #include <unordered_map>
 
 namespace {
+
+// The module's channel: why a file's cleaned copy could not be made.
+logz gCxFLog("qorCxF", "", true);
 
 constexpr int32_t kSystemInterval = 10; // the wavelength step of every spectrum handed out
 
@@ -138,6 +142,8 @@ int32_t qorCxF::read(std::string path, bool invertTints)
         if (writeWithoutTagCollections(path, copyPath)) {
             path = copyPath;
             error = cxf.loadFile(path);
+        } else {
+            gCxFLog.printf("cannot write the cleaned copy %s\n", copyPath.c_str());
         }
     }
     if (error != cc::kCxFNoError) {

@@ -639,3 +639,20 @@ TEST(CxFRead, InkSetNamedOutIsPassedOver)
     EXPECT_TRUE(cxf.mInkSets[0].mSets[0].mMeasurements.empty());
     EXPECT_EQ(cxf.mInkSets[0].find("PAPER_100"), nullptr);
 }
+
+// When the cleaned copy cannot be written, what the first parse recovered is kept.
+TEST(CxFRead, UnwritableCleanCopyKeepsTheRecoveredObjects)
+{
+    const std::string objects =
+        object("a", "First", reflectanceValues(flatText(36, 0.5)),
+               "        <cc:TagCollection>\n          <cc:Tag Name=\"k\"></cc:Tagg>\n        </cc:TagCollection>\n");
+    TempDir dir;
+    const auto path = dir.write("locked.cxf", cxfDocument(objects));
+    std::filesystem::create_directory(path.string() + "changed.cxf"); // the copy's name is taken
+    qorCxF cxf;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cxf.read(path.string(), false), 0);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("We found some errors but we are proceeding...\n"));
+    ASSERT_EQ(cxf.mMeasurements.size(), 1u);
+    EXPECT_EQ(cxf.mMeasurements[0].mId, "a");
+}
