@@ -280,3 +280,33 @@ TEST(SpSpotProcess, LongSeriesAndDarkPaperStayBounded)
         for (int k = 0; k < kBands; ++k)
             ASSERT_TRUE(std::isfinite(s.values[k]));
 }
+
+// Measured greys without blacks leave the grey level at -50, off the background axis: the
+// background curves then run from the paper straight to the synthesised black.
+TEST(SpSpotProcess, GreyLevelOffTheAxisIsLeftOutOfTheBackgroundCurves)
+{
+    std::vector<G_COLOR> rows{row("PAPER_0", 0)};
+    for (int t = 0; t <= 100; t += 25) {
+        rows.push_back(row("PAPER_" + std::to_string(t), float(t)));
+        rows.push_back(row("GREY_" + std::to_string(t), float(t), 0.4));
+    }
+    SpSpotProcess process;
+    ASSERT_EQ(process.mInit(rows.data(), int32_t(rows.size())), 0);
+    EXPECT_FLOAT_EQ(process.mGreyLevel, -50.0f);
+    std::vector<SPECTRUM> out;
+    SPECTRUM paper = paperSpectrum(1.0), second = paperSpectrum(1.0);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(process.mGet2DLayer(out, 32, paper, second), 0);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("no blacks"));
+    EXPECT_FLOAT_EQ(process.mGreyLevel, -50.0f);
+    const Curves& layer = *process.mLayerCurves[10][7];
+    ASSERT_EQ(layer.mNumPoints, 2);
+    EXPECT_FLOAT_EQ(layer.mPointX[0], 0.0f);
+    EXPECT_FLOAT_EQ(layer.mPointX[1], 100.0f);
+    // Darkness rises from paper to black: the layer never brightens on the way.
+    for (size_t i = 3 * 32 + 1; i < out.size(); ++i) {
+        if (i % 32 == 0)
+            continue;
+        EXPECT_LE(out[i].values[7], out[i - 1].values[7] + 1e-6) << i;
+    }
+}
