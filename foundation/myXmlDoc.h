@@ -1,0 +1,39 @@
+// One parsed XML document (libxml2) for the UI object model and the panels that walk it
+// element by element.
+#pragma once
+
+#include "foundation/logz.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <string>
+
+class myXmlDoc {
+public:
+    myXmlDoc();
+    // Parses the text at once; the document stays null when nothing can be made of it.
+    explicit myXmlDoc(const std::string& xml);
+    virtual ~myXmlDoc();
+    myXmlDoc(const myXmlDoc&) = delete;
+    myXmlDoc& operator=(const myXmlDoc&) = delete;
+
+    // Parses the text into the document and stores `keep`; true when a document resulted.
+    bool load(const std::string& xml, bool keep);
+
+    // The node itself when it is an element node, otherwise null.
+    static xmlNodePtr getFixElementNode(xmlNodePtr node, myXmlDoc* doc);
+    // Frees `element` when it is a substitute made for `node` (never the case today).
+    static void checkFreeFixElementNode(xmlNodePtr element, xmlNodePtr node, myXmlDoc* doc);
+
+    xmlDocPtr mDoc = nullptr;
+    std::string mText;
+    bool mKeep = false;        // the user keeps the document: never free it here
+    bool mNodeFreed = false;   // a substitute node was freed: leave the document alone
+    logz mLogs;
+};
+
+// Parse options for every document the system reads: recover what can be recovered,
+// never fetch anything from the network, never expand entities.
+constexpr int kXmlParseRecoverOptions = XML_PARSE_RECOVER | XML_PARSE_NONET;
+constexpr int kXmlParseStrictOptions = XML_PARSE_NONET;

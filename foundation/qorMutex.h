@@ -1,0 +1,28 @@
+// A plain, non-recursive mutex that carries a name and a log channel, so that a wait for
+// it can be reported with the caller's name.
+#pragma once
+
+#include "foundation/logz.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <string>
+
+class qorMutex {
+public:
+    explicit qorMutex(const std::string& name);
+    ~qorMutex();
+    qorMutex(const qorMutex&) = delete;
+    qorMutex& operator=(const qorMutex&) = delete;
+
+    // Waits as long as it takes. With report set, a call that found the mutex busy prints
+    // "got lock... from <caller>" once it holds it. Never lock twice on one thread.
+    void lock(bool report = false, const char* caller = "");
+    void unlock(const char* caller = "");
+
+    pthread_mutex_t mMutex;
+    std::string mName;
+    std::atomic<bool> mBusy {false};   // a hint for the report, not a record of ownership
+    logz mLog;
+};

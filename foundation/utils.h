@@ -1,0 +1,43 @@
+// Number and text conversions shared by the user interface and the file readers,
+// and the spot reference table behind channel-name lookups.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Marks an adapted copy of a spot colour inside a channel name: the part before it is
+// the colour's name. Set once at start ("_++_") and only read afterwards.
+extern std::string ADAPT_SEPARATOR;
+
+// One row of the spot reference table.
+struct pantoneLabCMYKRef {
+    std::string displayName;      // the name with every "^" turned into a blank
+    std::string name;             // the name as read
+    float lab[3] = {0, 0, 0};     // L*, a*, b*
+    float cmyk[4] = {0, 0, 0, 0}; // C, M, Y, K in the file's units
+};
+
+class uiUtils {
+public:
+    static std::string int2String(int64_t value);
+    static std::string float2String(float value, int decimals);
+    static int32_t string2Int(const std::string& text);
+    static std::string correctInt(const std::string& text);
+    static float string2Float(const std::string& text);
+    static std::string correctFloat(const std::string& text);
+    static float float2float(float value, int decimals);
+    static std::string FromUtf8(const std::string& text);
+
+    static std::vector<std::string> split(const std::string& text, char separator);
+    // Appends the parts to `parts`, which is not cleared.
+    static void split(const std::string& text, char separator, std::vector<std::string>& parts);
+
+    // Whether a channel name carries Lab values ("Name L a b") or names a known spot
+    // colour. Every out argument may be null.
+    static bool channelNameContainsLAB(const std::string& channelName, float* lab = nullptr,
+                                       bool* isSpotReference = nullptr, float* cmyk = nullptr);
+    static void loadPantoneLabCMYKRefs();
+
+    static std::vector<pantoneLabCMYKRef> mPantoneLabCMYKRefs;
+};

@@ -1,0 +1,40 @@
+// The main-loop pass over FLTK's event queue and an optional second pump.
+#include "platform/mainloop/mainLoop.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace mainloop {
+
+namespace {
+std::atomic<void (*)()> gExtraPump{nullptr};
+}
+
+void setExtraPump(void (*pump)())
+{
+    gExtraPump = pump;
+}
+
+bool isMainThread()
+{
+    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+}
+
+bool runOnePass()
+{
+    if (!isMainThread())
+        return false;
+    // Before FLTK has opened the display there is nothing of its own to pump.
+    if (fl_display)
+        Fl::check();
+    if (void (*pump)() = gExtraPump.load())
+        pump();
+    return true;
+}
+
+} // namespace mainloop

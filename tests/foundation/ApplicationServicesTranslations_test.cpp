@@ -1,0 +1,193 @@
+// Translations, library manifests and the XML document wrapper.
+#include "foundation/ApplicationServices.h"
+#include "foundation/HandyServices.h"
+#include "foundation/myXmlDoc.h"
+
+#include "support/testSupport.h"
+
+#include <gtest/gtest.h>
+
+using lumivane_test::TempDir;
+
+class Translations : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mSavedResources = commonFolders::customCalibratorResourcesPath;
+        commonFolders::customCalibratorResourcesPath = mTemp.str();
+        ApplicationServices::setTranslationSet({}, "en-US");
+    }
+    void TearDown() override
+    {
+        commonFolders::customCalibratorResourcesPath = mSavedResources;
+        ApplicationServices::setTranslationSet({}, "en-US");
+    }
+    TempDir mTemp;
+    std::string mSavedResources;
+};
+
+TEST_F(Translations, LoadsTheLanguageFile)
+{
+    mTemp.write("lang/fr-FR.txt", "Cancel=Annuler\r\nFormula=a=b\nno separator\nEmpty=\nCancel=Abandonner\n"
+                                  "Chinese=\xe4\xb8\xad\xe6\x96\x87\n");
+    ApplicationServices::parseTranslations("fr-FR");
+    EXPECT_EQ(ApplicationServices::localLanguage, "fr-FR");
+    EXPECT_EQ(ApplicationServices::translate("Cancel"), "Abandonner");
+    EXPECT_EQ(ApplicationServices::translate("Formula"), "a=b");
+    EXPECT_EQ(ApplicationServices::translate("Empty"), "");
+    EXPECT_EQ(ApplicationServices::translate("Chinese"), "\xe4\xb8\xad\xe6\x96\x87");
+    EXPECT_EQ(ApplicationServices::translate("no separator"), "no separator");
+    EXPECT_EQ(ApplicationServices::translate("Missing key"), "Missing key");
+    EXPECT_EQ(ApplicationServices::localLangDictionary.size(), 4u);
+}
+
+TEST_F(Translations, MissingFileAndRefusedCodesChangeNothing)
+{
+    ApplicationServices::setTranslationSet({"Ok=D'accord"}, "fr");
+    mTemp.write("secret.txt", "Ok=leaked\n");
+    mTemp.write("lang/sub/x.txt", "Ok=leaked\n");
+    for (const char* code : {"de", "../secret", "sub/x", "..", "", "fr FR", "fr\nFR", "%2e%2e"}) {
+        ApplicationServices::parseTranslations(code);
+        EXPECT_EQ(ApplicationServices::localLanguage, "fr") << code;
+        EXPECT_EQ(ApplicationServices::translate("Ok"), "D'accord") << code;
+    }
+    EXPECT_TRUE(ApplicationServices::isValidLanguageCode("zh_CN"));
+    EXPECT_TRUE(ApplicationServices::isValidLanguageCode("en-US"));
+}
+
+class Manifests : public ::testing::Test {
+protected:
+    std::string write(const std::string& name, const std::string& xml) { return mTemp.write(name, xml).string(); }
+    TempDir mTemp;
+    std::vector<std::string> names{"earlier"};
+    std::vector<std::string> folders{"/earlier/"};
+};
+
+TEST_F(Manifests, Substrates)
+{
+    const std::string path = write("substrates.xml", R"(<?xml version="1.0"?>
+<substrates>
+  <substrate name="Gloss 250" folder="gloss250"/>
+  <!-- comment -->
+  <other name="x" folder="y"/>
+  <substrate name="No folder"/>
+  <group><substrate name="Nested" folder="nested"/></group>
+</substrates>)");
+    EXPECT_TRUE(ApplicationServices::parseSubstrateManifestFile(path, "/cache/", names, folders));
+    EXPECT_EQ(names, (std::vector<std::string>{"earlier", "Gloss 250", "No folder"}));
+    EXPECT_EQ(folders, (std::vector<std::string>{"/earlier/", "/cache/gloss250", "/cache/"}));
+}
+
+TEST_F(Manifests, SpotLibrariesWithExclusions)
+{
+    const std::string path = write("spots.xml", R"(<libs><spotlib name="A"/><spotlib name="B"/></libs>)");
+    const std::vector<std::string> excluded{"B"};
+    EXPECT_TRUE(ApplicationServices::parseSpotManifestFile(path, "/cache/", names, folders, &excluded));
+    EXPECT_EQ(names, (std::vector<std::string>{"earlier", "A"}));
+    EXPECT_EQ(folders, (std::vector<std::string>{"/earlier/", "/cache/A"}));
+
+    const std::vector<std::string> none;
+    EXPECT_TRUE(ApplicationServices::parseSpotManifestFile(path, "/c/", names, folders, &none));
+    EXPECT_TRUE(ApplicationServices::parseSpotManifestFile(path, "/c/", names, folders));
+    EXPECT_EQ(names.size(), 6u);
+}
+
+TEST_F(Manifests, TraversalNamesAreRefused)
+{
+    const std::string substrates = write("s.xml", R"(<r>
+  <substrate name="up" folder="../../etc"/>
+  <substrate name="abs" folder="/etc/passwd"/>
+  <substrate name="sub" folder="a/b"/>
+  <substrate name="back" folder="a\b"/>
+  <substrate name="dot" folder="."/>
+  <substrate name="ctl" folder="a&#10;b"/>
+  <substrate name="ok" folder="Fogra 39 (Gloss) &amp; Co.-v2_ü"/>
+</r>)");
+    EXPECT_TRUE(ApplicationServices::parseSubstrateManifestFile(substrates, "/cache/", names, folders));
+    EXPECT_EQ(names, (std::vector<std::string>{"earlier", "ok"}));
+    EXPECT_EQ(folders.back(), "/cache/Fogra 39 (Gloss) & Co.-v2_\xc3\xbc");
+
+    const std::string spots = write("p.xml", R"(<r><spotlib name=".."/><spotlib name="x/../../y"/>
+<spotlib name="a:b"/><spotlib name="Good Lib"/></r>)");
+    EXPECT_TRUE(ApplicationServices::parseSpotManifestFile(spots, "/cache/", names, folders));
+    EXPECT_EQ(names.back(), "Good Lib");
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(folders.size(), 3u);
+}
+
+TEST_F(Manifests, ErrorPagesAndBrokenFiles)
+{
+    const std::string page = write("404.xml", "<html><body><h1>404 Not Found</h1></body></html>\n");
+    EXPECT_FALSE(ApplicationServices::parseSubstrateManifestFile(page, "/c/", names, folders));
+    EXPECT_FALSE(ApplicationServices::parseSpotManifestFile(page, "/c/", names, folders));
+    EXPECT_TRUE(ApplicationServices::parseSpotManifestFile(mTemp.str() + "/missing.xml", "/c/", names, folders));
+    EXPECT_TRUE(ApplicationServices::parseSpotManifestFile(write("junk", "not xml at all"), "/c/", names, folders));
+    EXPECT_EQ(names.size(), 1u);
+}
+
+// External entities and DTDs from the network are never loaded, and entities are not
+// expanded into attribute values.
+TEST_F(Manifests, EntitiesAreNotExpanded)
+{
+    const std::string secret = mTemp.write("secret.txt", "topsecret").string();
+    const std::string path = write("xxe.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" +
+                                                  secret + "\">]>\n<r><spotlib name=\"&x;\"/></r>");
+    ApplicationServices::parseSpotManifestFile(path, "/c/", names, folders);
+    for (const std::string& n : names)
+        EXPECT_EQ(n.find("topsecret"), std::string::npos);
+
+    myXmlDoc doc("<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret +
+                 "\">]><r>&x;</r>");
+    ASSERT_NE(doc.mDoc, nullptr);
+    xmlChar* content = xmlNodeGetContent(xmlDocGetRootElement(doc.mDoc));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(content)).find("topsecret"), std::string::npos);
+    xmlFree(content);
+}
+
+TEST(myXmlDocTest, ParsesRecoversAndWalks)
+{
+    myXmlDoc empty;
+    EXPECT_EQ(empty.mDoc, nullptr);
+    EXPECT_FALSE(empty.mKeep);
+
+    myXmlDoc doc("<ui><group id=\"g\">text<obj/></group>");   // unclosed root: recovered
+    ASSERT_NE(doc.mDoc, nullptr);
+    EXPECT_TRUE(doc.load("<a><b/><c>unclosed</a>", false));
+    ASSERT_NE(doc.mDoc, nullptr);
+    EXPECT_FALSE(doc.load("", false));
+    EXPECT_EQ(doc.mDoc, nullptr);
+
+    myXmlDoc walk("<r>text<x/><!--c--><y/></r>");
+    std::vector<std::string> elements;
+    for (xmlNodePtr child = xmlDocGetRootElement(walk.mDoc)->children; child; child = child->next) {
+        xmlNodePtr element = myXmlDoc::getFixElementNode(child, &walk);
+        if (element)
+            elements.emplace_back(reinterpret_cast<const char*>(element->name));
+        myXmlDoc::checkFreeFixElementNode(element, child, &walk);
+    }
+    EXPECT_EQ(elements, (std::vector<std::string>{"x", "y"}));
+    EXPECT_FALSE(walk.mNodeFreed);
+}
+
+TEST(myXmlDocTest, KeptDocumentsBelongToTheUser)
+{
+    xmlDocPtr kept = nullptr;
+    {
+        myXmlDoc doc;
+        ASSERT_TRUE(doc.load("<r/>", true));
+        kept = doc.mDoc;
+    }
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(xmlDocGetRootElement(kept), nullptr);
+    xmlFreeDoc(kept);
+
+    // A substitute node freed during a walk marks the document as not to be freed here.
+    myXmlDoc doc("<r><a/></r>");
+    xmlNodePtr child = xmlDocGetRootElement(doc.mDoc)->children;
+    xmlNodePtr substitute = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("copy"));
+    testing::internal::CaptureStderr();
+    myXmlDoc::checkFreeFixElementNode(substitute, child, &doc);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "checkFreeFixElementNode...\n");
+    EXPECT_TRUE(doc.mNodeFreed);
+    xmlFreeDoc(doc.mDoc);   // the wrapper leaves it alone now
+}
