@@ -79,9 +79,12 @@ bool lcmsIsTableTag(uint32_t sig)
     }
 }
 
+void lcmsRegisterFormatters();
+
 lcms::lcms() : mMutex("")
 {
     cmsSetLogErrorHandler(lcmsErrorHandler);
+    lcmsRegisterFormatters();
     mycmsSetAddCustomTagCallback(addCustomTagDefault);
     mycmsSetSaveCustomTagCallback(saveCustomTagDefault);
     mycmsFlipCustomTagCallback = flipCustomTagDefault;

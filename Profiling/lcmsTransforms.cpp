@@ -6,6 +6,8 @@
 #include "Profiling/nullProfiles.h"
 #include "foundation/logz.h"
 
+#include <lcms2_plugin.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -68,7 +70,54 @@ int16_t convert(cmsHTRANSFORM slot, const void* in, void* out, uint32_t count)
     return 0;
 }
 
+// The layer's Lab colour: three 16-bit words in the version-2 encoding and a fourth,
+// unused word. Little CMS converts version-2 Lab only for its own three-word formats, so
+// the layer brings its own reader and writer for the four-word slot.
+constexpr cmsUInt32Number kLabV2Slot = COLORSPACE_SH(PT_LabV2) | EXTRA_SH(1) | CHANNELS_SH(3) | BYTES_SH(2);
+
+cmsUInt8Number* unrollLabV2Slot(_cmstransform_struct*, cmsUInt16Number values[], cmsUInt8Number* buffer,
+                                cmsUInt32Number)
+{
+    for (int i = 0; i < 3; ++i) {
+        cmsUInt16Number v;
+        std::memcpy(&v, buffer + 2 * i, 2);
+        // Version 2 to version 4: 0xFF00 becomes 0xFFFF.
+        const uint32_t widened = (uint32_t(v) << 8 | v) >> 8;
+        values[i] = static_cast<cmsUInt16Number>(widened > 0xFFFF ? 0xFFFF : widened);
+    }
+    return buffer + 8;
+}
+
+cmsUInt8Number* packLabV2Slot(_cmstransform_struct*, cmsUInt16Number values[], cmsUInt8Number* buffer,
+                              cmsUInt32Number)
+{
+    for (int i = 0; i < 3; ++i) {
+        const cmsUInt16Number v = static_cast<cmsUInt16Number>(((uint32_t(values[i]) << 8) + 0x80) / 257);
+        std::memcpy(buffer + 2 * i, &v, 2);
+    }
+    return buffer + 8;
+}
+
+cmsFormatter labV2SlotFactory(cmsUInt32Number type, cmsFormatterDirection dir, cmsUInt32Number flags)
+{
+    cmsFormatter f {};
+    if ((type & ~0u) == kLabV2Slot && !(flags & CMS_PACK_FLAGS_FLOAT))
+        f.Fmt16 = dir == cmsFormatterInput ? unrollLabV2Slot : packLabV2Slot;
+    return f;
+}
+
+cmsPluginFormatters gLabV2SlotPlugin = {
+    {cmsPluginMagicNumber, 2000, cmsPluginFormattersSig, nullptr},
+    labV2SlotFactory,
+};
+
 } // namespace
+
+void lcmsRegisterFormatters()
+{
+    static const bool registered = cmsPlugin(&gLabV2SlotPlugin) != 0;
+    (void)registered;
+}
 
 uint32_t getFormat(void* profile)
 {
@@ -92,7 +141,7 @@ uint32_t getFormat(void* profile)
         return COLORSPACE_SH(PT_GRAY) | EXTRA_SH(1) | CHANNELS_SH(3) | BYTES_SH(2);
     case iccSig("Lab "):
         // The 16-bit Lab of the colour records is the version-2 encoding.
-        return COLORSPACE_SH(PT_LabV2) | EXTRA_SH(1) | CHANNELS_SH(3) | BYTES_SH(2);
+        return kLabV2Slot;
     case iccSig("XYZ "):
         return COLORSPACE_SH(PT_XYZ) | EXTRA_SH(1) | CHANNELS_SH(3) | BYTES_SH(2);
     default:
