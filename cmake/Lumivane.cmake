@@ -43,12 +43,18 @@ function(lumivane_tests folder)
     if(TARGET hashling)
       add_dependencies(${exe} hashling)   # run by the digest service and its tests
     endif()
+    # One label per test: a list value does not survive test discovery (it reaches
+    # the tests as separate property arguments).
     set(labels "${prefix}")
+    set(lock "")
     if(base MATCHES "_display_test$")
-      list(APPEND labels display)
+      set(labels display)
+      # One X server per test run: its gamma ramps and root-window properties are
+      # shared, so display tests take turns.
+      set(lock RESOURCE_LOCK x11display)
     endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${labels}" TIMEOUT 300)
+      PROPERTIES LABELS "${labels}" TIMEOUT 300 ${lock})
   endforeach()
 endfunction()

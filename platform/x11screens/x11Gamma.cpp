@@ -89,8 +89,9 @@ int setOutputGamma(uint32_t outputId, const float* red, const float* green, cons
                 std::copy(fitted.begin(), fitted.end(), dst[c]);
             }
             XRRSetCrtcGamma(dpy, crtc, gamma);
-            XRRFreeGamma(gamma);
+            // The request may still refer to the table until it has gone out.
             XSync(dpy, False);
+            XRRFreeGamma(gamma);
             rc = kGammaOk;
         } else {
             rc = kGammaNoRamp;

@@ -285,3 +285,27 @@ TEST(LcmsFolders, LocalDisplayProfileFolder)
 }
 
 } // namespace
+
+#include "platform/x11screens/x11Gamma.h"
+
+namespace {
+
+TEST(VideoRamp, ResampledToTheCrtcLength)
+{
+    std::vector<uint16_t> ramp(256);
+    for (int i = 0; i < 256; ++i)
+        ramp[i] = static_cast<uint16_t>(i * 257);
+    EXPECT_EQ(x11screens::resampleRamp(ramp, 256), ramp);
+    const auto wide = x11screens::resampleRamp(ramp, 1024);
+    ASSERT_EQ(wide.size(), 1024u);
+    EXPECT_EQ(wide.front(), 0);
+    EXPECT_EQ(wide.back(), 65535);
+    EXPECT_NEAR(wide[511], 32735, 40);
+    const auto narrow = x11screens::resampleRamp(wide, 256);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_NEAR(narrow[i], ramp[i], 1) << i;
+    EXPECT_EQ(x11screens::resampleRamp({}, 4), std::vector<uint16_t>(4, 0));
+    EXPECT_EQ(x11screens::resampleRamp({7}, 3), std::vector<uint16_t>(3, 7));
+}
+
+} // namespace
