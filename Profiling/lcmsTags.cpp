@@ -146,6 +146,8 @@ lcmsCurve* parseCurveTag(cmsHPROFILE h, uint32_t sig, const uint8_t* d, uint32_t
         for (size_t i = 0; i < entries.size(); ++i)
             entries[i] = static_cast<uint16_t>(std::floor(std::pow(i / 4095.0, gamma) * 65535.0 + 0.5));
     }
+    if (entries.empty())
+        return nullptr;
     memSize = static_cast<uint32_t>(entries.size() * 2 + 4);
     auto* c = static_cast<lcmsCurve*>(std::calloc(memSize + 2, 1));
     if (!c)
@@ -311,7 +313,9 @@ bool lcms::readTag(lcmsProfile* p, lcmsTag& tag)
         for (uint32_t i = 8; i < tag.size; ++i)
             if (d[i] != '\r')
                 text += char(d[i]);
-        tag.data = dupBytes(text.c_str(), text.size() + 1);
+        // Handed out as tag size - 8 bytes: the text, then zeros where the returns were.
+        text.resize(std::max<size_t>(text.size(), tag.size - 8), '\0');
+        tag.data = dupBytes(text.data(), text.size() + 1);
         tag.kind = lcmsTagKind::text;
         tag.memSize = tag.size - 8;
         return tag.data != nullptr;

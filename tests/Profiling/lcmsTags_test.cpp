@@ -293,3 +293,24 @@ TEST(LcmsTables, ParsedTableAsMft2FromARealPrinterProfile)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LcmsTargets, CgatsTargetIsTextWithoutReturns)
+{
+    const std::string cgats = "CGATS.17\r\nNUMBER_OF_SETS 2\r\nEND\r\n";
+    const Bytes bytes = srgbProfile({{iccSig("targ"), Bytes(cgats.begin(), cgats.end())}});
+    void* p = gCMS.lcms_OpenProfileFromMem(bytes.data(), bytes.size());
+    ASSERT_NE(p, nullptr);
+    uint32_t size = 0;
+    ASSERT_TRUE(gCMS.lcms_cmsGetTagData(p, iccSig("targ"), nullptr, &size, false));
+    ASSERT_EQ(size, cgats.size() - 8);   // the tag's size less its first 8 bytes
+    // The returns are gone; the block keeps its size, padded with zeros.
+    std::string text(size, 'x');
+    ASSERT_TRUE(gCMS.lcms_cmsGetTagData(p, iccSig("targ"), text.data(), &size, false));
+    EXPECT_EQ(std::string(text.c_str()), "\nNUMBER_OF_SETS 2\nEND\n");
+    EXPECT_EQ(text.substr(22), std::string(size - 22, '\0'));
+    gCMS.lcms_CloseProfile(p);
+}
+
+} // namespace
