@@ -64,6 +64,38 @@ std::string assignmentRecordPath(uint32_t displayID)
     return commonFolders::getSystemProfilesFolder() + "display-" + std::to_string(displayID) + ".current";
 }
 
+// Tables under private signatures ("o2B0", "o2B1") are stored as 16-bit tables: Little
+// CMS lays the table out as an A2B0 of a version-2 scratch profile, and its bytes go in
+// raw under the private signature.
+bool writePrivateTable(cmsHPROFILE out, uint32_t sig, cmsPipeline* table)
+{
+    cmsHPROFILE scratch = cmsCreateProfilePlaceholder(nullptr);
+    if (!scratch)
+        return false;
+    cmsSetProfileVersion(scratch, 2.1);
+    bool ok = false;
+    if (cmsWriteTag(scratch, cmsSigAToB0Tag, table)) {
+        cmsUInt32Number n = 0;
+        std::vector<uint8_t> bytes;
+        if (cmsSaveProfileToMem(scratch, nullptr, &n) && n > 0) {
+            bytes.resize(n);
+            ok = cmsSaveProfileToMem(scratch, bytes.data(), &n) != 0;
+        }
+        cmsCloseProfile(scratch);
+        scratch = ok ? cmsOpenProfileFromMem(bytes.data(), n) : nullptr;
+        ok = false;
+        if (scratch) {
+            const cmsUInt32Number size = cmsReadRawTag(scratch, cmsSigAToB0Tag, nullptr, 0);
+            std::vector<uint8_t> raw(size);
+            ok = size > 0 && cmsReadRawTag(scratch, cmsSigAToB0Tag, raw.data(), size) == size &&
+                 cmsWriteRawTag(out, static_cast<cmsTagSignature>(sig), raw.data(), size);
+        }
+    }
+    if (scratch)
+        cmsCloseProfile(scratch);
+    return ok;
+}
+
 } // namespace
 
 bool lcmsIsTableTag(uint32_t sig)
@@ -266,7 +298,9 @@ int16_t lcms::lcms_SaveProfileToMem(void* profile, std::vector<uint8_t>& out)
             break;
         }
         case lcmsTagKind::pipeline:
-            ok = cmsWriteTag(p->h, static_cast<cmsTagSignature>(t.sig), t.data);
+            ok = t.sig == iccSig("o2B0") || t.sig == iccSig("o2B1")
+                     ? writePrivateTable(p->h, t.sig, static_cast<cmsPipeline*>(t.data))
+                     : cmsWriteTag(p->h, static_cast<cmsTagSignature>(t.sig), t.data);
             break;
         default:
             ok = mSaveHook && mSaveHook(p->h, t.sig, t.data, t.size);

@@ -241,6 +241,33 @@ bool buildMft2Body(cmsHPROFILE h, uint32_t sig, const uint8_t* d, uint32_t size,
     return true;
 }
 
+// A table under a private signature, which Little CMS does not read itself: its bytes
+// are read as the A2B0 of a scratch profile. The caller owns the result.
+cmsPipeline* readPrivateTable(const uint8_t* d, uint32_t size)
+{
+    cmsHPROFILE scratch = cmsCreateProfilePlaceholder(nullptr);
+    if (!scratch)
+        return nullptr;
+    cmsSetProfileVersion(scratch, 2.1);
+    std::vector<uint8_t> bytes;
+    cmsUInt32Number n = 0;
+    bool ok = cmsWriteRawTag(scratch, cmsSigAToB0Tag, d, size) && cmsSaveProfileToMem(scratch, nullptr, &n) && n;
+    if (ok) {
+        bytes.resize(n);
+        ok = cmsSaveProfileToMem(scratch, bytes.data(), &n) != 0;
+    }
+    cmsCloseProfile(scratch);
+    if (!ok)
+        return nullptr;
+    scratch = cmsOpenProfileFromMem(bytes.data(), n);
+    if (!scratch)
+        return nullptr;
+    auto* lut = static_cast<cmsPipeline*>(cmsReadTag(scratch, cmsSigAToB0Tag));
+    cmsPipeline* dup = lut ? cmsPipelineDup(lut) : nullptr;
+    cmsCloseProfile(scratch);
+    return dup;
+}
+
 } // namespace
 
 bool tryFreeLutTag(void* profile, uint32_t sig, void* data)
@@ -300,10 +327,12 @@ bool lcms::readTag(lcmsProfile* p, lcmsTag& tag)
         return true;
     }
     if (lcmsIsTableTag(tag.sig) && !mRawLUT) {
-        auto* lut = static_cast<cmsPipeline*>(cmsReadTag(p->h, sig));
-        if (!lut)
+        const bool privateSig = tag.sig == iccSig("o2B0") || tag.sig == iccSig("o2B1");
+        cmsPipeline* dup = privateSig ? (d ? readPrivateTable(d, tag.size) : nullptr)
+                                      : static_cast<cmsPipeline*>(cmsReadTag(p->h, sig));
+        if (!dup)
             return false;
-        tag.data = cmsPipelineDup(lut);
+        tag.data = privateSig ? dup : cmsPipelineDup(dup);
         tag.kind = lcmsTagKind::pipeline;
         tag.memSize = kPipelineMemSize;
         return tag.data != nullptr;

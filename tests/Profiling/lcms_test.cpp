@@ -13,6 +13,7 @@
 #include "Profiling/iccByteOrder.h"
 #include "Profiling/lcms.h"
 #include "Profiling/monCal.h"
+#include "Profiling/lcmsTransforms.h"
 #include "foundation/HandyServices.h"
 #include "lcmsTestProfiles.h"
 #include "support/testSupport.h"
@@ -306,6 +307,56 @@ TEST(VideoRamp, ResampledToTheCrtcLength)
         EXPECT_NEAR(narrow[i], ramp[i], 1) << i;
     EXPECT_EQ(x11screens::resampleRamp({}, 4), std::vector<uint16_t>(4, 0));
     EXPECT_EQ(x11screens::resampleRamp({7}, 3), std::vector<uint16_t>(3, 7));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LcmsSave, PrivateTablesAreStoredAsSixteenBitTables)
+{
+    TempDir dir;
+    const std::string path = dir.str() + "/tables.icc";
+    writeFile(path, srgbProfile());
+
+    // A table taken from a real printer profile (parsed form), added as "o2B0".
+    void* printer = gCMS.lcms_OpenProfileFromFile(cmykProfilePath().c_str());
+    ASSERT_NE(printer, nullptr);
+    gCMS.mRawLUT = false;
+    cmsPipeline* table = nullptr;
+    uint32_t size = sizeof table;
+    ASSERT_TRUE(gCMS.lcms_cmsGetTagData(printer, iccSig("A2B1"), &table, &size, false));
+    gCMS.lcms_CloseProfile(printer);
+    ASSERT_NE(table, nullptr);
+
+    void* p = gCMS.lcms_OpenProfileFromFile(path.c_str());
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(gCMS.lcms_cmsAddTag(p, iccSig("o2B0"), &table));
+    EXPECT_EQ(gCMS.lcms_SaveProfile(p), 0);
+    gCMS.lcms_CloseProfile(p);
+
+    const Bytes raw = rawTag(readFile(path), iccSig("o2B0"));
+    ASSERT_GT(raw.size(), 52u);
+    EXPECT_EQ(iccGet32(raw.data()), iccSig("mft2"));
+    EXPECT_EQ(raw[8], 4);
+    EXPECT_EQ(raw[9], 3);
+
+    // Read back parsed, it converts as the original table does.
+    p = gCMS.lcms_OpenProfileFromFile(path.c_str());
+    cmsPipeline* back = nullptr;
+    size = sizeof back;
+    ASSERT_TRUE(gCMS.lcms_cmsGetTagData(p, iccSig("o2B0"), &back, &size, false));
+    gCMS.mRawLUT = true;
+    gCMS.lcms_CloseProfile(p);
+    ASSERT_NE(back, nullptr);
+    const cmsFloat32Number inks[4] = {0.2f, 0.4f, 0.6f, 0.1f};
+    cmsFloat32Number a[3], b[3];
+    cmsPipelineEvalFloat(inks, a, table);
+    cmsPipelineEvalFloat(inks, b, back);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(a[i], b[i], 0.01) << i;
+    cmsPipelineFree(table);
+    cmsPipelineFree(back);
 }
 
 } // namespace
