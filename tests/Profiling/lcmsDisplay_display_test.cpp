@@ -23,7 +23,7 @@ namespace {
 using namespace lcms_test;
 using lumivane_test::TempDir;
 
-uint16_t curvedEntry(int c, int i) { return static_cast<uint16_t>((i * i * 65535) / (255 * 255) - c * i); }
+uint16_t curvedEntry(int c, int i) { return static_cast<uint16_t>((int64_t(i) * i * 65535) / (255 * 255) - c * i); }
 uint16_t flatEntry(int c, int) { return static_cast<uint16_t>(20000 + 1000 * c); }
 
 class LcmsDisplay : public ::testing::Test {

@@ -207,6 +207,7 @@ TEST_F(LcmsTransforms, LabToDestinationMatchesTransicc)
 
 TEST_F(LcmsTransforms, PixelFormats)
 {
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
     struct Case {
         const char* what;
         cmsHPROFILE made;
@@ -214,7 +215,7 @@ TEST_F(LcmsTransforms, PixelFormats)
     } cases[] = {
         {"CMYK", nullptr, COLORSPACE_SH(PT_CMYK) | CHANNELS_SH(4) | BYTES_SH(2)},
         {"RGB", cmsCreate_sRGBProfile(), COLORSPACE_SH(PT_RGB) | EXTRA_SH(1) | CHANNELS_SH(3) | BYTES_SH(2)},
-        {"GRAY", cmsCreateGrayProfile(cmsD50_xyY(), cmsBuildGamma(nullptr, 2.2)),
+        {"GRAY", cmsCreateGrayProfile(cmsD50_xyY(), gamma),
          COLORSPACE_SH(PT_GRAY) | EXTRA_SH(1) | CHANNELS_SH(3) | BYTES_SH(2)},
         {"Lab", cmsCreateLab2Profile(nullptr), COLORSPACE_SH(PT_LabV2) | EXTRA_SH(1) | CHANNELS_SH(3) | BYTES_SH(2)},
         {"XYZ", cmsCreateXYZProfile(), COLORSPACE_SH(PT_XYZ) | EXTRA_SH(1) | CHANNELS_SH(3) | BYTES_SH(2)},
@@ -231,6 +232,7 @@ TEST_F(LcmsTransforms, PixelFormats)
         if (c.made)
             cmsCloseProfile(c.made);
     }
+    cmsFreeToneCurve(gamma);
 }
 
 TEST_F(LcmsTransforms, LabPassesThroughTheNullProfileUnchanged)
