@@ -456,7 +456,10 @@ bool lcms::getProfileLocationByIndex(int32_t index, char* dest, bool& factory)
             while (dirent* e = readdir(d)) {
                 const std::string candidate = folder + e->d_name;
                 std::vector<uint8_t> bytes;
-                if (e->d_name[0] != '.' && readable(candidate) && readWholeFile(candidate.c_str(), bytes) &&
+                struct stat st {};
+                // Only files of the same size are read and compared.
+                if (e->d_name[0] != '.' && readable(candidate) && stat(candidate.c_str(), &st) == 0 &&
+                    static_cast<uint64_t>(st.st_size) == current.size() && readWholeFile(candidate.c_str(), bytes) &&
                     bytes == current) {
                     std::snprintf(dest, 256, "%s", candidate.c_str());
                     gLcmsLog.printfOrange("path%d=%s\n", 0, dest);
@@ -544,12 +547,18 @@ int16_t lcms::lcms_SetSystemProfile(int32_t index, const char* path, bool linear
             (check = lcms_OpenProfileFromMem(bytes.data(), bytes.size(), path)) != nullptr) {
             lcms_CloseProfile(check);
             const std::string record = std::string(path) + "\n";
-            if (x11screens::setScreenIccProfile(index, bytes) &&
-                ICC_WriteFileAtomically(assignmentRecordPath(id).c_str(),
-                                        reinterpret_cast<const uint8_t*>(record.data()), record.size()) == 0) {
-                // The desktop loads no calibration by itself: the profile's table goes in now.
-                lcms_LoadGammaRamp(index, path);
-                result = 1;
+            std::vector<uint8_t> previous;
+            const bool hadPrevious = x11screens::getScreenIccProfile(index, previous);
+            if (x11screens::setScreenIccProfile(index, bytes)) {
+                if (ICC_WriteFileAtomically(assignmentRecordPath(id).c_str(),
+                                            reinterpret_cast<const uint8_t*>(record.data()), record.size()) == 0) {
+                    // The desktop loads no calibration by itself: the profile's table goes in now.
+                    lcms_LoadGammaRamp(index, path);
+                    result = 1;
+                } else {
+                    // Half an assignment is none: the display keeps what it had.
+                    x11screens::setScreenIccProfile(index, hadPrevious ? previous : std::vector<uint8_t>());
+                }
             }
         }
         if (result != 1)

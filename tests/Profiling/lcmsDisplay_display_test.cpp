@@ -52,7 +52,9 @@ protected:
     void TearDown() override
     {
         x11screens::setScreenIccProfile(0, {});
-        std::filesystem::remove(commonFolders::getSystemProfilesFolder() + "display-" + std::to_string(id) + ".current");
+        std::error_code ec;
+        std::filesystem::remove_all(commonFolders::getSystemProfilesFolder() + "display-" + std::to_string(id) + ".current",
+                                    ec);
     }
 
     // Puts a known ramp into the CRTC.
@@ -185,6 +187,18 @@ TEST_F(LcmsDisplay, FailedAssignmentsAreReported)
     Bytes property;
     EXPECT_FALSE(x11screens::getScreenIccProfile(0, property));
     expectRamp(flatEntry);
+
+    // The record of the assignment cannot be written: the display keeps its profile.
+    const Bytes desktop = srgbProfile({}, "Desktop");
+    ASSERT_TRUE(x11screens::setScreenIccProfile(0, desktop));
+    const std::string record = commonFolders::getSystemProfilesFolder() + "display-" + std::to_string(id) + ".current";
+    std::filesystem::create_directories(record + "/blocker");
+    const std::string calibrated = writeProfile("cal.icc", {{iccSig("vcgt"), vcgtTag(curvedEntry)}});
+    EXPECT_EQ(gCMS.lcms_SetSystemProfile(0, calibrated.c_str(), false, false), -1);
+    ASSERT_TRUE(x11screens::getScreenIccProfile(0, property));
+    EXPECT_EQ(property, desktop);
+    expectRamp(flatEntry);
+    std::filesystem::remove_all(record);
 }
 
 TEST_F(LcmsDisplay, DisplayIndexesAndIdentifiers)
