@@ -7,6 +7,7 @@
 #include "platform/x11screens/x11Gamma.h"
 
 #include <algorithm>
+#include <vector>
 
 extern logz gLcmsLog;
 
@@ -14,6 +15,39 @@ namespace {
 constexpr uint32_t kVcgtEntriesOffset = 18;
 constexpr uint32_t kVcgtChannelBytes = 512;   // 256 entries of 2 bytes
 }
+
+namespace {
+
+// A table whose header declares another layout than three channels of 256 16-bit
+// entries (other calibrators write 1024 entries, 8-bit entries or one channel for all
+// three) is loaded as declared: read as the usual layout it would put wrong values into
+// the display. False, loading nothing, for the usual layout and for anything that is
+// not a complete table of one or three channels.
+bool loadDeclaredLayout(int32_t index, const uint8_t* d, uint32_t size)
+{
+    if (size < kVcgtEntriesOffset || iccGet32(d + 8) != 0)
+        return false;
+    const uint32_t channels = iccGet16(d + 12), entries = iccGet16(d + 14), entrySize = iccGet16(d + 16);
+    if (channels == 3 && entries == 256 && entrySize == 2)
+        return false;
+    if ((channels != 1 && channels != 3) || (entrySize != 1 && entrySize != 2) || entries < 2 ||
+        kVcgtEntriesOffset + uint64_t(channels) * entries * entrySize > size)
+        return false;
+    std::vector<float> ramp[3];
+    for (uint32_t c = 0; c < 3; ++c) {
+        const uint8_t* at = d + kVcgtEntriesOffset + (channels == 3 ? c : 0) * entries * entrySize;
+        ramp[c].resize(entries);
+        for (uint32_t i = 0; i < entries; ++i)
+            ramp[c][i] = entrySize == 2 ? iccGet16(at + 2 * i) / 65535.0f : at[i] / 255.0f;
+    }
+    const int err = x11screens::setOutputGamma(DisplayServices::getDisplayIDFromIndex(index), ramp[0].data(), ramp[1].data(), ramp[2].data(),
+                                               entries);
+    if (err != 0)
+        gLcmsLog.printf("GammaRamp(PlugIn): error: Unable to poperly set Video LUTs!, Error Code: %d\n", err);
+    return true;
+}
+
+} // namespace
 
 float getLUTValue(const uint8_t* bigEndianEntry)
 {
@@ -54,6 +88,11 @@ int16_t lcms::lcms_LoadGammaRamp(int32_t index, const char* path)
     if (it == p->tags.end()) {
         gLcmsLog.printf("GammaRamp(system): error: Unable to properly set Video LUTs! No vcgt tag in profile: %s !\n",
                         path);
+        lcms_CloseProfile(profile);
+        return 0;
+    }
+    if (uint64_t(it->offset) + it->size <= p->bytes.size() && it->size >= 101 &&
+        loadDeclaredLayout(index, p->bytes.data() + it->offset, it->size)) {
         lcms_CloseProfile(profile);
         return 0;
     }

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -100,6 +101,51 @@ TEST_F(LcmsDisplay, VideoTableIsLoadedIntoTheCrtcAndReadBack)
     const std::string path = writeProfile("calibrated.icc", {{iccSig("vcgt"), vcgtTag(curvedEntry)}});
     EXPECT_EQ(gCMS.lcms_LoadGammaRamp(0, path.c_str()), 0);
     expectRamp(curvedEntry);
+}
+
+// A table of another declared layout: channels × entries of entrySize bytes, channel c
+// a straight line from 0 to 1 - 0.1 c.
+Bytes declaredVcgt(int channels, int entries, int entrySize)
+{
+    Bytes t(18 + size_t(channels) * entries * entrySize, 0);
+    iccPut32(t.data(), iccSig("vcgt"));
+    iccPut16(t.data() + 12, uint16_t(channels));
+    iccPut16(t.data() + 14, uint16_t(entries));
+    iccPut16(t.data() + 16, uint16_t(entrySize));
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < entries; ++i) {
+            uint8_t* at = t.data() + 18 + (size_t(c) * entries + i) * entrySize;
+            const double value = (1.0 - 0.1 * c) * i / (entries - 1);
+            if (entrySize == 2)
+                iccPut16(at, uint16_t(std::lround(value * 65535.0)));
+            else
+                *at = uint8_t(std::lround(value * 255.0));
+        }
+    return t;
+}
+
+TEST_F(LcmsDisplay, TablesOfOtherDeclaredLayoutsAreLoadedAsDeclared)
+{
+    struct Case {
+        int channels, entries, entrySize;
+    } cases[] = {{3, 1024, 2}, {3, 256, 1}, {1, 256, 2}};
+    for (const Case& c : cases) {
+        loadRamp(flatEntry);
+        const Bytes vcgt = declaredVcgt(c.channels, c.entries, c.entrySize);
+        const std::string path = writeProfile("declared.icc", {{iccSig("vcgt"), vcgt}});
+        EXPECT_EQ(gCMS.lcms_LoadGammaRamp(0, path.c_str()), 0);
+        x11screens::GammaRamp ramp;
+        ASSERT_EQ(x11screens::getOutputGamma(id, ramp), x11screens::kGammaOk);
+        const std::vector<uint16_t>* channels[3] = {&ramp.red, &ramp.green, &ramp.blue};
+        for (int ch = 0; ch < 3; ++ch) {
+            const int source = c.channels == 3 ? ch : 0;
+            for (int i = 0; i < 256; i += 15) {
+                const double expected = (1.0 - 0.1 * source) * i / 255.0 * 65535.0;
+                EXPECT_NEAR((*channels[ch])[i], expected, c.entrySize == 1 ? 260 : 2)
+                    << c.channels << "x" << c.entries << "x" << c.entrySize << " channel " << ch << " entry " << i;
+            }
+        }
+    }
 }
 
 TEST_F(LcmsDisplay, ProfilesWithoutAUsableTableLeaveTheRampAlone)
