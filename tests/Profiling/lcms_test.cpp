@@ -360,3 +360,43 @@ TEST(LcmsSave, PrivateTablesAreStoredAsSixteenBitTables)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LcmsSave, APrinterProfileConvertsTheSameAfterSaving)
+{
+    TempDir dir;
+    const std::string copy = dir.str() + "/printer.icc";
+    void* p = gCMS.lcms_OpenProfileFromFile(cmykProfilePath().c_str());
+    ASSERT_NE(p, nullptr);
+    Bytes pqor = textTag("Printer=1");
+    pqor.push_back(0);
+    ASSERT_TRUE(gCMS.lcms_cmsAddTag(p, iccSig("pQOR"), pqor.data()));
+    ASSERT_EQ(gCMS.lcms_SaveProfile(p, copy.c_str()), 0);
+    gCMS.lcms_CloseProfile(p);
+
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHPROFILE before = cmsOpenProfileFromFile(cmykProfilePath().c_str(), "r");
+    cmsHPROFILE after = cmsOpenProfileFromFile(copy.c_str(), "r");
+    ASSERT_NE(after, nullptr);
+    for (cmsUInt32Number intent : {INTENT_PERCEPTUAL, INTENT_RELATIVE_COLORIMETRIC, INTENT_SATURATION}) {
+        cmsHTRANSFORM a = cmsCreateTransform(before, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, intent, 0);
+        cmsHTRANSFORM b = cmsCreateTransform(after, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, intent, 0);
+        ASSERT_NE(b, nullptr);
+        const double inks[][4] = {{0, 0, 0, 0}, {100, 0, 0, 0}, {30, 60, 10, 20}, {100, 100, 100, 100}};
+        for (const auto& ink : inks) {
+            cmsCIELab x, y;
+            cmsDoTransform(a, ink, &x, 1);
+            cmsDoTransform(b, ink, &y, 1);
+            EXPECT_LT(cmsDeltaE(&x, &y), 0.05) << intent;
+        }
+        cmsDeleteTransform(a);
+        cmsDeleteTransform(b);
+    }
+    cmsCloseProfile(lab);
+    cmsCloseProfile(before);
+    cmsCloseProfile(after);
+    EXPECT_EQ(rawTag(readFile(copy), iccSig("pQOR")), textTag("Printer=1"));
+}
+
+} // namespace
