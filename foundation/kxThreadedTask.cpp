@@ -48,7 +48,10 @@ void kxThreadedTask::setId(const std::string& id) {
 
 bool kxThreadedTask::start() {
     mStartMutex.lock(false, "start");
-    if (!mActive) {
+    // True when a thread runs the task: one already did, or this call started one (which
+    // may have ended again through destroy by the time this returns).
+    bool running = mActive;
+    if (!running) {
         // A thread left from an earlier run that ended through destroy is collected first.
         releaseThread();
         // Active before the thread exists: a run that ends itself at once through destroy
@@ -57,14 +60,14 @@ bool kxThreadedTask::start() {
         int rc = pthread_create(&mThread, nullptr, threadTrampoline, this);
         if (rc == 0) {
             mHasThread = true;
+            running = true;
         } else {
             mActive = false;
             mLog.printf("could not start task '%s': %s\n", mId.c_str(), std::strerror(rc));
         }
     }
-    bool active = mActive;
     mStartMutex.unlock("start");
-    return active;
+    return running;
 }
 
 void kxThreadedTask::pause() {
