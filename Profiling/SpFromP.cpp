@@ -232,10 +232,27 @@ int16_t xyzToDevice(CMWorldRef world, uint32_t space, const XYZCol& xyz, LABCol*
     return 0;
 }
 
-// The 32 output values of one spectrum: 31 values / 200 and the last one repeated.
+// The 32 output values of one spectrum: the values at 400, 410, ... 700 nm / 200 and the
+// last one repeated. A model on a coarser grid (a 20 nm target) is read at those wavelengths
+// by linear interpolation, never by position, and never past its own values.
 void writeSpectrum(const SPECTRUM& s, float* out)
 {
-    for (int i = 0; i < kModelValues; ++i) out[i] = float(s.values[i]) / kSpectralScale;
+    const int count = SpectrumCount(s);
+    if (s.start == kModelStart && s.interval == kModelStep && count >= kModelValues) {
+        for (int i = 0; i < kModelValues; ++i) out[i] = float(s.values[i]) / kSpectralScale;
+    } else {
+        for (int i = 0; i < kModelValues; ++i) {
+            double v = 0.0;
+            if (count > 0) {
+                const double at = std::clamp(double(kModelStart + kModelStep * i - s.start) / s.interval, 0.0,
+                                             double(count - 1));
+                const int low = int(at);
+                const int high = std::min(low + 1, count - 1);
+                v = s.values[low] + (at - low) * (s.values[high] - s.values[low]);
+            }
+            out[i] = float(v) / kSpectralScale;
+        }
+    }
     out[kSpectralSlots - 1] = out[kModelValues - 1];
 }
 

@@ -12,40 +12,15 @@
 
 #include "Profiling/deltaE.h"
 #include "Profiling/spectral.h"
+#include "printerTargets.h"
 #include "support/testSupport.h"
 
 namespace {
 
 using lumivane_test::TempDir;
+using namespace printer_test;
 
-constexpr int kStart = 400, kEnd = 700, kStep = 10, kValues = 31;
-
-// Reflectance (percent) of the synthetic printer: paper at 90 %, each ink a Gaussian
-// absorption band, dot gain as an exponent on the ink amount.
-SPECTRUM printerSpectrum(float c, float m, float y, float k)
-{
-    SPECTRUM s{kStart, kEnd, kStep, {}};
-    for (int i = 0; i < kValues; ++i) {
-        const double w = kStart + kStep * i;
-        auto band = [w](double centre, double width, double peak) {
-            return peak * std::exp(-((w - centre) / width) * ((w - centre) / width));
-        };
-        auto amount = [](float v) { return std::pow(std::max(v, 0.0f) / 100.0, 0.8); };
-        const double density = amount(c) * band(640, 60, 1.2) + amount(m) * band(540, 45, 1.1) +
-                               amount(y) * band(450, 40, 1.0) + amount(k) * 1.5;
-        s.values[i] = 90.0 * std::pow(10.0, -density);
-    }
-    return s;
-}
-
-LABCol printerLab(float c, float m, float y, float k)
-{
-    const SPECTRUM s = printerSpectrum(c, m, y, k);
-    XYZCol xyz;
-    LABCol lab;
-    Spectral2XYZLAB(s, &xyz, &lab);
-    return lab;
-}
+constexpr int kValues = 31;
 
 const std::vector<float> kGrid5 = {0, 25, 50, 75, 100};
 
@@ -54,29 +29,8 @@ std::unique_ptr<CollectData> makeTarget(const TempDir& dir, const std::vector<fl
                                         const std::vector<float>& blacks, bool cmyk = true,
                                         const std::string& name = "printer.CIE")
 {
-    const int n = int(grid.size());
     CollectData chart;
-    EXPECT_EQ(chart.mAllocate(int32_t(blacks.size()) * n * n * n), 0);
-    chart.mDeviceSpace = cmyk ? kSigCMYK : kSigCMY;
-    chart.mDeviceChannels = cmyk ? 4 : 3;
-    chart.mMeasSpace = kSigLab;
-    chart.mMeasChannels = 3;
-    chart.mHasSpectra = true;
-    int i = 0;
-    for (float k : blacks)
-        for (float c : grid)
-            for (float m : grid)
-                for (float y : grid) {
-                    G_COLOR& e = chart.mEntries[i];
-                    e.sampleNumber = i + 1;
-                    e.device[0] = c;
-                    e.device[1] = m;
-                    e.device[2] = y;
-                    e.device[3] = cmyk ? k : 0.0f;
-                    e.spectrum = printerSpectrum(c, m, y, cmyk ? k : 0.0f);
-                    Spectral2XYZLAB(e.spectrum, &e.XYZ, &e.Lab);
-                    ++i;
-                }
+    makeChart(chart, grid, blacks, cmyk ? 4 : 3);
     const std::string path = (dir.path() / name).string();
     const int32_t flags = kSaveSampleID | (cmyk ? kSaveCMYK : kSaveCMY) | kSaveSpectra | kSaveXYZ | kSaveLab;
     EXPECT_EQ(chart.mSave(path.c_str(), flags, -1, nullptr), 0);
