@@ -488,6 +488,18 @@ TEST(BandSearch, ProfileConverterOnlyWhenAllowed)
     SPECTRUM fallback{};
     XYZ2Spectral(XYZCol{30, 30, 30}, &fallback, none, Observers, kObserver2, false);
     for (int i = 0; i < kValues; ++i) EXPECT_TRUE(std::isfinite(fallback.values[i]));
+
+    // Allowed: the converter of the default spectral profile is made once and kept; where
+    // it cannot be prepared the search answers as before.
+    SPECTRUM viaDefault{};
+    EXPECT_EQ(XYZ2Spectral(XYZCol{30, 30, 30}, &viaDefault, d50, Observers, kObserver2), 0);
+    ASSERT_NE(fSpFromP, nullptr);
+    SpFromP* made = fSpFromP;
+    XYZ2Spectral(XYZCol{30, 30, 30}, &viaDefault, d50, Observers, kObserver2, true);
+    EXPECT_EQ(fSpFromP, made);
+    if (fSpFromP->fInitErr != 0) {
+        for (int i = 0; i < kValues; ++i) EXPECT_EQ(viaDefault.values[i], s.values[i]);
+    }
 }
 
 } // namespace
