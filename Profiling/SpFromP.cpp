@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "Profiling/ChartGrids.h"
@@ -457,7 +458,6 @@ struct BandSearch {
     const SPECTRUM& illuminant;
     const XYZ_COEFFS* const* observers;
     int observer;
-    XYZCol targetXYZ;
     LABCol targetLab;
 
     void measure(const SPECTRUM& s, XYZCol* xyz, LABCol* lab) const
@@ -497,7 +497,7 @@ int16_t XYZ2Spectral(const XYZCol& xyz, SPECTRUM* spectrum, const SPECTRUM& illu
     const float scale = 100.0f / white.Y;
     white = {white.X * scale, white.Y * scale, white.Z * scale};
 
-    BandSearch search{light, observers, observer, xyz, {}};
+    BandSearch search{light, observers, observer, {}};
     XYZ2Lab(xyz, &search.targetLab, white);
 
     SPECTRUM current{kModelStart, kModelEnd, kModelStep, {}};
