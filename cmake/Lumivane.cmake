@@ -46,14 +46,18 @@ function(lumivane_tests folder)
     if(ARG_BUILD_DEPENDS)
       add_dependencies(${exe} ${ARG_BUILD_DEPENDS})
     endif()
-    # One label a test: test discovery loses the separator of a list of labels, which
-    # would turn "display" into a property name and leave the test unlabelled.
+    # One label per test: a list value does not survive test discovery (it reaches
+    # the tests as separate property arguments).
     set(labels "${prefix}")
+    set(lock "")
     if(base MATCHES "_display_test$")
       set(labels display)
+      # One X server per test run: its gamma ramps and root-window properties are
+      # shared, so display tests take turns.
+      set(lock RESOURCE_LOCK x11display)
     endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${labels}" TIMEOUT 300)
+      PROPERTIES LABELS "${labels}" TIMEOUT 300 ${lock})
   endforeach()
 endfunction()
