@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Profiling/CollectData.h"
+#include "Profiling/SpFromP.h"
 #include "foundation/HandyServices.h"
 #include "support/testSupport.h"
 
@@ -133,6 +134,25 @@ TEST_F(KXSProfile, TablesAgreeWithTheTargetAndInvertEachOther)
     EXPECT_LT(percentile(roundTrips, 0.5), 1.5);
     EXPECT_LT(percentile(roundTrips, 0.9), 3.0);
     EXPECT_LT(percentile(roundTrips, 1.0), 8.0);
+}
+
+TEST_F(KXSProfile, BuildsTheSpectralConverter)
+{
+    // The spectral model rebuilt from the embedded target gives chart colours their spectra back.
+    const auto data = target();
+    ASSERT_TRUE(data);
+    int16_t err = 1;
+    SpFromP converter(kxsPath().c_str(), &err);
+    ASSERT_EQ(err, 0);
+    for (int32_t i : {0, 100, 500, 900}) {
+        const G_COLOR& e = data->mEntries[i];
+        SPECTRUM spectrum{};
+        EXPECT_EQ(converter.mXYZ2Spectral(&e.XYZ, &spectrum, 1), 0) << i;
+        XYZCol xyz{};
+        LABCol lab{};
+        Spectral2XYZLAB(spectrum, &xyz, &lab);
+        EXPECT_NEAR(lab.L, e.Lab.L, 5.0f) << i;   // through the smoothed model and the inverse table
+    }
 }
 
 } // namespace
