@@ -1,0 +1,502 @@
+// Spot definition services: the 33-row expansion of a solid spectrum, the paper, grey and black
+// of a printing condition (white spectrum, white point or embedded target of its profile), and
+// the update and refactor of one spot in a definitions file.
+#include "Profiling/SpotServices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Profiling/SpFromP.h"
+#include "foundation/ApplicationServices.h"
+#include "foundation/HandyServices.h"
+
+std::vector<std::unique_ptr<SpotList>> SpotServices::sLists;
+
+namespace {
+
+constexpr uint32_t kTagWtsp = 0x77747370;   // "wtsp", the private white-spectrum tag
+constexpr uint32_t kTagWtpt = 0x77747074;   // "wtpt"
+constexpr int kWtspHeader = 24;             // type header, start, end, interval, count
+constexpr int kTextTagHeader = 8;
+constexpr int32_t kDefinitionFlags = kSaveSampleLoc | kSaveControl | kSaveSpectra;   // 0x405
+constexpr const char* kSeriesWords[3] = {"PAPER", "GREY", "BLACK"};
+
+uint32_t bigEndian32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// D50 on the definition grid (400..700 nm at 10 nm).
+SPECTRUM definitionD50()
+{
+    SPECTRUM d50{};
+    Illu2Spectral(IlluminantD50, &d50);
+    Spectral2Spectral(&d50, SpotServices::kDefinitionStart, SpotServices::kDefinitionEnd,
+                      SpotServices::kDefinitionInterval);
+    return d50;
+}
+
+// Brings a spectrum to the given grid: finer steps first where the grid asks for them, the
+// ends carried outward where it starts later or ends earlier, then resampled.
+void toGrid(SPECTRUM& s, int32_t start, int32_t end, int16_t interval)
+{
+    if (SpectrumCount(s) < 1 || (s.start == start && s.end == end && s.interval == interval))
+        return;
+    if (s.interval == 20 && interval < 20)
+        Spectral20toSpectral10(&s);
+    if (s.interval == 10 && interval == 5)
+        Spectral10toSpectral5(&s);
+    if (s.start > start || s.end < end)
+        SpectralExpand(&s, start, end, 0);
+    Spectral2Spectral(&s, start, end, interval);
+}
+
+void toDefinitionGrid(SPECTRUM& s)
+{
+    toGrid(s, SpotServices::kDefinitionStart, SpotServices::kDefinitionEnd, SpotServices::kDefinitionInterval);
+}
+
+bool onDefinitionGrid(const SPECTRUM& s)
+{
+    return s.start == SpotServices::kDefinitionStart && s.end == SpotServices::kDefinitionEnd &&
+           s.interval == SpotServices::kDefinitionInterval;
+}
+
+// The spectrum of a neutral of the working space (R = G = B = level, 0..100).
+SPECTRUM neutralSpectrum(float level, const SPECTRUM& illuminant, bool useSpectralProfile, bool choose,
+                         XYZCol* xyzOut = nullptr)
+{
+    XYZCol xyz{};
+    RGB2XYZ(level, level, level, &xyz.X, &xyz.Y, &xyz.Z);
+    SPECTRUM s{};
+    if (choose)
+        XYZ2Spectral(xyz, &s, illuminant, Observers, kObserver2, useSpectralProfile);
+    else
+        XYZ2Spectral(xyz, &s, illuminant, Observers, kObserver2);
+    if (xyzOut)
+        *xyzOut = xyz;
+    return s;
+}
+
+std::string fieldText(const char* field, size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+void setText(char* field, size_t size, const std::string& text)
+{
+    std::memset(field, 0, size);
+    std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+// The series between the tint-0 value v0 and the tint-100 value v100: straight lines through
+// the mid value by fifths, then shaped by the tint response. Where v0 equals v100 the series is
+// constant.
+void fillSeries(double v0, double v100, double gamma, double v[SpotServices::kTintSteps])
+{
+    v[0] = v0;
+    v[10] = v100;
+    v[5] = (v100 + v0) * 0.5;
+    for (int j = 1; j <= 4; ++j) {
+        v[10 - j] = v100 + j * (v[5] - v100) / 5.0;   // tints 90, 80, 70, 60
+        v[5 - j] = v[5] + j * (v0 - v[5]) / 5.0;      // tints 40, 30, 20, 10
+    }
+    const double span = v0 - v100;
+    for (int t = 1; t <= 10; ++t) {
+        if (span == 0.0) {
+            v[t] = v100;
+            continue;
+        }
+        const double ratio = std::max((v[t] - v100) / span, 0.0);
+        v[t] = std::pow(ratio, gamma) * span + v100;
+    }
+}
+
+// The ink's solid over the grey background (fractions 0..1).
+double greySolid(double s)
+{
+    if (s < 0.021)
+        return s * 0.54625;
+    const double n = s * 0.45375;
+    return n + 0.0043 - 0.1084 * std::pow((n - 0.00912) / 0.37562, 1.9484);
+}
+
+// A tag's data with its type header, as the tag access hands it out; empty when it cannot be read.
+std::vector<uint8_t> tagBytes(CMProfileRef profile, uint32_t tag)
+{
+    uint32_t size = 0;
+    if (commonCMGetProfileElement(profile, tag, &size, nullptr) != 0 || size == 0)
+        return {};
+    std::vector<uint8_t> bytes(size, 0);
+    if (commonCMGetProfileElement(profile, tag, &size, bytes.data()) != 0)
+        return {};
+    bytes.resize(std::min<size_t>(size, bytes.size()));
+    return bytes;
+}
+
+bool tagExists(CMProfileRef profile, uint32_t tag)
+{
+    uint16_t found = 0;
+    return commonCMProfileElementExists(profile, tag, &found) == 0 && found != 0;
+}
+
+// Paper from the white-spectrum tag; false when its start or interval is not positive or it
+// holds no values.
+bool paperFromWhiteSpectrum(const std::vector<uint8_t>& tag, SPECTRUM& paper)
+{
+    if (tag.size() < size_t(kWtspHeader))
+        return false;
+    const auto start = int32_t(bigEndian32(&tag[8]));
+    const auto end = int32_t(bigEndian32(&tag[12]));
+    const auto interval = int32_t(bigEndian32(&tag[16]));
+    // The count is a 16-bit number; never more values than the record or the tag holds.
+    size_t n = bigEndian32(&tag[20]) & 0xFFFF;
+    n = std::min({n, size_t(kSpectrumValues), (tag.size() - kWtspHeader) / 4});
+    if (start <= 0 || interval <= 0 || n == 0)
+        return false;
+    paper = SPECTRUM{start, end, interval, {}};
+    for (size_t i = 0; i < n; ++i)
+        paper.values[i] = static_cast<float>(bigEndian32(&tag[kWtspHeader + 4 * i]) / 65536.0);
+    for (size_t i = n; i <= size_t(SpotServices::kDefinitionBands); ++i)
+        paper.values[i] = paper.values[n - 1];
+    return true;
+}
+
+// Writes a text tag's text to path through a temporary file; false when it cannot be written.
+bool dumpTextTag(CMProfileRef profile, uint32_t tag, const std::string& path)
+{
+    const std::vector<uint8_t> bytes = tagBytes(profile, tag);
+    std::string text;
+    if (bytes.size() > size_t(kTextTagHeader)) {
+        const char* body = reinterpret_cast<const char*>(bytes.data()) + kTextTagHeader;
+        text.assign(body, strnlen(body, bytes.size() - kTextTagHeader));
+    }
+    return ApplicationServices::writeTextFile(path.c_str(), text);
+}
+
+// The output rows written as a definitions file; every row on the first row's grid, so the
+// columns of the file fit every row.
+int16_t writeDefinitions(const std::vector<G_COLOR>& rows, const char* path)
+{
+    CollectData out;
+    const int16_t code = out.mAllocate(static_cast<int32_t>(rows.size()));
+    if (code != 0)
+        return code;
+    std::copy(rows.begin(), rows.end(), out.mEntries);
+    if (out.mCount > 0) {
+        const SPECTRUM grid = out.mEntries[0].spectrum;
+        for (int32_t i = 1; i < out.mCount; ++i)
+            toGrid(out.mEntries[i].spectrum, grid.start, grid.end, static_cast<int16_t>(grid.interval));
+    }
+    out.mHasSpectra = true;
+    return out.mSaveSimple(path, kDefinitionFlags);
+}
+
+std::string rowName(const G_COLOR& row)
+{
+    return fieldText(row.name, sizeof row.name);
+}
+
+} // namespace
+
+int16_t SpotServices::expandSpectralIntoCDEx(SPECTRUM& solid, double lightness, double gammaFactor, const char* name,
+                                             CollectData& data, int32_t& count, const SPECTRUM* paper,
+                                             const SPECTRUM* grey, const SPECTRUM* black)
+{
+    if (count < 0)
+        return kCDErrFile;
+    ApplicationServices::appendLog("tiler.log", "lightnessFactor=%f\n", lightness);
+    const double gamma = gammaFactor == -1.0 ? 1.5 : 1.5 * gammaFactor;
+    const SPECTRUM d50 = definitionD50();
+
+    // Missing backgrounds are synthesised from the working space's white, mid grey and black.
+    bool synthesised = false;
+    XYZCol lastSynthesised{};
+    const auto background = [&](const SPECTRUM* given, float level) {
+        if (given) {
+            SPECTRUM s = *given;
+            toDefinitionGrid(s);
+            return s;
+        }
+        synthesised = true;
+        return neutralSpectrum(level, d50, false, true, &lastSynthesised);
+    };
+    const SPECTRUM P = background(paper, 100.0f);
+    const SPECTRUM G = background(grey, 50.0f);
+    const SPECTRUM B = background(black, 0.0f);
+    if (solid.interval == 0) {
+        // With every background given there is nothing to reconstruct the solid from.
+        if (!synthesised)
+            return kCDErrFile;
+        XYZ2Spectral(lastSynthesised, &solid, d50, Observers, kObserver2);
+    }
+    toDefinitionGrid(solid);
+    if (!onDefinitionGrid(solid) || !onDefinitionGrid(P) || !onDefinitionGrid(G) || !onDefinitionGrid(B))
+        return kCDErrFile;
+
+    const int16_t code = data.mAppend(count + kDefinitionRows);
+    if (code != 0)
+        return code;
+
+    const std::string label = ApplicationServices::correctCIELabelWrite(name ? name : "");
+    G_COLOR* rows = data.mEntries + count;
+    for (int s = 0; s < 3; ++s)
+        for (int t = 0; t < kTintSteps; ++t) {
+            G_COLOR& row = rows[s * kTintSteps + t];
+            setText(row.name, sizeof row.name, label);
+            char control[kEntryControlLength];
+            std::snprintf(control, sizeof control, "%s_%d", kSeriesWords[s], t * 10);
+            setText(row.control, sizeof row.control, control);
+            row.spectrum = SPECTRUM{kDefinitionStart, kDefinitionEnd, kDefinitionInterval, {}};
+        }
+
+    for (int w = 0; w < kDefinitionBands; ++w) {
+        const double p = P.values[w] / 100.0, s = solid.values[w] / 100.0;
+        const double g = G.values[w] / 100.0, b = B.values[w] / 100.0;
+        double series[3][kTintSteps];
+        fillSeries(p, s, gamma, series[0]);
+        fillSeries(g, greySolid(s), gamma, series[1]);
+        fillSeries(b, s * 0.11687 + b * 10.0 / 11.0, gamma, series[2]);
+        for (int k = 0; k < 3; ++k)
+            for (int t = 0; t < kTintSteps; ++t)
+                rows[k * kTintSteps + t].spectrum.values[w] = series[k][t] * 100.0;
+    }
+    for (int r = 0; r < kDefinitionRows; ++r)
+        setText(rows[r].name, sizeof rows[r].name, ApplicationServices::correctCIELabelWrite(rowName(rows[r])));
+    count += kDefinitionRows;
+    return 0;
+}
+
+void createGreySpectrum(const SPECTRUM& paper, SPECTRUM& grey, const SPECTRUM& black)
+{
+    grey = paper;
+    if (paper.interval <= 0 || paper.end < paper.start)
+        return;
+    // One value past the paper's last wavelength, as the white-spectrum paper carries it.
+    const int64_t last = (int64_t(paper.end) - paper.start) / paper.interval + 1;
+    for (int64_t i = 0; i <= last && i < kSpectrumValues; ++i)
+        grey.values[i] = (paper.values[i] - black.values[i]) * 0.5;
+}
+
+void getSpectralFromK(const CollectData& device, const CollectData& spectral, double k, SPECTRUM& out)
+{
+    const auto valueCount = [](const SPECTRUM& s) {
+        if (s.interval == 0)
+            return 31;
+        const int64_t n = (int64_t(s.end) - s.start) / s.interval + 1;
+        return int(std::clamp<int64_t>(n, 0, kSpectrumValues));
+    };
+    double best = 101.0;
+    int tally = 0;
+    const int32_t patches = std::min(device.mCount, spectral.mCount);
+    for (int32_t i = 0; i < patches; ++i) {
+        const G_COLOR& d = device.mEntries[i];
+        if (d.device[0] != 0.0f || d.device[1] != 0.0f || d.device[2] != 0.0f)
+            continue;
+        const double distance = std::fabs(double(d.device[3]) - k);
+        const SPECTRUM& s = spectral.mEntries[i].spectrum;
+        if (distance < best) {
+            out = s;
+            tally = 1;
+            best = distance;
+        } else if (distance == best) {
+            const int n = std::min(valueCount(out), valueCount(s));
+            for (int v = 0; v < n; ++v)
+                out.values[v] += s.values[v];
+            ++tally;
+        }
+    }
+    if (tally > 1) {
+        const int n = valueCount(out);
+        for (int v = 0; v < n; ++v)
+            out.values[v] /= tally;
+    }
+}
+
+int16_t getPaperGreyBlackSpectrums(const char* folder, CMProfileRef profile, SPECTRUM& paper, SPECTRUM& grey,
+                                   SPECTRUM& black)
+{
+    icHeader header{};
+    const bool headerRead = commonCMGetProfileHeader(profile, &header) == 0;
+    const bool hasWhiteSpectrum = tagExists(profile, kTagWtsp);
+
+    // 1. The white spectrum; 2. a white-spectrum tag without a usable start: the white point.
+    if (hasWhiteSpectrum) {
+        const std::vector<uint8_t> wtsp = tagBytes(profile, kTagWtsp);
+        if (headerRead && paperFromWhiteSpectrum(wtsp, paper)) {
+            black = SPECTRUM{paper.start, paper.end, paper.interval, {}};
+            createGreySpectrum(paper, grey, black);
+            return 0;
+        }
+        const std::vector<uint8_t> wtpt = tagBytes(profile, kTagWtpt);
+        if (wtpt.size() >= 20) {
+            int32_t fixed[3];
+            std::memcpy(fixed, wtpt.data() + 8, sizeof fixed);
+            const XYZCol white{float(fixed[0] / 655.36), float(fixed[1] / 655.36), float(fixed[2] / 655.36)};
+            SPECTRUM d50{};
+            Illu2Spectral(IlluminantD50, &d50);
+            XYZ2Spectral(white, &paper, d50, Observers, kObserver2);
+            paper.start = SpotServices::kDefinitionStart;
+            paper.end = SpotServices::kDefinitionEnd;
+            paper.interval = SpotServices::kDefinitionInterval;
+            paper.values[31] = paper.values[30];
+            black = SPECTRUM{paper.start, paper.end, paper.interval, {}};
+            createGreySpectrum(paper, grey, black);
+            return 0;
+        }
+    }
+
+    // 3. The characterisation target the profile carries.
+    static const uint32_t kPairs[2][2] = {{kTagTarg, kTagTarg}, {kTagDevD, kTagCIED}};
+    const uint32_t* pair = nullptr;
+    for (const auto& candidate : kPairs)
+        if (tagExists(profile, candidate[0]) && tagExists(profile, candidate[1])) {
+            pair = candidate;
+            break;
+        }
+    if (!pair)
+        return kSpotErrNoTarget;
+    const std::string base = folder ? folder : "";
+    const std::string devicePath = base + "/temporaryCIEcmyk.CIE";
+    const std::string spectralPath = base + "/temporaryCIEspectrum.CIE";
+    if (!dumpTextTag(profile, pair[0], devicePath) || !dumpTextTag(profile, pair[1], spectralPath))
+        return kSpotErrTemporaryFile;
+
+    CollectData* deviceRead = nullptr;
+    CollectData* spectralRead = nullptr;
+    int16_t code = CollectTheData(devicePath.c_str(), &deviceRead);
+    std::unique_ptr<CollectData> device(deviceRead);
+    if (code != 0)
+        return code;
+    code = CollectTheData(spectralPath.c_str(), &spectralRead);
+    std::unique_ptr<CollectData> spectral(spectralRead);
+    if (code != 0)
+        return code;
+    if (!device || !spectral || device->mCount != spectral->mCount)
+        return kSpotErrNoTarget;
+    if (device->mCount == 0)
+        return kSpotErrFailed;
+
+    if (!spectral->mHasSpectra) {
+        const SPECTRUM d50 = definitionD50();
+        for (int32_t i = 0; i < spectral->mCount; ++i) {
+            XYZCol xyz{};
+            spectral->mXYZ_Entry(i, &xyz);
+            XYZ2Spectral(xyz, &spectral->mEntries[i].spectrum, d50, Observers, kObserver2);
+        }
+    }
+    const SPECTRUM& first = spectral->mEntries[0].spectrum;
+    if (first.start < 10 || first.end < first.start || first.interval <= 0 || first.interval > first.end ||
+        SpectrumCount(first) < 1)
+        return kSpotErrNoTarget;
+    paper = grey = black = first;
+    getSpectralFromK(*device, *spectral, 0.0, paper);
+    getSpectralFromK(*device, *spectral, 50.0, grey);
+    getSpectralFromK(*device, *spectral, 100.0, black);
+    toDefinitionGrid(paper);
+    toDefinitionGrid(grey);
+    toDefinitionGrid(black);
+    return 0;
+}
+
+int16_t SpotServices::makeSpectrums(const char* folder, const char* profile, int32_t intent, SPECTRUM& paper,
+                                    SPECTRUM& grey, SPECTRUM& black)
+{
+    const std::string path = profile && *profile ? std::string(profile) : commonFolders::getDefaultProfilePath(kSigCMYK);
+    uint32_t space = 0;
+    int32_t code = commonInitDevice2Lab(path.c_str(), &space, nullptr, intent);
+    if (code != 0)
+        return static_cast<int16_t>(code);
+    CMProfileRef opened = nullptr;
+    code = commonOpenProfilePath(path.c_str(), &opened);
+    if (code != 0)
+        return static_cast<int16_t>(code);
+    if (getPaperGreyBlackSpectrums(folder, opened, paper, grey, black) != 0) {
+        const SPECTRUM d50 = definitionD50();
+        paper = neutralSpectrum(100.0f, d50, true, false);
+        grey = neutralSpectrum(50.0f, d50, true, false);
+        black = neutralSpectrum(0.0f, d50, true, false);
+    }
+    commonCMCloseProfile(opened);
+    return 0;
+}
+
+int16_t SpotServices::updateOneSpotDefinition(const char* spot, const char* newName, const char* inputPath,
+                                              const char* outputPath, const char* profile, int32_t intent,
+                                              const SPECTRUM& target)
+{
+    CollectData* read = nullptr;
+    const int16_t readCode = CollectTheData(inputPath, &read);
+    std::unique_ptr<CollectData> input(read);
+    if (readCode != 0 || !input)
+        return kSpotErrFailed;
+
+    // Without the printing condition's backgrounds the spot is not rewritten at all.
+    SPECTRUM paper{}, grey{}, black{};
+    const std::string folder = commonFolders::getUserTmpPath("cietmp");
+    if (makeSpectrums(folder.c_str(), profile, intent, paper, grey, black) != 0)
+        return kSpotErrFailed;
+
+    CollectData expanded;
+    int32_t count = 0;
+    SPECTRUM solid = target;
+    const std::string label = ApplicationServices::correctCIELabelWrite(newName ? newName : "");
+    if (expandSpectralIntoCDEx(solid, 1.0, 1.0, label.c_str(), expanded, count, &paper, &grey, &black) != 0)
+        return kSpotErrFailed;
+
+    const std::string wanted = ApplicationServices::correctCIELabelWrite(spot ? spot : "");
+    std::vector<G_COLOR> rows;
+    rows.reserve(size_t(input->mCount) + kDefinitionRows);
+    for (int32_t i = 0; i < input->mCount;) {
+        if (rowName(input->mEntries[i]) != wanted) {
+            rows.push_back(input->mEntries[i++]);
+            continue;
+        }
+        while (i < input->mCount && rowName(input->mEntries[i]) == wanted)
+            ++i;
+        rows.insert(rows.end(), expanded.mEntries, expanded.mEntries + expanded.mCount);
+    }
+    return writeDefinitions(rows, outputPath);
+}
+
+int16_t SpotServices::refactorOneSpotDefinition(const char* spot, const char* newName, const char* inputPath,
+                                                const char* outputPath)
+{
+    CollectData* read = nullptr;
+    const int16_t readCode = CollectTheData(inputPath, &read);
+    std::unique_ptr<CollectData> input(read);
+    if (readCode != 0 || !input)
+        return kSpotErrFailed;
+
+    const std::string wanted = ApplicationServices::correctCIELabelWrite(spot ? spot : "");
+    const std::string label = ApplicationServices::correctCIELabelWrite(newName ? newName : "");
+    std::vector<G_COLOR> rows;
+    rows.reserve(size_t(input->mCount));
+    for (int32_t i = 0; i < input->mCount;) {
+        if (rowName(input->mEntries[i]) != wanted) {
+            rows.push_back(input->mEntries[i++]);
+            continue;
+        }
+        const G_COLOR* solidRow = nullptr;
+        for (; i < input->mCount && rowName(input->mEntries[i]) == wanted; ++i)
+            if (fieldText(input->mEntries[i].control, sizeof input->mEntries[i].control) == "PAPER_100")
+                solidRow = &input->mEntries[i];
+        if (!solidRow)
+            continue;   // a spot without its solid cannot be rebuilt and is left out
+        CollectData expanded;
+        int32_t count = 0;
+        SPECTRUM solid = solidRow->spectrum;
+        if (expandSpectralIntoCDEx(solid, 1.0, 1.0, label.c_str(), expanded, count, nullptr, nullptr, nullptr) != 0)
+            return kSpotErrFailed;
+        rows.insert(rows.end(), expanded.mEntries, expanded.mEntries + expanded.mCount);
+    }
+    return writeDefinitions(rows, outputPath);
+}
+
+void SpotServices::freeAllLibraries()
+{
+    sLists.clear();
+}

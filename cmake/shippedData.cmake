@@ -1,0 +1,35 @@
+# Data the program ships that no package provides, generated at build time into the build
+# tree's resources folder (where the resources root points in a build tree) and installed
+# below <prefix>/share/lumivane.
+
+# The spot reference table behind channel-name lookups, from our own colour list.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(LUMIVANE_SPOT_REFERENCE "${PROJECT_BINARY_DIR}/resources/Verification/Spot_PANTONE_Ref.txt")
+add_custom_command(
+  OUTPUT "${LUMIVANE_SPOT_REFERENCE}"
+  COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/scripts/make-spot-reference.py"
+          "${PROJECT_SOURCE_DIR}/scripts/spot-reference-colours.txt" "${LUMIVANE_SPOT_REFERENCE}"
+  DEPENDS "${PROJECT_SOURCE_DIR}/scripts/make-spot-reference.py"
+          "${PROJECT_SOURCE_DIR}/scripts/spot-reference-colours.txt"
+  COMMENT "Generating the spot reference table"
+  VERBATIM)
+add_custom_target(spot_reference_table ALL DEPENDS "${LUMIVANE_SPOT_REFERENCE}")
+install(FILES "${LUMIVANE_SPOT_REFERENCE}" DESTINATION share/lumivane/Verification)
+
+# The default spectral printer profile "KXS.icc": a CMYK profile over our own spectral press
+# model with its characterisation target embedded, written by a small generator program.
+add_executable(makeKXSProfile "${PROJECT_SOURCE_DIR}/Profiling/generators/makeKXSProfile.cpp")
+target_compile_options(makeKXSProfile PRIVATE ${LUMIVANE_WARNINGS})
+target_link_libraries(makeKXSProfile PRIVATE Profiling)
+set_target_properties(makeKXSProfile PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
+set(LUMIVANE_KXS_PROFILE "${PROJECT_BINARY_DIR}/resources/Support/Profiles/Default/KXS.icc")
+get_filename_component(kxs_folder "${LUMIVANE_KXS_PROFILE}" DIRECTORY)
+add_custom_command(
+  OUTPUT "${LUMIVANE_KXS_PROFILE}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${kxs_folder}"
+  COMMAND makeKXSProfile "${LUMIVANE_KXS_PROFILE}"
+  DEPENDS makeKXSProfile
+  COMMENT "Generating the default spectral printer profile KXS.icc"
+  VERBATIM)
+add_custom_target(kxs_profile ALL DEPENDS "${LUMIVANE_KXS_PROFILE}")
+install(FILES "${LUMIVANE_KXS_PROFILE}" DESTINATION share/lumivane/Support/Profiles/Default)

@@ -1,0 +1,3 @@
+# The colour-science suites read the shipped data generated into the build tree.
+set(SUITE_DEPS Profiling)
+set(SUITE_BUILD_DEPENDS spot_reference_table kxs_profile)
