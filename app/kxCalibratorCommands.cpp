@@ -53,12 +53,7 @@ bool setCalibrationParametersCommand(const Args& a) {
 }
 
 bool checkMeasurementProcessStep() {
-    const std::string s = viewerObj.setupMeasurementProcessEasy();
-    std::string status;
-    if (s.rfind("message:", 0) == 0) status = s.substr(8) == "0" ? "position sensor" : "";
-    else if (s.rfind("error:", 0) == 0) status = s.substr(6);
-    else status = "success";
-    viewerObj.calibrationProcessStatusCallback(status);
+    viewerObj.calibrationProcessStatusCallback(kxMeasurementStepStatus(viewerObj.setupMeasurementProcessEasy()));
     return true;
 }
 
@@ -143,6 +138,13 @@ std::vector<std::string> kxCalibratorCommandArguments(const std::string& argumen
     std::vector<std::string> args = uiUtils::split(argumentText, ',');
     for (auto& a : args) a = kxCleanCalibratorArgument(a);
     return args;
+}
+
+std::string kxMeasurementStepStatus(const std::string& s) {
+    // Message 0 asks the user to put the sensor on the patch; other messages need no text.
+    if (s.rfind("message:", 0) == 0) return s.substr(8) == "0" ? "position sensor" : "";
+    if (s.rfind("error:", 0) == 0) return s.substr(6);
+    return "success";
 }
 
 std::vector<std::string> kxCalibratorCommandNames() {

@@ -14,5 +14,8 @@ bool kxExecuteCalibratorFunctionRequest(const std::string& command);
 // of single or double quotes.
 std::vector<std::string> kxCalibratorCommandArguments(const std::string& argumentText);
 std::string kxCleanCalibratorArgument(const std::string& argument);
+// The status text of a measurement step from the set-up answer ("message:<n>",
+// "success" or "error:<text>").
+std::string kxMeasurementStepStatus(const std::string& setupAnswer);
 // Every command name the function knows, in table order.
 std::vector<std::string> kxCalibratorCommandNames();
