@@ -6,7 +6,8 @@ Prints its port on the first line of standard output, then serves:
   /dlpage      a page with a link (id "d") to /file
   /file        an attachment whose suggested name is given by ?name= (default report.pdf)
   /bridge      a page with an iframe of another origin (localhost, same port) that posts
-               the names of its window's own properties to the page (window.frameGlobals)
+               the names of its window's own properties to the page (window.frameGlobals,
+               the read-only ones in window.frameReadOnly)
   /frame       that iframe's page
 Every request's path and User-Agent are appended to the file named by the first argument.
 With a certificate and key file as second and third arguments it serves HTTPS.
@@ -29,14 +30,25 @@ BRIDGE_PAGE = b"""<!DOCTYPE html><html><head><title>Bridge page</title></head><b
 <script>
 window.order = [];
 window.frameGlobals = null;
-window.addEventListener("message", function (e) { window.frameGlobals = e.data; });
+window.frameReadOnly = null;
+window.addEventListener("message", function (e) {
+  window.frameReadOnly = e.data.readOnly;
+  window.frameGlobals = e.data.names;
+});
 var f = document.createElement("iframe");
 f.src = "http://localhost:" + location.port + "/frame";
 document.body.appendChild(f);
 </script></body></html>"""
 
 FRAME_PAGE = b"""<!DOCTYPE html><html><head><title>Foreign frame</title></head><body>
-<script>parent.postMessage(Object.getOwnPropertyNames(window).join(","), "*");</script>
+<script>
+var names = Object.getOwnPropertyNames(window);
+var readOnly = names.filter(function (n) {
+  var d = Object.getOwnPropertyDescriptor(window, n);
+  return d && d.writable === false;
+});
+parent.postMessage({names: names.join(","), readOnly: readOnly.join(",")}, "*");
+</script>
 </body></html>"""
 
 
