@@ -122,12 +122,13 @@ bool kxShellMessage_Execute(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessM
         kxPrintHtml(browser, argText(args, 0));
         return true;
     }
+    // An address that is no text (or none) opens nothing.
     if (name == "setURLDirect") {
-        if (browser) browser->GetMainFrame()->LoadURL(argText(args, 0));
+        if (browser && !argText(args, 0).empty()) browser->GetMainFrame()->LoadURL(argText(args, 0));
         return true;
     }
     if (name == "setZevozOdidirURL") {
-        kxIsServerURLValid(argText(args, 0), browser, false);
+        if (!argText(args, 0).empty()) kxIsServerURLValid(argText(args, 0), browser, false);
         return true;
     }
     return false;

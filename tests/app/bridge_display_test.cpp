@@ -304,3 +304,15 @@ TEST_F(BridgePage, LoginsAreAnsweredForThePagesOwnServerAndNoPasswordIsInAFile) 
     EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out << run.err;
 }
+
+TEST_F(BridgePage, OpeningAServerAddsSpaAndDirectAddressesOpenAsGiven) {
+    const std::string base = localhostUrl("");
+    evaluate("setZevozOdidirURL(42); setURLDirect()");
+    pumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(mainBrowser()->GetMainFrame()->GetURL(), gServer->url("/bridge"));
+    evaluate("setZevozOdidirURL('" + base + "')");
+    EXPECT_TRUE(pumpUntil([&] { return mainBrowser()->GetMainFrame()->GetURL() == base + "/spa"; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(loadBridgePage(gServer->url("/bridge")));
+    evaluate("setURLDirect('" + base + "/x')");
+    EXPECT_TRUE(pumpUntil([&] { return mainBrowser()->GetMainFrame()->GetURL() == base + "/x"; }, 10s));
+}
