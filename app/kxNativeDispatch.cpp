@@ -3,6 +3,7 @@
 #include "app/kxNativeDispatch.h"
 
 #include "app/coreFunctions.h"
+#include "app/kxJavaScript.h"
 #include "app/kxplugin.h"
 #include "app/simple_handler.h"
 #include "foundation/ApplicationServices.h"
@@ -128,7 +129,7 @@ const std::vector<std::pair<std::string, Action>>& dispatchTable() {
     static const std::vector<std::pair<std::string, Action>> table = {
         {"viewer_openProof", [](B, A a) {
              const std::string program = "startDesktopViewerDirectWithTicket(" + std::to_string(a.number(0)) + "," +
-                                         std::to_string(a.number(1)) + "," + kxJavaScriptStringLiteral(a.text(2)) + ");";
+                                         std::to_string(a.number(1)) + "," + kxJSStringLiteral(a.text(2)) + ");";
              kxLinks().browser->executeJavaScript(program);
          }},
         {"viewer_startDesktopViewer", startDesktopViewerRow},
@@ -238,35 +239,6 @@ const std::unordered_map<std::string, const Action*>& dispatchIndex() {
 }
 
 } // namespace
-
-std::string kxJavaScriptStringLiteral(const std::string& text) {
-    std::string out = "'";
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\'': out += "\\'"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char hex[8];
-                snprintf(hex, sizeof hex, "\\x%02x", c);
-                out += hex;
-            } else if (c == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                       (static_cast<unsigned char>(text[i + 2]) == 0xa8 ||
-                        static_cast<unsigned char>(text[i + 2]) == 0xa9)) {
-                // U+2028 and U+2029 end a line inside a JavaScript literal.
-                out += static_cast<unsigned char>(text[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
-                i += 2;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += "'";
-    return out;
-}
 
 std::vector<std::string> kxNativeDispatchNames() {
     std::vector<std::string> names;

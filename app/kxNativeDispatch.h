@@ -15,8 +15,5 @@ bool indirectV8Handler_Execute(CefRefPtr<CefBrowser> browser, CefProcessId sourc
 // Every name the dispatcher answers, in table order.
 std::vector<std::string> kxNativeDispatchNames();
 
-// A single-quoted JavaScript string literal holding exactly the text.
-std::string kxJavaScriptStringLiteral(const std::string& text);
-
 // The client version set each time the desktop viewer starts.
 constexpr const char* kxClientVersion = "5.0.8";

@@ -173,7 +173,7 @@ TEST_F(Dispatch, OpenProofTakesNumbersAsNumericTextsOrIntegersAndEscapesTheText)
         {{12, 3, std::string("T")}, "startDesktopViewerDirectWithTicket(12,3,'T');"},
         {{std::string("  -4x"), std::string(""), std::string("")}, "startDesktopViewerDirectWithTicket(-4,0,'');"},
         {{std::string("abc"), 1.5, std::string("a\\b'c\nd\re</script>")},
-         "startDesktopViewerDirectWithTicket(0,0,'a\\\\b\\'c\\nd\\re</script>');"},
+         "startDesktopViewerDirectWithTicket(0,0,'a\\\\b\\'c\\nd\\re\\x3C/script>');"},
         {{1, 2, std::string("x\xe2\x80\xa8y")}, "startDesktopViewerDirectWithTicket(1,2,'x\\u2028y');"},
     };
     for (const auto& c : cases) {
