@@ -14,6 +14,3 @@ bool indirectV8Handler_Execute(CefRefPtr<CefBrowser> browser, CefProcessId sourc
 
 // Every name the dispatcher answers, in table order.
 std::vector<std::string> kxNativeDispatchNames();
-
-// The client version set each time the desktop viewer starts.
-constexpr const char* kxClientVersion = "5.0.8";
