@@ -1,12 +1,14 @@
 // The services the bridge dispatch and the flat entry API call on other parts of the
 // program (browser glue, viewer runtime host, web-service client, downloads, calibrator,
 // viewing booth, splash logo), each behind a small interface that the owning part
-// installs at start-up. Until one is installed, its slot answers "absent".
+// installs at start-up. Until one is installed, its slot answers "absent". The session
+// state that the bridge writes for the web-service client is kxClientState.
 #pragma once
+
+#include "server/kxClientState.h"
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,39 +89,6 @@ public:
     virtual void wsSubstrateFileChunkUploadedToServer(int /*value*/) {}
     virtual void wsSubstrateFileUploadedToServer() {}
 };
-
-// The proof-server client's session state that the bridge writes on the main thread and
-// the linked-call and upload workers read: every access takes the lock.
-class kxClientState {
-public:
-    struct Snapshot {
-        std::string securityTicket;
-        std::string hostURL;
-        bool isServerAdministrator = false;
-        bool isCompanyAdministrator = false;
-        std::string loggedInUsername;
-        int loggedInUserCompany = 0;
-    };
-
-    void setSecurityTicket(const std::string& ticket);
-    void setHostURL(const std::string& url);
-    void setServerAdministrator(bool on);
-    void setCompanyAdministrator(bool on);
-    void setLoggedInUsername(const std::string& name);
-    void setLoggedInUserCompany(int company);
-
-    std::string securityTicket() const;
-    std::string hostURL() const;
-    Snapshot snapshot() const;
-    void reset();
-
-private:
-    mutable std::mutex mMutex;
-    Snapshot mState;
-};
-
-// The one session state of the process.
-kxClientState& kxGetClientState();
 
 // ---- downloads in flight ----
 class kxDownloadEntry {
