@@ -269,3 +269,13 @@ TEST_F(Bridge, WithoutASecretServiceNoLoginIsSavedAndOldPasswordsLeaveTheFile) {
     EXPECT_TRUE(shell_test::filesContaining(root.str(), "secret").empty());
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
+
+TEST_F(Bridge, HideProofListOptionFollowsTheFileNotItsContent) {
+    EXPECT_FALSE(KXClient_checkHideProoflistOption());
+    const fs::path hide = root.path() / "shared" / "HIDE.txt";
+    fs::create_directories(hide.parent_path());
+    std::ofstream(hide).close();
+    EXPECT_TRUE(KXClient_checkHideProoflistOption());
+    fs::remove(hide);
+    EXPECT_FALSE(KXClient_checkHideProoflistOption());
+}
