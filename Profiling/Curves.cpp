@@ -228,6 +228,9 @@ float Curves::mInterpolate(float x) const
     // Negative arguments read entry 0 instead of memory before the table.
     if (!(x > 0.0f))
         x = 0.0f;
+    // Past the end (or infinite) reads the last entry, as any x beyond n - 1 does.
+    if (!(x < static_cast<float>(n - 1)))
+        x = static_cast<float>(n - 1);
     const int64_t i = static_cast<int64_t>(x);
     const float f = x - static_cast<float>(i);
     const int64_t i0 = std::min(i, n - 1);

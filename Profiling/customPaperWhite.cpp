@@ -2,6 +2,7 @@
 #include "Profiling/customPaperWhite.h"
 
 #include "Profiling/xyz.h"
+#include "foundation/utils.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -40,19 +41,7 @@ customPaperWhite::customPaperWhite()
 
 std::vector<std::string> customPaperWhite::splitit(const std::string& text, char separator)
 {
-    std::vector<std::string> parts;
-    std::string current;
-    for (const char c : text) {
-        if (c == separator) {
-            parts.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty())
-        parts.push_back(current);
-    return parts;
+    return uiUtils::split(text, separator);
 }
 
 void customPaperWhite::setColor(const std::string& colorText)

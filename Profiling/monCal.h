@@ -31,6 +31,9 @@ struct MonCal {
     float curveY[3][kMonCalCurvePoints];
     int32_t monitorValues[kMonCalMonitorValues];         // see MonCalValue
     uint8_t monitorData[32];                             // the plug-in's own bytes, never swapped
+
+    // Converts this record between native and file order (see FlipMonCal).
+    void mFlip();
 };
 
 static_assert(sizeof(MonCal) == 992);
@@ -47,3 +50,5 @@ static_assert(offsetof(MonCal, monitorData) == 960);
 // Converts the record in place between native order and the big-endian order of
 // the "pMC " tag (the conversion is its own inverse). The caller works on a copy.
 void FlipMonCal(MonCal& record);
+
+inline void MonCal::mFlip() { FlipMonCal(*this); }

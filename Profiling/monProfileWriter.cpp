@@ -15,7 +15,7 @@
 #include "Profiling/iccFile.h"
 #include "Profiling/iccMD5.h"
 #include "Profiling/monitorProfileLayout.h"
-#include "Profiling/profileFolderLookup.h"
+#include "Profiling/commonCMS.h"
 
 namespace {
 
@@ -571,8 +571,8 @@ const char* getProfilePath()
     static char sPath[1024] = {};
     static bool sLookedUp = false;
     if (!sLookedUp) {
-        char folder[kProfileFolderBufferSize];
-        if (ICC_LookupProfileFolder(folder) == 0) {
+        char folder[513];
+        if (commonGetSystemProfilePath2(folder) == 0) {
             std::snprintf(sPath, sizeof sPath, "%s", folder);
             sLookedUp = true;
         }

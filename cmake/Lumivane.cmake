@@ -25,11 +25,11 @@ function(lumivane_library name)
   endif()
 endfunction()
 
-# lumivane_tests(<folder> DEPS <targets...>)
+# lumivane_tests(<folder> DEPS <targets...> [BUILD_DEPENDS <targets...>])
 # One GoogleTest executable per tests/<folder>/*_test.cpp. Files named
 # *_display_test.cpp need an X display and carry the CTest label "display".
 function(lumivane_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;BUILD_DEPENDS" ${ARGN})
   string(REPLACE "/" "_" prefix "${folder}")
   file(GLOB tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_test.cpp")
   file(GLOB helpers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_support.cpp")
@@ -43,14 +43,21 @@ function(lumivane_tests folder)
     if(TARGET hashling)
       add_dependencies(${exe} hashling)   # run by the digest service and its tests
     endif()
-    # One label a test: test discovery loses the separator of a list of labels, which
-    # would turn "display" into a property name and leave the test unlabelled.
+    if(ARG_BUILD_DEPENDS)
+      add_dependencies(${exe} ${ARG_BUILD_DEPENDS})
+    endif()
+    # One label per test: a list value does not survive test discovery (it reaches
+    # the tests as separate property arguments).
     set(labels "${prefix}")
+    set(lock "")
     if(base MATCHES "_display_test$")
       set(labels display)
+      # One X server per test run: its gamma ramps and root-window properties are
+      # shared, so display tests take turns.
+      set(lock RESOURCE_LOCK x11display)
     endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${labels}" TIMEOUT 300)
+      PROPERTIES LABELS "${labels}" TIMEOUT 300 ${lock})
   endforeach()
 endfunction()

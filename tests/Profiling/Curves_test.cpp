@@ -2,6 +2,8 @@
 // copying and inversion.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <vector>
 
@@ -136,6 +138,7 @@ TEST(Curves, Interpolate)
     EXPECT_FLOAT_EQ(curve.mInterpolate(2.25f), 0.75f * 4.0f + 0.25f * 9.0f);
     EXPECT_FLOAT_EQ(curve.mInterpolate(9.7f), 81.0f);
     EXPECT_FLOAT_EQ(curve.mInterpolate(500.0f), 81.0f);
+    EXPECT_FLOAT_EQ(curve.mInterpolate(std::numeric_limits<float>::infinity()), 81.0f);
     EXPECT_FLOAT_EQ(curve.mInterpolate(-3.0f), 0.0f) << "never reads before the table";
 }
 

@@ -18,6 +18,7 @@
 #include "Profiling/iccMD5.h"
 #include "Profiling/monProfileWriter.h"
 #include "Profiling/monitorProfileLayout.h"
+#include "Profiling/iccTestSupport.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -180,17 +181,7 @@ struct Written {
     PROF_STRUCTURE record;
 };
 
-std::tm march5()
-{
-    std::tm t{};
-    t.tm_year = 2026 - 1900;
-    t.tm_mon = 2;
-    t.tm_mday = 5;
-    t.tm_hour = 9;
-    t.tm_min = 7;
-    t.tm_sec = 2;
-    return t;
-}
+using lumivane_test::march5;
 
 // Builds a profile through the writer; with a path, writes it there instead.
 Written build(const Spec& s, const std::string& path = "", const TempDir* dir = nullptr)

@@ -2,6 +2,8 @@
 // Little CMS reading a profile laid out this way.
 #include <gtest/gtest.h>
 
+#include "Profiling/iccTestSupport.h"
+
 #include <lcms2.h>
 
 #include <algorithm>
@@ -17,17 +19,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::tm march5()
-{
-    std::tm t{};
-    t.tm_year = 2026 - 1900;
-    t.tm_mon = 2;
-    t.tm_mday = 5;
-    t.tm_hour = 9;
-    t.tm_min = 7;
-    t.tm_sec = 2;
-    return t;
-}
+using lumivane_test::march5;
 
 TEST(MonitorLayout, ExpectedTagCount)
 {

@@ -13,6 +13,7 @@
 
 #include "Profiling/iccByteOrder.h"
 #include "Profiling/nullProfiles.h"
+#include "Profiling/iccTestSupport.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -24,17 +25,7 @@ const XYZCol kD50{96.42f, 100.0f, 82.49f};
 const char* const kLabName = "Generic Lab Profile.icc";
 const char* const kCopyright = "Copyright test maker";
 
-std::tm march5()
-{
-    std::tm t{};
-    t.tm_year = 2026 - 1900;
-    t.tm_mon = 2;
-    t.tm_mday = 5;
-    t.tm_hour = 9;
-    t.tm_min = 7;
-    t.tm_sec = 2;
-    return t;
-}
+using lumivane_test::march5;
 
 Bytes build(NullProfileKind kind, const char* name = kLabName)
 {

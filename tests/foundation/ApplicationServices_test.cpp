@@ -8,20 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/quietRegex.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <ctime>
 #include <filesystem>
-// GCC 12 reports false maybe-uninitialized warnings inside <regex> in sanitizer builds.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #include <sstream>
 #include <thread>
 

@@ -1,21 +1,14 @@
 // Date-time texts under fixed time zones.
 #include "foundation/MiscServices.h"
 
+#include "support/quietRegex.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
-// GCC 12 reports false maybe-uninitialized warnings inside <regex> in sanitizer builds.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #include <string>
 
 namespace {

@@ -4,20 +4,13 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/foundationTestSupport.h"
 
+#include "support/quietRegex.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
-// GCC 12 reports false maybe-uninitialized warnings inside <regex> in sanitizer builds.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace fs = std::filesystem;
 using lumivane_test::readFile;

@@ -1,0 +1,129 @@
+// Reads the spot-ink characterisations of a CxF3 file: ink sets, their measurement sets over
+// each background and the tint references into the file's colour objects.
+#include "Profiling/CxF/cxfCharacterisation.h"
+
+#include "Profiling/CxF/CxF.h"
+#include "Profiling/CxF/cxfXml.h"
+
+#include <libxml/parser.h>
+
+#include <cmath>
+
+namespace {
+
+// Nested characterisations are searched no deeper than this.
+constexpr int kMaxNesting = 64;
+// Tints beyond this are held at it, so the whole-number control texts stay in range.
+constexpr double kMaxTintMagnitude = 1.0e9;
+
+void ignoreErrors(void*, xmlErrorPtr) {}
+
+void parseCustomResourcesAt(xmlNodePtr element, std::vector<cxfInkSet>& inkSets, int depth)
+{
+    if (depth > kMaxNesting)
+        return;
+    for (xmlNodePtr child = element ? element->children : nullptr; child; child = child->next) {
+        if (cxfxml::hasName(child, "SpotInkCharacterisation")) {
+            cxfInkSet inkSet;
+            if (parseInkSetHeader(child, inkSet))
+                inkSets.push_back(std::move(inkSet));
+            else
+                parseCustomResourcesAt(child, inkSets, depth + 1);
+        } else if (cxfxml::hasName(child, "SpotInkCharacterisationSet")) {
+            cxfInkSet inkSet;
+            if (parseInkSetHeader(child, inkSet))
+                inkSets.push_back(std::move(inkSet));
+        }
+    }
+}
+
+void parseDocument(xmlDocPtr document, std::vector<cxfInkSet>& inkSets)
+{
+    xmlNodePtr root = document ? xmlDocGetRootElement(document) : nullptr;
+    for (xmlNodePtr child : cxfxml::childElements(root, "CustomResources"))
+        parseCustomResources(child, inkSets);
+}
+
+} // namespace
+
+void parseSpotInkCharacterisationSetsFromMemory(const char* bytes, size_t length, std::vector<cxfInkSet>& inkSets)
+{
+    xmlDocPtr document = cxfxml::readDocument(bytes, length, nullptr, &ignoreErrors);
+    if (!document)
+        return;
+    parseDocument(document, inkSets);
+    xmlFreeDoc(document);
+}
+
+void parseSpotInkCharacterisationSets(const std::string& path, std::vector<cxfInkSet>& inkSets)
+{
+    std::string bytes;
+    if (!cxfxml::readBoundedFile(path, cc::kMaxCxFFileBytes, &bytes))
+        return;
+    parseSpotInkCharacterisationSetsFromMemory(bytes.data(), bytes.size(), inkSets);
+}
+
+void parseCustomResources(xmlNodePtr element, std::vector<cxfInkSet>& inkSets)
+{
+    parseCustomResourcesAt(element, inkSets, 0);
+}
+
+bool parseInkSetHeader(xmlNodePtr element, cxfInkSet& inkSet)
+{
+    bool present = false;
+    std::string name = cxfxml::propText(element, "SpotInkName", &present);
+    if (!present)
+        return false;
+    inkSet.mInkName = std::move(name);
+    struct {
+        const char* attribute;
+        std::string* field;
+    } const optional[] = {
+        {"SubstrateName", &inkSet.mSubstrateName},
+        {"SubstrateType", &inkSet.mSubstrateType},
+        {"PrintProcess", &inkSet.mPrintProcess},
+    };
+    for (const auto& entry : optional) {
+        std::string value = cxfxml::propText(element, entry.attribute, &present);
+        if (present)
+            *entry.field = std::move(value);
+    }
+    for (xmlNodePtr child : cxfxml::childElements(element, "MeasurementSet")) {
+        cxfMeasSet set;
+        if (parseMeasSet(child, set))
+            inkSet.mSets.push_back(std::move(set));
+    }
+    return true;
+}
+
+bool parseMeasSet(xmlNodePtr element, cxfMeasSet& set)
+{
+    bool present = false;
+    std::string background = cxfxml::propText(element, "Background", &present);
+    if (!present)
+        return false;
+    set.mBackground = std::move(background);
+    for (xmlNodePtr child : cxfxml::childElements(element, "Measurement")) {
+        cxfMeasRef reference;
+        if (parseMeasurement(child, reference))
+            set.mRefs.push_back(std::move(reference));
+    }
+    return true;
+}
+
+bool parseMeasurement(xmlNodePtr element, cxfMeasRef& reference)
+{
+    bool present = false;
+    const std::string tint = cxfxml::propText(element, "TintLevel", &present);
+    if (!present)
+        return false;
+    // A text without a leading number reads as 0, like the C library's conversion.
+    double value = 0.0;
+    cxfxml::parseNumber(tint, &value);
+    value = std::trunc(std::fmax(-kMaxTintMagnitude, std::fmin(kMaxTintMagnitude, value)));
+    reference.mTint = static_cast<float>(value);
+    std::string objectRef = cxfxml::propText(element, "ObjectRef", &present);
+    if (present)
+        reference.mObjectRef = std::move(objectRef);
+    return true;
+}

@@ -1,0 +1,70 @@
+// Reads arbitrary bytes as a CxF3 file, resolves its ink sets and makes swatches of every
+// measured colour; the reader must stay inside its records whatever the file holds.
+#include "Profiling/CxF/CxF.h"
+#include "Profiling/CxF/qorCxF.h"
+#include "qor_2D/PixelAccess.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const std::string& workFolder()
+{
+    static const std::string folder = [] {
+        char name[] = "/tmp/cxf_fuzz_XXXXXX";
+        const char* made = mkdtemp(name);
+        if (!made)
+            std::abort();
+        return std::string(made);
+    }();
+    return folder;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    cc::CxF binding;
+    binding.loadMemory(reinterpret_cast<const char*>(data), size);
+    for (size_t i = 0; i < binding.get_SizeOfObject(); ++i) {
+        const cc::ColorValues values = binding.get_ColorValues(i);
+        for (size_t k = 0; k < values.entries.size(); ++k)
+            binding.colorValuesToVector(i, k);
+    }
+
+    const std::string path = workFolder() + "/input.cxf";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        std::abort();
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    static Bitmap lookupImage;
+    if (lookupImage.width() == 0) {
+        lookupImage.setData(64, 1, 4, 16);
+        auto* samples = reinterpret_cast<uint16_t*>(lookupImage.data());
+        for (int i = 0; i < 64 * 4; ++i)
+            samples[i] = static_cast<uint16_t>(i / 4 * 1040);
+    }
+    PixelAccessNearestNeighbor lookup(lookupImage, 0);
+    const float matrix[9] = {3.1f, -0.9f, 0.06f, -1.6f, 1.9f, -0.2f, -0.5f, 0.04f, 1.05f};
+
+    qorCxF cxf;
+    cxf.read(path, size % 2 == 1);
+    for (cxfMeas& meas : cxf.mMeasurements) {
+        meas.makeRGBSwatch(nullptr, lookup, matrix);
+        for (int c = 0; c < 3; ++c)
+            if (meas.mSwatch[c] < 0 || meas.mSwatch[c] > 255)
+                std::abort();
+    }
+    for (const cxfInkSet& inkSet : cxf.mInkSets)
+        inkSet.find("PAPER_100");
+    std::remove(path.c_str());
+    std::remove((path + "changed.cxf").c_str());
+    return 0;
+}

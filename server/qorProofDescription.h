@@ -1,0 +1,37 @@
+// The reader of the proof description (credentials, proof, users, profiles, images with
+// their notes and sign-offs), of its companion documents, and of the notes-only update.
+#pragma once
+
+#include "server/qorViewerParams.h"
+
+#include <libxml/tree.h>
+
+#include <string>
+#include <vector>
+
+// Largest numbers of images and profiles taken from one description.
+constexpr size_t kMaxProofImages = 5000;
+constexpr size_t kMaxProofProfiles = 20000;
+// Largest number of notes (replies included) and sign-offs read for one image.
+constexpr size_t kMaxImageNotes = 20000;
+
+// Fills a freshly made record from the description; the permissions document and the local
+// preferences may be absent (null). False when the description cannot be read, and the
+// record then keeps its constructed values.
+bool parseViewerParms(qorViewerParams& params, const std::string& description,
+                      const std::string* permissions = nullptr, const std::string* localPrefs = nullptr);
+
+// Appends the `profile` children of a `profiles` element, renaming same-named profiles with
+// one fingerprint ("Name#2" …) and dropping those with another fingerprint. Always true.
+bool parseProfilesNodeXML(xmlNodePtr profilesNode, std::vector<std::shared_ptr<qorProfile>>& profiles);
+
+// Replaces the notes of the image a notes-only update names when they differ from what the
+// image holds; true when it replaced them.
+bool parseNotes(qorViewerParams& params, const std::string& xml);
+
+// Reads the `notes` and `signoffs` children of an `image` element into the image.
+void parseImageNotesAndSignoffs(xmlNodePtr imageNode, qorProofImage& image);
+
+// One diagnostic line of the proof model on the error stream, while diagnostics are on.
+void myPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+extern bool gProofModelDiagnostics;   // on unless a caller turns the lines off

@@ -1,0 +1,546 @@
+// Notes, sign-offs and proof images: the stored fragments and the page calls.
+#include "server/qorProofImage.h"
+
+#include "foundation/Base64.h"
+#include "foundation/MiscServices.h"
+#include "foundation/myXmlDoc.h"
+#include "foundation/utils.h"
+#include "server/qorProofXml.h"
+#include "server/qorServerPrefs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+std::string emptyFragment(const std::string& root)
+{
+    return "<" + root + "></" + root + ">";
+}
+
+// Numbers in the snapshot: general notation, six significant digits, no trailing zeros.
+std::string number(float value)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(value));
+    return buf;
+}
+
+std::string joinRotation(const std::array<float, 4>& r)
+{
+    return number(r[0]) + "," + number(r[1]) + "," + number(r[2]) + "," + number(r[3]);
+}
+
+xmlNodePtr firstChild(xmlNodePtr parent, const std::string& element)
+{
+    for (xmlNodePtr node = parent ? parent->children : nullptr; node; node = node->next)
+        if (proofXml::isElement(node, element.c_str()))
+            return node;
+    return nullptr;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A channel component 0..1 as an 8-bit value, the fraction dropped.
+int toByte(float v)
+{
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= 1.0f)
+        return 255;
+    // A hair above the product so that a value read back from a stored byte gives that byte.
+    return std::min(255, static_cast<int>(static_cast<double>(v) * 255.0 + 1e-4));
+}
+
+// Whether a waiting-item slot was ever filled (the item may have been freed since).
+template <typename T>
+bool slotSet(const std::weak_ptr<T>& slot)
+{
+    const std::weak_ptr<T> empty;
+    return slot.owner_before(empty) || empty.owner_before(slot);
+}
+
+// Names in a server list such as viewedBy: separated by commas or vertical bars.
+bool listHasName(const std::string& list, const std::string& name)
+{
+    std::string current;
+    auto matches = [&](std::string piece) {
+        const size_t b = piece.find_first_not_of(" \t");
+        const size_t e = piece.find_last_not_of(" \t");
+        piece = b == std::string::npos ? "" : piece.substr(b, e - b + 1);
+        return piece == name;
+    };
+    for (const char c : list) {
+        if (c == ',' || c == '|') {
+            if (matches(current))
+                return true;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    return matches(current);
+}
+
+} // namespace
+
+// ---- qorProofNoteBase ---------------------------------------------------------------
+
+qorProofNoteBase::qorProofNoteBase()
+{
+    modDate = MiscServices::getCurrentDateTime();
+    createDate = modDate;
+    std::replace(createDate.begin(), createDate.end(), 'T', ' ');
+    if (!createDate.empty() && createDate.back() == 'Z')
+        createDate.pop_back();
+}
+
+std::string qorProofNoteBase::getText(const std::string& tag, const std::string& section) const
+{
+    const size_t sectionPos = markupXML.find("<" + section);
+    if (sectionPos == std::string::npos)
+        return "";
+    const size_t gt = markupXML.find('>', sectionPos);
+    if (gt == std::string::npos)
+        return "";
+    const std::string open = "<" + tag + ">";
+    const std::string close = "</" + tag + ">";
+    const size_t start = markupXML.find(open, gt + 1);
+    if (start == std::string::npos)
+        return "";
+    const size_t end = markupXML.find(close, start + open.size());
+    if (end == std::string::npos)
+        return "";
+    return proofXml::unescape(markupXML.substr(start + open.size(), end - start - open.size()));
+}
+
+void qorProofNoteBase::setText(const std::string& text, const std::string& tag, const std::string& section)
+{
+    if (markupXML.empty())
+        markupXML = emptyFragment(markupRoot);
+    const size_t sectionPos = markupXML.find("<" + section);
+    const size_t gt = sectionPos == std::string::npos ? std::string::npos : markupXML.find('>', sectionPos);
+    if (gt != std::string::npos) {
+        std::string head = markupXML.substr(0, gt + 1);
+        std::string tail = markupXML.substr(gt + 1);
+        const std::string open = "<" + tag + ">";
+        const std::string close = "</" + tag + ">";
+        const size_t at = tail.find(open);
+        if (at != std::string::npos) {
+            head += tail.substr(0, at);
+            tail.erase(0, at);
+            const size_t end = tail.find(close, open.size());
+            if (end != std::string::npos)
+                tail.erase(0, end + close.size());
+        }
+        // The text is escaped so that the fragment still parses for the property readers
+        // and the annotation layer.
+        markupXML = head + open + proofXml::escapeText(text) + close + tail;
+    }
+    insertFxData();
+}
+
+std::string qorProofNoteBase::getProperty(const std::string& element, const std::string& attribute) const
+{
+    myXmlDoc doc;
+    if (!proofXml::load(doc, markupXML))
+        return "";
+    std::string value;
+    proofXml::attribute(firstChild(proofXml::root(doc), element), attribute.c_str(), value);
+    return value;
+}
+
+void qorProofNoteBase::setProperty(const std::string& value, const std::string& element,
+                                   const std::string& attribute)
+{
+    if (markupXML.empty())
+        markupXML = emptyFragment(markupRoot);
+    myXmlDoc doc;
+    if (!proofXml::load(doc, markupXML))
+        return;
+    xmlNodePtr rootNode = proofXml::root(doc);
+    xmlNodePtr child = firstChild(rootNode, element);
+    if (!child)
+        child = xmlNewChild(rootNode, nullptr, reinterpret_cast<const xmlChar*>(element.c_str()), nullptr);
+    if (!child)
+        return;
+    xmlSetProp(child, reinterpret_cast<const xmlChar*>(attribute.c_str()),
+               reinterpret_cast<const xmlChar*>(value.c_str()));
+    xmlChar* out = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc.mDoc, &out, &size, "UTF-8");
+    if (out) {
+        markupXML.assign(reinterpret_cast<const char*>(out), static_cast<size_t>(size));
+        xmlFree(out);
+    }
+}
+
+bool qorProofNoteBase::operator==(const qorProofNoteBase& other) const
+{
+    return NoteID == other.NoteID && ParentNoteID == other.ParentNoteID && ObjectID == other.ObjectID &&
+           noteNumber == other.noteNumber && modDate == other.modDate && deleted == other.deleted &&
+           markupXML == other.markupXML && signoffStatus == other.signoffStatus;
+}
+
+// ---- qorProofNote --------------------------------------------------------------------
+
+qorProofNote::qorProofNote()
+{
+    noteType = "pageNote";
+    markupRoot = "markup";
+}
+
+void qorProofNote::insertFxData()
+{
+    if (!isFx)
+        return;
+    const std::string snapshot = "<snapshot type=\"fx\" environment=\"" + proofXml::escapeAttribute(environment) +
+                                 "\" zoom=\"" + number(zoom) + "\" curvature=\"" + number(curvature) +
+                                 "\" object_rotation=\"" + joinRotation(object_rotation) +
+                                 "\" camera_rotation=\"" + joinRotation(camera_rotation) + "\"></snapshot>";
+    const std::string opening = "<snapshot type=\"fx\"";
+    const size_t at = markupXML.find(opening);
+    if (at != std::string::npos) {
+        // The element may also have been written back self-closed by the property writer.
+        const size_t gt = markupXML.find('>', at);
+        size_t end = std::string::npos;
+        if (gt != std::string::npos && markupXML[gt - 1] == '/') {
+            end = gt + 1;
+        } else if (gt != std::string::npos) {
+            const size_t close = markupXML.find("</snapshot>", gt);
+            if (close != std::string::npos)
+                end = close + 11;
+        }
+        if (end != std::string::npos) {
+            markupXML.replace(at, end - at, snapshot);
+            return;
+        }
+    }
+    const size_t close = markupXML.find("</markup>");
+    if (close != std::string::npos)
+        markupXML.insert(close, "\n  " + snapshot + "\n");
+}
+
+void qorProofNote::parseFxData()
+{
+    myXmlDoc doc;
+    if (!proofXml::load(doc, markupXML))
+        return;
+    xmlNodePtr rootNode = proofXml::root(doc);
+    if (!proofXml::isElement(rootNode, "markup"))
+        return;
+    for (xmlNodePtr node = rootNode->children; node; node = node->next) {
+        if (!proofXml::isElement(node, "snapshot") || proofXml::stringProp(node, "type", "") != "fx")
+            continue;
+        std::string value;
+        if (proofXml::attribute(node, "environment", value))
+            environment = value;
+        if (proofXml::attribute(node, "zoom", value))
+            zoom = std::strtof(value.c_str(), nullptr);
+        if (proofXml::attribute(node, "curvature", value))
+            curvature = std::strtof(value.c_str(), nullptr);
+        for (auto [attr, target] : {std::pair{"object_rotation", &object_rotation},
+                                    std::pair{"camera_rotation", &camera_rotation}}) {
+            if (!proofXml::attribute(node, attr, value))
+                continue;
+            float r[4] = {0, 0, 0, 0};
+            std::sscanf(value.c_str(), "%f,%f,%f,%f", &r[0], &r[1], &r[2], &r[3]);
+            for (int i = 0; i < 4; ++i)
+                (*target)[i] = r[i];
+        }
+        isFx = true;
+        return;
+    }
+}
+
+// ---- qorProofSignoff -----------------------------------------------------------------
+
+qorProofSignoff::qorProofSignoff()
+{
+    noteType = "pageSignoff";
+    markupRoot = "signoff";
+}
+
+void qorProofSignoff::setStatus(const std::string& status)
+{
+    setProperty(status, "status", "name");
+    signoffStatus = status;
+}
+
+qorVector3 qorProofSignoff::getStatusColor() const
+{
+    // "0x" and six hexadecimal digits; anything else is a damaged value: black.
+    const std::string color = getProperty("status", "color");
+    qorVector3 out;
+    if (color.size() < 8)
+        return out;
+    float rgb[3];
+    for (int i = 0; i < 3; ++i) {
+        const int hi = hexDigit(color[2 + i * 2]);
+        const int lo = hexDigit(color[3 + i * 2]);
+        if (hi < 0 || lo < 0)
+            return qorVector3{};
+        rgb[i] = static_cast<float>(hi * 16 + lo) / 255.0f;
+    }
+    return qorVector3{rgb[0], rgb[1], rgb[2]};
+}
+
+void qorProofSignoff::setStatusColor(const qorVector3& color)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%02x%02x%02x", toByte(color.x), toByte(color.y), toByte(color.z));
+    setProperty(buf, "status", "color");
+}
+
+void qorProofSignoff::setVoid()
+{
+    setProperty("true", "signoff", "void");
+    setStatusColor(qorVector3{0.7f, 0.7f, 0.7f});
+    isVoid = true;
+}
+
+qorVector3 qorProofSignoff::colorForStatus(const std::string& status)
+{
+    if (status == "Approved")
+        return {50 / 255.0f, 199 / 255.0f, 8 / 255.0f};
+    if (status == "Rejected")
+        return {219 / 255.0f, 7 / 255.0f, 7 / 255.0f};
+    if (status == "OK with Changes")
+        return {223 / 255.0f, 220 / 255.0f, 0.0f};
+    return {};
+}
+
+// ---- qorProofImage -------------------------------------------------------------------
+
+qorProofImage::qorProofImage(std::shared_ptr<qorProofLink> owner)
+    : instance(std::move(owner))
+{
+}
+
+void qorProofImage::run(const std::string& script)
+{
+    if (instance)
+        instance->callJavaScriptV6(script);
+}
+
+void qorProofImage::addNewNote(std::shared_ptr<qorProofNote> note)
+{
+    if (!note)
+        return;
+    pendingNewNote = note;
+    addNote(note);
+    wsAddNote(*note);
+}
+
+void qorProofImage::addNewSignoff(std::shared_ptr<qorProofSignoff> signoff)
+{
+    if (!signoff)
+        return;
+    pendingNewSignoff = signoff;
+    addSignoff(signoff);
+    wsAddNote(*signoff);
+}
+
+void qorProofImage::addNote(std::shared_ptr<qorProofNote> note)
+{
+    if (!note)
+        return;
+    if (note->ParentNoteID == -1) {
+        notes.push_back(std::move(note));
+        return;
+    }
+    for (const auto& top : notes) {
+        if (top->NoteID == note->ParentNoteID) {
+            top->replies.push_back(std::move(note));
+            return;
+        }
+    }
+}
+
+void qorProofImage::addSignoff(std::shared_ptr<qorProofSignoff> signoff)
+{
+    if (signoff)
+        signoffs.push_back(std::move(signoff));
+}
+
+void qorProofImage::wsAddNote(const qorProofNoteBase& item)
+{
+    const std::string xml = "<note ParentNoteID='" + std::to_string(item.ParentNoteID) + "' ObjectID='" +
+                            std::to_string(item.ObjectID) + "' noteType='" + proofXml::escapeAttribute(item.noteType) +
+                            "' markupXML='" + Base64::encode(item.markupXML) + "' signoffStatus='" +
+                            proofXml::escapeAttribute(item.signoffStatus) + "'/>";
+    run("appendImageNote(" + std::to_string(proofID) + ",'" + Base64::encode(xml) + "');");
+}
+
+void qorProofImage::wsUpdateNote(const qorProofNoteBase& item)
+{
+    const std::string xml = "<note NoteID='" + std::to_string(item.NoteID) + "' ObjectID='" +
+                            std::to_string(item.ObjectID) + "' noteType='" + proofXml::escapeAttribute(item.noteType) +
+                            "' markupXML='" + Base64::encode(item.markupXML) + "' signoffStatus='" +
+                            proofXml::escapeAttribute(item.signoffStatus) + "'/>";
+    run("updateImageNote(" + std::to_string(proofID) + ",'" + Base64::encode(xml) + "');");
+}
+
+void qorProofImage::wsDeleteNoteAndReplies(const qorProofNote& note)
+{
+    std::string xml = "<root><id value='" + std::to_string(note.NoteID) + "'/>";
+    for (const auto& reply : note.replies)
+        xml += "<id value='" + std::to_string(reply->NoteID) + "'/>";
+    xml += "</root>";
+    run("deleteImageNotes(" + std::to_string(proofID) + ",'" + Base64::encode(xml) + "');");
+}
+
+void qorProofImage::deleteNoteForID(int32_t id)
+{
+    for (auto it = notes.begin(); it != notes.end(); ++it) {
+        if ((*it)->NoteID == id) {
+            const std::shared_ptr<qorProofNote> note = *it;
+            wsDeleteNoteAndReplies(*note);
+            notes.erase(it);
+            return;
+        }
+        auto& replies = (*it)->replies;
+        for (auto r = replies.begin(); r != replies.end(); ++r) {
+            if ((*r)->NoteID == id) {
+                const std::shared_ptr<qorProofNote> reply = *r;
+                wsDeleteNoteAndReplies(*reply);
+                replies.erase(r);
+                return;
+            }
+        }
+    }
+}
+
+void qorProofImage::deleteSignoffForID(int32_t id)
+{
+    const auto it = std::find_if(signoffs.begin(), signoffs.end(), [id](const auto& s) { return s->NoteID == id; });
+    if (it != signoffs.end())
+        signoffs.erase(it);
+}
+
+std::shared_ptr<qorProofNote> qorProofImage::getProofNoteForID(int32_t id) const
+{
+    for (const auto& note : notes) {
+        if (note->NoteID == id)
+            return note;
+        for (const auto& reply : note->replies)
+            if (reply->NoteID == id)
+                return reply;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<qorProofSignoff> qorProofImage::getProofSignoffForID(int32_t id) const
+{
+    for (const auto& signoff : signoffs)
+        if (signoff->NoteID == id)
+            return signoff;
+    return nullptr;
+}
+
+void qorProofImage::receivedNewNoteIDFromServer(int32_t id)
+{
+    // The id belongs to the waiting note first, also when that note was deleted meanwhile.
+    if (slotSet(pendingNewNote)) {
+        if (auto note = pendingNewNote.lock(); note && instance)
+            instance->assignProofNoteID(*note, id);
+        pendingNewNote.reset();
+    } else if (slotSet(pendingNewSignoff)) {
+        if (auto signoff = pendingNewSignoff.lock(); signoff && instance)
+            instance->assignProofSignoffID(*signoff, id);
+        pendingNewSignoff.reset();
+        lockCheckPending = true;
+    }
+    run("calculateSignoffsAndUpdate(" + std::to_string(proofID) + ");");
+}
+
+void qorProofImage::wsCheckImageLocked()
+{
+    run("checkImageIsLocked(" + std::to_string(proofImageID) + ");");
+}
+
+void qorProofImage::wsUpdateProofImage(const std::string& updateXml)
+{
+    run("updateProofImage('" + Base64::encode(updateXml) + "');");
+}
+
+std::string qorProofImage::makeUpdateXML(const std::vector<std::pair<std::string, std::string>>& fields) const
+{
+    std::string xml = "<updateProofImage proofID='" + std::to_string(proofID) + "' proofImageID='" +
+                      std::to_string(proofImageID) + "'>";
+    for (const auto& [field, value] : fields)
+        xml += "<field name='" + proofXml::escapeAttribute(field) + "' value='" + proofXml::escapeAttribute(value) + "'/>";
+    xml += "</updateProofImage>";
+    return xml;
+}
+
+void qorProofImage::wsUpdatePrintProcess()
+{
+    const std::string list = qorServerPrefs::printProcesses2String64({printProcess}, false);
+    wsUpdateProofImage(makeUpdateXML({{"printProcesses", list}}));
+}
+
+void qorProofImage::setImageAsViewed()
+{
+    if (!instance)
+        return;
+    const std::string user = instance->sessionUsername();
+    // Whole names only: "bob" is not among viewers "bobby".
+    if (user.empty() || listHasName(viewedBy, user))
+        return;
+    wsUpdateProofImage(makeUpdateXML({{"viewedBy", user}}));
+    run("calculateSignoffsAndUpdate(" + std::to_string(proofID) + ");");
+}
+
+std::string qorProofImage::getSignoffStatus() const
+{
+    const std::string model = instance ? instance->signoffModel() : std::string("5.x");
+    const std::string key = model == "6.2" ? " statusV62='" : "<totalSignoffStatus status='";
+    const size_t at = xmlSignoffStatus.find(key);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + key.size();
+    const size_t end = xmlSignoffStatus.find('\'', start);
+    return xmlSignoffStatus.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool qorProofImage::listHas(const std::string& list, const std::string& channel)
+{
+    for (const std::string& name : uiUtils::split(list, '|'))
+        if (name == channel)
+            return true;
+    return false;
+}
+
+void qorProofImage::listSet(std::string& list, const std::string& channel, bool flag)
+{
+    if (listHas(list, channel) == flag)
+        return;
+    if (flag) {
+        if (!list.empty())
+            list += "|";
+        list += channel;
+        return;
+    }
+    std::string rebuilt;
+    bool first = true;
+    for (const std::string& name : uiUtils::split(list, '|')) {
+        if (name == channel)
+            continue;
+        if (!first)
+            rebuilt += "|";
+        rebuilt += name;
+        first = false;
+    }
+    list = rebuilt;
+}

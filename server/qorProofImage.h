@@ -1,0 +1,175 @@
+// The images of an open proof with their notes (and replies) and sign-offs, the XML
+// fragment each note or sign-off keeps, and the page calls that send changes to the server.
+#pragma once
+
+#include "server/qorPrintProcess.h"
+#include "server/qorProofLink.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct qorVector3 {
+    float x = 0, y = 0, z = 0;
+};
+
+class qorProofNoteBase {
+public:
+    qorProofNoteBase();
+    virtual ~qorProofNoteBase() = default;
+    virtual void insertFxData() {}
+    virtual bool isFxNote() const { return false; }
+
+    // Content of the first element `tag` after the opening of `section`, unescaped.
+    std::string getText(const std::string& tag, const std::string& section) const;
+    // Writes the element `tag` with the escaped text in place of the old one (or first in
+    // the section), then refreshes the effects snapshot.
+    void setText(const std::string& text, const std::string& tag, const std::string& section);
+    // Attribute of the root's first child `element`; empty when the fragment does not parse.
+    std::string getProperty(const std::string& element, const std::string& attribute) const;
+    // Sets that attribute, adding the child when missing; an unparsable fragment stays.
+    void setProperty(const std::string& value, const std::string& element, const std::string& attribute);
+
+    // Same item as the server sees it: ids, number, modification, deletion, fragment, status.
+    bool operator==(const qorProofNoteBase& other) const;
+
+    int32_t NoteID = 0;
+    int32_t ParentNoteID = -1;
+    int32_t ObjectID = 0;
+    int32_t noteNumber = 0;
+    std::string noteType;
+    std::string Username;
+    int32_t uid = 0;
+    std::string firstName, lastName;
+    std::string createDate;
+    std::string modDate;
+    bool deleted = false;
+    int32_t pageNumber = 0;
+    bool lockObjectForUser = false;
+    int32_t fileVersion = 0;
+    std::string fileName;
+    std::string markupXML;
+    std::string markupRoot;
+    std::string signoffStatus;
+};
+
+class qorProofNote : public qorProofNoteBase {
+public:
+    qorProofNote();
+    void insertFxData() override;
+    bool isFxNote() const override { return isFx; }
+
+    std::string getText() const { return qorProofNoteBase::getText("text", "markup"); }
+    void setText(const std::string& text) { qorProofNoteBase::setText(text, "text", "markup"); }
+    // Reads the effects snapshot from the note's own fragment.
+    void parseFxData();
+
+    std::vector<std::shared_ptr<qorProofNote>> replies;
+    bool isFx = false;
+    std::string environment;
+    float zoom = 1.0f;
+    float curvature = 0.0f;
+    std::array<float, 4> object_rotation{};
+    std::array<float, 4> camera_rotation{};
+};
+
+class qorProofSignoff : public qorProofNoteBase {
+public:
+    qorProofSignoff();
+
+    std::string getStatus() const { return getProperty("status", "name"); }
+    void setStatus(const std::string& status);
+    // The stored colour; a missing or damaged one gives black.
+    qorVector3 getStatusColor() const;
+    void setStatusColor(const qorVector3& color);
+    std::string getSignee() const { return getProperty("status", "signee"); }
+    void setSignee(const std::string& signee) { setProperty(signee, "status", "signee"); }
+    std::string getComments() const { return qorProofNoteBase::getText("comments", "signoff"); }
+    void setComments(const std::string& text) { qorProofNoteBase::setText(text, "comments", "signoff"); }
+    void setVoid();
+
+    // Colour the sign-off panel stores for a status text ("Approved", "Rejected",
+    // "OK with Changes"; black for any other).
+    static qorVector3 colorForStatus(const std::string& status);
+
+    bool isVoid = false;   // the server's "void" flag
+};
+
+struct qorCompany {
+    std::string name;
+    int32_t id = 0;
+};
+
+class qorProofImage {
+public:
+    explicit qorProofImage(std::shared_ptr<qorProofLink> instance);
+    qorProofImage(const qorProofImage&) = delete;
+    qorProofImage& operator=(const qorProofImage&) = delete;
+
+    void addNewNote(std::shared_ptr<qorProofNote> note);
+    void addNewSignoff(std::shared_ptr<qorProofSignoff> signoff);
+    // Files a note by its parent: top level for -1, else under the top-level note with that
+    // id; dropped when there is none.
+    void addNote(std::shared_ptr<qorProofNote> note);
+    void addSignoff(std::shared_ptr<qorProofSignoff> signoff);
+
+    void wsAddNote(const qorProofNoteBase& item);
+    void wsUpdateNote(const qorProofNoteBase& item);
+    void wsDeleteNoteAndReplies(const qorProofNote& note);
+    void deleteNoteForID(int32_t id);
+    void deleteSignoffForID(int32_t id);
+    std::shared_ptr<qorProofNote> getProofNoteForID(int32_t id) const;
+    std::shared_ptr<qorProofSignoff> getProofSignoffForID(int32_t id) const;
+    void receivedNewNoteIDFromServer(int32_t id);
+    void setImageLocked(bool flag) { locked = flag; }
+    void wsCheckImageLocked();
+    void wsUpdateProofImage(const std::string& updateXml);
+    void wsUpdatePrintProcess();
+    void setImageAsViewed();
+    std::string getSignoffStatus() const;
+
+    bool isChannelHidden(const std::string& channel) const { return listHas(hiddenChannels, channel); }
+    bool isChannelOpaque(const std::string& channel) const { return listHas(opaqueChannels, channel); }
+    bool isChannelFx(const std::string& channel) const { return listHas(fxChannels, channel); }
+    void setChannelHide(const std::string& channel, bool flag) { listSet(hiddenChannels, channel, flag); }
+    void setChannelOpaque(const std::string& channel, bool flag) { listSet(opaqueChannels, channel, flag); }
+    void setChannelFx(const std::string& channel, bool flag) { listSet(fxChannels, channel, flag); }
+
+    // The update document for changed fields: (name, value) pairs in order.
+    std::string makeUpdateXML(const std::vector<std::pair<std::string, std::string>>& fields) const;
+
+    std::shared_ptr<qorProofLink> instance;
+    int32_t proofID = 0;
+    int32_t imageID = 0, proofImageID = 0, parentFileID = 0, parentFileVersion = 0;
+    std::string name, description, imageLocation;
+    int32_t width = 0, height = 0, dpi = 0, samplesPerPixel = 0, numChannels = 0, bitsPerChannel = 0,
+            pageNumber = 0, totalPages = 0;
+    int32_t srcProfID = 0, customProfID = 0, simProfID = 0;
+    int32_t renderingIntent = 0;
+    bool isClone = false;
+    int32_t folderID = 0;
+    std::string printProcesses;
+    std::string substrateName, substrateURL;
+    std::string paperColorName, paperColorData;
+    std::string hiddenChannels, opaqueChannels, fxChannels;
+    bool locked = false;
+    bool requiresSignoff = false;
+    std::string xmlSignoffStatus;
+    std::string viewedBy;
+    qorPrintProcess printProcess;
+    std::vector<std::shared_ptr<qorProofNote>> notes;
+    std::vector<std::shared_ptr<qorProofSignoff>> signoffs;
+    // The items last added here, waiting for their server ids; they lapse when the item is
+    // deleted or replaced meanwhile.
+    std::weak_ptr<qorProofNote> pendingNewNote;
+    std::weak_ptr<qorProofSignoff> pendingNewSignoff;
+    bool lockCheckPending = false;
+    std::string outputIntent;
+
+private:
+    void run(const std::string& script);
+    static bool listHas(const std::string& list, const std::string& channel);
+    static void listSet(std::string& list, const std::string& channel, bool flag);
+};

@@ -1,0 +1,296 @@
+// Readers and escaping shared by the proof description, permissions, preferences and notes.
+#include "server/qorProofXml.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace proofXml {
+
+float sUIScale = 1.0f;
+
+int32_t scaleValue(int32_t length)
+{
+    // Negative lengths scale by magnitude so that a scale of 1 gives them back unchanged.
+    const double magnitude = std::fabs(static_cast<double>(length)) * sUIScale + 0.49;
+    const double clamped = std::min(magnitude, static_cast<double>(std::numeric_limits<int32_t>::max()));
+    const int32_t scaled = static_cast<int32_t>(clamped);
+    return length < 0 ? -scaled : scaled;
+}
+
+bool load(myXmlDoc& doc, const std::string& text)
+{
+    if (text.empty() || text.size() > kMaxDocumentBytes)
+        return false;
+    if (!doc.load(text, false))
+        return false;
+    return root(doc) != nullptr;
+}
+
+xmlNodePtr root(const myXmlDoc& doc)
+{
+    return doc.mDoc ? xmlDocGetRootElement(doc.mDoc) : nullptr;
+}
+
+bool isElement(xmlNodePtr node, const char* nodeName)
+{
+    return node && node->type == XML_ELEMENT_NODE && node->name &&
+           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(nodeName)) == 0;
+}
+
+std::string name(xmlNodePtr node)
+{
+    return (node && node->name) ? reinterpret_cast<const char*>(node->name) : "";
+}
+
+bool attribute(xmlNodePtr node, const char* attr, std::string& value)
+{
+    if (!node || node->type != XML_ELEMENT_NODE)
+        return false;
+    xmlChar* raw = xmlGetProp(node, reinterpret_cast<const xmlChar*>(attr));
+    if (!raw)
+        return false;
+    value = reinterpret_cast<const char*>(raw);
+    xmlFree(raw);
+    return true;
+}
+
+namespace {
+
+// Reads one unsigned decimal number at `pos`; false when there is no digit there.
+bool readNumber(const std::string& text, size_t& pos, double& out)
+{
+    size_t start = pos;
+    double value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10 + (text[pos] - '0');
+        ++pos;
+    }
+    out = value;
+    return pos > start;
+}
+
+int32_t clampInt(double value)
+{
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+int32_t evalExpression(const std::string& text, int32_t base, bool scaled)
+{
+    constexpr int kMaxTerms = 10;
+    size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+        ++pos;
+    double total = 0;
+    // An optional leading percentage of the base length.
+    {
+        size_t probe = pos;
+        double percent = 0;
+        if (readNumber(text, probe, percent) && probe < text.size() && text[probe] == '%') {
+            total = percent * base / 100.0;
+            pos = probe + 1;
+        }
+    }
+    bool any = pos > 0 && total != 0;
+    for (int term = 0; term < kMaxTerms && pos < text.size(); ++term) {
+        double sign = 1;
+        if (text[pos] == '+' || text[pos] == '-') {
+            sign = text[pos] == '-' ? -1 : 1;
+            ++pos;
+        }
+        double number = 0;
+        if (!readNumber(text, pos, number))
+            break;
+        any = true;
+        const int32_t n = clampInt(number);
+        total += sign * (scaled ? scaleValue(n) : n);
+    }
+    return any ? clampInt(total) : 0;
+}
+
+int32_t readInt(xmlNodePtr node, const char* attr, int32_t def, int32_t base, bool scaled)
+{
+    std::string value;
+    if (!attribute(node, attr, value) || value.empty())
+        return scaled ? scaleValue(def) : def;
+    return evalExpression(value, base, scaled);
+}
+
+} // namespace
+
+int32_t intProp(xmlNodePtr node, const char* attr, int32_t def, int32_t base)
+{
+    return readInt(node, attr, def, base, false);
+}
+
+int32_t intPropScaled(xmlNodePtr node, const char* attr, int32_t def, int32_t base)
+{
+    return readInt(node, attr, def, base, true);
+}
+
+bool boolProp(xmlNodePtr node, const char* attr, bool def)
+{
+    std::string value;
+    if (!attribute(node, attr, value))
+        return def;
+    return value == "true" || value == "1";
+}
+
+std::string stringProp(xmlNodePtr node, const char* attr, const std::string& def)
+{
+    std::string value;
+    return attribute(node, attr, value) ? value : def;
+}
+
+bool getStringContent(std::string& out, xmlNodePtr node, const char* nodeName)
+{
+    if (!isElement(node, nodeName))
+        return false;
+    xmlChar* content = xmlNodeGetContent(node);
+    out = content ? reinterpret_cast<const char*>(content) : "";
+    if (content)
+        xmlFree(content);
+    return true;
+}
+
+bool getIntContent(int32_t& out, xmlNodePtr node, const char* nodeName)
+{
+    std::string text;
+    if (!getStringContent(text, node, nodeName))
+        return false;
+    out = leadingInt(text);
+    return true;
+}
+
+bool getBoolContent(bool& out, xmlNodePtr node, const char* nodeName)
+{
+    std::string text;
+    if (!getStringContent(text, node, nodeName))
+        return false;
+    out = text == "true" || text == "1";
+    return true;
+}
+
+int32_t leadingInt(const std::string& text)
+{
+    size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r'))
+        ++pos;
+    double sign = 1;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        sign = text[pos] == '-' ? -1 : 1;
+        ++pos;
+    }
+    double number = 0;
+    if (!readNumber(text, pos, number))
+        return 0;
+    return clampInt(sign * number);
+}
+
+std::string escapeText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+std::string escapeAttribute(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\'': out += "&apos;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+void appendUtf8(std::string& out, unsigned long cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string unescape(const std::string& text)
+{
+    struct Entity { const char* name; char c; };
+    static const Entity kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''},
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] != '&') {
+            out += text[i++];
+            continue;
+        }
+        bool done = false;
+        for (const Entity& e : kEntities) {
+            const size_t len = std::char_traits<char>::length(e.name);
+            if (text.compare(i, len, e.name) == 0) {
+                out += e.c;
+                i += len;
+                done = true;
+                break;
+            }
+        }
+        if (!done && i + 2 < text.size() && text[i + 1] == '#') {
+            // Character references as libxml2 writes them: decimal or hexadecimal.
+            const size_t semi = text.find(';', i);
+            if (semi != std::string::npos && semi - i <= 10) {
+                const bool hex = text[i + 2] == 'x' || text[i + 2] == 'X';
+                const std::string digits = text.substr(i + (hex ? 3 : 2), semi - i - (hex ? 3 : 2));
+                char* end = nullptr;
+                const unsigned long cp = digits.empty() ? 0 : std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
+                if (!digits.empty() && end && *end == '\0' && cp > 0 && cp <= 0x10FFFF &&
+                    !(cp >= 0xD800 && cp <= 0xDFFF)) {
+                    appendUtf8(out, cp);
+                    i = semi + 1;
+                    done = true;
+                }
+            }
+        }
+        if (!done)
+            out += text[i++];
+    }
+    return out;
+}
+
+} // namespace proofXml

@@ -1,0 +1,56 @@
+// Attribute and content readers for the server's XML documents, and the escaping the proof
+// model needs when it writes XML texts of its own.
+#pragma once
+
+#include "foundation/myXmlDoc.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace proofXml {
+
+// Largest server document the proof model reads; anything longer counts as unreadable.
+constexpr size_t kMaxDocumentBytes = 64u * 1024u * 1024u;
+
+// The interface's scale factor (1 unless high-resolution scaling is on); the UI scaler
+// sets it once the display is known.
+extern float sUIScale;
+int32_t scaleValue(int32_t length);
+
+// Parses a server text with the recovery options; false when no document with a root
+// element results (an empty or oversized text included).
+bool load(myXmlDoc& doc, const std::string& text);
+xmlNodePtr root(const myXmlDoc& doc);
+
+bool isElement(xmlNodePtr node, const char* name);
+std::string name(xmlNodePtr node);
+// Whether the attribute is present, and its value when it is.
+bool attribute(xmlNodePtr node, const char* attr, std::string& value);
+
+// Integer expression: an optional "P%" prefix taking P percent of `base`, then up to ten
+// signed numbers added; a missing or empty attribute gives the default, text that does not
+// start with a number gives 0.
+int32_t intProp(xmlNodePtr node, const char* attr, int32_t def, int32_t base = 0);
+// As intProp, with every absolute number and the default scaled to the interface.
+int32_t intPropScaled(xmlNodePtr node, const char* attr, int32_t def, int32_t base = 0);
+// "true" or "1" gives true, another present value false, a missing attribute the default.
+bool boolProp(xmlNodePtr node, const char* attr, bool def);
+// The value exactly as written (also when empty), or the default when missing.
+std::string stringProp(xmlNodePtr node, const char* attr, const std::string& def);
+
+// When the element has that name, `out` takes its text content and the answer is true.
+bool getStringContent(std::string& out, xmlNodePtr node, const char* nodeName);
+bool getIntContent(int32_t& out, xmlNodePtr node, const char* nodeName);
+bool getBoolContent(bool& out, xmlNodePtr node, const char* nodeName);
+
+// Leading decimal digits (with an optional sign) as a number; none gives 0; clamped.
+int32_t leadingInt(const std::string& text);
+
+// Escaping for texts this side writes: element content (& < >), attribute values
+// (& < > and both quote characters), and the reverse for content read back by hand.
+std::string escapeText(const std::string& text);
+std::string escapeAttribute(const std::string& text);
+std::string unescape(const std::string& text);
+
+} // namespace proofXml

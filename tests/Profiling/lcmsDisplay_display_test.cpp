@@ -1,0 +1,261 @@
+// Display side of the colour-management layer on a real X server (Xvfb): video look-up
+// tables loaded into the CRTC and read back, profiles assigned to and found for a display.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Profiling/DisplayServices.h"
+#include "Profiling/commonCMS.h"
+#include "Profiling/iccByteOrder.h"
+#include "Profiling/lcms.h"
+#include "foundation/HandyServices.h"
+#include "lcmsTestProfiles.h"
+#include "platform/x11screens/x11Gamma.h"
+#include "platform/x11screens/x11Screens.h"
+#include "support/testSupport.h"
+
+namespace {
+
+using namespace lcms_test;
+using lumivane_test::TempDir;
+
+uint16_t curvedEntry(int c, int i) { return static_cast<uint16_t>((int64_t(i) * i * 65535) / (255 * 255) - c * i); }
+uint16_t flatEntry(int c, int) { return static_cast<uint16_t>(20000 + 1000 * c); }
+
+class LcmsDisplay : public ::testing::Test {
+protected:
+    // An X server resets itself (ramps included) when its last client goes; the program
+    // always has its own windows open, so the tests keep a connection of their own.
+    static void SetUpTestSuite() { sKeeper = XOpenDisplay(nullptr); }
+    static void TearDownTestSuite()
+    {
+        if (sKeeper)
+            XCloseDisplay(sKeeper);
+        sKeeper = nullptr;
+    }
+    static Display* sKeeper;
+
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display";
+        const auto screens = x11screens::listScreens();
+        ASSERT_FALSE(screens.empty());
+        id = screens[0].outputId;
+        ASSERT_NE(id, 0u) << "the server has no RandR output";
+        commonFolders::customCalibratorResourcesPath = dir.str();
+    }
+    void TearDown() override
+    {
+        x11screens::setScreenIccProfile(0, {});
+        std::error_code ec;
+        std::filesystem::remove_all(commonFolders::getSystemProfilesFolder() + "display-" + std::to_string(id) + ".current",
+                                    ec);
+    }
+
+    // Puts a known ramp into the CRTC.
+    void loadRamp(uint16_t (*entry)(int, int))
+    {
+        float r[256], g[256], b[256];
+        for (int i = 0; i < 256; ++i) {
+            r[i] = entry(0, i) / 65535.0f;
+            g[i] = entry(1, i) / 65535.0f;
+            b[i] = entry(2, i) / 65535.0f;
+        }
+        ASSERT_EQ(x11screens::setOutputGamma(id, r, g, b, 256), x11screens::kGammaOk);
+    }
+
+    void expectRamp(uint16_t (*entry)(int, int))
+    {
+        x11screens::GammaRamp ramp;
+        ASSERT_EQ(x11screens::getOutputGamma(id, ramp), x11screens::kGammaOk);
+        ASSERT_EQ(ramp.red.size(), 256u);   // Xvfb's ramp
+        for (int i = 0; i < 256; ++i) {
+            ASSERT_EQ(ramp.red[i], entry(0, i)) << i;
+            ASSERT_EQ(ramp.green[i], entry(1, i)) << i;
+            ASSERT_EQ(ramp.blue[i], entry(2, i)) << i;
+        }
+    }
+
+    std::string writeProfile(const std::string& name, const std::map<uint32_t, Bytes>& tags)
+    {
+        const std::string path = dir.str() + "/" + name;
+        writeFile(path, srgbProfile(tags));
+        return path;
+    }
+
+    TempDir dir;
+    uint32_t id = 0;
+};
+
+Display* LcmsDisplay::sKeeper = nullptr;
+
+TEST_F(LcmsDisplay, VideoTableIsLoadedIntoTheCrtcAndReadBack)
+{
+    loadRamp(flatEntry);
+    const std::string path = writeProfile("calibrated.icc", {{iccSig("vcgt"), vcgtTag(curvedEntry)}});
+    EXPECT_EQ(gCMS.lcms_LoadGammaRamp(0, path.c_str()), 0);
+    expectRamp(curvedEntry);
+}
+
+// A table of another declared layout: channels × entries of entrySize bytes, channel c
+// a straight line from 0 to 1 - 0.1 c.
+Bytes declaredVcgt(int channels, int entries, int entrySize)
+{
+    Bytes t(18 + size_t(channels) * entries * entrySize, 0);
+    iccPut32(t.data(), iccSig("vcgt"));
+    iccPut16(t.data() + 12, uint16_t(channels));
+    iccPut16(t.data() + 14, uint16_t(entries));
+    iccPut16(t.data() + 16, uint16_t(entrySize));
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < entries; ++i) {
+            uint8_t* at = t.data() + 18 + (size_t(c) * entries + i) * entrySize;
+            const double value = (1.0 - 0.1 * c) * i / (entries - 1);
+            if (entrySize == 2)
+                iccPut16(at, uint16_t(std::lround(value * 65535.0)));
+            else
+                *at = uint8_t(std::lround(value * 255.0));
+        }
+    return t;
+}
+
+TEST_F(LcmsDisplay, TablesOfOtherDeclaredLayoutsAreLoadedAsDeclared)
+{
+    struct Case {
+        int channels, entries, entrySize;
+    } cases[] = {{3, 1024, 2}, {3, 256, 1}, {1, 256, 2}};
+    for (const Case& c : cases) {
+        loadRamp(flatEntry);
+        const Bytes vcgt = declaredVcgt(c.channels, c.entries, c.entrySize);
+        const std::string path = writeProfile("declared.icc", {{iccSig("vcgt"), vcgt}});
+        EXPECT_EQ(gCMS.lcms_LoadGammaRamp(0, path.c_str()), 0);
+        x11screens::GammaRamp ramp;
+        ASSERT_EQ(x11screens::getOutputGamma(id, ramp), x11screens::kGammaOk);
+        const std::vector<uint16_t>* channels[3] = {&ramp.red, &ramp.green, &ramp.blue};
+        for (int ch = 0; ch < 3; ++ch) {
+            const int source = c.channels == 3 ? ch : 0;
+            for (int i = 0; i < 256; i += 15) {
+                const double expected = (1.0 - 0.1 * source) * i / 255.0 * 65535.0;
+                EXPECT_NEAR((*channels[ch])[i], expected, c.entrySize == 1 ? 260 : 2)
+                    << c.channels << "x" << c.entries << "x" << c.entrySize << " channel " << ch << " entry " << i;
+            }
+        }
+    }
+}
+
+TEST_F(LcmsDisplay, ProfilesWithoutAUsableTableLeaveTheRampAlone)
+{
+    Bytes formula(48, 0);   // a formula-type table is shorter than 101 bytes
+    iccPut32(formula.data(), iccSig("vcgt"));
+    iccPut32(formula.data() + 8, 1);
+    Bytes shortTable = vcgtTag(curvedEntry);
+    shortTable.resize(18 + 3 * 512 - 2);
+    const std::string cases[] = {
+        writeProfile("plain.icc", {}),
+        writeProfile("formula.icc", {{iccSig("vcgt"), formula}}),
+        writeProfile("short.icc", {{iccSig("vcgt"), shortTable}}),
+        dir.str() + "/missing.icc",
+    };
+    for (const std::string& path : cases) {
+        loadRamp(flatEntry);
+        EXPECT_EQ(gCMS.lcms_LoadGammaRamp(0, path.c_str()), 0) << path;
+        expectRamp(flatEntry);
+    }
+    // No such display: nothing is loaded anywhere.
+    const std::string good = writeProfile("good.icc", {{iccSig("vcgt"), vcgtTag(curvedEntry)}});
+    EXPECT_EQ(gCMS.lcms_LoadGammaRamp(7, good.c_str()), 0);
+    expectRamp(flatEntry);
+}
+
+TEST_F(LcmsDisplay, AssignedProfileIsTheDisplaysCurrentProfile)
+{
+    const std::string path = commonFolders::getSystemProfilesFolder() + "Calibrated.icc";
+    writeFile(path, srgbProfile({{iccSig("vcgt"), vcgtTag(curvedEntry)}}, "Calibrated"));
+    loadRamp(flatEntry);
+    ASSERT_EQ(gCMS.lcms_SetSystemProfile(0, path.c_str(), false, false), 1);
+    // The display carries the profile, and its table is loaded as the desktop would.
+    Bytes property;
+    ASSERT_TRUE(x11screens::getScreenIccProfile(0, property));
+    EXPECT_EQ(property, readFile(path));
+    expectRamp(curvedEntry);
+
+    bool factory = true;
+    EXPECT_EQ(gCMS.lcms_GetSystemProfilePath(0, &factory), path);
+    EXPECT_EQ(commonCMGetProfileLocationByAVID(id), path);
+    CMProfileRef current = nullptr;
+    ASSERT_EQ(commonCMGetProfileByAVID(0, &current), 0);
+    char name[256];
+    commonGetRealProfileName(current, name);
+    EXPECT_STREQ(name, "Calibrated");
+    commonCMCloseProfile(current);
+
+    // Back to the display's own profile: nothing of ours is current any more.
+    ASSERT_EQ(gCMS.lcms_SetSystemProfile(0, nullptr, false, true), 1);
+    EXPECT_FALSE(x11screens::getScreenIccProfile(0, property));
+    factory = false;
+    EXPECT_EQ(gCMS.lcms_GetSystemProfilePath(0, &factory),
+              dir.str() + "/Support/Profiles/DefaultDisplayProfile.icc");
+    EXPECT_TRUE(factory);
+}
+
+TEST_F(LcmsDisplay, ProfileSetByTheDesktopIsFoundAmongTheUsersProfiles)
+{
+    const Bytes bytes = srgbProfile({}, "Desktop");
+    const std::string path = commonFolders::getSystemProfilesFolder() + "desktop.icc";
+    writeFile(path, bytes);
+    ASSERT_TRUE(x11screens::setScreenIccProfile(0, bytes));
+    char found[256] = {0};
+    bool factory = true;
+    EXPECT_TRUE(gCMS.getProfileLocationByIndex(0, found, factory));
+    EXPECT_EQ(std::string(found), path);
+    EXPECT_FALSE(factory);
+
+    // A profile the user's folder does not hold: no path, and not the factory one either.
+    std::filesystem::remove(path);
+    EXPECT_FALSE(gCMS.getProfileLocationByIndex(0, found, factory));
+    EXPECT_FALSE(factory);
+}
+
+TEST_F(LcmsDisplay, FailedAssignmentsAreReported)
+{
+    loadRamp(flatEntry);
+    EXPECT_EQ(gCMS.lcms_SetSystemProfile(0, (dir.str() + "/missing.icc").c_str(), false, false), -1);
+    const std::string notProfile = dir.str() + "/text.icc";
+    writeFile(notProfile, Bytes(300, 'x'));
+    EXPECT_EQ(gCMS.lcms_SetSystemProfile(0, notProfile.c_str(), true, false), -1);
+    const std::string good = writeProfile("good.icc", {});
+    EXPECT_EQ(gCMS.lcms_SetSystemProfile(6, good.c_str(), false, false), -1);   // no such display
+    Bytes property;
+    EXPECT_FALSE(x11screens::getScreenIccProfile(0, property));
+    expectRamp(flatEntry);
+
+    // The record of the assignment cannot be written: the display keeps its profile.
+    const Bytes desktop = srgbProfile({}, "Desktop");
+    ASSERT_TRUE(x11screens::setScreenIccProfile(0, desktop));
+    const std::string record = commonFolders::getSystemProfilesFolder() + "display-" + std::to_string(id) + ".current";
+    std::filesystem::create_directories(record + "/blocker");
+    const std::string calibrated = writeProfile("cal.icc", {{iccSig("vcgt"), vcgtTag(curvedEntry)}});
+    EXPECT_EQ(gCMS.lcms_SetSystemProfile(0, calibrated.c_str(), false, false), -1);
+    ASSERT_TRUE(x11screens::getScreenIccProfile(0, property));
+    EXPECT_EQ(property, desktop);
+    expectRamp(flatEntry);
+    std::filesystem::remove_all(record);
+}
+
+TEST_F(LcmsDisplay, DisplayIndexesAndIdentifiers)
+{
+    EXPECT_EQ(DisplayServices::getDisplayIDFromIndex(0), id);
+    EXPECT_EQ(DisplayServices::getDisplayIndexFromID(id), 0);
+    EXPECT_EQ(DisplayServices::getDisplayIDFromIndex(5), 0u);
+    EXPECT_EQ(DisplayServices::getDisplayIDFromIndex(-1), 0u);
+    EXPECT_EQ(DisplayServices::getDisplayIndexFromID(id + 1000), 0);
+    EXPECT_EQ(DisplayServices::getDisplayNameFromID(id + 1000), "Unknown Display");
+    EXPECT_FALSE(DisplayServices::getDisplayNameFromID(id).empty());
+}
+
+} // namespace

@@ -1,0 +1,483 @@
+// Notes and sign-offs with their stored fragments, and the page calls of a proof image.
+#include "server/qorProofImage.h"
+
+#include "foundation/Base64.h"
+#include "server/qorProofXml.h"
+#include "serverTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+namespace {
+
+using lumivane_test::decodedArgument;
+using lumivane_test::RecordingProofLink;
+
+// A page call of the form name(number) or name(number,'base64') or name('base64');
+bool safePageCall(const std::string& s)
+{
+    size_t i = 0;
+    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i])))
+        ++i;
+    if (i == 0 || i >= s.size() || s[i++] != '(')
+        return false;
+    auto base64 = [&]() {
+        if (i >= s.size() || s[i++] != '\'')
+            return false;
+        while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '+' || s[i] == '/' || s[i] == '='))
+            ++i;
+        return i < s.size() && s[i++] == '\'';
+    };
+    if (i < s.size() && s[i] == '\'') {
+        if (!base64())
+            return false;
+    } else {
+        if (i < s.size() && s[i] == '-')
+            ++i;
+        const size_t digits = i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i;
+        if (i == digits)
+            return false;
+        if (i < s.size() && s[i] == ',') {
+            ++i;
+            if (!base64())
+                return false;
+        }
+    }
+    return s.substr(i) == ");";
+}
+
+// Whether the text is well-formed XML (no recovery).
+bool parses(const std::string& xml)
+{
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const bool ok = doc != nullptr;
+    xmlFreeDoc(doc);
+    return ok;
+}
+
+std::shared_ptr<qorProofNote> note(int32_t id, int32_t parent = -1)
+{
+    auto n = std::make_shared<qorProofNote>();
+    n->NoteID = id;
+    n->ParentNoteID = parent;
+    return n;
+}
+
+struct ImageFixture : ::testing::Test {
+    std::shared_ptr<RecordingProofLink> link = std::make_shared<RecordingProofLink>();
+    qorProofImage image{link};
+    void SetUp() override
+    {
+        image.proofID = 101;
+        image.proofImageID = 2001;
+    }
+    // Every page call carries only numbers and Base64 texts, whatever the notes held.
+    void TearDown() override
+    {
+        for (const std::string& script : link->scripts)
+            EXPECT_TRUE(safePageCall(script)) << script;
+    }
+};
+
+TEST(ProofNote, NewItemsCarryTypeRootAndTimes)
+{
+    qorProofNote n;
+    EXPECT_EQ(n.noteType, "pageNote");
+    EXPECT_EQ(n.markupRoot, "markup");
+    EXPECT_EQ(n.ParentNoteID, -1);
+    EXPECT_FLOAT_EQ(n.zoom, 1.0f);
+    ASSERT_EQ(n.modDate.size(), 20u) << n.modDate;
+    for (size_t i = 0; i < n.modDate.size(); ++i) {
+        const char want = "0000-00-00T00:00:00Z"[i];
+        EXPECT_TRUE(want == '0' ? std::isdigit(static_cast<unsigned char>(n.modDate[i])) != 0 : n.modDate[i] == want)
+            << n.modDate;
+    }
+    EXPECT_EQ(n.createDate, n.modDate.substr(0, 10) + " " + n.modDate.substr(11, 8));
+    qorProofSignoff s;
+    EXPECT_EQ(s.noteType, "pageSignoff");
+    EXPECT_EQ(s.markupRoot, "signoff");
+}
+
+TEST(ProofNote, SetTextWritesAndReplacesInPlace)
+{
+    qorProofNote n;
+    n.setText("hello");
+    EXPECT_EQ(n.markupXML, "<markup><text>hello</text></markup>");
+    n.markupXML = "<markup><line x='1'/><text>old</text><arrow/></markup>";
+    n.setText("new");
+    EXPECT_EQ(n.markupXML, "<markup><line x='1'/><text>new</text><arrow/></markup>");
+    EXPECT_EQ(n.getText(), "new");
+    // No section: the fragment stays.
+    n.markupXML = "<other/>";
+    n.setText("x");
+    EXPECT_EQ(n.markupXML, "<other/>");
+    EXPECT_EQ(n.getText(), "");
+}
+
+TEST(ProofNote, AwkwardTextKeepsTheFragmentReadable)
+{
+    const std::string texts[] = {"a < b & c", "</text><snapshot type=\"fx\"/>", "quote ' and \" > end",
+                                 "caf\xC3\xA9 &amp; literal"};
+    for (const std::string& text : texts) {
+        qorProofNote n;
+        n.setText(text);
+        EXPECT_EQ(n.getText(), text);
+        EXPECT_TRUE(parses(n.markupXML)) << n.markupXML;
+        n.parseFxData();
+        EXPECT_FALSE(n.isFx) << text;
+
+        qorProofSignoff s;
+        s.setStatus("Approved");
+        s.setComments(text);
+        EXPECT_EQ(s.getComments(), text);
+        EXPECT_EQ(s.getStatus(), "Approved");   // the status survives the awkward comment
+        s.setSignee("Pat & \"Sam\"");
+        EXPECT_EQ(s.getSignee(), "Pat & \"Sam\"");
+        EXPECT_EQ(s.getComments(), text);
+    }
+}
+
+TEST(ProofNote, EffectsSnapshotIsWrittenAndReadBack)
+{
+    qorProofNote n;
+    n.isFx = true;
+    n.environment = "studio \"A\"";
+    n.zoom = 2.5f;
+    n.curvature = 0.125f;
+    n.object_rotation = {1, 0.5f, 0, 1};
+    n.camera_rotation = {0, 0, 1, 0.333333333f};
+    n.setText("look");
+    EXPECT_NE(n.markupXML.find("<snapshot type=\"fx\" environment=\"studio &quot;A&quot;\" zoom=\"2.5\" "
+                               "curvature=\"0.125\" object_rotation=\"1,0.5,0,1\" "
+                               "camera_rotation=\"0,0,1,0.333333\"></snapshot>"),
+              std::string::npos)
+        << n.markupXML;
+    n.zoom = 3;
+    n.setText("look again");   // replaces the snapshot, no second one
+    EXPECT_EQ(n.markupXML.find("<snapshot"), n.markupXML.rfind("<snapshot"));
+
+    // After a property write the snapshot is self-closed; it is still replaced in place.
+    n.setProperty("1", "meta", "v");
+    n.zoom = 4;
+    n.insertFxData();
+    EXPECT_EQ(n.markupXML.find("<snapshot"), n.markupXML.rfind("<snapshot")) << n.markupXML;
+
+    qorProofNote read;
+    read.markupXML = n.markupXML;
+    read.parseFxData();
+    EXPECT_TRUE(read.isFx);
+    EXPECT_EQ(read.environment, "studio \"A\"");
+    EXPECT_FLOAT_EQ(read.zoom, 4.0f);
+    EXPECT_FLOAT_EQ(read.object_rotation[1], 0.5f);
+    EXPECT_EQ(read.getText(), "look again");
+}
+
+TEST(ProofNote, ParseFxDataRules)
+{
+    struct Case {
+        const char* markup;
+        bool fx;
+        float zoom;
+        float rot2;   // object_rotation[1]
+        float rot3;   // object_rotation[2]
+    };
+    const Case cases[] = {
+        {"", false, 1, 0, 0},
+        {"not xml", false, 1, 0, 0},
+        {"<other><snapshot type='fx' zoom='2'/></other>", false, 1, 0, 0},
+        {"<markup><snapshot type='other' zoom='2'/></markup>", false, 1, 0, 0},
+        {"<markup><snapshot type='fx' zoom='2' object_rotation='0.5,0.25'/>"
+         "<snapshot type='fx' zoom='9'/></markup>", true, 2, 0.25f, 0},
+        {"<markup><snapshot type='fx'/></markup>", true, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        qorProofNote n;
+        n.markupXML = c.markup;
+        n.parseFxData();
+        EXPECT_EQ(n.isFx, c.fx) << c.markup;
+        EXPECT_EQ(n.isFxNote(), c.fx);
+        EXPECT_FLOAT_EQ(n.zoom, c.zoom) << c.markup;
+        EXPECT_FLOAT_EQ(n.object_rotation[1], c.rot2) << c.markup;
+        EXPECT_FLOAT_EQ(n.object_rotation[2], c.rot3) << c.markup;
+    }
+}
+
+TEST(ProofNote, PropertiesOnDamagedAndEmptyFragments)
+{
+    qorProofSignoff s;
+    EXPECT_EQ(s.getProperty("status", "name"), "");
+    s.setStatus("OK with Changes");
+    EXPECT_EQ(s.signoffStatus, "OK with Changes");
+    EXPECT_EQ(s.getStatus(), "OK with Changes");
+    EXPECT_NE(s.markupXML.find("<signoff><status name=\"OK with Changes\"/></signoff>"), std::string::npos)
+        << s.markupXML;
+    s.markupXML = "garbage";
+    s.setProperty("x", "status", "name");
+    EXPECT_EQ(s.markupXML, "garbage");
+    EXPECT_EQ(s.getStatus(), "");
+}
+
+TEST(ProofSignoff, StatusColours)
+{
+    struct Case {
+        const char* status;
+        const char* stored;
+    };
+    const Case cases[] = {{"Approved", "0x32c708"}, {"Rejected", "0xdb0707"}, {"OK with Changes", "0xdfdc00"},
+                          {"Maybe", "0x000000"}};
+    for (const Case& c : cases) {
+        qorProofSignoff s;
+        s.setStatusColor(qorProofSignoff::colorForStatus(c.status));
+        EXPECT_EQ(s.getProperty("status", "color"), c.stored) << c.status;
+        const qorVector3 back = s.getStatusColor();
+        const qorVector3 expected = qorProofSignoff::colorForStatus(c.status);
+        EXPECT_FLOAT_EQ(back.x, expected.x);
+        EXPECT_FLOAT_EQ(back.y, expected.y);
+        EXPECT_FLOAT_EQ(back.z, expected.z);
+    }
+    qorProofSignoff cut;
+    cut.setStatusColor({0.196f, 1.5f, -1});
+    EXPECT_EQ(cut.getProperty("status", "color"), "0x31ff00");   // fraction dropped, clamped
+
+    qorProofSignoff voided;
+    voided.setStatus("Approved");
+    voided.setVoid();
+    EXPECT_TRUE(voided.isVoid);
+    EXPECT_EQ(voided.getProperty("status", "color"), "0xb2b2b2");
+    EXPECT_EQ(voided.getProperty("signoff", "void"), "true");
+}
+
+TEST(ProofSignoff, DamagedStoredColourGivesBlack)
+{
+    for (const char* stored : {"", "0x12", "0xzz0000", "0x12345", "0x12 456"}) {
+        qorProofSignoff s;
+        s.setProperty(stored, "status", "color");
+        const qorVector3 c = s.getStatusColor();
+        EXPECT_EQ(c.x + c.y + c.z, 0.0f) << stored;
+    }
+}
+
+TEST_F(ImageFixture, NewNoteGoesToThePageAndTakesTheServerId)
+{
+    auto n = std::make_shared<qorProofNote>();
+    n->ObjectID = 2001;
+    n->setText("Check <cyan> & 'black'");
+    image.addNewNote(n);
+    ASSERT_EQ(image.notes.size(), 1u);
+    ASSERT_EQ(link->scripts.size(), 1u);
+    const std::string& call = link->scripts[0];
+    EXPECT_EQ(call.rfind("appendImageNote(101,'", 0), 0u) << call;
+    EXPECT_EQ(call.substr(call.size() - 3), "');");
+    const std::string xml = decodedArgument(call);
+    EXPECT_EQ(xml, "<note ParentNoteID='-1' ObjectID='2001' noteType='pageNote' markupXML='" +
+                       Base64::encode(n->markupXML) + "' signoffStatus=''/>");
+
+    image.receivedNewNoteIDFromServer(5100);
+    EXPECT_EQ(n->NoteID, 5100);
+    ASSERT_EQ(link->noteIds.size(), 1u);
+    EXPECT_EQ(link->scripts.back(), "calculateSignoffsAndUpdate(101);");
+    image.receivedNewNoteIDFromServer(5101);   // nothing pending any more
+    EXPECT_EQ(link->noteIds.size(), 1u);
+    EXPECT_EQ(link->scripts.back(), "calculateSignoffsAndUpdate(101);");
+}
+
+TEST_F(ImageFixture, NewSignoffRequestsALockCheck)
+{
+    auto s = std::make_shared<qorProofSignoff>();
+    s->setStatus("Rejected' onload='x");
+    image.addNewSignoff(s);
+    const std::string xml = decodedArgument(link->scripts.at(0));
+    EXPECT_NE(xml.find("noteType='pageSignoff'"), std::string::npos);
+    EXPECT_NE(xml.find("signoffStatus='Rejected&apos; onload=&apos;x'"), std::string::npos) << xml;
+    EXPECT_TRUE(parses(xml));
+    image.receivedNewNoteIDFromServer(77);
+    EXPECT_EQ(s->NoteID, 77);
+    EXPECT_TRUE(image.lockCheckPending);
+    image.wsCheckImageLocked();
+    EXPECT_EQ(link->scripts.back(), "checkImageIsLocked(2001);");
+}
+
+TEST_F(ImageFixture, IdForADeletedPendingNoteIsNotGivenToTheSignoff)
+{
+    auto s = std::make_shared<qorProofSignoff>();
+    image.addNewSignoff(s);
+    auto n = note(0);
+    image.addNewNote(n);
+    image.deleteNoteForID(0);
+    n.reset();
+    image.receivedNewNoteIDFromServer(900);
+    EXPECT_TRUE(link->noteIds.empty());
+    EXPECT_TRUE(link->signoffIds.empty());
+    image.receivedNewNoteIDFromServer(901);
+    ASSERT_EQ(link->signoffIds.size(), 1u);
+    EXPECT_EQ(s->NoteID, 901);
+}
+
+TEST_F(ImageFixture, UpdateNoteCall)
+{
+    auto n = note(1234567);
+    n->ObjectID = 2001;
+    image.wsUpdateNote(*n);
+    const std::string& call = link->scripts.at(0);
+    EXPECT_EQ(call.rfind("updateImageNote(101,'", 0), 0u);
+    EXPECT_EQ(decodedArgument(call).rfind("<note NoteID='1234567' ObjectID='2001' noteType='pageNote'", 0), 0u);
+}
+
+TEST_F(ImageFixture, RepliesAndDeletion)
+{
+    image.addNote(note(10));
+    image.addNote(note(11, 10));
+    image.addNote(note(12, 10));
+    image.addNote(note(13, 11));     // reply to a reply: dropped
+    image.addNote(note(14, 99));     // unknown parent: dropped
+    image.addNote(note(1234567));
+    ASSERT_EQ(image.notes.size(), 2u);
+    ASSERT_EQ(image.notes[0]->replies.size(), 2u);
+    EXPECT_EQ(image.getProofNoteForID(12), image.notes[0]->replies[1]);
+    EXPECT_EQ(image.getProofNoteForID(13), nullptr);
+
+    std::weak_ptr<qorProofNote> reply = image.notes[0]->replies[0];
+    image.deleteNoteForID(11);
+    EXPECT_EQ(decodedArgument(link->scripts.at(0)), "<root><id value='11'/></root>");
+    EXPECT_TRUE(reply.expired());
+    image.addNote(note(11, 10));
+
+    image.deleteNoteForID(10);
+    EXPECT_EQ(decodedArgument(link->scripts.at(1)), "<root><id value='10'/><id value='12'/><id value='11'/></root>");
+    EXPECT_EQ(link->scripts.at(1).rfind("deleteImageNotes(101,'", 0), 0u);
+    image.deleteNoteForID(1234567);
+    EXPECT_EQ(decodedArgument(link->scripts.at(2)), "<root><id value='1234567'/></root>");
+    EXPECT_TRUE(image.notes.empty());
+    image.deleteNoteForID(5);   // no match: nothing sent
+    EXPECT_EQ(link->scripts.size(), 3u);
+}
+
+TEST_F(ImageFixture, SignoffsByIdAndDeletionWithoutServer)
+{
+    for (int id : {1, 2, 2}) {
+        auto s = std::make_shared<qorProofSignoff>();
+        s->NoteID = id;
+        image.addSignoff(s);
+    }
+    EXPECT_EQ(image.getProofSignoffForID(2), image.signoffs[1]);
+    image.deleteSignoffForID(2);
+    EXPECT_EQ(image.signoffs.size(), 2u);
+    EXPECT_EQ(image.signoffs[1]->NoteID, 2);
+    EXPECT_TRUE(link->scripts.empty());
+    EXPECT_EQ(image.getProofSignoffForID(3), nullptr);
+}
+
+TEST_F(ImageFixture, ProofImageUpdates)
+{
+    image.printProcess.name = "Screen";
+    image.printProcess.curves["All"] = "1|1|";
+    image.wsUpdatePrintProcess();
+    const std::string& call = link->scripts.at(0);
+    EXPECT_EQ(call.rfind("updateProofImage('", 0), 0u);
+    const std::string xml = decodedArgument(call);
+    const std::string prefix = "<updateProofImage proofID='101' proofImageID='2001'><field name='printProcesses' value='";
+    ASSERT_EQ(xml.rfind(prefix, 0), 0u) << xml;
+    const std::string list = xml.substr(prefix.size(), xml.find('\'', prefix.size()) - prefix.size());
+    const auto processes = printProcesses::parse(list, "");
+    ASSERT_EQ(processes.size(), 1u);
+    EXPECT_EQ(processes[0].name, "Screen");
+
+    EXPECT_EQ(image.makeUpdateXML({{"paperColorName", "Bright & 'white'"}}),
+              "<updateProofImage proofID='101' proofImageID='2001'><field name='paperColorName' "
+              "value='Bright &amp; &apos;white&apos;'/></updateProofImage>");
+}
+
+TEST_F(ImageFixture, ViewedMarkComparesWholeNames)
+{
+    struct Case {
+        const char* viewedBy;
+        const char* user;
+        bool sends;
+    };
+    const Case cases[] = {
+        {"pat", "pat", false},
+        {"sam,pat", "pat", false},
+        {"sam, pat", "pat", false},
+        {"patrick,bobby", "pat", true},
+        {"", "pat", true},
+        {"pat", "", false},
+    };
+    for (const Case& c : cases) {
+        link->scripts.clear();
+        link->username = c.user;
+        image.viewedBy = c.viewedBy;
+        image.setImageAsViewed();
+        EXPECT_EQ(!link->scripts.empty(), c.sends) << c.viewedBy << " / " << c.user;
+        if (c.sends) {
+            ASSERT_EQ(link->scripts.size(), 2u);
+            EXPECT_NE(decodedArgument(link->scripts[0]).find("<field name='viewedBy' value='pat'/>"),
+                      std::string::npos);
+            EXPECT_EQ(link->scripts[1], "calculateSignoffsAndUpdate(101);");
+            EXPECT_EQ(image.viewedBy, c.viewedBy);
+        }
+    }
+}
+
+TEST_F(ImageFixture, SignoffStatusFollowsTheModel)
+{
+    image.xmlSignoffStatus = "<totalSignoffStatus status='approved' statusV62='pending'/>";
+    EXPECT_EQ(image.getSignoffStatus(), "approved");
+    link->model = "6.2";
+    EXPECT_EQ(image.getSignoffStatus(), "pending");
+    image.xmlSignoffStatus = "<x statusV62='open-ended";
+    EXPECT_EQ(image.getSignoffStatus(), "open-ended");
+    image.xmlSignoffStatus = "";
+    EXPECT_EQ(image.getSignoffStatus(), "");
+    qorProofImage orphan(nullptr);
+    orphan.xmlSignoffStatus = "<totalSignoffStatus status='a'/>";
+    EXPECT_EQ(orphan.getSignoffStatus(), "a");
+    orphan.setImageAsViewed();   // no page: nothing to call
+}
+
+TEST_F(ImageFixture, ChannelLists)
+{
+    image.setChannelHide("M", true);
+    EXPECT_EQ(image.hiddenChannels, "M");
+    image.hiddenChannels = "C|M|Y";
+    image.setChannelHide("M", false);
+    EXPECT_EQ(image.hiddenChannels, "C|Y");
+    image.setChannelHide("M", false);
+    EXPECT_EQ(image.hiddenChannels, "C|Y");
+    image.setChannelHide("K", true);
+    image.setChannelHide("K", true);
+    EXPECT_EQ(image.hiddenChannels, "C|Y|K");
+    image.opaqueChannels = "MM|Y";
+    EXPECT_FALSE(image.isChannelOpaque("M"));
+    EXPECT_TRUE(image.isChannelOpaque("MM"));
+    image.setChannelFx("Spot 1", true);
+    EXPECT_TRUE(image.isChannelFx("Spot 1"));
+    EXPECT_FALSE(image.isChannelHidden("Spot 1"));
+}
+
+TEST(PageCallShape, OnlyNumbersAndBase64)
+{
+    EXPECT_TRUE(safePageCall("checkImageIsLocked(2001);"));
+    EXPECT_TRUE(safePageCall("appendImageNote(101,'QUJD+/==');"));
+    EXPECT_TRUE(safePageCall("updateProofImage('QUJD');"));
+    EXPECT_FALSE(safePageCall("updateProofImage('a');alert(1);//');"));
+    EXPECT_FALSE(safePageCall("appendImageNote(101,'a b');"));
+}
+
+TEST(ProofNoteCompare, FieldsThatCount)
+{
+    qorProofNote a, b;
+    a.modDate = b.modDate = "2026-12-02T10:00:00Z";
+    EXPECT_TRUE(a == b);
+    b.noteType = "comment";
+    b.createDate = "other";
+    b.Username = "sam";
+    EXPECT_TRUE(a == b);
+    b.deleted = true;
+    EXPECT_FALSE(a == b);
+}
+
+} // namespace

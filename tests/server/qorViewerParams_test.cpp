@@ -1,0 +1,267 @@
+// The session model's questions about the proof and the merge of a proof update.
+#include "server/qorViewerParams.h"
+
+#include "serverTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RecordingIlluminant {
+    std::string call;
+    void setD50() { call = "D50"; }
+    void setD65() { call = "D65"; }
+    void setP3() { call = "P3"; }
+    void setKelvin(float k) { call = "K" + std::to_string(static_cast<int>(k)); }
+    void setWhitePoint(float x, float y) { call = "xy" + std::to_string(x) + "," + std::to_string(y); }
+    void setViewboothCode(const std::string& code) { call = "booth " + code; }
+};
+
+TEST(ViewerParams, BoothCodes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"GTI SOFV-1ex", "GTI"}, {"Florescent Lighting", "JCC"}, {"JUST LED Lighting D65", "D65_JLD"},
+        {"Viewmark", "D50_VM"}, {"QOR Color Viewmark", "D50_VM"}, {"SmartLightningSystem", "SLS"},
+        {"viewmark", ""}, {"", ""},
+    };
+    for (const auto& [model, code] : cases)
+        EXPECT_EQ(qorViewerParams::viewboothCodeFor(model), code) << model;
+}
+
+TEST(ViewerParams, IlluminantQuestions)
+{
+    struct Case {
+        const char* booth;
+        int32_t code;
+        const char* illuminant;
+        const char* standard;
+        const char* desc;
+        const char* fill;
+    };
+    const Case cases[] = {
+        {"JUST LED Lighting D50", 4, "D50_JLD", "dStandard: D50", "JUST LED Lighting D50", "booth D50_JLD"},
+        {"JUST LED Lighting", 6, "JLD", "dStandard: JLD", "JUST LED Lighting", "booth JLD"},
+        {"", 7, "5400K", "kelvin: 5400", "5400K", "K5400"},
+        {"", 6, "D65", "dStandard: D65", "D65 (daylight balanced)", "D65"},
+        {"", 4, "D50", "dStandard: D50", "D50 (standard proofing)", "D50"},
+        {"", 5, "D50", "dStandard: D50", "", "D50"},
+        {"Unknown booth", 6, "D65", "dStandard: D65", "Unknown booth", "D65"},
+    };
+    for (const Case& c : cases) {
+        qorViewerParams p;
+        p.viewBooth = c.booth;
+        p.illuminantCode = c.code;
+        EXPECT_EQ(p.getIlluminant(), c.illuminant) << c.booth << c.code;
+        EXPECT_EQ(p.getIlluminantStandard(), c.standard) << c.booth << c.code;
+        EXPECT_EQ(p.getIlluminantDesc(), c.desc) << c.booth << c.code;
+        RecordingIlluminant target;
+        p.fillIlluminantParameters(target);
+        EXPECT_EQ(target.call, c.fill) << c.booth << c.code;
+    }
+}
+
+TEST(ViewerParams, NewIlluminantTarget)
+{
+    qorViewerParams p;
+    p.viewBooth = "JUST LED Lighting D50";
+    p.setNewIlluminantTarget("D65");
+    EXPECT_EQ(p.viewBooth, "JUST LED Lighting D65");
+    EXPECT_EQ(p.getViewboothCode(), "D65_JLD");
+    p.viewBooth = "Viewmark";   // "D50_VM", but "Viewm" + "D65" names no booth: put back
+    p.setNewIlluminantTarget("D65");
+    EXPECT_EQ(p.viewBooth, "Viewmark");
+    p.viewBooth = "JUST LED Lighting";
+    p.illuminantCode = 4;
+    p.setNewIlluminantTarget("D65");
+    EXPECT_EQ(p.viewBooth, "JUST LED Lighting");
+    EXPECT_EQ(p.illuminantCode, 4);
+    p.viewBooth = "";
+    p.illuminantCode = 7;
+    p.setNewIlluminantTarget("D65");
+    EXPECT_EQ(p.illuminantCode, 6);
+    p.setNewIlluminantTarget("D93");
+    EXPECT_EQ(p.illuminantCode, 6);
+}
+
+TEST(ViewerParams, SmallAnswers)
+{
+    qorViewerParams p;
+    EXPECT_EQ(p.serverBuild(), "6A096");
+    p.serverVersion = "Custom server";
+    EXPECT_EQ(p.serverBuild(), "Custom server");
+    p.serverVersion = "S (build 7B1";
+    EXPECT_EQ(p.serverBuild(), "7B1");
+    p.useMaxLum = true;
+    p.lumValue = 120;
+    EXPECT_EQ(p.getLuminance(), -1);
+    EXPECT_EQ(p.getLuminanceDesc(), "Max");
+    p.useMaxLum = false;
+    EXPECT_EQ(p.getLuminanceDesc(), "120");
+    p.folders.emplace_back(12, "Cover");
+    EXPECT_EQ(p.getProofFolderName(12), "Cover");
+    EXPECT_EQ(p.getProofFolderName(13), "Unknown");
+    p.users.push_back(std::make_shared<qorUser>(qorUser{"sam", "/UsersIcon/sam.png"}));
+    EXPECT_EQ(p.getUserIconURL("sam"), "/UsersIcon/sam.png");
+    EXPECT_EQ(p.getUserIconURL("pat"), "/UsersIcon/default.png");
+}
+
+TEST(ViewerParams, ProductionManager)
+{
+    struct Case {
+        const char* role;
+        bool editSource, editTIC, expected;
+    };
+    const Case cases[] = {
+        {"", true, true, true},        {"", true, false, false},
+        {"Production", true, true, false}, {"Production Manager", false, false, true},
+        {"Production Managers", false, false, true}, {"production manager", true, true, false},
+    };
+    for (const Case& c : cases) {
+        qorViewerParams p;
+        p.role = c.role;
+        p.permissions.slots[qorPermissions::kEditSourceProfile] = c.editSource;
+        p.permissions.slots[qorPermissions::kEditTICLimit] = c.editTIC;
+        EXPECT_EQ(p.isProductionManager(), c.expected) << c.role;
+    }
+}
+
+TEST(ViewerParams, SignoffStatusesForProofAndImages)
+{
+    qorViewerParams p;
+    for (int id : {3, 4}) {
+        auto image = std::make_shared<qorProofImage>(nullptr);
+        image->proofImageID = id;
+        p.images.push_back(image);
+    }
+    p.updateSignoffStatuses({});
+    EXPECT_EQ(p.xmlSignoffStatus, "");
+    p.updateSignoffStatuses({"A", "3|4|9", "B", "C"});
+    EXPECT_EQ(p.xmlSignoffStatus, "A");
+    EXPECT_EQ(p.images[0]->xmlSignoffStatus, "B");
+    EXPECT_EQ(p.images[1]->xmlSignoffStatus, "C");
+    p.updateSignoffStatuses({"D", "9|3", "X", "E"});
+    EXPECT_EQ(p.images[0]->xmlSignoffStatus, "E");
+}
+
+TEST(ViewerParams, ProfileOrder)
+{
+    qorViewerParams p;
+    for (const char* name : {"beta", "Alpha", "alp", "Beta2", "_x"})
+        p.profiles.push_back(std::make_shared<qorProfile>(qorProfile{name, "", 0, false, {}}));
+    p.sortProfiles();
+    std::vector<std::string> names;
+    for (const auto& profile : p.profiles)
+        names.push_back(profile->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"_x", "alp", "Alpha", "beta", "Beta2"}));   // "_" is below "a"
+}
+
+std::shared_ptr<qorProofImage> imageWithId(int32_t id)
+{
+    auto image = std::make_shared<qorProofImage>(nullptr);
+    image->proofImageID = id;
+    return image;
+}
+
+std::shared_ptr<qorProfile> profile(const char* name, const char* fingerprint)
+{
+    return std::make_shared<qorProfile>(qorProfile{name, fingerprint, 0, false, {}});
+}
+
+TEST(ViewerParams, UpdateFromRecordsChangesAndKeepsOldObjectsAlive)
+{
+    qorViewerParams live;
+    live.username = "pat";
+    live.magnification = "200%";
+    live.proofID = 101;
+    live.permissions.revokeAll();
+    live.images = {imageWithId(1), imageWithId(2), imageWithId(3)};
+    live.profiles = {profile("A", "f1"), profile("B", "f2")};
+    live.users = {std::make_shared<qorUser>(qorUser{"pat", "/p.png"})};
+    std::shared_ptr<qorProofImage> held = live.images[1];   // e.g. the viewer's current image
+
+    {
+        qorViewerParams fresh;
+        fresh.username = "other";
+        fresh.proofName = "Renamed";
+        fresh.illuminantCode = 6;
+        fresh.serverPrefs.signoffModel = "6.2";
+        fresh.images = {imageWithId(3), imageWithId(4), imageWithId(1)};
+        fresh.profiles = {profile("a", "f1"), profile("B", "f2")};
+        const qorViewerParamsChanged changes = live.updateFrom(fresh);
+        EXPECT_TRUE(changes.imagesChanged);
+        EXPECT_FALSE(changes.profilesChanged);   // names differ, fingerprints do not
+        EXPECT_EQ(changes.removedProofImageIDs, std::vector<int32_t>{2});
+        EXPECT_EQ(fresh.images.size(), 3u);       // the previous images went to the fresh record
+        EXPECT_TRUE(live.users.empty());
+    }
+    EXPECT_EQ(held->proofImageID, 2);   // still valid after the fresh record is gone
+    EXPECT_EQ(live.images[1]->proofImageID, 4);
+    EXPECT_EQ(live.proofName, "Renamed");
+    EXPECT_EQ(live.illuminantCode, 6);
+    EXPECT_EQ(live.serverPrefs.signoffModel, "6.2");
+    EXPECT_EQ(live.username, "pat");
+    EXPECT_EQ(live.magnification, "200%");
+    EXPECT_EQ(live.proofID, 101);
+    EXPECT_FALSE(live.permissions.get(0));
+
+    qorViewerParams same;
+    same.images = {imageWithId(3), imageWithId(4), imageWithId(1)};
+    same.profiles = {profile("a", "f1"), profile("B", "other")};
+    const qorViewerParamsChanged second = live.updateFrom(same);
+    EXPECT_FALSE(second.imagesChanged);
+    EXPECT_TRUE(second.profilesChanged);
+    EXPECT_TRUE(second.removedProofImageIDs.empty());
+}
+
+TEST(ProofImageAccess, IndexesIdsAndProfiles)
+{
+    EXPECT_EQ(proofImages::getProofImagesCount(nullptr), 0);
+    EXPECT_EQ(proofImages::getProofImageByIndex(nullptr, 0), nullptr);
+    qorViewerParams p;
+    p.images = {imageWithId(7), imageWithId(8), imageWithId(7)};
+    EXPECT_EQ(proofImages::getProofImagesCount(&p), 3);
+    EXPECT_EQ(proofImages::getProofImageByIndex(&p, -1), nullptr);
+    EXPECT_EQ(proofImages::getProofImageByIndex(&p, 3), nullptr);
+    EXPECT_EQ(proofImages::getProofImageByID(&p, 7), p.images[0]);
+    EXPECT_EQ(proofImages::getIndexInListFromProofImageID(&p, 8), 1);
+    EXPECT_EQ(proofImages::getIndexInListFromProofImageID(&p, 99), 0);
+    p.profiles = {profile("A", "f")};
+    p.profiles[0]->profileID = 5;
+    EXPECT_EQ(proofImages::getProfileByID(&p, 5), p.profiles[0]);
+    EXPECT_EQ(proofImages::getProfileByID(&p, 0), nullptr);
+    EXPECT_EQ(proofImages::getProfileByID(&p, 6), nullptr);
+    proofImages::clearProofImages(&p);
+    EXPECT_EQ(proofImages::getProofImagesCount(&p), 0);
+}
+
+class RecordingLayer : public qorNoteMarkupLayer {
+public:
+    void clearSelectedAnnotation() override { calls.push_back("unselect-current"); }
+    void destroyAnnotations() override { calls.push_back("destroy"); }
+    void setCurrentNoteID(const std::string& id) override { calls.push_back("id " + id); }
+    void importMarkupsFromXML(const std::string& xml) override { calls.push_back("import " + xml); }
+    void unselectAllMarkups() override { calls.push_back("unselect-all"); }
+    std::vector<std::string> calls;
+};
+
+TEST(ProofImageAccess, NoteMarkupsAreRebuiltFromTopLevelNotes)
+{
+    qorViewerParams p;
+    p.images = {imageWithId(7)};
+    for (auto [id, markup] : {std::pair{1, "<markup><line/></markup>"}, std::pair{2, ""}}) {
+        auto n = std::make_shared<qorProofNote>();
+        n->NoteID = id;
+        n->markupXML = markup;
+        p.images[0]->addNote(n);
+    }
+    RecordingLayer layer;
+    proofImages::applyNoteMarkups(&p, 7, &layer);
+    EXPECT_EQ(layer.calls, (std::vector<std::string>{"unselect-current", "destroy", "id 1",
+                                                      "import <markup><line/></markup>", "unselect-all"}));
+    layer.calls.clear();
+    proofImages::applyNoteMarkups(&p, 99, &layer);
+    EXPECT_EQ(layer.calls, (std::vector<std::string>{"unselect-current", "destroy"}));
+    proofImages::applyNoteMarkups(nullptr, 7, nullptr);
+}
+
+} // namespace
