@@ -162,3 +162,24 @@ void kxExecuteJavaScript(const std::string& javaScript) {
     if (!frame) return;
     frame->ExecuteJavaScript(javaScript, frame->GetURL(), 0);
 }
+
+void sendShowMessageToRenderer(bool show) {
+    fprintf(stderr, "SHOW MESSAGE RENDERER\n");
+    CefRefPtr<CefBrowser> browser = kxGetBridgeBrowser();
+    if (!browser) return;
+    auto message = CefProcessMessage::Create("showWindow");
+    message->GetArgumentList().emplace_back(show);
+    browser->SendProcessMessage(message);
+}
+
+void kxDoMessageLoopWork() { CefDoMessageLoopWork(); }
+
+void kxCefPostTask(void (*function)(void*), void* pointer, bool onUIThread) {
+    if (!function) return;
+    CefPostTask(onUIThread ? TID_UI : TID_RENDERER, [function, pointer] { function(pointer); });
+}
+
+bool KXClient_checkHideProoflistOption() {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(commonFolders::getSharedSupportPath("HIDE.txt", true), ec);
+}

@@ -41,3 +41,14 @@ bool kxExecuteJavaScriptRequest(const char* javaScript);
 void sendExecuteJavaScriptMessageToBrowser(const std::string& javaScript);
 // Runs the text in the held browser's main frame now (main thread).
 void kxExecuteJavaScript(const std::string& javaScript);
+
+// Sends "showWindow" with the flag to the page side of the held browser.
+void sendShowMessageToRenderer(bool show);
+
+// One pass of the browser's message loop.
+void kxDoMessageLoopWork();
+// Runs the function with the pointer later on the main thread (the browser's UI thread;
+// the main program has no page thread, so either flag lands there).
+void kxCefPostTask(void (*function)(void*), void* pointer, bool onUIThread);
+// The hide-proof-list option: the file "HIDE.txt" exists in the shared-support folder.
+bool KXClient_checkHideProoflistOption();

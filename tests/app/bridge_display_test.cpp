@@ -316,3 +316,27 @@ TEST_F(BridgePage, OpeningAServerAddsSpaAndDirectAddressesOpenAsGiven) {
     evaluate("setURLDirect('" + base + "/x')");
     EXPECT_TRUE(pumpUntil([&] { return mainBrowser()->GetMainFrame()->GetURL() == base + "/x"; }, 10s));
 }
+
+TEST_F(BridgePage, ViewBoothSelectionAnswersWhetherTheMainProgramConfirmedIt) {
+    const fs::path confirm = commonFolders::getSharedSupportPath("ViewBooth.txt", true);
+    // A confirmation left from before does not count.
+    std::ofstream(confirm) << "ok";
+    EXPECT_EQ(evaluate("calibrator_selectViewBoothModel('Booth A')"), "false");
+    EXPECT_FALSE(fs::exists(confirm));
+    ASSERT_EQ(gForwarded.size(), 1u);
+    EXPECT_EQ(gForwarded[0]->GetName(), "calibrator_selectViewBoothModel");
+    EXPECT_EQ(gForwarded[0]->GetArgumentList(), std::vector<CefValue>{std::string("Booth A")});
+    // The native side confirms a selection by writing the file during the wait.
+    SimpleHandler::sForwardedCallObserver = [confirm](CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage> m) {
+        gForwarded.push_back(m);
+        std::ofstream(confirm) << "ok";
+    };
+    EXPECT_EQ(evaluate("calibrator_selectViewBoothModel('Booth B')"), "true");
+    EXPECT_FALSE(fs::exists(confirm));
+    SimpleHandler::sForwardedCallObserver = [](CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage> m) {
+        gForwarded.push_back(m);
+    };
+    EXPECT_EQ(evaluate("typeof calibrator_turnViewBoothOn(true)"), "undefined");
+    ASSERT_TRUE(pumpUntil([] { return gForwarded.size() == 3; }, 10s));
+    EXPECT_EQ(gForwarded[2]->GetName(), "calibrator_turnViewBoothOn");
+}

@@ -20,6 +20,13 @@
 
 namespace fs = std::filesystem;
 
+// The JavaScript engine keeps its interned texts for the life of the process: those are
+// the engine's, not ours (as in tests/data/lsan-system-libs.supp).
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libjavascriptcoregtk-4.1.so\nleak:libdbus-1.so\nleak:libsecret-1.so\n";
+}
+
 namespace {
 
 // Each test gets its own per-user folder.
@@ -35,9 +42,12 @@ protected:
     lumivane_test::TempDir root;
 };
 
-// What a JavaScript engine reads from the literal.
+// What a JavaScript engine reads from the literal. One engine for the run: the engine
+// is never torn down, as in the program (its teardown runs the standard library's
+// shared pointers compiled without run-time type checks into ours, which the sanitizer
+// build reports).
 std::string evaluateLiteral(const std::string& literal) {
-    JSCContext* ctx = jsc_context_new();
+    static JSCContext* ctx = jsc_context_new();
     JSCValue* v = jsc_context_evaluate(ctx, literal.c_str(), -1);
     std::string out = "<not a string>";
     if (v && jsc_value_is_string(v) && !jsc_context_get_exception(ctx)) {
@@ -45,8 +55,8 @@ std::string evaluateLiteral(const std::string& literal) {
         out = s;
         g_free(s);
     }
+    jsc_context_clear_exception(ctx);
     if (v) g_object_unref(v);
-    g_object_unref(ctx);
     return out;
 }
 
@@ -268,4 +278,14 @@ TEST_F(Bridge, WithoutASecretServiceNoLoginIsSavedAndOldPasswordsLeaveTheFile) {
     EXPECT_EQ(file("startup_creds.txt"), "proofs.example*dora");
     EXPECT_TRUE(shell_test::filesContaining(root.str(), "secret").empty());
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+TEST_F(Bridge, HideProofListOptionFollowsTheFileNotItsContent) {
+    EXPECT_FALSE(KXClient_checkHideProoflistOption());
+    const fs::path hide = root.path() / "shared" / "HIDE.txt";
+    fs::create_directories(hide.parent_path());
+    std::ofstream(hide).close();
+    EXPECT_TRUE(KXClient_checkHideProoflistOption());
+    fs::remove(hide);
+    EXPECT_FALSE(KXClient_checkHideProoflistOption());
 }
