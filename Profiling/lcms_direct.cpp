@@ -191,6 +191,8 @@ bool lcms_direct::writeAs(const char* path)
     if (mBytes.empty())
         return false;
     closeHandle();
+    if (!path || !*path)
+        return false;
     // A profile that carries an ID gets the ID of its edited bytes.
     if (mBytes.size() >= kICCHeaderSize &&
         std::any_of(mBytes.begin() + 84, mBytes.begin() + 100, [](uint8_t b) { return b != 0; })) {
@@ -198,8 +200,6 @@ bool lcms_direct::writeAs(const char* path)
         if (ICC_ComputeProfileID(mBytes.data(), mBytes.size(), id))
             std::memcpy(mBytes.data() + 84, id, 16);
     }
-    if (!path || !*path)
-        return false;
     return ICC_WriteFileAtomically(path, mBytes.data(), mBytes.size()) == 0;
 }
 
