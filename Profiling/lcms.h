@@ -11,6 +11,8 @@
 
 #include "foundation/qorMutex.h"
 
+struct XYZCol;
+
 // The ICC header as native-order values, in the order of the file.
 struct icHeader {
     uint32_t size;
@@ -139,6 +141,28 @@ public:
 
     // Video look-up tables.
     int16_t lcms_LoadGammaRamp(int32_t index, const char* path);
+
+    // Identity display profiles and the start-up profile (lcmsIdentity.cpp).
+    // Target white (XYZ of white at its Y) and the colorants of a named primaries set;
+    // "Panel Native" or no name leaves red, green and blue as they were.
+    void lcms_calculateProperTargets(const cmsCIExyY& white, const char* primaries, XYZCol& outWhite, XYZCol& red,
+                                     XYZCol& green, XYZCol& blue, bool keepAdobe);
+    // A matrix-and-curve display profile from target values alone, with a linear "vcgt"
+    // and, given privateTag (8 reserved bytes, then the NUL-terminated text), "pQOR".
+    // 0 written, 1 not written.
+    int16_t lcms_createIdentityProfile(const cmsCIExyY& white, const char* primaries, float luminance, float gamma,
+                                       bool version4, const char* path, const char* nativeGamut, uint8_t* privateTag);
+    // Writes the identity profile (to path itself with fullPath, else to the per-user
+    // file of that name) and assigns it to the display. The assignment's result
+    // (lcms_SetSystemProfile), or kStartupProfileNotWritten, when nothing was assigned.
+    int16_t lcms_setStartupProfile(int32_t index, float x, float y, int32_t luminance, float gamma,
+                                   const char* primaries, const char* nativeGamut, const char* path, bool fullPath,
+                                   uint8_t* privateTag);
+    // Linear video table, then a start-up profile for a named white ("D50", "D65", "P3")
+    // with the calibration targets in "pQOR"; same result as lcms_setStartupProfile.
+    int16_t lcms_setKXLinearProfileMakeQORtag(int32_t index, const char* whitePointName, int32_t luminance,
+                                              const char* displayName, const char* pluginName);
+    static constexpr int16_t kStartupProfileNotWritten = -2;
 
     // Tags.
     bool lcms_cmsGetTagData(void* profile, uint32_t sig, void* buffer, uint32_t* size, bool tagForm);

@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Profiling/iccByteOrder.h"
 #include "Profiling/iccMD5.h"
+#include "Profiling/lcms_direct.h"
 #include "Profiling/monProfileWriter.h"
 #include "Profiling/monitorProfileLayout.h"
 #include "Profiling/iccTestSupport.h"
@@ -933,6 +935,62 @@ TEST(MonitorProfileWriter, AdjustLightnessLiftsTheFirstPCSToDeviceCurve)
         EXPECT_LT(entry(0, n / 8), n / 8 * top / (n - 1)) << "darker than identity in the shadows";
         EXPECT_EQ(entry(1, n / 2), (n / 2) * top / (n - 1)) << "only the first curve changes";
     }
+}
+
+// A written profile edited in memory: the calibration text reads back, and the tables
+// the writer stores once for several tags (B2A1 and B2A2 are B2A0) survive the edits.
+TEST(MonitorProfileWriter, EditedInMemoryKeepsSharedTablesAndTheCalibrationText)
+{
+    TempDir dir;
+    const std::string path = (dir.path() / "Display.icc").string();
+    Spec s;
+    s.video = true;
+    s.calibText = true;
+    Written w = build(s, path, &dir);
+    ASSERT_EQ(w.result, 0);
+    auto fileBytes = [](const std::string& p) {
+        const std::string raw = lumivane_test::readFile(p);
+        return Bytes(raw.begin(), raw.end());
+    };
+    const Bytes before = fileBytes(path);
+    const std::vector<ICCTagEntry> t0 = tagsOf(before);
+    ASSERT_EQ(ICC_FindTag(t0, sigOf4("B2A1"))->offset, ICC_FindTag(t0, sigOf4("B2A0"))->offset);
+    auto bytesOf = [](const Bytes& p, const char* sig) {
+        const std::vector<ICCTagEntry> t = tagsOf(p);
+        const ICCTagEntry* e = ICC_FindTag(t, sigOf4(sig));
+        return e ? Bytes(p.begin() + e->offset, p.begin() + e->offset + e->size) : Bytes();
+    };
+
+    lcms_direct d;
+    ASSERT_TRUE(d.read(path.c_str()));
+    std::map<std::string, std::string> values;
+    ASSERT_TRUE(d.getPQORContent(values));
+    const std::map<std::string, std::string> expected = {
+        {"DisplayName", "Test"}, {"TargetWhite", "6500"}, {"TargetGamma", "2.20"}, {"MeasuredDeltaE", "0.42"}};
+    EXPECT_EQ(values, expected);
+
+    // A longer description, then a table of its own for B2A1.
+    ASSERT_TRUE(d.setProfileDesc("Lumivane Test Display, renamed after calibration"));
+    ASSERT_TRUE(d.read(path.c_str()));
+    const Bytes small = {'m', 'f', 't', '2', 0, 0, 0, 0};
+    ASSERT_TRUE(d.resizeTagAndWrite(sigOf4("B2A1"), small.data(), uint32_t(small.size())));
+    const Bytes after = fileBytes(path);
+    EXPECT_EQ(bytesOf(after, "B2A1"), small);
+    for (const char* sig : {"B2A0", "B2A2", "A2B0", "gamt", "vcgt", "pQOR", "rTRC", "chad"})
+        EXPECT_EQ(bytesOf(after, sig), bytesOf(before, sig)) << sig;
+    cmsHPROFILE h = cmsOpenProfileFromFile(path.c_str(), "r");
+    ASSERT_TRUE(h);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toRgb = cmsCreateTransform(lab, TYPE_Lab_DBL, h, TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
+    ASSERT_TRUE(toRgb);
+    const cmsCIELab grey {50, 0, 0};
+    uint16_t rgb[3];
+    cmsDoTransform(toRgb, &grey, rgb, 1);
+    EXPECT_NEAR(rgb[0], rgb[1], 1200);
+    EXPECT_NEAR(rgb[1], rgb[2], 1200);
+    cmsDeleteTransform(toRgb);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(h);
 }
 
 } // namespace
