@@ -4,6 +4,7 @@
 //   node pageRunner.js BASE CA run FILE EXPECT   FILE: lines "P <b64 program>" or "G <name> <b64 value>"
 //   node pageRunner.js BASE CA get PATH
 //   node pageRunner.js BASE CA post PATH JSONFILE
+//   node pageRunner.js BASE CA save URL FILE     (a plain GET as the browser makes it; prints the status)
 // "run" prints one line per window call: "C <name> <b64 arg>...", then "G <name> <b64 value>"
 // for each page global named in FILE.
 'use strict';
@@ -21,7 +22,10 @@ function fetchText(url, options, body) {
     const req = https.request(new URL(url), Object.assign({ ca: ca }, options || {}), (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
-      res.on('end', () => resolve({ status: res.statusCode, text: Buffer.concat(chunks).toString() }));
+      res.on('end', () => {
+        const body = Buffer.concat(chunks);
+        resolve({ status: res.statusCode, text: body.toString(), body: body });
+      });
     });
     req.on('error', reject);
     if (body) { req.write(body); }
@@ -99,6 +103,10 @@ async function main() {
     await run(process.argv[5], parseInt(process.argv[6], 10));
   } else if (mode === 'get') {
     process.stdout.write((await fetchText(base + process.argv[5])).text);
+  } else if (mode === 'save') {
+    const r = await fetchText(process.argv[5]);
+    fs.writeFileSync(process.argv[6], r.body);
+    process.stdout.write(String(r.status));
   } else if (mode === 'post') {
     const body = fs.readFileSync(process.argv[6]);
     process.stdout.write((await fetchText(base + process.argv[5],

@@ -77,6 +77,8 @@ public:
     // GET or POST (with a JSON body) on the server, through Node.js; the answer's text.
     std::string get(const std::string& path) const;
     std::string post(const std::string& path, const std::string& json) const;
+    // Fetches a URL of the server as the browser would and saves the body; the HTTP status.
+    int save(const std::string& url, const std::string& file) const;
     // Runs the programs in the server's page script under Node.js, waits until `expect`
     // window calls came (or a time limit), and answers every call made. Page globals
     // named in `globals` are set before and reported after as calls named "global:<name>".

@@ -195,6 +195,11 @@ std::string ProofServer::post(const std::string& path, const std::string& json) 
     return runProcess({"/usr/bin/node", runnerScript(), mUrl, mCa, "post", path, file}).out;
 }
 
+int ProofServer::save(const std::string& url, const std::string& file) const
+{
+    return std::atoi(runProcess({"/usr/bin/node", runnerScript(), mUrl, mCa, "save", url, file}).out.c_str());
+}
+
 std::vector<BridgeCall> ProofServer::run(const std::vector<std::string>& programs, size_t expect,
                                          const std::map<std::string, std::string>& globals) const
 {
