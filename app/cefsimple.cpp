@@ -2,6 +2,7 @@
 #include "app/cefsimple.h"
 
 #include "app/kxBrowserCache.h"
+#include "app/kxShellLinksWiring.h"
 #include "app/qorQuitFlag.h"
 #include "app/simple_app.h"
 #include "app/simple_handler.h"
@@ -87,6 +88,8 @@ int kxClientMain(int argc, char** argv) {
         fprintf(stderr, "Lumivane Client: the browser cannot start\n");
         return 1;
     }
+    // Forwarded page calls reach the viewer host and the page through these.
+    kxInstallShellLinks();
 
     SimpleAppDelegate delegate(false);
     delegate.setMyApp(app);

@@ -1,0 +1,99 @@
+// Receivers of web-service answers and widget data: they queue the answer as an action
+// of the widget's own layer master. Server text always travels Base64-encoded inside an
+// action, so a ",", ")", "'" or "~" in it can neither split the arguments nor chain
+// further actions; the widgets decode it.
+#include "app/coreFunctions.h"
+
+#include "foundation/Base64.h"
+
+std::string gWidgetName = "colors";
+
+namespace {
+
+std::string text(const char* s) { return s ? std::string(s) : std::string(); }
+
+void queueForWidget(const std::string& action, const std::string& target) {
+    kxViewerHostLink& host = *kxLinks().host;
+    if (!host.hasInstance()) return;
+    host.addDelayedAction(action, target);
+}
+
+std::string encoded(const char* answer) { return Base64::encode(text(answer)); }
+
+} // namespace
+
+void webservice_serverPrefsReceived(const char* answer) {
+    if (!kxLinks().host->hasInstance()) return;
+    kxLinks().webService->wsUpdateServerInjectPhase(text(answer), true);
+}
+
+void webservice_companyPrintProcessesReceived(const char* answer) {
+    kxLinks().webService->initPrintProcesses(text(answer));
+}
+
+void webservice_companiesReceived(const char* answer, const char* target) {
+    queueForWidget("getAsyncCompaniesXmlReturn(" + encoded(answer) + ")", text(target));
+}
+
+void webservice_colorLABValueReceived(const char* answer, const char* target) {
+    queueForWidget("getAsyncColorLABValueReturn('" + encoded(answer) + "')", text(target));
+}
+
+void openWidget(const char* name, int x, int y) {
+    kxWebServiceLink& ws = *kxLinks().webService;
+    ws.setPendingWidget(text(name), x, y);
+    ws.loadWSDL();
+}
+
+void profilesListWidget_getAsyncDataReturn(const char* answer) {
+    queueForWidget("getAsyncDataReturn(" + encoded(answer) + ")", "profiles");
+}
+
+void papersWidget_getAsyncDataReturn(const char* answer) {
+    queueForWidget("getAsyncDataReturn(" + encoded(answer) + ")", "papers");
+}
+
+void whitePointWidget_getAsyncDataReturn(const char* answer) {
+    queueForWidget("getAsyncDataReturn(" + encoded(answer) + ")", "whitePoint");
+}
+
+void colorsWidget_getAsyncDataReturn(const char* answer) {
+    queueForWidget("getAsyncDataReturn(" + encoded(answer) + ")", gWidgetName);
+}
+
+void profilesListWidget_getAsyncServerPrefsDataReturn(const char* answer) {
+    queueForWidget("getAsyncServerPrefsDataReturn(" + encoded(answer) + ")", "profiles");
+}
+
+// The two colour-library answers arrive already encoded by the dispatcher.
+void colorsWidget_getAsyncServerPrefsDataReturn(const char* answerBase64) {
+    queueForWidget("getAsyncServerPrefsDataReturn(" + text(answerBase64) + ")", gWidgetName);
+}
+
+void papersWidget_getAsyncServerPrefsDataReturn(const char* answerBase64) {
+    queueForWidget("getAsyncServerPrefsDataReturn(" + text(answerBase64) + ")", "papers");
+}
+
+void displaysWidget_getAsyncServerPrefsDataReturn(const char* answer) {
+    queueForWidget("getAsyncServerPrefsDataReturn(" + encoded(answer) + ")", "displays");
+}
+
+void profilesListWidget_assignSelectedProfilesToCompanyReturn() {
+    queueForWidget("assignSelectedProfilesToCompanyReturn()", "profiles");
+}
+
+void profilesListWidget_unAssignSelectedProfilesFromCompanyReturn() {
+    queueForWidget("unAssignSelectedProfilesFromCompanyReturn()", "profiles");
+}
+
+void profilesListWidget_removeSelectedProfilesFromServerReturn() {
+    queueForWidget("removeSelectedProfilesFromServerReturn()", "profiles");
+}
+
+void colorsWidget_colorLibUpdatedReturn() { queueForWidget("colorLibUpdatedReturn()", "colors"); }
+
+void colorsWidget_paperLibUpdatedReturn() { queueForWidget("paperLibUpdatedReturn()", "papers"); }
+
+void getProofFoldersXMLReturn(const char*) {
+    // Nothing in the client uses the proof-folder list received this way.
+}

@@ -1,0 +1,94 @@
+// The program's own services behind the shell's links: the bridge's JavaScript requests
+// and window, and the viewer runtime host. Parts of the program that are not built yet
+// (viewer panels, calibrator, booth drivers, logo window, downloads) keep their absent form.
+#include "app/kxShellLinksWiring.h"
+
+#include "app/kxBridgeNative.h"
+#include "app/kxCalibratorCommands.h"
+#include "app/kxShellLinks.h"
+#include "app/qorViewer.h"
+#include "app/qorViewerInstance.h"
+#include "app/simple_app.h"
+#include "app/simple_handler.h"
+#include "foundation/HandyServices.h"
+#include "server/qorProofImage.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+class BridgeBrowserLink : public kxBrowserLink {
+public:
+    void executeJavaScript(const std::string& code) override { kxExecuteJavaScriptRequest(code.c_str()); }
+    bool checkHideProoflistOption() override {
+        const std::string marker = commonFolders::getSharedSupportPath("HIDE.txt", true);
+        struct stat st {};
+        return stat(marker.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    void sendShowMessageToBrowser(bool show) override {
+        CefRefPtr<CefBrowser> browser = kxGetBridgeBrowser();
+        SimpleHandler::ShowWindow(browser ? browser : g_browser, show);
+    }
+};
+
+bool callJavaScriptFromViewer(const std::string& script) { return kxExecuteJavaScriptRequest(script.c_str()); }
+
+bool installViewerCallbacks() {
+    if (!qorViewerInstance::sCallJavascriptV6Callback)
+        qorViewerInstance::sCallJavascriptV6Callback = callJavaScriptFromViewer;
+    if (!qorViewerInstance::sCallCalibratorFunctionCallback)
+        qorViewerInstance::sCallCalibratorFunctionCallback = kxExecuteCalibratorFunctionRequest;
+    return true;
+}
+
+class ViewerHostLink : public kxViewerHostLink {
+public:
+    bool hasInstance() const override { return kxViewerInstance != nullptr; }
+    bool hasViewer() const override { return viewer() != nullptr; }
+    void createViewerAndCalibratorInstances() override {
+        qorViewerInstance::createViewerAndCalibratorInstances(installViewerCallbacks);
+    }
+    void createSplashInstance() override { qorViewerInstance::createInstance("Splash"); }
+    void setClientVersion(const std::string& version) override { qorViewerInstance::sClientVersion = version; }
+    std::string resourcesFolder() const override { return qorViewerInstance::sResourcesFolder; }
+    void addDelayedAction(const std::string& action, const std::string& target) override {
+        if (auto instance = kxViewerInstance) instance->addDelayedAction(action, target);
+    }
+    void startDesktopViewer(const std::string& url, int id, const std::string& description,
+                            const std::string& permissions, const std::string& localPrefs) override {
+        if (auto instance = kxViewerInstance) instance->startDesktopViewer(url, id, description, permissions, localPrefs);
+    }
+    void terminateDesktopViewer() override {
+        if (auto instance = kxViewerInstance) instance->terminateDesktopViewer();
+    }
+    bool receivedNewNoteIDFromServer(int noteID) override {
+        auto image = selectedImage();
+        if (image) image->receivedNewNoteIDFromServer(noteID);
+        return image != nullptr;
+    }
+    bool setImageLocked(bool locked) override {
+        auto image = selectedImage();
+        if (image) image->setImageLocked(locked);
+        return image != nullptr;
+    }
+    // The viewer's panel operations (log-in state, plug-in lists, booth, spots, sign-offs,
+    // printing) arrive with the viewer's panels; until then they are not carried out.
+
+private:
+    static std::shared_ptr<qorViewer> viewer() { return kxViewerInstance ? kxViewerInstance->KXGetViewer() : nullptr; }
+    static std::shared_ptr<qorProofImage> selectedImage() {
+        auto v = viewer();
+        return v ? v->mCurrentProofImage : nullptr;
+    }
+};
+
+} // namespace
+
+void kxInstallShellLinks() {
+    static BridgeBrowserLink browser;
+    static ViewerHostLink host;
+    kxShellLinks& links = kxLinks();
+    links.browser = &browser;
+    links.host = &host;
+    installViewerCallbacks();
+}

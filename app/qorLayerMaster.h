@@ -1,0 +1,79 @@
+// The overlay manager of one view or window as the viewer runtime host uses it: its
+// queue of delayed actions with their dispatch, and its repaint requests.
+#pragma once
+
+#include "foundation/qorMutex.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class qorViewer;
+class qorViewerInstance;
+
+// Anything that can own a layer master: a GL view, a window, a floating widget.
+class qorViewerObject {
+public:
+    virtual ~qorViewerObject() = default;
+    // Carries out a repaint of the object's view (asked for by its layer master).
+    virtual void setNeedsDisplayOS() {}
+};
+
+// The viewport shared by an instance's layer masters.
+struct qorViewport {
+    double top = 0, left = 0, bottom = 0, right = 0;
+};
+
+class qorLayerMaster : public std::enable_shared_from_this<qorLayerMaster> {
+public:
+    using ViewerActionCallback =
+        std::function<void(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data, int64_t number)>;
+    using PlainActionCallback = std::function<void(const std::string& action, void* userData)>;
+
+    // The container is kept weakly: the layer master never keeps its view alive.
+    qorLayerMaster(std::shared_ptr<qorViewerInstance> instance, const std::shared_ptr<qorViewerObject>& container);
+    qorLayerMaster(const qorLayerMaster&) = delete;
+    qorLayerMaster& operator=(const qorLayerMaster&) = delete;
+
+    // Any thread. "~flushDelayedActions" empties the queue first; a duplicate, an empty
+    // action or one without any action callback is not queued; a repaint is asked for
+    // in every case.
+    void addDelayedAction(const std::string& action);
+    void clearDelayedActions();
+    // Main thread: takes the whole queue under the mutex, then runs the actions without it.
+    void performDelayedActionsMainThread();
+    // Main thread: repaints the view when a repaint was asked for since the last pass.
+    void manageNeedsDisplay();
+    void setNeedsDisplay();
+
+    void containerDestroyed();
+    // Whether this layer master belongs to the object (see the host's ownership rule).
+    bool belongsTo(const qorViewerObject* object) const;
+    std::shared_ptr<qorViewerObject> container() const;
+
+    void setViewerActionCallback(std::weak_ptr<qorViewer> viewer, ViewerActionCallback callback);
+    void setPlainActionCallback(PlainActionCallback callback, void* userData);
+    void destroyWatermarkPatch() { ++mWatermarkRemovals; }
+
+    std::vector<std::string> queuedActions();
+
+    std::string mName;
+    int64_t mId = 0;
+    bool mClosing = false;
+    int mWatermarkRemovals = 0;
+
+private:
+    std::weak_ptr<qorViewerInstance> mInstance;
+    std::weak_ptr<qorViewerObject> mContainer;
+    qorMutex mMutex{""};
+    std::vector<std::string> mQueue;
+    bool mNeedsDisplay = false;
+
+    std::weak_ptr<qorViewer> mViewer;
+    ViewerActionCallback mViewerCallback;
+    PlainActionCallback mPlainCallback;
+    void* mPlainUserData = nullptr;
+    void dispatch(const std::string& action);
+};

@@ -1,0 +1,734 @@
+// The viewer instances: registry, delayed actions, overdraw objects, run flags, the
+// browser-side callbacks, the viewer-loop handshake, proof open and close sequencing and
+// the proof updates.
+#include "app/qorViewerInstance.h"
+
+#include "app/qorTimer.h"
+#include "app/qorViewer.h"
+#include "app/qorViewerRun.h"
+#include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
+#include "foundation/HandyServices.h"
+#include "foundation/logz.h"
+#include "server/qorProofDescription.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+std::shared_ptr<qorViewerInstance> kxViewerInstance;
+
+std::vector<std::shared_ptr<qorViewerInstance>> qorViewerInstance::sInstances;
+int qorViewerInstance::sInstanceCreationIndex = 1;
+bool qorViewerInstance::sPauseRendering = false;
+bool qorViewerInstance::sCancelMeasuring = false;
+bool qorViewerInstance::sPauseDownloading = false;
+bool qorViewerInstance::sCancelEditing = false;
+bool (*qorViewerInstance::sCallJavascriptV6Callback)(const std::string&) = nullptr;
+void (*qorViewerInstance::sBrowserDownloadByIdCallback)(const std::string&, const std::string&) = nullptr;
+bool (*qorViewerInstance::sCallCalibratorFunctionCallback)(const std::string&) = nullptr;
+void (*qorViewerInstance::sDoMessageLoopWorkCallback)() = nullptr;
+void (*qorViewerInstance::sStartRunTaskCallback)(void (*)(void*), void*) = nullptr;
+std::string qorViewerInstance::sServerVersion;
+std::string qorViewerInstance::sClientVersion;
+std::string qorViewerInstance::sResourcesFolder;
+float qorViewerInstance::sSimulationFactor = 0.5f;
+int64_t qorViewerInstance::sLoadProfileTime = 10;
+proofOpenSynch qorViewerInstance::mProofOpenSynch;
+
+namespace {
+logz gTermLog("TERM", "", true, "orange");
+
+// The proof model's view of an instance; weak, so that parameters and proof images
+// never keep their instance alive.
+class qorViewerInstanceLink : public qorProofLink {
+public:
+    explicit qorViewerInstanceLink(std::weak_ptr<qorViewerInstance> instance) : mInstance(std::move(instance)) {}
+
+    void callJavaScriptV6(const std::string& script) override { qorViewerInstance::callJavaScriptV6(script); }
+    void assignProofNoteID(qorProofNote& note, int32_t id) override { note.NoteID = id; }
+    void assignProofSignoffID(qorProofSignoff& signoff, int32_t id) override { signoff.NoteID = id; }
+    std::string sessionUsername() const override
+    {
+        auto viewer = viewerNow();
+        return viewer && viewer->mParams ? viewer->mParams->username : std::string();
+    }
+    std::string signoffModel() const override
+    {
+        auto viewer = viewerNow();
+        return viewer && viewer->mParams ? viewer->mParams->serverPrefs.signoffModel : std::string("5.x");
+    }
+    std::shared_ptr<qorViewerInstance> instance() const { return mInstance.lock(); }
+
+private:
+    std::shared_ptr<qorViewer> viewerNow() const
+    {
+        auto instance = mInstance.lock();
+        return instance ? instance->KXGetViewer() : nullptr;
+    }
+    std::weak_ptr<qorViewerInstance> mInstance;
+};
+} // namespace
+
+// ---- proofOpenSynch ----
+
+void proofOpenSynch::scheduleProofOpen(const std::string& server, int32_t proofImageID, const std::string& description,
+                                       const std::string& permissions, const std::string& localPrefs)
+{
+    mMutex.lock(false, "scheduleProofOpen");
+    mServer = server;
+    mProofImageID = proofImageID;
+    mDescription = description;
+    mPermissions = permissions;
+    mLocalPrefs = localPrefs;
+    mOpenPending = true;
+    mMutex.unlock("scheduleProofOpen");
+    installViewerEventsHook();
+}
+
+bool proofOpenSynch::proofReady()
+{
+    mMutex.lock(false, "proofReady");
+    const bool ready = mOpenPending;
+    mMutex.unlock("proofReady");
+    return ready;
+}
+
+bool proofOpenSynch::proofClosing()
+{
+    return closingState() != ClosingState::idle;
+}
+
+proofOpenSynch::ClosingState proofOpenSynch::closingState()
+{
+    mMutex.lock(false, "closingState");
+    const ClosingState state = mCloseRequested ? ClosingState::closeRequested
+                               : mDisconnected ? ClosingState::disconnected
+                               : mReadyToDestroy ? ClosingState::readyToDestroy
+                                                 : ClosingState::idle;
+    mMutex.unlock("closingState");
+    return state;
+}
+
+void proofOpenSynch::startClosingProof()
+{
+    mMutex.lock(false, "startClosingProof");
+    mCloseRequested = true;
+    mDisconnected = mReadyToDestroy = false;
+    mMutex.unlock("startClosingProof");
+}
+
+void proofOpenSynch::continueClosingProof()
+{
+    mMutex.lock(false, "continueClosingProof");
+    mDisconnected = true;
+    mCloseRequested = mReadyToDestroy = false;
+    mMutex.unlock("continueClosingProof");
+}
+
+void proofOpenSynch::finishClosingProof()
+{
+    mMutex.lock(false, "finishClosingProof");
+    mReadyToDestroy = true;
+    mCloseRequested = mDisconnected = false;
+    mMutex.unlock("finishClosingProof");
+}
+
+void proofOpenSynch::afterClosingProof()
+{
+    mMutex.lock(false, "afterClosingProof");
+    mCloseRequested = mDisconnected = mReadyToDestroy = false;
+    mLastUpdate.clear();
+    mMutex.unlock("afterClosingProof");
+}
+
+void proofOpenSynch::launchProof()
+{
+    mMutex.lock(false, "launchProof");
+    mOpenPending = false;
+    const std::string server = mServer, description = mDescription, permissions = mPermissions,
+                      localPrefs = mLocalPrefs;
+    const int32_t proofImageID = mProofImageID;
+    mMutex.unlock("launchProof");
+    startViewerFloating(kxViewerInstance, server, proofImageID, description, permissions, localPrefs);
+}
+
+std::string proofOpenSynch::lastUpdate()
+{
+    mMutex.lock(false, "lastUpdate");
+    std::string text = mLastUpdate;
+    mMutex.unlock("lastUpdate");
+    return text;
+}
+
+void proofOpenSynch::setLastUpdate(const std::string& text)
+{
+    mMutex.lock(false, "setLastUpdate");
+    mLastUpdate = text;
+    mMutex.unlock("setLastUpdate");
+}
+
+// ---- construction and registry ----
+
+qorViewerInstance::qorViewerInstance(Token, const std::string& id) : mId(id), mCreationIndex(sInstanceCreationIndex++)
+{
+}
+
+qorViewerInstance::~qorViewerInstance()
+{
+    ApplicationServices::dbLog("~qorViewerInstance destructor this=%p\n", static_cast<void*>(this));
+    ApplicationServices::dbLog("DONE() ~qorViewerInstance destructor this=%p\n", static_cast<void*>(this));
+}
+
+std::shared_ptr<qorViewerInstance> qorViewerInstance::createInstance(const std::string& id)
+{
+    deleteInstanceById(id);
+    auto instance = std::make_shared<qorViewerInstance>(Token{}, id);
+    sInstances.push_back(instance);
+    return instance;
+}
+
+void qorViewerInstance::deleteInstanceById(const std::string& id)
+{
+    if (auto instance = findInstance(id))
+        removeInstanceRef(instance);
+}
+
+void qorViewerInstance::removeInstanceRef(const std::shared_ptr<qorViewerInstance>& instance)
+{
+    auto it = std::find(sInstances.begin(), sInstances.end(), instance);
+    if (it != sInstances.end())
+        sInstances.erase(it);
+}
+
+std::shared_ptr<qorViewerInstance> qorViewerInstance::findInstance(const std::string& id)
+{
+    for (const auto& instance : sInstances)
+        if (instance->mId == id)
+            return instance;
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<qorViewerInstance>> qorViewerInstance::instances()
+{
+    return sInstances;
+}
+
+std::shared_ptr<qorViewer> qorViewerInstance::getExistingKXGetViewer()
+{
+    for (const auto& instance : sInstances)
+        if (auto viewer = instance->KXGetViewer())
+            return viewer;
+    return nullptr;
+}
+
+std::shared_ptr<qorViewer> qorViewerInstance::KXGetViewer() const
+{
+    std::lock_guard<std::mutex> guard(mRefsMutex);
+    return mViewer;
+}
+
+// ---- delayed actions and repaint ----
+
+void qorViewerInstance::addDelayedAction(const std::string& action, const std::string& target)
+{
+    std::shared_ptr<qorLayerMaster> master;
+    {
+        std::lock_guard<std::mutex> guard(mRefsMutex);
+        if (target.empty() && mViewer && mViewer->layout()->overdraw()) {
+            master = mViewer->layout()->overdraw();
+        } else {
+            for (const auto& candidate : mLayerMasters) {
+                if (target.empty() || candidate->mName == target) {
+                    master = candidate;
+                    break;
+                }
+            }
+        }
+    }
+    if (master)
+        master->addDelayedAction(action);
+}
+
+std::vector<std::shared_ptr<qorLayerMaster>> qorViewerInstance::layerMasters() const
+{
+    std::lock_guard<std::mutex> guard(mRefsMutex);
+    return mLayerMasters;
+}
+
+void qorViewerInstance::clearAllDelayedActions()
+{
+    for (const auto& master : layerMasters())
+        master->clearDelayedActions();
+}
+
+void qorViewerInstance::performDelayedActionsMainThread()
+{
+    for (const auto& master : layerMasters())
+        master->performDelayedActionsMainThread();
+}
+
+void qorViewerInstance::manageSetNeedsDisplay()
+{
+    for (const auto& master : layerMasters())
+        master->manageNeedsDisplay();
+}
+
+void qorViewerInstance::performInstancesDelayedActions()
+{
+    for (const auto& instance : instances())
+        instance->performDelayedActionsMainThread();
+}
+
+void qorViewerInstance::manageInstancesSetNeedsDisplay()
+{
+    for (const auto& instance : instances())
+        instance->manageSetNeedsDisplay();
+}
+
+// ---- overdraw objects ----
+
+std::shared_ptr<qorLayerMaster> qorViewerInstance::QORCreateOverdrawObject(
+    const std::shared_ptr<qorViewerObject>& object, const std::string& name, int64_t id)
+{
+    QORDestroyOverdrawObject(object.get());
+    auto master = std::make_shared<qorLayerMaster>(shared_from_this(), object);
+    master->mName = name;
+    master->mId = id;
+    std::lock_guard<std::mutex> guard(mRefsMutex);
+    mLayerMasters.push_back(master);
+    return master;
+}
+
+void qorViewerInstance::QORDestroyOverdrawObject(const qorViewerObject* object, bool /*unused*/)
+{
+    setSpecialRenderFlags4Termination();
+    std::vector<std::shared_ptr<qorLayerMaster>> gone;
+    {
+        std::lock_guard<std::mutex> guard(mRefsMutex);
+        for (auto it = mLayerMasters.begin(); it != mLayerMasters.end();) {
+            if ((*it)->belongsTo(object)) {
+                gone.push_back(*it);
+                it = mLayerMasters.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const auto& master : gone)
+        master->containerDestroyed();
+}
+
+std::shared_ptr<qorLayerMaster> qorViewerInstance::QORGetOverdrawObject(const qorViewerObject* object) const
+{
+    std::lock_guard<std::mutex> guard(mRefsMutex);
+    for (const auto& master : mLayerMasters) {
+        if (master->mClosing)
+            continue;
+        if (!object)
+            return master;
+        auto container = master->container();
+        if (container && container.get() == object)
+            return master;
+    }
+    return nullptr;
+}
+
+// ---- run flags ----
+
+bool qorViewerInstance::stopEverything()
+{
+    sPauseRendering = sCancelMeasuring = sPauseDownloading = sCancelEditing = true;
+    return true;
+}
+
+void qorViewerInstance::enableEverything()
+{
+    sPauseRendering = sCancelMeasuring = sPauseDownloading = sCancelEditing = false;
+}
+
+// ---- special render flags ----
+
+std::string qorViewerInstance::noTextureMarkerPath()
+{
+    return commonFolders::getUserTmpPath("notexture.tmp", true);
+}
+
+void qorViewerInstance::setSpecialRenderFlags4Print()
+{
+    ApplicationServices::writeTextFile(noTextureMarkerPath().c_str(), "1");
+}
+
+void qorViewerInstance::setSpecialRenderFlags4Termination()
+{
+    ApplicationServices::dbLog("setSpecialRenderFlags4Termination\n");
+    ApplicationServices::writeTextFile(noTextureMarkerPath().c_str(), "1");
+}
+
+void qorViewerInstance::restoreSpecialRenderFlags()
+{
+    std::error_code ec;
+    std::filesystem::remove(noTextureMarkerPath(), ec);
+}
+
+bool qorViewerInstance::dontDeleteTexturesFlagSet()
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(noTextureMarkerPath(), ec);
+}
+
+// ---- browser side ----
+
+bool qorViewerInstance::callJavaScriptV6(const char* script)
+{
+    if (!script)
+        return true;
+    if (!sCallJavascriptV6Callback)
+        return false;
+    return sCallJavascriptV6Callback(script);
+}
+
+std::string qorViewerInstance::escapeForSingleQuotedJavaScript(const std::string& text)
+{
+    std::string escaped;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            escaped += "\\\\";
+        } else if (c == '\'') {
+            escaped += "\\'";
+        } else if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\r') {
+            escaped += "\\r";
+        } else if (text.compare(i, 3, "\xE2\x80\xA8") == 0 || text.compare(i, 3, "\xE2\x80\xA9") == 0) {
+            // The line and paragraph separators end a string literal too.
+            escaped += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+void qorViewerInstance::showProofList(bool show, const std::string& text)
+{
+    callJavaScriptV6("showProofList(" + std::string(show ? "1" : "0") + ", '" + escapeForSingleQuotedJavaScript(text) +
+                     "');");
+}
+
+bool qorViewerInstance::startDownload(const std::string& identifier, const std::string& url)
+{
+    if (!sBrowserDownloadByIdCallback)
+        return false;
+    sBrowserDownloadByIdCallback(identifier, url);
+    return true;
+}
+
+bool qorViewerInstance::callCalibratorFunction(const std::string& command)
+{
+    if (sCallCalibratorFunctionCallback)
+        sCallCalibratorFunctionCallback(command);
+    return true;
+}
+
+void qorViewerInstance::closeAllEditing()
+{
+    if (auto viewer = KXGetViewer())
+        viewer->closeAllEditing();
+}
+
+bool qorViewerInstance::makeCurrentContextGL()
+{
+    auto viewer = KXGetViewer();
+    return viewer ? viewer->makeCurrentContextGL() : true;
+}
+
+void qorViewerInstance::setEnableUpdateCalibration(bool enable)
+{
+    if (auto viewer = KXGetViewer())
+        viewer->mUpdateCalibration = enable;
+}
+
+const qorServerPrefs* qorViewerInstance::serverPrefsFromViewer() const
+{
+    auto viewer = KXGetViewer();
+    return viewer ? viewer->serverPrefs() : nullptr;
+}
+
+std::string qorViewerInstance::getCacheFolder()
+{
+    return commonFolders::getSharedSupportPath("Lumivane/Cache");
+}
+
+std::shared_ptr<qorProofLink> qorViewerInstance::proofLink()
+{
+    if (!mProofLink)
+        mProofLink = std::make_shared<qorViewerInstanceLink>(weak_from_this());
+    return mProofLink;
+}
+
+std::shared_ptr<qorViewerInstance> qorViewerInstance::fromProofLink(const std::shared_ptr<qorProofLink>& link)
+{
+    auto own = std::dynamic_pointer_cast<qorViewerInstanceLink>(link);
+    return own ? own->instance() : nullptr;
+}
+
+// ---- viewer loop flag and thread-exit lock ----
+
+void qorViewerInstance::setTerminateViewerLoopFlag(bool terminate)
+{
+    mLoopMutex.lock(false, "setTerminateViewerLoopFlag");
+    mTerminateViewerLoop = terminate;
+    mLoopMutex.unlock("setTerminateViewerLoopFlag");
+}
+
+bool qorViewerInstance::isTerminateViewerLoopFlag()
+{
+    mLoopMutex.lock(false, "isTerminateViewerLoopFlag");
+    const bool terminate = mTerminateViewerLoop;
+    mLoopMutex.unlock("isTerminateViewerLoopFlag");
+    return terminate;
+}
+
+void qorViewerInstance::setExitViewerThreadFlag(bool set)
+{
+    if (set)
+        mThreadExitMutex.lock(false, "setExitViewerThreadFlag");
+    else
+        mThreadExitMutex.unlock("setExitViewerThreadFlag");
+}
+
+void qorViewerInstance::waitExitViewerThreadFlag()
+{
+    mThreadExitMutex.lock(false, "waitExitViewerThreadFlag");
+    mThreadExitMutex.unlock("waitExitViewerThreadFlag");
+}
+
+// ---- viewer lifetime ----
+
+void qorViewerInstance::startDesktopViewer(const std::string& server, int32_t proofImageID,
+                                           const std::string& description, const std::string& permissions,
+                                           const std::string& localPrefs)
+{
+    mProofOpenSynch.scheduleProofOpen(server, proofImageID, description, permissions, localPrefs);
+    ApplicationServices::dbLog("PROOFIMAGEID=%d\n", proofImageID);
+}
+
+void qorViewerInstance::terminateDesktopViewer()
+{
+    setTerminateViewerLoopFlag(true);
+    waitExitViewerThreadFlag();
+    setTerminateViewerLoopFlag(false);
+}
+
+void qorViewerInstance::manageViewerOpen()
+{
+    if (!mProofOpenSynch.proofClosing() && mProofOpenSynch.proofReady())
+        mProofOpenSynch.launchProof();
+}
+
+void qorViewerInstance::manageViewerTermination()
+{
+    for (const auto& instance : instances()) {
+        auto viewer = instance->KXGetViewer();
+        if (!viewer)
+            continue;
+        switch (mProofOpenSynch.closingState()) {
+        case proofOpenSynch::ClosingState::closeRequested:
+            gTermLog.printfOrange("disconnectKXViewer\n");
+            if (viewer->mMinimised) {
+                gTermLog.printfOrange("-->minimized..restore first\n");
+                viewer->restoreViewer();
+                mProofOpenSynch.startClosingProof();
+            } else {
+                instance->KXDisconnectViewer_MainThread();
+            }
+            break;
+        case proofOpenSynch::ClosingState::disconnected:
+            gTermLog.printfOrange("disconnectedReady2Destroy\n");
+            mProofOpenSynch.finishClosingProof();
+            break;
+        case proofOpenSynch::ClosingState::readyToDestroy:
+            gTermLog.printfOrange("destroyKXViewer!\n");
+            instance->KXDestroyViewer_MainThread();
+            break;
+        case proofOpenSynch::ClosingState::idle:
+            break;
+        }
+    }
+}
+
+std::shared_ptr<qorViewer> qorViewerInstance::KXCreateViewer_MainThread()
+{
+    auto viewer = std::make_shared<qorViewer>(shared_from_this());
+    std::lock_guard<std::mutex> guard(mRefsMutex);
+    mViewer = viewer;
+    return viewer;
+}
+
+void qorViewerInstance::ScheduleKXViewerDestroyOnMainThread()
+{
+    mProofOpenSynch.startClosingProof();
+}
+
+void qorViewerInstance::KXDisconnectViewer_MainThread()
+{
+    auto viewer = KXGetViewer();
+    if (!viewer) {
+        mProofOpenSynch.afterClosingProof();
+        return;
+    }
+    fprintf(stderr, "KXDisconnectViewer_MainThread...\n");
+    viewer->closeProof();
+    mProofOpenSynch.continueClosingProof();
+}
+
+void qorViewerInstance::KXDestroyViewer_MainThread()
+{
+    if (auto viewer = KXGetViewer()) {
+        fprintf(stderr, "KXDestroyViewer_MainThread...\n");
+        ApplicationServices::dbLog("Destroy viewer\n");
+        ApplicationServices::dbLog("terminateSession\n");
+        viewer->terminateSession();
+        ApplicationServices::dbLog("destroyDesktopView\n");
+        viewer->layout()->destroyDesktopView();
+        ApplicationServices::dbLog("delete viewer\n");
+        {
+            std::lock_guard<std::mutex> guard(mRefsMutex);
+            mViewer.reset();
+        }
+        viewer.reset();
+        ApplicationServices::dbLog("KXDestroyViewer out\n");
+        setTerminateViewerLoopFlag(false);
+    }
+    mProofOpenSynch.afterClosingProof();
+}
+
+// ---- proof updates ----
+
+std::shared_ptr<qorViewerParams> qorViewerInstance::parseUpdate(const std::string& base64Description)
+{
+    const std::string description = Base64::decode(base64Description);
+    auto fresh = std::make_shared<qorViewerParams>(proofLink());
+    if (!parseViewerParms(*fresh, description, nullptr, nullptr))
+        return nullptr;
+    return fresh;
+}
+
+void qorViewerInstance::applyProofUpdate(qorViewer& viewer, qorViewerParams& fresh)
+{
+    const qorViewerParamsChanged changes = viewer.mParams->updateFrom(fresh);
+    const auto& layout = viewer.layout();
+
+    if (!changes.removedProofImageIDs.empty()) {
+        const std::set<int32_t> removed(changes.removedProofImageIDs.begin(), changes.removedProofImageIDs.end());
+        std::vector<int32_t> ids;
+        for (const auto& img : layout->images())
+            if (img->mProofImage && removed.count(img->mProofImage->proofImageID))
+                ids.push_back(img->mId);
+        for (int32_t id : ids)
+            layout->removeImgById(id);
+    }
+    if (auto master = layout->overdraw())
+        master->destroyWatermarkPatch();
+    viewer.mCurrentProofImage.reset();
+
+    viewer.createThumbnailsBar();
+    viewer.createToolBar();
+    viewer.checkEnableOMI(viewer.mDisplays.empty() ? 0 : viewer.mDisplays.front(), false);
+    viewer.applyFiltersToThumbs();
+
+    const auto items = layout->images();
+    for (const auto& img : items) {
+        const int32_t proofImageID = img->mProofImage ? img->mProofImage->proofImageID : -1;
+        auto image = proofImages::getProofImageByID(viewer.mParams.get(), proofImageID);
+        if (!image)
+            continue;
+        const int32_t index = proofImages::getIndexInListFromProofImageID(viewer.mParams.get(), proofImageID);
+        viewer.selectImg(layout->setSrc(img->mLayoutIndex, index, viewer.mParams->server + image->imageLocation, image));
+    }
+
+    viewer.togglePanel(viewer.mCurrentPanel, true);
+    viewer.refreshCurrentPanel();
+    viewer.enableDock();
+}
+
+void qorViewerInstance::updateProofCallback(const std::string& base64Description)
+{
+    auto viewer = KXGetViewer();
+    if (!viewer || !viewer->mParams) {
+        enableEverything();
+        return;
+    }
+    mProofOpenSynch.setLastUpdate(base64Description);
+    qorTimer::holdAllTimers();
+    if (auto fresh = parseUpdate(base64Description))
+        applyProofUpdate(*viewer, *fresh);
+    // The fresh record now holds the previous images and profiles; it goes here, and
+    // whatever still uses one of them keeps that one alive.
+    enableEverything();
+    qorTimer::unholdAllTimers();
+}
+
+void qorViewerInstance::updateReadOnlyProofCallback(const std::string& base64Description)
+{
+    auto viewer = KXGetViewer();
+    if (!viewer) {
+        enableEverything();
+        return;
+    }
+    mProofOpenSynch.setLastUpdate(base64Description);
+    qorTimer::holdAllTimers();
+    if (auto fresh = parseUpdate(base64Description))
+        viewer->mReadOnlyParams = std::move(fresh);
+    enableEverything();
+    qorTimer::unholdAllTimers();
+}
+
+void qorViewerInstance::updateNotesCallback(const std::string& base64Notes)
+{
+    auto viewer = KXGetViewer();
+    if (!viewer || !viewer->mParams || viewer->mTextEditing || viewer->mDrawingMarkup)
+        return;
+    qorTimer::holdAllTimers();
+    if (parseNotes(*viewer->mParams, Base64::decode(base64Notes))) {
+        viewer->unselectNotesCurrentImg();
+        viewer->createNotesListPanel();
+        viewer->enableDock();
+    }
+    enableEverything();
+    qorTimer::unholdAllTimers();
+}
+
+// ---- one-time set-up ----
+
+bool qorViewerInstance::createViewerAndCalibratorInstances(bool (*setup)())
+{
+    if (sInstanceCreationIndex == 1) {
+        if (setup)
+            setup();
+        for (const char* name : {"Dazuvaz Iruzuv.log", "BenQ.log", "QA.log", "calibrator2.log", "IE.log",
+                                 "server.log", "viewer2.log", "errors.log"})
+            ApplicationServices::addLogFile2BlackList(name);
+        for (const char* name : {"VOZedev.log", "DBLOG.log", "MEAS_TIME.log", "MEAS.log", "Gamma.log", "viewer.log",
+                                 "loadProfileTest.log", "debug.log", "eizo.log", "font.log", "calibrator.log",
+                                 "BenQ.log", "QA.log", "ALL.log", "MEAS_TIME.log", "errors.log"})
+            ApplicationServices::clearLog(name, 0);
+    }
+    auto viewerInstance = findInstance("Viewer");
+    if (!viewerInstance)
+        viewerInstance = createInstance("Viewer");
+    commonFolders::customViewerResourcesPath = sResourcesFolder;
+    const int32_t patchCounts[6] = {33, 0, 32, 33, 34, 34};
+    std::copy(std::begin(patchCounts), std::end(patchCounts), ApplicationServices::grayScalePatchesCount);
+    kxViewerInstance = viewerInstance;
+    // No calibrator is made here yet; its instance is made once, for when there is one.
+    if (!findInstance("Calibrator")) {
+        createInstance("Calibrator");
+        commonFolders::customCalibratorResourcesPath = sResourcesFolder;
+    }
+    return true;
+}

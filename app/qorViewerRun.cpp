@@ -1,0 +1,313 @@
+// Viewer launch, the "RUNLOOP" viewer thread, the main-loop hook of the viewer side, the
+// viewer's action dispatcher and the Escape key of our own windows.
+#include "app/qorViewerRun.h"
+
+#include "app/qorViewer.h"
+#include "app/qorViewerInstance.h"
+#include "foundation/ApplicationServices.h"
+#include "foundation/HandyServices.h"
+#include "foundation/OSXServices.h"
+#include "foundation/logz.h"
+#include "server/qorProofDescription.h"
+
+#include <FL/Enumerations.H>
+#include <FL/Fl.H>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <system_error>
+#include <thread>
+
+namespace {
+logz gRunLog("qorViewerRun");
+logz gLoopLog("RUNLOOP", "", true, "orange");
+
+std::atomic<bool> gEscapeDown{false};
+
+// Every FLTK event of our windows passes here first.
+int escapeWatchDispatch(int event, Fl_Window* window)
+{
+    kxEscapeKeyFromFLTKEvent(event, Fl::event_key());
+    return Fl::handle_(event, window);
+}
+
+// The text-input windows are FLTK windows: their pending events are handled without
+// waiting, so the main loop's pass never blocks here.
+void processFLTK()
+{
+    if (Fl::first_window())
+        Fl::check();
+}
+
+// The viewer side's text-input manager arrives with the UI; nothing is scheduled yet.
+bool manageFLTK()
+{
+    return false;
+}
+
+// A name for the per-user cache folder of a server: a plain relative path, nothing
+// that could leave the per-user folder.
+bool isSafeCacheFolderName(const std::string& name)
+{
+    if (name.empty() || name.front() == '/')
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+int runViewerThread(std::shared_ptr<qorViewerParams> params, std::shared_ptr<qorViewerInstance> instance,
+                    std::promise<void> holdsExitLock)
+{
+    ApplicationServices::dbLog("runViewerThread\n");
+    ApplicationServices::dbLog("start runloop\n");
+    gLoopLog.printfOrange("set flags\n");
+    params.reset();
+
+    instance->setExitViewerThreadFlag(true);
+    // The launcher waits for this, so a terminate request can never miss the loop.
+    holdsExitLock.set_value();
+
+    if (instance->isTerminateViewerLoopFlag()) {
+        gLoopLog.printfOrange("lets don't go to loop because another instance is terminating\n");
+        instance->setTerminateViewerLoopFlag(false);
+        instance->setExitViewerThreadFlag(false);
+        return 0;
+    }
+    instance->setTerminateViewerLoopFlag(false);
+    gLoopLog.printfOrange("start loop\n");
+    // The viewer's run loop: wait for the terminate request.
+    do {
+        ApplicationServices::sleep(5);
+    } while (!instance->isTerminateViewerLoopFlag());
+    ApplicationServices::dbLog("terminating runloop\n");
+    ApplicationServices::dbLog("leaving runloop\n");
+
+    gLoopLog.printfOrange("OUT of loop\n");
+    gLoopLog.printfOrange("schedule destroy\n");
+    instance->ScheduleKXViewerDestroyOnMainThread();
+
+    ApplicationServices::dbLog("end thread sync flag\n");
+    instance->setExitViewerThreadFlag(false);
+    instance.reset();
+
+    ApplicationServices::dbLog("exit viewer pthread, notify browser if this is a session\n");
+    gLoopLog.printfOrange("quit\n");
+    qorViewerInstance::callJavaScriptV6("window.quitBrowserAppIfSession()");
+    return 0;
+}
+} // namespace
+
+std::string viewerServerHost(const std::string& server)
+{
+    const size_t mark = server.find_first_of(":/");
+    const size_t from = mark == std::string::npos ? 2 : mark + 3;
+    return from < server.size() ? server.substr(from) : std::string();
+}
+
+std::shared_ptr<qorViewerParams> startViewerCommon(const std::shared_ptr<qorViewerInstance>& instance,
+                                                   const std::string& server, int32_t proofImageID,
+                                                   const std::string& description, const std::string& permissions,
+                                                   const std::string& localPrefs)
+{
+    ApplicationServices::dbLog("startViewerCommon\n");
+    qorViewerInstance::restoreSpecialRenderFlags();
+    auto params = std::make_shared<qorViewerParams>(instance ? instance->proofLink() : nullptr);
+    if (!parseViewerParms(*params, description, &permissions, &localPrefs))
+        return params;
+    params->server = server;
+    params->startProofImageID = proofImageID;
+    params->serverHost = viewerServerHost(server);
+    if (isSafeCacheFolderName(params->serverHost))
+        params->serverCacheFolder = commonFolders::getUserTmpPath(params->serverHost, false);
+    return params;
+}
+
+bool launchViewer(const std::shared_ptr<qorViewerParams>& params)
+{
+    ApplicationServices::dbLog("launchViewer\n");
+    auto instance = qorViewerInstance::fromProofLink(params->instance);
+    if (!instance)
+        return true;
+    auto viewer = instance->KXGetViewer();
+    if (!viewer)
+        viewer = instance->KXCreateViewer_MainThread();
+    installViewerEventsHook();
+    viewer->initFromParams(params);
+    ApplicationServices::dbLog("done initFromParams\n");
+    viewer->deleteSomeCachedFilesAtStartup();
+    return true;
+}
+
+int startViewerFloating(const std::shared_ptr<qorViewerInstance>& instance, const std::string& server,
+                        int32_t proofImageID, const std::string& description, const std::string& permissions,
+                        const std::string& localPrefs)
+{
+    if (!instance)
+        return EINVAL;
+    auto params = startViewerCommon(instance, server, proofImageID, description, permissions, localPrefs);
+    ApplicationServices::dbLog("ready to run\n");
+    launchViewer(params);
+    std::promise<void> holdsExitLock;
+    std::future<void> started = holdsExitLock.get_future();
+    try {
+        std::thread(runViewerThread, params, instance, std::move(holdsExitLock)).detach();
+    } catch (const std::system_error& e) {
+        return e.code().value() ? e.code().value() : EAGAIN;
+    }
+    started.wait();
+    return 0;
+}
+
+void installViewerEventsHook()
+{
+    ApplicationServices::sViewerThreadEventsCallback = &manageEventOnViewerThreadCallback;
+    static bool sWatching = false;
+    if (!sWatching) {
+        sWatching = true;
+        Fl::event_dispatch(&escapeWatchDispatch);
+    }
+}
+
+int manageEventOnViewerThreadCallback()
+{
+    qorViewerInstance::performInstancesDelayedActions();
+    if (manageFLTK())
+        OSXServices::processMessages();
+    processFLTK();
+    qorViewerInstance::manageInstancesSetNeedsDisplay();
+    qorViewerInstance::manageViewerTermination();
+    qorViewerInstance::manageViewerOpen();
+    if (kxEscapeKeyIsDown()) {
+        if (auto viewer = qorViewerInstance::getExistingKXGetViewer())
+            viewer->keyEvent(27);
+    }
+    return 0;
+}
+
+// ---- the action dispatcher ----
+
+std::string viewerActionCommand(const std::string& action)
+{
+    const size_t open = action.find('(');
+    std::string command = action.substr(0, open);
+    while (!command.empty() && (command.back() == ' ' || command.back() == '\t'))
+        command.pop_back();
+    return command;
+}
+
+std::vector<std::string> viewerActionArgs(const std::string& action)
+{
+    std::vector<std::string> args;
+    const size_t open = action.find('(');
+    const size_t close = action.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close <= open + 1)
+        return args;
+    const std::string inside = action.substr(open + 1, close - open - 1);
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = inside.find(',', start);
+        args.push_back(inside.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return args;
+}
+
+void uiObjectAction4Viewer_Callback(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data,
+                                    int64_t number)
+{
+    if (!viewer)
+        return;
+    const std::string command = viewerActionCommand(action);
+    const std::vector<std::string> args = viewerActionArgs(action);
+    auto missing = [&args]() {
+        if (!args.empty())
+            return false;
+        fprintf(stderr, "missing arguments\n");
+        return true;
+    };
+
+    if (command == "setNeedsDisplay") {
+        viewer->setNeedsDisplay();
+    } else if (command == "stopEverything") {
+        qorViewerInstance::stopEverything();
+    } else if (command == "enableEverything") {
+        qorViewerInstance::enableEverything();
+    } else if (command == "pauseRendering") {
+        qorViewerInstance::pauseRendering();
+    } else if (command == "resumeRendering") {
+        qorViewerInstance::resumeRendering();
+    } else if (command == "pauseDownloading") {
+        qorViewerInstance::pauseDownloading();
+    } else if (command == "resumeDownloading") {
+        qorViewerInstance::resumeDownloading();
+    } else if (command == "cancelMeasuring") {
+        // Accepted; only stopEverything cancels measuring.
+    } else if (command == "enableMeasuring") {
+        qorViewerInstance::enableMeasuring();
+    } else if (command == "cancelEditing") {
+        qorViewerInstance::cancelEditing();
+    } else if (command == "enableEditing") {
+        qorViewerInstance::enableEditing();
+    } else if (command == "beforeResetColorSpace") {
+        viewer->beforeResetColorSpace();
+    } else if (command == "resetColorSpace") {
+        if (!missing())
+            viewer->resetColorSpace(std::atoi(args.front().c_str()));
+    } else if (command == "afterResetColorSpace") {
+        viewer->afterResetColorSpace();
+    } else if (command == "postUpdateTriggers") {
+        viewer->postUpdateTriggers();
+    } else if (viewer->toolbarCheck(command, args, data, number)) {
+        // handled by the tool bar
+    } else if (command == "togglePanel") {
+        if (!missing())
+            viewer->togglePanel(args.front(), false);
+    }
+    // Anything else is not the viewer's: ignored.
+}
+
+// ---- Escape ----
+
+void kxEscapeKeyEvent(bool down)
+{
+    gEscapeDown = down;
+}
+
+bool kxEscapeKeyIsDown()
+{
+    return gEscapeDown;
+}
+
+void kxEscapeKeyFromFLTKEvent(int event, int key)
+{
+    switch (event) {
+    case FL_KEYDOWN:
+        if (key == FL_Escape)
+            kxEscapeKeyEvent(true);
+        break;
+    case FL_KEYUP:
+        if (key == FL_Escape)
+            kxEscapeKeyEvent(false);
+        break;
+    case FL_UNFOCUS:
+    case FL_HIDE:
+        // Our window no longer hears the key: its release would go elsewhere.
+        kxEscapeKeyEvent(false);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,38 @@
+// The proof-server client's session state (ticket, host, administrator flags, user name
+// and company): the bridge writes it on the main thread and the linked-call and upload
+// workers read it, so every access takes the lock.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+class kxClientState {
+public:
+    struct Snapshot {
+        std::string securityTicket;
+        std::string hostURL;
+        bool isServerAdministrator = false;
+        bool isCompanyAdministrator = false;
+        std::string loggedInUsername;
+        int loggedInUserCompany = 0;
+    };
+
+    void setSecurityTicket(const std::string& ticket);
+    void setHostURL(const std::string& url);
+    void setServerAdministrator(bool on);
+    void setCompanyAdministrator(bool on);
+    void setLoggedInUsername(const std::string& name);
+    void setLoggedInUserCompany(int company);
+
+    std::string securityTicket() const;
+    std::string hostURL() const;
+    Snapshot snapshot() const;
+    void reset();
+
+private:
+    mutable std::mutex mMutex;
+    Snapshot mState;
+};
+
+// The one session state of the process.
+kxClientState& kxGetClientState();

@@ -1,0 +1,345 @@
+// The viewer's life end to end: scheduled opens, launch and the viewer thread, the
+// closing passes, proof and notes updates, and Escape from our own windows.
+#include "viewerHostFixtures.h"
+
+#include "foundation/HandyServices.h"
+#include "server/qorProofDescription.h"
+
+#include <FL/Enumerations.H>
+
+#include <filesystem>
+
+using namespace host_test;
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+
+const char* const kQuit = "window.quitBrowserAppIfSession()";
+
+// Records whether the UI timers were held when the description reader handed on the
+// server version, that is while an update was being parsed.
+class HeldProbe : public qorProofSessionValues {
+public:
+    HeldProbe() { setProofSessionHooks(this); }
+    ~HeldProbe() override { setProofSessionHooks(nullptr); }
+    void setServerVersion(const std::string& version) override
+    {
+        for (qorTimer* timer : qorTimer::sTimers)
+            heldDuringParse.push_back(timer->mHeld);
+        qorProofSessionValues::setServerVersion(version);
+    }
+    void loadTranslations(const std::string&) override {}
+    std::vector<bool> heldDuringParse;
+};
+
+std::vector<int32_t> itemProofImageIDs(const qorViewer& viewer)
+{
+    std::vector<int32_t> ids;
+    for (const auto& img : viewer.layout()->images())
+        ids.push_back(img->mProofImage ? img->mProofImage->proofImageID : -1);
+    return ids;
+}
+
+} // namespace
+
+class ViewerHostTest : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        qorViewerInstance::createViewerAndCalibratorInstances();
+    }
+    // Opens a proof the way the page does and lets one pass launch it.
+    std::shared_ptr<qorViewer> openProof(const std::string& description, int32_t proofImageID = 2001)
+    {
+        kxViewerInstance->startDesktopViewer("https://proofs.example.test", proofImageID, description, "", "");
+        passes(1);
+        return kxViewerInstance->KXGetViewer();
+    }
+    void queueUpdate(const std::string& command, const std::string& text)
+    {
+        kxViewerInstance->addDelayedAction(command + "(" + Base64::encode(text) + ")", "");
+    }
+};
+
+TEST_F(ViewerHostTest, TwoStartsBeforeAPassLaunchOneViewerWithTheSecondArguments)
+{
+    kxViewerInstance->startDesktopViewer("https://first.example.test", 2001, sampleDescription(), "", "");
+    kxViewerInstance->startDesktopViewer("https://second.example.test", -1, descriptionWithImages({2001, 2002}), "", "");
+    EXPECT_EQ(ApplicationServices::sViewerThreadEventsCallback, &manageEventOnViewerThreadCallback);
+    EXPECT_EQ(kxViewerInstance->KXGetViewer(), nullptr);   // nothing before the pass
+
+    passes(1);
+    auto viewer = kxViewerInstance->KXGetViewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->mParams, nullptr);
+    EXPECT_EQ(viewer->mParams->server, "https://second.example.test");
+    EXPECT_EQ(viewer->mParams->serverHost, "second.example.test");
+    EXPECT_EQ(viewer->mParams->startProofImageID, -1);
+    EXPECT_EQ(viewer->mParams->images.size(), 2u);
+    EXPECT_EQ(viewer->mParams->serverCacheFolder, commonFolders::getUserTmpPath("second.example.test"));
+    EXPECT_EQ(viewer->mBaseURL, "https://second.example.test");
+    EXPECT_TRUE(viewer->layout()->isShown());
+    ASSERT_EQ(viewer->layout()->images().size(), 1u);   // the first image, no saved positions
+    EXPECT_EQ(viewer->layout()->images()[0]->mSrc, "https://second.example.test/ProofImages/101/image2001.tiles/");
+
+    // Nothing more is pending: later passes launch nothing else.
+    EXPECT_FALSE(qorViewerInstance::mProofOpenSynch.proofReady());
+    passes(2);
+    EXPECT_EQ(kxViewerInstance->KXGetViewer(), viewer);
+    EXPECT_EQ(std::count(viewer->mTrace.begin(), viewer->mTrace.end(), "initFromParams"), 1);
+}
+
+TEST_F(ViewerHostTest, ServerHostAndCacheFolderOfAnAddress)
+{
+    EXPECT_EQ(viewerServerHost("https://proofs.example.test"), "proofs.example.test");
+    EXPECT_EQ(viewerServerHost("proofs"), "oofs");   // neither ':' nor '/': from the third character
+    EXPECT_EQ(viewerServerHost("ab"), "");
+    EXPECT_EQ(viewerServerHost("x:"), "");
+
+    // An address naming a folder outside the per-user folder gets no cache folder, and
+    // the clean-up at start deletes nothing.
+    const std::string outside = commonFolders::getUserTmpPath("") + "../victim/";
+    std::filesystem::create_directories(outside + "Spots");
+    auto params = startViewerCommon(kxViewerInstance, "https://../victim", 2001, sampleDescription(), "", "");
+    EXPECT_EQ(params->serverHost, "../victim");
+    EXPECT_EQ(params->serverCacheFolder, "");
+    auto viewer = openProof(sampleDescription());
+    viewer->mParams = params;
+    viewer->deleteSomeCachedFilesAtStartup();
+    EXPECT_TRUE(std::filesystem::exists(outside + "Spots"));
+
+    // A description that does not parse leaves the server fields unset.
+    auto broken = startViewerCommon(kxViewerInstance, "https://proofs.example.test", 5, "not xml at all", "", "");
+    EXPECT_EQ(broken->server, "");
+    EXPECT_EQ(broken->serverCacheFolder, "");
+}
+
+TEST_F(ViewerHostTest, CacheCleanUpAtStartRemovesSpotsAndSubstrateManifests)
+{
+    const std::string cache = commonFolders::getUserTmpPath("proofs.example.test");
+    std::filesystem::create_directories(cache + "Spots/lib");
+    std::filesystem::create_directories(cache + "substrates/3");
+    ApplicationServices::writeTextFile((cache + "substrates/3/manifest.xml").c_str(), "<m/>");
+    ApplicationServices::writeTextFile((cache + "substrates/3/paper.cxf").c_str(), "p");
+    openProof(sampleDescription());
+    EXPECT_FALSE(std::filesystem::exists(cache + "Spots"));
+    EXPECT_FALSE(std::filesystem::exists(cache + "substrates/3/manifest.xml"));
+    EXPECT_TRUE(std::filesystem::exists(cache + "substrates/3/paper.cxf"));
+}
+
+TEST_F(ViewerHostTest, TerminateHandshakeThenTheClosingPasses)
+{
+    auto viewer = openProof(sampleDescription());
+    ASSERT_NE(viewer, nullptr);
+    const std::weak_ptr<qorViewer> watch = viewer;
+    queueUpdate("updateProofCallback", sampleDescription());
+    passes(1);
+    EXPECT_FALSE(qorViewerInstance::mProofOpenSynch.lastUpdate().empty());
+    viewer.reset();
+
+    // Returns once the viewer thread has left its loop and asked for the closing.
+    kxViewerInstance->terminateDesktopViewer();
+    EXPECT_FALSE(kxViewerInstance->isTerminateViewerLoopFlag());
+    EXPECT_EQ(qorViewerInstance::mProofOpenSynch.closingState(), proofOpenSynch::ClosingState::closeRequested);
+    EXPECT_TRUE(RecordingPage::get().waitForScript(kQuit));
+
+    passes(1);
+    EXPECT_EQ(qorViewerInstance::mProofOpenSynch.closingState(), proofOpenSynch::ClosingState::disconnected);
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(watch.lock()->mTrace.back(), "closeProof");
+    EXPECT_TRUE(qorViewerInstance::dontDeleteTexturesFlagSet());
+    passes(1);
+    EXPECT_EQ(qorViewerInstance::mProofOpenSynch.closingState(), proofOpenSynch::ClosingState::readyToDestroy);
+    EXPECT_FALSE(watch.expired());
+    passes(1);
+    EXPECT_EQ(qorViewerInstance::mProofOpenSynch.closingState(), proofOpenSynch::ClosingState::idle);
+    EXPECT_TRUE(watch.expired());   // the viewer is gone, with its layout and layer master
+    EXPECT_TRUE(kxViewerInstance->layerMasters().empty());
+    EXPECT_TRUE(qorViewerInstance::mProofOpenSynch.lastUpdate().empty());
+}
+
+TEST_F(ViewerHostTest, MinimisedViewerIsRestoredBeforeItDisconnects)
+{
+    auto viewer = openProof(sampleDescription());
+    viewer->mMinimised = true;
+    kxViewerInstance->terminateDesktopViewer();
+    passes(1);
+    EXPECT_EQ(qorViewerInstance::mProofOpenSynch.closingState(), proofOpenSynch::ClosingState::closeRequested);
+    EXPECT_EQ(viewer->mTrace.back(), "restoreViewer");
+    passes(1);
+    EXPECT_EQ(qorViewerInstance::mProofOpenSynch.closingState(), proofOpenSynch::ClosingState::disconnected);
+    passes(2);
+    EXPECT_EQ(kxViewerInstance->KXGetViewer(), nullptr);
+}
+
+TEST_F(ViewerHostTest, AnOpenDuringAClosingLaunchesAfterTheClosing)
+{
+    auto viewer = openProof(descriptionWithImages({2001}));
+    const std::weak_ptr<qorViewer> old = viewer;
+    viewer.reset();
+    kxViewerInstance->terminateDesktopViewer();
+    ASSERT_TRUE(RecordingPage::get().waitForScript(kQuit));
+    RecordingPage::get().clear();
+    kxViewerInstance->startDesktopViewer("https://proofs.example.test", 2002, descriptionWithImages({2001, 2002}), "", "");
+
+    passes(2);   // disconnected, ready to destroy: no launch yet
+    EXPECT_TRUE(qorViewerInstance::mProofOpenSynch.proofReady());
+    EXPECT_FALSE(old.expired());
+    passes(1);   // destroyed, and in the same pass the pending open launches
+    EXPECT_TRUE(old.expired());
+    auto fresh = kxViewerInstance->KXGetViewer();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(itemProofImageIDs(*fresh), std::vector<int32_t>{2002});
+
+    // The new viewer thread is waiting: a terminate reaches it.
+    kxViewerInstance->terminateDesktopViewer();
+    EXPECT_TRUE(RecordingPage::get().waitForScript(kQuit));
+}
+
+TEST_F(ViewerHostTest, ATerminateRequestBeforeTheLaunchEndsTheNewThreadAtOnce)
+{
+    // The request is still set when the thread starts (as when another instance is
+    // terminating): the thread leaves without asking for a closing or telling the page.
+    kxViewerInstance->setTerminateViewerLoopFlag(true);
+    auto viewer = openProof(sampleDescription());
+    ASSERT_NE(viewer, nullptr);
+    kxViewerInstance->waitExitViewerThreadFlag();
+    EXPECT_FALSE(kxViewerInstance->isTerminateViewerLoopFlag());
+    EXPECT_FALSE(qorViewerInstance::mProofOpenSynch.proofClosing());
+    EXPECT_TRUE(RecordingPage::get().takeScripts().empty());
+    // The viewer has no thread now; the instance's closing steps still take it down.
+    kxViewerInstance->ScheduleKXViewerDestroyOnMainThread();
+    passes(3);
+    EXPECT_EQ(kxViewerInstance->KXGetViewer(), nullptr);
+}
+
+TEST_F(ViewerHostTest, ProofUpdateRunsWithTimersHeldAndReplacesRemovedImages)
+{
+    auto viewer = openProof(descriptionWithImages({2001, 2002, 2003}));
+    ASSERT_NE(viewer, nullptr);
+    const auto& layout = viewer->layout();
+    layout->setSrc(1, 1, "cell1", viewer->mParams->images[1]);
+    layout->setSrc(2, 2, "cell2", viewer->mParams->images[2]);
+    ASSERT_EQ(itemProofImageIDs(*viewer), (std::vector<int32_t>{2001, 2002, 2003}));
+    // Something still showing an image that the update drops keeps it alive.
+    std::shared_ptr<qorProofImage> held = viewer->mParams->images[1];
+    const std::weak_ptr<qorProofImage> dropped = viewer->mParams->images[2];
+
+    qorTimer timer(0, 1000, [](std::shared_ptr<qorViewer>) {}, nullptr);
+    HeldProbe probe;
+    qorViewerInstance::stopEverything();
+    queueUpdate("updateProofCallback", descriptionWithImages({2001, 2004}));
+    passes(1);
+
+    EXPECT_EQ(probe.heldDuringParse, std::vector<bool>{true});
+    EXPECT_FALSE(timer.mHeld);
+    EXPECT_FALSE(qorViewerInstance::sPauseRendering || qorViewerInstance::sCancelMeasuring);
+    EXPECT_EQ(itemProofImageIDs(*viewer), std::vector<int32_t>{2001});   // both removed, the kept one re-set
+    EXPECT_EQ(layout->images()[0]->mSrc, "https://proofs.example.test/ProofImages/101/image2001.tiles/");
+    EXPECT_EQ(viewer->mSelectedImg, layout->images()[0]);
+    EXPECT_EQ(viewer->mParams->images.size(), 2u);
+    EXPECT_EQ(layout->overdraw()->mWatermarkRemovals, 1);
+    EXPECT_EQ(viewer->mTrace.back(), "enableDock");
+    EXPECT_EQ(held->proofImageID, 2002);
+    EXPECT_TRUE(dropped.expired());
+}
+
+TEST_F(ViewerHostTest, AnUpdateThatDoesNotParseLeavesTheViewerAsItWas)
+{
+    auto viewer = openProof(descriptionWithImages({2001, 2002}));
+    const auto traceBefore = viewer->mTrace;
+    const auto itemsBefore = viewer->layout()->images();
+    const auto imagesBefore = viewer->mParams->images;
+    qorTimer timer(0, 1000, [](std::shared_ptr<qorViewer>) {}, nullptr);
+    qorViewerInstance::stopEverything();
+
+    // (A truncated document is read with what it holds; these are not documents at all.)
+    queueUpdate("updateProofCallback", "not xml at all");
+    queueUpdate("updateReadOnlyProofCallback", "");
+    passes(1);
+
+    EXPECT_EQ(viewer->mTrace, traceBefore);
+    EXPECT_EQ(viewer->layout()->images(), itemsBefore);
+    EXPECT_EQ(viewer->mParams->images, imagesBefore);
+    EXPECT_EQ(viewer->mReadOnlyParams, nullptr);
+    EXPECT_FALSE(qorViewerInstance::sPauseRendering || qorViewerInstance::sCancelMeasuring ||
+                 qorViewerInstance::sPauseDownloading || qorViewerInstance::sCancelEditing);
+    EXPECT_FALSE(timer.mHeld);
+}
+
+TEST_F(ViewerHostTest, UpdatesWithoutAViewerOnlyClearTheRunFlags)
+{
+    qorViewerInstance::stopEverything();
+    kxViewerInstance->updateProofCallback(Base64::encode(sampleDescription()));
+    EXPECT_FALSE(qorViewerInstance::sPauseRendering);
+    EXPECT_TRUE(qorViewerInstance::mProofOpenSynch.lastUpdate().empty());
+}
+
+TEST_F(ViewerHostTest, RepeatedUpdatesKeepOneLiveRecordAndFreeTheRest)
+{
+    auto viewer = openProof(descriptionWithImages({2001, 2002}));
+    std::vector<std::weak_ptr<qorProofImage>> previous;
+    for (int round = 0; round < 5; ++round) {
+        for (const auto& image : viewer->mParams->images)
+            previous.push_back(image);
+        queueUpdate("updateProofCallback", descriptionWithImages({2001, 2002}));
+        passes(1);
+        queueUpdate("updateReadOnlyProofCallback", descriptionWithImages({2003}));
+        passes(1);
+    }
+    // Only what the viewer still shows survives: the images of the item it re-set are
+    // the live record's; every replaced one is gone.
+    for (const auto& image : previous)
+        EXPECT_TRUE(image.expired());
+    ASSERT_NE(viewer->mReadOnlyParams, nullptr);
+    EXPECT_EQ(viewer->mReadOnlyParams.use_count(), 1);
+    EXPECT_EQ(viewer->mParams->images[0]->instance, kxViewerInstance->proofLink());
+}
+
+TEST_F(ViewerHostTest, NotesUpdateIsDroppedWhileEditingAndAppliedOtherwise)
+{
+    auto viewer = openProof(sampleDescription());
+    // The sample's notes without its third note.
+    const std::string notes =
+        std::regex_replace(lumivane_test::readFile(lumivane_test::testDataDir() / "proof" / "notes_update.xml"),
+                           std::regex("<note NoteID=\"5003\"[^>]*/>"), "");
+    const size_t notesBefore = viewer->mParams->images[0]->notes.size();
+
+    viewer->mTextEditing = true;
+    queueUpdate("updateNotesCallback", notes);
+    passes(1);
+    EXPECT_EQ(viewer->mParams->images[0]->notes.size(), notesBefore);
+    EXPECT_NE(viewer->mTrace.back(), "enableDock");
+
+    viewer->mTextEditing = false;
+    queueUpdate("updateNotesCallback", notes);
+    passes(1);
+    EXPECT_NE(viewer->mParams->images[0]->notes.size(), notesBefore);
+    EXPECT_EQ(viewer->mTrace.back(), "enableDock");
+}
+
+TEST_F(ViewerHostTest, EscapeFromOurWindowsReachesTheViewerOnEveryPassWhileDown)
+{
+    auto viewer = openProof(sampleDescription());
+    passes(3);
+    EXPECT_EQ(viewer->mEscapeKeys, 0);
+
+    kxEscapeKeyFromFLTKEvent(FL_KEYDOWN, 'a');
+    passes(1);
+    EXPECT_EQ(viewer->mEscapeKeys, 0);
+    kxEscapeKeyFromFLTKEvent(FL_KEYDOWN, FL_Escape);
+    passes(4);
+    EXPECT_EQ(viewer->mEscapeKeys, 4);
+    kxEscapeKeyFromFLTKEvent(FL_KEYUP, FL_Escape);
+    passes(2);
+    EXPECT_EQ(viewer->mEscapeKeys, 4);
+
+    // A window that loses the focus while the key is down never hears its release.
+    kxEscapeKeyFromFLTKEvent(FL_KEYDOWN, FL_Escape);
+    passes(1);
+    kxEscapeKeyFromFLTKEvent(FL_UNFOCUS, 0);
+    passes(2);
+    EXPECT_EQ(viewer->mEscapeKeys, 5);
+}
