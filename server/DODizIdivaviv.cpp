@@ -63,10 +63,11 @@ void webServiceCall::addBooleanArgument(const std::string& name, bool value)
 
 void webServiceCall::addTicketArgument(const std::string& name)
 {
-    if (DODizIdivaviv::sSecurityTicket.empty())
+    const std::string ticket = DODizIdivaviv::securityTicket();
+    if (ticket.empty())
         addArgument(name, "ticket", false);
     else
-        addArgument(name, DODizIdivaviv::sSecurityTicket, true);
+        addArgument(name, ticket, true);
 }
 
 std::string webServiceCall::program() const
@@ -154,18 +155,12 @@ void* asyncCallThread::run()
 // ---- state ------------------------------------------------------------------------------
 
 std::shared_ptr<qorServiceInstance> DODizIdivaviv::vi;
-std::string DODizIdivaviv::sSecurityTicket;
 std::unique_ptr<qorServerPrefs> DODizIdivaviv::mServerPrefs;
 std::vector<std::string> DODizIdivaviv::mPendingTags;
 std::vector<std::string> DODizIdivaviv::mPendingTagsData;
 pendingWidget DODizIdivaviv::mPendingWidget;
 bool DODizIdivaviv::mWSDLinitialized = false;
-bool DODizIdivaviv::mIsServerAdministrator = false;
-bool DODizIdivaviv::mIsCompanyAdministrator = false;
-int DODizIdivaviv::mLoggedInUserCompany = 0;
-std::string DODizIdivaviv::mLoggedInUsername;
 std::string DODizIdivaviv::mServerVersion = "00000";
-std::string DODizIdivaviv::mHostURL;
 getProof DODizIdivaviv::mGetProofData;
 uploadProfile DODizIdivaviv::mProfileUpload;
 uploadColorFile DODizIdivaviv::mColorUpload;
@@ -191,17 +186,17 @@ public:
     void setSecurityTicket(const std::string& ticket) override
     {
         qorProofSessionValues::setSecurityTicket(ticket);
-        DODizIdivaviv::sSecurityTicket = ticket;
+        kxGetClientState().setSecurityTicket(ticket);
     }
     void setServerAdministrator(bool flag) override
     {
         qorProofSessionValues::setServerAdministrator(flag);
-        DODizIdivaviv::mIsServerAdministrator = flag;
+        kxGetClientState().setServerAdministrator(flag);
     }
     void setCompanyAdministrator(bool flag) override
     {
         qorProofSessionValues::setCompanyAdministrator(flag);
-        DODizIdivaviv::mIsCompanyAdministrator = flag;
+        kxGetClientState().setCompanyAdministrator(flag);
     }
 };
 
@@ -379,19 +374,19 @@ void DODizIdivaviv::startLinkedCalls(const std::shared_ptr<floatingWidget>& widg
 
 void DODizIdivaviv::setHostURL(const std::string& host)
 {
-    mHostURL = host;
+    kxGetClientState().setHostURL(host);
     startNextLinkedCall();
 }
 
 void DODizIdivaviv::setServerAdministrator(bool flag)
 {
-    mIsServerAdministrator = flag;
+    kxGetClientState().setServerAdministrator(flag);
     startNextLinkedCall();
 }
 
 void DODizIdivaviv::setCompanyAdministrator(bool flag)
 {
-    mIsCompanyAdministrator = flag;
+    kxGetClientState().setCompanyAdministrator(flag);
     startNextLinkedCall();
 }
 
@@ -409,7 +404,7 @@ void DODizIdivaviv::setLoggedInUsername(const std::string& xml)
         if (open != std::string::npos) {
             const size_t close = xml.find('<', open + 1);
             if (close != std::string::npos)
-                mLoggedInUsername = xml.substr(open + 1, close - open - 1);
+                kxGetClientState().setLoggedInUsername(xml.substr(open + 1, close - open - 1));
         }
     }
     startNextLinkedCall();
@@ -417,7 +412,7 @@ void DODizIdivaviv::setLoggedInUsername(const std::string& xml)
 
 void DODizIdivaviv::setLoggedInUserCompany(int company)
 {
-    mLoggedInUserCompany = company;
+    kxGetClientState().setLoggedInUserCompany(company);
     startNextLinkedCall();
 }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/kxThreadedTask.h"
 #include "foundation/qorMutex.h"
+#include "server/kxClientState.h"
 #include "server/qorProofLink.h"
 #include "server/qorServiceInstance.h"
 
@@ -252,17 +253,16 @@ public:
     // The session hooks of the proof model, writing into this client's state.
     static qorProofSessionHooks& sessionHooks();
 
+    // The session's ticket, host address, administrator flags and user live in the locked
+    // session state (kxGetClientState), which the bridge writes and the workers read.
+    static std::string securityTicket() { return kxGetClientState().securityTicket(); }
+
     static std::shared_ptr<qorServiceInstance> vi;
-    static std::string sSecurityTicket;
     static std::unique_ptr<qorServerPrefs> mServerPrefs;
     static std::vector<std::string> mPendingTags, mPendingTagsData;
     static pendingWidget mPendingWidget;
     static bool mWSDLinitialized;
-    static bool mIsServerAdministrator, mIsCompanyAdministrator;
-    static int mLoggedInUserCompany;
-    static std::string mLoggedInUsername;
     static std::string mServerVersion;
-    static std::string mHostURL;
     static getProof mGetProofData;
     static uploadProfile mProfileUpload;
     static uploadColorFile mColorUpload;

@@ -104,7 +104,7 @@ TEST_F(ClientFixture, LoggedInUsernameFromTheAnswer)
     };
     for (const auto& c : cases) {
         DODizIdivaviv::setLoggedInUsername(c.xml);
-        EXPECT_EQ(DODizIdivaviv::mLoggedInUsername, c.name) << c.xml;
+        EXPECT_EQ(kxGetClientState().snapshot().loggedInUsername, c.name) << c.xml;
     }
 }
 
@@ -146,12 +146,12 @@ TEST_F(ClientFixture, LinkedCallsRunInOrderOneAtATime)
     EXPECT_EQ(dataAsked, 1);
     EXPECT_EQ(asked, widget.get());
     EXPECT_EQ(DODizIdivaviv::linkedCallsWaiting(), 0u);
-    EXPECT_EQ(DODizIdivaviv::mHostURL, "https://proof.example");
+    EXPECT_EQ(kxGetClientState().hostURL(), "https://proof.example");
     EXPECT_EQ(DODizIdivaviv::mServerVersion, "7B123");
-    EXPECT_EQ(DODizIdivaviv::mLoggedInUsername, "pat");
-    EXPECT_EQ(DODizIdivaviv::mLoggedInUserCompany, 4);
-    EXPECT_TRUE(DODizIdivaviv::mIsServerAdministrator);
-    EXPECT_FALSE(DODizIdivaviv::mIsCompanyAdministrator);
+    EXPECT_EQ(kxGetClientState().snapshot().loggedInUsername, "pat");
+    EXPECT_EQ(kxGetClientState().snapshot().loggedInUserCompany, 4);
+    EXPECT_TRUE(kxGetClientState().snapshot().isServerAdministrator);
+    EXPECT_FALSE(kxGetClientState().snapshot().isCompanyAdministrator);
     // Let the last worker finish deleting itself.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
@@ -271,9 +271,9 @@ TEST_F(ClientFixture, ProofModelSessionValuesReachTheClient)
     hooks.setServerVersion("6.3 (build 7C001)");
     hooks.setServerAdministrator(true);
     hooks.setCompanyAdministrator(true);
-    EXPECT_EQ(DODizIdivaviv::sSecurityTicket, "TICKET-9");
+    EXPECT_EQ(kxGetClientState().securityTicket(), "TICKET-9");
     EXPECT_EQ(DODizIdivaviv::mServerVersion, "7C001");
-    EXPECT_TRUE(DODizIdivaviv::mIsServerAdministrator);
-    EXPECT_TRUE(DODizIdivaviv::mIsCompanyAdministrator);
+    EXPECT_TRUE(kxGetClientState().snapshot().isServerAdministrator);
+    EXPECT_TRUE(kxGetClientState().snapshot().isCompanyAdministrator);
     setProofSessionHooks(nullptr);
 }

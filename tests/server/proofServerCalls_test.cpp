@@ -182,7 +182,7 @@ TEST_F(ServerFixture, ProgramTextArrivesUnchanged)
     EXPECT_NE(ws.find(R"("flag": true)"), std::string::npos) << ws;
 
     // With a stored ticket, that ticket is what the server receives.
-    DODizIdivaviv::sSecurityTicket = "STORED-'TICKET'";
+    kxGetClientState().setSecurityTicket("STORED-'TICKET'");
     DODizIdivaviv::wsGetCompanies("profiles");
     const auto more = pump();
     ASSERT_EQ(more.size(), 1u);
@@ -244,12 +244,12 @@ TEST_F(ServerFixture, LinkedCallsInOrderWithOneOutstanding)
     for (int i = 0; i < 200 && heard.dataAsked == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(heard.dataAsked, 1);
-    EXPECT_EQ(DODizIdivaviv::mHostURL, server->url());
+    EXPECT_EQ(kxGetClientState().hostURL(), server->url());
     EXPECT_EQ(DODizIdivaviv::mServerVersion, "7B123");
-    EXPECT_EQ(DODizIdivaviv::mLoggedInUsername, "pat");
-    EXPECT_EQ(DODizIdivaviv::mLoggedInUserCompany, 1);
-    EXPECT_TRUE(DODizIdivaviv::mIsServerAdministrator);
-    EXPECT_FALSE(DODizIdivaviv::mIsCompanyAdministrator);
+    EXPECT_EQ(kxGetClientState().snapshot().loggedInUsername, "pat");
+    EXPECT_EQ(kxGetClientState().snapshot().loggedInUserCompany, 1);
+    EXPECT_TRUE(kxGetClientState().snapshot().isServerAdministrator);
+    EXPECT_FALSE(kxGetClientState().snapshot().isCompanyAdministrator);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 

@@ -145,7 +145,7 @@ TEST_F(UploadFixture, ProfileOfTwoChunks)
               std::string::npos)
         << instance->lastScript();
 
-    DODizIdivaviv::sSecurityTicket = "STORED";   // the chunk call still takes the page's ticket
+    kxGetClientState().setSecurityTicket("STORED");   // the chunk call still takes the page's ticket
     DODizIdivaviv::wsAddProfileRecordReturned(77);
     std::string first = instance->lastScript();
     EXPECT_NE(first.find("proxy.S_APIUploadProfileChunkV6({profileID:'77',chunk64:'"), std::string::npos);
@@ -212,7 +212,7 @@ TEST_F(UploadFixture, ColourFileUpload)
 {
     const std::string content = bytes(2560001, 3);
     const std::string path = dir.write("Spots 'A'.xml", content).string();
-    DODizIdivaviv::sSecurityTicket = "TK";
+    kxGetClientState().setSecurityTicket("TK");
     DODizIdivaviv::wsUploadColorFile(path, "Lib 'One'", true, onFile, onProgress, widget, onFailure);
     ASSERT_EQ(instance->scriptCount(), 1u);
     EXPECT_NE(instance->lastScript().find("proxy.S_APIUploadColorFileChunk({filename:'Spots \\'A\\'.xml',chunk64:'"),

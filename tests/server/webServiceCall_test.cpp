@@ -85,7 +85,7 @@ TEST_F(CallFixture, TicketArgument)
     EXPECT_NE(instance->lastScript().find("proxy.S_APIGetCompanies({securityTicket:ticket},true,"), std::string::npos);
     EXPECT_NE(instance->lastScript().find("window.webservice_getCompaniesCallback(text,'colors');"), std::string::npos);
 
-    DODizIdivaviv::sSecurityTicket = "T-1'x";
+    kxGetClientState().setSecurityTicket("T-1'x");
     DODizIdivaviv::wsGetCompanies("colors");
     EXPECT_NE(instance->lastScript().find("({securityTicket:'T-1\\'x'},"), std::string::npos) << instance->lastScript();
     DODizIdivaviv::wsCheckServerAdministrator_linked();
@@ -135,7 +135,7 @@ TEST_F(CallFixture, ClientOperationsTable)
 
 TEST_F(CallFixture, EmailCallRunsInItsOwnScope)
 {
-    DODizIdivaviv::sSecurityTicket = "TK";
+    kxGetClientState().setSecurityTicket("TK");
     DODizIdivaviv::wsSendEmail("a@x;b'c", 101, -1, "Sub 'j'", "line1\nline2");
     EXPECT_EQ(instance->lastScript(), "(function () {\n"
                                       "var recipients='a@x;b\\'c';"

@@ -74,16 +74,11 @@ bool RecordingInstance::waitForScripts(size_t n, std::chrono::milliseconds limit
 void resetClient(const std::shared_ptr<qorServiceInstance>& instance)
 {
     DODizIdivaviv::initialize(instance);
-    DODizIdivaviv::sSecurityTicket.clear();
+    kxGetClientState().reset();
     DODizIdivaviv::mPendingTags.clear();
     DODizIdivaviv::mPendingTagsData.clear();
     DODizIdivaviv::mPendingWidget = pendingWidget{};
-    DODizIdivaviv::mIsServerAdministrator = false;
-    DODizIdivaviv::mIsCompanyAdministrator = false;
-    DODizIdivaviv::mLoggedInUserCompany = 0;
-    DODizIdivaviv::mLoggedInUsername.clear();
     DODizIdivaviv::mServerVersion = "00000";
-    DODizIdivaviv::mHostURL.clear();
     DODizIdivaviv::mGetProofData = getProof{};
     DODizIdivaviv::mProfileUpload = uploadProfile{};
     DODizIdivaviv::mColorUpload = uploadColorFile{};
