@@ -1,11 +1,13 @@
 // The program's own services behind the shell's links: the bridge's JavaScript requests
-// and window, and the viewer runtime host. Parts of the program that are not built yet
-// (viewer panels, calibrator, booth drivers, logo window, downloads) keep their absent form.
+// and window, the viewer runtime host, the proof-server client and its download registry.
+// Parts of the program that are not built yet (viewer panels, calibrator, booth drivers,
+// logo window) keep their absent form.
 #include "app/kxShellLinksWiring.h"
 
 #include "app/kxBridgeNative.h"
 #include "app/kxCalibratorCommands.h"
 #include "app/kxShellLinks.h"
+#include "app/kxWebServiceWiring.h"
 #include "app/qorViewer.h"
 #include "app/qorViewerInstance.h"
 #include "app/simple_app.h"
@@ -91,4 +93,5 @@ void kxInstallShellLinks() {
     links.browser = &browser;
     links.host = &host;
     installViewerCallbacks();
+    kxInstallWebServiceLinks();
 }

@@ -337,7 +337,7 @@ void qorProofImage::addNewNote(std::shared_ptr<qorProofNote> note)
 {
     if (!note)
         return;
-    pendingNewNote = note;
+    pendingAdditions.push_back({note, {}});
     addNote(note);
     wsAddNote(*note);
 }
@@ -346,7 +346,7 @@ void qorProofImage::addNewSignoff(std::shared_ptr<qorProofSignoff> signoff)
 {
     if (!signoff)
         return;
-    pendingNewSignoff = signoff;
+    pendingAdditions.push_back({{}, signoff});
     addSignoff(signoff);
     wsAddNote(*signoff);
 }
@@ -450,16 +450,17 @@ std::shared_ptr<qorProofSignoff> qorProofImage::getProofSignoffForID(int32_t id)
 
 void qorProofImage::receivedNewNoteIDFromServer(int32_t id)
 {
-    // The id belongs to the waiting note first, also when that note was deleted meanwhile.
-    if (slotSet(pendingNewNote)) {
-        if (auto note = pendingNewNote.lock(); note && instance)
+    // The oldest addition still waiting is the one this id answers.
+    if (!pendingAdditions.empty()) {
+        const pendingAddition answered = pendingAdditions.front();
+        pendingAdditions.pop_front();
+        if (slotSet(answered.signoff)) {
+            if (auto signoff = answered.signoff.lock(); signoff && instance)
+                instance->assignProofSignoffID(*signoff, id);
+            lockCheckPending = true;
+        } else if (auto note = answered.note.lock(); note && instance) {
             instance->assignProofNoteID(*note, id);
-        pendingNewNote.reset();
-    } else if (slotSet(pendingNewSignoff)) {
-        if (auto signoff = pendingNewSignoff.lock(); signoff && instance)
-            instance->assignProofSignoffID(*signoff, id);
-        pendingNewSignoff.reset();
-        lockCheckPending = true;
+        }
     }
     run("calculateSignoffsAndUpdate(" + std::to_string(proofID) + ");");
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,10 +162,14 @@ public:
     qorPrintProcess printProcess;
     std::vector<std::shared_ptr<qorProofNote>> notes;
     std::vector<std::shared_ptr<qorProofSignoff>> signoffs;
-    // The items last added here, waiting for their server ids; they lapse when the item is
-    // deleted or replaced meanwhile.
-    std::weak_ptr<qorProofNote> pendingNewNote;
-    std::weak_ptr<qorProofSignoff> pendingNewSignoff;
+    // The items added here and waiting for their server ids, oldest first. The page answers
+    // its additions in the order they were sent, so each id goes to the addition it
+    // answers; an item deleted meanwhile lets its id go unused.
+    struct pendingAddition {
+        std::weak_ptr<qorProofNote> note;
+        std::weak_ptr<qorProofSignoff> signoff;
+    };
+    std::deque<pendingAddition> pendingAdditions;
     bool lockCheckPending = false;
     std::string outputIntent;
 

@@ -115,6 +115,17 @@ void qorServerPrefs::initColorSortedMap(const std::string& text)
     }
 }
 
+std::string qorServerPrefs::colorSortedMap2String64() const
+{
+    std::string text;
+    for (const auto& [name, value] : colorSortMap) {
+        if (!text.empty())
+            text += "|";
+        text += name + ":" + std::to_string(value);
+    }
+    return text;
+}
+
 std::vector<qorPrintProcess> qorServerPrefs::parsePrintProcesses(const std::string& base64Text,
                                                                  const std::string& defaultName) const
 {

@@ -24,6 +24,9 @@ public:
 
     void initPrintProcesses(const std::string& base64Text);
     void initColorSortedMap(const std::string& text);
+    // The colour-sort map as the server stores it, "name:value|…" (plain text despite the
+    // name; initColorSortedMap reads it back).
+    std::string colorSortedMap2String64() const;
     std::vector<qorPrintProcess> parsePrintProcesses(const std::string& base64Text,
                                                      const std::string& defaultName) const;
     static std::string printProcesses2String64(const std::vector<qorPrintProcess>& list, bool flag);

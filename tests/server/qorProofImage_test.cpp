@@ -303,10 +303,10 @@ TEST_F(ImageFixture, NewSignoffRequestsALockCheck)
 
 TEST_F(ImageFixture, IdForADeletedPendingNoteIsNotGivenToTheSignoff)
 {
-    auto s = std::make_shared<qorProofSignoff>();
-    image.addNewSignoff(s);
     auto n = note(0);
     image.addNewNote(n);
+    auto s = std::make_shared<qorProofSignoff>();
+    image.addNewSignoff(s);
     image.deleteNoteForID(0);
     n.reset();
     image.receivedNewNoteIDFromServer(900);
@@ -315,6 +315,28 @@ TEST_F(ImageFixture, IdForADeletedPendingNoteIsNotGivenToTheSignoff)
     image.receivedNewNoteIDFromServer(901);
     ASSERT_EQ(link->signoffIds.size(), 1u);
     EXPECT_EQ(s->NoteID, 901);
+}
+
+// Answers come in the order the additions were sent: each id goes to its own request,
+// whatever kinds were added.
+TEST_F(ImageFixture, QuickAdditionsKeepTheirOwnIds)
+{
+    auto s = std::make_shared<qorProofSignoff>();
+    image.addNewSignoff(s);
+    auto n1 = note(0);
+    image.addNewNote(n1);
+    auto n2 = note(0);
+    image.addNewNote(n2);
+    image.receivedNewNoteIDFromServer(700);
+    image.receivedNewNoteIDFromServer(701);
+    image.receivedNewNoteIDFromServer(702);
+    EXPECT_EQ(s->NoteID, 700);
+    EXPECT_EQ(n1->NoteID, 701);
+    EXPECT_EQ(n2->NoteID, 702);
+    EXPECT_TRUE(image.lockCheckPending);
+    image.receivedNewNoteIDFromServer(703);   // nothing waits any more
+    EXPECT_EQ(link->noteIds.size(), 2u);
+    EXPECT_EQ(link->signoffIds.size(), 1u);
 }
 
 TEST_F(ImageFixture, UpdateNoteCall)

@@ -1,0 +1,378 @@
+// The download registry, download objects and the file downloader's pending set, actions
+// on download and placing of tiles, profiles and plain files.
+#include "server/downloadHandler.h"
+
+#include "foundation/ApplicationServices.h"
+#include "foundation/HandyServices.h"
+#include "foundation/qorPathFormat.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+// ---- download objects -------------------------------------------------------------------
+
+std::atomic<int32_t> qorBrowserDownloadObject::sID{-1};
+bool (*qorBrowserDownloadObject::sStartDownloadCallback)(const std::string&, const std::string&) = nullptr;
+
+void qorBrowserDownloadObject::takeNextId()
+{
+    id = std::to_string(sID.fetch_add(1));
+}
+
+qorBrowserDownloadObject::qorBrowserDownloadObject(const std::string& k, const std::weak_ptr<qorImg>& item,
+                                                   const std::weak_ptr<qorImagesLayout>& lay, const std::string& url,
+                                                   const std::string& local)
+    : kind(k), layout(lay), imageItem(item), URL(url), localPath(local)
+{
+    takeNextId();
+}
+
+qorBrowserDownloadObject::qorBrowserDownloadObject(const std::string& k, const std::weak_ptr<floatingWidget>& requesting,
+                                                   const std::weak_ptr<floatingWidget>& receiving,
+                                                   const std::string& url, const std::string& local)
+    : kind(k), receivingWidget(receiving), requestingWidget(requesting), URL(url), localPath(local)
+{
+    takeNextId();
+}
+
+qorBrowserDownloadObject::qorBrowserDownloadObject(const std::string& k, const std::weak_ptr<fileDownloader>& receiving,
+                                                   const std::weak_ptr<fileDownloader>& requesting,
+                                                   const std::string& url, const std::string& local)
+    : kind(k), receivingDownloader(receiving), requestingDownloader(requesting), URL(url), localPath(local)
+{
+    takeNextId();
+}
+
+void qorBrowserDownloadObject::recordTime()
+{
+    startTime = ApplicationServices::millisecondTime();
+}
+
+qorBrowserDownloadObjectWidget::qorBrowserDownloadObjectWidget(const std::string& k,
+                                                               const std::weak_ptr<floatingWidget>& requesting,
+                                                               const std::weak_ptr<floatingWidget>& receiving,
+                                                               const std::string& url, const std::string& local)
+    : qorBrowserDownloadObject(k, requesting, receiving, url, local)
+{
+    family = "widget";
+}
+
+// ---- registry -----------------------------------------------------------------------------
+
+qorDownloader& downloader()
+{
+    static qorDownloader registry;
+    return registry;
+}
+
+qorBrowserDownloadObject* qorDownloader::insertObject(std::unique_ptr<qorBrowserDownloadObject> object)
+{
+    if (!object)
+        return nullptr;
+    if (suspended) {
+        std::fputs("downloader suspended...insertObject()\n", stderr);
+        return nullptr;
+    }
+    objects.insert(objects.begin(), std::move(object));
+    return objects.front().get();
+}
+
+int qorDownloader::findObjectId(const qorBrowserDownloadObject* object) const
+{
+    if (suspended) {
+        std::fputs("downloader suspended...findObjectId()\n", stderr);
+        return -1;
+    }
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (objects[i].get() == object)
+            return static_cast<int>(i);
+    return -1;
+}
+
+qorBrowserDownloadObject* qorDownloader::findObjectById(const std::string& id) const
+{
+    if (suspended) {
+        std::fputs("downloader suspended...findObjectById()\n", stderr);
+        return nullptr;
+    }
+    for (const auto& object : objects)
+        if (object->id == id)
+            return object.get();
+    return nullptr;
+}
+
+void qorDownloader::removeObject(qorBrowserDownloadObject* object)
+{
+    const auto it = std::find_if(objects.begin(), objects.end(), [object](const auto& o) { return o.get() == object; });
+    if (it != objects.end())
+        objects.erase(it);
+}
+
+void qorDownloader::clear()
+{
+    objects.clear();
+}
+
+qorBrowserDownloadObject* startDownload(std::unique_ptr<qorBrowserDownloadObject> object)
+{
+    if (!object)
+        return nullptr;
+    const std::string id = object->id;
+    const std::string url = object->URL;
+    qorBrowserDownloadObject* registered = downloader().insertObject(std::move(object));
+    if (qorBrowserDownloadObject::sStartDownloadCallback && qorBrowserDownloadObject::sStartDownloadCallback(id, url) &&
+        registered)
+        registered->recordTime();
+    return registered;
+}
+
+// ---- file downloader ----------------------------------------------------------------------
+
+namespace {
+
+bool readable(const std::string& folder)
+{
+    return ::access(folder.c_str(), R_OK) == 0;
+}
+
+void makeFolder(const std::string& folder)
+{
+    if (!folder.empty() && !readable(folder)) {
+        qorDir(folder).mkdir();
+        ::chmod(folder.c_str(), 0777);
+    }
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The last element of a URL or path exactly as written (no decoding, no query cut).
+std::string lastElement(const std::string& url)
+{
+    const size_t slash = url.find_last_of('/');
+    return slash == std::string::npos ? url : url.substr(slash + 1);
+}
+
+std::string blanksEscaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == ' ' ? std::string("%20") : std::string(1, c);
+    return out;
+}
+
+} // namespace
+
+fileDownloader::fileDownloader() = default;
+fileDownloader::~fileDownloader() = default;
+
+std::string fileDownloader::normalisedURL(const std::string& url)
+{
+    qorFileInfo info(url);
+    info.replaceSpacesInName();
+    return info.absFilePath();
+}
+
+bool fileDownloader::addPending(const std::string& key)
+{
+    downloadMutex.lock(false, "addPending");
+    const bool added = pendingSet.insert(key).second;
+    downloadMutex.unlock("addPending");
+    return added;
+}
+
+void fileDownloader::removePending(const std::string& key)
+{
+    downloadMutex.lock(false, "removePending");
+    pendingSet.erase(key);
+    downloadMutex.unlock("removePending");
+}
+
+bool fileDownloader::isPending(const std::string& key)
+{
+    downloadMutex.lock(false, "isPending");
+    const bool found = pendingSet.count(key) > 0;
+    downloadMutex.unlock("isPending");
+    return found;
+}
+
+size_t fileDownloader::countTilesDownloading()
+{
+    downloadMutex.lock(false, "countTilesDownloading");
+    const size_t n = pendingSet.size();
+    downloadMutex.unlock("countTilesDownloading");
+    return n;
+}
+
+void fileDownloader::request(const std::string& kind, const std::string& url)
+{
+    const std::weak_ptr<fileDownloader> self = weak_from_this();
+    auto object = std::make_unique<qorBrowserDownloadObject>(kind, self, self, url, "");
+    object->family = family;
+    startDownload(std::move(object));
+}
+
+void fileDownloader::appendTileToDownload(const std::string& localTilePath)
+{
+    if (!addPending(localTilePath))
+        return;   // already in flight
+    request("tile", tileBaseURL + TIFFfolderName() + "/" + qorFileInfo(localTilePath).fileName());
+}
+
+void fileDownloader::appendFileToDownload(const std::string& url)
+{
+    if (!addPending(plainFileFolder + "/" + lastElement(url)))
+        return;
+    request("file", url);
+}
+
+void fileDownloader::appendProfileToDownload(const std::string& url)
+{
+    if (!addPending(url))
+        return;
+    request("profile", url);
+}
+
+void fileDownloader::streamDownloadAsFile(const qorBrowserDownloadObject& object, const std::string& url,
+                                          const std::string& downloadedPath)
+{
+    if (object.kind == "tile") {
+        tileDownloaded(url, downloadedPath, true, nullptr);
+    } else if (object.kind == "profile") {
+        profileDownloaded(url, downloadedPath, true);
+    } else if (object.kind == "file") {
+        std::string target = object.localPath;
+        fileDownloaded(url, downloadedPath, target, true);
+    }
+}
+
+bool fileDownloader::tileDownloaded(const std::string& url, const std::string& downloadedPath, bool accept,
+                                    std::string* targetOut)
+{
+    const bool errorPage = fileExists(downloadedPath) && ApplicationServices::is404ErrorFile(downloadedPath.c_str());
+    std::string target = downloadedPath;
+    if (accept) {
+        makeFolder(tilesFolder);
+        const std::string tileFolder = tilesFolder + TIFFfolderName();
+        makeFolder(tileFolder);
+        target = tileFolder + "/" + qorFileInfo(url).fileName();
+        if (errorPage)
+            copyFile(target, placeholderFolder + "/missing_tile.tif");
+        else if (fileExists(downloadedPath))
+            copyFile(target, downloadedPath);
+    }
+    if (targetOut)
+        *targetOut = target;
+    removePending(target);
+    return true;
+}
+
+bool fileDownloader::profileDownloaded(const std::string& url, const std::string& downloadedPath, bool accept)
+{
+    bool answer = true;
+    if (accept) {
+        const std::string target = commonFolders::getUserTmpPath(qorFileInfo(url).hostName(), false) +
+                                   qorFileInfo(url).fileName();
+        if (!fileExists(downloadedPath) || ApplicationServices::is404ErrorFile(downloadedPath.c_str()))
+            answer = false;
+        else
+            copyFile(target, downloadedPath);
+    }
+    removePending(url);
+    return answer;
+}
+
+bool fileDownloader::fileDownloaded(const std::string& url, const std::string& downloadedPath, std::string& target,
+                                    bool accept)
+{
+    if (accept) {
+        makeFolder(plainFileFolder);
+        if (target.empty())
+            target = plainFileFolder + "/" + qorFileInfo(url).fileName();
+        copyFile(target, downloadedPath);
+    }
+    if (target.empty())
+        target = downloadedPath;
+    removePending(target);
+    return true;
+}
+
+void fileDownloader::fileNotDownloaded(const std::string& url)
+{
+    removeFileActionOnDownload(url);
+    removePending(plainFileFolder + "/" + blanksEscaped(qorFileInfo(url).fileName()));
+}
+
+void fileDownloader::clearFilesToDownload()
+{
+    downloadMutex.lock(false, "clearFilesToDownload");
+    pendingSet.clear();
+    downloadMutex.unlock("clearFilesToDownload");
+}
+
+void fileDownloader::clearTIFFFolder()
+{
+    downloadMutex.lock(false, "clearTIFFFolder");
+    const std::string folder = tilesFolder + TIFFfolderName();
+    std::fprintf(stderr, "deleteFolderAtPath:%s\n", folder.c_str());
+    ApplicationServices::deleteFolderAtPath(folder);
+    downloadMutex.unlock("clearTIFFFolder");
+}
+
+void fileDownloader::addFileActionOnDownload(const std::string& url, const std::string& action)
+{
+    const std::string key = normalisedURL(url);
+    actionMutex.lock(false, "addFileActionOnDownload");
+    actionMap.emplace(key, action);   // the first action stays
+    actionMutex.unlock("addFileActionOnDownload");
+}
+
+std::string fileDownloader::findFileActionOnDownload(const std::string& url)
+{
+    const std::string key = normalisedURL(url);
+    actionMutex.lock(false, "findFileActionOnDownload");
+    const auto it = actionMap.find(key);
+    std::string action = it == actionMap.end() ? std::string() : it->second;
+    actionMutex.unlock("findFileActionOnDownload");
+    return action;
+}
+
+void fileDownloader::removeFileActionOnDownload(const std::string& url)
+{
+    const std::string key = normalisedURL(url);
+    actionMutex.lock(false, "removeFileActionOnDownload");
+    actionMap.erase(key);
+    actionMutex.unlock("removeFileActionOnDownload");
+}
+
+bool fileDownloader::processFileActionOnDownload(const std::string&)
+{
+    return true;
+}
+
+bool fileDownloader::copyFile(const std::string& target, const std::string& source)
+{
+    if (target == source)
+        return true;
+    std::ifstream in(source, std::ios::binary);
+    if (!in)
+        return false;
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    std::vector<char> block(1048576);
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const std::streamsize n = in.gcount();
+        if (n > 0)
+            out.write(block.data(), n);
+    }
+    return static_cast<bool>(out);
+}

@@ -1,0 +1,158 @@
+// Download bookkeeping: the registry of downloads the browser fetches for native code, the
+// download objects routed back by id, and the file downloader with its set of downloads in
+// flight, its actions to run once a file is there and the placing of tiles and files.
+#pragma once
+
+#include "foundation/qorMutex.h"
+#include "server/qorServiceInstance.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class floatingWidget;
+class qorImagesLayout;
+class qorImg;
+class qorLayerMaster;
+class fileDownloader;
+
+// One download: what is fetched, for whom, and where the result goes.
+class qorBrowserDownloadObject {
+public:
+    // Image item and layout: the result goes to the layout, which hands it to the item.
+    qorBrowserDownloadObject(const std::string& kind, const std::weak_ptr<qorImg>& imageItem,
+                             const std::weak_ptr<qorImagesLayout>& layout, const std::string& url,
+                             const std::string& localPath);
+    // Widgets: requesting and receiving widget.
+    qorBrowserDownloadObject(const std::string& kind, const std::weak_ptr<floatingWidget>& requestingWidget,
+                             const std::weak_ptr<floatingWidget>& receivingWidget, const std::string& url,
+                             const std::string& localPath);
+    // File downloaders: receiving and requesting downloader.
+    qorBrowserDownloadObject(const std::string& kind, const std::weak_ptr<fileDownloader>& receivingDownloader,
+                             const std::weak_ptr<fileDownloader>& requestingDownloader, const std::string& url,
+                             const std::string& localPath);
+    virtual ~qorBrowserDownloadObject() = default;
+    qorBrowserDownloadObject(const qorBrowserDownloadObject&) = delete;
+    qorBrowserDownloadObject& operator=(const qorBrowserDownloadObject&) = delete;
+
+    void recordTime();
+
+    // Ids are the decimal forms of this counter; the first object of a run is "-1".
+    static std::atomic<int32_t> sID;
+    // The browser side's download start (id, URL), installed by the viewer runtime host;
+    // false when the browser has no download callback.
+    static bool (*sStartDownloadCallback)(const std::string& id, const std::string& url);
+
+    std::string id;
+    std::string kind;
+    std::weak_ptr<floatingWidget> receivingWidget;
+    std::weak_ptr<qorImagesLayout> layout;
+    std::weak_ptr<qorImg> imageItem;
+    std::weak_ptr<floatingWidget> requestingWidget;
+    std::weak_ptr<fileDownloader> receivingDownloader;
+    std::weak_ptr<fileDownloader> requestingDownloader;
+    std::string family;
+    std::string URL;
+    std::string localPath;
+    int64_t startTime = 0;
+
+private:
+    void takeNextId();
+};
+
+class qorBrowserDownloadObjectWidget : public qorBrowserDownloadObject {
+public:
+    qorBrowserDownloadObjectWidget(const std::string& kind, const std::weak_ptr<floatingWidget>& requestingWidget,
+                                   const std::weak_ptr<floatingWidget>& receivingWidget, const std::string& url,
+                                   const std::string& localPath);
+    ~qorBrowserDownloadObjectWidget() override = default;
+};
+
+// The process-wide registry of downloads in flight, found by id when the browser reports.
+// Main thread only.
+class qorDownloader {
+public:
+    // Registers (and owns) the object, at the front of the list; refused while suspended,
+    // and the object is then destroyed. Answers the registered object or null.
+    qorBrowserDownloadObject* insertObject(std::unique_ptr<qorBrowserDownloadObject> object);
+    int findObjectId(const qorBrowserDownloadObject* object) const;
+    qorBrowserDownloadObject* findObjectById(const std::string& id) const;
+    // Unregisters and destroys the object.
+    void removeObject(qorBrowserDownloadObject* object);
+    // Forgets every object; a late result for one of them finds nothing.
+    void clear();
+    size_t count() const { return objects.size(); }
+
+    bool suspended = false;
+
+private:
+    std::vector<std::unique_ptr<qorBrowserDownloadObject>> objects;
+};
+
+qorDownloader& downloader();
+
+// Registers the object and hands it to the browser side; the start time is stamped when
+// the browser took it. Answers the registered object (null while the registry is
+// suspended: the start is still sent, and its result later finds nothing).
+qorBrowserDownloadObject* startDownload(std::unique_ptr<qorBrowserDownloadObject> object);
+
+// Fetches files for one image or one renderer, never the same one twice at a time.
+class fileDownloader : public std::enable_shared_from_this<fileDownloader> {
+public:
+    fileDownloader();
+    virtual ~fileDownloader();
+    fileDownloader(const fileDownloader&) = delete;
+    fileDownloader& operator=(const fileDownloader&) = delete;
+
+    virtual std::shared_ptr<qorServiceInstance> getVi() const { return {}; }
+    virtual std::shared_ptr<qorImagesLayout> getParentLayout() const { return {}; }
+    virtual std::shared_ptr<qorLayerMaster> master() const { return {}; }
+    virtual void appendTileToDownload(const std::string& localTilePath);
+    virtual void appendFileToDownload(const std::string& url);
+    virtual void appendProfileToDownload(const std::string& url);
+    virtual bool tileDownloaded(const std::string& url, const std::string& downloadedPath, bool accept,
+                                std::string* targetOut = nullptr);
+    virtual bool profileDownloaded(const std::string& url, const std::string& downloadedPath, bool accept);
+    virtual bool fileDownloaded(const std::string& url, const std::string& downloadedPath, std::string& target,
+                                bool accept);
+    virtual void fileNotDownloaded(const std::string& url);
+    virtual void streamDownloadAsFile(const qorBrowserDownloadObject& object, const std::string& url,
+                                      const std::string& downloadedPath);
+    virtual void clearFilesToDownload();
+    virtual void clearTIFFFolder();
+    virtual std::string TIFFfolderName() const { return "/TIF"; }
+    virtual void addFileActionOnDownload(const std::string& url, const std::string& action);
+    virtual std::string findFileActionOnDownload(const std::string& url);
+    virtual void removeFileActionOnDownload(const std::string& url);
+    virtual bool processFileActionOnDownload(const std::string& url);
+
+    // Downloads in flight, of every kind.
+    size_t countTilesDownloading();
+    bool isPending(const std::string& key);
+    // Copies in blocks of 1 MiB; the same path as source and target copies nothing.
+    static bool copyFile(const std::string& target, const std::string& source);
+    // A URL's file name with its blanks as "%20", as a whole path: the key of the actions.
+    static std::string normalisedURL(const std::string& url);
+
+    std::string plainFileFolder;
+    std::string tilesFolder;
+    std::string baseURL;
+    std::string tileBaseURL;
+    std::string placeholderFolder;
+    std::string family = "layout";
+
+protected:
+    // Adds the key to the pending set; false when it was there already.
+    bool addPending(const std::string& key);
+    void removePending(const std::string& key);
+    void request(const std::string& kind, const std::string& url);
+
+    qorMutex downloadMutex{""};
+    std::set<std::string> pendingSet;
+    qorMutex actionMutex{""};
+    std::map<std::string, std::string> actionMap;
+};

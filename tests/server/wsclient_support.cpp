@@ -1,0 +1,235 @@
+// Helpers for the web-service client's tests.
+#include "wsclientTestSupport.h"
+
+#include "foundation/Base64.h"
+#include "server/qorServerPrefs.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace lumivane_test {
+
+void RecordingInstance::callJavaScriptV6(const std::string& script)
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mScripts.push_back(script);
+    }
+    mChanged.notify_all();
+}
+
+void RecordingInstance::addDelayedAction(const std::string& action, const std::string& target)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mActions.emplace_back(action, target);
+}
+
+std::vector<std::string> RecordingInstance::scripts() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mScripts;
+}
+
+std::vector<std::pair<std::string, std::string>> RecordingInstance::actions() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mActions;
+}
+
+size_t RecordingInstance::scriptCount() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mScripts.size();
+}
+
+std::string RecordingInstance::lastScript() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mScripts.empty() ? std::string() : mScripts.back();
+}
+
+void RecordingInstance::clear()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mScripts.clear();
+    mActions.clear();
+}
+
+bool RecordingInstance::waitForScripts(size_t n, std::chrono::milliseconds limit) const
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mChanged.wait_for(lock, limit, [&] { return mScripts.size() >= n; });
+}
+
+void resetClient(const std::shared_ptr<qorServiceInstance>& instance)
+{
+    DODizIdivaviv::initialize(instance);
+    kxGetClientState().reset();
+    DODizIdivaviv::mPendingTags.clear();
+    DODizIdivaviv::mPendingTagsData.clear();
+    DODizIdivaviv::mPendingWidget = pendingWidget{};
+    DODizIdivaviv::mServerVersion = "00000";
+    DODizIdivaviv::mGetProofData = getProof{};
+    DODizIdivaviv::mProfileUpload = uploadProfile{};
+    DODizIdivaviv::mColorUpload = uploadColorFile{};
+    DODizIdivaviv::mSubstrateUpload = uploadSubstrateFile{};
+    DODizIdivaviv::sStartWidget = nullptr;
+    DODizIdivaviv::sGetAsyncData = nullptr;
+    DODizIdivaviv::sServerVersionChanged = nullptr;
+}
+
+// ---- proof server -------------------------------------------------------------------------
+
+namespace {
+
+std::string serverScript()
+{
+    return (testDataDir().parent_path() / "proofserver" / "server.py").string();
+}
+
+std::string runnerScript()
+{
+    return (testDataDir().parent_path() / "server" / "pageRunner.js").string();
+}
+
+std::map<std::string, std::string> readLines(const std::string& path)
+{
+    std::map<std::string, std::string> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            out[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return out;
+}
+
+std::vector<std::string> splitBlank(const std::string& line)
+{
+    std::vector<std::string> parts;
+    std::istringstream in(line);
+    std::string part;
+    while (in >> part)
+        parts.push_back(part);
+    return parts;
+}
+
+} // namespace
+
+bool nodeAvailable()
+{
+    return ::access("/usr/bin/node", X_OK) == 0;
+}
+
+ProofServer::ProofServer()
+{
+    const std::string ready = (mDir.path() / "ready.txt").string();
+    const std::string data = (mDir.path() / "data").string();
+    std::filesystem::create_directories(data);
+    std::vector<std::string> argv = {"python3",    serverScript(), "--port", "0",   "--data", data, "--ready-file",
+                                     ready,        "--ready-format", "lines", "--lifetime", "600"};
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string log = (mDir.path() / "server.log").string();
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int rc = posix_spawnp(&mPid, "python3", &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        mPid = -1;
+        return;
+    }
+    for (int i = 0; i < 600; ++i) {
+        const auto values = readLines(ready);
+        if (values.count("url") && values.count("ca")) {
+            mUrl = values.at("url");
+            mCa = values.at("ca");
+            mTicket = values.count("ticket") ? values.at("ticket") : "";
+            return;
+        }
+        int status = 0;
+        if (waitpid(mPid, &status, WNOHANG) == mPid) {
+            mPid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+ProofServer::~ProofServer()
+{
+    if (mPid > 0) {
+        kill(mPid, SIGTERM);
+        waitpid(mPid, nullptr, 0);
+    }
+}
+
+std::string ProofServer::get(const std::string& path) const
+{
+    return runProcess({"/usr/bin/node", runnerScript(), mUrl, mCa, "get", path}).out;
+}
+
+std::string ProofServer::post(const std::string& path, const std::string& json) const
+{
+    const std::string file = mDir.write("post.json", json).string();
+    return runProcess({"/usr/bin/node", runnerScript(), mUrl, mCa, "post", path, file}).out;
+}
+
+int ProofServer::save(const std::string& url, const std::string& file) const
+{
+    return std::atoi(runProcess({"/usr/bin/node", runnerScript(), mUrl, mCa, "save", url, file}).out.c_str());
+}
+
+std::vector<BridgeCall> ProofServer::run(const std::vector<std::string>& programs, size_t expect,
+                                         const std::map<std::string, std::string>& globals) const
+{
+    std::string text;
+    for (const auto& [name, value] : globals)
+        text += "G " + name + " " + Base64::encode(value) + "\n";
+    for (const auto& program : programs)
+        text += "P " + Base64::encode(program) + "\n";
+    const std::string file = mDir.write("programs.txt", text).string();
+    const ProcessResult result =
+        runProcess({"/usr/bin/node", runnerScript(), mUrl, mCa, "run", file, std::to_string(expect)});
+    std::vector<BridgeCall> calls;
+    std::istringstream in(result.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> parts = splitBlank(line);
+        if (parts.size() < 2)
+            continue;
+        BridgeCall call;
+        if (parts[0] == "C") {
+            call.name = parts[1];
+            for (size_t i = 2; i < parts.size(); ++i)
+                call.args.push_back(Base64::decode(parts[i].substr(1)));
+        } else if (parts[0] == "G" && parts.size() >= 3) {
+            call.name = "global:" + parts[1];
+            call.args.push_back(Base64::decode(parts[2].substr(1)));
+        } else {
+            call.name = "output";
+            call.args.push_back(line);
+        }
+        calls.push_back(std::move(call));
+    }
+    if (result.exitStatus != 0)
+        calls.push_back({"output", {result.out + result.err}});
+    return calls;
+}
+
+} // namespace lumivane_test
