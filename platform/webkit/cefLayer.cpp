@@ -1,5 +1,6 @@
 // Browser windows, the message-loop pass, tasks and timers on WebKitGTK 4.1 and GTK 3.
 #include "platform/webkit/cefLayer.h"
+#include "platform/webkit/cefUrlRequest.h"
 
 #include <X11/Xlib.h>
 #include <glib-unix.h>
@@ -205,6 +206,7 @@ void connectView(WebKitWebView* view, GtkWidget* window) {
     g_signal_connect(view, "user-message-received", G_CALLBACK(onUserMessage), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(onCreate), nullptr);
     g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), view);
+    kxConnectTlsTrust(view);
 }
 
 std::shared_ptr<BrowserImpl> makeBrowser(WebKitWebView* view, const CefWindowInfo& info, CefRefPtr<CefClient> client) {
@@ -435,6 +437,10 @@ bool CefInitialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
     CefPostTask(TID_UI, [] { if (gApp) gApp->OnContextInitialized(); });
     return true;
 }
+
+void* kxWebContext() { return gContext; }
+
+int kxNetErrorCode(const void* gerror) { return netErrorCode(static_cast<const GError*>(gerror)); }
 
 void CefDoMessageLoopWork() { g_main_context_iteration(nullptr, FALSE); }
 
