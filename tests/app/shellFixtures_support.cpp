@@ -163,7 +163,7 @@ ProofServer::ProofServer(const std::string& dataDir) : mData(dataDir) {
     const std::string ready = dataDir + "/ready.txt";
     const std::string script = (lumivane_test::testDataDir().parent_path() / "proofserver" / "server.py").string();
     mProcess = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{"python3", script, "--port", "0", "--data", dataDir, "--ready-file", ready,
+        std::vector<std::string>{"/usr/bin/python3", script, "--port", "0", "--data", dataDir, "--ready-file", ready,
                                  "--ready-format", "lines", "--lifetime", "600"},
         std::map<std::string, std::string>{{"PYTHONDONTWRITEBYTECODE", "1"}}, dataDir + "/server.log");
     // The first start generates the CA and the sample proof.
