@@ -107,6 +107,12 @@ bool kxCheckLaunchSession(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer) {
     CefRefPtr<CefFrame> frame = browser->GetFocusedFrame();
     const std::string commandLine = mainCommandLine;
     if (!kxIsSessionLink(commandLine)) return false;
+    // A script run before the first page has loaded is lost with the page it ran in, and
+    // the session would never open: the check comes again at the next firing.
+    if (browser->IsLoading()) {
+        fprintf(stderr, "the page is still loading: the session starts at the next check\n");
+        return false;
+    }
 
     if (timer) timer->stop();
     if (timer == kxTimer) {

@@ -47,6 +47,7 @@ CefRefPtr<CefBrowser> wrap(const std::shared_ptr<BrowserImpl>& impl) {
 struct ErrorCodeRow { GQuark (*domain)(); int code; int netCode; };
 const ErrorCodeRow kErrorCodes[] = {
     {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_CANCELLED, kCefErrAborted},
+    {g_io_error_quark, G_IO_ERROR_CANCELLED, kCefErrAborted},
     {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, kCefErrAborted},
     {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, -311},
     {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, -6},
@@ -388,6 +389,12 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo& info, CefRefPtr<CefClien
         webkit_web_view_load_uri(view, url.c_str());
     });
     return true;
+}
+
+bool CefBrowser::IsLoading() const {
+    if (!mImpl || !mImpl->view) return false;
+    const char* uri = webkit_web_view_get_uri(mImpl->view);
+    return webkit_web_view_is_loading(mImpl->view) || !uri || !*uri;
 }
 
 int CefBrowser::GetIdentifier() const { return mImpl ? mImpl->id : 0; }

@@ -54,7 +54,14 @@ gboolean onPageTlsErrors(WebKitWebView* view, gchar* failingUri, GTlsCertificate
     const std::string host = hostOfUri(failingUri);
     if (!trustedByExtraCa(certificate, host)) return FALSE;   // the load fails as usual
     webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate, host.c_str());
-    webkit_web_view_load_uri(view, failingUri);
+    // Loaded again once the failed load has ended; a load started from inside this signal
+    // would be cancelled by its end.
+    g_object_ref(view);
+    std::string uri = failingUri;
+    CefPostTask(TID_UI, [view, uri] {
+        webkit_web_view_load_uri(view, uri.c_str());
+        g_object_unref(view);
+    });
     return TRUE;
 }
 

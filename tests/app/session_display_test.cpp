@@ -237,6 +237,16 @@ TEST(SessionLaunch, EveryLinkFormOpensItsSessionPage) {
     QORMustQuitSet(false);
 }
 
+TEST(SessionLaunch, TheCheckWaitsUntilThePageHasLoaded) {
+    mainCommandLine = gServer->info("session_links_parameter");
+    mainBrowser()->GetMainFrame()->LoadURL(kxMakeSplashUrl());
+    ASSERT_TRUE(mainBrowser()->IsLoading());
+    EXPECT_FALSE(kxCheckLaunchSession(mainBrowser(), nullptr));
+    ASSERT_TRUE(pumpUntil([] { return loaded(kxMakeSplashUrl()); }, 10s));
+    EXPECT_TRUE(kxCheckLaunchSession(mainBrowser(), nullptr));
+    mainCommandLine.clear();
+}
+
 TEST(SessionLaunch, WithoutALinkNoTimerStarts) {
     mainCommandLine = "https://127.0.0.1/ZevozOdidir/direct.html";
     viewerObj.mIsSession = true;
