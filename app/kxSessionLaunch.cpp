@@ -2,7 +2,8 @@
 // check and success timers, and the proof-list address of the last session.
 #include "app/kxSessionLaunch.h"
 
-#include "app/kxJavaScriptText.h"
+#include "app/kxBridgeNative.h"
+#include "app/kxJavaScript.h"
 #include "app/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "app/kxViewer.h"
@@ -19,6 +20,8 @@ qorTimer4Cef* kxTimerCheck = nullptr;
 namespace {
 
 std::string voZedevlistURL;
+// The session flag of the page side: set when the page hands the session address on.
+bool sPageIsSession = false;
 
 // Items of a text split at "&": an empty item between two "&" stays, a trailing "&"
 // adds none.
@@ -83,7 +86,7 @@ std::string kxMakeSessionAddress(const std::string& commandLine) {
 }
 
 std::string kxMakeSetSessionScript(const std::string& address) {
-    return "window.setZevozOdidirURLSession('" + kxEscapeJavaScriptString(address) + "');";
+    return "window.setZevozOdidirURLSession('" + kxEscapeJSString(address) + "');";
 }
 
 void kxLaunchTimerCallback(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer) {
@@ -153,20 +156,15 @@ void kxSessionLaunchSuccessTimer(int64_t window, CefRefPtr<CefBrowser> browser) 
 }
 
 void kxStartSessionLaunch(CefRefPtr<CefBrowser> browser) {
-    auto sendShow = [&browser](bool show) {
-        auto message = CefProcessMessage::Create("showWindow");
-        message->GetArgumentList().emplace_back(std::in_place_type<bool>, show);
-        if (browser) browser->SendProcessMessage(message);
-    };
     const std::string& commandLine = mainCommandLine;
     if (!kxIsSessionLink(commandLine)) {
         viewerObj.mIsSession = false;
-        sendShow(true);
+        sendShowMessageToRenderer(true);
         return;
     }
     const bool showBrowser = commandLine.size() >= 13 && commandLine.find("showBrowser=1") != std::string::npos;
     viewerObj.mIsSession = true;
-    sendShow(showBrowser);
+    sendShowMessageToRenderer(showBrowser);
     const int64_t window = browser ? browser->GetIdentifier() : 0;
     kxCheckStartSessionTimer(window, browser);
     kxSessionLaunchSuccessTimer(window, browser);
@@ -182,4 +180,27 @@ std::string makeProofListURLFromLastSessionURL(const std::string& ticket) {
     }
     std::remove(path.c_str());
     return voZedevlistURL;
+}
+
+bool kxSessionAnswerPageRequest(CefRefPtr<CefBrowser> browser, const std::vector<std::string>& fields,
+                                std::string& answer) {
+    if (fields.empty()) return false;
+    const std::string& op = fields[0];
+    if (op == "isKXSession") {
+        answer = sPageIsSession ? "1" : "0";
+        return true;
+    }
+    if (op == "setZevozOdidirURLSession" && fields.size() == 2) {
+        answer = "1";
+        if (!browser) return true;
+        sPageIsSession = true;
+        if (!fields[1].empty()) browser->GetFocusedFrame()->LoadURL(fields[1]);
+        return true;
+    }
+    if (op == "showProofList" && fields.size() == 2) {
+        answer = makeProofListURLFromLastSessionURL(fields[1]);
+        if (browser && !answer.empty()) browser->GetFocusedFrame()->LoadURL(answer);
+        return true;
+    }
+    return false;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // True when the command line is a session link (it begins with "kxclient").
 bool kxIsSessionLink(const std::string& commandLine);
@@ -41,6 +42,14 @@ void kxStartSessionLaunch(CefRefPtr<CefBrowser> browser);
 // The proof-list address for a ticket, made from "last_session.txt" (which it deletes);
 // the previous answer when there is no such file, empty before the first.
 std::string makeProofListURLFromLastSessionURL(const std::string& ticket);
+
+// The page's session requests that need the main program (the page side has no files
+// and may change processes between pages): "setZevozOdidirURLSession" (address: marks
+// the page side's session and loads the address), "isKXSession" ("1" or "0") and
+// "showProofList" (ticket: loads the proof-list address, answered with it). False when
+// the request is none of these.
+bool kxSessionAnswerPageRequest(CefRefPtr<CefBrowser> browser, const std::vector<std::string>& fields,
+                                std::string& answer);
 
 // Environment variable naming a CA file trusted for the session server's host (set only
 // by tests and demonstrations against a local proof server).

@@ -40,3 +40,8 @@ bool kxIsSessionServerPage(const std::string& url) {
     std::lock_guard<std::mutex> lock(sServerMutex);
     return !origin.empty() && origin == sSessionOrigin;
 }
+
+std::string kxSessionServerOrigin() {
+    std::lock_guard<std::mutex> lock(sServerMutex);
+    return sSessionOrigin;
+}

@@ -9,3 +9,5 @@ std::string kxUrlOrigin(const std::string& url);
 void kxSetSessionServer(const std::string& url);
 // True when the address lies on the session's server.
 bool kxIsSessionServerPage(const std::string& url);
+// The session's server as kxUrlOrigin gives it; empty when none is recorded.
+std::string kxSessionServerOrigin();

@@ -1,6 +1,8 @@
 // Browser-process role of the application object.
 #include "app/simple_app.h"
 
+#include "app/kxBridgeNative.h"
+#include "app/kxSavedServers.h"
 #include "app/kxShellPaths.h"
 #include "app/simple_handler.h"
 
@@ -41,6 +43,8 @@ CefWindowInfo kxMakeMainWindowInfo(bool hidden, double uiScale) {
 
 void SimpleApp::OnContextInitialized() {
     fprintf(stderr, "SIMPLE:OnContextInitialized\n");
+    kxStartBridgeRequests();
+    kxMigrateSavedPasswords();
     g_handler = std::make_shared<SimpleHandler>(false);
     CefBrowserSettings browserSettings;
     browserSettings.javascript_close_windows = false;

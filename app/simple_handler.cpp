@@ -2,6 +2,7 @@
 #include "app/simple_handler.h"
 
 #include "app/cefsimple.h"
+#include "app/kxBridgeNative.h"
 #include "app/kxNativeDispatch.h"
 #include "app/kxSessionServer.h"
 #include "app/kxShellPaths.h"
@@ -26,6 +27,8 @@ SimpleHandler::~SimpleHandler() {
 }
 
 SimpleHandler* SimpleHandler::GetInstance() { return g_instance; }
+
+std::function<void(CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage>)> SimpleHandler::sForwardedCallObserver;
 
 void SimpleHandler::OnTitleChange(CefRefPtr<CefBrowser>, const std::string&) {
     // The native window keeps the name it was created with.
@@ -135,6 +138,7 @@ void SimpleHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
             break;
         }
     }
+    if (auto held = kxGetBridgeBrowser(); held && held->IsSame(browser)) kxSetBridgeBrowser(nullptr);
     if (mBrowserList.empty()) CefQuitMessageLoop();
 }
 
@@ -155,7 +159,16 @@ bool SimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefR
     fprintf(stderr, "%s\n", message->GetName().c_str());
     fprintf(stderr, "%s\n", "\n");
     if (mIsClosing) return true;
+    // The page side binds the bridge only for allowed pages; what arrives is checked
+    // again here, against the page the browser shows now.
+    const std::string page = browser ? browser->GetMainFrame()->GetURL() : std::string();
+    if (!kxIsBridgePage(page)) {
+        fprintf(stderr, "message %s refused: %s may not use the bridge\n", message->GetName().c_str(), page.c_str());
+        return true;
+    }
     if (session_OnProcessMessageReceived(browser, message)) return true;
+    if (kxShellMessage_Execute(browser, message)) return true;
+    if (sForwardedCallObserver) sForwardedCallObserver(browser, message);
     if (indirectV8Handler_Execute(browser, source, message)) return true;
     const std::string& name = message->GetName();
     if (name == "showWindow") {

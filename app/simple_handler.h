@@ -4,6 +4,7 @@
 
 #include "platform/webkit/cefLayer.h"
 
+#include <functional>
 #include <list>
 #include <string>
 
@@ -42,6 +43,10 @@ public:
                           const std::string& suggestedName, CefBeforeDownloadCallback& callback) override;
     void OnDownloadUpdated(CefRefPtr<CefBrowser> browser, const CefDownloadItem& item,
                            CefDownloadItemCallback& callback) override;
+
+    // Sees every page message that reaches the native dispatch (tests watch the bridge
+    // through it); none by default.
+    static std::function<void(CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage>)> sForwardedCallObserver;
 
 private:
     bool mUseViews;

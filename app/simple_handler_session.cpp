@@ -5,6 +5,7 @@
 #include "app/kxViewer.h"
 #include "app/qorQuitFlag.h"
 #include "app/simple_handler.h"
+#include "app/kxBridgeNative.h"
 
 #include <cstdio>
 
@@ -13,10 +14,12 @@ void SimpleHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
     viewerObj.setBrowserObject(browser);
     mBrowserList.push_back(browser);
     SetMainHwnd(browser);
+    // Native code's JavaScript runs in the first browser's main frame.
+    if (!kxGetBridgeBrowser()) kxSetBridgeBrowser(browser);
     kxStartSessionLaunch(browser);
 }
 
-bool SimpleHandler::session_OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage> message) {
+bool SimpleHandler::session_OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message) {
     const std::string& name = message->GetName();
     if (name == "quitApplicationIfSession") {
         fprintf(stderr, "quitApplicationIfSession received\n");
@@ -26,6 +29,7 @@ bool SimpleHandler::session_OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefR
             CefQuitMessageLoop();
         } else {
             fprintf(stderr, "Quit now but not the main loop, we are in a viewer but not a session\n");
+            if (KXClient_checkHideProoflistOption()) ShowWindow(browser, true);
         }
         return true;
     }

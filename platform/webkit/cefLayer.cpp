@@ -3,12 +3,14 @@
 #include "platform/webkit/cefUrlRequest.h"
 
 #include <X11/Xlib.h>
+#include <gio/gunixsocketaddress.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -305,6 +307,90 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
     g_signal_connect(download, "finished", G_CALLBACK(onDownloadFinished), nullptr);
 }
 
+kxPageRequestHandler gPageRequestHandler;
+GSocketService* gRequestService = nullptr;
+std::string gRequestFolder;
+
+std::string escapeField(const std::string& text) {
+    gchar* e = g_uri_escape_string(text.c_str(), nullptr, FALSE);
+    std::string out(e);
+    g_free(e);
+    return out;
+}
+
+// One request a connection: "<page id>\t<field>\t<field>...\n", fields URI-escaped; the
+// answer is one escaped line. The page side writes its request at once and waits.
+gboolean onPageRequest(GSocketService*, GSocketConnection* connection, GObject*, gpointer) {
+    GSocket* socket = g_socket_connection_get_socket(connection);
+    g_socket_set_timeout(socket, 5);
+    GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+    std::string line;
+    char c;
+    while (line.size() < (1u << 20)) {
+        gssize n = g_input_stream_read(in, &c, 1, nullptr, nullptr);
+        if (n != 1 || c == '\n') break;
+        line += c;
+    }
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        const std::string raw = line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+        gchar* u = g_uri_unescape_string(raw.c_str(), nullptr);
+        fields.push_back(u ? u : "");
+        g_free(u);
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    std::string answer;
+    if (gPageRequestHandler && fields.size() >= 2) {
+        const guint64 pageId = g_ascii_strtoull(fields[0].c_str(), nullptr, 10);
+        std::shared_ptr<BrowserImpl> impl;
+        for (auto& b : gBrowsers)
+            if (b->view && !b->closed && webkit_web_view_get_page_id(b->view) == pageId) impl = b;
+        fields.erase(fields.begin());
+        answer = gPageRequestHandler(wrap(impl), fields);
+    }
+    const std::string reply = escapeField(answer) + "\n";
+    g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), reply.data(), reply.size(),
+                              nullptr, nullptr, nullptr);
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    return TRUE;
+}
+
+// The socket lives in a folder only this user can enter; its path is handed to every
+// web process the context starts.
+void startPageRequests(WebKitWebContext* context) {
+    std::string pattern = std::string(g_get_user_runtime_dir()) + "/lumivane-bridge-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!g_mkdtemp_full(buf.data(), 0700)) {
+        fprintf(stderr, "the page side cannot reach the program: no folder for its socket\n");
+        return;
+    }
+    gRequestFolder = buf.data();
+    const std::string path = gRequestFolder + "/bridge";
+    GSocketAddress* address = g_unix_socket_address_new(path.c_str());
+    gRequestService = g_socket_service_new();
+    GError* error = nullptr;
+    if (!g_socket_listener_add_address(G_SOCKET_LISTENER(gRequestService), address, G_SOCKET_TYPE_STREAM,
+                                       G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
+        fprintf(stderr, "the page side cannot reach the program: %s\n", error ? error->message : "");
+        if (error) g_error_free(error);
+        g_object_unref(address);
+        return;
+    }
+    g_object_unref(address);
+    g_signal_connect(gRequestService, "incoming", G_CALLBACK(onPageRequest), nullptr);
+    g_socket_service_start(gRequestService);
+    webkit_web_context_add_path_to_sandbox(context, gRequestFolder.c_str(), FALSE);
+    webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_new_string(path.c_str()));
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(gRequestFolder, ec);
+    });
+}
+
 struct TimerRec {
     guint source = 0;
     int64_t period = 0;
@@ -441,6 +527,7 @@ bool CefInitialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
         webkit_web_context_set_web_extensions_directory(gContext, settings.web_extensions_path.c_str());
     }
     g_signal_connect(gContext, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
+    startPageRequests(gContext);
     CefPostTask(TID_UI, [] { if (gApp) gApp->OnContextInitialized(); });
     return true;
 }
@@ -493,6 +580,29 @@ void kxStopRunLoopTimer(unsigned id) {
     if (it == gTimers.end()) return;
     if (it->second.source) g_source_remove(it->second.source);
     gTimers.erase(it);
+}
+
+void kxSetPageRequestHandler(kxPageRequestHandler handler) { gPageRequestHandler = std::move(handler); }
+
+void kxPrintHtml(CefRefPtr<CefBrowser> browser, const std::string& html) {
+    auto* parentView = browser ? static_cast<WebKitWebView*>(browser->webView()) : nullptr;
+    if (!parentView) return;
+    GtkWidget* parentWindow = gtk_widget_get_toplevel(GTK_WIDGET(parentView));
+    // The text is laid out in a page of its own that nobody sees; it goes with the print.
+    auto* view = WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_view_get_context(parentView), nullptr)));
+    g_object_set_data(G_OBJECT(view), "kx-print-parent", gtk_widget_is_toplevel(parentWindow) ? parentWindow : nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
+        if (event != WEBKIT_LOAD_FINISHED) return;
+        WebKitPrintOperation* op = webkit_print_operation_new(v);
+        g_signal_connect(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* o, gpointer page) {
+            g_object_unref(o);
+            g_object_unref(page);
+        }), v);
+        auto* parent = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(v), "kx-print-parent"));
+        webkit_print_operation_run_dialog(op, parent ? GTK_WINDOW(parent) : nullptr);
+    }), nullptr);
+    webkit_web_view_load_html(view, html.c_str(), "about:blank");
 }
 
 bool kxOpenURLWithDesktop(const std::string& url) {

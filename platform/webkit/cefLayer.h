@@ -192,6 +192,18 @@ std::string CefURIEncode(const std::string& text, bool usePlus);
 unsigned kxStartRunLoopTimer(int64_t firstMs, int64_t periodMs, std::function<void(unsigned)> fire);
 void kxStopRunLoopTimer(unsigned id);
 
+// Requests of the page side that need an answer before the page's call returns. They
+// reach the main program over a private socket (in a folder of its own, added to the
+// web-process sandbox) and are answered on the main thread, for the browser whose page
+// asked (none when the page is no longer shown). Fields and answer are texts.
+using kxPageRequestHandler = std::function<std::string(CefRefPtr<CefBrowser> browser,
+                                                       const std::vector<std::string>& fields)>;
+void kxSetPageRequestHandler(kxPageRequestHandler handler);
+
+// Prints an HTML text through WebKit's print operation (with the print dialog), laid
+// out in a page of its own beside the browser's window.
+void kxPrintHtml(CefRefPtr<CefBrowser> browser, const std::string& html);
+
 // Hands an address to the desktop's URL-open service (mail program for "mailto:").
 bool kxOpenURLWithDesktop(const std::string& url);
 

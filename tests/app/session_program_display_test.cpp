@@ -18,12 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The page's own window function loads the address it is given; until the bridge is in
-// the program, a splash page of the test's resources stands in for it.
-constexpr const char* kSetSessionStandIn =
-    "<script>if (!window.setZevozOdidirURLSession) window.setZevozOdidirURLSession = "
-    "function (a) { location.href = a; };</script>\n";
-
 class ProgramSession : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -32,11 +26,6 @@ protected:
         fs::create_directories(root.path() / "Downloads");
         server = std::make_unique<shell_test::ProofServer>((root.path() / "server").string());
         ASSERT_TRUE(server->ready());
-        const fs::path resources = root.path() / "resources";
-        fs::create_directories(resources);
-        for (const auto& entry : fs::directory_iterator(lumivane_test::binDir().parent_path() / "resources"))
-            fs::copy(entry.path(), resources / entry.path().filename());
-        std::ofstream(resources / "splash.htm", std::ios::app) << kSetSessionStandIn;
     }
     void TearDown() override { unsetenv("XDG_DATA_HOME"); }
 
@@ -45,7 +34,6 @@ protected:
                 {"XDG_DATA_HOME", (root.path() / "data").string()},
                 {"XDG_DOWNLOAD_DIR", (root.path() / "Downloads").string()},
                 {"LUMIVANE_SHARED_DIR", (root.path() / "shared").string()},
-                {"LUMIVANE_RESOURCES_DIR", (root.path() / "resources").string()},
                 {"LUMIVANE_TRUST_CA_FILE", server->info("ca")},
                 {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
                 {"LSAN_OPTIONS", "suppressions=" + (lumivane_test::testDataDir() / "lsan-system-libs.supp").string()}};

@@ -3,7 +3,6 @@
 // and the launch success check, and what counts as a failed download.
 #include "app/cefsimple.h"
 #include "app/kxDownloadRequest.h"
-#include "app/kxJavaScriptText.h"
 #include "app/kxSessionLaunch.h"
 #include "app/kxShellPaths.h"
 #include "app/kxViewer.h"
@@ -68,22 +67,6 @@ TEST(SessionAddress, OnlyLinksOfTheSchemeAreSessions) {
     EXPECT_FALSE(kxIsSessionLink("KXCLIENT:?SERVER"));
     EXPECT_FALSE(kxIsSessionLink(" kxclient:?SERVER"));
     EXPECT_FALSE(kxIsSessionLink(""));
-}
-
-TEST(SessionScript, TextIsEscapedForASingleQuotedLiteral) {
-    const struct { std::string in; std::string out; } cases[] = {
-        {"plain", "plain"},
-        {"a'b", "a\\'b"},
-        {"a\\b", "a\\\\b"},
-        {"a\"b", "a\\\"b"},
-        {"l1\nl2\rl3\tend", "l1\\nl2\\rl3\\tend"},
-        {std::string("nul\0x", 5), "nul\\x00x"},
-        {"\x01\x1f\x7f", "\\x01\\x1F\\x7F"},
-        {"sep\xE2\x80\xA8par\xE2\x80\xA9", "sep\\u2028par\\u2029"},
-        {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"},   // other UTF-8 unchanged
-        {"</script>", "</script>"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(kxEscapeJavaScriptString(c.in), c.out) << c.in;
 }
 
 TEST(SessionScript, AQuoteInTheLinkCannotEndTheCall) {

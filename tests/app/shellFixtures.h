@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/testSupport.h"
+
 namespace shell_test {
 
 // The tiny page server of tests/data, started on a free port; stopped on destruction.
@@ -76,5 +78,17 @@ bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
 std::string readText(const std::string& path);
+
+// Runs this test program again for the tests of the filter, on a private D-Bus session
+// with its own unlocked keyring (files below `keyringHome`); the run sees
+// LUMIVANE_PRIVATE_KEYRING=1. False, with the reason, when dbus-run-session or
+// gnome-keyring-daemon is not installed.
+bool runUnderPrivateKeyring(const std::string& filter, const std::string& keyringHome,
+                            lumivane_test::ProcessResult& result, std::string& why);
+// Whether this run is the one started by runUnderPrivateKeyring.
+bool underPrivateKeyring();
+
+// Every regular file below the folder whose bytes contain the text.
+std::vector<std::string> filesContaining(const std::string& folder, const std::string& text);
 
 } // namespace shell_test

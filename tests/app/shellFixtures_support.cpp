@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -153,6 +154,48 @@ std::string readText(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+bool runUnderPrivateKeyring(const std::string& filter, const std::string& keyringHome,
+                            lumivane_test::ProcessResult& result, std::string& why) {
+    for (const char* tool : {"/usr/bin/dbus-run-session", "/usr/bin/gnome-keyring-daemon"}) {
+        if (access(tool, X_OK) != 0) {
+            why = std::string(tool) + " is not installed (scripts/install-deps.sh installs dbus and gnome-keyring)";
+            return false;
+        }
+    }
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        why = "the test program cannot find itself";
+        return false;
+    }
+    self[n] = 0;
+    // The keyring keeps its files below the given folder, never in the user's own.
+    const std::string script =
+        "export HOME=\"$1\" XDG_DATA_HOME=\"$1/data\" XDG_CONFIG_HOME=\"$1/config\" XDG_CACHE_HOME=\"$1/cache\" "
+        "XDG_RUNTIME_DIR=\"$1/run\"; mkdir -p \"$XDG_RUNTIME_DIR\" && chmod 700 \"$XDG_RUNTIME_DIR\"; "
+        "echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 97; "
+        "LUMIVANE_PRIVATE_KEYRING=1 exec \"$2\" --gtest_filter=\"$3\"";
+    result = lumivane_test::runProcess(
+        {"/usr/bin/dbus-run-session", "--", "/bin/sh", "-c", script, "sh", keyringHome, self, filter});
+    return true;
+}
+
+bool underPrivateKeyring() {
+    const char* v = getenv("LUMIVANE_PRIVATE_KEYRING");
+    return v && std::string(v) == "1";
+}
+
+std::vector<std::string> filesContaining(const std::string& folder, const std::string& text) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        if (readText(it->path().string()).find(text) != std::string::npos) found.push_back(it->path().string());
+    }
+    return found;
 }
 
 } // namespace shell_test

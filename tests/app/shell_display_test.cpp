@@ -202,6 +202,8 @@ TEST(ShellWindow, MailtoNavigationIsCancelledAndThePageStays) {
 }
 
 TEST(ShellWindow, ShowWindowAndShowSplashMessagesFromThePage) {
+    // Messages count only from pages that may use the bridge.
+    kxSetSessionServer(gServer->url("/"));
     int x0, y0, w0, h0;
     ASSERT_TRUE(mainBrowser()->GetHost()->GetWindowFrame(x0, y0, w0, h0));
     auto hide = CefProcessMessage::Create("showWindow");
@@ -223,6 +225,7 @@ TEST(ShellWindow, ShowWindowAndShowSplashMessagesFromThePage) {
     EXPECT_TRUE(pumpUntil([] { return loaded(kxMakeSplashUrl()); }, 10s));
     auto other = CefProcessMessage::Create("noSuchMessage");
     EXPECT_FALSE(g_handler->OnProcessMessageReceived(mainBrowser(), mainBrowser()->GetMainFrame(), PID_RENDERER, other));
+    kxSetSessionServer("");
 }
 
 namespace {

@@ -5,6 +5,10 @@ Prints its port on the first line of standard output, then serves:
   /            a page with some colour and the title "Fixture page"
   /dlpage      a page with a link (id "d") to /file
   /file        an attachment whose suggested name is given by ?name= (default report.pdf)
+  /bridge      a page with an iframe of another origin (localhost, same port) that posts
+               the names of its window's own properties to the page (window.frameGlobals,
+               the read-only ones in window.frameReadOnly)
+  /frame       that iframe's page
 Every request's path and User-Agent are appended to the file named by the first argument.
 With a certificate and key file as second and third arguments it serves HTTPS.
 """
@@ -21,6 +25,31 @@ LOG = sys.argv[1]
 
 PAGE = b"""<!DOCTYPE html><html><head><title>Fixture page</title></head>
 <body style="background:#204060;color:#fff"><h1>Fixture page</h1></body></html>"""
+
+BRIDGE_PAGE = b"""<!DOCTYPE html><html><head><title>Bridge page</title></head><body>
+<script>
+window.order = [];
+window.frameGlobals = null;
+window.frameReadOnly = null;
+window.addEventListener("message", function (e) {
+  window.frameReadOnly = e.data.readOnly;
+  window.frameGlobals = e.data.names;
+});
+var f = document.createElement("iframe");
+f.src = "http://localhost:" + location.port + "/frame";
+document.body.appendChild(f);
+</script></body></html>"""
+
+FRAME_PAGE = b"""<!DOCTYPE html><html><head><title>Foreign frame</title></head><body>
+<script>
+var names = Object.getOwnPropertyNames(window);
+var readOnly = names.filter(function (n) {
+  var d = Object.getOwnPropertyDescriptor(window, n);
+  return d && d.writable === false;
+});
+parent.postMessage({names: names.join(","), readOnly: readOnly.join(",")}, "*");
+</script>
+</body></html>"""
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -39,6 +68,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = ('<!DOCTYPE html><html><head><title>Downloads</title></head><body>'
                     '<a id="d" href="%s">file</a></body></html>' % target).encode()
             self.answer(200, "text/html", body)
+        elif url.path == "/bridge":
+            self.answer(200, "text/html", BRIDGE_PAGE)
+        elif url.path == "/frame":
+            self.answer(200, "text/html", FRAME_PAGE)
         elif url.path == "/file":
             name = query.get("name", ["report.pdf"])[0]
             self.answer(200, "application/octet-stream", b"%PDF-1.4 fixture\n",

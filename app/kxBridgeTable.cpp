@@ -1,0 +1,197 @@
+// The bridge function table, its routing rules and the pages that may have the bridge.
+#include "app/kxBridgeTable.h"
+
+#include "app/kxSessionServer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace {
+constexpr kxV8PropertyAttribute RO = V8_PROPERTY_ATTRIBUTE_READONLY;
+constexpr kxV8PropertyAttribute RW = V8_PROPERTY_ATTRIBUTE_NONE;
+}
+
+const char* const kxClientVersion = "5.0.8";
+
+const kxBridgeFunction myFunctions[] = {
+    {"viewer_checkCompatibility", RO}, {"loadURLs", RO}, {"saveURL", RO}, {"deleteURL", RO},
+    {"loadCredentialForIP", RO}, {"saveCredentialForIP", RO}, {"setZevozOdidirURL", RO},
+    {"setZevozOdidirURLSession", RO}, {"clientVersion", RW}, {"showSplash", RW}, {"clearCache", RW},
+    {"isKXSession", RW}, {"quitBrowserAppIfSession", RO}, {"quitBrowserApp", RO}, {"showBrowser", RO},
+    {"setURLDirect", RO}, {"showProofList", RO}, {"print", RO}, {"calibrator_version", RO},
+    {"calibrator_displayPlugins", RO}, {"calibrator_turnViewBoothOn", RO}, {"calibrator_turnViewBoothOff", RO},
+    {"calibrator_selectViewBoothModel", RO}, {"calibrator_setViewBoothEnvironmentalOffset", RO},
+    {"calibrator_selectViewBoothHardcopyMode", RO}, {"calibrator_setSDKColorPatchUIEnabled", RO},
+    {"calibrator_setSDKAlertsUIEnabled", RO}, {"calibrator_enableUIOnPatch", RO},
+    {"calibrator_setCurrentDisplayByIndex", RO}, {"calibrator_setDisplayParameters", RO},
+    {"calibrator_setSensorParameters", RO}, {"calibrator_cancelMeasurements", RO},
+    {"calibrator_setMeasurementProcessGeneric", RO}, {"calibrator_setCalibrationParameters", RO},
+    {"calibrator_isDisplayConnectionValidAsync", RO}, {"calibrator_getSetupMeasurementStatusText", RO},
+    {"calibrator_setupMeasurementProcessEasy", RO}, {"calibrator_pauseMeasurements", RO},
+    {"calibrator_getMeasurementStatusText", RO}, {"calibrator_reloadDisplayProfile", RO},
+    {"calibrator_reloadAllDisplayProfiles", RO}, {"calibrator_getLoadedProfileStatusText", RO},
+    {"viewer_version", RO}, {"viewer_openProof", RO}, {"viewer_startDesktopViewer", RO},
+    {"viewer_displayPluginsFromCalibrator", RO}, {"viewer_sensorPluginsFromCalibrator", RO},
+    {"viewer_viewboothSelectedCallback", RO}, {"viewer_calibrationProcessStatusCallback", RO},
+    {"viewer_notifyCloseProof", RO}, {"viewer_calibrationPluginVersionCallback", RO},
+    {"viewer_terminateDesktopViewer", RO}, {"viewer_updateProofCallback", RO}, {"viewer_updateNotesCallback", RO},
+    {"viewer_newNoteAddedCallback", RO}, {"viewer_loginStatusCallback", RO}, {"viewer_calculateSignoffCallback", RO},
+    {"viewer_setImageLockedCallback", RO}, {"viewer_spotsUpdatedCallback", RO}, {"viewer_getProofDataReturned", RO},
+    {"viewer_profileIDReturned", RO}, {"viewer_profileIDCreated", RO}, {"viewer_profileChunkUploaded", RO},
+    {"viewer_colorFileChunkUploaded", RO}, {"viewer_colorFileUploadCompleted", RO},
+    {"viewer_substrateFileChunkUploaded", RO}, {"viewer_substrateFileUploadCompleted", RO},
+    {"viewer_download4PrintURLReady", RO}, {"viewer_colorLibUpdatedReturn", RO},
+    {"webservice_serverPrefsReceived", RO}, {"webservice_companyPrintProcessesReceived", RO},
+    {"webservice_getCompaniesCallback", RO}, {"webservice_getColorLABValueCallback", RO}, {"viewer_openWidget", RO},
+    {"widget_getHostURLReturn", RO}, {"webservice_loadWSDLReturned", RO},
+    {"profilesListWidget_getAsyncDataReturn", RO}, {"profilesListWidget_getAsyncServerPrefsDataReturn", RO},
+    {"profilesListWidget_assignSelectedProfilesToCompanyReturn", RO},
+    {"profilesListWidget_unAssignSelectedProfilesFromCompanyReturn", RO},
+    {"profilesListWidget_removeSelectedProfilesFromServerReturn", RO}, {"papersWidget_getAsyncDataReturn", RO},
+    {"whitePointWidget_getAsyncDataReturn", RO}, {"colorsWidget_getAsyncDataReturn", RO},
+    {"colorsWidget_getProofFoldersXMLReturn", RO}, {"colorsWidget_getAsyncServerPrefsDataReturn", RO},
+    {"papersWidget_getAsyncServerPrefsDataReturn", RO}, {"colorsWidget_colorLibUpdatedReturn", RO},
+    {"colorsWidget_paperLibUpdatedReturn", RO}, {"displaysWidget_getAsyncServerPrefsDataReturn", RO},
+    {"webservice_setServerAdministrator", RO}, {"webservice_setCompanyAdministrator", RO},
+    {"webservice_setLoggedInUsername", RO}, {"webservice_setLoggedInUserCompany", RO},
+    {"webservice_getServerVersion", RO},
+};
+const size_t myFunctionsCount = sizeof(myFunctions) / sizeof(myFunctions[0]);
+
+namespace {
+
+const char* const kSessionFunctions[] = {"setZevozOdidirURLSession", "isKXSession", "quitBrowserAppIfSession",
+                                         "quitBrowserApp", "showProofList"};
+const char* const kShellFunctions[] = {"viewer_checkCompatibility", "showBrowser", "clearCache", "clientVersion",
+                                       "showSplash", "setURLDirect", "setZevozOdidirURL", "loadURLs", "saveURL",
+                                       "loadCredentialForIP", "saveCredentialForIP", "deleteURL", "print",
+                                       "viewer_version"};
+
+struct CalibratorRow {
+    const char* name;
+    kxBridgeAnswer answer;
+};
+const CalibratorRow kCalibratorFunctions[] = {
+    {"calibrator_version", kxBridgeAnswer::string},
+    {"calibrator_displayPlugins", kxBridgeAnswer::stringArray},
+    {"calibrator_setSDKColorPatchUIEnabled", kxBridgeAnswer::none},
+    {"calibrator_setSDKAlertsUIEnabled", kxBridgeAnswer::none},
+    {"calibrator_enableUIOnPatch", kxBridgeAnswer::boolean},
+    {"calibrator_setCurrentDisplayByIndex", kxBridgeAnswer::boolean},
+    {"calibrator_setDisplayParameters", kxBridgeAnswer::boolean},
+    {"calibrator_setSensorParameters", kxBridgeAnswer::boolean},
+    {"calibrator_cancelMeasurements", kxBridgeAnswer::none},
+    {"calibrator_setMeasurementProcessGeneric", kxBridgeAnswer::boolean},
+    {"calibrator_setCalibrationParameters", kxBridgeAnswer::boolean},
+    {"calibrator_isDisplayConnectionValidAsync", kxBridgeAnswer::boolean},
+    {"calibrator_getSetupMeasurementStatusText", kxBridgeAnswer::string},
+    {"calibrator_setupMeasurementProcessEasy", kxBridgeAnswer::string},
+    {"calibrator_pauseMeasurements", kxBridgeAnswer::none},
+    {"calibrator_getMeasurementStatusText", kxBridgeAnswer::string},
+    {"calibrator_reloadDisplayProfile", kxBridgeAnswer::boolean},
+    {"calibrator_reloadAllDisplayProfiles", kxBridgeAnswer::boolean},
+    {"calibrator_getLoadedProfileStatusText", kxBridgeAnswer::string},
+};
+
+template <class Table>
+bool inTable(const Table& table, const std::string& name) {
+    return std::any_of(std::begin(table), std::end(table), [&](const char* n) { return name == n; });
+}
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+} // namespace
+
+bool isWidgetFunction(const std::string& name) {
+    static const char* const kKinds[] = {"profiles", "colors", "papers", "whitePoint", "displays"};
+    for (const char* kind : kKinds) {
+        if (!startsWith(name, kind)) continue;
+        const std::string rest = name.substr(std::char_traits<char>::length(kind));
+        if (startsWith(rest, "Widget_") || startsWith(rest, "ListWidget_")) return true;
+    }
+    return false;
+}
+
+kxBridgeAnswer kxCalibratorAnswerOf(const std::string& name) {
+    for (const auto& row : kCalibratorFunctions)
+        if (name == row.name) return row.answer;
+    return kxBridgeAnswer::none;
+}
+
+kxBridgeRoute kxBridgeRouteOf(const std::string& name) {
+    if (inTable(kSessionFunctions, name)) return kxBridgeRoute::session;
+    if (inTable(kShellFunctions, name)) return kxBridgeRoute::shell;
+    if (startsWith(name, "viewer_") || startsWith(name, "widget_") || startsWith(name, "webservice_") ||
+        isWidgetFunction(name))
+        return kxBridgeRoute::forward;
+    if (startsWith(name, "calibrator_")) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower.find("viewbooth") != std::string::npos) return kxBridgeRoute::viewBooth;
+    }
+    for (const auto& row : kCalibratorFunctions)
+        if (name == row.name) return kxBridgeRoute::calibrator;
+    return kxBridgeRoute::none;
+}
+
+std::string kxSavedServerOrigin(const std::string& entry) {
+    if (entry.empty()) return "";
+    return kxUrlOrigin(entry.find("://") == std::string::npos ? "http://" + entry : entry);
+}
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The local path of a "file://" address, percent escapes decoded; empty when it is not
+// a local file address or cannot be decoded.
+std::string filePathOf(const std::string& url) {
+    const std::string prefix = "file://";
+    if (url.compare(0, prefix.size(), prefix) != 0) return "";
+    std::string path = url.substr(prefix.size());
+    if (size_t cut = path.find_first_of("?#"); cut != std::string::npos) path.resize(cut);
+    if (path.empty() || path[0] != '/') return "";   // a host part: not a local file
+    std::string decoded;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '%') {
+            decoded += path[i];
+            continue;
+        }
+        if (i + 2 >= path.size() || hexValue(path[i + 1]) < 0 || hexValue(path[i + 2]) < 0) return "";
+        const char c = static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
+        if (c == '\0') return "";
+        decoded += c;
+        i += 2;
+    }
+    return decoded;
+}
+
+} // namespace
+
+bool kxIsBridgeOrigin(const std::string& url, const kxBridgeOrigins& allowed) {
+    if (const std::string path = filePathOf(url); !path.empty()) {
+        if (allowed.resourcesFolder.empty()) return false;
+        // ".." and links must not lead out of the resources folder.
+        std::error_code ec;
+        const auto folder = std::filesystem::weakly_canonical(allowed.resourcesFolder, ec);
+        if (ec) return false;
+        const auto file = std::filesystem::weakly_canonical(path, ec);
+        if (ec) return false;
+        auto f = file.begin();
+        for (auto d = folder.begin(); d != folder.end(); ++d, ++f) {
+            if (d->empty()) continue;   // a final separator
+            if (f == file.end() || *f != *d) return false;
+        }
+        return f != file.end();
+    }
+    const std::string origin = kxUrlOrigin(url);
+    if (origin.empty()) return false;
+    if (origin == allowed.sessionOrigin) return true;
+    return std::find(allowed.savedOrigins.begin(), allowed.savedOrigins.end(), origin) != allowed.savedOrigins.end();
+}

@@ -1,0 +1,318 @@
+// The bridge end to end on the X display: the helper module in WebKit's sandboxed web
+// process binds the functions on a fixture page of 127.0.0.1 with an iframe of another
+// origin; calls answered at once, calls forwarded to the main program, JavaScript that
+// native code runs in the page, and saved log-ins in a private Secret Service.
+#include "app/kxBridgeNative.h"
+#include "app/kxBridgeTable.h"
+#include "app/kxBrowserCache.h"
+#include "app/kxSavedServers.h"
+#include "foundation/HandyServices.h"
+#include "app/kxSessionServer.h"
+#include "app/kxShellPaths.h"
+#include "app/qorQuitFlag.h"
+#include "app/shellFixtures.h"
+#include "app/simple_app.h"
+#include "app/simple_handler.h"
+#include "support/testSupport.h"
+
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using shell_test::pumpUntil;
+
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libjavascriptcoregtk-4.1.so\nleak:libatk-bridge-2.0.so\nleak:libdbus-1.so\n"
+           "leak:libsecret-1.so\n";
+}
+
+namespace {
+
+lumivane_test::TempDir* gRoot = nullptr;
+shell_test::LocalPageServer* gServer = nullptr;
+std::vector<CefRefPtr<CefProcessMessage>> gForwarded;
+
+class BridgeEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        gRoot = new lumivane_test::TempDir;
+        setenv("XDG_DATA_HOME", (gRoot->path() / "data").c_str(), 1);
+        setenv("XDG_DOWNLOAD_DIR", (gRoot->path() / "Downloads").c_str(), 1);
+        setenv("LUMIVANE_SHARED_DIR", (gRoot->path() / "shared").c_str(), 1);
+        gServer = new shell_test::LocalPageServer((gRoot->path() / "requests.log").string());
+
+        int argc = 1;
+        static char name[] = "bridge_display_test";
+        static char* argvStore[] = {name, nullptr};
+        char** argv = argvStore;
+        ASSERT_TRUE(CefLoadLibrary(argc, argv)) << "no X display";
+        CefSettings settings;
+        settings.user_agent = "Lumivane Client";
+        settings.cache_path = kxGetCachePath();
+        settings.root_cache_path = settings.cache_path;
+        settings.web_extensions_path = (lumivane_test::binDir() / ".." / "lib" / "lumivane" / "web-extensions").string();
+        ASSERT_TRUE(fs::exists(fs::path(settings.web_extensions_path) / "Lumivane Client Helper.so"));
+        ASSERT_TRUE(CefInitialize(settings, std::make_shared<SimpleApp>()));
+        QORMustQuitSet(false);
+        ASSERT_TRUE(pumpUntil([] { return g_handler && !g_handler->browsers().empty(); }, 10s));
+        SimpleHandler::sForwardedCallObserver = [](CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage> m) {
+            gForwarded.push_back(m);
+        };
+    }
+    void TearDown() override {
+        SimpleHandler::sForwardedCallObserver = nullptr;
+        delete gServer;
+        delete gRoot;
+    }
+};
+
+const auto* const gEnv = ::testing::AddGlobalTestEnvironment(new BridgeEnvironment);
+
+CefRefPtr<CefBrowser> mainBrowser() { return g_handler->browsers().front(); }
+WebKitWebView* mainView() { return static_cast<WebKitWebView*>(mainBrowser()->webView()); }
+
+// Text of a JavaScript expression evaluated in the page's main frame.
+std::string evaluate(const std::string& code) {
+    struct Result { bool done = false; std::string text; } result;
+    webkit_web_view_evaluate_javascript(
+        mainView(), code.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+            auto* r = static_cast<Result*>(data);
+            GError* error = nullptr;
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error)) {
+                gchar* text = jsc_value_to_string(value);
+                r->text = text ? text : "";
+                g_free(text);
+                g_object_unref(value);
+            } else {
+                r->text = std::string("<error: ") + (error ? error->message : "") + ">";
+                if (error) g_error_free(error);
+            }
+            r->done = true;
+        },
+        &result);
+    pumpUntil([&] { return result.done; }, 10s);
+    return result.text;
+}
+
+std::string localhostUrl(const std::string& path) {
+    return "http://localhost:" + std::to_string(gServer->port()) + path;
+}
+
+// Loads the fixture page and waits until its foreign iframe has reported.
+void loadBridgePage(const std::string& url) {
+    mainBrowser()->GetMainFrame()->LoadURL(url);
+    ASSERT_TRUE(pumpUntil([&] {
+        const char* uri = webkit_web_view_get_uri(mainView());
+        return uri && url == uri && !webkit_web_view_is_loading(mainView());
+    }, 10s)) << url;
+    ASSERT_TRUE(pumpUntil([] { return evaluate("window.frameGlobals !== null") == "true"; }, 10s));
+}
+
+// The table's names that are functions on the page's window, in table order (the
+// built-in `print` of every page is writable, the bridge's is not).
+std::string boundNames() {
+    std::string list;
+    for (size_t i = 0; i < myFunctionsCount; ++i) list += std::string(i ? "," : "") + "'" + myFunctions[i].name + "'";
+    return evaluate("[" + list + "].filter(n => typeof window[n] === 'function' && "
+                    "(n !== 'print' || !Object.getOwnPropertyDescriptor(window, n).writable)).join(',')");
+}
+
+std::string allNames() {
+    std::string list;
+    for (size_t i = 0; i < myFunctionsCount; ++i) list += std::string(i ? "," : "") + myFunctions[i].name;
+    return list;
+}
+
+// The table's names among the globals the foreign iframe reported. Every page has a
+// built-in `print`; the bridge's is the read-only one.
+std::string namesInForeignFrame() {
+    std::string list;
+    for (size_t i = 0; i < myFunctionsCount; ++i) list += std::string(i ? "," : "") + "'" + myFunctions[i].name + "'";
+    return evaluate("[" + list + "].filter(n => window.frameGlobals.split(',').includes(n) && "
+                    "(n !== 'print' || window.frameReadOnly.split(',').includes(n))).join(',')");
+}
+
+class BridgePage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kxSetSessionServer(gServer->url("/"));
+        std::error_code ec;
+        fs::remove(makeUserTempPath("startup.txt"), ec);
+        ASSERT_NO_FATAL_FAILURE(loadBridgePage(gServer->url("/bridge")));
+        gForwarded.clear();
+    }
+    void TearDown() override { kxSetSessionServer(""); }
+};
+
+} // namespace
+
+TEST_F(BridgePage, EveryFunctionInTheMainFrameAndNoneInTheForeignFrame) {
+    EXPECT_EQ(boundNames(), allNames());
+    // The frame did report its globals, only none of the bridge.
+    EXPECT_NE(evaluate("window.frameGlobals").find("postMessage"), std::string::npos);
+    EXPECT_EQ(namesInForeignFrame(), "");
+    // Four functions may be replaced by the page, the others stay.
+    EXPECT_EQ(evaluate("window.clientVersion = 1; window.loadURLs = 2; typeof clientVersion + ' ' + typeof loadURLs"),
+              "number function");
+}
+
+TEST_F(BridgePage, PagesOfOtherServersGetNoBridgeAndTheirMessagesAreRefused) {
+    ASSERT_NO_FATAL_FAILURE(loadBridgePage(localhostUrl("/bridge")));
+    EXPECT_EQ(boundNames(), "");
+    EXPECT_EQ(namesInForeignFrame(), "");
+    // A message that claims to come from this page does not reach the native side.
+    auto forged = CefProcessMessage::Create("viewer_openProof");
+    EXPECT_TRUE(g_handler->OnProcessMessageReceived(mainBrowser(), mainBrowser()->GetMainFrame(), PID_RENDERER, forged));
+    EXPECT_TRUE(gForwarded.empty());
+    // A saved server is allowed like the session's.
+    private_kxSaveURL(localhostUrl("/"), "startup.txt");
+    ASSERT_NO_FATAL_FAILURE(loadBridgePage(localhostUrl("/bridge")));
+    EXPECT_EQ(boundNames(), allNames());
+}
+
+TEST_F(BridgePage, SynchronousAnswers) {
+    const struct { const char* call; const char* answer; } cases[] = {
+        {"clientVersion()", "5.0.8"},
+        {"viewer_checkCompatibility(1)", "true"},
+        {"viewer_checkCompatibility(0)", "true"},
+        {"viewer_checkCompatibility(2)", "false"},
+        {"viewer_checkCompatibility(-1)", "false"},
+        {"viewer_checkCompatibility()", "true"},
+        {"viewer_version()", ""},
+        {"calibrator_version()", ""},
+        {"JSON.stringify(calibrator_displayPlugins())", "[]"},
+        {"calibrator_enableUIOnPatch()", "false"},
+        {"typeof calibrator_pauseMeasurements()", "undefined"},
+        {"typeof saveURL('a', 'b')", "undefined"},
+        {"typeof showProofList()", "undefined"},
+        {"loadURLs()", ""},
+        {"loadCredentialForIP(location.origin)", ""},
+        {"typeof loadCredentialForIP()", "undefined"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(evaluate(c.call), c.answer) << c.call;
+    EXPECT_EQ(shell_test::readText(makeUserTempPath("startup.txt")), "");
+}
+
+TEST_F(BridgePage, SavedServersNewestFirstWithTheReplacementRules) {
+    EXPECT_EQ(evaluate("saveURL('https://a.example'); saveURL('HTTPS://www.Server'); loadURLs()"),
+              "HTTPS://www.Server|https://a.example");
+    EXPECT_EQ(evaluate("saveURL('https://server/ZevozOdidir/spa'); loadURLs()"),
+              "https://server/ZevozOdidir/spa|https://a.example");
+    EXPECT_EQ(evaluate("deleteURL('SERVER/ZevozOdidir/spa'); deleteURL('https://a.example'); loadURLs()"),
+              "https://server/ZevozOdidir/spa");
+    EXPECT_EQ(shell_test::readText(makeUserTempPath("startup.txt")), "https://server/ZevozOdidir/spa");
+}
+
+TEST_F(BridgePage, ASixArgumentCallArrivesTypedAndFlattened) {
+    evaluate("viewer_openProof('12', 3, true, [1, 'a'], null, 2.5); viewer_notifyCloseProof(); "
+             "colorsWidget_getAsyncDataReturn(undefined, {a: 1}, function () {}, [], -0.5, 2147483648)");
+    ASSERT_TRUE(pumpUntil([] { return gForwarded.size() == 3; }, 10s));
+    ASSERT_EQ(gForwarded[0]->GetName(), "viewer_openProof");
+    const std::vector<CefValue> expected{std::string("12"), 3, true, std::string(""), std::string("a"), 2.5};
+    EXPECT_EQ(gForwarded[0]->GetArgumentList(), expected);
+    EXPECT_EQ(gForwarded[1]->GetName(), "viewer_notifyCloseProof");
+    EXPECT_TRUE(gForwarded[1]->GetArgumentList().empty());
+    EXPECT_EQ(gForwarded[2]->GetName(), "colorsWidget_getAsyncDataReturn");
+    EXPECT_EQ(gForwarded[2]->GetArgumentList(), (std::vector<CefValue>{-0.5, 2147483648.0}));
+}
+
+TEST_F(BridgePage, JavaScriptRequestsRunInCallOrder) {
+    EXPECT_TRUE(kxExecuteJavaScriptRequest(""));
+    EXPECT_TRUE(kxExecuteJavaScriptRequest(nullptr));
+    // Before a browser is held, requests are dropped.
+    kxSetBridgeBrowser(nullptr);
+    EXPECT_TRUE(kxExecuteJavaScriptRequest("window.order.push('dropped')"));
+    pumpUntil([] { return false; }, 200ms);
+    kxSetBridgeBrowser(mainBrowser());
+    std::thread worker([] {
+        for (int i = 0; i < 40; ++i) kxExecuteJavaScriptRequest(("window.order.push(" + std::to_string(i) + ")").c_str());
+    });
+    worker.join();
+    for (int i = 40; i < 60; ++i) kxExecuteJavaScriptRequest(("window.order.push(" + std::to_string(i) + ")").c_str());
+    std::string expected;
+    for (int i = 0; i < 60; ++i) expected += (i ? "," : "") + std::to_string(i);
+    ASSERT_TRUE(pumpUntil([] { return evaluate("window.order.length") == "60"; }, 10s));
+    EXPECT_EQ(evaluate("window.order.join(',')"), expected);
+}
+
+TEST_F(BridgePage, ClearCacheClearsInTheMainProgramAndShowsTheSplash) {
+    const fs::path cache = kxGetCachePath();
+    fs::create_directories(cache / "Code Cache");
+    std::ofstream(cache / "top.bin") << "x";
+    const fs::path work = commonFolders::getUserTmpPath();
+    fs::create_directories(work / "Images");
+    std::ofstream(work / "a.TIF") << "x";
+    evaluate("clearCache()");
+    EXPECT_FALSE(fs::exists(cache / "Code Cache"));
+    EXPECT_FALSE(fs::exists(cache / "top.bin"));
+    EXPECT_FALSE(fs::exists(work / "Images"));
+    EXPECT_FALSE(fs::exists(work / "a.TIF"));
+    EXPECT_TRUE(pumpUntil([] {
+        const char* uri = webkit_web_view_get_uri(mainView());
+        return uri && kxMakeSplashUrl() == uri && !webkit_web_view_is_loading(mainView());
+    }, 10s));
+    // The program's own splash page has the bridge too.
+    EXPECT_EQ(boundNames(), allNames());
+}
+
+namespace {
+
+void checkLoginsOfThePagesOwnServer() {
+    const std::string own = gServer->url("");
+    const std::string other = localhostUrl("");
+    EXPECT_EQ(evaluate("saveCredentialForIP(location.origin + '/ZevozOdidir/spa', 'ann', 'page-secret'); "
+                       "loadCredentialForIP(location.origin)"),
+              "ann*page-secret");
+    // Another server's log-in is neither saved nor answered to this page.
+    private_kxSaveURL(other, "startup.txt");
+    EXPECT_EQ(evaluate("saveCredentialForIP('" + other + "', 'eve', 'stolen-secret'); loadCredentialForIP('" + other +
+                       "')"),
+              "");
+    ASSERT_TRUE(kxSaveCredentialForIP(other, "bob", "other-secret"));
+    EXPECT_EQ(evaluate("loadCredentialForIP('" + other + "')"), "");
+    EXPECT_EQ(kxGetSavedCredentialForIP(other), "bob*other-secret");
+    // The page of that server gets its own.
+    ASSERT_NO_FATAL_FAILURE(loadBridgePage(localhostUrl("/bridge")));
+    EXPECT_EQ(evaluate("loadCredentialForIP(location.origin)"), "bob*other-secret");
+    for (const char* secret : {"page-secret", "stolen-secret", "other-secret"})
+        EXPECT_TRUE(shell_test::filesContaining(gRoot->str(), secret).empty()) << secret;
+}
+
+} // namespace
+
+TEST_F(BridgePage, LoginsAreAnsweredForThePagesOwnServerAndNoPasswordIsInAFile) {
+    if (shell_test::underPrivateKeyring()) {
+        checkLoginsOfThePagesOwnServer();
+        return;
+    }
+    lumivane_test::TempDir keyring;
+    lumivane_test::ProcessResult run;
+    std::string why;
+    if (!shell_test::runUnderPrivateKeyring("BridgePage.LoginsAreAnsweredForThePagesOwnServerAndNoPasswordIsInAFile",
+                                            keyring.str(), run, why))
+        GTEST_SKIP() << why;
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out << run.err;
+}
+
+TEST_F(BridgePage, OpeningAServerAddsSpaAndDirectAddressesOpenAsGiven) {
+    const std::string base = localhostUrl("");
+    evaluate("setZevozOdidirURL(42); setURLDirect()");
+    pumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(mainBrowser()->GetMainFrame()->GetURL(), gServer->url("/bridge"));
+    evaluate("setZevozOdidirURL('" + base + "')");
+    EXPECT_TRUE(pumpUntil([&] { return mainBrowser()->GetMainFrame()->GetURL() == base + "/spa"; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(loadBridgePage(gServer->url("/bridge")));
+    evaluate("setURLDirect('" + base + "/x')");
+    EXPECT_TRUE(pumpUntil([&] { return mainBrowser()->GetMainFrame()->GetURL() == base + "/x"; }, 10s));
+}

@@ -1,0 +1,281 @@
+// The bridge without a display: JavaScript escaping (checked by a JavaScript engine),
+// the function table and its routing, the pages allowed to use the bridge, saved
+// servers and their address rules, and saved log-ins in a real Secret Service.
+#include "app/kxBridgeNative.h"
+#include "app/kxBridgeTable.h"
+#include "app/kxJavaScript.h"
+#include "app/kxSavedServers.h"
+#include "app/kxSessionServer.h"
+#include "app/kxShellPaths.h"
+#include "app/shellFixtures.h"
+#include "support/testSupport.h"
+
+#include <gtest/gtest.h>
+#include <jsc/jsc.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test gets its own per-user folder.
+class Bridge : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_DATA_HOME", (root.path() / "data").c_str(), 1);
+        setenv("HOME", (root.path() / "home").c_str(), 1);
+        setenv("LUMIVANE_SHARED_DIR", (root.path() / "shared").c_str(), 1);
+    }
+    std::string file(const std::string& name) { return shell_test::readText(makeUserTempPath(name)); }
+    void write(const std::string& name, const std::string& text) { std::ofstream(makeUserTempPath(name)) << text; }
+    lumivane_test::TempDir root;
+};
+
+// What a JavaScript engine reads from the literal.
+std::string evaluateLiteral(const std::string& literal) {
+    JSCContext* ctx = jsc_context_new();
+    JSCValue* v = jsc_context_evaluate(ctx, literal.c_str(), -1);
+    std::string out = "<not a string>";
+    if (v && jsc_value_is_string(v) && !jsc_context_get_exception(ctx)) {
+        gchar* s = jsc_value_to_string(v);
+        out = s;
+        g_free(s);
+    }
+    if (v) g_object_unref(v);
+    g_object_unref(ctx);
+    return out;
+}
+
+} // namespace
+
+TEST(JavaScriptText, EveryTextSurvivesAStringLiteralUnchangedInBothQuotes) {
+    const std::string cases[] = {
+        "",
+        "plain text",
+        "it's \"quoted\"",
+        "back\\slash\\",
+        "line\nbreak\r\nand\ttab",
+        "');alert(1);('",
+        "\");alert(1);(\"",
+        "</script><script>alert(1)</script>",
+        "separators \xE2\x80\xA8 and \xE2\x80\xA9 inside",
+        "bell \x07, escape \x1b" "b and del \x7f",
+        "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC",
+    };
+    for (const std::string& text : cases) {
+        EXPECT_EQ(evaluateLiteral(kxJSStringLiteral(text)), text) << text;
+        EXPECT_EQ(evaluateLiteral("\"" + kxEscapeJSString(text) + "\""), text) << text;
+        const std::string escaped = kxEscapeJSString(text);
+        EXPECT_EQ(escaped.find('<'), std::string::npos);
+        EXPECT_EQ(escaped.find('\n'), std::string::npos);
+    }
+    // The engine's text interface ends at a zero byte, so that case is checked as text.
+    EXPECT_EQ(kxEscapeJSString(std::string("a\0b", 3)), "a\\x00b");
+}
+
+TEST(BridgeTable, NinetyFiveUniqueNamesAndOnlyFourReplaceable) {
+    ASSERT_EQ(myFunctionsCount, 95u);
+    std::set<std::string> names, replaceable;
+    for (size_t i = 0; i < myFunctionsCount; ++i) {
+        names.insert(myFunctions[i].name);
+        if (myFunctions[i].attribute == V8_PROPERTY_ATTRIBUTE_NONE) replaceable.insert(myFunctions[i].name);
+    }
+    EXPECT_EQ(names.size(), 95u);
+    EXPECT_EQ(replaceable, (std::set<std::string>{"clientVersion", "showSplash", "clearCache", "isKXSession"}));
+    EXPECT_EQ(std::string(myFunctions[0].name), "viewer_checkCompatibility");
+    EXPECT_EQ(std::string(myFunctions[94].name), "webservice_getServerVersion");
+
+    std::map<kxBridgeRoute, int> counts;
+    for (size_t i = 0; i < myFunctionsCount; ++i) ++counts[kxBridgeRouteOf(myFunctions[i].name)];
+    EXPECT_EQ(counts[kxBridgeRoute::session], 5);
+    EXPECT_EQ(counts[kxBridgeRoute::shell], 14);
+    EXPECT_EQ(counts[kxBridgeRoute::calibrator], 19);
+    EXPECT_EQ(counts[kxBridgeRoute::viewBooth], 5);
+    EXPECT_EQ(counts[kxBridgeRoute::forward], 27 + 10 + 1 + 14);
+    EXPECT_EQ(counts[kxBridgeRoute::none], 0);
+}
+
+TEST(BridgeTable, RoutingOfNamesOutsideTheTable) {
+    const struct { const char* name; kxBridgeRoute route; } cases[] = {
+        {"colorsListWidget_anything", kxBridgeRoute::forward},
+        {"displaysWidget_x", kxBridgeRoute::forward},
+        {"ColorsListWidget_anything", kxBridgeRoute::none},
+        {"DisplaysWidget_x", kxBridgeRoute::none},
+        {"calibrator_turnVIEWbootHOn", kxBridgeRoute::viewBooth},
+        {"Calibrator_turnViewBoothOn", kxBridgeRoute::none},
+        {"calibrator_unknown", kxBridgeRoute::none},
+        {"viewer_anythingNew", kxBridgeRoute::forward},
+        {"viewer_version", kxBridgeRoute::shell},
+        {"viewer_checkCompatibility", kxBridgeRoute::shell},
+        {"alert", kxBridgeRoute::none},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kxBridgeRouteOf(c.name), c.route) << c.name;
+    EXPECT_TRUE(isWidgetFunction("whitePointWidget_"));
+    EXPECT_FALSE(isWidgetFunction("whitepointWidget_"));
+    EXPECT_FALSE(isWidgetFunction("colorsWidget"));
+}
+
+TEST(BridgeOrigins, OnlyTheSessionServerSavedServersAndOwnResourcePages) {
+    lumivane_test::TempDir res;
+    fs::create_directories(res.path() / "resources" / "sub");
+    const std::string folder = (res.path() / "resources").string();
+    fs::create_directory_symlink("/etc", res.path() / "resources" / "link");
+    kxBridgeOrigins allowed{"https://proofs.example:8443", {"http://saved.example", "https://other.example"}, folder};
+    const struct { std::string url; bool ok; } cases[] = {
+        {"https://proofs.example:8443/ZevozOdidir/spa", true},
+        {"HTTPS://Proofs.Example:8443/x", true},
+        {"http://proofs.example:8443/", false},
+        {"https://proofs.example/", false},
+        {"https://proofs.example:8443.evil/", false},
+        {"https://evil.example/?https://proofs.example:8443", false},
+        {"http://saved.example:80/x", true},
+        {"https://saved.example/", false},
+        {"https://other.example/spa", true},
+        {"file://" + folder + "/splash.htm", true},
+        {"file://" + folder + "/sub/page.htm", true},
+        {"file://" + folder + "/../secret.htm", false},
+        {"file://" + folder + "/%2E%2E/secret.htm", false},
+        {"file://" + folder + "/link/passwd", false},
+        {"file://" + folder + "x/page.htm", false},
+        {"file://" + folder, false},
+        {"file:///etc/passwd", false},
+        {"data:text/html,hi", false},
+        {"about:blank", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kxIsBridgeOrigin(c.url, allowed), c.ok) << c.url;
+    EXPECT_FALSE(kxIsBridgeOrigin("file://" + folder + "/splash.htm", kxBridgeOrigins{}));
+    EXPECT_EQ(kxSavedServerOrigin("Server:8080/x"), "http://server:8080");
+    EXPECT_EQ(kxSavedServerOrigin("ftp://server"), "");
+}
+
+TEST(AddressParts, ProtocolBaseAndComparisonKey) {
+    const struct { const char* address; const char* protocol; const char* base; const char* withProtocol; } cases[] = {
+        {"HTTPS://www.SERVER:8443/ZevozOdidir/x", "HTTPS://", "SERVER:8443", "HTTPS://SERVER:8443"},
+        {"https://www.SERVER/ZevozOdidir/spa", "https://", "SERVER", "https://SERVER"},
+        {"localhost", "http://", "localhost", "localhost"},
+        {"localhost:8080", "http://", "localhost:8080", "http://localhost:8080"},
+        {"httpserver/x", "http://", "httpserver", "http://httpserver"},
+        {"ftp://host/x", "http://", "host", "http://host"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kxGetProtocol(c.address), c.protocol) << c.address;
+        EXPECT_EQ(kxGetUrlBaseAddress(c.address), c.base) << c.address;
+        EXPECT_EQ(kxGetUrlBaseAddressWithProtocol(c.address), c.withProtocol) << c.address;
+    }
+    EXPECT_EQ(url4Test("HTTPS://www.Server"), url4Test("https://server/ZevozOdidir/spa"));
+}
+
+TEST_F(Bridge, SavedServersNewestFirstReplacingTheSameServer) {
+    EXPECT_TRUE(private_kxGetSavedUrls("startup.txt").empty());
+    private_kxSaveURL("HTTPS://www.Server", "startup.txt");
+    private_kxSaveURL("http://a.example", "startup.txt");
+    private_kxSaveURL("https://server/ZevozOdidir/spa", "startup.txt");
+    EXPECT_EQ(file("startup.txt"), "https://server/ZevozOdidir/spa|http://a.example");
+    private_kxSaveURL("", "startup.txt");
+    // Another port or protocol is another server.
+    private_kxSaveURL("https://server:8443", "startup.txt");
+    private_kxSaveURL("http://server", "startup.txt");
+    EXPECT_EQ(file("startup.txt"), "http://server|https://server:8443|https://server/ZevozOdidir/spa|http://a.example");
+    private_kxDeleteURL("SERVER", "startup.txt");
+    private_kxDeleteURL("https://SERVER:8443", "startup.txt");
+    EXPECT_EQ(private_kxGetSavedUrls("startup.txt").size(), 4u);
+    private_kxDeleteURL("https://server:8443", "startup.txt");
+    EXPECT_EQ(kxJoinSavedUrls(private_kxGetSavedUrls("startup.txt")),
+              "http://server|https://server/ZevozOdidir/spa|http://a.example");
+    // Empty entries between bars are kept.
+    write("startup.txt", "a||b|");
+    EXPECT_EQ(private_kxGetSavedUrls("startup.txt"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(kxJoinSavedUrls(private_kxGetSavedUrls("startup.txt")), "a||b");
+    // Only an empty first entry is lost: no bar goes before the first text.
+    write("startup.txt", "|b");
+    EXPECT_EQ(kxJoinSavedUrls(private_kxGetSavedUrls("startup.txt")), "b");
+}
+
+TEST_F(Bridge, RequestsOfPagesThatMayNotUseTheBridgeAreRefused) {
+    write("startup.txt", "https://saved.example");
+    kxSetSessionServer("");
+    EXPECT_EQ(kxAnswerPageRequest(nullptr, {"loadURLs"}), "");
+    EXPECT_EQ(kxAnswerPageRequest(nullptr, {"saveURL", "https://x.example"}), "");
+    EXPECT_EQ(file("startup.txt"), "https://saved.example");
+    EXPECT_EQ(kxAnswerPageRequest(nullptr, {"bridgeOrigin", "https://saved.example/spa"}), "1");
+    EXPECT_EQ(kxAnswerPageRequest(nullptr, {"bridgeOrigin", "https://unsaved.example/spa"}), "0");
+    kxSetSessionServer("https://unsaved.example/ZevozOdidir/direct.html");
+    EXPECT_EQ(kxAnswerPageRequest(nullptr, {"bridgeOrigin", "https://unsaved.example/spa"}), "1");
+    kxSetSessionServer("");
+}
+
+namespace {
+
+// Saved log-ins against the Secret Service of the private keyring.
+void checkSavedLogins(const lumivane_test::TempDir& root) {
+    const std::string server = "https://Proofs.Example:8443/ZevozOdidir/spa";
+    EXPECT_EQ(kxGetSavedCredentialForIP(server), "");
+    ASSERT_TRUE(kxSaveCredentialForIP(server, "ann", "first-secret"));
+    ASSERT_TRUE(kxSaveCredentialForIP("https://proofs.example:9443", "bob", "other-secret"));
+    EXPECT_EQ(kxGetSavedCredentialForIP(server), "ann*first-secret");
+    EXPECT_EQ(kxGetSavedCredentialForIP("https://proofs.example:8443"), "ann*first-secret");
+    EXPECT_EQ(kxGetSavedCredentialForIP("http://proofs.example:8443"), "");
+    EXPECT_EQ(kxGetSavedCredentialForIP("https://proofs.example"), "");
+    // A new log-in of the server replaces its entry only.
+    ASSERT_TRUE(kxSaveCredentialForIP(server, "carl", "second-secret"));
+    EXPECT_EQ(kxGetSavedCredentialForIP(server), "carl*second-secret");
+    EXPECT_EQ(kxGetSavedCredentialForIP("https://proofs.example:9443/"), "bob*other-secret");
+    EXPECT_EQ(shell_test::readText(makeUserTempPath("startup_creds.txt")),
+              "https://proofs.example:8443*carl|https://proofs.example:9443*bob");
+    EXPECT_FALSE(kxSaveCredentialForIP(server, "star*name", "x"));
+
+    // A password an older version wrote into the file moves to the store.
+    std::ofstream(makeUserTempPath("startup_creds.txt"))
+        << "LEGACY.example:8443*dora*old-secret|https://proofs.example:8443*carl";
+    EXPECT_EQ(kxGetSavedCredentialForIP("https://legacy.example:8443/spa"), "dora*old-secret");
+    EXPECT_EQ(shell_test::readText(makeUserTempPath("startup_creds.txt")),
+              "LEGACY.example:8443*dora|https://proofs.example:8443*carl");
+    EXPECT_EQ(kxGetSavedCredentialForIP("http://legacy.example:8443/spa"), "");
+
+    for (const char* secret : {"first-secret", "second-secret", "other-secret", "old-secret"})
+        EXPECT_TRUE(shell_test::filesContaining(root.str(), secret).empty()) << secret;
+}
+
+} // namespace
+
+TEST_F(Bridge, SavedLoginsKeepPasswordsInTheSecretServiceOnly) {
+    if (shell_test::underPrivateKeyring()) {
+        checkSavedLogins(root);
+        return;
+    }
+    lumivane_test::TempDir keyring;
+    lumivane_test::ProcessResult run;
+    std::string why;
+    if (!shell_test::runUnderPrivateKeyring("Bridge.SavedLoginsKeepPasswordsInTheSecretServiceOnly", keyring.str(), run,
+                                            why))
+        GTEST_SKIP() << why;
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out << run.err;
+}
+
+TEST_F(Bridge, WithoutASecretServiceNoLoginIsSavedAndOldPasswordsLeaveTheFile) {
+    // A bus address where nothing listens.
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root.path() / "no-bus").string()).c_str(), 1);
+    ASSERT_FALSE(kxSaveCredentialForIP("https://proofs.example", "ann", "lost-secret"));
+    EXPECT_EQ(file("startup_creds.txt"), "");
+    write("startup_creds.txt", "proofs.example*dora*old-secret");
+    EXPECT_EQ(kxGetSavedCredentialForIP("https://proofs.example"), "");
+    EXPECT_EQ(file("startup_creds.txt"), "proofs.example*dora");
+    EXPECT_TRUE(shell_test::filesContaining(root.str(), "secret").empty());
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+TEST_F(Bridge, HideProofListOptionFollowsTheFileNotItsContent) {
+    EXPECT_FALSE(KXClient_checkHideProoflistOption());
+    const fs::path hide = root.path() / "shared" / "HIDE.txt";
+    fs::create_directories(hide.parent_path());
+    std::ofstream(hide).close();
+    EXPECT_TRUE(KXClient_checkHideProoflistOption());
+    fs::remove(hide);
+    EXPECT_FALSE(KXClient_checkHideProoflistOption());
+}
