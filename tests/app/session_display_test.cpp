@@ -79,6 +79,7 @@ public:
         settings.user_agent = "Lumivane Client";
         settings.cache_path = (gRoot->path() / "cache").string();
         settings.root_cache_path = settings.cache_path;
+        settings.web_extensions_path = (lumivane_test::binDir() / ".." / "lib" / "lumivane" / "web-extensions").string();
         ASSERT_TRUE(CefInitialize(settings, std::make_shared<SimpleApp>()));
         QORMustQuitSet(false);
         ASSERT_TRUE(pumpUntil([] { return g_handler && !g_handler->browsers().empty(); }, 10s));
@@ -113,6 +114,26 @@ std::vector<Delivery> download(const std::vector<std::pair<std::string, std::str
     // Anything more would show up in a few more passes.
     pumpUntil([] { return false; }, 200ms);
     return gDeliveries;
+}
+
+// Text of a JavaScript expression evaluated in the page.
+std::string evaluate(const std::string& code) {
+    struct Result { bool done = false; std::string text; } result;
+    webkit_web_view_evaluate_javascript(
+        mainView(), code.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+            auto* r = static_cast<Result*>(data);
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, nullptr)) {
+                gchar* text = jsc_value_to_string(value);
+                r->text = text ? text : "";
+                g_free(text);
+                g_object_unref(value);
+            }
+            r->done = true;
+        },
+        &result);
+    pumpUntil([&] { return result.done; }, 5s);
+    return result.text;
 }
 
 std::string userTmp() { return commonFolders::getUserTmpPath("", false); }
@@ -196,9 +217,6 @@ TEST(ViewerDownloads, NativeRequestsCarryThePagesCookies) {
     EXPECT_FALSE(after[0].path.empty());
 }
 
-// The page's own window function loads the address it is given; this stands in for it.
-constexpr const char* kSetSessionStandIn = "window.setZevozOdidirURLSession = function (a) { location.href = a; };";
-
 TEST(SessionLaunch, EveryLinkFormOpensItsSessionPage) {
     const std::string base = gServer->info("url");
     const std::string ticket = gServer->info("ticket");
@@ -213,7 +231,6 @@ TEST(SessionLaunch, EveryLinkFormOpensItsSessionPage) {
         SCOPED_TRACE(c.form);
         mainBrowser()->GetMainFrame()->LoadURL(kxMakeSplashUrl());
         ASSERT_TRUE(pumpUntil([] { return loaded(kxMakeSplashUrl()); }, 10s));
-        mainBrowser()->GetMainFrame()->ExecuteJavaScript(kSetSessionStandIn, "", 0);
         gServer->get("/__test/reset");
         viewerObj.mIsSession = false;
         mainCommandLine = gServer->info(c.form);
@@ -255,5 +272,36 @@ TEST(SessionLaunch, WithoutALinkNoTimerStarts) {
     EXPECT_EQ(kxTimer, nullptr);
     EXPECT_EQ(kxTimerCheck, nullptr);
     EXPECT_TRUE(mainBrowser()->GetHost()->IsWindowVisible());
+    mainCommandLine.clear();
+}
+
+TEST(SessionLaunch, ThePagesSessionFunctionsOpenTheProofListAndQuit) {
+    mainBrowser()->GetMainFrame()->LoadURL(kxMakeSplashUrl());
+    ASSERT_TRUE(pumpUntil([] { return loaded(kxMakeSplashUrl()); }, 10s));
+    mainCommandLine = gServer->info("session_links_parameter");
+    kxStartSessionLaunch(mainBrowser());
+    const std::string session = gServer->info("url") + "/ZevozOdidir/direct.html?jobID=" + gServer->info("proof_id");
+    ASSERT_TRUE(pumpUntil([&] { return loaded(session); }, 15s)) << pageUri();
+    delete kxTimerCheck;
+    kxTimerCheck = nullptr;
+    EXPECT_EQ(evaluate("String(window.isKXSession())"), "true");
+    EXPECT_EQ(evaluate("typeof window.IsKXSession"), "undefined");
+
+    // The proof list of the last session's server, with the ticket as given.
+    evaluate("window.showProofList(1, 'T&1'); 'done'");
+    const std::string list = gServer->info("url") + "/spa/#/login?ticket=T&1";
+    ASSERT_TRUE(pumpUntil([&] { return loaded(list); }, 15s)) << pageUri();
+    EXPECT_FALSE(fs::exists(makeUserTempPath("last_session.txt")));
+    // Too few arguments: nothing happens, and the page goes on.
+    EXPECT_EQ(evaluate("window.showProofList(1); 'alive'"), "alive");
+
+    // The quit requests reach the main program.
+    QORMustQuitSet(false);
+    evaluate("window.quitBrowserAppIfSession(); 'sent'");
+    EXPECT_TRUE(pumpUntil([] { return QORMustQuit(); }, 5s));
+    QORMustQuitSet(false);
+    evaluate("window.quitBrowserApp(); 'sent'");
+    EXPECT_TRUE(pumpUntil([] { return QORMustQuit(); }, 5s));
+    QORMustQuitSet(false);
     mainCommandLine.clear();
 }
