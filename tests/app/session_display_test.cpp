@@ -103,6 +103,17 @@ std::string pageUri() {
 
 bool loaded(const std::string& url) { return pageUri() == url && !webkit_web_view_is_loading(mainView()); }
 
+std::string evaluate(const std::string& code);
+
+// Shows the splash page and waits until its window functions are there (a page still
+// being replaced would lose the script the launch runs in it).
+void showSplashWithBridge() {
+    if (pageUri() != kxMakeSplashUrl()) mainBrowser()->GetMainFrame()->LoadURL(kxMakeSplashUrl());
+    ASSERT_TRUE(pumpUntil([] {
+        return loaded(kxMakeSplashUrl()) && evaluate("typeof window.setZevozOdidirURLSession") == "function";
+    }, 15s));
+}
+
 // Fetches addresses through the download request and waits for all the deliveries.
 std::vector<Delivery> download(const std::vector<std::pair<std::string, std::string>>& requests) {
     gDeliveries.clear();
@@ -229,8 +240,7 @@ TEST(SessionLaunch, EveryLinkFormOpensItsSessionPage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);
-        mainBrowser()->GetMainFrame()->LoadURL(kxMakeSplashUrl());
-        ASSERT_TRUE(pumpUntil([] { return loaded(kxMakeSplashUrl()); }, 10s));
+        showSplashWithBridge();
         gServer->get("/__test/reset");
         viewerObj.mIsSession = false;
         mainCommandLine = gServer->info(c.form);
@@ -276,8 +286,7 @@ TEST(SessionLaunch, WithoutALinkNoTimerStarts) {
 }
 
 TEST(SessionLaunch, ThePagesSessionFunctionsOpenTheProofListAndQuit) {
-    mainBrowser()->GetMainFrame()->LoadURL(kxMakeSplashUrl());
-    ASSERT_TRUE(pumpUntil([] { return loaded(kxMakeSplashUrl()); }, 10s));
+    showSplashWithBridge();
     mainCommandLine = gServer->info("session_links_parameter");
     kxStartSessionLaunch(mainBrowser());
     const std::string session = gServer->info("url") + "/ZevozOdidir/direct.html?jobID=" + gServer->info("proof_id");
