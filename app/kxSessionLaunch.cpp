@@ -182,6 +182,16 @@ std::string makeProofListURLFromLastSessionURL(const std::string& ticket) {
     return voZedevlistURL;
 }
 
+namespace {
+// The page waits in its call for this answer: the address is loaded once the call has
+// returned, so the page's own script does not meet the navigation half-way.
+void loadWhenThePageIsFree(CefRefPtr<CefBrowser> browser, const std::string& address) {
+    CefPostTask(TID_UI, [browser, address] {
+        if (auto frame = browser->GetFocusedFrame(); frame && frame->IsValid()) frame->LoadURL(address);
+    });
+}
+} // namespace
+
 bool kxSessionAnswerPageRequest(CefRefPtr<CefBrowser> browser, const std::vector<std::string>& fields,
                                 std::string& answer) {
     if (fields.empty()) return false;
@@ -194,12 +204,12 @@ bool kxSessionAnswerPageRequest(CefRefPtr<CefBrowser> browser, const std::vector
         answer = "1";
         if (!browser) return true;
         sPageIsSession = true;
-        if (!fields[1].empty()) browser->GetFocusedFrame()->LoadURL(fields[1]);
+        if (!fields[1].empty()) loadWhenThePageIsFree(browser, fields[1]);
         return true;
     }
     if (op == "showProofList" && fields.size() == 2) {
         answer = makeProofListURLFromLastSessionURL(fields[1]);
-        if (browser && !answer.empty()) browser->GetFocusedFrame()->LoadURL(answer);
+        if (browser && !answer.empty()) loadWhenThePageIsFree(browser, answer);
         return true;
     }
     return false;

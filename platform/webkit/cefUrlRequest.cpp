@@ -52,7 +52,11 @@ gboolean onAcceptCertificate(SoupMessage* msg, GTlsCertificate* certificate, GTl
 gboolean onPageTlsErrors(WebKitWebView* view, gchar* failingUri, GTlsCertificate* certificate,
                          GTlsCertificateFlags, gpointer) {
     const std::string host = hostOfUri(failingUri);
-    if (!trustedByExtraCa(certificate, host)) return FALSE;   // the load fails as usual
+    if (!trustedByExtraCa(certificate, host)) {
+        fprintf(stderr, "certificate of %s not trusted\n", host.c_str());
+        return FALSE;   // the load fails as usual
+    }
+    fprintf(stderr, "certificate of %s issued by the named CA: trusted\n", host.c_str());
     webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate, host.c_str());
     // Loaded again once the failed load has ended; a load started from inside this signal
     // would be cancelled by its end.
