@@ -2,7 +2,9 @@
 #include "app/cefsimple.h"
 
 #include "app/kxBrowserCache.h"
+#include "app/kxSessionLaunch.h"
 #include "app/kxShellLinksWiring.h"
+#include "app/kxSingleInstance.h"
 #include "app/qorQuitFlag.h"
 #include "app/simple_app.h"
 #include "app/simple_handler.h"
@@ -57,20 +59,35 @@ std::string kxGetWebExtensionsPath() {
     return folderRootPath(FolderRoot::executable) + "/../lib/lumivane/web-extensions";
 }
 
+void SimpleAppDelegate::handleGetURLEvent(const std::string& url) {
+    mainCommandLine = url;
+    if (myApp) myApp->mSession = true;
+    // A link handed over while the window is open starts its session in that window,
+    // as a newly created browser would.
+    SimpleHandler* handler = SimpleHandler::GetInstance();
+    if (handler && !handler->IsClosing() && !handler->browsers().empty() && kxIsSessionLink(url))
+        kxStartSessionLaunch(handler->browsers().front());
+}
+
 void SimpleAppDelegate::tryToTerminateApplication() {
     SimpleHandler* handler = SimpleHandler::GetInstance();
     if (handler && !handler->IsClosing()) handler->CloseAllBrowsers(false);
 }
 
 int kxClientMain(int argc, char** argv) {
+    mainCommandLine = kxJoinCommandLine(argc, argv);
+    // A session link for a program that already runs is handed to it; this one ends.
+    if (kxIsSessionLink(mainCommandLine) && kxHandOverToRunningInstance(mainCommandLine)) {
+        fprintf(stderr, "Lumivane Client: the link was handed to the running program\n");
+        return 0;
+    }
+
     // The browser cannot run without a window system; nothing else is done then.
     if (!CefLoadLibrary(argc, argv)) {
         fprintf(stderr, "Lumivane Client: the browser cannot start (no display)\n");
         return 1;
     }
     ApplicationServices::checkEnableDbLog();
-
-    mainCommandLine = kxJoinCommandLine(argc, argv);
     ApplicationServices::appendLog("session.log", "start: %s\n", kxCommandLineForLog(mainCommandLine).c_str());
 
     CefSettings settings;
@@ -94,6 +111,7 @@ int kxClientMain(int argc, char** argv) {
     SimpleAppDelegate delegate(false);
     delegate.setMyApp(app);
     kxOnTerminateRequest([&delegate] { delegate.tryToTerminateApplication(); });
+    kxListenForHandedLinks([&delegate](const std::string& link) { delegate.handleGetURLEvent(link); });
 
     QORMustQuitSet(false);
     for (;;) {
@@ -109,6 +127,7 @@ int kxClientMain(int argc, char** argv) {
     // Pending close notifications are delivered by a few more passes; nothing waits
     // for the windows themselves.
     for (int i = 0; i < 3; ++i) CefDoMessageLoopWork();
+    kxStopListeningForHandedLinks();
     ApplicationServices::appendLog("session.log", "end\n");
     return 0;
 }

@@ -35,6 +35,9 @@ class SimpleAppDelegate {
 public:
     explicit SimpleAppDelegate(bool withChromeRuntime) : with_chrome_runtime_(withChromeRuntime) {}
     void setMyApp(CefRefPtr<SimpleApp> app) { myApp = std::move(app); }
+    // A link that reached the program from outside (handed over by a later start):
+    // it becomes the session command line and, with a window open, starts its session.
+    void handleGetURLEvent(const std::string& url);
     // Closes every browser without force; the program then ends through the quit flag.
     void tryToTerminateApplication();
 private:

@@ -1,6 +1,7 @@
 // Main program side of the bridge: page checks, page requests, shell messages and
 // JavaScript run in the page.
 #include "app/kxBridgeNative.h"
+#include "app/kxSessionLaunch.h"
 
 #include "app/kxBrowserCache.h"
 #include "app/kxSavedServers.h"
@@ -68,6 +69,7 @@ std::string kxAnswerPageRequest(CefRefPtr<CefBrowser> browser, const std::vector
         fprintf(stderr, "bridge request %s refused: %s may not use the bridge\n", op.c_str(), page.c_str());
         return "";
     }
+    if (std::string answer; kxSessionAnswerPageRequest(browser, fields, answer)) return answer;
     if (op == "loadURLs") return kxJoinSavedUrls(private_kxGetSavedUrls("startup.txt"));
     if (op == "saveURL" && fields.size() == 2) {
         private_kxSaveURL(arg(1), "startup.txt");

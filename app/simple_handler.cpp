@@ -1,6 +1,8 @@
 // The browser client: closing, navigation, load errors, downloads and page messages.
 #include "app/simple_handler.h"
 
+#include "app/kxSessionLaunch.h"
+
 #include "app/cefsimple.h"
 #include "app/kxBridgeNative.h"
 #include "app/kxNativeDispatch.h"
@@ -79,9 +81,12 @@ std::string kxMakeLoadErrorDataUrl(const std::string& page) {
     return "data:text/html;base64," + CefURIEncode(CefBase64Encode(page.data(), page.size()), false);
 }
 
-void SimpleHandler::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int errorCode,
+void SimpleHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int errorCode,
                                 const std::string& errorText, const std::string& failedUrl) {
-    if (errorCode == kCefErrAborted) return;
+    if (errorCode == kCefErrAborted) {
+        kxSessionRetryCancelledLoad(browser, failedUrl);
+        return;
+    }
     if (frame) frame->LoadURL(kxMakeLoadErrorDataUrl(kxMakeLoadErrorPage(failedUrl, errorText, errorCode)));
 }
 

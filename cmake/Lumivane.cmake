@@ -4,8 +4,13 @@
 set(LUMIVANE_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
 if(LUMIVANE_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # No vptr check: the program exports its symbols, so JavaScriptCore's own shared_ptr
+  # releases run through our instrumented copies of the standard library's templates and
+  # are reported as bad types (JavaScriptCore frees its script context from a timer some
+  # seconds after the program last ran a script in a page).
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
 endif()
 
 # lumivane_library(<name> [DEPS <targets...>] [PLATFORM_DEPS <targets...>])

@@ -95,8 +95,44 @@ bool askMainProgram(CefRefPtr<CefRenderPage> browser, const std::string& name, c
 
 } // namespace
 
-bool MyV8Handler::session_Execute(const std::string&, CefRefPtr<CefV8Value>, const CefV8ValueList&,
-                                  CefRefPtr<CefV8Value>&, std::string&) {
+void sendQuitApplicationMessageToBrowser(CefRefPtr<CefRenderPage> browser) {
+    fprintf(stderr, "Send Quit Application to browser\n");
+    if (browser) browser->SendProcessMessage(CefProcessMessage::Create("quitApplication"));
+}
+
+void sendQuitApplicationMessageToBrowserIfSession(CefRefPtr<CefRenderPage> browser) {
+    fprintf(stderr, "Send Quit Application to browser if session\n");
+    if (browser) browser->SendProcessMessage(CefProcessMessage::Create("quitApplicationIfSession"));
+}
+
+bool MyV8Handler::session_Execute(const std::string& name, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments,
+                                  CefRefPtr<CefV8Value>& retval, std::string&) {
+    CefV8Context* context = CefV8Context::GetCurrentContext();
+    CefRefPtr<CefRenderPage> browser = context ? context->GetBrowser() : nullptr;
+    // The session flag, the last session's file and loading pages are the main program's.
+    if (name == "isKXSession") {
+        retval = CefV8Value::CreateBool(browser && browser->Request({name}) == "1");
+        return true;
+    }
+    if (name == "setZevozOdidirURLSession") {
+        if (arguments.size() != 1) return false;
+        if (browser) browser->Request({name, arg(arguments, 0)->GetStringValue()});
+        return true;
+    }
+    if (name == "showProofList") {
+        // The first argument is not used; without a ticket there is no proof list to show.
+        if (arguments.size() < 2) return true;
+        if (browser) browser->Request({name, arg(arguments, 1)->GetStringValue()});
+        return true;
+    }
+    if (name == "quitBrowserAppIfSession") {
+        sendQuitApplicationMessageToBrowserIfSession(browser);
+        return true;
+    }
+    if (name == "quitBrowserApp") {
+        sendQuitApplicationMessageToBrowser(browser);
+        return true;
+    }
     return false;
 }
 

@@ -23,7 +23,8 @@ class MyV8Handler : public CefV8Handler {
 public:
     bool Execute(const std::string& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
                  CefRefPtr<CefV8Value>& retval, std::string& exception) override;
-    // The session functions; none is answered on this side yet.
+    // The five session functions ("isKXSession", "setZevozOdidirURLSession",
+    // "showProofList", "quitBrowserAppIfSession", "quitBrowserApp"); true when answered.
     virtual bool session_Execute(const std::string& name, CefRefPtr<CefV8Value> object,
                                  const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
                                  std::string& exception);
@@ -42,3 +43,7 @@ void sendV8HandlerCommandMessageToThread(CefRefPtr<CefRenderPage> browser, const
                                          const CefV8ValueList& arguments);
 void sendShowMessageToBrowser(CefRefPtr<CefRenderPage> browser, bool show);
 void sendShowSplashMessageToBrowser(CefRefPtr<CefRenderPage> browser);
+// The page's requests to end the program: "quitApplication", and
+// "quitApplicationIfSession" (which the main program follows only in a session).
+void sendQuitApplicationMessageToBrowser(CefRefPtr<CefRenderPage> browser);
+void sendQuitApplicationMessageToBrowserIfSession(CefRefPtr<CefRenderPage> browser);

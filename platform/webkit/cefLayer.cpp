@@ -1,5 +1,6 @@
 // Browser windows, the message-loop pass, tasks and timers on WebKitGTK 4.1 and GTK 3.
 #include "platform/webkit/cefLayer.h"
+#include "platform/webkit/cefUrlRequest.h"
 
 #include <X11/Xlib.h>
 #include <gio/gunixsocketaddress.h>
@@ -48,6 +49,7 @@ CefRefPtr<CefBrowser> wrap(const std::shared_ptr<BrowserImpl>& impl) {
 struct ErrorCodeRow { GQuark (*domain)(); int code; int netCode; };
 const ErrorCodeRow kErrorCodes[] = {
     {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_CANCELLED, kCefErrAborted},
+    {g_io_error_quark, G_IO_ERROR_CANCELLED, kCefErrAborted},
     {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, kCefErrAborted},
     {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, -311},
     {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, -6},
@@ -207,6 +209,7 @@ void connectView(WebKitWebView* view, GtkWidget* window) {
     g_signal_connect(view, "user-message-received", G_CALLBACK(onUserMessage), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(onCreate), nullptr);
     g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), view);
+    kxConnectTlsTrust(view);
 }
 
 std::shared_ptr<BrowserImpl> makeBrowser(WebKitWebView* view, const CefWindowInfo& info, CefRefPtr<CefClient> client) {
@@ -474,6 +477,12 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo& info, CefRefPtr<CefClien
     return true;
 }
 
+bool CefBrowser::IsLoading() const {
+    if (!mImpl || !mImpl->view) return false;
+    const char* uri = webkit_web_view_get_uri(mImpl->view);
+    return webkit_web_view_is_loading(mImpl->view) || !uri || !*uri;
+}
+
 int CefBrowser::GetIdentifier() const { return mImpl ? mImpl->id : 0; }
 
 void* CefBrowser::webView() const { return mImpl ? mImpl->view : nullptr; }
@@ -522,6 +531,10 @@ bool CefInitialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
     CefPostTask(TID_UI, [] { if (gApp) gApp->OnContextInitialized(); });
     return true;
 }
+
+void* kxWebContext() { return gContext; }
+
+int kxNetErrorCode(const void* gerror) { return netErrorCode(static_cast<const GError*>(gerror)); }
 
 void CefDoMessageLoopWork() { g_main_context_iteration(nullptr, FALSE); }
 

@@ -98,6 +98,8 @@ public:
     CefRefPtr<CefFrame> GetMainFrame() const { return std::make_shared<CefFrame>(mImpl); }
     CefRefPtr<CefFrame> GetFocusedFrame() const { return GetMainFrame(); }
     CefRefPtr<CefBrowserHost> GetHost() const { return std::make_shared<CefBrowserHost>(mImpl); }
+    // True while the main frame has a navigation in progress (also before its first page).
+    bool IsLoading() const;
     // Sends a message to the page side (the web-process extension).
     bool SendProcessMessage(const CefRefPtr<CefProcessMessage>& message);
     // The WebKitWebView, for code in platform/ that needs more than this class offers.

@@ -127,9 +127,11 @@ TEST(ClientProgram, StartsOnTheSplashAtTheSavedRectangleAndSavesItWhenTerminated
     std::ofstream(userFolder / "kxClientcache" / "Cache" / "stale" / "entry") << "old";
     std::ofstream(userFolder / "last_position.txt") << "0 40 30 1300 800\n";
 
+    // A link of neither session form: a session with an empty address, so the window
+    // stays on the splash page, and the ticket must still be kept out of the log.
     const std::string errFile = (root.path() / "client.err").string();
     shell_test::BackgroundProcess client(
-        {(lumivane_test::binDir() / "lumivane-client").string(), "kxclient:?server=s&securityTicket=T0P"},
+        {(lumivane_test::binDir() / "lumivane-client").string(), "kxclient:server=s&securityTicket=T0P"},
         {{"DISPLAY", x.display()},
          {"WAYLAND_DISPLAY", ""},
          {"XDG_DATA_HOME", (root.path() / "data").string()},
@@ -170,6 +172,6 @@ TEST(ClientProgram, StartsOnTheSplashAtTheSavedRectangleAndSavesItWhenTerminated
     EXPECT_EQ(client.wait(15s), 0) << shell_test::readText(errFile);
     EXPECT_EQ(shell_test::readText((userFolder / "last_position.txt").string()), "0 40 30 1300 800\n");
     const std::string sessionLog = shell_test::readText((root.path() / "shared" / "KX" / "logs" / "session.log").string());
-    EXPECT_NE(sessionLog.find("start: kxclient:?server=s&securityTicket=***"), std::string::npos) << sessionLog;
+    EXPECT_NE(sessionLog.find("start: kxclient:server=s&securityTicket=***"), std::string::npos) << sessionLog;
     EXPECT_EQ(sessionLog.find("T0P"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,28 @@ private:
     pid_t mPid = -1;
     int mStatus = -1;
     bool mDone = false;
+};
+
+// The local test proof server (tests/proofserver) on 127.0.0.1 with a fresh data folder;
+// stopped on destruction.
+class ProofServer {
+public:
+    explicit ProofServer(const std::string& dataDir);
+    ~ProofServer();
+    ProofServer(const ProofServer&) = delete;
+    ProofServer& operator=(const ProofServer&) = delete;
+    bool ready() const { return !mInfo.empty(); }
+    // A value of its ready file: "url", "ca", "ticket", "session_links_parameter", …
+    std::string info(const std::string& key) const;
+    // Body of a GET on the server (for its /__test/ endpoints), checked against its CA.
+    std::string get(const std::string& path) const;
+    // Body of a POST of a JSON text (its /__test/config, /__test/override …).
+    std::string post(const std::string& path, const std::string& json) const;
+    std::string dataDir() const { return mData; }
+private:
+    std::unique_ptr<BackgroundProcess> mProcess;
+    std::map<std::string, std::string> mInfo;
+    std::string mData;
 };
 
 // Runs main-loop passes until the condition holds or the time is up.

@@ -199,3 +199,57 @@ std::vector<std::string> filesContaining(const std::string& folder, const std::s
 }
 
 } // namespace shell_test
+
+namespace shell_test {
+
+ProofServer::ProofServer(const std::string& dataDir) : mData(dataDir) {
+    const std::string ready = dataDir + "/ready.txt";
+    const std::string script = (lumivane_test::testDataDir().parent_path() / "proofserver" / "server.py").string();
+    mProcess = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{"/usr/bin/python3", script, "--port", "0", "--data", dataDir, "--ready-file", ready,
+                                 "--ready-format", "lines", "--lifetime", "600"},
+        std::map<std::string, std::string>{{"PYTHONDONTWRITEBYTECODE", "1"}}, dataDir + "/server.log");
+    // The first start generates the CA and the sample proof.
+    if (!waitUntil([&] { return std::ifstream(ready).good() && readText(ready).find("session_links") != std::string::npos; },
+                   std::chrono::seconds(60)))
+        return;
+    std::istringstream lines(readText(ready));
+    for (std::string line; std::getline(lines, line);)
+        if (size_t eq = line.find('='); eq != std::string::npos) mInfo[line.substr(0, eq)] = line.substr(eq + 1);
+}
+
+ProofServer::~ProofServer() {
+    if (mProcess) {
+        mProcess->signal(SIGTERM);
+        mProcess->wait(std::chrono::seconds(10));
+    }
+}
+
+std::string ProofServer::info(const std::string& key) const {
+    auto it = mInfo.find(key);
+    return it == mInfo.end() ? std::string() : it->second;
+}
+
+std::string ProofServer::get(const std::string& path) const {
+    const auto result = lumivane_test::runProcess(
+        {"/usr/bin/python3", "-c",
+         "import ssl,sys,urllib.request\n"
+         "ctx=ssl.create_default_context(cafile=sys.argv[2])\n"
+         "sys.stdout.write(urllib.request.urlopen(sys.argv[1],context=ctx,timeout=10).read().decode())\n",
+         info("url") + path, info("ca")});
+    return result.out;
+}
+
+std::string ProofServer::post(const std::string& path, const std::string& json) const {
+    const auto result = lumivane_test::runProcess(
+        {"/usr/bin/python3", "-c",
+         "import ssl,sys,urllib.request\n"
+         "ctx=ssl.create_default_context(cafile=sys.argv[2])\n"
+         "req=urllib.request.Request(sys.argv[1],data=sys.argv[3].encode(),"
+         "headers={'Content-Type':'application/json'})\n"
+         "sys.stdout.write(urllib.request.urlopen(req,context=ctx,timeout=10).read().decode())\n",
+         info("url") + path, info("ca"), json});
+    return result.out;
+}
+
+} // namespace shell_test

@@ -1,0 +1,234 @@
+// Session launch in the browser process: the address of a session link, the launch
+// check and success timers, and the proof-list address of the last session.
+#include "app/kxSessionLaunch.h"
+
+#include "app/kxBridgeNative.h"
+#include "app/kxJavaScript.h"
+#include "app/kxSessionServer.h"
+#include "app/kxShellPaths.h"
+#include "app/kxplugin.h"
+#include "platform/webkit/cefUrlRequest.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+qorTimer4Cef* kxTimer = nullptr;
+qorTimer4Cef* kxTimerCheck = nullptr;
+
+namespace {
+
+std::string voZedevlistURL;
+// The session flag of the page side: set when the page hands the session address on.
+bool sPageIsSession = false;
+
+// Items of a text split at "&": an empty item between two "&" stays, a trailing "&"
+// adds none.
+std::vector<std::string> splitParameters(const std::string& text) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t amp = text.find('&', start);
+        if (amp == std::string::npos) {
+            items.push_back(text.substr(start));
+            break;
+        }
+        items.push_back(text.substr(start, amp - start));
+        start = amp + 1;
+    }
+    return items;
+}
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::string hostOf(const std::string& address) {
+    const size_t start = address.find("://");
+    if (start == std::string::npos) return "";
+    std::string authority = address.substr(start + 3, address.find_first_of("/?#", start + 3) - (start + 3));
+    if (size_t at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
+    if (!authority.empty() && authority[0] == '[') return authority.substr(1, authority.find(']') - 1);
+    return authority.substr(0, authority.find(':'));
+}
+
+} // namespace
+
+bool kxIsSessionLink(const std::string& commandLine) { return startsWith(commandLine, "kxclient"); }
+
+std::string kxMakeSessionAddress(const std::string& commandLine) {
+    std::string address;
+    if (startsWith(commandLine, "kxclient://") || startsWith(commandLine, "kxclients://")) {
+        // The page form: the scheme word becomes "http" ("kxclients" gives "https").
+        address = "http" + commandLine.substr(8);
+    } else if (startsWith(commandLine, "kxclient:?")) {
+        const std::vector<std::string> items = splitParameters(commandLine.substr(10));
+        if (items.empty()) return "";
+        bool hasTicket = false;
+        for (const std::string& item : items) {
+            const size_t eq = item.find('=');
+            if (eq != std::string::npos && eq > 0 && item.compare(0, eq, "securityTicket") == 0) hasTicket = true;
+        }
+        const std::string& server = items[0];
+        address = startsWith(server, "http") ? server : "https://" + server;
+        address += "/ZevozOdidir/";
+        address += hasTicket ? "directWithTicket.html" : "direct.html";
+        for (size_t i = 1; i < items.size(); ++i) {
+            address += i == 1 ? "?" : "&";
+            if (!hasTicket && startsWith(items[i], "proofID")) address += "jobID" + items[i].substr(7);
+            else address += items[i];
+        }
+    } else {
+        return "";
+    }
+    // Session addresses always use https.
+    if (startsWith(address, "http:")) address = "https:" + address.substr(5);
+    return address;
+}
+
+std::string kxMakeSetSessionScript(const std::string& address) {
+    return "window.setZevozOdidirURLSession('" + kxEscapeJSString(address) + "');";
+}
+
+void kxLaunchTimerCallback(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer) {
+    fprintf(stderr, "\n\n---------------------kxLaunchTimerCallback------------------------\n");
+    if (kxCheckLaunchSession(browser, timer))
+        fprintf(stderr, "\n\n---------------------stop timer------------------------\n");
+}
+
+void kxCheckStartSessionTimer(int64_t window, CefRefPtr<CefBrowser> browser) {
+    fprintf(stderr, "%s\n", "\n\n---------------------kxCheckStartSessionTimer test\n");
+    if (!kxIsSessionLink(mainCommandLine)) return;
+    fprintf(stderr, "\n\n---------------------kxCheckStartSessionTimer started------------------------\n");
+    delete kxTimer;
+    kxTimer = new qorTimer4Cef(window, 500, kxLaunchTimerCallback, std::move(browser));
+    kxTimer->start();
+}
+
+bool kxCheckLaunchSession(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer) {
+    fprintf(stderr, "\n\n---------------------kxCheckLaunchSession------------------------\n");
+    if (!browser) return false;
+    CefRefPtr<CefFrame> frame = browser->GetFocusedFrame();
+    const std::string commandLine = mainCommandLine;
+    if (!kxIsSessionLink(commandLine)) return false;
+    // A script run before the first page has loaded is lost with the page it ran in, and
+    // the session would never open: the check comes again at the next firing.
+    if (browser->IsLoading()) {
+        fprintf(stderr, "the page is still loading: the session starts at the next check\n");
+        return false;
+    }
+
+    if (timer) timer->stop();
+    if (timer == kxTimer) {
+        kxTimer = nullptr;
+        // The timer is in the middle of calling us: it goes once the call is over.
+        CefPostTask(TID_UI, [timer] { delete timer; });
+    }
+
+    viewerObj.showSplash();
+
+    const std::string address = kxMakeSessionAddress(commandLine);
+    const std::string saved = address.substr(0, address.find('?'));
+    std::ofstream(makeUserTempPath("last_session.txt"), std::ios::binary | std::ios::trunc) << saved;
+    viewerObj.mIsSession = true;
+
+    // Downloads from the session's pages are allowed from now on; a local proof server's
+    // own CA is trusted for its host only when a test or demonstration names it.
+    kxSetSessionServer(address);
+    if (const char* ca = getenv(kTrustCaEnvironmentVariable); ca && *ca)
+        kxTrustCertificateAuthorityForHost(ca, hostOf(address));
+
+    if (frame && frame->IsValid()) frame->ExecuteJavaScript(kxMakeSetSessionScript(address), frame->GetURL(), 0);
+    return true;
+}
+
+void kxSessionLaunchSuccessTimerCallback(CefRefPtr<CefBrowser>, qorTimer4Cef*) {
+    if (!viewerObj.mViewerStarted) {
+        fprintf(stderr, "no desktop viewer started: quitting\n");
+        CefQuitMessageLoop();
+    }
+}
+
+void kxSessionLaunchSuccessTimer(int64_t window, CefRefPtr<CefBrowser> browser) {
+    delete kxTimerCheck;
+    viewerObj.mViewerStarted = false;
+    kxTimerCheck = new qorTimer4Cef(window, 15000, kxSessionLaunchSuccessTimerCallback, std::move(browser));
+    kxTimerCheck->start();
+}
+
+void kxStartSessionLaunch(CefRefPtr<CefBrowser> browser) {
+    const std::string& commandLine = mainCommandLine;
+    if (!kxIsSessionLink(commandLine)) {
+        viewerObj.mIsSession = false;
+        sendShowMessageToRenderer(true);
+        return;
+    }
+    const bool showBrowser = commandLine.size() >= 13 && commandLine.find("showBrowser=1") != std::string::npos;
+    viewerObj.mIsSession = true;
+    sendShowMessageToRenderer(showBrowser);
+    const int64_t window = browser ? browser->GetIdentifier() : 0;
+    kxCheckStartSessionTimer(window, browser);
+    kxSessionLaunchSuccessTimer(window, browser);
+}
+
+std::string makeProofListURLFromLastSessionURL(const std::string& ticket) {
+    const std::string path = makeUserTempPath("last_session.txt");
+    if (std::ifstream in(path); in) {
+        std::string word;
+        if (in >> word) voZedevlistURL = word;
+        const size_t p = voZedevlistURL.find("ZevozOdidir");
+        if (p != std::string::npos && p >= 1) voZedevlistURL = voZedevlistURL.substr(0, p) + "spa/#/login?ticket=" + ticket;
+    }
+    std::remove(path.c_str());
+    return voZedevlistURL;
+}
+
+namespace {
+// The session address the page last asked for, and how often its load was started again.
+std::string sRequestedSessionAddress;
+int sSessionLoadRetries = 0;
+constexpr int kMaxSessionLoadRetries = 3;
+
+// The page waits in its call for this answer: the address is loaded once the call has
+// returned, so the page's own script does not meet the navigation half-way.
+void loadWhenThePageIsFree(CefRefPtr<CefBrowser> browser, const std::string& address) {
+    CefPostTask(TID_UI, [browser, address] {
+        if (auto frame = browser->GetFocusedFrame(); frame && frame->IsValid()) frame->LoadURL(address);
+    });
+}
+} // namespace
+
+bool kxSessionRetryCancelledLoad(CefRefPtr<CefBrowser> browser, const std::string& failedUrl) {
+    if (!browser || failedUrl.empty() || failedUrl != sRequestedSessionAddress) return false;
+    if (sSessionLoadRetries >= kMaxSessionLoadRetries) return false;
+    ++sSessionLoadRetries;
+    fprintf(stderr, "the session page's load was cancelled: starting it again\n");
+    loadWhenThePageIsFree(browser, failedUrl);
+    return true;
+}
+
+bool kxSessionAnswerPageRequest(CefRefPtr<CefBrowser> browser, const std::vector<std::string>& fields,
+                                std::string& answer) {
+    if (fields.empty()) return false;
+    const std::string& op = fields[0];
+    if (op == "isKXSession") {
+        answer = sPageIsSession ? "1" : "0";
+        return true;
+    }
+    if (op == "setZevozOdidirURLSession" && fields.size() == 2) {
+        answer = "1";
+        if (!browser) return true;
+        sPageIsSession = true;
+        if (!fields[1].empty()) {
+            if (fields[1] != sRequestedSessionAddress) sSessionLoadRetries = 0;
+            sRequestedSessionAddress = fields[1];
+            loadWhenThePageIsFree(browser, fields[1]);
+        }
+        return true;
+    }
+    if (op == "showProofList" && fields.size() == 2) {
+        answer = makeProofListURLFromLastSessionURL(fields[1]);
+        if (browser && !answer.empty()) loadWhenThePageIsFree(browser, answer);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,226 @@
+// URL requests on libsoup 3 with the web context's cookie store, and the extra trust
+// anchor for a local proof server.
+#include "platform/webkit/cefUrlRequest.h"
+
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <set>
+
+namespace {
+
+SoupSession* gSession = nullptr;
+std::string gTrustedHost;
+GTlsDatabase* gTrustedCa = nullptr;
+// Requests in flight, held until their completion has been reported.
+std::set<CefRefPtr<CefURLRequest>> gInFlight;
+
+constexpr int kErrInvalidUrl = -300;
+constexpr int kErrCertInvalid = -207;
+
+// True when the certificate chains up to the named CA and names the host.
+bool trustedByExtraCa(GTlsCertificate* certificate, const std::string& host) {
+    if (!gTrustedCa || !certificate || host.empty() || host != gTrustedHost) return false;
+    GSocketConnectable* identity = g_network_address_new(host.c_str(), 0);
+    GError* error = nullptr;
+    const GTlsCertificateFlags flags = g_tls_database_verify_chain(
+        gTrustedCa, certificate, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity, nullptr,
+        G_TLS_DATABASE_VERIFY_NONE, nullptr, &error);
+    g_object_unref(identity);
+    if (error) {
+        g_error_free(error);
+        return false;
+    }
+    return flags == 0;
+}
+
+std::string hostOfUri(const char* uri) {
+    GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+    if (!parsed) return "";
+    const char* host = g_uri_get_host(parsed);
+    std::string out = host ? host : "";
+    g_uri_unref(parsed);
+    return out;
+}
+
+gboolean onAcceptCertificate(SoupMessage* msg, GTlsCertificate* certificate, GTlsCertificateFlags, gpointer) {
+    const char* host = g_uri_get_host(soup_message_get_uri(msg));
+    return trustedByExtraCa(certificate, host ? host : "") ? TRUE : FALSE;
+}
+
+gboolean onPageTlsErrors(WebKitWebView* view, gchar* failingUri, GTlsCertificate* certificate,
+                         GTlsCertificateFlags, gpointer) {
+    const std::string host = hostOfUri(failingUri);
+    if (!trustedByExtraCa(certificate, host)) {
+        fprintf(stderr, "certificate of %s not trusted\n", host.c_str());
+        return FALSE;   // the load fails as usual
+    }
+    fprintf(stderr, "certificate of %s issued by the named CA: trusted\n", host.c_str());
+    webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate, host.c_str());
+    // Loaded again once the failed load has ended; a load started from inside this signal
+    // would be cancelled by its end.
+    g_object_ref(view);
+    std::string uri = failingUri;
+    CefPostTask(TID_UI, [view, uri] {
+        webkit_web_view_load_uri(view, uri.c_str());
+        g_object_unref(view);
+    });
+    return TRUE;
+}
+
+SoupSession* session() {
+    if (!gSession) gSession = soup_session_new_with_options("timeout", 60, nullptr);
+    return gSession;
+}
+
+WebKitCookieManager* cookieManager() {
+    auto* context = static_cast<WebKitWebContext*>(kxWebContext());
+    if (!context) return nullptr;
+    return webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(context));
+}
+
+struct Transfer {
+    CefRefPtr<CefURLRequest> request;
+    SoupMessage* message = nullptr;
+    GInputStream* body = nullptr;
+    int64_t received = 0;
+    int64_t total = -1;
+};
+
+void complete(Transfer* t, cef_urlrequest_status_t status, int error) {
+    CefRefPtr<CefURLRequest> request = t->request;
+    request->mStatus = status;
+    request->mError = error;
+    if (t->message) {
+        request->mResponse->mStatus = static_cast<int>(soup_message_get_status(t->message));
+        const char* reason = soup_message_get_reason_phrase(t->message);
+        request->mResponse->mStatusText = reason ? reason : "";
+    }
+    if (t->body) g_object_unref(t->body);
+    if (t->message) g_object_unref(t->message);
+    delete t;
+    if (request->mClient) request->mClient->OnRequestComplete(request);
+    gInFlight.erase(request);
+}
+
+// Cookies the server set go into the browser's store, as a page load would keep them.
+void keepResponseCookies(SoupMessage* message) {
+    WebKitCookieManager* manager = cookieManager();
+    if (!manager) return;
+    GSList* cookies = soup_cookies_from_response(message);
+    for (GSList* c = cookies; c; c = c->next)
+        webkit_cookie_manager_add_cookie(manager, static_cast<SoupCookie*>(c->data), nullptr, nullptr, nullptr);
+    soup_cookies_free(cookies);
+}
+
+void readNext(Transfer* t);
+
+void onRead(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* t = static_cast<Transfer*>(data);
+    GError* error = nullptr;
+    GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+    if (!bytes) {
+        const int code = kxNetErrorCode(error);
+        g_error_free(error);
+        complete(t, UR_FAILED, code);
+        return;
+    }
+    gsize size = 0;
+    const void* chunk = g_bytes_get_data(bytes, &size);
+    if (size == 0) {
+        g_bytes_unref(bytes);
+        complete(t, UR_SUCCESS, 0);
+        return;
+    }
+    t->received += static_cast<int64_t>(size);
+    if (auto client = t->request->mClient) {
+        client->OnDownloadProgress(t->request, t->received, t->total);
+        client->OnDownloadData(t->request, chunk, size);
+    }
+    g_bytes_unref(bytes);
+    readNext(t);
+}
+
+void readNext(Transfer* t) {
+    g_input_stream_read_bytes_async(t->body, 64 * 1024, G_PRIORITY_DEFAULT, nullptr, onRead, t);
+}
+
+void onSent(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* t = static_cast<Transfer*>(data);
+    GError* error = nullptr;
+    t->body = soup_session_send_finish(SOUP_SESSION(source), result, &error);
+    if (!t->body) {
+        const bool tls = error && error->domain == G_TLS_ERROR;
+        const int code = tls ? kErrCertInvalid : kxNetErrorCode(error);
+        if (error) g_error_free(error);
+        complete(t, UR_FAILED, code);
+        return;
+    }
+    keepResponseCookies(t->message);
+    const goffset length = soup_message_headers_get_content_length(soup_message_get_response_headers(t->message));
+    t->total = length > 0 ? static_cast<int64_t>(length) : -1;
+    readNext(t);
+}
+
+void send(Transfer* t) {
+    g_signal_connect(t->message, "accept-certificate", G_CALLBACK(onAcceptCertificate), nullptr);
+    // No credentials are offered: an authentication challenge ends the request.
+    g_signal_connect(t->message, "authenticate",
+                     G_CALLBACK(+[](SoupMessage*, SoupAuth*, gboolean, gpointer) -> gboolean { return FALSE; }),
+                     nullptr);
+    soup_session_send_async(session(), t->message, G_PRIORITY_DEFAULT, nullptr, onSent, t);
+}
+
+void onCookies(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* t = static_cast<Transfer*>(data);
+    GList* cookies = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+    GSList* list = nullptr;
+    for (GList* c = cookies; c; c = c->next) list = g_slist_prepend(list, c->data);
+    list = g_slist_reverse(list);
+    if (list) soup_cookies_to_request(list, t->message);
+    g_slist_free(list);
+    g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+    send(t);
+}
+
+} // namespace
+
+CefRefPtr<CefURLRequest> CefURLRequest::Create(CefRefPtr<CefRequest> request, CefRefPtr<CefURLRequestClient> client,
+                                               void*) {
+    auto r = std::make_shared<CefURLRequest>();
+    r->mRequest = request ? request : CefRequest::Create();
+    r->mClient = std::move(client);
+    gInFlight.insert(r);
+    auto* t = new Transfer;
+    t->request = r;
+    t->message = soup_message_new(r->mRequest->GetMethod().c_str(), r->mRequest->GetURL().c_str());
+    if (!t->message) {
+        // Reported from a later pass, as every completion is.
+        CefPostTask(TID_UI, [t] { complete(t, UR_FAILED, kErrInvalidUrl); });
+        return r;
+    }
+    if (WebKitCookieManager* manager = cookieManager())
+        webkit_cookie_manager_get_cookies(manager, r->mRequest->GetURL().c_str(), nullptr, onCookies, t);
+    else
+        send(t);
+    return r;
+}
+
+void kxTrustCertificateAuthorityForHost(const std::string& caFile, const std::string& host) {
+    if (gTrustedCa) g_object_unref(gTrustedCa);
+    gTrustedCa = nullptr;
+    gTrustedHost = host;
+    if (caFile.empty()) return;
+    GError* error = nullptr;
+    gTrustedCa = g_tls_file_database_new(caFile.c_str(), &error);
+    if (error) {
+        fprintf(stderr, "the certificate authority file %s cannot be read: %s\n", caFile.c_str(), error->message);
+        g_error_free(error);
+    }
+}
+
+void kxConnectTlsTrust(void* webView) {
+    g_signal_connect(webView, "load-failed-with-tls-errors", G_CALLBACK(onPageTlsErrors), nullptr);
+}
+

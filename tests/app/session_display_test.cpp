@@ -1,0 +1,351 @@
+// Session launch and the viewer's downloads in this process on the X display, against
+// the local test proof server over HTTPS with its own CA: every link form opens its
+// address, downloads land as numbered files that are gone afterwards, refused answers
+// fail, and native requests carry the page's cookies.
+#include "app/cefsimple.h"
+#include "app/kxDownloadRequest.h"
+#include "app/kxSessionLaunch.h"
+#include "app/kxSessionServer.h"
+#include "app/kxShellPaths.h"
+#include "app/kxplugin.h"
+#include "app/kxShellLinks.h"
+#include "foundation/HandyServices.h"
+#include "app/qorQuitFlag.h"
+#include "app/shellFixtures.h"
+#include "app/simple_app.h"
+#include "app/simple_handler.h"
+#include "platform/webkit/cefUrlRequest.h"
+#include "support/testSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using shell_test::pumpUntil;
+
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libjavascriptcoregtk-4.1.so\nleak:libatk-bridge-2.0.so\nleak:libdbus-1.so\n"
+           "leak:libgio-2.0.so\nleak:libsoup-3.0.so\n";
+}
+
+namespace {
+
+struct Delivery {
+    std::string id, address, path, contents;
+    bool fileExisted = false;
+};
+std::vector<Delivery> gDeliveries;
+
+} // namespace
+
+namespace {
+
+// The registry of downloads in flight, as this test sees it: every id is a layout
+// download whose delivered file is recorded.
+class RecordingDownload : public kxDownloadEntry {
+public:
+    explicit RecordingDownload(std::string id) : mId(std::move(id)) {}
+    std::string family() const override { return "layout"; }
+    bool streamToRenderer(const std::string&, const std::string&) override { return false; }
+    bool streamToWidget(const std::string&, const std::string&) override { return false; }
+    bool streamToLayout(const std::string& address, const std::string& path) override {
+        Delivery d{mId, address, path, "", false};
+        if (!path.empty()) {
+            d.fileExisted = fs::exists(path);
+            d.contents = shell_test::readText(path);
+        }
+        gDeliveries.push_back(d);
+        return true;
+    }
+    bool notifyLayout(const std::string&) override { return false; }
+private:
+    std::string mId;
+};
+
+class RecordingRegistry : public kxDownloadRegistryLink {
+public:
+    kxDownloadEntry* findObjectById(const std::string& id) override {
+        auto& entry = mEntries[id];
+        if (!entry) entry = std::make_unique<RecordingDownload>(id);
+        return entry.get();
+    }
+    void removeObject(const std::string& id) override { mEntries.erase(id); }
+private:
+    std::map<std::string, std::unique_ptr<RecordingDownload>> mEntries;
+};
+
+RecordingRegistry gRecordingRegistry;
+
+} // namespace
+
+namespace {
+
+lumivane_test::TempDir* gRoot = nullptr;
+shell_test::ProofServer* gServer = nullptr;
+
+class SessionEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        gRoot = new lumivane_test::TempDir;
+        kxLinks().downloads = &gRecordingRegistry;
+        setenv("XDG_DATA_HOME", (gRoot->path() / "data").c_str(), 1);
+        setenv("LUMIVANE_SHARED_DIR", (gRoot->path() / "shared").c_str(), 1);
+        fs::create_directories(gRoot->path() / "server");
+        gServer = new shell_test::ProofServer((gRoot->path() / "server").string());
+        ASSERT_TRUE(gServer->ready()) << shell_test::readText((gRoot->path() / "server" / "server.log").string());
+
+        int argc = 1;
+        static char name[] = "session_display_test";
+        static char* argvStore[] = {name, nullptr};
+        char** argv = argvStore;
+        ASSERT_TRUE(CefLoadLibrary(argc, argv)) << "no X display";
+        CefSettings settings;
+        settings.user_agent = "Lumivane Client";
+        settings.cache_path = (gRoot->path() / "cache").string();
+        settings.root_cache_path = settings.cache_path;
+        settings.web_extensions_path = (lumivane_test::binDir() / ".." / "lib" / "lumivane" / "web-extensions").string();
+        ASSERT_TRUE(CefInitialize(settings, std::make_shared<SimpleApp>()));
+        QORMustQuitSet(false);
+        ASSERT_TRUE(pumpUntil([] { return g_handler && !g_handler->browsers().empty(); }, 10s));
+        kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");
+    }
+    void TearDown() override {
+        delete gServer;
+        delete gRoot;
+    }
+};
+
+const auto* const gEnv = ::testing::AddGlobalTestEnvironment(new SessionEnvironment);
+
+CefRefPtr<CefBrowser> mainBrowser() { return g_handler->browsers().front(); }
+WebKitWebView* mainView() { return static_cast<WebKitWebView*>(mainBrowser()->webView()); }
+
+std::string pageUri() {
+    const char* uri = webkit_web_view_get_uri(mainView());
+    return uri ? uri : "";
+}
+
+bool loaded(const std::string& url) { return pageUri() == url && !webkit_web_view_is_loading(mainView()); }
+
+std::string evaluate(const std::string& code);
+
+// Shows the splash page and waits until its window functions are there (a page still
+// being replaced would lose the script the launch runs in it).
+void showSplashWithBridge() {
+    if (pageUri() != kxMakeSplashUrl()) mainBrowser()->GetMainFrame()->LoadURL(kxMakeSplashUrl());
+    ASSERT_TRUE(pumpUntil([] {
+        return loaded(kxMakeSplashUrl()) && evaluate("typeof window.setZevozOdidirURLSession") == "function";
+    }, 15s));
+}
+
+// Fetches addresses through the download request and waits for all the deliveries.
+std::vector<Delivery> download(const std::vector<std::pair<std::string, std::string>>& requests) {
+    gDeliveries.clear();
+    for (const auto& [id, path] : requests)
+        kxBrowserDownloadRequest(id.c_str(), path.empty() ? "" : (gServer->info("url") + path).c_str());
+    size_t expected = 0;
+    for (const auto& r : requests) expected += r.second.empty() ? 0 : 1;
+    pumpUntil([&] { return gDeliveries.size() >= expected; }, 15s);
+    // Anything more would show up in a few more passes.
+    pumpUntil([] { return false; }, 200ms);
+    return gDeliveries;
+}
+
+// Text of a JavaScript expression evaluated in the page.
+std::string evaluate(const std::string& code) {
+    struct Result { bool done = false; std::string text; } result;
+    webkit_web_view_evaluate_javascript(
+        mainView(), code.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+            auto* r = static_cast<Result*>(data);
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, nullptr)) {
+                gchar* text = jsc_value_to_string(value);
+                r->text = text ? text : "";
+                g_free(text);
+                g_object_unref(value);
+            }
+            r->done = true;
+        },
+        &result);
+    pumpUntil([&] { return result.done; }, 5s);
+    return result.text;
+}
+
+std::string userTmp() { return commonFolders::getUserTmpPath("", false); }
+
+} // namespace
+
+TEST(ViewerDownloads, CertificateCheckingStaysOnWithoutTheNamedCa) {
+    // Runs first: a connection that was once accepted would be used again.
+    kxTrustCertificateAuthorityForHost("", "");
+    const auto got = download({{"untrusted", "/Profiles/1.icc"}});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].path.empty());
+    // The CA vouches for the host it was named for only.
+    kxTrustCertificateAuthorityForHost(gServer->info("ca"), "localhost");
+    const auto other = download({{"otherhost", "/Profiles/1.icc"}});
+    kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_TRUE(other[0].path.empty());
+}
+
+TEST(ViewerDownloads, FilesLandAsNumberedFilesThatAreDeletedAfterwards) {
+    ASSERT_TRUE(viewerObj.browserObject());
+    const std::string profile = shell_test::readText(gServer->dataDir() + "/root/Profiles/1.icc");
+    ASSERT_FALSE(profile.empty());
+    const int first = fileId + 1;
+    const auto got = download({{"p1", "/Profiles/1.icc?cacheDefeat=3fa9"}, {"p1", "/Profiles/1.icc"}});
+    ASSERT_EQ(got.size(), 2u);
+    std::set<std::string> paths;
+    for (const Delivery& d : got) {
+        EXPECT_EQ(d.id, "p1");
+        EXPECT_EQ(d.address, gServer->info("url") + "/Profiles/1.icc");
+        EXPECT_TRUE(d.fileExisted);
+        EXPECT_EQ(d.contents, profile);
+        EXPECT_EQ(fs::path(d.path).parent_path(), fs::path(userTmp()).parent_path());
+        EXPECT_FALSE(fs::exists(d.path)) << "the temporary file stays: " << d.path;
+        paths.insert(fs::path(d.path).filename().string());
+    }
+    EXPECT_EQ(paths, (std::set<std::string>{std::to_string(first) + ".bin", std::to_string(first + 1) + ".bin"}));
+    EXPECT_EQ(fileId, first + 1);
+}
+
+TEST(ViewerDownloads, RefusedAndMissingAnswersFailWithoutANumber) {
+    const int before = fileId;
+    // id, address, delivered as a file
+    const struct { const char* id; const char* path; bool file; } cases[] = {
+        {"forbidden", "/__test/status/403/a.tif", false},
+        {"error", "/__test/status/500/a.tif", false},
+        {"missing", "/Profiles/999.icc", false},
+        {"errortext", "/__test/notfound/text/x.xml?status=200", false},
+        {"tilepage", "/__test/notfound/html/TIF/x.tif?status=200", true},   // the receiver tells a missing tile
+        {"nohost", "https://127.0.0.1:1/x", false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = c.path;
+        gDeliveries.clear();
+        if (path.rfind("https://", 0) == 0) {
+            kxBrowserDownloadRequest(c.id, path.c_str());
+            pumpUntil([] { return !gDeliveries.empty(); }, 15s);
+        } else {
+            download({{c.id, path}});
+        }
+        ASSERT_EQ(gDeliveries.size(), 1u) << c.id;
+        EXPECT_EQ(gDeliveries[0].id, c.id);
+        EXPECT_EQ(!gDeliveries[0].path.empty(), c.file) << c.id;
+    }
+    EXPECT_EQ(fileId, before + 1);
+    // An empty address starts nothing.
+    EXPECT_TRUE(download({{"none", ""}}).empty());
+}
+
+TEST(ViewerDownloads, NativeRequestsCarryThePagesCookies) {
+    // Before any page of the server was shown there is no session cookie.
+    auto before = download({{"cookie", "/__test/cookie"}});
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_TRUE(before[0].path.empty());
+    const std::string page = gServer->info("url") + "/spa";
+    mainBrowser()->GetMainFrame()->LoadURL(page);
+    ASSERT_TRUE(pumpUntil([&] { return loaded(page); }, 15s)) << pageUri();
+    auto after = download({{"cookie", "/__test/cookie"}});
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_FALSE(after[0].path.empty());
+}
+
+TEST(SessionLaunch, EveryLinkFormOpensItsSessionPage) {
+    const std::string base = gServer->info("url");
+    const std::string ticket = gServer->info("ticket");
+    const std::string proof = gServer->info("proof_id");
+    const struct { const char* form; std::string address; } cases[] = {
+        {"session_links_parameter", base + "/ZevozOdidir/direct.html?jobID=" + proof},
+        {"session_links_ticket", base + "/ZevozOdidir/directWithTicket.html?securityTicket=" + ticket + "&proofID=" + proof},
+        {"session_links_page", base + "/ZevozOdidir/direct.html?jobID=" + proof},
+        {"session_links_http_in_link", base + "/ZevozOdidir/direct.html?jobID=" + proof},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        showSplashWithBridge();
+        gServer->get("/__test/reset");
+        viewerObj.mIsSession = false;
+        mainCommandLine = gServer->info(c.form);
+        ASSERT_FALSE(mainCommandLine.empty());
+        kxStartSessionLaunch(mainBrowser());
+        EXPECT_TRUE(viewerObj.mIsSession);
+        ASSERT_NE(kxTimer, nullptr);
+        ASSERT_NE(kxTimerCheck, nullptr);
+        EXPECT_FALSE(viewerObj.mViewerStarted);
+        ASSERT_TRUE(pumpUntil([&] { return loaded(c.address); }, 15s)) << pageUri();
+        EXPECT_EQ(kxTimer, nullptr);   // the launch check ran once and ended
+        EXPECT_EQ(shell_test::readText(makeUserTempPath("last_session.txt")), c.address.substr(0, c.address.find('?')));
+        const std::string requests = gServer->get("/__test/requests");
+        EXPECT_NE(requests.find(c.address.substr(base.size())), std::string::npos) << requests;
+        // Downloads from the session's pages are allowed now.
+        EXPECT_TRUE(kxIsSessionServerPage(c.address));
+    }
+    delete kxTimerCheck;
+    kxTimerCheck = nullptr;
+    mainCommandLine.clear();
+    QORMustQuitSet(false);
+}
+
+TEST(SessionLaunch, TheCheckWaitsUntilThePageHasLoaded) {
+    mainCommandLine = gServer->info("session_links_parameter");
+    mainBrowser()->GetMainFrame()->LoadURL(kxMakeSplashUrl());
+    ASSERT_TRUE(mainBrowser()->IsLoading());
+    EXPECT_FALSE(kxCheckLaunchSession(mainBrowser(), nullptr));
+    ASSERT_TRUE(pumpUntil([] { return loaded(kxMakeSplashUrl()); }, 10s));
+    EXPECT_TRUE(kxCheckLaunchSession(mainBrowser(), nullptr));
+    mainCommandLine.clear();
+}
+
+TEST(SessionLaunch, WithoutALinkNoTimerStarts) {
+    mainCommandLine = "https://127.0.0.1/ZevozOdidir/direct.html";
+    viewerObj.mIsSession = true;
+    kxStartSessionLaunch(mainBrowser());
+    EXPECT_FALSE(viewerObj.mIsSession);
+    EXPECT_EQ(kxTimer, nullptr);
+    EXPECT_EQ(kxTimerCheck, nullptr);
+    EXPECT_TRUE(mainBrowser()->GetHost()->IsWindowVisible());
+    mainCommandLine.clear();
+}
+
+TEST(SessionLaunch, ThePagesSessionFunctionsOpenTheProofListAndQuit) {
+    showSplashWithBridge();
+    mainCommandLine = gServer->info("session_links_parameter");
+    kxStartSessionLaunch(mainBrowser());
+    const std::string session = gServer->info("url") + "/ZevozOdidir/direct.html?jobID=" + gServer->info("proof_id");
+    ASSERT_TRUE(pumpUntil([&] { return loaded(session); }, 15s)) << pageUri();
+    delete kxTimerCheck;
+    kxTimerCheck = nullptr;
+    EXPECT_EQ(evaluate("String(window.isKXSession())"), "true");
+    EXPECT_EQ(evaluate("typeof window.IsKXSession"), "undefined");
+
+    // The proof list of the last session's server, with the ticket as given.
+    evaluate("window.showProofList(1, 'T&1'); 'done'");
+    const std::string list = gServer->info("url") + "/spa/#/login?ticket=T&1";
+    ASSERT_TRUE(pumpUntil([&] { return loaded(list); }, 15s)) << pageUri();
+    EXPECT_FALSE(fs::exists(makeUserTempPath("last_session.txt")));
+    // Too few arguments: nothing happens, and the page goes on.
+    EXPECT_EQ(evaluate("window.showProofList(1); 'alive'"), "alive");
+
+    // The quit requests reach the main program.
+    QORMustQuitSet(false);
+    evaluate("window.quitBrowserAppIfSession(); 'sent'");
+    EXPECT_TRUE(pumpUntil([] { return QORMustQuit(); }, 5s));
+    QORMustQuitSet(false);
+    evaluate("window.quitBrowserApp(); 'sent'");
+    EXPECT_TRUE(pumpUntil([] { return QORMustQuit(); }, 5s));
+    QORMustQuitSet(false);
+    mainCommandLine.clear();
+}

@@ -1,0 +1,100 @@
+// The program with session links against the local test proof server: a later start
+// hands its link to the running program, which opens the session; a session in which
+// no desktop viewer starts ends by itself.
+#include "app/kxShellPaths.h"
+#include "app/shellFixtures.h"
+#include "support/testSupport.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ProgramSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_DATA_HOME", (root.path() / "data").c_str(), 1);
+        fs::create_directories(root.path() / "server");
+        fs::create_directories(root.path() / "Downloads");
+        server = std::make_unique<shell_test::ProofServer>((root.path() / "server").string());
+        ASSERT_TRUE(server->ready());
+    }
+    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+
+    std::map<std::string, std::string> environment() const {
+        return {{"WAYLAND_DISPLAY", ""},
+                {"XDG_DATA_HOME", (root.path() / "data").string()},
+                {"XDG_DOWNLOAD_DIR", (root.path() / "Downloads").string()},
+                {"LUMIVANE_SHARED_DIR", (root.path() / "shared").string()},
+                {"LUMIVANE_TRUST_CA_FILE", server->info("ca")},
+                {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
+                {"LSAN_OPTIONS", "suppressions=" + (lumivane_test::testDataDir() / "lsan-system-libs.supp").string()}};
+    }
+    std::unique_ptr<shell_test::BackgroundProcess> start(const std::vector<std::string>& args, const std::string& err,
+                                                         std::map<std::string, std::string> extra = {}) const {
+        std::vector<std::string> argv = {(lumivane_test::binDir() / "lumivane-client").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto env = environment();
+        for (auto& [k, v] : extra) env[k] = v;
+        return std::make_unique<shell_test::BackgroundProcess>(argv, env, (root.path() / err).string());
+    }
+    std::string err(const std::string& name) const { return shell_test::readText((root.path() / name).string()); }
+    bool requested(const std::string& pathAndQuery) const {
+        return server->get("/__test/requests").find(pathAndQuery) != std::string::npos;
+    }
+
+    lumivane_test::TempDir root;
+    std::unique_ptr<shell_test::ProofServer> server;
+};
+
+} // namespace
+
+TEST_F(ProgramSession, ALaterStartHandsItsLinkToTheRunningProgram) {
+    auto first = start({}, "first.err");
+    const std::string socket = makeUserTempPath("instance.socket");
+    ASSERT_TRUE(shell_test::waitUntil([&] { return fs::exists(socket); }, 20s)) << err("first.err");
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] { return err("first.err").find("SimpleHandler::OnAfterCreated") != std::string::npos; }, 20s));
+
+    // The later start needs no display: it only hands the link over.
+    auto second = start({server->info("session_links_ticket")}, "second.err", {{"DISPLAY", ""}});
+    EXPECT_EQ(second->wait(10s), 0) << err("second.err");
+    EXPECT_NE(err("second.err").find("handed to the running program"), std::string::npos) << err("second.err");
+
+    const std::string address = server->info("url") + "/ZevozOdidir/directWithTicket.html";
+    const std::string lastSession = makeUserTempPath("last_session.txt");
+    ASSERT_TRUE(shell_test::waitUntil([&] { return shell_test::readText(lastSession) == address; }, 20s))
+        << err("first.err");
+    const std::string page = "/ZevozOdidir/directWithTicket.html?securityTicket=" + server->info("ticket") +
+                             "&proofID=" + server->info("proof_id");
+    EXPECT_TRUE(shell_test::waitUntil([&] { return requested(page); }, 20s)) << server->get("/__test/requests");
+    EXPECT_TRUE(first->running());
+
+    first->signal(SIGTERM);
+    EXPECT_EQ(first->wait(15s), 0) << err("first.err");
+    EXPECT_FALSE(fs::exists(socket));
+    // Tickets never reach the program's output.
+    EXPECT_EQ(err("first.err").find(server->info("ticket")), std::string::npos);
+}
+
+TEST_F(ProgramSession, ASessionWithoutADesktopViewerEndsByItself) {
+    // The session page opens no proof, so no desktop viewer starts.
+    server->post("/__test/config", R"({"launch": "none"})");
+    const auto started = std::chrono::steady_clock::now();
+    auto client = start({server->info("session_links_parameter")}, "client.err");
+    const std::string page = "/ZevozOdidir/direct.html?jobID=" + server->info("proof_id");
+    EXPECT_TRUE(shell_test::waitUntil([&] { return requested(page); }, 20s)) << err("client.err");
+    EXPECT_EQ(shell_test::readText(makeUserTempPath("last_session.txt")),
+              server->info("url") + "/ZevozOdidir/direct.html");
+    EXPECT_EQ(client->wait(40s), 0) << err("client.err");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 14s);
+    EXPECT_NE(err("client.err").find("no desktop viewer started"), std::string::npos) << err("client.err");
+}
