@@ -63,13 +63,21 @@ else:
     print(text)
 )";
 
+// The Python interpreter found on the search path, as the server's tests use it.
+std::string python() {
+    gchar* found = g_find_program_in_path("python3");
+    const std::string path = found ? found : "/usr/bin/python3";
+    g_free(found);
+    return path;
+}
+
 // The local test proof server on a free port with a private data folder.
 class ProofServer {
 public:
     explicit ProofServer(const fs::path& folder) : mFolder(folder) {
         const std::string ready = (folder / "ready.txt").string();
         fs::create_directories(folder / "data");
-        std::vector<std::string> argv = {"python3", (lumivane_test::testDataDir().parent_path() / "proofserver" / "server.py").string(),
+        std::vector<std::string> argv = {python(), (lumivane_test::testDataDir().parent_path() / "proofserver" / "server.py").string(),
                                          "--port", "0", "--data", (folder / "data").string(), "--ready-file", ready,
                                          "--ready-format", "lines", "--lifetime", "600"};
         std::vector<char*> args;
@@ -80,7 +88,7 @@ public:
         const std::string log = (folder / "server.log").string();
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (posix_spawnp(&mPid, "python3", &actions, nullptr, args.data(), environ) != 0) mPid = -1;
+        if (posix_spawn(&mPid, argv[0].c_str(), &actions, nullptr, args.data(), environ) != 0) mPid = -1;
         posix_spawn_file_actions_destroy(&actions);
         shell_test::waitUntil([&] {
             std::ifstream in(ready);
@@ -105,10 +113,10 @@ public:
     std::string serverCertificate() const { return (fs::path(info("ca")).parent_path() / "server.pem").string(); }
 
     std::string get(const std::string& path) const {
-        return lumivane_test::runProcess({"python3", "-c", kTestClient, info("ca"), "GET", url() + path}).out;
+        return lumivane_test::runProcess({python(), "-c", kTestClient, info("ca"), "GET", url() + path}).out;
     }
     std::string post(const std::string& path, const std::string& json) const {
-        return lumivane_test::runProcess({"python3", "-c", kTestClient, info("ca"), "POST", url() + path, json}).out;
+        return lumivane_test::runProcess({python(), "-c", kTestClient, info("ca"), "POST", url() + path, json}).out;
     }
     // The recorded proxy operations, one "name|args|flag" line each.
     std::vector<std::string> wsCalls() const {
