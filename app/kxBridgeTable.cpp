@@ -56,7 +56,7 @@ const kxBridgeFunction myFunctions[] = {
     {"webservice_setServerAdministrator", RO}, {"webservice_setCompanyAdministrator", RO},
     {"webservice_setLoggedInUsername", RO}, {"webservice_setLoggedInUserCompany", RO},
     {"webservice_getServerVersion", RO},
-    // The proof-server client tells the widget that started an upload when it fails.
+    // A failed upload call, reported by the page so the client can tell the widget that asked.
     {"viewer_profileUploadFailed", RO}, {"viewer_colorFileUploadFailed", RO},
     {"viewer_substrateFileUploadFailed", RO},
 };
