@@ -182,7 +182,8 @@ public:
         gServer = new ProofServer(gRoot->path() / "proofserver");
         ASSERT_TRUE(gServer->ready()) << gServer->log();
         // The session page only loads here; no viewer starts from it.
-        gServer->post("/__test/config", R"({"launch": "none"})");
+        const std::string config = gServer->post("/__test/config", R"({"launch": "none"})");
+        ASSERT_NE(config.find("\"launch\": \"none\""), std::string::npos) << config << gServer->log();
 
         int argc = 1;
         static char name[] = "proofServerSession_display_test";
@@ -241,7 +242,7 @@ class ProofServerSession : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gServer && gServer->ready());
-        gServer->post("/__test/reset", "{}");
+        ASSERT_NE(gServer->post("/__test/reset", "{}").find("true"), std::string::npos) << gServer->log();
         gForwarded.clear();
         gAlerts.clear();
     }
@@ -281,8 +282,9 @@ TEST_F(ProofServerSession, AFailedProfileChunkReachesTheWidgetThatAsked) {
     kxLinks().host->createViewerAndCalibratorInstances();
     ASSERT_TRUE(kxLinks().host->hasInstance());
     kxGetClientState().setSecurityTicket(gServer->info("ticket"));
-    gServer->post("/__test/override",
-                  R"({"op": "S_APIUploadProfileChunkV6", "outcome": "failure", "text": "disk full", "times": 1})");
+    ASSERT_FALSE(gServer->post("/__test/override",
+                               R"({"op": "S_APIUploadProfileChunkV6", "outcome": "failure", "text": "disk full", "times": 1})")
+                     .empty());
 
     const std::string bytes = "acsp profile bytes \x01\x02\x03 that the server does not know yet";
     const std::string path = gRoot->write("Press Sheet.icc", bytes).string();
