@@ -56,6 +56,9 @@ const kxBridgeFunction myFunctions[] = {
     {"webservice_setServerAdministrator", RO}, {"webservice_setCompanyAdministrator", RO},
     {"webservice_setLoggedInUsername", RO}, {"webservice_setLoggedInUserCompany", RO},
     {"webservice_getServerVersion", RO},
+    // A failed upload call, reported by the page so the client can tell the widget that asked.
+    {"viewer_profileUploadFailed", RO}, {"viewer_colorFileUploadFailed", RO},
+    {"viewer_substrateFileUploadFailed", RO},
 };
 const size_t myFunctionsCount = sizeof(myFunctions) / sizeof(myFunctions[0]);
 

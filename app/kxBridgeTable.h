@@ -13,7 +13,7 @@ struct kxBridgeFunction {
     kxV8PropertyAttribute attribute;
 };
 
-// The 95 bridge functions in binding order.
+// The bridge functions in binding order.
 extern const kxBridgeFunction myFunctions[];
 extern const size_t myFunctionsCount;
 

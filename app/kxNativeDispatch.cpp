@@ -156,6 +156,10 @@ const std::vector<std::pair<std::string, Action>>& dispatchTable() {
         {"viewer_colorFileUploadCompleted", [](B, A) { viewerObj.colorFileUploadCompleted(); }},
         {"viewer_substrateFileChunkUploaded", [](B, A a) { viewerObj.substrateFileChunkUploaded(a.integer(0)); }},
         {"viewer_substrateFileUploadCompleted", [](B, A) { viewerObj.substrateFileUploadCompleted(); }},
+        // The client ends the upload only when one of that kind is in progress.
+        {"viewer_profileUploadFailed", [](B, A) { webService().wsProfileUploadFailed(); }},
+        {"viewer_colorFileUploadFailed", [](B, A) { webService().wsColorFileUploadFailed(); }},
+        {"viewer_substrateFileUploadFailed", [](B, A) { webService().wsSubstrateFileUploadFailed(); }},
         {"viewer_profileIDCreated", [](B, A a) { viewerObj.profileIDCreated(a.integer(0)); }},
         {"viewer_profileIDReturned", [](B, A a) { viewerObj.profileIDReturned(a.integer(0)); }},
         {"viewer_download4PrintURLReady", [](B, A a) { viewerObj.download4PrintURLReady(a.text(0)); }},

@@ -88,6 +88,11 @@ public:
     virtual void wsColorFileUploadedToServer() {}
     virtual void wsSubstrateFileChunkUploadedToServer(int /*value*/) {}
     virtual void wsSubstrateFileUploadedToServer() {}
+    // The page's report that an upload's call failed; the client ends that upload and
+    // tells the widget that asked.
+    virtual void wsProfileUploadFailed() {}
+    virtual void wsColorFileUploadFailed() {}
+    virtual void wsSubstrateFileUploadFailed() {}
 };
 
 // ---- downloads in flight ----

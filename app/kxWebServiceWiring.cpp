@@ -75,6 +75,9 @@ public:
         DODizIdivaviv::wsSubstrateFileChunkUploadedToServer(value);
     }
     void wsSubstrateFileUploadedToServer() override { DODizIdivaviv::wsSubstrateFileUploadedToServer(); }
+    void wsProfileUploadFailed() override { DODizIdivaviv::wsProfileUploadFailed(); }
+    void wsColorFileUploadFailed() override { DODizIdivaviv::wsColorFileUploadFailed(); }
+    void wsSubstrateFileUploadFailed() override { DODizIdivaviv::wsSubstrateFileUploadFailed(); }
 };
 
 // A registered download as the flat streamAsFile sees it. Only the renderers' own

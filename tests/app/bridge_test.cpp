@@ -4,6 +4,7 @@
 #include "app/kxBridgeNative.h"
 #include "app/kxBridgeTable.h"
 #include "app/kxJavaScript.h"
+#include "app/kxNativeDispatch.h"
 #include "app/kxSavedServers.h"
 #include "app/kxSessionServer.h"
 #include "app/kxShellPaths.h"
@@ -87,17 +88,21 @@ TEST(JavaScriptText, EveryTextSurvivesAStringLiteralUnchangedInBothQuotes) {
     EXPECT_EQ(kxEscapeJSString(std::string("a\0b", 3)), "a\\x00b");
 }
 
-TEST(BridgeTable, NinetyFiveUniqueNamesAndOnlyFourReplaceable) {
-    ASSERT_EQ(myFunctionsCount, 95u);
+TEST(BridgeTable, NinetyEightUniqueNamesAndOnlyFourReplaceable) {
+    ASSERT_EQ(myFunctionsCount, 98u);
     std::set<std::string> names, replaceable;
     for (size_t i = 0; i < myFunctionsCount; ++i) {
         names.insert(myFunctions[i].name);
         if (myFunctions[i].attribute == V8_PROPERTY_ATTRIBUTE_NONE) replaceable.insert(myFunctions[i].name);
     }
-    EXPECT_EQ(names.size(), 95u);
+    EXPECT_EQ(names.size(), 98u);
     EXPECT_EQ(replaceable, (std::set<std::string>{"clientVersion", "showSplash", "clearCache", "isKXSession"}));
     EXPECT_EQ(std::string(myFunctions[0].name), "viewer_checkCompatibility");
     EXPECT_EQ(std::string(myFunctions[94].name), "webservice_getServerVersion");
+    // The upload failure reports come last, after the table the page has always had.
+    EXPECT_EQ(std::string(myFunctions[95].name), "viewer_profileUploadFailed");
+    EXPECT_EQ(std::string(myFunctions[96].name), "viewer_colorFileUploadFailed");
+    EXPECT_EQ(std::string(myFunctions[97].name), "viewer_substrateFileUploadFailed");
 
     std::map<kxBridgeRoute, int> counts;
     for (size_t i = 0; i < myFunctionsCount; ++i) ++counts[kxBridgeRouteOf(myFunctions[i].name)];
@@ -105,8 +110,17 @@ TEST(BridgeTable, NinetyFiveUniqueNamesAndOnlyFourReplaceable) {
     EXPECT_EQ(counts[kxBridgeRoute::shell], 14);
     EXPECT_EQ(counts[kxBridgeRoute::calibrator], 19);
     EXPECT_EQ(counts[kxBridgeRoute::viewBooth], 5);
-    EXPECT_EQ(counts[kxBridgeRoute::forward], 27 + 10 + 1 + 14);
+    EXPECT_EQ(counts[kxBridgeRoute::forward], 30 + 10 + 1 + 14);
     EXPECT_EQ(counts[kxBridgeRoute::none], 0);
+
+    // Every forwarded name has its row in the main program's dispatch.
+    const auto dispatched = kxNativeDispatchNames();
+    const std::set<std::string> rows(dispatched.begin(), dispatched.end());
+    for (size_t i = 0; i < myFunctionsCount; ++i) {
+        const kxBridgeRoute route = kxBridgeRouteOf(myFunctions[i].name);
+        if (route == kxBridgeRoute::forward || route == kxBridgeRoute::viewBooth)
+            EXPECT_TRUE(rows.count(myFunctions[i].name)) << myFunctions[i].name;
+    }
 }
 
 TEST(BridgeTable, RoutingOfNamesOutsideTheTable) {

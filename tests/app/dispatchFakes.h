@@ -97,6 +97,9 @@ public:
     void wsColorFileUploadedToServer() override { mJ.push_back("ws.colorDone"); }
     void wsSubstrateFileChunkUploadedToServer(int n) override { mJ.push_back("ws.substrateChunk:" + std::to_string(n)); }
     void wsSubstrateFileUploadedToServer() override { mJ.push_back("ws.substrateDone"); }
+    void wsProfileUploadFailed() override { mJ.push_back("ws.profileFailed"); }
+    void wsColorFileUploadFailed() override { mJ.push_back("ws.colorFailed"); }
+    void wsSubstrateFileUploadFailed() override { mJ.push_back("ws.substrateFailed"); }
 
     std::map<int, bool> uploads = {{0, true}, {1, true}, {2, true}};
 private:

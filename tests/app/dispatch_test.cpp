@@ -62,6 +62,9 @@ std::vector<Row> wholeTable() {
         {"viewer_colorFileUploadCompleted", {}, {"ws.colorDone"}},
         {"viewer_substrateFileChunkUploaded", {6}, {"ws.substrateChunk:6"}},
         {"viewer_substrateFileUploadCompleted", {}, {"ws.substrateDone"}},
+        {"viewer_profileUploadFailed", {}, {"ws.profileFailed"}},
+        {"viewer_colorFileUploadFailed", {}, {"ws.colorFailed"}},
+        {"viewer_substrateFileUploadFailed", {}, {"ws.substrateFailed"}},
         {"viewer_profileIDCreated", {3}, {"ws.profileRecord:3"}},
         {"viewer_profileIDReturned", {4}, {"ws.profileID:4"}},
         {"viewer_download4PrintURLReady", {S("https://srv/p.pdf")}, {"print:https://srv/p.pdf"}},
@@ -132,7 +135,7 @@ TEST_F(Dispatch, EveryNameOfTheTableRunsItsAction) {
         covered.insert(row.name);
     }
     const auto names = kxNativeDispatchNames();
-    EXPECT_EQ(names.size(), 60u);
+    EXPECT_EQ(names.size(), 63u);
     EXPECT_EQ(covered, std::set<std::string>(names.begin(), names.end()));
 }
 

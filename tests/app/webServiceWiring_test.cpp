@@ -88,3 +88,39 @@ TEST_F(WebServiceWiring, FinishedDownloadsGoBackToTheirDownloader)
     EXPECT_EQ(files->countTilesDownloading(), 0u);
     EXPECT_EQ(downloader().findObjectById(gDownloads[0].first), nullptr);
 }
+
+namespace {
+std::vector<std::string> gFailures;
+void recordFailure(const std::shared_ptr<floatingWidget>&, const std::string& path) { gFailures.push_back(path); }
+} // namespace
+
+TEST_F(WebServiceWiring, EachUploadFailureReportEndsOnlyItsOwnUpload)
+{
+    const struct {
+        const char* name;
+        uploadFile* own;
+    } cases[] = {
+        {"viewer_profileUploadFailed", &DODizIdivaviv::mProfileUpload},
+        {"viewer_colorFileUploadFailed", &DODizIdivaviv::mColorUpload},
+        {"viewer_substrateFileUploadFailed", &DODizIdivaviv::mSubstrateUpload},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gFailures.clear();
+        for (const auto& each : cases) {
+            each.own->inProgress = true;
+            each.own->failureCallback = recordFailure;
+            each.own->filePath = std::string("/uploads/") + each.name;
+        }
+        EXPECT_TRUE(dispatch(c.name));
+        EXPECT_EQ(gFailures, std::vector<std::string>{std::string("/uploads/") + c.name});
+        for (const auto& each : cases) EXPECT_EQ(each.own->inProgress, each.own != c.own) << each.name;
+        // Reported again once the upload has ended: the widget is not told twice.
+        EXPECT_TRUE(dispatch(c.name));
+        EXPECT_EQ(gFailures.size(), 1u);
+    }
+    for (const auto& each : cases) {
+        each.own->inProgress = false;
+        each.own->failureCallback = nullptr;
+    }
+}

@@ -1,0 +1,318 @@
+// The proof-server client on the real program path, against the local test proof server
+// over HTTPS: its programs run in the session page through the shell's browser, the
+// page's proxy carries them to the server, and the answers come back through the bridge
+// and the native dispatch to the client and to the widget that asked.
+#include "app/kxBridgeNative.h"
+#include "app/kxBrowserCache.h"
+#include "app/kxSessionServer.h"
+#include "app/kxShellLinks.h"
+#include "app/kxShellLinksWiring.h"
+#include "app/qorQuitFlag.h"
+#include "app/qorViewerInstance.h"
+#include "app/shellFixtures.h"
+#include "app/simple_app.h"
+#include "app/simple_handler.h"
+#include "foundation/Base64.h"
+#include "server/DODizIdivaviv.h"
+#include "server/kxClientState.h"
+#include "support/testSupport.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <webkit2/webkit2.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using shell_test::pumpUntil;
+
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libjavascriptcoregtk-4.1.so\nleak:libatk-bridge-2.0.so\nleak:libdbus-1.so\n"
+           "leak:libsecret-1.so\n";
+}
+
+namespace {
+
+// Talks to the server's test endpoints with the server's CA; a GET of "/__test/calls"
+// prints one line per call: name, arguments as sorted JSON, flag.
+const char* const kTestClient = R"(
+import json, ssl, sys, urllib.request
+ca, method, url = sys.argv[1:4]
+body = sys.argv[4].encode() if len(sys.argv) > 4 else None
+request = urllib.request.Request(url, data=body, method=method, headers={"Content-Type": "application/json"})
+text = urllib.request.urlopen(request, context=ssl.create_default_context(cafile=ca), timeout=10).read().decode()
+if method == "GET" and "/__test/calls" in url:
+    for call in json.loads(text):
+        print(call["name"], json.dumps(call["args"], sort_keys=True), json.dumps(call.get("flag")), sep="|")
+else:
+    print(text)
+)";
+
+// The Python interpreter found on the search path, as the server's tests use it.
+std::string python() {
+    gchar* found = g_find_program_in_path("python3");
+    const std::string path = found ? found : "/usr/bin/python3";
+    g_free(found);
+    return path;
+}
+
+// The local test proof server on a free port with a private data folder.
+class ProofServer {
+public:
+    explicit ProofServer(const fs::path& folder) : mFolder(folder) {
+        const std::string ready = (folder / "ready.txt").string();
+        fs::create_directories(folder / "data");
+        std::vector<std::string> argv = {python(), (lumivane_test::testDataDir().parent_path() / "proofserver" / "server.py").string(),
+                                         "--port", "0", "--data", (folder / "data").string(), "--ready-file", ready,
+                                         "--ready-format", "lines", "--lifetime", "600"};
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string log = (folder / "server.log").string();
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (posix_spawn(&mPid, argv[0].c_str(), &actions, nullptr, args.data(), environ) != 0) mPid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        shell_test::waitUntil([&] {
+            std::ifstream in(ready);
+            std::string line;
+            while (std::getline(in, line))
+                if (const size_t eq = line.find('='); eq != std::string::npos) mInfo[line.substr(0, eq)] = line.substr(eq + 1);
+            return (mInfo.count("url") && mInfo.count("ca") && mInfo.count("ticket")) ||
+                   mPid <= 0 || waitpid(mPid, nullptr, WNOHANG) == mPid;
+        }, 30s);
+    }
+    ~ProofServer() {
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    bool ready() const { return mInfo.count("url") && mInfo.count("ca") && mInfo.count("ticket"); }
+    std::string info(const std::string& key) const { return mInfo.count(key) ? mInfo.at(key) : std::string(); }
+    std::string url() const { return info("url"); }
+    std::string log() const { return shell_test::readText((mFolder / "server.log").string()); }
+    // The certificate the server presents (made by the server's CA, next to it).
+    std::string serverCertificate() const { return (fs::path(info("ca")).parent_path() / "server.pem").string(); }
+
+    std::string get(const std::string& path) const {
+        return lumivane_test::runProcess({python(), "-c", kTestClient, info("ca"), "GET", url() + path}).out;
+    }
+    std::string post(const std::string& path, const std::string& json) const {
+        return lumivane_test::runProcess({python(), "-c", kTestClient, info("ca"), "POST", url() + path, json}).out;
+    }
+    // The recorded proxy operations, one "name|args|flag" line each.
+    std::vector<std::string> wsCalls() const {
+        std::vector<std::string> lines;
+        std::istringstream in(get("/__test/calls?kind=ws"));
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    fs::path mFolder;
+    pid_t mPid = -1;
+    std::map<std::string, std::string> mInfo;
+};
+
+lumivane_test::TempDir* gRoot = nullptr;
+ProofServer* gServer = nullptr;
+std::vector<std::string> gForwarded;   // names of the bridge calls that reached the dispatch
+std::vector<std::string> gAlerts;      // the page's alert texts, each dismissed at once
+
+CefRefPtr<CefBrowser> mainBrowser() { return g_handler->browsers().front(); }
+WebKitWebView* mainView() { return static_cast<WebKitWebView*>(mainBrowser()->webView()); }
+
+// Text of a JavaScript expression evaluated in the page's main frame.
+std::string evaluate(const std::string& code) {
+    struct Result { bool done = false; std::string text; } result;
+    webkit_web_view_evaluate_javascript(
+        mainView(), code.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+            auto* r = static_cast<Result*>(data);
+            GError* error = nullptr;
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error)) {
+                gchar* text = jsc_value_to_string(value);
+                r->text = text ? text : "";
+                g_free(text);
+                g_object_unref(value);
+            } else {
+                r->text = std::string("<error: ") + (error ? error->message : "") + ">";
+                if (error) g_error_free(error);
+            }
+            r->done = true;
+        },
+        &result);
+    pumpUntil([&] { return result.done; }, 10s);
+    return result.text;
+}
+
+// Stands in for the user who closes the page's alert: the text is kept, the page goes on.
+gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_ALERT)
+        gAlerts.emplace_back(webkit_script_dialog_get_message(dialog));
+    return TRUE;
+}
+
+class SessionEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        gRoot = new lumivane_test::TempDir;
+        setenv("XDG_DATA_HOME", (gRoot->path() / "data").c_str(), 1);
+        setenv("XDG_DOWNLOAD_DIR", (gRoot->path() / "Downloads").c_str(), 1);
+        setenv("LUMIVANE_SHARED_DIR", (gRoot->path() / "shared").c_str(), 1);
+        gServer = new ProofServer(gRoot->path() / "proofserver");
+        ASSERT_TRUE(gServer->ready()) << gServer->log();
+        // The session page only loads here; no viewer starts from it.
+        const std::string config = gServer->post("/__test/config", R"({"launch": "none"})");
+        ASSERT_NE(config.find("\"launch\": \"none\""), std::string::npos) << config << gServer->log();
+
+        int argc = 1;
+        static char name[] = "proofServerSession_display_test";
+        static char* argvStore[] = {name, nullptr};
+        char** argv = argvStore;
+        ASSERT_TRUE(CefLoadLibrary(argc, argv)) << "no X display";
+        CefSettings settings;
+        settings.user_agent = "Lumivane Client";
+        settings.cache_path = kxGetCachePath();
+        settings.root_cache_path = settings.cache_path;
+        settings.web_extensions_path = (lumivane_test::binDir() / ".." / "lib" / "lumivane" / "web-extensions").string();
+        ASSERT_TRUE(fs::exists(fs::path(settings.web_extensions_path) / "Lumivane Client Helper.so"));
+        ASSERT_TRUE(CefInitialize(settings, std::make_shared<SimpleApp>()));
+        kxInstallShellLinks();
+        QORMustQuitSet(false);
+        ASSERT_TRUE(pumpUntil([] { return g_handler && !g_handler->browsers().empty(); }, 10s));
+        SimpleHandler::sForwardedCallObserver = [](CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage> m) {
+            gForwarded.push_back(m->GetName());
+        };
+        g_signal_connect(mainView(), "script-dialog", G_CALLBACK(onScriptDialog), nullptr);
+
+        // This server's certificate is trusted for its host in this browser only; checking
+        // stays on for everything else.
+        GError* error = nullptr;
+        GTlsCertificate* certificate = g_tls_certificate_new_from_file(gServer->serverCertificate().c_str(), &error);
+        ASSERT_TRUE(certificate) << (error ? error->message : "");
+        webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(mainView()), certificate,
+                                                          "127.0.0.1");
+        g_object_unref(certificate);
+
+        kxSetSessionServer(gServer->url() + "/");
+        const std::string page = gServer->url() + "/ZevozOdidir/directWithTicket.html?securityTicket=" +
+                                 gServer->info("ticket") + "&proofID=" + gServer->info("proof_id");
+        mainBrowser()->GetMainFrame()->LoadURL(page);
+        ASSERT_TRUE(pumpUntil([&] {
+            const char* uri = webkit_web_view_get_uri(mainView());
+            return uri && page == uri && !webkit_web_view_is_loading(mainView());
+        }, 15s)) << page;
+        ASSERT_TRUE(pumpUntil([] {
+            return evaluate("typeof window.proxy === 'object' && typeof window.viewer_profileUploadFailed === "
+                            "'function' && typeof window.webservice_getServerVersion === 'function'") == "true";
+        }, 10s)) << evaluate("document.body.innerText");
+    }
+    void TearDown() override {
+        SimpleHandler::sForwardedCallObserver = nullptr;
+        kxSetSessionServer("");
+        kxResetLinks();
+        delete gServer;
+        delete gRoot;
+    }
+};
+
+const auto* const gEnv = ::testing::AddGlobalTestEnvironment(new SessionEnvironment);
+
+class ProofServerSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gServer && gServer->ready());
+        ASSERT_NE(gServer->post("/__test/reset", "{}").find("true"), std::string::npos) << gServer->log();
+        gForwarded.clear();
+        gAlerts.clear();
+    }
+};
+
+// What the widget that asked for an upload learns.
+std::vector<std::string> gWidgetEvents;
+void uploaded(const std::shared_ptr<floatingWidget>&, const std::string& path, int id, const std::string&) {
+    gWidgetEvents.push_back("done:" + path + "|" + std::to_string(id));
+}
+void progress(const std::shared_ptr<floatingWidget>&, int percent) {
+    gWidgetEvents.push_back("progress:" + std::to_string(percent));
+}
+void failed(const std::shared_ptr<floatingWidget>&, const std::string& path) { gWidgetEvents.push_back("failed:" + path); }
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+} // namespace
+
+TEST_F(ProofServerSession, TheVersionCallReachesTheServerAndItsAnswerTheClient) {
+    DODizIdivaviv::mServerVersion = "00000";
+    qorViewerInstance::sServerVersion.clear();
+    DODizIdivaviv::wsGetServerVersion_linked();
+    ASSERT_TRUE(pumpUntil([] { return DODizIdivaviv::mServerVersion != "00000"; }, 10s)) << gServer->log();
+    // "Lumivane Test Proof Server 6.2.1 (build 7B123)" as the client keeps it.
+    EXPECT_EQ(DODizIdivaviv::mServerVersion, "7B123");
+    EXPECT_EQ(qorViewerInstance::sServerVersion, "7B123");
+    EXPECT_TRUE(contains(gForwarded, "webservice_getServerVersion"));
+    EXPECT_EQ(gServer->wsCalls(), (std::vector<std::string>{"version|{}|true"}));
+}
+
+TEST_F(ProofServerSession, AFailedProfileChunkReachesTheWidgetThatAsked) {
+    // The upload's answers go to the client only while a viewer instance exists, as
+    // when a library widget is open.
+    kxLinks().host->createViewerAndCalibratorInstances();
+    ASSERT_TRUE(kxLinks().host->hasInstance());
+    kxGetClientState().setSecurityTicket(gServer->info("ticket"));
+    ASSERT_FALSE(gServer->post("/__test/override",
+                               R"({"op": "S_APIUploadProfileChunkV6", "outcome": "failure", "text": "disk full", "times": 1})")
+                     .empty());
+
+    const std::string bytes = "acsp profile bytes \x01\x02\x03 that the server does not know yet";
+    const std::string path = gRoot->write("Press Sheet.icc", bytes).string();
+    gWidgetEvents.clear();
+    DODizIdivaviv::wsUploadProfile(path, uploaded, progress, nullptr, failed);
+    const std::string md5 = DODizIdivaviv::mProfileUpload.md5Hex;
+    ASSERT_EQ(md5.size(), 32u);
+    ASSERT_TRUE(pumpUntil([] { return !gWidgetEvents.empty(); }, 10s)) << gServer->log();
+    EXPECT_EQ(gWidgetEvents, (std::vector<std::string>{"failed:" + path}));
+    EXPECT_FALSE(DODizIdivaviv::mProfileUpload.inProgress);
+    EXPECT_EQ(gAlerts, (std::vector<std::string>{"profile upload failed"}));
+    EXPECT_EQ(gForwarded, (std::vector<std::string>{"viewer_profileIDReturned", "viewer_profileIDCreated",
+                                                    "viewer_profileUploadFailed"}));
+
+    // The three calls of the upload, with the arguments the client built.
+    const auto calls = gServer->wsCalls();
+    ASSERT_EQ(calls.size(), 3u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(calls[0], "S_APIGetProfileIDV6|{\"MD5Hex\": \"" + md5 + "\"}|true");
+    EXPECT_EQ(calls[1], "S_APIAddProfileRecordV6|{\"MD5Hex\": \"" + md5 + "\", \"profileName\": \"Press Sheet\", "
+                        "\"securityTicket\": \"" + gServer->info("ticket") + "\"}|true");
+    const int profileID = DODizIdivaviv::mProfileUpload.profileID;
+    EXPECT_GT(profileID, 0);
+    EXPECT_EQ(calls[2], "S_APIUploadProfileChunkV6|{\"chunk64\": \"" + Base64::encode(bytes) +
+                        "\", \"current\": 0, \"profileID\": \"" + std::to_string(profileID) +
+                        "\", \"securityTicket\": \"" + gServer->info("ticket") + "\", \"total\": 1}|true");
+
+    // A late failure report after the upload ended tells the widget nothing more.
+    ASSERT_TRUE(kxExecuteJavaScriptRequest("window.viewer_profileUploadFailed();"));
+    ASSERT_TRUE(pumpUntil([] { return gForwarded.size() == 4; }, 10s));
+    EXPECT_EQ(gWidgetEvents.size(), 1u);
+}
