@@ -2,7 +2,6 @@
 // selected viewing booth's lamp as the display database records it.
 #include "Profiling/DisplayServices.h"
 
-#include "foundation/OSXServices.h"
 #include "foundation/logz.h"
 #include "platform/x11screens/x11Screens.h"
 
@@ -28,7 +27,15 @@ void DisplayServices::getDisplayRectFromIndexTopDown(int32_t index, double rect[
 
 float DisplayServices::getDisplayDPI(uint32_t displayID)
 {
-    return OSXServices::getDisplayDPI(displayID);
+    // Virtual screens (Xvfb, some projectors) report no size: the desktop default then.
+    constexpr float kFallbackDPI = 96.0f;
+    constexpr float kMillimetresPerInch = 25.4f;
+    for (const auto& s : x11screens::listScreens())
+        if (displayID != 0 && s.outputId == displayID)
+            return s.mmWidth == 0 || s.width <= 0
+                       ? kFallbackDPI
+                       : static_cast<float>(s.width) / static_cast<float>(s.mmWidth) * kMillimetresPerInch;
+    return kFallbackDPI;
 }
 
 uint32_t DisplayServices::getDisplayIDFromName(const std::string& name)
