@@ -101,7 +101,9 @@ long UUProfile_Common::mOpenDefaultProfile(long selector)
     long result = mLoadDefaultProfile(selector, &bytes, &size);
     if (result == 0)
         result = mOpen(bytes, size);
-    if (result == 0)
+    // The open step "succeeds" on no bytes (the filter drops the code): only a profile
+    // that is really open counts as the default one.
+    if (result == 0 && mIsOpenFlag)
         mDefault = 1;
     DisposePtr(bytes);
     return mIsOpenFlag ? 0 : kUUERR_invalidProfile;
