@@ -275,8 +275,11 @@ long UUDisplay_Common::mSetCustomName(const char* name)
     long result = file.mCreate();
     if (result == 0)
         result = file.mOpenRW();
-    if (result != 0 && mError(result) != 0)
+    if (result != 0) {
+        // Nothing can be written to a file that did not open: say so, not success.
+        mError(result);
         return result;
+    }
     const std::string first = std::string(name) + "\r";
     result = file.mWrite(first.data(), static_cast<long>(first.size()));
     if (result != 0 && mError(result) != 0)

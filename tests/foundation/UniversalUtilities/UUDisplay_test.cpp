@@ -271,6 +271,13 @@ TEST_F(DisplayFolderTest, CustomNameRenamesTheDisplayFolderAndKeepsItsSettings)
     EXPECT_EQ(display.mLoadCustomSettings(&loaded), 0);
     EXPECT_EQ(loaded.luminance, 99);
 
+    // No display-manager folder to write the name file in: reported, nothing renamed.
+    FakeDisplay lost;
+    lost.mSetDisplayManagerPath((tmp.str() + "/gone/").c_str());
+    lost.bind("Other 2", 79, 800, 600);
+    EXPECT_NE(lost.mSetCustomName("X"), 0);
+    EXPECT_STREQ(lost.mGetCustomName(), "");
+
     // A later display object for the same screen finds the same folder.
     FakeDisplay again;
     again.mSetDisplayManagerPath(manager.c_str());
