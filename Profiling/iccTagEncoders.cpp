@@ -292,12 +292,3 @@ void CreatePMC(const MonCal& record, uint8_t* out, uint32_t* outSize)
     std::memcpy(out + 8, &copy, sizeof copy);
     *outSize = kPMCTagSize;
 }
-
-int myPrintf(FILE* stream, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    int n = std::vfprintf(stream, format, args);
-    va_end(args);
-    return n;
-}

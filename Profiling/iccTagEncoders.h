@@ -2,6 +2,8 @@
 // writers emit, and the look-up-table records they read.
 #pragma once
 
+#include "foundation/OSXServices.h"   // myPrintf, the writers' progress output
+
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -76,5 +78,3 @@ uint32_t SizeVideoLUT(const VideoLUT& table);
 constexpr uint32_t kPMCTagSize = 8 + sizeof(MonCal);
 void CreatePMC(const MonCal& record, uint8_t* out, uint32_t* outSize);
 
-// printf-style progress output of the writers.
-int myPrintf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
