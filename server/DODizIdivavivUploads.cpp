@@ -137,6 +137,35 @@ std::string fileNameOf(const std::string& path)
     return qorFileInfo(path).fileName();
 }
 
+// Takes the caller's callbacks and opens the file; false when it cannot be uploaded.
+bool beginFileUpload(uploadFile& u, const std::string& path, uploadProgressCallback progress,
+                     uploadFailureCallback failure, const std::shared_ptr<floatingWidget>& widget)
+{
+    u.progressCallback = progress;
+    u.failureCallback = failure;
+    u.widget = widget;
+    return u.setFilePath(path);
+}
+
+// Sends the next chunk of a colour-library or substrate file through the operation; after
+// a read failure nothing is sent and the widget learns the upload ended.
+void sendNextFileChunk(const std::shared_ptr<qorServiceInstance>& vi, uploadFile& u, const char* operation,
+                       const char* successScript, const char* alertText, const char* failureFunction)
+{
+    const std::string chunk = u.nextChunk();
+    if (chunk.empty()) {
+        u.fail();
+        return;
+    }
+    webServiceCall call(vi, operation, successScript, failureScript(alertText, failureFunction), true);
+    call.addArgument("filename", fileNameOf(u.filePath), true);
+    call.addArgument("chunk64", chunk, true);
+    call.addIntArgument("current", u.currentChunk, false);
+    call.addIntArgument("total", u.chunkCount, false);
+    call.addTicketArgument();
+    call.executeWebService();
+}
+
 } // namespace
 
 // ---- profiles ---------------------------------------------------------------------------
@@ -233,31 +262,14 @@ void DODizIdivaviv::wsUploadColorFile(const std::string& path, const std::string
     u.libraryName = libraryName;
     u.isPaper = isPaper;
     u.completionCallback = completion;
-    u.progressCallback = progress;
-    u.failureCallback = failure;
-    u.widget = widget;
-    if (!u.setFilePath(path))
-        return;
-    wsUploadNextColorFileChunk();
+    if (beginFileUpload(u, path, progress, failure, widget))
+        wsUploadNextColorFileChunk();
 }
 
 void DODizIdivaviv::wsUploadNextColorFileChunk()
 {
-    uploadColorFile& u = mColorUpload;
-    const std::string chunk = u.nextChunk();
-    if (chunk.empty()) {
-        // Nothing is sent after a read failure; the widget learns the upload ended.
-        u.fail();
-        return;
-    }
-    webServiceCall call(vi, "S_APIUploadColorFileChunk", "window.viewer_colorFileChunkUploaded()",
-                        failureScript("color file upload failed", "viewer_colorFileUploadFailed"), true);
-    call.addArgument("filename", fileNameOf(u.filePath), true);
-    call.addArgument("chunk64", chunk, true);
-    call.addIntArgument("current", u.currentChunk, false);
-    call.addIntArgument("total", u.chunkCount, false);
-    call.addTicketArgument();
-    call.executeWebService();
+    sendNextFileChunk(vi, mColorUpload, "S_APIUploadColorFileChunk", "window.viewer_colorFileChunkUploaded()",
+                      "color file upload failed", "viewer_colorFileUploadFailed");
 }
 
 void DODizIdivaviv::wsColorFileChunkUploadedToServer(int)
@@ -301,30 +313,15 @@ void DODizIdivaviv::wsUploadSubstrateFile(const std::string& path, const std::st
     u.substrateName = substrateName;
     u.companyId = companyId;
     u.completionCallback = completion;
-    u.progressCallback = progress;
-    u.failureCallback = failure;
-    u.widget = widget;
-    if (!u.setFilePath(path))
-        return;
-    wsUploadNextSubstrateFileChunk();
+    if (beginFileUpload(u, path, progress, failure, widget))
+        wsUploadNextSubstrateFileChunk();
 }
 
 void DODizIdivaviv::wsUploadNextSubstrateFileChunk()
 {
-    uploadSubstrateFile& u = mSubstrateUpload;
-    const std::string chunk = u.nextChunk();
-    if (chunk.empty()) {
-        u.fail();
-        return;
-    }
-    webServiceCall call(vi, "S_APIUploadSubstrateFileChunk", "window.viewer_substrateFileChunkUploaded()",
-                        failureScript("substrate file upload failed", "viewer_substrateFileUploadFailed"), true);
-    call.addArgument("filename", fileNameOf(u.filePath), true);
-    call.addArgument("chunk64", chunk, true);
-    call.addIntArgument("current", u.currentChunk, false);
-    call.addIntArgument("total", u.chunkCount, false);
-    call.addTicketArgument();
-    call.executeWebService();
+    sendNextFileChunk(vi, mSubstrateUpload, "S_APIUploadSubstrateFileChunk",
+                      "window.viewer_substrateFileChunkUploaded()", "substrate file upload failed",
+                      "viewer_substrateFileUploadFailed");
 }
 
 void DODizIdivaviv::wsSubstrateFileChunkUploadedToServer(int)
