@@ -29,11 +29,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using shell_test::pumpUntil;
 
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libjavascriptcoregtk-4.1.so\nleak:libatk-bridge-2.0.so\nleak:libdbus-1.so\n"
-           "leak:libsecret-1.so\n";
-}
 
 namespace {
 

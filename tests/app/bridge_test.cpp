@@ -23,10 +23,6 @@ namespace fs = std::filesystem;
 
 // The JavaScript engine keeps its interned texts for the life of the process: those are
 // the engine's, not ours (as in tests/data/lsan-system-libs.supp).
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjavascriptcoregtk-4.1.so\nleak:libdbus-1.so\nleak:libsecret-1.so\n";
-}
 
 namespace {
 
@@ -118,8 +114,9 @@ TEST(BridgeTable, NinetyEightUniqueNamesAndOnlyFourReplaceable) {
     const std::set<std::string> rows(dispatched.begin(), dispatched.end());
     for (size_t i = 0; i < myFunctionsCount; ++i) {
         const kxBridgeRoute route = kxBridgeRouteOf(myFunctions[i].name);
-        if (route == kxBridgeRoute::forward || route == kxBridgeRoute::viewBooth)
+        if (route == kxBridgeRoute::forward || route == kxBridgeRoute::viewBooth) {
             EXPECT_TRUE(rows.count(myFunctions[i].name)) << myFunctions[i].name;
+        }
     }
 }
 

@@ -26,10 +26,6 @@ using shell_test::pumpUntil;
 // Under the leak checker: what the system's libraries below the browser keep for the
 // life of the process is theirs (the same list as tests/data/lsan-system-libs.supp).
 // Full stacks, so that a leak is told by its library and not by the last glib frame.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libjavascriptcoregtk-4.1.so\nleak:libatk-bridge-2.0.so\nleak:libdbus-1.so\n";
-}
 
 namespace {
 
