@@ -293,21 +293,32 @@ int16_t lcms::lcms_Device2Device(const void* in, void* out, uint32_t count)
 
 void lcms::lcms_DeInitDevice2Device() { dispose(gCS_Device2DeviceCW); }
 
-int16_t lcms::lcms_InitDevice2Lab(const char* path, uint32_t* outSpace, const char*, int32_t intent)
+// Links the profile at path with the Lab null profile into the slot: device to Lab when
+// the profile comes first, Lab to the profile's space otherwise. 0, or 1 when either
+// profile cannot be had.
+static int16_t linkFileWithNullProfile(lcms& cms, cmsHTRANSFORM& slot, const char* path, uint32_t* outSpace,
+                                       int32_t intent, bool profileFirst)
 {
-    dispose(gCS_Device2LabCW);
-    if (lcms_PrepareNullProfile() != 0)
+    dispose(slot);
+    if (cms.lcms_PrepareNullProfile() != 0)
         return 1;
-    void* profile = lcms_OpenProfileFromFile(path);
+    void* profile = cms.lcms_OpenProfileFromFile(path);
     if (!profile)
         return 1;
     if (outSpace)
         *outSpace = colorSpaceOf(profile);
-    bestQuality(profile, intent);
-    void* chain[2] = {profile, gCS_NullProfile};
-    const int16_t result = lcms_Link(chain, 2, &gCS_Device2LabCW, intent);
-    lcms_CloseProfile(profile);
+    void* first = profileFirst ? profile : gCS_NullProfile;
+    void* second = profileFirst ? gCS_NullProfile : profile;
+    bestQuality(first, intent);
+    void* chain[2] = {first, second};
+    const int16_t result = cms.lcms_Link(chain, 2, &slot, intent);
+    cms.lcms_CloseProfile(profile);
     return result;
+}
+
+int16_t lcms::lcms_InitDevice2Lab(const char* path, uint32_t* outSpace, const char*, int32_t intent)
+{
+    return linkFileWithNullProfile(*this, gCS_Device2LabCW, path, outSpace, intent, true);
 }
 
 int16_t lcms::lcms_Device2Lab(const void* in, void* out, uint32_t count)
@@ -319,19 +330,7 @@ void lcms::lcms_DeInitDevice2Lab() { dispose(gCS_Device2LabCW); }
 
 int16_t lcms::lcms_InitLab2Dest(const char* path, uint32_t* outSpace, const char*, int32_t intent)
 {
-    dispose(gCS_Lab2DestCW);
-    if (lcms_PrepareNullProfile() != 0)
-        return 1;
-    void* profile = lcms_OpenProfileFromFile(path);
-    if (!profile)
-        return 1;
-    if (outSpace)
-        *outSpace = colorSpaceOf(profile);
-    bestQuality(gCS_NullProfile, intent);
-    void* chain[2] = {gCS_NullProfile, profile};
-    const int16_t result = lcms_Link(chain, 2, &gCS_Lab2DestCW, intent);
-    lcms_CloseProfile(profile);
-    return result;
+    return linkFileWithNullProfile(*this, gCS_Lab2DestCW, path, outSpace, intent, false);
 }
 
 int16_t lcms::lcms_Lab2Dest(const void* in, void* out, uint32_t count) { return convert(gCS_Lab2DestCW, in, out, count); }
