@@ -76,28 +76,7 @@ CefRefPtr<CefBrowser> mainBrowser() { return g_handler->browsers().front(); }
 WebKitWebView* mainView() { return static_cast<WebKitWebView*>(mainBrowser()->webView()); }
 
 // Text of a JavaScript expression evaluated in the page's main frame.
-std::string evaluate(const std::string& code) {
-    struct Result { bool done = false; std::string text; } result;
-    webkit_web_view_evaluate_javascript(
-        mainView(), code.c_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* res, gpointer data) {
-            auto* r = static_cast<Result*>(data);
-            GError* error = nullptr;
-            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error)) {
-                gchar* text = jsc_value_to_string(value);
-                r->text = text ? text : "";
-                g_free(text);
-                g_object_unref(value);
-            } else {
-                r->text = std::string("<error: ") + (error ? error->message : "") + ">";
-                if (error) g_error_free(error);
-            }
-            r->done = true;
-        },
-        &result);
-    pumpUntil([&] { return result.done; }, 10s);
-    return result.text;
-}
+std::string evaluate(const std::string& code) { return shell_test::evaluateInView(mainView(), code); }
 
 std::string localhostUrl(const std::string& path) {
     return "http://localhost:" + std::to_string(gServer->port()) + path;

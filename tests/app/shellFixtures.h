@@ -74,6 +74,10 @@ private:
     std::string mData;
 };
 
+// Runs a script in the page of a WebKit view (a WebKitWebView*) and returns its result as
+// text, pumping the main loop for at most five seconds; "" when it gave nothing.
+std::string evaluateInView(void* webView, const std::string& code);
+
 // Runs main-loop passes until the condition holds or the time is up.
 bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 // Waits (sleeping) until the condition holds or the time is up.

@@ -2,6 +2,8 @@
 #include "app/shellFixtures.h"
 
 #include "platform/webkit/cefLayer.h"
+
+#include <webkit2/webkit2.h>
 #include "support/testSupport.h"
 
 #include <fcntl.h>
@@ -228,6 +230,26 @@ ProofServer::~ProofServer() {
 std::string ProofServer::info(const std::string& key) const {
     auto it = mInfo.find(key);
     return it == mInfo.end() ? std::string() : it->second;
+}
+
+std::string evaluateInView(void* webView, const std::string& code) {
+    using namespace std::chrono_literals;
+    struct Result { bool done = false; std::string text; } result;
+    webkit_web_view_evaluate_javascript(
+        WEBKIT_WEB_VIEW(webView), code.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+            auto* r = static_cast<Result*>(data);
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, nullptr)) {
+                gchar* text = jsc_value_to_string(value);
+                r->text = text ? text : "";
+                g_free(text);
+                g_object_unref(value);
+            }
+            r->done = true;
+        },
+        &result);
+    pumpUntil([&] { return result.done; }, 5s);
+    return result.text;
 }
 
 std::string ProofServer::get(const std::string& path) const {

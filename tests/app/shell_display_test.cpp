@@ -73,24 +73,7 @@ bool loaded(const std::string& urlPrefix) {
 }
 
 // Text of a JavaScript expression evaluated in the page.
-std::string evaluate(const std::string& code) {
-    struct Result { bool done = false; std::string text; } result;
-    webkit_web_view_evaluate_javascript(
-        mainView(), code.c_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* res, gpointer data) {
-            auto* r = static_cast<Result*>(data);
-            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, nullptr)) {
-                gchar* text = jsc_value_to_string(value);
-                r->text = text ? text : "";
-                g_free(text);
-                g_object_unref(value);
-            }
-            r->done = true;
-        },
-        &result);
-    pumpUntil([&] { return result.done; }, 5s);
-    return result.text;
-}
+std::string evaluate(const std::string& code) { return shell_test::evaluateInView(mainView(), code); }
 
 void loadAndWait(const std::string& url) {
     mainBrowser()->GetMainFrame()->LoadURL(url);
