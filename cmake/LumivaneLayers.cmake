@@ -7,6 +7,10 @@
 # header-only folders of its own layer or lower ones. The check runs when the build is
 # configured and stops it, naming each offending include or link.
 
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)   # run by the test (see the end of the file)
+endif()
+
 # lumivane_layer(<layer> [FOLDERS <folders...>] [LIBRARIES <libraries...>])
 # Layers are declared lowest first. "platform/*" stands for every folder below platform/.
 macro(lumivane_layer layer)
@@ -165,10 +169,33 @@ function(lumivane_check_layers)
     set(reach_${lib} ${reach})
   endforeach()
 
-  # Includes: quoted includes that name a file of the source tree.
+  # What the include scan needs, kept for the test that repeats it after sources change
+  # (a new include does not make the build configure again).
+  set(table "set(root \"${root}\")\nset(libs \"${libs}\")\n")
+  foreach(lib ${libs})
+    list(REMOVE_DUPLICATES files_${lib})
+    foreach(var files_${lib} reach_${lib} rank_${lib} layername_${lib})
+      string(APPEND table "set(${var} \"${${var}}\")\n")
+    endforeach()
+    foreach(rel ${files_${lib}})
+      string(APPEND table "set(\"owners_${rel}\" \"${owners_${rel}}\")\n")
+    endforeach()
+  endforeach()
+  file(WRITE "${PROJECT_BINARY_DIR}/layers/layerTable.cmake" "${table}")
+
+  lumivane_scan_includes()
+  lumivane_report_layers()
+endfunction()
+
+# Includes: quoted includes that name a file of the source tree, in every file each
+# library owns. Adds to `problems`.
+macro(lumivane_scan_includes)
   foreach(lib ${libs})
     list(REMOVE_DUPLICATES files_${lib})
     foreach(rel ${files_${lib}})
+      if(NOT EXISTS "${root}/${rel}")
+        continue()   # gone since the build was configured; configuring again re-reads the folder
+      endif()
       file(STRINGS "${root}/${rel}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
       foreach(line ${lines})
         if(NOT line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
@@ -214,7 +241,9 @@ function(lumivane_check_layers)
       endforeach()
     endforeach()
   endforeach()
+endmacro()
 
+macro(lumivane_report_layers)
   if(problems)
     list(REMOVE_DUPLICATES problems)
     list(JOIN problems "\n  " text)
@@ -223,4 +252,12 @@ function(lumivane_check_layers)
   endif()
   list(LENGTH libs count)
   message(STATUS "Layer check: ${count} libraries, every include and link points down")
-endfunction()
+endmacro()
+
+# The test's form: cmake -DLUMIVANE_LAYER_TABLE=<build>/layers/layerTable.cmake -P <this file>
+if(CMAKE_SCRIPT_MODE_FILE AND LUMIVANE_LAYER_TABLE)
+  include("${LUMIVANE_LAYER_TABLE}")
+  set(problems "")
+  lumivane_scan_includes()
+  lumivane_report_layers()
+endif()
