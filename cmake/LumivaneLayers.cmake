@@ -27,13 +27,16 @@ endmacro()
 
 set(LUMIVANE_LAYERS "")
 set(LUMIVANE_LAYER_FOLDERS "")
-# The desktop platform's stand-ins (X11, FLTK, WebKitGTK, libsecret, ...).
-lumivane_layer(platform FOLDERS "platform/*")
+# The stand-ins the foundation builds on: Memory Manager blocks and the tick clock, the
+# alert sound.
+lumivane_layer(platform LIBRARIES macmemory alertsound)
 # Files, paths, logs, tasks, XML, Base64; the UU core classes and plug-ins; the digest tool.
 lumivane_layer(foundation FOLDERS foundation foundation/UniversalUtilities foundation/Plugins
                                   tools/hashling)
-# The desktop's services: screens, alerts, the open panel, the main-loop pass.
-lumivane_layer(desktop LIBRARIES desktopServices)
+# The desktop: the other platform stand-ins (X11 screens, FLTK dialogs, the main loop, the
+# browser, the credential store), which may use the foundation, and the desktop's
+# services over them (screens, alerts, the open panel, the main-loop pass).
+lumivane_layer(desktop FOLDERS "platform/*" LIBRARIES desktopServices)
 # Colour science and colour management, and the UU classes built on them.
 lumivane_layer(Profiling FOLDERS Profiling LIBRARIES UniversalUtilitiesColor)
 # The proof-server client, the shell and the page side of the bridge.
