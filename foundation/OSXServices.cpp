@@ -1,13 +1,11 @@
-// The Linux form of the operating-system services: /etc/os-release, uname, XRandR
-// screens, FLTK alerts and open panel, the main-loop pass, the folder table.
+// The Linux form of the operating-system services that need no desktop: /etc/os-release,
+// uname, the folder table, the desktop's opener. The screens, alerts, open panel and
+// main-loop pass are in OSXServicesDesktop.cpp (library desktopServices).
 #include "foundation/OSXServices.h"
 
 #include "foundation/HandyServices.h"
 #include "foundation/folderRoots.h"
 #include "foundation/utils.h"
-#include "platform/fltkdialogs/fltkDialogs.h"
-#include "platform/mainloop/mainLoop.h"
-#include "platform/x11screens/x11Screens.h"
 
 #include <spawn.h>
 #include <sys/utsname.h>
@@ -17,7 +15,6 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -26,20 +23,6 @@ namespace {
 
 constexpr float kFallbackDPI = 96.0f;
 constexpr float kMillimetresPerInch = 25.4f;
-
-std::mutex gPresenterMutex;
-OSXServices::AlertPresenter gAlertPresenter;
-OSXServices::OpenPanelPresenter gOpenPanelPresenter;
-
-int presentAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons)
-{
-    OSXServices::AlertPresenter presenter;
-    {
-        std::lock_guard<std::mutex> lock(gPresenterMutex);
-        presenter = gAlertPresenter;
-    }
-    return presenter ? presenter(title, message, buttons) : fltkdialogs::runAlert(title, message, buttons);
-}
 
 // The distribution's version text: Debian's point release when there is one, else the
 // VERSION_ID of os-release.
@@ -108,30 +91,6 @@ std::string OSXServices::fixDisplayName(const std::string& platformName)
     return name + "_" + std::to_string(count);
 }
 
-std::string OSXServices::getDisplayNameByIndex(int index)
-{
-    x11screens::ScreenInfo screen;
-    if (!x11screens::screenAt(index < 0 ? 0 : static_cast<size_t>(index), screen))
-        return "";
-    return fixDisplayName(screen.name);
-}
-
-int OSXServices::showAlert(const std::string& title, const std::string& message)
-{
-    const int chosen = presentAlert(title, message, {"Cancel", "Ok"});
-    return chosen == 1 ? kAlertSecondButton : kAlertFirstButton;
-}
-
-bool OSXServices::showAlertYesNo(const std::string& title, const std::string& message)
-{
-    return presentAlert(title, message, {"No", "Yes"}) == 1;
-}
-
-bool OSXServices::processMessages()
-{
-    return mainloop::runOnePass();
-}
-
 void OSXServices::activateMultiThread()
 {
     std::thread([] {}).join();
@@ -161,26 +120,6 @@ std::string OSXServices::panelItemToPath(const std::string& item)
     return path;
 }
 
-bool OSXServices::openFile(std::vector<std::string>& paths, const std::string& kind, bool allowSeveral,
-                           bool allowFolders)
-{
-    OpenPanelPresenter presenter;
-    {
-        std::lock_guard<std::mutex> lock(gPresenterMutex);
-        presenter = gOpenPanelPresenter;
-    }
-    const std::vector<std::string> extensions = openPanelExtensions(kind);
-    std::vector<std::string> items;
-    const bool confirmed = presenter ? presenter(extensions, allowSeveral, allowFolders, items)
-                                     : fltkdialogs::runOpenPanel(extensions, allowSeveral, allowFolders, items);
-    if (!confirmed)
-        return false;
-    paths.clear();
-    for (const std::string& item : items)
-        paths.push_back(panelItemToPath(item));
-    return true;
-}
-
 void OSXServices::openFinder(const std::string& path)
 {
     // The desktop's opener shows a folder in the file browser; the path is one argument.
@@ -205,46 +144,6 @@ float OSXServices::dpiFromSize(int widthPixels, unsigned long widthMillimetres)
     if (widthMillimetres == 0 || widthPixels <= 0)
         return kFallbackDPI;
     return static_cast<float>(widthPixels) / static_cast<float>(widthMillimetres) * kMillimetresPerInch;
-}
-
-float OSXServices::getDisplayDPI(uint32_t displayID)
-{
-    const std::vector<x11screens::ScreenInfo> screens = x11screens::listScreens();
-    float dpi = kFallbackDPI;
-    if (!screens.empty()) {
-        // A display that is not online counts as the first one.
-        size_t index = 0;
-        for (size_t i = 0; i < screens.size(); ++i)
-            if (screens[i].outputId == displayID)
-                index = i;
-        dpi = dpiFromSize(screens[index].width, screens[index].mmWidth);
-    }
-    std::fprintf(stderr, "DPI is %0.2f\n", dpi);
-    return dpi;
-}
-
-OSXServices::AlertPresenter OSXServices::setAlertPresenter(AlertPresenter presenter)
-{
-    std::lock_guard<std::mutex> lock(gPresenterMutex);
-    std::swap(gAlertPresenter, presenter);
-    return presenter;
-}
-
-OSXServices::OpenPanelPresenter OSXServices::setOpenPanelPresenter(OpenPanelPresenter presenter)
-{
-    std::lock_guard<std::mutex> lock(gPresenterMutex);
-    std::swap(gOpenPanelPresenter, presenter);
-    return presenter;
-}
-
-int SystemWidgets::messageBox_Ok(const std::string& title, const std::string& message, long)
-{
-    return OSXServices::showAlert(title, message);
-}
-
-bool SystemWidgets::messageBox_YesNo(const std::string& title, const std::string& message, long)
-{
-    return OSXServices::showAlertYesNo(title, message);
 }
 
 int myPrintf(FILE* stream, const char* format, ...)

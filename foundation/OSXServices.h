@@ -1,6 +1,9 @@
 // Operating-system services behind one static facade: version, machine, screen names
 // and resolution, alerts, the open-file panel, one main-loop pass, the downloads
 // folder. Also the alert facade `SystemWidgets` and the memory check.
+// The parts that need the desktop (screens, alerts, the open panel, the main-loop pass,
+// `SystemWidgets`, the memory check's alert) are in the library desktopServices; the
+// rest is in foundation, which links no GUI.
 #pragma once
 
 #include <cstdint>
