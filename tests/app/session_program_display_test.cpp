@@ -32,6 +32,7 @@ protected:
     std::map<std::string, std::string> environment() const {
         return {{"WAYLAND_DISPLAY", ""},
                 {"XDG_DATA_HOME", (root.path() / "data").string()},
+                {"XDG_CACHE_HOME", (root.path() / "cache").string()},
                 {"XDG_DOWNLOAD_DIR", (root.path() / "Downloads").string()},
                 {"LUMIVANE_SHARED_DIR", (root.path() / "shared").string()},
                 {"LUMIVANE_TRUST_CA_FILE", server->info("ca")},
@@ -81,8 +82,18 @@ TEST_F(ProgramSession, ALaterStartHandsItsLinkToTheRunningProgram) {
     first->signal(SIGTERM);
     EXPECT_EQ(first->wait(15s), 0) << err("first.err");
     EXPECT_FALSE(fs::exists(socket));
-    // Tickets never reach the program's output.
-    EXPECT_EQ(err("first.err").find(server->info("ticket")), std::string::npos);
+    // Tickets never reach the program's output, nor outlive the session in its files.
+    const std::string ticket = server->info("ticket");
+    EXPECT_EQ(err("first.err").find(ticket), std::string::npos);
+    for (const char* folder : {"data", "cache", "shared"}) {
+        if (!fs::exists(root.path() / folder)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root.path() / folder)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(bytes.find(ticket), std::string::npos) << entry.path();
+        }
+    }
 }
 
 TEST_F(ProgramSession, ASessionWithoutADesktopViewerEndsByItself) {
