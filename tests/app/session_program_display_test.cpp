@@ -1,6 +1,7 @@
 // The program with session links against the local test proof server: a later start
 // hands its link to the running program, which opens the session; a session in which
 // no desktop viewer starts ends by itself.
+#include "app/kxBrowserCache.h"
 #include "app/kxShellPaths.h"
 #include "app/shellFixtures.h"
 #include "support/testSupport.h"
@@ -22,12 +23,16 @@ class ProgramSession : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("XDG_DATA_HOME", (root.path() / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root.path() / "cache").c_str(), 1);
         fs::create_directories(root.path() / "server");
         fs::create_directories(root.path() / "Downloads");
         server = std::make_unique<shell_test::ProofServer>((root.path() / "server").string());
         ASSERT_TRUE(server->ready());
     }
-    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+    void TearDown() override {
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CACHE_HOME");
+    }
 
     std::map<std::string, std::string> environment() const {
         return {{"WAYLAND_DISPLAY", ""},
@@ -78,6 +83,11 @@ TEST_F(ProgramSession, ALaterStartHandsItsLinkToTheRunningProgram) {
                              "&proofID=" + server->info("proof_id");
     EXPECT_TRUE(shell_test::waitUntil([&] { return requested(page); }, 20s)) << server->get("/__test/requests");
     EXPECT_TRUE(first->running());
+    // A record of the session's page in the browser's disk cache, as the browser keeps
+    // them some time after a load.
+    const fs::path records = fs::path(kxGetCachePath()) / "Cache" / "WebKitCache" / "Records";
+    fs::create_directories(records);
+    std::ofstream(records / "page") << page;
 
     first->signal(SIGTERM);
     EXPECT_EQ(first->wait(15s), 0) << err("first.err");
