@@ -746,27 +746,39 @@ int16_t CollectTheComment(const char* path, char* text, size_t size) {
 
 namespace {
 
-// A C stream that remembers whether any write failed.
+// The text of a measurement file, formatted in memory and written whole by `commit`
+// through the atomic writer: a full disk or a kill during the save leaves the former
+// file as it was (these files hold calibration and verification data).
 class TextOut {
 public:
-    explicit TextOut(const char* path) : mFile(path ? std::fopen(path, "wb") : nullptr) {}
-    ~TextOut() { close(); }
-    bool isOpen() const { return mFile != nullptr; }
+    explicit TextOut(const char* path) : mPath(path ? path : "") {}
+    bool isOpen() const { return !mPath.empty(); }
     void put(const char* format, ...) __attribute__((format(printf, 2, 3))) {
         va_list args;
         va_start(args, format);
-        if (mFile && std::vfprintf(mFile, format, args) < 0) mOk = false;
+        va_list again;
+        va_copy(again, args);
+        const int n = std::vsnprintf(nullptr, 0, format, args);
         va_end(args);
+        if (n < 0) {
+            mOk = false;
+        } else {
+            const size_t at = mText.size();
+            mText.resize(at + static_cast<size_t>(n) + 1);
+            std::vsnprintf(mText.data() + at, static_cast<size_t>(n) + 1, format, again);
+            mText.resize(at + static_cast<size_t>(n));
+        }
+        va_end(again);
     }
-    // Closes the file; false when a write or the close failed.
-    bool close() {
-        if (mFile && std::fclose(mFile) != 0) mOk = false;
-        mFile = nullptr;
-        return mOk;
+    // Writes the file; false when formatting or the write failed. A save that gives up
+    // before it writes nothing.
+    bool commit() {
+        return mOk && ApplicationServices::writeTextFile(mPath.c_str(), mText);
     }
 
 private:
-    std::FILE* mFile;
+    std::string mPath;
+    std::string mText;
     bool mOk = true;
 };
 
@@ -797,7 +809,6 @@ int16_t CollectData::mSave(const char* path) const {
         out.put("NUMBER_OF_FIELDS\t7\nBEGIN_DATA_FORMAT\nSAMPLE_ID\tXYZ_X\tXYZ_Y\tXYZ_Z\tLAB_L\tLAB_A\tLAB_B\n"
                 "END_DATA_FORMAT\n\n");
     } else {
-        out.close();
         return kCDErrUnsupportedSpace;
     }
     out.put("BEGIN_DATA\n");
@@ -808,16 +819,13 @@ int16_t CollectData::mSave(const char* path) const {
             continue;
         }
         XYZCol xyz;
-        if (int16_t err = mXYZ_Entry(i, &xyz)) {
-            out.close();
-            return err;
-        }
+        if (int16_t err = mXYZ_Entry(i, &xyz)) return err;
         LABCol lab;
         XYZ2Lab(xyz, &lab);
         out.put("C%d\t%5.2f\t%5.2f\t%5.2f\t%5.2f\t%5.2f\t%5.2f\n", i, xyz.X, xyz.Y, xyz.Z, lab.L, lab.a, lab.b);
     }
     out.put("END_DATA\n");
-    return out.close() ? 0 : kCDErrFile;
+    return out.commit() ? 0 : kCDErrFile;
 }
 
 int16_t CollectData::mSave(const char* path, int32_t flags, int32_t commentNumber, const char* extraText) const {
@@ -858,10 +866,7 @@ int16_t CollectData::mSave(const char* path, int32_t flags, int32_t commentNumbe
     if (flags & kSaveSpectra) {
         const SPECTRUM& s = mEntries[0].spectrum;
         const int64_t interval = s.interval < 1 ? 1 : s.interval;
-        if ((int64_t(s.end) - s.start) / interval + 1 > kSpectrumValues - 1) {
-            out.close();
-            return kCDErrGridAxis;
-        }
+        if ((int64_t(s.end) - s.start) / interval + 1 > kSpectrumValues - 1) return kCDErrGridAxis;
         for (int64_t w = s.start; w <= s.end; w += interval) out.put("R_%d\t", static_cast<int>(w));
     }
     if (flags & kSaveXYZ) out.put("XYZ_X\tXYZ_Y\tXYZ_Z\t");
@@ -903,7 +908,7 @@ int16_t CollectData::mSave(const char* path, int32_t flags, int32_t commentNumbe
         out.put("\n");
     }
     out.put("END_DATA\n");
-    return out.close() ? 0 : kCDErrFile;
+    return out.commit() ? 0 : kCDErrFile;
 }
 
 int16_t CollectData::mSaveSimple(const char* path, int32_t flags) const {

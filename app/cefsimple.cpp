@@ -30,7 +30,8 @@ std::string kxJoinCommandLine(int argc, char** argv) {
 }
 
 std::string kxCommandLineForLog(const std::string& commandLine) {
-    // Session links carry tickets; a log is no place for them.
+    // Session links carry tickets; a log is no place for them. A secret value is blanked
+    // whole, up to the next parameter: a blank inside it does not end it.
     static const char* const kSecretKeys[] = {"ticket", "password", "passwd", "token"};
     std::string out;
     size_t i = 0;
@@ -46,12 +47,15 @@ std::string kxCommandLineForLog(const std::string& commandLine) {
         std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
         const bool secret = std::any_of(std::begin(kSecretKeys), std::end(kSecretKeys),
                                         [&](const char* k) { return key.find(k) != std::string::npos; });
-        size_t valueEnd = commandLine.find_first_of("&; ", eq + 1);
+        size_t valueEnd = commandLine.find_first_of(secret ? "&" : "&; ", eq + 1);
         if (valueEnd == std::string::npos) valueEnd = commandLine.size();
         out += commandLine.substr(i, eq + 1 - i);
         out += secret ? std::string("***") : commandLine.substr(eq + 1, valueEnd - eq - 1);
         i = valueEnd;
     }
+    // One log line per start: a line break in a link must not write a line of its own.
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     return out;
 }
 
@@ -128,6 +132,9 @@ int kxClientMain(int argc, char** argv) {
     // for the windows themselves.
     for (int i = 0; i < 3; ++i) CefDoMessageLoopWork();
     kxStopListeningForHandedLinks();
+    // The disk cache holds the session's pages, ticket included: it does not outlive the
+    // session (it is cleared at start as well, for a program that did not end normally).
+    kxClearBrowserCacheFilesOnly();
     ApplicationServices::appendLog("session.log", "end\n");
     return 0;
 }

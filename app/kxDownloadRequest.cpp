@@ -4,6 +4,9 @@
 #include "app/kxplugin.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
+#include "foundation/logz.h"
+
+#include <cstdint>
 
 #include <cstdio>
 
@@ -31,10 +34,12 @@ void kxDownloadRequest::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
     int error = request->GetRequestError();
     const int httpStatus = request->GetResponse() ? request->GetResponse()->GetStatus() : 0;
     bool ok = status == UR_SUCCESS && error == 0;
+    std::string reason = ok ? "" : "request ended with code " + std::to_string(error);
     if (ok && !kxIsSuccessfulHttpStatus(httpStatus)) {
         // A refused or failed answer is never the file that was asked for.
         fprintf(stderr, "OnRequestComplete error: HTTP status %d\n", httpStatus);
         ok = false;
+        reason = "HTTP status " + std::to_string(httpStatus);
     }
     if (ok && kxIsError404Body(mData)) {
         fprintf(stderr,
@@ -43,17 +48,28 @@ void kxDownloadRequest::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
                 mData.c_str());
         ok = false;
         error = 0;
+        reason = "the server answered \"Error 404\"";
     }
+    std::string path;
     if (ok) {
         ++fileId;
-        const std::string path = commonFolders::getUserTmpPath(std::to_string(fileId) + ".bin", true);
-        ApplicationServices::writeBinaryFile(path.c_str(), mData.data(), static_cast<uint32_t>(mData.size()));
+        path = commonFolders::getUserTmpPath(std::to_string(fileId) + ".bin", true);
+        // A file that could not be written whole (full disk) is not handed on as if it were.
+        if (mData.size() > UINT32_MAX ||
+            !ApplicationServices::writeBinaryFile(path.c_str(), mData.data(), static_cast<uint32_t>(mData.size()))) {
+            ok = false;
+            reason = "the file could not be written to " + path;
+            path.clear();
+        }
+    }
+    if (ok) {
         sendToClient(mIdentifier, mAddress, path, 0);
     } else {
         fprintf(stderr,
                 "OnRequestComplete error:\n---------------------------------------\nCode:%d\n"
                 "----------------------------------------\n",
                 error);
+        logz("downloads").log("download of %s failed: %s\n", mAddress.c_str(), reason.c_str());
         sendToClient(mIdentifier, mAddress, "", 1);
     }
     mData.clear();

@@ -9,6 +9,7 @@
 #include "app/kxplugin.h"
 #include "platform/webkit/cefUrlRequest.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -51,6 +52,42 @@ std::string hostOf(const std::string& address) {
     return authority.substr(0, authority.find(':'));
 }
 
+// A server as a link may name it: a host name or IPv4 address, or an IPv6 address in
+// brackets, with an optional port.
+bool isValidHostAndPort(const std::string& authority) {
+    std::string host = authority;
+    std::string port;
+    if (!host.empty() && host[0] == '[') {
+        const size_t close = host.find(']');
+        if (close == std::string::npos || close == 1) return false;
+        for (char c : host.substr(1, close - 1))
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+        const std::string rest = host.substr(close + 1);
+        if (!rest.empty() && rest[0] != ':') return false;
+        port = rest.empty() ? "" : rest.substr(1);
+        if (!rest.empty() && port.empty()) return false;
+    } else {
+        if (const size_t colon = host.find(':'); colon != std::string::npos) {
+            port = host.substr(colon + 1);
+            host.resize(colon);
+            if (port.empty()) return false;
+        }
+        if (host.empty() || host.size() > 253 || host.front() == '.' || host.front() == '-') return false;
+        for (char c : host)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return false;
+    }
+    if (port.size() > 5) return false;
+    for (char c : port)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return port.empty() || (std::stoi(port) > 0 && std::stoi(port) <= 65535);
+}
+
+bool startsWithScheme(const std::string& text) {
+    std::string lower = text.substr(0, 8);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return startsWith(lower, "http://") || startsWith(lower, "https://");
+}
+
 } // namespace
 
 bool kxIsSessionLink(const std::string& commandLine) { return startsWith(commandLine, "kxclient"); }
@@ -68,8 +105,9 @@ std::string kxMakeSessionAddress(const std::string& commandLine) {
             const size_t eq = item.find('=');
             if (eq != std::string::npos && eq > 0 && item.compare(0, eq, "securityTicket") == 0) hasTicket = true;
         }
+        // Only a real "http://" or "https://" names a scheme; anything else is the host.
         const std::string& server = items[0];
-        address = startsWith(server, "http") ? server : "https://" + server;
+        address = startsWithScheme(server) ? server : "https://" + server;
         address += "/ZevozOdidir/";
         address += hasTicket ? "directWithTicket.html" : "direct.html";
         for (size_t i = 1; i < items.size(); ++i) {
@@ -81,7 +119,14 @@ std::string kxMakeSessionAddress(const std::string& commandLine) {
         return "";
     }
     // Session addresses always use https.
-    if (startsWith(address, "http:")) address = "https:" + address.substr(5);
+    if (startsWith(address, "http:") || startsWith(address, "HTTP:")) address = "https:" + address.substr(5);
+    else if (startsWith(address, "HTTPS:")) address = "https:" + address.substr(6);
+    const size_t hostStart = address.find("://") + 3;
+    const std::string authority = address.substr(hostStart, address.find_first_of("/?#", hostStart) - hostStart);
+    if (!isValidHostAndPort(authority)) {
+        fprintf(stderr, "Lumivane Client: the link names no valid server (host[:port]); it is not opened\n");
+        return "";
+    }
     return address;
 }
 
@@ -127,6 +172,10 @@ bool kxCheckLaunchSession(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer) {
     viewerObj.showSplash();
 
     const std::string address = kxMakeSessionAddress(commandLine);
+    if (address.empty()) {
+        mainCommandLine.clear();
+        return true;
+    }
     const std::string saved = address.substr(0, address.find('?'));
     std::ofstream(makeUserTempPath("last_session.txt"), std::ios::binary | std::ios::trunc) << saved;
     viewerObj.mIsSession = true;

@@ -11,6 +11,7 @@
 #include "app/qorQuitFlag.h"
 #include "app/simple_app.h"
 #include "foundation/folderRoots.h"
+#include "foundation/logz.h"
 
 #include <sys/stat.h>
 
@@ -123,7 +124,11 @@ void SimpleHandler::OnBeforeDownload(CefRefPtr<CefBrowser> browser, const CefDow
     callback.Continue(GetDownloadPath(suggestedName), false);
 }
 
-void SimpleHandler::OnDownloadUpdated(CefRefPtr<CefBrowser>, const CefDownloadItem&, CefDownloadItemCallback& callback) {
+void SimpleHandler::OnDownloadUpdated(CefRefPtr<CefBrowser>, const CefDownloadItem& item, CefDownloadItemCallback& callback) {
+    // The browser leaves no partial file behind; the user's log says why nothing came.
+    if (item.failed && !item.canceled)
+        logz("downloads").log("download of %s to %s failed: %s\n", kxUrlOrigin(item.url).c_str(),
+                                 item.fullPath.c_str(), item.failure.c_str());
     callback.Resume();
 }
 

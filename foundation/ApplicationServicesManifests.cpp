@@ -32,7 +32,7 @@ bool readManifest(const std::string& path, Visit visit)
 {
     if (ApplicationServices::is404ErrorFile(path.c_str()))
         return false;
-    xmlDocPtr doc = xmlReadFile(path.c_str(), "UTF-8", kXmlParseStrictOptions);
+    xmlDocPtr doc = readOutsideXmlFile(path.c_str(), kXmlParseStrictOptions);
     if (!doc)
         return true;
     if (xmlNodePtr root = xmlDocGetRootElement(doc))

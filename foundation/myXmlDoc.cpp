@@ -6,15 +6,44 @@
 
 namespace {
 
+bool declaresEntities(xmlDtdPtr dtd)
+{
+    return dtd && (dtd->entities || dtd->pentities);
+}
+
+// The document, or null (and the document freed) when its DTD declares entities.
+xmlDocPtr withoutDeclaredEntities(xmlDocPtr doc, const char* source)
+{
+    if (doc && (declaresEntities(doc->intSubset) || declaresEntities(doc->extSubset))) {
+        logz("xml").printf("refused %s: the document declares entities\n", source ? source : "document");
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
+    return doc;
+}
+
 xmlDocPtr parseXmlText(const std::string& xml)
 {
-    if (xml.empty() || xml.size() > static_cast<size_t>(INT_MAX))
-        return nullptr;
-    return xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
-                         kXmlParseRecoverOptions);
+    return readOutsideXml(xml.data(), xml.size(), "UTF-8", kXmlParseRecoverOptions, "XML text");
 }
 
 } // namespace
+
+xmlDocPtr readOutsideXml(const char* bytes, size_t length, const char* encoding, int options,
+                         const char* source)
+{
+    if (!bytes || length == 0 || length > static_cast<size_t>(INT_MAX))
+        return nullptr;
+    options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR);
+    return withoutDeclaredEntities(
+        xmlReadMemory(bytes, static_cast<int>(length), nullptr, encoding, options | XML_PARSE_NONET), source);
+}
+
+xmlDocPtr readOutsideXmlFile(const char* path, int options)
+{
+    options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR);
+    return withoutDeclaredEntities(xmlReadFile(path, "UTF-8", options | XML_PARSE_NONET), path);
+}
 
 myXmlDoc::myXmlDoc() = default;
 

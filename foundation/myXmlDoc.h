@@ -37,3 +37,14 @@ public:
 // never fetch anything from the network, never expand entities.
 constexpr int kXmlParseRecoverOptions = XML_PARSE_RECOVER | XML_PARSE_NONET;
 constexpr int kXmlParseStrictOptions = XML_PARSE_NONET;
+
+// Every document from outside (proof descriptions, manifests, CxF files, UI descriptions)
+// is parsed here. Entities are never substituted while parsing, but libxml2 expands them
+// when an attribute is read, and a few hundred references to one long entity then cost
+// minutes: a document that declares entities of its own is refused. `source` names the
+// document in the log line; `encoding` overrides the document's own (null: its own).
+// Null when nothing could be parsed or the document was refused.
+xmlDocPtr readOutsideXml(const char* bytes, size_t length, const char* encoding, int options,
+                         const char* source);
+// The same for a document still in its file.
+xmlDocPtr readOutsideXmlFile(const char* path, int options);

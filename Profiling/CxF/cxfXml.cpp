@@ -1,6 +1,8 @@
 // libxml2 helpers of the CxF3 readers.
 #include "Profiling/CxF/cxfXml.h"
 
+#include "foundation/myXmlDoc.h"
+
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 
@@ -59,8 +61,8 @@ xmlDocPtr readDocument(const char* bytes, size_t length, void* errorContext, xml
     xmlStructuredErrorFunc previous = xmlStructuredError;
     void* previousContext = xmlStructuredErrorContext;
     xmlSetStructuredErrorFunc(errorContext, handler);
-    xmlDocPtr document = xmlReadMemory(bytes, static_cast<int>(length), nullptr, nullptr,
-                                       XML_PARSE_NONET | XML_PARSE_RECOVER | XML_PARSE_NOWARNING);
+    xmlDocPtr document = readOutsideXml(bytes, length, nullptr,
+                                        XML_PARSE_NONET | XML_PARSE_RECOVER | XML_PARSE_NOWARNING, "CxF file");
     xmlSetStructuredErrorFunc(previousContext, previous);
     return document;
 }

@@ -283,6 +283,7 @@ void onDownloadData(WebKitDownload* download, guint64, gpointer) { reportDownloa
 void onDownloadFailed(WebKitDownload* download, GError* error, gpointer) {
     if (DownloadState* state = stateOf(download)) {
         state->item.failed = true;
+        state->item.failure = error && error->message ? error->message : "unknown error";
         state->item.canceled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
     }
 }

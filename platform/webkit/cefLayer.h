@@ -118,6 +118,7 @@ public:
     bool complete = false;
     bool canceled = false;
     bool failed = false;
+    std::string failure;           // why it failed, as the browser says
     bool IsComplete() const { return complete; }
     bool IsCanceled() const { return canceled; }
     bool IsInProgress() const { return !complete && !canceled && !failed; }

@@ -3,6 +3,10 @@
 #include "Profiling/CollectData.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -384,11 +388,13 @@ TEST(MeasurementText, SimpleReferenceFile) {
     EXPECT_NEAR(back.mEntries[0].XYZ.X, 96.42, 0.01);
     EXPECT_NEAR(back.mEntries[0].Lab.L, 100, 0.01);
 
+    // A refused save leaves the former file as it was.
+    const std::string former = lumivane_test::readFile(path);
     CollectData cmyk;
     ASSERT_EQ(cmyk.mAllocate(1), 0);
     cmyk.mDeviceSpace = kSigCMYK;
     EXPECT_EQ(cmyk.mSave(path.c_str()), kCDErrUnsupportedSpace);
-    EXPECT_EQ(lumivane_test::readFile(path), "Reference File\n");
+    EXPECT_EQ(lumivane_test::readFile(path), former);
     CollectData empty;
     EXPECT_EQ(empty.mSave(path.c_str()), kCDErrEmpty);
     EXPECT_EQ(rgb.mSave((dir.path() / "no" / "such" / "folder.CIE").c_str()), kCDErrFile);
@@ -407,10 +413,10 @@ TEST(MeasurementText, FullWriterSpectralLayout) {
     EXPECT_NE(text.find("\nBEGIN_DATA_FORMAT\n" + fields + "\nEND_DATA_FORMAT\n\nBEGIN_DATA\n0000\t10.0000\t10.5000\t"),
               std::string::npos);
 
-    // 120 values are one too many for the field line.
+    // 120 values are one too many for the field line; the former file stays.
     fillSpectra(set, 1, 120, 1);
     EXPECT_EQ(set.mSave(path.c_str(), 6, -1, nullptr), kCDErrGridAxis);
-    EXPECT_EQ(lumivane_test::readFile(path).find("R_"), std::string::npos);
+    EXPECT_EQ(lumivane_test::readFile(path), text);
 
     // Rows longer than any fixed row buffer are written whole and read back.
     fillSpectra(set, 380, 730, 10);
@@ -651,3 +657,67 @@ TEST(MeasurementText, SimpleWriterRoundTripPerFlag) {
 }
 
 } // namespace
+
+// Measurement files hold calibration and verification data: a save that fails part-way
+// (a full disk, here a file-size limit) or is killed leaves the former file whole.
+TEST(MeasurementText, ASaveThatFailsOrIsKilledKeepsTheFormerFile) {
+    TempDir dir;
+    const std::string path = (dir.path() / "m.CIE").string();
+    CollectData small;
+    ASSERT_EQ(small.mAllocate(2), 0);
+    fillSpectra(small, 380, 730, 10);
+    ASSERT_EQ(small.mSave(path.c_str(), 6, -1, nullptr), 0);
+    const std::string former = lumivane_test::readFile(path);
+
+    CollectData big;
+    ASSERT_EQ(big.mAllocate(2000), 0);
+    fillSpectra(big, 380, 730, 10);
+
+    const pid_t full = fork();
+    ASSERT_GE(full, 0);
+    if (full == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {16 * 1024, 16 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        CollectData rgb;
+        rgb.mAllocate(2000);
+        rgb.mDeviceSpace = kSigRGB;
+        int failures = (big.mSave(path.c_str(), 6, -1, nullptr) == kCDErrFile) +
+                       (rgb.mSave(path.c_str()) == kCDErrFile) + (big.mSaveSimple(path.c_str(), 0x405) == kCDErrFile);
+        _exit(failures);
+    }
+    int status = 0;
+    waitpid(full, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << "every failed save reports failure";
+    EXPECT_EQ(lumivane_test::readFile(path), former);
+
+    // Killed while saving, again and again: the file is always one whole save.
+    ASSERT_EQ(big.mSave(path.c_str(), 6, -1, nullptr), 0);
+    const std::string bigText = lumivane_test::readFile(path);
+    for (int round = 0; round < 20; ++round) {
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        const pid_t saver = fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            close(started[0]);
+            for (bool told = false;; told = true) {
+                const CollectData& set = (told ? big : small);
+                set.mSave(path.c_str(), 6, -1, nullptr);
+                if (!told) {
+                    const char c = 'x';
+                    (void)!write(started[1], &c, 1);
+                }
+            }
+        }
+        close(started[1]);
+        char c;
+        ASSERT_EQ(read(started[0], &c, 1), 1);
+        close(started[0]);
+        kill(saver, SIGKILL);
+        waitpid(saver, &status, 0);
+        const std::string now = lumivane_test::readFile(path);
+        EXPECT_TRUE(now == former || now == bigText) << "round " << round << ": " << now.size() << " bytes";
+    }
+}

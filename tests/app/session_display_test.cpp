@@ -9,7 +9,9 @@
 #include "app/kxShellPaths.h"
 #include "app/kxplugin.h"
 #include "app/kxShellLinks.h"
+#include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
+#include "foundation/qorPathFormat.h"
 #include "app/qorQuitFlag.h"
 #include "app/shellFixtures.h"
 #include "app/simple_app.h"
@@ -224,6 +226,11 @@ TEST(ViewerDownloads, RefusedAndMissingAnswersFailWithoutANumber) {
         EXPECT_EQ(!gDeliveries[0].path.empty(), c.file) << c.id;
     }
     EXPECT_EQ(fileId, before + 1);
+    // Each failure says why on the downloads channel.
+    const std::string log = lumivane_test::readFile(qorDir(ApplicationServices::sharedLogsFolder()).filePath("downloads.log"));
+    for (const char* reason : {"HTTP status 403", "HTTP status 500", "HTTP status 404", "\"Error 404\"",
+                               "request ended with code"})
+        EXPECT_NE(log.find(reason), std::string::npos) << reason << " in:\n" << log;
     // An empty address starts nothing.
     EXPECT_TRUE(download({{"none", ""}}).empty());
 }

@@ -1,6 +1,7 @@
 // The program with session links against the local test proof server: a later start
 // hands its link to the running program, which opens the session; a session in which
 // no desktop viewer starts ends by itself.
+#include "app/kxBrowserCache.h"
 #include "app/kxShellPaths.h"
 #include "app/shellFixtures.h"
 #include "support/testSupport.h"
@@ -22,16 +23,21 @@ class ProgramSession : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("XDG_DATA_HOME", (root.path() / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root.path() / "cache").c_str(), 1);
         fs::create_directories(root.path() / "server");
         fs::create_directories(root.path() / "Downloads");
         server = std::make_unique<shell_test::ProofServer>((root.path() / "server").string());
         ASSERT_TRUE(server->ready());
     }
-    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+    void TearDown() override {
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CACHE_HOME");
+    }
 
     std::map<std::string, std::string> environment() const {
         return {{"WAYLAND_DISPLAY", ""},
                 {"XDG_DATA_HOME", (root.path() / "data").string()},
+                {"XDG_CACHE_HOME", (root.path() / "cache").string()},
                 {"XDG_DOWNLOAD_DIR", (root.path() / "Downloads").string()},
                 {"LUMIVANE_SHARED_DIR", (root.path() / "shared").string()},
                 {"LUMIVANE_TRUST_CA_FILE", server->info("ca")},
@@ -77,12 +83,27 @@ TEST_F(ProgramSession, ALaterStartHandsItsLinkToTheRunningProgram) {
                              "&proofID=" + server->info("proof_id");
     EXPECT_TRUE(shell_test::waitUntil([&] { return requested(page); }, 20s)) << server->get("/__test/requests");
     EXPECT_TRUE(first->running());
+    // A record of the session's page in the browser's disk cache, as the browser keeps
+    // them some time after a load.
+    const fs::path records = fs::path(kxGetCachePath()) / "Cache" / "WebKitCache" / "Records";
+    fs::create_directories(records);
+    std::ofstream(records / "page") << page;
 
     first->signal(SIGTERM);
     EXPECT_EQ(first->wait(15s), 0) << err("first.err");
     EXPECT_FALSE(fs::exists(socket));
-    // Tickets never reach the program's output.
-    EXPECT_EQ(err("first.err").find(server->info("ticket")), std::string::npos);
+    // Tickets never reach the program's output, nor outlive the session in its files.
+    const std::string ticket = server->info("ticket");
+    EXPECT_EQ(err("first.err").find(ticket), std::string::npos);
+    for (const char* folder : {"data", "cache", "shared"}) {
+        if (!fs::exists(root.path() / folder)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root.path() / folder)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(bytes.find(ticket), std::string::npos) << entry.path();
+        }
+    }
 }
 
 TEST_F(ProgramSession, ASessionWithoutADesktopViewerEndsByItself) {

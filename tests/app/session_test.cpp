@@ -52,6 +52,18 @@ TEST(SessionAddress, EveryLinkFormGivesItsHttpsAddress) {
         {"kxclient://SERVER/spa", "https://SERVER/spa"},
         // ".htm" in a parameter does not make a parameter link a page link.
         {"kxclient:?SERVER&note=a.html&proofID=3", "https://SERVER/ZevozOdidir/direct.html?note=a.html&jobID=3"},
+        // Only a real scheme prefix is a scheme; anything else must be a host[:port].
+        {"kxclient:?HTTPS://SERVER:8443", "https://SERVER:8443/ZevozOdidir/direct.html"},
+        {"kxclient:?[::1]:8443&proofID=2", "https://[::1]:8443/ZevozOdidir/direct.html?jobID=2"},
+        {"kxclient:?httpjavascript:alert(1)//&proofID=1", ""},
+        {"kxclient:?http:SERVER", ""},
+        {"kxclient:?SERVER:99999", ""},
+        {"kxclient:?SERVER:", ""},
+        {"kxclient:?SER VER", ""},
+        {"kxclient:?&proofID=1", ""},
+        {"kxclient:?javascript:alert(1)", ""},
+        {"kxclient://evil\"host/a.html", ""},
+        {"kxclient:///a.html", ""},
         // Neither form.
         {"kxclient:?", ""},
         {"kxclient:SERVER", ""},

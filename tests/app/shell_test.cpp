@@ -66,11 +66,22 @@ TEST(CommandLine, ArgumentsAreJoinedWithBlanksUnchanged) {
 }
 
 TEST(CommandLine, TicketsAndPasswordsStayOutOfTheSessionLog) {
-    EXPECT_EQ(kxCommandLineForLog("kxclient://s/?securityTicket=ABC123&proofID=7"),
-              "kxclient://s/?securityTicket=***&proofID=7");
-    EXPECT_EQ(kxCommandLineForLog("kxclient:?server=s&password=pw&showBrowser=1"),
-              "kxclient:?server=s&password=***&showBrowser=1");
-    EXPECT_EQ(kxCommandLineForLog("plain words"), "plain words");
+    const struct {
+        const char* link;
+        const char* logged;
+    } cases[] = {
+        {"kxclient://s/?securityTicket=ABC123&proofID=7", "kxclient://s/?securityTicket=***&proofID=7"},
+        {"kxclient:?server=s&password=pw&showBrowser=1", "kxclient:?server=s&password=***&showBrowser=1"},
+        {"plain words", "plain words"},
+        // A blank inside a secret does not end it.
+        {"kxclient:?s&securityTicket=SECRET1 SECRET2&proofID=7", "kxclient:?s&securityTicket=***&proofID=7"},
+        {"kxclient:?s&securityTicket=SECRET1 SECRET2", "kxclient:?s&securityTicket=***"},
+        // A line break cannot forge a line of its own.
+        {"kxclient:?s&proofID=7\n~2026-12-16 00:00:00: start: FORGED LINE",
+         "kxclient:?s&proofID=7?~2026-12-16 00:00:00: start: FORGED LINE"},
+        {"kxclient:?s\r\n\tx=1\x7f", "kxclient:?s???x=1?"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kxCommandLineForLog(c.link), c.logged) << c.link;
 }
 
 TEST(QuitFlag, QuitMessageLoopOnlyRaisesTheFlag) {

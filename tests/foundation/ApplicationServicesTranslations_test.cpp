@@ -125,23 +125,44 @@ TEST_F(Manifests, ErrorPagesAndBrokenFiles)
     EXPECT_EQ(names.size(), 1u);
 }
 
-// External entities and DTDs from the network are never loaded, and entities are not
-// expanded into attribute values.
-TEST_F(Manifests, EntitiesAreNotExpanded)
+// A document that declares entities is refused by every reader of outside XML: external
+// entities would reach the file system, and internal ones are expanded when an attribute
+// is read, at a cost that grows with the square of the references (a small description
+// held the reader for minutes).
+TEST_F(Manifests, DocumentsDeclaringEntitiesAreRefused)
 {
     const std::string secret = mTemp.write("secret.txt", "topsecret").string();
-    const std::string path = write("xxe.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" +
-                                                  secret + "\">]>\n<r><spotlib name=\"&x;\"/></r>");
-    ApplicationServices::parseSpotManifestFile(path, "/c/", names, folders);
-    for (const std::string& n : names)
-        EXPECT_EQ(n.find("topsecret"), std::string::npos);
+    std::string refs;
+    for (int i = 0; i < 500; ++i)
+        refs += "&e;";
+    std::string laughs = "<!ENTITY l0 \"ha\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"&l" + std::to_string(i - 1) + ";&l" +
+                  std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";\">";
+    const struct {
+        const char* what;
+        std::string doctype;
+        std::string reference;
+    } cases[] = {
+        {"external entity", "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret + "\">]>", "&x;"},
+        {"quadratic expansion", "<!DOCTYPE r [<!ENTITY e \"" + std::string(100000, 'A') + "\">]>", refs},
+        {"nested expansion", "<!DOCTYPE r [" + laughs + "]>", "&l9;"},
+        {"parameter entity", "<!DOCTYPE r [<!ENTITY % p \"x\">]>", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write("entities.xml", "<?xml version=\"1.0\"?>\n" + c.doctype +
+                                                           "\n<r><spotlib name=\"" + c.reference + "\"/></r>");
+        names.clear();
+        EXPECT_TRUE(ApplicationServices::parseSpotManifestFile(path, "/c/", names, folders));
+        EXPECT_TRUE(names.empty());
 
-    myXmlDoc doc("<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret +
-                 "\">]><r>&x;</r>");
-    ASSERT_NE(doc.mDoc, nullptr);
-    xmlChar* content = xmlNodeGetContent(xmlDocGetRootElement(doc.mDoc));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(content)).find("topsecret"), std::string::npos);
-    xmlFree(content);
+        myXmlDoc doc("<?xml version=\"1.0\"?>" + c.doctype + "<r a=\"" + c.reference + "\">" + c.reference + "</r>");
+        EXPECT_EQ(doc.mDoc, nullptr);
+    }
+    // A document type without entity declarations still reads.
+    myXmlDoc plain("<?xml version=\"1.0\"?><!DOCTYPE r><r a=\"1\"/>");
+    EXPECT_NE(plain.mDoc, nullptr);
 }
 
 TEST(myXmlDocTest, ParsesRecoversAndWalks)

@@ -440,7 +440,7 @@ TEST(CxFBinding, ColourValuesByKind)
 }
 
 // Outside input never reaches the network or the file system through entities, and entity
-// definitions are never expanded into values.
+// definitions are never expanded into values: a file that declares entities is refused.
 TEST(CxFBinding, EntitiesAreNeitherLoadedNorExpanded)
 {
     TempDir dir;
@@ -458,18 +458,12 @@ TEST(CxFBinding, EntitiesAreNeitherLoadedNorExpanded)
         "<cc:CustomResources><SpotInkCharacterisation SpotInkName=\"&ext;&l11;\"/></cc:CustomResources></cc:CxF>";
     cc::CxF cxf;
     cxf.loadMemory(text.data(), text.size());
-    ASSERT_EQ(cxf.get_SizeOfObject(), 1u);
-    EXPECT_LT(cxf.objects()[0].Id.size(), 100u);
-    const auto& values = cxf.objects()[0].colorValues.entries.at(0).spectrum.values;
-    EXPECT_LE(values.size(), 2u);
+    EXPECT_EQ(cxf.get_SizeOfObject(), 0u);
 
     const auto path = dir.write("entities.cxf", text);
     std::vector<cxfInkSet> inkSets;
     parseSpotInkCharacterisationSets(path.string(), inkSets);
-    for (const cxfInkSet& inkSet : inkSets) {
-        EXPECT_THAT(inkSet.mInkName, testing::Not(HasSubstr("SECRET")));
-        EXPECT_LT(inkSet.mInkName.size(), 100u);
-    }
+    EXPECT_TRUE(inkSets.empty());
 }
 
 TEST(CxFInkSet, ClearRestoresTheDefaults)
