@@ -144,6 +144,31 @@ TEST(kxThreadedTask, ExitWhilePausedAbortsWithoutResuming) {
     EXPECT_EQ(err.find("resuming task"), std::string::npos) << err;
 }
 
+// A worker waiting at a checkpoint wakes on the request itself, not at the end of its
+// interval: with an interval of a minute, each request must still take effect at once.
+TEST(kxThreadedTask, RequestsWakeAWaitingWorker) {
+    SteppingTask task;
+    task.setYeildInterval(1);
+    ASSERT_TRUE(task.start());
+    ASSERT_TRUE(waitFor([&] { return task.steps > 0; }));
+    task.pause();
+    task.setYeildInterval(60000);
+    task.resume();   // a worker paused or still in its short wait goes on into the long one
+    ASSERT_TRUE(waitFor([&] { return task.steps > 1; }));
+    task.exit();     // ends the minute-long wait
+    EXPECT_TRUE(waitFor([&] { return task.returned.load(); }));
+
+    SteppingTask paused;
+    paused.setYeildInterval(60000);
+    paused.pause();
+    ASSERT_TRUE(paused.start());
+    EXPECT_EQ(paused.steps, 0);   // paused before its first checkpoint: no step until resume
+    paused.resume();
+    EXPECT_TRUE(waitFor([&] { return paused.steps > 0; }));
+    paused.exit();
+    EXPECT_TRUE(waitFor([&] { return paused.returned.load(); }));
+}
+
 TEST(kxThreadedTask, CheckpointOnTheCallingThread) {
     OneShotTask task;
     task.setId("direct");
