@@ -54,6 +54,16 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool endsToken(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool endsLine(char c) { return c == '\n' || c == '\r'; }
 
+// The number (from 1) of the line that holds `at`, with lines counted as GetNextLine steps
+// over them; only asked for when a text is refused, so it counts from the start.
+size_t lineNumberAt(const char* text, size_t length, const char* at) {
+    const char* p = text;
+    size_t remaining = length;
+    size_t line = 1;
+    while (GetNextLine(p, remaining) && p <= at) ++line;
+    return line;
+}
+
 void skipBlanks(const char*& p, size_t& remaining) {
     while (remaining > 0 && isBlank(*p)) { ++p; --remaining; }
 }
@@ -215,6 +225,11 @@ struct Layout {
     int namedChannels = 0;
     bool spectrumBlock = false;
     std::vector<std::pair<const char*, size_t>> dataLines;
+    // Where the text and its last field list are, so a refusal can name the line.
+    const char* text = nullptr;
+    size_t length = 0;
+    const char* fieldsAt = nullptr;
+    size_t lineOf(const char* at) const { return lineNumberAt(text, length, at); }
 };
 
 struct Plan {
@@ -233,6 +248,8 @@ struct Plan {
 int16_t readLayout(const char* text, size_t length, Layout& layout, const char* name) {
     const char* p = text;
     size_t remaining = length;
+    layout.text = text;
+    layout.length = length;
     bool inData = false;
     bool more = remaining > 0;
     while (more) {
@@ -243,11 +260,14 @@ int16_t readLayout(const char* text, size_t length, Layout& layout, const char* 
                 layout.bareList = false;
                 bool ended = false;
                 while (!ended) {
+                    const char* lastLine = p;
                     if (!GetNextLine(p, remaining)) {
-                        gCollectDataLog.printf("CollectTheData: %s ends inside its data format\n", name);
+                        gCollectDataLog.printf("CollectTheData: %s:%zu: ends inside its data format\n", name,
+                                               layout.lineOf(lastLine));
                         return kCDErrFile;
                     }
                     skipBlanks(p, remaining);
+                    if (layout.fields.empty()) layout.fieldsAt = p;
                     while (remaining > 0 && !endsLine(*p)) {
                         std::string token = GetNextToken(p, remaining, kMaxCompare);
                         if (token.compare(0, 15, "END_DATA_FORMAT") == 0) {
@@ -255,7 +275,8 @@ int16_t readLayout(const char* text, size_t length, Layout& layout, const char* 
                             break;
                         }
                         if (layout.fields.size() >= kMaxFields) {
-                            gCollectDataLog.printf("CollectTheData: %s has more than %zu fields\n", name, kMaxFields);
+                            gCollectDataLog.printf("CollectTheData: %s:%zu: has more than %zu fields\n", name,
+                                                   layout.lineOf(p), kMaxFields);
                             return kCDErrFile;
                         }
                         layout.fields.push_back(token);
@@ -270,15 +291,18 @@ int16_t readLayout(const char* text, size_t length, Layout& layout, const char* 
             } else if (startsWith(p, remaining, "SAMPLE_ID")) {
                 layout.fields.clear();
                 layout.bareList = true;
+                layout.fieldsAt = p;
                 while (remaining > 0 && !endsLine(*p)) {
                     if (layout.fields.size() >= kMaxFields) {
-                        gCollectDataLog.printf("CollectTheData: %s has more than %zu fields\n", name, kMaxFields);
+                        gCollectDataLog.printf("CollectTheData: %s:%zu: has more than %zu fields\n", name,
+                                               layout.lineOf(p), kMaxFields);
                         return kCDErrFile;
                     }
                     layout.fields.push_back(GetNextToken(p, remaining, kMaxCompare));
                 }
                 if (remaining == 0) {
-                    gCollectDataLog.printf("CollectTheData: %s ends inside its field list\n", name);
+                    gCollectDataLog.printf("CollectTheData: %s:%zu: ends inside its field list\n", name,
+                                           layout.lineOf(layout.fieldsAt));
                     return kCDErrFile;
                 }
             } else if (startsWith(p, remaining, "KEYWORD")) {
@@ -337,14 +361,14 @@ int16_t makePlan(const Layout& layout, Plan& plan, const char* name) {
             interval = seen.size() > 1 ? seen[1] - seen[0] : 0;
         }
         if (interval <= 0) {
-            gCollectDataLog.printf("CollectTheData: %s: the spectral columns have no usable wavelength interval "
+            gCollectDataLog.printf("CollectTheData: %s:%zu: the spectral columns have no usable wavelength interval "
                            "(repeated, too close or single wavelengths)\n",
-                           name);
+                           name, layout.lineOf(layout.fieldsAt));
             return kCDErrFile;
         }
         if (end < start || (end - start) / interval + 1 > kSpectrumValues) {
-            gCollectDataLog.printf("CollectTheData: %s: the spectral columns span more than %d values\n", name,
-                           kSpectrumValues);
+            gCollectDataLog.printf("CollectTheData: %s:%zu: the spectral columns span more than %d values\n", name,
+                           layout.lineOf(layout.fieldsAt), kSpectrumValues);
             return kCDErrFile;
         }
         plan.spectral = true;

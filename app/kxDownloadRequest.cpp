@@ -4,8 +4,11 @@
 #include "app/kxplugin.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
+#include "foundation/logz.h"
 
 #include <cstdio>
+
+static logz gDownloadLog("kxDownloadRequest");
 
 int fileId = 1000;
 
@@ -33,7 +36,7 @@ void kxDownloadRequest::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
     bool ok = status == UR_SUCCESS && error == 0;
     if (ok && !kxIsSuccessfulHttpStatus(httpStatus)) {
         // A refused or failed answer is never the file that was asked for.
-        fprintf(stderr, "OnRequestComplete error: HTTP status %d\n", httpStatus);
+        gDownloadLog.printf("OnRequestComplete error: HTTP status %d\n", httpStatus);
         ok = false;
     }
     if (ok && kxIsError404Body(mData)) {

@@ -125,6 +125,40 @@ TEST_F(Manifests, ErrorPagesAndBrokenFiles)
     EXPECT_EQ(names.size(), 1u);
 }
 
+// A refused entry or an unreadable manifest is logged with the manifest's file and the
+// line of the refused input.
+TEST_F(Manifests, RefusalsNameTheFileAndLine)
+{
+    using Parse = bool (*)(const std::string&, const std::string&, std::vector<std::string>&,
+                           std::vector<std::string>&);
+    const Parse substrates = [](const std::string& m, const std::string& b, std::vector<std::string>& n,
+                                std::vector<std::string>& f) {
+        return ApplicationServices::parseSubstrateManifestFile(m, b, n, f);
+    };
+    const Parse spots = [](const std::string& m, const std::string& b, std::vector<std::string>& n,
+                           std::vector<std::string>& f) { return ApplicationServices::parseSpotManifestFile(m, b, n, f); };
+    const struct {
+        const char* file;
+        const char* xml;
+        Parse parse;
+        int line;
+    } cases[] = {
+        {"s1.xml", "<r>\n  <substrate name=\"up\" folder=\"../etc\"/>\n</r>", substrates, 2},
+        {"s2.xml", "<r>\n<substrate name=\"ok\" folder=\"ok\"/>\n\n\n<substrate name=\"x\" folder=\"a/b\"/></r>",
+         substrates, 5},
+        {"p1.xml", "<r><spotlib name=\"..\"/></r>", spots, 1},
+        {"p2.xml", "<r>\n<spotlib name=\"Good\"/>\n<spotlib\n name=\"a:b\"/></r>", spots, 3},
+        {"broken.xml", "<r>\n<spotlib name=\"A\">\n</r>\n", spots, 3},
+    };
+    for (const auto& c : cases) {
+        const std::string path = write(c.file, c.xml);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(c.parse(path, "/cache/", names, folders)) << c.file;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(path + ":" + std::to_string(c.line) + ": "), std::string::npos) << c.file << "\n" << log;
+    }
+}
+
 // External entities and DTDs from the network are never loaded, and entities are not
 // expanded into attribute values.
 TEST_F(Manifests, EntitiesAreNotExpanded)
