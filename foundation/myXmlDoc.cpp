@@ -2,16 +2,40 @@
 #include "foundation/myXmlDoc.h"
 
 #include <climits>
+#include <string>
 #include <cstdio>
 
 namespace {
 
-xmlDocPtr parseXmlText(const std::string& xml)
+// The parse keeps going past errors; the last one it met is kept for the caller as the reason.
+xmlDocPtr parseXmlText(const std::string& xml, std::string& error)
 {
-    if (xml.empty() || xml.size() > static_cast<size_t>(INT_MAX))
+    error.clear();
+    if (xml.empty()) {
+        error = "empty text";
         return nullptr;
-    return xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
-                         kXmlParseRecoverOptions);
+    }
+    if (xml.size() > static_cast<size_t>(INT_MAX)) {
+        error = "text too long";
+        return nullptr;
+    }
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (!context) {
+        error = "out of memory";
+        return nullptr;
+    }
+    xmlDocPtr doc = xmlCtxtReadMemory(context, xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
+                                      kXmlParseRecoverOptions);
+    if (context->lastError.code != XML_ERR_OK) {
+        std::string message = context->lastError.message ? context->lastError.message : "not well formed";
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+            message.pop_back();
+        error = "line " + std::to_string(context->lastError.line) + ": " + message;
+    } else if (!doc) {
+        error = "no document";
+    }
+    xmlFreeParserCtxt(context);
+    return doc;
 }
 
 } // namespace
@@ -20,7 +44,7 @@ myXmlDoc::myXmlDoc() = default;
 
 myXmlDoc::myXmlDoc(const std::string& xml)
 {
-    mDoc = parseXmlText(xml);
+    mDoc = parseXmlText(xml, mLastError);
 }
 
 myXmlDoc::~myXmlDoc()
@@ -37,7 +61,7 @@ bool myXmlDoc::load(const std::string& xml, bool keep)
     // A document this wrapper owns would otherwise be lost: release it first.
     if (mDoc && !mKeep && !mNodeFreed)
         xmlFreeDoc(mDoc);
-    mDoc = parseXmlText(xml);
+    mDoc = parseXmlText(xml, mLastError);
     mKeep = keep;
     return mDoc != nullptr;
 }

@@ -225,3 +225,27 @@ TEST(myXmlDocTest, KeptDocumentsBelongToTheUser)
     EXPECT_TRUE(doc.mNodeFreed);
     xmlFreeDoc(doc.mDoc);   // the wrapper leaves it alone now
 }
+
+// The wrapper keeps why a text failed or had to be repaired, with the line, for the
+// caller to report; a well-formed text leaves no reason.
+TEST(myXmlDocTest, KeepsTheReasonAndLineOfARefusedText)
+{
+    const struct {
+        const char* xml;
+        const char* reason;   // the start of lastError(); "" for none
+        bool parsed;
+    } cases[] = {
+        {"<ui>\n<group/>\n</ui>\n", "", true},
+        {"<ui>\n<group>\n</ui>\n", "line 3: ", true},
+        {"<ui>\n\n\n<a b=\"1\" b=\"2\"/></ui>", "line 4: ", true},
+        {"", "empty text", false},
+        {"not xml at all", "line 1: ", false},
+    };
+    for (const auto& c : cases) {
+        myXmlDoc doc;
+        EXPECT_EQ(doc.load(c.xml, false), c.parsed) << c.xml;
+        EXPECT_EQ(doc.lastError().rfind(c.reason, 0), 0u) << c.xml << " -> " << doc.lastError();
+        if (!*c.reason)
+            EXPECT_EQ(doc.lastError(), "");
+    }
+}
