@@ -770,26 +770,35 @@ int16_t CollectTheComment(const char* path, char* text, size_t size) {
 
 namespace {
 
-// A C stream that remembers whether any write failed.
+// A C stream that remembers whether any write failed; the first failure's reason goes to
+// the module's channel with the path, as the result code alone cannot carry it.
 class TextOut {
 public:
-    explicit TextOut(const char* path) : mFile(path ? std::fopen(path, "wb") : nullptr) {}
+    explicit TextOut(const char* path) : mPath(path ? path : ""), mFile(path ? std::fopen(path, "wb") : nullptr) {
+        if (!mFile) failed();
+    }
     ~TextOut() { close(); }
     bool isOpen() const { return mFile != nullptr; }
     void put(const char* format, ...) __attribute__((format(printf, 2, 3))) {
         va_list args;
         va_start(args, format);
-        if (mFile && std::vfprintf(mFile, format, args) < 0) mOk = false;
+        if (mFile && std::vfprintf(mFile, format, args) < 0) failed();
         va_end(args);
     }
     // Closes the file; false when a write or the close failed.
     bool close() {
-        if (mFile && std::fclose(mFile) != 0) mOk = false;
+        if (mFile && std::fclose(mFile) != 0) failed();
         mFile = nullptr;
         return mOk;
     }
 
 private:
+    void failed() {
+        if (mOk) gCollectDataLog.printf("CollectData: %s cannot be written: %s\n", mPath.c_str(), std::strerror(errno));
+        mOk = false;
+    }
+
+    std::string mPath;
     std::FILE* mFile;
     bool mOk = true;
 };
