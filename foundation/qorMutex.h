@@ -28,8 +28,8 @@ public:
 };
 
 // Holds a qorMutex for the rest of the enclosing scope, so that every return path, early
-// or not, gives the mutex back. `unlock` ends the hold before the scope does (for a
-// callback that must run unlocked); `relock` takes it again.
+// or not, gives the mutex back. `unlock` ends the hold before the scope does, for work
+// that must run unlocked (a callback that may take the same mutex).
 class qorMutexLocker {
 public:
     explicit qorMutexLocker(qorMutex& mutex, bool report = false, const char* caller = "")
@@ -48,12 +48,6 @@ public:
         mHeld = false;
         mMutex.unlock(mCaller);
     }
-    void relock(bool report = false) {
-        if (mHeld) return;
-        mMutex.lock(report, mCaller);
-        mHeld = true;
-    }
-    bool holds() const { return mHeld; }
 
 private:
     qorMutex& mMutex;

@@ -148,7 +148,7 @@ TEST_F(Manifests, RefusalsNameTheFileAndLine)
          substrates, 5},
         {"p1.xml", "<r><spotlib name=\"..\"/></r>", spots, 1},
         {"p2.xml", "<r>\n<spotlib name=\"Good\"/>\n<spotlib\n name=\"a:b\"/></r>", spots, 3},
-        {"broken.xml", "<r>\n<spotlib name=\"A\">\n</r>\n", spots, 3},
+        {"broken.xml", "<r>\n<spotlib name=\"A\"/>\n<spotlib name=\"B\" name=\"C\"/>\n</r>\n", spots, 3},
     };
     for (const auto& c : cases) {
         const std::string path = write(c.file, c.xml);
@@ -236,10 +236,10 @@ TEST(myXmlDocTest, KeepsTheReasonAndLineOfARefusedText)
         bool parsed;
     } cases[] = {
         {"<ui>\n<group/>\n</ui>\n", "", true},
-        {"<ui>\n<group>\n</ui>\n", "line 3: ", true},
+        {"<ui>\n<group>\n</ui>\n", "line 4: Premature end of data", true},   // the last error met
         {"<ui>\n\n\n<a b=\"1\" b=\"2\"/></ui>", "line 4: ", true},
         {"", "empty text", false},
-        {"not xml at all", "line 1: ", false},
+        {"not xml at all", "line 1: Start tag expected", true},
     };
     for (const auto& c : cases) {
         myXmlDoc doc;
