@@ -14,10 +14,10 @@
 
 #include <atomic>
 #include <ctime>
-#include <functional>
-#include <stdexcept>
 #include <filesystem>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace fs = std::filesystem;
