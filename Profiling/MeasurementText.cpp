@@ -54,13 +54,14 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool endsToken(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool endsLine(char c) { return c == '\n' || c == '\r'; }
 
-// The number (from 1) of the line that holds `at`, with lines counted as GetNextLine steps
-// over them; only asked for when a text is refused, so it counts from the start.
+// The number (from 1) of the line that holds `at`, as an editor counts it: LF, CR and
+// CR LF each end one line (GetNextLine lets one step cover an empty line too). Only asked
+// for when a text is refused, so it counts from the start.
 size_t lineNumberAt(const char* text, size_t length, const char* at) {
-    const char* p = text;
-    size_t remaining = length;
     size_t line = 1;
-    while (GetNextLine(p, remaining) && p <= at) ++line;
+    const size_t end = at && at >= text ? std::min<size_t>(static_cast<size_t>(at - text), length) : 0;
+    for (size_t i = 0; i < end; ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= length || text[i + 1] != '\n'))) ++line;
     return line;
 }
 

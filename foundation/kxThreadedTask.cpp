@@ -106,10 +106,12 @@ bool kxThreadedTask::abortRequested() const { return mAbortRequested; }
 logz& kxThreadedTask::logs() { return mLog; }
 
 void kxThreadedTask::yeild(int64_t milliseconds) {
+    // A pause or abort already pending ends the wait at once too: the request may have come
+    // between the checkpoint's look at the flags and this wait.
     std::unique_lock<std::mutex> lock(mWaitMutex);
     const uint64_t seen = mRequestCount;
     mWake.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                   [&] { return mAbortRequested || mRequestCount != seen; });
+                   [&] { return mAbortRequested || mPaused || mRequestCount != seen; });
 }
 
 void kxThreadedTask::setYeildInterval(int64_t milliseconds) { mYieldInterval = milliseconds; }

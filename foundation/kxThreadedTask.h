@@ -48,7 +48,8 @@ public:
     virtual bool isRunning() const;
     virtual bool abortRequested() const;
     virtual logz& logs();
-    // Waits that long, or less when a pause, resume or abort request arrives meanwhile.
+    // Waits that long, or less when a pause, resume or abort request arrives meanwhile or
+    // a pause or abort is pending.
     virtual void yeild(int64_t milliseconds);
     virtual void setYeildInterval(int64_t milliseconds);
     // The subclass's work, on the worker thread.

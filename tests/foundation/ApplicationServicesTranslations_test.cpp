@@ -147,16 +147,24 @@ TEST_F(Manifests, RefusalsNameTheFileAndLine)
         {"s2.xml", "<r>\n<substrate name=\"ok\" folder=\"ok\"/>\n\n\n<substrate name=\"x\" folder=\"a/b\"/></r>",
          substrates, 5},
         {"p1.xml", "<r><spotlib name=\"..\"/></r>", spots, 1},
-        {"p2.xml", "<r>\n<spotlib name=\"Good\"/>\n<spotlib\n name=\"a:b\"/></r>", spots, 3},
+        // A start tag over two lines: the line that ends it, where the refused name stands.
+        {"p2.xml", "<r>\n<spotlib name=\"Good\"/>\n<spotlib\n name=\"a:b\"/></r>", spots, 4},
         {"broken.xml", "<r>\n<spotlib name=\"A\"/>\n<spotlib name=\"B\" name=\"C\"/>\n</r>\n", spots, 3},
     };
+    // The channel is quiet by default; the test listens to it.
+    const bool wasEnabled = gAppServicesLogs.mEnabled;
+    gAppServicesLogs.mEnabled = true;
     for (const auto& c : cases) {
         const std::string path = write(c.file, c.xml);
         testing::internal::CaptureStderr();
         EXPECT_TRUE(c.parse(path, "/cache/", names, folders)) << c.file;
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find(path + ":" + std::to_string(c.line) + ": "), std::string::npos) << c.file << "\n" << log;
+        if (std::string(c.file) == "broken.xml") {   // ours, not only the parser's own line
+            EXPECT_NE(log.find("the manifest cannot be read"), std::string::npos) << log;
+        }
     }
+    gAppServicesLogs.mEnabled = wasEnabled;
 }
 
 // External entities and DTDs from the network are never loaded, and entities are not
@@ -245,7 +253,8 @@ TEST(myXmlDocTest, KeepsTheReasonAndLineOfARefusedText)
         myXmlDoc doc;
         EXPECT_EQ(doc.load(c.xml, false), c.parsed) << c.xml;
         EXPECT_EQ(doc.lastError().rfind(c.reason, 0), 0u) << c.xml << " -> " << doc.lastError();
-        if (!*c.reason)
+        if (!*c.reason) {
             EXPECT_EQ(doc.lastError(), "");
+        }
     }
 }

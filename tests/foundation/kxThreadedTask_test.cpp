@@ -144,29 +144,45 @@ TEST(kxThreadedTask, ExitWhilePausedAbortsWithoutResuming) {
     EXPECT_EQ(err.find("resuming task"), std::string::npos) << err;
 }
 
-// A worker waiting at a checkpoint wakes on the request itself, not at the end of its
-// interval: with an interval of a minute, each request must still take effect at once.
-TEST(kxThreadedTask, RequestsWakeAWaitingWorker) {
-    SteppingTask task;
-    task.setYeildInterval(1);
-    ASSERT_TRUE(task.start());
-    ASSERT_TRUE(waitFor([&] { return task.steps > 0; }));
-    task.pause();
-    task.setYeildInterval(60000);
-    task.resume();   // a worker paused or still in its short wait goes on into the long one
-    ASSERT_TRUE(waitFor([&] { return task.steps > 1; }));
-    task.exit();     // ends the minute-long wait
-    EXPECT_TRUE(waitFor([&] { return task.returned.load(); }));
+namespace {
 
-    SteppingTask paused;
-    paused.setYeildInterval(60000);
-    paused.pause();
-    ASSERT_TRUE(paused.start());
-    EXPECT_EQ(paused.steps, 0);   // paused before its first checkpoint: no step until resume
-    paused.resume();
-    EXPECT_TRUE(waitFor([&] { return paused.steps > 0; }));
-    paused.exit();
-    EXPECT_TRUE(waitFor([&] { return paused.returned.load(); }));
+// Tells when its worker has come to the wait of a checkpoint.
+class WaitingTask : public SteppingTask {
+public:
+    void yeild(int64_t milliseconds) override {
+        ++yields;
+        kxThreadedTask::yeild(milliseconds);
+    }
+    std::atomic<int> yields {0};
+};
+
+} // namespace
+
+// A worker waiting at a checkpoint wakes on the request itself, not at the end of its
+// interval: with an interval of a minute, each request must take effect at once.
+TEST(kxThreadedTask, RequestsWakeAWaitingWorker) {
+    const struct {
+        const char* request;
+        void (kxThreadedTask::*send)();
+        int steps;   // steps taken before the run ends
+    } cases[] = {
+        // Woken, the worker takes its step and stops, paused, at the next checkpoint,
+        // where the abort then ends the run.
+        {"pause", &kxThreadedTask::pause, 1},
+        {"exit", &kxThreadedTask::exit, 0},
+    };
+    for (const auto& c : cases) {
+        WaitingTask task;
+        task.setYeildInterval(60000);
+        ASSERT_TRUE(task.start());
+        ASSERT_TRUE(waitFor([&] { return task.yields == 1; })) << c.request;
+        (task.*c.send)();
+        ASSERT_TRUE(waitFor([&] { return task.steps == c.steps; })) << c.request;
+        task.exit();
+        EXPECT_TRUE(waitFor([&] { return task.returned.load(); })) << c.request;
+        EXPECT_EQ(task.steps, c.steps) << c.request;
+        EXPECT_EQ(task.yields, 1) << c.request;
+    }
 }
 
 TEST(kxThreadedTask, CheckpointOnTheCallingThread) {
