@@ -54,6 +54,17 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool endsToken(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool endsLine(char c) { return c == '\n' || c == '\r'; }
 
+// The number (from 1) of the line that holds `at`, as an editor counts it: LF, CR and
+// CR LF each end one line (GetNextLine lets one step cover an empty line too). Only asked
+// for when a text is refused, so it counts from the start.
+size_t lineNumberAt(const char* text, size_t length, const char* at) {
+    size_t line = 1;
+    const size_t end = at && at >= text ? std::min<size_t>(static_cast<size_t>(at - text), length) : 0;
+    for (size_t i = 0; i < end; ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= length || text[i + 1] != '\n'))) ++line;
+    return line;
+}
+
 void skipBlanks(const char*& p, size_t& remaining) {
     while (remaining > 0 && isBlank(*p)) { ++p; --remaining; }
 }
@@ -215,6 +226,11 @@ struct Layout {
     int namedChannels = 0;
     bool spectrumBlock = false;
     std::vector<std::pair<const char*, size_t>> dataLines;
+    // Where the text and its last field list are, so a refusal can name the line.
+    const char* text = nullptr;
+    size_t length = 0;
+    const char* fieldsAt = nullptr;
+    size_t lineOf(const char* at) const { return lineNumberAt(text, length, at); }
 };
 
 struct Plan {
@@ -233,6 +249,8 @@ struct Plan {
 int16_t readLayout(const char* text, size_t length, Layout& layout, const char* name) {
     const char* p = text;
     size_t remaining = length;
+    layout.text = text;
+    layout.length = length;
     bool inData = false;
     bool more = remaining > 0;
     while (more) {
@@ -243,11 +261,14 @@ int16_t readLayout(const char* text, size_t length, Layout& layout, const char* 
                 layout.bareList = false;
                 bool ended = false;
                 while (!ended) {
+                    const char* lastLine = p;
                     if (!GetNextLine(p, remaining)) {
-                        gCollectDataLog.printf("CollectTheData: %s ends inside its data format\n", name);
+                        gCollectDataLog.printf("CollectTheData: %s:%zu: ends inside its data format\n", name,
+                                               layout.lineOf(lastLine));
                         return kCDErrFile;
                     }
                     skipBlanks(p, remaining);
+                    if (layout.fields.empty()) layout.fieldsAt = p;
                     while (remaining > 0 && !endsLine(*p)) {
                         std::string token = GetNextToken(p, remaining, kMaxCompare);
                         if (token.compare(0, 15, "END_DATA_FORMAT") == 0) {
@@ -255,7 +276,8 @@ int16_t readLayout(const char* text, size_t length, Layout& layout, const char* 
                             break;
                         }
                         if (layout.fields.size() >= kMaxFields) {
-                            gCollectDataLog.printf("CollectTheData: %s has more than %zu fields\n", name, kMaxFields);
+                            gCollectDataLog.printf("CollectTheData: %s:%zu: has more than %zu fields\n", name,
+                                                   layout.lineOf(p), kMaxFields);
                             return kCDErrFile;
                         }
                         layout.fields.push_back(token);
@@ -270,15 +292,18 @@ int16_t readLayout(const char* text, size_t length, Layout& layout, const char* 
             } else if (startsWith(p, remaining, "SAMPLE_ID")) {
                 layout.fields.clear();
                 layout.bareList = true;
+                layout.fieldsAt = p;
                 while (remaining > 0 && !endsLine(*p)) {
                     if (layout.fields.size() >= kMaxFields) {
-                        gCollectDataLog.printf("CollectTheData: %s has more than %zu fields\n", name, kMaxFields);
+                        gCollectDataLog.printf("CollectTheData: %s:%zu: has more than %zu fields\n", name,
+                                               layout.lineOf(p), kMaxFields);
                         return kCDErrFile;
                     }
                     layout.fields.push_back(GetNextToken(p, remaining, kMaxCompare));
                 }
                 if (remaining == 0) {
-                    gCollectDataLog.printf("CollectTheData: %s ends inside its field list\n", name);
+                    gCollectDataLog.printf("CollectTheData: %s:%zu: ends inside its field list\n", name,
+                                           layout.lineOf(layout.fieldsAt));
                     return kCDErrFile;
                 }
             } else if (startsWith(p, remaining, "KEYWORD")) {
@@ -337,14 +362,14 @@ int16_t makePlan(const Layout& layout, Plan& plan, const char* name) {
             interval = seen.size() > 1 ? seen[1] - seen[0] : 0;
         }
         if (interval <= 0) {
-            gCollectDataLog.printf("CollectTheData: %s: the spectral columns have no usable wavelength interval "
+            gCollectDataLog.printf("CollectTheData: %s:%zu: the spectral columns have no usable wavelength interval "
                            "(repeated, too close or single wavelengths)\n",
-                           name);
+                           name, layout.lineOf(layout.fieldsAt));
             return kCDErrFile;
         }
         if (end < start || (end - start) / interval + 1 > kSpectrumValues) {
-            gCollectDataLog.printf("CollectTheData: %s: the spectral columns span more than %d values\n", name,
-                           kSpectrumValues);
+            gCollectDataLog.printf("CollectTheData: %s:%zu: the spectral columns span more than %d values\n", name,
+                           layout.lineOf(layout.fieldsAt), kSpectrumValues);
             return kCDErrFile;
         }
         plan.spectral = true;
@@ -748,7 +773,9 @@ namespace {
 
 // The text of a measurement file, formatted in memory and written whole by `commit`
 // through the atomic writer: a full disk or a kill during the save leaves the former
-// file as it was (these files hold calibration and verification data).
+// file as it was (these files hold calibration and verification data). The first
+// failure's reason goes to the module's channel with the path, as the result code alone
+// cannot carry it.
 class TextOut {
 public:
     explicit TextOut(const char* path) : mPath(path ? path : "") {}
@@ -761,7 +788,7 @@ public:
         const int n = std::vsnprintf(nullptr, 0, format, args);
         va_end(args);
         if (n < 0) {
-            mOk = false;
+            failed();
         } else {
             const size_t at = mText.size();
             mText.resize(at + static_cast<size_t>(n) + 1);
@@ -773,10 +800,16 @@ public:
     // Writes the file; false when formatting or the write failed. A save that gives up
     // before it writes nothing.
     bool commit() {
-        return mOk && ApplicationServices::writeTextFile(mPath.c_str(), mText);
+        if (mOk && !ApplicationServices::writeTextFile(mPath.c_str(), mText)) failed();
+        return mOk;
     }
 
 private:
+    void failed() {
+        if (mOk) gCollectDataLog.printf("CollectData: %s cannot be written: %s\n", mPath.c_str(), std::strerror(errno));
+        mOk = false;
+    }
+
     std::string mPath;
     std::string mText;
     bool mOk = true;

@@ -433,13 +433,12 @@ std::string lcms::getDisplayProfileURL(uint32_t displayID)
 
 bool lcms::getProfileLocationByIndex(int32_t index, char* dest, bool& factory)
 {
-    mMutex.lock(false, "getProfileLocationByIndex");
+    qorMutexLocker hold(mMutex, false, "getProfileLocationByIndex");
     factory = false;
     const uint32_t id = DisplayServices::getDisplayIDFromIndex(index);
     std::string path = getDisplayProfileURL(id);
     if (!path.empty()) {
         std::snprintf(dest, 256, "%s", path.c_str());
-        mMutex.unlock("getProfileLocationByIndex");
         return true;
     }
     // No assignment of ours: the profile the desktop put on the display, when one of
@@ -472,7 +471,6 @@ bool lcms::getProfileLocationByIndex(int32_t index, char* dest, bool& factory)
         if (!result)
             gLcmsLog.printfRed("ColorSyncDeviceCopyDeviceInfo failed for UUID=%d\n", static_cast<int>(id));
     }
-    mMutex.unlock("getProfileLocationByIndex");
     return result;
 }
 
@@ -528,7 +526,7 @@ int16_t lcms::lcms_SetSystemProfile(int32_t index, const char* path, bool linear
         return 0;
     }
     gLcmsLog.printf("AS SYSTEM PROFILE\n");
-    mMutex.lock(false, "setSystemProfile");
+    qorMutexLocker hold(mMutex, false, "setSystemProfile");
     const uint32_t id = DisplayServices::getDisplayIDFromIndex(index);
     int16_t result = -1;
     if (id == 0) {
@@ -564,6 +562,5 @@ int16_t lcms::lcms_SetSystemProfile(int32_t index, const char* path, bool linear
         if (result != 1)
             gLcmsLog.printfRed("setSystemProfile failed for %s\n", path ? path : "");
     }
-    mMutex.unlock("setSystemProfile");
     return result;
 }

@@ -8,6 +8,7 @@
 #include "app/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "foundation/HandyServices.h"
+#include "foundation/logz.h"
 
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include <mutex>
 
 namespace {
+
+logz gBridgeLog("kxBridgeNative");
 
 std::mutex sBrowserMutex;
 CefRefPtr<CefBrowser> sBridgeBrowser;
@@ -66,7 +69,7 @@ std::string kxAnswerPageRequest(CefRefPtr<CefBrowser> browser, const std::vector
 
     const std::string page = browser ? browser->GetMainFrame()->GetURL() : std::string();
     if (!browser || !kxIsBridgePage(page)) {
-        fprintf(stderr, "bridge request %s refused: %s may not use the bridge\n", op.c_str(), kxUrlOrigin(page).c_str());
+        gBridgeLog.printf("bridge request %s refused: %s may not use the bridge\n", op.c_str(), kxUrlOrigin(page).c_str());
         return "";
     }
     if (std::string answer; kxSessionAnswerPageRequest(browser, fields, answer)) return answer;
@@ -81,14 +84,14 @@ std::string kxAnswerPageRequest(CefRefPtr<CefBrowser> browser, const std::vector
     }
     if (op == "loadCredentialForIP" && fields.size() == 2) {
         if (!mayUseLogin(page, arg(1))) {
-            fprintf(stderr, "log-in of another server refused to %s\n", kxUrlOrigin(page).c_str());
+            gBridgeLog.printf("log-in of another server refused to %s\n", kxUrlOrigin(page).c_str());
             return "";
         }
         return kxGetSavedCredentialForIP(arg(1));
     }
     if (op == "saveCredentialForIP" && fields.size() == 4) {
         if (!mayUseLogin(page, arg(1))) {
-            fprintf(stderr, "log-in of another server refused to %s\n", kxUrlOrigin(page).c_str());
+            gBridgeLog.printf("log-in of another server refused to %s\n", kxUrlOrigin(page).c_str());
             return "";
         }
         return kxSaveCredentialForIP(arg(1), arg(2), arg(3)) ? "1" : "";

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+static logz gDownloadLog("kxDownloadRequest");
+
 int fileId = 1000;
 
 bool kxIsError404Body(const std::string& body) {
@@ -37,7 +39,7 @@ void kxDownloadRequest::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
     std::string reason = ok ? "" : "request ended with code " + std::to_string(error);
     if (ok && !kxIsSuccessfulHttpStatus(httpStatus)) {
         // A refused or failed answer is never the file that was asked for.
-        fprintf(stderr, "OnRequestComplete error: HTTP status %d\n", httpStatus);
+        gDownloadLog.printf("OnRequestComplete error: HTTP status %d\n", httpStatus);
         ok = false;
         reason = "HTTP status " + std::to_string(httpStatus);
     }

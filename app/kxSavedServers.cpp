@@ -33,7 +33,7 @@ std::string joinEntries(const std::vector<std::string>& entries) {
 void writeList(const std::string& fileName, const std::vector<std::string>& entries) {
     const std::string path = makeUserTempPath(fileName);
     if (!ApplicationServices::writeTextFile(path.c_str(), joinEntries(entries)))
-        fprintf(stderr, "cannot write %s\n", path.c_str());
+        gMigration.printf("cannot write %s\n", path.c_str());
 }
 
 const char* const kCredsFile = "startup_creds.txt";
@@ -106,7 +106,7 @@ void kxMigrateSavedPasswords() {
         const std::string key = e.substr(0, first), user = e.substr(first + 1, second - first - 1);
         const kxSecretResult stored = kxSecretStoreSave(key, user, e.substr(second + 1));
         if (stored != kxSecretResult::ok)
-            fprintf(stderr, "a saved password of %s could not be moved to the credential store (%s); "
+            gMigration.printf("a saved password of %s could not be moved to the credential store (%s); "
                             "it is no longer kept\n", key.c_str(), kxSecretResultText(stored));
         e = key + "*" + user;   // never again in the file, stored or not
         changed = true;
@@ -138,7 +138,7 @@ std::string kxGetSavedCredentialForIP(const std::string& serverAddress) {
         const kxSecretResult found = kxSecretStoreLookup(e.substr(0, star), user, password);
         if (found != kxSecretResult::ok) {
             if (found != kxSecretResult::notFound)
-                fprintf(stderr, "the saved log-in of %s has no password here: %s\n", key.c_str(),
+                gMigration.printf("the saved log-in of %s has no password here: %s\n", key.c_str(),
                         kxSecretResultText(found));
             return "";
         }
@@ -151,13 +151,13 @@ bool kxSaveCredentialForIP(const std::string& serverAddress, const std::string& 
     const std::string key = kxCredentialKey(serverAddress);
     // "*" and "|" separate the file's fields and entries.
     if (key.empty() || user.find_first_of("*|") != std::string::npos) {
-        fprintf(stderr, "log-in not saved: the server or user name cannot be stored\n");
+        gMigration.printf("log-in not saved: the server or user name cannot be stored\n");
         return false;
     }
     kxMigrateSavedPasswords();
     const kxSecretResult stored = kxSecretStoreSave(key, user, password);
     if (stored != kxSecretResult::ok) {
-        fprintf(stderr, "log-in of %s not saved: %s\n", key.c_str(), kxSecretResultText(stored));
+        gMigration.printf("log-in of %s not saved: %s\n", key.c_str(), kxSecretResultText(stored));
         return false;
     }
     // A log-in of an older version for the same server goes with the new one.

@@ -8,6 +8,7 @@
 #include "app/kxShellPaths.h"
 #include "app/kxplugin.h"
 #include "platform/webkit/cefUrlRequest.h"
+#include "foundation/logz.h"
 
 #include <cctype>
 #include <cstdio>
@@ -19,6 +20,8 @@ qorTimer4Cef* kxTimer = nullptr;
 qorTimer4Cef* kxTimerCheck = nullptr;
 
 namespace {
+
+logz gLaunchLog("kxSessionLaunch");
 
 std::string voZedevlistURL;
 // The session flag of the page side: set when the page hands the session address on.
@@ -158,7 +161,7 @@ bool kxCheckLaunchSession(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer) {
     // A script run before the first page has loaded is lost with the page it ran in, and
     // the session would never open: the check comes again at the next firing.
     if (browser->IsLoading()) {
-        fprintf(stderr, "the page is still loading: the session starts at the next check\n");
+        gLaunchLog.printf("the page is still loading: the session starts at the next check\n");
         return false;
     }
 
@@ -192,7 +195,7 @@ bool kxCheckLaunchSession(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer) {
 
 void kxSessionLaunchSuccessTimerCallback(CefRefPtr<CefBrowser>, qorTimer4Cef*) {
     if (!viewerObj.mViewerStarted) {
-        fprintf(stderr, "no desktop viewer started: quitting\n");
+        gLaunchLog.printf("no desktop viewer started: quitting\n");
         CefQuitMessageLoop();
     }
 }
@@ -250,7 +253,7 @@ bool kxSessionRetryCancelledLoad(CefRefPtr<CefBrowser> browser, const std::strin
     if (!browser || failedUrl.empty() || failedUrl != sRequestedSessionAddress) return false;
     if (sSessionLoadRetries >= kMaxSessionLoadRetries) return false;
     ++sSessionLoadRetries;
-    fprintf(stderr, "the session page's load was cancelled: starting it again\n");
+    gLaunchLog.printf("the session page's load was cancelled: starting it again\n");
     loadWhenThePageIsFree(browser, failedUrl);
     return true;
 }

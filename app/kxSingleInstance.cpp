@@ -4,6 +4,7 @@
 
 #include "app/kxShellPaths.h"
 #include "platform/webkit/cefLayer.h"
+#include "foundation/logz.h"
 
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
@@ -15,6 +16,8 @@
 #include <cstdio>
 
 namespace {
+
+logz gInstanceLog("kxSingleInstance");
 
 constexpr size_t kMaxLinkBytes = 64 * 1024;
 GSocketService* gService = nullptr;
@@ -80,7 +83,7 @@ bool kxListenForHandedLinks(std::function<void(const std::string&)> receiver) {
     if (gService) return false;
     const std::string path = kxInstanceSocketPath();
     if (path.size() >= sizeof(sockaddr_un{}.sun_path)) {
-        fprintf(stderr, "the hand-over socket path is too long; links cannot be handed over\n");
+        gInstanceLog.printf("the hand-over socket path is too long; links cannot be handed over\n");
         return false;
     }
     // A socket nobody answers on is left over from a program that ended without removing it.
@@ -100,7 +103,7 @@ bool kxListenForHandedLinks(std::function<void(const std::string&)> receiver) {
                                                      G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error);
     g_object_unref(address);
     if (!bound) {
-        fprintf(stderr, "the hand-over socket cannot be made: %s\n", error ? error->message : "");
+        gInstanceLog.printf("the hand-over socket cannot be made: %s\n", error ? error->message : "");
         if (error) g_error_free(error);
         g_object_unref(service);
         return false;

@@ -11,7 +11,7 @@ qorLayerMaster::qorLayerMaster(std::shared_ptr<qorViewerInstance> instance,
 
 void qorLayerMaster::addDelayedAction(const std::string& action)
 {
-    mMutex.lock(false, "addDelayedAction");
+    qorMutexLocker hold(mMutex, false, "addDelayedAction");
     if (!mClosing) {
         if (action.find("~flushDelayedActions") != std::string::npos)
             mQueue.clear();
@@ -20,21 +20,18 @@ void qorLayerMaster::addDelayedAction(const std::string& action)
             mQueue.push_back(action);
         mNeedsDisplay = true;
     }
-    mMutex.unlock("addDelayedAction");
 }
 
 void qorLayerMaster::clearDelayedActions()
 {
-    mMutex.lock(false, "clearDelayedActions");
+    qorMutexLocker hold(mMutex, false, "clearDelayedActions");
     mQueue.clear();
-    mMutex.unlock("clearDelayedActions");
 }
 
 std::vector<std::string> qorLayerMaster::queuedActions()
 {
-    mMutex.lock(false, "queuedActions");
+    qorMutexLocker hold(mMutex, false, "queuedActions");
     std::vector<std::string> copy = mQueue;
-    mMutex.unlock("queuedActions");
     return copy;
 }
 
@@ -43,9 +40,9 @@ void qorLayerMaster::performDelayedActionsMainThread()
     if (mClosing)
         return;
     std::vector<std::string> actions;
-    mMutex.lock(false, "performDelayedActionsMainThread");
+    qorMutexLocker hold(mMutex, false, "performDelayedActionsMainThread");
     actions.swap(mQueue);
-    mMutex.unlock("performDelayedActionsMainThread");
+    hold.unlock();
 
     // An action may drop the last outside reference to this layer master.
     auto self = shared_from_this();
@@ -75,17 +72,16 @@ void qorLayerMaster::dispatch(const std::string& action)
 
 void qorLayerMaster::setNeedsDisplay()
 {
-    mMutex.lock(false, "setNeedsDisplay");
+    qorMutexLocker hold(mMutex, false, "setNeedsDisplay");
     mNeedsDisplay = true;
-    mMutex.unlock("setNeedsDisplay");
 }
 
 void qorLayerMaster::manageNeedsDisplay()
 {
-    mMutex.lock(false, "manageNeedsDisplay");
+    qorMutexLocker hold(mMutex, false, "manageNeedsDisplay");
     const bool repaint = mNeedsDisplay;
     mNeedsDisplay = false;
-    mMutex.unlock("manageNeedsDisplay");
+    hold.unlock();
     if (!repaint)
         return;
     if (auto view = mContainer.lock())
@@ -112,16 +108,14 @@ std::shared_ptr<qorViewerObject> qorLayerMaster::container() const
 
 void qorLayerMaster::setViewerActionCallback(std::weak_ptr<qorViewer> viewer, ViewerActionCallback callback)
 {
-    mMutex.lock(false, "setViewerActionCallback");
+    qorMutexLocker hold(mMutex, false, "setViewerActionCallback");
     mViewer = std::move(viewer);
     mViewerCallback = std::move(callback);
-    mMutex.unlock("setViewerActionCallback");
 }
 
 void qorLayerMaster::setPlainActionCallback(PlainActionCallback callback, void* userData)
 {
-    mMutex.lock(false, "setPlainActionCallback");
+    qorMutexLocker hold(mMutex, false, "setPlainActionCallback");
     mPlainCallback = std::move(callback);
     mPlainUserData = userData;
-    mMutex.unlock("setPlainActionCallback");
 }

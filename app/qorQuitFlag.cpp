@@ -12,14 +12,11 @@ bool sMustQuit = false;
 }
 
 void QORMustQuitSet(bool quit) {
-    quitMutex().lock(false, "QORMustQuitSet");
+    qorMutexLocker hold(quitMutex(), false, "QORMustQuitSet");
     sMustQuit = quit;
-    quitMutex().unlock("QORMustQuitSet");
 }
 
 bool QORMustQuit() {
-    quitMutex().lock(false, "QORMustQuit");
-    const bool quit = sMustQuit;
-    quitMutex().unlock("QORMustQuit");
-    return quit;
+    qorMutexLocker hold(quitMutex(), false, "QORMustQuit");
+    return sMustQuit;
 }

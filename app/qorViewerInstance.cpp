@@ -76,22 +76,21 @@ private:
 void proofOpenSynch::scheduleProofOpen(const std::string& server, int32_t proofImageID, const std::string& description,
                                        const std::string& permissions, const std::string& localPrefs)
 {
-    mMutex.lock(false, "scheduleProofOpen");
+    qorMutexLocker hold(mMutex, false, "scheduleProofOpen");
     mServer = server;
     mProofImageID = proofImageID;
     mDescription = description;
     mPermissions = permissions;
     mLocalPrefs = localPrefs;
     mOpenPending = true;
-    mMutex.unlock("scheduleProofOpen");
+    hold.unlock();
     installViewerEventsHook();
 }
 
 bool proofOpenSynch::proofReady()
 {
-    mMutex.lock(false, "proofReady");
+    qorMutexLocker hold(mMutex, false, "proofReady");
     const bool ready = mOpenPending;
-    mMutex.unlock("proofReady");
     return ready;
 }
 
@@ -102,71 +101,64 @@ bool proofOpenSynch::proofClosing()
 
 proofOpenSynch::ClosingState proofOpenSynch::closingState()
 {
-    mMutex.lock(false, "closingState");
+    qorMutexLocker hold(mMutex, false, "closingState");
     const ClosingState state = mCloseRequested ? ClosingState::closeRequested
                                : mDisconnected ? ClosingState::disconnected
                                : mReadyToDestroy ? ClosingState::readyToDestroy
                                                  : ClosingState::idle;
-    mMutex.unlock("closingState");
     return state;
 }
 
 void proofOpenSynch::startClosingProof()
 {
-    mMutex.lock(false, "startClosingProof");
+    qorMutexLocker hold(mMutex, false, "startClosingProof");
     mCloseRequested = true;
     mDisconnected = mReadyToDestroy = false;
-    mMutex.unlock("startClosingProof");
 }
 
 void proofOpenSynch::continueClosingProof()
 {
-    mMutex.lock(false, "continueClosingProof");
+    qorMutexLocker hold(mMutex, false, "continueClosingProof");
     mDisconnected = true;
     mCloseRequested = mReadyToDestroy = false;
-    mMutex.unlock("continueClosingProof");
 }
 
 void proofOpenSynch::finishClosingProof()
 {
-    mMutex.lock(false, "finishClosingProof");
+    qorMutexLocker hold(mMutex, false, "finishClosingProof");
     mReadyToDestroy = true;
     mCloseRequested = mDisconnected = false;
-    mMutex.unlock("finishClosingProof");
 }
 
 void proofOpenSynch::afterClosingProof()
 {
-    mMutex.lock(false, "afterClosingProof");
+    qorMutexLocker hold(mMutex, false, "afterClosingProof");
     mCloseRequested = mDisconnected = mReadyToDestroy = false;
     mLastUpdate.clear();
-    mMutex.unlock("afterClosingProof");
 }
 
 void proofOpenSynch::launchProof()
 {
-    mMutex.lock(false, "launchProof");
+    qorMutexLocker hold(mMutex, false, "launchProof");
     mOpenPending = false;
     const std::string server = mServer, description = mDescription, permissions = mPermissions,
                       localPrefs = mLocalPrefs;
     const int32_t proofImageID = mProofImageID;
-    mMutex.unlock("launchProof");
+    hold.unlock();
     startViewerFloating(kxViewerInstance, server, proofImageID, description, permissions, localPrefs);
 }
 
 std::string proofOpenSynch::lastUpdate()
 {
-    mMutex.lock(false, "lastUpdate");
+    qorMutexLocker hold(mMutex, false, "lastUpdate");
     std::string text = mLastUpdate;
-    mMutex.unlock("lastUpdate");
     return text;
 }
 
 void proofOpenSynch::setLastUpdate(const std::string& text)
 {
-    mMutex.lock(false, "setLastUpdate");
+    qorMutexLocker hold(mMutex, false, "setLastUpdate");
     mLastUpdate = text;
-    mMutex.unlock("setLastUpdate");
 }
 
 // ---- construction and registry ----
@@ -480,16 +472,14 @@ std::shared_ptr<qorViewerInstance> qorViewerInstance::fromProofLink(const std::s
 
 void qorViewerInstance::setTerminateViewerLoopFlag(bool terminate)
 {
-    mLoopMutex.lock(false, "setTerminateViewerLoopFlag");
+    qorMutexLocker hold(mLoopMutex, false, "setTerminateViewerLoopFlag");
     mTerminateViewerLoop = terminate;
-    mLoopMutex.unlock("setTerminateViewerLoopFlag");
 }
 
 bool qorViewerInstance::isTerminateViewerLoopFlag()
 {
-    mLoopMutex.lock(false, "isTerminateViewerLoopFlag");
+    qorMutexLocker hold(mLoopMutex, false, "isTerminateViewerLoopFlag");
     const bool terminate = mTerminateViewerLoop;
-    mLoopMutex.unlock("isTerminateViewerLoopFlag");
     return terminate;
 }
 
@@ -503,8 +493,8 @@ void qorViewerInstance::setExitViewerThreadFlag(bool set)
 
 void qorViewerInstance::waitExitViewerThreadFlag()
 {
-    mThreadExitMutex.lock(false, "waitExitViewerThreadFlag");
-    mThreadExitMutex.unlock("waitExitViewerThreadFlag");
+    // Taken and given back at once: the point is to wait until the viewer thread lets go.
+    qorMutexLocker hold(mThreadExitMutex, false, "waitExitViewerThreadFlag");
 }
 
 // ---- viewer lifetime ----

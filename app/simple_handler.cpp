@@ -19,6 +19,8 @@
 #include <filesystem>
 
 namespace {
+
+logz gHandlerLog("SimpleHandler");
 SimpleHandler* g_instance = nullptr;
 }
 
@@ -54,7 +56,7 @@ std::string kxMailtoAddress(const std::string& url) {
 bool SimpleHandler::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const std::string& url, bool, bool) {
     const std::string mailto = kxMailtoAddress(url);
     if (mailto.empty()) return false;
-    if (!kxOpenURLWithDesktop(mailto)) fprintf(stderr, "could not hand %s to the mail program\n", mailto.c_str());
+    if (!kxOpenURLWithDesktop(mailto)) gHandlerLog.printf("could not hand %s to the mail program\n", mailto.c_str());
     return true;
 }
 
@@ -118,7 +120,7 @@ void SimpleHandler::OnBeforeDownload(CefRefPtr<CefBrowser> browser, const CefDow
                                      const std::string& suggestedName, CefBeforeDownloadCallback& callback) {
     const std::string page = browser ? browser->GetMainFrame()->GetURL() : std::string();
     if (!kxIsSessionServerPage(page)) {
-        fprintf(stderr, "download refused: %s is not a page of the session's server\n", page.c_str());
+        gHandlerLog.printf("download refused: %s is not a page of the session's server\n", page.c_str());
         return;   // not continued: the download is cancelled
     }
     callback.Continue(GetDownloadPath(suggestedName), false);
@@ -173,7 +175,7 @@ bool SimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefR
     // again here, against the page the browser shows now.
     const std::string page = browser ? browser->GetMainFrame()->GetURL() : std::string();
     if (!kxIsBridgePage(page)) {
-        fprintf(stderr, "message %s refused: %s may not use the bridge\n", message->GetName().c_str(), page.c_str());
+        gHandlerLog.printf("message %s refused: %s may not use the bridge\n", message->GetName().c_str(), page.c_str());
         return true;
     }
     if (session_OnProcessMessageReceived(browser, message)) return true;

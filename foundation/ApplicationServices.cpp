@@ -59,9 +59,10 @@ void ApplicationServices::appendLog(const std::string& name, const char* format,
     va_list forGeneralLog;
     va_copy(forGeneralLog, args);
 
-    sLogMutex.lock(false, "appendLog");
-    writeDatedLine(openLogFile(logFilePath(name)), format, args);
-    sLogMutex.unlock("appendLog");
+    {
+        qorMutexLocker hold(sLogMutex, false, "appendLog");
+        writeDatedLine(openLogFile(logFilePath(name)), format, args);
+    }
     va_end(args);
 
     // After the unlock: the general log takes the same, non-recursive mutex.
@@ -71,7 +72,7 @@ void ApplicationServices::appendLog(const std::string& name, const char* format,
 
 void ApplicationServices::appendGeneralLog(const std::string& name, const char* format, va_list args) {
     if (logz::sDebugLevel < 2) return;
-    sLogMutex.lock(false, "appendGeneralLog");
+    qorMutexLocker hold(sLogMutex, false, "appendGeneralLog");
     if (std::FILE* file = openLogFile(generalLogPath())) {
         va_list copy;
         va_copy(copy, args);
@@ -80,7 +81,6 @@ void ApplicationServices::appendGeneralLog(const std::string& name, const char* 
         va_end(copy);
         std::fclose(file);
     }
-    sLogMutex.unlock("appendGeneralLog");
 }
 
 std::string ApplicationServices::generalLogPath() { return sharedLogsFolder() + "ALL.log"; }

@@ -32,9 +32,15 @@ bool readManifest(const std::string& path, Visit visit)
 {
     if (ApplicationServices::is404ErrorFile(path.c_str()))
         return false;
+    xmlResetLastError();
     xmlDocPtr doc = readOutsideXmlFile(path.c_str(), kXmlParseStrictOptions);
-    if (!doc)
+    if (!doc) {
+        // Read as an empty manifest, as before; the log keeps where and why.
+        const xmlError* error = xmlGetLastError();
+        gAppServicesLogs.printf("%s:%d: the manifest cannot be read: %s", path.c_str(), error ? error->line : 0,
+                                error && error->message ? error->message : "refused or unreadable\n");
         return true;
+    }
     if (xmlNodePtr root = xmlDocGetRootElement(doc))
         for (xmlNodePtr child = root->children; child; child = child->next)
             visit(child);
@@ -70,7 +76,8 @@ bool ApplicationServices::parseSubstrateManifestFile(const std::string& manifest
         const std::string name = stringPropHere(child, "name", "");
         const std::string folder = stringPropHere(child, "folder", "");
         if (!isSafeLibraryName(folder)) {
-            gAppServicesLogs.printf("parseSubstrateManifestFile refused folder:%s\n", folder.c_str());
+            gAppServicesLogs.printf("%s:%ld: parseSubstrateManifestFile refused folder:%s\n", manifestPath.c_str(),
+                                    xmlGetLineNo(child), folder.c_str());
             return;
         }
         names.push_back(name);
@@ -91,7 +98,8 @@ bool ApplicationServices::parseSpotManifestFile(const std::string& manifestPath,
                 if (excluded == name)
                     return;
         if (!isSafeLibraryName(name)) {
-            gAppServicesLogs.printf("parseSpotManifestFile refused name:%s\n", name.c_str());
+            gAppServicesLogs.printf("%s:%ld: parseSpotManifestFile refused name:%s\n", manifestPath.c_str(),
+                                    xmlGetLineNo(child), name.c_str());
             return;
         }
         names.push_back(name);

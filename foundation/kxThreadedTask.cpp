@@ -3,6 +3,7 @@
 
 #include "foundation/ApplicationServices.h"
 
+#include <chrono>
 #include <cstring>
 
 kxThreadedTask::CefTaskCallback kxThreadedTask::sCefTaskCallback = nullptr;
@@ -26,10 +27,18 @@ kxThreadedTask::~kxThreadedTask() {
 }
 
 void kxThreadedTask::finish() {
-    mAbortRequested = true;
-    mStartMutex.lock(false, "finish");
+    request(mAbortRequested, true);
+    qorMutexLocker hold(mStartMutex, false, "finish");
     releaseThread();
-    mStartMutex.unlock("finish");
+}
+
+void kxThreadedTask::request(std::atomic<bool>& flag, bool value) {
+    {
+        std::lock_guard<std::mutex> lock(mWaitMutex);
+        flag = value;
+        ++mRequestCount;
+    }
+    mWake.notify_all();
 }
 
 void kxThreadedTask::releaseThread() {
@@ -47,7 +56,7 @@ void kxThreadedTask::setId(const std::string& id) {
 }
 
 bool kxThreadedTask::start() {
-    mStartMutex.lock(false, "start");
+    qorMutexLocker hold(mStartMutex, false, "start");
     // True when a thread runs the task: one already did, or this call started one (which
     // may have ended again through destroy by the time this returns).
     bool running = mActive;
@@ -66,23 +75,22 @@ bool kxThreadedTask::start() {
             mLog.printf("could not start task '%s': %s\n", mId.c_str(), std::strerror(rc));
         }
     }
-    mStartMutex.unlock("start");
     return running;
 }
 
 void kxThreadedTask::pause() {
     mLog.printf("kxThreadedTask::pause()\n");
-    mPaused = true;
+    request(mPaused, true);
 }
 
 void kxThreadedTask::resume() {
     mLog.printf("kxThreadedTask::resume()\n");
-    mPaused = false;
+    request(mPaused, false);
 }
 
 void kxThreadedTask::exit() {
     mLog.printf("kxThreadedTask::exit()\n");
-    mAbortRequested = true;
+    request(mAbortRequested, true);
 }
 
 std::string kxThreadedTask::id() const { return mId; }
@@ -97,7 +105,14 @@ bool kxThreadedTask::abortRequested() const { return mAbortRequested; }
 
 logz& kxThreadedTask::logs() { return mLog; }
 
-void kxThreadedTask::yeild(int64_t milliseconds) { ApplicationServices::sleep(milliseconds); }
+void kxThreadedTask::yeild(int64_t milliseconds) {
+    // A pause or abort already pending ends the wait at once too: the request may have come
+    // between the checkpoint's look at the flags and this wait.
+    std::unique_lock<std::mutex> lock(mWaitMutex);
+    const uint64_t seen = mRequestCount;
+    mWake.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                   [&] { return mAbortRequested || mPaused || mRequestCount != seen; });
+}
 
 void kxThreadedTask::setYeildInterval(int64_t milliseconds) { mYieldInterval = milliseconds; }
 
@@ -118,7 +133,10 @@ bool kxThreadedTask::synchronize() {
         return true;
     }
     mLog.printf("pausing task '%s'\n", mId.c_str());
-    while (mPaused && !mAbortRequested) yeild(mPausePollInterval);
+    {
+        std::unique_lock<std::mutex> lock(mWaitMutex);
+        mWake.wait(lock, [&] { return !mPaused || mAbortRequested; });
+    }
     if (mAbortRequested) {
         mLog.printf("abort request of task '%s'\n", mId.c_str());
         return false;

@@ -1,5 +1,6 @@
 // Worker tasks: one POSIX thread per task, which a controlling thread can pause, resume
-// and ask to stop; the worker sees those requests where it calls synchronize.
+// and ask to stop; the worker sees those requests where it calls synchronize, and a worker
+// waiting there wakes as soon as a request arrives.
 #pragma once
 
 #include "foundation/logz.h"
@@ -8,7 +9,9 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class kxThreadedTask;
@@ -45,6 +48,8 @@ public:
     virtual bool isRunning() const;
     virtual bool abortRequested() const;
     virtual logz& logs();
+    // Waits that long, or less when a pause, resume or abort request arrives meanwhile or
+    // a pause or abort is pending.
     virtual void yeild(int64_t milliseconds);
     virtual void setYeildInterval(int64_t milliseconds);
     // The subclass's work, on the worker thread.
@@ -68,13 +73,20 @@ protected:
     std::atomic<bool> mPaused {false};
     std::atomic<bool> mAbortRequested {false};
     std::atomic<int64_t> mYieldInterval {10};
-    std::atomic<int64_t> mPausePollInterval {50};
+    std::atomic<int64_t> mPausePollInterval {50};   // kept for subclasses; the base waits instead of polling
     logz mLog;
 
 private:
+    // Sets a request flag under the wait lock and wakes a waiting worker; the lock makes
+    // sure a worker about to wait cannot miss the request.
+    void request(std::atomic<bool>& flag, bool value);
+
     // Waits for (or, from the worker itself, lets go of) the thread; start mutex held.
     void releaseThread();
 
     pthread_t mThread {};
     bool mHasThread = false;   // guarded by mStartMutex
+    std::mutex mWaitMutex;
+    std::condition_variable mWake;
+    uint64_t mRequestCount = 0;   // guarded by mWaitMutex; grows with every request
 };

@@ -2,6 +2,7 @@
 #include "foundation/myXmlDoc.h"
 
 #include <climits>
+#include <string>
 #include <cstdio>
 
 namespace {
@@ -11,10 +12,15 @@ bool declaresEntities(xmlDtdPtr dtd)
     return dtd && (dtd->entities || dtd->pentities);
 }
 
+bool refusedForEntities(xmlDocPtr doc)
+{
+    return doc && (declaresEntities(doc->intSubset) || declaresEntities(doc->extSubset));
+}
+
 // The document, or null (and the document freed) when its DTD declares entities.
 xmlDocPtr withoutDeclaredEntities(xmlDocPtr doc, const char* source)
 {
-    if (doc && (declaresEntities(doc->intSubset) || declaresEntities(doc->extSubset))) {
+    if (refusedForEntities(doc)) {
         logz("xml").printf("refused %s: the document declares entities\n", source ? source : "document");
         xmlFreeDoc(doc);
         return nullptr;
@@ -22,9 +28,37 @@ xmlDocPtr withoutDeclaredEntities(xmlDocPtr doc, const char* source)
     return doc;
 }
 
-xmlDocPtr parseXmlText(const std::string& xml)
+// The parse keeps going past errors; the last one it met is kept for the caller as the reason.
+xmlDocPtr parseXmlText(const std::string& xml, std::string& error)
 {
-    return readOutsideXml(xml.data(), xml.size(), "UTF-8", kXmlParseRecoverOptions, "XML text");
+    error.clear();
+    if (xml.empty()) {
+        error = "empty text";
+        return nullptr;
+    }
+    if (xml.size() > static_cast<size_t>(INT_MAX)) {
+        error = "text too long";
+        return nullptr;
+    }
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (!context) {
+        error = "out of memory";
+        return nullptr;
+    }
+    xmlDocPtr doc = xmlCtxtReadMemory(context, xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
+                                      kXmlParseRecoverOptions);
+    if (context->lastError.code != XML_ERR_OK) {
+        std::string message = context->lastError.message ? context->lastError.message : "not well formed";
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+            message.pop_back();
+        error = "line " + std::to_string(context->lastError.line) + ": " + message;
+    } else if (!doc) {
+        error = "no document";
+    }
+    xmlFreeParserCtxt(context);
+    if (refusedForEntities(doc))
+        error = "the document declares entities";
+    return withoutDeclaredEntities(doc, "XML text");
 }
 
 } // namespace
@@ -49,7 +83,7 @@ myXmlDoc::myXmlDoc() = default;
 
 myXmlDoc::myXmlDoc(const std::string& xml)
 {
-    mDoc = parseXmlText(xml);
+    mDoc = parseXmlText(xml, mLastError);
 }
 
 myXmlDoc::~myXmlDoc()
@@ -66,7 +100,7 @@ bool myXmlDoc::load(const std::string& xml, bool keep)
     // A document this wrapper owns would otherwise be lost: release it first.
     if (mDoc && !mKeep && !mNodeFreed)
         xmlFreeDoc(mDoc);
-    mDoc = parseXmlText(xml);
+    mDoc = parseXmlText(xml, mLastError);
     mKeep = keep;
     return mDoc != nullptr;
 }

@@ -20,6 +20,9 @@ public:
 
     // Parses the text into the document and stores `keep`; true when a document resulted.
     bool load(const std::string& xml, bool keep);
+    // Why the last parse failed or what it had to repair ("line 3: ..."); empty when the
+    // text was well formed.
+    const std::string& lastError() const { return mLastError; }
 
     // The node itself when it is an element node, otherwise null.
     static xmlNodePtr getFixElementNode(xmlNodePtr node, myXmlDoc* doc);
@@ -31,6 +34,7 @@ public:
     bool mKeep = false;        // the user keeps the document: never free it here
     bool mNodeFreed = false;   // a substitute node was freed: leave the document alone
     logz mLogs;
+    std::string mLastError;
 };
 
 // Parse options for every document the system reads: recover what can be recovered,

@@ -26,3 +26,31 @@ public:
     std::atomic<bool> mBusy {false};   // a hint for the report, not a record of ownership
     logz mLog;
 };
+
+// Holds a qorMutex for the rest of the enclosing scope, so that every return path, early
+// or not, gives the mutex back. `unlock` ends the hold before the scope does, for work
+// that must run unlocked (a callback that may take the same mutex).
+class qorMutexLocker {
+public:
+    explicit qorMutexLocker(qorMutex& mutex, bool report = false, const char* caller = "")
+        : mMutex(mutex), mCaller(caller) {
+        mMutex.lock(report, caller);
+        mHeld = true;
+    }
+    ~qorMutexLocker() {
+        if (mHeld) mMutex.unlock(mCaller);
+    }
+    qorMutexLocker(const qorMutexLocker&) = delete;
+    qorMutexLocker& operator=(const qorMutexLocker&) = delete;
+
+    void unlock() {
+        if (!mHeld) return;
+        mHeld = false;
+        mMutex.unlock(mCaller);
+    }
+
+private:
+    qorMutex& mMutex;
+    const char* mCaller;
+    bool mHeld = false;
+};

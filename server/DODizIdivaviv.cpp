@@ -335,20 +335,20 @@ void DODizIdivaviv::addLinkedCall(asyncCallThread* linked)
 {
     if (!linked)
         return;
-    mMutex.lock(false, "addLinkedCall");
+    qorMutexLocker hold(mMutex, false, "addLinkedCall");
     mLinkedCalls.emplace_back(linked);
-    mMutex.unlock("addLinkedCall");
 }
 
 void DODizIdivaviv::startNextLinkedCall()
 {
-    mMutex.lock(false, "startNextLinkedCall");
     std::unique_ptr<asyncCallThread> next;
-    if (!mLinkedCalls.empty()) {
-        next = std::move(mLinkedCalls.front());
-        mLinkedCalls.pop_front();
+    {
+        qorMutexLocker hold(mMutex, false, "startNextLinkedCall");
+        if (!mLinkedCalls.empty()) {
+            next = std::move(mLinkedCalls.front());
+            mLinkedCalls.pop_front();
+        }
     }
-    mMutex.unlock("startNextLinkedCall");
     if (!next)
         return;
     // From here the thread owns itself and deletes itself at the end of its run.
@@ -359,10 +359,8 @@ void DODizIdivaviv::startNextLinkedCall()
 
 size_t DODizIdivaviv::linkedCallsWaiting()
 {
-    mMutex.lock(false, "linkedCallsWaiting");
-    const size_t n = mLinkedCalls.size();
-    mMutex.unlock("linkedCallsWaiting");
-    return n;
+    qorMutexLocker hold(mMutex, false, "linkedCallsWaiting");
+    return mLinkedCalls.size();
 }
 
 void DODizIdivaviv::startLinkedCalls(const std::shared_ptr<floatingWidget>& widget)

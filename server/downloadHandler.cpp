@@ -182,32 +182,28 @@ std::string fileDownloader::normalisedURL(const std::string& url)
 
 bool fileDownloader::addPending(const std::string& key)
 {
-    downloadMutex.lock(false, "addPending");
+    qorMutexLocker hold(downloadMutex, false, "addPending");
     const bool added = pendingSet.insert(key).second;
-    downloadMutex.unlock("addPending");
     return added;
 }
 
 void fileDownloader::removePending(const std::string& key)
 {
-    downloadMutex.lock(false, "removePending");
+    qorMutexLocker hold(downloadMutex, false, "removePending");
     pendingSet.erase(key);
-    downloadMutex.unlock("removePending");
 }
 
 bool fileDownloader::isPending(const std::string& key)
 {
-    downloadMutex.lock(false, "isPending");
+    qorMutexLocker hold(downloadMutex, false, "isPending");
     const bool found = pendingSet.count(key) > 0;
-    downloadMutex.unlock("isPending");
     return found;
 }
 
 size_t fileDownloader::countTilesDownloading()
 {
-    downloadMutex.lock(false, "countTilesDownloading");
+    qorMutexLocker hold(downloadMutex, false, "countTilesDownloading");
     const size_t n = pendingSet.size();
-    downloadMutex.unlock("countTilesDownloading");
     return n;
 }
 
@@ -312,44 +308,39 @@ void fileDownloader::fileNotDownloaded(const std::string& url)
 
 void fileDownloader::clearFilesToDownload()
 {
-    downloadMutex.lock(false, "clearFilesToDownload");
+    qorMutexLocker hold(downloadMutex, false, "clearFilesToDownload");
     pendingSet.clear();
-    downloadMutex.unlock("clearFilesToDownload");
 }
 
 void fileDownloader::clearTIFFFolder()
 {
-    downloadMutex.lock(false, "clearTIFFFolder");
+    qorMutexLocker hold(downloadMutex, false, "clearTIFFFolder");
     const std::string folder = tilesFolder + TIFFfolderName();
     std::fprintf(stderr, "deleteFolderAtPath:%s\n", folder.c_str());
     ApplicationServices::deleteFolderAtPath(folder);
-    downloadMutex.unlock("clearTIFFFolder");
 }
 
 void fileDownloader::addFileActionOnDownload(const std::string& url, const std::string& action)
 {
     const std::string key = normalisedURL(url);
-    actionMutex.lock(false, "addFileActionOnDownload");
+    qorMutexLocker hold(actionMutex, false, "addFileActionOnDownload");
     actionMap.emplace(key, action);   // the first action stays
-    actionMutex.unlock("addFileActionOnDownload");
 }
 
 std::string fileDownloader::findFileActionOnDownload(const std::string& url)
 {
     const std::string key = normalisedURL(url);
-    actionMutex.lock(false, "findFileActionOnDownload");
+    qorMutexLocker hold(actionMutex, false, "findFileActionOnDownload");
     const auto it = actionMap.find(key);
     std::string action = it == actionMap.end() ? std::string() : it->second;
-    actionMutex.unlock("findFileActionOnDownload");
     return action;
 }
 
 void fileDownloader::removeFileActionOnDownload(const std::string& url)
 {
     const std::string key = normalisedURL(url);
-    actionMutex.lock(false, "removeFileActionOnDownload");
+    qorMutexLocker hold(actionMutex, false, "removeFileActionOnDownload");
     actionMap.erase(key);
-    actionMutex.unlock("removeFileActionOnDownload");
 }
 
 bool fileDownloader::processFileActionOnDownload(const std::string&)

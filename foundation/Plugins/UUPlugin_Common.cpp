@@ -9,9 +9,12 @@
 #include "foundation/UniversalUtilities/UUError.h"
 #include "foundation/UniversalUtilities/UUFile.h"
 #include "foundation/UniversalUtilities/UUTextParser.h"
+#include "foundation/logz.h"
 #include "platform/macmemory/MacMemory.h"
 
 namespace {
+
+logz gPluginLog("UUPlugin");
 
 void copyBounded(char* dst, const char* src, size_t maxChars) {
     size_t n = src ? strnlen(src, maxChars) : 0;
@@ -26,6 +29,13 @@ constexpr int64_t kDefaultDelay = 50;
 bool manifestValue(UUTextParser& text, const char* key, const char* lineEnd, char* value, long maxChars) {
     text.mSetPos(0);
     return text.mGetStringBetween(key, lineEnd, value, maxChars) == 0;
+}
+
+// A value the manifest holds but that cannot be read keeps the default; the log names
+// the manifest's file and line so the author can find it.
+void refusedValue(const UUTextParser& text, const char* key, const char* value) {
+    gPluginLog.printf("%s: plug-in manifest value refused: %s%s\n", text.mWhere(text.mGetLastStart()).c_str(), key,
+                      value);
 }
 
 } // namespace
@@ -148,20 +158,36 @@ long UUPlugin_Common::mReadManifest(const char* appCode) {
 
     mRecord->hotSpotX = mRecord->hotSpotY = 0;
     int x = 0, y = 0;
-    if (manifestValue(text, "Hot Spot = ", lineEnd, value, kPathChars) && std::sscanf(value, "%d,%d", &x, &y) == 2) {
-        mRecord->hotSpotX = static_cast<int16_t>(x);
-        mRecord->hotSpotY = static_cast<int16_t>(y);
+    if (manifestValue(text, "Hot Spot = ", lineEnd, value, kPathChars)) {
+        if (std::sscanf(value, "%d,%d", &x, &y) == 2) {
+            mRecord->hotSpotX = static_cast<int16_t>(x);
+            mRecord->hotSpotY = static_cast<int16_t>(y);
+        } else {
+            refusedValue(text, "Hot Spot = ", value);
+        }
     }
     int number = 0;
     mRecord->delay = kDefaultDelay;
-    if (manifestValue(text, "Delay = ", lineEnd, value, kPathChars) && std::sscanf(value, "%d", &number) == 1)
-        mRecord->delay = number;
+    if (manifestValue(text, "Delay = ", lineEnd, value, kPathChars)) {
+        if (std::sscanf(value, "%d", &number) == 1)
+            mRecord->delay = number;
+        else
+            refusedValue(text, "Delay = ", value);
+    }
     mRecord->delayPortrait = mRecord->delay;
-    if (manifestValue(text, "DelayPortrait = ", lineEnd, value, kPathChars) && std::sscanf(value, "%d", &number) == 1)
-        mRecord->delayPortrait = number;
+    if (manifestValue(text, "DelayPortrait = ", lineEnd, value, kPathChars)) {
+        if (std::sscanf(value, "%d", &number) == 1)
+            mRecord->delayPortrait = number;
+        else
+            refusedValue(text, "DelayPortrait = ", value);
+    }
     mRecord->automatic = 0;
-    if (manifestValue(text, "Automatic = ", lineEnd, value, kPathChars) && std::sscanf(value, "%d", &number) == 1)
-        mRecord->automatic = number == 1 ? 1 : 0;
+    if (manifestValue(text, "Automatic = ", lineEnd, value, kPathChars)) {
+        if (std::sscanf(value, "%d", &number) == 1)
+            mRecord->automatic = number == 1 ? 1 : 0;
+        else
+            refusedValue(text, "Automatic = ", value);
+    }
     mRecord->loadCalibration[0] = '\0';
     if (manifestValue(text, "LoadCalibration = ", lineEnd, value, kPathChars))
         copyBounded(mRecord->loadCalibration, value, kPathChars);

@@ -12,8 +12,18 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/UniversalUtilities/UUFile.h"
+#include "foundation/logz.h"
 
 namespace {
+
+logz gTextLog("UUTextParser");
+
+// True when strtod or strtol would read a number at the start of the value.
+bool startsWithNumber(const char* value) {
+    char* end = nullptr;
+    std::strtod(value, &end);
+    return end != value;
+}
 
 void copyBounded(char* dst, const char* src, size_t maxChars) {
     size_t n = src ? strnlen(src, maxChars) : 0;
@@ -72,6 +82,7 @@ long UUTextParser::mSetText(const char* path) {
     std::string text;
     ApplicationServices::readTextFile(path, text);   // unreadable: an empty text
     mDisposeText();
+    mPath = path ? path : "";
     const long length = static_cast<long>(text.size());
     mText = NewPtrClear(length + 4);
     if (!mText) return kUUERR_memFull;
@@ -83,6 +94,7 @@ long UUTextParser::mSetText(const char* path) {
 
 long UUTextParser::mSetText(const char* text, long length) {
     mDisposeText();
+    mPath.clear();
     if (!text) return 0;
     if (length < 1) length = static_cast<long>(std::strlen(text));
     mText = NewPtrClear(length + 4);
@@ -91,6 +103,19 @@ long UUTextParser::mSetText(const char* text, long length) {
     mLength = mCapacity = length;
     mPos = 0;
     return 0;
+}
+
+long UUTextParser::mLineAt(long position) const {
+    long line = 1;
+    const long end = std::min(position, mLength);
+    for (long i = 0; mText && i < end; ++i) {
+        if (mText[i] == '\n' || (mText[i] == '\r' && (i + 1 >= mLength || mText[i + 1] != '\n'))) ++line;
+    }
+    return line;
+}
+
+std::string UUTextParser::mWhere(long position) const {
+    return (mPath.empty() ? std::string("(text)") : mPath) + ":" + std::to_string(mLineAt(position));
 }
 
 long UUTextParser::mGetText(char* buffer, long maximum) {
@@ -260,12 +285,16 @@ bool UUTextParser::mLookup(const char* format, const char* key, const char* end,
 short UUTextParser::mGetBool(const char* key, short defaultValue) {
     char value[kUUTextLongStringSize];
     if (!mLookup("%s = ", key, "\n", value, kUUTextLongStringSize - 1)) return defaultValue;
+    if (!startsWithNumber(value))
+        gTextLog.printf("%s: the value of %s is not a number: %s\n", mWhere(mLastStart).c_str(), key, value);
     return std::strtol(value, nullptr, 10) != 0 ? 1 : 0;
 }
 
 double UUTextParser::mGetNumber(const char* key, double defaultValue) {
     char value[kUUTextLongStringSize];
     if (!mLookup("%s = ", key, "\n", value, kUUTextLongStringSize - 1)) return defaultValue;
+    if (!startsWithNumber(value))
+        gTextLog.printf("%s: the value of %s is not a number: %s\n", mWhere(mLastStart).c_str(), key, value);
     return std::strtod(value, nullptr);
 }
 

@@ -5,6 +5,8 @@
 #include "foundation/UniversalUtilities/UUBase.h"
 #include "platform/macmemory/MacMemory.h"
 
+#include <string>
+
 // Sizes of the parser's fixed texts.
 constexpr int kUUTextStringSize = 256;       // mGetString result
 constexpr int kUUTextLongStringSize = 8192;  // mGetString2 result, longest value read
@@ -31,7 +33,8 @@ public:
 
     // ---- text and position
     virtual long mDisposeText();
-    // The whole file as text; an unreadable file gives an empty text.
+    // The whole file as text; an unreadable file gives an empty text. The path is kept
+    // so that a refused value can be reported with its file and line.
     virtual long mSetText(const char* path);
     // A copy of length characters (length < 1: the C-string length); null leaves no text.
     virtual long mSetText(const char* text, long length);
@@ -118,6 +121,12 @@ public:
     short mFound() const { return mFoundFlag; }
     long mGetDepth() const { return mDepth; }
     long mGetLastStart() const { return mLastStart; }
+    // The file the text came from ("" for a text set directly).
+    const char* mGetPath() const { return mPath.c_str(); }
+    // The line (from 1) that holds the position; LF, CR and CR LF each end a line.
+    long mLineAt(long position) const;
+    // "<file>:<line>" of the position, for messages about the text.
+    std::string mWhere(long position) const;
 
 private:
     void mResetOwnLevel();
@@ -140,4 +149,5 @@ private:
     char mTagStack[kUUTextMaxTags][kUUTextTagNameSize];
     long mLastStart;
     char mLongStringResult[kUUTextLongStringSize];
+    std::string mPath;
 };

@@ -268,9 +268,11 @@ TEST(MeasurementText, HostileFilesAreBoundedOrRefused) {
     EXPECT_EQ(odd.set->mEntries[0].Lab.b, 0.0f);
     EXPECT_EQ(odd.set->mEntries[1].Lab.b, 12.0f);
 
+    // Each refusal names the file and the line of the refused input on the log channel.
     struct Refused {
         const char* why;
         std::string text;
+        int line;
     };
     std::string wide = "SAMPLE_ID";
     for (int i = 0; i < 121; ++i) wide += " F" + std::to_string(i);
@@ -278,17 +280,27 @@ TEST(MeasurementText, HostileFilesAreBoundedOrRefused) {
     std::string span = "SAMPLE_ID";
     for (int w = 380; w <= 440; ++w) span += " nm" + std::to_string(w);
     span += " nm501";
+    const std::string header = "ORIGINATOR\n\nKEYWORD X\n";   // moves the field list to line 6
     const Refused refused[] = {
-        {"121 fields", wrap(wide, {"1"})},
-        {"repeated wavelength", wrap("SAMPLE_ID nm380 nm380 nm380", {"1 0.1 0.2 0.3"})},
-        {"too-close wavelengths", wrap("SAMPLE_ID nm380 nm381 nm381 nm382", {"1 0.1 0.2 0.3 0.4"})},
-        {"single spectral column", wrap("SAMPLE_ID nm380 LAB_L", {"1 0.1 50"})},
-        {"span beyond 120 values", wrap(span, {"1 0.1 0.2 0.3"})},
-        {"descending bare list", "SAMPLE_ID R_730 R_720 R_380\nBEGIN_DATA\n1 1 2 3\nEND_DATA\n"},
-        {"ends inside the data format", "BEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L\n"},
-        {"ends inside the field list", "SAMPLE_ID LAB_L LAB_A LAB_B"},
+        {"121 fields", wrap(wide, {"1"}), 3},
+        {"121 fields after a header", wrap(wide, {"1"}, header), 6},
+        {"repeated wavelength", wrap("SAMPLE_ID nm380 nm380 nm380", {"1 0.1 0.2 0.3"}), 3},
+        {"repeated wavelength after a header", wrap("SAMPLE_ID nm380 nm380", {"1 0.1 0.2"}, header), 6},
+        {"too-close wavelengths", wrap("SAMPLE_ID nm380 nm381 nm381 nm382", {"1 0.1 0.2 0.3 0.4"}), 3},
+        {"single spectral column", wrap("SAMPLE_ID nm380 LAB_L", {"1 0.1 50"}), 3},
+        {"span beyond 120 values", wrap(span, {"1 0.1 0.2 0.3"}), 3},
+        {"descending bare list", "SAMPLE_ID R_730 R_720 R_380\nBEGIN_DATA\n1 1 2 3\nEND_DATA\n", 1},
+        {"ends inside the data format", "BEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L\n", 2},
+        {"ends inside the data format, CR LF", "# made by hand\r\nBEGIN_DATA_FORMAT\r\nSAMPLE_ID LAB_L\r\n", 3},
+        {"ends inside the field list", "SAMPLE_ID LAB_L LAB_A LAB_B", 1},
+        {"ends inside the field list after a comment", "# one\n# two\nSAMPLE_ID LAB_L LAB_A", 3},
     };
-    for (const Refused& r : refused) EXPECT_EQ(readText(dir, r.text).code, kCDErrFile) << r.why;
+    for (const Refused& r : refused) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(readText(dir, r.text).code, kCDErrFile) << r.why;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("t.CIE:" + std::to_string(r.line) + ": "), std::string::npos) << r.why << "\n" << log;
+    }
 
     CollectData set;
     CollectData* p = &set;

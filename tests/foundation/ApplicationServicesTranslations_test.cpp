@@ -125,6 +125,48 @@ TEST_F(Manifests, ErrorPagesAndBrokenFiles)
     EXPECT_EQ(names.size(), 1u);
 }
 
+// A refused entry or an unreadable manifest is logged with the manifest's file and the
+// line of the refused input.
+TEST_F(Manifests, RefusalsNameTheFileAndLine)
+{
+    using Parse = bool (*)(const std::string&, const std::string&, std::vector<std::string>&,
+                           std::vector<std::string>&);
+    const Parse substrates = [](const std::string& m, const std::string& b, std::vector<std::string>& n,
+                                std::vector<std::string>& f) {
+        return ApplicationServices::parseSubstrateManifestFile(m, b, n, f);
+    };
+    const Parse spots = [](const std::string& m, const std::string& b, std::vector<std::string>& n,
+                           std::vector<std::string>& f) { return ApplicationServices::parseSpotManifestFile(m, b, n, f); };
+    const struct {
+        const char* file;
+        const char* xml;
+        Parse parse;
+        int line;
+    } cases[] = {
+        {"s1.xml", "<r>\n  <substrate name=\"up\" folder=\"../etc\"/>\n</r>", substrates, 2},
+        {"s2.xml", "<r>\n<substrate name=\"ok\" folder=\"ok\"/>\n\n\n<substrate name=\"x\" folder=\"a/b\"/></r>",
+         substrates, 5},
+        {"p1.xml", "<r><spotlib name=\"..\"/></r>", spots, 1},
+        // A start tag over two lines: the line that ends it, where the refused name stands.
+        {"p2.xml", "<r>\n<spotlib name=\"Good\"/>\n<spotlib\n name=\"a:b\"/></r>", spots, 4},
+        {"broken.xml", "<r>\n<spotlib name=\"A\"/>\n<spotlib name=\"B\" name=\"C\"/>\n</r>\n", spots, 3},
+    };
+    // The channel is quiet by default; the test listens to it.
+    const bool wasEnabled = gAppServicesLogs.mEnabled;
+    gAppServicesLogs.mEnabled = true;
+    for (const auto& c : cases) {
+        const std::string path = write(c.file, c.xml);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(c.parse(path, "/cache/", names, folders)) << c.file;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(path + ":" + std::to_string(c.line) + ": "), std::string::npos) << c.file << "\n" << log;
+        if (std::string(c.file) == "broken.xml") {   // ours, not only the parser's own line
+            EXPECT_NE(log.find("the manifest cannot be read"), std::string::npos) << log;
+        }
+    }
+    gAppServicesLogs.mEnabled = wasEnabled;
+}
+
 // A document that declares entities is refused by every reader of outside XML: external
 // entities would reach the file system, and internal ones are expanded when an attribute
 // is read, at a cost that grows with the square of the references (a small description
@@ -211,4 +253,29 @@ TEST(myXmlDocTest, KeptDocumentsBelongToTheUser)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "checkFreeFixElementNode...\n");
     EXPECT_TRUE(doc.mNodeFreed);
     xmlFreeDoc(doc.mDoc);   // the wrapper leaves it alone now
+}
+
+// The wrapper keeps why a text failed or had to be repaired, with the line, for the
+// caller to report; a well-formed text leaves no reason.
+TEST(myXmlDocTest, KeepsTheReasonAndLineOfARefusedText)
+{
+    const struct {
+        const char* xml;
+        const char* reason;   // the start of lastError(); "" for none
+        bool parsed;
+    } cases[] = {
+        {"<ui>\n<group/>\n</ui>\n", "", true},
+        {"<ui>\n<group>\n</ui>\n", "line 4: Premature end of data", true},   // the last error met
+        {"<ui>\n\n\n<a b=\"1\" b=\"2\"/></ui>", "line 4: ", true},
+        {"", "empty text", false},
+        {"not xml at all", "line 1: Start tag expected", true},
+    };
+    for (const auto& c : cases) {
+        myXmlDoc doc;
+        EXPECT_EQ(doc.load(c.xml, false), c.parsed) << c.xml;
+        EXPECT_EQ(doc.lastError().rfind(c.reason, 0), 0u) << c.xml << " -> " << doc.lastError();
+        if (!*c.reason) {
+            EXPECT_EQ(doc.lastError(), "");
+        }
+    }
 }

@@ -15,7 +15,9 @@
 #include <atomic>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -233,6 +235,46 @@ TEST(qorMutex, ContendedLockReportsOnceItHoldsTheMutex) {
     worker.join();
     EXPECT_TRUE(holding);
     EXPECT_EQ(GetCapturedStderr(), ".got lock... from worker\n\x1b[0;30m");
+}
+
+// The scoped guard gives the mutex back on every way out of its scope, once.
+TEST(qorMutexLocker, ReleasesOnEveryPathOut) {
+    qorMutex m("guarded");
+    auto isFree = [&] {
+        if (pthread_mutex_trylock(&m.mMutex) != 0) return false;
+        pthread_mutex_unlock(&m.mMutex);
+        return true;
+    };
+    auto early = [&](bool leave) {
+        qorMutexLocker hold(m, false, "early");
+        if (leave) return 1;
+        return 2;
+    };
+    const struct {
+        const char* path;
+        std::function<void()> run;
+    } paths[] = {
+        {"early return", [&] { EXPECT_EQ(early(true), 1); }},
+        {"normal return", [&] { EXPECT_EQ(early(false), 2); }},
+        {"exception", [&] {
+             try {
+                 qorMutexLocker hold(m, false, "throw");
+                 throw std::runtime_error("refused");
+             } catch (const std::runtime_error&) {
+             }
+         }},
+        {"unlocked before the end", [&] {
+             qorMutexLocker hold(m, false, "handOver");
+             hold.unlock();
+             EXPECT_TRUE(isFree());   // the rest of the scope runs unlocked
+             hold.unlock();           // a second unlock is harmless
+         }},
+    };
+    for (const auto& p : paths) {
+        p.run();
+        EXPECT_TRUE(isFree()) << p.path;
+        EXPECT_FALSE(m.mBusy) << p.path;
+    }
 }
 
 TEST(qorMutex, SerialisesWriters) {

@@ -144,6 +144,47 @@ TEST(kxThreadedTask, ExitWhilePausedAbortsWithoutResuming) {
     EXPECT_EQ(err.find("resuming task"), std::string::npos) << err;
 }
 
+namespace {
+
+// Tells when its worker has come to the wait of a checkpoint.
+class WaitingTask : public SteppingTask {
+public:
+    void yeild(int64_t milliseconds) override {
+        ++yields;
+        kxThreadedTask::yeild(milliseconds);
+    }
+    std::atomic<int> yields {0};
+};
+
+} // namespace
+
+// A worker waiting at a checkpoint wakes on the request itself, not at the end of its
+// interval: with an interval of a minute, each request must take effect at once.
+TEST(kxThreadedTask, RequestsWakeAWaitingWorker) {
+    const struct {
+        const char* request;
+        void (kxThreadedTask::*send)();
+        int steps;   // steps taken before the run ends
+    } cases[] = {
+        // Woken, the worker takes its step and stops, paused, at the next checkpoint,
+        // where the abort then ends the run.
+        {"pause", &kxThreadedTask::pause, 1},
+        {"exit", &kxThreadedTask::exit, 0},
+    };
+    for (const auto& c : cases) {
+        WaitingTask task;
+        task.setYeildInterval(60000);
+        ASSERT_TRUE(task.start());
+        ASSERT_TRUE(waitFor([&] { return task.yields == 1; })) << c.request;
+        (task.*c.send)();
+        ASSERT_TRUE(waitFor([&] { return task.steps == c.steps; })) << c.request;
+        task.exit();
+        EXPECT_TRUE(waitFor([&] { return task.returned.load(); })) << c.request;
+        EXPECT_EQ(task.steps, c.steps) << c.request;
+        EXPECT_EQ(task.yields, 1) << c.request;
+    }
+}
+
 TEST(kxThreadedTask, CheckpointOnTheCallingThread) {
     OneShotTask task;
     task.setId("direct");

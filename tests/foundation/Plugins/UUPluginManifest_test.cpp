@@ -77,6 +77,34 @@ TEST(UUPluginManifestTest, ALastLineWithoutLineEndCountsAsAbsent) {
     EXPECT_STREQ(read.r().executablePath, "");
 }
 
+// A number the manifest holds but that cannot be read keeps its default, and the log says
+// which file and line held it.
+TEST(UUPluginManifestTest, UnreadableNumbersAreLoggedWithFileAndLine) {
+    const struct {
+        const char* manifest;
+        int line;
+    } cases[] = {
+        {"Name = Probe\nHot Spot = 12\n", 2},
+        {"Name = Probe\r\n\r\nDelay = soon\r\n", 3},
+        {"Name = Probe\rUIName = P\rDelayPortrait = x\r", 3},
+        {"Automatic = yes\n", 1},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        Read read;
+        testing::internal::CaptureStderr();
+        readManifest(read, dir, c.manifest);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read.result, 0) << c.manifest;
+        EXPECT_EQ(read.r().hotSpotX, 0);
+        EXPECT_EQ(read.r().delay, 50);
+        EXPECT_EQ(read.r().delayPortrait, 50);
+        EXPECT_EQ(read.r().automatic, 0);
+        const std::string where = "Manifest.txt:" + std::to_string(c.line) + ": ";
+        EXPECT_NE(log.find(where), std::string::npos) << where << "\n" << log;
+    }
+}
+
 TEST(UUPluginManifestTest, UINameDefaultsToTheNameAndKeysMatchInsideOtherKeys) {
     {
         TempDir dir;

@@ -16,6 +16,42 @@ std::string textOf(const UUTextParser& parser) {
     return parser.mGetTextPtr() ? std::string(parser.mGetTextPtr(), parser.mGetLength()) : std::string();
 }
 
+// Lines are counted over LF, CR and CR LF alike; a value that is no number is logged with
+// the file and the line that hold it, and read as before.
+TEST(UUTextParserTest, RefusedNumbersNameTheFileAndLine) {
+    const struct {
+        const char* text;
+        const char* key;
+        int line;
+        double value;
+    } cases[] = {
+        {"Gain = two\n", "Gain", 1, 0.0},
+        {"A = 1\nB = 2\nGain = x5\n", "Gain", 3, 0.0},
+        {"A = 1\r\n\r\nGain = none\r\n", "Gain", 3, 0.0},
+        {"A = 1\rB = 2\rC = 3\rGain = -\r\n", "Gain", 4, 0.0},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.write("settings.txt", c.text).string();
+        UUTextParser p;
+        p.mSetText(path.c_str());
+        EXPECT_STREQ(p.mGetPath(), path.c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(p.mGetNumber(c.key, 9.0), c.value) << c.text;
+        EXPECT_EQ(p.mGetBool(c.key, 1), 0) << c.text;
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string where = path + ":" + std::to_string(c.line) + ": ";
+        EXPECT_NE(log.find(where), std::string::npos) << where << "\n" << log;
+        EXPECT_EQ(p.mLineAt(p.mGetLength()), c.line + 1) << c.text;
+    }
+    UUTextParser fine;
+    fine.mSetText("Gain = 2.5\n", 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(fine.mGetNumber("Gain", 0), 2.5);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(fine.mWhere(0), "(text):1");
+}
+
 TEST(UUTextParserTest, KeysAreMatchedAnywhereInALine) {
     UUTextParser p;
     p.mSetText("Gain = 2\nMaxGain = 5\n", 0);
