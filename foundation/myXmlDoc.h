@@ -37,3 +37,8 @@ public:
 // never fetch anything from the network, never expand entities.
 constexpr int kXmlParseRecoverOptions = XML_PARSE_RECOVER | XML_PARSE_NONET;
 constexpr int kXmlParseStrictOptions = XML_PARSE_NONET;
+
+// The one escaping for texts the system writes into XML or HTML itself: "&", "<", ">" and
+// both quote characters become entities, so the result is safe as element content and as
+// an attribute value in either quote.
+std::string xmlEscape(const std::string& text);

@@ -92,6 +92,19 @@ bool listHasName(const std::string& list, const std::string& name)
     return matches(current);
 }
 
+// The first element of that name at or below `node` or its following siblings, in
+// document order.
+xmlNodePtr findElement(xmlNodePtr node, const std::string& element)
+{
+    for (; node; node = node->next) {
+        if (proofXml::isElement(node, element.c_str()))
+            return node;
+        if (xmlNodePtr inner = findElement(node->children, element))
+            return inner;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // ---- qorProofNoteBase ---------------------------------------------------------------
@@ -107,21 +120,17 @@ qorProofNoteBase::qorProofNoteBase()
 
 std::string qorProofNoteBase::getText(const std::string& tag, const std::string& section) const
 {
-    const size_t sectionPos = markupXML.find("<" + section);
-    if (sectionPos == std::string::npos)
+    myXmlDoc doc;
+    if (!proofXml::load(doc, markupXML))
         return "";
-    const size_t gt = markupXML.find('>', sectionPos);
-    if (gt == std::string::npos)
+    xmlNodePtr sectionNode = findElement(proofXml::root(doc), section);
+    xmlNodePtr textNode = sectionNode ? findElement(sectionNode->children, tag) : nullptr;
+    if (!textNode)
         return "";
-    const std::string open = "<" + tag + ">";
-    const std::string close = "</" + tag + ">";
-    const size_t start = markupXML.find(open, gt + 1);
-    if (start == std::string::npos)
-        return "";
-    const size_t end = markupXML.find(close, start + open.size());
-    if (end == std::string::npos)
-        return "";
-    return proofXml::unescape(markupXML.substr(start + open.size(), end - start - open.size()));
+    xmlChar* content = xmlNodeGetContent(textNode);
+    std::string text = content ? reinterpret_cast<const char*>(content) : "";
+    xmlFree(content);
+    return text;
 }
 
 void qorProofNoteBase::setText(const std::string& text, const std::string& tag, const std::string& section)
@@ -145,7 +154,7 @@ void qorProofNoteBase::setText(const std::string& text, const std::string& tag, 
         }
         // The text is escaped so that the fragment still parses for the property readers
         // and the annotation layer.
-        markupXML = head + open + proofXml::escapeText(text) + close + tail;
+        markupXML = head + open + xmlEscape(text) + close + tail;
     }
     insertFxData();
 }
@@ -204,7 +213,7 @@ void qorProofNote::insertFxData()
 {
     if (!isFx)
         return;
-    const std::string snapshot = "<snapshot type=\"fx\" environment=\"" + proofXml::escapeAttribute(environment) +
+    const std::string snapshot = "<snapshot type=\"fx\" environment=\"" + xmlEscape(environment) +
                                  "\" zoom=\"" + number(zoom) + "\" curvature=\"" + number(curvature) +
                                  "\" object_rotation=\"" + joinRotation(object_rotation) +
                                  "\" camera_rotation=\"" + joinRotation(camera_rotation) + "\"></snapshot>";
@@ -376,18 +385,18 @@ void qorProofImage::addSignoff(std::shared_ptr<qorProofSignoff> signoff)
 void qorProofImage::wsAddNote(const qorProofNoteBase& item)
 {
     const std::string xml = "<note ParentNoteID='" + std::to_string(item.ParentNoteID) + "' ObjectID='" +
-                            std::to_string(item.ObjectID) + "' noteType='" + proofXml::escapeAttribute(item.noteType) +
+                            std::to_string(item.ObjectID) + "' noteType='" + xmlEscape(item.noteType) +
                             "' markupXML='" + Base64::encode(item.markupXML) + "' signoffStatus='" +
-                            proofXml::escapeAttribute(item.signoffStatus) + "'/>";
+                            xmlEscape(item.signoffStatus) + "'/>";
     run("appendImageNote(" + std::to_string(proofID) + ",'" + Base64::encode(xml) + "');");
 }
 
 void qorProofImage::wsUpdateNote(const qorProofNoteBase& item)
 {
     const std::string xml = "<note NoteID='" + std::to_string(item.NoteID) + "' ObjectID='" +
-                            std::to_string(item.ObjectID) + "' noteType='" + proofXml::escapeAttribute(item.noteType) +
+                            std::to_string(item.ObjectID) + "' noteType='" + xmlEscape(item.noteType) +
                             "' markupXML='" + Base64::encode(item.markupXML) + "' signoffStatus='" +
-                            proofXml::escapeAttribute(item.signoffStatus) + "'/>";
+                            xmlEscape(item.signoffStatus) + "'/>";
     run("updateImageNote(" + std::to_string(proofID) + ",'" + Base64::encode(xml) + "');");
 }
 
@@ -480,7 +489,7 @@ std::string qorProofImage::makeUpdateXML(const std::vector<std::pair<std::string
     std::string xml = "<updateProofImage proofID='" + std::to_string(proofID) + "' proofImageID='" +
                       std::to_string(proofImageID) + "'>";
     for (const auto& [field, value] : fields)
-        xml += "<field name='" + proofXml::escapeAttribute(field) + "' value='" + proofXml::escapeAttribute(value) + "'/>";
+        xml += "<field name='" + xmlEscape(field) + "' value='" + xmlEscape(value) + "'/>";
     xml += "</updateProofImage>";
     return xml;
 }

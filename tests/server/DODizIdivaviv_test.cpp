@@ -212,7 +212,7 @@ TEST_F(ClientFixture, ColourSortUpdateQueriesThenSendsTheMap)
     EXPECT_NE(instance->lastScript().find("alert('Server prefs query has failed');"), std::string::npos);
 
     DODizIdivaviv::wsUpdateServerInjectPhase("<xmlPrefs><colorSortMap>colors:1</colorSortMap></xmlPrefs>", true);
-    EXPECT_NE(instance->lastScript().find("newPrefsXML:'<xmlPrefs><colorSortMap>papers:3</colorSortMap></xmlPrefs>'"),
+    EXPECT_NE(instance->lastScript().find("newPrefsXML:'\\x3CxmlPrefs>\\x3CcolorSortMap>papers:3\\x3C/colorSortMap>\\x3C/xmlPrefs>'"),
               std::string::npos)
         << instance->lastScript();
 }
