@@ -1,7 +1,6 @@
 // Root folders: one table of environment overrides and defaults for each root.
 #include "foundation/folderRoots.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,16 +108,7 @@ const RootRule kRootTable[] = {
 
 } // namespace
 
-std::string userHomeFolder() {
-    std::string home = env("HOME");
-    if (!home.empty()) return home;
-    struct passwd pw;
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && pw.pw_dir)
-        return pw.pw_dir;
-    return "";
-}
+std::string userHomeFolder() { return env("HOME"); }
 
 std::string xdgDataHome() {
     std::string data = env("XDG_DATA_HOME");

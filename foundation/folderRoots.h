@@ -17,7 +17,8 @@ enum class FolderRoot {
 // in the environment (as tests do) takes effect at once. Nothing is created here.
 std::string folderRootPath(FolderRoot which);
 
-// The user's home folder: $HOME, else the account's entry; empty when neither is known.
+// The user's home folder: $HOME; empty when it is not set (the roots then fall back to
+// their machine-wide places).
 std::string userHomeFolder();
 // The user's data folder of the XDG rules: an absolute $XDG_DATA_HOME, else
 // <home>/.local/share; empty without a home folder.

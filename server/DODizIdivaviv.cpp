@@ -467,34 +467,46 @@ void DODizIdivaviv::wsUpdateServerQueryPhase(const std::vector<std::string>& tag
 
 std::string DODizIdivaviv::wsUpdateServerInjectPhase(const std::string& prefsXML, bool sendIfChanged)
 {
-    std::string w = prefsXML;
+    // The server's preferences document is edited as a tree: the new contents are text of
+    // their element, and nothing else in the document is touched.
+    myXmlDoc doc;
+    xmlNodePtr rootNode = proofXml::load(doc, prefsXML) ? proofXml::root(doc) : nullptr;
+    if (!proofXml::isElement(rootNode, "xmlPrefs"))
+        return prefsXML;
+    bool changed = false;
     for (size_t i = 0; i < mPendingTags.size(); ++i) {
         const std::string& tag = mPendingTags[i];
         if (tag.empty())
             continue;
         const std::string content = i < mPendingTagsData.size() ? mPendingTagsData[i] : std::string();
         if (tag == "colorSortMap") {
-            const std::string empty = "<" + tag + "/>";
-            const size_t first = w.find(empty);
-            if (first != std::string::npos) {
-                const size_t last = w.rfind(empty);
-                w.erase(first, last + empty.size() - first);
+            // Empty leftovers of the map go before the map is written.
+            for (xmlNodePtr node = rootNode->children; node;) {
+                xmlNodePtr next = node->next;
+                if (proofXml::isElement(node, tag.c_str()) && !node->children) {
+                    xmlUnlinkNode(node);
+                    xmlFreeNode(node);
+                    changed = true;
+                }
+                node = next;
             }
         }
-        const std::string open = "<" + tag + ">";
-        const std::string close = "</" + tag + ">";
-        const size_t o = w.find(open);
-        const size_t c = w.find(close);
-        if (o != std::string::npos && c != std::string::npos && c >= o + open.size()) {
-            w.replace(o + open.size(), c - o - open.size(), content);
-        } else {
-            const size_t end = w.find("</xmlPrefs>");
-            if (end == std::string::npos)
-                return prefsXML;
-            w.insert(end, open + content + close);
+        xmlNodePtr element = proofXml::findElement(rootNode->children, tag.c_str());
+        if (!element) {
+            element = xmlNewChild(rootNode, nullptr, reinterpret_cast<const xmlChar*>(tag.c_str()), nullptr);
+            changed = true;
+        }
+        std::string current;
+        proofXml::getStringContent(current, element, tag.c_str());
+        if (current != content) {
+            proofXml::setTextContent(element, content);
+            changed = true;
         }
     }
-    if (sendIfChanged && w != prefsXML)
+    if (!changed)
+        return prefsXML;
+    const std::string w = proofXml::serialize(doc, rootNode);
+    if (sendIfChanged)
         wsUpdateServerPrefsData(w);
     return w;
 }

@@ -216,6 +216,40 @@ void appendUtf8(std::string& out, unsigned long cp)
 
 } // namespace
 
+std::string serialize(const myXmlDoc& doc, xmlNodePtr node)
+{
+    if (!doc.mDoc || !node)
+        return "";
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (!buffer)
+        return "";
+    xmlNodeDump(buffer, doc.mDoc, node, 0, 0);
+    std::string out(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                    static_cast<size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
+    return out;
+}
+
+xmlNodePtr findElement(xmlNodePtr node, const char* name)
+{
+    for (; node; node = node->next) {
+        if (isElement(node, name))
+            return node;
+        if (xmlNodePtr inner = findElement(node->children, name))
+            return inner;
+    }
+    return nullptr;
+}
+
+void setTextContent(xmlNodePtr node, const std::string& text)
+{
+    if (!node)
+        return;
+    xmlNodeSetContent(node, nullptr);
+    // Added as plain text: "&" and "<" in it are characters, never markup.
+    xmlNodeAddContentLen(node, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
+}
+
 std::string unescape(const std::string& text)
 {
     struct Entity { const char* name; char c; };

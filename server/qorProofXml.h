@@ -46,6 +46,14 @@ bool getBoolContent(bool& out, xmlNodePtr node, const char* nodeName);
 // Leading decimal digits (with an optional sign) as a number; none gives 0; clamped.
 int32_t leadingInt(const std::string& text);
 
+// The element and everything below it as XML text (no declaration), as libxml2 writes it.
+std::string serialize(const myXmlDoc& doc, xmlNodePtr node);
+// The first element of that name at `node`, below it, or at or below its following
+// siblings, in document order; null when there is none.
+xmlNodePtr findElement(xmlNodePtr node, const char* name);
+// Replaces the element's contents by the text (escaped when written out).
+void setTextContent(xmlNodePtr node, const std::string& text);
+
 // The reverse of xmlEscape (and of libxml2's character references) for texts read back
 // outside a parsed document.
 std::string unescape(const std::string& text);
