@@ -54,8 +54,4 @@ xmlNodePtr findElement(xmlNodePtr node, const char* name);
 // Replaces the element's contents by the text (escaped when written out).
 void setTextContent(xmlNodePtr node, const std::string& text);
 
-// The reverse of xmlEscape (and of libxml2's character references) for texts read back
-// outside a parsed document.
-std::string unescape(const std::string& text);
-
 } // namespace proofXml
