@@ -3,11 +3,11 @@
 #include "app/kxSessionLaunch.h"
 
 #include "app/kxBridgeNative.h"
-#include "foundation/atomicFile.h"
-#include "foundation/kxJavaScript.h"
 #include "app/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "app/kxplugin.h"
+#include "foundation/atomicFile.h"
+#include "foundation/kxJavaScript.h"
 #include "platform/webkit/cefUrlRequest.h"
 
 #include <cstdio>

@@ -170,13 +170,7 @@ void qorProofNoteBase::setProperty(const std::string& value, const std::string& 
         return;
     xmlSetProp(child, reinterpret_cast<const xmlChar*>(attribute.c_str()),
                reinterpret_cast<const xmlChar*>(value.c_str()));
-    xmlChar* out = nullptr;
-    int size = 0;
-    xmlDocDumpMemoryEnc(doc.mDoc, &out, &size, "UTF-8");
-    if (out) {
-        markupXML.assign(reinterpret_cast<const char*>(out), static_cast<size_t>(size));
-        xmlFree(out);
-    }
+    markupXML = proofXml::serialize(doc, rootNode);
 }
 
 bool qorProofNoteBase::operator==(const qorProofNoteBase& other) const

@@ -3,12 +3,12 @@
 // servers and their address rules, and saved log-ins in a real Secret Service.
 #include "app/kxBridgeNative.h"
 #include "app/kxBridgeTable.h"
-#include "foundation/kxJavaScript.h"
 #include "app/kxNativeDispatch.h"
 #include "app/kxSavedServers.h"
 #include "app/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "app/shellFixtures.h"
+#include "foundation/kxJavaScript.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
