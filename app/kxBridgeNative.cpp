@@ -36,7 +36,7 @@ std::string viewBoothFile() { return commonFolders::getSharedSupportPath("ViewBo
 bool mayUseLogin(const std::string& pageUrl, const std::string& serverAddress) {
     if (kxUrlOrigin(pageUrl).empty()) return true;   // a resource page (already allowed)
     const std::string key = kxCredentialKey(serverAddress);
-    return !key.empty() && key == kxUrlOrigin(pageUrl);
+    return kxIsSameOrigin(pageUrl, key);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "app/kxSessionServer.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -145,34 +147,18 @@ std::string kxSavedServerOrigin(const std::string& entry) {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The local path of a "file://" address, percent escapes decoded; empty when it is not
-// a local file address or cannot be decoded.
+// The local path of a "file://" address, percent escapes decoded by GLib's URI parser;
+// empty when it is not a local file address (one with a host part included) or cannot
+// be decoded.
 std::string filePathOf(const std::string& url) {
-    const std::string prefix = "file://";
-    if (url.compare(0, prefix.size(), prefix) != 0) return "";
-    std::string path = url.substr(prefix.size());
-    if (size_t cut = path.find_first_of("?#"); cut != std::string::npos) path.resize(cut);
-    if (path.empty() || path[0] != '/') return "";   // a host part: not a local file
-    std::string decoded;
-    for (size_t i = 0; i < path.size(); ++i) {
-        if (path[i] != '%') {
-            decoded += path[i];
-            continue;
-        }
-        if (i + 2 >= path.size() || hexValue(path[i + 1]) < 0 || hexValue(path[i + 2]) < 0) return "";
-        const char c = static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
-        if (c == '\0') return "";
-        decoded += c;
-        i += 2;
-    }
-    return decoded;
+    if (url.compare(0, 7, "file://") != 0) return "";
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri) return "";
+    const char* host = g_uri_get_host(uri);
+    const std::string path = g_uri_get_path(uri);
+    const bool local = (!host || !host[0]) && !path.empty() && path[0] == '/';
+    g_uri_unref(uri);
+    return local && path.find('\0') == std::string::npos ? path : "";
 }
 
 } // namespace
@@ -193,8 +179,7 @@ bool kxIsBridgeOrigin(const std::string& url, const kxBridgeOrigins& allowed) {
         }
         return f != file.end();
     }
-    const std::string origin = kxUrlOrigin(url);
-    if (origin.empty()) return false;
-    if (origin == allowed.sessionOrigin) return true;
-    return std::find(allowed.savedOrigins.begin(), allowed.savedOrigins.end(), origin) != allowed.savedOrigins.end();
+    if (kxIsSameOrigin(url, allowed.sessionOrigin)) return true;
+    return std::any_of(allowed.savedOrigins.begin(), allowed.savedOrigins.end(),
+                       [&](const std::string& origin) { return kxIsSameOrigin(url, origin); });
 }

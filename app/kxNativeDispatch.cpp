@@ -4,7 +4,7 @@
 
 #include "app/coreFunctions.h"
 #include "app/kxBridgeTable.h"   // kxClientVersion
-#include "app/kxJavaScript.h"
+#include "foundation/kxJavaScript.h"
 #include "app/kxplugin.h"
 #include "app/simple_handler.h"
 #include "foundation/ApplicationServices.h"

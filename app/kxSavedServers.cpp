@@ -1,6 +1,7 @@
 // Saved servers and log-ins of the start page.
 #include "app/kxSavedServers.h"
 
+#include "app/kxBridgeTable.h"
 #include "app/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "foundation/ApplicationServices.h"
@@ -90,10 +91,7 @@ void private_kxDeleteURL(const std::string& entry, const std::string& fileName) 
     writeList(fileName, entries);
 }
 
-std::string kxCredentialKey(const std::string& serverAddress) {
-    if (serverAddress.empty()) return "";
-    return kxUrlOrigin(serverAddress.find("://") == std::string::npos ? "http://" + serverAddress : serverAddress);
-}
+std::string kxCredentialKey(const std::string& serverAddress) { return kxSavedServerOrigin(serverAddress); }
 
 void kxMigrateSavedPasswords() {
     auto entries = private_kxGetSavedUrls(kCredsFile);

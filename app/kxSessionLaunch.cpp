@@ -3,10 +3,11 @@
 #include "app/kxSessionLaunch.h"
 
 #include "app/kxBridgeNative.h"
-#include "app/kxJavaScript.h"
 #include "app/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "app/kxplugin.h"
+#include "foundation/atomicFile.h"
+#include "foundation/kxJavaScript.h"
 #include "platform/webkit/cefUrlRequest.h"
 #include "foundation/logz.h"
 
@@ -45,15 +46,6 @@ std::vector<std::string> splitParameters(const std::string& text) {
 }
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-std::string hostOf(const std::string& address) {
-    const size_t start = address.find("://");
-    if (start == std::string::npos) return "";
-    std::string authority = address.substr(start + 3, address.find_first_of("/?#", start + 3) - (start + 3));
-    if (size_t at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
-    if (!authority.empty() && authority[0] == '[') return authority.substr(1, authority.find(']') - 1);
-    return authority.substr(0, authority.find(':'));
-}
 
 // A server as a link may name it: a host name or IPv4 address, or an IPv6 address in
 // brackets, with an optional port.
@@ -180,14 +172,14 @@ bool kxCheckLaunchSession(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer) {
         return true;
     }
     const std::string saved = address.substr(0, address.find('?'));
-    std::ofstream(makeUserTempPath("last_session.txt"), std::ios::binary | std::ios::trunc) << saved;
+    writeFileAtomically(makeUserTempPath("last_session.txt"), saved.data(), saved.size());
     viewerObj.mIsSession = true;
 
     // Downloads from the session's pages are allowed from now on; a local proof server's
     // own CA is trusted for its host only when a test or demonstration names it.
     kxSetSessionServer(address);
     if (const char* ca = getenv(kTrustCaEnvironmentVariable); ca && *ca)
-        kxTrustCertificateAuthorityForHost(ca, hostOf(address));
+        kxTrustCertificateAuthorityForHost(ca, kxUrlHost(address));
 
     if (frame && frame->IsValid()) frame->ExecuteJavaScript(kxMakeSetSessionScript(address), frame->GetURL(), 0);
     return true;

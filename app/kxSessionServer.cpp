@@ -1,33 +1,60 @@
 // Origins are compared as scheme, host and port, so "https://server" never matches
-// "https://server.evil" or "http://server".
+// "https://server.evil" or "http://server". Addresses are read by GLib's URI parser,
+// never taken apart by hand.
 #include "app/kxSessionServer.h"
 
-#include <algorithm>
+#include <glib.h>
+
 #include <mutex>
 
 namespace {
 std::mutex sServerMutex;
 std::string sSessionOrigin;
+
+// The parsed address, or null when GLib cannot read it as one.
+GUri* parseUri(const std::string& url) {
+    if (url.empty()) return nullptr;
+    return g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+}
 }
 
 std::string kxUrlOrigin(const std::string& url) {
-    std::string lowerUrl = url;
-    std::transform(lowerUrl.begin(), lowerUrl.end(), lowerUrl.begin(), [](unsigned char c) { return std::tolower(c); });
-    std::string scheme;
-    if (lowerUrl.rfind("http://", 0) == 0) scheme = "http";
-    else if (lowerUrl.rfind("https://", 0) == 0) scheme = "https";
-    else return "";
-    const size_t start = scheme.size() + 3;
-    size_t end = lowerUrl.find_first_of("/?#", start);
-    std::string authority = lowerUrl.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    // Credentials before "@" are not part of the origin.
-    if (size_t at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
-    if (authority.empty()) return "";
-    const std::string defaultPort = scheme == "http" ? ":80" : ":443";
-    if (authority.size() > defaultPort.size() &&
-        authority.compare(authority.size() - defaultPort.size(), defaultPort.size(), defaultPort) == 0)
-        authority.resize(authority.size() - defaultPort.size());
-    return scheme + "://" + authority;
+    // A browser reads a backslash as "/" and drops blanks and control characters where GLib keeps
+    // them in the host or user part: such a text has no origin both would agree on.
+    for (const char c : url)
+        if (c == '\\' || static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return "";
+    GUri* uri = parseUri(url);
+    if (!uri) return "";
+    std::string origin;
+    const std::string scheme = g_uri_get_scheme(uri);   // always in lower case
+    const char* host = g_uri_get_host(uri);
+    if ((scheme == "http" || scheme == "https") && host && host[0]) {
+        gchar* lowerHost = g_ascii_strdown(host, -1);
+        // An IPv6 literal comes back without its brackets.
+        const bool ipv6 = std::string(lowerHost).find(':') != std::string::npos;
+        origin = scheme + "://" + (ipv6 ? "[" + std::string(lowerHost) + "]" : std::string(lowerHost));
+        g_free(lowerHost);
+        const int port = g_uri_get_port(uri);
+        const int defaultPort = scheme == "http" ? 80 : 443;
+        if (port >= 0 && port != defaultPort) origin += ":" + std::to_string(port);
+    }
+    g_uri_unref(uri);
+    return origin;
+}
+
+std::string kxUrlHost(const std::string& url) {
+    GUri* uri = parseUri(url);
+    if (!uri) return "";
+    const char* host = g_uri_get_host(uri);
+    std::string out = host ? host : "";
+    g_uri_unref(uri);
+    return out;
+}
+
+bool kxIsSameOrigin(const std::string& url, const std::string& origin) {
+    if (origin.empty()) return false;
+    const std::string own = kxUrlOrigin(url);
+    return !own.empty() && own == origin;
 }
 
 void kxSetSessionServer(const std::string& url) {
@@ -36,9 +63,7 @@ void kxSetSessionServer(const std::string& url) {
 }
 
 bool kxIsSessionServerPage(const std::string& url) {
-    const std::string origin = kxUrlOrigin(url);
-    std::lock_guard<std::mutex> lock(sServerMutex);
-    return !origin.empty() && origin == sSessionOrigin;
+    return kxIsSameOrigin(url, kxSessionServerOrigin());
 }
 
 std::string kxSessionServerOrigin() {

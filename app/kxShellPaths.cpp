@@ -2,6 +2,7 @@
 #include "app/kxShellPaths.h"
 
 #include "foundation/HandyServices.h"
+#include "foundation/atomicFile.h"
 #include "foundation/folderRoots.h"
 
 #include <cstdio>
@@ -56,6 +57,7 @@ bool kxGetDefaultWindowPosition(int& x, int& y, int& width, int& height) {
 }
 
 void kxSaveDefaultWindowPosition(int flag, int x, int y, int width, int height) {
-    std::ofstream out(makeUserTempPath("last_position.txt"), std::ios::trunc);
-    out << flag << ' ' << x << ' ' << y << ' ' << width << ' ' << height << '\n';
+    const std::string line = std::to_string(flag) + ' ' + std::to_string(x) + ' ' + std::to_string(y) + ' ' +
+                             std::to_string(width) + ' ' + std::to_string(height) + '\n';
+    writeFileAtomically(makeUserTempPath("last_position.txt"), line.data(), line.size());
 }

@@ -9,6 +9,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/HandyServices.h"
+#include "foundation/kxJavaScript.h"
 #include "foundation/logz.h"
 #include "server/qorProofDescription.h"
 
@@ -381,34 +382,9 @@ bool qorViewerInstance::callJavaScriptV6(const char* script)
     return sCallJavascriptV6Callback(script);
 }
 
-std::string qorViewerInstance::escapeForSingleQuotedJavaScript(const std::string& text)
-{
-    std::string escaped;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\') {
-            escaped += "\\\\";
-        } else if (c == '\'') {
-            escaped += "\\'";
-        } else if (c == '\n') {
-            escaped += "\\n";
-        } else if (c == '\r') {
-            escaped += "\\r";
-        } else if (text.compare(i, 3, "\xE2\x80\xA8") == 0 || text.compare(i, 3, "\xE2\x80\xA9") == 0) {
-            // The line and paragraph separators end a string literal too.
-            escaped += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
 void qorViewerInstance::showProofList(bool show, const std::string& text)
 {
-    callJavaScriptV6("showProofList(" + std::string(show ? "1" : "0") + ", '" + escapeForSingleQuotedJavaScript(text) +
-                     "');");
+    callJavaScriptV6("showProofList(" + std::string(show ? "1" : "0") + ", " + kxJSStringLiteral(text) + ");");
 }
 
 bool qorViewerInstance::startDownload(const std::string& identifier, const std::string& url)

@@ -117,8 +117,6 @@ public:
     static bool callJavaScriptV6(const char* script);
     static bool callJavaScriptV6(const std::string& script) { return callJavaScriptV6(script.c_str()); }
     static void showProofList(bool show, const std::string& text);
-    // Backslash, quote, line breaks and the line/paragraph separators escaped.
-    static std::string escapeForSingleQuotedJavaScript(const std::string& text);
     // Hands a download to the browser; false without a download callback. The caller
     // stamps its download's start time on true.
     static bool startDownload(const std::string& identifier, const std::string& url);

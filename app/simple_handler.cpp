@@ -12,6 +12,7 @@
 #include "app/simple_app.h"
 #include "foundation/folderRoots.h"
 #include "foundation/logz.h"
+#include "foundation/myXmlDoc.h"
 
 #include <sys/stat.h>
 
@@ -60,24 +61,9 @@ bool SimpleHandler::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, c
     return true;
 }
 
-std::string kxEscapeHtml(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string kxMakeLoadErrorPage(const std::string& failedUrl, const std::string& errorText, int errorCode) {
-    return "<html><body bgcolor=\"white\"><h2>Failed to load URL " + kxEscapeHtml(failedUrl) + " with error " +
-           kxEscapeHtml(errorText) + " (" + std::to_string(errorCode) + ").</h2></body></html>";
+    return "<html><body bgcolor=\"white\"><h2>Failed to load URL " + xmlEscape(failedUrl) + " with error " +
+           xmlEscape(errorText) + " (" + std::to_string(errorCode) + ").</h2></body></html>";
 }
 
 std::string kxMakeLoadErrorDataUrl(const std::string& page) {
@@ -95,7 +81,7 @@ void SimpleHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFram
 
 std::string SimpleHandler::GetDownloadPath(const std::string& suggestedName) {
     const std::string folder = folderRootPath(FolderRoot::downloads) + "/Lumivane";
-    mkdir(folder.c_str(), 0775);
+    makeFolders(folder);
     // A server-suggested name is reduced to its last element, so it cannot climb out of
     // the folder, and never replaces a file already there.
     std::string name = suggestedName;

@@ -62,5 +62,3 @@ std::string kxMailtoAddress(const std::string& url);
 // The page shown for a failed load, and the data address that shows it.
 std::string kxMakeLoadErrorPage(const std::string& failedUrl, const std::string& errorText, int errorCode);
 std::string kxMakeLoadErrorDataUrl(const std::string& page);
-// Text for HTML: "&", "<", ">" and the double quote as character references.
-std::string kxEscapeHtml(const std::string& text);

@@ -2,6 +2,7 @@
 // text fixes of ApplicationServices.
 #include "foundation/ApplicationServices.h"
 
+#include "foundation/atomicFile.h"
 #include "foundation/utils.h"
 
 #include <fcntl.h>
@@ -9,19 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <random>
 
 namespace {
 
 constexpr size_t kCopyBlock = 1048576;
 constexpr size_t k404MaxLines = 20;
-constexpr int kTempNameAttempts = 32;
 
 struct FileCloser {
     void operator()(FILE* f) const
@@ -59,63 +57,13 @@ std::string upToFirstZero(const std::string& bytes)
     return zero == std::string::npos ? bytes : bytes.substr(0, zero);
 }
 
-// The file that a write to `path` lands in: a symbolic link's target, else the path.
-std::string writeTarget(const char* path)
-{
-    struct stat st {};
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = realpath(path, nullptr)) {
-            std::string target = resolved;
-            std::free(resolved);
-            return target;
-        }
-    }
-    return path;
-}
-
-// Writes a new file beside `path` through `fill` and renames it over `path`, so a
-// failed write never leaves a truncated file where a good one was. An existing file's
-// permissions are kept.
+// Writes through the system's one file replacer (a new file beside `path`, renamed over
+// it), so a failed write never leaves a truncated file where a good one was.
 bool replaceFile(const char* path, const std::function<bool(FILE*)>& fill)
 {
     if (!path || !*path)
         return false;
-    const std::string target = writeTarget(path);
-
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < kTempNameAttempts && fd < 0; ++attempt) {
-        temp = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
-               std::to_string(random() % 100000);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-
-    struct stat existing {};
-    if (stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        fchmod(fd, existing.st_mode & 07777);
-
-    FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        unlink(temp.c_str());
-        return false;
-    }
-    bool ok = fill(f);
-    ok = std::fflush(f) == 0 && ok;
-    ok = !std::ferror(f) && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok)
-        ok = std::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
+    return writeFileAtomically(path, fill);
 }
 
 bool writeAll(FILE* f, const void* bytes, size_t length)

@@ -22,34 +22,25 @@ std::string underscoreColons(std::string text) {
     return text;
 }
 
-// Creates the folders of a relative sub-path below a root, one by one. Below the
-// shared-support root every folder we create is made world-writable with the sticky bit,
-// so every user of the machine can add files but none can remove another's.
+// Creates the folders of a relative sub-path below a root. Below the shared-support root
+// every folder we create is made world-writable with the sticky bit, so every user of
+// the machine can add files but none can remove another's.
 bool createBelowRoot(const std::string& root, const std::string& subPath, bool lastIsFile, bool shared) {
     std::vector<std::string> parts;
     breakdownPath(subPath.c_str(), parts);
     size_t count = parts.size();
     if (lastIsFile && count > 0) --count;
     std::string built = root;
-    for (size_t i = 0; i < count; ++i) {
-        if (parts[i].empty()) continue;
-        built += "/" + parts[i];
-        if (::mkdir(built.c_str(), 0777) == 0 && shared) chmod(built.c_str(), 01777);
-    }
-    return pathExists(built);
+    for (size_t i = 0; i < count; ++i)
+        if (!parts[i].empty()) built += "/" + parts[i];
+    return makeFolders(built, shared);
 }
 
-// Makes the root itself; a shared root we create gets the sticky world-writable mode.
+// Makes the root itself (and its parents); a shared root we create gets the sticky
+// world-writable mode, its parents do not.
 void createRoot(const std::string& root, bool shared) {
     if (pathExists(root)) return;
-    std::vector<std::string> parts;
-    breakdownPath(root.c_str(), parts);
-    std::string built;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) built += "/";
-        built += parts[i];
-        if (!parts[i].empty()) ::mkdir(built.c_str(), 0777);
-    }
+    makeFolders(root);
     if (shared) chmod(root.c_str(), 01777);
 }
 
@@ -194,9 +185,8 @@ bool createPathIfNecessary(const char* path, bool lastIsFile) {
     for (size_t i = 0; i < count; ++i) {
         if (i > 0) built += "/";
         built += parts[i];
-        if (!parts[i].empty()) ::mkdir(built.c_str(), 0777);
     }
-    return pathExists(built);
+    return makeFolders(built);
 }
 
 // ---- profileServices -----------------------------------------------------------------

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -25,14 +27,6 @@ std::string parentOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// $XDG_DATA_HOME, else ~/.local/share; empty without HOME.
-std::string xdgDataHome() {
-    std::string data = env("XDG_DATA_HOME");
-    if (!data.empty() && data[0] == '/') return data;
-    std::string home = env("HOME");
-    return home.empty() ? "" : home + "/.local/share";
-}
-
 std::string sharedSupportDefault() {
     // The machine-wide place when the administrator made it writable for us,
     // otherwise a per-user stand-in.
@@ -40,7 +34,7 @@ std::string sharedSupportDefault() {
     if (isFolder(machineWide) && access(machineWide.c_str(), W_OK) == 0) return machineWide;
     std::string state = env("XDG_STATE_HOME");
     if (state.empty() || state[0] != '/') {
-        std::string home = env("HOME");
+        std::string home = userHomeFolder();
         if (home.empty()) return "/tmp/lumivane/shared";
         state = home + "/.local/state";
     }
@@ -59,7 +53,7 @@ std::string userProfilesDefault() {
 
 // The download entry of the user's XDG folder list, "$HOME" expanded; else ~/Downloads.
 std::string downloadsDefault() {
-    std::string home = env("HOME");
+    std::string home = userHomeFolder();
     std::string config = env("XDG_CONFIG_HOME");
     if (config.empty() && !home.empty()) config = home + "/.config";
     if (!config.empty()) {
@@ -113,6 +107,31 @@ const RootRule kRootTable[] = {
 };
 
 } // namespace
+
+std::string userHomeFolder() { return env("HOME"); }
+
+std::string xdgDataHome() {
+    std::string data = env("XDG_DATA_HOME");
+    if (!data.empty() && data[0] == '/') return data;
+    std::string home = userHomeFolder();
+    return home.empty() ? "" : home + "/.local/share";
+}
+
+bool makeFolders(const std::string& path, bool sharedByAllUsers) {
+    if (path.empty()) return false;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> missing;
+    if (sharedByAllUsers)
+        for (fs::path p = path; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+            missing.push_back(p);
+            if (p == p.parent_path()) break;
+        }
+    fs::create_directories(path, ec);
+    for (const fs::path& p : missing)
+        if (fs::is_directory(fs::symlink_status(p, ec))) chmod(p.c_str(), 01777);
+    return fs::is_directory(path, ec);
+}
 
 std::string folderRootPath(FolderRoot which) {
     for (const RootRule& rule : kRootTable) {

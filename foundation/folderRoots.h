@@ -16,3 +16,15 @@ enum class FolderRoot {
 // The root's path without a trailing "/". Read afresh on every call, so an override set
 // in the environment (as tests do) takes effect at once. Nothing is created here.
 std::string folderRootPath(FolderRoot which);
+
+// The user's home folder: $HOME; empty when it is not set (the roots then fall back to
+// their machine-wide places).
+std::string userHomeFolder();
+// The user's data folder of the XDG rules: an absolute $XDG_DATA_HOME, else
+// <home>/.local/share; empty without a home folder.
+std::string xdgDataHome();
+// Creates the folder and every missing parent (std::filesystem::create_directories, so
+// the usual mode less the umask); with `sharedByAllUsers` every folder made here becomes
+// world-writable with the sticky bit (1777), so every user of the machine can add files
+// but none can remove another's. True when the path is a folder afterwards.
+bool makeFolders(const std::string& path, bool sharedByAllUsers = false);

@@ -120,3 +120,20 @@ void myXmlDoc::checkFreeFixElementNode(xmlNodePtr element, xmlNodePtr node, myXm
     if (doc)
         doc->mNodeFreed = true;
 }
+
+std::string xmlEscape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}

@@ -52,3 +52,8 @@ xmlDocPtr readOutsideXml(const char* bytes, size_t length, const char* encoding,
                          const char* source);
 // The same for a document still in its file.
 xmlDocPtr readOutsideXmlFile(const char* path, int options);
+
+// The one escaping for texts the system writes into XML or HTML itself: "&", "<", ">" and
+// both quote characters become entities, so the result is safe as element content and as
+// an attribute value in either quote.
+std::string xmlEscape(const std::string& text);

@@ -1,6 +1,8 @@
 // Splitting, rebuilding and creating paths, and the folder value class.
 #include "foundation/qorPathFormat.h"
 
+#include "foundation/folderRoots.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,14 +134,13 @@ bool qorPathFormat::reformat(bool create) {
                 first == "file:";
     }
 
-    // Every component is made a folder, the last one included; existing folders and
-    // an empty first component fail harmlessly.
+    // Every component is made a folder, the last one included.
     std::string joined;
     for (size_t i = 0; i < kept.size(); ++i) {
         if (i > 0) joined += (isURL && i == 1) ? "//" : "/";
         joined += kept[i];
-        if (!joined.empty()) ::mkdir(joined.c_str(), 0775);
     }
+    makeFolders(joined);
 
     separate(joined.c_str());
     return pathExists(mFullPath);

@@ -3,6 +3,7 @@
 #include "server/DODizIdivaviv.h"
 
 #include "foundation/Base64.h"
+#include "server/qorProofXml.h"
 #include "server/qorServerPrefs.h"
 
 #include <cstdlib>
@@ -13,33 +14,6 @@ webServiceCall::webServiceCall(std::shared_ptr<qorServiceInstance> inst, const s
                                const std::string& success, const std::string& failure, bool flag)
     : successScript(success), failureScript(failure), instance(std::move(inst)), serviceName(name), proxyFlag(flag)
 {
-}
-
-std::string webServiceCall::escapeForJavaScript(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\'': out += "\\'"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            // U+2028 and U+2029 end a line inside a JavaScript literal too.
-            if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < text.size() &&
-                static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-                out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-                i += 2;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
 }
 
 void webServiceCall::addArgument(const std::string& name, const std::string& value, bool isQuoted)
@@ -396,13 +370,29 @@ void DODizIdivaviv::serverVersionReturned(const std::string& version)
 
 void DODizIdivaviv::setLoggedInUsername(const std::string& xml)
 {
-    const size_t tag = xml.find("<username");
-    if (tag != std::string::npos) {
-        const size_t open = xml.find('>', tag);
-        if (open != std::string::npos) {
-            const size_t close = xml.find('<', open + 1);
-            if (close != std::string::npos)
-                kxGetClientState().setLoggedInUsername(xml.substr(open + 1, close - open - 1));
+    // The first <username> element of the answer, read by the XML parser; an answer that
+    // is not well-formed (a failure, a cut text) leaves the name as it was.
+    myXmlDoc doc;
+    if (!xml.empty() && xml.size() <= proofXml::kMaxDocumentBytes)
+        doc.mDoc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
+                                  kXmlParseStrictOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (doc.mDoc) {
+        std::vector<xmlNodePtr> pending{xmlDocGetRootElement(doc.mDoc)};
+        while (!pending.empty()) {
+            xmlNodePtr node = pending.back();
+            pending.pop_back();
+            if (!node)
+                continue;
+            std::string name;
+            if (proofXml::getStringContent(name, node, "username")) {
+                kxGetClientState().setLoggedInUsername(name);
+                break;
+            }
+            std::vector<xmlNodePtr> children;
+            for (xmlNodePtr child = node->children; child; child = child->next)
+                if (child->type == XML_ELEMENT_NODE)
+                    children.push_back(child);
+            pending.insert(pending.end(), children.rbegin(), children.rend());
         }
     }
     startNextLinkedCall();
@@ -475,34 +465,46 @@ void DODizIdivaviv::wsUpdateServerQueryPhase(const std::vector<std::string>& tag
 
 std::string DODizIdivaviv::wsUpdateServerInjectPhase(const std::string& prefsXML, bool sendIfChanged)
 {
-    std::string w = prefsXML;
+    // The server's preferences document is edited as a tree: the new contents are text of
+    // their element, and nothing else in the document is touched.
+    myXmlDoc doc;
+    xmlNodePtr rootNode = proofXml::load(doc, prefsXML) ? proofXml::root(doc) : nullptr;
+    if (!proofXml::isElement(rootNode, "xmlPrefs"))
+        return prefsXML;
+    bool changed = false;
     for (size_t i = 0; i < mPendingTags.size(); ++i) {
         const std::string& tag = mPendingTags[i];
         if (tag.empty())
             continue;
         const std::string content = i < mPendingTagsData.size() ? mPendingTagsData[i] : std::string();
         if (tag == "colorSortMap") {
-            const std::string empty = "<" + tag + "/>";
-            const size_t first = w.find(empty);
-            if (first != std::string::npos) {
-                const size_t last = w.rfind(empty);
-                w.erase(first, last + empty.size() - first);
+            // Empty leftovers of the map go before the map is written.
+            for (xmlNodePtr node = rootNode->children; node;) {
+                xmlNodePtr next = node->next;
+                if (proofXml::isElement(node, tag.c_str()) && !node->children) {
+                    xmlUnlinkNode(node);
+                    xmlFreeNode(node);
+                    changed = true;
+                }
+                node = next;
             }
         }
-        const std::string open = "<" + tag + ">";
-        const std::string close = "</" + tag + ">";
-        const size_t o = w.find(open);
-        const size_t c = w.find(close);
-        if (o != std::string::npos && c != std::string::npos && c >= o + open.size()) {
-            w.replace(o + open.size(), c - o - open.size(), content);
-        } else {
-            const size_t end = w.find("</xmlPrefs>");
-            if (end == std::string::npos)
-                return prefsXML;
-            w.insert(end, open + content + close);
+        xmlNodePtr element = proofXml::findElement(rootNode->children, tag.c_str());
+        if (!element) {
+            element = xmlNewChild(rootNode, nullptr, reinterpret_cast<const xmlChar*>(tag.c_str()), nullptr);
+            changed = true;
+        }
+        std::string current;
+        proofXml::getStringContent(current, element, tag.c_str());
+        if (current != content) {
+            proofXml::setTextContent(element, content);
+            changed = true;
         }
     }
-    if (sendIfChanged && w != prefsXML)
+    if (!changed)
+        return prefsXML;
+    const std::string w = proofXml::serialize(doc, rootNode);
+    if (sendIfChanged)
         wsUpdateServerPrefsData(w);
     return w;
 }

@@ -3,6 +3,7 @@
 // uploads of profiles, colour libraries and substrates.
 #pragma once
 
+#include "foundation/kxJavaScript.h"
 #include "foundation/kxThreadedTask.h"
 #include "foundation/qorMutex.h"
 #include "server/kxClientState.h"
@@ -40,10 +41,8 @@ public:
     // Hands the program to the instance's page; the answer comes back through the bridge.
     void executeWebService() const;
 
-    // Escapes a text for a single-quoted JavaScript string literal: backslash, quote, line
-    // feed, carriage return, tab and the line and paragraph separators.
-    static std::string escapeForJavaScript(const std::string& text);
-    static std::string quoted(const std::string& text) { return "'" + escapeForJavaScript(text) + "'"; }
+    // The text as a JavaScript string literal (kxJSStringLiteral).
+    static std::string quoted(const std::string& text) { return kxJSStringLiteral(text); }
 
     std::string successScript;
     std::string failureScript;

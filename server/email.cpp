@@ -14,7 +14,7 @@ std::string n(int value)
 
 std::string attr(const std::string& text)
 {
-    return proofXml::escapeAttribute(text);
+    return xmlEscape(text);
 }
 
 std::string root(const std::string& inner)

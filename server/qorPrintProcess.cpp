@@ -66,14 +66,14 @@ std::string toString64(const std::vector<qorPrintProcess>& list, bool asProjectD
     std::string xml = "<root>";
     for (const qorPrintProcess& p : list) {
         const std::string name = (asProjectDefault && p.projectDefault) ? kProjectDefault : p.name;
-        xml += "<process name='" + proofXml::escapeAttribute(name) + "'";
+        xml += "<process name='" + xmlEscape(name) + "'";
         if (p.readOnly)
             xml += " readOnly='true'";
         xml += ">";
         for (const auto& [channel, curve] : p.curves) {
             const auto op = p.opacities.find(channel);
-            xml += "<channel id='" + proofXml::escapeAttribute(channel) + "' curve='" +
-                   proofXml::escapeAttribute(curve) + "' opacity='" +
+            xml += "<channel id='" + xmlEscape(channel) + "' curve='" +
+                   xmlEscape(curve) + "' opacity='" +
                    formatOpacity(op == p.opacities.end() ? 1.0f : op->second) + "'/>";
         }
         xml += "</process>";

@@ -107,45 +107,39 @@ qorProofNoteBase::qorProofNoteBase()
 
 std::string qorProofNoteBase::getText(const std::string& tag, const std::string& section) const
 {
-    const size_t sectionPos = markupXML.find("<" + section);
-    if (sectionPos == std::string::npos)
+    myXmlDoc doc;
+    if (!proofXml::load(doc, markupXML))
         return "";
-    const size_t gt = markupXML.find('>', sectionPos);
-    if (gt == std::string::npos)
+    xmlNodePtr sectionNode = proofXml::findElement(proofXml::root(doc), section.c_str());
+    xmlNodePtr textNode = sectionNode ? proofXml::findElement(sectionNode->children, tag.c_str()) : nullptr;
+    if (!textNode)
         return "";
-    const std::string open = "<" + tag + ">";
-    const std::string close = "</" + tag + ">";
-    const size_t start = markupXML.find(open, gt + 1);
-    if (start == std::string::npos)
-        return "";
-    const size_t end = markupXML.find(close, start + open.size());
-    if (end == std::string::npos)
-        return "";
-    return proofXml::unescape(markupXML.substr(start + open.size(), end - start - open.size()));
+    xmlChar* content = xmlNodeGetContent(textNode);
+    std::string text = content ? reinterpret_cast<const char*>(content) : "";
+    xmlFree(content);
+    return text;
 }
 
 void qorProofNoteBase::setText(const std::string& text, const std::string& tag, const std::string& section)
 {
     if (markupXML.empty())
         markupXML = emptyFragment(markupRoot);
-    const size_t sectionPos = markupXML.find("<" + section);
-    const size_t gt = sectionPos == std::string::npos ? std::string::npos : markupXML.find('>', sectionPos);
-    if (gt != std::string::npos) {
-        std::string head = markupXML.substr(0, gt + 1);
-        std::string tail = markupXML.substr(gt + 1);
-        const std::string open = "<" + tag + ">";
-        const std::string close = "</" + tag + ">";
-        const size_t at = tail.find(open);
-        if (at != std::string::npos) {
-            head += tail.substr(0, at);
-            tail.erase(0, at);
-            const size_t end = tail.find(close, open.size());
-            if (end != std::string::npos)
-                tail.erase(0, end + close.size());
+    // Edited as a tree, so the text can never end the element or add markup of its own.
+    myXmlDoc doc;
+    xmlNodePtr rootNode = proofXml::load(doc, markupXML) ? proofXml::root(doc) : nullptr;
+    xmlNodePtr sectionNode = proofXml::findElement(rootNode, section.c_str());
+    if (sectionNode) {
+        xmlNodePtr textNode = proofXml::findElement(sectionNode->children, tag.c_str());
+        if (!textNode) {
+            // A new text element comes first in its section.
+            textNode = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>(tag.c_str()));
+            if (textNode && sectionNode->children)
+                xmlAddPrevSibling(sectionNode->children, textNode);
+            else if (textNode)
+                xmlAddChild(sectionNode, textNode);
         }
-        // The text is escaped so that the fragment still parses for the property readers
-        // and the annotation layer.
-        markupXML = head + open + proofXml::escapeText(text) + close + tail;
+        proofXml::setTextContent(textNode, text);
+        markupXML = proofXml::serialize(doc, rootNode);
     }
     insertFxData();
 }
@@ -176,13 +170,7 @@ void qorProofNoteBase::setProperty(const std::string& value, const std::string& 
         return;
     xmlSetProp(child, reinterpret_cast<const xmlChar*>(attribute.c_str()),
                reinterpret_cast<const xmlChar*>(value.c_str()));
-    xmlChar* out = nullptr;
-    int size = 0;
-    xmlDocDumpMemoryEnc(doc.mDoc, &out, &size, "UTF-8");
-    if (out) {
-        markupXML.assign(reinterpret_cast<const char*>(out), static_cast<size_t>(size));
-        xmlFree(out);
-    }
+    markupXML = proofXml::serialize(doc, rootNode);
 }
 
 bool qorProofNoteBase::operator==(const qorProofNoteBase& other) const
@@ -204,31 +192,35 @@ void qorProofNote::insertFxData()
 {
     if (!isFx)
         return;
-    const std::string snapshot = "<snapshot type=\"fx\" environment=\"" + proofXml::escapeAttribute(environment) +
-                                 "\" zoom=\"" + number(zoom) + "\" curvature=\"" + number(curvature) +
-                                 "\" object_rotation=\"" + joinRotation(object_rotation) +
-                                 "\" camera_rotation=\"" + joinRotation(camera_rotation) + "\"></snapshot>";
-    const std::string opening = "<snapshot type=\"fx\"";
-    const size_t at = markupXML.find(opening);
-    if (at != std::string::npos) {
-        // The element may also have been written back self-closed by the property writer.
-        const size_t gt = markupXML.find('>', at);
-        size_t end = std::string::npos;
-        if (gt != std::string::npos && markupXML[gt - 1] == '/') {
-            end = gt + 1;
-        } else if (gt != std::string::npos) {
-            const size_t close = markupXML.find("</snapshot>", gt);
-            if (close != std::string::npos)
-                end = close + 11;
-        }
-        if (end != std::string::npos) {
-            markupXML.replace(at, end - at, snapshot);
-            return;
-        }
+    myXmlDoc doc;
+    xmlNodePtr rootNode = proofXml::load(doc, markupXML) ? proofXml::root(doc) : nullptr;
+    if (!proofXml::isElement(rootNode, "markup"))
+        return;
+    xmlNodePtr snapshot = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("snapshot"));
+    if (!snapshot)
+        return;
+    const std::pair<const char*, std::string> attributes[] = {
+        {"type", "fx"},
+        {"environment", environment},
+        {"zoom", number(zoom)},
+        {"curvature", number(curvature)},
+        {"object_rotation", joinRotation(object_rotation)},
+        {"camera_rotation", joinRotation(camera_rotation)},
+    };
+    for (const auto& [name, value] : attributes)
+        xmlSetProp(snapshot, reinterpret_cast<const xmlChar*>(name), reinterpret_cast<const xmlChar*>(value.c_str()));
+    // The snapshot the reader takes (the first effects one) is replaced in place.
+    xmlNodePtr existing = nullptr;
+    for (xmlNodePtr node = rootNode->children; node && !existing; node = node->next)
+        if (proofXml::isElement(node, "snapshot") && proofXml::stringProp(node, "type", "") == "fx")
+            existing = node;
+    if (existing) {
+        xmlReplaceNode(existing, snapshot);
+        xmlFreeNode(existing);
+    } else {
+        xmlAddChild(rootNode, snapshot);
     }
-    const size_t close = markupXML.find("</markup>");
-    if (close != std::string::npos)
-        markupXML.insert(close, "\n  " + snapshot + "\n");
+    markupXML = proofXml::serialize(doc, rootNode);
 }
 
 void qorProofNote::parseFxData()
@@ -376,18 +368,18 @@ void qorProofImage::addSignoff(std::shared_ptr<qorProofSignoff> signoff)
 void qorProofImage::wsAddNote(const qorProofNoteBase& item)
 {
     const std::string xml = "<note ParentNoteID='" + std::to_string(item.ParentNoteID) + "' ObjectID='" +
-                            std::to_string(item.ObjectID) + "' noteType='" + proofXml::escapeAttribute(item.noteType) +
+                            std::to_string(item.ObjectID) + "' noteType='" + xmlEscape(item.noteType) +
                             "' markupXML='" + Base64::encode(item.markupXML) + "' signoffStatus='" +
-                            proofXml::escapeAttribute(item.signoffStatus) + "'/>";
+                            xmlEscape(item.signoffStatus) + "'/>";
     run("appendImageNote(" + std::to_string(proofID) + ",'" + Base64::encode(xml) + "');");
 }
 
 void qorProofImage::wsUpdateNote(const qorProofNoteBase& item)
 {
     const std::string xml = "<note NoteID='" + std::to_string(item.NoteID) + "' ObjectID='" +
-                            std::to_string(item.ObjectID) + "' noteType='" + proofXml::escapeAttribute(item.noteType) +
+                            std::to_string(item.ObjectID) + "' noteType='" + xmlEscape(item.noteType) +
                             "' markupXML='" + Base64::encode(item.markupXML) + "' signoffStatus='" +
-                            proofXml::escapeAttribute(item.signoffStatus) + "'/>";
+                            xmlEscape(item.signoffStatus) + "'/>";
     run("updateImageNote(" + std::to_string(proofID) + ",'" + Base64::encode(xml) + "');");
 }
 
@@ -480,7 +472,7 @@ std::string qorProofImage::makeUpdateXML(const std::vector<std::pair<std::string
     std::string xml = "<updateProofImage proofID='" + std::to_string(proofID) + "' proofImageID='" +
                       std::to_string(proofImageID) + "'>";
     for (const auto& [field, value] : fields)
-        xml += "<field name='" + proofXml::escapeAttribute(field) + "' value='" + proofXml::escapeAttribute(value) + "'/>";
+        xml += "<field name='" + xmlEscape(field) + "' value='" + xmlEscape(value) + "'/>";
     xml += "</updateProofImage>";
     return xml;
 }

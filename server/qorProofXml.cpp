@@ -193,104 +193,38 @@ int32_t leadingInt(const std::string& text)
     return clampInt(sign * number);
 }
 
-std::string escapeText(const std::string& text)
+std::string serialize(const myXmlDoc& doc, xmlNodePtr node)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c; break;
-        }
-    }
+    if (!doc.mDoc || !node)
+        return "";
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (!buffer)
+        return "";
+    xmlNodeDump(buffer, doc.mDoc, node, 0, 0);
+    std::string out(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                    static_cast<size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
     return out;
 }
 
-std::string escapeAttribute(const std::string& text)
+xmlNodePtr findElement(xmlNodePtr node, const char* name)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c; break;
-        }
+    for (; node; node = node->next) {
+        if (isElement(node, name))
+            return node;
+        if (xmlNodePtr inner = findElement(node->children, name))
+            return inner;
     }
-    return out;
+    return nullptr;
 }
 
-namespace {
-
-void appendUtf8(std::string& out, unsigned long cp)
+void setTextContent(xmlNodePtr node, const std::string& text)
 {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-} // namespace
-
-std::string unescape(const std::string& text)
-{
-    struct Entity { const char* name; char c; };
-    static const Entity kEntities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''},
-    };
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        if (text[i] != '&') {
-            out += text[i++];
-            continue;
-        }
-        bool done = false;
-        for (const Entity& e : kEntities) {
-            const size_t len = std::char_traits<char>::length(e.name);
-            if (text.compare(i, len, e.name) == 0) {
-                out += e.c;
-                i += len;
-                done = true;
-                break;
-            }
-        }
-        if (!done && i + 2 < text.size() && text[i + 1] == '#') {
-            // Character references as libxml2 writes them: decimal or hexadecimal.
-            const size_t semi = text.find(';', i);
-            if (semi != std::string::npos && semi - i <= 10) {
-                const bool hex = text[i + 2] == 'x' || text[i + 2] == 'X';
-                const std::string digits = text.substr(i + (hex ? 3 : 2), semi - i - (hex ? 3 : 2));
-                char* end = nullptr;
-                const unsigned long cp = digits.empty() ? 0 : std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
-                if (!digits.empty() && end && *end == '\0' && cp > 0 && cp <= 0x10FFFF &&
-                    !(cp >= 0xD800 && cp <= 0xDFFF)) {
-                    appendUtf8(out, cp);
-                    i = semi + 1;
-                    done = true;
-                }
-            }
-        }
-        if (!done)
-            out += text[i++];
-    }
-    return out;
+    if (!node)
+        return;
+    xmlNodeSetContent(node, nullptr);
+    // Added as plain text: "&" and "<" in it are characters, never markup.
+    xmlNodeAddContentLen(node, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
 }
 
 } // namespace proofXml

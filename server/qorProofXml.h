@@ -1,5 +1,4 @@
-// Attribute and content readers for the server's XML documents, and the escaping the proof
-// model needs when it writes XML texts of its own.
+// Attribute and content readers for the server's XML documents.
 #pragma once
 
 #include "foundation/myXmlDoc.h"
@@ -47,10 +46,12 @@ bool getBoolContent(bool& out, xmlNodePtr node, const char* nodeName);
 // Leading decimal digits (with an optional sign) as a number; none gives 0; clamped.
 int32_t leadingInt(const std::string& text);
 
-// Escaping for texts this side writes: element content (& < >), attribute values
-// (& < > and both quote characters), and the reverse for content read back by hand.
-std::string escapeText(const std::string& text);
-std::string escapeAttribute(const std::string& text);
-std::string unescape(const std::string& text);
+// The element and everything below it as XML text (no declaration), as libxml2 writes it.
+std::string serialize(const myXmlDoc& doc, xmlNodePtr node);
+// The first element of that name at `node`, below it, or at or below its following
+// siblings, in document order; null when there is none.
+xmlNodePtr findElement(xmlNodePtr node, const char* name);
+// Replaces the element's contents by the text (escaped when written out).
+void setTextContent(xmlNodePtr node, const std::string& text);
 
 } // namespace proofXml

@@ -24,6 +24,7 @@
 #include "Profiling/iccTagEncoders.h"
 #include "Profiling/spectral.h"
 #include "Profiling/xyz.h"
+#include "foundation/atomicFile.h"
 
 namespace {
 
@@ -296,20 +297,6 @@ std::string targetText(const PressModel& model, const std::string& scratch)
     return text.str();
 }
 
-bool writeAtomically(const std::string& path, const void* bytes, size_t size)
-{
-    const std::string temporary = path + ".tmp";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool written = std::fwrite(bytes, 1, size, f) == size;
-    if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 int fail(const char* what)
 {
     std::fprintf(stderr, "makeKXSProfile: %s\n", what);
@@ -375,7 +362,7 @@ int main(int argc, char** argv)
     cmsDeleteContext(context);
     if (!ok)
         return fail("the profile could not be built");
-    if (!writeAtomically(output, bytes.data(), bytes.size()))
+    if (!writeFileAtomically(output, bytes.data(), bytes.size()))
         return fail("the profile could not be written");
     return 0;
 }

@@ -2,8 +2,9 @@
 // and dates, renameat2 for renaming without replacing, errno turned into library codes.
 #include "foundation/UniversalUtilities/UUFile.h"
 
+#include "foundation/folderRoots.h"
+
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,39 +89,6 @@ long lookUp(const char* path, struct stat* st, bool followLink) {
     int rc = followLink ? stat(path, st) : lstat(path, st);
     if (rc == 0) return 0;
     return (errno == ENOENT || errno == ENOTDIR) ? kUUERR_notFound : UUFile_CodeFromErrno(errno);
-}
-
-// ---- where the user's folders are. A minimal local piece: the foundation's folder
-// table is the one place for roots; this follows the same XDG rules until the library
-// is joined to it.
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && home[0]) return home;
-    struct passwd pw;
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && pw.pw_dir)
-        return pw.pw_dir;
-    return std::string();
-}
-
-std::string userDataFolder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    std::string home = homeFolder();
-    return home.empty() ? std::string() : home + "/.local/share";
-}
-
-// Creates the folder and any missing parents (0775); true when it is a folder afterwards.
-bool makeFolders(const std::string& path) {
-    if (path.empty()) return false;
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        std::string part = path.substr(0, slash);
-        if (mkdir(part.c_str(), 0775) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) break;
-    }
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 void toDateTime(time_t seconds, UTDateTime* out) {
@@ -485,7 +453,7 @@ short UUFile::mFolderExists() {
 long UUFile::mGetPathToDesktop(char* path) {
     if (!path) return 0;
     path[0] = '\0';
-    std::string home = homeFolder();
+    std::string home = userHomeFolder();
     if (home.empty()) return 0;
     std::string desktop = home + "/Desktop";
     struct stat st;
@@ -503,9 +471,9 @@ long UUFile::mGetPathToColorSyncFolder(char* path) {
 long UUFile::mGetPathToColorSyncUserProfilesFolder(char* path) {
     if (!path) return 0;
     path[0] = '\0';
-    std::string data = userDataFolder();
-    if (data.empty()) return 0;
-    std::string profiles = data + "/icc";
+    // The folder table's user profile root, when the user has a data folder at all.
+    if (xdgDataHome().empty()) return 0;
+    std::string profiles = folderRootPath(FolderRoot::userProfiles);
     if (profiles.size() + 1 > static_cast<size_t>(kProfileFolderSize)) {
         mDebugMessagef("profiles folder path too long");
         return 0;

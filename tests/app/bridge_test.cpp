@@ -3,12 +3,12 @@
 // servers and their address rules, and saved log-ins in a real Secret Service.
 #include "app/kxBridgeNative.h"
 #include "app/kxBridgeTable.h"
-#include "app/kxJavaScript.h"
 #include "app/kxNativeDispatch.h"
 #include "app/kxSavedServers.h"
 #include "app/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "app/shellFixtures.h"
+#include "foundation/kxJavaScript.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +138,41 @@ TEST(BridgeTable, RoutingOfNamesOutsideTheTable) {
     EXPECT_TRUE(isWidgetFunction("whitePointWidget_"));
     EXPECT_FALSE(isWidgetFunction("whitepointWidget_"));
     EXPECT_FALSE(isWidgetFunction("colorsWidget"));
+}
+
+// The one "same origin" check behind the session server, the saved servers and saved
+// log-ins: addresses as the browser reads them, hostile look-alikes refused.
+TEST(BridgeOrigins, SameOriginTable) {
+    const struct { const char* url; const char* origin; bool same; } cases[] = {
+        {"https://proofs.example:8443/ZevozOdidir/spa", "https://proofs.example:8443", true},
+        {"HTTPS://PROOFS.EXAMPLE:8443", "https://proofs.example:8443", true},
+        {"https://user:pw@proofs.example:8443/", "https://proofs.example:8443", true},
+        {"https://proofs%2Eexample:8443/", "https://proofs.example:8443", true},
+        {"https://proofs.example:8443@evil.example/", "https://proofs.example:8443", false},
+        {"https://evil.example/#@proofs.example:8443", "https://proofs.example:8443", false},
+        {"https://evil.example/?https://proofs.example:8443", "https://proofs.example:8443", false},
+        {"https://proofs.example:8443.evil/", "https://proofs.example:8443", false},
+        {"https://proofs.example.evil:8443/", "https://proofs.example:8443", false},
+        {"https://evil.example\\@proofs.example:8443/", "https://proofs.example:8443", false},
+        {"http://proofs.example:8443/", "https://proofs.example:8443", false},
+        {"https://proofs.example/", "https://proofs.example:8443", false},
+        {"https://proofs.example:443/", "https://proofs.example", true},
+        {"http://saved.example:80/x", "http://saved.example", true},
+        {"http://saved.example:8080/x", "http://saved.example", false},
+        {"http://[::1]:8080/x", "http://[::1]:8080", true},
+        {"http://[::2]:8080/x", "http://[::1]:8080", false},
+        {"javascript:alert(1)//https://proofs.example:8443", "https://proofs.example:8443", false},
+        {"file:///proofs.example", "https://proofs.example:8443", false},
+        {"https:/proofs.example:8443/", "https://proofs.example:8443", false},
+        {"https://proofs.example:8443/", "", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kxIsSameOrigin(c.url, c.origin), c.same) << c.url << " vs " << c.origin;
+    EXPECT_EQ(kxUrlOrigin("HTTP://User@Host.Example:80/a?b#c"), "http://host.example");
+    EXPECT_EQ(kxUrlOrigin("https://[::1]:8443/"), "https://[::1]:8443");
+    EXPECT_EQ(kxUrlHost("https://user@[::1]:8443/x"), "::1");
+    EXPECT_EQ(kxUrlHost("kxclients://Proofs.Example:8443/spa"), "Proofs.Example");
+    EXPECT_EQ(kxUrlHost("not an address"), "");
 }
 
 TEST(BridgeOrigins, OnlyTheSessionServerSavedServersAndOwnResourcePages) {

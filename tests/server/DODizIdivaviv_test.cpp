@@ -169,9 +169,12 @@ TEST_F(ClientFixture, InjectPhase)
         // An empty colorSortMap is removed before the new one is added.
         {{"colorSortMap"}, {"colors:2"}, base,
          "<xmlPrefs><signoffModel>5.x</signoffModel><colorSortMap>colors:2</colorSortMap></xmlPrefs>", true},
-        // From the first empty element to the end of the last one.
+        // Every empty one goes; what lies between them stays.
         {{"colorSortMap"}, {"c:1"}, "<xmlPrefs><colorSortMap/><a/><colorSortMap/></xmlPrefs>",
-         "<xmlPrefs><colorSortMap>c:1</colorSortMap></xmlPrefs>", true},
+         "<xmlPrefs><a/><colorSortMap>c:1</colorSortMap></xmlPrefs>", true},
+        // The contents are text: markup in them stays text and cannot close the element.
+        {{"a"}, {"</a><admin>1</admin>"}, "<xmlPrefs><a>1</a></xmlPrefs>",
+         "<xmlPrefs><a>&lt;/a&gt;&lt;admin&gt;1&lt;/admin&gt;</a></xmlPrefs>", true},
         // A missing element goes before the end of the document.
         {{"defaultProcessesV6"}, {"QUJD"}, "<xmlPrefs><a>1</a></xmlPrefs>",
          "<xmlPrefs><a>1</a><defaultProcessesV6>QUJD</defaultProcessesV6></xmlPrefs>", true},
@@ -212,7 +215,7 @@ TEST_F(ClientFixture, ColourSortUpdateQueriesThenSendsTheMap)
     EXPECT_NE(instance->lastScript().find("alert('Server prefs query has failed');"), std::string::npos);
 
     DODizIdivaviv::wsUpdateServerInjectPhase("<xmlPrefs><colorSortMap>colors:1</colorSortMap></xmlPrefs>", true);
-    EXPECT_NE(instance->lastScript().find("newPrefsXML:'<xmlPrefs><colorSortMap>papers:3</colorSortMap></xmlPrefs>'"),
+    EXPECT_NE(instance->lastScript().find("newPrefsXML:'\\x3CxmlPrefs>\\x3CcolorSortMap>papers:3\\x3C/colorSortMap>\\x3C/xmlPrefs>'"),
               std::string::npos)
         << instance->lastScript();
 }

@@ -203,7 +203,7 @@ TEST_F(EmailFixture, SendCallWithRecipientsAndSubject)
     const std::string p = instance->lastScript();
     EXPECT_NE(p.find("var recipients='ann;bob;pat';var users = recipients.split(';');"), std::string::npos) << p;
     EXPECT_NE(p.find("proxy.S_APISendArbitraryEmailEx({recipients:users,inProofID:101,inProofImageID:2001,"
-                     "subject:'Proof\"s ready',emailContents:'See \"page 2\"<br>Thanks',securityTicket:ticket},"
+                     "subject:'Proof\\\"s ready',emailContents:'See \\\"page 2\\\"\\x3Cbr>Thanks',securityTicket:ticket},"
                      "true,null,null);"),
               std::string::npos)
         << p;

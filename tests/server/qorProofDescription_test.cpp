@@ -15,7 +15,7 @@ using lumivane_test::RecordingSessionHooks;
 
 std::string attr(const std::string& value)
 {
-    return "\"" + proofXml::escapeAttribute(value) + "\"";
+    return "\"" + xmlEscape(value) + "\"";
 }
 
 std::string doc(const std::string& children)

@@ -109,7 +109,7 @@ TEST(ProofNote, SetTextWritesAndReplacesInPlace)
     EXPECT_EQ(n.markupXML, "<markup><text>hello</text></markup>");
     n.markupXML = "<markup><line x='1'/><text>old</text><arrow/></markup>";
     n.setText("new");
-    EXPECT_EQ(n.markupXML, "<markup><line x='1'/><text>new</text><arrow/></markup>");
+    EXPECT_EQ(n.markupXML, "<markup><line x=\"1\"/><text>new</text><arrow/></markup>");
     EXPECT_EQ(n.getText(), "new");
     // No section: the fragment stays.
     n.markupXML = "<other/>";
@@ -153,7 +153,7 @@ TEST(ProofNote, EffectsSnapshotIsWrittenAndReadBack)
     n.setText("look");
     EXPECT_NE(n.markupXML.find("<snapshot type=\"fx\" environment=\"studio &quot;A&quot;\" zoom=\"2.5\" "
                                "curvature=\"0.125\" object_rotation=\"1,0.5,0,1\" "
-                               "camera_rotation=\"0,0,1,0.333333\"></snapshot>"),
+                               "camera_rotation=\"0,0,1,0.333333\"/>"),
               std::string::npos)
         << n.markupXML;
     n.zoom = 3;

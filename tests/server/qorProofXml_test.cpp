@@ -85,13 +85,4 @@ TEST(ProofXmlReaders, ContentReaders)
     EXPECT_EQ(proofXml::leadingInt("-7 days"), -7);
 }
 
-TEST(ProofXmlEscaping, RoundTrips)
-{
-    const std::string awkward = "a < b & \"c\" 'd' > e &amp;";
-    EXPECT_EQ(proofXml::unescape(proofXml::escapeText(awkward)), awkward);
-    EXPECT_EQ(proofXml::unescape(proofXml::escapeAttribute(awkward)), awkward);
-    EXPECT_EQ(proofXml::escapeAttribute("'\"<&"), "&apos;&quot;&lt;&amp;");
-    EXPECT_EQ(proofXml::unescape("&#233;&#x41;&bogus;&#0;"), "\xC3\xA9" "A&bogus;&#0;");
-}
-
 } // namespace

@@ -61,24 +61,6 @@ TEST_F(CallFixture, ArgumentForms)
     EXPECT_EQ(p.find("S_Op_failure"), std::string::npos);
 }
 
-TEST(JavaScriptEscaping, SingleQuotedLiteral)
-{
-    const struct {
-        std::string in, out;
-    } cases[] = {
-        {"plain", "plain"},
-        {"a'b", "a\\'b"},
-        {"back\\slash", "back\\\\slash"},
-        {"line\nfeed\rreturn\ttab", "line\\nfeed\\rreturn\\ttab"},
-        {"sep\xE2\x80\xA8para\xE2\x80\xA9", "sep\\u2028para\\u2029"},
-        {"caf\xC3\xA9 \xE2\x80\x99", "caf\xC3\xA9 \xE2\x80\x99"},   // other UTF-8 passes unchanged
-        {"');alert(1);('", "\\');alert(1);(\\'"},
-        {"\xE2\x80", "\xE2\x80"},   // a cut sequence at the end is left alone
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(webServiceCall::escapeForJavaScript(c.in), c.out) << c.in;
-}
-
 TEST_F(CallFixture, TicketArgument)
 {
     DODizIdivaviv::wsGetCompanies("colors");
@@ -113,7 +95,7 @@ TEST_F(CallFixture, ClientOperationsTable)
          "proxy.S_APIGetColorLAB({libraryPath:'Lib/One',colorName:'Red \\'A\\'',securityTicket:ticket},",
          "window.webservice_getColorLABValueCallback(res,'');", "alert('S_APIGetColorLAB failed');"},
         {[] { DODizIdivaviv::wsUpdateServerPrefsData("<xmlPrefs>\n\t<a>1</a>\r\n</xmlPrefs>"); },
-         "proxy.S_updateServerPrefs({newPrefsXML:'<xmlPrefs><a>1</a></xmlPrefs>',adminSecurityTicket:ticket},true,null,"
+         "proxy.S_updateServerPrefs({newPrefsXML:'\\x3CxmlPrefs>\\x3Ca>1\\x3C/a>\\x3C/xmlPrefs>',adminSecurityTicket:ticket},true,null,"
          "null);",
          "", ""},
     };
@@ -142,7 +124,7 @@ TEST_F(CallFixture, EmailCallRunsInItsOwnScope)
                                       "var users = recipients.split(';');"
                                       "if (proxy.S_APISendArbitraryEmailEx==undefined) {\n;\n}\n"
                                       "proxy.S_APISendArbitraryEmailEx({recipients:users,inProofID:101,"
-                                      "inProofImageID:-1,subject:'Sub \\'j\\'',emailContents:'line1<br>line2',"
+                                      "inProofImageID:-1,subject:'Sub \\'j\\'',emailContents:'line1\\x3Cbr>line2',"
                                       "securityTicket:'TK'},true,null,null);\n"
                                       "})();\n");
 }

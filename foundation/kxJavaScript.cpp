@@ -1,5 +1,5 @@
 // Escaping of texts for JavaScript string literals.
-#include "app/kxJavaScript.h"
+#include "foundation/kxJavaScript.h"
 
 #include <cstdio>
 
