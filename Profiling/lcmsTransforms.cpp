@@ -4,6 +4,8 @@
 
 #include "Profiling/iccByteOrder.h"
 #include "Profiling/nullProfiles.h"
+#include "foundation/HandyServices.h"
+#include "foundation/folderRoots.h"
 #include "foundation/logz.h"
 
 #include <lcms2_plugin.h>
@@ -198,20 +200,49 @@ void lcms::lcms_SetNullProfileFolder(const char* folder)
     if (!folder)
         return;
     mNullProfileFolder = folder;
-    if (mNullProfileFolder.empty() || (mNullProfileFolder.back() != '/' && mNullProfileFolder.back() != '\\'))
+    // An empty folder goes back to the default rather than meaning the root folder.
+    if (!mNullProfileFolder.empty() && mNullProfileFolder.back() != '/' && mNullProfileFolder.back() != '\\')
         mNullProfileFolder += "/";
 }
+
+namespace {
+
+// The folder of ours in the per-user data that holds the null profiles while no
+// folder has been set, so that they never land in whatever folder the program was
+// started from (which may not even be writable).
+std::string defaultNullProfileFolder()
+{
+    return folderRootPath(FolderRoot::userApplicationSupport) + "/Null Profiles/";
+}
+
+std::string nullProfilePath(const std::string& folder, const char* name)
+{
+    return (folder.empty() ? defaultNullProfileFolder() : folder) + name;
+}
+
+// Writes one null profile; the default folder is made first when it is missing.
+// A folder that was set is used as it is, and its absence is reported as a failure.
+int16_t writeNull(const std::string& folder, bool lab)
+{
+    const std::string path = nullProfilePath(folder, lab ? gCS_NullProfileName : gCS_NullXYZProfileName);
+    if (folder.empty() && !createPathIfNecessary(path.c_str(), true))
+        gLcmsLog.printf("Cannot make the null profile folder for:%s\n", path.c_str());
+    return lab ? ICC_Write_NullProfile(path.c_str(), gCS_NullProfileName, kNullWhite, kNullProfileNotice)
+               : ICC_Write_NullXYZProfile(path.c_str(), gCS_NullXYZProfileName, kNullWhite, kNullProfileNotice);
+}
+
+} // namespace
 
 void lcms::lcms_GetNullProfilePath(char* dest)
 {
     if (dest)
-        std::snprintf(dest, 1024, "%s%s", mNullProfileFolder.c_str(), gCS_NullProfileName);
+        std::snprintf(dest, 1024, "%s", nullProfilePath(mNullProfileFolder, gCS_NullProfileName).c_str());
 }
 
 void lcms::lcms_GetNullXYZProfilePath(char* dest)
 {
     if (dest)
-        std::snprintf(dest, 1024, "%s%s", mNullProfileFolder.c_str(), gCS_NullXYZProfileName);
+        std::snprintf(dest, 1024, "%s", nullProfilePath(mNullProfileFolder, gCS_NullXYZProfileName).c_str());
 }
 
 int16_t lcms::lcms_MakeNullProfile()
@@ -220,16 +251,14 @@ int16_t lcms::lcms_MakeNullProfile()
     lcms_GetNullProfilePath(path);
     gLcmsLog.printf("Making Null Profile:%s\n", path);
     // Replaced in one step: a failed write leaves no partial profile for the next start.
-    const int16_t err = ICC_Write_NullProfile(path, gCS_NullProfileName, kNullWhite, kNullProfileNotice);
+    const int16_t err = writeNull(mNullProfileFolder, true);
     gLcmsLog.printf("Made Null Profile:%s\n", path);
     return err;
 }
 
 int16_t lcms::lcms_MakeNullXYZProfile()
 {
-    char path[1024];
-    lcms_GetNullXYZProfilePath(path);
-    return ICC_Write_NullXYZProfile(path, gCS_NullXYZProfileName, kNullWhite, kNullProfileNotice);
+    return writeNull(mNullProfileFolder, false);
 }
 
 static int16_t prepareNull(bool lab)

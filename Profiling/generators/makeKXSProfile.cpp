@@ -2,10 +2,17 @@
 // a spectral press model of our own, with its spectral characterisation target embedded ("targ").
 //
 // The model: paper and four process inks as smooth reflectance and transmittance curves of our
-// own, shaped to land near the published ISO 12647-2 process-colour aims on coated paper
-// (paper 95/0/-2, C 55/-37/-50, M 48/74/-3, Y 89/-5/93, K 16/0/0); tone value increase by a
-// power law; inks combined by the Yule-Nielsen modified product of their transmittances.
-// Colorimetry is the system's own: CIE D50 and the 2 degree observer (Profiling/spectral.h).
+// own; tone value increase by a power law; inks combined by the Yule-Nielsen modified product
+// of their transmittances, with ink trapping: an ink printed onto wet ink (press order K, C, M,
+// Y) takes less well, so its density falls with the area already covered. Colorimetry is the
+// system's own: CIE D50 and the 2 degree observer (Profiling/spectral.h).
+//
+// The curves are fitted so that solids and two-colour overprints land on the process-colour
+// aims of ISO 12647-2:2004/Amd 1:2007 for paper type 1 (gloss coated), CIELAB D50/2 degrees
+// over a black backing: paper 95/0/-2, K 16/0/0, C 55/-37/-50, M 48/74/-3, Y 89/-5/93,
+// M+Y 47/68/48, C+Y 50/-65/27, C+M 24/22/-46 (the 2004 text: 24/17/-46), all within delta E
+// 1976 of 5 through the profile at absolute colorimetric intent, and so is C+M+Y at 23/0/0
+// (tests/Profiling/kxsProfile_test.cpp).
 // Usage: makeKXSProfile <output.icc>
 #include <lcms2.h>
 
@@ -30,8 +37,10 @@ namespace {
 
 constexpr int kStart = 380, kEnd = 730, kInterval = 10;
 constexpr int kBands = (kEnd - kStart) / kInterval + 1;
-constexpr double kYuleNielsen = 1.7;
+constexpr double kYuleNielsen = 2.5;
 constexpr double kToneGain = 1.35;   // a = 1 - (1 - t)^g: 50 % prints as 61 %
+constexpr double kTrapLoss = 0.25;   // share of an ink's density lost where earlier inks cover all
+constexpr int kPressOrder[4] = {3, 0, 1, 2};   // K, C, M, Y
 constexpr auto kSigTarg = static_cast<cmsTagSignature>(0x74617267);   // "targ"
 
 // Target chart: one full CMY grid per K level, every level pair present.
@@ -39,6 +48,7 @@ constexpr double kCMYLevels[] = {0, 10, 20, 40, 70, 100};
 constexpr double kKLevels[] = {0, 20, 40, 60, 80, 100};
 constexpr int kA2BGrid = 9;
 constexpr int kB2AGrid = 17;
+constexpr int kGamutGrid = 33;
 
 double logistic(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 double bump(double l, double centre, double width) { return std::exp(-std::pow((l - centre) / width, 2.0)); }
@@ -46,6 +56,7 @@ double bump(double l, double centre, double width) { return std::exp(-std::pow((
 struct PressModel {
     std::array<double, kBands> paper{};
     std::array<std::array<double, kBands>, 4> ink{};   // transmittance of each solid ink, C M Y K
+    std::array<std::array<double, kBands>, 4> logInk{};
     std::array<std::array<double, 3>, kBands> weight{}; // X, Y, Z per band under D50, Y of white = 100
     XYZCol paperXYZ{};
 
@@ -54,10 +65,15 @@ struct PressModel {
         for (int i = 0; i < kBands; ++i) {
             const double l = kStart + i * kInterval;
             paper[i] = 0.885 + 0.025 * bump(l, 440, 35) - 0.10 * bump(l, 380, 22);
-            ink[0][i] = 0.03 + 0.78 * logistic((538 - l) / 16) - 0.30 * bump(l, 405, 35);
-            ink[1][i] = 0.92 - 0.90 * logistic((l - 488) / 11) * logistic((602 - l) / 11) - 0.62 * bump(l, 445, 50);
-            ink[2][i] = 0.04 + 0.88 * logistic((l - 503) / 10);
+            ink[0][i] = 0.074 + 0.654 * logistic((539.6 - l) / 8) + 0.046 * bump(l, 405, 35);
+            ink[1][i] = 0.892 - 0.900 * logistic((l - 494.2) / 14.5) * logistic((599.2 - l) / 8) -
+                        0.693 * bump(l, 442.3, 50.7);
+            ink[2][i] = 0.005 + 0.937 * logistic((l - 502.1) / 13.5);
             ink[3][i] = 0.023 + 0.003 * (l - kStart) / (kEnd - kStart);
+            for (int n = 0; n < 4; ++n) {
+                ink[n][i] = std::clamp(ink[n][i], 0.002, 1.0);
+                logInk[n][i] = std::log(ink[n][i]);
+            }
         }
         // The system's D50 colorimetry is linear in the spectrum: its weights are its answers to
         // one band at a time.
@@ -76,12 +92,17 @@ struct PressModel {
     {
         const double tint[4] = {c, m, y, k};
         std::array<double, kBands> r{};
+        double area[4];
+        for (int n = 0; n < 4; ++n)
+            area[n] = 1.0 - std::pow(1.0 - std::clamp(tint[n] / 100.0, 0.0, 1.0), kToneGain);
         for (int i = 0; i < kBands; ++i) {
             double product = 1.0;
-            for (int n = 0; n < 4; ++n) {
-                const double t = std::clamp(tint[n] / 100.0, 0.0, 1.0);
-                const double a = 1.0 - std::pow(1.0 - t, kToneGain);
-                product *= 1.0 - a + a * std::pow(ink[n][i], 1.0 / kYuleNielsen);
+            double covered = 0.0;   // area already inked, in press order
+            for (const int n : kPressOrder) {
+                // The ink's transmittance, thinned by trapping, to the power 1/n in one step.
+                const double thinned = std::exp(logInk[n][i] * (1.0 - kTrapLoss * covered) / kYuleNielsen);
+                product *= 1.0 - area[n] + area[n] * thinned;
+                covered = 1.0 - (1.0 - covered) * (1.0 - area[n]);
             }
             r[i] = paper[i] * std::pow(product, kYuleNielsen);
         }
@@ -241,11 +262,64 @@ int sampleB2A(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
     return 1;
 }
 
-cmsPipeline* table(cmsContext context, int inputs, int outputs, int grid, cmsSAMPLER16 sampler, PressModel& model)
+// The press's gamut as the colours it prints over a fine device grid (every 5 % of each ink),
+// in the media-relative Lab of the tables, ordered by L for the nearest-colour search.
+constexpr double kGamutStep = 5.0;
+constexpr double kGamutTolerance = 3.0;   // delta E 1976: about half the spacing of that grid
+
+struct PrintedColours {
+    std::vector<LABCol> byL;
+
+    explicit PrintedColours(const PressModel& model)
+    {
+        const int steps = int(100.0 / kGamutStep) + 1;
+        byL.reserve(size_t(steps) * steps * steps * steps);
+        for (int c = 0; c < steps; ++c)
+            for (int m = 0; m < steps; ++m)
+                for (int y = 0; y < steps; ++y)
+                    for (int k = 0; k < steps; ++k)
+                        byL.push_back(model.relativeLab(c * kGamutStep, m * kGamutStep, y * kGamutStep,
+                                                        k * kGamutStep));
+        std::sort(byL.begin(), byL.end(), [](const LABCol& a, const LABCol& b) { return a.L < b.L; });
+    }
+
+    // Delta E 1976 from a colour to the nearest printed one, up to kFar: beyond it the answer
+    // is only "kFar or more", which keeps the search for far-off colours short.
+    static constexpr double kFar = 16.0;
+    double distanceTo(const LABCol& lab) const
+    {
+        double best = kFar * kFar;
+        const auto start = std::lower_bound(byL.begin(), byL.end(), lab.L,
+                                            [](const LABCol& c, double L) { return c.L < L; });
+        for (auto up = start; up != byL.end() && (up->L - lab.L) * (up->L - lab.L) < best; ++up)
+            best = std::min(best, distance2(*up, lab));
+        for (auto down = start; down != byL.begin();) {
+            --down;
+            if ((lab.L - down->L) * (lab.L - down->L) >= best)
+                break;
+            best = std::min(best, distance2(*down, lab));
+        }
+        return std::sqrt(best);
+    }
+};
+
+// The gamut tag: 0 where the press prints the colour, otherwise a value growing with the
+// distance to the nearest colour it prints (256 per delta E), as Little CMS's own gamut
+// check grades it.
+int sampleGamut(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
+{
+    const auto* printed = static_cast<const PrintedColours*>(cargo);
+    const LABCol asked{float(decodeLabV2(in[0], 0)), float(decodeLabV2(in[1], 1)), float(decodeLabV2(in[2], 2))};
+    const double missed = printed->distanceTo(asked);
+    out[0] = missed <= kGamutTolerance ? 0 : uint16_t(std::lround(std::min(missed * 256.0, 65535.0)));
+    return 1;
+}
+
+cmsPipeline* table(cmsContext context, int inputs, int outputs, int grid, cmsSAMPLER16 sampler, void* cargo)
 {
     cmsPipeline* pipeline = cmsPipelineAlloc(context, inputs, outputs);
     cmsStage* clut = cmsStageAllocCLut16bit(context, grid, inputs, outputs, nullptr);
-    if (!pipeline || !clut || !cmsStageSampleCLut16bit(clut, sampler, &model, 0) ||
+    if (!pipeline || !clut || !cmsStageSampleCLut16bit(clut, sampler, cargo, 0) ||
         !cmsPipelineInsertStage(pipeline, cmsAT_END, clut)) {
         if (clut)
             cmsStageFree(clut);
@@ -342,16 +416,22 @@ int main(int argc, char** argv)
     cmsCIEXYZ white{model.paperXYZ.X / 100.0, model.paperXYZ.Y / 100.0, model.paperXYZ.Z / 100.0};
     ok = ok && cmsWriteTag(profile, cmsSigMediaWhitePointTag, &white);
 
-    cmsPipeline* a2b = table(context, 4, 3, kA2BGrid, sampleA2B, model);
-    cmsPipeline* b2a = table(context, 3, 4, kB2AGrid, sampleB2A, model);
-    ok = ok && a2b && b2a;
+    cmsPipeline* a2b = table(context, 4, 3, kA2BGrid, sampleA2B, &model);
+    cmsPipeline* b2a = table(context, 3, 4, kB2AGrid, sampleB2A, &model);
+    // An output profile carries its gamut.
+    const PrintedColours printed(model);
+    cmsPipeline* gamut = table(context, 3, 1, kGamutGrid, sampleGamut, const_cast<PrintedColours*>(&printed));
+    ok = ok && a2b && b2a && gamut;
     ok = ok && cmsWriteTag(profile, cmsSigAToB0Tag, a2b) && cmsWriteTag(profile, cmsSigBToA0Tag, b2a);
+    ok = ok && cmsWriteTag(profile, cmsSigGamutTag, gamut);
     ok = ok && cmsLinkTag(profile, cmsSigAToB1Tag, cmsSigAToB0Tag) && cmsLinkTag(profile, cmsSigBToA1Tag, cmsSigBToA0Tag);
     ok = ok && cmsLinkTag(profile, cmsSigAToB2Tag, cmsSigAToB0Tag) && cmsLinkTag(profile, cmsSigBToA2Tag, cmsSigBToA0Tag);
     if (a2b)
         cmsPipelineFree(a2b);
     if (b2a)
         cmsPipelineFree(b2a);
+    if (gamut)
+        cmsPipelineFree(gamut);
     ok = ok && cmsWriteRawTag(profile, kSigTarg, targ.data(), targSize);
 
     cmsUInt32Number size = 0;

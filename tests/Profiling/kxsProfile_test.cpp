@@ -1,6 +1,7 @@
 // The default spectral printer profile "KXS.icc" as the build generates it: found as the
 // default profile, a CMYK printer profile whose embedded target reads as a spectral CMYK chart,
-// and whose tables agree with that target and invert each other.
+// whose tables agree with that target and invert each other, whose solids and overprints print
+// the offset-printing aims, and whose gamut tag tells printable colours from others.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -70,7 +71,8 @@ TEST_F(KXSProfile, IsTheDefaultSpectralProfile)
     EXPECT_EQ(cmsGetDeviceClass(mProfile), cmsSigOutputClass);
     EXPECT_EQ(cmsGetColorSpace(mProfile), cmsSigCmykData);
     EXPECT_EQ(cmsGetPCS(mProfile), cmsSigLabData);
-    for (cmsTagSignature tag : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigMediaWhitePointTag})
+    for (cmsTagSignature tag : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigMediaWhitePointTag,
+                                cmsSigGamutTag})
         EXPECT_TRUE(cmsIsTag(mProfile, tag)) << std::hex << tag;
 }
 
@@ -134,6 +136,88 @@ TEST_F(KXSProfile, TablesAgreeWithTheTargetAndInvertEachOther)
     EXPECT_LT(percentile(roundTrips, 0.5), 1.5);
     EXPECT_LT(percentile(roundTrips, 0.9), 3.0);
     EXPECT_LT(percentile(roundTrips, 1.0), 8.0);
+}
+
+TEST_F(KXSProfile, SolidsAndOverprintsMeetTheOffsetPrintingAims)
+{
+    // ISO 12647-2:2004/Amd 1:2007, paper type 1 (gloss coated), CIELAB D50/2 degrees over a
+    // black backing. The blue (C+M) aim is the amendment's 24/22/-46; the 2004 text gave
+    // 24/17/-46, and the profile stays within tolerance of both.
+    const struct {
+        const char* name;
+        double cmyk[4];
+        cmsCIELab aim;
+    } cases[] = {
+        {"paper", {0, 0, 0, 0}, {95, 0, -2}},
+        {"K", {0, 0, 0, 100}, {16, 0, 0}},
+        {"C", {100, 0, 0, 0}, {55, -37, -50}},
+        {"M", {0, 100, 0, 0}, {48, 74, -3}},
+        {"Y", {0, 0, 100, 0}, {89, -5, 93}},
+        {"R (M+Y)", {0, 100, 100, 0}, {47, 68, 48}},
+        {"G (C+Y)", {100, 0, 100, 0}, {50, -65, 27}},
+        {"B (C+M)", {100, 100, 0, 0}, {24, 22, -46}},
+        {"B (C+M), 2004", {100, 100, 0, 0}, {24, 17, -46}},
+        {"CMY", {100, 100, 100, 0}, {23, 0, 0}},
+    };
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM absolute = cmsCreateTransform(mProfile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL,
+                                                INTENT_ABSOLUTE_COLORIMETRIC, 0);
+    ASSERT_NE(absolute, nullptr);
+    for (const auto& c : cases) {
+        cmsCIELab printed{};
+        cmsDoTransform(absolute, c.cmyk, &printed, 1);
+        EXPECT_LT(cmsDeltaE(&printed, &c.aim), 5.0)
+            << c.name << " prints " << printed.L << " " << printed.a << " " << printed.b;
+    }
+    cmsDeleteTransform(absolute);
+    cmsCloseProfile(lab);
+}
+
+TEST_F(KXSProfile, GamutTagTellsPrintableColoursFromOthers)
+{
+    auto* gamut = static_cast<cmsPipeline*>(cmsReadTag(mProfile, cmsSigGamutTag));
+    ASSERT_NE(gamut, nullptr);
+    ASSERT_EQ(cmsPipelineInputChannels(gamut), 3u);
+    ASSERT_EQ(cmsPipelineOutputChannels(gamut), 1u);
+    // The tag reads the connection space as the profile's version-2 16-bit Lab.
+    const auto outOfGamut = [&](const cmsCIELab& pcs) {
+        cmsUInt16Number in[3];
+        cmsFloat2LabEncodedV2(in, &pcs);
+        cmsUInt16Number out[1] = {0};
+        cmsPipelineEval16(in, out, gamut);
+        return out[0] != 0;
+    };
+
+    // Chart colours away from the gamut's surface (no ink at 0 or 100 %, where the surface
+    // runs) are printed by the press, so they read as inside; nearer the surface the tag's grid
+    // blurs the boundary.
+    const auto data = target();
+    ASSERT_TRUE(data);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM relative = cmsCreateTransform(mProfile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL,
+                                                INTENT_RELATIVE_COLORIMETRIC, 0);
+    ASSERT_NE(relative, nullptr);
+    int inside = 0, interior = 0;
+    for (int32_t i = 0; i < data->mCount; ++i) {
+        const G_COLOR& e = data->mEntries[i];
+        const double device[4] = {e.device[0], e.device[1], e.device[2], e.device[3]};
+        if (std::any_of(device, device + 4, [](double v) { return v <= 0 || v >= 100; }))
+            continue;
+        ++interior;
+        cmsCIELab pcs{};
+        cmsDoTransform(relative, device, &pcs, 1);
+        inside += outOfGamut(pcs) ? 0 : 1;
+    }
+    cmsDeleteTransform(relative);
+    cmsCloseProfile(lab);
+    EXPECT_GT(interior, 200);
+    EXPECT_GT(inside, interior * 9 / 10) << inside << " of " << interior;
+    for (const cmsCIELab& pcs : {cmsCIELab{50, 20, 20}, cmsCIELab{70, 0, 0}, cmsCIELab{40, -10, -20}})
+        EXPECT_FALSE(outOfGamut(pcs)) << pcs.L << " " << pcs.a << " " << pcs.b;
+    // Colours far beyond any process-colour print.
+    for (const cmsCIELab& pcs : {cmsCIELab{50, 0, -120}, cmsCIELab{50, 120, 0}, cmsCIELab{70, -110, 60},
+                                 cmsCIELab{95, 0, 120}, cmsCIELab{30, 90, -110}})
+        EXPECT_TRUE(outOfGamut(pcs)) << pcs.L << " " << pcs.a << " " << pcs.b;
 }
 
 TEST_F(KXSProfile, BuildsTheSpectralConverter)

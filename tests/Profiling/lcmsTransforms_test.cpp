@@ -5,7 +5,11 @@
 
 #include <lcms2.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -295,6 +299,43 @@ TEST_F(LcmsTransforms, NullProfileFilesAreMadeAgainWhenIncomplete)
     commonSetNullProfileFolder((dir.str() + "/missing/folder").c_str());
     EXPECT_NE(gCMS.lcms_MakeNullProfile(), 0);
     EXPECT_NE(gCMS.lcms_PrepareNullProfile(), 0);
+}
+
+TEST_F(LcmsTransforms, NullProfilesDefaultToThePerUserDataNeverTheWorkingFolder)
+{
+    // A working folder that may not be written (root could, so nothing written there
+    // is checked as well) and a per-user data folder that does not exist yet.
+    const std::string data = dir.str() + "/data";
+    const std::string work = dir.str() + "/work";
+    ASSERT_TRUE(std::filesystem::create_directory(work));
+    chmod(work.c_str(), 0555);
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string savedData = oldData ? oldData : "";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::filesystem::path savedCwd = std::filesystem::current_path();
+    ASSERT_EQ(chdir(work.c_str()), 0);
+    commonSetNullProfileFolder("");   // back to the default, as at start-up
+
+    char lab[1024], xyz[1024];
+    commonGetNullProfilePath(lab);
+    gCMS.lcms_GetNullXYZProfilePath(xyz);
+    const std::string folder = data + "/lumivane/Null Profiles/";
+    EXPECT_EQ(std::string(lab), folder + "Generic Lab Profile.icc");
+    EXPECT_EQ(std::string(xyz), folder + "Generic XYZ Profile.icc");
+    // The first use of the Lab and XYZ worlds makes the folder and both profiles.
+    uint32_t space = 0;
+    EXPECT_EQ(commonInitDevice2Lab(cmykProfilePath().c_str(), &space, "", kRelative), 0);
+    EXPECT_EQ(gCMS.lcms_PrepareNullXYZProfile(), 0);
+    EXPECT_TRUE(ICC_NullProfileIsComplete(lab));
+    EXPECT_TRUE(ICC_NullProfileIsComplete(xyz));
+    EXPECT_TRUE(std::filesystem::is_empty(work));
+
+    ASSERT_EQ(chdir(savedCwd.c_str()), 0);
+    if (oldData)
+        setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    chmod(work.c_str(), 0755);
 }
 
 TEST_F(LcmsTransforms, EmptySlotsAndColourWorldFailures)

@@ -146,6 +146,29 @@ void showSplashWithBridge() {
     }, 15s));
 }
 
+// Opens a page of the test server in the main browser and waits until it is shown. The
+// server's certificate is first refused, trusted and the page loaded again (a task posted by
+// the certificate check), and now and then WebKit reports that first load as cancelled
+// instead; the session launch starts such a load again, and so does this. Every step waits
+// for the load's end or for the posted tasks to have run, never for a time.
+bool openServerPage(const std::string& url) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        mainBrowser()->GetMainFrame()->LoadURL(url);
+        for (;;) {
+            if (!pumpUntil([] { return !webkit_web_view_is_loading(mainView()); }, 60s)) return false;
+            if (pageUri() == url) return true;
+            // The load ended elsewhere: once every task posted so far has run, a load started
+            // again by the certificate check is under way, or the load was cancelled.
+            bool ran = false;
+            CefPostTask(TID_UI, [&ran] { ran = true; });
+            if (!pumpUntil([&] { return ran; }, 60s)) return false;
+            if (!webkit_web_view_is_loading(mainView())) break;
+        }
+        fprintf(stderr, "the load of %s ended elsewhere: starting it again\n", url.c_str());
+    }
+    return false;
+}
+
 // Fetches addresses through the download request and waits for all the deliveries.
 std::vector<Delivery> download(const std::vector<std::pair<std::string, std::string>>& requests) {
     gDeliveries.clear();
@@ -236,13 +259,16 @@ TEST(ViewerDownloads, RefusedAndMissingAnswersFailWithoutANumber) {
 }
 
 TEST(ViewerDownloads, NativeRequestsCarryThePagesCookies) {
+    // The browser's first page must have loaded before another load starts: a new browser's
+    // first load can still be on its way (alone, this test starts right after the browser is
+    // made), and a load begun meanwhile can be lost, leaving the first page shown.
+    showSplashWithBridge();
     // Before any page of the server was shown there is no session cookie.
     auto before = download({{"cookie", "/__test/cookie"}});
     ASSERT_EQ(before.size(), 1u);
     EXPECT_TRUE(before[0].path.empty());
     const std::string page = gServer->info("url") + "/spa";
-    mainBrowser()->GetMainFrame()->LoadURL(page);
-    ASSERT_TRUE(pumpUntil([&] { return loaded(page); }, 15s)) << pageUri();
+    ASSERT_TRUE(openServerPage(page)) << pageUri();
     auto after = download({{"cookie", "/__test/cookie"}});
     ASSERT_EQ(after.size(), 1u);
     EXPECT_FALSE(after[0].path.empty());

@@ -12,9 +12,19 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 namespace hashling {
+
+namespace {
+
+std::string hexOf(const unsigned char* md) {
+    std::string hex(32, '0');
+    for (unsigned i = 0; i < 16; ++i)
+        std::snprintf(&hex[2 * i], 3, "%02hhx", md[i]);
+    return hex;
+}
+
+} // namespace
 
 std::string MD5FromBytes(const void* data, size_t size) {
     unsigned char md[EVP_MAX_MD_SIZE];
@@ -23,10 +33,7 @@ std::string MD5FromBytes(const void* data, size_t size) {
     static const unsigned char empty = 0;
     if (EVP_Digest(size ? data : &empty, size, md, &mdLen, EVP_md5(), nullptr) != 1 || mdLen != 16)
         return std::string();
-    std::string hex(32, '0');
-    for (unsigned i = 0; i < 16; ++i)
-        std::snprintf(&hex[2 * i], 3, "%02hhx", md[i]);
-    return hex;
+    return hexOf(md);
 }
 
 std::string MD5FromString(std::string_view text) {
@@ -34,7 +41,9 @@ std::string MD5FromString(std::string_view text) {
 }
 
 std::string MD5FromFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK so that opening a named pipe with no writer returns at once instead
+    // of waiting for one; the kind of file is checked before anything is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::string(kErrorReadingFile);
 
@@ -44,47 +53,34 @@ std::string MD5FromFile(const std::string& path) {
         ::close(fd);
         return std::string(kErrorReadingFile);
     }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    // The whole file is read into memory first, then digested in one pass. Reads go
-    // straight into a buffer of the file's size (not zero-filled); should the file grow
-    // while it is read, the rest is appended until end of file.
-    size_t expected = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-    std::unique_ptr<unsigned char[]> whole(new (std::nothrow) unsigned char[expected + 1]);
-    if (!whole) {
-        ::close(fd);
-        return std::string(kErrorReadingFile);
-    }
-    size_t used = 0;
-    std::vector<unsigned char> extra;
-    unsigned char chunk[1 << 16];
-    for (;;) {
-        bool inWhole = used < expected;
-        unsigned char* dst = inWhole ? whole.get() + used : chunk;
-        size_t room = inWhole ? expected - used : sizeof chunk;
-        ssize_t n = ::read(fd, dst, room);
-        if (n > 0) {
-            if (inWhole)
-                used += static_cast<size_t>(n);
-            else
-                extra.insert(extra.end(), chunk, chunk + n);
-        } else if (n == 0) {
+    // The file is digested as it is read, one block at a time, so memory stays the
+    // same whatever its size; nothing is known (or printed) until the whole file
+    // has been read without a fault.
+    constexpr size_t kBlock = size_t(1) << 20;
+    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kBlock]);
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    bool ok = block && ctx && EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) == 1;
+    while (ok) {
+        ssize_t n = ::read(fd, block.get(), kBlock);
+        if (n > 0)
+            ok = EVP_DigestUpdate(ctx.get(), block.get(), static_cast<size_t>(n)) == 1;
+        else if (n == 0)
             break;
-        } else if (errno != EINTR) {
-            ::close(fd);
-            return std::string(kErrorReadingFile);
-        }
+        else if (errno != EINTR)
+            ok = false;
     }
     ::close(fd);
 
-    std::string digest;
-    if (extra.empty()) {
-        digest = MD5FromBytes(whole.get(), used);
-    } else {
-        std::vector<unsigned char> bytes(whole.get(), whole.get() + used);
-        bytes.insert(bytes.end(), extra.begin(), extra.end());
-        digest = MD5FromBytes(bytes.data(), bytes.size());
-    }
-    return digest.empty() ? std::string(kErrorReadingFile) : digest;
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int mdLen = 0;
+    if (!ok || EVP_DigestFinal_ex(ctx.get(), md, &mdLen) != 1 || mdLen != 16)
+        return std::string(kErrorReadingFile);
+    return hexOf(md);
 }
 
 std::string run(int argc, const char* const* argv) {

@@ -17,9 +17,9 @@ std::string MD5FromBytes(const void* data, size_t size);
 // Hexadecimal MD5 of a text's UTF-8 bytes, taken byte for byte.
 std::string MD5FromString(std::string_view text);
 
-// Reads the whole file as bytes and returns the hexadecimal MD5 of them, or
-// "error reading file" when the path is missing, is not a regular file (a
-// folder, a device, a pipe) or cannot be read.
+// Reads the file block by block and returns the hexadecimal MD5 of its whole
+// contents, or "error reading file" when the path is missing, is not a regular
+// file (a folder, a device, a pipe, even one with no writer) or any read fails.
 std::string MD5FromFile(const std::string& path);
 
 // The tool's whole behaviour: the one line (without its line feed) that the

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <vector>
 
 using lumivane_test::runProcess;
 using lumivane_test::TempDir;
@@ -18,6 +23,53 @@ lumivane_test::ProcessResult runHashling(std::vector<std::string> args) {
     args.insert(args.begin(), hashlingPath());
     return runProcess(args);
 }
+
+// Runs hashling in a child with an address-space limit (0: none) and an alarm, so
+// that a tool that blocks ends with a signal instead of holding the test for ever.
+lumivane_test::ProcessResult runHashlingLimited(const std::vector<std::string>& args, rlim_t addressSpace) {
+    std::vector<std::string> argv{hashlingPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargs;
+    for (auto& a : argv) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        if (addressSpace) {
+            rlimit lim{addressSpace, addressSpace};
+            setrlimit(RLIMIT_AS, &lim);
+        }
+        alarm(20);
+        execv(cargs[0], cargs.data());
+        _exit(127);
+    }
+    close(out[1]);
+    lumivane_test::ProcessResult r;
+    char buf[256];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;)
+        if (n > 0) r.out.append(buf, static_cast<size_t>(n));
+        else if (errno != EINTR) break;
+    close(out[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.exitStatus = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 struct DigestCase {
     const char* input;
@@ -110,6 +162,43 @@ TEST(Hashling, UnreadableFilesPrintOneErrorLine) {
         EXPECT_EQ(r.out, "error reading file\n");
         EXPECT_EQ(r.err, "");
     }
+}
+
+TEST(Hashling, FileLargerThanAddressSpaceLimitStillDigests) {
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer reserves far more address space than any small limit";
+    // 96 MiB against a 48 MiB address-space limit: the file cannot be held in memory,
+    // only streamed. Mostly a hole (no disk used), with marks across block edges and
+    // at the very end so that a block out of order or a short last block shows.
+    constexpr size_t kSize = 96u << 20;
+    constexpr rlim_t kLimit = 48u << 20;
+    std::vector<unsigned char> expected(kSize, 0);
+    const size_t marks[] = {0, (1u << 20) - 3, (1u << 20) * 47 + 5, kSize - 7};
+    TempDir dir;
+    auto path = dir.path() / "large.bin";
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kSize)), 0);
+    for (size_t m : marks) {
+        const char text[] = "mark!\n";
+        ASSERT_EQ(pwrite(fd, text, 6, static_cast<off_t>(m)), 6);
+        std::copy(text, text + 6, expected.begin() + static_cast<long>(m));
+    }
+    close(fd);
+    auto r = runHashlingLimited({"file", path.string()}, kLimit);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.out, hashling::MD5FromBytes(expected.data(), expected.size()) + "\n");
+}
+
+TEST(Hashling, NamedPipeWithoutWriterFailsAtOnce) {
+    TempDir dir;
+    auto fifo = dir.path() / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Without a writer a blocking open would wait for ever; the alarm in the child
+    // turns that into a failed run instead of a hung test.
+    auto r = runHashlingLimited({"file", fifo.string()}, 0);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.out, "error reading file\n");
 }
 
 TEST(Hashling, WrongArgumentsPrintInvalidArguments) {
