@@ -210,6 +210,21 @@ TEST_F(OSWindowTest, MouseCodesFromSyntheticInput)
         {"left press again", LeftDown, 0, 0, {0}},
         {"and release", LeftUp, 0, 0, {1}},
     };
+    // FLTK may add a move of its own after a button event (at the same place), so the
+    // button codes are compared without the moves, and a move step waits for its place.
+    auto buttonCodes = [&] {
+        std::vector<int> codes;
+        for (const auto& e : events)
+            if (e.code != 2)
+                codes.push_back(e.code);
+        return codes;
+    };
+    auto movedTo = [&](int x, int y) {
+        for (const auto& e : events)
+            if (e.code == 2 && e.x == x && e.y == y)
+                return true;
+        return false;
+    };
     int px = 5, py = 5;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -225,41 +240,48 @@ TEST_F(OSWindowTest, MouseCodesFromSyntheticInput)
         case RightDown: fakeButton(3, true); break;
         case RightUp: fakeButton(3, false); break;
         }
-        if (s.codes.empty()) {
-            // Nothing is due: prove the event was handled by following it with a move.
-            px += 1;
-            fakeMotion(left + px, top + py);
-            ASSERT_TRUE(pumpUntil([&] { return !events.empty(); }));
-            EXPECT_EQ(events.front().code, 2);
+        if (s.action == Move) {
+            ASSERT_TRUE(pumpUntil([&] { return movedTo(px, py); }));
+            EXPECT_TRUE(buttonCodes().empty());
+            for (const auto& e : events) {
+                EXPECT_EQ(e.sx - e.x, left);
+                EXPECT_EQ(e.sy - e.y, top);
+                EXPECT_EQ(e.flags, -1);
+            }
             continue;
         }
-        ASSERT_TRUE(pumpUntil([&] {
-            return events.size() >= s.codes.size() &&
-                   (s.action != Move || (events.back().x == px && events.back().y == py));
-        }));
-        for (size_t i = 0; i < s.codes.size(); ++i)
-            EXPECT_EQ(events[i].code, s.codes[i]);
-        const MouseEvent& e = events.back();
-        EXPECT_EQ(e.x, px);
-        EXPECT_EQ(e.y, py);
-        EXPECT_EQ(e.sx, left + px);
-        EXPECT_EQ(e.sy, top + py);
-        if (e.code != 0) {
-            EXPECT_EQ(e.flags, -1);
-        }
+        // Follow every button step with a move: once that arrives, the button's own
+        // events have all been delivered.
+        px += 1;
+        fakeMotion(left + px, top + py);
+        ASSERT_TRUE(pumpUntil([&] { return movedTo(px, py); }));
+        EXPECT_EQ(buttonCodes(), s.codes);
+        for (const auto& e : events)
+            if (e.code != 2) {
+                EXPECT_EQ(e.x, px - 1);
+                EXPECT_EQ(e.y, py);
+                EXPECT_EQ(e.sx, left + px - 1);
+                EXPECT_EQ(e.sy, top + py);
+                if (e.code != 0) {
+                    EXPECT_EQ(e.flags, -1);
+                }
+            }
     }
 
     // Control held: still a left press (0) with the modifier in its flags, no right press.
     events.clear();
     fakeKey("Control_L", true);
     fakeButton(1, true);
-    ASSERT_TRUE(pumpUntil([&] { return !events.empty(); }));
     fakeButton(1, false);
     fakeKey("Control_L", false);
-    ASSERT_TRUE(pumpUntil([&] { return events.size() >= 2; }));
-    EXPECT_EQ(events[0].code, 0);
-    EXPECT_NE(events[0].flags & FL_CTRL, 0);
-    EXPECT_EQ(events[1].code, 1);
+    px += 1;
+    fakeMotion(left + px, top + py);
+    ASSERT_TRUE(pumpUntil([&] { return movedTo(px, py); }));
+    ASSERT_EQ(buttonCodes(), (std::vector<int>{0, 1}));
+    for (const auto& e : events)
+        if (e.code == 0) {
+            EXPECT_NE(e.flags & FL_CTRL, 0);
+        }
 }
 
 // A picture: a filled rectangle in one colour.
