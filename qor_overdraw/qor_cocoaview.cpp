@@ -3,16 +3,14 @@
 
 #include "app/qorViewer.h"
 #include "app/qorViewerInstance.h"
+#include "platform/x11windows/x11WindowState.h"
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 #include <FL/gl.h>
 #include <FL/x.H>
-#include <X11/Xatom.h>
-#include <X11/extensions/shape.h>
 
 #include <cstdio>
-#include <vector>
 
 qorGLViewX11::qorGLViewX11(int x, int y, int width, int height) : Fl_Gl_Window(x, y, width, height)
 {
@@ -177,12 +175,13 @@ void qorOverlayViewX11::show()
     Fl_Window::show();
     makeMouseTransparent();
     if (fl_xid(this))
-        XRaiseWindow(fl_display, fl_xid(this));
+        x11windows::raiseWindow(fl_display, fl_xid(this));
 }
 
 void qorOverlayViewX11::makeMouseTransparent()
 {
-    qorX11::setMouseTransparent(this, true);
+    if (fl_xid(this))
+        x11windows::setMouseTransparent(fl_display, fl_xid(this), true);
 }
 
 void qorOverlayViewX11::draw()
@@ -199,83 +198,4 @@ void updateOverlayViewCallback(qorOSBitmap* bitmap)
     if (!bitmap)
         return;
     bitmap->blit(Fl_Window::current());
-    XFlush(fl_display);
 }
-
-namespace qorX11 {
-
-void setNetWmState(Fl_Window* window, const char* stateAtom, bool on)
-{
-    if (!window || !window->shown() || !fl_xid(window))
-        return;
-    Display* dpy = fl_display;
-    const Window xid = fl_xid(window);
-    const Atom netWmState = XInternAtom(dpy, "_NET_WM_STATE", False);
-    const Atom state = XInternAtom(dpy, stateAtom, False);
-
-    // Ask a running window manager.
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xid;
-    e.xclient.message_type = netWmState;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = on ? 1 : 0;   // _NET_WM_STATE_ADD / _REMOVE
-    e.xclient.data.l[1] = static_cast<long>(state);
-    e.xclient.data.l[3] = 1;            // normal application
-    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-
-    // Record it on the window too: a manager replaces the list anyway, and without one
-    // the property is the only place the state lives.
-    std::vector<Atom> atoms;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, xid, netWmState, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-            Success &&
-        data && format == 32) {
-        const Atom* list = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i)
-            if (list[i] != state)
-                atoms.push_back(list[i]);
-    }
-    if (data)
-        XFree(data);
-    if (on)
-        atoms.push_back(state);
-    XChangeProperty(dpy, xid, netWmState, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
-    XFlush(dpy);
-}
-
-void setWindowOpacity(Fl_Window* window, int opacity)
-{
-    if (!window || !window->shown() || !fl_xid(window))
-        return;
-    const Atom atom = XInternAtom(fl_display, "_NET_WM_WINDOW_OPACITY", False);
-    if (opacity >= 255) {
-        XDeleteProperty(fl_display, fl_xid(window), atom);
-    } else {
-        const unsigned long value =
-            static_cast<unsigned long>((opacity < 0 ? 0 : opacity) / 255.0 * 0xffffffffUL);
-        XChangeProperty(fl_display, fl_xid(window), atom, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&value), 1);
-    }
-    XFlush(fl_display);
-}
-
-void setMouseTransparent(Fl_Window* window, bool transparent)
-{
-    if (!window || !window->shown() || !fl_xid(window))
-        return;
-    int eventBase = 0, errorBase = 0;
-    if (!XShapeQueryExtension(fl_display, &eventBase, &errorBase))
-        return;
-    if (transparent)
-        XShapeCombineRectangles(fl_display, fl_xid(window), ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-    else
-        XShapeCombineMask(fl_display, fl_xid(window), ShapeInput, 0, 0, None, ShapeSet);
-    XFlush(fl_display);
-}
-
-} // namespace qorX11

@@ -81,14 +81,3 @@ private:
 
 // The overlay view's draw callback: blits the picture into the window being drawn.
 void updateOverlayViewCallback(qorOSBitmap* bitmap);
-
-// EWMH helpers shared by both kinds of window.
-namespace qorX11 {
-// Adds or removes a state atom ("_NET_WM_STATE_ABOVE") in _NET_WM_STATE: asks a running
-// window manager and records the state on the window, where no manager is running.
-void setNetWmState(Fl_Window* window, const char* stateAtom, bool on);
-// _NET_WM_WINDOW_OPACITY; full opacity removes the property.
-void setWindowOpacity(Fl_Window* window, int opacity);
-// Empty input region (clicks pass through) or the default one.
-void setMouseTransparent(Fl_Window* window, bool transparent);
-}

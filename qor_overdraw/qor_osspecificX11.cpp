@@ -5,6 +5,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/OSXServices.h"
 #include "foundation/logz.h"
+#include "platform/x11windows/x11WindowState.h"
 #include "qor_overdraw/qor_cocoaview.h"
 
 #include <FL/Fl.H>
@@ -187,8 +188,8 @@ void qorOSWindowX11::show(bool visible)
         window->show();
         // Mapping made a new X window: give it the level and opacity again.
         if (mLevel > 0 && !mOverlayFlag)
-            qorX11::setNetWmState(window, "_NET_WM_STATE_ABOVE", true);
-        qorX11::setWindowOpacity(window, mOpacity);
+            x11windows::setNetWmState(fl_display, fl_xid(window), "_NET_WM_STATE_ABOVE", true);
+        x11windows::setWindowOpacity(fl_display, fl_xid(window), mOpacity);
     } else {
         window->hide();
     }
@@ -221,7 +222,7 @@ void qorOSWindowX11::setOpacity(int opacity)
 {
     mOpacity = opacity;
     if (Fl_Window* window = native())
-        qorX11::setWindowOpacity(window, opacity);
+        x11windows::setWindowOpacity(fl_display, fl_xid(window), opacity);
     if (mOverlay)
         mOverlay->opacity = static_cast<float>(opacity / 255.0);
 }
@@ -229,7 +230,7 @@ void qorOSWindowX11::setOpacity(int opacity)
 void qorOSWindowX11::setIgnoreMouseInputs(bool ignore)
 {
     if (Fl_Window* window = native())
-        qorX11::setMouseTransparent(window, ignore);
+        x11windows::setMouseTransparent(fl_display, fl_xid(window), ignore);
 }
 
 std::array<int, 4> qorOSWindowX11::getNativeDecorationOffset()
@@ -269,7 +270,7 @@ void qorOSWindowX11::setLevel(int level)
     Fl_Window* window = native();
     if (!window || mOverlayFlag)
         return;
-    qorX11::setNetWmState(window, "_NET_WM_STATE_ABOVE", level > 0);
+    x11windows::setNetWmState(fl_display, fl_xid(window), "_NET_WM_STATE_ABOVE", level > 0);
 }
 
 void qorOSWindowX11::saveFrame()

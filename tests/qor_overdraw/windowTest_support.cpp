@@ -1,7 +1,8 @@
 // Window test helpers over FLTK's X connection.
 #include "windowTestSupport.h"
 
-#include <X11/Xatom.h>
+#include "platform/x11windows/x11WindowState.h"
+
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -50,27 +51,7 @@ void fakeKey(const char* keysymName, bool press)
 
 std::vector<std::string> netWmState(Fl_Window* window)
 {
-    std::vector<std::string> names;
-    const Atom property = XInternAtom(fl_display, "_NET_WM_STATE", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    XSync(fl_display, False);
-    if (XGetWindowProperty(fl_display, fl_xid(window), property, 0, 64, False, XA_ATOM, &type, &format, &count,
-                           &after, &data) == Success &&
-        data && format == 32) {
-        const Atom* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            char* name = XGetAtomName(fl_display, atoms[i]);
-            names.push_back(name ? name : "");
-            if (name)
-                XFree(name);
-        }
-    }
-    if (data)
-        XFree(data);
-    return names;
+    return x11windows::netWmState(fl_display, fl_xid(window));
 }
 
 } // namespace window_test
