@@ -13,7 +13,9 @@
 #include <FL/gl.h>
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace window_test;
@@ -282,6 +284,59 @@ TEST_F(OSWindowTest, MouseCodesFromSyntheticInput)
         if (e.code == 0) {
             EXPECT_NE(e.flags & FL_CTRL, 0);
         }
+}
+
+// The layout receivers come first: its update callback wins over the plain one, and each
+// mouse event reaches the layout receiver before the plain one; once the layout has gone
+// its update callback still runs (with an empty pointer) and its mouse receiver is skipped.
+TEST_F(OSWindowTest, LayoutReceiversComeFirstAndSurviveTheirLayout)
+{
+    const int left = 300, top = 200;
+    qorOSWindowX11* window = drawingWindow(left, top, 160, 120);
+    qorGLViewX11* view = window->glView();
+    ASSERT_TRUE(waitMapped(view));
+    int target = 0;
+    auto layout = std::make_shared<qorImagesLayout>(std::weak_ptr<qorViewerInstance>{});
+    std::vector<std::string> calls;
+    window->setTarget(&target);
+    window->setLayoutTarget(layout);
+    window->setUpdateGLViewCallback(&target, [&](void*, float) { calls.push_back("plain update"); });
+    window->setUpdateGLView4LayoutCallback(layout, [&](std::shared_ptr<qorImagesLayout> l, float) {
+        calls.push_back(l ? "layout update" : "layout update, no layout");
+    });
+    window->setMouseEventCallback(&target, [&](void*, int code, int, int, int, int, int) {
+        calls.push_back("plain " + std::to_string(code));
+    });
+    window->setMouseEvent4LayoutCallback(layout, [&](std::shared_ptr<qorImagesLayout>, int code, int, int, int,
+                                                     int, int) { calls.push_back("layout " + std::to_string(code)); });
+    auto has = [&](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    };
+
+    window->makeDirty();
+    ASSERT_TRUE(pumpUntil([&] { return has("layout update"); }));
+    EXPECT_FALSE(has("plain update"));
+
+    fakeMotion(left + 20, top + 20);
+    ASSERT_TRUE(pumpUntil([&] { return has("plain 2"); }));
+    calls.clear();
+    fakeButton(1, true);
+    fakeButton(1, false);
+    ASSERT_TRUE(pumpUntil([&] { return has("plain 1"); }));
+    std::vector<std::string> buttons;
+    for (const auto& c : calls)
+        if (c.find(" 2") == std::string::npos)
+            buttons.push_back(c);
+    EXPECT_EQ(buttons, (std::vector<std::string>{"layout 0", "plain 0", "layout 1", "plain 1"}));
+
+    layout.reset();
+    calls.clear();
+    window->makeDirty();
+    ASSERT_TRUE(pumpUntil([&] { return has("layout update, no layout"); }));
+    fakeButton(1, true);
+    fakeButton(1, false);
+    ASSERT_TRUE(pumpUntil([&] { return has("plain 1"); }));
+    EXPECT_FALSE(has("layout 0"));
 }
 
 // A picture: a filled rectangle in one colour.
