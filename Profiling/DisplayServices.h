@@ -17,6 +17,10 @@ public:
     // Bounds in top-down desktop pixels: rect[0] top, [1] left, [2] bottom, [3] right.
     // All zero (logged) for an index that is not online.
     static void getDisplayRectFromIndexTopDown(int32_t index, double rect[4]);
+    // The first online display whose bounds hold the point (left <= x < right, top <= y <
+    // bottom); -1 when none does. X has one desktop coordinate system, top-down, so the
+    // flag that names the other convention changes nothing here.
+    static long getDisplayIDFromLocation(int x, int y, bool topDown);
     // Dots per inch from the physical size; 96 when the display reports none.
     static float getDisplayDPI(uint32_t displayID);
     // The identifier of the display named exactly so; 0 (logged) when none is.

@@ -25,6 +25,14 @@ void DisplayServices::getDisplayRectFromIndexTopDown(int32_t index, double rect[
     rect[3] = static_cast<double>(s.x) + s.width;
 }
 
+long DisplayServices::getDisplayIDFromLocation(int x, int y, bool /*topDown*/)
+{
+    for (const auto& s : x11screens::listScreens())
+        if (x >= s.x && x < s.x + s.width && y >= s.y && y < s.y + s.height)
+            return static_cast<long>(s.outputId);
+    return -1;
+}
+
 float DisplayServices::getDisplayDPI(uint32_t displayID)
 {
     // Virtual screens (Xvfb, some projectors) report no size: the desktop default then.

@@ -2,6 +2,7 @@
 // fragment each note or sign-off keeps, and the page calls that send changes to the server.
 #pragma once
 
+#include "foundation/qorGeometry.h"
 #include "server/qorPrintProcess.h"
 #include "server/qorProofLink.h"
 
@@ -12,9 +13,6 @@
 #include <string>
 #include <vector>
 
-struct qorVector3 {
-    float x = 0, y = 0, z = 0;
-};
 
 class qorProofNoteBase {
 public:

@@ -1,0 +1,160 @@
+// The native windows of the viewer behind one abstract type: drawing windows that show
+// an OpenGL view and report mouse, resize and redraw through callbacks, and overlay
+// windows that show one picture and let the mouse through.
+#pragma once
+
+#include "foundation/qorGeometry.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class qorImagesLayout;
+class QORImageViewGL;
+class qorOSWindow;
+
+// A picture prepared for a native window. An overlay window's view draws it through
+// updateOverlayViewCallback with the window's current drawing context.
+class qorOSBitmap {
+public:
+    virtual ~qorOSBitmap() = default;
+    // Draws into the drawing context of the window being painted (on X11 the FLTK
+    // drawing state of that window is current; the pointer is the window).
+    virtual void blit(void* graphicsContext) = 0;
+};
+
+// Mouse codes delivered to the mouse callbacks.
+enum qorMouseEventCode : int {
+    kMouseLeftDown = 0,
+    kMouseUp = 1,
+    kMouseMove = 2,
+    kMouseRightDown = 4,
+};
+
+// Callbacks: plain (untyped target), widget (a GL image view) and layout (the layout
+// canvas). Mouse: (target, event, x, y, screen x, screen y, flags); x and y are relative
+// to the top left of the window content, y downwards.
+using qorMouseEventCallback = std::function<void(void*, int, int, int, int, int, int)>;
+using qorMouseEvent4WidgetCallback =
+    std::function<void(std::shared_ptr<QORImageViewGL>, int, int, int, int, int, int)>;
+using qorMouseEvent4LayoutCallback =
+    std::function<void(std::shared_ptr<qorImagesLayout>, int, int, int, int, int, int)>;
+using qorMoveGLView4WidgetCallback = std::function<void(std::shared_ptr<QORImageViewGL>, int, int)>;
+using qorMoveLayoutCallback = std::function<void(std::shared_ptr<qorImagesLayout>, int, int)>;
+using qorResizeLayoutCallback = std::function<void(std::shared_ptr<qorImagesLayout>, int, int)>;
+using qorResizeGLView4WidgetCallback = std::function<void(std::shared_ptr<QORImageViewGL>, int, int)>;
+using qorUpdateGLViewCallback = std::function<void(void*, float)>;
+using qorUpdateGLView4WidgetCallback = std::function<void(std::shared_ptr<QORImageViewGL>, float)>;
+using qorUpdateGLView4LayoutCallback = std::function<void(std::shared_ptr<qorImagesLayout>, float)>;
+using qorDrawDisabledCallback = std::function<bool()>;
+using qorWindowHandler = long (*)(void*, unsigned, unsigned long, long);
+
+// While set, drawing windows draw nothing (printing and tile rendering borrow the GL
+// state); bitmap widgets raise it.
+extern bool gQORDisableDraw;
+// The draw gate that drawing windows consult before every paint: gQORDisableDraw.
+bool drawDisabledCallback();
+
+// Ends every text edit in progress; the input window manager installs its terminate
+// here. Windows call it when they are moved, resized or closed, since an edit window
+// laid over them would be left behind.
+extern std::function<void()> gQOREndTextInput;
+void qorEndAllTextInput();
+
+class qorOSWindow {
+public:
+    qorOSWindow() = default;
+    virtual ~qorOSWindow() = default;
+    qorOSWindow(const qorOSWindow&) = delete;
+    qorOSWindow& operator=(const qorOSWindow&) = delete;
+
+    virtual bool create(qorOSWindow* parent, int x, int y, int width, int height, bool flag1, qorVector3 colour,
+                        bool flag2, qorWindowHandler handler, void* pointer, int value, void* userData) = 0;
+    virtual void resetColorSpace() {}
+    virtual void destroy() {}
+    virtual bool isCreated() = 0;
+    virtual void* getHandle() = 0;
+    virtual void setHandle(long handle) = 0;
+    virtual void showCaption(bool show) = 0;
+    virtual bool isInContainer() { return false; }
+    virtual long processMessages(long value) = 0;
+    virtual void show(bool visible) = 0;
+    virtual void moveTo(int x, int y) = 0;
+    virtual bool makeDirty() = 0;
+    virtual bool updateNow() = 0;
+    virtual bool beginPaint(bool flag) = 0;
+    virtual void endPaint() = 0;
+    virtual void setOpacity(int opacity) = 0;
+    // Device-context drawing; drawing windows draw through OpenGL instead.
+    virtual void createFont(int, int) = 0;
+    virtual void deleteFont() = 0;
+    virtual void drawText(const std::string&, qorRect, qorVector3) = 0;
+    virtual void fill(qorRect, qorVector3, bool) = 0;
+    virtual void clear(qorVector4) = 0;
+    virtual void createPen(qorVector3, int) = 0;
+    virtual void deletePen() = 0;
+    virtual void createBrush(qorVector3) = 0;
+    virtual void deleteBrush() = 0;
+    virtual void drawLine(qorVector2, qorVector2) = 0;
+    virtual void drawEllipse(qorRect) = 0;
+    virtual void drawRectangle(qorRect) = 0;
+    virtual void setIgnoreMouseInputs(bool ignore) = 0;
+    virtual void setHideWhenDeactivated(bool hide) = 0;
+    // Left, top, right and bottom widths of the frame the window manager adds.
+    virtual std::array<int, 4> getNativeDecorationOffset() = 0;
+    virtual void getPos(int& x, int& y) = 0;
+    virtual qorRect getRect(bool flag) { return {double(mY), double(mX), double(mY + mHeight), double(mX + mWidth)}; }
+    virtual void setPos(int x, int y, bool move);
+    virtual int x() { return mX; }
+    virtual int y() { return mY; }
+    virtual int width() { return mWidth; }
+    virtual int height() { return mHeight; }
+    virtual void setSize(int width, int height, bool move);
+    virtual void setScale(float) {}
+    virtual qorVector3 getTransparentColor() { return mTransparentColor; }
+    virtual void setColor(float, float, float) {}
+    virtual void* getContext() { return nullptr; }
+    virtual void* getRGBColorSpace() { return nullptr; }
+    virtual void setNoTopMostLevel() { setTopMostLevel(); }
+    virtual void setTopMostLevel() {}
+    virtual void setTopLevel() {}
+    virtual void setNormalLevel() {}
+    virtual void maximize() {}
+    virtual void minimize() {}
+    virtual void restore() {}
+    virtual bool minimized() { return mMinimized; }
+    virtual void loadIcon(const std::string&) {}
+    virtual void enableIcon(bool) {}
+    virtual void setTitle(const std::string&) {}
+    virtual void setClearColor(float) {}
+    virtual void setMouseEventCallback(void*, qorMouseEventCallback) {}
+    virtual void setMouseEvent4WidgetCallback(std::shared_ptr<QORImageViewGL>, qorMouseEvent4WidgetCallback) {}
+    virtual void setMouseEvent4LayoutCallback(std::shared_ptr<qorImagesLayout>, qorMouseEvent4LayoutCallback) {}
+    virtual void setMoveGLView4WidgetCallback(std::shared_ptr<QORImageViewGL>, qorMoveGLView4WidgetCallback) {}
+    virtual void setMoveLayoutCallback(std::shared_ptr<qorImagesLayout>, qorMoveLayoutCallback) {}
+    virtual void setResizeLayoutCallback(std::shared_ptr<qorImagesLayout>, qorResizeLayoutCallback) {}
+    virtual void setResizeGLView4WidgetCallback(std::shared_ptr<QORImageViewGL>, qorResizeGLView4WidgetCallback) {}
+    virtual void setUpdateGLViewCallback(void*, qorUpdateGLViewCallback) {}
+    virtual void setUpdateGLView4WidgetCallback(std::shared_ptr<QORImageViewGL>, qorUpdateGLView4WidgetCallback) {}
+    virtual void setUpdateGLView4LayoutCallback(std::shared_ptr<qorImagesLayout>, qorUpdateGLView4LayoutCallback) {}
+    virtual bool makeCurrentContext() { return true; }
+    virtual void setTarget(void* target) = 0;
+    virtual void setLayoutTarget(std::shared_ptr<qorImagesLayout> layout) = 0;
+    virtual void setWidgetTarget(std::shared_ptr<QORImageViewGL> widget) = 0;
+    virtual void setLayoutOffset(int, int) {}
+    virtual void setBitmap(qorOSBitmap*) {}
+    virtual uint32_t displayID() { return 0; }
+    virtual void setDisplayID(long) {}
+
+    // Public state: the creator sets these between construction and create.
+    bool mTopMost = true;
+    bool mCaption = false;
+
+protected:
+    int32_t mX = 0, mY = 0, mWidth = 0, mHeight = 0;
+    int32_t mOpacity = 255;
+    qorVector3 mTransparentColor{};
+    bool mMinimized = false;
+};

@@ -1,0 +1,1 @@
+set(SUITE_DEPS qor_overdraw lumivane_testsupport_gl)

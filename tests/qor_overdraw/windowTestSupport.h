@@ -1,0 +1,44 @@
+// Shared by the window suites: pumping FLTK until something happened, synthetic input
+// through XTest, reading window pixels and EWMH state.
+#pragma once
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace window_test {
+
+// Handles events until the condition holds; false when it did not within the limit
+// (generous: a loaded machine draws slowly). Waits for events, never a fixed time.
+template <class Condition>
+bool pumpUntil(Condition condition, double seconds = 20.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        Fl::wait(0.05);
+    }
+    return true;
+}
+
+// The window is mapped and the server has told FLTK so.
+bool waitMapped(Fl_Window* window);
+
+// 0xRRGGBB of a pixel of the window (window-relative, top-down).
+uint32_t windowPixel(Fl_Window* window, int x, int y);
+
+void fakeMotion(int rootX, int rootY);
+void fakeButton(unsigned button, bool press);
+void fakeKey(const char* keysymName, bool press);
+
+// The atoms in the window's _NET_WM_STATE property.
+std::vector<std::string> netWmState(Fl_Window* window);
+
+} // namespace window_test

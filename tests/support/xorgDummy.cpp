@@ -1,0 +1,158 @@
+// Starting and stopping Xorg with the dummy driver.
+#include "support/xorgDummy.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace lumivane_test {
+
+namespace {
+// Xorg loads its modules and probes the driver before it answers; on a busy machine
+// that can take a while.
+constexpr int kStartLimitMs = 60000;
+} // namespace
+
+std::string DummyXorg::configText(const std::vector<Output>& outputs)
+{
+    int virtualW = 64, virtualH = 64;
+    for (const Output& o : outputs) {
+        virtualW = std::max(virtualW, o.x + o.width);
+        virtualH = std::max(virtualH, o.y + o.height);
+    }
+    std::ostringstream c;
+    c << "Section \"ServerFlags\"\n"
+         "  Option \"AutoAddDevices\" \"false\"\n"
+         "  Option \"AutoAddGPU\" \"false\"\n"
+         "  Option \"DontVTSwitch\" \"true\"\n"
+         "EndSection\n"
+         "Section \"Device\"\n"
+         "  Identifier \"dummy\"\n"
+         "  Driver \"dummy\"\n"
+         "  VideoRam 512000\n";
+    for (size_t i = 0; i < outputs.size(); ++i)
+        c << "  Option \"Monitor-DUMMY" << i << "\" \"monitor" << i << "\"\n";
+    c << "EndSection\n";
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const Output& o = outputs[i];
+        // A simple timing that the driver accepts for any size: 60 Hz, generous blanking.
+        const int htotal = o.width + 160, vtotal = o.height + 30;
+        const double clockMHz = htotal * static_cast<double>(vtotal) * 60.0 / 1e6;
+        const std::string mode = std::to_string(o.width) + "x" + std::to_string(o.height) + "_" + std::to_string(i);
+        c << "Section \"Monitor\"\n"
+          << "  Identifier \"monitor" << i << "\"\n"
+          << "  HorizSync 5.0 - 1000.0\n"
+          << "  VertRefresh 5.0 - 200.0\n"
+          << "  Modeline \"" << mode << "\" " << clockMHz << " " << o.width << " " << o.width + 16 << " "
+          << o.width + 80 << " " << htotal << " " << o.height << " " << o.height + 3 << " " << o.height + 6
+          << " " << vtotal << "\n"
+          << "  Option \"PreferredMode\" \"" << mode << "\"\n"
+          << "  Option \"Position\" \"" << o.x << " " << o.y << "\"\n"
+          << "  Option \"Enable\" \"true\"\n";
+        if (i == 0)
+            c << "  Option \"Primary\" \"true\"\n";
+        c << "EndSection\n";
+    }
+    c << "Section \"Screen\"\n"
+         "  Identifier \"screen\"\n"
+         "  Device \"dummy\"\n"
+         "  Monitor \"monitor0\"\n"
+         "  DefaultDepth 24\n"
+         "  SubSection \"Display\"\n"
+         "    Depth 24\n"
+      << "    Virtual " << virtualW << " " << virtualH << "\n"
+      << "  EndSubSection\n"
+         "EndSection\n";
+    return c.str();
+}
+
+DummyXorg::DummyXorg(const std::vector<Output>& outputs)
+{
+    const std::string config = mDir.write("xorg.conf", configText(outputs)).string();
+    const std::string log = (mDir.path() / "Xorg.log").string();
+    int fds[2];
+    if (pipe(fds) != 0) {
+        mError = "pipe failed";
+        return;
+    }
+    const std::string fdText = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xorg",     "-config", config,    "-noreset", "-nolisten", "tcp",
+                                     "-logfile", log,       "-displayfd", fdText, "-novtswitch"};
+    mPid = fork();
+    if (mPid == 0) {
+        close(fds[0]);
+        const int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp("Xorg", argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    if (mPid < 0) {
+        close(fds[0]);
+        mError = "fork failed";
+        return;
+    }
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    for (;;) {
+        const int r = poll(&p, 1, kStartLimitMs);
+        if (r <= 0)
+            break;
+        char ch = 0;
+        const ssize_t n = read(fds[0], &ch, 1);
+        if (n <= 0 || ch == '\n')
+            break;
+        number += ch;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        mError = "Xorg did not start (not allowed for this user, or no dummy driver)";
+        const std::string text = readFile(log);
+        if (!text.empty())
+            mError += "; log ends: " + text.substr(text.size() > 600 ? text.size() - 600 : 0);
+        stop();
+        return;
+    }
+    mDisplay = ":" + number;
+    if (const char* old = std::getenv("DISPLAY")) {
+        mHadDisplay = true;
+        mOldDisplay = old;
+    }
+    setenv("DISPLAY", mDisplay.c_str(), 1);
+}
+
+void DummyXorg::stop()
+{
+    if (mPid > 0) {
+        kill(mPid, SIGTERM);
+        int status = 0;
+        waitpid(mPid, &status, 0);
+    }
+    mPid = -1;
+}
+
+DummyXorg::~DummyXorg()
+{
+    stop();
+    if (!mDisplay.empty()) {
+        if (mHadDisplay)
+            setenv("DISPLAY", mOldDisplay.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+}
+
+} // namespace lumivane_test

@@ -1,0 +1,45 @@
+// A private Xorg server on the dummy video driver, for window tests that need several
+// monitors: every output is placed at its own desktop position. The server runs while
+// the object lives; DISPLAY points at it meanwhile.
+#pragma once
+
+#include "support/testSupport.h"
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace lumivane_test {
+
+class DummyXorg {
+public:
+    struct Output {
+        int x = 0, y = 0;          // top-left corner on the desktop
+        int width = 0, height = 0; // mode size in pixels
+    };
+
+    // The first output is the primary one. Waits until the server is ready (it writes its
+    // display number) or has failed, with a generous limit for a loaded machine.
+    explicit DummyXorg(const std::vector<Output>& outputs);
+    ~DummyXorg();
+    DummyXorg(const DummyXorg&) = delete;
+    DummyXorg& operator=(const DummyXorg&) = delete;
+
+    bool ok() const { return mPid > 0 && !mDisplay.empty(); }
+    // Why the server could not be started (with the end of its log when there is one).
+    const std::string& error() const { return mError; }
+    const std::string& displayName() const { return mDisplay; }
+
+    // The configuration file text for these outputs.
+    static std::string configText(const std::vector<Output>& outputs);
+
+private:
+    void stop();
+    TempDir mDir;
+    pid_t mPid = -1;
+    std::string mDisplay, mError, mOldDisplay;
+    bool mHadDisplay = false;
+};
+
+} // namespace lumivane_test
