@@ -317,12 +317,22 @@ bool TIFFInput::readDataIntoBuffer(void* out, uint32_t start, uint32_t count)
             }
             return ok;
         }
-        if (uint64_t(TIFFScanlineSize(tif)) > lineBytes)
+        // A band is cut from the strips it crosses: compressed strips decode from their first
+        // row only, so every strip is decoded whole into scratch memory.
+        if (start >= end)
+            return true;
+        const uint32_t rps = rowsPerStrip ? std::min(rowsPerStrip, height) : height;
+        const tmsize_t stripSize = TIFFStripSize(tif);
+        if (rps == 0 || stripSize <= 0 || uint64_t(stripSize) < lineBytes * rps)
             return false;
-        for (uint32_t row = start; row < end; ++row) {
-            if (TIFFReadScanline(tif, buffer, row, 0) < 0)
+        std::vector<uint8_t> strip(static_cast<size_t>(stripSize));
+        for (uint32_t k = start / rps; k <= (end - 1) / rps; ++k) {
+            if (TIFFReadEncodedStrip(tif, k, strip.data(), stripSize) < 0)
                 return false;
-            buffer += lineBytes;
+            const uint32_t first = std::max(start, k * rps), last = std::min(end, (k + 1) * rps);
+            for (uint32_t row = first; row < last; ++row)
+                std::memcpy(buffer + uint64_t(row - start) * lineBytes, strip.data() + uint64_t(row - k * rps) * lineBytes,
+                            size_t(lineBytes));
         }
         return true;
     }
