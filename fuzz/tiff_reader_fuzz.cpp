@@ -47,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint64_t pixelBytes = uint64_t(in.samplesPerPixel) * in.bitsPerSample / 8;
             const uint64_t padded = in.tiled ? (uint64_t(in.width) + in.tileWidth - 1) / in.tileWidth * in.tileWidth
                                              : in.width;
+            if (!image_fuzz::smallEnough(padded, uint64_t(in.height) + in.tileLength, in.samplesPerPixel,
+                                         in.bitsPerSample))
+                continue;
             std::vector<uint8_t> buffer(size_t(padded * (in.height + in.tileLength) * pixelBytes + 64));
             in.readDataIntoBuffer(buffer.data(), 0, 0);
             in.readDataIntoBuffer(buffer.data(), in.height / 2, in.height / 3 + 1);

@@ -156,7 +156,8 @@ void TIFFInput::readHeader()
     // before any buffer is made from them.
     if (width > uint32_t(Bitmap::kMaxSide) || height > uint32_t(Bitmap::kMaxSide) ||
         samplesPerPixel > Bitmap::kMaxSamplesPerPixel || bitsPerSample > 32 ||
-        (tiled && (tileWidth == 0 || tileLength == 0 || tileWidth > kMaxTileSide || tileLength > kMaxTileSide)))
+        (tiled && (tileWidth == 0 || tileLength == 0 || tileWidth > kMaxTileSide || tileLength > kMaxTileSide ||
+                   uint64_t(tileWidth) * tileLength * samplesPerPixel * ((bitsPerSample + 7) / 8) > kMaxTileBytes)))
         throw TIFFInputException();
 
     readInks();

@@ -18,8 +18,9 @@ class TIFFInputException {};
 
 class TIFFInput {
 public:
-    // Tiles larger than this on a side are refused.
+    // Tiles larger than this on a side, or in bytes, are refused.
     static constexpr uint32_t kMaxTileSide = 1 << 14;
+    static constexpr uint64_t kMaxTileBytes = uint64_t(256) << 20;
 
     explicit TIFFInput(const std::string& path);
     TIFFInput(const TIFFInput&) = delete;
