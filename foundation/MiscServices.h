@@ -2,6 +2,8 @@
 // form), their conversions and the short display texts of lists and notes.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +33,10 @@ public:
     // hexadecimal digits, computed by the digest tool beside the program; empty when
     // the tool cannot run or does not answer with a digest.
     static std::string getMD5DigestFor(const std::string& value, bool isAFile);
+    // Runs the program with exactly these arguments (no shell) and collects at most
+    // `maxBytes` of its standard output. False when it cannot be started.
+    static bool runProgram(const std::string& program, const std::vector<std::string>& args, std::string& output,
+                           size_t maxBytes = SIZE_MAX);
     // One map per entry of the folder ("filename", "isDir", "isTOF", "isAMatch" and, for
     // a tile folder with an icon, "iconPath"), unsorted. `extensions` (without the dot)
     // keeps only names with one of them, names without a dot, and folders.

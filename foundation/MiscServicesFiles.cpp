@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 extern char** environ;
@@ -31,9 +33,21 @@ bool isLowerHexDigest(const std::string& text)
     return true;
 }
 
-// Runs the program with exactly these arguments (no shell) and collects its standard
-// output. False when it cannot be started.
-bool runAndRead(const std::string& program, const std::vector<std::string>& args, std::string& out)
+bool isFolderEntry(const std::string& folder, const struct dirent* entry)
+{
+    if (entry->d_type == DT_DIR)
+        return true;
+    if (entry->d_type != DT_UNKNOWN)
+        return false;
+    // Some file systems do not report entry types: ask for this one.
+    struct stat st {};
+    return stat((folder + "/" + entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+bool MiscServices::runProgram(const std::string& program, const std::vector<std::string>& args, std::string& out,
+                              size_t maxBytes)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -60,34 +74,33 @@ bool runAndRead(const std::string& program, const std::vector<std::string>& args
     }
 
     char buf[4096];
+    bool cut = false;
+    size_t got = 0;
     for (;;) {
-        const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n > 0)
-            out.append(buf, static_cast<size_t>(n));
-        else if (n == 0 || errno != EINTR)
+        const size_t room = maxBytes - got;
+        if (room == 0) {
+            cut = true;
             break;
+        }
+        const ssize_t n = read(fds[0], buf, std::min(room, sizeof buf));
+        if (n > 0) {
+            out.append(buf, static_cast<size_t>(n));
+            got += static_cast<size_t>(n);
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
     }
     close(fds[0]);
+    // Enough was read: the program is not waited for to the end of its output.
+    if (cut)
+        kill(pid, SIGKILL);
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     // A program that could not be executed after the fork ends with 127 and prints nothing.
-    return !(WIFEXITED(status) && WEXITSTATUS(status) == 127 && out.empty());
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == 127 && got == 0);
 }
-
-bool isFolderEntry(const std::string& folder, const struct dirent* entry)
-{
-    if (entry->d_type == DT_DIR)
-        return true;
-    if (entry->d_type != DT_UNKNOWN)
-        return false;
-    // Some file systems do not report entry types: ask for this one.
-    struct stat st {};
-    return stat((folder + "/" + entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-} // namespace
 
 std::string kxGetAppPath()
 {
@@ -98,7 +111,7 @@ std::string MiscServices::getMD5DigestFor(const std::string& value, bool isAFile
 {
     const std::string tool = kxGetAppPath() + "/" + kDigestTool;
     std::string out;
-    if (!runAndRead(tool, {isAFile ? "file" : "string", value}, out))
+    if (!runProgram(tool, {isAFile ? "file" : "string", value}, out))
         return "";
     // The answer is one line. Anything but a digest there ("error reading file",
     // "invalid arguments", nothing) is a failure, never a checksum.

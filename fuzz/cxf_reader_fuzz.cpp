@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(file);
 
     static Bitmap lookupImage;
-    if (lookupImage.width() == 0) {
-        lookupImage.setData(64, 1, 4, 16);
-        auto* samples = reinterpret_cast<uint16_t*>(lookupImage.data());
+    if (lookupImage.getWidth() != 64) {
+        lookupImage.setData(64, 1, 4, 16, nullptr, true);
+        auto* samples = reinterpret_cast<uint16_t*>(lookupImage.getData());
         for (int i = 0; i < 64 * 4; ++i)
             samples[i] = static_cast<uint16_t>(i / 4 * 1040);
     }

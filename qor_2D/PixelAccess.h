@@ -1,86 +1,111 @@
-// Pixel values and the nearest-neighbour pixel reader over a Bitmap, in the form the colour
-// code needs them: up to four samples of one pixel read as floats.
+// Pixel records and the pixel readers and writers over a Bitmap. Values of 8-bit and 16-bit
+// bitmaps travel in the 16-bit scale (an 8-bit sample b reads as b x 257); float samples
+// travel as they are stored.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "qor_2D/Bitmap.h"
 
-// A pixel as 32-bit floats, channel 0 first: the sample values, then the scale (1 / maximum)
-// and the maximum, each in all four places. At most four samples are held.
-struct FloatPixel {
-    explicit FloatPixel(int32_t /*channels*/ = 4) {}
-    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    float scale[4] = {1.0f / 65535.0f, 1.0f / 65535.0f, 1.0f / 65535.0f, 1.0f / 65535.0f};
-    float maximum[4] = {65535.0f, 65535.0f, 65535.0f, 65535.0f};
+// Four 32-bit integer lanes, one per channel.
+struct Pixel {
+    explicit Pixel(int32_t channels = 4) : channelCount(channels) {}
+    int32_t channelCount;
+    int32_t values[4] = {0, 0, 0, 0};
 };
 
-// Reads pixels of a bitmap without colour interpretation. The bitmap is not owned and must
-// outlive the reader.
-class PixelAccessNoninterpreted {
+// Four float lanes with, per lane, a normaliser (1 / full scale) and the full-scale value.
+// A new record is in the 16-bit scale.
+struct FloatPixel {
+    explicit FloatPixel(int32_t channels = 4) : channelCount(channels) {}
+    // Full scale 2^bits - 1 in all four lanes (bits taken modulo 32, so 32 gives 0).
+    void computeNormalizerFor(uint32_t bits);
+    // Each value rounded to nearest, ties to even.
+    explicit operator Pixel() const;
+
+    int32_t channelCount;
+    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float normalizer[4] = {1.0f / 65535.0f, 1.0f / 65535.0f, 1.0f / 65535.0f, 1.0f / 65535.0f};
+    float fullScale[4] = {65535.0f, 65535.0f, 65535.0f, 65535.0f};
+};
+
+// The common state of the pixel readers: the bitmap's size, a table of row start addresses,
+// a table of column offsets (starting at the first used sample), the samples in use and the
+// current pixel. The bitmap is not owned and must outlive the reader; it must not be
+// reshaped while the reader lives.
+class PixelAccess {
 public:
-    PixelAccessNoninterpreted(const Bitmap& bitmap, uint32_t /*options*/)
-        : mBitmap(bitmap), mWidth(bitmap.width()), mHeight(bitmap.height()),
-          mSamplesInUse(bitmap.samplesPerPixel() < 4 ? bitmap.samplesPerPixel() : 4)
-    {
-    }
-    virtual ~PixelAccessNoninterpreted() = default;
+    PixelAccess(Bitmap& bitmap, int32_t firstSample);
+    PixelAccess(const PixelAccess&) = delete;
+    PixelAccess& operator=(const PixelAccess&) = delete;
+    virtual ~PixelAccess();
+
+    // Samples to use = the smallest of n, the limit (-1 for none) and the samples available.
+    virtual void setNSamplesToUse(int32_t n, int32_t limit = -1);
 
     int32_t width() const { return mWidth; }
     int32_t height() const { return mHeight; }
-
-    // The samples of the pixel at (x, y) as floats: 8-bit samples times 257, 16-bit and float
-    // samples as they are. False, and the pixel untouched, outside the bitmap.
-    virtual bool getPixelAt(int32_t x, int32_t y, FloatPixel& pixel) const
-    {
-        if (x < 0 || y < 0 || x >= mWidth || y >= mHeight || !mBitmap.data())
-            return false;
-        const uint8_t* p = mBitmap.data() + size_t(y) * mBitmap.bytesPerRow() + size_t(x) * mBitmap.bytesPerPixel();
-        for (int32_t c = 0; c < mSamplesInUse; ++c) {
-            switch (mBitmap.bitsPerSample()) {
-            case 8:
-                pixel.values[c] = float(p[c]) * 257.0f;
-                break;
-            case 16: {
-                uint16_t v;
-                std::memcpy(&v, p + 2 * c, sizeof v);
-                pixel.values[c] = float(v);
-                break;
-            }
-            default: {
-                float v;
-                std::memcpy(&v, p + 4 * c, sizeof v);
-                pixel.values[c] = v;
-                break;
-            }
-            }
-        }
-        return true;
-    }
-    virtual bool getPixelAt(float x, float y, FloatPixel& pixel) const = 0;
+    int32_t samplesToUse() const { return mSamplesToUse; }
+    void setBoundsChecking(bool on) { mBoundsCheck = on; }
 
 protected:
-    const Bitmap& mBitmap;
-    int32_t mWidth;
-    int32_t mHeight;
-    int32_t mSamplesInUse;
+    // The address of pixel (x, y) at the first used sample, or null outside the bitmap when
+    // bounds checking is on.
+    uint8_t* addressOf(int32_t x, int32_t y) const;
+    // Lanes a record can carry of the samples in use.
+    int32_t lanes() const { return mSamplesToUse < 4 ? (mSamplesToUse > 0 ? mSamplesToUse : 0) : 4; }
+
+    Bitmap& mBitmap;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    uint8_t** mRows = nullptr;
+    int32_t* mColumns = nullptr;
+    int32_t mSamplesAvailable = 0;
+    int32_t mSamplesToUse = 0;
+    bool mIs8 = false;
+    bool mIs16 = false;
+    bool mIs32 = false;
+    bool mBoundsCheck = true;
+    uint8_t* mCurrent = nullptr;
+    uint8_t* mFirst = nullptr;
+    uint8_t* mEnd = nullptr;
 };
 
+// Reads and writes single pixels without colour interpretation.
+class PixelAccessNoninterpreted : public PixelAccess {
+public:
+    PixelAccessNoninterpreted(Bitmap& bitmap, int32_t firstSample);
+
+    void setNSamplesToUse(int32_t n, int32_t limit = -1) override;
+    virtual bool getPixelAt(int32_t x, int32_t y, Pixel& pixel);
+    virtual bool setPixelAt(int32_t x, int32_t y, const Pixel& pixel);
+    virtual bool getPixelAt(int32_t x, int32_t y, FloatPixel& pixel);
+    virtual bool setPixelAt(int32_t x, int32_t y, const FloatPixel& pixel);
+    // Walk the bitmap pixel by pixel from the current pixel; false past the last one.
+    virtual bool getNextPixel(Pixel& pixel);
+    virtual bool setNextPixel(const Pixel& pixel);
+    virtual bool getNextPixel(FloatPixel& pixel);
+    virtual bool setNextPixel(const FloatPixel& pixel);
+    virtual bool getPixelAt(float x, float y, Pixel& pixel) = 0;
+    virtual bool getPixelAt(float x, float y, FloatPixel& pixel) = 0;
+
+protected:
+    void readAt(const uint8_t* p, Pixel& pixel) const;
+    void readAt(const uint8_t* p, FloatPixel& pixel) const;
+    void writeAt(uint8_t* p, const Pixel& pixel) const;
+    void writeAt(uint8_t* p, const FloatPixel& pixel) const;
+};
+
+// The nearest-neighbour reader: a point reads the pixel whose cell holds it.
 class PixelAccessNearestNeighbor : public PixelAccessNoninterpreted {
 public:
-    PixelAccessNearestNeighbor(const Bitmap& bitmap, uint32_t options) : PixelAccessNoninterpreted(bitmap, options) {}
+    PixelAccessNearestNeighbor(Bitmap& bitmap, int32_t firstSample) : PixelAccessNoninterpreted(bitmap, firstSample) {}
     using PixelAccessNoninterpreted::getPixelAt;
 
-    // The pixel nearest to (x, y): each coordinate plus 0.5, truncated.
-    bool getPixelAt(float x, float y, FloatPixel& pixel) const override
-    {
-        const float px = x + 0.5f, py = y + 0.5f;
-        // Outside the bitmap (or not a number) before any conversion to an integer; truncation
-        // goes toward zero, so everything above -1 still lands on the first pixel.
-        if (!(px > -1.0f && py > -1.0f && px < float(mWidth) && py < float(mHeight)))
-            return false;
-        return getPixelAt(int32_t(px), int32_t(py), pixel);
-    }
+    // Column x + 0.5 and row y + 0.5, truncated toward zero; false outside the bitmap.
+    bool getPixelAt(float x, float y, Pixel& pixel) override;
+    bool getPixelAt(float x, float y, FloatPixel& pixel) override;
+
+private:
+    uint8_t* nearest(float x, float y);
 };

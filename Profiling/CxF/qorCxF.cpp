@@ -249,7 +249,7 @@ void cxfInkSet::clear()
     mSets.clear();
 }
 
-void cxfMeas::makeRGBSwatch(SpotColor* /*engine*/, const PixelAccessNearestNeighbor& lookup, const float matrix[9])
+void cxfMeas::makeRGBSwatch(SpotColor* /*engine*/, PixelAccessNearestNeighbor& lookup, const float matrix[9])
 {
     mSwatch[0] = mSwatch[1] = mSwatch[2] = 0;
     // Only a spectrum on a usable grid makes a colour; a record never takes more values than

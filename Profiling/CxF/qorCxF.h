@@ -29,7 +29,7 @@ struct cxfMeas {
     // The display colour of the spectrum under D50 and the 2 degree observer, through the
     // XYZ-to-display-RGB matrix and the first row of the display's RGB look-up image, into
     // mSwatch (0..255 each). The colour engine is not consulted.
-    void makeRGBSwatch(SpotColor* engine, const PixelAccessNearestNeighbor& lookup, const float matrix[9]);
+    void makeRGBSwatch(SpotColor* engine, PixelAccessNearestNeighbor& lookup, const float matrix[9]);
 };
 
 // One "Measurement" element.

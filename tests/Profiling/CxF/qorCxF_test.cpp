@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -486,8 +487,8 @@ namespace {
 // linearly from 0 to 65535 across the row.
 void linearLookup(Bitmap& bitmap, int width)
 {
-    bitmap.setData(width, 1, 4, 16);
-    auto* samples = reinterpret_cast<uint16_t*>(bitmap.data());
+    bitmap.setData(width, 1, 4, 16, nullptr, true);
+    auto* samples = reinterpret_cast<uint16_t*>(bitmap.getData());
     for (int x = 0; x < width; ++x)
         for (int c = 0; c < 4; ++c)
             samples[x * 4 + c] = static_cast<uint16_t>(std::lround(65535.0 * x / (width - 1)));
@@ -554,6 +555,7 @@ TEST(CxFSwatch, RecordsWithoutAUsableSpectrumStayBlackAndNeverOverrun)
 
     // An empty look-up image reads nothing.
     Bitmap empty;
+    empty.setData(0, 0, 4, 16, nullptr, true);
     PixelAccessNearestNeighbor none(empty, 0);
     longOne.makeRGBSwatch(nullptr, none, identity);
     EXPECT_THAT(longOne.mSwatch, testing::ElementsAre(0, 0, 0));
@@ -562,9 +564,9 @@ TEST(CxFSwatch, RecordsWithoutAUsableSpectrumStayBlackAndNeverOverrun)
 TEST(PixelAccess, NearestNeighbourRoundsAndScalesSamples)
 {
     Bitmap bitmap;
-    bitmap.setData(3, 2, 3, 8);
-    for (size_t i = 0; i < bitmap.byteSize(); ++i)
-        bitmap.data()[i] = static_cast<uint8_t>(i);
+    bitmap.setData(3, 2, 3, 8, nullptr, true);
+    for (size_t i = 0; i < bitmap.getByteCount(); ++i)
+        bitmap.getData()[i] = static_cast<uint8_t>(i);
     PixelAccessNearestNeighbor access(bitmap, 0);
     EXPECT_EQ(access.width(), 3);
 
@@ -583,9 +585,9 @@ TEST(PixelAccess, NearestNeighbourRoundsAndScalesSamples)
     EXPECT_FLOAT_EQ(pixel.values[0], -1.0f);
 
     Bitmap floats;
-    floats.setData(1, 1, 1, 32);
+    floats.setData(1, 1, 1, 32, nullptr, true);
     const float value = 0.25f;
-    std::memcpy(floats.data(), &value, sizeof value);
+    std::memcpy(floats.getData(), &value, sizeof value);
     PixelAccessNearestNeighbor floatAccess(floats, 0);
     ASSERT_TRUE(floatAccess.getPixelAt(0.0f, 0.0f, pixel));
     EXPECT_FLOAT_EQ(pixel.values[0], 0.25f);

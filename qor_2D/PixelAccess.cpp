@@ -1,0 +1,260 @@
+#include "qor_2D/PixelAccess.h"
+
+#include <cmath>
+#include <cstring>
+
+void FloatPixel::computeNormalizerFor(uint32_t bits)
+{
+    const uint32_t shift = bits % 32;
+    const float full = float((uint64_t(1) << shift) - 1);
+    for (int i = 0; i < 4; ++i) {
+        fullScale[i] = full;
+        normalizer[i] = 1.0f / full;
+    }
+}
+
+FloatPixel::operator Pixel() const
+{
+    Pixel p(channelCount);
+    for (int i = 0; i < 4; ++i)
+        p.values[i] = int32_t(std::nearbyint(values[i]));
+    return p;
+}
+
+PixelAccess::PixelAccess(Bitmap& bitmap, int32_t firstSample) : mBitmap(bitmap)
+{
+    if (firstSample < 0)
+        firstSample = 0;
+    if (bitmap.data && bitmap.width > 0 && bitmap.height > 0) {
+        mWidth = bitmap.width;
+        mHeight = bitmap.height;
+    }
+    const size_t bpp = size_t(bitmap.bytesPerPixel > 0 ? bitmap.bytesPerPixel : 0);
+    mRows = new uint8_t*[size_t(mHeight) + 1];
+    mColumns = new int32_t[size_t(mWidth) + 1];
+    for (int32_t y = 0; y < mHeight; ++y)
+        mRows[y] = bitmap.data + size_t(y) * size_t(mWidth) * bpp;
+    const int32_t firstOffset = int32_t(int64_t(firstSample) * bitmap.bitsPerSample / 8);
+    for (int32_t x = 0; x < mWidth; ++x)
+        mColumns[x] = int32_t(size_t(x) * bpp) + firstOffset;
+    mSamplesAvailable = bitmap.samplesPerPixel - firstSample;
+    if (mSamplesAvailable < 0)
+        mSamplesAvailable = 0;
+    mSamplesToUse = mSamplesAvailable;
+    mIs8 = bitmap.bitsPerSample == 8;
+    mIs16 = bitmap.bitsPerSample == 16;
+    mIs32 = bitmap.bitsPerSample == 32;
+    if (mWidth > 0 && mHeight > 0) {
+        mFirst = mRows[0] + mColumns[0];
+        mEnd = bitmap.data + size_t(mWidth) * size_t(mHeight) * bpp;
+    }
+    mCurrent = mFirst;
+}
+
+PixelAccess::~PixelAccess()
+{
+    delete[] mRows;
+    delete[] mColumns;
+}
+
+void PixelAccess::setNSamplesToUse(int32_t n, int32_t limit)
+{
+    int32_t use = n < mSamplesAvailable ? n : mSamplesAvailable;
+    if (limit >= 0 && limit < use)
+        use = limit;
+    mSamplesToUse = use < 0 ? 0 : use;
+}
+
+uint8_t* PixelAccess::addressOf(int32_t x, int32_t y) const
+{
+    if (mWidth == 0 || mHeight == 0)
+        return nullptr;
+    // Without bounds checking the caller promises a pixel inside; the tables allow no more.
+    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight)
+        return nullptr;
+    return mRows[y] + mColumns[x];
+}
+
+PixelAccessNoninterpreted::PixelAccessNoninterpreted(Bitmap& bitmap, int32_t firstSample)
+    : PixelAccess(bitmap, firstSample)
+{
+}
+
+void PixelAccessNoninterpreted::setNSamplesToUse(int32_t n, int32_t limit)
+{
+    PixelAccess::setNSamplesToUse(n, limit);
+}
+
+void PixelAccessNoninterpreted::readAt(const uint8_t* p, Pixel& pixel) const
+{
+    for (int32_t c = 0; c < lanes(); ++c) {
+        if (mIs8) {
+            pixel.values[c] = int32_t(p[c]) * 257;
+        } else if (mIs16) {
+            uint16_t v;
+            std::memcpy(&v, p + 2 * c, 2);
+            pixel.values[c] = v;
+        } else if (mIs32) {
+            float v;
+            std::memcpy(&v, p + 4 * c, 4);
+            pixel.values[c] = std::isfinite(v) && std::fabs(v) < 2.0e9f ? int32_t(v) : 0;
+        }
+    }
+}
+
+void PixelAccessNoninterpreted::readAt(const uint8_t* p, FloatPixel& pixel) const
+{
+    for (int32_t c = 0; c < lanes(); ++c) {
+        if (mIs8) {
+            pixel.values[c] = float(p[c]) * 257.0f;
+        } else if (mIs16) {
+            uint16_t v;
+            std::memcpy(&v, p + 2 * c, 2);
+            pixel.values[c] = float(v);
+        } else if (mIs32) {
+            std::memcpy(&pixel.values[c], p + 4 * c, 4);
+        }
+    }
+}
+
+void PixelAccessNoninterpreted::writeAt(uint8_t* p, const Pixel& pixel) const
+{
+    for (int32_t c = 0; c < lanes(); ++c) {
+        const int32_t v = pixel.values[c];
+        if (mIs8) {
+            p[c] = uint8_t((uint32_t(v) >> 8) & 0xFF);
+        } else if (mIs16) {
+            const uint16_t s = uint16_t(uint32_t(v) & 0xFFFF);
+            std::memcpy(p + 2 * c, &s, 2);
+        } else if (mIs32) {
+            const float f = float(v >> 8);
+            std::memcpy(p + 4 * c, &f, 4);
+        }
+    }
+}
+
+void PixelAccessNoninterpreted::writeAt(uint8_t* p, const FloatPixel& pixel) const
+{
+    for (int32_t c = 0; c < lanes(); ++c) {
+        const float v = pixel.values[c];
+        if (mIs8 || mIs16) {
+            // Truncation of v + 0.5, kept inside the sample's range.
+            const float r = v + 0.5f;
+            const uint32_t t = r <= 0.0f || std::isnan(r) ? 0u : (r >= 65535.0f ? 65535u : uint32_t(r));
+            if (mIs8) {
+                p[c] = uint8_t(t >> 8);
+            } else {
+                const uint16_t s = uint16_t(t);
+                std::memcpy(p + 2 * c, &s, 2);
+            }
+        } else if (mIs32) {
+            std::memcpy(p + 4 * c, &v, 4);
+        }
+    }
+}
+
+bool PixelAccessNoninterpreted::getPixelAt(int32_t x, int32_t y, Pixel& pixel)
+{
+    uint8_t* p = addressOf(x, y);
+    if (!p)
+        return false;
+    mCurrent = p;
+    readAt(p, pixel);
+    return true;
+}
+
+bool PixelAccessNoninterpreted::setPixelAt(int32_t x, int32_t y, const Pixel& pixel)
+{
+    uint8_t* p = addressOf(x, y);
+    if (!p)
+        return false;
+    mCurrent = p;
+    writeAt(p, pixel);
+    return true;
+}
+
+bool PixelAccessNoninterpreted::getPixelAt(int32_t x, int32_t y, FloatPixel& pixel)
+{
+    uint8_t* p = addressOf(x, y);
+    if (!p)
+        return false;
+    mCurrent = p;
+    readAt(p, pixel);
+    return true;
+}
+
+bool PixelAccessNoninterpreted::setPixelAt(int32_t x, int32_t y, const FloatPixel& pixel)
+{
+    uint8_t* p = addressOf(x, y);
+    if (!p)
+        return false;
+    mCurrent = p;
+    writeAt(p, pixel);
+    return true;
+}
+
+bool PixelAccessNoninterpreted::getNextPixel(Pixel& pixel)
+{
+    if (!mCurrent || mCurrent >= mEnd)
+        return false;
+    readAt(mCurrent, pixel);
+    mCurrent += mBitmap.bytesPerPixel;
+    return true;
+}
+
+bool PixelAccessNoninterpreted::setNextPixel(const Pixel& pixel)
+{
+    if (!mCurrent || mCurrent >= mEnd)
+        return false;
+    writeAt(mCurrent, pixel);
+    mCurrent += mBitmap.bytesPerPixel;
+    return true;
+}
+
+bool PixelAccessNoninterpreted::getNextPixel(FloatPixel& pixel)
+{
+    if (!mCurrent || mCurrent >= mEnd)
+        return false;
+    readAt(mCurrent, pixel);
+    mCurrent += mBitmap.bytesPerPixel;
+    return true;
+}
+
+bool PixelAccessNoninterpreted::setNextPixel(const FloatPixel& pixel)
+{
+    if (!mCurrent || mCurrent >= mEnd)
+        return false;
+    writeAt(mCurrent, pixel);
+    mCurrent += mBitmap.bytesPerPixel;
+    return true;
+}
+
+uint8_t* PixelAccessNearestNeighbor::nearest(float x, float y)
+{
+    const float px = x + 0.5f, py = y + 0.5f;
+    // Decided before any conversion to an integer; truncation goes toward zero, so anything
+    // above -1 still lands on the first pixel. Not-a-number fails every comparison.
+    if (!(px > -1.0f && py > -1.0f && px < float(mWidth) && py < float(mHeight)))
+        return nullptr;
+    return addressOf(int32_t(px), int32_t(py));
+}
+
+bool PixelAccessNearestNeighbor::getPixelAt(float x, float y, Pixel& pixel)
+{
+    uint8_t* p = nearest(x, y);
+    if (!p)
+        return false;
+    mCurrent = p;
+    readAt(p, pixel);
+    return true;
+}
+
+bool PixelAccessNearestNeighbor::getPixelAt(float x, float y, FloatPixel& pixel)
+{
+    uint8_t* p = nearest(x, y);
+    if (!p)
+        return false;
+    mCurrent = p;
+    readAt(p, pixel);
+    return true;
+}

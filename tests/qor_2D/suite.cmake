@@ -1,0 +1,3 @@
+# The image-file tests write their PNG fixtures' chunks with zlib's checksum.
+find_package(ZLIB REQUIRED)
+set(SUITE_DEPS qor_2D ZLIB::ZLIB)
