@@ -101,7 +101,7 @@ int kxClientMain(int argc, char** argv) {
     fprintf(stderr, "********************************************\nLANGUAGE='%s'\n***************************************\n",
             locale ? locale : "");
     settings.cache_path = kxGetCachePath();
-    settings.root_cache_path = settings.cache_path;
+    settings.root_cache_path = kxGetBrowserDataPath();
     settings.web_extensions_path = kxGetWebExtensionsPath();
 
     auto app = std::make_shared<SimpleApp>();

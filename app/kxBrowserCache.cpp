@@ -3,6 +3,7 @@
 #include "app/kxBrowserCache.h"
 
 #include "foundation/HandyServices.h"
+#include "foundation/folderRoots.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -38,24 +39,33 @@ std::string withSlash(std::string path) {
 } // namespace
 
 std::string kxGetCachePath() {
-    std::string path = commonFolders::getUserCustomTmpPath("KX Ovit Desktop", "kxClientcache", true);
+    const std::string path = folderRootPath(FolderRoot::userCache) + "/kxClientcache";
     fprintf(stderr, "Cache Location:%s\n", path.c_str());
+    std::error_code ec;
+    fs::create_directories(path, ec);   // a folder that cannot be made leaves the browser without a disk cache
+    return path;
+}
+
+std::string kxGetBrowserDataPath() {
+    std::string path = commonFolders::getUserCustomTmpPath("KX Ovit Desktop", "kxClientcache", true);
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) mkdir(path.c_str(), 0777);
     return path;
 }
 
 void kxClearBrowserCacheFilesOnly() {
-    removeFolder(withSlash(kxGetCachePath()) + "Cache");
+    for (const std::string& folder : {kxGetCachePath(), kxGetBrowserDataPath()}) removeFolder(withSlash(folder) + "Cache");
     fprintf(stderr, "Clearing session logs\n");
 }
 
 void kxClearBrowserCacheEx() {
-    const std::string cache = withSlash(kxGetCachePath());
-    removeFolder(cache + "Code Cache");
-    removeFolder(cache + "Cache");
-    for (const auto& entry : getEntriesForDirectoryAtPath4Cef(cache))
-        if (entry.at("isDir") != "true") removeFile(cache + entry.at("filename"));
+    for (const std::string& folder : {kxGetCachePath(), kxGetBrowserDataPath()}) {
+        const std::string cache = withSlash(folder);
+        removeFolder(cache + "Code Cache");
+        removeFolder(cache + "Cache");
+        for (const auto& entry : getEntriesForDirectoryAtPath4Cef(cache))
+            if (entry.at("isDir") != "true") removeFile(cache + entry.at("filename"));
+    }
     fprintf(stderr, "Clearing session logs\n");
 }
 

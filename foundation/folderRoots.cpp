@@ -46,6 +46,17 @@ std::string userApplicationSupportDefault() {
     return data.empty() ? "/tmp" : data + "/lumivane";
 }
 
+// $XDG_CACHE_HOME/lumivane, else ~/.cache/lumivane.
+std::string userCacheDefault() {
+    std::string cache = env("XDG_CACHE_HOME");
+    if (cache.empty() || cache[0] != '/') {
+        std::string home = env("HOME");
+        if (home.empty()) return "/tmp/lumivane/cache";
+        cache = home + "/.cache";
+    }
+    return cache + "/lumivane";
+}
+
 std::string userProfilesDefault() {
     std::string data = xdgDataHome();
     return data.empty() ? "/usr/share/color/icc" : data + "/icc";
@@ -100,6 +111,7 @@ struct RootRule {
 const RootRule kRootTable[] = {
     {FolderRoot::sharedSupport, "LUMIVANE_SHARED_DIR", sharedSupportDefault},
     {FolderRoot::userApplicationSupport, nullptr, userApplicationSupportDefault},
+    {FolderRoot::userCache, nullptr, userCacheDefault},
     {FolderRoot::userProfiles, nullptr, userProfilesDefault},
     {FolderRoot::downloads, "XDG_DOWNLOAD_DIR", downloadsDefault},
     {FolderRoot::resources, "LUMIVANE_RESOURCES_DIR", resourcesDefault},

@@ -7,6 +7,7 @@
 enum class FolderRoot {
     sharedSupport,            // common to all users: logs, marker files, shared profiles
     userApplicationSupport,   // per-user application data
+    userCache,                // per-user data that may be thrown away at any time (the browser's disk cache)
     userProfiles,             // the user's ICC profile folder
     downloads,                // the user's downloads folder
     resources,                // the resources shipped with the program

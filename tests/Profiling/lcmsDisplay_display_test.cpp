@@ -15,6 +15,7 @@
 #include "Profiling/lcms.h"
 #include "foundation/HandyServices.h"
 #include "lcmsTestProfiles.h"
+#include "screenFixture.h"
 #include "platform/x11screens/x11Gamma.h"
 #include "platform/x11screens/x11Screens.h"
 #include "support/testSupport.h"
@@ -27,35 +28,14 @@ using lumivane_test::TempDir;
 uint16_t curvedEntry(int c, int i) { return static_cast<uint16_t>((int64_t(i) * i * 65535) / (255 * 255) - c * i); }
 uint16_t flatEntry(int c, int) { return static_cast<uint16_t>(20000 + 1000 * c); }
 
-class LcmsDisplay : public ::testing::Test {
+class LcmsDisplay : public FirstScreenTest {
 protected:
-    // An X server resets itself (ramps included) when its last client goes; the program
-    // always has its own windows open, so the tests keep a connection of their own.
-    static void SetUpTestSuite() { sKeeper = XOpenDisplay(nullptr); }
-    static void TearDownTestSuite()
-    {
-        if (sKeeper)
-            XCloseDisplay(sKeeper);
-        sKeeper = nullptr;
-    }
-    static Display* sKeeper;
-
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display";
-        const auto screens = x11screens::listScreens();
-        ASSERT_FALSE(screens.empty());
-        id = screens[0].outputId;
-        ASSERT_NE(id, 0u) << "the server has no RandR output";
+        FirstScreenTest::SetUp();
+        if (!screenReady())
+            return;
         commonFolders::customCalibratorResourcesPath = dir.str();
-    }
-    void TearDown() override
-    {
-        x11screens::setScreenIccProfile(0, {});
-        std::error_code ec;
-        std::filesystem::remove_all(commonFolders::getSystemProfilesFolder() + "display-" + std::to_string(id) + ".current",
-                                    ec);
     }
 
     // Puts a known ramp into the CRTC.
@@ -90,10 +70,7 @@ protected:
     }
 
     TempDir dir;
-    uint32_t id = 0;
 };
-
-Display* LcmsDisplay::sKeeper = nullptr;
 
 TEST_F(LcmsDisplay, VideoTableIsLoadedIntoTheCrtcAndReadBack)
 {

@@ -13,6 +13,7 @@
 #include "Profiling/lcms.h"
 #include "foundation/HandyServices.h"
 #include "lcmsTestProfiles.h"
+#include "screenFixture.h"
 #include "platform/x11screens/x11Gamma.h"
 #include "platform/x11screens/x11Screens.h"
 #include "support/testSupport.h"
@@ -22,35 +23,15 @@ namespace {
 using namespace lcms_test;
 using lumivane_test::TempDir;
 
-class StartupProfileDisplay : public ::testing::Test {
+class StartupProfileDisplay : public FirstScreenTest {
 protected:
-    // The X server resets its ramps when its last client goes: keep a client.
-    static void SetUpTestSuite() { sKeeper = XOpenDisplay(nullptr); }
-    static void TearDownTestSuite()
-    {
-        if (sKeeper)
-            XCloseDisplay(sKeeper);
-        sKeeper = nullptr;
-    }
-    static Display* sKeeper;
-
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display";
-        const auto screens = x11screens::listScreens();
-        ASSERT_FALSE(screens.empty());
-        id = screens[0].outputId;
-        ASSERT_NE(id, 0u);
+        FirstScreenTest::SetUp();
+        if (!screenReady())
+            return;
         gCMS.mIgnoreSystemProfile = false;
         commonFolders::customCalibratorResourcesPath = dir.str();
-    }
-    void TearDown() override
-    {
-        x11screens::setScreenIccProfile(0, {});
-        std::error_code ec;
-        std::filesystem::remove(commonFolders::getSystemProfilesFolder() + "display-" + std::to_string(id) + ".current",
-                                ec);
     }
 
     void loadCurvedRamp()
@@ -73,10 +54,8 @@ protected:
         }
     }
 
-    uint32_t id = 0;
     TempDir dir;
 };
-Display* StartupProfileDisplay::sKeeper = nullptr;
 
 TEST_F(StartupProfileDisplay, LinearVideoTable)
 {

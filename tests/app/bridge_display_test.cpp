@@ -40,25 +40,9 @@ class BridgeEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         gRoot = new lumivane_test::TempDir;
-        setenv("XDG_DATA_HOME", (gRoot->path() / "data").c_str(), 1);
-        setenv("XDG_DOWNLOAD_DIR", (gRoot->path() / "Downloads").c_str(), 1);
-        setenv("LUMIVANE_SHARED_DIR", (gRoot->path() / "shared").c_str(), 1);
+        shell_test::useTemporaryRoots(gRoot->path());
         gServer = new shell_test::LocalPageServer((gRoot->path() / "requests.log").string());
-
-        int argc = 1;
-        static char name[] = "bridge_display_test";
-        static char* argvStore[] = {name, nullptr};
-        char** argv = argvStore;
-        ASSERT_TRUE(CefLoadLibrary(argc, argv)) << "no X display";
-        CefSettings settings;
-        settings.user_agent = "Lumivane Client";
-        settings.cache_path = kxGetCachePath();
-        settings.root_cache_path = settings.cache_path;
-        settings.web_extensions_path = (lumivane_test::binDir() / ".." / "lib" / "lumivane" / "web-extensions").string();
-        ASSERT_TRUE(fs::exists(fs::path(settings.web_extensions_path) / "Lumivane Client Helper.so"));
-        ASSERT_TRUE(CefInitialize(settings, std::make_shared<SimpleApp>()));
-        QORMustQuitSet(false);
-        ASSERT_TRUE(pumpUntil([] { return g_handler && !g_handler->browsers().empty(); }, 10s));
+        ASSERT_TRUE(shell_test::startBrowser({"bridge_display_test", true, false}));
         SimpleHandler::sForwardedCallObserver = [](CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage> m) {
             gForwarded.push_back(m);
         };
@@ -72,11 +56,9 @@ public:
 
 const auto* const gEnv = ::testing::AddGlobalTestEnvironment(new BridgeEnvironment);
 
-CefRefPtr<CefBrowser> mainBrowser() { return g_handler->browsers().front(); }
-WebKitWebView* mainView() { return static_cast<WebKitWebView*>(mainBrowser()->webView()); }
-
-// Text of a JavaScript expression evaluated in the page's main frame.
-std::string evaluate(const std::string& code) { return shell_test::evaluateInView(mainView(), code); }
+using shell_test::evaluate;
+using shell_test::mainBrowser;
+using shell_test::mainView;
 
 std::string localhostUrl(const std::string& path) {
     return "http://localhost:" + std::to_string(gServer->port()) + path;

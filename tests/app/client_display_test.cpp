@@ -123,27 +123,27 @@ TEST(ClientProgram, StartsOnTheSplashAtTheSavedRectangleAndSavesItWhenTerminated
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     lumivane_test::TempDir root;
     const fs::path userFolder = root.path() / "data" / "lumivane" / "KX Ovit Desktop";
-    fs::create_directories(userFolder / "kxClientcache" / "Cache" / "stale");
-    std::ofstream(userFolder / "kxClientcache" / "Cache" / "stale" / "entry") << "old";
+    const fs::path cacheFolder = root.path() / "cache" / "lumivane" / "kxClientcache";
+    // The disk cache of an earlier run, in the cache root and where it lived before.
+    for (const fs::path& folder : {userFolder / "kxClientcache", cacheFolder}) {
+        fs::create_directories(folder / "Cache" / "stale");
+        std::ofstream(folder / "Cache" / "stale" / "entry") << "old";
+    }
     std::ofstream(userFolder / "last_position.txt") << "0 40 30 1300 800\n";
 
     // A link of neither session form: a session with an empty address, so the window
     // stays on the splash page, and the ticket must still be kept out of the log.
     const std::string errFile = (root.path() / "client.err").string();
+    auto environment = shell_test::clientProgramEnvironment(root.path());
+    environment["DISPLAY"] = x.display();
     shell_test::BackgroundProcess client(
-        {(lumivane_test::binDir() / "lumivane-client").string(), "kxclient:server=s&securityTicket=T0P"},
-        {{"DISPLAY", x.display()},
-         {"WAYLAND_DISPLAY", ""},
-         {"XDG_DATA_HOME", (root.path() / "data").string()},
-         {"XDG_DOWNLOAD_DIR", (root.path() / "Downloads").string()},
-         {"LUMIVANE_SHARED_DIR", (root.path() / "shared").string()},
-         {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
-         {"LSAN_OPTIONS", "suppressions=" + (lumivane_test::testDataDir() / "lsan-system-libs.supp").string()}},
+        {(lumivane_test::binDir() / "lumivane-client").string(), "kxclient:server=s&securityTicket=T0P"}, environment,
         errFile);
     ASSERT_TRUE(shell_test::waitUntil(
         [&] { return shell_test::readText(errFile).find("SimpleHandler::OnAfterCreated") != std::string::npos; }, 20s))
         << shell_test::readText(errFile);
     EXPECT_FALSE(fs::exists(userFolder / "kxClientcache" / "Cache" / "stale"));
+    EXPECT_FALSE(fs::exists(cacheFolder / "Cache" / "stale"));
 
     // The splash page's background shows inside the window once the page has painted.
     const std::string shotFile = (root.path() / "screen.xwd").string();

@@ -133,11 +133,9 @@ ProofServer* gServer = nullptr;
 std::vector<std::string> gForwarded;   // names of the bridge calls that reached the dispatch
 std::vector<std::string> gAlerts;      // the page's alert texts, each dismissed at once
 
-CefRefPtr<CefBrowser> mainBrowser() { return g_handler->browsers().front(); }
-WebKitWebView* mainView() { return static_cast<WebKitWebView*>(mainBrowser()->webView()); }
-
-// Text of a JavaScript expression evaluated in the page's main frame.
-std::string evaluate(const std::string& code) { return shell_test::evaluateInView(mainView(), code); }
+using shell_test::evaluate;
+using shell_test::mainBrowser;
+using shell_test::mainView;
 
 // Stands in for the user who closes the page's alert: the text is kept, the page goes on.
 gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
@@ -150,30 +148,14 @@ class SessionEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         gRoot = new lumivane_test::TempDir;
-        setenv("XDG_DATA_HOME", (gRoot->path() / "data").c_str(), 1);
-        setenv("XDG_DOWNLOAD_DIR", (gRoot->path() / "Downloads").c_str(), 1);
-        setenv("LUMIVANE_SHARED_DIR", (gRoot->path() / "shared").c_str(), 1);
+        shell_test::useTemporaryRoots(gRoot->path());
         gServer = new ProofServer(gRoot->path() / "proofserver");
         ASSERT_TRUE(gServer->ready()) << gServer->log();
         // The session page only loads here; no viewer starts from it.
         const std::string config = gServer->post("/__test/config", R"({"launch": "none"})");
         ASSERT_NE(config.find("\"launch\": \"none\""), std::string::npos) << config << gServer->log();
 
-        int argc = 1;
-        static char name[] = "proofServerSession_display_test";
-        static char* argvStore[] = {name, nullptr};
-        char** argv = argvStore;
-        ASSERT_TRUE(CefLoadLibrary(argc, argv)) << "no X display";
-        CefSettings settings;
-        settings.user_agent = "Lumivane Client";
-        settings.cache_path = kxGetCachePath();
-        settings.root_cache_path = settings.cache_path;
-        settings.web_extensions_path = (lumivane_test::binDir() / ".." / "lib" / "lumivane" / "web-extensions").string();
-        ASSERT_TRUE(fs::exists(fs::path(settings.web_extensions_path) / "Lumivane Client Helper.so"));
-        ASSERT_TRUE(CefInitialize(settings, std::make_shared<SimpleApp>()));
-        kxInstallShellLinks();
-        QORMustQuitSet(false);
-        ASSERT_TRUE(pumpUntil([] { return g_handler && !g_handler->browsers().empty(); }, 10s));
+        ASSERT_TRUE(shell_test::startBrowser({"proofServerSession_display_test", true, true}));
         SimpleHandler::sForwardedCallObserver = [](CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage> m) {
             gForwarded.push_back(m->GetName());
         };

@@ -96,25 +96,12 @@ public:
     void SetUp() override {
         gRoot = new lumivane_test::TempDir;
         kxLinks().downloads = &gRecordingRegistry;
-        setenv("XDG_DATA_HOME", (gRoot->path() / "data").c_str(), 1);
-        setenv("LUMIVANE_SHARED_DIR", (gRoot->path() / "shared").c_str(), 1);
+        shell_test::useTemporaryRoots(gRoot->path());
         fs::create_directories(gRoot->path() / "server");
         gServer = new shell_test::ProofServer((gRoot->path() / "server").string());
         ASSERT_TRUE(gServer->ready()) << shell_test::readText((gRoot->path() / "server" / "server.log").string());
 
-        int argc = 1;
-        static char name[] = "session_display_test";
-        static char* argvStore[] = {name, nullptr};
-        char** argv = argvStore;
-        ASSERT_TRUE(CefLoadLibrary(argc, argv)) << "no X display";
-        CefSettings settings;
-        settings.user_agent = "Lumivane Client";
-        settings.cache_path = (gRoot->path() / "cache").string();
-        settings.root_cache_path = settings.cache_path;
-        settings.web_extensions_path = (lumivane_test::binDir() / ".." / "lib" / "lumivane" / "web-extensions").string();
-        ASSERT_TRUE(CefInitialize(settings, std::make_shared<SimpleApp>()));
-        QORMustQuitSet(false);
-        ASSERT_TRUE(pumpUntil([] { return g_handler && !g_handler->browsers().empty(); }, 10s));
+        ASSERT_TRUE(shell_test::startBrowser({"session_display_test", true, false}));
         kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");
     }
     void TearDown() override {
@@ -125,8 +112,9 @@ public:
 
 const auto* const gEnv = ::testing::AddGlobalTestEnvironment(new SessionEnvironment);
 
-CefRefPtr<CefBrowser> mainBrowser() { return g_handler->browsers().front(); }
-WebKitWebView* mainView() { return static_cast<WebKitWebView*>(mainBrowser()->webView()); }
+using shell_test::evaluate;
+using shell_test::mainBrowser;
+using shell_test::mainView;
 
 std::string pageUri() {
     const char* uri = webkit_web_view_get_uri(mainView());
@@ -134,8 +122,6 @@ std::string pageUri() {
 }
 
 bool loaded(const std::string& url) { return pageUri() == url && !webkit_web_view_is_loading(mainView()); }
-
-std::string evaluate(const std::string& code);
 
 // Shows the splash page and waits until its window functions are there (a page still
 // being replaced would lose the script the launch runs in it).
@@ -181,9 +167,6 @@ std::vector<Delivery> download(const std::vector<std::pair<std::string, std::str
     pumpUntil([] { return false; }, 200ms);
     return gDeliveries;
 }
-
-// Text of a JavaScript expression evaluated in the page.
-std::string evaluate(const std::string& code) { return shell_test::evaluateInView(mainView(), code); }
 
 std::string userTmp() { return commonFolders::getUserTmpPath("", false); }
 

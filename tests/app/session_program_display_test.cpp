@@ -35,14 +35,9 @@ protected:
     }
 
     std::map<std::string, std::string> environment() const {
-        return {{"WAYLAND_DISPLAY", ""},
-                {"XDG_DATA_HOME", (root.path() / "data").string()},
-                {"XDG_CACHE_HOME", (root.path() / "cache").string()},
-                {"XDG_DOWNLOAD_DIR", (root.path() / "Downloads").string()},
-                {"LUMIVANE_SHARED_DIR", (root.path() / "shared").string()},
-                {"LUMIVANE_TRUST_CA_FILE", server->info("ca")},
-                {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
-                {"LSAN_OPTIONS", "suppressions=" + (lumivane_test::testDataDir() / "lsan-system-libs.supp").string()}};
+        auto env = shell_test::clientProgramEnvironment(root.path());
+        env["LUMIVANE_TRUST_CA_FILE"] = server->info("ca");
+        return env;
     }
     std::unique_ptr<shell_test::BackgroundProcess> start(const std::vector<std::string>& args, const std::string& err,
                                                          std::map<std::string, std::string> extra = {}) const {

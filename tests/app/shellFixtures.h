@@ -1,10 +1,16 @@
-// Fixtures of the shell's tests: a page server on 127.0.0.1, programs run in the
+// Fixtures of the shell's tests: temporary folder roots, the browser started in the test
+// program as the client starts it, a page server on 127.0.0.1, programs run in the
 // background with their own environment, and the main loop pumped until something holds.
 #pragma once
+
+#include "platform/webkit/cefLayer.h"
+
+#include <gtest/gtest.h>
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,7 +19,31 @@
 
 #include "support/testSupport.h"
 
+typedef struct _WebKitWebView WebKitWebView;
+
 namespace shell_test {
+
+// The folder roots of a test below one temporary folder: per-user data "data", the
+// browser's disk cache "cache", downloads "Downloads", shared data and logs "shared".
+// The same settings serve this process and the client programs a test starts.
+std::map<std::string, std::string> temporaryRootsEnvironment(const std::filesystem::path& root);
+// Sets them in this process and makes the downloads folder.
+void useTemporaryRoots(const std::filesystem::path& root);
+// The environment of a client program a test starts: those roots, X only (no Wayland),
+// and the leak checker's list of what the system's libraries keep.
+std::map<std::string, std::string> clientProgramEnvironment(const std::filesystem::path& root);
+
+struct BrowserStart {
+    const char* programName = "display_test";
+    bool helperModule = true;   // the page side of the bridge, from the build tree
+    bool shellLinks = false;    // forwarded page calls wired to the viewer host, as the client does
+};
+// Starts the browser in this process on the X display with the client's user agent and
+// folders (set the roots first), and waits until its first window is there.
+::testing::AssertionResult startBrowser(const BrowserStart& how);
+// The first browser window and its web view.
+CefRefPtr<CefBrowser> mainBrowser();
+WebKitWebView* mainView();
 
 // The tiny page server of tests/data, started on a free port; stopped on destruction.
 class LocalPageServer {
@@ -77,6 +107,8 @@ private:
 // Runs a script in the page of a WebKit view (a WebKitWebView*) and returns its result as
 // text, pumping the main loop for at most five seconds; "" when it gave nothing.
 std::string evaluateInView(void* webView, const std::string& code);
+// The same in the main browser window's page.
+std::string evaluate(const std::string& code);
 
 // Runs main-loop passes until the condition holds or the time is up.
 bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);

@@ -1,6 +1,11 @@
 // Fixtures of the shell's tests.
 #include "app/shellFixtures.h"
 
+#include "app/kxBrowserCache.h"
+#include "app/kxShellLinksWiring.h"
+#include "app/qorQuitFlag.h"
+#include "app/simple_app.h"
+#include "app/simple_handler.h"
 #include "platform/webkit/cefLayer.h"
 
 #include <webkit2/webkit2.h>
@@ -22,6 +27,59 @@
 extern char** environ;
 
 namespace shell_test {
+
+std::map<std::string, std::string> temporaryRootsEnvironment(const std::filesystem::path& root) {
+    return {{"XDG_DATA_HOME", (root / "data").string()},
+            {"XDG_CACHE_HOME", (root / "cache").string()},
+            {"XDG_DOWNLOAD_DIR", (root / "Downloads").string()},
+            {"LUMIVANE_SHARED_DIR", (root / "shared").string()}};
+}
+
+void useTemporaryRoots(const std::filesystem::path& root) {
+    for (const auto& [name, value] : temporaryRootsEnvironment(root)) setenv(name.c_str(), value.c_str(), 1);
+    std::filesystem::create_directories(root / "Downloads");
+}
+
+std::map<std::string, std::string> clientProgramEnvironment(const std::filesystem::path& root) {
+    auto env = temporaryRootsEnvironment(root);
+    env["WAYLAND_DISPLAY"] = "";
+    env["ASAN_OPTIONS"] = "fast_unwind_on_malloc=0";
+    env["LSAN_OPTIONS"] = "suppressions=" + (lumivane_test::testDataDir() / "lsan-system-libs.supp").string();
+    return env;
+}
+
+::testing::AssertionResult startBrowser(const BrowserStart& how) {
+    int argc = 1;
+    static std::string name = how.programName;
+    static char* argvStore[] = {name.data(), nullptr};
+    char** argv = argvStore;
+    if (!CefLoadLibrary(argc, argv)) return ::testing::AssertionFailure() << "no X display";
+    CefSettings settings;
+    settings.user_agent = "Lumivane Client";
+    settings.cache_path = kxGetCachePath();
+    settings.root_cache_path = kxGetBrowserDataPath();
+    if (how.helperModule) {
+        settings.web_extensions_path =
+            (lumivane_test::binDir() / ".." / "lib" / "lumivane" / "web-extensions").string();
+        const std::filesystem::path module =
+            std::filesystem::path(settings.web_extensions_path) / "Lumivane Client Helper.so";
+        if (!std::filesystem::exists(module))
+            return ::testing::AssertionFailure() << "the helper module is not built: " << module;
+    }
+    if (!CefInitialize(settings, std::make_shared<SimpleApp>()))
+        return ::testing::AssertionFailure() << "the browser did not start";
+    if (how.shellLinks) kxInstallShellLinks();
+    QORMustQuitSet(false);
+    if (!pumpUntil([] { return g_handler && !g_handler->browsers().empty(); }, std::chrono::seconds(10)))
+        return ::testing::AssertionFailure() << "no browser window within 10 s";
+    return ::testing::AssertionSuccess();
+}
+
+CefRefPtr<CefBrowser> mainBrowser() { return g_handler->browsers().front(); }
+
+WebKitWebView* mainView() { return static_cast<WebKitWebView*>(mainBrowser()->webView()); }
+
+std::string evaluate(const std::string& code) { return evaluateInView(mainView(), code); }
 
 LocalPageServer::LocalPageServer(const std::string& requestLog, const std::string& certFile,
                                  const std::string& keyFile)

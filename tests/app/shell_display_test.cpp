@@ -36,24 +36,9 @@ class ShellEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         gRoot = new lumivane_test::TempDir;
-        setenv("XDG_DATA_HOME", (gRoot->path() / "data").c_str(), 1);
-        setenv("XDG_DOWNLOAD_DIR", (gRoot->path() / "Downloads").c_str(), 1);
-        setenv("LUMIVANE_SHARED_DIR", (gRoot->path() / "shared").c_str(), 1);
-        fs::create_directories(gRoot->path() / "Downloads");
+        shell_test::useTemporaryRoots(gRoot->path());
         gServer = new shell_test::LocalPageServer((gRoot->path() / "requests.log").string());
-
-        int argc = 1;
-        static char name[] = "shell_display_test";
-        static char* argvStore[] = {name, nullptr};
-        char** argv = argvStore;
-        ASSERT_TRUE(CefLoadLibrary(argc, argv)) << "no X display";
-        CefSettings settings;
-        settings.user_agent = "Lumivane Client";
-        settings.cache_path = kxGetCachePath();
-        settings.root_cache_path = settings.cache_path;
-        ASSERT_TRUE(CefInitialize(settings, std::make_shared<SimpleApp>()));
-        QORMustQuitSet(false);
-        ASSERT_TRUE(pumpUntil([] { return g_handler && !g_handler->browsers().empty(); }, 10s));
+        ASSERT_TRUE(shell_test::startBrowser({"shell_display_test", false, false}));
     }
     void TearDown() override {
         delete gServer;
@@ -63,17 +48,15 @@ public:
 
 const auto* const gEnv = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
 
-CefRefPtr<CefBrowser> mainBrowser() { return g_handler->browsers().front(); }
-WebKitWebView* mainView() { return static_cast<WebKitWebView*>(mainBrowser()->webView()); }
+using shell_test::evaluate;
+using shell_test::mainBrowser;
+using shell_test::mainView;
 
 bool loaded(const std::string& urlPrefix) {
     WebKitWebView* view = mainView();
     const char* uri = webkit_web_view_get_uri(view);
     return uri && std::string(uri).rfind(urlPrefix, 0) == 0 && !webkit_web_view_is_loading(view);
 }
-
-// Text of a JavaScript expression evaluated in the page.
-std::string evaluate(const std::string& code) { return shell_test::evaluateInView(mainView(), code); }
 
 void loadAndWait(const std::string& url) {
     mainBrowser()->GetMainFrame()->LoadURL(url);

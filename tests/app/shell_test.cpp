@@ -28,12 +28,14 @@ class TempRoots {
 public:
     TempRoots() {
         setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
         setenv("XDG_DOWNLOAD_DIR", (dir.path() / "Downloads").c_str(), 1);
         setenv("LUMIVANE_SHARED_DIR", (dir.path() / "shared").c_str(), 1);
         fs::create_directories(dir.path() / "Downloads");
     }
     ~TempRoots() {
         unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CACHE_HOME");
         unsetenv("XDG_DOWNLOAD_DIR");
         unsetenv("LUMIVANE_SHARED_DIR");
     }
@@ -253,31 +255,44 @@ TEST(RunLoopTimer, ListKeepsCreationOrderAndLosesDestroyedTimers) {
     EXPECT_TRUE(qorTimer4Cef::sTimers.empty());
 }
 
+TEST(BrowserCache, DiskCacheIsInTheCacheRootAndSiteDataInThePerUserFolder) {
+    TempRoots roots;
+    EXPECT_EQ(fs::path(kxGetCachePath()), roots.dir.path() / "cache" / "lumivane" / "kxClientcache");
+    EXPECT_EQ(fs::path(kxGetBrowserDataPath()), roots.dir.path() / "data" / "lumivane" / "KX Ovit Desktop" / "kxClientcache");
+    EXPECT_TRUE(fs::is_directory(kxGetCachePath()));
+    EXPECT_TRUE(fs::is_directory(kxGetBrowserDataPath()));
+}
+
+// Both clearings act alike on the disk cache folder and on the site data folder, which
+// held the disk cache before it moved to the cache root.
 TEST(BrowserCache, LightClearingRemovesOnlyTheCacheFolder) {
     TempRoots roots;
-    const fs::path cache = kxGetCachePath();
-    EXPECT_EQ(cache, roots.dir.path() / "data" / "lumivane" / "KX Ovit Desktop" / "kxClientcache");
-    ASSERT_TRUE(fs::is_directory(cache));
-    fs::create_directories(cache / "Cache" / "WebKitCache");
-    std::ofstream(cache / "Cache" / "WebKitCache" / "blob") << "x";
-    fs::create_directories(cache / "Code Cache");
-    std::ofstream(cache / "cookies.db") << "x";
+    for (const fs::path& folder : {fs::path(kxGetCachePath()), fs::path(kxGetBrowserDataPath())}) {
+        fs::create_directories(folder / "Cache" / "WebKitCache");
+        std::ofstream(folder / "Cache" / "WebKitCache" / "blob") << "x";
+        fs::create_directories(folder / "Code Cache");
+        std::ofstream(folder / "cookies.db") << "x";
+    }
     kxClearBrowserCacheFilesOnly();
-    EXPECT_EQ(names(cache), (std::vector<std::string>{"Code Cache", "cookies.db"}));
+    for (const fs::path& folder : {fs::path(kxGetCachePath()), fs::path(kxGetBrowserDataPath())})
+        EXPECT_EQ(names(folder), (std::vector<std::string>{"Code Cache", "cookies.db"})) << folder;
 }
 
 TEST(BrowserCache, FullClearingKeepsOtherFoldersWithTheirContents) {
     TempRoots roots;
-    const fs::path cache = kxGetCachePath();
-    fs::create_directories(cache / "Cache" / "x");
-    fs::create_directories(cache / "Code Cache" / "js");
-    fs::create_directories(cache / "storage" / "deep");
-    std::ofstream(cache / "storage" / "deep" / "kept.txt") << "x";
-    std::ofstream(cache / "top.db") << "x";
-    std::ofstream(cache / "Local State") << "x";
+    for (const fs::path& folder : {fs::path(kxGetCachePath()), fs::path(kxGetBrowserDataPath())}) {
+        fs::create_directories(folder / "Cache" / "x");
+        fs::create_directories(folder / "Code Cache" / "js");
+        fs::create_directories(folder / "storage" / "deep");
+        std::ofstream(folder / "storage" / "deep" / "kept.txt") << "x";
+        std::ofstream(folder / "top.db") << "x";
+        std::ofstream(folder / "Local State") << "x";
+    }
     kxClearBrowserCacheEx();
-    EXPECT_EQ(names(cache), (std::vector<std::string>{"storage"}));
-    EXPECT_TRUE(fs::exists(cache / "storage" / "deep" / "kept.txt"));
+    for (const fs::path& folder : {fs::path(kxGetCachePath()), fs::path(kxGetBrowserDataPath())}) {
+        EXPECT_EQ(names(folder), (std::vector<std::string>{"storage"})) << folder;
+        EXPECT_TRUE(fs::exists(folder / "storage" / "deep" / "kept.txt")) << folder;
+    }
 }
 
 TEST(BrowserCache, WorkFolderKeepsProfilesConfigsAndOtherFiles) {

@@ -29,6 +29,7 @@ TEST(folderRoots, OverridesAndDefaults) {
     EXPECT_EQ(folderRootPath(FolderRoot::sharedSupport), roots.shared());
     EXPECT_EQ(folderRootPath(FolderRoot::userApplicationSupport), roots.data() + "/lumivane");
     EXPECT_EQ(folderRootPath(FolderRoot::userProfiles), roots.data() + "/icc");
+    EXPECT_EQ(folderRootPath(FolderRoot::userCache), roots.temp().str() + "/cache/lumivane");
     EXPECT_EQ(folderRootPath(FolderRoot::resources), roots.resources());
     EXPECT_EQ(folderRootPath(FolderRoot::downloads), roots.temp().str() + "/downloads");
     EXPECT_EQ(folderRootPath(FolderRoot::executable), lumivane_test::binDir().string());
@@ -40,6 +41,11 @@ TEST(folderRoots, OverridesAndDefaults) {
     roots.setEnv("XDG_DATA_HOME", std::nullopt);
     EXPECT_EQ(folderRootPath(FolderRoot::userApplicationSupport), roots.home() + "/.local/share/lumivane");
     EXPECT_EQ(folderRootPath(FolderRoot::userProfiles), roots.home() + "/.local/share/icc");
+    // A relative cache folder is not a valid one: the default below the home folder applies.
+    roots.setEnv("XDG_CACHE_HOME", "relative/cache");
+    EXPECT_EQ(folderRootPath(FolderRoot::userCache), roots.home() + "/.cache/lumivane");
+    roots.setEnv("XDG_CACHE_HOME", std::nullopt);
+    EXPECT_EQ(folderRootPath(FolderRoot::userCache), roots.home() + "/.cache/lumivane");
 
     // The XDG folder list names the downloads folder when no override is set.
     roots.setEnv("XDG_DOWNLOAD_DIR", std::nullopt);

@@ -12,6 +12,7 @@ ScopedFolderRoots::ScopedFolderRoots() {
     setEnv("LUMIVANE_SHARED_DIR", shared());
     setEnv("XDG_DATA_HOME", data());
     setEnv("XDG_STATE_HOME", mTemp.str() + "/state");
+    setEnv("XDG_CACHE_HOME", mTemp.str() + "/cache");
     setEnv("XDG_CONFIG_HOME", mTemp.str() + "/config");
     setEnv("XDG_DOWNLOAD_DIR", mTemp.str() + "/downloads");
     setEnv("LUMIVANE_RESOURCES_DIR", resources());
