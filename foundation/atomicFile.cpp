@@ -1,7 +1,9 @@
 // Whole-file replacement through a file of our own beside the target and rename.
 #include "foundation/atomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +50,41 @@ std::string temporaryName(const std::string& target)
            std::to_string(random() % 1000000);
 }
 
+// A process killed between naming its file and the rename leaves ".<name>.<pid>-<n>-<r>"
+// beside the target (and every such write does where the folder's file system has no
+// unnamed files). Before a write, such files of processes that no longer run go.
+void removeStaleTemporaries(const std::string& target)
+{
+    const std::string folder = folderOf(target);
+    const size_t slash = target.find_last_of('/');
+    const std::string prefix = "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // "<pid>-<n>-<r>", digits only.
+        const std::string rest = name.substr(prefix.size());
+        int dashes = 0;
+        bool digits = !rest.empty();
+        for (char c : rest) {
+            if (c == '-')
+                ++dashes;
+            else if (c < '0' || c > '9')
+                digits = false;
+        }
+        if (!digits || dashes != 2 || rest.front() == '-' || rest.back() == '-' || rest.find("--") != std::string::npos)
+            continue;
+        const long pid = std::strtol(rest.c_str(), nullptr, 10);
+        if (pid <= 0 || pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        unlinkat(dirfd(dir), name.c_str(), 0);
+    }
+    closedir(dir);
+}
+
 // Keeps the first failure's errno across the clean-up that follows it.
 class ErrnoKeeper {
 public:
@@ -69,6 +106,7 @@ bool writeFileAtomically(const std::string& path, const std::function<bool(FILE*
     }
     const std::string target = writeTarget(path);
     const mode_t mode = static_cast<mode_t>(access);
+    removeStaleTemporaries(target);
 
     // An unnamed file in the target's folder is preferred: a process killed while it
     // writes leaves nothing behind. File systems without unnamed files get a hidden name.

@@ -183,3 +183,31 @@ TEST(AtomicFile, KillDuringTheWriteKeepsTheOldFile)
     // Where the folder's file system has unnamed files, nothing at all is left.
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
 }
+
+// A process killed after naming its file leaves it beside the target; the next write
+// removes such files of processes that no longer run, and nothing else.
+TEST(AtomicFile, StaleFilesOfEndedWritersAreRemoved)
+{
+    TempDir tmp;
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+
+    const std::string stale = ".m.CIE." + std::to_string(ended) + "-0-123";
+    const std::string running = ".m.CIE." + std::to_string(getppid()) + "-1-7";
+    // Not of this naming: another name's, a visible one, a name without the three numbers.
+    const char* const kept[] = {".m.CIE.notours", ".m.CIEX.1-2-3", "m.CIE.1-2-3", ".m.CIE.1-2"};
+    tmp.write(stale, "torn");
+    tmp.write(running, "in progress");
+    for (const char* name : kept)
+        tmp.write(name, "x");
+
+    ASSERT_TRUE(writeFileAtomically(tmp.str() + "/m.CIE", "whole", 5, FileAccess::shared));
+    EXPECT_EQ(readFile(tmp.path() / "m.CIE"), "whole");
+    EXPECT_FALSE(fs::exists(tmp.path() / stale));
+    EXPECT_TRUE(fs::exists(tmp.path() / running));
+    for (const char* name : kept)
+        EXPECT_TRUE(fs::exists(tmp.path() / name)) << name;
+}
