@@ -3,6 +3,17 @@
 
 set(LUMIVANE_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
+if(LUMIVANE_FUZZ)
+  # The fuzz targets need the sanitizers to tell a fault, and every library they link
+  # carries the fuzzer's coverage; the test programs of such a build link the sanitizers'
+  # runtime, which answers the coverage calls, so one tree serves tests and fuzzing.
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "LUMIVANE_FUZZ needs clang")
+  endif()
+  set(LUMIVANE_SANITIZE ON)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(LUMIVANE_SANITIZE)
   # No vptr check: the program exports its symbols, so JavaScriptCore's own shared_ptr
   # releases run through our instrumented copies of the standard library's templates and
@@ -38,13 +49,25 @@ function(lumivane_tests folder)
   string(REPLACE "/" "_" prefix "${folder}")
   file(GLOB tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_test.cpp")
   file(GLOB helpers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_support.cpp")
+  # The folder's helpers are compiled once and linked into each of its test programs.
+  set(support "")
+  if(helpers)
+    set(support ${prefix}_test_helpers)
+    add_library(${support} OBJECT ${helpers})
+    target_compile_options(${support} PRIVATE ${LUMIVANE_WARNINGS})
+    target_include_directories(${support} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
+    target_link_libraries(${support} PRIVATE ${ARG_DEPS} lumivane_testsupport GTest::gmock GTest::gtest)
+    if(ARG_BUILD_DEPENDS)
+      add_dependencies(${support} ${ARG_BUILD_DEPENDS})
+    endif()
+  endif()
   foreach(src ${tests})
     get_filename_component(base "${src}" NAME_WE)
     set(exe "${prefix}_${base}")
-    add_executable(${exe} ${src} ${helpers})
+    add_executable(${exe} ${src})
     target_compile_options(${exe} PRIVATE ${LUMIVANE_WARNINGS})
     target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
-    target_link_libraries(${exe} PRIVATE ${ARG_DEPS} lumivane_testsupport GTest::gmock GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE ${support} ${ARG_DEPS} lumivane_testsupport GTest::gmock GTest::gtest_main)
     if(TARGET hashling)
       add_dependencies(${exe} hashling)   # run by the digest service and its tests
     endif()
