@@ -12,7 +12,13 @@ if(LUMIVANE_FUZZ)
   endif()
   set(LUMIVANE_SANITIZE ON)
   add_compile_options(-fsanitize=fuzzer-no-link)
+  list(APPEND LUMIVANE_TEST_OPTIONS -fno-sanitize=fuzzer-no-link)
 endif()
+# Extra compile options of the test programs. The checked build (scripts/checked-build.sh)
+# compiles them at -O0: they build about three times faster, and their run time is
+# spent in the libraries, which keep their optimisation.
+set(LUMIVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test programs")
+list(APPEND LUMIVANE_TEST_OPTIONS ${LUMIVANE_TEST_COMPILE_OPTIONS})
 
 if(LUMIVANE_SANITIZE)
   # No vptr check: the program exports its symbols, so JavaScriptCore's own shared_ptr
@@ -54,7 +60,7 @@ function(lumivane_tests folder)
   if(helpers)
     set(support ${prefix}_test_helpers)
     add_library(${support} OBJECT ${helpers})
-    target_compile_options(${support} PRIVATE ${LUMIVANE_WARNINGS})
+    target_compile_options(${support} PRIVATE ${LUMIVANE_WARNINGS} ${LUMIVANE_TEST_OPTIONS})
     target_include_directories(${support} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
     target_link_libraries(${support} PRIVATE ${ARG_DEPS} lumivane_testsupport GTest::gmock GTest::gtest)
     if(ARG_BUILD_DEPENDS)
@@ -65,7 +71,7 @@ function(lumivane_tests folder)
     get_filename_component(base "${src}" NAME_WE)
     set(exe "${prefix}_${base}")
     add_executable(${exe} ${src})
-    target_compile_options(${exe} PRIVATE ${LUMIVANE_WARNINGS})
+    target_compile_options(${exe} PRIVATE ${LUMIVANE_WARNINGS} ${LUMIVANE_TEST_OPTIONS})
     target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
     target_link_libraries(${exe} PRIVATE ${support} ${ARG_DEPS} lumivane_testsupport GTest::gmock GTest::gtest_main)
     if(TARGET hashling)
@@ -74,18 +80,19 @@ function(lumivane_tests folder)
     if(ARG_BUILD_DEPENDS)
       add_dependencies(${exe} ${ARG_BUILD_DEPENDS})
     endif()
-    # One label per test: a list value does not survive test discovery (it reaches
-    # the tests as separate property arguments).
-    set(labels "${prefix}")
-    set(lock "")
     if(base MATCHES "_display_test$")
-      set(labels display)
-      # One X server per test run: its gamma ramps and root-window properties are
-      # shared, so display tests take turns.
-      set(lock RESOURCE_LOCK x11display)
+      # A display test program is one CTest test: its cases share the browser, the
+      # page server and the X connection it starts once, which costs more than most
+      # cases do. One X server per test run: its gamma ramps and root-window
+      # properties are shared, so display test programs take turns.
+      add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1)
+      set_tests_properties(${exe} PROPERTIES LABELS display TIMEOUT 900 RESOURCE_LOCK x11display)
+    else()
+      # One label per test: a list value does not survive test discovery (it reaches
+      # the tests as separate property arguments).
+      gtest_discover_tests(${exe}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS "${prefix}" TIMEOUT 300)
     endif()
-    gtest_discover_tests(${exe}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${labels}" TIMEOUT 300 ${lock})
   endforeach()
 endfunction()
