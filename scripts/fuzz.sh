@@ -40,7 +40,7 @@ for name in "${names[@]}"; do
     tail -n 40 "$logs/$name.log"
     status=1
   else
-    echo "fuzz: $name $(grep -E '^#[0-9]+.*DONE' "$logs/$name.log" | tail -n 1)"
+    echo "fuzz: $name $(grep -E '^#[0-9]+.*DONE|^Done [0-9]+ runs' "$logs/$name.log" | tail -n 1)"
   fi
 done
 exit $status
