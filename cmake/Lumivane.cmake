@@ -3,6 +3,23 @@
 
 set(LUMIVANE_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
+if(LUMIVANE_FUZZ)
+  # The fuzz targets need the sanitizers to tell a fault, and every library they link
+  # carries the fuzzer's coverage; the test programs of such a build link the sanitizers'
+  # runtime, which answers the coverage calls, so one tree serves tests and fuzzing.
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "LUMIVANE_FUZZ needs clang")
+  endif()
+  set(LUMIVANE_SANITIZE ON)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  list(APPEND LUMIVANE_TEST_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
+# Extra compile options of the test programs. The checked build (scripts/checked-build.sh)
+# compiles them at -O0: they build about three times faster, and their run time is
+# spent in the libraries, which keep their optimisation.
+set(LUMIVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test programs")
+list(APPEND LUMIVANE_TEST_OPTIONS ${LUMIVANE_TEST_COMPILE_OPTIONS})
+
 if(LUMIVANE_SANITIZE)
   # No vptr check: the program exports its symbols, so JavaScriptCore's own shared_ptr
   # releases run through our instrumented copies of the standard library's templates and
@@ -50,31 +67,44 @@ function(lumivane_tests folder)
   string(REPLACE "/" "_" prefix "${folder}")
   file(GLOB tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_test.cpp")
   file(GLOB helpers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_support.cpp")
+  # The folder's helpers are compiled once and linked into each of its test programs.
+  set(support "")
+  if(helpers)
+    set(support ${prefix}_test_helpers)
+    add_library(${support} OBJECT ${helpers})
+    target_compile_options(${support} PRIVATE ${LUMIVANE_WARNINGS} ${LUMIVANE_TEST_OPTIONS})
+    target_include_directories(${support} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
+    target_link_libraries(${support} PRIVATE ${ARG_DEPS} lumivane_testsupport GTest::gmock GTest::gtest)
+    if(ARG_BUILD_DEPENDS)
+      add_dependencies(${support} ${ARG_BUILD_DEPENDS})
+    endif()
+  endif()
   foreach(src ${tests})
     get_filename_component(base "${src}" NAME_WE)
     set(exe "${prefix}_${base}")
-    add_executable(${exe} ${src} ${helpers})
-    target_compile_options(${exe} PRIVATE ${LUMIVANE_WARNINGS})
+    add_executable(${exe} ${src})
+    target_compile_options(${exe} PRIVATE ${LUMIVANE_WARNINGS} ${LUMIVANE_TEST_OPTIONS})
     target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
-    target_link_libraries(${exe} PRIVATE ${ARG_DEPS} lumivane_testsupport GTest::gmock GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE ${support} ${ARG_DEPS} lumivane_testsupport GTest::gmock GTest::gtest_main)
     if(TARGET hashling)
       add_dependencies(${exe} hashling)   # run by the digest service and its tests
     endif()
     if(ARG_BUILD_DEPENDS)
       add_dependencies(${exe} ${ARG_BUILD_DEPENDS})
     endif()
-    # One label per test: a list value does not survive test discovery (it reaches
-    # the tests as separate property arguments).
-    set(labels "${prefix}")
-    set(lock "")
     if(base MATCHES "_display_test$")
-      set(labels display)
-      # One X server per test run: its gamma ramps and root-window properties are
-      # shared, so display tests take turns.
-      set(lock RESOURCE_LOCK x11display)
+      # A display test program is one CTest test: its cases share the browser, the
+      # page server and the X connection it starts once, which costs more than most
+      # cases do. One X server per test run: its gamma ramps and root-window
+      # properties are shared, so display test programs take turns.
+      add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1)
+      set_tests_properties(${exe} PROPERTIES LABELS display TIMEOUT 900 RESOURCE_LOCK x11display)
+    else()
+      # One label per test: a list value does not survive test discovery (it reaches
+      # the tests as separate property arguments).
+      gtest_discover_tests(${exe}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS "${prefix}" TIMEOUT 300)
     endif()
-    gtest_discover_tests(${exe}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${labels}" TIMEOUT 300 ${lock})
   endforeach()
 endfunction()

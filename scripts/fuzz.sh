@@ -1,31 +1,46 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into build-fuzz/ and runs each one for a
-# bounded time over its seed corpus. Crashes it finds are kept in fuzz/crashes/ and
-# make the run fail. FUZZ_SECONDS sets the time per target (default 10).
+# Builds the libFuzzer targets in the checked tree (scripts/checked-build.sh) and runs
+# each one for a bounded time over a copy of its seed corpus, as many at once as there
+# are cores. Crashes it finds are kept in fuzz/crashes/ (replayed by CTest from then on)
+# and make the run fail. FUZZ_SECONDS sets the time per target (default 5).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${LUMIVANE_FUZZ_BUILD_DIR:-$top/build-fuzz}
-seconds=${FUZZ_SECONDS:-10}
+build=${LUMIVANE_CHECKED_BUILD_DIR:-$top/build-checked}
+export LUMIVANE_CHECKED_BUILD_DIR=$build
+seconds=${FUZZ_SECONDS:-5}
 
-CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLUMIVANE_FUZZ=ON -DLUMIVANE_BUILD_TESTS=OFF -DLUMIVANE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target fuzzers
-
+[ "${LUMIVANE_SKIP_BUILD:-0}" = 1 ] || "$top/scripts/checked-build.sh" fuzzers
 mkdir -p "$top/fuzz/crashes"
-status=0
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+
+# One target: prints nothing, leaves its log and exit status in $logs.
+fuzz_one() {
+  local name=$1 exe="$build/bin/fuzz_$1" work="$logs/$1.corpus" status=0
+  cp -r "$top/fuzz/corpus/$name" "$work"
+  "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+    -artifact_prefix="$top/fuzz/crashes/$name-" "$work" >"$logs/$name.log" 2>&1 || status=$?
+  echo "$status" >"$logs/$name.status"
+}
+export -f fuzz_one
+export top build seconds logs
+
+names=()
 for corpus in "$top"/fuzz/corpus/*/; do
   name=$(basename "$corpus")
-  exe="$build/bin/fuzz_$name"
-  [ -x "$exe" ] || continue
-  work=$(mktemp -d)
-  cp -r "$corpus"/. "$work"/
-  echo "fuzz: $name for ${seconds}s"
-  if ! "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix="$top/fuzz/crashes/$name-" "$work" >"$work.log" 2>&1; then
-    tail -n 40 "$work.log"
+  [ -x "$build/bin/fuzz_$name" ] && names+=("$name")
+done
+echo "fuzz: ${#names[@]} targets for ${seconds}s each, $(nproc) at a time"
+printf '%s\n' "${names[@]}" | xargs -P "$(nproc)" -I{} bash -c 'fuzz_one {}'
+
+status=0
+for name in "${names[@]}"; do
+  if [ "$(cat "$logs/$name.status")" != 0 ]; then
+    echo "fuzz: $name FAILED"
+    tail -n 40 "$logs/$name.log"
     status=1
+  else
+    echo "fuzz: $name $(grep -E '^#[0-9]+.*DONE|^Done [0-9]+ runs' "$logs/$name.log" | tail -n 1)"
   fi
-  grep -E "^#[0-9]+.*DONE" "$work.log" || true
-  rm -rf "$work" "$work.log"
 done
 exit $status

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, runs every fuzz target for a short bounded time and
-# the viewer host's suites under the sanitizers, then every test. The suite runs under a
+# Installs what is needed, builds the checked tree (scripts/checked-build.sh: clang,
+# AddressSanitizer, UndefinedBehaviorSanitizer, fuzzer coverage) and runs every test in
+# it under the sanitizers, the kept fuzz corpora among them; then runs every fuzz target
+# for a short bounded time (scripts/fuzz.sh, FUZZ_SECONDS). The suite runs under a
 # virtual X server so that tests labelled "display" have one; `ctest -LE display` runs
-# the rest where there is no X.
+# the rest where there is no X. Arguments go to ctest (e.g. -R <regex>).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${LUMIVANE_BUILD_DIR:-$top/build}
+build=${LUMIVANE_CHECKED_BUILD_DIR:-$top/build-checked}
+export LUMIVANE_CHECKED_BUILD_DIR=$build
 
 "$top/scripts/install-deps.sh"
-"$top/scripts/build.sh" -DLUMIVANE_BUILD_TESTS=ON "$@"
-"$top/scripts/fuzz.sh"
-"$top/scripts/sanitize.sh"
+"$top/scripts/checked-build.sh"
 
-cd "$build"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$(nproc)"
+# Any sanitizer report fails its test. Leaks that the system's libraries keep for the
+# life of a process are suppressed by library (the file says which and why).
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$top/tests/data/lsan-system-libs.supp:print_suppressions=0
+(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$(nproc)" "$@")
+LUMIVANE_SKIP_BUILD=1 "$top/scripts/fuzz.sh"
