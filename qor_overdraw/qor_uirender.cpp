@@ -150,10 +150,12 @@ void qorUIRender::render()
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+// The frame-buffer entry points of GL 3.0 (the same objects and constants as the EXT
+// extension): the GL vendor library exports them for GLX and EGL contexts alike.
 bool qorUIRender::render2Texture()
 {
     if (mFramebuffer != kNoName) {
-        glDeleteFramebuffersEXT(1, &mFramebuffer);
+        glDeleteFramebuffers(1, &mFramebuffer);
         mFramebuffer = kNoName;
     }
     qorBaseGL::deleteTexture(mTexture);
@@ -179,16 +181,16 @@ bool qorUIRender::render2Texture()
 
     // The frame buffer drawn into before: a window's default one, or an offscreen one.
     GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glPushAttrib(GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT);
 
     GLuint framebuffer = 0;
-    glGenFramebuffersEXT(1, &framebuffer);
+    glGenFramebuffers(1, &framebuffer);
     mFramebuffer = framebuffer;
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
-    const GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
-    const bool complete = status == GL_FRAMEBUFFER_COMPLETE_EXT;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    const bool complete = status == GL_FRAMEBUFFER_COMPLETE;
     if (complete) {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -216,9 +218,9 @@ bool qorUIRender::render2Texture()
         qorBaseGL::deleteTexture(texture);
         texture = kNoName;
     }
-    glDeleteFramebuffersEXT(1, &framebuffer);
+    glDeleteFramebuffers(1, &framebuffer);
     mFramebuffer = kNoName;
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(previous));
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     glBindTexture(GL_TEXTURE_2D, 0);
     glPopAttrib();
     mTexture = texture;

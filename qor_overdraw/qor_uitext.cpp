@@ -124,7 +124,12 @@ bool qorFont::setup(int size, bool bold, bool unicode)
     }
     textlogs.printf("*******************Selected font %s\n", path.c_str());
     mSize = size;
-    font->FaceSize(static_cast<unsigned>(size > 0 ? size : 0), 120);
+    // FTGL applies a new resolution only from the second size it is given (the first
+    // call sets the character size with the resolution it held before), and it skips a
+    // call that repeats the current size: set a neighbouring size first.
+    const unsigned points = static_cast<unsigned>(size > 0 ? size : 0);
+    font->FaceSize(points + 1, 120);
+    font->FaceSize(points, 120);
     font->UseDisplayList(true);
     font->CharMap(ft_encoding_unicode);
     mBold = bold && !unicode;
