@@ -5,6 +5,7 @@
 #include "app/qorLayerMaster.h"
 #include "foundation/logz.h"
 #include "foundation/myXmlDoc.h"
+#include "foundation/utils.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uirender.h"
 
@@ -12,7 +13,6 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 
 namespace {
 logz gLog("qor_uiobjects", "", true, "", 0);
@@ -48,12 +48,7 @@ void GLCOLOR3(float r, float g, float b)
 
 std::vector<std::string> split(const std::string& text, char delimiter)
 {
-    std::vector<std::string> pieces;
-    std::istringstream in(text);
-    std::string piece;
-    while (std::getline(in, piece, delimiter))
-        pieces.push_back(piece);
-    return pieces;
+    return uiUtils::split(text, delimiter);
 }
 
 bool uiScaler::mHighDPI = false;
