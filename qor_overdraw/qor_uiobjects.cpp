@@ -284,6 +284,41 @@ std::shared_ptr<qorUIGroup> qorUIObject::findGroup()
     return nullptr;
 }
 
+void qorUIObject::setMouseOverState()
+{
+    if (mState == 3)
+        return;
+    if (mState != 2)
+        mPreviousState = mState;
+    mState = 3;
+    mItemDirty = true;
+}
+
+void qorUIObject::setPreviousState()
+{
+    if (mPreviousState == mState)
+        return;
+    mState = mPreviousState;
+    mItemDirty = true;
+}
+
+void qorUIObject::setMouseClickState()
+{
+    if (mState == 2)
+        return;
+    mState = 2;
+    mPreviousState = 1;
+    mItemDirty = true;
+}
+
+void qorUIObject::setMouseReleaseState()
+{
+    if (mState == 1)
+        return;
+    mState = mPreviousState = 1;
+    mItemDirty = true;
+}
+
 // ---------------------------------------------------------------------------------------
 
 std::string qorUIUtils::makeGroupAndObjectIdParameters(const std::shared_ptr<qorUIObject>& object)

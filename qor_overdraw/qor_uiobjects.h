@@ -93,6 +93,17 @@ public:
 
     std::shared_ptr<qorLayerMaster> layerMaster() const { return mLayerMaster.lock(); }
 
+    // Visual state: 1 normal, 2 pressed, 3 hover, with the state to go back to.
+    void setMouseClickState();
+    void setMouseReleaseState();
+    void setMouseOverState();
+    void setPreviousState();
+    bool isMouseClick() const { return mState == 2; }
+    qorVector2 getDeleteIconPos() const { return {float(mBox.mAbsolute.right), float(mBox.mAbsolute.top)}; }
+    int mState = 1;
+    int mPreviousState = 1;
+    bool mItemDirty = false;
+
     std::shared_ptr<myXmlDoc> mDoc;
     qorUIObjectBox mBox;
     qorVector4 mColor;

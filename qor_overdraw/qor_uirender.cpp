@@ -10,7 +10,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "foundation/qorMutex.h"
+#include "foundation/qorPathFormat.h"
+
 #include <cstdio>
+#include <sstream>
 
 bool qorUIRender::mOutsideLoopRender2Texture = false;
 int qorUIRender::mPressedKey = 0;
@@ -26,6 +30,9 @@ void qorApplyViewport(const qorViewport& viewport)
 }
 
 namespace {
+
+// Serialises the float formatting of property values.
+qorMutex gZ("");
 
 // A view point (y downwards) in normalised device coordinates of the viewport rectangle.
 void project(const qorRect& v, double x, double y, float& nx, float& ny)
@@ -293,4 +300,48 @@ std::string qorUIRender::getPropertyValue(const std::string& name)
     if (name == "enabled")
         return isEnabled() ? "true" : "false";
     return "";
+}
+
+void qorUIRender::setProperty(const std::string& name, const std::string& value, xmlNodePtr node)
+{
+    if (!node)
+        return;
+    xmlSetProp(node, reinterpret_cast<const xmlChar*>(name.c_str()), reinterpret_cast<const xmlChar*>(value.c_str()));
+}
+
+void qorUIRender::setProperty(const std::string& name, float value, xmlNodePtr node)
+{
+    gZ.lock(false, "setProperty");
+    std::ostringstream text;
+    text << value;
+    const std::string written = text.str();
+    gZ.unlock("setProperty");
+    setProperty(name, written, node);
+}
+
+std::string qorUIRender::getPropertyValue(const std::string& name, xmlNodePtr node)
+{
+    if (!node)
+        return "";
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name.c_str()));
+    if (!value)
+        return "";
+    std::string text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+}
+
+bool qorUIRender::getImagePath(const std::string& name, std::string& path)
+{
+    auto master = mLayerMaster.lock();
+    if (!master || name.empty())
+        return false;
+    std::string candidate = name;
+    if (!qorFileInfo(candidate).existsAsFile())
+        candidate = master->mResourcesPath + "/assets/" + name;
+    qorFileInfo info(candidate);
+    if (!info.existsAsFile())
+        return false;
+    path = info.absFilePath();
+    return true;
 }

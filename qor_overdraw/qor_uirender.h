@@ -46,6 +46,11 @@ public:
     virtual bool onClick(qorViewPoint, bool) { return false; }
     virtual void setPropertyValue(const std::string& name, const std::string& value);
     virtual std::string getPropertyValue(const std::string& name);
+    // Attributes of a description node by name; nothing (or "") without a node.
+    virtual void setProperty(const std::string& name, const std::string& value, xmlNodePtr node);
+    virtual std::string getPropertyValue(const std::string& name, xmlNodePtr node);
+    // Written as the standard streams write a float: six significant digits.
+    virtual void setProperty(const std::string& name, float value, xmlNodePtr node);
     virtual bool contains(qorViewPoint point);
     virtual bool isMouseOver() { return false; }
     virtual void setVisible(bool on) { mVisible = on; }
@@ -72,6 +77,9 @@ public:
     virtual std::string getOnReleaseParameter() { return ""; }
 
     qorViewport* viewport();
+    // The image as named, or under the resources folder's "/assets/"; false (path left
+    // alone) when neither exists or without a layer master.
+    bool getImagePath(const std::string& name, std::string& path);
     qorRect getParentBoxRect();
     std::shared_ptr<qorUIObject> owner() const { return mOwner.lock(); }
     std::shared_ptr<qorLayerMaster> layerMaster() const { return mLayerMaster.lock(); }

@@ -179,6 +179,10 @@ TEST_F(Scale, ResolutionGivesScaleAndNeverZeroOrNonFinite)
     uiScaler::mHighDPI = false;
     uiScaler::applyResolution(200);
     EXPECT_EQ(uiScaler::mScale, 1.0f);
+    uiScaler::mScale = 2;
+    uiScaler::enableDPI(false);   // whatever the display answers
+    EXPECT_EQ(uiScaler::mScale, 1.0f);
+    EXPECT_FALSE(uiScaler::mHighDPI);
 }
 
 TEST(Split, PiecesBetweenDelimiters)

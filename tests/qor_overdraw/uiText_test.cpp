@@ -141,6 +141,31 @@ TEST_F(Fonts, ResourcesWinAndAMissingFaceIsLoggedAndRetried)
     EXPECT_NE(qorFont::selectFont(17, false, false), nullptr);
 }
 
+TEST_F(Fonts, FaceByClientAndBoldAsNormalFlags)
+{
+    struct Case {
+        bool client, boldAsNormal;
+        int size;
+        bool bold, unicode;
+        const char* face;
+    };
+    const Case cases[] = {
+        {false, false, 21, true, false, "DejaVuSans.ttf"},          // not the client: the Unicode face
+        {true, false, 22, true, true, "DejaVuSans.ttf"},            // non-ASCII text
+        {true, true, 23, false, true, "LiberationSans-Bold.ttf"},   // bold as normal wins
+        {true, false, 24, false, false, "LiberationSans-Regular.ttf"},
+    };
+    for (const Case& c : cases) {
+        qorFont::sKXClient = c.client;
+        qorUITextField::sBoldAsNormal4Unicode = c.boldAsNormal;
+        ASSERT_NE(qorFont::selectFont(c.size, c.bold, c.unicode), nullptr) << c.size;
+        const std::string& path = qorFont::mCurrentFont->mPath;
+        EXPECT_EQ(path.substr(path.rfind('/') + 1), c.face) << c.size;
+    }
+    qorFont::sKXClient = true;
+    qorUITextField::sBoldAsNormal4Unicode = false;
+}
+
 using TextLayout = GLTest;
 
 TEST_F(TextLayout, AlignmentsWrapAndMasking)
