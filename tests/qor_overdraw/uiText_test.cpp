@@ -93,6 +93,7 @@ using Fonts = GLTest;
 
 TEST_F(Fonts, OneLoadPerKeyLineHeightAndArialMetrics)
 {
+    qorFont::mCurrentFont = nullptr;   // as at program start
     EXPECT_EQ(qorFont::currentFontLineHeight(), 14);
     const size_t before = qorFont::mFonts.size();
     const size_t setups = count(fontLog(), "qorFont::setup");
@@ -245,6 +246,9 @@ TEST_F(TextLayout, LineCountsAndCleanSetText)
     auto narrow = field("text='abc' x='0' y='0' width='3' height='100' spacing='4'", {0, 0, 160, 320});
     EXPECT_EQ(narrow->getLinesCount("abc\ndef"), 2);
     EXPECT_EQ(narrow->getLinesCount("abcdef"), 1);
+    auto noRoom = field("text='abc' x='0' y='0' width='12' height='100' spacing='4'", {0, 0, 160, 320});
+    ASSERT_EQ(noRoom->mBox.mAbsolute.right - noRoom->mBox.mAbsolute.left, 8);   // exactly twice the spacing
+    EXPECT_EQ(noRoom->getLinesCount("abc\ndef\n\nx"), 4);
 
     f->renderBase();
     f->setDirty(false);
