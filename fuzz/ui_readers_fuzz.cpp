@@ -3,16 +3,10 @@
 #include "qor_overdraw/qor_uiobjects.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        // The unknown-colour line would flood the output.
-        return std::freopen("/dev/null", "w", stderr) != nullptr;
-    }();
-    (void)quiet;
     if (size < 2)
         return 0;
     // The first byte picks the UI scale and the parent length, the rest is the text.
