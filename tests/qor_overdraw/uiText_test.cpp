@@ -220,6 +220,27 @@ TEST_F(TextLayout, AlignmentsWrapAndMasking)
     EXPECT_NEAR(centre->renderCache().cells.at(0).penX, d.left + ((d.right - d.left - 2 * spacing) - width("Hi")) / 2,
                 0.01);
 
+    // centerBoth sits lower or higher than center by half of (height - line height + descender).
+    auto centred = fieldFor("Hi", "center", 200);
+    auto both = fieldFor("Hi", "centerBoth", 200);
+    centred->renderBase();
+    both->renderBase();
+    const float h = static_cast<float>(both->getRect().bottom - both->getRect().top);
+    EXPECT_NEAR(both->renderCache().cells.at(0).penY - centred->renderCache().cells.at(0).penY,
+                ((h - qorFont::currentFontLineHeight()) + font->Descender()) * 0.5f, 0.01);
+
+    // Lines stop where the next one no longer fits; the first is drawn even so.
+    auto shallow = field("text='one&#10;two&#10;three' x='0' y='0' width='300' height='36' backgroundMargin='0' "
+                         "centerVertically='false'",
+                         {0, 0, 160, 320});
+    shallow->renderBase();
+    EXPECT_EQ(lines(*shallow), (std::vector<std::string>{"one", "two"}));   // 32 + 15 > 32 stops the third
+    auto flat = field("text='one&#10;two' x='0' y='0' width='300' height='6' backgroundMargin='0' "
+                      "centerVertically='false'",
+                      {0, 0, 160, 320});
+    flat->renderBase();
+    EXPECT_EQ(lines(*flat), (std::vector<std::string>{"one"}));
+
     // Secret: printable ASCII masked, the bytes of a non-ASCII character kept.
     auto secret = fieldFor("ab 1\xc3\xa9", "left", 300, "secret='true'");
     secret->renderBase();
@@ -262,6 +283,41 @@ TEST_F(TextLayout, LineCountsAndCleanSetText)
     EXPECT_EQ(f->mWeight, "normal");
     f->setText("plain");
     EXPECT_EQ(f->mWeight, "normal");   // for good
+}
+
+TEST_F(TextLayout, BackgroundIsFilledEvenWithoutText)
+{
+    auto f = field("text='' background='true' backgroundColor='rgb(0,0,255)' x='20' y='20' width='100' height='40'",
+                   {0, 0, 160, 320});
+    f->renderBase();
+    const qorRect d = f->getRect();
+    // In the middle of the drawing rectangle (GL rows count from the bottom), and not
+    // well outside it.
+    const int midX = int((d.left + d.right) / 2), midY = ctx.height() - int((d.top + d.bottom) / 2);
+    EXPECT_TRUE(pixelNear(readPixel(midX, midY), {0, 0, 255, 255}, 1));
+    EXPECT_TRUE(pixelNear(readPixel(int(d.right) + 20, midY), {0, 0, 0, 0}, 0));
+}
+
+TEST(LayerMasterPasses, NextLoopRepaintComesOnePassLater)
+{
+    struct View : qorViewerObject {
+        int repaints = 0;
+        void setNeedsDisplayOS() override { ++repaints; }
+    };
+    auto view = std::make_shared<View>();
+    auto master = std::make_shared<qorLayerMaster>(nullptr, view);
+    master->setNeedsDisplayNextLoop();
+    master->manageNeedsDisplay();
+    EXPECT_EQ(view->repaints, 0);
+    master->manageNeedsDisplay();
+    EXPECT_EQ(view->repaints, 1);
+    master->manageNeedsDisplay();
+    EXPECT_EQ(view->repaints, 1);
+    master->setNeedsDisplay();
+    master->setNeedsDisplayNextLoop();
+    master->manageNeedsDisplay();
+    master->manageNeedsDisplay();
+    EXPECT_EQ(view->repaints, 3);
 }
 
 using RenderToTexture = GLTest;
