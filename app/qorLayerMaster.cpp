@@ -1,11 +1,18 @@
 // Delayed actions and repaint requests of one overlay manager.
 #include "app/qorLayerMaster.h"
 
+#include "app/qorViewerInstance.h"
+#include "foundation/HandyServices.h"
+
+#include <GL/gl.h>
+
 #include <algorithm>
+
+bool (*qorLayerMaster::sRender2TextureSwitch)() = nullptr;
 
 qorLayerMaster::qorLayerMaster(std::shared_ptr<qorViewerInstance> instance,
                                const std::shared_ptr<qorViewerObject>& container)
-    : mInstance(instance), mContainer(container)
+    : mResourcesPath(commonFolders::customViewerResourcesPath), mInstance(instance), mContainer(container)
 {
 }
 
@@ -80,7 +87,8 @@ void qorLayerMaster::manageNeedsDisplay()
 {
     qorMutexLocker hold(mMutex, false, "manageNeedsDisplay");
     const bool repaint = mNeedsDisplay;
-    mNeedsDisplay = false;
+    mNeedsDisplay = mNeedsDisplayNextLoop;
+    mNeedsDisplayNextLoop = false;
     hold.unlock();
     if (!repaint)
         return;
@@ -118,4 +126,96 @@ void qorLayerMaster::setPlainActionCallback(PlainActionCallback callback, void* 
     qorMutexLocker hold(mMutex, false, "setPlainActionCallback");
     mPlainCallback = std::move(callback);
     mPlainUserData = userData;
+}
+
+void qorLayerMaster::setNeedsDisplayNextLoop()
+{
+    mMutex.lock(false, "setNeedsDisplayNextLoop");
+    mNeedsDisplayNextLoop = true;
+    mMutex.unlock("setNeedsDisplayNextLoop");
+}
+
+bool qorLayerMaster::needsDisplay()
+{
+    mMutex.lock(false, "needsDisplay");
+    const bool wanted = mNeedsDisplay;
+    mMutex.unlock("needsDisplay");
+    return wanted;
+}
+
+bool qorLayerMaster::needsDisplayNextLoop()
+{
+    mMutex.lock(false, "needsDisplayNextLoop");
+    const bool wanted = mNeedsDisplayNextLoop;
+    mMutex.unlock("needsDisplayNextLoop");
+    return wanted;
+}
+
+qorViewport* qorLayerMaster::viewport()
+{
+    if (auto instance = mInstance.lock())
+        return &instance->viewport();
+    return &mOwnViewport;
+}
+
+void qorLayerMaster::addRender2Texture(qorRender2TextureClient* element)
+{
+    mRender2TextureLock.lock(false, "addRender2Texture");
+    mRender2TextureList.push_back(element);
+    mRender2TextureLock.unlock("addRender2Texture");
+}
+
+void qorLayerMaster::checkRemoveRender2Texture(qorRender2TextureClient* element, bool lock)
+{
+    if (lock)
+        mRender2TextureLock.lock(false, "checkRemoveRender2Texture");
+    std::replace(mRender2TextureList.begin(), mRender2TextureList.end(), element,
+                 static_cast<qorRender2TextureClient*>(nullptr));
+    if (lock)
+        mRender2TextureLock.unlock("checkRemoveRender2Texture");
+}
+
+std::vector<qorRender2TextureClient*> qorLayerMaster::render2TextureList()
+{
+    mRender2TextureLock.lock(false, "render2TextureList");
+    auto copy = mRender2TextureList;
+    mRender2TextureLock.unlock("render2TextureList");
+    return copy;
+}
+
+void qorLayerMaster::clearRender2Textures()
+{
+    mRender2TextureLock.lock(false, "clearRender2Textures");
+    mRender2TextureList.clear();
+    mRender2TextureLock.unlock("clearRender2Textures");
+}
+
+bool qorLayerMaster::performRender2Textures()
+{
+    mRender2TextureLock.lock(false, "performRender2Textures");
+    if (mRender2TextureList.empty()) {
+        mRender2TextureLock.unlock("performRender2Textures");
+        return false;
+    }
+    std::vector<qorRender2TextureClient*> pending;
+    pending.swap(mRender2TextureList);
+    if (!sRender2TextureSwitch || !sRender2TextureSwitch()) {
+        mRender2TextureLock.unlock("performRender2Textures");
+        return true;
+    }
+    bool asked = false;
+    glPushAttrib(GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    for (qorRender2TextureClient* element : pending) {
+        if (!element || !element->isRender2TextureEnabled() || !element->isDirty())
+            continue;
+        asked = true;
+        if (element->render2Texture())
+            element->setDirty(false);
+        else
+            element->setEnableRender2Texture(false);
+    }
+    glPopAttrib();
+    mRender2TextureLock.unlock("performRender2Textures");
+    return asked;
 }

@@ -24,6 +24,20 @@ public:
 // The viewport shared by an instance's layer masters.
 struct qorViewport {
     double top = 0, left = 0, bottom = 0, right = 0;
+    // While set, drawing code leaves the GL viewport as it is (rendering into a texture).
+    bool mHold = false;
+};
+
+// What the layer master's texture pass needs of a render element whose cached texture
+// is refreshed outside its own paint.
+class qorRender2TextureClient {
+public:
+    virtual ~qorRender2TextureClient() = default;
+    virtual bool isRender2TextureEnabled() = 0;
+    virtual bool isDirty() = 0;
+    virtual bool render2Texture() = 0;
+    virtual void setDirty(bool dirty) = 0;
+    virtual void setEnableRender2Texture(bool on) = 0;
 };
 
 class qorLayerMaster : public std::enable_shared_from_this<qorLayerMaster> {
@@ -47,6 +61,23 @@ public:
     // Main thread: repaints the view when a repaint was asked for since the last pass.
     void manageNeedsDisplay();
     void setNeedsDisplay();
+    // A repaint on the pass after the next one (a refreshed texture is shown then).
+    void setNeedsDisplayNextLoop();
+    bool needsDisplay();
+    bool needsDisplayNextLoop();
+
+    // The instance's viewport, or the master's own once the instance has gone.
+    qorViewport* viewport();
+
+    // Render elements waiting for a texture refresh (not owned; entries may be null).
+    // Any thread may add; the pass runs on the main thread with the GL context current.
+    void addRender2Texture(qorRender2TextureClient* element);
+    void checkRemoveRender2Texture(qorRender2TextureClient* element, bool lock);
+    bool performRender2Textures();
+    void clearRender2Textures();
+    std::vector<qorRender2TextureClient*> render2TextureList();
+    // Whether the texture pass renders at all (the text elements' texture switch).
+    static bool (*sRender2TextureSwitch)();
 
     void containerDestroyed();
     // Whether this layer master belongs to the object (see the host's ownership rule).
@@ -61,6 +92,9 @@ public:
 
     std::string mName;
     int64_t mId = 0;
+    std::string mResourcesPath;
+    qorViewport mOwnViewport;
+    qorMutex mRender2TextureLock{""};
     bool mClosing = false;
     int mWatermarkRemovals = 0;
 
@@ -70,6 +104,8 @@ private:
     qorMutex mMutex{""};
     std::vector<std::string> mQueue;
     bool mNeedsDisplay = false;
+    bool mNeedsDisplayNextLoop = false;
+    std::vector<qorRender2TextureClient*> mRender2TextureList;
 
     std::weak_ptr<qorViewer> mViewer;
     ViewerActionCallback mViewerCallback;

@@ -1,0 +1,602 @@
+// Fonts and the text element.
+#include "qor_overdraw/qor_uitext.h"
+
+#include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
+#include "foundation/HandyServices.h"
+#include "foundation/logz.h"
+#include "foundation/qorPathFormat.h"
+#include "foundation/utils.h"
+#include "qor_overdraw/qor_uihelpers.h"
+
+#include <FTGL/ftgl.h>
+#include <GL/gl.h>
+
+#include <exception>
+#include <map>
+
+namespace {
+logz textlogs("UIText", "", true, "", 0);
+
+// Each face name and the free face with the same metrics that stands in for it.
+const std::map<std::string, std::vector<std::string>>& systemFaces()
+{
+    static const std::map<std::string, std::vector<std::string>> faces = {
+        {"arial.ttf", {"liberation2/LiberationSans-Regular.ttf", "liberation/LiberationSans-Regular.ttf"}},
+        {"arialbd.ttf", {"liberation2/LiberationSans-Bold.ttf", "liberation/LiberationSans-Bold.ttf"}},
+        {"Arial Unicode.ttf", {"dejavu/DejaVuSans.ttf"}},
+    };
+    return faces;
+}
+
+bool registerTexturePassSwitch()
+{
+    qorLayerMaster::sRender2TextureSwitch = [] { return qorUITextField::sDefault2Texture; };
+    return true;
+}
+const bool gTexturePassSwitch = registerTexturePassSwitch();
+
+} // namespace
+
+std::vector<qorFont*> qorFont::mFonts;
+qorFont* qorFont::mCurrentFont = nullptr;
+bool qorFont::sKXClient = false;
+std::vector<std::string> qorFont::sSystemFontFolders = {"/usr/share/fonts/truetype/"};
+
+qorFont::~qorFont()
+{
+    delete mFont;
+}
+
+std::string findPath4Font(const std::string& name)
+{
+    std::vector<std::string> candidates = {commonFolders::customViewerResourcesPath + "/" + name,
+                                           commonFolders::customCalibratorResourcesPath + "/" + name};
+    const auto& faces = systemFaces();
+    for (const std::string& folder : qorFont::sSystemFontFolders) {
+        candidates.push_back(folder + name);
+        if (auto it = faces.find(name); it != faces.end())
+            for (const std::string& file : it->second)
+                candidates.push_back(folder + file);
+    }
+    for (const std::string& candidate : candidates)
+        if (qorFileInfo(candidate).existsAsFile())
+            return candidate;
+    return "";
+}
+
+qorFont* qorFont::findFont(int size, bool bold, bool unicode)
+{
+    const bool key = bold && !unicode;
+    for (qorFont* font : mFonts)
+        if (font->mSize == size && font->mUnicode == unicode && font->mBold == key)
+            return font;
+    return nullptr;
+}
+
+FTPixmapFont* qorFont::selectFont(int size, bool bold, bool unicode)
+{
+    if (qorFont* font = findFont(size, bold, unicode)) {
+        mCurrentFont = font;
+        return font->mFont;
+    }
+    mCurrentFont = addFont(size, bold, unicode);
+    return mCurrentFont ? mCurrentFont->mFont : nullptr;
+}
+
+qorFont* qorFont::addFont(int size, bool bold, bool unicode)
+{
+    if (qorFont* font = findFont(size, bold, unicode))
+        return font;
+    textlogs.printf("Adding font for size=%d, bold=%d\n", size, bold ? 1 : 0);
+    auto* font = new qorFont;
+    if (font->setup(size, bold, unicode)) {
+        mFonts.push_back(font);
+        textlogs.printf("! Success adding font for size=%d, bold=%d\n", size, bold ? 1 : 0);
+        return font;
+    }
+    delete font;
+    textlogs.printf("! Failed adding font for size=%d, bold=%d\n", size, bold ? 1 : 0);
+    return nullptr;
+}
+
+bool qorFont::setup(int size, bool bold, bool unicode)
+{
+    std::string face = bold ? "arialbd.ttf" : "arial.ttf";
+    if (!sKXClient || unicode)
+        face = "Arial Unicode.ttf";
+    if (qorUITextField::sBoldAsNormal4Unicode)
+        face = "arialbd.ttf";
+    ApplicationServices::appendLog("font.log", "qorFont::setup\n");
+    std::string path = findPath4Font(face);
+    if (path.empty())
+        path = findPath4Font("Arial Unicode.ttf");
+    ApplicationServices::appendLog("font.log", "FONT LOAD:%s\n", path.c_str());
+    auto* font = new FTPixmapFont(path.c_str());
+    if (font->Error() != 0) {
+        ApplicationServices::appendLog("font.log", "*******************Failed to open font %s\n", path.c_str());
+        textlogs.printf("*******************Failed to open font %s\n", path.c_str());
+        delete font;
+        mSize = 0;
+        mBold = mUnicode = false;
+        mFont = nullptr;
+        return false;
+    }
+    textlogs.printf("*******************Selected font %s\n", path.c_str());
+    mSize = size;
+    // FTGL applies a new resolution only from the second size it is given (the first
+    // call sets the character size with the resolution it held before), and it skips a
+    // call that repeats the current size: set a neighbouring size first.
+    const unsigned points = static_cast<unsigned>(size > 0 ? size : 0);
+    font->FaceSize(points + 1, 120);
+    font->FaceSize(points, 120);
+    font->UseDisplayList(true);
+    font->CharMap(ft_encoding_unicode);
+    mBold = bold && !unicode;
+    mUnicode = unicode;
+    mPath = path;
+    mFont = font;
+    return true;
+}
+
+int qorFont::currentFontLineHeight()
+{
+    return mCurrentFont ? mCurrentFont->mSize + 3 : 14;
+}
+
+std::string replaceTabswithSpaces(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\t')
+            out += "     ";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+
+bool qorUITextField::sDefault2Texture = false;
+bool qorUITextField::sBoldAsNormal4Unicode = false;
+
+qorUITextField::qorUITextField(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
+    : qorUIRender(std::move(owner))
+{
+    (void)gTexturePassSwitch;
+    mLayerMaster = master;
+    mRender2TextureCapable = true;
+    mDirty = sDefault2Texture;
+    setEnableRender2Texture(sDefault2Texture);
+}
+
+qorUITextField::~qorUITextField()
+{
+    term();
+}
+
+void qorUITextField::term()
+{
+    mFieldHeightItem.reset();
+    qorUIRender::term();
+}
+
+bool qorUITextField::check4Unicode(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return true;
+    return false;
+}
+
+std::string qorUITextField::specialDecorationSubstitutionCheck(const std::string& text)
+{
+    std::string out = text;
+    if (!ADAPT_SEPARATOR.empty())
+        if (const size_t at = out.find(ADAPT_SEPARATOR); at != std::string::npos)
+            out.replace(at, ADAPT_SEPARATOR.size(), " @ ");
+    return out;
+}
+
+void qorUITextField::updateProperties(xmlNodePtr node)
+{
+    if (!node)
+        return;
+    mId = stringProp(node, "id", "");
+    mText = Base64::decode(stringProp(node, "text64", ""));
+    if (mText.empty())
+        mText = stringProp(node, "text", "");
+    mVisible = boolProp(node, "visible", true);
+    mEditable = boolProp(node, "editable", false);
+    mNumber = boolProp(node, "number", false);
+    mNumberMin = intProp(node, "numberMinValue", -200000, 1);
+    mNumberMax = intProp(node, "numberMaxValue", 200000, 1);
+    mMultiline = boolProp(node, "multiline", false);
+    mNative = boolProp(node, "native", false) || mMultiline;
+    mTopmost = boolProp(node, "topmost", false);
+    mSecret = boolProp(node, "secret", false);
+    mMaximumCount = intProp(node, "maximumCount", 5000, 1);
+    mEmptyValue = stringProp(node, "emptyValue", "");
+    mEditCallback = stringProp(node, "editCallback", "");
+    mChangedCallback = stringProp(node, "changedCallback", "");
+    mColor = colorProp(node, "color", {1, 1, 1, 1});
+    mSpacing = intPropScaled(node, "spacing", uiScaler::reverseScaleValue(mSpacing), 1);
+    mCornerSize = intPropScaled(node, "cornerSize", 0, 1);
+    mFontSize = intPropScaled(node, "fontSize", 12, 1);
+    mWeight = stringProp(node, "weight", "bold");
+    mAlign = stringProp(node, "align", "left");
+    mCenterVertically = boolProp(node, "centerVertically", true);
+    setTooltip(stringProp(node, "tooltip", ""), stringProp(node, "tooltipPos", ""));
+    mEndl = boolProp(node, "endl", false);
+    mOpaqueTexture = boolProp(node, "background", false);
+    mHasBackground = mOpaqueTexture;
+    mBackgroundColor = colorProp(node, "backgroundColor", {1, 1, 1, 1});
+    mBackgroundMargin = intPropScaled(node, "backgroundMargin", 2, 1);
+    mBorderColor = colorProp(node, "borderColor", mBackgroundColor);
+    mDisabledColor = colorProp(node, "disabledColor", {mColor.x / 2, mColor.y / 2, mColor.z / 2, mColor.w});
+    mBorderSize = intPropScaled(node, "borderSize", 2, 1);
+    mShadowSize = intPropScaled(node, "shadowSize", 0, 1);
+    mMasked = boolProp(node, "secret", false);
+    if (boolProp(node, "notexture", mMultiline || mEditable || mNumber))
+        setEnableRender2Texture(false);
+
+    mUnicode = check4Unicode(mText);
+    if (mUnicode)
+        mWeight = "normal";
+    checkAddBackground();
+    qorRect parent = getParentBoxRect();
+    mBox.mMargin = mSpacing;
+    mBox.mX = stringProp(node, "x", "");
+    mBox.mY = stringProp(node, "y", "");
+    mBox.mW = stringProp(node, "width", "");
+    mBox.mH = stringProp(node, "height", "");
+    updateBox(parent, true);
+    setDirty(true);
+}
+
+void qorUITextField::checkAddBackground()
+{
+    // The rounded, bordered box behind the text comes with the box object; until then
+    // the background is a plain fill of the background colour (see renderTextField).
+}
+
+void qorUITextField::setText(const std::string& text)
+{
+    const std::string& current = mTextPending ? mPendingText : mText;
+    if (text == current)
+        return;
+    if (mFieldHeightCallback && getLinesCount("") < getLinesCount(text))
+        mFieldHeightCallback(mFieldHeightItem);
+    mPendingText = text;
+    mTextPending = true;
+    if (check4Unicode(text)) {
+        mUnicode = true;
+        mWeight = "normal";
+    }
+    setDirty(true);
+}
+
+void qorUITextField::setDirty(bool dirty)
+{
+    if (dirty)
+        mCache.cells.clear();
+    mDirty = dirty;
+    if (auto master = mLayerMaster.lock())
+        master->setNeedsDisplay();
+}
+
+void qorUITextField::setEnable(bool on)
+{
+    mEnabled = on;
+    setDirty(true);
+}
+
+void qorUITextField::setOpacity(int opacity)
+{
+    mOpacity = opacity;
+}
+
+qorRect qorUITextField::getRect()
+{
+    const qorRect& r = mBox.mAbsolute;
+    const float m = static_cast<float>(mBackgroundMargin);
+    const float top = static_cast<float>(r.top) - m, left = static_cast<float>(r.left) - m;
+    const float height = static_cast<float>(r.bottom - r.top) + 2 * m;
+    const float width = static_cast<float>(r.right - r.left) + 2 * m;
+    return {top, left, top + height, left + width};
+}
+
+bool qorUITextField::contains(qorViewPoint p)
+{
+    return qorUIRender::contains(p);
+}
+
+bool qorUITextField::mousePressed(bool, qorViewPoint)
+{
+    // Editing in a native input window comes with the text input.
+    return false;
+}
+
+void qorUITextField::resetFontSize()
+{
+    qorFont::selectFont(mFontSize, mWeight == "bold", mUnicode);
+}
+
+int qorUITextField::getLinesCount(const std::string& textIn)
+{
+    const std::string text = textIn.empty() ? mText : textIn;
+    std::vector<std::string> segments;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            segments.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        segments.push_back(text.substr(start));
+
+    FTPixmapFont* font = qorFont::selectFont(mFontSize, mWeight == "bold", mUnicode);
+    if (!font)
+        return 0;
+    const qorRect& r = mBox.mAbsolute;
+    const int room = static_cast<int>((r.right - r.left) - 2.0 * mSpacing);
+    int lines = 0;
+    for (const std::string& segment : segments) {
+        // An element narrower than twice its spacing has no room at all: rather than
+        // dividing by it, each segment takes one line.
+        if (room <= 0) {
+            ++lines;
+            continue;
+        }
+        const int o = static_cast<int>(getStringLengthW(font, segment, mUnicode)) +
+                      static_cast<int>(segment.size()) - 1;
+        lines += o / room + ((o % room != 0 || o == 0) ? 1 : 0);
+    }
+    return lines;
+}
+
+void qorUITextField::renderBase()
+{
+    if (mTextPending) {
+        mText = mPendingText;
+        mPendingText.clear();
+        mTextPending = false;
+    }
+    mMutex.lock(false, "renderBase");
+    resetFontSize();
+    renderTextField();
+    if (mEditing)
+        mEditing = false;   // no input window is open without the text input
+    mMutex.unlock("renderBase");
+}
+
+void qorUITextField::renderTextField()
+{
+    if (!isVisible())
+        return;
+    FTPixmapFont* font = qorFont::selectFont(mFontSize, mWeight == "bold", mUnicode);
+    if (!font)
+        return;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    std::string s = specialDecorationSubstitutionCheck(mText);
+    if (mMasked)
+        for (char& c : s)
+            if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7f)
+                c = '*';
+    const qorRect d = getRect();
+    float x = static_cast<float>(d.left);
+    const float width = static_cast<float>(d.right - d.left);
+    const float height = static_cast<float>(d.bottom - d.top);
+    const float f = static_cast<float>(font->FaceSize());
+    mLineHeight = static_cast<float>(qorFont::currentFontLineHeight());
+    float y = mCenterVertically ? static_cast<float>(d.top) + (height - f) * 0.5f : static_cast<float>(d.top);
+
+    if (mOpaqueTexture && mHasBackground) {
+        const float a = mOpacity / 255.0f;
+        const float m = static_cast<float>(mBackgroundMargin);
+        qorVector4 body = mBackgroundColor;
+        body.w *= a;
+        renderBackground({y - m, x - m, y - m + height + 2 * m, x - m + width + 2 * m}, body);
+    }
+    if (s.empty())
+        return;
+    const qorVector4& c = mEnabled ? mColor : mDisabledColor;
+    glColor4f(c.x, c.y, c.z, mOpacity / 255.0f);
+    const float spacing = static_cast<float>(mSpacing);
+    if (mAlign == "left" || mAlign == "relative")
+        renderLeftAligned(s, x, y, width, height, spacing, font);
+    else if (mAlign == "right")
+        renderRightAligned(s, x, y, width, height, spacing, font);
+    else if (mAlign == "center")
+        renderCenterAligned(s, x, y, width, height, spacing, font);
+    else if (mAlign == "centerBoth") {
+        float yy = y + ((height - mLineHeight) + font->Descender()) * 0.5f;
+        renderCenterAligned(s, x, yy, width, height, spacing, font);
+    }
+}
+
+bool qorUITextField::checkCache(float x, float y, float width, float height, float spacing)
+{
+    const qorViewport* vp = viewport();
+    const qorRect v{vp->top, vp->left, vp->bottom, vp->right};
+    textRenderCache& k = mCache;
+    if (k.x != x || k.y != y || k.width != width || k.height != height || k.spacing != spacing ||
+        k.viewport.right - k.viewport.left != v.right - v.left ||
+        k.viewport.bottom - k.viewport.top != v.bottom - v.top) {
+        k.cells.clear();
+        k.x = x;
+        k.y = y;
+        k.width = width;
+        k.height = height;
+        k.spacing = spacing;
+        k.viewport = v;
+    }
+    if (k.cells.empty())
+        return false;
+    qorApplyViewport(*viewport());
+    drawCells();
+    return true;
+}
+
+void qorUITextField::addCell(const std::string& text, float px, float py, FTPixmapFont* font)
+{
+    textRenderCell cell;
+    const qorRect& v = mCache.viewport;
+    const double vw = v.right - v.left, vh = v.bottom - v.top;
+    cell.text = text;
+    cell.viewport = v;
+    cell.penX = px;
+    cell.penY = py;
+    cell.zoom = 1;
+    cell.lineHeight = mLineHeight;
+    cell.font = font;
+    cell.rasterX = static_cast<float>(vw != 0 ? (px - v.left) * 2.0 / vw - 1.0 : 0.0);
+    cell.rasterY = static_cast<float>(vh != 0 ? (vh - (font->Ascender() + (py - v.top))) * 2.0 / vh - 1.0 : 0.0);
+    mCache.cells.push_back(cell);
+}
+
+void qorUITextField::drawCells()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    for (const textRenderCell& cell : mCache.cells) {
+        try {
+            glRasterPos2f(cell.rasterX, cell.rasterY);
+            glPixelZoom(1, cell.zoom);
+            cell.font->Render(cell.text.c_str(), -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
+        } catch (const std::exception&) {
+            textlogs.printfRed("%s%s\n", "Exception rendering ", cell.text.c_str());
+        }
+    }
+}
+
+void qorUITextField::renderLeftAligned(std::string s, float& x, float& y, float width, float height, float spacing,
+                                       FTPixmapFont* font)
+{
+    s = replaceTabswithSpaces(s);
+    if (checkCache(x, y, width, height, spacing))
+        return;
+    const float x0 = x, y0 = y;
+    float cx = x0, cy = y0;
+    const float lineHeight = static_cast<float>(qorFont::currentFontLineHeight());
+    size_t pos = 0;
+    bool first = true;
+    bool done = false;
+    while (!done) {
+        if (!first && (cy - y0) + lineHeight > height)
+            break;
+        first = false;
+        std::string buffer;
+        size_t lastSpace = 0;
+        bool hasSpace = false;
+        bool lineDone = false;
+        while (!lineDone) {
+            if (pos >= s.size()) {
+                addCell(buffer, cx, cy, font);
+                done = true;
+                break;
+            }
+            const char c = s[pos];
+            const unsigned char uc = static_cast<unsigned char>(c);
+            const float w = (uc >= 1 && uc <= 127) ? getStringLengthW(font, buffer, mUnicode) : 0.0f;
+            if (c == '\n' || c == '\0') {
+                addCell(buffer, cx, cy, font);
+                if (c == '\n') {
+                    cy += lineHeight;
+                    cx = x0;
+                }
+                ++pos;
+                lineDone = true;
+                break;
+            }
+            if (c == ' ') {
+                lastSpace = buffer.size();
+                hasSpace = true;
+            }
+            buffer += c;
+            if (w + 2 * spacing > width) {
+                const size_t lineStart = pos + 1 - buffer.size();
+                if (hasSpace && lastSpace > 0) {
+                    addCell(buffer.substr(0, lastSpace), cx, cy, font);
+                    pos = lineStart + lastSpace + 1;
+                } else if (buffer.size() == 1) {
+                    addCell(buffer, cx, cy, font);
+                    pos = lineStart + 1;
+                } else {
+                    addCell(buffer.substr(0, buffer.size() - 1), cx, cy, font);
+                    pos = lineStart + buffer.size() - 1;
+                }
+                cx = x0;
+                cy += lineHeight;
+                lineDone = true;
+                break;
+            }
+            ++pos;
+        }
+    }
+    qorApplyViewport(*viewport());
+    drawCells();
+    x = cx;
+    y = cy;
+}
+
+void qorUITextField::renderRightAligned(std::string s, float& x, float& y, float width, float height,
+                                        float spacing, FTPixmapFont* font)
+{
+    s = replaceTabswithSpaces(s);
+    if (checkCache(x, y, width, height, spacing)) {
+        x += width;
+        return;
+    }
+    const float room = width - 2 * spacing;
+    std::string shown = s;
+    float w = getStringLengthW(font, s, mUnicode);
+    if (w > room && s.size() >= 2) {
+        bool found = false;
+        for (size_t i = 1; i < s.size(); ++i) {
+            const std::string tail = s.substr(i);
+            const float tw = getStringLengthW(font, tail, mUnicode);
+            if (tw <= room) {
+                shown = tail;
+                w = tw;
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            // Not even the last character fits: show that one, still the end of the text.
+            shown = s.substr(s.size() - 1);
+            w = getStringLengthW(font, shown, mUnicode);
+        }
+    }
+    addCell(shown, x + width - spacing - w, y, font);
+    qorApplyViewport(*viewport());
+    drawCells();
+    x += width;
+}
+
+void qorUITextField::renderCenterAligned(std::string s, float& x, float& y, float width, float height,
+                                         float spacing, FTPixmapFont* font)
+{
+    s = replaceTabswithSpaces(s);
+    const float room = width - 2 * spacing;
+    const float w = getStringLengthW(font, s, mUnicode);
+    if (w > room) {
+        renderLeftAligned(s, x, y, width, height, spacing, font);
+        return;
+    }
+    if (checkCache(x, y, width, height, spacing)) {
+        x += width;
+        return;
+    }
+    addCell(s, x + (room - w) * 0.5f, y, font);
+    qorApplyViewport(*viewport());
+    drawCells();
+    x += width;
+}

@@ -1,0 +1,152 @@
+// Pixmap fonts by size, weight and Unicode need, and the text element: alignment, word
+// wrap, masking, an optional background and a cache of laid-out lines.
+#pragma once
+
+#include "foundation/qorMutex.h"
+#include "qor_overdraw/qor_uirender.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class FTPixmapFont;
+
+class qorFont {
+public:
+    ~qorFont();
+
+    static FTPixmapFont* selectFont(int size, bool bold, bool unicode);
+    static qorFont* findFont(int size, bool bold, bool unicode);
+    static qorFont* addFont(int size, bool bold, bool unicode);
+    bool setup(int size, bool bold, bool unicode);
+    static int currentFontLineHeight();
+
+    bool mBold = false;
+    bool mUnicode = false;
+    int mSize = 0;
+    std::string mPath;
+    FTPixmapFont* mFont = nullptr;
+
+    static std::vector<qorFont*> mFonts;
+    static qorFont* mCurrentFont;
+    // Set when the runtime creates its viewer and calibrator: Arial faces are used;
+    // otherwise every face is the Unicode one.
+    static bool sKXClient;
+    // Folders searched after the resources folders, and the file each face name maps to
+    // there (the metric-compatible free faces of the system).
+    static std::vector<std::string> sSystemFontFolders;
+};
+
+// The full path of an existing font file for the face name, or "".
+std::string findPath4Font(const std::string& name);
+
+std::string replaceTabswithSpaces(const std::string& text);
+
+struct textRenderCell {
+    std::string text;
+    float rasterX = 0, rasterY = 0;
+    float zoom = 1;
+    qorRect viewport;
+    float lineHeight = 0;
+    FTPixmapFont* font = nullptr;
+    // The pen position the cell was laid out at (top of the line), in view pixels.
+    float penX = 0, penY = 0;
+};
+
+struct textRenderCache {
+    float x = 0, y = 0, width = 0, height = 0, spacing = 0;
+    qorRect viewport;
+    std::vector<textRenderCell> cells;
+};
+
+class qorUITextField : public qorUIRender {
+public:
+    static bool sDefault2Texture;
+    static bool sBoldAsNormal4Unicode;
+
+    qorUITextField(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner);
+    ~qorUITextField() override;
+
+    void term() override;
+    void updateProperties(xmlNodePtr node) override;
+    void renderBase() override;
+    qorRect getRect() override;
+    void setOpacity(int opacity) override;
+    bool mousePressed(bool down, qorViewPoint point) override;
+    bool contains(qorViewPoint point) override;
+    void setDirty(bool dirty) override;
+    void setEnable(bool on) override;
+
+    virtual void checkAddBackground();
+    virtual void renderTextField();
+    virtual void renderCursor() {}
+    virtual void renderLeftAligned(std::string text, float& x, float& y, float width, float height, float spacing,
+                                   FTPixmapFont* font);
+    virtual void renderRightAligned(std::string text, float& x, float& y, float width, float height, float spacing,
+                                    FTPixmapFont* font);
+    virtual void renderCenterAligned(std::string text, float& x, float& y, float width, float height,
+                                     float spacing, FTPixmapFont* font);
+    virtual void resetFontSize();
+    virtual void setText(const std::string& text);
+
+    std::string text() const { return mTextPending ? mPendingText : mText; }
+    void setTextColor(const qorVector4& colour) { mColor = colour; }
+    int getLinesCount(const std::string& text);
+    static bool check4Unicode(const std::string& text);
+    static std::string specialDecorationSubstitutionCheck(const std::string& text);
+    void setFieldHeightChangedCallback(std::function<void(std::shared_ptr<void>)> callback,
+                                       std::shared_ptr<void> item)
+    {
+        mFieldHeightCallback = std::move(callback);
+        mFieldHeightItem = std::move(item);
+    }
+    const textRenderCache& renderCache() const { return mCache; }
+
+    std::string mText;
+    std::string mPendingText;
+    bool mTextPending = false;
+    textRenderCache mCache;
+    int mCursorPosition = 0;
+    std::function<void(std::shared_ptr<void>)> mFieldHeightCallback;
+    std::shared_ptr<void> mFieldHeightItem;
+    bool mEditing = false;
+    bool mMasked = false;
+    float mOffsetY = 0;
+    float mLineHeight = 0;
+    int mSpacing = 2;
+    qorVector4 mColor;
+    qorVector4 mDisabledColor;
+    qorVector4 mBorderColor;
+    int mBorderSize = 4;
+    int mFontSize = 12;
+    std::string mWeight = "bold";
+    bool mUnicode = false;
+    bool mEditable = false;
+    bool mMultiline = false;
+    bool mTopmost = false;
+    bool mNative = false;
+    bool mSecret = false;
+    std::string mEmptyValue;
+    std::string mEditCallback;
+    std::string mChangedCallback;
+    int mMaximumCount = 5000;
+    bool mNumber = false;
+    int mNumberMax = 200000;
+    int mNumberMin = -200000;
+    std::string mAlign;
+    bool mCenterVertically = false;
+    bool mEndl = false;
+    int mCornerSize = 0;
+    qorVector4 mBackgroundColor;
+    int mBackgroundMargin = 0;
+    int mShadowSize = 0;
+    bool mHasBackground = false;
+
+private:
+    // True when the cache still holds the layout for these arguments (and draws it).
+    bool checkCache(float x, float y, float width, float height, float spacing);
+    void addCell(const std::string& text, float px, float py, FTPixmapFont* font);
+    void drawCells();
+    qorMutex mMutex{""};
+};
