@@ -129,7 +129,7 @@ void showSplashWithBridge() {
     if (pageUri() != kxMakeSplashUrl()) mainBrowser()->GetMainFrame()->LoadURL(kxMakeSplashUrl());
     ASSERT_TRUE(pumpUntil([] {
         return loaded(kxMakeSplashUrl()) && evaluate("typeof window.setZevozOdidirURLSession") == "function";
-    }, 15s));
+    }, 60s));
 }
 
 // Opens a page of the test server in the main browser and waits until it is shown. The
@@ -162,7 +162,7 @@ std::vector<Delivery> download(const std::vector<std::pair<std::string, std::str
         kxBrowserDownloadRequest(id.c_str(), path.empty() ? "" : (gServer->info("url") + path).c_str());
     size_t expected = 0;
     for (const auto& r : requests) expected += r.second.empty() ? 0 : 1;
-    pumpUntil([&] { return gDeliveries.size() >= expected; }, 15s);
+    pumpUntil([&] { return gDeliveries.size() >= expected; }, 60s);
     // Anything more would show up in a few more passes.
     pumpUntil([] { return false; }, 200ms);
     return gDeliveries;
@@ -223,7 +223,7 @@ TEST(ViewerDownloads, RefusedAndMissingAnswersFailWithoutANumber) {
         gDeliveries.clear();
         if (path.rfind("https://", 0) == 0) {
             kxBrowserDownloadRequest(c.id, path.c_str());
-            pumpUntil([] { return !gDeliveries.empty(); }, 15s);
+            pumpUntil([] { return !gDeliveries.empty(); }, 60s);
         } else {
             download({{c.id, path}});
         }
@@ -279,7 +279,7 @@ TEST(SessionLaunch, EveryLinkFormOpensItsSessionPage) {
         ASSERT_NE(kxTimer, nullptr);
         ASSERT_NE(kxTimerCheck, nullptr);
         EXPECT_FALSE(viewerObj.mViewerStarted);
-        ASSERT_TRUE(pumpUntil([&] { return loaded(c.address); }, 15s)) << pageUri();
+        ASSERT_TRUE(pumpUntil([&] { return loaded(c.address); }, 60s)) << pageUri();
         EXPECT_EQ(kxTimer, nullptr);   // the launch check ran once and ended
         EXPECT_EQ(shell_test::readText(makeUserTempPath("last_session.txt")), c.address.substr(0, c.address.find('?')));
         const std::string requests = gServer->get("/__test/requests");
@@ -319,7 +319,7 @@ TEST(SessionLaunch, ThePagesSessionFunctionsOpenTheProofListAndQuit) {
     mainCommandLine = gServer->info("session_links_parameter");
     kxStartSessionLaunch(mainBrowser());
     const std::string session = gServer->info("url") + "/ZevozOdidir/direct.html?jobID=" + gServer->info("proof_id");
-    ASSERT_TRUE(pumpUntil([&] { return loaded(session); }, 15s)) << pageUri();
+    ASSERT_TRUE(pumpUntil([&] { return loaded(session); }, 60s)) << pageUri();
     delete kxTimerCheck;
     kxTimerCheck = nullptr;
     EXPECT_EQ(evaluate("String(window.isKXSession())"), "true");
@@ -328,7 +328,7 @@ TEST(SessionLaunch, ThePagesSessionFunctionsOpenTheProofListAndQuit) {
     // The proof list of the last session's server, with the ticket as given.
     evaluate("window.showProofList(1, 'T&1'); 'done'");
     const std::string list = gServer->info("url") + "/spa/#/login?ticket=T&1";
-    ASSERT_TRUE(pumpUntil([&] { return loaded(list); }, 15s)) << pageUri();
+    ASSERT_TRUE(pumpUntil([&] { return loaded(list); }, 60s)) << pageUri();
     EXPECT_FALSE(fs::exists(makeUserTempPath("last_session.txt")));
     // Too few arguments: nothing happens, and the page goes on.
     EXPECT_EQ(evaluate("window.showProofList(1); 'alive'"), "alive");

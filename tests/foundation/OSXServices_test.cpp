@@ -19,14 +19,6 @@
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMIVANE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMIVANE_ASAN 1
-#endif
-#endif
-
 namespace {
 
 // Replaces the alert presenter for one test, recording what it was asked to show.
@@ -200,7 +192,7 @@ TEST(MemoryCheck, ReturnsZeroWhenMemoryIsThere)
     EXPECT_TRUE(fake.titles.empty());
 }
 
-#ifndef LUMIVANE_ASAN
+#if !LUMIVANE_TEST_ASAN
 namespace {
 
 size_t addressSpaceInUse()

@@ -14,6 +14,7 @@
 #include "qor_2D/BitmapFilter2x2.h"
 #include "qor_2D/Mipmap.h"
 #include "qor_2D/PixelAccess.h"
+#include "support/testSupport.h"
 
 namespace {
 
@@ -387,6 +388,8 @@ void allocateBeyondTheLimit()
 
 TEST(BitmapDeathTest, AFailedAllocationAlertsAndEndsAsAFailure)
 {
+    if (LUMIVANE_TEST_ASAN)
+        GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(allocateBeyondTheLimit(), testing::ExitedWithCode(SystemServices::kOutOfMemoryExitStatus),
                 "alert: Memory Error / Very Low on Memory");

@@ -5,6 +5,19 @@
 #include <string>
 #include <vector>
 
+// 1 when the tests are built with AddressSanitizer, whose shadow memory needs far more
+// address space than a test's small RLIMIT_AS leaves: such tests skip themselves.
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMIVANE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMIVANE_TEST_ASAN 1
+#endif
+#endif
+#ifndef LUMIVANE_TEST_ASAN
+#define LUMIVANE_TEST_ASAN 0
+#endif
+
 namespace lumivane_test {
 
 // A fresh folder under the system temporary folder, removed with everything in it

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dlfcn.h>
+#include <link.h>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +15,18 @@
 #include <unistd.h>
 
 namespace lumivane_test {
+
+namespace {
+
+// Mesa unloads its driver when the display that loaded it closes. Loaded here first and
+// kept, the driver's one-time allocations are still named in the leak report at exit (and
+// are suppressed by name there) instead of showing as leaks of an unknown module.
+void keepGlDriversLoaded()
+{
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+}
+
+} // namespace
 
 namespace {
 // Xorg loads its modules and probes the driver before it answers; on a busy machine
@@ -75,6 +89,7 @@ std::string DummyXorg::configText(const std::vector<Output>& outputs)
 
 DummyXorg::DummyXorg(const std::vector<Output>& outputs)
 {
+    keepGlDriversLoaded();
     const std::string config = mDir.write("xorg.conf", configText(outputs)).string();
     const std::string log = (mDir.path() / "Xorg.log").string();
     int fds[2];
@@ -143,6 +158,7 @@ void DummyXorg::stop()
     }
     mPid = -1;
 }
+
 
 DummyXorg::~DummyXorg()
 {

@@ -59,17 +59,7 @@ lumivane_test::ProcessResult runHashlingLimited(const std::vector<std::string>& 
     return r;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+constexpr bool kAddressSanitizer = LUMIVANE_TEST_ASAN;
 
 struct DigestCase {
     const char* input;
