@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/qorViewerInstance.h"
+#include "foundation/folderRoots.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/JPEGOutput.h"
 #include "qor_2D/TIFFOutput.h"
@@ -190,4 +191,22 @@ TEST_F(OSBitmapTest, DisplayNumberWindowShowsItsPictureAndSequencesStopAtAGap)
     none.term();
     none.show(true);   // nothing after term
     EXPECT_TRUE(none.makeDirty());
+}
+
+TEST_F(OSBitmapTest, ShippedDisplayNumbersShowTheirDigit)
+{
+    const std::string assets = folderRootPath(FolderRoot::resources) + "/assets/";
+    for (int n = 1; n <= 6; ++n) {
+        std::shared_ptr<Bitmap> picture = loadBitmapAndSetAlpha(assets + std::to_string(n) + ".tif");
+        ASSERT_TRUE(picture) << n;
+        EXPECT_EQ(picture->samplesPerPixel, 4) << n;
+        EXPECT_EQ(picture->data[3], 0) << n;   // the corner outside the plate is clear
+    }
+    // "1" lights the two right-hand segments only: white there, the plate in the middle.
+    qorDisplayID one(1);
+    ASSERT_TRUE(one.init(assets + "1.tif", {400, 300}));
+    one.show(true);
+    ASSERT_TRUE(waitMapped(one.window()->overlayView()));
+    ASSERT_TRUE(pumpUntil([&] { return windowPixel(one.window()->overlayView(), 84, 50) == 0xffffff; }));
+    EXPECT_NE(windowPixel(one.window()->overlayView(), 60, 50), 0xffffffu);
 }
