@@ -21,6 +21,14 @@ FloatPixel::operator Pixel() const
     return p;
 }
 
+void Pixel::blendWith(const Pixel& other, float t)
+{
+    for (int i = 0; i < 4; ++i) {
+        const float v = float(values[i]);
+        values[i] = int32_t(std::nearbyint(v + t * (float(other.values[i]) - v)));
+    }
+}
+
 PixelAccess::PixelAccess(Bitmap& bitmap, int32_t firstSample) : mBitmap(bitmap)
 {
     if (firstSample < 0)
@@ -97,7 +105,10 @@ void PixelAccessNoninterpreted::readAt(const uint8_t* p, Pixel& pixel) const
         } else if (mIs32) {
             float v;
             std::memcpy(&v, p + 4 * c, 4);
-            pixel.values[c] = std::isfinite(v) && std::fabs(v) < 2.0e9f ? int32_t(v) : 0;
+            // Rounded half up in magnitude (v + 0.5 truncated toward zero); out-of-range values,
+            // which no integer lane can hold, read as zero.
+            const float r = v + 0.5f;
+            pixel.values[c] = std::isfinite(r) && std::fabs(r) < 2.0e9f ? int32_t(r) : 0;
         }
     }
 }
@@ -175,6 +186,7 @@ bool PixelAccessNoninterpreted::setPixelAt(int32_t x, int32_t y, const Pixel& pi
 
 bool PixelAccessNoninterpreted::getPixelAt(int32_t x, int32_t y, FloatPixel& pixel)
 {
+    mBoundsCheck = true;
     uint8_t* p = addressOf(x, y);
     if (!p)
         return false;
@@ -202,11 +214,23 @@ bool PixelAccessNoninterpreted::getNextPixel(Pixel& pixel)
     return true;
 }
 
+void PixelAccessNoninterpreted::writeNextAt(uint8_t* p, const Pixel& pixel) const
+{
+    if (!mIs32) {
+        writeAt(p, pixel);
+        return;
+    }
+    for (int32_t c = 0; c < lanes(); ++c) {
+        const float f = float(pixel.values[c]);
+        std::memcpy(p + 4 * c, &f, 4);
+    }
+}
+
 bool PixelAccessNoninterpreted::setNextPixel(const Pixel& pixel)
 {
     if (!mCurrent || mCurrent >= mEnd)
         return false;
-    writeAt(mCurrent, pixel);
+    writeNextAt(mCurrent, pixel);
     mCurrent += mBitmap.bytesPerPixel;
     return true;
 }
@@ -256,5 +280,75 @@ bool PixelAccessNearestNeighbor::getPixelAt(float x, float y, FloatPixel& pixel)
         return false;
     mCurrent = p;
     readAt(p, pixel);
+    return true;
+}
+
+namespace {
+
+// The top-left neighbour of a bilinear read: the whole part of d rounded toward minus
+// infinity for the range a bitmap can have.
+int32_t floorIndex(float d)
+{
+    return d >= 0.0f ? int32_t(d) : int32_t(d - 1.0f);
+}
+
+} // namespace
+
+bool PixelAccessBilinear::getPixelAt(float x, float y, Pixel& pixel)
+{
+    for (int i = 0; i < 4; ++i)
+        pixel.values[i] = 0;
+    const float dx = x - 0.5f, dy = y - 0.5f;
+    // Not-a-number fails the comparison and is refused.
+    if (!(dx >= -1.0f && dy >= -1.0f))
+        return false;
+    // Past the right or bottom edge every neighbour is outside: the read is zero.
+    if (dx > float(mWidth) || dy > float(mHeight))
+        return true;
+    const int32_t x0 = floorIndex(dx), y0 = floorIndex(dy);
+    // Neighbours outside the bitmap stay zero; the tables allow nothing outside even when
+    // bounds checking is off.
+    auto read = [this](int32_t px, int32_t py, Pixel& out) {
+        if (const uint8_t* p = addressOf(px, py)) {
+            mCurrent = const_cast<uint8_t*>(p);
+            readAt(p, out);
+        }
+    };
+    read(x0, y0, pixel);
+    const float fx = dx - float(x0), fy = dy - float(y0);
+    if (fx == 0.0f && fy == 0.0f)
+        return true;
+    Pixel topRight(pixel.channelCount), bottomLeft(pixel.channelCount), bottomRight(pixel.channelCount);
+    read(x0 + 1, y0, topRight);
+    read(x0, y0 + 1, bottomLeft);
+    read(x0 + 1, y0 + 1, bottomRight);
+    pixel.blendWith(topRight, fx);
+    bottomLeft.blendWith(bottomRight, fx);
+    pixel.blendWith(bottomLeft, fy);
+    return true;
+}
+
+bool PixelAccessBilinear::getPixelAt(float x, float y, FloatPixel& pixel)
+{
+    mBoundsCheck = true;
+    const float dx = x - 0.5f, dy = y - 0.5f;
+    if (!(dx >= -1.0f && dy >= -1.0f && dx <= float(mWidth) && dy <= float(mHeight)))
+        return false;
+    const int32_t x0 = floorIndex(dx), y0 = floorIndex(dy);
+    FloatPixel corner[4];
+    const int32_t xs[4] = {x0, x0 + 1, x0, x0 + 1}, ys[4] = {y0, y0, y0 + 1, y0 + 1};
+    for (int k = 0; k < 4; ++k) {
+        if (const uint8_t* p = addressOf(xs[k], ys[k])) {
+            if (k == 0)
+                mCurrent = const_cast<uint8_t*>(p);
+            readAt(p, corner[k]);
+        }
+    }
+    const float fx = dx - float(x0), fy = dy - float(y0);
+    for (int32_t c = 0; c < lanes(); ++c) {
+        const float top = corner[0].values[c] + fx * (corner[1].values[c] - corner[0].values[c]);
+        const float bottom = corner[2].values[c] + fx * (corner[3].values[c] - corner[2].values[c]);
+        pixel.values[c] = top + fy * (bottom - top);
+    }
     return true;
 }

@@ -10,6 +10,10 @@
 // Four 32-bit integer lanes, one per channel.
 struct Pixel {
     explicit Pixel(int32_t channels = 4) : channelCount(channels) {}
+    // Each value moves the fraction t toward the other's, in floats, rounded to nearest (ties
+    // to even); the blend of equal values is exact.
+    void blendWith(const Pixel& other, float t);
+
     int32_t channelCount;
     int32_t values[4] = {0, 0, 0, 0};
 };
@@ -90,6 +94,9 @@ public:
     virtual bool getPixelAt(float x, float y, FloatPixel& pixel) = 0;
 
 protected:
+    // Reads convert as the records' scale says; the sequential writes store an integer record's
+    // value as it is in float bitmaps, which the positional writes shift down by 8 bits.
+    void writeNextAt(uint8_t* p, const Pixel& pixel) const;
     void readAt(const uint8_t* p, Pixel& pixel) const;
     void readAt(const uint8_t* p, FloatPixel& pixel) const;
     void writeAt(uint8_t* p, const Pixel& pixel) const;
@@ -108,4 +115,18 @@ public:
 
 private:
     uint8_t* nearest(float x, float y);
+};
+
+// The bilinear reader: pixel centres lie at whole coordinates plus one half, so (i + 0.5,
+// j + 0.5) reads pixel (i, j) exactly; neighbours outside the bitmap count as zero. A point
+// more than one pixel left of or above the bitmap is refused (float reads refuse one past
+// the right or bottom edge too). Integer reads clear the record first; float reads leave a
+// refused record untouched.
+class PixelAccessBilinear : public PixelAccessNoninterpreted {
+public:
+    PixelAccessBilinear(Bitmap& bitmap, int32_t firstSample) : PixelAccessNoninterpreted(bitmap, firstSample) {}
+    using PixelAccessNoninterpreted::getPixelAt;
+
+    bool getPixelAt(float x, float y, Pixel& pixel) override;
+    bool getPixelAt(float x, float y, FloatPixel& pixel) override;
 };

@@ -15,14 +15,41 @@ class qorImagesLayout;
 class QORImageViewGL;
 class qorOSWindow;
 
+class Bitmap;
+
 // A picture prepared for a native window. An overlay window's view draws it through
 // updateOverlayViewCallback with the window's current drawing context.
 class qorOSBitmap {
 public:
     virtual ~qorOSBitmap() = default;
+    // Keeps the bitmap as source and works out where it is drawn; with `makeImage` also
+    // prepares the native picture. Pictures of their own kind only (the base makes none).
+    virtual bool create(std::shared_ptr<Bitmap> bitmap, bool makeImage)
+    {
+        source = std::move(bitmap);
+        return false;
+    }
+    virtual void destroy() {}
+    // Draws into the window (its own when null).
+    virtual void blit(qorOSWindow*, bool) {}
     // Draws into the drawing context of the window being painted (on X11 the FLTK
     // drawing state of that window is current; the pointer is the window).
     virtual void blit(void* graphicsContext) = 0;
+
+    // An 8-bit RGBA copy of the source at width x height (-1: the source's size), tinted
+    // (keeping the hue when a channel would pass full scale) and with its alpha scaled,
+    // rows bottom up for GL textures. Rebuilt only when size, tint or alpha factor change.
+    void scaleBitmap(int width, int height, qorVector3 tint, float alphaFactor);
+    // The scaled copy stays until the next scaleBitmap or the destructor.
+    void deleteScaledBitmap() {}
+
+    bool noClip = false;
+    qorVector2 centre{0.0f, 0.0f};   // (0, 0): unset, create takes the middle
+    qorVector3 tint{1.0f, 1.0f, 1.0f};
+    float scale = 1.0f;
+    std::shared_ptr<Bitmap> source;
+    std::shared_ptr<Bitmap> scaled;
+    float alphaFactor = 0.0f;
 };
 
 // Mouse codes delivered to the mouse callbacks.
