@@ -327,6 +327,25 @@ void qorLayerMaster::destroyWatermarkPatch()
     mWatermarkPatch.reset();
 }
 
+std::vector<qorTransformVector> qorLayerMaster::watermarkTilePositions(int n)
+{
+    std::vector<qorTransformVector> tiles;
+    const qorRect& port = viewport().mViewport;
+    const double width = port.right - port.left;
+    const double height = port.bottom - port.top;
+    if (n <= 0 || width <= 0)
+        return tiles;
+    auto me = self();
+    for (int x = 0; x < width; x += n)
+        for (int y = 0; y < height; y += n) {
+            qorTransformVector point(static_cast<float>(x), static_cast<float>(y), false, false, me);
+            point.view2Image();
+            tiles.push_back(point);
+        }
+    return tiles;
+}
+
+// The patch is a bitmap widget; until one is made the view shows no watermark.
 void qorLayerMaster::renderWatermark()
 {
     if (!mWatermarkPatch && !createWatermarkPatch({0, 0, 512, 512}, mResourcesPath + "/assets/watermark.tif"))

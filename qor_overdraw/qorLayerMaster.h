@@ -76,6 +76,9 @@ public:
     void renderWatermark();
     bool createWatermarkPatch(const qorRect& rect, const std::string& path);
     void destroyWatermarkPatch() override;
+    // Image positions of the watermark tiles of a patch n pixels wide: a grid of step n
+    // over the viewport, anchored at the view origin; none when n or the viewport is empty.
+    std::vector<qorTransformVector> watermarkTilePositions(int n);
 
     // Stores the transform of the view's paint (see QOROverdrawRenderCallback).
     void setViewTransform(int x, int y, int width, int height, float offsetX, float offsetY, float originX,

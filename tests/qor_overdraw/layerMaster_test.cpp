@@ -373,3 +373,25 @@ TEST(LayerMaster, HostMakesToolkitMastersAndTheRenderHookFindsThem)
     qorViewerInstance::removeInstanceRef(instance);
     qorLayerMasterCore::setFactory(nullptr);
 }
+
+TEST(LayerMaster, WatermarkTilesRepeatAtThePatchWidthFromTheViewOrigin)
+{
+    auto master = makeMaster();
+    // As the image layout paints: no view rectangle, zoom 2, origin (10, 20); a 400 x 300 viewport.
+    master->setViewTransform(0, 0, 0, 0, 0, 0, 10, 20, 2, 72, kIdentityMatrix4);
+    EXPECT_TRUE(master->watermarkTilePositions(128).empty());   // no viewport yet
+    master->viewport().mViewport = {0, 0, 300, 400};
+    EXPECT_TRUE(master->watermarkTilePositions(0).empty());
+    const auto tiles = master->watermarkTilePositions(128);
+    ASSERT_EQ(tiles.size(), 4u * 3u);   // x 0, 128, 256, 384; y 0, 128, 256
+    for (const auto& tile : tiles) {
+        qorTransformVector view = tile;
+        view.image2View();
+        const float x = view.mPoint.x, y = view.mPoint.y;
+        EXPECT_FLOAT_EQ(std::fmod(x, 128.0f), 0) << x;
+        EXPECT_FLOAT_EQ(std::fmod(y, 128.0f), 0) << y;
+    }
+    EXPECT_FLOAT_EQ(tiles[0].mPoint.x, 10);   // the first tile sits at the view origin
+    EXPECT_FLOAT_EQ(tiles[0].mPoint.y, 20);
+    EXPECT_FLOAT_EQ(tiles[1].mPoint.y, 20 + 64);   // 128 view pixels are 64 image pixels
+}
