@@ -1,6 +1,7 @@
 // The overlay layer master outside a window: points between image and view coordinates,
 // mouse routing, the render-to-texture list, global properties and markup drawing.
 #include "app/qorViewerInstance.h"
+#include "foundation/HandyServices.h"
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
@@ -394,4 +395,52 @@ TEST(LayerMaster, WatermarkTilesRepeatAtThePatchWidthFromTheViewOrigin)
     EXPECT_FLOAT_EQ(tiles[0].mPoint.x, 10);   // the first tile sits at the view origin
     EXPECT_FLOAT_EQ(tiles[0].mPoint.y, 20);
     EXPECT_FLOAT_EQ(tiles[1].mPoint.y, 20 + 64);   // 128 view pixels are 64 image pixels
+}
+
+TEST(LayerMaster, DisplayNumberPicturesByClampedIndex)
+{
+    const std::string saved = commonFolders::customViewerResourcesPath;
+    commonFolders::customViewerResourcesPath = "/nonexistent-overlay-resources";
+    auto master = makeMaster();
+    struct Case {
+        int index;
+        const char* picture;
+    };
+    for (const Case& c : {Case {9, "6.tif"}, Case {-3, "1.tif"}, Case {2, "3.tif"}}) {
+        ::testing::internal::CaptureStderr();
+        master->showDisplayIconID(c.index, true);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, std::string("---ERROR: unable to locate id image /nonexistent-overlay-resources/assets/") +
+                           c.picture + "\n");
+    }
+    ::testing::internal::CaptureStderr();
+    master->showDisplayIconID(9, false);   // nothing shown: nothing to say
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    commonFolders::customViewerResourcesPath = saved;
+}
+
+TEST(Viewport, GLRectangleIsBottomUpAndScaled)
+{
+    qorViewport port;
+    port.mContainer = {0, 0, 300, 400};
+    port.mBackingScale = 2;
+    int gl[4];
+    port.glRectFor({10, 20, 110, 220}, gl);
+    EXPECT_EQ(std::vector<int>(gl, gl + 4), (std::vector<int> {40, 380, 400, 200}));
+
+    // The viewport follows the container client rectangle of a layer.
+    auto master = makeMaster();
+    master->mContainerRect = {0, 0, 480, 640};
+    master->setViewTransform(5, 6, 100, 50, 0, 0, 0, 0, 1, 72, kIdentityMatrix4);
+    auto windowed = std::make_shared<qorLayer>(master);
+    windowed->setContainer(77);
+    qorViewport fresh;
+    fresh.initFromLayer(windowed);
+    EXPECT_DOUBLE_EQ(fresh.mViewport.right, 640);
+    EXPECT_DOUBLE_EQ(fresh.mContainer.bottom, 480);   // taken while it had no width
+    auto inView = std::make_shared<qorLayer>(master);   // no container: the view's rectangle
+    fresh.initFromLayer(inView);
+    EXPECT_DOUBLE_EQ(fresh.mViewport.left, 5);
+    EXPECT_DOUBLE_EQ(fresh.mViewport.bottom, 56);
+    EXPECT_DOUBLE_EQ(fresh.mContainer.right, 640);    // kept
 }
