@@ -77,7 +77,8 @@ public:
     virtual void term();
     // The view went away: the toolkit's master closes its layers here.
     virtual void containerDestroyed();
-    virtual void destroyWatermarkPatch() { ++mWatermarkRemovals; }
+    // The host drops the watermark when the proof changes; the toolkit's master keeps one.
+    virtual void destroyWatermarkPatch() {}
 
     // Any thread. "~flushDelayedActions" empties the queue first; a duplicate, an empty
     // action or one without any action callback is not queued; a repaint is asked for
@@ -117,7 +118,6 @@ public:
     std::string mName;
     int64_t mId = 0;
     std::atomic<bool> mClosing {false};
-    int mWatermarkRemovals = 0;
     qorViewport mOwnViewport;
 
     qorMutex mActionsLock {"layerMasterActions"};

@@ -323,7 +323,6 @@ bool qorLayerMaster::createWatermarkPatch(const qorRect&, const std::string&)
 
 void qorLayerMaster::destroyWatermarkPatch()
 {
-    qorLayerMasterCore::destroyWatermarkPatch();
     mWatermarkPatch.reset();
 }
 
