@@ -219,10 +219,10 @@ void qorViewer::afterResetColorSpace()
     qorViewerInstance::enableEverything();
 }
 
-void qorViewer::setUIAction4ViewerCallback(qorLayerMaster::ViewerActionCallback callback)
+void qorViewer::setUIAction4ViewerCallback(qorLayerMasterCore::ViewerActionCallback callback)
 {
     if (auto master = mLayout->overdraw())
-        master->setViewerActionCallback(weak_from_this(), std::move(callback));
+        master->setUIObjectAction4ViewerCallback(weak_from_this(), std::move(callback));
 }
 
 bool qorViewer::toolbarCheck(const std::string& command, const std::vector<std::string>& args, void* /*data*/,

@@ -3,7 +3,7 @@
 // host calls to open, update and close a proof. Panels, bars and drawing are not here.
 #pragma once
 
-#include "app/qorLayerMaster.h"
+#include "app/qorLayerMasterCore.h"
 #include "server/qorViewerParams.h"
 
 #include <cstdint>
@@ -31,7 +31,7 @@ public:
 
     // Creates the overdraw layer master through the instance.
     void enableOverdraw();
-    std::shared_ptr<qorLayerMaster> overdraw() const { return mOverdraw.lock(); }
+    std::shared_ptr<qorLayerMasterCore> overdraw() const { return mOverdraw.lock(); }
     void addDelayedAction(const std::string& action, int flag);
 
     void initDesktopView(int display, bool fullScreen);
@@ -56,7 +56,7 @@ public:
 
 private:
     std::weak_ptr<qorViewerInstance> mInstance;
-    std::weak_ptr<qorLayerMaster> mOverdraw;
+    std::weak_ptr<qorLayerMasterCore> mOverdraw;
     std::vector<std::shared_ptr<qorImg>> mImages;
     int32_t mNextImgId = 1;
     bool mDesktopView = false;
@@ -98,7 +98,7 @@ public:
     void resetColorSpace(int value) { note("resetColorSpace " + std::to_string(value)); }
     void afterResetColorSpace();
     const qorServerPrefs* serverPrefs() const { return mParams ? &mParams->serverPrefs : nullptr; }
-    void setUIAction4ViewerCallback(qorLayerMaster::ViewerActionCallback callback);
+    void setUIAction4ViewerCallback(qorLayerMasterCore::ViewerActionCallback callback);
     // The update actions of the tool bar; true when the command was one of them.
     bool toolbarCheck(const std::string& command, const std::vector<std::string>& args, void* data, int64_t number);
 

@@ -226,7 +226,7 @@ std::shared_ptr<qorViewer> qorViewerInstance::KXGetViewer() const
 
 void qorViewerInstance::addDelayedAction(const std::string& action, const std::string& target)
 {
-    std::shared_ptr<qorLayerMaster> master;
+    std::shared_ptr<qorLayerMasterCore> master;
     {
         std::lock_guard<std::mutex> guard(mRefsMutex);
         if (target.empty() && mViewer && mViewer->layout()->overdraw()) {
@@ -244,7 +244,7 @@ void qorViewerInstance::addDelayedAction(const std::string& action, const std::s
         master->addDelayedAction(action);
 }
 
-std::vector<std::shared_ptr<qorLayerMaster>> qorViewerInstance::layerMasters() const
+std::vector<std::shared_ptr<qorLayerMasterCore>> qorViewerInstance::layerMasters() const
 {
     std::lock_guard<std::mutex> guard(mRefsMutex);
     return mLayerMasters;
@@ -282,11 +282,11 @@ void qorViewerInstance::manageInstancesSetNeedsDisplay()
 
 // ---- overdraw objects ----
 
-std::shared_ptr<qorLayerMaster> qorViewerInstance::QORCreateOverdrawObject(
+std::shared_ptr<qorLayerMasterCore> qorViewerInstance::QORCreateOverdrawObject(
     const std::shared_ptr<qorViewerObject>& object, const std::string& name, int64_t id)
 {
     QORDestroyOverdrawObject(object.get());
-    auto master = std::make_shared<qorLayerMaster>(shared_from_this(), object);
+    auto master = qorLayerMasterCore::create(shared_from_this(), object);
     master->mName = name;
     master->mId = id;
     std::lock_guard<std::mutex> guard(mRefsMutex);
@@ -297,7 +297,7 @@ std::shared_ptr<qorLayerMaster> qorViewerInstance::QORCreateOverdrawObject(
 void qorViewerInstance::QORDestroyOverdrawObject(const qorViewerObject* object, bool /*unused*/)
 {
     setSpecialRenderFlags4Termination();
-    std::vector<std::shared_ptr<qorLayerMaster>> gone;
+    std::vector<std::shared_ptr<qorLayerMasterCore>> gone;
     {
         std::lock_guard<std::mutex> guard(mRefsMutex);
         for (auto it = mLayerMasters.begin(); it != mLayerMasters.end();) {
@@ -313,7 +313,7 @@ void qorViewerInstance::QORDestroyOverdrawObject(const qorViewerObject* object, 
         master->containerDestroyed();
 }
 
-std::shared_ptr<qorLayerMaster> qorViewerInstance::QORGetOverdrawObject(const qorViewerObject* object) const
+std::shared_ptr<qorLayerMasterCore> qorViewerInstance::QORGetOverdrawObject(const qorViewerObject* object) const
 {
     std::lock_guard<std::mutex> guard(mRefsMutex);
     for (const auto& master : mLayerMasters) {

@@ -3,7 +3,7 @@
 // browser side; the proof open and close record and the proof update callbacks.
 #pragma once
 
-#include "app/qorLayerMaster.h"
+#include "app/qorLayerMasterCore.h"
 #include "foundation/qorMutex.h"
 #include "server/qorProofLink.h"
 
@@ -79,11 +79,11 @@ public:
     static void manageInstancesSetNeedsDisplay();
 
     // ---- overdraw objects (main thread) ----
-    std::shared_ptr<qorLayerMaster> QORCreateOverdrawObject(const std::shared_ptr<qorViewerObject>& object,
+    std::shared_ptr<qorLayerMasterCore> QORCreateOverdrawObject(const std::shared_ptr<qorViewerObject>& object,
                                                            const std::string& name, int64_t id);
     void QORDestroyOverdrawObject(const qorViewerObject* object, bool unused = false);
-    std::shared_ptr<qorLayerMaster> QORGetOverdrawObject(const qorViewerObject* object) const;
-    std::vector<std::shared_ptr<qorLayerMaster>> layerMasters() const;
+    std::shared_ptr<qorLayerMasterCore> QORGetOverdrawObject(const qorViewerObject* object) const;
+    std::vector<std::shared_ptr<qorLayerMasterCore>> layerMasters() const;
 
     // ---- run flags ----
     static bool sPauseRendering, sCancelMeasuring, sPauseDownloading, sCancelEditing;
@@ -179,7 +179,7 @@ private:
     // Guards mViewer and mLayerMasters: delayed actions arrive from any thread.
     mutable std::mutex mRefsMutex;
     std::shared_ptr<qorViewer> mViewer;
-    std::vector<std::shared_ptr<qorLayerMaster>> mLayerMasters;
+    std::vector<std::shared_ptr<qorLayerMasterCore>> mLayerMasters;
     qorViewport mViewport;
     qorMutex mLoopMutex{""};
     bool mTerminateViewerLoop = false;

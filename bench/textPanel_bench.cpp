@@ -1,6 +1,6 @@
 // A panel of text elements repainted from their cached textures against drawn glyph by
 // glyph, on an offscreen EGL context. Prints milliseconds per repaint and the ratio.
-#include "app/qorLayerMaster.h"
+#include "qor_overdraw/qorLayerMaster.h"
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "support/glTestSupport.h"
@@ -64,7 +64,7 @@ int main()
     }
     qorFont::sKXClient = true;
     auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-    master->mOwnViewport = {0, 0, double(kHeight), double(kWidth)};
+    master->mOwnViewport.mViewport = {0, 0, double(kHeight), double(kWidth)};
     glViewport(0, 0, kWidth, kHeight);
 
     auto direct = makePanel(master, false);

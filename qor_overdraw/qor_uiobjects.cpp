@@ -2,7 +2,7 @@
 #include "qor_overdraw/qor_uiobjects.h"
 
 #include "Profiling/DisplayServices.h"
-#include "app/qorLayerMaster.h"
+#include "qor_overdraw/qorLayerMaster.h"
 #include "foundation/logz.h"
 #include "foundation/myXmlDoc.h"
 #include "foundation/utils.h"

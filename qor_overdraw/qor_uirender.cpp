@@ -25,8 +25,9 @@ void qorApplyViewport(const qorViewport& viewport)
 {
     if (viewport.mHold)
         return;
-    glViewport(static_cast<GLint>(viewport.left), static_cast<GLint>(viewport.top),
-               static_cast<GLsizei>(viewport.right - viewport.left), static_cast<GLsizei>(viewport.bottom - viewport.top));
+    const qorRect& r = viewport.mViewport;
+    glViewport(static_cast<GLint>(r.left), static_cast<GLint>(r.top), static_cast<GLsizei>(r.right - r.left),
+               static_cast<GLsizei>(r.bottom - r.top));
 }
 
 namespace {
@@ -56,7 +57,7 @@ qorUIRender::~qorUIRender()
 qorViewport* qorUIRender::viewport()
 {
     if (auto master = mLayerMaster.lock())
-        return master->viewport();
+        return &master->viewport();
     return &mOwnViewport;
 }
 
@@ -133,7 +134,7 @@ void qorUIRender::render()
     // The texture holds premultiplied colour; an opaque one replaces what lies below.
     glBlendFunc(GL_ONE, mOpaqueTexture ? GL_ZERO : GL_ONE_MINUS_SRC_ALPHA);
     qorViewport* vp = viewport();
-    const qorRect saved{vp->top, vp->left, vp->bottom, vp->right};
+    const qorRect saved = vp->mViewport;
     float l, t, rr, b;
     project(saved, r.left, r.top, l, t);
     project(saved, r.right, r.bottom, rr, b);
@@ -210,10 +211,7 @@ bool qorUIRender::render2Texture()
         glDisable(GL_DEPTH_TEST);
         qorViewport* vp = viewport();
         const qorViewport saved = *vp;
-        vp->top = r.top;
-        vp->left = r.left;
-        vp->bottom = r.bottom;
-        vp->right = r.right;
+        vp->mViewport = r;
         vp->mHold = true;
         const int opacity = mOpacity;
         mOpacity = 255;
@@ -241,7 +239,7 @@ void qorUIRender::renderBackground(qorRect rect, qorVector4 colour)
     glDisable(GL_DEPTH_TEST);
     glColor4f(colour.x, colour.y, colour.z, colour.w);
     qorViewport* vp = viewport();
-    const qorRect saved{vp->top, vp->left, vp->bottom, vp->right};
+    const qorRect saved = vp->mViewport;
     float l, t, r, b;
     project(saved, rect.left, rect.top, l, t);
     project(saved, rect.right, rect.bottom, r, b);

@@ -2,7 +2,7 @@
 // tooltip and click parameter, and the optional cached texture of the element's drawing.
 #pragma once
 
-#include "app/qorLayerMaster.h"
+#include "qor_overdraw/qorLayerMaster.h"
 #include "foundation/qorGeometry.h"
 #include "qor_overdraw/qor_uiobjects.h"
 
@@ -19,7 +19,7 @@ struct qorViewPoint {
     float x = 0, y = 0;
 };
 
-class qorUIRender : public std::enable_shared_from_this<qorUIRender>, public qorRender2TextureClient {
+class qorUIRender : public std::enable_shared_from_this<qorUIRender>, public qorRender2TextureTarget {
 public:
     static constexpr unsigned kNoName = 100000;
 

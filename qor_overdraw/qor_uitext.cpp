@@ -29,13 +29,6 @@ const std::map<std::string, std::vector<std::string>>& systemFaces()
     return faces;
 }
 
-bool registerTexturePassSwitch()
-{
-    qorLayerMaster::sRender2TextureSwitch = [] { return qorUITextField::sDefault2Texture; };
-    return true;
-}
-const bool gTexturePassSwitch = registerTexturePassSwitch();
-
 } // namespace
 
 std::vector<qorFont*> qorFont::mFonts;
@@ -159,13 +152,11 @@ std::string replaceTabswithSpaces(const std::string& text)
 
 // ---------------------------------------------------------------------------------------
 
-bool qorUITextField::sDefault2Texture = false;
 bool qorUITextField::sBoldAsNormal4Unicode = false;
 
 qorUITextField::qorUITextField(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
     : qorUIRender(std::move(owner))
 {
-    (void)gTexturePassSwitch;
     mLayerMaster = master;
     mRender2TextureCapable = true;
     mDirty = sDefault2Texture;
@@ -422,7 +413,7 @@ void qorUITextField::renderTextField()
 bool qorUITextField::checkCache(float x, float y, float width, float height, float spacing)
 {
     const qorViewport* vp = viewport();
-    const qorRect v{vp->top, vp->left, vp->bottom, vp->right};
+    const qorRect v = vp->mViewport;
     textRenderCache& k = mCache;
     if (k.x != x || k.y != y || k.width != width || k.height != height || k.spacing != spacing ||
         k.viewport.right - k.viewport.left != v.right - v.left ||

@@ -62,7 +62,9 @@ struct textRenderCache {
 
 class qorUITextField : public qorUIRender {
 public:
-    static bool sDefault2Texture;
+    // The render-to-texture switch of the layer master's pass: text elements are drawn
+    // directly unless it is on.
+    static inline bool& sDefault2Texture = qorRender2TextureTarget::sDefault2Texture;
     static bool sBoldAsNormal4Unicode;
 
     qorUITextField(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner);

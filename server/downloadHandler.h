@@ -17,7 +17,7 @@
 class floatingWidget;
 class qorImagesLayout;
 class qorImg;
-class qorLayerMaster;
+class qorLayerMasterCore;
 class fileDownloader;
 
 // One download: what is fetched, for whom, and where the result goes.
@@ -110,7 +110,7 @@ public:
 
     virtual std::shared_ptr<qorServiceInstance> getVi() const { return {}; }
     virtual std::shared_ptr<qorImagesLayout> getParentLayout() const { return {}; }
-    virtual std::shared_ptr<qorLayerMaster> master() const { return {}; }
+    virtual std::shared_ptr<qorLayerMasterCore> master() const { return {}; }
     virtual void appendTileToDownload(const std::string& localTilePath);
     virtual void appendFileToDownload(const std::string& url);
     virtual void appendProfileToDownload(const std::string& url);

@@ -217,9 +217,25 @@ TEST_F(ViewerHostTest, ATerminateRequestBeforeTheLaunchEndsTheNewThreadAtOnce)
     EXPECT_EQ(kxViewerInstance->KXGetViewer(), nullptr);
 }
 
+namespace {
+
+// Counts how often the host drops the watermark patch of a layout's master.
+struct WatermarkCountingMaster : qorLayerMasterCore {
+    using qorLayerMasterCore::qorLayerMasterCore;
+    void destroyWatermarkPatch() override { ++removals; }
+    int removals = 0;
+};
+
+} // namespace
+
 TEST_F(ViewerHostTest, ProofUpdateRunsWithTimersHeldAndReplacesRemovedImages)
 {
+    qorLayerMasterCore::setFactory(
+        [](std::shared_ptr<qorViewerInstance> instance, const std::shared_ptr<qorViewerObject>& object) {
+            return std::make_shared<WatermarkCountingMaster>(std::move(instance), object);
+        });
     auto viewer = openProof(descriptionWithImages({2001, 2002, 2003}));
+    qorLayerMasterCore::setFactory(nullptr);
     ASSERT_NE(viewer, nullptr);
     const auto& layout = viewer->layout();
     layout->setSrc(1, 1, "cell1", viewer->mParams->images[1]);
@@ -242,7 +258,9 @@ TEST_F(ViewerHostTest, ProofUpdateRunsWithTimersHeldAndReplacesRemovedImages)
     EXPECT_EQ(layout->images()[0]->mSrc, "https://proofs.example.test/ProofImages/101/image2001.tiles/");
     EXPECT_EQ(viewer->mSelectedImg, layout->images()[0]);
     EXPECT_EQ(viewer->mParams->images.size(), 2u);
-    EXPECT_EQ(layout->overdraw()->mWatermarkRemovals, 1);
+    auto counting = std::dynamic_pointer_cast<WatermarkCountingMaster>(layout->overdraw());
+    ASSERT_TRUE(counting);
+    EXPECT_EQ(counting->removals, 1);
     EXPECT_EQ(viewer->mTrace.back(), "enableDock");
     EXPECT_EQ(held->proofImageID, 2002);
     EXPECT_TRUE(dropped.expired());

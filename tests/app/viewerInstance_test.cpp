@@ -19,7 +19,7 @@ struct CountingView : qorViewerObject {
 };
 
 // A layer master that records the actions it runs.
-std::shared_ptr<qorLayerMaster> recordingMaster(const std::shared_ptr<qorViewerInstance>& instance,
+std::shared_ptr<qorLayerMasterCore> recordingMaster(const std::shared_ptr<qorViewerInstance>& instance,
                                                 const std::shared_ptr<qorViewerObject>& view, const std::string& name,
                                                 std::vector<std::string>& ran)
 {
@@ -162,7 +162,7 @@ TEST_F(ViewerInstanceTest, OverdrawObjectsBelongToTheirContainer)
     goneA.reset();
     goneB.reset();
     instance->QORDestroyOverdrawObject(nullptr);
-    EXPECT_EQ(instance->layerMasters(), std::vector<std::shared_ptr<qorLayerMaster>>{keep});
+    EXPECT_EQ(instance->layerMasters(), std::vector<std::shared_ptr<qorLayerMasterCore>>{keep});
 
     keep->mClosing = true;   // a closing layer master is skipped
     EXPECT_EQ(instance->QORGetOverdrawObject(nullptr), nullptr);

@@ -1,6 +1,6 @@
 // The render element base without drawing: hit tests, properties by name, layout, the
 // tooltip delay, images under the resources, and the UI objects' visual states.
-#include "app/qorLayerMaster.h"
+#include "qor_overdraw/qorLayerMaster.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qor_uirender.h"

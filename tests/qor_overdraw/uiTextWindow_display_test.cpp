@@ -2,7 +2,7 @@
 // read back from the window, ink lies only inside each element.
 #include <gtest/gtest.h>
 
-#include "app/qorLayerMaster.h"
+#include "qor_overdraw/qorLayerMaster.h"
 #include "app/qorViewerInstance.h"
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qor_cocoaview.h"
@@ -33,7 +33,7 @@ TEST(TextWindow, EveryAlignmentDrawsInkOnlyInsideItsElement)
     ASSERT_TRUE(waitMapped(view));
 
     auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-    master->mOwnViewport = {0, 0, double(height), double(width)};
+    master->mOwnViewport.mViewport = {0, 0, double(height), double(width)};
     const char* aligns[] = {"left", "right", "center", "centerBoth"};
     std::vector<std::shared_ptr<qorUITextField>> fields;
     for (int i = 0; i < 4; ++i) {

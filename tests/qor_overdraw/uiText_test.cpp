@@ -1,6 +1,6 @@
 // Fonts, the text element's layout and line counts, and drawing through a cached texture,
 // on an offscreen EGL context.
-#include "app/qorLayerMaster.h"
+#include "qor_overdraw/qorLayerMaster.h"
 #include "app/qorViewerInstance.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
@@ -61,7 +61,7 @@ protected:
     {
         ASSERT_TRUE(ctx.ok()) << ctx.error();
         master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mOwnViewport = {0, 0, static_cast<double>(ctx.height()), static_cast<double>(ctx.width())};
+        master->mOwnViewport.mViewport = {0, 0, static_cast<double>(ctx.height()), static_cast<double>(ctx.width())};
         glViewport(0, 0, ctx.width(), ctx.height());
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -432,7 +432,7 @@ TEST_F(RenderToTexture, QueuedOnTheLayerMasterAndServedByItsPass)
     f->setDirty(true);
     f->render();
     f->term();
-    EXPECT_EQ(master->render2TextureList(), std::vector<qorRender2TextureClient*>{nullptr});
+    EXPECT_EQ(master->render2TextureList(), std::vector<qorRender2TextureTarget*>{nullptr});
     EXPECT_FALSE(master->performRender2Textures());
     qorUIRender::mOutsideLoopRender2Texture = false;
     qorUITextField::sDefault2Texture = false;

@@ -1,0 +1,54 @@
+// The markups layer as the layer master drives it: mouse input in image coordinates and
+// interactive drawing of markup shapes. The markup editor derives from these and fills
+// them in; the bases take nothing and draw nothing.
+#pragma once
+
+#include "qor_overdraw/qorLayer.h"
+
+#include <functional>
+
+// A shape of a markup ("rect", "oval", "measure", "pen", "bitmap", "densitometer").
+class qorAnnotationShape : public qorLayerItem {
+public:
+    using qorLayerItem::qorLayerItem;
+    // A measure shape rebuilds its read-out in the current measurement unit.
+    virtual void setMeasureStringToTooltip() {}
+};
+
+// One markup: its shapes in order and its selected shape.
+class qorAnnotationNode {
+public:
+    virtual ~qorAnnotationNode() = default;
+    virtual void destroyAnnotation(const std::shared_ptr<qorAnnotationShape>& shape);
+
+    std::vector<std::shared_ptr<qorAnnotationShape>> mShapes;
+    std::weak_ptr<qorAnnotationShape> mSelected;
+};
+
+class qorAnnotationsLayer : public qorLayer {
+public:
+    explicit qorAnnotationsLayer(std::weak_ptr<qorLayerMaster> master);
+
+    // Points in image coordinates; true when the layer took the event.
+    virtual bool mouseMoved(const qorTransformVector& point);
+    virtual bool mousePressed(bool pressed, const qorTransformVector& point);
+    // The same in window pixels.
+    virtual bool mousePressed(bool pressed, int x, int y);
+    virtual std::shared_ptr<qorAnnotationShape> selectedAnnotation() { return mSelected.lock(); }
+    virtual void selectAnnotation(const std::shared_ptr<qorAnnotationShape>& shape) { mSelected = shape; }
+    virtual std::shared_ptr<qorAnnotationNode> getMarkupByID(const std::string&) { return nullptr; }
+    // Creates a shape of the type in the markup being drawn and selects it.
+    virtual void createAnnotation(const std::string&, const qorRect&) {}
+    virtual void endPencilDrawing() {}
+    virtual void showPencil(bool) {}
+
+    std::string mDrawingMarkupID;
+    std::string mToolType;   // empty when no tool is drawing
+    std::weak_ptr<qorAnnotationNode> mCurrentMarkup;
+    qorVector3 mDrawColor;
+    float mLineWidth = 1;
+    std::function<void()> mAnnotationChangeHandler;
+
+protected:
+    std::weak_ptr<qorAnnotationShape> mSelected;
+};

@@ -1,0 +1,371 @@
+// Points, overlay layers and layer items, and the GL side of the UI viewport record.
+#include "qor_overdraw/qorLayer.h"
+
+#include "qor_overdraw/qorLayerMaster.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+// ---- qorViewport ----
+
+void qorViewport::glRectFor(const qorRect& r, int out[4]) const
+{
+    const double s = mBackingScale;
+    const double containerHeight = mContainer.bottom - mContainer.top;
+    out[0] = static_cast<int>(r.left * s);
+    out[1] = static_cast<int>((containerHeight - r.bottom) * s);
+    out[2] = static_cast<int>((r.right - r.left) * s);
+    out[3] = static_cast<int>((r.bottom - r.top) * s);
+}
+
+void qorViewport::setViewport(const qorRect& r)
+{
+    if (mHold)
+        return;
+    overwriteViewport(r);
+}
+
+void qorViewport::overwriteViewport(const qorRect& r)
+{
+    int gl[4];
+    glRectFor(r, gl);
+    glViewport(gl[0], gl[1], gl[2], gl[3]);
+}
+
+void qorViewport::restoreViewport()
+{
+    overwriteViewport(mViewport);
+}
+
+void qorViewport::initFromLayer(const std::shared_ptr<qorLayer>& layer)
+{
+    if (!layer)
+        return;
+    mViewport = layer->getContainerClientRect();
+    if (mContainer.right - mContainer.left == 0)
+        mContainer = mViewport;
+}
+
+// ---- qorTransformVector ----
+
+namespace {
+
+qorVector2 applyMatrix(const qorMatrix4& m, qorVector2 p)
+{
+    const float x = m[0] * p.x + m[4] * p.y + m[12];
+    const float y = m[1] * p.x + m[5] * p.y + m[13];
+    const float w = m[3] * p.x + m[7] * p.y + m[15];
+    if (w == 0)   // not a rotation the views pass: leave the point as it is
+        return p;
+    return {x / w, y / w};
+}
+
+// The views pass affine matrices; the inverse is that of the plane's 2 x 2 part and its
+// translation. A singular matrix leaves the point unchanged.
+qorVector2 applyInverse(const qorMatrix4& m, qorVector2 p)
+{
+    const double det = double(m[0]) * m[5] - double(m[4]) * m[1];
+    if (det == 0)
+        return p;
+    const double px = p.x - m[12];
+    const double py = p.y - m[13];
+    return {static_cast<float>((m[5] * px - m[4] * py) / det), static_cast<float>((-m[1] * px + m[0] * py) / det)};
+}
+
+} // namespace
+
+qorTransformVector::qorTransformVector(float x, float y, bool isImage, bool rotated, std::weak_ptr<qorLayerMaster> master)
+    : mPoint {x, y}, mIsImage(isImage), mMaster(std::move(master))
+{
+    evalUnrotated(rotated);
+}
+
+qorTransformVector::qorTransformVector(qorVector2 point, bool isImage, bool rotated, std::weak_ptr<qorLayerMaster> master)
+    : qorTransformVector(point.x, point.y, isImage, rotated, std::move(master))
+{
+}
+
+void qorTransformVector::evalUnrotated(bool rotated)
+{
+    if (!mIsImage)
+        return;
+    if (rotated) {
+        inverseRotate();
+    } else {
+        mUnrotated = mPoint;
+        rotate();
+    }
+}
+
+void qorTransformVector::rotate()
+{
+    auto master = mMaster.lock();
+    mPoint = master ? applyMatrix(master->mRotation, mUnrotated) : mUnrotated;
+}
+
+void qorTransformVector::inverseRotate()
+{
+    auto master = mMaster.lock();
+    mUnrotated = master ? applyInverse(master->mRotation, mPoint) : mPoint;
+}
+
+void qorTransformVector::image2View()
+{
+    auto master = mMaster.lock();
+    if (!master || !mIsImage)
+        return;
+    rotate();
+    float x = master->mZoom * (mPoint.x - master->mImageOrigin.x) + master->mViewOffset.x;
+    float y = master->mZoom * (mPoint.y - master->mImageOrigin.y) + master->mViewOffset.y;
+    mPoint = {static_cast<float>(x + master->mViewRect.left), static_cast<float>(y + master->mViewRect.top)};
+    mIsImage = false;
+}
+
+void qorTransformVector::view2Image()
+{
+    auto master = mMaster.lock();
+    if (!master)
+        return;
+    if (mIsImage) {
+        rotate();
+        return;
+    }
+    const float dx = (mPoint.x - master->mViewOffset.x) - static_cast<float>(master->mViewRect.left);
+    const float dy = (mPoint.y - master->mViewOffset.y) - static_cast<float>(master->mViewRect.top);
+    mPoint = {static_cast<float>(double(dx) / master->mZoom + master->mImageOrigin.x),
+              static_cast<float>(double(dy) / master->mZoom + master->mImageOrigin.y)};
+    mIsImage = true;
+    inverseRotate();
+}
+
+void qorTransformVector::project(const qorRect& rect)
+{
+    const double w = rect.right - rect.left;
+    const double h = rect.bottom - rect.top;
+    if (w == 0 || h == 0)
+        return;
+    mProjected = {static_cast<float>(2 * (mPoint.x - rect.left) / w - 1),
+                  static_cast<float>(2 * (h - (mPoint.y - rect.top)) / h - 1)};
+}
+
+// ---- qorLayer ----
+
+float qorLayer::sReverseZoom = 1.0f;
+
+qorLayer::~qorLayer() = default;
+
+qorViewport& qorLayer::viewport()
+{
+    if (auto master = mMaster.lock(); master && master->instance())
+        return master->viewport();
+    return mOwnViewport;
+}
+
+qorRect qorLayer::getContainerRect()
+{
+    auto master = mMaster.lock();
+    if (!master)
+        return {};
+    return mContainer == 0 ? master->mViewportRect : master->mContainerRect;
+}
+
+// ---- qorLayerItem ----
+
+qorLayerItem::qorLayerItem(std::weak_ptr<qorLayerMaster> master)
+    : mMaster(master), mPosition(0, 0, true, true, master)
+{
+}
+
+qorLayerItem::~qorLayerItem()
+{
+    // Not virtual dispatch here: the derived parts are gone already.
+    qorLayerItem::term();
+}
+
+void qorLayerItem::term()
+{
+    mDeleteIcon.reset();
+    mTooltips.clear();
+    mNumberBox.reset();
+    mLayer.reset();
+    mMaster.reset();
+}
+
+void qorLayerItem::setEnableDeleteIcon(bool enable)
+{
+    if (enable)
+        initDeleteIcon();
+    else
+        mDeleteIcon.reset();
+}
+
+// The delete icon is a bitmap widget ("/assets/delete.tif" of the master's resources);
+// items without bitmap widgets show none.
+bool qorLayerItem::initDeleteIcon()
+{
+    mDeleteIcon.reset();
+    return false;
+}
+
+std::string qorLayerItem::makeXmlNode()
+{
+    auto percent = [](float c) { return std::to_string(static_cast<int>(c * 100)); };
+    return "<shape type=\"" + mType + "\" color=\"rgb(" + percent(mColor.x) + "%," + percent(mColor.y) + "%," +
+           percent(mColor.z) + "%)\"/>";
+}
+
+void qorLayerItem::setPos(float x, float y, bool repaint)
+{
+    setPos(qorTransformVector(x, y, true, true, mMaster), repaint);
+}
+
+void qorLayerItem::setPos(const qorTransformVector& point, bool repaint)
+{
+    mPosition = point;
+    const double width = std::trunc(mRect.right - mRect.left);
+    const double height = std::trunc(mRect.bottom - mRect.top);
+    mRect.left = point.mUnrotated.x;
+    mRect.top = point.mUnrotated.y;
+    mRect.right = mRect.left + width;
+    mRect.bottom = mRect.top + height;
+    makeBoundingRect(false);
+    if (repaint)
+        makeDirty();
+}
+
+void qorLayerItem::setSize(float width, float height, bool repaint)
+{
+    mRect.right = mRect.left + width;
+    mRect.bottom = mRect.top + height;
+    if (repaint)
+        setPos(static_cast<float>(mRect.left), static_cast<float>(mRect.top), true);
+}
+
+void qorLayerItem::setRect(const qorRect& rect, bool repaint, bool rotated)
+{
+    mRect = rect;
+    setPos(qorTransformVector(static_cast<float>(rect.left), static_cast<float>(rect.top), true, rotated, mMaster),
+           repaint);
+}
+
+void qorLayerItem::setStartResizing(int x, int y)
+{
+    mResizing = true;
+    mMoving = false;
+    mDragStart[0] = x;
+    mDragStart[1] = y;
+    mDragOrigin[0] = static_cast<int>(mResizeAnchor.x);
+    mDragOrigin[1] = static_cast<int>(mResizeAnchor.y);
+}
+
+void qorLayerItem::setStartMoving(int x, int y)
+{
+    mMoving = true;
+    mResizing = false;
+    mDragStart[0] = x;
+    mDragStart[1] = y;
+    mPosition.rotate();
+    mDragOrigin[0] = static_cast<int>(mPosition.mPoint.x);
+    mDragOrigin[1] = static_cast<int>(mPosition.mPoint.y);
+}
+
+void qorLayerItem::setMoving(int x, int y)
+{
+    int nx = x, ny = y;
+    if (mMoving) {
+        nx = x + mDragOrigin[0] - mDragStart[0];
+        ny = y + mDragOrigin[1] - mDragStart[1];
+    }
+    setPos(static_cast<float>(nx), static_cast<float>(ny), false);
+    mModified = true;
+    move();
+}
+
+void qorLayerItem::enableBlending(bool enable)
+{
+    if (enable) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+}
+
+// Derived items paint themselves after this; the delete icon, resize handles and
+// tooltips join when bitmap widgets and tooltips are drawn.
+void qorLayerItem::onPaintOpenGLContext() {}
+
+void qorLayerItem::setEnableLinkToScreenAchor(bool enable, float x, float y)
+{
+    mLinkToScreenAnchor = enable;
+    mScreenAnchorOffset = {x, y};
+}
+
+void qorLayerItem::makeDirty()
+{
+    if (auto master = mMaster.lock())
+        master->setNeedsDisplay();
+}
+
+qorViewport& qorLayerItem::viewport()
+{
+    if (auto master = mMaster.lock(); master && master->instance())
+        return master->viewport();
+    return mOwnViewport;
+}
+
+float qorLayerItem::renderScale() const
+{
+    auto master = mMaster.lock();
+    return master ? master->mRenderScale : 1.0f;
+}
+
+qorVector2 qorLayerItem::scaledHotSpot() const
+{
+    const float s = renderScale();
+    return {mHotSpot.x * s, mHotSpot.y * s};
+}
+
+qorRect qorLayerItem::scaledRect() const
+{
+    const float s = renderScale();
+    const double width = mRect.right - mRect.left;
+    const double height = mRect.bottom - mRect.top;
+    const float newWidth = static_cast<float>(width * s);
+    const float newHeight = static_cast<float>(height * s);
+    qorRect r;
+    r.left = mRect.left - (newWidth - width) / 2;
+    r.top = mRect.top - (newHeight - height) / 2;
+    r.right = r.left + newWidth;
+    r.bottom = r.top + newHeight;
+    return r;
+}
+
+void qorLayerItem::setScaledLineWidth(float width)
+{
+    if (mMaster.expired()) {
+        if (width >= 1) {
+            glLineWidth(width);
+            glPointSize(width);
+        }
+        return;
+    }
+    const float w = std::max(1.0f, renderScale() * width);
+    glLineWidth(w);
+    glPointSize(w);
+}
+
+int qorLayerItem::numberBoxWidth(int number)
+{
+    if (number < 10)
+        return 16;
+    if (number < 100)
+        return 23;
+    if (number < 1000)
+        return 30;
+    if (number < 10000)
+        return 37;
+    return 44;
+}

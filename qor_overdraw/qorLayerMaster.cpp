@@ -1,0 +1,392 @@
+// The overlay manager of one OpenGL view.
+#include "qor_overdraw/qorLayerMaster.h"
+
+#include "app/qorViewerInstance.h"
+#include "foundation/HandyServices.h"
+#include "qor_overdraw/qorAnnotationsLayer.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+// Off by default: text elements draw directly (the text element's default).
+bool qorRender2TextureTarget::sDefault2Texture = false;
+qorTransformVector qorLayerMaster::sLastMousePosition;
+
+qorLayerMaster::qorLayerMaster(std::shared_ptr<qorViewerInstance> instance,
+                               const std::shared_ptr<qorViewerObject>& viewerObject)
+    : qorLayerMasterCore(std::move(instance), viewerObject), mResourcesPath(commonFolders::customViewerResourcesPath)
+{
+}
+
+qorLayerMaster::~qorLayerMaster()
+{
+    qorLayerMaster::term();
+}
+
+void qorLayerMaster::installInHost()
+{
+    qorLayerMasterCore::setFactory(
+        [](std::shared_ptr<qorViewerInstance> instance, const std::shared_ptr<qorViewerObject>& object) {
+            return std::make_shared<qorLayerMaster>(std::move(instance), object);
+        });
+}
+
+void qorLayerMaster::term()
+{
+    mDownloadHook = nullptr;
+    mDownloadHookOwner.reset();
+    qorLayerMasterCore::term();
+    mPreviewHook = nullptr;
+    mGetViewRectHook = nullptr;
+    mSetViewRectHook = nullptr;
+    destroyWatermarkPatch();
+    containerDestroyed();
+}
+
+void qorLayerMaster::containerDestroyed()
+{
+    // Copied first: a layer that closes may drop its own last reference elsewhere.
+    const auto layers = mLayers;
+    for (const auto& layer : layers)
+        layer->containerClosed();
+    mLayers.clear();
+    freeDisplayIconIDs();
+    qorLayerMasterCore::containerDestroyed();
+}
+
+// ---- layers ----
+
+void qorLayerMaster::addLayer(const std::shared_ptr<qorLayer>& layer)
+{
+    if (layer && std::find(mLayers.begin(), mLayers.end(), layer) == mLayers.end())
+        mLayers.push_back(layer);
+}
+
+std::shared_ptr<qorUIObjectsLayer> qorLayerMaster::makeUIObjectsLayer()
+{
+    return std::make_shared<qorUIObjectsLayer>(self());
+}
+
+std::shared_ptr<qorAnnotationsLayer> qorLayerMaster::makeAnnotationsLayer()
+{
+    return std::make_shared<qorAnnotationsLayer>(self());
+}
+
+std::shared_ptr<qorUIObjectsLayer> qorLayerMaster::createUIObjectsLayer(int64_t container)
+{
+    mUIObjectsLayer = makeUIObjectsLayer();
+    addLayer(mUIObjectsLayer);
+    mUIObjectsLayer->setContainer(container);
+    return mUIObjectsLayer;
+}
+
+std::shared_ptr<qorAnnotationsLayer> qorLayerMaster::createAnnotationLayer(int64_t container)
+{
+    mAnnotationsLayer = makeAnnotationsLayer();
+    addLayer(mAnnotationsLayer);
+    mAnnotationsLayer->setContainer(container);
+    return mAnnotationsLayer;
+}
+
+void qorLayerMaster::containerPaint()
+{
+    const auto layers = mLayers;
+    for (const auto& layer : layers) {
+        layer->containerPaint();
+        // A layer that changed the GL viewport must not disturb the next one.
+        qorViewport& port = viewport();
+        port.setViewport(port.mViewport);
+    }
+}
+
+// ---- render to texture ----
+
+void qorLayerMaster::addRender2Texture(qorRender2TextureTarget* element)
+{
+    qorMutexLocker hold(mRender2TextureLock, false, "addRender2Texture");
+    mRender2TextureList.push_back(element);
+}
+
+void qorLayerMaster::checkRemoveRender2Texture(qorRender2TextureTarget* element, bool lock)
+{
+    if (lock)
+        mRender2TextureLock.lock();
+    std::replace(mRender2TextureList.begin(), mRender2TextureList.end(), element,
+                 static_cast<qorRender2TextureTarget*>(nullptr));
+    if (lock)
+        mRender2TextureLock.unlock();
+}
+
+bool qorLayerMaster::performRender2Textures()
+{
+    qorMutexLocker hold(mRender2TextureLock, false, "performRender2Textures");
+    if (mRender2TextureList.empty())
+        return false;
+    std::vector<qorRender2TextureTarget*> list;
+    list.swap(mRender2TextureList);
+    if (!qorRender2TextureTarget::sDefault2Texture)
+        return true;
+    bool rendered = false;
+    glPushAttrib(GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    for (qorRender2TextureTarget* element : list) {
+        if (!element || !element->isRender2TextureEnabled() || !element->isDirty())
+            continue;
+        rendered = true;
+        if (element->render2Texture())
+            element->setDirty(false);
+        else
+            element->setEnableRender2Texture(false);   // draws directly from now on
+    }
+    glPopAttrib();
+    return rendered;
+}
+
+void qorLayerMaster::clearRender2Textures()
+{
+    qorMutexLocker hold(mRender2TextureLock, false, "clearRender2Textures");
+    mRender2TextureList.clear();
+}
+
+std::vector<qorRender2TextureTarget*> qorLayerMaster::render2TextureList()
+{
+    qorMutexLocker hold(mRender2TextureLock, false, "render2TextureList");
+    std::vector<qorRender2TextureTarget*> copy = mRender2TextureList;
+    return copy;
+}
+
+// ---- global properties ----
+
+void qorLayerMaster::setGlobalProperty(const std::string& key, const std::string& value)
+{
+    auto found = mGlobalProperties.find(key);
+    if (found != mGlobalProperties.end() && found->second == value)
+        return;
+    mGlobalProperties[key] = value;
+    if (key == "measurementsUnit") {
+        if (!mAnnotationsLayer)
+            return;
+        if (auto markup = mAnnotationsLayer->mCurrentMarkup.lock())
+            for (const auto& shape : markup->mShapes)
+                if (shape && shape->mType == "measure")
+                    shape->setMeasureStringToTooltip();
+        return;
+    }
+    std::fprintf(stderr, "_____Global Property set: %s to %s\n", key.c_str(), value.c_str());
+}
+
+std::string qorLayerMaster::getGlobablProperty(const std::string& key, const std::string& defaultValue) const
+{
+    auto found = mGlobalProperties.find(key);
+    return found == mGlobalProperties.end() ? defaultValue : found->second;
+}
+
+// ---- mouse ----
+
+bool qorLayerMaster::manageMouseEvent(int event, int x, int y)
+{
+    if (event == 0 || event == 4) {
+        const qorRect& r = mViewportRect;
+        if (x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+            return false;
+    }
+    auto me = self();
+    qorTransformVector point(static_cast<float>(x), static_cast<float>(y), false, false, me);
+    sLastMousePosition = point;
+    const bool pressed = event == 0;
+    if (auto ui = mUIObjectsLayer) {
+        bool taken;
+        if (event == 2)
+            taken = ui->mouseMoved(point);
+        else if (event == 4)
+            taken = ui->mouseRightPressed(pressed, point);
+        else
+            taken = ui->mousePressed(pressed, point);
+        if (taken)
+            return true;
+    }
+    auto notes = mAnnotationsLayer;
+    if (!notes)
+        return false;
+    point.view2Image();
+    if (event == 2)
+        return notes->mouseMoved(point);
+    return notes->mousePressed(pressed, point);
+}
+
+// ---- markup drawing ----
+
+void qorLayerMaster::startDrawAnnotation(const std::string& markupId, const std::string& type, qorVector3 colour,
+                                         float width)
+{
+    endDrawAnnotation();
+    auto layer = mAnnotationsLayer;
+    if (!layer)
+        return;
+    layer->mDrawingMarkupID = markupId;
+    layer->mToolType = type;
+    layer->selectAnnotation(nullptr);
+    layer->mCurrentMarkup = layer->getMarkupByID(markupId);
+    layer->mDrawColor = colour;
+    layer->mLineWidth = width;
+    const qorRect empty;
+    if (type == "pen") {
+        layer->createAnnotation(type, empty);
+        layer->showPencil(true);
+    } else if (type == "bitmap" || type == "measure") {
+        layer->createAnnotation(type, empty);
+        if (auto shape = layer->selectedAnnotation())
+            shape->setMouseClickState();
+    } else if (type == "densitometer" || type == "oval" || type == "rect") {
+        layer->createAnnotation(type, empty);
+    }
+    if (auto shape = layer->selectedAnnotation())
+        shape->mJustCreated = true;
+}
+
+void qorLayerMaster::endDrawAnnotation()
+{
+    auto layer = mAnnotationsLayer;
+    if (!layer)
+        return;
+    if (auto shape = layer->selectedAnnotation(); shape && shape->mJustCreated) {
+        shape->mJustCreated = false;
+        // A click without a drag leaves no empty shape behind.
+        if (!layer->mToolType.empty() && !shape->mModified)
+            if (auto markup = layer->mCurrentMarkup.lock())
+                markup->destroyAnnotation(shape);
+    }
+    if (!layer->mToolType.empty()) {
+        layer->mToolType.clear();
+        layer->endPencilDrawing();
+        // The synthetic release must not report a change.
+        auto handler = std::move(layer->mAnnotationChangeHandler);
+        layer->mAnnotationChangeHandler = nullptr;
+        layer->mousePressed(false, 0, 0);
+        layer->mAnnotationChangeHandler = std::move(handler);
+    }
+    layer->mToolType.clear();
+    layer->selectAnnotation(nullptr);
+}
+
+void qorLayerMaster::suspendDrawAnnotation(bool remove)
+{
+    auto layer = mAnnotationsLayer;
+    if (!layer || !remove)
+        return;
+    auto shape = layer->selectedAnnotation();
+    auto markup = layer->mCurrentMarkup.lock();
+    if (!shape || !markup)
+        return;
+    markup->destroyAnnotation(shape);
+    layer->mToolType.clear();
+    layer->selectAnnotation(nullptr);
+}
+
+// ---- display numbers ----
+
+// The display-number windows are OS bitmaps of their own; this master only finds their
+// picture and keeps them.
+void qorLayerMaster::showDisplayIconID(int displayIndex, bool show)
+{
+    if (!show) {
+        if (!mDisplayIcons.empty())
+            freeDisplayIconIDs();
+        return;
+    }
+    const int clamped = std::clamp(displayIndex, 0, 5);
+    std::string resources = commonFolders::customViewerResourcesPath;
+    if (resources.empty())
+        resources = commonFolders::customCalibratorResourcesPath;
+    const std::string file = resources + "/assets/" + std::to_string(clamped + 1) + ".tif";
+    if (!std::filesystem::exists(file)) {
+        std::fprintf(stderr, "---ERROR: unable to locate id image %s\n",
+                     std::filesystem::absolute(file).string().c_str());
+        return;
+    }
+}
+
+void qorLayerMaster::freeDisplayIconIDs()
+{
+    mDisplayIcons.clear();
+}
+
+// ---- watermark ----
+
+bool qorLayerMaster::createWatermarkPatch(const qorRect&, const std::string&)
+{
+    return mWatermarkPatch != nullptr;
+}
+
+void qorLayerMaster::destroyWatermarkPatch()
+{
+    mWatermarkPatch.reset();
+}
+
+std::vector<qorTransformVector> qorLayerMaster::watermarkTilePositions(int n)
+{
+    std::vector<qorTransformVector> tiles;
+    const qorRect& port = viewport().mViewport;
+    const double width = port.right - port.left;
+    const double height = port.bottom - port.top;
+    if (n <= 0 || width <= 0)
+        return tiles;
+    auto me = self();
+    for (int x = 0; x < width; x += n)
+        for (int y = 0; y < height; y += n) {
+            qorTransformVector point(static_cast<float>(x), static_cast<float>(y), false, false, me);
+            point.view2Image();
+            tiles.push_back(point);
+        }
+    return tiles;
+}
+
+// The patch is a bitmap widget; until one is made the view shows no watermark.
+void qorLayerMaster::renderWatermark()
+{
+    if (!mWatermarkPatch && !createWatermarkPatch({0, 0, 512, 512}, mResourcesPath + "/assets/watermark.tif"))
+        return;
+}
+
+// ---- the overlay render hook ----
+
+void qorLayerMaster::setViewTransform(int x, int y, int width, int height, float offsetX, float offsetY,
+                                      float originX, float originY, float zoom, float resolution,
+                                      const qorMatrix4& rotation)
+{
+    mViewOffset = {offsetX, -offsetY};
+    mImageOrigin = {originX, originY};
+    mZoom = zoom;
+    mRenderScale = resolution / 72.0f;
+    mRotation = rotation;
+    mViewRect = {double(y), double(x), double(y) + height, double(x) + width};
+    mViewportRect = mViewRect;
+}
+
+void QOROverdrawRenderCallback(const std::shared_ptr<qorViewerObject>& viewerObject, bool /*texturePass*/, int x,
+                               int y, int width, int height, bool watermark, float offsetX, float offsetY,
+                               float originX, float originY, float zoom, float resolution,
+                               const qorMatrix4& rotation)
+{
+    if (!viewerObject)
+        return;
+    // The view's instance is the one that made a master for it.
+    std::shared_ptr<qorLayerMaster> master;
+    for (const auto& instance : qorViewerInstance::instances()) {
+        master = std::dynamic_pointer_cast<qorLayerMaster>(instance->QORGetOverdrawObject(viewerObject.get()));
+        if (master)
+            break;
+    }
+    if (!master)
+        return;
+    master->setViewTransform(x, y, width, height, offsetX, offsetY, originX, originY, zoom, resolution, rotation);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_COLOR_MATERIAL);
+    if (watermark)
+        master->renderWatermark();
+    master->containerPaint();
+}

@@ -1,0 +1,85 @@
+// The overlay render hook in a real GL window (Xvfb): the view's paint hands its
+// transform to the layer master, which paints its layers in the view's coordinates.
+#include <gtest/gtest.h>
+
+#include "app/qorViewerInstance.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qor_cocoaview.h"
+#include "qor_overdraw/qor_osspecificX11.h"
+#include "windowTestSupport.h"
+
+#include <FL/gl.h>
+
+using namespace window_test;
+
+namespace {
+
+// Fills the view rectangle of an image rectangle in green.
+struct QuadLayer : qorLayer {
+    using qorLayer::qorLayer;
+    void containerPaint() override
+    {
+        auto master = mMaster.lock();
+        if (!master)
+            return;
+        ++paints;
+        qorTransformVector a(15, 30, true, true, master), b(25, 40, true, true, master);
+        a.image2View();
+        b.image2View();
+        qorViewport& port = viewport();
+        port.overwriteViewport(port.mContainer);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, port.mContainer.right, port.mContainer.bottom, 0, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glColor3f(0, 1, 0);
+        glRectf(a.mPoint.x, a.mPoint.y, b.mPoint.x, b.mPoint.y);
+    }
+    int paints = 0;
+};
+
+struct View : qorViewerObject {};
+
+} // namespace
+
+TEST(LayerMasterWindow, OverlayHookPaintsTheLayersInViewCoordinates)
+{
+    fl_open_display();
+    qorLayerMaster::installInHost();
+    auto instance = qorViewerInstance::createInstance("layerMasterWindowTest");
+    instance->viewport().mContainer = {0, 0, 160, 240};
+    auto viewObject = std::make_shared<View>();
+    auto master = std::dynamic_pointer_cast<qorLayerMaster>(instance->QORCreateOverdrawObject(viewObject, "view", 1));
+    ASSERT_TRUE(master);
+    auto layer = std::make_shared<QuadLayer>(master);
+    master->addLayer(layer);
+
+    qorOSWindowX11* window = createOSWindowMacOSXCocoa(true);
+    window->create(nullptr, 30, 30, 240, 160, false, {}, false, nullptr, nullptr, 0, nullptr);
+    qorGLViewX11* view = window->glView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitMapped(view));
+    int target = 0;
+    window->setTarget(&target);
+    window->setUpdateGLViewCallback(&target, [&](void*, float) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // Zoom 2, image origin (10, 20), the view at (100, 50) in the window.
+        QOROverdrawRenderCallback(viewObject, false, 100, 50, 120, 100, false, 0, 0, 10, 20, 2, 72,
+                                  kIdentityMatrix4);
+    });
+    window->makeDirty();
+    // Image (15, 30)..(25, 40) is view (110, 70)..(130, 90).
+    EXPECT_TRUE(pumpUntil([&] { return windowPixel(view, 120, 80) == 0x00ff00; })) << std::hex
+                                                                                     << windowPixel(view, 120, 80);
+    EXPECT_EQ(windowPixel(view, 105, 80), 0x000000u);
+    EXPECT_EQ(windowPixel(view, 120, 92), 0x000000u);
+    EXPECT_GE(layer->paints, 1);
+
+    delete window;
+    instance->QORDestroyOverdrawObject(viewObject.get());
+    qorViewerInstance::removeInstanceRef(instance);
+    qorLayerMasterCore::setFactory(nullptr);
+    Fl::flush();
+}
