@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ std::vector<uint16_t> channelAt(const x11screens::GammaRamp& ramp, int c, size_t
 } // namespace
 
 TEST(UUPluginMonitorDisplay, LinearTableReadsBackFromTheOutput) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     const uint32_t output = firstOutput();
     ASSERT_NE(output, 0u) << "no X output";
     Util_linearizeVideoLUT(int(output));
@@ -56,6 +58,7 @@ TEST(UUPluginMonitorDisplay, LinearTableReadsBackFromTheOutput) {
 }
 
 TEST(UUPluginMonitorDisplay, FullSixteenBitValuesReachTheRamp) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     const uint32_t output = firstOutput();
     ASSERT_NE(output, 0u) << "no X output";
     x11screens::GammaRamp server;
@@ -84,6 +87,7 @@ TEST(UUPluginMonitorDisplay, FullSixteenBitValuesReachTheRamp) {
 }
 
 TEST(UUPluginMonitorDisplay, LongTableIsLoadedWithItsWarning) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     const uint32_t output = firstOutput();
     ASSERT_NE(output, 0u) << "no X output";
     UUPluginMonitor monitor;
@@ -109,6 +113,7 @@ TEST(UUPluginMonitorDisplay, LongTableIsLoadedWithItsWarning) {
 }
 
 TEST(UUPluginMonitorDisplay, UnknownOutputIsReported) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     UUPluginMonitor monitor;
     monitor.mSetMonitorInfo(0x7ffffff0u, nullptr, "none");
     VideoLUT* lut = UUPluginMonitor_NewVideoLUT();
