@@ -63,6 +63,10 @@ long sensorsPluginCallback(UTPlugin_data* record, long kind) {
     case kUTPluginCallback_Load: {
         auto* host = static_cast<UUPlugin_Common*>(record->hostObject);
         if (!host || host->mGetKindCode() != kUUPluginKind_Instrument) return 0;
+        // A name that claims both device-less instruments is left unbound.
+        const std::string name(record->name, strnlen(record->name, kUTPluginNameSize));
+        if (name.find("ManualSensor") != std::string::npos && name.find("VirtualSensor") != std::string::npos)
+            return 0;
         host->mSetEntryRoutine(UUPlugin_Main);
         record->mainProc = PluginMainInstrument;
         record->createObjectProc = UUPluginInstrument_FactoryForName(record->name);

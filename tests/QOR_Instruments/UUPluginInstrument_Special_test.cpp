@@ -227,14 +227,39 @@ TEST(InstrumentHosting, BindingByManifestName) {
         EXPECT_EQ(impl->mConnect(), 0);
         EXPECT_EQ(host->mGetInstrumentRecord()->connected, 1);
     }
-    // A name without a factory fails its set-up with 7004.
-    UTPlugin_data record{};
-    UUPluginInstrument host;
-    record.hostObject = &host;
-    std::strcpy(record.name, "SpyderX");
-    EXPECT_EQ(sensorsPluginCallback(&record, 0), 0);
-    EXPECT_EQ(record.createObjectProc, nullptr);
-    EXPECT_EQ(record.mainProc, PluginMainInstrument);
+    // Direct binding: names without a built-in implementation are bound without a
+    // factory (their set-up then fails with 7004); a name claiming both device-less
+    // instruments, or a host of another kind, is left alone.
+    struct Direct {
+        const char* name;
+        uint32_t kind;
+        bool bound;
+        UTPlugin_CreateObjectProc factory;
+    };
+    const Direct direct[] = {
+        {"SpyderX", kUUPluginKind_Instrument, true, nullptr},
+        {"Spyder4-3", kUUPluginKind_Instrument, true, nullptr},
+        {"ManualSensor", kUUPluginKind_Instrument, true, UUPluginImplementation_CreateObject_Manual},
+        {"ManualSensorVirtualSensor", kUUPluginKind_Instrument, false, nullptr},
+        {"ManualSensor", kUUPluginKind_Monitor, false, nullptr},
+    };
+    for (const Direct& d : direct) {
+        UTPlugin_data record{};
+        UUPluginInstrument host;
+        if (d.kind != kUUPluginKind_Instrument) {
+            struct OtherKind : UUPluginInstrument {
+                OtherKind() { mKindCode = kUUPluginKind_Monitor; }
+            };
+            static OtherKind other;
+            record.hostObject = &other;
+        } else {
+            record.hostObject = &host;
+        }
+        std::strcpy(record.name, d.name);
+        EXPECT_EQ(sensorsPluginCallback(&record, 0), 0);
+        EXPECT_EQ(record.mainProc == PluginMainInstrument, d.bound) << d.name;
+        EXPECT_EQ(record.createObjectProc, d.factory) << d.name;
+    }
 }
 
 TEST(InstrumentHosting, AnswerWords) {
