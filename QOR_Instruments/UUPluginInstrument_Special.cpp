@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "QOR_Instruments/instrumentHosting.h"
+#include "foundation/Plugins/UUPluginMgr.h"
 
 XYZCol UUPluginInstrument_Manual_InputMeasurement = {0.0f, 0.0f, 0.0f};
 int (*UUPluginInstrument_Manual_PauseHook)() = nullptr;
@@ -174,6 +175,8 @@ long UUPluginInstrument_Virtual::mCheckMeasurement() {
     mFinish(xyz);
     return 0;
 }
+
+UUPlugin* create_virtualSensor() { return new UUPluginInstrument_Virtual; }
 
 long UUPluginImplementation_CreateObject_Manual(UTPlugin_data* record) {
     if (!record) return kUUERR_nilPtr;

@@ -273,3 +273,36 @@ TEST(InstrumentHosting, AnswerWords) {
     }
     EXPECT_EQ(sensorsPluginCallback(nullptr, 1), 0);
 }
+
+TEST(InstrumentHosting, VirtualSensorListedOnlyWithItsMarker) {
+    lumivane_test::TempDir temp;
+    const std::string shared = (temp.path() / "shared").string();
+    std::filesystem::create_directories(shared);
+    setenv("LUMIVANE_SHARED_DIR", shared.c_str(), 1);
+    temp.write("Instruments/VirtualSensor.bundle/Manifest.txt", "Name = VirtualSensor\nUIName = Virtual Sensor\n");
+    temp.write("Instruments/ManualSensor.bundle/Manifest.txt", "Name = ManualSensor\n");   // never listed
+    const std::string folder = (temp.path() / "Instruments").string();
+    for (bool marker : {false, true}) {
+        if (marker) temp.write("shared/VIRTUAL.txt", "");
+        UUPluginMgr manager;
+        manager.mSetPluginCallback(sensorsPluginCallback);
+        UUPluginInstrument prototype;
+        manager.mListPluginsSimple(folder.c_str(), &prototype);
+        ASSERT_EQ(manager.mNumPlugins(), marker ? 1 : 0);
+        if (!marker) continue;
+        auto* host = dynamic_cast<UUPluginInstrument*>(manager.mFindPluginByUIName("Virtual Sensor"));
+        ASSERT_NE(host, nullptr);
+        // The listing ran the host's feature set-up on the shared record.
+        EXPECT_TRUE(host->mHasFeature(kINSTFeature_apertureLCD));
+        UUPluginInstrument_Virtual_Measurements.clear();
+        UUPluginInstrument_Virtual_Measurements.add(entry(10, 20, 30, {1, 2, 3}));
+        setPatch(10, 20, 30);
+        EXPECT_EQ(host->mConnect(), 0);
+        EXPECT_EQ(host->mSetAperture(34), 0);
+        XYZCol xyz;
+        EXPECT_EQ(host->mMeasure(&xyz, nullptr, 0), 0);
+        EXPECT_EQ(xyz.Z, 3.0f);
+        UUPluginInstrument_Virtual_Measurements.clear();
+    }
+    unsetenv("LUMIVANE_SHARED_DIR");
+}
