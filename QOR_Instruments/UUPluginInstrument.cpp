@@ -257,6 +257,12 @@ long UUPluginInstrument::mGetFeatureDescription(long feature, char* text) {
     return 0;
 }
 
+long UUPluginInstrument::mRequireLibrary(const vendorLibrary& library) {
+    if (library.loaded()) return 0;
+    if (mInstrument) mInstrument->connected = 0;
+    return mError(kINST_notConnected);
+}
+
 long UUPluginInstrument::mInstrumentTest1() { return 0; }
 long UUPluginInstrument::mInstrumentTest2() { return 0; }
 long UUPluginInstrument::mInstrumentTest3() { return 0; }

@@ -9,6 +9,7 @@
 
 #include "Profiling/spectral.h"
 #include "Profiling/xyz.h"
+#include "QOR_Instruments/vendorLibrary.h"
 #include "foundation/Plugins/UUPlugin.h"
 
 // Instrument result codes.
@@ -183,6 +184,9 @@ protected:
     void mResetInstrumentLevel();
     void mReleaseInstrumentRecord();
     bool mAborted() const { return mInstrument && mInstrument->abortNow; }
+    // 0 when the vendor library is loaded; otherwise there is no device and the result
+    // is 8003 (reported through mError).
+    long mRequireLibrary(const vendorLibrary& library);
 
     UTInstrument_data* mInstrument;   // the kind record, seen as the instrument record
 };

@@ -142,6 +142,13 @@ bool instrument::cancelled() {
     return true;
 }
 
+bool instrument::requireLibrary(const vendorLibrary& library) {
+    if (library.loaded()) return true;
+    setError(kINST_notConnected);
+    mLog.printf("no device: %s\n", library.loadError().c_str());
+    return false;
+}
+
 bool instrument::measureLoop(XYZCol* xyz, SPECTRUM* spectrum) {
     if (cancelled()) return false;
     if (xyz) *xyz = XYZCol{0.0f, 0.0f, 0.0f};

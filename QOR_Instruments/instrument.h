@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Profiling/spectral.h"
+#include "QOR_Instruments/vendorLibrary.h"
 #include "Profiling/xyz.h"
 #include "foundation/logz.h"
 #include "foundation/qorGeometry.h"
@@ -88,6 +89,8 @@ protected:
     bool measureLoop(XYZCol* xyz, SPECTRUM* spectrum);
     // True, with error 8014, when the measuring object's cancel flag is set.
     bool cancelled();
+    // False, with error 8003, when the vendor library is missing: there is no device.
+    bool requireLibrary(const vendorLibrary& library);
 
     logz mLog;
     int mDisplayIndex = 0;
