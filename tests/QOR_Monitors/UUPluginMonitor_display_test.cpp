@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "Profiling/calibratorNeighbours.h"
 #include "QOR_Monitors/UUPluginMonitor.h"
+#include "QOR_Monitors/UUPluginMonitor_GenericLCD.h"
 #include "platform/x11screens/x11Gamma.h"
 #include "platform/x11screens/x11Screens.h"
 
@@ -123,4 +125,39 @@ TEST(UUPluginMonitorDisplay, UnknownOutputIsReported) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("GammaRamp(PlugIn): error: Unable to poperly set Video LUTs!"),
               std::string::npos);
     UUPluginMonitor_DisposeVideoLUT(lut);
+}
+
+TEST(UUPluginMonitorDisplay, GenericLCDLoadsTheTableItComputes) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    const uint32_t output = firstOutput();
+    ASSERT_NE(output, 0u) << "no X output";
+    x11screens::GammaRamp server;
+    ASSERT_EQ(x11screens::getOutputGamma(output, server), x11screens::kGammaOk);
+    if (server.red.size() != 256) GTEST_SKIP() << "the output's ramp is not 256 entries long";
+
+    UUPluginMonitor_GenericLCD monitor;
+    monitor.mSetMonitorInfo(output, nullptr, "generic");
+    int16_t err = 0;
+    Curves red(256, &err), green(256, &err), blue(256, &err), tone(256, &err);
+    for (int i = 0; i < 256; ++i) {
+        red.mTable[i] = float(i);
+        green.mTable[i] = float(i) * 0.9f;
+        blue.mTable[i] = float(i) * 0.8f;
+        tone.mTable[i] = 255.0f * float(std::pow(i / 255.0, 1.0 / 1.1));
+    }
+    Curves* channels[3] = {&red, &green, &blue};
+    VideoLUT* lut = nullptr;
+    ASSERT_EQ(monitor.mCalcSetLUTs(channels, &tone, &lut, nullptr, 0), 0);
+    ASSERT_NE(lut, nullptr);
+    x11screens::GammaRamp ramp;
+    ASSERT_EQ(x11screens::getOutputGamma(output, ramp), x11screens::kGammaOk);
+    const auto* e = static_cast<const uint16_t*>(lut->data);
+    for (int c = 0; c < 3; ++c) {
+        const auto values = channelAt(ramp, c, 256);
+        for (int i : {0, 10, 128, 200, 255}) EXPECT_EQ(values[size_t(i)], e[c * 256 + i]) << c << " " << i;
+    }
+    EXPECT_EQ(e[255], 65535);
+    EXPECT_LT(e[256 + 255], 65535);   // green at 90 %
+    UUPluginMonitor_DisposeVideoLUT(lut);
+    Util_linearizeVideoLUT(int(output));
 }
