@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
+#include "foundation/HandyServices.h"
 #include "foundation/MiscServices.h"
 
 // The instrument drivers may be left out of a program: their factories are then null.
@@ -17,6 +19,7 @@ UUPlugin* create_i1DisplayPro() __attribute__((weak));
 UUPlugin* create_eyeOne3() __attribute__((weak));
 UUPlugin* create_eyeOne() __attribute__((weak));
 UUPlugin* create_i1Studio() __attribute__((weak));
+UUPlugin* create_virtualSensor() __attribute__((weak));
 
 namespace {
 
@@ -60,6 +63,15 @@ const char* const kUINames[][2] = {
     {"i1Display Pro Plus", "X-rite i1 Display Pro Plus / Calibrite ColorChecker Display Plus"},
     {"i1Studio", "X-rite i1 Studio / Calibrite ColorChecker Studio"},
 };
+
+// A "VirtualSensor" bundle stands for the virtual instrument where its marker file is.
+Factory virtualFactoryFor(const std::string& name) {
+    if (name.find("VirtualSensor") == std::string::npos) return nullptr;
+    std::error_code ec;
+    const bool marked =
+        std::filesystem::is_regular_file(commonFolders::getSharedSupportPath("VIRTUAL.txt", true), ec);
+    return marked ? create_virtualSensor : nullptr;
+}
 
 const char* recordName(const UUPlugin* plugin) {
     const UTPlugin_data* record = plugin ? plugin->mGetRecord() : nullptr;
@@ -146,7 +158,8 @@ long UUPluginMgr::mListPluginsSimple(const char* folder, UUPlugin*) {
     const std::vector<std::string> wanted = {"bundle"};
     for (const auto& entry : MiscServices::getEntriesForDirectoryAtPath(folder, &wanted, false)) {
         const std::string name = entry.at("filename");
-        const Factory factory = factoryFor(name);
+        Factory factory = factoryFor(name);
+        if (!factory) factory = virtualFactoryFor(name);
         UUPlugin* plugin = factory ? factory() : nullptr;
         if (!plugin) {
             if (mDebug) mDebugMessagef("%s: no built-in plug-in for this bundle, skipped.", name.c_str());

@@ -24,6 +24,9 @@ UUPlugin* create_i1DisplayPro();
 UUPlugin* create_eyeOne3();
 UUPlugin* create_eyeOne();
 UUPlugin* create_i1Studio();
+// The virtual instrument, listed only where the marker file "VIRTUAL.txt" is in the
+// shared-support folder (so that calibrations can run without hardware).
+UUPlugin* create_virtualSensor();
 
 // The manager's folder listing: one map per entry ("filename", "isDir", "isAMatch").
 // With extensions (written as they must equal a name's extension without its dot), only

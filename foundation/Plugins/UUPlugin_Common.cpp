@@ -301,6 +301,22 @@ long UUPlugin_Common::mAdjustDataStorage(UTPlugin_data* hostRecord) {
     return 0;
 }
 
+void UUPlugin_Common::mShowErrorAlert(const char* text) {
+    if (!mRecord) return;
+    // The message block: a marker word, the cleared parameters, the kind words, the
+    // title, the text and the first button.
+    uint8_t* base = reinterpret_cast<uint8_t*>(mRecord);
+    const int64_t marker = -1;
+    std::memcpy(base + 3956, &marker, sizeof marker);
+    std::memset(base + 3976, 0, 2536);
+    const int32_t kinds[2] = {1, 2};
+    std::memcpy(base + 3968, kinds, sizeof kinds);
+    copyBounded(reinterpret_cast<char*>(base + 4232), "Sorry, an error occurred.", 255);
+    copyBounded(reinterpret_cast<char*>(base + 4488), text, 511);
+    copyBounded(reinterpret_cast<char*>(base + 5000), "OK", 255);
+    mCallback(kUTPluginCallback_ModalMessage);
+}
+
 long UUPlugin_Common::mCallback(long selector) {
     if (!mRecord) return mError(kUUERR_nilPtr);
     if (!mRecord->callback) return 0;

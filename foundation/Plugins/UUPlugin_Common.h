@@ -77,6 +77,9 @@ public:
 protected:
     void mResetOwnLevel();
     void mReleaseRecords();
+    // Fills the record's message block with an error alert (title "Sorry, an error
+    // occurred.", the text, one "OK" button) and asks the host to show it and wait.
+    void mShowErrorAlert(const char* text);
     // Joins a manifest value to the plug-in folder, as UUFile does.
     void mJoinToFolder(const char* value, char* path);
 

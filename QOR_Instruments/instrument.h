@@ -1,0 +1,118 @@
+// The base of the direct instrument drivers (devices driven through the vendor library
+// without the plug-in framework), and the process-wide list of supported instruments
+// built from the instrument description folders ("*.def").
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Profiling/spectral.h"
+#include "QOR_Instruments/vendorLibrary.h"
+#include "Profiling/xyz.h"
+#include "foundation/logz.h"
+#include "foundation/qorGeometry.h"
+
+class instrument {
+public:
+    using ProgressCallback = bool (*)(instrument* driver, int code);
+
+    // One description folder's manifest, as read.
+    struct Description {
+        std::string name;      // the model: selects the driver
+        std::string uiname;    // shown to the user; the name when missing or empty
+        qorVector2 hotspot{0.0f, 0.0f};
+    };
+
+    instrument() = default;
+    virtual ~instrument();
+    instrument(const instrument&) = delete;
+    instrument& operator=(const instrument&) = delete;
+
+    virtual void init(const std::string& name, const std::string& uiname, qorVector2 hotspot, const std::string& iconPath);
+    virtual void release();
+    virtual bool connect() = 0;
+    virtual void disconnect();
+    virtual bool connected();
+    virtual bool calibrate() = 0;
+    virtual bool isCalibrated() = 0;
+    virtual bool setAperture() = 0;
+    virtual bool setMeasurementType(long type) = 0;
+    virtual void close();
+    virtual bool startMeasurement();
+    virtual bool measuring();
+    virtual bool calibrating();
+    // Start, check until ready (at most the check limit), copy out; see measureLoop.
+    virtual bool measure(XYZCol* xyz, SPECTRUM* spectrum) = 0;
+    virtual bool checkMeasurement() = 0;
+    virtual bool getMeasurement(XYZCol* xyz, SPECTRUM* spectrum) = 0;
+    virtual bool measureAmbient(double& lux);
+    virtual bool calibrateAmbient();
+    virtual void setDisplayIndex(int index);
+    virtual bool isCalibrationModeSelected();
+    virtual bool isMeasurementModeSelected();
+    virtual float suspectedTimeout();
+    virtual bool isAutomatic();
+    virtual bool supportSpectralData();
+    // Keeps the code and the error table's text for it.
+    virtual void setError(int code, const std::string& text = std::string());
+    virtual std::string error();
+    virtual int errorCode();
+    virtual void clearError();
+    virtual bool whiteCalibrationRequired();
+    virtual bool blackCalibrationRequired();
+    virtual bool measurementReady();
+    virtual void setCallback(ProgressCallback callback);
+    // False, with error 8015, when the progress callback declines to go on.
+    virtual bool doCallback(int code);
+    virtual std::string uiname();
+    virtual qorVector2 hotspot();
+    virtual std::string iconPath();
+
+    // The drivers of the description folders in folder whose model has a driver in this
+    // program. The list owns them; drivers from an earlier call stay valid until
+    // releaseInstruments.
+    static std::vector<instrument*>& enumerateSupportedInstruments(const std::string& folder);
+    static void releaseInstruments();
+    static instrument* getByUIname(const std::string& uiname);
+    // Reads a description from its manifest's entries; false when it names no model.
+    static bool readDescription(const std::map<std::string, std::string>& manifest, Description& description);
+    // The error table's text of a code.
+    static const char* errorText(int code);
+
+    static inline bool sEnabled = true;
+    static inline std::vector<instrument*> sSupportedInstruments;
+
+protected:
+    // The loop every driver's measure follows: start, then check until ready, calling the
+    // progress callback after every check and once the reading is copied out.
+    bool measureLoop(XYZCol* xyz, SPECTRUM* spectrum);
+    // True, with error 8014, when the measuring object's cancel flag is set.
+    bool cancelled();
+    // False, with error 8003, when the vendor library is missing: there is no device.
+    bool requireLibrary(const vendorLibrary& library);
+
+    logz mLog;
+    int mDisplayIndex = 0;
+    std::string mName;
+    std::string mUIName;
+    qorVector2 mHotspot{0.0f, 0.0f};
+    std::string mIconPath;
+    bool mConnected = false;
+    bool mMeasuring = false;
+    bool mReady = false;
+    SPECTRUM mSpectrum{};
+    XYZCol mXYZ{0.0f, 0.0f, 0.0f};
+    int mCheckLimit = 5;
+    int mCheckCount = 0;
+    std::string mErrorText;
+    int mErrorCode = 0;
+    ProgressCallback mCallback = nullptr;
+};
+
+// The drivers of the supported models; a driver left out of the program gives null.
+instrument* instrument_new_spyderX();
+instrument* instrument_new_spyderPro();
+instrument* instrument_new_i1Pro();
+instrument* instrument_new_i1Pro3();
+instrument* instrument_new_i1DisplayPro();

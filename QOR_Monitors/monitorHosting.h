@@ -1,0 +1,25 @@
+// The calibrator's host callback for monitor plug-ins: binds the built-in implementation
+// of a plug-in by its manifest name and answers the plug-ins' messages.
+#pragma once
+
+#include "foundation/Plugins/UTPlugin_data.h"
+
+// Kind 0 binds the entry routines and the implementation factory for an MNTR host object
+// whose manifest names a known monitor ("GenericCRT" and "Quato_LCD" are known but have no
+// implementation, so their set-up fails). Kind 1 answers 2 in the record's answer word,
+// kind 2 answers 0, kinds 3 and 4 do nothing, 5 and 6 play the sound file or note; kinds
+// above 6 give 7001.
+long monitorsPluginCallback(UTPlugin_data* record, long kind);
+
+// The implementation factory the callback binds for a manifest name; null when none.
+UTPlugin_CreateObjectProc UUPluginMonitor_FactoryForName(const char* name);
+// True for the manifest names the callback binds at all.
+bool UUPluginMonitor_IsKnownName(const char* name);
+
+// The implementation factories of the built-in monitors. Monitors whose plug-in is not
+// part of the program leave theirs null.
+long UUPluginImplementation_CreateObject_GenericLCD(UTPlugin_data* record);
+long UUPluginImplementation_CreateObject_AppleLCD(UTPlugin_data* record);
+long UUPluginImplementation_CreateObject_NEC_LCD(UTPlugin_data* record);
+long UUPluginImplementation_CreateObject_Eizo_LCD(UTPlugin_data* record);
+long UUPluginImplementation_CreateObject_BENQ_LCD(UTPlugin_data* record);

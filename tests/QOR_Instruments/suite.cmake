@@ -1,0 +1,1 @@
+set(SUITE_DEPS QOR_Instruments lumivane_simdisplay)
