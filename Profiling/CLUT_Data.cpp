@@ -26,7 +26,8 @@ CLUT shapeOf(const CLUT& table)
 uint64_t workFloats(const CLUT& table)
 {
     uint64_t nodes = 1;
-    for (int i = 0; i < table.inputChannels && table.gridPoints > 0; ++i) nodes *= uint64_t(table.gridPoints);
+    for (int i = 0; i < table.inputChannels && table.gridPoints > 0; ++i)
+        nodes *= uint64_t(table.gridPoints);
     return std::max<uint64_t>(1, nodes * uint64_t(std::max<int16_t>(table.outputChannels, 1)));
 }
 
@@ -34,8 +35,10 @@ Surface** newSurfaceArray(uint64_t count) { return new (std::nothrow) Surface*[c
 
 void disposeSurfaceArray(Surface**& array, uint64_t count)
 {
-    if (!array) return;
-    for (uint64_t i = 0; i < count; ++i) delete array[i];
+    if (!array)
+        return;
+    for (uint64_t i = 0; i < count; ++i)
+        delete array[i];
     delete[] array;
     array = nullptr;
 }
@@ -53,13 +56,16 @@ template <typename PointOf>
 int16_t buildSurface(Surface** slot, const G_COLOR* entries, int16_t n, const SliceLayout& layout, PointOf pointOf)
 {
     Surface* surface = new (std::nothrow) Surface;
-    if (!surface) return kCLUTErrMemory;
+    if (!surface)
+        return kCLUTErrMemory;
     *slot = surface;
-    if (const int16_t err = surface->fMesh.mAllocate(uint64_t(n), uint64_t(n))) return err;
+    if (const int16_t err = surface->fMesh.mAllocate(uint64_t(n), uint64_t(n)))
+        return err;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const G_COLOR& e = entries[layout.corner + j * layout.columnStride + i * layout.rowStride];
-            if (const int16_t err = pointOf(surface->fMesh, e, uint64_t(j) + uint64_t(i) * uint64_t(n))) return err;
+            if (const int16_t err = pointOf(surface->fMesh, e, uint64_t(j) + uint64_t(i) * uint64_t(n)))
+                return err;
         }
     return surface->mCalcBezier();
 }
@@ -67,10 +73,12 @@ int16_t buildSurface(Surface** slot, const G_COLOR* entries, int16_t n, const Sl
 // True when every node corner + a*s0 + b*s1 + c*s2 (a, b, c < n) lies in [first, end).
 bool gridFits(int32_t first, int32_t end, int16_t n, const int32_t strides[3])
 {
-    if (n < 1 || first < 0) return false;
+    if (n < 1 || first < 0)
+        return false;
     int64_t last = first;
     for (int j = 0; j < 3; ++j) {
-        if (strides[j] < 0) return false;
+        if (strides[j] < 0)
+            return false;
         last += int64_t(n - 1) * strides[j];
     }
     return last < end;
@@ -82,7 +90,8 @@ int32_t findCell(const G_COLOR* entries, int32_t start, int32_t stride, int32_t 
 {
     int32_t count = 0;
     for (int32_t j = 0; j < nodes; ++j) {
-        if (entries[start + j * stride].device[channel] > value) break;
+        if (entries[start + j * stride].device[channel] > value)
+            break;
         ++count;
     }
     return std::clamp(count - 1, 0, std::max(nodes - 1, 0));
@@ -93,19 +102,22 @@ int32_t findCell(const G_COLOR* entries, int32_t start, int32_t stride, int32_t 
 // Queries outside the grid are held to its first and last nodes.
 float cellFraction(const G_COLOR* entries, int32_t corner, int32_t stride, bool lastCell, int channel, float value)
 {
-    if (lastCell || value >= 100.0f) return 0.0f;
+    if (lastCell || value >= 100.0f)
+        return 0.0f;
     const float low = entries[corner].device[channel];
     const float high = entries[corner + stride].device[channel];
-    if (!(high != low)) return 0.0f;
+    if (!(high != low))
+        return 0.0f;
     const float f = (value - low) / (high - low);
-    if (!(f > 0.0f)) return 0.0f;  // also NaN
+    if (!(f > 0.0f))
+        return 0.0f; // also NaN
     return std::min(f, 1.0f);
 }
 
 struct CMYCell {
-    int32_t index[3];   // c, m, y
-    float fraction[3];  // fC, fM, fY
-    int32_t corner;     // the cell's corner patch
+    int32_t index[3];  // c, m, y
+    float fraction[3]; // fC, fM, fY
+    int32_t corner;    // the cell's corner patch
 };
 
 void locateCMY(const G_COLOR* entries, int32_t start, const int32_t strides[3], int16_t n, const G_COLOR& query,
@@ -129,11 +141,11 @@ void addScaled(float* sum, const POINT_3D& p, float w)
     sum[2] += w * p.z;
 }
 
-}  // namespace
+} // namespace
 
 CLUT_Data::CLUT_Data(const PROF_STRUCTURE& description, const PROF_CREATION_FLAGS& flags, int16_t* err)
 {
-    (void)flags;  // settings of the profile builder, not of the model
+    (void)flags; // settings of the profile builder, not of the model
     fInterpType = cNONE;
     fSurfacesPerSlice = 1;
     fDataSpace = description.colourSpace;
@@ -151,7 +163,8 @@ CLUT_Data::CLUT_Data(const PROF_STRUCTURE& description, const PROF_CREATION_FLAG
         CMB_InitBlackGen(fBlackGen);
         result = fGamut->mAllocate();
     }
-    if (err) *err = result;
+    if (err)
+        *err = result;
 }
 
 CLUT_Data::~CLUT_Data() { mDispose(); }
@@ -161,28 +174,33 @@ CLUT_Data::~CLUT_Data() { mDispose(); }
 int16_t CLUT_Data::mCreate_TargetSurfaces_4D(CollectData* target)
 {
     const int16_t err = mBuildLab(target);
-    if (err) mDispose_TargetSurfaces_4D();
+    if (err)
+        mDispose_TargetSurfaces_4D();
     return err;
 }
 
 int16_t CLUT_Data::mCreate_TargetSurfaces_sp(CollectData* target)
 {
     const int16_t err = mBuildSpectral(target);
-    if (err) mDispose_TargetSurfaces();
+    if (err)
+        mDispose_TargetSurfaces();
     return err;
 }
 
 int16_t CLUT_Data::mBuildLab(CollectData* target)
 {
-    if (!target) return kCLUTErrLayout;
-    if (const int16_t err = target->mGetKLevels()) return err;
+    if (!target)
+        return kCLUTErrLayout;
+    if (const int16_t err = target->mGetKLevels())
+        return err;
     mDispose_TargetSurfaces_4D();
 
     const G_COLOR* entries = target->mEntries;
     fTarget = target;
     fGridSize = target->mLevelGrid[0];
     fKLevels = target->mLevelCount;
-    if (target->mCount <= 0 || fGridSize < 2) return kCLUTErrLayout;
+    if (target->mCount <= 0 || fGridSize < 2)
+        return kCLUTErrLayout;
     fStrides[0] = entries[0].axisRuns[0];
     fStrides[1] = entries[0].axisRuns[1];
     fStrides[2] = entries[0].axisRuns[2];
@@ -197,7 +215,8 @@ int16_t CLUT_Data::mBuildLab(CollectData* target)
     fCSurfaces = newSurfaceArray(count);
     fMSurfaces = newSurfaceArray(count);
     fYSurfaces = newSurfaceArray(count);
-    if (!fCSurfaces || !fMSurfaces || !fYSurfaces) return kCLUTErrMemory;
+    if (!fCSurfaces || !fMSurfaces || !fYSurfaces)
+        return kCLUTErrMemory;
 
     auto labPoint = [](Mesh& mesh, const G_COLOR& e, uint64_t index) { return mesh.mLab2Point(e.Lab, index, 1.0f); };
     const int32_t sC = fStrides[0], sM = fStrides[1], sY = fStrides[2], sK = fStrides[3];
@@ -221,23 +240,28 @@ int16_t CLUT_Data::mBuildLab(CollectData* target)
 
 int16_t CLUT_Data::mBuildSpectral(CollectData* target)
 {
-    if (!target) return kCLUTErrLayout;
-    if (const int16_t err = target->mGetKLevels()) return err;
+    if (!target)
+        return kCLUTErrLayout;
+    if (const int16_t err = target->mGetKLevels())
+        return err;
     mDispose_TargetSurfaces();
-    if (target->mCount <= 0) return kCLUTErrLayout;
+    if (target->mCount <= 0)
+        return kCLUTErrLayout;
 
     const G_COLOR* entries = target->mEntries;
     // Surfaces carry three values each; a range that SPECTRUM cannot hold is refused, so
     // the last group never reads past the record.
     const int values = SpectrumCount(entries[0].spectrum);
-    if (values < 1) return kCLUTErrLayout;
+    if (values < 1)
+        return kCLUTErrLayout;
     fTarget = target;
     fSpectralValues = values;
     fSurfacesPerSlice = (values + 2) / 3;
     const int32_t groups = fSurfacesPerSlice;
 
     fSpectralLevels = new (std::nothrow) SPECTRAL_LEVEL[size_t(target->mLevelCount)]();
-    if (!fSpectralLevels) return kCLUTErrMemory;
+    if (!fSpectralLevels)
+        return kCLUTErrMemory;
     fNumSpectralLevels = target->mLevelCount;
 
     for (int l = 0; l < fNumSpectralLevels; ++l) {
@@ -246,13 +270,15 @@ int16_t CLUT_Data::mBuildSpectral(CollectData* target)
         const int32_t corner = target->mLevelStart[l];
         const int32_t strides[3] = {entries[corner].axisRuns[0], entries[corner].axisRuns[1],
                                     entries[corner].axisRuns[2]};
-        if (n < 2 || !gridFits(corner, target->mLevelStart[l + 1], n, strides)) return kCLUTErrLayout;
+        if (n < 2 || !gridFits(corner, target->mLevelStart[l + 1], n, strides))
+            return kCLUTErrLayout;
         level.n = n;
         const uint64_t count = uint64_t(n) * uint64_t(groups);
         level.cSurfaces = newSurfaceArray(count);
         level.mSurfaces = newSurfaceArray(count);
         level.ySurfaces = newSurfaceArray(count);
-        if (!level.cSurfaces || !level.mSurfaces || !level.ySurfaces) return kCLUTErrMemory;
+        if (!level.cSurfaces || !level.mSurfaces || !level.ySurfaces)
+            return kCLUTErrMemory;
 
         struct Family {
             Surface** surfaces;
@@ -295,12 +321,11 @@ int16_t CLUT_Data::mInterpolate_S_4D(G_COLOR* query)
     struct Family {
         Surface** surfaces;
         int32_t slice;
-        float f;            // the family's own fraction
-        float u, v;         // read position
-        int32_t col, row;   // read cell
-    } families[3] = {{fCSurfaces, c, fC, fM, fY, m, y},
-                     {fMSurfaces, m, fM, fC, fY, c, y},
-                     {fYSurfaces, y, fY, fC, fM, c, m}};
+        float f;          // the family's own fraction
+        float u, v;       // read position
+        int32_t col, row; // read cell
+    } families[3] = {
+        {fCSurfaces, c, fC, fM, fY, m, y}, {fMSurfaces, m, fM, fC, fY, c, y}, {fYSurfaces, y, fY, fC, fM, c, m}};
 
     float sum[3] = {0.0f, 0.0f, 0.0f};
     for (const Family& fam : families) {
@@ -308,11 +333,12 @@ int16_t CLUT_Data::mInterpolate_S_4D(G_COLOR* query)
         const struct {
             int32_t level, slice;
             float weight;
-        } reads[4] = {{l, s0, (1 - fam.f) * (1 - k)}, {l, s1, fam.f * (1 - k)}, {l1, s0, (1 - fam.f) * k},
-                      {l1, s1, fam.f * k}};
+        } reads[4] = {
+            {l, s0, (1 - fam.f) * (1 - k)}, {l, s1, fam.f * (1 - k)}, {l1, s0, (1 - fam.f) * k}, {l1, s1, fam.f * k}};
         for (const auto& r : reads) {
             POINT_3D p;
-            if (const int16_t err = fam.surfaces[r.level * n + r.slice]->mBezierPoint(fam.u, fam.v, fam.col, fam.row, &p))
+            if (const int16_t err =
+                    fam.surfaces[r.level * n + r.slice]->mBezierPoint(fam.u, fam.v, fam.col, fam.row, &p))
                 return err;
             addScaled(sum, p, r.weight);
         }
@@ -328,7 +354,8 @@ int16_t CLUT_Data::mInterpolate_S_4D(G_COLOR* query)
 
 int16_t CLUT_Data::mInterpolate_S_sp_CMY(G_COLOR* query, int16_t level)
 {
-    if (!query || !fTarget || !fSpectralLevels || level < 0 || level >= fNumSpectralLevels) return kCLUTErrNoModel;
+    if (!query || !fTarget || !fSpectralLevels || level < 0 || level >= fNumSpectralLevels)
+        return kCLUTErrNoModel;
     const SPECTRAL_LEVEL& lv = fSpectralLevels[level];
     const G_COLOR* entries = fTarget->mEntries;
     const int32_t start = fTarget->mLevelStart[level];
@@ -347,16 +374,18 @@ int16_t CLUT_Data::mInterpolate_S_sp_CMY(G_COLOR* query, int16_t level)
             Surface* surface;
             float weight, u, v;
             int32_t col, row;
-        } reads[6] = {{lv.cSurfaces[c + n * g], 1 - fC, fM, fY, m, y},  {lv.cSurfaces[c1 + n * g], fC, fM, fY, m, y},
-                      {lv.mSurfaces[m + n * g], 1 - fM, fC, fY, c, y},  {lv.mSurfaces[m1 + n * g], fM, fC, fY, c, y},
-                      {lv.ySurfaces[y + n * g], 1 - fY, fC, fM, c, m},  {lv.ySurfaces[y1 + n * g], fY, fC, fM, c, m}};
+        } reads[6] = {{lv.cSurfaces[c + n * g], 1 - fC, fM, fY, m, y}, {lv.cSurfaces[c1 + n * g], fC, fM, fY, m, y},
+                      {lv.mSurfaces[m + n * g], 1 - fM, fC, fY, c, y}, {lv.mSurfaces[m1 + n * g], fM, fC, fY, c, y},
+                      {lv.ySurfaces[y + n * g], 1 - fY, fC, fM, c, m}, {lv.ySurfaces[y1 + n * g], fY, fC, fM, c, m}};
         float sum[3] = {0.0f, 0.0f, 0.0f};
         for (const auto& r : reads) {
             POINT_3D p;
-            if (const int16_t err = r.surface->mBezierPoint(r.u, r.v, r.col, r.row, &p)) return err;
+            if (const int16_t err = r.surface->mBezierPoint(r.u, r.v, r.col, r.row, &p))
+                return err;
             addScaled(sum, p, r.weight);
         }
-        for (int j = 0; j < 3 && 3 * g + j < values; ++j) query->spectrum.values[3 * g + j] = sum[j] / 3.0f;
+        for (int j = 0; j < 3 && 3 * g + j < values; ++j)
+            query->spectrum.values[3 * g + j] = sum[j] / 3.0f;
     }
     query->spectrum.start = entries[0].spectrum.start;
     query->spectrum.end = entries[0].spectrum.end;
@@ -366,7 +395,8 @@ int16_t CLUT_Data::mInterpolate_S_sp_CMY(G_COLOR* query, int16_t level)
 
 int16_t CLUT_Data::mInterpolate_S_sp(G_COLOR* query)
 {
-    if (!query || !fTarget || !fSpectralLevels || fNumSpectralLevels < 1) return kCLUTErrNoModel;
+    if (!query || !fTarget || !fSpectralLevels || fNumSpectralLevels < 1)
+        return kCLUTErrNoModel;
     const bool cmyk = fTarget->mDeviceSpace == kSigCMYK;
     const int levels = fNumSpectralLevels;
     const float* levelK = fTarget->mLevelK;
@@ -375,7 +405,8 @@ int16_t CLUT_Data::mInterpolate_S_sp(G_COLOR* query)
     int b = 0;
     if (cmyk && levels >= 2) {
         // Below the lightest level the lightest level answers, never the darkest.
-        if (!(K >= levelK[0])) K = levelK[0];
+        if (!(K >= levelK[0]))
+            K = levelK[0];
         b = levels - 1;
         for (int i = 0; i + 1 < levels; ++i)
             if (levelK[i] <= K && K <= levelK[i + 1]) {
@@ -383,11 +414,14 @@ int16_t CLUT_Data::mInterpolate_S_sp(G_COLOR* query)
                 break;
             }
     }
-    if (const int16_t err = mInterpolate_S_sp_CMY(query, int16_t(b))) return err;
-    if (!cmyk || b + 1 >= levels) return 0;
+    if (const int16_t err = mInterpolate_S_sp_CMY(query, int16_t(b)))
+        return err;
+    if (!cmyk || b + 1 >= levels)
+        return 0;
 
     G_COLOR upper = *query;
-    if (const int16_t err = mInterpolate_S_sp_CMY(&upper, int16_t(b + 1))) return err;
+    if (const int16_t err = mInterpolate_S_sp_CMY(&upper, int16_t(b + 1)))
+        return err;
     const double span = double(levelK[b + 1]) - double(levelK[b]);
     const double wLow = (double(levelK[b + 1]) - K) / span;
     const double wHigh = (double(K) - levelK[b]) / span;

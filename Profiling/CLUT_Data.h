@@ -9,18 +9,18 @@
 #include "Profiling/prProfData.h"
 #include "Profiling/profStructure.h"
 
-constexpr uint32_t cNONE = 0x20202020;      // "    "
-constexpr uint32_t cLAB = 0x4C616220;       // "Lab "
-constexpr uint32_t cSPECTRAL = 0x53706563;  // "Spec"
+constexpr uint32_t cNONE = 0x20202020;     // "    "
+constexpr uint32_t cLAB = 0x4C616220;      // "Lab "
+constexpr uint32_t cSPECTRAL = 0x53706563; // "Spec"
 
 constexpr int16_t kCLUTErrMemory = -108;
-constexpr int16_t kCLUTErrNoModel = -1;     // no surfaces to query
-constexpr int16_t kCLUTErrLayout = -1;      // the set's grid does not fit its strides, or has no spectra
+constexpr int16_t kCLUTErrNoModel = -1; // no surfaces to query
+constexpr int16_t kCLUTErrLayout = -1;  // the set's grid does not fit its strides, or has no spectra
 
 // The surfaces of one K level of the spectral model.
 struct SPECTRAL_LEVEL {
-    int16_t n = 0;                  // grid size of the level
-    Surface** cSurfaces = nullptr;  // n x G each: slice s, wavelength group g at s + n * g
+    int16_t n = 0;                 // grid size of the level
+    Surface** cSurfaces = nullptr; // n x G each: slice s, wavelength group g at s + n * g
     Surface** mSurfaces = nullptr;
     Surface** ySurfaces = nullptr;
 };
@@ -69,8 +69,8 @@ public:
     // Spectral model.
     SPECTRAL_LEVEL* fSpectralLevels = nullptr;
     int16_t fNumSpectralLevels = 0;
-    int32_t fSurfacesPerSlice = 1;  // wavelength groups of three values
-    int32_t fSpectralValues = 0;    // values of patch 0's spectrum
+    int32_t fSurfacesPerSlice = 1; // wavelength groups of three values
+    int32_t fSpectralValues = 0;   // values of patch 0's spectrum
 
     // Printer-profile side; no query reads it.
     CLUT fA2B;

@@ -10,13 +10,13 @@
 #include "Profiling/xyz.h"
 
 // Colour-space signatures, read as ICC colour-space signatures.
-inline constexpr uint32_t kSigRGB = 0x52474220;    // "RGB "
-inline constexpr uint32_t kSigCMYK = 0x434D594B;   // "CMYK"
-inline constexpr uint32_t kSigCMY = 0x434D5920;    // "CMY "
-inline constexpr uint32_t kSigXYZ = 0x58595A20;    // "XYZ "
-inline constexpr uint32_t kSigLab = 0x4C616220;    // "Lab "
-inline constexpr uint32_t kSigLCh = 0x4C636820;    // "Lch "
-inline constexpr uint32_t kSigBlank = 0x20202020;  // "    "
+inline constexpr uint32_t kSigRGB = 0x52474220;   // "RGB "
+inline constexpr uint32_t kSigCMYK = 0x434D594B;  // "CMYK"
+inline constexpr uint32_t kSigCMY = 0x434D5920;   // "CMY "
+inline constexpr uint32_t kSigXYZ = 0x58595A20;   // "XYZ "
+inline constexpr uint32_t kSigLab = 0x4C616220;   // "Lab "
+inline constexpr uint32_t kSigLCh = 0x4C636820;   // "Lch "
+inline constexpr uint32_t kSigBlank = 0x20202020; // "    "
 // "2CLR" .. "8CLR": n-colour device values.
 constexpr uint32_t SigNCLR(int n) { return (uint32_t(uint8_t('0' + n)) << 24) | 0x00434C52u; }
 // n for "2CLR" .. "8CLR", else 0.
@@ -37,31 +37,31 @@ enum : int16_t {
     kCDErrFile = -1,                 // file error, malformed text, unusable input
 };
 
-inline constexpr int kDeviceChannels = 8;      // device values per entry
-inline constexpr int kChannelNames = 18;       // channel name slots of a set
+inline constexpr int kDeviceChannels = 8; // device values per entry
+inline constexpr int kChannelNames = 18;  // channel name slots of a set
 inline constexpr int kChannelNameLength = 64;
-inline constexpr int kLevelSlots = 100;        // K level tables (the last slot holds the end mark)
-inline constexpr int kGamutRows = 21;          // lightness
-inline constexpr int kGamutColumns = 51;       // hue
+inline constexpr int kLevelSlots = 100;  // K level tables (the last slot holds the end mark)
+inline constexpr int kGamutRows = 21;    // lightness
+inline constexpr int kGamutColumns = 51; // hue
 inline constexpr int kEntryNameLength = 128;
 inline constexpr int kEntryControlLength = 12;
-inline constexpr uint64_t kEntrySmoothed = 8;  // flags bit: smoothed by Smooth1DWedges
+inline constexpr uint64_t kEntrySmoothed = 8; // flags bit: smoothed by Smooth1DWedges
 
 // One patch of a data set.
 struct G_COLOR {
-    char name[kEntryNameLength];          // "SAMPLE_LOC" or "SAMPLE_ID" text
-    char control[kEntryControlLength];    // "W" white control, "K" black control, "I" ignore on writing
-    int32_t sampleNumber;                 // 0-based after reading
-    int32_t axisRuns[3];                  // first entry of a K level: runs of C, M, Y
-    int32_t levelSize;                    // first entry of a K level: entries up to the next level
+    char name[kEntryNameLength];       // "SAMPLE_LOC" or "SAMPLE_ID" text
+    char control[kEntryControlLength]; // "W" white control, "K" black control, "I" ignore on writing
+    int32_t sampleNumber;              // 0-based after reading
+    int32_t axisRuns[3];               // first entry of a K level: runs of C, M, Y
+    int32_t levelSize;                 // first entry of a K level: entries up to the next level
     int32_t reserved[4];
-    float device[kDeviceChannels];        // -1 when absent
-    float reservedValue;                  // carried along by MergeData
-    XYZCol XYZ;                           // -1 when absent
-    LABCol Lab;                           // L -1, a and b -999 when absent
-    LCHCol LCh;                           // L -1, C and H -999 when absent
+    float device[kDeviceChannels]; // -1 when absent
+    float reservedValue;           // carried along by MergeData
+    XYZCol XYZ;                    // -1 when absent
+    LABCol Lab;                    // L -1, a and b -999 when absent
+    LCHCol LCh;                    // L -1, C and H -999 when absent
     float dE2000;
-    SPECTRUM spectrum;                    // percent reflectance
+    SPECTRUM spectrum; // percent reflectance
     uint64_t flags;
     uint64_t reserved2;
 };
@@ -91,8 +91,7 @@ public:
     int16_t mSpectralToXYZ();
     int16_t mSpectralToXYZ(const SPECTRUM& illuminant);
     int16_t mNormalizeToWhite(bool averaged);
-    int16_t mGetMediaWhiteBlack(XYZCol* white, XYZCol* black, LABCol* whiteLab, LABCol* blackLab,
-                                CMYKCol* blackDevice);
+    int16_t mGetMediaWhiteBlack(XYZCol* white, XYZCol* black, LABCol* whiteLab, LABCol* blackLab, CMYKCol* blackDevice);
     int16_t mGetKLevels();
     int16_t mComputeGamut();
     int16_t mAddBW_ControlPatches(uint32_t period, bool addBlack);
@@ -114,8 +113,8 @@ public:
     float mLevelK[kLevelSlots] = {};       // K of each level
     int16_t mLevelGrid[kLevelSlots] = {};  // grid size of each level
     int16_t mLevelCount = 0;
-    float mReservedColor[7];               // -1 until set; [3..5] media black XYZ
-    int16_t mNamedChannels = 0;            // extra channels declared by keyword
+    float mReservedColor[7];    // -1 until set; [3..5] media black XYZ
+    int16_t mNamedChannels = 0; // extra channels declared by keyword
     char mChannelNames[kChannelNames][kChannelNameLength] = {};
 };
 

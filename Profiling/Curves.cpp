@@ -13,10 +13,7 @@ constexpr int16_t kOutOfMemory = -108;
 constexpr float kUnsetEntry = -999999.0f;
 
 // sRGB decoding is asked for by a gamma of 2.222 (anything in 2.2219..2.2221).
-inline bool isSrgbGamma(float gamma)
-{
-    return gamma >= 2.2219f && gamma < 2.2221f;
-}
+inline bool isSrgbGamma(float gamma) { return gamma >= 2.2219f && gamma < 2.2221f; }
 
 // A table position truncated toward zero; ranges a caller left empty (non-finite positions)
 // land far outside the table instead of in undefined conversions.
@@ -71,10 +68,7 @@ Curves::Curves(Curves&& other) noexcept
     other.mCapacity = 0;
 }
 
-Curves::~Curves()
-{
-    mDispose();
-}
+Curves::~Curves() { mDispose(); }
 
 int16_t Curves::mInit(bool compute)
 {
@@ -138,8 +132,8 @@ void Curves::mCompute()
     const float tableSpan = mTableMax - mTableMin;
     const float outSpan = mOutMax - mOutMin;
     for (int i = 0; i < points; ++i) {
-        scaledY[i] = static_cast<float>(static_cast<double>(mPointY[i] * (mOutScaleMax - mOutScaleMin)) / 100.0 +
-                                        mOutScaleMin);
+        scaledY[i] =
+            static_cast<float>(static_cast<double>(mPointY[i] * (mOutScaleMax - mOutScaleMin)) / 100.0 + mOutScaleMin);
         tx[i] = mPointX[i] * static_cast<float>(n - 1) / (mInMax - mInMin);
         ty[i] = mTableMin + (mOutMin + scaledY[i]) * tableSpan / outSpan;
     }

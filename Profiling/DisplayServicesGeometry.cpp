@@ -58,7 +58,7 @@ uint32_t DisplayServices::getDisplayIDFromName(const std::string& name)
 namespace {
 std::mutex gBoothMutex;
 std::string gSelectedBoothLamp;
-}
+} // namespace
 
 std::string displayParamsSelectedViewBoothAndLampFilteredName()
 {

@@ -10,13 +10,13 @@
 #include "Profiling/commonCMS.h"
 #include "Profiling/spectral.h"
 
-constexpr uint32_t kTagTarg = 0x74617267;  // "targ"
-constexpr uint32_t kTagCIED = 0x43494544;  // "CIED"
-constexpr uint32_t kTagDevD = 0x44657644;  // "DevD"
+constexpr uint32_t kTagTarg = 0x74617267; // "targ"
+constexpr uint32_t kTagCIED = 0x43494544; // "CIED"
+constexpr uint32_t kTagDevD = 0x44657644; // "DevD"
 
-constexpr int16_t kSpErrUnusable = -1;     // unsupported space, no spectra, no device values
-constexpr int16_t kSpErrCount = -2;        // the grid form's node count differs from the caller's
-constexpr int16_t kSpTagAbsent = 2;        // dumpProfileTag: the profile has no such tag
+constexpr int16_t kSpErrUnusable = -1; // unsupported space, no spectra, no device values
+constexpr int16_t kSpErrCount = -2;    // the grid form's node count differs from the caller's
+constexpr int16_t kSpTagAbsent = 2;    // dumpProfileTag: the profile has no such tag
 
 // Values per colour in the output tables: 31 spectral values (400..700 nm), one spare.
 inline constexpr int kSpectralSlots = 32;
@@ -58,13 +58,13 @@ public:
     int16_t mXYZ2Spectral(const XYZCol* xyz, SPECTRUM* spectrum, int32_t count);
 
     std::string fProfilePath;
-    std::string fTargetPath;       // where the last extraction put the target (removed after reading)
+    std::string fTargetPath; // where the last extraction put the target (removed after reading)
     uint32_t fDataSpace = 0;
-    int16_t fIntent = 3;           // absolute colorimetric
+    int16_t fIntent = 3; // absolute colorimetric
     CLUT_Data* fCD = nullptr;
-    CollectData* fData = nullptr;  // the prepared target the model reads
+    CollectData* fData = nullptr; // the prepared target the model reads
     CMWorldRef fLab2Dest = nullptr;
-    uint32_t fDestSpace = 0;       // the profile's data colour space, deciding the device values
+    uint32_t fDestSpace = 0; // the profile's data colour space, deciding the device values
     int16_t fInitErr = 0;
 };
 

@@ -39,10 +39,7 @@ int tableIndex(float x)
     return static_cast<int>(std::clamp(rounded, 0.0f, float(SpSpotProcess::kCurveEntries - 1)));
 }
 
-float tableValue(const Curves* curve, int index)
-{
-    return curve && curve->mTable ? curve->mTable[index] : 0.0f;
-}
+float tableValue(const Curves* curve, int index) { return curve && curve->mTable ? curve->mTable[index] : 0.0f; }
 
 // Points of one series: the rows whose mark contains the text, at most a curve's worth.
 std::vector<const G_COLOR*> seriesRows(const G_COLOR* rows, int32_t count, const char* text)
@@ -79,10 +76,7 @@ void paperRatio(SPECTRUM& paper, const SPECTRUM& reference, int bands, double* r
 
 SpSpotProcess::SpSpotProcess() = default;
 
-SpSpotProcess::~SpSpotProcess()
-{
-    mDispose();
-}
+SpSpotProcess::~SpSpotProcess() { mDispose(); }
 
 void SpSpotProcess::freeTintCurves()
 {
@@ -311,7 +305,8 @@ int16_t SpSpotProcess::layer(std::vector<SPECTRUM>& out, int32_t n, SPECTRUM& pa
         cap = q - whole < 0.5f ? minimumTint : (whole + 1.0f) * step;
         capIndex = tableIndex(cap);
         const float layerFloor = std::trunc(cap / step);
-        firstLayer = std::isfinite(layerFloor) ? static_cast<int>(std::clamp(layerFloor, 0.0f, float(kLayerSteps - 1))) : 0;
+        firstLayer =
+            std::isfinite(layerFloor) ? static_cast<int>(std::clamp(layerFloor, 0.0f, float(kLayerSteps - 1))) : 0;
     }
 
     const auto emit = [&](Curves* const* curves, int index) {

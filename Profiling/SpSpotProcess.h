@@ -12,9 +12,9 @@
 
 class SpSpotProcess {
 public:
-    static constexpr int kMaxBands = kSpectrumValues;  // wavelength bands of one spectrum
-    static constexpr int kLayerSteps = 32;              // tint steps of the background layer
-    static constexpr int kRampRows = 3 + kLayerSteps;   // spectra rows handed out per step count
+    static constexpr int kMaxBands = kSpectrumValues; // wavelength bands of one spectrum
+    static constexpr int kLayerSteps = 32;            // tint steps of the background layer
+    static constexpr int kRampRows = 3 + kLayerSteps; // spectra rows handed out per step count
     static constexpr int kCurveEntries = 256;
     static constexpr int kMaxSeriesRows = Curves::kMaxPoints;
     static constexpr int kMaxStepsPerRamp = 4096;
@@ -32,8 +32,7 @@ public:
     // background darkness; paper and second are resampled in place to the reference grid.
     int16_t mGet2DLayer(std::vector<SPECTRUM>& out, int32_t n, SPECTRUM& paper, SPECTRUM& second);
     // The same, reading no tint below minimumTint.
-    int16_t mGet2DLayer(std::vector<SPECTRUM>& out, int32_t n, SPECTRUM& paper, SPECTRUM& second,
-                        float minimumTint);
+    int16_t mGet2DLayer(std::vector<SPECTRUM>& out, int32_t n, SPECTRUM& paper, SPECTRUM& second, float minimumTint);
     // Appends the solid on paper rescaled to the proof's paper.
     int16_t mGet1Spectrum(std::vector<SPECTRUM>& out, SPECTRUM& paper, SPECTRUM& second);
     int16_t mComputeParams();

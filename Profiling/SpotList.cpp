@@ -16,15 +16,9 @@ constexpr const char* kNoLabel = "no label";
 // 200 / 65535 in single precision: a 16-bit table entry back to the file's value scale.
 constexpr float kTable16ToValue = 0.0030518044f;
 
-std::string fieldText(const char* field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
+std::string fieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
-std::string rowName(const G_COLOR& row)
-{
-    return fieldText(row.name, sizeof row.name);
-}
+std::string rowName(const G_COLOR& row) { return fieldText(row.name, sizeof row.name); }
 
 // Position of word in the row's control mark (the mark need not be terminated), or npos.
 size_t controlFind(const G_COLOR& row, const char* word)
@@ -71,10 +65,7 @@ SpotList::SpotList(const char* path, int16_t* err) : mPath(path ? path : "")
         *err = code;
 }
 
-SpotList::~SpotList()
-{
-    mDispose();
-}
+SpotList::~SpotList() { mDispose(); }
 
 void SpotList::mDispose()
 {
@@ -233,8 +224,8 @@ int16_t SpotList::mGetSpot1(const char* label, SPECTRUM& paper, SPECTRUM& second
     return spot(label, paper, second, out, count, true, minimumTint);
 }
 
-int16_t SpotList::spot(const char* label, SPECTRUM& paper, SPECTRUM& second, std::vector<SPECTRUM>& out,
-                       int32_t& count, bool floor, float minimumTint)
+int16_t SpotList::spot(const char* label, SPECTRUM& paper, SPECTRUM& second, std::vector<SPECTRUM>& out, int32_t& count,
+                       bool floor, float minimumTint)
 {
     const int32_t index = mGetSpot_Index(label);
     if (index < 0 || index >= mSpotCount || index >= static_cast<int32_t>(mProcesses.size())) {

@@ -19,11 +19,11 @@ class SpotList {
 public:
     static constexpr int kBRDFNameLength = 128;
     static constexpr int kSpotNameLength = 256;
-    static constexpr int kLayerSteps = 32;                               // tints per ramp handed out
-    static constexpr int32_t kLayerCount = SpSpotProcess::kRampRows * kLayerSteps;  // 1120 spectra
+    static constexpr int kLayerSteps = 32;                                         // tints per ramp handed out
+    static constexpr int32_t kLayerCount = SpSpotProcess::kRampRows * kLayerSteps; // 1120 spectra
     static constexpr int kBRDFCurveEntries = 65536;
     static constexpr int kMaxBRDFBands = 50;
-    static constexpr int kMaxBRDFRows = Curves::kMaxPoints;             // one curve point per row
+    static constexpr int kMaxBRDFRows = Curves::kMaxPoints; // one curve point per row
 
     // Reads the definitions file at path; err gets the result of mInit. After a failure the
     // object must only be destroyed.
@@ -42,10 +42,9 @@ public:
     int32_t mGetSpot_Index(const char* label) const;
     // count 1: appends the spot's solid. Otherwise count becomes 1120 and the spot's layer of
     // 35 x 32 spectra is appended. An unknown label gives -32764 and appends nothing.
-    int16_t mGetSpot1(const char* label, SPECTRUM& paper, SPECTRUM& second, std::vector<SPECTRUM>& out,
-                      int32_t& count);
-    int16_t mGetSpot1(const char* label, SPECTRUM& paper, SPECTRUM& second, std::vector<SPECTRUM>& out,
-                      int32_t& count, float minimumTint);
+    int16_t mGetSpot1(const char* label, SPECTRUM& paper, SPECTRUM& second, std::vector<SPECTRUM>& out, int32_t& count);
+    int16_t mGetSpot1(const char* label, SPECTRUM& paper, SPECTRUM& second, std::vector<SPECTRUM>& out, int32_t& count,
+                      float minimumTint);
     // The group's name and its spectra at n angles, k * 180 / n degrees (spectra holds at least
     // n records). -32764 for an unknown group, -1 for n outside 1..65536 or a group whose first
     // row carries no spectrum, -108 when out of memory.

@@ -17,11 +17,11 @@ std::vector<std::unique_ptr<SpotList>> SpotServices::sLists;
 
 namespace {
 
-constexpr uint32_t kTagWtsp = 0x77747370;   // "wtsp", the private white-spectrum tag
-constexpr uint32_t kTagWtpt = 0x77747074;   // "wtpt"
-constexpr int kWtspHeader = 24;             // type header, start, end, interval, count
+constexpr uint32_t kTagWtsp = 0x77747370; // "wtsp", the private white-spectrum tag
+constexpr uint32_t kTagWtpt = 0x77747074; // "wtpt"
+constexpr int kWtspHeader = 24;           // type header, start, end, interval, count
 constexpr int kTextTagHeader = 8;
-constexpr int32_t kDefinitionFlags = kSaveSampleLoc | kSaveControl | kSaveSpectra;   // 0x405
+constexpr int32_t kDefinitionFlags = kSaveSampleLoc | kSaveControl | kSaveSpectra; // 0x405
 constexpr const char* kSeriesWords[3] = {"PAPER", "GREY", "BLACK"};
 
 uint32_t bigEndian32(const uint8_t* p)
@@ -81,10 +81,7 @@ SPECTRUM neutralSpectrum(float level, const SPECTRUM& illuminant, bool useSpectr
     return s;
 }
 
-std::string fieldText(const char* field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
+std::string fieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
 void setText(char* field, size_t size, const std::string& text)
 {
@@ -101,8 +98,8 @@ void fillSeries(double v0, double v100, double gamma, double v[SpotServices::kTi
     v[10] = v100;
     v[5] = (v100 + v0) * 0.5;
     for (int j = 1; j <= 4; ++j) {
-        v[10 - j] = v100 + j * (v[5] - v100) / 5.0;   // tints 90, 80, 70, 60
-        v[5 - j] = v[5] + j * (v0 - v[5]) / 5.0;      // tints 40, 30, 20, 10
+        v[10 - j] = v100 + j * (v[5] - v100) / 5.0; // tints 90, 80, 70, 60
+        v[5 - j] = v[5] + j * (v0 - v[5]) / 5.0;    // tints 40, 30, 20, 10
     }
     const double span = v0 - v100;
     for (int t = 1; t <= 10; ++t) {
@@ -195,10 +192,7 @@ int16_t writeDefinitions(const std::vector<G_COLOR>& rows, const char* path)
     return out.mSaveSimple(path, kDefinitionFlags);
 }
 
-std::string rowName(const G_COLOR& row)
-{
-    return fieldText(row.name, sizeof row.name);
-}
+std::string rowName(const G_COLOR& row) { return fieldText(row.name, sizeof row.name); }
 
 } // namespace
 
@@ -405,7 +399,8 @@ int16_t getPaperGreyBlackSpectrums(const char* folder, CMProfileRef profile, SPE
 int16_t SpotServices::makeSpectrums(const char* folder, const char* profile, int32_t intent, SPECTRUM& paper,
                                     SPECTRUM& grey, SPECTRUM& black)
 {
-    const std::string path = profile && *profile ? std::string(profile) : commonFolders::getDefaultProfilePath(kSigCMYK);
+    const std::string path =
+        profile && *profile ? std::string(profile) : commonFolders::getDefaultProfilePath(kSigCMYK);
     uint32_t space = 0;
     int32_t code = commonInitDevice2Lab(path.c_str(), &space, nullptr, intent);
     if (code != 0)
@@ -485,7 +480,7 @@ int16_t SpotServices::refactorOneSpotDefinition(const char* spot, const char* ne
             if (fieldText(input->mEntries[i].control, sizeof input->mEntries[i].control) == "PAPER_100")
                 solidRow = &input->mEntries[i];
         if (!solidRow)
-            continue;   // a spot without its solid cannot be rebuilt and is left out
+            continue; // a spot without its solid cannot be rebuilt and is left out
         CollectData expanded;
         int32_t count = 0;
         SPECTRUM solid = solidRow->spectrum;
@@ -496,7 +491,4 @@ int16_t SpotServices::refactorOneSpotDefinition(const char* spot, const char* ne
     return writeDefinitions(rows, outputPath);
 }
 
-void SpotServices::freeAllLibraries()
-{
-    sLists.clear();
-}
+void SpotServices::freeAllLibraries() { sLists.clear(); }

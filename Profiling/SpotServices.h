@@ -21,7 +21,7 @@ enum : int16_t {
 
 class SpotServices {
 public:
-    static constexpr int kDefinitionRows = 33;   // eleven tints in each of three series
+    static constexpr int kDefinitionRows = 33; // eleven tints in each of three series
     static constexpr int kTintSteps = 11;
     static constexpr int32_t kDefinitionStart = 400;
     static constexpr int32_t kDefinitionEnd = 700;

@@ -28,7 +28,8 @@ struct BernsteinTables {
         }
         const float binomial[4] = {1.0f, 3.0f, 3.0f, 1.0f};
         for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) fCoeff[4 * r + c] = binomial[r] * binomial[c];
+            for (int c = 0; c < 4; ++c)
+                fCoeff[4 * r + c] = binomial[r] * binomial[c];
     }
 };
 
@@ -43,16 +44,16 @@ const BernsteinTables& tables()
 // Weights of the twelve boundary control points of a 4 x 4 patch (row-major, interior
 // places 0) for its interior points (1, 1), (1, 2), (2, 1) and (2, 2).
 constexpr float kInteriorWeights[4][16] = {
-    {0.113f, 0.143f, 0.113f, 0.055f, 0.143f, 0.0f, 0.0f, 0.072f,
-     0.113f, 0.0f, 0.0f, 0.055f, 0.055f, 0.072f, 0.055f, 0.012f},
-    {0.055f, 0.113f, 0.143f, 0.113f, 0.072f, 0.0f, 0.0f, 0.143f,
-     0.055f, 0.0f, 0.0f, 0.113f, 0.012f, 0.055f, 0.072f, 0.055f},
-    {0.055f, 0.072f, 0.055f, 0.012f, 0.113f, 0.0f, 0.0f, 0.055f,
-     0.143f, 0.0f, 0.0f, 0.072f, 0.113f, 0.143f, 0.113f, 0.055f},
-    {0.012f, 0.055f, 0.072f, 0.055f, 0.055f, 0.0f, 0.0f, 0.113f,
-     0.072f, 0.0f, 0.0f, 0.143f, 0.055f, 0.113f, 0.143f, 0.113f},
+    {0.113f, 0.143f, 0.113f, 0.055f, 0.143f, 0.0f, 0.0f, 0.072f, 0.113f, 0.0f, 0.0f, 0.055f, 0.055f, 0.072f, 0.055f,
+     0.012f},
+    {0.055f, 0.113f, 0.143f, 0.113f, 0.072f, 0.0f, 0.0f, 0.143f, 0.055f, 0.0f, 0.0f, 0.113f, 0.012f, 0.055f, 0.072f,
+     0.055f},
+    {0.055f, 0.072f, 0.055f, 0.012f, 0.113f, 0.0f, 0.0f, 0.055f, 0.143f, 0.0f, 0.0f, 0.072f, 0.113f, 0.143f, 0.113f,
+     0.055f},
+    {0.012f, 0.055f, 0.072f, 0.055f, 0.055f, 0.0f, 0.0f, 0.113f, 0.072f, 0.0f, 0.0f, 0.143f, 0.055f, 0.113f, 0.143f,
+     0.113f},
 };
-constexpr int kInteriorPlaces[4][2] = {{1, 1}, {1, 2}, {2, 1}, {2, 2}};  // (row, column)
+constexpr int kInteriorPlaces[4][2] = {{1, 1}, {1, 2}, {2, 1}, {2, 2}}; // (row, column)
 
 struct PlanePoint {
     float p;
@@ -61,8 +62,7 @@ struct PlanePoint {
 
 // The two control points between P1 and P2 in one plane: the tangents at P1 and P2 lie
 // halfway between the chord P1-P2 and the neighbouring chords.
-void bisectorControls(PlanePoint P0, PlanePoint P1, PlanePoint P2, PlanePoint P3,
-                      PlanePoint* first, PlanePoint* second)
+void bisectorControls(PlanePoint P0, PlanePoint P1, PlanePoint P2, PlanePoint P3, PlanePoint* first, PlanePoint* second)
 {
     const float alpha = P1.p != P2.p ? std::atan((P2.q - P1.q) / (P2.p - P1.p)) : 0.0f;
     const float beta = P1.p != P0.p ? std::atan((P1.q - P0.q) / (P1.p - P0.p)) : alpha;
@@ -84,8 +84,8 @@ void bisectorControls(PlanePoint P0, PlanePoint P1, PlanePoint P2, PlanePoint P3
 }
 
 // In space: x and y from the (x, y) plane, z from the (x, z) plane.
-void controlPair(const POINT_3D& P0, const POINT_3D& P1, const POINT_3D& P2, const POINT_3D& P3,
-                 POINT_3D* first, POINT_3D* second)
+void controlPair(const POINT_3D& P0, const POINT_3D& P1, const POINT_3D& P2, const POINT_3D& P3, POINT_3D* first,
+                 POINT_3D* second)
 {
     PlanePoint a1, a2, b1, b2;
     bisectorControls({P0.x, P0.y}, {P1.x, P1.y}, {P2.x, P2.y}, {P3.x, P3.y}, &a1, &a2);
@@ -109,20 +109,14 @@ void bernstein(float t, float weights[4])
     weights[3] = tab.fCube[k];
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Mesh
 
-Mesh::Mesh()
-{
-    mInit();
-}
+Mesh::Mesh() { mInit(); }
 
-Mesh::~Mesh()
-{
-    mDispose();
-}
+Mesh::~Mesh() { mDispose(); }
 
 void Mesh::mInit()
 {
@@ -146,7 +140,8 @@ int16_t Mesh::mAllocate(uint64_t nx, uint64_t ny)
     const size_t records = size_t(nx * ny);
     if (records != 0) {
         fPoints = static_cast<MESH_POINT*>(std::calloc(records, sizeof(MESH_POINT)));
-        if (!fPoints) return kSurfaceErrMemory;
+        if (!fPoints)
+            return kSurfaceErrMemory;
     }
     fNx = nx;
     fNy = ny;
@@ -156,7 +151,8 @@ int16_t Mesh::mAllocate(uint64_t nx, uint64_t ny)
 
 int16_t Mesh::mLab2Point(const LABCol& lab, uint64_t index, float scale)
 {
-    if (!fPoints || index >= fNx * fNy) return kSurfaceErrBadMesh;
+    if (!fPoints || index >= fNx * fNy)
+        return kSurfaceErrBadMesh;
     POINT_3D& point = fPoints[index].point;
     point.x = lab.L * scale;
     point.y = lab.a * scale;
@@ -167,7 +163,8 @@ int16_t Mesh::mLab2Point(const LABCol& lab, uint64_t index, float scale)
 
 int16_t Mesh::mXYZ2Point(const XYZCol& xyz, uint64_t index)
 {
-    if (!fPoints || index >= fNx * fNy) return kSurfaceErrBadMesh;
+    if (!fPoints || index >= fNx * fNy)
+        return kSurfaceErrBadMesh;
     POINT_3D& point = fPoints[index].point;
     point.x = xyz.X;
     point.y = xyz.Y;
@@ -178,7 +175,8 @@ int16_t Mesh::mXYZ2Point(const XYZCol& xyz, uint64_t index)
 
 void Mesh::mCreatePolys(int16_t mode)
 {
-    if (!fPoints) return;
+    if (!fPoints)
+        return;
     for (uint64_t i = 0; i < fNy; ++i) {
         for (uint64_t j = 0; j < fNx; ++j) {
             MESH_POINT& record = fPoints[j + i * fNx];
@@ -197,15 +195,9 @@ void Mesh::mCreatePolys(int16_t mode)
 // ---------------------------------------------------------------------------------------
 // Surface
 
-Surface::Surface()
-{
-    mInit();
-}
+Surface::Surface() { mInit(); }
 
-Surface::~Surface()
-{
-    mDispose();
-}
+Surface::~Surface() { mDispose(); }
 
 void Surface::mInit()
 {
@@ -233,29 +225,33 @@ int16_t Surface::mCalcBezier()
     const uint64_t nx = fMesh.fNx;
     const uint64_t ny = fMesh.fNy;
     fComputed = false;
-    if (nx <= 1 || ny <= 1 || !fMesh.fPoints) return kSurfaceErrBadMesh;
+    if (nx <= 1 || ny <= 1 || !fMesh.fPoints)
+        return kSurfaceErrBadMesh;
 
     // 1. The net, zero-filled, and the mesh that keeps its linked copy.
     constexpr uint64_t kMaxSide = (uint64_t(std::numeric_limits<int32_t>::max()) + 2) / 3;
-    if (nx > kMaxSide || ny > kMaxSide) return kSurfaceErrMemory;
+    if (nx > kMaxSide || ny > kMaxSide)
+        return kSurfaceErrMemory;
     const uint64_t W = 3 * nx - 2;
     const uint64_t H = 3 * ny - 2;
-    if (H > std::numeric_limits<size_t>::max() / sizeof(POINT_3D) / W) return kSurfaceErrMemory;
+    if (H > std::numeric_limits<size_t>::max() / sizeof(POINT_3D) / W)
+        return kSurfaceErrMemory;
     std::free(fNet);
     fNet = static_cast<POINT_3D*>(std::calloc(size_t(W * H), sizeof(POINT_3D)));
-    if (!fNet) return kSurfaceErrMemory;
+    if (!fNet)
+        return kSurfaceErrMemory;
     fW = int32_t(W);
     fH = int32_t(H);
-    if (const int16_t err = fNetMesh.mAllocate(W, H)) return err;
+    if (const int16_t err = fNetMesh.mAllocate(W, H))
+        return err;
 
-    const auto mesh = [&](uint64_t j, uint64_t i) -> const POINT_3D& {
-        return fMesh.fPoints[j + i * nx].point;
-    };
+    const auto mesh = [&](uint64_t j, uint64_t i) -> const POINT_3D& { return fMesh.fPoints[j + i * nx].point; };
     const auto net = [&](uint64_t c, uint64_t r) -> POINT_3D& { return fNet[c + r * W]; };
 
     // 2. Mesh points at every third control position.
     for (uint64_t i = 0; i < ny; ++i)
-        for (uint64_t j = 0; j < nx; ++j) net(3 * j, 3 * i) = mesh(j, i);
+        for (uint64_t j = 0; j < nx; ++j)
+            net(3 * j, 3 * i) = mesh(j, i);
 
     // 3. Along the rows; the ends stand in for missing neighbours, making end tangents
     // follow the chord.
@@ -288,7 +284,8 @@ int16_t Surface::mCalcBezier()
                 for (int rho = 0; rho < 4; ++rho) {
                     for (int kappa = 0; kappa < 4; ++kappa) {
                         const float w = kInteriorWeights[n][4 * rho + kappa];
-                        if (w == 0.0f) continue;
+                        if (w == 0.0f)
+                            continue;
                         const POINT_3D& P = net(3 * j + kappa, 3 * i + rho);
                         x += w * P.x;
                         y += w * P.y;
@@ -317,10 +314,11 @@ int16_t Surface::mBezierPoint(float u, float v, int32_t colCell, int32_t rowCell
 {
     // A net built for a mesh of another shape (the mesh was allocated again since)
     // would be read out of bounds: build it afresh.
-    const bool netFits = fMesh.fNx >= 2 && fMesh.fNy >= 2 &&
-                         uint64_t(fW) == 3 * fMesh.fNx - 2 && uint64_t(fH) == 3 * fMesh.fNy - 2;
+    const bool netFits =
+        fMesh.fNx >= 2 && fMesh.fNy >= 2 && uint64_t(fW) == 3 * fMesh.fNx - 2 && uint64_t(fH) == 3 * fMesh.fNy - 2;
     if (!fComputed || !netFits) {
-        if (const int16_t err = mCalcBezier()) return err;
+        if (const int16_t err = mCalcBezier())
+            return err;
     }
     const int64_t lastCol = int64_t(fMesh.fNx) - 2;
     const int64_t lastRow = int64_t(fMesh.fNy) - 2;

@@ -8,15 +8,15 @@
 #include "Profiling/xyz.h"
 
 constexpr int16_t kSurfaceErrMemory = -108;
-constexpr int16_t kSurfaceErrBadMesh = -1;  // fewer than two points in a direction, or an index past the mesh
+constexpr int16_t kSurfaceErrBadMesh = -1; // fewer than two points in a direction, or an index past the mesh
 
 // One point; the model puts L, a, b (or three spectral values) into x, y, z.
 struct POINT_3D {
     float x;
     float y;
     float z;
-    uint64_t index;          // the point's own place in its mesh, set by the point setters
-    uint8_t companion[24];   // not used
+    uint64_t index;        // the point's own place in its mesh, set by the point setters
+    uint8_t companion[24]; // not used
 };
 
 // A mesh point with copies of its neighbours (filled by mCreatePolys) and spare bytes.
@@ -46,7 +46,7 @@ public:
     // row the point's own copy stands in.
     void mCreatePolys(int16_t mode);
 
-    uint64_t fCount = 0;     // ny * (nx - 1) once allocated
+    uint64_t fCount = 0; // ny * (nx - 1) once allocated
     uint64_t fNx = 0;
     uint64_t fNy = 0;
     MESH_POINT* fPoints = nullptr;

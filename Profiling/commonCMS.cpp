@@ -45,16 +45,13 @@ int32_t commonCMOpenProfile(CMProfileRef* profile, const CMProfileLocation* loca
 
 int32_t commonOpenProfilePath(const char* path, CMProfileRef* profile)
 {
-    CMProfileLocation location {};
+    CMProfileLocation location{};
     location.locType = cmPathBasedProfile;
     std::snprintf(location.path, sizeof location.path, "%s", path ? path : "");
     return commonCMOpenProfile(profile, &location);
 }
 
-int32_t commonCMCloseProfile(CMProfileRef profile)
-{
-    return profile ? gCMS.lcms_CloseProfile(profile) : 0;
-}
+int32_t commonCMCloseProfile(CMProfileRef profile) { return profile ? gCMS.lcms_CloseProfile(profile) : 0; }
 
 int32_t commonCMGetProfileHeader(CMProfileRef profile, icHeader* header)
 {
@@ -220,7 +217,7 @@ int32_t commonGetSystemProfilePath2(char* path)
 {
     if (!path)
         return -1;
-    const std::string folder = commonFolders::getSystemProfilesFolder();   // ends in "/", created
+    const std::string folder = commonFolders::getSystemProfilesFolder(); // ends in "/", created
     if (folder.size() > 512)
         return -1;
     std::snprintf(path, 513, "%s", folder.c_str());

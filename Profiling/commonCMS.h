@@ -13,7 +13,7 @@ using CMWorldRef = cmsHTRANSFORM;
 
 constexpr uint16_t cmPathBasedProfile = 5;
 constexpr int32_t cmCantConcatenateError = -4204;
-constexpr int32_t cmInvalidColorWorld = -170;   // a null colour world handed to a conversion
+constexpr int32_t cmInvalidColorWorld = -170; // a null colour world handed to a conversion
 
 // A profile's place: only file paths (kind 5).
 struct CMProfileLocation {
@@ -33,7 +33,7 @@ struct NCMConcatProfileSet {
     uint32_t flags;
     uint32_t flagsMask;
     uint32_t profileCount;
-    NCMConcatProfileSpec profileSpecs[1];   // profileCount entries
+    NCMConcatProfileSpec profileSpecs[1]; // profileCount entries
 };
 static_assert(sizeof(NCMConcatProfileSpec) == 16);
 

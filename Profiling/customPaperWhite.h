@@ -20,8 +20,8 @@ public:
     // The parts between separators; inner empty parts kept, a final one dropped.
     static std::vector<std::string> splitit(const std::string& text, char separator);
 
-    std::string mName;        // empty or "None": no paper white set
-    std::string mColorText;   // copied along by the users of the record
+    std::string mName;      // empty or "None": no paper white set
+    std::string mColorText; // copied along by the users of the record
     float mL = 0, mA = 0, mB = 0;
     float mX = 0, mY = 0, mZ = 0;                // Y of the white is 1
     float mWhiteX = 0, mWhiteY = 0, mWhiteZ = 0; // all zero: D50

@@ -105,7 +105,8 @@ float DeltaE2000(LABCol first, LABCol second, LCHCol* parts)
     const double sh = 1.0 + 0.015 * meanCp * t;
     const double meanCp7 = pow7(meanCp);
     const double hueBand = (meanH - 275.0) / 25.0;
-    const double rt = -2.0 * std::sqrt(meanCp7 / (meanCp7 + k25To7)) * std::sin(60.0 * std::exp(-hueBand * hueBand) * kDegree);
+    const double rt =
+        -2.0 * std::sqrt(meanCp7 / (meanCp7 + k25To7)) * std::sin(60.0 * std::exp(-hueBand * hueBand) * kDegree);
 
     const double tl = dL / sl;
     const double tc = dC / sc;
@@ -188,12 +189,6 @@ void kelvinToXy(T kelvin, T* x, T* y)
 
 } // namespace
 
-void K2xy(float kelvin, float* x, float* y)
-{
-    kelvinToXy<float>(kelvin, x, y);
-}
+void K2xy(float kelvin, float* x, float* y) { kelvinToXy<float>(kelvin, x, y); }
 
-void K2xy(double kelvin, double* x, double* y)
-{
-    kelvinToXy<double>(kelvin, x, y);
-}
+void K2xy(double kelvin, double* x, double* y) { kelvinToXy<double>(kelvin, x, y); }

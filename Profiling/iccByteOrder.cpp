@@ -5,13 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-static_assert(std::endian::native == std::endian::little,
-              "profile encoders assume a little-endian host");
+static_assert(std::endian::native == std::endian::little, "profile encoders assume a little-endian host");
 
-int16_t FlipShort(uint16_t value)
-{
-    return int16_t(uint16_t((value << 8) | (value >> 8)));
-}
+int16_t FlipShort(uint16_t value) { return int16_t(uint16_t((value << 8) | (value >> 8))); }
 
 uint32_t FlipLong(uint32_t value)
 {

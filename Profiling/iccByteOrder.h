@@ -29,10 +29,7 @@ inline void iccPut32(uint8_t* at, uint32_t v)
     at[2] = uint8_t(v >> 8);
     at[3] = uint8_t(v);
 }
-inline uint16_t iccGet16(const uint8_t* at)
-{
-    return uint16_t((at[0] << 8) | at[1]);
-}
+inline uint16_t iccGet16(const uint8_t* at) { return uint16_t((at[0] << 8) | at[1]); }
 inline uint32_t iccGet32(const uint8_t* at)
 {
     return (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | at[3];
@@ -41,8 +38,8 @@ inline uint32_t iccGet32(const uint8_t* at)
 // A four-character signature such as "desc" as its 32-bit value.
 constexpr uint32_t iccSig(const char (&s)[5])
 {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
+    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
+           uint32_t(uint8_t(s[3]));
 }
 
 // Size rounded up to the 4-byte alignment of every tag.

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 struct MD5Context {
-    void* evp = nullptr;        // the library's digest state while a digest runs
-    uint8_t digest[16] = {};    // filled by MD5Final
-    bool failed = false;        // the library refused a step; the digest is zero
+    void* evp = nullptr;     // the library's digest state while a digest runs
+    uint8_t digest[16] = {}; // filled by MD5Final
+    bool failed = false;     // the library refused a step; the digest is zero
 };
 
 void MD5Init(MD5Context* context);

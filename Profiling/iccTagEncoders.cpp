@@ -15,9 +15,9 @@ constexpr uint32_t kSigMft1 = iccSig("mft1");
 constexpr uint32_t kSigVcgt = iccSig("vcgt");
 constexpr uint32_t kSigPMC = iccSig("pMC ");
 
-constexpr uint32_t kTextDescFixed = 90;   // everything of a text description but the ASCII text
+constexpr uint32_t kTextDescFixed = 90; // everything of a text description but the ASCII text
 constexpr int kScriptCodeBytes = 67;
-constexpr int kMaxLutChannels = 15;       // the ICC limit for lut8/lut16 tables
+constexpr int kMaxLutChannels = 15; // the ICC limit for lut8/lut16 tables
 constexpr uint32_t kMaxLut16Entries = 4096;
 constexpr uint64_t kMaxGridBytes = 1u << 30;
 
@@ -27,10 +27,10 @@ uint32_t textLength(const char* text) { return text ? uint32_t(std::strlen(text)
 // its buffers so that no curve or grid is read past its end.
 struct LutShape {
     bool lut8 = false;
-    uint32_t inEntries = 0;   // per input curve
-    uint32_t outEntries = 0;  // per output curve
+    uint32_t inEntries = 0;  // per input curve
+    uint32_t outEntries = 0; // per output curve
     uint64_t gridBytes = 0;
-    uint32_t size = 0;        // unpadded bytes of the tag
+    uint32_t size = 0; // unpadded bytes of the tag
 };
 
 bool lutShape(const CLUT& t, LutShape& s)
@@ -66,8 +66,8 @@ bool lutShape(const CLUT& t, LutShape& s)
         if (!t.outputTables[i])
             return false;
     const uint32_t unit = s.lut8 ? 1 : 2;
-    s.size = (s.lut8 ? 48 : 52) + uint32_t(t.inputChannels) * s.inEntries * unit +
-             uint32_t(s.gridBytes) + uint32_t(t.outputChannels) * s.outEntries * unit;
+    s.size = (s.lut8 ? 48 : 52) + uint32_t(t.inputChannels) * s.inEntries * unit + uint32_t(s.gridBytes) +
+             uint32_t(t.outputChannels) * s.outEntries * unit;
     return true;
 }
 
@@ -135,8 +135,7 @@ void set_XYZ(uint8_t* buffer, size_t position, const XYZCol& colour)
     iccPut32(buffer + position + 8, uint32_t(Float_to_Fixed(colour.Z)));
 }
 
-void set_ASCII(uint8_t* buffer, size_t position, const char* text, size_t countPosition,
-               uint32_t* length)
+void set_ASCII(uint8_t* buffer, size_t position, const char* text, size_t countPosition, uint32_t* length)
 {
     uint32_t n = textLength(text);
     if (n)
@@ -249,7 +248,7 @@ int16_t CreateVideoLUT(const VideoLUT& table, uint8_t* out, uint32_t* outSize)
         return kICCErrBadTable;
     iccPut32(out, kSigVcgt);
     iccPut32(out + 4, table.type == 0xFFFF ? 0u : uint32_t(table.type));
-    iccPut32(out + 8, 0);  // table form
+    iccPut32(out + 8, 0); // table form
     iccPut16(out + 12, uint16_t(table.channels));
     iccPut16(out + 14, uint16_t(table.entries));
     iccPut16(out + 16, uint16_t(table.bytesPerEntry));

@@ -2,7 +2,7 @@
 // writers emit, and the look-up-table records they read.
 #pragma once
 
-#include "foundation/OSXServices.h"   // myPrintf, the writers' progress output
+#include "foundation/OSXServices.h" // myPrintf, the writers' progress output
 
 #include <cstdarg>
 #include <cstddef>
@@ -14,39 +14,38 @@
 
 // One lut8 ("mft1") or lut16 ("mft2") table with its curves.
 struct CLUT {
-    uint32_t type = 0;             // "mft1" or "mft2"
+    uint32_t type = 0; // "mft1" or "mft2"
     int16_t inputChannels = 0;
     int16_t outputChannels = 0;
-    int16_t inputTableSize = 0;    // bytes per input curve: 256 (mft1) or 8192 (mft2)
-    int16_t outputTableSize = 0;   // bytes per output curve
-    int16_t gridPoints = 0;        // points per grid dimension
-    uint8_t** inputTables = nullptr;   // one buffer per input channel
-    uint8_t** outputTables = nullptr;  // one buffer per output channel
-    uint8_t* gridData = nullptr;       // first input slowest, outputs interleaved; host order for mft2
-    uint64_t gridDataSize = 0;         // bytes in gridData
-    int32_t matrix[9] = {};            // carried along by copies; the encoder writes its own
-    int32_t extra[2] = {};             // carried along by copies
-    uint8_t present = 0;               // a secondary table with its own content
+    int16_t inputTableSize = 0;       // bytes per input curve: 256 (mft1) or 8192 (mft2)
+    int16_t outputTableSize = 0;      // bytes per output curve
+    int16_t gridPoints = 0;           // points per grid dimension
+    uint8_t** inputTables = nullptr;  // one buffer per input channel
+    uint8_t** outputTables = nullptr; // one buffer per output channel
+    uint8_t* gridData = nullptr;      // first input slowest, outputs interleaved; host order for mft2
+    uint64_t gridDataSize = 0;        // bytes in gridData
+    int32_t matrix[9] = {};           // carried along by copies; the encoder writes its own
+    int32_t extra[2] = {};            // carried along by copies
+    uint8_t present = 0;              // a secondary table with its own content
 };
 
 // A video card or monitor look-up table.
 struct VideoLUT {
     int32_t channels = 0;
-    int32_t entries = 0;           // per channel
-    int32_t bytesPerEntry = 0;     // 1 or 2
-    int32_t type = 0xFFFF;         // 0xFFFF: none
-    void* data = nullptr;          // channel after channel, host order
+    int32_t entries = 0;       // per channel
+    int32_t bytesPerEntry = 0; // 1 or 2
+    int32_t type = 0xFFFF;     // 0xFFFF: none
+    void* data = nullptr;      // channel after channel, host order
 };
 
-constexpr int16_t kICCErrLUTEntrySize = -32756;  // a look-up table entry size other than 1 or 2
-constexpr int16_t kICCErrBadTable = -1;          // a table whose shape does not match its buffers
+constexpr int16_t kICCErrLUTEntrySize = -32756; // a look-up table entry size other than 1 or 2
+constexpr int16_t kICCErrBadTable = -1;         // a table whose shape does not match its buffers
 
 // Number helpers. Positions are byte offsets from the start of buffer.
 void set_XYZ(uint8_t* buffer, size_t position, const XYZCol& colour);
 // Copies text and its NUL to buffer + position and reports length + 1; a count
 // position other than 0 receives that length as a big-endian 32-bit number.
-void set_ASCII(uint8_t* buffer, size_t position, const char* text, size_t countPosition,
-               uint32_t* length);
+void set_ASCII(uint8_t* buffer, size_t position, const char* text, size_t countPosition, uint32_t* length);
 
 // Every encoder writes one tag's data at out (zero-filled by the caller) and
 // reports its size rounded up to a multiple of 4. The Size* companions give that
@@ -77,4 +76,3 @@ uint32_t SizeVideoLUT(const VideoLUT& table);
 // The private "pMC " tag: type signature, 4 zero bytes, the record big-endian.
 constexpr uint32_t kPMCTagSize = 8 + sizeof(MonCal);
 void CreatePMC(const MonCal& record, uint8_t* out, uint32_t* outSize);
-

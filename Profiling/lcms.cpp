@@ -101,13 +101,19 @@ bool writePrivateTable(cmsHPROFILE out, uint32_t sig, cmsPipeline* table)
 bool lcmsIsTableTag(uint32_t sig)
 {
     switch (sig) {
-    case iccSig("A2B0"): case iccSig("A2B1"): case iccSig("A2B2"):
-    case iccSig("B2A0"): case iccSig("B2A1"): case iccSig("B2A2"):
-    case iccSig("pre0"): case iccSig("pre1"): case iccSig("pre2"):
-    case iccSig("gamt"): case iccSig("o2B0"): case iccSig("o2B1"):
-        return true;
-    default:
-        return false;
+    case iccSig("A2B0"):
+    case iccSig("A2B1"):
+    case iccSig("A2B2"):
+    case iccSig("B2A0"):
+    case iccSig("B2A1"):
+    case iccSig("B2A2"):
+    case iccSig("pre0"):
+    case iccSig("pre1"):
+    case iccSig("pre2"):
+    case iccSig("gamt"):
+    case iccSig("o2B0"):
+    case iccSig("o2B1"): return true;
+    default: return false;
     }
 }
 
@@ -275,7 +281,7 @@ int16_t lcms::lcms_SaveProfileToMem(void* profile, std::vector<uint8_t>& out)
         switch (t.kind) {
         case lcmsTagKind::xyz: {
             const double* v = static_cast<const double*>(t.data);
-            cmsCIEXYZ xyz {v[0], v[1], v[2]};
+            cmsCIEXYZ xyz{v[0], v[1], v[2]};
             ok = cmsWriteTag(p->h, static_cast<cmsTagSignature>(t.sig), &xyz);
             break;
         }
@@ -289,9 +295,8 @@ int16_t lcms::lcms_SaveProfileToMem(void* profile, std::vector<uint8_t>& out)
         }
         case lcmsTagKind::curve: {
             const auto* c = static_cast<const lcmsCurve*>(t.data);
-            cmsToneCurve* curve = t.gamma > 0
-                                      ? cmsBuildGamma(nullptr, t.gamma)
-                                      : cmsBuildTabulatedToneCurve16(nullptr, c->nEntries, c->entries);
+            cmsToneCurve* curve = t.gamma > 0 ? cmsBuildGamma(nullptr, t.gamma)
+                                              : cmsBuildTabulatedToneCurve16(nullptr, c->nEntries, c->entries);
             ok = curve && cmsWriteTag(p->h, static_cast<cmsTagSignature>(t.sig), curve);
             if (curve)
                 cmsFreeToneCurve(curve);
@@ -302,9 +307,7 @@ int16_t lcms::lcms_SaveProfileToMem(void* profile, std::vector<uint8_t>& out)
                      ? writePrivateTable(p->h, t.sig, static_cast<cmsPipeline*>(t.data))
                      : cmsWriteTag(p->h, static_cast<cmsTagSignature>(t.sig), t.data);
             break;
-        default:
-            ok = mSaveHook && mSaveHook(p->h, t.sig, t.data, t.size);
-            break;
+        default: ok = mSaveHook && mSaveHook(p->h, t.sig, t.data, t.size); break;
         }
         if (!ok) {
             gLcmsLog.printf("lcms_SaveProfile: tag %x could not be written\n", t.sig);

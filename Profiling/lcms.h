@@ -21,7 +21,7 @@ struct icHeader {
     uint32_t deviceClass;
     uint32_t colorSpace;
     uint32_t pcs;
-    uint16_t date[6];   // year, month, day, hours, minutes, seconds
+    uint16_t date[6]; // year, month, day, hours, minutes, seconds
     uint32_t magic;
     uint32_t platform;
     uint32_t flags;
@@ -29,7 +29,7 @@ struct icHeader {
     uint32_t model;
     uint64_t attributes;
     uint32_t renderingIntent;
-    int32_t illuminant[3];   // s15Fixed16 X, Y, Z
+    int32_t illuminant[3]; // s15Fixed16 X, Y, Z
     uint32_t creator;
     uint8_t profileID[16];
     uint8_t reserved[28];
@@ -37,12 +37,12 @@ struct icHeader {
 
 // How a cached tag is held.
 enum class lcmsTagKind : uint8_t {
-    none,       // not read yet
-    raw,        // the tag's bytes, native order after the flip hook
-    xyz,        // three doubles
-    curve,      // lcmsCurve
-    text,       // NUL-terminated text
-    pipeline,   // a parsed table: cmsPipeline*
+    none,     // not read yet
+    raw,      // the tag's bytes, native order after the flip hook
+    xyz,      // three doubles
+    curve,    // lcmsCurve
+    text,     // NUL-terminated text
+    pipeline, // a parsed table: cmsPipeline*
 };
 
 // A tone curve as the layer hands it out in memory form: the entry count, then the
@@ -55,21 +55,21 @@ struct lcmsCurve {
 // One entry of a profile's tag directory and its cache.
 struct lcmsTag {
     uint32_t sig = 0;
-    uint32_t offset = 0;   // in the file the profile was opened from
-    uint32_t size = 0;     // size of the tag in the file (or as added)
-    void* data = nullptr;  // cached data, null until read
-    uint32_t memSize = 0;  // size of the cached data in memory form
+    uint32_t offset = 0;  // in the file the profile was opened from
+    uint32_t size = 0;    // size of the tag in the file (or as added)
+    void* data = nullptr; // cached data, null until read
+    uint32_t memSize = 0; // size of the cached data in memory form
     lcmsTagKind kind = lcmsTagKind::none;
-    bool added = false;    // added or replaced through this layer: written on save
-    double gamma = 0;      // a curve that is a pure gamma
+    bool added = false; // added or replaced through this layer: written on save
+    double gamma = 0;   // a curve that is a pure gamma
 };
 
 // What a profile handle of this layer points at. Callers see it as `void*`.
 struct lcmsProfile {
-    cmsHPROFILE h = nullptr;     // opened from mBytes
-    std::vector<uint8_t> bytes;  // the profile as read
-    std::string path;            // the file it came from; empty for memory profiles
-    std::vector<lcmsTag> tags;   // the directory, in file order, with the cache
+    cmsHPROFILE h = nullptr;    // opened from mBytes
+    std::vector<uint8_t> bytes; // the profile as read
+    std::string path;           // the file it came from; empty for memory profiles
+    std::vector<lcmsTag> tags;  // the directory, in file order, with the cache
     double illuminant[3] = {0.9642, 1.0, 0.8249};
     bool hasStream = true;       // the bytes are the profile's I/O stream
     uint32_t magic = 0x6C636D73; // 'lcms': tells our handles from stray pointers
@@ -204,8 +204,8 @@ public:
     int16_t lcms_InitSystem2Lab(void* systemProfile);
     int16_t lcms_System2Lab(const void* in, void* out, uint32_t count);
     void lcms_DeInitSystem2Lab();
-    int16_t lcms_InitDevice2Device2Lab(const char* source, const char* proof, uint32_t* outSpace,
-                                       const char* unused, int32_t sourceIntent, int32_t proofIntent);
+    int16_t lcms_InitDevice2Device2Lab(const char* source, const char* proof, uint32_t* outSpace, const char* unused,
+                                       int32_t sourceIntent, int32_t proofIntent);
     int16_t lcms_Device2Device2Lab(const void* in, void* out, uint32_t count);
 
 private:

@@ -13,8 +13,8 @@ extern logz gLcmsLog;
 
 namespace {
 constexpr uint32_t kVcgtEntriesOffset = 18;
-constexpr uint32_t kVcgtChannelBytes = 512;   // 256 entries of 2 bytes
-}
+constexpr uint32_t kVcgtChannelBytes = 512; // 256 entries of 2 bytes
+} // namespace
 
 namespace {
 
@@ -40,8 +40,8 @@ bool loadDeclaredLayout(int32_t index, const uint8_t* d, uint32_t size)
         for (uint32_t i = 0; i < entries; ++i)
             ramp[c][i] = entrySize == 2 ? iccGet16(at + 2 * i) / 65535.0f : at[i] / 255.0f;
     }
-    const int err = x11screens::setOutputGamma(DisplayServices::getDisplayIDFromIndex(index), ramp[0].data(), ramp[1].data(), ramp[2].data(),
-                                               entries);
+    const int err = x11screens::setOutputGamma(DisplayServices::getDisplayIDFromIndex(index), ramp[0].data(),
+                                               ramp[1].data(), ramp[2].data(), entries);
     if (err != 0)
         gLcmsLog.printf("GammaRamp(PlugIn): error: Unable to poperly set Video LUTs!, Error Code: %d\n", err);
     return true;
@@ -83,8 +83,8 @@ int16_t lcms::lcms_LoadGammaRamp(int32_t index, const char* path)
                         path ? path : "");
         return 0;
     }
-    const auto it = std::find_if(p->tags.begin(), p->tags.end(),
-                                 [](const lcmsTag& t) { return t.sig == iccSig("vcgt"); });
+    const auto it =
+        std::find_if(p->tags.begin(), p->tags.end(), [](const lcmsTag& t) { return t.sig == iccSig("vcgt"); });
     if (it == p->tags.end()) {
         gLcmsLog.printf("GammaRamp(system): error: Unable to properly set Video LUTs! No vcgt tag in profile: %s !\n",
                         path);

@@ -30,11 +30,11 @@ struct Colorants {
 };
 
 // Relative XYZ of the primaries, adapted to D50.
-constexpr Colorants kAdobeRGB {"Adobe RGB", {0.61, 0.311, 0.019}, {0.205, 0.626, 0.061}, {0.149, 0.063, 0.745}};
-constexpr Colorants kSRGB {"sRGB", {0.436, 0.222, 0.014}, {0.385, 0.717, 0.097}, {0.143, 0.061, 0.714}};
-constexpr Colorants kRec709 {"Rec. 709", {0.436, 0.222, 0.014}, {0.385, 0.717, 0.097}, {0.143, 0.061, 0.714}};
-constexpr Colorants kDCIP3 {"DCI-P3", {0.515, 0.241, 0}, {0.292, 0.692, 0.042}, {0.157, 0.067, 0.784}};
-constexpr Colorants kEizo {"Eizo", {0.515, 0.241, -0.001}, {0.205, 0.626, 0.061}, {0.149, 0.063, 0.745}};
+constexpr Colorants kAdobeRGB{"Adobe RGB", {0.61, 0.311, 0.019}, {0.205, 0.626, 0.061}, {0.149, 0.063, 0.745}};
+constexpr Colorants kSRGB{"sRGB", {0.436, 0.222, 0.014}, {0.385, 0.717, 0.097}, {0.143, 0.061, 0.714}};
+constexpr Colorants kRec709{"Rec. 709", {0.436, 0.222, 0.014}, {0.385, 0.717, 0.097}, {0.143, 0.061, 0.714}};
+constexpr Colorants kDCIP3{"DCI-P3", {0.515, 0.241, 0}, {0.292, 0.692, 0.042}, {0.157, 0.067, 0.784}};
+constexpr Colorants kEizo{"Eizo", {0.515, 0.241, -0.001}, {0.205, 0.626, 0.061}, {0.149, 0.063, 0.745}};
 
 // The sets the target calculation knows, and those the identity profile knows ("DCI-P3"
 // is not among them: the profile takes Adobe RGB for it).
@@ -59,7 +59,7 @@ constexpr const char* kCopyright = "Copyright Lumivane. Display profile made fro
 
 XYZCol toXYZCol(const cmsCIEXYZ& c)
 {
-    return XYZCol {static_cast<float>(c.X), static_cast<float>(c.Y), static_cast<float>(c.Z)};
+    return XYZCol{static_cast<float>(c.X), static_cast<float>(c.Y), static_cast<float>(c.Z)};
 }
 
 bool addXYZ(lcms& cms, void* profile, const char (&sig)[5], const cmsCIEXYZ& v)
@@ -144,8 +144,7 @@ void lcms::lcms_calculateProperTargets(const cmsCIExyY& white, const char* prima
 }
 
 int16_t lcms::lcms_createIdentityProfile(const cmsCIExyY& white, const char* primaries, float luminance, float gamma,
-                                         bool version4, const char* path, const char* nativeGamut,
-                                         uint8_t* privateTag)
+                                         bool version4, const char* path, const char* nativeGamut, uint8_t* privateTag)
 {
     gLcmsLog.printf("Creating linear profile\n");
     if (!path || !*path)
@@ -182,14 +181,14 @@ int16_t lcms::lcms_createIdentityProfile(const cmsCIExyY& white, const char* pri
 
     // The media white is D50 (x, y as single-precision values); the display's own white
     // lives in "chad".
-    const cmsCIExyY d50 {0.3457f, 0.3585f, 1.0};
+    const cmsCIExyY d50{0.3457f, 0.3585f, 1.0};
     cmsCIEXYZ wtpt;
     cmsxyY2XYZ(&wtpt, &d50);
     ok = ok && addXYZ(*this, profile, "wtpt", wtpt);
-    ok = ok && addXYZ(*this, profile, "bkpt", cmsCIEXYZ {0.00163, 0.00243, 0.00388});
+    ok = ok && addXYZ(*this, profile, "bkpt", cmsCIEXYZ{0.00163, 0.00243, 0.00388});
     ok = ok && addXYZ(*this, profile, "rXYZ", red) && addXYZ(*this, profile, "gXYZ", green) &&
          addXYZ(*this, profile, "bXYZ", blue);
-    ok = ok && addXYZ(*this, profile, "lumi", cmsCIEXYZ {0.0, luminance, 0.0});
+    ok = ok && addXYZ(*this, profile, "lumi", cmsCIEXYZ{0.0, luminance, 0.0});
 
     // One 1024-entry curve of the gamma for all three channels.
     constexpr int kCurveEntries = 1024;
@@ -206,7 +205,7 @@ int16_t lcms::lcms_createIdentityProfile(const cmsCIExyY& white, const char* pri
 
     // "chad": the Bradford matrix from the display's white (Y = 1) to D50, row by row,
     // in memory order ("sf32", a zero word, nine s15Fixed16); the save hook turns it.
-    const cmsCIExyY sourcexyY {white.x, white.y, 1.0};
+    const cmsCIExyY sourcexyY{white.x, white.y, 1.0};
     cmsCIEXYZ source;
     cmsxyY2XYZ(&source, &sourcexyY);
     uint8_t chad[44] = {0};
@@ -249,9 +248,9 @@ int16_t lcms::lcms_setStartupProfile(int32_t index, float x, float y, int32_t lu
                                      const char* primaries, const char* nativeGamut, const char* path, bool fullPath,
                                      uint8_t* privateTag)
 {
-    const std::string file = fullPath ? std::string(path ? path : "")
-                                      : commonFolders::getUserTmpPath(path ? path : "", true);
-    const cmsCIExyY white {x, y, 1.0};
+    const std::string file =
+        fullPath ? std::string(path ? path : "") : commonFolders::getUserTmpPath(path ? path : "", true);
+    const cmsCIExyY white{x, y, 1.0};
     const int16_t written = lcms_createIdentityProfile(white, primaries, static_cast<float>(luminance), gamma, false,
                                                        file.c_str(), nativeGamut, privateTag);
     if (written != 0) {

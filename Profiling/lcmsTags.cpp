@@ -112,8 +112,7 @@ bool parseTextTag(const uint8_t* d, uint32_t size, std::string& text)
 }
 
 // A curve tag in file order as an lcmsCurve; gamma > 0 for a pure gamma.
-lcmsCurve* parseCurveTag(cmsHPROFILE h, uint32_t sig, const uint8_t* d, uint32_t size, uint32_t& memSize,
-                         double& gamma)
+lcmsCurve* parseCurveTag(cmsHPROFILE h, uint32_t sig, const uint8_t* d, uint32_t size, uint32_t& memSize, double& gamma)
 {
     gamma = 0;
     std::vector<uint16_t> entries;
@@ -163,8 +162,12 @@ bool buildMft2Body(cmsHPROFILE h, uint32_t sig, const uint8_t* d, uint32_t size,
 {
     body.clear();
     auto put8 = [&](uint8_t v) { body.push_back(v); };
-    auto put16 = [&](uint16_t v) { body.insert(body.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 2); };
-    auto put32 = [&](int32_t v) { body.insert(body.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4); };
+    auto put16 = [&](uint16_t v) {
+        body.insert(body.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 2);
+    };
+    auto put32 = [&](int32_t v) {
+        body.insert(body.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
+    };
     const uint32_t type = size >= 8 ? iccGet32(d) : 0;
     if ((type == iccSig("mft2") || type == iccSig("mft1")) && size >= 48) {
         const bool wide = type == iccSig("mft2");
@@ -180,7 +183,8 @@ bool buildMft2Body(cmsHPROFILE h, uint32_t sig, const uint8_t* d, uint32_t size,
             pos = 52;
         }
         const uint64_t gridCount = uint64_t(std::pow(double(grid), double(in))) * out;
-        const uint64_t need = uint64_t(pos) + (uint64_t(inEntries) * in + gridCount + uint64_t(outEntries) * out) * (wide ? 2 : 1);
+        const uint64_t need =
+            uint64_t(pos) + (uint64_t(inEntries) * in + gridCount + uint64_t(outEntries) * out) * (wide ? 2 : 1);
         if (need > size || inEntries < 2 || outEntries < 2)
             return false;
         put8(uint8_t(in));
@@ -472,17 +476,17 @@ bool lcms::lcms_cmsGetTagData(void* profile, uint32_t sig, void* buffer, uint32_
         if (!ok)
             return false;
         if (body.size() > room)
-            gLcmsLog.printf("*********************TAG size read is bigger than expected for tag: %x read=%d allocated=%d\n",
-                            sig, int(body.size()), int(room));
+            gLcmsLog.printf(
+                "*********************TAG size read is bigger than expected for tag: %x read=%d allocated=%d\n", sig,
+                int(body.size()), int(room));
         else if (body.size() < room)
-            gLcmsLog.printf("*********************TAG size read is smaller than expected for tag: %x read=%d allocated=%d\n",
-                            sig, int(body.size()), int(room));
+            gLcmsLog.printf(
+                "*********************TAG size read is smaller than expected for tag: %x read=%d allocated=%d\n", sig,
+                int(body.size()), int(room));
         std::memcpy(out + 8, body.data(), std::min<size_t>(room, body.size()));
         return true;
     }
-    default:
-        std::memcpy(out, tag.data, std::min(*size, tag.memSize));
-        return true;
+    default: std::memcpy(out, tag.data, std::min(*size, tag.memSize)); return true;
     }
 }
 
@@ -578,10 +582,8 @@ uint32_t customTagSize(uint32_t sig, const void* data)
 {
     const auto* d = static_cast<const uint8_t*>(data);
     switch (sig) {
-    case kSigPrivate2D:
-        return 40;
-    case iccSig("chad"):
-        return 44;
+    case kSigPrivate2D: return 40;
+    case iccSig("chad"): return 44;
     case iccSig("vcgt"):
     case iccSig("mogt"): {
         uint16_t channels, entries, entrySize;
@@ -591,14 +593,10 @@ uint32_t customTagSize(uint32_t sig, const void* data)
         return iccPad4(18 + uint32_t(channels) * entries * entrySize);
     }
     case iccSig("pQOR"):
-    case iccSig("kx  "):
-        return static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(d + 8)) + 8);
-    case iccSig("pMC "):
-        return 1000;
-    case iccSig("wtsp"):
-        return 152;
-    default:
-        return 0;
+    case iccSig("kx  "): return static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(d + 8)) + 8);
+    case iccSig("pMC "): return 1000;
+    case iccSig("wtsp"): return 152;
+    default: return 0;
     }
 }
 
@@ -648,16 +646,10 @@ bool flipCustomTagDefault(void* profile, uint32_t sig, void* data, uint32_t size
         return false;
     swapWords(d, size, 0, 2);
     switch (sig) {
-    case kSigPrivate2D:
-        swapWords(d, size, 8, 3);
-        return true;
-    case iccSig("chad"):
-        swapWords(d, size, 8, 9);
-        return true;
+    case kSigPrivate2D: swapWords(d, size, 8, 3); return true;
+    case iccSig("chad"): swapWords(d, size, 8, 9); return true;
     case iccSig("meas"):
-    case iccSig("view"):
-        swapWords(d, size, 8, 6);
-        return true;
+    case iccSig("view"): swapWords(d, size, 8, 6); return true;
     case iccSig("vcgt"):
     case iccSig("mogt"): {
         if (size < 18)
@@ -679,8 +671,7 @@ bool flipCustomTagDefault(void* profile, uint32_t sig, void* data, uint32_t size
     }
     case iccSig("pQOR"):
     case iccSig("kx  "):
-    case iccSig("wtsp"):
-        return true;
+    case iccSig("wtsp"): return true;
     case iccSig("pMC "):
         if (size >= 8 + sizeof(MonCal)) {
             MonCal record;
@@ -689,10 +680,7 @@ bool flipCustomTagDefault(void* profile, uint32_t sig, void* data, uint32_t size
             std::memcpy(d + 8, &record, sizeof record);
         }
         return true;
-    case iccSig("vued"):
-        swapWords(d, size, 8, 1);
-        return false;
-    default:
-        return false;
+    case iccSig("vued"): swapWords(d, size, 8, 1); return false;
+    default: return false;
     }
 }

@@ -32,7 +32,7 @@ char gCS_NullXYZProfileName[256] = "Generic XYZ Profile.icc";
 namespace {
 
 const char* const kNullProfileNotice = "Null profile of the colour-management layer, free to use.";
-constexpr XYZCol kNullWhite {96.42f, 100.0f, 82.49f};
+constexpr XYZCol kNullWhite{96.42f, 100.0f, 82.49f};
 
 void dispose(cmsHTRANSFORM& slot)
 {
@@ -44,7 +44,7 @@ void dispose(cmsHTRANSFORM& slot)
 // Best quality, and the given intent, in the profile's header before linking.
 void bestQuality(void* profile, int32_t intent)
 {
-    icHeader header {};
+    icHeader header{};
     gCMS.lcms_GetProfileHeader(profile, header);
     header.flags = (header.flags & ~0x00030000u) | 0x00020000u;
     header.renderingIntent = static_cast<uint32_t>(intent);
@@ -90,8 +90,7 @@ cmsUInt8Number* unrollLabV2Slot(_cmstransform_struct*, cmsUInt16Number values[],
     return buffer + 8;
 }
 
-cmsUInt8Number* packLabV2Slot(_cmstransform_struct*, cmsUInt16Number values[], cmsUInt8Number* buffer,
-                              cmsUInt32Number)
+cmsUInt8Number* packLabV2Slot(_cmstransform_struct*, cmsUInt16Number values[], cmsUInt8Number* buffer, cmsUInt32Number)
 {
     for (int i = 0; i < 3; ++i) {
         const cmsUInt16Number v = static_cast<cmsUInt16Number>(((uint32_t(values[i]) << 8) + 0x80) / 257);
@@ -102,7 +101,7 @@ cmsUInt8Number* packLabV2Slot(_cmstransform_struct*, cmsUInt16Number values[], c
 
 cmsFormatter labV2SlotFactory(cmsUInt32Number type, cmsFormatterDirection dir, cmsUInt32Number flags)
 {
-    cmsFormatter f {};
+    cmsFormatter f{};
     if ((type & ~0u) == kLabV2Slot && !(flags & CMS_PACK_FLAGS_FLOAT))
         f.Fmt16 = dir == cmsFormatterInput ? unrollLabV2Slot : packLabV2Slot;
     return f;
@@ -129,25 +128,21 @@ uint32_t getFormat(void* profile)
                            : 3;
     switch (space) {
     case iccSig("CMYK"):
-    case iccSig("4CLR"):
-        return COLORSPACE_SH(PT_CMYK) | CHANNELS_SH(4) | BYTES_SH(2);
-    case iccSig("5CLR"): case iccSig("MCH5"):
-        return CHANNELS_SH(5) | BYTES_SH(1);
-    case iccSig("6CLR"): case iccSig("MCH6"):
-        return CHANNELS_SH(6) | BYTES_SH(1);
-    case iccSig("7CLR"): case iccSig("MCH7"):
-        return CHANNELS_SH(7) | BYTES_SH(1);
-    case iccSig("8CLR"): case iccSig("MCH8"):
-        return CHANNELS_SH(8) | BYTES_SH(1);
-    case iccSig("GRAY"):
-        return COLORSPACE_SH(PT_GRAY) | EXTRA_SH(1) | CHANNELS_SH(3) | BYTES_SH(2);
+    case iccSig("4CLR"): return COLORSPACE_SH(PT_CMYK) | CHANNELS_SH(4) | BYTES_SH(2);
+    case iccSig("5CLR"):
+    case iccSig("MCH5"): return CHANNELS_SH(5) | BYTES_SH(1);
+    case iccSig("6CLR"):
+    case iccSig("MCH6"): return CHANNELS_SH(6) | BYTES_SH(1);
+    case iccSig("7CLR"):
+    case iccSig("MCH7"): return CHANNELS_SH(7) | BYTES_SH(1);
+    case iccSig("8CLR"):
+    case iccSig("MCH8"): return CHANNELS_SH(8) | BYTES_SH(1);
+    case iccSig("GRAY"): return COLORSPACE_SH(PT_GRAY) | EXTRA_SH(1) | CHANNELS_SH(3) | BYTES_SH(2);
     case iccSig("Lab "):
         // The 16-bit Lab of the colour records is the version-2 encoding.
         return kLabV2Slot;
-    case iccSig("XYZ "):
-        return COLORSPACE_SH(PT_XYZ) | EXTRA_SH(1) | CHANNELS_SH(3) | BYTES_SH(2);
-    default:
-        return COLORSPACE_SH(PT_RGB) | EXTRA_SH(1) | CHANNELS_SH(n > 3 ? n : 3) | BYTES_SH(2);
+    case iccSig("XYZ "): return COLORSPACE_SH(PT_XYZ) | EXTRA_SH(1) | CHANNELS_SH(3) | BYTES_SH(2);
+    default: return COLORSPACE_SH(PT_RGB) | EXTRA_SH(1) | CHANNELS_SH(n > 3 ? n : 3) | BYTES_SH(2);
     }
 }
 
@@ -168,14 +163,14 @@ int16_t lcms::lcms_Link(void** profiles, int count, cmsHTRANSFORM* out, int32_t 
     const uint32_t inFormat = getFormat(profiles[0]);
     const uint32_t outFormat = getFormat(profiles[count - 1]);
     if (count == 3) {
-        *out = cmsCreateProofingTransform(handles[0], inFormat, handles[2], outFormat, handles[1],
-                                          static_cast<cmsUInt32Number>(headerIntent(profiles[0])),
-                                          static_cast<cmsUInt32Number>(headerIntent(profiles[1])),
-                                          cmsFLAGS_SOFTPROOFING);
+        *out =
+            cmsCreateProofingTransform(handles[0], inFormat, handles[2], outFormat, handles[1],
+                                       static_cast<cmsUInt32Number>(headerIntent(profiles[0])),
+                                       static_cast<cmsUInt32Number>(headerIntent(profiles[1])), cmsFLAGS_SOFTPROOFING);
     } else {
         const int32_t use = intent == -1 ? headerIntent(profiles[0]) : intent;
-        *out = cmsCreateMultiprofileTransform(handles.data(), static_cast<cmsUInt32Number>(count), inFormat,
-                                              outFormat, static_cast<cmsUInt32Number>(use), 0);
+        *out = cmsCreateMultiprofileTransform(handles.data(), static_cast<cmsUInt32Number>(count), inFormat, outFormat,
+                                              static_cast<cmsUInt32Number>(use), 0);
     }
     return *out ? 0 : 1;
 }
@@ -256,10 +251,7 @@ int16_t lcms::lcms_MakeNullProfile()
     return err;
 }
 
-int16_t lcms::lcms_MakeNullXYZProfile()
-{
-    return writeNull(mNullProfileFolder, false);
-}
+int16_t lcms::lcms_MakeNullXYZProfile() { return writeNull(mNullProfileFolder, false); }
 
 static int16_t prepareNull(bool lab)
 {
@@ -362,7 +354,10 @@ int16_t lcms::lcms_InitLab2Dest(const char* path, uint32_t* outSpace, const char
     return linkFileWithNullProfile(*this, gCS_Lab2DestCW, path, outSpace, intent, false);
 }
 
-int16_t lcms::lcms_Lab2Dest(const void* in, void* out, uint32_t count) { return convert(gCS_Lab2DestCW, in, out, count); }
+int16_t lcms::lcms_Lab2Dest(const void* in, void* out, uint32_t count)
+{
+    return convert(gCS_Lab2DestCW, in, out, count);
+}
 
 // Null profile first or last, with its own intent; the first profile's intent rules.
 static int16_t linkWithNull(cmsHTRANSFORM& slot, void* nullProfile, void* system, bool nullFirst)

@@ -37,13 +37,11 @@ struct SpaceChannels {
 };
 
 constexpr SpaceChannels kSpaceChannels[] = {
-    {iccSig("GRAY"), 1}, {iccSig("2CLR"), 2}, {iccSig("RGB "), 3}, {iccSig("XYZ "), 3},
-    {iccSig("Lab "), 3}, {iccSig("Luv "), 3}, {iccSig("Yxy "), 3}, {iccSig("HSV "), 3},
-    {iccSig("HLS "), 3}, {iccSig("CMY "), 3}, {iccSig("YCbr"), 3}, {iccSig("3CLR"), 3},
-    {iccSig("CMYK"), 4}, {iccSig("4CLR"), 4}, {iccSig("5CLR"), 5}, {iccSig("6CLR"), 6},
-    {iccSig("7CLR"), 7}, {iccSig("8CLR"), 8}, {iccSig("9CLR"), 9}, {iccSig("ACLR"), 10},
-    {iccSig("BCLR"), 11}, {iccSig("CCLR"), 12}, {iccSig("DCLR"), 13}, {iccSig("ECLR"), 14},
-    {iccSig("FCLR"), 15},
+    {iccSig("GRAY"), 1},  {iccSig("2CLR"), 2},  {iccSig("RGB "), 3},  {iccSig("XYZ "), 3},  {iccSig("Lab "), 3},
+    {iccSig("Luv "), 3},  {iccSig("Yxy "), 3},  {iccSig("HSV "), 3},  {iccSig("HLS "), 3},  {iccSig("CMY "), 3},
+    {iccSig("YCbr"), 3},  {iccSig("3CLR"), 3},  {iccSig("CMYK"), 4},  {iccSig("4CLR"), 4},  {iccSig("5CLR"), 5},
+    {iccSig("6CLR"), 6},  {iccSig("7CLR"), 7},  {iccSig("8CLR"), 8},  {iccSig("9CLR"), 9},  {iccSig("ACLR"), 10},
+    {iccSig("BCLR"), 11}, {iccSig("CCLR"), 12}, {iccSig("DCLR"), 13}, {iccSig("ECLR"), 14}, {iccSig("FCLR"), 15},
 };
 
 // Grid points an N-colour profile is taken to have when its table gives none.
@@ -150,7 +148,7 @@ void lcms_direct::parseTable()
     const uint32_t end = tableEnd(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* e = mBytes.data() + kTagTableStart + kICCTagEntrySize * i;
-        Entry t {iccGet32(e), iccGet32(e + 4), iccGet32(e + 8), false};
+        Entry t{iccGet32(e), iccGet32(e + 4), iccGet32(e + 8), false};
         t.valid = t.offset >= end && uint64_t(t.offset) + t.size <= mBytes.size();
         if (!t.valid)
             mLog.printf("tag=%x lies outside the profile (offset=%u size=%u)\n", t.sig, t.offset, t.size);
@@ -321,7 +319,7 @@ bool lcms_direct::addTag(uint32_t sig, const uint8_t* data, uint32_t length, boo
         std::memcpy(out.data() + offset, data, length);
     for (Entry& e : mTags)
         e.offset += kICCTagEntrySize;
-    mTags.push_back(Entry {sig, uint32_t(offset), length, true});
+    mTags.push_back(Entry{sig, uint32_t(offset), length, true});
     mBytes.swap(out);
     storeTable();
 
@@ -374,7 +372,7 @@ bool lcms_direct::setWhitePoint(double X, double Y, double Z)
 
 cmsCIEXYZ lcms_direct::getWhitePoint()
 {
-    cmsCIEXYZ xyz {0, 0, 0};
+    cmsCIEXYZ xyz{0, 0, 0};
     const Entry* t = findTag(iccSig("wtpt"));
     if (!t || t->size < 20)
         return xyz;
@@ -435,7 +433,7 @@ std::array<float, 3> lcms_direct::getVCGTEnd()
                                            {"whiteOriginR", "whiteOriginG", "whiteOriginB"}};
         const float scale[2] = {1.0f, 100.0f};
         for (int set = 0; set < 2; ++set) {
-            std::array<float, 3> end {};
+            std::array<float, 3> end{};
             bool usable = true;
             for (int c = 0; c < 3 && usable; ++c) {
                 const auto it = values.find(keySets[set][c]);
@@ -457,8 +455,8 @@ std::array<float, 3> lcms_direct::getVCGTEnd()
     uint32_t size = 0;
     if (getVideoLUTs(d, size) && size >= 18 + 3 * 256 * 2 && iccGet32(d + 8) == 0 && iccGet16(d + 12) == 3 &&
         iccGet16(d + 14) == 256 && iccGet16(d + 16) == 2) {
-        const std::array<float, 3> end {iccGet16(d + 528) / 65535.0f, iccGet16(d + 1040) / 65535.0f,
-                                        iccGet16(d + 1552) / 65535.0f};
+        const std::array<float, 3> end{iccGet16(d + 528) / 65535.0f, iccGet16(d + 1040) / 65535.0f,
+                                       iccGet16(d + 1552) / 65535.0f};
         mLog.printf("R=%f,G=%f,B=%f\n", end[0], end[1], end[2]);
         return end;
     }

@@ -89,7 +89,7 @@ private:
         uint32_t sig;
         uint32_t offset;
         uint32_t size;
-        bool valid;   // the tag's data lie inside the buffer, after the tag table
+        bool valid; // the tag's data lie inside the buffer, after the tag table
     };
 
     void closeHandle();
@@ -103,9 +103,9 @@ private:
 
     cmsHPROFILE mProfile = nullptr;
     std::vector<uint8_t> mBytes;
-    std::string mPath;              // the file the handle stands for
-    std::vector<Entry> mTags;       // the tag table as read, in file order
-    bool mTableOk = false;          // the count and the table itself fit the buffer
+    std::string mPath;        // the file the handle stands for
+    std::vector<Entry> mTags; // the tag table as read, in file order
+    bool mTableOk = false;    // the count and the table itself fit the buffer
 };
 
 // Largest profile the editor makes: sizes and offsets are 32-bit in the file, and the

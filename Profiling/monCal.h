@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int kMonCalLumPoints = 51;     // control points of the luminance (grey) curve
-constexpr int kMonCalCurvePoints = 21;   // control points of each channel curve
+constexpr int kMonCalLumPoints = 51;   // control points of the luminance (grey) curve
+constexpr int kMonCalCurvePoints = 21; // control points of each channel curve
 constexpr int kMonCalMonitorValues = 8;
 
 // Positions of the monitor values reported by the monitor plug-in.
@@ -22,15 +22,15 @@ enum MonCalValue {
 };
 
 struct MonCal {
-    int16_t lumCount;                                    // luminance points in use, at most 51
-    int16_t curveCount;                                  // points in use of each channel curve, at most 21
-    float gamma[3];                                      // exponents of the red, green, blue curves
+    int16_t lumCount;   // luminance points in use, at most 51
+    int16_t curveCount; // points in use of each channel curve, at most 21
+    float gamma[3];     // exponents of the red, green, blue curves
     float lumX[kMonCalLumPoints];
     float lumY[kMonCalLumPoints];
-    float curveX[3][kMonCalCurvePoints];                 // red, then green, then blue
+    float curveX[3][kMonCalCurvePoints]; // red, then green, then blue
     float curveY[3][kMonCalCurvePoints];
-    int32_t monitorValues[kMonCalMonitorValues];         // see MonCalValue
-    uint8_t monitorData[32];                             // the plug-in's own bytes, never swapped
+    int32_t monitorValues[kMonCalMonitorValues]; // see MonCalValue
+    uint8_t monitorData[32];                     // the plug-in's own bytes, never swapped
 
     // Converts this record between native and file order (see FlipMonCal).
     void mFlip();

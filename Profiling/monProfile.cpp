@@ -15,12 +15,9 @@ using MatrixPtr = std::unique_ptr<MATRIX, MatrixDeleter>;
 // a singular matrix gets a pseudo-inverse from the decomposition, not an inverse.
 constexpr double kInverseTolerance = 1e-6;
 
-bool usable(double v)
-{
-    return std::isfinite(v) && v > 0.0;
-}
+bool usable(double v) { return std::isfinite(v) && v > 0.0; }
 
-}  // namespace
+} // namespace
 
 void CalcMonMatrix(const xyColor primaries[3], xyColor white, float matrix[9], XYZCol* outWhite)
 {
@@ -65,27 +62,32 @@ MonProfile::~MonProfile()
 int16_t MonProfile::mInit()
 {
     int16_t err = 0;
-    if (!fInverse) fInverse = MatrixAllocate(3, 3, &err);
-    if (!err && !fAdapted) fAdapted = MatrixAllocate(3, 3, &err);
+    if (!fInverse)
+        fInverse = MatrixAllocate(3, 3, &err);
+    if (!err && !fAdapted)
+        fAdapted = MatrixAllocate(3, 3, &err);
     fInitError = err;
     return err;
 }
 
-int16_t MonProfile::mChromaticAdapt(XYZCol* red, XYZCol* green, XYZCol* blue, XYZCol* white,
-                                    XYZCol* /*unused*/)
+int16_t MonProfile::mChromaticAdapt(XYZCol* red, XYZCol* green, XYZCol* blue, XYZCol* white, XYZCol* /*unused*/)
 {
-    if (fInitError) return fInitError;
-    if (!fInverse || !fAdapted) return kPolyErrMemory;
+    if (fInitError)
+        return fInitError;
+    if (!fInverse || !fAdapted)
+        return kPolyErrMemory;
 
     // 1. The white's chromaticity; a white without one gives no matrix.
-    if (!usable(white->X + white->Y + white->Z) || !usable(white->Y)) return kPolyErrBadInput;
+    if (!usable(white->X + white->Y + white->Z) || !usable(white->Y))
+        return kPolyErrBadInput;
     float xw, yw, Yw;
     XYZ2xyY(white->X, white->Y, white->Z, &xw, &yw, &Yw);
 
     // 2. The inversion's tools.
     int16_t err = 0;
     PolyData poly(1, &err);
-    if (err) return err;
+    if (err)
+        return err;
 
     // 3. Primaries rescaled per component so that they add up to the white. Checked
     // before anything is stored, so a refused call leaves the caller's values alone.
@@ -93,7 +95,8 @@ int16_t MonProfile::mChromaticAdapt(XYZCol* red, XYZCol* green, XYZCol* blue, XY
     const double sumX = double(red->X) + green->X + blue->X;
     const double sumY = double(red->Y) + green->Y + blue->Y;
     const double sumZ = double(red->Z) + green->Z + blue->Z;
-    if (!usable(sumX) || !usable(sumY) || !usable(sumZ)) return kPolyErrBadInput;
+    if (!usable(sumX) || !usable(sumY) || !usable(sumZ))
+        return kPolyErrBadInput;
     XYZCol scaled[3];
     for (int i = 0; i < 3; ++i) {
         scaled[i].X = float(primary[i]->X * (white->X / sumX));
@@ -102,7 +105,8 @@ int16_t MonProfile::mChromaticAdapt(XYZCol* red, XYZCol* green, XYZCol* blue, XY
         if (!usable(scaled[i].Y) || !usable(double(scaled[i].X) + scaled[i].Y + scaled[i].Z))
             return kPolyErrBadInput;
     }
-    for (int i = 0; i < 3; ++i) *primary[i] = scaled[i];
+    for (int i = 0; i < 3; ++i)
+        *primary[i] = scaled[i];
 
     // 4. Their chromaticities.
     xyColor xy[3];
@@ -113,29 +117,39 @@ int16_t MonProfile::mChromaticAdapt(XYZCol* red, XYZCol* green, XYZCol* blue, XY
 
     // 5. Working matrices.
     MatrixPtr A(MatrixAllocate(3, 3, &err));
-    if (err) return err;
+    if (err)
+        return err;
     MatrixPtr bradford(MatrixAllocate(3, 3, &err));
-    if (err) return err;
+    if (err)
+        return err;
     MatrixPtr bradfordInverse(MatrixAllocate(3, 3, &err));
-    if (err) return err;
+    if (err)
+        return err;
     MatrixPtr scale(MatrixAllocate(3, 3, &err));
-    if (err) return err;
+    if (err)
+        return err;
     MatrixPtr work1(MatrixAllocate(3, 3, &err));
-    if (err) return err;
+    if (err)
+        return err;
     MatrixPtr work2(MatrixAllocate(3, 3, &err));
-    if (err) return err;
+    if (err)
+        return err;
     MatrixPtr whites(MatrixAllocate(3, 1, &err));
-    if (err) return err;
+    if (err)
+        return err;
     MatrixPtr rhoD(MatrixAllocate(3, 1, &err));
-    if (err) return err;
+    if (err)
+        return err;
     MatrixPtr rhoS(MatrixAllocate(3, 1, &err));
-    if (err) return err;
+    if (err)
+        return err;
 
     // 6. The matrix of the primaries, columns R, G, B; the white becomes its Y = 100 form.
     float m9[9];
     CalcMonMatrix(xy, xyColor{xw, yw}, m9, white);
     for (int column = 0; column < 3; ++column)
-        for (int row = 0; row < 3; ++row) A->data[row][column] = m9[3 * column + row];
+        for (int row = 0; row < 3; ++row)
+            A->data[row][column] = m9[3 * column + row];
 
     // 7. Bradford: cone responses of D50 and of the white, their ratios on a diagonal,
     // and A' = inverse x D x Bradford x A.
@@ -146,13 +160,15 @@ int16_t MonProfile::mChromaticAdapt(XYZCol* red, XYZCol* green, XYZCol* blue, XY
             scale->data[i][j] = 0.0;
         }
     }
-    for (int i = 0; i < 3; ++i) whites->data[i][0] = kMonD50[i];
+    for (int i = 0; i < 3; ++i)
+        whites->data[i][0] = kMonD50[i];
     MulMatrix(bradford.get(), 3, whites.get(), 1, rhoD.get(), 3);
     whites->data[0][0] = white->X / 100.0;
     whites->data[1][0] = white->Y / 100.0;
     whites->data[2][0] = white->Z / 100.0;
     MulMatrix(bradford.get(), 3, whites.get(), 1, rhoS.get(), 3);
-    for (int i = 0; i < 3; ++i) scale->data[i][i] = rhoD->data[i][0] / rhoS->data[i][0];
+    for (int i = 0; i < 3; ++i)
+        scale->data[i][i] = rhoD->data[i][0] / rhoS->data[i][0];
 
     MulMatrix(bradford.get(), 3, A.get(), 3, work1.get(), 3);
     MulMatrix(scale.get(), 3, work1.get(), 3, work2.get(), 3);
@@ -162,7 +178,8 @@ int16_t MonProfile::mChromaticAdapt(XYZCol* red, XYZCol* green, XYZCol* blue, XY
     CopyMatrix(work1.get(), fAdapted);
     CopyMatrix(work1.get(), fInverse);
     err = poly.mGetInverseMatrix(fInverse);
-    if (err) return err;
+    if (err)
+        return err;
     MulMatrix(fAdapted, 3, fInverse, 3, work2.get(), 3);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)

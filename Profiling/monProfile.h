@@ -44,8 +44,7 @@ public:
     // by its Y = 100 form. 0; -108; -1 for primaries or a white that give no matrix
     // (nothing changed); -32759 when the adapted matrix cannot be inverted (the rescaled
     // primaries are left in place).
-    int16_t mChromaticAdapt(XYZCol* red, XYZCol* green, XYZCol* blue, XYZCol* white,
-                            XYZCol* unused);
+    int16_t mChromaticAdapt(XYZCol* red, XYZCol* green, XYZCol* blue, XYZCol* white, XYZCol* unused);
 
     // XYZ relative to D50 to linear RGB, after a successful adaptation.
     MATRIX* fInverse = nullptr;

@@ -86,8 +86,7 @@ uint32_t sigOf(const char* s)
 
 } // namespace
 
-ICC_MntProf_DATA::ICC_MntProf_DATA(PROF_STRUCTURE* record, int16_t* err)
-    : mData(record)
+ICC_MntProf_DATA::ICC_MntProf_DATA(PROF_STRUCTURE* record, int16_t* err) : mData(record)
 {
     int16_t result = kBadInput;
     if (mData) {
@@ -99,10 +98,7 @@ ICC_MntProf_DATA::ICC_MntProf_DATA(PROF_STRUCTURE* record, int16_t* err)
         *err = result;
 }
 
-ICC_MntProf_DATA::~ICC_MntProf_DATA()
-{
-    mDispose();
-}
+ICC_MntProf_DATA::~ICC_MntProf_DATA() { mDispose(); }
 
 void ICC_MntProf_DATA::mInit()
 {
@@ -224,8 +220,11 @@ int16_t ICC_MntProf_DATA::mAllocate()
             return kNoMemory;
     }
     // Secondary tables start as copies of their primary; the present flag stays the caller's.
-    struct Copy { CLUT* to; const CLUT* from; int index; } copies[] = {
-        {&d.A2B1, &d.A2B0, 2}, {&d.B2A1, &d.B2A0, 3}, {&d.A2B2, &d.A2B0, 4}, {&d.B2A2, &d.B2A0, 5}};
+    struct Copy {
+        CLUT* to;
+        const CLUT* from;
+        int index;
+    } copies[] = {{&d.A2B1, &d.A2B0, 2}, {&d.B2A1, &d.B2A0, 3}, {&d.A2B2, &d.A2B0, 4}, {&d.B2A2, &d.B2A0, 5}};
     for (const Copy& c : copies) {
         if (!c.to->present)
             continue;
@@ -496,11 +495,16 @@ int16_t ICC_MntProf_DATA::mBuildProfile(uint32_t creator, const char* copyright,
 
         if (!matrixOnly) {
             const float* toDevice = d.pcs == kSigXYZ ? d.pcsToDevice : nullptr;
-            struct Lut { const char* sig; const CLUT* table; const char* primary; const float* matrix; };
+            struct Lut {
+                const char* sig;
+                const CLUT* table;
+                const char* primary;
+                const float* matrix;
+            };
             const Lut luts[] = {
-                {"A2B0", &d.A2B0, nullptr, nullptr}, {"A2B1", &d.A2B1, "A2B0", nullptr},
-                {"A2B2", &d.A2B2, "A2B0", nullptr},  {"B2A0", &d.B2A0, nullptr, toDevice},
-                {"B2A1", &d.B2A1, "B2A0", toDevice}, {"B2A2", &d.B2A2, "B2A0", toDevice},
+                {"A2B0", &d.A2B0, nullptr, nullptr},  {"A2B1", &d.A2B1, "A2B0", nullptr},
+                {"A2B2", &d.A2B2, "A2B0", nullptr},   {"B2A0", &d.B2A0, nullptr, toDevice},
+                {"B2A1", &d.B2A1, "B2A0", toDevice},  {"B2A2", &d.B2A2, "B2A0", toDevice},
                 {"gamt", &d.gamut, nullptr, nullptr},
             };
             for (const Lut& l : luts) {

@@ -91,8 +91,7 @@ const ICCTagEntry* ICC_FindTag(const std::vector<ICCTagEntry>& tags, uint32_t si
     return nullptr;
 }
 
-ICCProfileAssembler::ICCProfileAssembler(int expectedTags)
-    : mExpected(expectedTags < 0 ? 0 : expectedTags)
+ICCProfileAssembler::ICCProfileAssembler(int expectedTags) : mExpected(expectedTags < 0 ? 0 : expectedTags)
 {
     mEnd = firstTagOffset();
     mData.assign(mEnd, 0);

@@ -21,7 +21,7 @@ constexpr uint32_t kICCMaxTags = 100;
 
 struct ICCTagEntry {
     uint32_t signature;
-    uint32_t offset;   // from the start of the file
+    uint32_t offset; // from the start of the file
     uint32_t size;
 };
 
@@ -36,11 +36,11 @@ const ICCTagEntry* ICC_FindTag(const std::vector<ICCTagEntry>& tags, uint32_t si
 // What decides how many tags a display profile carries.
 struct MonitorTagPlan {
     bool version4 = false;
-    bool targetText = false;        // "targ"
-    bool monitorLUT = false;        // "mogt"
-    bool calibTargetText = false;   // "pQOR"
-    bool videoLUT = false;          // "vcgt"
-    bool calibRecord = false;       // "pMC "
+    bool targetText = false;      // "targ"
+    bool monitorLUT = false;      // "mogt"
+    bool calibTargetText = false; // "pQOR"
+    bool videoLUT = false;        // "vcgt"
+    bool calibRecord = false;     // "pMC "
 };
 
 // The expected tag count N for which the table is sized. The matrix-only form
@@ -52,8 +52,8 @@ void ICC_SetDateTime(uint8_t* at, const std::tm& local);
 
 // Fills a zeroed 128-byte header of a display profile; the size field is left to
 // the assembler. colourSpace and pcs are signatures such as "RGB " and "Lab ".
-void ICC_FillMonitorHeader(uint8_t* header, uint32_t colourSpace, uint32_t pcs, bool version4,
-                           uint32_t creator, const std::tm& local);
+void ICC_FillMonitorHeader(uint8_t* header, uint32_t colourSpace, uint32_t pcs, bool version4, uint32_t creator,
+                           const std::tm& local);
 
 // The red and blue colorants are exchanged when blue's X exceeds red's and red's Z
 // exceeds blue's, as some displays report them swapped; true when exchanged.

@@ -21,8 +21,8 @@ constexpr uint32_t kA2B0At = 760, kLutSize = 49252;
 constexpr uint32_t kB2A0At = kA2B0At + kLutSize;
 static_assert(kB2A0At + kLutSize == kNullProfileSize);
 
-constexpr size_t kMaxName = 31;        // the 32 bytes of the description's ASCII part
-constexpr size_t kMaxCopyright = 79;   // the 80 bytes of "cprt" after its type and reserved word
+constexpr size_t kMaxName = 31;      // the 32 bytes of the description's ASCII part
+constexpr size_t kMaxCopyright = 79; // the 80 bytes of "cprt" after its type and reserved word
 constexpr int kRampEntries = 4096;
 constexpr int kGridPoints = 2;
 constexpr int kGridValues = kGridPoints * kGridPoints * kGridPoints * 3;
@@ -84,8 +84,7 @@ void putLut(uint8_t* t, const uint8_t* ramp, const uint8_t* grid)
         std::memcpy(p, ramp, 2 * kRampEntries);
 }
 
-int16_t writeNull(NullProfileKind kind, const char* path, const char* name, const XYZCol& white,
-                  const char* copyright)
+int16_t writeNull(NullProfileKind kind, const char* path, const char* name, const XYZCol& white, const char* copyright)
 {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -99,8 +98,8 @@ int16_t writeNull(NullProfileKind kind, const char* path, const char* name, cons
 
 } // namespace
 
-int16_t ICC_BuildNullProfile(NullProfileKind kind, const char* name, const XYZCol& white,
-                             const char* copyright, const std::tm& local, std::vector<uint8_t>& out)
+int16_t ICC_BuildNullProfile(NullProfileKind kind, const char* name, const XYZCol& white, const char* copyright,
+                             const std::tm& local, std::vector<uint8_t>& out)
 {
     try {
         out.assign(kNullProfileSize, 0);
@@ -172,8 +171,7 @@ int16_t ICC_Write_NullProfile(const char* path, const char* name, const XYZCol& 
     return writeNull(NullProfileKind::Lab, path, name, white, copyright);
 }
 
-int16_t ICC_Write_NullXYZProfile(const char* path, const char* name, const XYZCol& white,
-                                 const char* copyright)
+int16_t ICC_Write_NullXYZProfile(const char* path, const char* name, const XYZCol& white, const char* copyright)
 {
     return writeNull(NullProfileKind::XYZ, path, name, white, copyright);
 }

@@ -21,7 +21,8 @@ MATRIX* MatrixAllocate(uint16_t rows, int16_t columns, int16_t* err)
         return nullptr;
     }
     auto* matrix = new (std::nothrow) MATRIX;
-    if (!matrix) return nullptr;
+    if (!matrix)
+        return nullptr;
     matrix->rows = rows;
     matrix->columns = columns;
     matrix->allocatedRows = uint16_t(rows + 1);
@@ -43,9 +44,11 @@ MATRIX* MatrixAllocate(uint16_t rows, int16_t columns, int16_t* err)
 
 void MatrixDispose(MATRIX* matrix)
 {
-    if (!matrix) return;
+    if (!matrix)
+        return;
     if (matrix->data) {
-        for (uint16_t i = 0; i < matrix->allocatedRows; ++i) delete[] matrix->data[i];
+        for (uint16_t i = 0; i < matrix->allocatedRows; ++i)
+            delete[] matrix->data[i];
         delete[] matrix->data;
     }
     delete matrix;
@@ -56,7 +59,8 @@ void MulMatrix(const MATRIX* A, int n, const MATRIX* B, int m, MATRIX* C, int ro
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < m; ++j) {
             double sum = 0.0;
-            for (int k = 0; k < n; ++k) sum += A->data[i][k] * B->data[k][j];
+            for (int k = 0; k < n; ++k)
+                sum += A->data[i][k] * B->data[k][j];
             C->data[i][j] = sum;
         }
     }
@@ -65,13 +69,15 @@ void MulMatrix(const MATRIX* A, int n, const MATRIX* B, int m, MATRIX* C, int ro
 void TransposeMatrix(MATRIX* destination, const MATRIX* source)
 {
     for (int i = 0; i < source->rows; ++i)
-        for (int j = 0; j < source->columns; ++j) destination->data[j][i] = source->data[i][j];
+        for (int j = 0; j < source->columns; ++j)
+            destination->data[j][i] = source->data[i][j];
 }
 
 void CopyMatrix(const MATRIX* source, MATRIX* destination)
 {
     for (int i = 0; i < source->rows; ++i)
-        for (int j = 0; j < source->columns; ++j) destination->data[i][j] = source->data[i][j];
+        for (int j = 0; j < source->columns; ++j)
+            destination->data[i][j] = source->data[i][j];
 }
 
 double Pythag(double a, double b)
@@ -82,7 +88,8 @@ double Pythag(double a, double b)
         const double r = absB / absA;
         return absA * std::sqrt(1.0 + r * r);
     }
-    if (absB == 0.0) return 0.0;
+    if (absB == 0.0)
+        return 0.0;
     const double r = absA / absB;
     return absB * std::sqrt(1.0 + r * r);
 }
@@ -92,7 +99,8 @@ namespace {
 double factorial(int n)
 {
     double product = 1.0;
-    for (int i = 2; i <= n; ++i) product *= double(i);
+    for (int i = 2; i <= n; ++i)
+        product *= double(i);
     return product;
 }
 
@@ -100,31 +108,32 @@ double factorial(int n)
 int termCountOf(int degree)
 {
     double count = 0.0;
-    for (int i = 1; i <= degree; ++i) count += comb_with_repeats(3, i);
+    for (int i = 1; i <= degree; ++i)
+        count += comb_with_repeats(3, i);
     return int(count);
 }
 
-bool isTermCount(int count)
-{
-    return count == 3 || count == 9 || count == 19 || count == 34 || count == 55;
-}
+bool isTermCount(int count) { return count == 3 || count == 9 || count == 19 || count == 34 || count == 55; }
 
 // The terms of one colour in the order both evaluators share. Degrees 1 to 3 in the
 // model's historical order; degrees 4 and 5 as p^a q^b r^c with a, then b, descending.
 bool buildTerms(double p, double q, double r, double* t, int count)
 {
-    if (!isTermCount(count)) return false;
+    if (!isTermCount(count))
+        return false;
     t[0] = p;
     t[1] = q;
     t[2] = r;
-    if (count == 3) return true;
+    if (count == 3)
+        return true;
     t[3] = p * p;
     t[4] = q * q;
     t[5] = r * r;
     t[6] = p * q;
     t[7] = p * r;
     t[8] = q * r;
-    if (count == 9) return true;
+    if (count == 9)
+        return true;
     t[9] = p * p * p;
     t[10] = q * q * q;
     t[11] = r * r * r;
@@ -151,22 +160,20 @@ bool allFinite(const MATRIX* matrix, int n)
 {
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            if (!std::isfinite(matrix->data[i][j])) return false;
+            if (!std::isfinite(matrix->data[i][j]))
+                return false;
     return true;
 }
 
-}  // namespace
+} // namespace
 
-double comb_with_repeats(int n, int k)
-{
-    return factorial(n + k - 1) / (factorial(n - 1) * factorial(k));
-}
+double comb_with_repeats(int n, int k) { return factorial(n + k - 1) / (factorial(n - 1) * factorial(k)); }
 
 // ---------------------------------------------------------------------------------------
 // Evaluators
 
-void ExecuteTransform(const RGBCol& rgb, XYZCol* xyz, double* const* coefficients,
-                      double* terms, const float exponents[3], int termCount)
+void ExecuteTransform(const RGBCol& rgb, XYZCol* xyz, double* const* coefficients, double* terms,
+                      const float exponents[3], int termCount)
 {
     const float p = std::pow(rgb.R, exponents[0]);
     const float q = std::pow(rgb.G, exponents[1]);
@@ -175,7 +182,8 @@ void ExecuteTransform(const RGBCol& rgb, XYZCol* xyz, double* const* coefficient
     if (buildTerms(p, q, r, terms, termCount)) {
         for (int row = 0; row < 3; ++row) {
             float sum = 0.0f;
-            for (int i = 0; i < termCount; ++i) sum += float(coefficients[row][i] * terms[i]);
+            for (int i = 0; i < termCount; ++i)
+                sum += float(coefficients[row][i] * terms[i]);
             out[row] = sum < 0.0f ? 0.0f : sum;
         }
     }
@@ -184,8 +192,8 @@ void ExecuteTransform(const RGBCol& rgb, XYZCol* xyz, double* const* coefficient
     xyz->Z = out[2];
 }
 
-void ExecuteTransform(const XYZCol& xyz, RGBCol* rgb, double* const* coefficients,
-                      double* terms, const float exponents[3], int termCount, float* outOfGamut)
+void ExecuteTransform(const XYZCol& xyz, RGBCol* rgb, double* const* coefficients, double* terms,
+                      const float exponents[3], int termCount, float* outOfGamut)
 {
     float c[3] = {0.0f, 0.0f, 0.0f};
     if (!buildTerms(xyz.X, xyz.Y, xyz.Z, terms, termCount)) {
@@ -195,12 +203,14 @@ void ExecuteTransform(const XYZCol& xyz, RGBCol* rgb, double* const* coefficient
     }
     for (int row = 0; row < 3; ++row) {
         double sum = 0.0;
-        for (int i = 0; i < termCount; ++i) sum += coefficients[row][i] * terms[i];
+        for (int i = 0; i < termCount; ++i)
+            sum += coefficients[row][i] * terms[i];
         c[row] = float(sum);
     }
     *outOfGamut = 0.0f;
     for (float v : c)
-        if (v < 0.0f || v > 1.0f) *outOfGamut = 1.0f;
+        if (v < 0.0f || v > 1.0f)
+            *outOfGamut = 1.0f;
 
     if (exponents[0] <= 0.0f) {
         // Lightness encoding: L*/100 of the linear channel.
@@ -236,9 +246,12 @@ void Lab2Lab(LABCol* colour, const ColorCorrStruct& correction)
     } else {
         const double g = std::atan(std::fabs(b / a)) * kDegreesPerRadian;
         h = a < 0.0 ? 180.0 - g : g;
-        if (b < 0.0) h = -h;
-        if (h < 0.0) h += 360.0;
-        if (h >= 360.0) h -= 360.0;
+        if (b < 0.0)
+            h = -h;
+        if (h < 0.0)
+            h += 360.0;
+        if (h >= 360.0)
+            h -= 360.0;
     }
 
     double newL = L;
@@ -267,7 +280,8 @@ void Lab2Lab(LABCol* colour, const ColorCorrStruct& correction)
             tHigh = e[0].targetHue + 360.0;
         } else {
             left = 0;
-            while (left + 1 < n - 1 && h >= e[left + 1].sourceHue) ++left;
+            while (left + 1 < n - 1 && h >= e[left + 1].sourceHue)
+                ++left;
             right = left + 1;
             sLow = e[left].sourceHue;
             tLow = e[left].targetHue;
@@ -315,24 +329,25 @@ PolyData::PolyData(int16_t degree, int16_t* err)
     *err = mInit();
 }
 
-PolyData::~PolyData()
-{
-    mDispose();
-}
+PolyData::~PolyData() { mDispose(); }
 
 int16_t PolyData::mInit()
 {
     int16_t err = 0;
     std::fill(std::begin(fParams), std::end(fParams), 1.0f);
     fTerms = mVectorAllocate(fTermCount, &err);
-    if (err) return err;
+    if (err)
+        return err;
     const auto n = uint16_t(fTermCount);
     fV = mMatrixAllocate(n, fTermCount, &err);
-    if (err) return err;
+    if (err)
+        return err;
     fUT = mMatrixAllocate(n, fTermCount, &err);
-    if (err) return err;
+    if (err)
+        return err;
     fWInv = mMatrixAllocate(n, fTermCount, &err);
-    if (err) return err;
+    if (err)
+        return err;
     fProduct = mMatrixAllocate(n, fTermCount, &err);
     return err;
 }
@@ -359,17 +374,15 @@ MATRIX* PolyData::mMatrixAllocate(uint16_t rows, int16_t columns, int16_t* err)
     return MatrixAllocate(rows, columns, err);
 }
 
-void PolyData::mMatrixDispose(MATRIX* matrix)
-{
-    MatrixDispose(matrix);
-}
+void PolyData::mMatrixDispose(MATRIX* matrix) { MatrixDispose(matrix); }
 
 // Golub-Reinsch: Householder reduction to bidiagonal form, then implicit-shift QR.
 // On return a holds U, fTerms the singular values W and fV the matrix V (not transposed).
 int16_t PolyData::mDecompose(MATRIX* matrix, int n)
 {
     std::unique_ptr<double[]> rv1(new (std::nothrow) double[size_t(n)]());
-    if (!rv1) return kPolyErrMemory;
+    if (!rv1)
+        return kPolyErrMemory;
     double** a = matrix->data;
     double** v = fV->data;
     double* w = fTerms;
@@ -382,7 +395,8 @@ int16_t PolyData::mDecompose(MATRIX* matrix, int n)
         l = i + 1;
         rv1[i] = scale * g;
         g = s = scale = 0.0;
-        for (int k = i; k < m; ++k) scale += std::fabs(a[k][i]);
+        for (int k = i; k < m; ++k)
+            scale += std::fabs(a[k][i]);
         if (scale != 0.0) {
             for (int k = i; k < m; ++k) {
                 a[k][i] /= scale;
@@ -394,16 +408,20 @@ int16_t PolyData::mDecompose(MATRIX* matrix, int n)
             a[i][i] = f - g;
             for (int j = l; j < n; ++j) {
                 s = 0.0;
-                for (int k = i; k < m; ++k) s += a[k][i] * a[k][j];
+                for (int k = i; k < m; ++k)
+                    s += a[k][i] * a[k][j];
                 f = s / h;
-                for (int k = i; k < m; ++k) a[k][j] += f * a[k][i];
+                for (int k = i; k < m; ++k)
+                    a[k][j] += f * a[k][i];
             }
-            for (int k = i; k < m; ++k) a[k][i] *= scale;
+            for (int k = i; k < m; ++k)
+                a[k][i] *= scale;
         }
         w[i] = scale * g;
         g = s = scale = 0.0;
         if (i != n - 1) {
-            for (int k = l; k < n; ++k) scale += std::fabs(a[i][k]);
+            for (int k = l; k < n; ++k)
+                scale += std::fabs(a[i][k]);
             if (scale != 0.0) {
                 for (int k = l; k < n; ++k) {
                     a[i][k] /= scale;
@@ -413,31 +431,40 @@ int16_t PolyData::mDecompose(MATRIX* matrix, int n)
                 g = -std::copysign(std::sqrt(s), f);
                 h = f * g - s;
                 a[i][l] = f - g;
-                for (int k = l; k < n; ++k) rv1[k] = a[i][k] / h;
+                for (int k = l; k < n; ++k)
+                    rv1[k] = a[i][k] / h;
                 for (int j = l; j < m; ++j) {
                     s = 0.0;
-                    for (int k = l; k < n; ++k) s += a[j][k] * a[i][k];
-                    for (int k = l; k < n; ++k) a[j][k] += s * rv1[k];
+                    for (int k = l; k < n; ++k)
+                        s += a[j][k] * a[i][k];
+                    for (int k = l; k < n; ++k)
+                        a[j][k] += s * rv1[k];
                 }
-                for (int k = l; k < n; ++k) a[i][k] *= scale;
+                for (int k = l; k < n; ++k)
+                    a[i][k] *= scale;
             }
         }
         const double size = std::fabs(w[i]) + std::fabs(rv1[i]);
-        if (size > anorm) anorm = size;
+        if (size > anorm)
+            anorm = size;
     }
 
     // Right-hand transformations into V.
     for (int i = n - 1; i >= 0; --i) {
         if (i < n - 1) {
             if (g != 0.0) {
-                for (int j = l; j < n; ++j) v[j][i] = (a[i][j] / a[i][l]) / g;
+                for (int j = l; j < n; ++j)
+                    v[j][i] = (a[i][j] / a[i][l]) / g;
                 for (int j = l; j < n; ++j) {
                     s = 0.0;
-                    for (int k = l; k < n; ++k) s += a[i][k] * v[k][j];
-                    for (int k = l; k < n; ++k) v[k][j] += s * v[k][i];
+                    for (int k = l; k < n; ++k)
+                        s += a[i][k] * v[k][j];
+                    for (int k = l; k < n; ++k)
+                        v[k][j] += s * v[k][i];
                 }
             }
-            for (int j = l; j < n; ++j) v[i][j] = v[j][i] = 0.0;
+            for (int j = l; j < n; ++j)
+                v[i][j] = v[j][i] = 0.0;
         }
         v[i][i] = 1.0;
         g = rv1[i];
@@ -448,18 +475,23 @@ int16_t PolyData::mDecompose(MATRIX* matrix, int n)
     for (int i = n - 1; i >= 0; --i) {
         l = i + 1;
         g = w[i];
-        for (int j = l; j < n; ++j) a[i][j] = 0.0;
+        for (int j = l; j < n; ++j)
+            a[i][j] = 0.0;
         if (g != 0.0) {
             g = 1.0 / g;
             for (int j = l; j < n; ++j) {
                 s = 0.0;
-                for (int k = l; k < m; ++k) s += a[k][i] * a[k][j];
+                for (int k = l; k < m; ++k)
+                    s += a[k][i] * a[k][j];
                 f = (s / a[i][i]) * g;
-                for (int k = i; k < m; ++k) a[k][j] += f * a[k][i];
+                for (int k = i; k < m; ++k)
+                    a[k][j] += f * a[k][i];
             }
-            for (int j = i; j < m; ++j) a[j][i] *= g;
+            for (int j = i; j < m; ++j)
+                a[j][i] *= g;
         } else {
-            for (int j = i; j < m; ++j) a[j][i] = 0.0;
+            for (int j = i; j < m; ++j)
+                a[j][i] = 0.0;
         }
         a[i][i] += 1.0;
     }
@@ -476,7 +508,8 @@ int16_t PolyData::mDecompose(MATRIX* matrix, int n)
                     cancel = false;
                     break;
                 }
-                if (std::fabs(w[nm]) + anorm == anorm) break;
+                if (std::fabs(w[nm]) + anorm == anorm)
+                    break;
             }
             if (cancel) {
                 double c = 0.0;
@@ -484,7 +517,8 @@ int16_t PolyData::mDecompose(MATRIX* matrix, int n)
                 for (int i = l; i <= k; ++i) {
                     f = s * rv1[i];
                     rv1[i] = c * rv1[i];
-                    if (std::fabs(f) + anorm == anorm) break;
+                    if (std::fabs(f) + anorm == anorm)
+                        break;
                     g = w[i];
                     h = Pythag(f, g);
                     w[i] = h;
@@ -503,11 +537,13 @@ int16_t PolyData::mDecompose(MATRIX* matrix, int n)
             if (l == k) {
                 if (z < 0.0) {
                     w[k] = -z;
-                    for (int j = 0; j < n; ++j) v[j][k] = -v[j][k];
+                    for (int j = 0; j < n; ++j)
+                        v[j][k] = -v[j][k];
                 }
                 break;
             }
-            if (iteration >= kSVDMaxIterations) return kPolyErrNoConvergence;
+            if (iteration >= kSVDMaxIterations)
+                return kPolyErrNoConvergence;
 
             double x = w[l];
             nm = k - 1;
@@ -565,20 +601,25 @@ int16_t PolyData::mDecompose(MATRIX* matrix, int n)
 
 int16_t PolyData::mGetInverseMatrix(MATRIX* matrix)
 {
-    if (!fTerms || !fV || !matrix || !matrix->data) return kPolyErrBadInput;
+    if (!fTerms || !fV || !matrix || !matrix->data)
+        return kPolyErrBadInput;
     const int n = matrix->rows;
-    if (n < 1 || n != matrix->columns || n > fTermCount) return kPolyErrBadInput;
+    if (n < 1 || n != matrix->columns || n > fTermCount)
+        return kPolyErrBadInput;
     // A non-finite element would keep the decomposition's convergence tests from ever
     // holding; it cannot have an inverse anyway.
-    if (!allFinite(matrix, n)) return kPolyErrNoConvergence;
+    if (!allFinite(matrix, n))
+        return kPolyErrNoConvergence;
 
     const int16_t err = mDecompose(matrix, n);
-    if (err) return err;
+    if (err)
+        return err;
 
     // matrix now holds U: inverse = V * W^-1 * U^T.
     TransposeMatrix(fUT, matrix);
     for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) fWInv->data[i][j] = 0.0;
+        for (int j = 0; j < n; ++j)
+            fWInv->data[i][j] = 0.0;
         fWInv->data[i][i] = fTerms[i] != 0.0 ? 1.0 / fTerms[i] : 0.0;
     }
     MulMatrix(fV, n, fWInv, n, fProduct, n);
@@ -593,12 +634,14 @@ int16_t PolyData::mSetTransform(const MATRIX* matrix, const float parameters[8])
     if (!fTransform || fTransform->columns != matrix->columns) {
         int16_t err = 0;
         MATRIX* transform = mMatrixAllocate(3, matrix->columns, &err);
-        if (err) return err;
+        if (err)
+            return err;
         mMatrixDispose(fTransform);
         fTransform = transform;
     }
     CopyMatrix(matrix, fTransform);
-    for (int i = 0; i < 8; ++i) fParams[i] = parameters[i] == 0.0f ? 1.0f : parameters[i];
+    for (int i = 0; i < 8; ++i)
+        fParams[i] = parameters[i] == 0.0f ? 1.0f : parameters[i];
     return 0;
 }
 
@@ -608,14 +651,15 @@ constexpr int kCuspCount = 6;
 constexpr int kCuspHues[kCuspCount] = {30, 90, 140, 200, 290, 340};
 constexpr int kMaxSearchChroma = 128;
 
-}  // namespace
+} // namespace
 
-int16_t PolyData::mComputeGamutMap(CLUT* table, const XYZCol& white, uint32_t pcs,
-                                   uint32_t colorSpace)
+int16_t PolyData::mComputeGamutMap(CLUT* table, const XYZCol& white, uint32_t pcs, uint32_t colorSpace)
 {
-    (void)pcs;  // the grid is always addressed in Lab
-    if (colorSpace != iccSig("RGB ")) return kPolyErrColorSpace;
-    if (!table || !fTransform || !fTerms) return kPolyErrBadInput;
+    (void)pcs; // the grid is always addressed in Lab
+    if (colorSpace != iccSig("RGB "))
+        return kPolyErrColorSpace;
+    if (!table || !fTransform || !fTerms)
+        return kPolyErrBadInput;
 
     const int g = table->gridPoints;
     const bool bytes = table->type == iccSig("mft1");
@@ -634,10 +678,9 @@ int16_t PolyData::mComputeGamutMap(CLUT* table, const XYZCol& white, uint32_t pc
     for (int L = 0; L <= 100; L += 5) {
         for (int h = 0; h <= 360; h += 10) {
             const double radians = h * kRadiansPerDegree;
-            int boundary = kMaxSearchChroma;  // in gamut all the way out
+            int boundary = kMaxSearchChroma; // in gamut all the way out
             for (int C = 0; C <= kMaxSearchChroma; ++C) {
-                const LABCol lab = {float(L), float(C * std::cos(radians)),
-                                    float(C * std::sin(radians))};
+                const LABCol lab = {float(L), float(C * std::cos(radians)), float(C * std::sin(radians))};
                 XYZCol xyz;
                 Lab2XYZ(lab, &xyz, white);
                 xyz.X /= 100.0f;
@@ -678,8 +721,7 @@ int16_t PolyData::mComputeGamutMap(CLUT* table, const XYZCol& white, uint32_t pc
     for (int ii = 0; ii < g; ++ii) {
         for (int jj = 0; jj < g; ++jj) {
             for (int kk = 0; kk < g; ++kk) {
-                LABCol lab = {float(ii * step) / 2.56f, float(jj * step - 128),
-                              float(kk * step - 128)};
+                LABCol lab = {float(ii * step) / 2.56f, float(jj * step - 128), float(kk * step - 128)};
                 Lab2Lab(&lab, correction);
                 XYZCol xyz;
                 Lab2XYZ(lab, &xyz, white);

@@ -23,8 +23,8 @@ constexpr int16_t kPolyMaxTerms = 55;
 struct MATRIX {
     uint16_t rows = 0;
     int16_t columns = 0;
-    uint16_t allocatedRows = 0;   // rows + 1
-    double** data = nullptr;      // allocatedRows buffers of columns + 1 doubles
+    uint16_t allocatedRows = 0; // rows + 1
+    double** data = nullptr;    // allocatedRows buffers of columns + 1 doubles
 };
 
 // err receives 0 or -108; nothing is returned when an allocation fails.
@@ -43,10 +43,10 @@ double comb_with_repeats(int n, int k);
 
 // One hue entry of a hue-sector correction; the trailing floats are not read.
 struct ColorCorrEntry {
-    float sourceHue;     // degrees
-    float lightShift;    // lightness added per unit of C / refChroma
+    float sourceHue;  // degrees
+    float lightShift; // lightness added per unit of C / refChroma
     float chromaFactor;
-    float targetHue;     // degrees
+    float targetHue; // degrees
     float exponent;
     float refChroma;
     float spare[8];
@@ -56,20 +56,20 @@ constexpr uint16_t kMaxHueEntries = 6;
 
 // Hue-sector colour correction, entries ordered by increasing source hue.
 struct ColorCorrStruct {
-    uint16_t count = 0;   // at most kMaxHueEntries; more are not read
+    uint16_t count = 0; // at most kMaxHueEntries; more are not read
     ColorCorrEntry entries[kMaxHueEntries] = {};
 };
 
 // Device values (0..1) to XYZ (white Y = 1): each channel raised to its exponent,
 // then the coefficients' rows applied to the terms. Negative results become 0.
 // terms is scratch of at least termCount doubles.
-void ExecuteTransform(const RGBCol& rgb, XYZCol* xyz, double* const* coefficients,
-                      double* terms, const float exponents[3], int termCount);
+void ExecuteTransform(const RGBCol& rgb, XYZCol* xyz, double* const* coefficients, double* terms,
+                      const float exponents[3], int termCount);
 // XYZ (white Y = 1) to device values. outOfGamut receives 1 when a linear channel lies
 // outside 0..1. A first exponent of 0 or below encodes every channel as lightness
 // (clamped to 0..1 first); otherwise each channel c becomes sign(c) |c|^e.
-void ExecuteTransform(const XYZCol& xyz, RGBCol* rgb, double* const* coefficients,
-                      double* terms, const float exponents[3], int termCount, float* outOfGamut);
+void ExecuteTransform(const XYZCol& xyz, RGBCol* rgb, double* const* coefficients, double* terms,
+                      const float exponents[3], int termCount, float* outOfGamut);
 
 // Hue-sector correction of one Lab colour, in place.
 void Lab2Lab(LABCol* colour, const ColorCorrStruct& correction);
@@ -110,12 +110,12 @@ public:
     int16_t fDegree = 0;
     int16_t fVariables = 3;
     int16_t fTermCount = 0;
-    double* fTerms = nullptr;          // one colour's terms; the singular values while inverting
+    double* fTerms = nullptr; // one colour's terms; the singular values while inverting
     MATRIX* fV = nullptr;
     MATRIX* fUT = nullptr;
     MATRIX* fWInv = nullptr;
     MATRIX* fProduct = nullptr;
-    MATRIX* fTransform = nullptr;      // set by mSetTransform
+    MATRIX* fTransform = nullptr; // set by mSetTransform
     float fParams[8] = {1, 1, 1, 1, 1, 1, 1, 1};
 
 private:

@@ -20,7 +20,8 @@ uint8_t* newZeroed(uint64_t bytes) { return new (std::nothrow) uint8_t[bytes]();
 void fillIdentity(uint8_t* curve, bool lut8)
 {
     if (lut8) {
-        for (int i = 0; i < kLut8Entries; ++i) curve[i] = uint8_t(i);
+        for (int i = 0; i < kLut8Entries; ++i)
+            curve[i] = uint8_t(i);
         return;
     }
     for (int i = 0; i < kLut16Entries; ++i) {
@@ -29,18 +30,15 @@ void fillIdentity(uint8_t* curve, bool lut8)
     }
 }
 
-}  // namespace
+} // namespace
 
 int16_t PrinterChannels(uint32_t colourSpace)
 {
     switch (colourSpace) {
     case kSigCMY:
-    case kSigRGB:
-        return 3;
-    case kSigCMYK:
-        return 4;
-    default:
-        return int16_t(NCLRChannels(colourSpace));
+    case kSigRGB: return 3;
+    case kSigCMYK: return 4;
+    default: return int16_t(NCLRChannels(colourSpace));
     }
 }
 
@@ -50,18 +48,22 @@ void InitCurves(CLUT& table)
     const int16_t expected = lut8 ? kLut8Entries : 2 * kLut16Entries;
     if (table.inputTables && table.inputTableSize == expected)
         for (int i = 0; i < table.inputChannels; ++i)
-            if (table.inputTables[i]) fillIdentity(table.inputTables[i], lut8);
+            if (table.inputTables[i])
+                fillIdentity(table.inputTables[i], lut8);
     if (table.outputTables && table.outputTableSize == expected)
         for (int i = 0; i < table.outputChannels; ++i)
-            if (table.outputTables[i]) fillIdentity(table.outputTables[i], lut8);
+            if (table.outputTables[i])
+                fillIdentity(table.outputTables[i], lut8);
 }
 
 void DisposeCLUT(CLUT& table)
 {
     if (table.inputTables)
-        for (int i = 0; i < table.inputChannels; ++i) delete[] table.inputTables[i];
+        for (int i = 0; i < table.inputChannels; ++i)
+            delete[] table.inputTables[i];
     if (table.outputTables)
-        for (int i = 0; i < table.outputChannels; ++i) delete[] table.outputTables[i];
+        for (int i = 0; i < table.outputChannels; ++i)
+            delete[] table.outputTables[i];
     delete[] table.inputTables;
     delete[] table.outputTables;
     delete[] table.gridData;
@@ -81,8 +83,10 @@ int16_t allocateBuffers(CLUT& t)
     t.inputTables = new (std::nothrow) uint8_t*[size_t(t.inputChannels)]();
     t.outputTables = new (std::nothrow) uint8_t*[size_t(t.outputChannels)]();
     bool ok = t.gridData && t.inputTables && t.outputTables;
-    for (int i = 0; ok && i < t.inputChannels; ++i) ok = (t.inputTables[i] = newZeroed(uint64_t(t.inputTableSize))) != nullptr;
-    for (int i = 0; ok && i < t.outputChannels; ++i) ok = (t.outputTables[i] = newZeroed(uint64_t(t.outputTableSize))) != nullptr;
+    for (int i = 0; ok && i < t.inputChannels; ++i)
+        ok = (t.inputTables[i] = newZeroed(uint64_t(t.inputTableSize))) != nullptr;
+    for (int i = 0; ok && i < t.outputChannels; ++i)
+        ok = (t.outputTables[i] = newZeroed(uint64_t(t.outputTableSize))) != nullptr;
     if (!ok) {
         DisposeCLUT(t);
         return kNoMemory;
@@ -90,7 +94,7 @@ int16_t allocateBuffers(CLUT& t)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int16_t AllocateCLUT(CLUT& table, uint32_t type, int16_t inputs, int16_t outputs, int16_t gridPoints)
 {
@@ -102,7 +106,8 @@ int16_t AllocateCLUT(CLUT& table, uint32_t type, int16_t inputs, int16_t outputs
     for (int i = 0; i < inputs; ++i) {
         nodes *= uint64_t(gridPoints);
         // A table the profile format cannot hold (its size is a 32-bit field).
-        if (nodes > (uint64_t(1) << 31)) return kBadShape;
+        if (nodes > (uint64_t(1) << 31))
+            return kBadShape;
     }
     table.type = type;
     table.inputChannels = inputs;
@@ -110,7 +115,8 @@ int16_t AllocateCLUT(CLUT& table, uint32_t type, int16_t inputs, int16_t outputs
     table.inputTableSize = table.outputTableSize = int16_t(lut8 ? kLut8Entries : 2 * kLut16Entries);
     table.gridPoints = gridPoints;
     table.gridDataSize = nodes * uint64_t(outputs) * (lut8 ? 1u : 2u);
-    if (const int16_t err = allocateBuffers(table)) return err;
+    if (const int16_t err = allocateBuffers(table))
+        return err;
     InitCurves(table);
     return 0;
 }
@@ -127,8 +133,10 @@ int16_t CopyCLUT(const CLUT& source, CLUT& destination)
     std::memcpy(destination.matrix, source.matrix, sizeof destination.matrix);
     std::memcpy(destination.extra, source.extra, sizeof destination.extra);
     destination.present = source.present;
-    if (const int16_t err = allocateBuffers(destination)) return err;
-    if (source.gridData) std::memcpy(destination.gridData, source.gridData, source.gridDataSize);
+    if (const int16_t err = allocateBuffers(destination))
+        return err;
+    if (source.gridData)
+        std::memcpy(destination.gridData, source.gridData, source.gridDataSize);
     for (int i = 0; i < source.inputChannels; ++i)
         if (source.inputTables && source.inputTables[i])
             std::memcpy(destination.inputTables[i], source.inputTables[i], size_t(source.inputTableSize));
@@ -153,33 +161,43 @@ ICC_PrProf_DATA::ICC_PrProf_DATA(PROF_STRUCTURE* record, int16_t* err) : mData(r
         d.B2A0 = CLUT{};
         d.A2B1 = d.B2A1 = d.A2B2 = d.B2A2 = CLUT{};
         result = AllocateCLUT(d.A2B0, a2bType, channels, 3, channels > 3 ? kPrinterGrid4 : kPrinterGrid3);
-        if (result == 0) result = AllocateCLUT(d.B2A0, b2aType, 3, channels, kPrinterGrid3);
-        if (result == 0) result = CopyCLUT(d.A2B0, d.A2B1);
-        if (result == 0) result = CopyCLUT(d.B2A0, d.B2A1);
-        if (result == 0) result = CopyCLUT(d.A2B0, d.A2B2);
-        if (result == 0) result = CopyCLUT(d.B2A0, d.B2A2);
-        if (result) mDispose();
+        if (result == 0)
+            result = AllocateCLUT(d.B2A0, b2aType, 3, channels, kPrinterGrid3);
+        if (result == 0)
+            result = CopyCLUT(d.A2B0, d.A2B1);
+        if (result == 0)
+            result = CopyCLUT(d.B2A0, d.B2A1);
+        if (result == 0)
+            result = CopyCLUT(d.A2B0, d.A2B2);
+        if (result == 0)
+            result = CopyCLUT(d.B2A0, d.B2A2);
+        if (result)
+            mDispose();
     }
-    if (err) *err = result;
+    if (err)
+        *err = result;
 }
 
 ICC_PrProf_DATA::~ICC_PrProf_DATA() { mDispose(); }
 
 void ICC_PrProf_DATA::mDispose()
 {
-    if (!mData) return;
+    if (!mData)
+        return;
     PROF_STRUCTURE& d = *mData;
-    for (CLUT* t : {&d.A2B0, &d.B2A0, &d.A2B1, &d.B2A1, &d.A2B2, &d.B2A2}) DisposeCLUT(*t);
+    for (CLUT* t : {&d.A2B0, &d.B2A0, &d.A2B1, &d.B2A1, &d.A2B2, &d.B2A2})
+        DisposeCLUT(*t);
 }
 
 void CMB_InitBlackGen(BLACK_GEN* black)
 {
-    if (!black) return;
+    if (!black)
+        return;
     *black = BLACK_GEN{};
     for (int i = 0; i < kBlackGenEntries; ++i) {
         const float grey = float(i);
-        black->curve[i] = grey <= black->start ? 0.0f
-                                                : (grey - black->start) / (100.0f - black->start) * black->maxBlack / 100.0f;
+        black->curve[i] =
+            grey <= black->start ? 0.0f : (grey - black->start) / (100.0f - black->start) * black->maxBlack / 100.0f;
     }
 }
 
@@ -198,5 +216,6 @@ void Gamut::mDispose()
 {
     delete[] fTable;
     fTable = nullptr;
-    for (Mesh& m : fMeshes) m.mDispose();
+    for (Mesh& m : fMeshes)
+        m.mDispose();
 }

@@ -7,8 +7,8 @@
 #include "Profiling/bezierSurface.h"
 #include "Profiling/profStructure.h"
 
-constexpr uint32_t kSigMft1 = 0x6D667431;  // "mft1"
-constexpr uint32_t kSigMft2 = 0x6D667432;  // "mft2"
+constexpr uint32_t kSigMft1 = 0x6D667431; // "mft1"
+constexpr uint32_t kSigMft2 = 0x6D667432; // "mft2"
 
 // Grid points per dimension of the printer tables: device-to-PCS tables of four inputs stay
 // coarser than those of three, PCS-to-device tables always have three inputs.
@@ -54,9 +54,9 @@ inline constexpr int kBlackGenEntries = 101;
 
 // Black generation: the share of black (0..1) put in for each percent of grey component.
 struct BLACK_GEN {
-    float start = 0.0f;                  // percent grey where black begins
-    float maxBlack = 100.0f;             // percent
-    float totalInk = 400.0f;             // percent
+    float start = 0.0f;      // percent grey where black begins
+    float maxBlack = 100.0f; // percent
+    float totalInk = 400.0f; // percent
     float curve[kBlackGenEntries] = {};
 };
 

@@ -174,15 +174,9 @@ void halveInterval(SPECTRUM* spectrum, int32_t fromInterval)
 
 } // namespace
 
-void Spectral20toSpectral10(SPECTRUM* spectrum)
-{
-    halveInterval(spectrum, 20);
-}
+void Spectral20toSpectral10(SPECTRUM* spectrum) { halveInterval(spectrum, 20); }
 
-void Spectral10toSpectral5(SPECTRUM* spectrum)
-{
-    halveInterval(spectrum, 10);
-}
+void Spectral10toSpectral5(SPECTRUM* spectrum) { halveInterval(spectrum, 10); }
 
 int16_t Spectral20toSpectral10c(SPECTRUM* spectrum)
 {

@@ -7,22 +7,16 @@ namespace {
 
 constexpr float kEpsilon = 0.008856f;
 constexpr float kKappaSlope = 7.787f;
-constexpr float kOffset = 0.13793103f;          // 16/116
+constexpr float kOffset = 0.13793103f;           // 16/116
 constexpr float kInverseThreshold = 0.20689656f; // 6/29
 constexpr float kInverseSlope = 0.12841855f;     // 108/841
 constexpr float kCubeRoot = 0.33333334f;
 constexpr float kAbMin = -128.0f;
 constexpr double kAbMax = 127.996;
 
-inline float labF(float t)
-{
-    return t > kEpsilon ? std::pow(t, kCubeRoot) : kKappaSlope * t + kOffset;
-}
+inline float labF(float t) { return t > kEpsilon ? std::pow(t, kCubeRoot) : kKappaSlope * t + kOffset; }
 
-inline float labG(float t)
-{
-    return t >= kInverseThreshold ? t * t * t : (t - kOffset) * kInverseSlope;
-}
+inline float labG(float t) { return t >= kInverseThreshold ? t * t * t : (t - kOffset) * kInverseSlope; }
 
 inline float limitL(float L)
 {
@@ -64,10 +58,7 @@ inline void labFromRatios(float rx, float ry, float rz, float* L, float* a, floa
 
 } // namespace
 
-void XYZ2Lab(const XYZCol& xyz, LABCol* lab)
-{
-    XYZ2Lab(xyz, lab, kD50White);
-}
+void XYZ2Lab(const XYZCol& xyz, LABCol* lab) { XYZ2Lab(xyz, lab, kD50White); }
 
 void XYZ2Lab(const XYZCol& xyz, LABCol* lab, const XYZCol& white)
 {
@@ -81,8 +72,8 @@ void XYZ2Lab(const XYZCol& xyz, LABCol* lab, const XYZCol& white, float blackY)
 {
     const float k = blackY / white.Y;
     const float keep = 1.0f - k;
-    labFromRatios(xyz.X / white.X * keep + k, xyz.Y / white.Y * keep + k, xyz.Z / white.Z * keep + k,
-                  &lab->L, &lab->a, &lab->b);
+    labFromRatios(xyz.X / white.X * keep + k, xyz.Y / white.Y * keep + k, xyz.Z / white.Z * keep + k, &lab->L, &lab->a,
+                  &lab->b);
     lab->L = limitL(lab->L);
     lab->a = limitAb(lab->a);
     lab->b = limitAb(lab->b);
@@ -99,10 +90,7 @@ void XYZ2Lab(float X, float Y, float Z, float* L, float* a, float* b)
     labFromRatios(X / kD50White.X, Y / kD50White.Y, Z / kD50White.Z, L, a, b);
 }
 
-void Lab2XYZ(const LABCol& lab, XYZCol* xyz)
-{
-    Lab2XYZ(lab, xyz, kD50White);
-}
+void Lab2XYZ(const LABCol& lab, XYZCol* xyz) { Lab2XYZ(lab, xyz, kD50White); }
 
 void Lab2XYZ(const LABCol& lab, XYZCol* xyz, const XYZCol& white)
 {
@@ -176,8 +164,7 @@ constexpr float kXyzToRgb[3][3] = {
     {0.1204f, -0.07451f, 1.16186f},
 };
 
-inline void applyMatrix(const float (&m)[3][3], float i0, float i1, float i2, float* o0, float* o1,
-                        float* o2)
+inline void applyMatrix(const float (&m)[3][3], float i0, float i1, float i2, float* o0, float* o1, float* o2)
 {
     i0 *= 0.01f;
     i1 *= 0.01f;
@@ -189,15 +176,9 @@ inline void applyMatrix(const float (&m)[3][3], float i0, float i1, float i2, fl
 
 } // namespace
 
-void RGB2XYZ(float R, float G, float B, float* X, float* Y, float* Z)
-{
-    applyMatrix(kRgbToXyz, R, G, B, X, Y, Z);
-}
+void RGB2XYZ(float R, float G, float B, float* X, float* Y, float* Z) { applyMatrix(kRgbToXyz, R, G, B, X, Y, Z); }
 
-void XYZ2RGB(float X, float Y, float Z, float* R, float* G, float* B)
-{
-    applyMatrix(kXyzToRgb, X, Y, Z, R, G, B);
-}
+void XYZ2RGB(float X, float Y, float Z, float* R, float* G, float* B) { applyMatrix(kXyzToRgb, X, Y, Z, R, G, B); }
 
 void rgb_to_hls(uint8_t r8, uint8_t g8, uint8_t b8, uint8_t* h, uint8_t* l, uint8_t* s)
 {
@@ -230,8 +211,8 @@ void rgb_to_hls(uint8_t r8, uint8_t g8, uint8_t b8, uint8_t* h, uint8_t* l, uint
 void RGB2HSLa(const RGB16Col& rgb, HLS16Col* hls)
 {
     uint8_t h, l, s;
-    rgb_to_hls(static_cast<uint8_t>(rgb.R / 257), static_cast<uint8_t>(rgb.G / 257),
-               static_cast<uint8_t>(rgb.B / 257), &h, &l, &s);
+    rgb_to_hls(static_cast<uint8_t>(rgb.R / 257), static_cast<uint8_t>(rgb.G / 257), static_cast<uint8_t>(rgb.B / 257),
+               &h, &l, &s);
     hls->H = static_cast<uint16_t>(h * 257);
     hls->L = static_cast<uint16_t>(l * 257);
     hls->S = static_cast<uint16_t>(s * 257);

@@ -10,16 +10,18 @@
 
 namespace {
 
-void copyBounded(char* dst, const char* src, size_t maxChars) {
+void copyBounded(char* dst, const char* src, size_t maxChars)
+{
     size_t n = src ? strnlen(src, maxChars) : 0;
-    if (n) std::memcpy(dst, src, n);
+    if (n)
+        std::memcpy(dst, src, n);
     dst[n] = '\0';
 }
 
 const char* const kErrorNames[] = {
-    nullptr,          "notSupported",       "deviceError",   "notConnected",   "invalidAperture",
-    "invalidMeasType", "invalidCalibMode",  "notMeasuring",  "alreadyMeasuring", "measurementNotReady",
-    "notCalibrated",  "notOnWhiteTile",     "wrongSensorPosition", "invalidData", nullptr,
+    nullptr,           "notSupported",     "deviceError",         "notConnected",     "invalidAperture",
+    "invalidMeasType", "invalidCalibMode", "notMeasuring",        "alreadyMeasuring", "measurementNotReady",
+    "notCalibrated",   "notOnWhiteTile",   "wrongSensorPosition", "invalidData",      nullptr,
 };
 
 struct FeatureName {
@@ -28,18 +30,41 @@ struct FeatureName {
 };
 
 const FeatureName kFeatureNames[] = {
-    {0, "connectUSB"},          {1, "connectSerial"},        {2, "connectADB"},
-    {33, "apertureCRT"},        {34, "apertureLCD"},         {49, "measTypeReflective"},
-    {50, "measTypeEmissive"},   {51, "measTypeTransmissive"}, {53, "measTypeOther"},
-    {65, "measureSingle"},      {66, "measureMultiple"},     {67, "measureStrips"},
-    {68, "measureXYScan"},      {69, "measureXYCoordinateInput"}, {70, "measureCanPause"},
-    {71, "measureCanChangePos"}, {72, "measureStripsOnly"},  {73, "measurePagesOnly"},
-    {74, "measureAnyPatch"},    {97, "calibrateWhite"},      {98, "calibrateBlack"},
-    {99, "calibrateReferenceTile"}, {100, "calibrateEmissiveWhite"}, {101, "calibrateDarkTable"},
-    {129, "menuConnection"},    {130, "menuApertures"},      {131, "menuFilters"},
-    {132, "menuOther"},         {145, "XYZ"},                {146, "LAB"},
-    {147, "Spectral"},          {148, "specularIncluded"},   {149, "specularExcluded"},
-    {150, "hasApertures"},      {151, "hasFilters"},
+    {0, "connectUSB"},
+    {1, "connectSerial"},
+    {2, "connectADB"},
+    {33, "apertureCRT"},
+    {34, "apertureLCD"},
+    {49, "measTypeReflective"},
+    {50, "measTypeEmissive"},
+    {51, "measTypeTransmissive"},
+    {53, "measTypeOther"},
+    {65, "measureSingle"},
+    {66, "measureMultiple"},
+    {67, "measureStrips"},
+    {68, "measureXYScan"},
+    {69, "measureXYCoordinateInput"},
+    {70, "measureCanPause"},
+    {71, "measureCanChangePos"},
+    {72, "measureStripsOnly"},
+    {73, "measurePagesOnly"},
+    {74, "measureAnyPatch"},
+    {97, "calibrateWhite"},
+    {98, "calibrateBlack"},
+    {99, "calibrateReferenceTile"},
+    {100, "calibrateEmissiveWhite"},
+    {101, "calibrateDarkTable"},
+    {129, "menuConnection"},
+    {130, "menuApertures"},
+    {131, "menuFilters"},
+    {132, "menuOther"},
+    {145, "XYZ"},
+    {146, "LAB"},
+    {147, "Spectral"},
+    {148, "specularIncluded"},
+    {149, "specularExcluded"},
+    {150, "hasApertures"},
+    {151, "hasFilters"},
 };
 
 struct SelectorName {
@@ -48,11 +73,25 @@ struct SelectorName {
 };
 
 const SelectorName kSelectorNames[] = {
-    {0, "Setup"},          {1, "ShutDown"},          {101, "InstrumentTest1"}, {102, "InstrumentTest2"},
-    {103, "InstrumentTest3"}, {104, "GetInfo"},      {105, "Connect"},         {106, "Disconnect"},
-    {107, "IsConnected"},  {108, "SetAperture"},     {109, "SetMeasurementType"}, {110, "Calibrate"},
-    {111, "StartMeasurement"}, {112, "CheckMeasurement"}, {113, "GetMeasurement"}, {114, "Measure"},
-    {115, "ButtonWasPressed"}, {116, "SetIntegrationTime"}, {117, "SetPosition"},
+    {0, "Setup"},
+    {1, "ShutDown"},
+    {101, "InstrumentTest1"},
+    {102, "InstrumentTest2"},
+    {103, "InstrumentTest3"},
+    {104, "GetInfo"},
+    {105, "Connect"},
+    {106, "Disconnect"},
+    {107, "IsConnected"},
+    {108, "SetAperture"},
+    {109, "SetMeasurementType"},
+    {110, "Calibrate"},
+    {111, "StartMeasurement"},
+    {112, "CheckMeasurement"},
+    {113, "GetMeasurement"},
+    {114, "Measure"},
+    {115, "ButtonWasPressed"},
+    {116, "SetIntegrationTime"},
+    {117, "SetPosition"},
 };
 
 constexpr long kFirstCode = kINST_noErr;
@@ -60,15 +99,19 @@ constexpr long kLastCode = kINST_aborted;
 
 } // namespace
 
-const char* UUPluginInstrument_ErrorName(long code) {
-    if (code < kFirstCode || code > kLastCode) return "";
+const char* UUPluginInstrument_ErrorName(long code)
+{
+    if (code < kFirstCode || code > kLastCode)
+        return "";
     const char* name = kErrorNames[code - kFirstCode];
     return name ? name : "";
 }
 
-const char* UUPluginInstrument_FeatureName(long feature) {
+const char* UUPluginInstrument_FeatureName(long feature)
+{
     for (const FeatureName& row : kFeatureNames)
-        if (row.number == feature) return row.text;
+        if (row.number == feature)
+            return row.text;
     return "";
 }
 
@@ -76,42 +119,53 @@ UUPluginInstrument::UUPluginInstrument() : mInstrument(nullptr) { UUPluginInstru
 
 UUPluginInstrument::~UUPluginInstrument() { mReleaseInstrumentRecord(); }
 
-void UUPluginInstrument::mReleaseInstrumentRecord() {
-    if (!mKindRecordBorrowed) DisposePtr(static_cast<Ptr>(mKindRecord));
+void UUPluginInstrument::mReleaseInstrumentRecord()
+{
+    if (!mKindRecordBorrowed)
+        DisposePtr(static_cast<Ptr>(mKindRecord));
     mKindRecord = nullptr;
     mInstrument = nullptr;
     mKindRecordBorrowed = 0;
 }
 
-void UUPluginInstrument::mResetInstrumentLevel() {
+void UUPluginInstrument::mResetInstrumentLevel()
+{
     mSetClassName("UUPluginInstrument");
     mKindCode = kUUPluginKind_Instrument;
     mInterfaceVersion = 1.0;
-    if (!mKindRecordBorrowed) DisposePtr(static_cast<Ptr>(mKindRecord));
+    if (!mKindRecordBorrowed)
+        DisposePtr(static_cast<Ptr>(mKindRecord));
     mKindRecordBorrowed = 0;
     mKindRecordSize = kUTInstrumentRecordSize;
     mKindRecord = NewPtrClear(kUTInstrumentRecordSize);
     mInstrument = static_cast<UTInstrument_data*>(mKindRecord);
 }
 
-long UUPluginInstrument::mInit(short level) {
+long UUPluginInstrument::mInit(short level)
+{
     long result = 0;
-    if (level == 0) result = UUPlugin::mInit(0);
+    if (level == 0)
+        result = UUPlugin::mInit(0);
     mResetInstrumentLevel();
     return result;
 }
 
-long UUPluginInstrument::mDispose(short level) {
+long UUPluginInstrument::mDispose(short level)
+{
     mReleaseInstrumentRecord();
-    if (level == 0) UUPlugin::mDispose(0);
+    if (level == 0)
+        UUPlugin::mDispose(0);
     return 0;
 }
 
-long UUPluginInstrument::mError(long code) {
-    if (code == 0 || code == kUUERR_userCanceled) return code;
+long UUPluginInstrument::mError(long code)
+{
+    if (code == 0 || code == kUUERR_userCanceled)
+        return code;
     if (code >= kFirstCode && code <= kLastCode) {
         char text[kUUErrorStringSize] = {};
-        if (!mErrorString(code, text)) std::snprintf(text, sizeof text, "%ld", code);
+        if (!mErrorString(code, text))
+            std::snprintf(text, sizeof text, "%ld", code);
         char message[kUUErrorStringSize + 16];
         std::snprintf(message, sizeof message, "ERROR: %s", text);
         mMessage(message);
@@ -120,8 +174,10 @@ long UUPluginInstrument::mError(long code) {
     return UUBase::mError(code);
 }
 
-short UUPluginInstrument::mErrorString(long code, char* text) {
-    if (!text) return 0;
+short UUPluginInstrument::mErrorString(long code, char* text)
+{
+    if (!text)
+        return 0;
     if (code >= kFirstCode && code <= kLastCode) {
         const char* name = UUPluginInstrument_ErrorName(code);
         if (*name)
@@ -133,60 +189,79 @@ short UUPluginInstrument::mErrorString(long code, char* text) {
     return UUPlugin::mErrorString(code, text);
 }
 
-long UUPluginInstrument::mPlaySound(const char*, bool, double, double) {
+long UUPluginInstrument::mPlaySound(const char*, bool, double, double)
+{
     // No sounds are played here; plug-ins with their own sounds override this.
     return 0;
 }
 
-long UUPluginInstrument::mPlaySoundFile(const char* path, short wait) {
-    if (!mInstrument || mInstrument->soundsEnabled) return UUPlugin::mPlaySoundFile(path, wait);
+long UUPluginInstrument::mPlaySoundFile(const char* path, short wait)
+{
+    if (!mInstrument || mInstrument->soundsEnabled)
+        return UUPlugin::mPlaySoundFile(path, wait);
     return 0;
 }
 
-long UUPluginInstrument::mPlayNote(double a, double b) {
-    if (!mInstrument || mInstrument->soundsEnabled) return UUPlugin::mPlayNote(a, b);
+long UUPluginInstrument::mPlayNote(double a, double b)
+{
+    if (!mInstrument || mInstrument->soundsEnabled)
+        return UUPlugin::mPlayNote(a, b);
     return 0;
 }
 
 long UUPluginInstrument::mInitFeatures() { return 0; }
 
-long UUPluginInstrument::mPrepareInterface() {
+long UUPluginInstrument::mPrepareInterface()
+{
     mInstrument = static_cast<UTInstrument_data*>(mKindRecord);
     return 0;
 }
 
 UUPluginInstrument* UUPluginInstrument::mNew() { return new UUPluginInstrument; }
 
-long UUPluginInstrument::mGetSelectorDescription(long selector, char* text) {
-    if (!text) return 0;
+long UUPluginInstrument::mGetSelectorDescription(long selector, char* text)
+{
+    if (!text)
+        return 0;
     const char* name = "";
     for (const SelectorName& row : kSelectorNames)
-        if (row.selector == selector) name = row.text;
+        if (row.selector == selector)
+            name = row.text;
     copyBounded(text, name, kUUPluginDescriptionSize - 1);
     return 0;
 }
 
-long UUPluginInstrument::mShowError(long code) {
-    if (code == 0 || code == kUUERR_userCanceled) return code;
+long UUPluginInstrument::mShowError(long code)
+{
+    if (code == 0 || code == kUUERR_userCanceled)
+        return code;
     char text[kUUErrorStringSize] = {};
-    if (!mErrorString(code, text) || !*text) std::snprintf(text, sizeof text, "%ld", code);
+    if (!mErrorString(code, text) || !*text)
+        std::snprintf(text, sizeof text, "%ld", code);
     mShowErrorAlert(text);
     return code;
 }
 
-long UUPluginInstrument::mSetFeature(long feature) {
-    if (!mInstrument) return mError(kUUERR_nilPtr);
-    if (feature >= 0 && feature < 256) mInstrument->features[feature] = 1;
+long UUPluginInstrument::mSetFeature(long feature)
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (feature >= 0 && feature < 256)
+        mInstrument->features[feature] = 1;
     return 0;
 }
 
-long UUPluginInstrument::mClearFeature(long feature) {
-    if (!mInstrument) return mError(kUUERR_nilPtr);
-    if (feature >= 0 && feature < 256) mInstrument->features[feature] = 0;
+long UUPluginInstrument::mClearFeature(long feature)
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (feature >= 0 && feature < 256)
+        mInstrument->features[feature] = 0;
     return 0;
 }
 
-bool UUPluginInstrument::mHasFeature(long feature) {
+bool UUPluginInstrument::mHasFeature(long feature)
+{
     if (!mInstrument) {
         mError(kUUERR_nilPtr);
         return false;
@@ -194,7 +269,8 @@ bool UUPluginInstrument::mHasFeature(long feature) {
     return feature >= 0 && feature < 256 && mInstrument->features[feature];
 }
 
-long UUPluginInstrument::mDumpFeatures(long mode) {
+long UUPluginInstrument::mDumpFeatures(long mode)
+{
     char line[600];
     std::snprintf(line, sizeof line, "%s Features:", mRecord ? mRecord->name : "");
     mMessage(line);
@@ -212,9 +288,11 @@ long UUPluginInstrument::mDumpFeatures(long mode) {
     return 0;
 }
 
-long UUPluginInstrument::mDumpMeasurement(const XYZCol* xyz, const SPECTRUM* spectrum, long count) {
+long UUPluginInstrument::mDumpMeasurement(const XYZCol* xyz, const SPECTRUM* spectrum, long count)
+{
     char line[600];
-    std::snprintf(line, sizeof line, "================== %s Measured: ==================", mRecord ? mRecord->name : "");
+    std::snprintf(line, sizeof line,
+                  "================== %s Measured: ==================", mRecord ? mRecord->name : "");
     mDebugMessage(line);
     if (xyz) {
         std::snprintf(line, sizeof line, "XYZ: \t%4.2f,\t%4.2f,\t%4.2f", xyz->X, xyz->Y, xyz->Z);
@@ -231,14 +309,18 @@ long UUPluginInstrument::mDumpMeasurement(const XYZCol* xyz, const SPECTRUM* spe
     return 0;
 }
 
-long UUPluginInstrument::mRequireWhiteCalibration(bool required) {
-    if (!mInstrument) return mError(kUUERR_nilPtr);
+long UUPluginInstrument::mRequireWhiteCalibration(bool required)
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
     mInstrument->whiteCalibrationRequired = required;
     return 0;
 }
 
-long UUPluginInstrument::mRequireBlackCalibration(bool required) {
-    if (!mInstrument) return mError(kUUERR_nilPtr);
+long UUPluginInstrument::mRequireBlackCalibration(bool required)
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
     mInstrument->blackCalibrationRequired = required;
     return 0;
 }
@@ -247,19 +329,25 @@ bool UUPluginInstrument::mWhiteCalibrationRequired() { return mInstrument && mIn
 
 bool UUPluginInstrument::mBlackCalibrationRequired() { return mInstrument && mInstrument->blackCalibrationRequired; }
 
-long UUPluginInstrument::mGetFeatureDescription(long feature, char* text) {
+long UUPluginInstrument::mGetFeatureDescription(long feature, char* text)
+{
     const char* name = UUPluginInstrument_FeatureName(feature);
     if (*name) {
-        if (text) copyBounded(text, name, kUUPluginDescriptionSize - 1);
+        if (text)
+            copyBounded(text, name, kUUPluginDescriptionSize - 1);
         return 1;
     }
-    if (text) std::snprintf(text, kUUPluginDescriptionSize, "Feature %ld", feature);
+    if (text)
+        std::snprintf(text, kUUPluginDescriptionSize, "Feature %ld", feature);
     return 0;
 }
 
-long UUPluginInstrument::mRequireLibrary(const vendorLibrary& library) {
-    if (library.loaded()) return 0;
-    if (mInstrument) mInstrument->connected = 0;
+long UUPluginInstrument::mRequireLibrary(const vendorLibrary& library)
+{
+    if (library.loaded())
+        return 0;
+    if (mInstrument)
+        mInstrument->connected = 0;
     return mError(kINST_notConnected);
 }
 
@@ -280,25 +368,32 @@ long UUPluginInstrument::mMeasure(XYZCol*, SPECTRUM*, long) { return 0; }
 bool UUPluginInstrument::mButtonWasPressed() { return true; }
 long UUPluginInstrument::mSetPosition(long, long, long) { return 0; }
 
-long UUPluginInstrument::mSetEnableSounds(short enable) {
-    if (mInstrument) mInstrument->soundsEnabled = enable != 0;
+long UUPluginInstrument::mSetEnableSounds(short enable)
+{
+    if (mInstrument)
+        mInstrument->soundsEnabled = enable != 0;
     return 0;
 }
 
-long UUPluginInstrument::mSetAbortNow(bool abort) {
-    if (mInstrument) mInstrument->abortNow = abort;
+long UUPluginInstrument::mSetAbortNow(bool abort)
+{
+    if (mInstrument)
+        mInstrument->abortNow = abort;
     return 0;
 }
 
-long UUPluginInstrument::mSetDisplayIndex(int index) {
-    if (mInstrument) mInstrument->displayIndex = index;
+long UUPluginInstrument::mSetDisplayIndex(int index)
+{
+    if (mInstrument)
+        mInstrument->displayIndex = index;
     return index;
 }
 
 bool UUPluginInstrument::mIsCalibrationModeSelected() { return true; }
 bool UUPluginInstrument::mIsMeasurementModeSelected() { return true; }
 
-long UUPluginInstrument::measureAmbient(double& lux) {
+long UUPluginInstrument::measureAmbient(double& lux)
+{
     lux = 0.0;
     return 0;
 }
@@ -307,10 +402,12 @@ bool UUPluginInstrument::calibrateAmbient() { return true; }
 float UUPluginInstrument::suspectedTimeout() { return 8.0f; }
 std::string UUPluginInstrument::lastError() { return std::string(); }
 
-long PluginMainInstrument(UTPlugin_data* record, long) {
+long PluginMainInstrument(UTPlugin_data* record, long)
+{
     if (record && record->implObject) {
         auto* common = static_cast<UUPlugin_Common*>(record->implObject);
-        if (auto* instrument = dynamic_cast<UUPluginInstrument*>(common)) instrument->mPrepareInterface();
+        if (auto* instrument = dynamic_cast<UUPluginInstrument*>(common))
+            instrument->mPrepareInterface();
     }
     return 0;
 }

@@ -29,7 +29,7 @@ enum : long {
     kINST_wrongSensorPosition = 8012,
     kINST_invalidData = 8013,
     kINST_aborted = 8014,
-    kINST_abortNow = 8015,   // a direct driver's progress callback declined to go on
+    kINST_abortNow = 8015, // a direct driver's progress callback declined to go on
 };
 
 // Feature numbers the callers test.
@@ -55,8 +55,8 @@ constexpr long kINSTCallback_Measured = 102;
 // so its positions are fixed; reserved bytes stay zero.
 struct UTInstrument_data {
     uint8_t reserved0[256];
-    double testValue;            // kept by plug-ins' own tests
-    uint8_t features[256];       // 1: feature n supported
+    double testValue;      // kept by plug-ins' own tests
+    uint8_t features[256]; // 1: feature n supported
     uint8_t connected;
     uint8_t calibrating;
     uint8_t measuring;
@@ -65,25 +65,25 @@ struct UTInstrument_data {
     uint8_t scanMode;
     uint8_t whiteCalibrationRequired;
     uint8_t blackCalibrationRequired;
-    int64_t aperture;            // a feature number, 33 or 34
-    int64_t measurementType;     // a feature number, 49 to 53
+    int64_t aperture;        // a feature number, 33 or 34
+    int64_t measurementType; // a feature number, 49 to 53
     SPECTRUM spectrum;
     XYZCol xyz;
     uint8_t reserved2[4];
-    int64_t measureArgument;     // the number of the running mMeasure
+    int64_t measureArgument; // the number of the running mMeasure
     int64_t pollCount;
     int64_t lastCheckResult;
     uint8_t reserved3[2];
     uint8_t studioFlag;
     uint8_t reserved4[5];
-    char serialNumber[256];      // the information area, filled by mGetInfo
+    char serialNumber[256]; // the information area, filled by mGetInfo
     char date1[256];
     char date2[256];
     char version[256];
     char infoRest[512];
     uint8_t reserved5[72];
     uint8_t soundsEnabled;
-    uint8_t abortNow;            // set: every operation that touches the device returns 8014
+    uint8_t abortNow; // set: every operation that touches the device returns 8014
     uint8_t reserved6[6];
     int64_t displayIndex;
     uint8_t reserved7[8184];
@@ -188,7 +188,7 @@ protected:
     // is 8003 (reported through mError).
     long mRequireLibrary(const vendorLibrary& library);
 
-    UTInstrument_data* mInstrument;   // the kind record, seen as the instrument record
+    UTInstrument_data* mInstrument; // the kind record, seen as the instrument record
 };
 
 // The entry routine the host binds for instrument plug-ins: points the implementation

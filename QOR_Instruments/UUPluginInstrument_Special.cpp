@@ -11,43 +11,56 @@ int (*UUPluginInstrument_Manual_PauseHook)() = nullptr;
 
 UUPluginInstrument_Special::UUPluginInstrument_Special() { mSetClassName("UUPluginInstrument_Special"); }
 
-long UUPluginInstrument_Special::mInit(short level) {
+long UUPluginInstrument_Special::mInit(short level)
+{
     long result = 0;
-    if (level == 0) result = UUPluginInstrument::mInit(0);
+    if (level == 0)
+        result = UUPluginInstrument::mInit(0);
     mSetClassName("UUPluginInstrument_Special");
     return result;
 }
 
-long UUPluginInstrument_Special::mDispose(short level) {
-    if (level == 0) UUPluginInstrument::mDispose(0);
+long UUPluginInstrument_Special::mDispose(short level)
+{
+    if (level == 0)
+        UUPluginInstrument::mDispose(0);
     return 0;
 }
 
-long UUPluginInstrument_Special::mInitFeatures() {
-    if (mAborted()) return kINST_aborted;
-    for (long feature : {kINSTFeature_connectUSB, kINSTFeature_hasApertures, kINSTFeature_apertureCRT,
-                         kINSTFeature_apertureLCD, kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle,
-                         kINSTFeature_XYZ})
+long UUPluginInstrument_Special::mInitFeatures()
+{
+    if (mAborted())
+        return kINST_aborted;
+    for (long feature :
+         {kINSTFeature_connectUSB, kINSTFeature_hasApertures, kINSTFeature_apertureCRT, kINSTFeature_apertureLCD,
+          kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ})
         mSetFeature(feature);
-    if (mRecord && mRecord->debug) mDumpFeatures(0);
+    if (mRecord && mRecord->debug)
+        mDumpFeatures(0);
     return 0;
 }
 
-long UUPluginInstrument_Special::mGetInfo() {
-    if (mAborted()) return kINST_aborted;
-    if (!mInstrument) return 0;
+long UUPluginInstrument_Special::mGetInfo()
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return 0;
     std::memset(mInstrument->serialNumber, 0, 1536);
     std::strcpy(mInstrument->date1, "July 10, 2009");
     std::strcpy(mInstrument->date2, "July 10, 2009");
     return 0;
 }
 
-long UUPluginInstrument_Special::mConnect() {
-    if (mInstrument) mInstrument->connected = 1;
+long UUPluginInstrument_Special::mConnect()
+{
+    if (mInstrument)
+        mInstrument->connected = 1;
     return 0;
 }
 
-long UUPluginInstrument_Special::mDisconnect() {
+long UUPluginInstrument_Special::mDisconnect()
+{
     if (mInstrument) {
         mInstrument->connected = 0;
         mInstrument->measuring = 0;
@@ -57,16 +70,22 @@ long UUPluginInstrument_Special::mDisconnect() {
     return 0;
 }
 
-bool UUPluginInstrument_Special::mIsConnected() {
-    if (mInstrument && mInstrument->connected) return true;
+bool UUPluginInstrument_Special::mIsConnected()
+{
+    if (mInstrument && mInstrument->connected)
+        return true;
     mConnect();
     return mInstrument && mInstrument->connected;
 }
 
-long UUPluginInstrument_Special::mSetAperture(long aperture) {
-    if (mAborted()) return kINST_aborted;
-    if (!mInstrument || !mInstrument->connected) return mError(kINST_notConnected);
-    if (!mHasFeature(kINSTFeature_hasApertures)) return 0;
+long UUPluginInstrument_Special::mSetAperture(long aperture)
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument || !mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mHasFeature(kINSTFeature_hasApertures))
+        return 0;
     if (aperture >= 0 && aperture < 256 && mHasFeature(aperture)) {
         mInstrument->aperture = aperture;
         return 0;
@@ -76,97 +95,137 @@ long UUPluginInstrument_Special::mSetAperture(long aperture) {
 
 long UUPluginInstrument_Special::mSetMeasurementType(long) { return 0; }
 
-long UUPluginInstrument_Special::mCalibrate(long, bool) {
-    if (!mInstrument) return mError(kUUERR_nilPtr);
-    if (mAborted()) return kINST_aborted;
-    if (mInstrument->connected) return 0;
+long UUPluginInstrument_Special::mCalibrate(long, bool)
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (mInstrument->connected)
+        return 0;
     return mError(kINST_notConnected);
 }
 
-long UUPluginInstrument_Special::mStartMeasurement() {
-    if (!mInstrument) return mError(kUUERR_nilPtr);
-    if (mAborted()) return kINST_aborted;
+long UUPluginInstrument_Special::mStartMeasurement()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
     mInstrument->ready = 0;
     mInstrument->xyz = XYZCol{0.0f, 0.0f, 0.0f};
     std::memset(&mInstrument->spectrum, 0, sizeof mInstrument->spectrum);
-    if (!mInstrument->connected) return mError(kINST_notConnected);
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
     mInstrument->measuring = 1;
     return 0;
 }
 
 long UUPluginInstrument_Special::mCheckMeasurement() { return 0; }
 
-long UUPluginInstrument_Special::mCheckRunning() {
-    if (!mInstrument) return mError(kUUERR_nilPtr);
-    if (mAborted()) return kINST_aborted;
-    if (!mInstrument->connected) return mError(kINST_notConnected);
-    if (!mInstrument->measuring) return mError(kINST_notMeasuring);
+long UUPluginInstrument_Special::mCheckRunning()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mInstrument->measuring)
+        return mError(kINST_notMeasuring);
     return 0;
 }
 
-void UUPluginInstrument_Special::mFinish(const XYZCol& xyz) {
+void UUPluginInstrument_Special::mFinish(const XYZCol& xyz)
+{
     mInstrument->xyz = xyz;
     mInstrument->measuring = 0;
     mInstrument->ready = 1;
 }
 
-long UUPluginInstrument_Special::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum) {
-    if (xyz) *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum) std::memset(spectrum, 0, sizeof *spectrum);
-    if (!mInstrument) return mError(kUUERR_nilPtr);
-    if (mAborted()) return kINST_aborted;
-    if (!mInstrument->connected) return mError(kINST_notConnected);
-    if (!mInstrument->ready) return kINST_measurementNotReady;
-    if (xyz) *xyz = mInstrument->xyz;
-    if (spectrum) *spectrum = mInstrument->spectrum;
+long UUPluginInstrument_Special::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
+{
+    if (xyz)
+        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    if (spectrum)
+        std::memset(spectrum, 0, sizeof *spectrum);
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mInstrument->ready)
+        return kINST_measurementNotReady;
+    if (xyz)
+        *xyz = mInstrument->xyz;
+    if (spectrum)
+        *spectrum = mInstrument->spectrum;
     return 0;
 }
 
-long UUPluginInstrument_Special::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number) {
-    if (xyz) *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum) std::memset(spectrum, 0, sizeof *spectrum);
-    if (!mInstrument) return mError(kUUERR_nilPtr);
-    if (mAborted()) return kINST_aborted;
+long UUPluginInstrument_Special::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
+{
+    if (xyz)
+        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    if (spectrum)
+        std::memset(spectrum, 0, sizeof *spectrum);
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
     mInstrument->measureArgument = number;
     mInstrument->pollCount = 0;
     mInstrument->lastCheckResult = 0;
-    if (const long result = mError(mStartMeasurement())) return result;
+    if (const long result = mError(mStartMeasurement()))
+        return result;
     for (;;) {
         if (mInstrument->ready) {
             const long result = mGetMeasurement(xyz, spectrum);
-            if (mError(result) == 0) mCallback(kINSTCallback_Measured);
+            if (mError(result) == 0)
+                mCallback(kINSTCallback_Measured);
             return result;
         }
         const long check = mCheckMeasurement();
         mInstrument->lastCheckResult = check;
-        if (mAborted()) return kINST_aborted;
+        if (mAborted())
+            return kINST_aborted;
         // A check that failed ends the measurement; polling again would not change it.
-        if (check != 0 && check != kINST_measurementNotReady) return check;
+        if (check != 0 && check != kINST_measurementNotReady)
+            return check;
         mCallback(kINSTCallback_Polled);
-        if (mRecord && UTPlugin_answerWord(mRecord) == 1) return mError(kUUERR_interrupted);
+        if (mRecord && UTPlugin_answerWord(mRecord) == 1)
+            return mError(kUUERR_interrupted);
         ++mInstrument->pollCount;
     }
 }
 
 bool UUPluginInstrument_Special::mButtonWasPressed() { return false; }
 
-long UUPluginInstrument_Manual::mCheckMeasurement() {
-    if (const long result = mCheckRunning()) return result;
-    if (UUPluginInstrument_Manual_PauseHook) UUPluginInstrument_Manual_PauseHook();
+long UUPluginInstrument_Manual::mCheckMeasurement()
+{
+    if (const long result = mCheckRunning())
+        return result;
+    if (UUPluginInstrument_Manual_PauseHook)
+        UUPluginInstrument_Manual_PauseHook();
     mInstrument->xyz = UUPluginInstrument_Manual_InputMeasurement;
     mPlaySound("measureEndSound", true, UUPluginInstrument_Manual_InputMeasurement.Y, 0.2);
     mFinish(UUPluginInstrument_Manual_InputMeasurement);
     return 0;
 }
 
-long UUPluginInstrument_Virtual::mStartMeasurement() {
+long UUPluginInstrument_Virtual::mStartMeasurement()
+{
     const long result = UUPluginInstrument_Special::mStartMeasurement();
-    if (result == 0) UUPluginInstrument_Virtual_Measurements.setCurrentColor(gPATCH_COLORS);
+    if (result == 0)
+        UUPluginInstrument_Virtual_Measurements.setCurrentColor(gPATCH_COLORS);
     return result;
 }
 
-long UUPluginInstrument_Virtual::mCheckMeasurement() {
-    if (const long result = mCheckRunning()) return result;
+long UUPluginInstrument_Virtual::mCheckMeasurement()
+{
+    if (const long result = mCheckRunning())
+        return result;
     XYZCol xyz;
     if (!UUPluginInstrument_Virtual_Measurements.findNextMeasurement(xyz)) {
         mInstrument->measuring = 0;
@@ -178,15 +237,19 @@ long UUPluginInstrument_Virtual::mCheckMeasurement() {
 
 UUPlugin* create_virtualSensor() { return new UUPluginInstrument_Virtual; }
 
-long UUPluginImplementation_CreateObject_Manual(UTPlugin_data* record) {
-    if (!record) return kUUERR_nilPtr;
+long UUPluginImplementation_CreateObject_Manual(UTPlugin_data* record)
+{
+    if (!record)
+        return kUUERR_nilPtr;
     auto* object = new UUPluginInstrument_Manual;
     UUPluginInstrument_Manual_InputMeasurement = XYZCol{0.0f, 0.0f, 0.0f};
     return object->mAdjustDataStorage(record);
 }
 
-long UUPluginImplementation_CreateObject_Virtual(UTPlugin_data* record) {
-    if (!record) return kUUERR_nilPtr;
+long UUPluginImplementation_CreateObject_Virtual(UTPlugin_data* record)
+{
+    if (!record)
+        return kUUERR_nilPtr;
     auto* object = new UUPluginInstrument_Virtual;
     return object->mAdjustDataStorage(record);
 }

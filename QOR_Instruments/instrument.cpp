@@ -22,35 +22,56 @@ namespace {
 logz gInstrumentLog("instrument");
 
 const char* const kErrorTexts[] = {
-    "instrument not supported",          "instrument device error",          "instrument not connected",
-    "instrument invalid aperture",       "instrument invalid measurement type", "instrument_invalid calibration mode",
-    "instrument not measuring",          "instrument already measuring",     "instrument measurement not ready",
-    "instrument not calibrated",         "instrument not on white tile",     "instrument wrong sensor position",
-    "instrument invalid data",           "instrument abort now",             "instrument measure abort now",
+    "instrument not supported",
+    "instrument device error",
+    "instrument not connected",
+    "instrument invalid aperture",
+    "instrument invalid measurement type",
+    "instrument_invalid calibration mode",
+    "instrument not measuring",
+    "instrument already measuring",
+    "instrument measurement not ready",
+    "instrument not calibrated",
+    "instrument not on white tile",
+    "instrument wrong sensor position",
+    "instrument invalid data",
+    "instrument abort now",
+    "instrument measure abort now",
 };
 
 // A whole decimal integer of int range, nothing else.
-bool parseInt(const std::string& text, int& value) {
+bool parseInt(const std::string& text, int& value)
+{
     size_t start = 0, end = text.size();
-    while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
-    while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) --end;
-    if (start == end) return false;
+    while (start < end && (text[start] == ' ' || text[start] == '\t'))
+        ++start;
+    while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r'))
+        --end;
+    if (start == end)
+        return false;
     const std::string digits = text.substr(start, end - start);
     errno = 0;
     char* stop = nullptr;
     const long parsed = std::strtol(digits.c_str(), &stop, 10);
-    if (errno || !stop || *stop || parsed < INT_MIN || parsed > INT_MAX) return false;
+    if (errno || !stop || *stop || parsed < INT_MIN || parsed > INT_MAX)
+        return false;
     value = int(parsed);
     return true;
 }
 
-instrument* driverFor(const std::string& name) {
+instrument* driverFor(const std::string& name)
+{
     instrument* (*factory)() = nullptr;
-    if (name == "SpyderX") factory = instrument_new_spyderX;
-    else if (name == "SpyderPro") factory = instrument_new_spyderPro;
-    else if (name == "i1Pro" || name == "i1Pro 2") factory = instrument_new_i1Pro;
-    else if (name == "i1Pro 3") factory = instrument_new_i1Pro3;
-    else if (name == "i1Display Pro") factory = instrument_new_i1DisplayPro;
+    if (name == "SpyderX")
+        factory = instrument_new_spyderX;
+    else if (name == "SpyderPro")
+        factory = instrument_new_spyderPro;
+    else if (name == "i1Pro" || name == "i1Pro 2")
+        factory = instrument_new_i1Pro;
+    else if (name == "i1Pro 3")
+        factory = instrument_new_i1Pro3;
+    else if (name == "i1Display Pro")
+        factory = instrument_new_i1DisplayPro;
     return factory ? factory() : nullptr;
 }
 
@@ -58,7 +79,9 @@ instrument* driverFor(const std::string& name) {
 
 instrument::~instrument() { mConnected = mMeasuring = mReady = false; }
 
-void instrument::init(const std::string& name, const std::string& uiname, qorVector2 hotspot, const std::string& iconPath) {
+void instrument::init(const std::string& name, const std::string& uiname, qorVector2 hotspot,
+                      const std::string& iconPath)
+{
     mDisplayIndex = 0;
     mName = name;
     mUIName = uiname;
@@ -78,7 +101,8 @@ void instrument::disconnect() { mConnected = mMeasuring = mReady = false; }
 bool instrument::connected() { return mConnected; }
 void instrument::close() {}
 
-bool instrument::startMeasurement() {
+bool instrument::startMeasurement()
+{
     mSpectrum = SPECTRUM{};
     mXYZ = XYZCol{0.0f, 0.0f, 0.0f};
     mMeasuring = true;
@@ -89,7 +113,8 @@ bool instrument::startMeasurement() {
 bool instrument::measuring() { return mMeasuring; }
 bool instrument::calibrating() { return false; }
 
-bool instrument::measureAmbient(double& lux) {
+bool instrument::measureAmbient(double& lux)
+{
     lux = 0.0;
     return false;
 }
@@ -102,12 +127,15 @@ float instrument::suspectedTimeout() { return 8.0f; }
 bool instrument::isAutomatic() { return false; }
 bool instrument::supportSpectralData() { return false; }
 
-const char* instrument::errorText(int code) {
-    if (code >= 8001 && code <= 8015) return kErrorTexts[code - 8001];
+const char* instrument::errorText(int code)
+{
+    if (code >= 8001 && code <= 8015)
+        return kErrorTexts[code - 8001];
     return "instrument unknown error";
 }
 
-void instrument::setError(int code, const std::string&) {
+void instrument::setError(int code, const std::string&)
+{
     mErrorCode = code;
     mErrorText = errorText(code);
 }
@@ -115,7 +143,8 @@ void instrument::setError(int code, const std::string&) {
 std::string instrument::error() { return mErrorText; }
 int instrument::errorCode() { return mErrorCode; }
 
-void instrument::clearError() {
+void instrument::clearError()
+{
     mErrorText.clear();
     mErrorCode = 0;
 }
@@ -125,8 +154,10 @@ bool instrument::blackCalibrationRequired() { return false; }
 bool instrument::measurementReady() { return mReady; }
 void instrument::setCallback(ProgressCallback callback) { mCallback = callback; }
 
-bool instrument::doCallback(int code) {
-    if (!mCallback || mCallback(this, code)) return true;
+bool instrument::doCallback(int code)
+{
+    if (!mCallback || mCallback(this, code))
+        return true;
     setError(kINST_abortNow);
     mLog.printfRed("callback returned false, interrupting\n");
     return false;
@@ -136,44 +167,58 @@ std::string instrument::uiname() { return mUIName; }
 qorVector2 instrument::hotspot() { return mHotspot; }
 std::string instrument::iconPath() { return mIconPath; }
 
-bool instrument::cancelled() {
-    if (!mtMeasure::sMEAS.isCancelled()) return false;
+bool instrument::cancelled()
+{
+    if (!mtMeasure::sMEAS.isCancelled())
+        return false;
     setError(kINST_aborted);
     return true;
 }
 
-bool instrument::requireLibrary(const vendorLibrary& library) {
-    if (library.loaded()) return true;
+bool instrument::requireLibrary(const vendorLibrary& library)
+{
+    if (library.loaded())
+        return true;
     setError(kINST_notConnected);
     mLog.printf("no device: %s\n", library.loadError().c_str());
     return false;
 }
 
-bool instrument::measureLoop(XYZCol* xyz, SPECTRUM* spectrum) {
-    if (cancelled()) return false;
-    if (xyz) *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum) *spectrum = SPECTRUM{};
+bool instrument::measureLoop(XYZCol* xyz, SPECTRUM* spectrum)
+{
+    if (cancelled())
+        return false;
+    if (xyz)
+        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    if (spectrum)
+        *spectrum = SPECTRUM{};
     clearError();
-    if (!startMeasurement()) return false;
+    if (!startMeasurement())
+        return false;
     mCheckCount = 0;
     for (;;) {
-        if (mReady) return getMeasurement(xyz, spectrum) && doCallback(1);
+        if (mReady)
+            return getMeasurement(xyz, spectrum) && doCallback(1);
         ++mCheckCount;
         if (!checkMeasurement()) {
-            if (cancelled()) return false;
+            if (cancelled())
+                return false;
             if (mCheckCount >= mCheckLimit) {
                 setError(kINST_notMeasuring);
                 return false;
             }
         }
-        if (!doCallback(0)) return false;
+        if (!doCallback(0))
+            return false;
     }
 }
 
-bool instrument::readDescription(const std::map<std::string, std::string>& manifest, Description& description) {
+bool instrument::readDescription(const std::map<std::string, std::string>& manifest, Description& description)
+{
     description = Description{};
     const auto name = manifest.find("name");
-    if (name == manifest.end() || name->second.empty()) return false;
+    if (name == manifest.end() || name->second.empty())
+        return false;
     description.name = name->second;
     const auto uiname = manifest.find("uiname");
     description.uiname = uiname != manifest.end() && !uiname->second.empty() ? uiname->second : description.name;
@@ -189,7 +234,8 @@ bool instrument::readDescription(const std::map<std::string, std::string>& manif
     return true;
 }
 
-std::vector<instrument*>& instrument::enumerateSupportedInstruments(const std::string& folder) {
+std::vector<instrument*>& instrument::enumerateSupportedInstruments(const std::string& folder)
+{
     sSupportedInstruments.clear();
     const std::vector<std::string> wanted = {"def"};
     for (const auto& entry : MiscServices::getEntriesForDirectoryAtPath(folder, &wanted, true)) {
@@ -211,20 +257,25 @@ std::vector<instrument*>& instrument::enumerateSupportedInstruments(const std::s
             continue;
         }
         instrument* driver = driverFor(description.name);
-        if (!driver) continue;
+        if (!driver)
+            continue;
         driver->init(description.name, description.uiname, description.hotspot, descriptionFolder + "/sensor.tif");
         sSupportedInstruments.push_back(driver);
     }
     return sSupportedInstruments;
 }
 
-void instrument::releaseInstruments() {
-    for (instrument* driver : sSupportedInstruments) delete driver;
+void instrument::releaseInstruments()
+{
+    for (instrument* driver : sSupportedInstruments)
+        delete driver;
     sSupportedInstruments.clear();
 }
 
-instrument* instrument::getByUIname(const std::string& uiname) {
+instrument* instrument::getByUIname(const std::string& uiname)
+{
     for (instrument* driver : sSupportedInstruments)
-        if (driver->uiname() == uiname) return driver;
+        if (driver->uiname() == uiname)
+            return driver;
     return nullptr;
 }

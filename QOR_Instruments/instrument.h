@@ -19,8 +19,8 @@ public:
 
     // One description folder's manifest, as read.
     struct Description {
-        std::string name;      // the model: selects the driver
-        std::string uiname;    // shown to the user; the name when missing or empty
+        std::string name;   // the model: selects the driver
+        std::string uiname; // shown to the user; the name when missing or empty
         qorVector2 hotspot{0.0f, 0.0f};
     };
 
@@ -29,7 +29,8 @@ public:
     instrument(const instrument&) = delete;
     instrument& operator=(const instrument&) = delete;
 
-    virtual void init(const std::string& name, const std::string& uiname, qorVector2 hotspot, const std::string& iconPath);
+    virtual void init(const std::string& name, const std::string& uiname, qorVector2 hotspot,
+                      const std::string& iconPath);
     virtual void release();
     virtual bool connect() = 0;
     virtual void disconnect();

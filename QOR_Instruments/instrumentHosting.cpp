@@ -46,23 +46,31 @@ const Binding kExactNames[] = {
 
 } // namespace
 
-UTPlugin_CreateObjectProc UUPluginInstrument_FactoryForName(const char* name) {
-    if (!name) return nullptr;
+UTPlugin_CreateObjectProc UUPluginInstrument_FactoryForName(const char* name)
+{
+    if (!name)
+        return nullptr;
     const std::string text(name, strnlen(name, kUTPluginNameSize));
-    if (text.find("ManualSensor") != std::string::npos) return UUPluginImplementation_CreateObject_Manual;
-    if (text.find("VirtualSensor") != std::string::npos) return UUPluginImplementation_CreateObject_Virtual;
+    if (text.find("ManualSensor") != std::string::npos)
+        return UUPluginImplementation_CreateObject_Manual;
+    if (text.find("VirtualSensor") != std::string::npos)
+        return UUPluginImplementation_CreateObject_Virtual;
     for (const Binding& row : kExactNames)
         for (const char* wanted : row.names)
-            if (wanted && text == wanted) return row.factory;
+            if (wanted && text == wanted)
+                return row.factory;
     return nullptr;
 }
 
-long sensorsPluginCallback(UTPlugin_data* record, long kind) {
-    if (!record) return 0;
+long sensorsPluginCallback(UTPlugin_data* record, long kind)
+{
+    if (!record)
+        return 0;
     switch (kind) {
     case kUTPluginCallback_Load: {
         auto* host = static_cast<UUPlugin_Common*>(record->hostObject);
-        if (!host || host->mGetKindCode() != kUUPluginKind_Instrument) return 0;
+        if (!host || host->mGetKindCode() != kUUPluginKind_Instrument)
+            return 0;
         // A name that claims both device-less instruments is left unbound.
         const std::string name(record->name, strnlen(record->name, kUTPluginNameSize));
         if (name.find("ManualSensor") != std::string::npos && name.find("VirtualSensor") != std::string::npos)

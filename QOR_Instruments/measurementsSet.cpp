@@ -12,43 +12,54 @@ namespace {
 
 constexpr float kColourTolerance = 1e-4f;
 
-bool sameColour(const float a[3], const float b[3]) {
+bool sameColour(const float a[3], const float b[3])
+{
     for (int i = 0; i < 3; ++i)
-        if (!(std::fabs(a[i] - b[i]) <= kColourTolerance)) return false;
+        if (!(std::fabs(a[i] - b[i]) <= kColourTolerance))
+            return false;
     return true;
 }
 
 } // namespace
 
-void measurementsSet::clear() {
+void measurementsSet::clear()
+{
     std::lock_guard<std::mutex> lock(mMutex);
     mEntries.clear();
     mSearchStart = 0;
     mRepeat = 0;
 }
 
-void measurementsSet::add(const Entry& entry) {
+void measurementsSet::add(const Entry& entry)
+{
     std::lock_guard<std::mutex> lock(mMutex);
     mEntries.push_back(entry);
 }
 
-size_t measurementsSet::size() const {
+size_t measurementsSet::size() const
+{
     std::lock_guard<std::mutex> lock(mMutex);
     return mEntries.size();
 }
 
-void measurementsSet::setCurrentColor(const float rgb[3]) {
+void measurementsSet::setCurrentColor(const float rgb[3])
+{
     std::lock_guard<std::mutex> lock(mMutex);
-    if (!sameColour(rgb, mCurrent)) mRepeat = 0;
-    for (int i = 0; i < 3; ++i) mCurrent[i] = rgb[i];
+    if (!sameColour(rgb, mCurrent))
+        mRepeat = 0;
+    for (int i = 0; i < 3; ++i)
+        mCurrent[i] = rgb[i];
 }
 
-void measurementsSet::currentColor(float rgb[3]) const {
+void measurementsSet::currentColor(float rgb[3]) const
+{
     std::lock_guard<std::mutex> lock(mMutex);
-    for (int i = 0; i < 3; ++i) rgb[i] = mCurrent[i];
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = mCurrent[i];
 }
 
-long measurementsSet::findMeasurement(const float rgb[3]) {
+long measurementsSet::findMeasurement(const float rgb[3])
+{
     std::lock_guard<std::mutex> lock(mMutex);
     const size_t count = mEntries.size();
     for (size_t k = 0; k < count; ++k) {
@@ -61,19 +72,23 @@ long measurementsSet::findMeasurement(const float rgb[3]) {
     return -1;
 }
 
-bool measurementsSet::findNextMeasurement(XYZCol& xyz) {
+bool measurementsSet::findNextMeasurement(XYZCol& xyz)
+{
     xyz = XYZCol{0.0f, 0.0f, 0.0f};
     float colour[3];
     Source source;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        for (int i = 0; i < 3; ++i) colour[i] = mCurrent[i];
+        for (int i = 0; i < 3; ++i)
+            colour[i] = mCurrent[i];
         source = mSource;
     }
-    if (source) return source(colour, xyz);
+    if (source)
+        return source(colour, xyz);
 
     const long index = findMeasurement(colour);
-    if (index < 0) return false;
+    if (index < 0)
+        return false;
     std::lock_guard<std::mutex> lock(mMutex);
     const Entry& entry = mEntries[size_t(index)];
     const size_t reading = mRepeat++ % (entry.repeats.size() + 1);
@@ -81,7 +96,8 @@ bool measurementsSet::findNextMeasurement(XYZCol& xyz) {
     return true;
 }
 
-void measurementsSet::setSource(Source source) {
+void measurementsSet::setSource(Source source)
+{
     std::lock_guard<std::mutex> lock(mMutex);
     mSource = std::move(source);
 }

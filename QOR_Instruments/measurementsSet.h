@@ -16,9 +16,9 @@ extern float gPATCH_COLORS[3];
 class measurementsSet {
 public:
     struct Entry {
-        float rgb[3];                 // 0 to 255, as the patch colour
-        XYZCol xyz;                   // the first reading
-        std::vector<XYZCol> repeats;  // further readings of the same colour, in turn
+        float rgb[3];                // 0 to 255, as the patch colour
+        XYZCol xyz;                  // the first reading
+        std::vector<XYZCol> repeats; // further readings of the same colour, in turn
     };
     // Computes the reading of a colour (0 to 255); false when it has none. Installed
     // behind the set, it answers in place of the planned entries.

@@ -15,9 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 } // namespace
 
@@ -25,9 +23,11 @@ mtMeasure::mtMeasure() : mLog("mtMeasure"), mMeasureMutex(""), mCancelMutex("") 
 
 bool mtMeasure::useDriver() const { return instrument::sEnabled && mInstrument; }
 
-bool mtMeasure::lock(bool requireDevice) {
+bool mtMeasure::lock(bool requireDevice)
+{
     mMeasureMutex.lock();
-    if (!requireDevice || useDriver() || mSensor) return true;
+    if (!requireDevice || useDriver() || mSensor)
+        return true;
     mMeasureMutex.unlock();
     return false;
 }
@@ -36,31 +36,37 @@ void mtMeasure::unlock() { mMeasureMutex.unlock(); }
 
 void mtMeasure::setSensor(UUPluginInstrument* sensor) { mSensor = sensor; }
 
-void mtMeasure::setCancel(bool cancel) {
+void mtMeasure::setCancel(bool cancel)
+{
     qorMutexLocker locker(mCancelMutex);
     mCancelled = cancel;
 }
 
-bool mtMeasure::isCancelled() {
+bool mtMeasure::isCancelled()
+{
     qorMutexLocker locker(mCancelMutex);
     return mCancelled;
 }
 
-void mtMeasure::wait(long milliseconds) {
+void mtMeasure::wait(long milliseconds)
+{
     if (mWaitCallback)
         mWaitCallback(mWaitCallbackData, milliseconds, true, false);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-short mtMeasure::startMeasurement(bool) {
-    if (!lock(true)) return 1;
+short mtMeasure::startMeasurement(bool)
+{
+    if (!lock(true))
+        return 1;
     if (isCancelled()) {
         unlock();
         return kINST_aborted;
     }
     mStarted = true;
-    if (mMeasurementCallback) mMeasurementCallback(mCallbackData, "measuring", 0);
+    if (mMeasurementCallback)
+        mMeasurementCallback(mCallbackData, "measuring", 0);
     if (isCancelled()) {
         unlock();
         return kINST_aborted;
@@ -78,22 +84,29 @@ short mtMeasure::startMeasurement(bool) {
     return result;
 }
 
-long mtMeasure::checkPlugin() {
+long mtMeasure::checkPlugin()
+{
     // A busy instrument is asked again after a short pause, never back to back, and not
     // for ever: a device that stays busy past the bound counts as a failed attempt.
     const Clock::time_point start = Clock::now();
     for (;;) {
         const long result = mSensor->mCheckMeasurement();
-        if (result != kINST_measurementNotReady) return result;
-        if (isCancelled()) return kINST_aborted;
-        if (secondsSince(start) * 1000.0 >= double(mBusyBoundMilliseconds)) return kINST_measurementNotReady;
+        if (result != kINST_measurementNotReady)
+            return result;
+        if (isCancelled())
+            return kINST_aborted;
+        if (secondsSince(start) * 1000.0 >= double(mBusyBoundMilliseconds))
+            return kINST_measurementNotReady;
         wait(kBusyPollMilliseconds);
-        if (isCancelled()) return kINST_aborted;
+        if (isCancelled())
+            return kINST_aborted;
     }
 }
 
-short mtMeasure::getMeasurement(XYZCol* xyz, bool* measured) {
-    if (!lock(true)) return 1;
+short mtMeasure::getMeasurement(XYZCol* xyz, bool* measured)
+{
+    if (!lock(true))
+        return 1;
     if (isCancelled()) {
         unlock();
         return kINST_aborted;
@@ -102,12 +115,13 @@ short mtMeasure::getMeasurement(XYZCol* xyz, bool* measured) {
     const Clock::time_point start = Clock::now();
     std::string notes;
     bool made = false;
-    if (measured) *measured = false;
+    if (measured)
+        *measured = false;
     long result = 0;
     int attempt = 0;
     while (attempt < mRetries) {
         if (useDriver())
-            result = mInstrument->checkMeasurement() ? 0L
+            result = mInstrument->checkMeasurement()                  ? 0L
                      : mInstrument->errorCode() == kINST_notMeasuring ? long(kINST_notMeasuring)
                                                                       : long(kINST_notConnected);
         else
@@ -121,7 +135,8 @@ short mtMeasure::getMeasurement(XYZCol* xyz, bool* measured) {
         else if (result)
             mLog.printf("mCheckMeasurement error: %ld\n", result);
         if (useDriver()) {
-            if (!mInstrument->getMeasurement(xyz, nullptr)) result = kINST_measurementNotReady;
+            if (!mInstrument->getMeasurement(xyz, nullptr))
+                result = kINST_measurementNotReady;
         } else {
             result = mSensor->mGetMeasurement(xyz, nullptr);
         }
@@ -133,8 +148,10 @@ short mtMeasure::getMeasurement(XYZCol* xyz, bool* measured) {
             made = true;
             break;
         }
-        if (useDriver()) mLastError = mInstrument->error();
-        if (mMeasurementCallback) mMeasurementCallback(mCallbackData, "measuring", 3);
+        if (useDriver())
+            mLastError = mInstrument->error();
+        if (mMeasurementCallback)
+            mMeasurementCallback(mCallbackData, "measuring", 3);
         mLog.printf("measuring again after error: %ld, retry=%d\n", result, attempt + 1);
         wait(mRetryDelay);
         if (isCancelled()) {
@@ -151,7 +168,8 @@ short mtMeasure::getMeasurement(XYZCol* xyz, bool* measured) {
         return short(result);
     }
 
-    if (measured) *measured = true;
+    if (measured)
+        *measured = true;
     const xyColor shift = mxyCorrection;
     if (xyz && (shift.x != 0.0f || shift.y != 0.0f)) {
         const double sum = double(xyz->X) + double(xyz->Y) + double(xyz->Z);
@@ -159,7 +177,8 @@ short mtMeasure::getMeasurement(XYZCol* xyz, bool* measured) {
             const double x = double(xyz->X) / sum + double(shift.x);
             const double y = double(xyz->Y) / sum + double(shift.y);
             const double Y = xyz->Y;
-            if (y != 0.0) *xyz = XYZCol{float(x * Y / y), float(Y), float((1.0 - x - y) * Y / y)};
+            if (y != 0.0)
+                *xyz = XYZCol{float(x * Y / y), float(Y), float((1.0 - x - y) * Y / y)};
         }
     }
     if (xyz)
@@ -179,52 +198,66 @@ short mtMeasure::getMeasurement(XYZCol* xyz, bool* measured) {
     return 0;
 }
 
-bool mtMeasure::supportsSpectra() {
+bool mtMeasure::supportsSpectra()
+{
     return useDriver() ? mInstrument->supportSpectralData() : mSensor->mHasFeature(147);
 }
 
-short mtMeasure::getMeasurement(XYZCol* xyz, bool* measured, SPECTRUM* spectrum) {
+short mtMeasure::getMeasurement(XYZCol* xyz, bool* measured, SPECTRUM* spectrum)
+{
     bool made = false;
     if (const short result = getMeasurement(xyz, &made)) {
-        if (measured) *measured = made;
+        if (measured)
+            *measured = made;
         return result;
     }
-    if (measured) *measured = made;
-    if (!made) return 0;
-    if (!lock(true)) return 1;
+    if (measured)
+        *measured = made;
+    if (!made)
+        return 0;
+    if (!lock(true))
+        return 1;
     const bool spectra = supportsSpectra();
     unlock();
     if (!spectra) {
-        if (spectrum) spectrum->start = spectrum->end = spectrum->interval = 0;
+        if (spectrum)
+            spectrum->start = spectrum->end = spectrum->interval = 0;
         return 0;
     }
     return getSpectralMeasurement(spectrum);
 }
 
-short mtMeasure::getSpectralMeasurement(SPECTRUM* spectrum) {
-    if (!lock(true)) return 1;
-    if (spectrum) *spectrum = SPECTRUM{};
+short mtMeasure::getSpectralMeasurement(SPECTRUM* spectrum)
+{
+    if (!lock(true))
+        return 1;
+    if (spectrum)
+        *spectrum = SPECTRUM{};
     long result;
     if (useDriver())
-        result = !mInstrument->supportSpectralData()          ? long(kINST_notSupported)
+        result = !mInstrument->supportSpectralData()              ? long(kINST_notSupported)
                  : mInstrument->getMeasurement(nullptr, spectrum) ? 0L
-                                                                   : long(kINST_measurementNotReady);
+                                                                  : long(kINST_measurementNotReady);
     else
         result = !mSensor->mHasFeature(147) ? long(kINST_notSupported) : mSensor->mGetMeasurement(nullptr, spectrum);
     unlock();
     return short(result);
 }
 
-short mtMeasure::getSensorMessage(Patch_def* patch, short* message) {
+short mtMeasure::getSensorMessage(Patch_def* patch, short* message)
+{
     short dummy = 0;
-    if (!message) message = &dummy;
+    if (!message)
+        message = &dummy;
     *message = 0;
-    if (!patch) return 0;
+    if (!patch)
+        return 0;
     bool measured = false;
     short result = 0;
     for (int pass = 0; pass < mRetries; ++pass) {
         result = getMeasurement(&patch->xyz, &measured);
-        if (result) *message = 5;
+        if (result)
+            *message = 5;
         if (result == 0 && measured) {
             *message = 4;
             break;
@@ -232,11 +265,14 @@ short mtMeasure::getSensorMessage(Patch_def* patch, short* message) {
         wait(mRetryDelay);
     }
     patch->spectrum.start = patch->spectrum.end = patch->spectrum.interval = 0;
-    if (!(result == 0 && measured)) return result;
-    if (!lock(true)) return 1;
+    if (!(result == 0 && measured))
+        return result;
+    if (!lock(true))
+        return 1;
     const bool spectra = supportsSpectra();
     unlock();
-    if (!spectra) return 0;
+    if (!spectra)
+        return 0;
     const short code = getSpectralMeasurement(&patch->spectrum);
     patch->spectralXYZ = patch->xyz;
     return code;
@@ -244,15 +280,22 @@ short mtMeasure::getSensorMessage(Patch_def* patch, short* message) {
 
 short MT_StartMeasurement(bool) { return mtMeasure::sMEAS.startMeasurement(false); }
 short MT_GetMeasurement(XYZCol* xyz, bool* measured) { return mtMeasure::sMEAS.getMeasurement(xyz, measured); }
-short MT_GetMeasurement(XYZCol* xyz, bool* measured, SPECTRUM* spectrum) {
+short MT_GetMeasurement(XYZCol* xyz, bool* measured, SPECTRUM* spectrum)
+{
     return mtMeasure::sMEAS.getMeasurement(xyz, measured, spectrum);
 }
-short MT_GetDeviceMessage(Patch_def* patch, short* message) { return mtMeasure::sMEAS.getSensorMessage(patch, message); }
-short MT_SetxyCorrection(xyColor correction) {
+short MT_GetDeviceMessage(Patch_def* patch, short* message)
+{
+    return mtMeasure::sMEAS.getSensorMessage(patch, message);
+}
+short MT_SetxyCorrection(xyColor correction)
+{
     mtMeasure::sMEAS.mxyCorrection = correction;
     return 0;
 }
-void MT_SetWhitePointforConv(const XYZCol* white) {
-    if (white) mtMeasure::sMEAS.mWhitePoint = *white;
+void MT_SetWhitePointforConv(const XYZCol* white)
+{
+    if (white)
+        mtMeasure::sMEAS.mWhitePoint = *white;
 }
 void MT_SetCancel(bool cancel) { mtMeasure::sMEAS.setCancel(cancel); }

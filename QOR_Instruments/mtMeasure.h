@@ -52,9 +52,9 @@ public:
 
     static mtMeasure sMEAS;
 
-    instrument* mInstrument = nullptr;   // the direct driver in use, written by the calibrator
+    instrument* mInstrument = nullptr; // the direct driver in use, written by the calibrator
     int mRetries = 4;
-    int mRetryDelay = 500;               // milliseconds
+    int mRetryDelay = 500; // milliseconds
     xyColor mxyCorrection{0.0f, 0.0f};
     XYZCol mWhitePoint{96.42f, 100.0f, 82.49f};
     void* mCallbackData = nullptr;

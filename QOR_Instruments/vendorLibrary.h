@@ -19,7 +19,11 @@ public:
     const std::string& loadError() const { return mLoadError; }
     // The exported routine, null when the library or the routine is missing.
     void* symbol(const char* name) const;
-    template <typename T> T routine(const char* name) const { return reinterpret_cast<T>(symbol(name)); }
+    template <typename T>
+    T routine(const char* name) const
+    {
+        return reinterpret_cast<T>(symbol(name));
+    }
 
 private:
     void* mHandle = nullptr;

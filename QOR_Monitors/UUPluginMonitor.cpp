@@ -15,29 +15,65 @@
 
 namespace {
 
-void copyBounded(char* dst, const char* src, size_t maxChars) {
+void copyBounded(char* dst, const char* src, size_t maxChars)
+{
     size_t n = src ? strnlen(src, maxChars) : 0;
-    if (n) std::memcpy(dst, src, n);
+    if (n)
+        std::memcpy(dst, src, n);
     dst[n] = '\0';
 }
 
 const char* const kErrorNames[] = {
-    nullptr,   "notSupported", "deviceError",   "rLUTisNil",   "gLUTisNil",    "bLUTisNil",
+    nullptr,       "notSupported", "deviceError",   "rLUTisNil",   "gLUTisNil",     "bLUTisNil",
     "calLUTisNil", "dontHaveEIZO", "dontHaveQuato", "nilVideoLUT", "nilMonitorLUT",
 };
 
 const char* const kFeatureNames[] = {
-    "LCD",          "CRT",         "hasDDC",     "Brightness",                "Contrast",         "Gains",
-    "Bias",         "GammaTable",  "3GammaTables", "3VideoLUTs", "InternalSensorCalibration", "canSetBrightness",
+    "LCD",
+    "CRT",
+    "hasDDC",
+    "Brightness",
+    "Contrast",
+    "Gains",
+    "Bias",
+    "GammaTable",
+    "3GammaTables",
+    "3VideoLUTs",
+    "InternalSensorCalibration",
+    "canSetBrightness",
 };
 
 const char* const kSelectorNames[] = {
-    "IsConnected",      "MonitorTest2",       "MonitorTest3",      "Connect",         "GetInfo",
-    "GetLUTs",          "SetLUTs",            "CalcSetLUTs",       "SetMonitorLUTs",  "SetMonitorLUT",
-    "GetCurrentValues", "GetMonitorValues",   "GetCurrentNormValues", "SetCurrentValues", "SetBrightness",
-    "GetBrightness",    "CalibrationStart",   "SetBrightnessStart", "IncBrightness",  "SetContrastStart",
-    "IncContrast",      "SetRGBStart",        "IncRGB",            "CurrentRGB",      "EndRGB",
-    "UseDDC",           "ResetFactory",       "SetDDCControlPath", "FactoryReset",    "GetConnectionAlertMsg",
+    "IsConnected",
+    "MonitorTest2",
+    "MonitorTest3",
+    "Connect",
+    "GetInfo",
+    "GetLUTs",
+    "SetLUTs",
+    "CalcSetLUTs",
+    "SetMonitorLUTs",
+    "SetMonitorLUT",
+    "GetCurrentValues",
+    "GetMonitorValues",
+    "GetCurrentNormValues",
+    "SetCurrentValues",
+    "SetBrightness",
+    "GetBrightness",
+    "CalibrationStart",
+    "SetBrightnessStart",
+    "IncBrightness",
+    "SetContrastStart",
+    "IncContrast",
+    "SetRGBStart",
+    "IncRGB",
+    "CurrentRGB",
+    "EndRGB",
+    "UseDDC",
+    "ResetFactory",
+    "SetDDCControlPath",
+    "FactoryReset",
+    "GetConnectionAlertMsg",
 };
 
 constexpr long kFirstCode = kMON_noErr;
@@ -50,12 +86,15 @@ constexpr auto kLoadSettleTime = std::chrono::milliseconds(200);
 
 } // namespace
 
-const char* UUPluginMonitor_FeatureName(long feature) {
-    if (feature < 0 || feature >= long(sizeof kFeatureNames / sizeof *kFeatureNames)) return "";
+const char* UUPluginMonitor_FeatureName(long feature)
+{
+    if (feature < 0 || feature >= long(sizeof kFeatureNames / sizeof *kFeatureNames))
+        return "";
     return kFeatureNames[feature];
 }
 
-void displayPluginInterface_setDefaults(displayPluginInterface& record) {
+void displayPluginInterface_setDefaults(displayPluginInterface& record)
+{
     std::memset(&record, 0, sizeof record);
     record.checkConnection = 1;
     record.updateAfterCalibration = 1;
@@ -63,9 +102,11 @@ void displayPluginInterface_setDefaults(displayPluginInterface& record) {
     record.simulationFactor = 0.5f;
 }
 
-VideoLUT* UUPluginMonitor_NewVideoLUT() {
+VideoLUT* UUPluginMonitor_NewVideoLUT()
+{
     auto* lut = new (std::nothrow) VideoLUT;
-    if (!lut) return nullptr;
+    if (!lut)
+        return nullptr;
     lut->channels = 3;
     lut->entries = 256;
     lut->bytesPerEntry = 2;
@@ -78,8 +119,10 @@ VideoLUT* UUPluginMonitor_NewVideoLUT() {
     return lut;
 }
 
-void UUPluginMonitor_DisposeVideoLUT(VideoLUT* lut) {
-    if (!lut) return;
+void UUPluginMonitor_DisposeVideoLUT(VideoLUT* lut)
+{
+    if (!lut)
+        return;
     DisposePtr(static_cast<Ptr>(lut->data));
     delete lut;
 }
@@ -88,39 +131,49 @@ UUPluginMonitor::UUPluginMonitor() : mMonitor(nullptr) { UUPluginMonitor::mReset
 
 UUPluginMonitor::~UUPluginMonitor() { mReleaseMonitorRecord(); }
 
-void UUPluginMonitor::mReleaseMonitorRecord() {
-    if (!mKindRecordBorrowed) DisposePtr(static_cast<Ptr>(mKindRecord));
+void UUPluginMonitor::mReleaseMonitorRecord()
+{
+    if (!mKindRecordBorrowed)
+        DisposePtr(static_cast<Ptr>(mKindRecord));
     mKindRecord = nullptr;
     mMonitor = nullptr;
     mKindRecordBorrowed = 0;
 }
 
-void UUPluginMonitor::mResetMonitorLevel() {
+void UUPluginMonitor::mResetMonitorLevel()
+{
     mSetClassName("UUPluginMonitor");
     mKindCode = kUUPluginKind_Monitor;
     mInterfaceVersion = 1.0;
-    if (!mKindRecordBorrowed) DisposePtr(static_cast<Ptr>(mKindRecord));
+    if (!mKindRecordBorrowed)
+        DisposePtr(static_cast<Ptr>(mKindRecord));
     mKindRecordBorrowed = 0;
     mKindRecordSize = kUTMonitorRecordSize;
     mKindRecord = NewPtrClear(kUTMonitorRecordSize);
     mMonitor = static_cast<UTMonitor_data*>(mKindRecord);
 }
 
-long UUPluginMonitor::mInit(short level) {
+long UUPluginMonitor::mInit(short level)
+{
     long result = 0;
-    if (level == 0) result = UUPlugin::mInit(0);
+    if (level == 0)
+        result = UUPlugin::mInit(0);
     mResetMonitorLevel();
     return result;
 }
 
-long UUPluginMonitor::mDispose(short level) {
+long UUPluginMonitor::mDispose(short level)
+{
     mReleaseMonitorRecord();
-    if (level == 0) UUPlugin::mDispose(0);
+    if (level == 0)
+        UUPlugin::mDispose(0);
     return 0;
 }
 
-long UUPluginMonitor::mError(long code) {
-    if (code == 0 || code == kUUERR_userCanceled) return code;
+long UUPluginMonitor::mError(long code)
+{
+    if (code == 0 || code == kUUERR_userCanceled)
+        return code;
     if (code >= kFirstCode && code <= kLastCode) {
         char text[kUUErrorStringSize] = {};
         mErrorString(code, text);
@@ -132,8 +185,10 @@ long UUPluginMonitor::mError(long code) {
     return UUBase::mError(code);
 }
 
-short UUPluginMonitor::mErrorString(long code, char* text) {
-    if (!text) return 0;
+short UUPluginMonitor::mErrorString(long code, char* text)
+{
+    if (!text)
+        return 0;
     if (code >= kFirstCode && code <= kLastCode) {
         const char* name = kErrorNames[code - kFirstCode];
         if (name)
@@ -147,44 +202,58 @@ short UUPluginMonitor::mErrorString(long code, char* text) {
 
 long UUPluginMonitor::mInitFeatures() { return mError(kUUERR_notImplemented); }
 
-long UUPluginMonitor::mPrepareInterface() {
+long UUPluginMonitor::mPrepareInterface()
+{
     mMonitor = static_cast<UTMonitor_data*>(mKindRecord);
     return 0;
 }
 
 UUPluginMonitor* UUPluginMonitor::mNew() { return new UUPluginMonitor; }
 
-long UUPluginMonitor::mGetSelectorDescription(long selector, char* text) {
-    if (!text) return 0;
+long UUPluginMonitor::mGetSelectorDescription(long selector, char* text)
+{
+    if (!text)
+        return 0;
     const char* name = selector == 0   ? "Setup"
                        : selector == 1 ? "ShutDown"
-                       : selector >= kFirstSelector && selector <= kLastSelector ? kSelectorNames[selector - kFirstSelector]
-                                                                                 : "";
+                       : selector >= kFirstSelector && selector <= kLastSelector
+                           ? kSelectorNames[selector - kFirstSelector]
+                           : "";
     copyBounded(text, name, kUUPluginDescriptionSize - 1);
     return 0;
 }
 
-long UUPluginMonitor::mShowError(long code) {
-    if (code == 0 || code == kUUERR_userCanceled) return code;
+long UUPluginMonitor::mShowError(long code)
+{
+    if (code == 0 || code == kUUERR_userCanceled)
+        return code;
     char text[kUUErrorStringSize] = {};
-    if (!mErrorString(code, text) || !*text) std::snprintf(text, sizeof text, "%ld", code);
+    if (!mErrorString(code, text) || !*text)
+        std::snprintf(text, sizeof text, "%ld", code);
     mShowErrorAlert(text);
     return code;
 }
 
-long UUPluginMonitor::mSetFeature(long feature) {
-    if (!mMonitor) return mError(kUUERR_nilPtr);
-    if (feature >= 0 && feature < 256) mMonitor->features[feature] = 1;
+long UUPluginMonitor::mSetFeature(long feature)
+{
+    if (!mMonitor)
+        return mError(kUUERR_nilPtr);
+    if (feature >= 0 && feature < 256)
+        mMonitor->features[feature] = 1;
     return 0;
 }
 
-long UUPluginMonitor::mClearFeature(long feature) {
-    if (!mMonitor) return mError(kUUERR_nilPtr);
-    if (feature >= 0 && feature < 256) mMonitor->features[feature] = 0;
+long UUPluginMonitor::mClearFeature(long feature)
+{
+    if (!mMonitor)
+        return mError(kUUERR_nilPtr);
+    if (feature >= 0 && feature < 256)
+        mMonitor->features[feature] = 0;
     return 0;
 }
 
-bool UUPluginMonitor::mHasFeature(long feature) {
+bool UUPluginMonitor::mHasFeature(long feature)
+{
     if (!mMonitor) {
         mError(kUUERR_nilPtr);
         return false;
@@ -192,7 +261,8 @@ bool UUPluginMonitor::mHasFeature(long feature) {
     return feature >= 0 && feature < 256 && mMonitor->features[feature];
 }
 
-long UUPluginMonitor::mDumpFeatures(long mode) {
+long UUPluginMonitor::mDumpFeatures(long mode)
+{
     char line[600];
     std::snprintf(line, sizeof line, "%s Features:", mRecord ? mRecord->name : "");
     mMessage(line);
@@ -212,13 +282,16 @@ long UUPluginMonitor::mDumpFeatures(long mode) {
 
 std::string UUPluginMonitor::mTest() { return "hello from UUPluginMonitor"; }
 
-long UUPluginMonitor::mGetFeatureDescription(long feature, char* text) {
+long UUPluginMonitor::mGetFeatureDescription(long feature, char* text)
+{
     const char* name = UUPluginMonitor_FeatureName(feature);
     if (*name) {
-        if (text) copyBounded(text, name, kUUPluginDescriptionSize - 1);
+        if (text)
+            copyBounded(text, name, kUUPluginDescriptionSize - 1);
         return 1;
     }
-    if (text) std::snprintf(text, kUUPluginDescriptionSize, "Feature %ld", feature);
+    if (text)
+        std::snprintf(text, kUUPluginDescriptionSize, "Feature %ld", feature);
     return 0;
 }
 
@@ -226,10 +299,13 @@ bool UUPluginMonitor::mIsConnected() { return true; }
 long UUPluginMonitor::mMonitorTest2() { return 0; }
 long UUPluginMonitor::mMonitorTest3() { return 0; }
 
-long UUPluginMonitor::mSetMonitorInfo(unsigned long displayId, const UTRect* rect, const char* name) {
-    if (!mMonitor) return 0;
+long UUPluginMonitor::mSetMonitorInfo(unsigned long displayId, const UTRect* rect, const char* name)
+{
+    if (!mMonitor)
+        return 0;
     mMonitor->displayId = displayId;
-    if (rect) mMonitor->rect = *rect;
+    if (rect)
+        mMonitor->rect = *rect;
     copyBounded(mMonitor->name, name, sizeof mMonitor->name - 1);
     return 0;
 }
@@ -238,18 +314,24 @@ unsigned long UUPluginMonitor::mGetMonitorID() { return mMonitor ? mMonitor->dis
 
 UTRect UUPluginMonitor::mGetMonitorRect() { return mMonitor ? mMonitor->rect : UTRect{}; }
 
-std::string UUPluginMonitor::mGetMonitorSerialNumber() {
-    if (!mMonitor) return std::string();
+std::string UUPluginMonitor::mGetMonitorSerialNumber()
+{
+    if (!mMonitor)
+        return std::string();
     return std::string(mMonitor->serialNumber, strnlen(mMonitor->serialNumber, sizeof mMonitor->serialNumber));
 }
 
-long UUPluginMonitor::mSetMonitorSerialNumber(unsigned int number) {
-    if (mMonitor) std::snprintf(mMonitor->serialNumber, sizeof mMonitor->serialNumber, "%d", int(number));
+long UUPluginMonitor::mSetMonitorSerialNumber(unsigned int number)
+{
+    if (mMonitor)
+        std::snprintf(mMonitor->serialNumber, sizeof mMonitor->serialNumber, "%d", int(number));
     return 0;
 }
 
-long UUPluginMonitor::mSetMonitorSerialNumber(const char* text) {
-    if (mMonitor) copyBounded(mMonitor->serialNumber, text, sizeof mMonitor->serialNumber - 1);
+long UUPluginMonitor::mSetMonitorSerialNumber(const char* text)
+{
+    if (mMonitor)
+        copyBounded(mMonitor->serialNumber, text, sizeof mMonitor->serialNumber - 1);
     return 0;
 }
 
@@ -261,7 +343,8 @@ long UUPluginMonitor::mGetLUTs(VideoLUT**) { return 0; }
 long UUPluginMonitor::mSetLUTs(VideoLUT*, VideoLUT*) { return 0; }
 long UUPluginMonitor::mSetVideoLUT(VideoLUT* lut) { return _mSetVideoLUT(lut); }
 
-long UUPluginMonitor::_mSetVideoLUT(VideoLUT* lut) {
+long UUPluginMonitor::_mSetVideoLUT(VideoLUT* lut)
+{
     if (!lut || !lut->data || lut->entries <= 0 || lut->channels < 3 || lut->bytesPerEntry != 2)
         return mError(kMON_nilVideoLUT);
     const int count = lut->entries;
@@ -272,18 +355,20 @@ long UUPluginMonitor::_mSetVideoLUT(VideoLUT* lut) {
     std::vector<float> channel[3];
     for (int c = 0; c < 3; ++c) {
         channel[c].resize(size_t(count));
-        for (int i = 0; i < count; ++i) channel[c][size_t(i)] = float(entries[size_t(c) * size_t(count) + size_t(i)]) / 65535.0f;
+        for (int i = 0; i < count; ++i)
+            channel[c][size_t(i)] = float(entries[size_t(c) * size_t(count) + size_t(i)]) / 65535.0f;
     }
     const uint32_t output = mMonitor ? uint32_t(mMonitor->displayId) : 0;
-    const int err = x11screens::setOutputGamma(output, channel[0].data(), channel[1].data(), channel[2].data(),
-                                               size_t(count));
+    const int err =
+        x11screens::setOutputGamma(output, channel[0].data(), channel[1].data(), channel[2].data(), size_t(count));
     if (err != x11screens::kGammaOk)
         std::fprintf(stderr, "GammaRamp(PlugIn): error: Unable to poperly set Video LUTs!, Error Code: %d\n", err);
     std::this_thread::sleep_for(kLoadSettleTime);
     return err;
 }
 
-long UUPluginMonitor::mCalcSetLUTs(Curves**, Curves*, VideoLUT**, VideoLUT**, short) {
+long UUPluginMonitor::mCalcSetLUTs(Curves**, Curves*, VideoLUT**, VideoLUT**, short)
+{
     std::fprintf(stderr, "virtual mCalcSetLUTs\n");
     return 0;
 }
@@ -311,21 +396,25 @@ long UUPluginMonitor::mResetFactory() { return 0; }
 long UUPluginMonitor::mSetDDCControlPath(const char*) { return 0; }
 long UUPluginMonitor::mFactoryReset(long) { return 0; }
 
-long UUPluginMonitor::mGetMonitorNameFromSDK(std::string& name) {
+long UUPluginMonitor::mGetMonitorNameFromSDK(std::string& name)
+{
     name = mMonitor ? std::string(mMonitor->name, strnlen(mMonitor->name, sizeof mMonitor->name)) : std::string();
     return 0;
 }
 
 long UUPluginMonitor::mGetEnumIndex() { return mMonitor ? mMonitor->enumIndex : 0; }
 
-long PluginMainMonitor(UTPlugin_data* record, long selector) {
+long PluginMainMonitor(UTPlugin_data* record, long selector)
+{
     UUPluginMonitor* monitor = nullptr;
     if (record && record->implObject)
         monitor = dynamic_cast<UUPluginMonitor*>(static_cast<UUPlugin_Common*>(record->implObject));
-    if (!monitor) return kUUERR_nilPtr;
+    if (!monitor)
+        return kUUERR_nilPtr;
     monitor->mPrepareInterface();
     UTMonitor_data* m = monitor->mGetMonitorRecord();
-    if (!m) return kUUERR_nilPtr;
+    if (!m)
+        return kUUERR_nilPtr;
 
     switch (selector) {
     case 0: monitor->mInitFeatures(); return 0;
@@ -359,7 +448,7 @@ long PluginMainMonitor(UTPlugin_data* record, long selector) {
     case 127: return monitor->mResetFactory();
     case 128: {
         char path[sizeof m->ddcControlPath];
-        copyBounded(path, m->ddcControlPath, sizeof path - 1);   // the field need not end in a NUL
+        copyBounded(path, m->ddcControlPath, sizeof path - 1); // the field need not end in a NUL
         return monitor->mSetDDCControlPath(path);
     }
     case 129: return monitor->mFactoryReset(m->factoryReset);

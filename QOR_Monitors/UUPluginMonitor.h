@@ -50,38 +50,38 @@ struct UTRect {
 // arguments and results of the entry routine's selectors.
 struct UTMonitor_data {
     uint8_t reserved0[264];
-    uint8_t features[256];        // 1: feature n supported
-    uint64_t displayId;           // the X output of the monitor
+    uint8_t features[256]; // 1: feature n supported
+    uint64_t displayId;    // the X output of the monitor
     UTRect rect;
     char name[48];
-    char serialNumber[256];       // the information area, filled by mGetInfo
+    char serialNumber[256]; // the information area, filled by mGetInfo
     char info2[256];
     char info3[256];
     char info4[256];
     char infoRest[512];
     uint8_t reserved1[8];
-    Curves** channelCurves;       // three channel curves
+    Curves** channelCurves; // three channel curves
     Curves* toneCurve;
-    VideoLUT* lut1;               // input table
-    VideoLUT* lut2;               // result table
+    VideoLUT* lut1; // input table
+    VideoLUT* lut2; // result table
     uint8_t reserved2[12];
-    float step;                   // brightness or contrast step
+    float step; // brightness or contrast step
     RGBCol gains;
     float rgbStep;
     int16_t calibrationStart;
     uint8_t reserved3[6];
     MonCal* monCal;
-    float brightness;             // also the first float result
+    float brightness; // also the first float result
     float result2;
     RGBCol rgbResult;
     uint8_t useDDC;
     char ddcControlPath[1027];
     int64_t factoryReset;
-    std::string* alertText;       // receives the connection alert message
+    std::string* alertText; // receives the connection alert message
     int16_t* alertKind;
     uint8_t ddcPlugin;
     uint8_t reserved4[7];
-    int64_t enumIndex;            // the display's index in the vendor's or the system's list
+    int64_t enumIndex; // the display's index in the vendor's or the system's list
     int16_t calcSetLUTsNumber;
     uint8_t reserved5[8158];
 };
@@ -121,14 +121,14 @@ static_assert(offsetof(UTMonitor_data, calcSetLUTsNumber) == 3320);
 // calibrator fills it with its defaults, the plug-in's setupCallbacks overwrites what it
 // supports; null callbacks are never called.
 struct __attribute__((packed, aligned(4))) displayPluginInterface {
-    uint8_t hardwareFlag;                 // set by the monitors calibrated in hardware
-    uint8_t showLUTProgress;              // progress bar while tables are written
-    uint8_t checkConnection;              // check the connection during set-up
-    uint8_t updateAfterCalibration;       // update the profile after a hardware calibration
+    uint8_t hardwareFlag;           // set by the monitors calibrated in hardware
+    uint8_t showLUTProgress;        // progress bar while tables are written
+    uint8_t checkConnection;        // check the connection during set-up
+    uint8_t updateAfterCalibration; // update the profile after a hardware calibration
     uint8_t reserved0[12];
-    void* modeWord;                       // kept
-    void* lutProgressCallbackSlot;        // the plug-in's variable for the progress callback
-    void* lutProgressObjectSlot;          // and for its object
+    void* modeWord;                // kept
+    void* lutProgressCallbackSlot; // the plug-in's variable for the progress callback
+    void* lutProgressObjectSlot;   // and for its object
     void (*nativeMeasured)(void* values, float factor);
     void (*primariesMeasured)(void* values, bool flag);
     void (*gamutMeasured)(void* values, const char* text);
@@ -141,7 +141,7 @@ struct __attribute__((packed, aligned(4))) displayPluginInterface {
     bool (*injectInICCProfile)(void* profile, float* values);
     void* getContrastRatio;
     void* usbCableCheck;
-    void* waitCallbackSlot;               // the plug-in's variable for the wait callback
+    void* waitCallbackSlot; // the plug-in's variable for the wait callback
     void* waitObjectSlot;
     void* endLUTValues;
     void* selectDisplay;
@@ -247,7 +247,7 @@ protected:
     void mResetMonitorLevel();
     void mReleaseMonitorRecord();
 
-    UTMonitor_data* mMonitor;   // the kind record, seen as the monitor record
+    UTMonitor_data* mMonitor; // the kind record, seen as the monitor record
 };
 
 // The entry routine the host binds for monitor plug-ins: points the implementation object

@@ -17,22 +17,26 @@ namespace {
 constexpr double kGenericVersion = 1.1;
 
 // "month/day/year hours:minutes:seconds" of a file time.
-void formatDate(time_t when, char* out, size_t size) {
+void formatDate(time_t when, char* out, size_t size)
+{
     struct tm parts {};
     localtime_r(&when, &parts);
-    std::snprintf(out, size, "%02d/%02d/%04d %02d:%02d:%02d", parts.tm_mon + 1, parts.tm_mday,
-                  parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    std::snprintf(out, size, "%02d/%02d/%04d %02d:%02d:%02d", parts.tm_mon + 1, parts.tm_mday, parts.tm_year + 1900,
+                  parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
 
 } // namespace
 
-UUPluginMonitor_GenericLCD_Common::UUPluginMonitor_GenericLCD_Common() : mMonCal{}, mFlags{} {
+UUPluginMonitor_GenericLCD_Common::UUPluginMonitor_GenericLCD_Common() : mMonCal{}, mFlags{}
+{
     mSetClassName("UUPluginMonitor_GenericLCD_Common");
 }
 
-long UUPluginMonitor_GenericLCD_Common::mInit(short level) {
+long UUPluginMonitor_GenericLCD_Common::mInit(short level)
+{
     long result = 0;
-    if (level == 0) result = UUPluginMonitor::mInit(0);
+    if (level == 0)
+        result = UUPluginMonitor::mInit(0);
     mSetClassName("UUPluginMonitor_GenericLCD_Common");
     mMonCal.monitorValues[kMonCalHasSpecialFeatures] = 0;
     mMonCal.monitorValues[kMonCalUseSpecialFeatures] = 0;
@@ -40,15 +44,19 @@ long UUPluginMonitor_GenericLCD_Common::mInit(short level) {
     return result;
 }
 
-long UUPluginMonitor_GenericLCD_Common::mDispose(short level) {
-    if (level == 0) UUPluginMonitor::mDispose(0);
+long UUPluginMonitor_GenericLCD_Common::mDispose(short level)
+{
+    if (level == 0)
+        UUPluginMonitor::mDispose(0);
     return 0;
 }
 
-long UUPluginMonitor_GenericLCD_Common::mInitFeatures() {
+long UUPluginMonitor_GenericLCD_Common::mInitFeatures()
+{
     mSetFeature(kMONFeature_LCD);
     mSetFeature(kMONFeature_3VideoLUTs);
-    if (mRecord && mRecord->debug) mDumpFeatures(1);
+    if (mRecord && mRecord->debug)
+        mDumpFeatures(1);
     return 0;
 }
 
@@ -57,9 +65,12 @@ long UUPluginMonitor_GenericLCD_Common::mMonitorTest2() { return 0; }
 long UUPluginMonitor_GenericLCD_Common::mMonitorTest3() { return 0; }
 long UUPluginMonitor_GenericLCD_Common::mConnect() { return mError(kUUERR_notImplemented); }
 
-long UUPluginMonitor_GenericLCD_Common::mGetConnectionErrorAlertMsg(std::string* text, int16_t* kind) {
-    if (text) *text = "Monitor initialization failed.\n Select another plug-in";
-    if (kind) *kind = -1;
+long UUPluginMonitor_GenericLCD_Common::mGetConnectionErrorAlertMsg(std::string* text, int16_t* kind)
+{
+    if (text)
+        *text = "Monitor initialization failed.\n Select another plug-in";
+    if (kind)
+        *kind = -1;
     return 0;
 }
 
@@ -68,16 +79,19 @@ long UUPluginMonitor_GenericLCD_Common::mMonitorError(int error) { return error 
 long UUPluginMonitor_GenericLCD_Common::mGetInfo() { return mError(kUUERR_notImplemented); }
 long UUPluginMonitor_GenericLCD_Common::mGetLUTs(VideoLUT**) { return mError(kUUERR_notImplemented); }
 long UUPluginMonitor_GenericLCD_Common::mSetLUTs(VideoLUT*, VideoLUT*) { return mError(kUUERR_notImplemented); }
-long UUPluginMonitor_GenericLCD_Common::mCalcSetLUTs(Curves**, Curves*, VideoLUT**, VideoLUT**, short) {
+long UUPluginMonitor_GenericLCD_Common::mCalcSetLUTs(Curves**, Curves*, VideoLUT**, VideoLUT**, short)
+{
     return mError(kUUERR_notImplemented);
 }
-long UUPluginMonitor_GenericLCD_Common::mSetMonitorLUTs(Curves**, Curves*, VideoLUT**) {
+long UUPluginMonitor_GenericLCD_Common::mSetMonitorLUTs(Curves**, Curves*, VideoLUT**)
+{
     return mError(kUUERR_notImplemented);
 }
 long UUPluginMonitor_GenericLCD_Common::mSetMonitorLUT(Curves*, VideoLUT**) { return mError(kUUERR_notImplemented); }
 long UUPluginMonitor_GenericLCD_Common::mGetCurrentValues(MonCal*) { return mError(kUUERR_notImplemented); }
 long UUPluginMonitor_GenericLCD_Common::mGetMonitorValues(MonCal*) { return mError(kUUERR_notImplemented); }
-long UUPluginMonitor_GenericLCD_Common::mGetCurrentNormValues(RGBCol*, float*, float*) {
+long UUPluginMonitor_GenericLCD_Common::mGetCurrentNormValues(RGBCol*, float*, float*)
+{
     return mError(kUUERR_notImplemented);
 }
 long UUPluginMonitor_GenericLCD_Common::mSetCurrentValues(MonCal*, VideoLUT**) { return mError(kUUERR_notImplemented); }
@@ -94,12 +108,14 @@ long UUPluginMonitor_GenericLCD_Common::mResetFactory() { return mError(kUUERR_n
 long UUPluginMonitor_GenericLCD_Common::mIncBrightness(short) { return mError(kUUERR_notImplemented); }
 long UUPluginMonitor_GenericLCD_Common::mIncContrast(short) { return mError(kUUERR_notImplemented); }
 
-UUPluginMonitor_GenericLCD::UUPluginMonitor_GenericLCD() {
+UUPluginMonitor_GenericLCD::UUPluginMonitor_GenericLCD()
+{
     mSetClassName("UUPluginMonitor_GenericLCD");
     mImplementationVersion = kGenericVersion;
 }
 
-long UUPluginMonitor_GenericLCD::mInit(short level) {
+long UUPluginMonitor_GenericLCD::mInit(short level)
+{
     const long result = UUPluginMonitor_GenericLCD_Common::mInit(level);
     mSetClassName("UUPluginMonitor_GenericLCD");
     mImplementationVersion = kGenericVersion;
@@ -108,8 +124,10 @@ long UUPluginMonitor_GenericLCD::mInit(short level) {
 
 long UUPluginMonitor_GenericLCD::mConnect() { return 0; }
 
-long UUPluginMonitor_GenericLCD::mGetInfo() {
-    if (!mMonitor) return 0;
+long UUPluginMonitor_GenericLCD::mGetInfo()
+{
+    if (!mMonitor)
+        return 0;
     std::memset(mMonitor->serialNumber, 0, 1536);
     std::strcpy(mMonitor->serialNumber, "not available");
     std::strcpy(mMonitor->info4, "not available");
@@ -117,7 +135,8 @@ long UUPluginMonitor_GenericLCD::mGetInfo() {
     if (mRecord && mRecord->folderPath[0]) {
         struct statx info {};
         if (statx(AT_FDCWD, mRecord->folderPath, 0, STATX_BTIME | STATX_MTIME, &info) == 0) {
-            const time_t born = (info.stx_mask & STATX_BTIME) ? time_t(info.stx_btime.tv_sec) : time_t(info.stx_mtime.tv_sec);
+            const time_t born =
+                (info.stx_mask & STATX_BTIME) ? time_t(info.stx_btime.tv_sec) : time_t(info.stx_mtime.tv_sec);
             formatDate(born, mMonitor->info2, sizeof mMonitor->info2);
             formatDate(time_t(info.stx_mtime.tv_sec), mMonitor->info3, sizeof mMonitor->info3);
         }
@@ -125,7 +144,8 @@ long UUPluginMonitor_GenericLCD::mGetInfo() {
     return 0;
 }
 
-long UUPluginMonitor_GenericLCD::mSetCurrentValues(MonCal* values, VideoLUT**) {
+long UUPluginMonitor_GenericLCD::mSetCurrentValues(MonCal* values, VideoLUT**)
+{
     if (values) {
         mMonCal = *values;
         mSetBrightness(float(uint32_t(mMonCal.monitorValues[kMonCalBrightness])) / 65535.0f);
@@ -133,41 +153,54 @@ long UUPluginMonitor_GenericLCD::mSetCurrentValues(MonCal* values, VideoLUT**) {
     return 0;
 }
 
-long UUPluginMonitor_GenericLCD::mGetCurrentValues(MonCal* values) {
+long UUPluginMonitor_GenericLCD::mGetCurrentValues(MonCal* values)
+{
     float brightness = 0.0f;
     mGetBrightness(&brightness);
     mMonCal.monitorValues[kMonCalBrightness] = int32_t(uint32_t(brightness * 65535.0f));
-    if (values) *values = mMonCal;
+    if (values)
+        *values = mMonCal;
     return 0;
 }
 
 long UUPluginMonitor_GenericLCD::mSetBrightness(float) { return mError(kMON_notSupported); }
 
-long UUPluginMonitor_GenericLCD::mGetBrightness(float* brightness) {
-    if (brightness) *brightness = 0.5f;
+long UUPluginMonitor_GenericLCD::mGetBrightness(float* brightness)
+{
+    if (brightness)
+        *brightness = 0.5f;
     return mError(kMON_notSupported);
 }
 
-long UUPluginMonitor_GenericLCD::mSetLUTs(VideoLUT* lut, VideoLUT*) {
+long UUPluginMonitor_GenericLCD::mSetLUTs(VideoLUT* lut, VideoLUT*)
+{
     mSetVideoLUT(lut);
     return 0;
 }
 
-long UUPluginMonitor_GenericLCD::mCalcSetLUTs(Curves** channels, Curves* tone, VideoLUT** lut, VideoLUT**, short) {
-    if (!channels || !channels[0]) return kMON_rLUTisNil;
-    if (!channels[1]) return kMON_gLUTisNil;
-    if (!channels[2]) return kMON_bLUTisNil;
-    if (!tone) return kMON_calLUTisNil;
-    if (!lut) return kUUERR_nilPtr;
+long UUPluginMonitor_GenericLCD::mCalcSetLUTs(Curves** channels, Curves* tone, VideoLUT** lut, VideoLUT**, short)
+{
+    if (!channels || !channels[0])
+        return kMON_rLUTisNil;
+    if (!channels[1])
+        return kMON_gLUTisNil;
+    if (!channels[2])
+        return kMON_bLUTisNil;
+    if (!tone)
+        return kMON_calLUTisNil;
+    if (!lut)
+        return kUUERR_nilPtr;
     UUPluginMonitor_DisposeVideoLUT(*lut);
     *lut = UUPluginMonitor_NewVideoLUT();
-    if (!*lut) return kUUERR_memFull;
+    if (!*lut)
+        return kUUERR_memFull;
     auto* entries = static_cast<uint16_t*>((*lut)->data);
     for (int c = 0; c < 3; ++c) {
         const Curves* curve = channels[c];
         for (int j = 0; j < 256; ++j) {
             // A curve with fewer table entries reads as its last one.
-            const float raw = curve->mTable && curve->mCount > 0 ? curve->mTable[std::min<int64_t>(j, curve->mCount - 1)] : 0.0f;
+            const float raw =
+                curve->mTable && curve->mCount > 0 ? curve->mTable[std::min<int64_t>(j, curve->mCount - 1)] : 0.0f;
             const float x = raw < 0.0f ? 0.0f : raw;
             const double v = std::clamp(257.0 * double(tone->mInterpolate(x)), 0.0, 65535.0);
             entries[c * 256 + j] = uint16_t(std::floor(v + 0.5));
@@ -177,16 +210,20 @@ long UUPluginMonitor_GenericLCD::mCalcSetLUTs(Curves** channels, Curves* tone, V
     return 0;
 }
 
-long UUPluginMonitor_GenericLCD::mIncBrightness(short step) {
+long UUPluginMonitor_GenericLCD::mIncBrightness(short step)
+{
     float current = 0.0f;
-    if (const long result = mGetBrightness(&current)) return result;
+    if (const long result = mGetBrightness(&current))
+        return result;
     return mSetBrightness(std::clamp(current + float(step) / 100.0f, 0.0f, 1.0f));
 }
 
 long UUPluginMonitor_GenericLCD::mIncContrast(short) { return mError(kUUERR_notImplemented); }
 
-long UUPluginImplementation_CreateObject_GenericLCD(UTPlugin_data* record) {
-    if (!record) return kUUERR_nilPtr;
+long UUPluginImplementation_CreateObject_GenericLCD(UTPlugin_data* record)
+{
+    if (!record)
+        return kUUERR_nilPtr;
     auto* object = new UUPluginMonitor_GenericLCD;
     return object->mAdjustDataStorage(record);
 }

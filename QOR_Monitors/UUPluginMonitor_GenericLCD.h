@@ -43,8 +43,8 @@ public:
     virtual long mMonitorError(int error);
 
 protected:
-    MonCal mMonCal;        // the last record handed in
-    uint8_t mFlags[2];     // the second: a connection is being made
+    MonCal mMonCal;    // the last record handed in
+    uint8_t mFlags[2]; // the second: a connection is being made
 };
 
 class UUPluginMonitor_GenericLCD : public UUPluginMonitor_GenericLCD_Common {

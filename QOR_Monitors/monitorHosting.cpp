@@ -38,26 +38,33 @@ const Binding kBindings[] = {
     {"Quato_LCD", nullptr},
 };
 
-const Binding* bindingFor(const char* name) {
-    if (!name) return nullptr;
+const Binding* bindingFor(const char* name)
+{
+    if (!name)
+        return nullptr;
     const std::string text(name, strnlen(name, kUTPluginNameSize));
     for (const Binding& row : kBindings)
-        if (text == row.name) return &row;
+        if (text == row.name)
+            return &row;
     return nullptr;
 }
 
 } // namespace
 
-UTPlugin_CreateObjectProc UUPluginMonitor_FactoryForName(const char* name) {
+UTPlugin_CreateObjectProc UUPluginMonitor_FactoryForName(const char* name)
+{
     const Binding* row = bindingFor(name);
     return row ? row->factory : nullptr;
 }
 
 bool UUPluginMonitor_IsKnownName(const char* name) { return bindingFor(name) != nullptr; }
 
-long monitorsPluginCallback(UTPlugin_data* record, long kind) {
-    if (kind > kUTPluginCallback_PlayNote) return kUUERR_notImplemented;
-    if (!record) return 0;
+long monitorsPluginCallback(UTPlugin_data* record, long kind)
+{
+    if (kind > kUTPluginCallback_PlayNote)
+        return kUUERR_notImplemented;
+    if (!record)
+        return 0;
     switch (kind) {
     case kUTPluginCallback_Load: {
         auto* host = static_cast<UUPlugin_Common*>(record->hostObject);

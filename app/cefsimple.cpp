@@ -20,16 +20,19 @@ std::vector<qorTimer4Cef*> qorTimer4Cef::sTimers;
 
 void CefQuitMessageLoop() { QORMustQuitSet(true); }
 
-std::string kxJoinCommandLine(int argc, char** argv) {
+std::string kxJoinCommandLine(int argc, char** argv)
+{
     std::string line;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
+        if (i > 1)
+            line += ' ';
         line += argv[i];
     }
     return line;
 }
 
-std::string kxCommandLineForLog(const std::string& commandLine) {
+std::string kxCommandLineForLog(const std::string& commandLine)
+{
     // Session links carry tickets; a log is no place for them. A secret value is blanked
     // whole, up to the next parameter: a blank inside it does not end it.
     static const char* const kSecretKeys[] = {"ticket", "password", "passwd", "token"};
@@ -48,24 +51,29 @@ std::string kxCommandLineForLog(const std::string& commandLine) {
         const bool secret = std::any_of(std::begin(kSecretKeys), std::end(kSecretKeys),
                                         [&](const char* k) { return key.find(k) != std::string::npos; });
         size_t valueEnd = commandLine.find_first_of(secret ? "&" : "&; ", eq + 1);
-        if (valueEnd == std::string::npos) valueEnd = commandLine.size();
+        if (valueEnd == std::string::npos)
+            valueEnd = commandLine.size();
         out += commandLine.substr(i, eq + 1 - i);
         out += secret ? std::string("***") : commandLine.substr(eq + 1, valueEnd - eq - 1);
         i = valueEnd;
     }
     // One log line per start: a line break in a link must not write a line of its own.
     for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
     return out;
 }
 
-std::string kxGetWebExtensionsPath() {
+std::string kxGetWebExtensionsPath()
+{
     return folderRootPath(FolderRoot::executable) + "/../lib/lumivane/web-extensions";
 }
 
-void SimpleAppDelegate::handleGetURLEvent(const std::string& url) {
+void SimpleAppDelegate::handleGetURLEvent(const std::string& url)
+{
     mainCommandLine = url;
-    if (myApp) myApp->mSession = true;
+    if (myApp)
+        myApp->mSession = true;
     // A link handed over while the window is open starts its session in that window,
     // as a newly created browser would.
     SimpleHandler* handler = SimpleHandler::GetInstance();
@@ -73,12 +81,15 @@ void SimpleAppDelegate::handleGetURLEvent(const std::string& url) {
         kxStartSessionLaunch(handler->browsers().front());
 }
 
-void SimpleAppDelegate::tryToTerminateApplication() {
+void SimpleAppDelegate::tryToTerminateApplication()
+{
     SimpleHandler* handler = SimpleHandler::GetInstance();
-    if (handler && !handler->IsClosing()) handler->CloseAllBrowsers(false);
+    if (handler && !handler->IsClosing())
+        handler->CloseAllBrowsers(false);
 }
 
-int kxClientMain(int argc, char** argv) {
+int kxClientMain(int argc, char** argv)
+{
     mainCommandLine = kxJoinCommandLine(argc, argv);
     // A session link for a program that already runs is handed to it; this one ends.
     if (kxIsSessionLink(mainCommandLine) && kxHandOverToRunningInstance(mainCommandLine)) {
@@ -98,7 +109,8 @@ int kxClientMain(int argc, char** argv) {
     kxClearBrowserCacheFilesOnly();
     settings.user_agent = "Lumivane Client";
     const char* locale = setlocale(LC_ALL, "");
-    fprintf(stderr, "********************************************\nLANGUAGE='%s'\n***************************************\n",
+    fprintf(stderr,
+            "********************************************\nLANGUAGE='%s'\n***************************************\n",
             locale ? locale : "");
     settings.cache_path = kxGetCachePath();
     settings.root_cache_path = kxGetBrowserDataPath();
@@ -120,17 +132,18 @@ int kxClientMain(int argc, char** argv) {
     QORMustQuitSet(false);
     for (;;) {
         CefDoMessageLoopWork();
-        if (QORMustQuit()) break;
+        if (QORMustQuit())
+            break;
         // The viewer side's events (delayed actions, FLTK, repaints) once per pass.
-        if (ApplicationServices::sViewerThreadEventsCallback &&
-            ApplicationServices::sViewerThreadEventsCallback() != 0)
+        if (ApplicationServices::sViewerThreadEventsCallback && ApplicationServices::sViewerThreadEventsCallback() != 0)
             break;
         ApplicationServices::sleep(5);
     }
 
     // Pending close notifications are delivered by a few more passes; nothing waits
     // for the windows themselves.
-    for (int i = 0; i < 3; ++i) CefDoMessageLoopWork();
+    for (int i = 0; i < 3; ++i)
+        CefDoMessageLoopWork();
     kxStopListeningForHandedLinks();
     // The disk cache holds the session's pages, ticket included: it does not outlive the
     // session (it is cleared at start as well, for a program that did not end normally).
@@ -139,39 +152,49 @@ int kxClientMain(int argc, char** argv) {
     return 0;
 }
 
-int64_t qorTimer4Cef::firstFiringDelayMs(int64_t intervalMs) {
+int64_t qorTimer4Cef::firstFiringDelayMs(int64_t intervalMs)
+{
     const int64_t seconds = intervalMs / 1000;
     return (seconds < 1 ? 1 : seconds) * 1000;
 }
 
 qorTimer4Cef::qorTimer4Cef(int64_t owner, int64_t intervalMs, Callback callback, CefRefPtr<CefBrowser> browser)
-    : mOwner(owner), mInterval(intervalMs), mCallback(callback), mBrowser(std::move(browser)) {
+    : mOwner(owner), mInterval(intervalMs), mCallback(callback), mBrowser(std::move(browser))
+{
     sTimers.push_back(this);
 }
 
-qorTimer4Cef::~qorTimer4Cef() {
+qorTimer4Cef::~qorTimer4Cef()
+{
     stop();
-    if (auto it = std::find(sTimers.begin(), sTimers.end(), this); it != sTimers.end()) sTimers.erase(it);
+    if (auto it = std::find(sTimers.begin(), sTimers.end(), this); it != sTimers.end())
+        sTimers.erase(it);
 }
 
-void qorTimer4Cef::start() {
-    if (mRunLoopTimer) return;
+void qorTimer4Cef::start()
+{
+    if (mRunLoopTimer)
+        return;
     mRunLoopTimer = kxStartRunLoopTimer(firstFiringDelayMs(mInterval), mInterval,
                                         [](unsigned id) { layerTimerProc4Cef(id, nullptr); });
     fprintf(stderr, "STARTED\n");
 }
 
-void qorTimer4Cef::stop() {
-    if (!mRunLoopTimer) return;
+void qorTimer4Cef::stop()
+{
+    if (!mRunLoopTimer)
+        return;
     kxStopRunLoopTimer(mRunLoopTimer);
     mRunLoopTimer = 0;
 }
 
-void layerTimerProc4Cef(unsigned runLoopTimer, void*) {
+void layerTimerProc4Cef(unsigned runLoopTimer, void*)
+{
     auto it = std::find_if(qorTimer4Cef::sTimers.begin(), qorTimer4Cef::sTimers.end(),
                            [runLoopTimer](qorTimer4Cef* t) { return t->mRunLoopTimer == runLoopTimer; });
-    if (it == qorTimer4Cef::sTimers.end() || !(*it)->mCallback) return;
+    if (it == qorTimer4Cef::sTimers.end() || !(*it)->mCallback)
+        return;
     qorTimer4Cef* timer = *it;
-    CefRefPtr<CefBrowser> browser = timer->mBrowser;   // held for the call; the timer may go
+    CefRefPtr<CefBrowser> browser = timer->mBrowser; // held for the call; the timer may go
     timer->mCallback(browser, timer);
 }

@@ -40,6 +40,7 @@ public:
     void handleGetURLEvent(const std::string& url);
     // Closes every browser without force; the program then ends through the quit flag.
     void tryToTerminateApplication();
+
 private:
     bool with_chrome_runtime_;
     CefRefPtr<SimpleApp> myApp;

@@ -12,9 +12,11 @@ namespace {
 
 std::string text(const char* s) { return s ? std::string(s) : std::string(); }
 
-void queueForWidget(const std::string& action, const std::string& target) {
+void queueForWidget(const std::string& action, const std::string& target)
+{
     kxViewerHostLink& host = *kxLinks().host;
-    if (!host.hasInstance()) return;
+    if (!host.hasInstance())
+        return;
     host.addDelayedAction(action, target);
 }
 
@@ -22,71 +24,88 @@ std::string encoded(const char* answer) { return Base64::encode(text(answer)); }
 
 } // namespace
 
-void webservice_serverPrefsReceived(const char* answer) {
-    if (!kxLinks().host->hasInstance()) return;
+void webservice_serverPrefsReceived(const char* answer)
+{
+    if (!kxLinks().host->hasInstance())
+        return;
     kxLinks().webService->wsUpdateServerInjectPhase(text(answer), true);
 }
 
-void webservice_companyPrintProcessesReceived(const char* answer) {
+void webservice_companyPrintProcessesReceived(const char* answer)
+{
     kxLinks().webService->initPrintProcesses(text(answer));
 }
 
-void webservice_companiesReceived(const char* answer, const char* target) {
+void webservice_companiesReceived(const char* answer, const char* target)
+{
     queueForWidget("getAsyncCompaniesXmlReturn(" + encoded(answer) + ")", text(target));
 }
 
-void webservice_colorLABValueReceived(const char* answer, const char* target) {
+void webservice_colorLABValueReceived(const char* answer, const char* target)
+{
     queueForWidget("getAsyncColorLABValueReturn('" + encoded(answer) + "')", text(target));
 }
 
-void openWidget(const char* name, int x, int y) {
+void openWidget(const char* name, int x, int y)
+{
     kxWebServiceLink& ws = *kxLinks().webService;
     ws.setPendingWidget(text(name), x, y);
     ws.loadWSDL();
 }
 
-void profilesListWidget_getAsyncDataReturn(const char* answer) {
+void profilesListWidget_getAsyncDataReturn(const char* answer)
+{
     queueForWidget("getAsyncDataReturn(" + encoded(answer) + ")", "profiles");
 }
 
-void papersWidget_getAsyncDataReturn(const char* answer) {
+void papersWidget_getAsyncDataReturn(const char* answer)
+{
     queueForWidget("getAsyncDataReturn(" + encoded(answer) + ")", "papers");
 }
 
-void whitePointWidget_getAsyncDataReturn(const char* answer) {
+void whitePointWidget_getAsyncDataReturn(const char* answer)
+{
     queueForWidget("getAsyncDataReturn(" + encoded(answer) + ")", "whitePoint");
 }
 
-void colorsWidget_getAsyncDataReturn(const char* answer) {
+void colorsWidget_getAsyncDataReturn(const char* answer)
+{
     queueForWidget("getAsyncDataReturn(" + encoded(answer) + ")", gWidgetName);
 }
 
-void profilesListWidget_getAsyncServerPrefsDataReturn(const char* answer) {
+void profilesListWidget_getAsyncServerPrefsDataReturn(const char* answer)
+{
     queueForWidget("getAsyncServerPrefsDataReturn(" + encoded(answer) + ")", "profiles");
 }
 
 // The two colour-library answers arrive already encoded by the dispatcher.
-void colorsWidget_getAsyncServerPrefsDataReturn(const char* answerBase64) {
+void colorsWidget_getAsyncServerPrefsDataReturn(const char* answerBase64)
+{
     queueForWidget("getAsyncServerPrefsDataReturn(" + text(answerBase64) + ")", gWidgetName);
 }
 
-void papersWidget_getAsyncServerPrefsDataReturn(const char* answerBase64) {
+void papersWidget_getAsyncServerPrefsDataReturn(const char* answerBase64)
+{
     queueForWidget("getAsyncServerPrefsDataReturn(" + text(answerBase64) + ")", "papers");
 }
 
-void displaysWidget_getAsyncServerPrefsDataReturn(const char* answer) {
+void displaysWidget_getAsyncServerPrefsDataReturn(const char* answer)
+{
     queueForWidget("getAsyncServerPrefsDataReturn(" + encoded(answer) + ")", "displays");
 }
 
-void profilesListWidget_assignSelectedProfilesToCompanyReturn() {
+void profilesListWidget_assignSelectedProfilesToCompanyReturn()
+{
     queueForWidget("assignSelectedProfilesToCompanyReturn()", "profiles");
 }
 
-void profilesListWidget_unAssignSelectedProfilesFromCompanyReturn() {
+void profilesListWidget_unAssignSelectedProfilesFromCompanyReturn()
+{
     queueForWidget("unAssignSelectedProfilesFromCompanyReturn()", "profiles");
 }
 
-void profilesListWidget_removeSelectedProfilesFromServerReturn() {
+void profilesListWidget_removeSelectedProfilesFromServerReturn()
+{
     queueForWidget("removeSelectedProfilesFromServerReturn()", "profiles");
 }
 
@@ -94,6 +113,7 @@ void colorsWidget_colorLibUpdatedReturn() { queueForWidget("colorLibUpdatedRetur
 
 void colorsWidget_paperLibUpdatedReturn() { queueForWidget("paperLibUpdatedReturn()", "papers"); }
 
-void getProofFoldersXMLReturn(const char*) {
+void getProofFoldersXMLReturn(const char*)
+{
     // Nothing in the client uses the proof-folder list received this way.
 }

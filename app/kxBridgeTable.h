@@ -19,12 +19,12 @@ extern const size_t myFunctionsCount;
 
 // Who answers a call.
 enum class kxBridgeRoute {
-    session,      // the session handler
-    shell,        // the shell functions answered at once on the page side
-    forward,      // sent to the main program as a message named like the function
-    viewBooth,    // viewing-booth functions: forwarded, one of them waits for the outcome
-    calibrator,   // the calibrator functions answered through the page side's facade
-    none          // not handled
+    session,    // the session handler
+    shell,      // the shell functions answered at once on the page side
+    forward,    // sent to the main program as a message named like the function
+    viewBooth,  // viewing-booth functions: forwarded, one of them waits for the outcome
+    calibrator, // the calibrator functions answered through the page side's facade
+    none        // not handled
 };
 
 kxBridgeRoute kxBridgeRouteOf(const std::string& name);
@@ -45,9 +45,9 @@ extern const char* const kxClientVersion;
 // (compared as scheme, host and port), and the program's own resource pages
 // ("file://" addresses inside the resources folder).
 struct kxBridgeOrigins {
-    std::string sessionOrigin;              // kxUrlOrigin form, empty when none
-    std::vector<std::string> savedOrigins;  // kxUrlOrigin forms
-    std::string resourcesFolder;            // absolute folder path
+    std::string sessionOrigin;             // kxUrlOrigin form, empty when none
+    std::vector<std::string> savedOrigins; // kxUrlOrigin forms
+    std::string resourcesFolder;           // absolute folder path
 };
 bool kxIsBridgeOrigin(const std::string& url, const kxBridgeOrigins& allowed);
 // The origin of a saved server entry: the entry itself, or "http://" + entry when it

@@ -21,17 +21,22 @@ bool asBool(const std::string& a) { return a == "1" || a == "true"; }
 int asInt(const std::string& a) { return static_cast<int>(std::strtol(a.c_str(), nullptr, 10)); }
 
 // The leading decimal number of the text, whatever the user's locale; 0 when none.
-double asDecimal(const std::string& a) {
+double asDecimal(const std::string& a)
+{
     const char* p = a.c_str();
     const char* end = p + a.size();
-    while (p < end && isBlank(*p)) ++p;
-    if (p < end && *p == '+') ++p;
+    while (p < end && isBlank(*p))
+        ++p;
+    if (p < end && *p == '+')
+        ++p;
     double value = 0.0;
-    if (std::from_chars(p, end, value).ec != std::errc()) return 0.0;
+    if (std::from_chars(p, end, value).ec != std::errc())
+        return 0.0;
     return value;
 }
 
-bool setCalibrationParametersCommand(const Args& a) {
+bool setCalibrationParametersCommand(const Args& a)
+{
     std::string target = a[0];
     const double luminance = asDecimal(a[1]);
     const int displayIndex = asInt(a[2]);
@@ -48,11 +53,13 @@ bool setCalibrationParametersCommand(const Args& a) {
     viewerObj.cancelMeasurements(false);
     viewerObj.setMeasurementProcessGeneric(update ? "updateCalibration" : "calibrate", true);
     // "6500K" is a colour temperature: the flat function reads it as "K:6500".
-    if (!target.empty() && target.back() == 'K') target = "K:" + target.substr(0, target.size() - 1);
+    if (!target.empty() && target.back() == 'K')
+        target = "K:" + target.substr(0, target.size() - 1);
     return viewerObj.setCalibrationParameters(target, luminance, -1.0, true, 1, true, "");
 }
 
-bool checkMeasurementProcessStep() {
+bool checkMeasurementProcessStep()
+{
     viewerObj.calibrationProcessStatusCallback(kxMeasurementStepStatus(viewerObj.setupMeasurementProcessEasy()));
     return true;
 }
@@ -63,52 +70,112 @@ struct Command {
     std::function<bool(const Args&)> run;
 };
 
-const std::vector<Command>& commandTable() {
+const std::vector<Command>& commandTable()
+{
     static const std::vector<Command> table = {
-        {"getDisplayPlugins", 0, [](const Args&) { viewerObj.setDisplayPlugins(viewerObj.displayPlugins()); return true; }},
-        {"getSensorPlugins", 0, [](const Args&) { viewerObj.setSensorPlugins(viewerObj.sensorPlugins()); return true; }},
+        {"getDisplayPlugins", 0,
+         [](const Args&) {
+             viewerObj.setDisplayPlugins(viewerObj.displayPlugins());
+             return true;
+         }},
+        {"getSensorPlugins", 0,
+         [](const Args&) {
+             viewerObj.setSensorPlugins(viewerObj.sensorPlugins());
+             return true;
+         }},
         {"setCalibrationParameters", 6, setCalibrationParametersCommand},
-        {"turnViewBoothOn", 0, [](const Args&) { viewerObj.turnViewBoothOn(); return true; }},
-        {"selectViewBoothLED", 1, [](const Args& a) {
+        {"turnViewBoothOn", 0,
+         [](const Args&) {
+             viewerObj.turnViewBoothOn();
+             return true;
+         }},
+        {"selectViewBoothLED", 1,
+         [](const Args& a) {
              fprintf(stderr, "**********LED=%s\n", a[0].c_str());
              viewerObj.selectViewBoothLED(asBool(a[0]));
              return true;
          }},
-        {"turnViewBoothOff", 0, [](const Args&) { viewerObj.turnViewBoothOff(); return true; }},
+        {"turnViewBoothOff", 0,
+         [](const Args&) {
+             viewerObj.turnViewBoothOff();
+             return true;
+         }},
         {"connectMonitorCheck", 0, [](const Args&) { return viewerObj.isDisplayConnectionValidAsync(); }},
-        {"getSetupMeasurementStatus", 0, [](const Args&) {
+        {"getSetupMeasurementStatus", 0,
+         [](const Args&) {
              viewerObj.calibrationProcessStatusCallback(viewerObj.getSetupMeasurementStatusText());
              return true;
          }},
         {"checkMeasurementProcessStep", 0, [](const Args&) { return checkMeasurementProcessStep(); }},
-        {"checkCalibrationProcessStep", 0, [](const Args&) {
+        {"checkCalibrationProcessStep", 0,
+         [](const Args&) {
              viewerObj.calibrationProcessStatusCallback(viewerObj.getMeasurementStatusText());
              return true;
          }},
-        {"pauseCalibration", 0, [](const Args&) { viewerObj.pauseMeasurements(); return true; }},
-        {"selectViewBoothModel", 2, [](const Args& a) {
+        {"pauseCalibration", 0,
+         [](const Args&) {
+             viewerObj.pauseMeasurements();
+             return true;
+         }},
+        {"selectViewBoothModel", 2,
+         [](const Args& a) {
              fprintf(stderr, "selectViewBoothModel\n");
              fprintf(stderr, "parsing selectViewBoothModel, arg0=%s, arg1=%s\n", a[0].c_str(), a[1].c_str());
              ::viewboothSelectedCallback(viewerObj.selectViewBoothModel(a[0], asBool(a[1])));
              return true;
          }},
-        {"setViewBoothEnvironmentalOffset", 1, [](const Args& a) { viewerObj.setViewBoothEnvironmentalOffset(asInt(a[0])); return true; }},
-        {"setViewBoothCurrentCode", 1, [](const Args& a) { viewerObj.setViewBoothCurrentCode(asInt(a[0])); return true; }},
-        {"selectViewBoothHardcopyMode", 1, [](const Args& a) { viewerObj.selectViewBoothHardcopyMode(asBool(a[0])); return true; }},
-        {"enableViewBoothUVMode", 1, [](const Args& a) { viewerObj.enableViewBoothUVMode(asBool(a[0])); return true; }},
-        {"selectViewBoothIlluminant", 1, [](const Args& a) { viewerObj.selectViewBoothIlluminant(a[0]); return true; }},
-        {"getCalibratorVersion", 0, [](const Args&) {
+        {"setViewBoothEnvironmentalOffset", 1,
+         [](const Args& a) {
+             viewerObj.setViewBoothEnvironmentalOffset(asInt(a[0]));
+             return true;
+         }},
+        {"setViewBoothCurrentCode", 1,
+         [](const Args& a) {
+             viewerObj.setViewBoothCurrentCode(asInt(a[0]));
+             return true;
+         }},
+        {"selectViewBoothHardcopyMode", 1,
+         [](const Args& a) {
+             viewerObj.selectViewBoothHardcopyMode(asBool(a[0]));
+             return true;
+         }},
+        {"enableViewBoothUVMode", 1,
+         [](const Args& a) {
+             viewerObj.enableViewBoothUVMode(asBool(a[0]));
+             return true;
+         }},
+        {"selectViewBoothIlluminant", 1,
+         [](const Args& a) {
+             viewerObj.selectViewBoothIlluminant(a[0]);
+             return true;
+         }},
+        {"getCalibratorVersion", 0,
+         [](const Args&) {
              viewerObj.calibrationPluginVersionCallback(viewerObj.version());
              return true;
          }},
-        {"checkLoadedProfileStatus", 0, [](const Args&) {
+        {"checkLoadedProfileStatus", 0,
+         [](const Args&) {
              viewerObj.calibrationProcessStatusCallback(viewerObj.getLoadedProfileStatusText());
              return true;
          }},
-        {"reloadDisplayProfile", 0, [](const Args&) { viewerObj.reloadDisplayProfile(true); return true; }},
-        {"reloadAllDisplayProfiles", 0, [](const Args&) { viewerObj.reloadAllDisplayProfiles(true); return true; }},
-        {"resetCalibrationConnections", 0, [](const Args&) { viewerObj.resetCalibrationConnections(); return true; }},
-        {"exportReport", 3, [](const Args& a) {
+        {"reloadDisplayProfile", 0,
+         [](const Args&) {
+             viewerObj.reloadDisplayProfile(true);
+             return true;
+         }},
+        {"reloadAllDisplayProfiles", 0,
+         [](const Args&) {
+             viewerObj.reloadAllDisplayProfiles(true);
+             return true;
+         }},
+        {"resetCalibrationConnections", 0,
+         [](const Args&) {
+             viewerObj.resetCalibrationConnections();
+             return true;
+         }},
+        {"exportReport", 3,
+         [](const Args& a) {
              viewerObj.exportReport(asBool(a[0]), asBool(a[1]), a[2]);
              return true;
          }},
@@ -116,44 +183,58 @@ const std::vector<Command>& commandTable() {
     return table;
 }
 
-void reportInvalid(const std::string& command) {
+void reportInvalid(const std::string& command)
+{
     fprintf(stderr, "calibrator function invalid:\n%s\n\n\n", command.c_str());
 }
 
 } // namespace
 
-std::string kxCleanCalibratorArgument(const std::string& argument) {
+std::string kxCleanCalibratorArgument(const std::string& argument)
+{
     std::string a = argument;
     size_t start = 0;
-    while (start < a.size() && isBlank(a[start])) ++start;
+    while (start < a.size() && isBlank(a[start]))
+        ++start;
     a.erase(0, start);
-    while (a.size() >= 2 && isBlank(a.back())) a.pop_back();
-    if (a.size() >= 2 && !isBlank(a.back()) && a.front() == '\'') a = a.substr(1, a.size() - 2);
-    if (a.size() >= 2 && a.front() == '"') a = a.substr(1, a.size() - 2);
+    while (a.size() >= 2 && isBlank(a.back()))
+        a.pop_back();
+    if (a.size() >= 2 && !isBlank(a.back()) && a.front() == '\'')
+        a = a.substr(1, a.size() - 2);
+    if (a.size() >= 2 && a.front() == '"')
+        a = a.substr(1, a.size() - 2);
     return a;
 }
 
-std::vector<std::string> kxCalibratorCommandArguments(const std::string& argumentText) {
+std::vector<std::string> kxCalibratorCommandArguments(const std::string& argumentText)
+{
     // Every comma cuts, also one inside quotes: senders never quote commas.
     std::vector<std::string> args = uiUtils::split(argumentText, ',');
-    for (auto& a : args) a = kxCleanCalibratorArgument(a);
+    for (auto& a : args)
+        a = kxCleanCalibratorArgument(a);
     return args;
 }
 
-std::string kxMeasurementStepStatus(const std::string& s) {
+std::string kxMeasurementStepStatus(const std::string& s)
+{
     // Message 0 asks the user to put the sensor on the patch; other messages need no text.
-    if (s.rfind("message:", 0) == 0) return s.substr(8) == "0" ? "position sensor" : "";
-    if (s.rfind("error:", 0) == 0) return s.substr(6);
+    if (s.rfind("message:", 0) == 0)
+        return s.substr(8) == "0" ? "position sensor" : "";
+    if (s.rfind("error:", 0) == 0)
+        return s.substr(6);
     return "success";
 }
 
-std::vector<std::string> kxCalibratorCommandNames() {
+std::vector<std::string> kxCalibratorCommandNames()
+{
     std::vector<std::string> names;
-    for (const auto& c : commandTable()) names.emplace_back(c.name);
+    for (const auto& c : commandTable())
+        names.emplace_back(c.name);
     return names;
 }
 
-bool kxExecuteCalibratorFunctionRequest(const std::string& command) {
+bool kxExecuteCalibratorFunctionRequest(const std::string& command)
+{
     const size_t open = command.find('(');
     const size_t close = command.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open) {
@@ -162,9 +243,11 @@ bool kxExecuteCalibratorFunctionRequest(const std::string& command) {
     }
     const std::string name = command.substr(0, open);
     for (const auto& c : commandTable()) {
-        if (name != c.name) continue;
+        if (name != c.name)
+            continue;
         const Args args = kxCalibratorCommandArguments(command.substr(open + 1, close - open - 1));
-        if (args.size() < c.arguments) return false;
+        if (args.size() < c.arguments)
+            return false;
         return c.run(args);
     }
     return false;

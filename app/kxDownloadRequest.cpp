@@ -14,24 +14,29 @@ static logz gDownloadLog("kxDownloadRequest");
 
 int fileId = 1000;
 
-bool kxIsError404Body(const std::string& body) {
+bool kxIsError404Body(const std::string& body)
+{
     return body.size() >= 9 && body.find("Error 404") != std::string::npos;
 }
 
 bool kxIsSuccessfulHttpStatus(int status) { return status >= 200 && status <= 299; }
 
 kxDownloadRequest::kxDownloadRequest(std::string identifier, std::string address)
-    : mIdentifier(std::move(identifier)), mAddress(std::move(address)) {
+    : mIdentifier(std::move(identifier)), mAddress(std::move(address))
+{
     mAddress = mAddress.substr(0, mAddress.find('?'));
 }
 
 void kxDownloadRequest::OnDownloadProgress(CefRefPtr<CefURLRequest>, int64_t, int64_t total) { mExpectedSize = total; }
 
-void kxDownloadRequest::OnDownloadData(CefRefPtr<CefURLRequest>, const void* data, size_t length) {
-    if (length) mData.append(static_cast<const char*>(data), length);
+void kxDownloadRequest::OnDownloadData(CefRefPtr<CefURLRequest>, const void* data, size_t length)
+{
+    if (length)
+        mData.append(static_cast<const char*>(data), length);
 }
 
-void kxDownloadRequest::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
+void kxDownloadRequest::OnRequestComplete(CefRefPtr<CefURLRequest> request)
+{
     const cef_urlrequest_status_t status = request->GetRequestStatus();
     int error = request->GetRequestError();
     const int httpStatus = request->GetResponse() ? request->GetResponse()->GetStatus() : 0;
@@ -78,19 +83,24 @@ void kxDownloadRequest::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
     mExpectedSize = 0;
 }
 
-void kxDownloadRequest::sendToClient(const std::string& identifier, const std::string& address,
-                                     const std::string& path, int status) {
+void kxDownloadRequest::sendToClient(const std::string& identifier, const std::string& address, const std::string& path,
+                                     int status)
+{
     sendDownloadedMessageToClient(identifier, address, path, status);
 }
 
-void sendDownloadedMessageToClient(const std::string& identifier, const std::string& address,
-                                   const std::string& path, int) {
-    if (!viewerObj.browserObject()) return;
+void sendDownloadedMessageToClient(const std::string& identifier, const std::string& address, const std::string& path,
+                                   int)
+{
+    if (!viewerObj.browserObject())
+        return;
     viewerObj.streamAsFile(identifier.c_str(), address.c_str(), path.c_str());
-    if (!path.empty()) std::remove(path.c_str());
+    if (!path.empty())
+        std::remove(path.c_str());
 }
 
-void kxBrowserDownload(const std::string& identifier, const std::string& address) {
+void kxBrowserDownload(const std::string& identifier, const std::string& address)
+{
     auto request = CefRequest::Create();
     request->SetURL(address);
     request->SetMethod("GET");
@@ -98,12 +108,16 @@ void kxBrowserDownload(const std::string& identifier, const std::string& address
     CefURLRequest::Create(request, client, nullptr);
 }
 
-void sendDownloadMessageToBrowser(const std::string& identifier, const std::string& address) {
-    if (viewerObj.browserObject()) kxBrowserDownload(identifier, address);
+void sendDownloadMessageToBrowser(const std::string& identifier, const std::string& address)
+{
+    if (viewerObj.browserObject())
+        kxBrowserDownload(identifier, address);
 }
 
-void kxBrowserDownloadRequest(const char* identifier, const char* address) {
-    if (!address || !*address) return;
+void kxBrowserDownloadRequest(const char* identifier, const char* address)
+{
+    if (!address || !*address)
+        return;
     std::string id = identifier ? identifier : "";
     std::string url = address;
     CefPostTask(TID_UI, [id, url] { sendDownloadMessageToBrowser(id, url); });

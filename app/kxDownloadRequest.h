@@ -17,7 +17,10 @@ public:
     void OnDownloadProgress(CefRefPtr<CefURLRequest> request, int64_t current, int64_t total) override;
     void OnDownloadData(CefRefPtr<CefURLRequest> request, const void* data, size_t length) override;
     bool GetAuthCredentials(bool isProxy, const std::string& host, int port, const std::string& realm,
-                            const std::string& scheme) override { return false; }
+                            const std::string& scheme) override
+    {
+        return false;
+    }
     // Delivers a finished request: the file path is empty and the status 1 for a failure.
     virtual void sendToClient(const std::string& identifier, const std::string& address, const std::string& path,
                               int status);
@@ -27,7 +30,7 @@ public:
 
 private:
     std::string mIdentifier;
-    std::string mAddress;        // the request address without its query part
+    std::string mAddress; // the request address without its query part
     int64_t mExpectedSize = 0;
     std::string mData;
 };
@@ -44,8 +47,8 @@ void sendDownloadMessageToBrowser(const std::string& identifier, const std::stri
 // Starts one request on the main thread.
 void kxBrowserDownload(const std::string& identifier, const std::string& address);
 // Hands the file to the facade and deletes it; nothing (the file stays) without a browser.
-void sendDownloadedMessageToClient(const std::string& identifier, const std::string& address,
-                                   const std::string& path, int status);
+void sendDownloadedMessageToClient(const std::string& identifier, const std::string& address, const std::string& path,
+                                   int status);
 
 // The number of the last temporary file; starts at 1000.
 extern int fileId;

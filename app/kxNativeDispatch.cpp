@@ -3,7 +3,7 @@
 #include "app/kxNativeDispatch.h"
 
 #include "app/coreFunctions.h"
-#include "app/kxBridgeTable.h"   // kxClientVersion
+#include "app/kxBridgeTable.h" // kxClientVersion
 #include "foundation/kxJavaScript.h"
 #include "app/kxplugin.h"
 #include "app/simple_handler.h"
@@ -29,26 +29,34 @@ public:
 
     size_t size() const { return mValues.size(); }
 
-    std::string text(size_t i) const {
-        if (i >= mValues.size()) return {};
+    std::string text(size_t i) const
+    {
+        if (i >= mValues.size())
+            return {};
         const auto* s = std::get_if<std::string>(&mValues[i]);
         return s ? *s : std::string();
     }
-    int integer(size_t i) const {
-        if (i >= mValues.size()) return 0;
+    int integer(size_t i) const
+    {
+        if (i >= mValues.size())
+            return 0;
         const auto* n = std::get_if<int>(&mValues[i]);
         return n ? *n : 0;
     }
-    bool boolean(size_t i) const {
-        if (i >= mValues.size()) return false;
+    bool boolean(size_t i) const
+    {
+        if (i >= mValues.size())
+            return false;
         const auto* b = std::get_if<bool>(&mValues[i]);
         return b ? *b : false;
     }
     // A JavaScript number or a numeric text: the text's leading integer when it is not
     // empty, else the integer value.
-    int number(size_t i) const {
+    int number(size_t i) const
+    {
         const std::string s = text(i);
-        if (!s.empty()) return static_cast<int>(std::strtol(s.c_str(), nullptr, 10));
+        if (!s.empty())
+            return static_cast<int>(std::strtol(s.c_str(), nullptr, 10));
         return integer(i);
     }
 
@@ -64,15 +72,18 @@ kxClientState& clientState() { return kxGetClientState(); }
 
 void instances() { host().createViewerAndCalibratorInstances(); }
 
-void writeSharedFile(const char* name, const std::string& content) {
+void writeSharedFile(const char* name, const std::string& content)
+{
     const std::string path = commonFolders::getSharedSupportPath(name, true);
     ApplicationServices::writeTextFile(path.c_str(), content);
 }
 
-void startDesktopViewerRow(const CefRefPtr<CefBrowser>&, const Arguments& a) {
+void startDesktopViewerRow(const CefRefPtr<CefBrowser>&, const Arguments& a)
+{
     host().setClientVersion(kxClientVersion);
     kxBrowserLink& browserSide = *kxLinks().browser;
-    if (browserSide.checkHideProoflistOption()) browserSide.sendShowMessageToBrowser(false);
+    if (browserSide.checkHideProoflistOption())
+        browserSide.sendShowMessageToBrowser(false);
     instances();
     fprintf(stderr, "create desktop PID=%x\n", static_cast<unsigned>(getpid()));
     fprintf(stderr, "start param 0:%s\n", a.text(0).c_str());
@@ -82,53 +93,63 @@ void startDesktopViewerRow(const CefRefPtr<CefBrowser>&, const Arguments& a) {
     viewerObj.mViewerStarted = true;
 }
 
-void openWidgetRow(const CefRefPtr<CefBrowser>& browser, const Arguments& a, bool ticketAlways) {
+void openWidgetRow(const CefRefPtr<CefBrowser>& browser, const Arguments& a, bool ticketAlways)
+{
     instances();
     const std::string name = a.text(0);
-    if (ticketAlways || a.size() >= 2) clientState().setSecurityTicket(a.text(1));
+    if (ticketAlways || a.size() >= 2)
+        clientState().setSecurityTicket(a.text(1));
     int x = 0, y = 0;
     SimpleHandler::GetClientWindowCenter(browser, x, y);
     ::openWidget(name.c_str(), x, y);
 }
 
-void setLoggedInUsernameRow(const Arguments& a) {
+void setLoggedInUsernameRow(const Arguments& a)
+{
     const std::string xml = a.text(0);
     const size_t element = xml.find("<username");
     if (element != std::string::npos) {
         const size_t open = xml.find('>', element);
         if (open != std::string::npos) {
             const size_t close = xml.find('<', open + 1);
-            if (close != std::string::npos) clientState().setLoggedInUsername(xml.substr(open + 1, close - open - 1));
+            if (close != std::string::npos)
+                clientState().setLoggedInUsername(xml.substr(open + 1, close - open - 1));
         }
     }
     webService().startNextLinkedCall();
 }
 
-void selectViewBoothModelRow(const Arguments& a) {
+void selectViewBoothModelRow(const Arguments& a)
+{
     const std::string model = a.text(0);
     const bool initialise = a.boolean(1);
     if (!viewerObj.isSelectedViewboothSameAs(model)) {
         instances();
-        if (!viewerObj.selectViewBoothModel(model, initialise)) return;
+        if (!viewerObj.selectViewBoothModel(model, initialise))
+            return;
     }
     // The page side waits for this file to confirm the selection.
     writeSharedFile("ViewBooth.txt", "ok");
 }
 
 // Queues widget data through a flat receiver taking one text.
-Action textTo(void (*receiver)(const char*)) {
+Action textTo(void (*receiver)(const char*))
+{
     return [receiver](const CefRefPtr<CefBrowser>&, const Arguments& a) { receiver(a.text(0).c_str()); };
 }
 
-Action call(void (*receiver)()) {
+Action call(void (*receiver)())
+{
     return [receiver](const CefRefPtr<CefBrowser>&, const Arguments&) { receiver(); };
 }
 
-const std::vector<std::pair<std::string, Action>>& dispatchTable() {
+const std::vector<std::pair<std::string, Action>>& dispatchTable()
+{
     using B = const CefRefPtr<CefBrowser>&;
     using A = const Arguments&;
     static const std::vector<std::pair<std::string, Action>> table = {
-        {"viewer_openProof", [](B, A a) {
+        {"viewer_openProof",
+         [](B, A a) {
              const std::string program = "startDesktopViewerDirectWithTicket(" + std::to_string(a.number(0)) + "," +
                                          std::to_string(a.number(1)) + "," + kxJSStringLiteral(a.text(2)) + ");";
              kxLinks().browser->executeJavaScript(program);
@@ -137,15 +158,18 @@ const std::vector<std::pair<std::string, Action>>& dispatchTable() {
         {"viewer_terminateDesktopViewer", [](B, A) { viewerObj.terminateDesktopViewer(); }},
         {"viewer_updateProofCallback", textTo(::updateProofCallback)},
         {"viewer_updateNotesCallback", textTo(::updateNotesCallback)},
-        {"viewer_newNoteAddedCallback", [](B, A a) {
+        {"viewer_newNoteAddedCallback",
+         [](B, A a) {
              fprintf(stderr, "PID=%x\n", static_cast<unsigned>(getpid()));
              ::newNoteAddedCallback(a.integer(0));
          }},
         {"viewer_loginStatusCallback", [](B, A a) { viewerObj.loginStatusCallback(a.text(0)); }},
         {"viewer_setImageLockedCallback", [](B, A a) { viewerObj.setImageLockedCallback(a.boolean(0)); }},
-        {"viewer_calculateSignoffCallback", [](B, A a) {
+        {"viewer_calculateSignoffCallback",
+         [](B, A a) {
              std::vector<std::string> statuses;
-             for (size_t i = 0; i < a.size(); ++i) statuses.push_back(a.text(i));
+             for (size_t i = 0; i < a.size(); ++i)
+                 statuses.push_back(a.text(i));
              viewerObj.calculateSignoffCallback(statuses);
          }},
         {"viewer_getProofDataReturned", [](B, A a) { webService().wsGetProofDataReturned(a.text(0)); }},
@@ -164,64 +188,72 @@ const std::vector<std::pair<std::string, Action>>& dispatchTable() {
         {"viewer_profileIDReturned", [](B, A a) { viewerObj.profileIDReturned(a.integer(0)); }},
         {"viewer_download4PrintURLReady", [](B, A a) { viewerObj.download4PrintURLReady(a.text(0)); }},
         {"viewer_notifyCloseProof", [](B, A) { viewerObj.notifyCloseProof(); }},
-        {"viewer_calibrationProcessStatusCallback", [](B, A a) { viewerObj.calibrationProcessStatusCallback(a.text(0)); }},
+        {"viewer_calibrationProcessStatusCallback",
+         [](B, A a) { viewerObj.calibrationProcessStatusCallback(a.text(0)); }},
         {"viewer_viewboothSelectedCallback", [](B, A a) { viewerObj.viewboothSelectedCallback(a.boolean(0)); }},
-        {"viewer_calibrationPluginVersionCallback", [](B, A a) { viewerObj.calibrationPluginVersionCallback(a.text(0)); }},
+        {"viewer_calibrationPluginVersionCallback",
+         [](B, A a) { viewerObj.calibrationPluginVersionCallback(a.text(0)); }},
         {"viewer_sensorPluginsFromCalibrator", [](B, A) { viewerObj.setSensorPlugins(viewerObj.sensorPlugins()); }},
         {"viewer_displayPluginsFromCalibrator", [](B, A) { viewerObj.setDisplayPlugins(viewerObj.displayPlugins()); }},
         {"viewer_openWidget", [](B b, A a) { openWidgetRow(b, a, false); }},
         {"viewer_openWidgetWithTicket", [](B b, A a) { openWidgetRow(b, a, true); }},
         {"profilesListWidget_getAsyncDataReturn", textTo(::profilesListWidget_getAsyncDataReturn)},
-        {"profilesListWidget_getAsyncServerPrefsDataReturn", textTo(::profilesListWidget_getAsyncServerPrefsDataReturn)},
-        {"profilesListWidget_assignSelectedProfilesToCompanyReturn", call(::profilesListWidget_assignSelectedProfilesToCompanyReturn)},
-        {"profilesListWidget_unAssignSelectedProfilesFromCompanyReturn", call(::profilesListWidget_unAssignSelectedProfilesFromCompanyReturn)},
-        {"profilesListWidget_removeSelectedProfilesFromServerReturn", call(::profilesListWidget_removeSelectedProfilesFromServerReturn)},
+        {"profilesListWidget_getAsyncServerPrefsDataReturn",
+         textTo(::profilesListWidget_getAsyncServerPrefsDataReturn)},
+        {"profilesListWidget_assignSelectedProfilesToCompanyReturn",
+         call(::profilesListWidget_assignSelectedProfilesToCompanyReturn)},
+        {"profilesListWidget_unAssignSelectedProfilesFromCompanyReturn",
+         call(::profilesListWidget_unAssignSelectedProfilesFromCompanyReturn)},
+        {"profilesListWidget_removeSelectedProfilesFromServerReturn",
+         call(::profilesListWidget_removeSelectedProfilesFromServerReturn)},
         {"colorsWidget_getAsyncDataReturn", textTo(::colorsWidget_getAsyncDataReturn)},
         {"papersWidget_getAsyncDataReturn", textTo(::papersWidget_getAsyncDataReturn)},
         {"whitePointWidget_getAsyncDataReturn", textTo(::whitePointWidget_getAsyncDataReturn)},
-        {"colorsWidget_getAsyncServerPrefsDataReturn", [](B, A a) {
-             ::colorsWidget_getAsyncServerPrefsDataReturn(Base64::encode(a.text(0)).c_str());
-         }},
-        {"papersWidget_getAsyncServerPrefsDataReturn", [](B, A a) {
-             ::papersWidget_getAsyncServerPrefsDataReturn(Base64::encode(a.text(0)).c_str());
-         }},
+        {"colorsWidget_getAsyncServerPrefsDataReturn",
+         [](B, A a) { ::colorsWidget_getAsyncServerPrefsDataReturn(Base64::encode(a.text(0)).c_str()); }},
+        {"papersWidget_getAsyncServerPrefsDataReturn",
+         [](B, A a) { ::papersWidget_getAsyncServerPrefsDataReturn(Base64::encode(a.text(0)).c_str()); }},
         {"displaysWidget_getAsyncServerPrefsDataReturn", textTo(::displaysWidget_getAsyncServerPrefsDataReturn)},
         {"colorsWidget_colorLibUpdatedReturn", call(::colorsWidget_colorLibUpdatedReturn)},
         {"colorsWidget_paperLibUpdatedReturn", call(::colorsWidget_paperLibUpdatedReturn)},
         {"colorsWidget_getProofFoldersXMLReturn", textTo(::getProofFoldersXMLReturn)},
-        {"widget_getHostURLReturn", [](B, A a) {
+        {"widget_getHostURLReturn",
+         [](B, A a) {
              clientState().setHostURL(a.text(0));
              webService().startNextLinkedCall();
          }},
         {"webservice_loadWSDLReturned", [](B, A) { webService().loadWSDLReturned(); }},
-        {"webservice_setServerAdministrator", [](B, A a) {
+        {"webservice_setServerAdministrator",
+         [](B, A a) {
              clientState().setServerAdministrator(a.boolean(0));
              webService().startNextLinkedCall();
          }},
-        {"webservice_setCompanyAdministrator", [](B, A a) {
+        {"webservice_setCompanyAdministrator",
+         [](B, A a) {
              clientState().setCompanyAdministrator(a.boolean(0));
              webService().startNextLinkedCall();
          }},
-        {"webservice_getServerVersion", [](B, A a) {
+        {"webservice_getServerVersion",
+         [](B, A a) {
              webService().setServerVersion(a.text(0));
              webService().startNextLinkedCall();
          }},
         {"webservice_setLoggedInUsername", [](B, A a) { setLoggedInUsernameRow(a); }},
-        {"webservice_setLoggedInUserCompany", [](B, A a) {
+        {"webservice_setLoggedInUserCompany",
+         [](B, A a) {
              clientState().setLoggedInUserCompany(a.integer(0));
              webService().startNextLinkedCall();
          }},
         {"webservice_serverPrefsReceived", textTo(::webservice_serverPrefsReceived)},
         {"webservice_companyPrintProcessesReceived", textTo(::webservice_companyPrintProcessesReceived)},
-        {"webservice_getCompaniesCallback", [](B, A a) {
-             ::webservice_companiesReceived(a.text(0).c_str(), a.text(1).c_str());
-         }},
-        {"webservice_getColorLABValueCallback", [](B, A a) {
-             ::webservice_colorLABValueReceived(a.text(0).c_str(), a.text(1).c_str());
-         }},
+        {"webservice_getCompaniesCallback",
+         [](B, A a) { ::webservice_companiesReceived(a.text(0).c_str(), a.text(1).c_str()); }},
+        {"webservice_getColorLABValueCallback",
+         [](B, A a) { ::webservice_colorLABValueReceived(a.text(0).c_str(), a.text(1).c_str()); }},
         {"calibrator_selectViewBoothHardcopyMode", [](B, A a) { viewerObj.selectViewBoothHardcopyMode(a.boolean(0)); }},
         {"calibrator_selectViewBoothIlluminant", [](B, A a) { viewerObj.selectViewBoothIlluminant(a.text(0)); }},
-        {"calibrator_setViewBoothEnvironmentalOffset", [](B, A a) {
+        {"calibrator_setViewBoothEnvironmentalOffset",
+         [](B, A a) {
              const int offset = a.integer(0);
              writeSharedFile("ViewBoothOffset.txt", uiUtils::int2String(offset));
              viewerObj.setViewBoothEnvironmentalOffset(offset);
@@ -234,10 +266,12 @@ const std::vector<std::pair<std::string, Action>>& dispatchTable() {
     return table;
 }
 
-const std::unordered_map<std::string, const Action*>& dispatchIndex() {
+const std::unordered_map<std::string, const Action*>& dispatchIndex()
+{
     static const std::unordered_map<std::string, const Action*> index = [] {
         std::unordered_map<std::string, const Action*> m;
-        for (const auto& [name, action] : dispatchTable()) m.emplace(name, &action);
+        for (const auto& [name, action] : dispatchTable())
+            m.emplace(name, &action);
         return m;
     }();
     return index;
@@ -245,17 +279,22 @@ const std::unordered_map<std::string, const Action*>& dispatchIndex() {
 
 } // namespace
 
-std::vector<std::string> kxNativeDispatchNames() {
+std::vector<std::string> kxNativeDispatchNames()
+{
     std::vector<std::string> names;
-    for (const auto& row : dispatchTable()) names.push_back(row.first);
+    for (const auto& row : dispatchTable())
+        names.push_back(row.first);
     return names;
 }
 
-bool indirectV8Handler_Execute(CefRefPtr<CefBrowser> browser, CefProcessId, CefRefPtr<CefProcessMessage> message) {
-    if (!message) return false;
+bool indirectV8Handler_Execute(CefRefPtr<CefBrowser> browser, CefProcessId, CefRefPtr<CefProcessMessage> message)
+{
+    if (!message)
+        return false;
     const auto& index = dispatchIndex();
     auto it = index.find(message->GetName());
-    if (it == index.end()) return false;
+    if (it == index.end())
+        return false;
     (*it->second)(browser, Arguments(message->GetArgumentList()));
     return true;
 }

@@ -30,7 +30,8 @@ bool sPageIsSession = false;
 
 // Items of a text split at "&": an empty item between two "&" stays, a trailing "&"
 // adds none.
-std::vector<std::string> splitParameters(const std::string& text) {
+std::vector<std::string> splitParameters(const std::string& text)
+{
     std::vector<std::string> items;
     size_t start = 0;
     while (start < text.size()) {
@@ -49,37 +50,49 @@ bool startsWith(const std::string& text, const char* prefix) { return text.rfind
 
 // A server as a link may name it: a host name or IPv4 address, or an IPv6 address in
 // brackets, with an optional port.
-bool isValidHostAndPort(const std::string& authority) {
+bool isValidHostAndPort(const std::string& authority)
+{
     std::string host = authority;
     std::string port;
     if (!host.empty() && host[0] == '[') {
         const size_t close = host.find(']');
-        if (close == std::string::npos || close == 1) return false;
+        if (close == std::string::npos || close == 1)
+            return false;
         for (char c : host.substr(1, close - 1))
-            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.')
+                return false;
         const std::string rest = host.substr(close + 1);
-        if (!rest.empty() && rest[0] != ':') return false;
+        if (!rest.empty() && rest[0] != ':')
+            return false;
         port = rest.empty() ? "" : rest.substr(1);
-        if (!rest.empty() && port.empty()) return false;
+        if (!rest.empty() && port.empty())
+            return false;
     } else {
         if (const size_t colon = host.find(':'); colon != std::string::npos) {
             port = host.substr(colon + 1);
             host.resize(colon);
-            if (port.empty()) return false;
+            if (port.empty())
+                return false;
         }
-        if (host.empty() || host.size() > 253 || host.front() == '.' || host.front() == '-') return false;
+        if (host.empty() || host.size() > 253 || host.front() == '.' || host.front() == '-')
+            return false;
         for (char c : host)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return false;
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-')
+                return false;
     }
-    if (port.size() > 5) return false;
+    if (port.size() > 5)
+        return false;
     for (char c : port)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
     return port.empty() || (std::stoi(port) > 0 && std::stoi(port) <= 65535);
 }
 
-bool startsWithScheme(const std::string& text) {
+bool startsWithScheme(const std::string& text)
+{
     std::string lower = text.substr(0, 8);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return startsWith(lower, "http://") || startsWith(lower, "https://");
 }
 
@@ -87,18 +100,21 @@ bool startsWithScheme(const std::string& text) {
 
 bool kxIsSessionLink(const std::string& commandLine) { return startsWith(commandLine, "kxclient"); }
 
-std::string kxMakeSessionAddress(const std::string& commandLine) {
+std::string kxMakeSessionAddress(const std::string& commandLine)
+{
     std::string address;
     if (startsWith(commandLine, "kxclient://") || startsWith(commandLine, "kxclients://")) {
         // The page form: the scheme word becomes "http" ("kxclients" gives "https").
         address = "http" + commandLine.substr(8);
     } else if (startsWith(commandLine, "kxclient:?")) {
         const std::vector<std::string> items = splitParameters(commandLine.substr(10));
-        if (items.empty()) return "";
+        if (items.empty())
+            return "";
         bool hasTicket = false;
         for (const std::string& item : items) {
             const size_t eq = item.find('=');
-            if (eq != std::string::npos && eq > 0 && item.compare(0, eq, "securityTicket") == 0) hasTicket = true;
+            if (eq != std::string::npos && eq > 0 && item.compare(0, eq, "securityTicket") == 0)
+                hasTicket = true;
         }
         // Only a real "http://" or "https://" names a scheme; anything else is the host.
         const std::string& server = items[0];
@@ -107,15 +123,19 @@ std::string kxMakeSessionAddress(const std::string& commandLine) {
         address += hasTicket ? "directWithTicket.html" : "direct.html";
         for (size_t i = 1; i < items.size(); ++i) {
             address += i == 1 ? "?" : "&";
-            if (!hasTicket && startsWith(items[i], "proofID")) address += "jobID" + items[i].substr(7);
-            else address += items[i];
+            if (!hasTicket && startsWith(items[i], "proofID"))
+                address += "jobID" + items[i].substr(7);
+            else
+                address += items[i];
         }
     } else {
         return "";
     }
     // Session addresses always use https.
-    if (startsWith(address, "http:") || startsWith(address, "HTTP:")) address = "https:" + address.substr(5);
-    else if (startsWith(address, "HTTPS:")) address = "https:" + address.substr(6);
+    if (startsWith(address, "http:") || startsWith(address, "HTTP:"))
+        address = "https:" + address.substr(5);
+    else if (startsWith(address, "HTTPS:"))
+        address = "https:" + address.substr(6);
     const size_t hostStart = address.find("://") + 3;
     const std::string authority = address.substr(hostStart, address.find_first_of("/?#", hostStart) - hostStart);
     if (!isValidHostAndPort(authority)) {
@@ -125,31 +145,38 @@ std::string kxMakeSessionAddress(const std::string& commandLine) {
     return address;
 }
 
-std::string kxMakeSetSessionScript(const std::string& address) {
+std::string kxMakeSetSessionScript(const std::string& address)
+{
     return "window.setZevozOdidirURLSession('" + kxEscapeJSString(address) + "');";
 }
 
-void kxLaunchTimerCallback(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer) {
+void kxLaunchTimerCallback(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer)
+{
     fprintf(stderr, "\n\n---------------------kxLaunchTimerCallback------------------------\n");
     if (kxCheckLaunchSession(browser, timer))
         fprintf(stderr, "\n\n---------------------stop timer------------------------\n");
 }
 
-void kxCheckStartSessionTimer(int64_t window, CefRefPtr<CefBrowser> browser) {
+void kxCheckStartSessionTimer(int64_t window, CefRefPtr<CefBrowser> browser)
+{
     fprintf(stderr, "%s\n", "\n\n---------------------kxCheckStartSessionTimer test\n");
-    if (!kxIsSessionLink(mainCommandLine)) return;
+    if (!kxIsSessionLink(mainCommandLine))
+        return;
     fprintf(stderr, "\n\n---------------------kxCheckStartSessionTimer started------------------------\n");
     delete kxTimer;
     kxTimer = new qorTimer4Cef(window, 500, kxLaunchTimerCallback, std::move(browser));
     kxTimer->start();
 }
 
-bool kxCheckLaunchSession(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer) {
+bool kxCheckLaunchSession(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer)
+{
     fprintf(stderr, "\n\n---------------------kxCheckLaunchSession------------------------\n");
-    if (!browser) return false;
+    if (!browser)
+        return false;
     CefRefPtr<CefFrame> frame = browser->GetFocusedFrame();
     const std::string commandLine = mainCommandLine;
-    if (!kxIsSessionLink(commandLine)) return false;
+    if (!kxIsSessionLink(commandLine))
+        return false;
     // A script run before the first page has loaded is lost with the page it ran in, and
     // the session would never open: the check comes again at the next firing.
     if (browser->IsLoading()) {
@@ -157,7 +184,8 @@ bool kxCheckLaunchSession(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer) {
         return false;
     }
 
-    if (timer) timer->stop();
+    if (timer)
+        timer->stop();
     if (timer == kxTimer) {
         kxTimer = nullptr;
         // The timer is in the middle of calling us: it goes once the call is over.
@@ -181,25 +209,29 @@ bool kxCheckLaunchSession(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer) {
     if (const char* ca = getenv(kTrustCaEnvironmentVariable); ca && *ca)
         kxTrustCertificateAuthorityForHost(ca, kxUrlHost(address));
 
-    if (frame && frame->IsValid()) frame->ExecuteJavaScript(kxMakeSetSessionScript(address), frame->GetURL(), 0);
+    if (frame && frame->IsValid())
+        frame->ExecuteJavaScript(kxMakeSetSessionScript(address), frame->GetURL(), 0);
     return true;
 }
 
-void kxSessionLaunchSuccessTimerCallback(CefRefPtr<CefBrowser>, qorTimer4Cef*) {
+void kxSessionLaunchSuccessTimerCallback(CefRefPtr<CefBrowser>, qorTimer4Cef*)
+{
     if (!viewerObj.mViewerStarted) {
         gLaunchLog.printf("no desktop viewer started: quitting\n");
         CefQuitMessageLoop();
     }
 }
 
-void kxSessionLaunchSuccessTimer(int64_t window, CefRefPtr<CefBrowser> browser) {
+void kxSessionLaunchSuccessTimer(int64_t window, CefRefPtr<CefBrowser> browser)
+{
     delete kxTimerCheck;
     viewerObj.mViewerStarted = false;
     kxTimerCheck = new qorTimer4Cef(window, 15000, kxSessionLaunchSuccessTimerCallback, std::move(browser));
     kxTimerCheck->start();
 }
 
-void kxStartSessionLaunch(CefRefPtr<CefBrowser> browser) {
+void kxStartSessionLaunch(CefRefPtr<CefBrowser> browser)
+{
     const std::string& commandLine = mainCommandLine;
     if (!kxIsSessionLink(commandLine)) {
         viewerObj.mIsSession = false;
@@ -214,13 +246,16 @@ void kxStartSessionLaunch(CefRefPtr<CefBrowser> browser) {
     kxSessionLaunchSuccessTimer(window, browser);
 }
 
-std::string makeProofListURLFromLastSessionURL(const std::string& ticket) {
+std::string makeProofListURLFromLastSessionURL(const std::string& ticket)
+{
     const std::string path = makeUserTempPath("last_session.txt");
     if (std::ifstream in(path); in) {
         std::string word;
-        if (in >> word) voZedevlistURL = word;
+        if (in >> word)
+            voZedevlistURL = word;
         const size_t p = voZedevlistURL.find("ZevozOdidir");
-        if (p != std::string::npos && p >= 1) voZedevlistURL = voZedevlistURL.substr(0, p) + "spa/#/login?ticket=" + ticket;
+        if (p != std::string::npos && p >= 1)
+            voZedevlistURL = voZedevlistURL.substr(0, p) + "spa/#/login?ticket=" + ticket;
     }
     std::remove(path.c_str());
     return voZedevlistURL;
@@ -234,16 +269,21 @@ constexpr int kMaxSessionLoadRetries = 3;
 
 // The page waits in its call for this answer: the address is loaded once the call has
 // returned, so the page's own script does not meet the navigation half-way.
-void loadWhenThePageIsFree(CefRefPtr<CefBrowser> browser, const std::string& address) {
+void loadWhenThePageIsFree(CefRefPtr<CefBrowser> browser, const std::string& address)
+{
     CefPostTask(TID_UI, [browser, address] {
-        if (auto frame = browser->GetFocusedFrame(); frame && frame->IsValid()) frame->LoadURL(address);
+        if (auto frame = browser->GetFocusedFrame(); frame && frame->IsValid())
+            frame->LoadURL(address);
     });
 }
 } // namespace
 
-bool kxSessionRetryCancelledLoad(CefRefPtr<CefBrowser> browser, const std::string& failedUrl) {
-    if (!browser || failedUrl.empty() || failedUrl != sRequestedSessionAddress) return false;
-    if (sSessionLoadRetries >= kMaxSessionLoadRetries) return false;
+bool kxSessionRetryCancelledLoad(CefRefPtr<CefBrowser> browser, const std::string& failedUrl)
+{
+    if (!browser || failedUrl.empty() || failedUrl != sRequestedSessionAddress)
+        return false;
+    if (sSessionLoadRetries >= kMaxSessionLoadRetries)
+        return false;
     ++sSessionLoadRetries;
     gLaunchLog.printf("the session page's load was cancelled: starting it again\n");
     loadWhenThePageIsFree(browser, failedUrl);
@@ -251,8 +291,10 @@ bool kxSessionRetryCancelledLoad(CefRefPtr<CefBrowser> browser, const std::strin
 }
 
 bool kxSessionAnswerPageRequest(CefRefPtr<CefBrowser> browser, const std::vector<std::string>& fields,
-                                std::string& answer) {
-    if (fields.empty()) return false;
+                                std::string& answer)
+{
+    if (fields.empty())
+        return false;
     const std::string& op = fields[0];
     if (op == "isKXSession") {
         answer = sPageIsSession ? "1" : "0";
@@ -260,10 +302,12 @@ bool kxSessionAnswerPageRequest(CefRefPtr<CefBrowser> browser, const std::vector
     }
     if (op == "setZevozOdidirURLSession" && fields.size() == 2) {
         answer = "1";
-        if (!browser) return true;
+        if (!browser)
+            return true;
         sPageIsSession = true;
         if (!fields[1].empty()) {
-            if (fields[1] != sRequestedSessionAddress) sSessionLoadRetries = 0;
+            if (fields[1] != sRequestedSessionAddress)
+                sSessionLoadRetries = 0;
             sRequestedSessionAddress = fields[1];
             loadWhenThePageIsFree(browser, fields[1]);
         }
@@ -271,7 +315,8 @@ bool kxSessionAnswerPageRequest(CefRefPtr<CefBrowser> browser, const std::vector
     }
     if (op == "showProofList" && fields.size() == 2) {
         answer = makeProofListURLFromLastSessionURL(fields[1]);
-        if (browser && !answer.empty()) loadWhenThePageIsFree(browser, answer);
+        if (browser && !answer.empty())
+            loadWhenThePageIsFree(browser, answer);
         return true;
     }
     return false;

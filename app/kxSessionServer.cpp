@@ -12,21 +12,26 @@ std::mutex sServerMutex;
 std::string sSessionOrigin;
 
 // The parsed address, or null when GLib cannot read it as one.
-GUri* parseUri(const std::string& url) {
-    if (url.empty()) return nullptr;
+GUri* parseUri(const std::string& url)
+{
+    if (url.empty())
+        return nullptr;
     return g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
 }
-}
+} // namespace
 
-std::string kxUrlOrigin(const std::string& url) {
+std::string kxUrlOrigin(const std::string& url)
+{
     // A browser reads a backslash as "/" and drops blanks and control characters where GLib keeps
     // them in the host or user part: such a text has no origin both would agree on.
     for (const char c : url)
-        if (c == '\\' || static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return "";
+        if (c == '\\' || static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
+            return "";
     GUri* uri = parseUri(url);
-    if (!uri) return "";
+    if (!uri)
+        return "";
     std::string origin;
-    const std::string scheme = g_uri_get_scheme(uri);   // always in lower case
+    const std::string scheme = g_uri_get_scheme(uri); // always in lower case
     const char* host = g_uri_get_host(uri);
     if ((scheme == "http" || scheme == "https") && host && host[0]) {
         gchar* lowerHost = g_ascii_strdown(host, -1);
@@ -36,37 +41,42 @@ std::string kxUrlOrigin(const std::string& url) {
         g_free(lowerHost);
         const int port = g_uri_get_port(uri);
         const int defaultPort = scheme == "http" ? 80 : 443;
-        if (port >= 0 && port != defaultPort) origin += ":" + std::to_string(port);
+        if (port >= 0 && port != defaultPort)
+            origin += ":" + std::to_string(port);
     }
     g_uri_unref(uri);
     return origin;
 }
 
-std::string kxUrlHost(const std::string& url) {
+std::string kxUrlHost(const std::string& url)
+{
     GUri* uri = parseUri(url);
-    if (!uri) return "";
+    if (!uri)
+        return "";
     const char* host = g_uri_get_host(uri);
     std::string out = host ? host : "";
     g_uri_unref(uri);
     return out;
 }
 
-bool kxIsSameOrigin(const std::string& url, const std::string& origin) {
-    if (origin.empty()) return false;
+bool kxIsSameOrigin(const std::string& url, const std::string& origin)
+{
+    if (origin.empty())
+        return false;
     const std::string own = kxUrlOrigin(url);
     return !own.empty() && own == origin;
 }
 
-void kxSetSessionServer(const std::string& url) {
+void kxSetSessionServer(const std::string& url)
+{
     std::lock_guard<std::mutex> lock(sServerMutex);
     sSessionOrigin = kxUrlOrigin(url);
 }
 
-bool kxIsSessionServerPage(const std::string& url) {
-    return kxIsSameOrigin(url, kxSessionServerOrigin());
-}
+bool kxIsSessionServerPage(const std::string& url) { return kxIsSameOrigin(url, kxSessionServerOrigin()); }
 
-std::string kxSessionServerOrigin() {
+std::string kxSessionServerOrigin()
+{
     std::lock_guard<std::mutex> lock(sServerMutex);
     return sSessionOrigin;
 }

@@ -9,12 +9,14 @@ kxDownloadRegistryLink gNoDownloads;
 kxBoothLink gNoBooth;
 kxLogoLink gNoLogo;
 
-kxShellLinks absentLinks() {
+kxShellLinks absentLinks()
+{
     return kxShellLinks{&gNoBrowser, &gNoHost, &gNoWebService, &gNoDownloads, &gNoBooth, &gNoLogo, nullptr, {}, {}};
 }
 } // namespace
 
-kxShellLinks& kxLinks() {
+kxShellLinks& kxLinks()
+{
     static kxShellLinks links = absentLinks();
     return links;
 }

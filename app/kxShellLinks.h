@@ -41,8 +41,10 @@ public:
     virtual std::string resourcesFolder() const { return {}; }
     // Queues an action for the layer master named `target` (empty: the instance's default).
     virtual void addDelayedAction(const std::string& /*action*/, const std::string& /*target*/) {}
-    virtual void startDesktopViewer(const std::string& /*url*/, int /*proofImageID*/, const std::string& /*description*/,
-                                    const std::string& /*permissions*/, const std::string& /*localPrefs*/) {}
+    virtual void startDesktopViewer(const std::string& /*url*/, int /*proofImageID*/,
+                                    const std::string& /*description*/, const std::string& /*permissions*/,
+                                    const std::string& /*localPrefs*/)
+    {}
     virtual void terminateDesktopViewer() {}
 
     // The viewer's selected proof image; false when none is selected.

@@ -22,12 +22,14 @@ namespace {
 class BridgeBrowserLink : public kxBrowserLink {
 public:
     void executeJavaScript(const std::string& code) override { kxExecuteJavaScriptRequest(code.c_str()); }
-    bool checkHideProoflistOption() override {
+    bool checkHideProoflistOption() override
+    {
         const std::string marker = commonFolders::getSharedSupportPath("HIDE.txt", true);
         struct stat st {};
         return stat(marker.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
-    void sendShowMessageToBrowser(bool show) override {
+    void sendShowMessageToBrowser(bool show) override
+    {
         CefRefPtr<CefBrowser> browser = kxGetBridgeBrowser();
         SimpleHandler::ShowWindow(browser ? browser : g_browser, show);
     }
@@ -35,7 +37,8 @@ public:
 
 bool callJavaScriptFromViewer(const std::string& script) { return kxExecuteJavaScriptRequest(script.c_str()); }
 
-bool installViewerCallbacks() {
+bool installViewerCallbacks()
+{
     if (!qorViewerInstance::sCallJavascriptV6Callback)
         qorViewerInstance::sCallJavascriptV6Callback = callJavaScriptFromViewer;
     if (!qorViewerInstance::sCallCalibratorFunctionCallback)
@@ -47,30 +50,41 @@ class ViewerHostLink : public kxViewerHostLink {
 public:
     bool hasInstance() const override { return kxViewerInstance != nullptr; }
     bool hasViewer() const override { return viewer() != nullptr; }
-    void createViewerAndCalibratorInstances() override {
+    void createViewerAndCalibratorInstances() override
+    {
         qorViewerInstance::createViewerAndCalibratorInstances(installViewerCallbacks);
     }
     void createSplashInstance() override { qorViewerInstance::createInstance("Splash"); }
     void setClientVersion(const std::string& version) override { qorViewerInstance::sClientVersion = version; }
     std::string resourcesFolder() const override { return qorViewerInstance::sResourcesFolder; }
-    void addDelayedAction(const std::string& action, const std::string& target) override {
-        if (auto instance = kxViewerInstance) instance->addDelayedAction(action, target);
+    void addDelayedAction(const std::string& action, const std::string& target) override
+    {
+        if (auto instance = kxViewerInstance)
+            instance->addDelayedAction(action, target);
     }
     void startDesktopViewer(const std::string& url, int id, const std::string& description,
-                            const std::string& permissions, const std::string& localPrefs) override {
-        if (auto instance = kxViewerInstance) instance->startDesktopViewer(url, id, description, permissions, localPrefs);
+                            const std::string& permissions, const std::string& localPrefs) override
+    {
+        if (auto instance = kxViewerInstance)
+            instance->startDesktopViewer(url, id, description, permissions, localPrefs);
     }
-    void terminateDesktopViewer() override {
-        if (auto instance = kxViewerInstance) instance->terminateDesktopViewer();
+    void terminateDesktopViewer() override
+    {
+        if (auto instance = kxViewerInstance)
+            instance->terminateDesktopViewer();
     }
-    bool receivedNewNoteIDFromServer(int noteID) override {
+    bool receivedNewNoteIDFromServer(int noteID) override
+    {
         auto image = selectedImage();
-        if (image) image->receivedNewNoteIDFromServer(noteID);
+        if (image)
+            image->receivedNewNoteIDFromServer(noteID);
         return image != nullptr;
     }
-    bool setImageLocked(bool locked) override {
+    bool setImageLocked(bool locked) override
+    {
         auto image = selectedImage();
-        if (image) image->setImageLocked(locked);
+        if (image)
+            image->setImageLocked(locked);
         return image != nullptr;
     }
     // The viewer's panel operations (log-in state, plug-in lists, booth, spots, sign-offs,
@@ -78,7 +92,8 @@ public:
 
 private:
     static std::shared_ptr<qorViewer> viewer() { return kxViewerInstance ? kxViewerInstance->KXGetViewer() : nullptr; }
-    static std::shared_ptr<qorProofImage> selectedImage() {
+    static std::shared_ptr<qorProofImage> selectedImage()
+    {
         auto v = viewer();
         return v ? v->mCurrentProofImage : nullptr;
     }
@@ -86,7 +101,8 @@ private:
 
 } // namespace
 
-void kxInstallShellLinks() {
+void kxInstallShellLinks()
+{
     static BridgeBrowserLink browser;
     static ViewerHostLink host;
     kxShellLinks& links = kxLinks();

@@ -2,7 +2,7 @@
 // and the saved browser window position ("last_position.txt").
 #pragma once
 
-#include "foundation/MiscServices.h"   // kxGetAppPath
+#include "foundation/MiscServices.h" // kxGetAppPath
 #include "platform/webkit/cefLayer.h"
 
 #include <string>

@@ -26,27 +26,33 @@ std::function<void(const std::string&)> gReceiver;
 
 // Runs on a worker thread of the service: reads the link, acknowledges it and posts it
 // to the main thread. Only a program of the same user may hand a link over.
-gboolean onRun(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer) {
+gboolean onRun(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer)
+{
     GSocket* socket = g_socket_connection_get_socket(connection);
     g_socket_set_timeout(socket, 5);
     GCredentials* credentials = g_socket_get_credentials(socket, nullptr);
     const bool sameUser = credentials && g_credentials_get_unix_user(credentials, nullptr) == getuid();
-    if (credentials) g_object_unref(credentials);
-    if (!sameUser) return TRUE;
+    if (credentials)
+        g_object_unref(credentials);
+    if (!sameUser)
+        return TRUE;
 
     GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
     std::string link;
     char buffer[4096];
     for (;;) {
         const gssize n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         link.append(buffer, static_cast<size_t>(n));
-        if (link.size() > kMaxLinkBytes) return TRUE;   // not a link
+        if (link.size() > kMaxLinkBytes)
+            return TRUE; // not a link
     }
     GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
     g_output_stream_write_all(out, "1", 1, nullptr, nullptr, nullptr);
     CefPostTask(TID_UI, [link] {
-        if (gReceiver) gReceiver(link);
+        if (gReceiver)
+            gReceiver(link);
     });
     return TRUE;
 }
@@ -55,11 +61,14 @@ gboolean onRun(GThreadedSocketService*, GSocketConnection* connection, GObject*,
 
 std::string kxInstanceSocketPath() { return makeUserTempPath("instance.socket"); }
 
-bool kxHandOverToRunningInstance(const std::string& link) {
+bool kxHandOverToRunningInstance(const std::string& link)
+{
     const std::string path = kxInstanceSocketPath();
-    if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return false;
+    if (path.size() >= sizeof(sockaddr_un{}.sun_path))
+        return false;
     GSocket* socket = g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr);
-    if (!socket) return false;
+    if (!socket)
+        return false;
     g_socket_set_timeout(socket, 5);
     GSocketAddress* address = g_unix_socket_address_new(path.c_str());
     bool taken = false;
@@ -67,7 +76,8 @@ bool kxHandOverToRunningInstance(const std::string& link) {
         size_t sent = 0;
         while (sent < link.size()) {
             const gssize n = g_socket_send(socket, link.data() + sent, link.size() - sent, nullptr, nullptr);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             sent += static_cast<size_t>(n);
         }
         g_socket_shutdown(socket, FALSE, TRUE, nullptr);
@@ -79,8 +89,10 @@ bool kxHandOverToRunningInstance(const std::string& link) {
     return taken;
 }
 
-bool kxListenForHandedLinks(std::function<void(const std::string&)> receiver) {
-    if (gService) return false;
+bool kxListenForHandedLinks(std::function<void(const std::string&)> receiver)
+{
+    if (gService)
+        return false;
     const std::string path = kxInstanceSocketPath();
     if (path.size() >= sizeof(sockaddr_un{}.sun_path)) {
         gInstanceLog.printf("the hand-over socket path is too long; links cannot be handed over\n");
@@ -92,8 +104,10 @@ bool kxListenForHandedLinks(std::function<void(const std::string&)> receiver) {
         GSocketAddress* address = g_unix_socket_address_new(path.c_str());
         const bool answered = probe && g_socket_connect(probe, address, nullptr, nullptr);
         g_object_unref(address);
-        if (probe) g_object_unref(probe);
-        if (answered) return false;
+        if (probe)
+            g_object_unref(probe);
+        if (answered)
+            return false;
         unlink(path.c_str());
     }
     GSocketService* service = g_threaded_socket_service_new(2);
@@ -104,7 +118,8 @@ bool kxListenForHandedLinks(std::function<void(const std::string&)> receiver) {
     g_object_unref(address);
     if (!bound) {
         gInstanceLog.printf("the hand-over socket cannot be made: %s\n", error ? error->message : "");
-        if (error) g_error_free(error);
+        if (error)
+            g_error_free(error);
         g_object_unref(service);
         return false;
     }
@@ -117,8 +132,10 @@ bool kxListenForHandedLinks(std::function<void(const std::string&)> receiver) {
     return true;
 }
 
-void kxStopListeningForHandedLinks() {
-    if (!gService) return;
+void kxStopListeningForHandedLinks()
+{
+    if (!gService)
+        return;
     g_socket_service_stop(gService);
     g_socket_listener_close(G_SOCKET_LISTENER(gService));
     g_object_unref(gService);

@@ -60,7 +60,10 @@ public:
     {
         DODizIdivaviv::wsUpdateServerInjectPhase(answer, inject);
     }
-    void initPrintProcesses(const std::string& answer) override { DODizIdivaviv::serverPrefs()->initPrintProcesses(answer); }
+    void initPrintProcesses(const std::string& answer) override
+    {
+        DODizIdivaviv::serverPrefs()->initPrintProcesses(answer);
+    }
     bool uploadInProgress(kxUploadKind kind) const override { return record(kind).inProgress; }
     void wsGetProfileIDFromMD5Returned(int id) override { DODizIdivaviv::wsGetProfileIDFromMD5Returned(id); }
     void wsAddProfileRecordReturned(int id) override { DODizIdivaviv::wsAddProfileRecordReturned(id); }
@@ -120,10 +123,7 @@ private:
     DownloadEntry entry;
 };
 
-void copyServerVersion(const std::string& version)
-{
-    qorViewerInstance::sServerVersion = version;
-}
+void copyServerVersion(const std::string& version) { qorViewerInstance::sServerVersion = version; }
 
 } // namespace
 

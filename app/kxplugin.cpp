@@ -9,10 +9,12 @@ kxViewer viewerObj;
 namespace {
 
 // A null-terminated array of the list's texts, valid while the list lives.
-std::vector<const char*> cList(const std::vector<std::string>& list) {
+std::vector<const char*> cList(const std::vector<std::string>& list)
+{
     std::vector<const char*> out;
     out.reserve(list.size() + 1);
-    for (const auto& s : list) out.push_back(s.c_str());
+    for (const auto& s : list)
+        out.push_back(s.c_str());
     out.push_back(nullptr);
     return out;
 }
@@ -28,282 +30,340 @@ kxPlugin::kxPlugin() : mLog("kxPlugin") {}
 
 kxPlugin::~kxPlugin() = default;
 
-bool kxPlugin::loadModule(const std::string& path) {
+bool kxPlugin::loadModule(const std::string& path)
+{
     std::string p = path;
     for (char& c : p)
-        if (c == '\\') c = '/';
-    if (!p.empty() && p.back() == '/') p.pop_back();
+        if (c == '\\')
+            c = '/';
+    if (!p.empty() && p.back() == '/')
+        p.pop_back();
     mModulePath = p;
     return true;
 }
 
 void kxPlugin::releaseModule() { mValid = false; }
 
-kxViewer::~kxViewer() {
+kxViewer::~kxViewer()
+{
     mBrowser.reset();
     releaseModule();
 }
 
-void kxViewer::killIt() {
-    if (mBrowser) mBrowser.reset();
+void kxViewer::killIt()
+{
+    if (mBrowser)
+        mBrowser.reset();
 }
 
-std::string kxViewer::version() {
+std::string kxViewer::version()
+{
     mLog.printf("version\n");
     char buffer[64] = {};
     ::viewVersion(buffer, sizeof buffer);
     return buffer;
 }
 
-void kxViewer::releaseModule() {
+void kxViewer::releaseModule()
+{
     mLog.printf("releaseModule\n");
     mValid = false;
 }
 
-void kxViewer::calibrationPluginVersionCallback(const std::string& version) {
+void kxViewer::calibrationPluginVersionCallback(const std::string& version)
+{
     mLog.printf("calibrationPluginVersionCallback\n");
     ::calibrationPluginVersionCallback(version.c_str());
 }
 
-void kxViewer::terminateDesktopViewer() {
+void kxViewer::terminateDesktopViewer()
+{
     mLog.printf("terminateDesktopViewer\n");
     ::terminateDesktopViewer();
 }
 
 void kxViewer::startDesktopViewer(const std::string& url, int proofImageID, const std::string& description,
-                                  const std::string& permissions, const std::string& localPrefs) {
+                                  const std::string& permissions, const std::string& localPrefs)
+{
     mLog.printf("VIEWER startDesktopViewer selectedProofImageID=%d\n", proofImageID);
     ::startDesktopViewer(url.c_str(), proofImageID, description.c_str(), permissions.c_str(), localPrefs.c_str());
 }
 
-void kxViewer::loginStatusCallback(const std::string& status) {
+void kxViewer::loginStatusCallback(const std::string& status)
+{
     mLog.printf("loginStatusCallback\n");
     ::loginStatusCallback(status.c_str());
 }
 
-void kxViewer::setImageLockedCallback(bool locked) {
+void kxViewer::setImageLockedCallback(bool locked)
+{
     mLog.printf("setImageLockedCallback\n");
     ::setImageLockedCallback(locked);
 }
 
-void kxViewer::setDisplayPlugins(const std::vector<std::string>& names) {
+void kxViewer::setDisplayPlugins(const std::vector<std::string>& names)
+{
     mLog.printf("setDisplayPlugins\n");
     auto list = cList(names);
     ::setDisplayPlugins(list.data());
 }
 
-void kxViewer::setSensorPlugins(const std::vector<std::string>& names) {
+void kxViewer::setSensorPlugins(const std::vector<std::string>& names)
+{
     mLog.printf("setSensorPlugins\n");
     auto list = cList(names);
     ::setSensorPlugins(list.data());
 }
 
-void kxViewer::viewboothSelectedCallback(bool selected) {
+void kxViewer::viewboothSelectedCallback(bool selected)
+{
     mLog.printf("viewboothSelectedCallback\n");
     ::viewboothSelectedCallback(selected);
 }
 
-void kxViewer::calibrationProcessStatusCallback(const std::string& status) {
+void kxViewer::calibrationProcessStatusCallback(const std::string& status)
+{
     mLog.printf("calibrationProcessStatusCallback\n");
     ::calibrationProcessStatusCallback(status.c_str());
 }
 
-void kxViewer::spotsUpdatedCallback() {
+void kxViewer::spotsUpdatedCallback()
+{
     mLog.printf("spotsUpdatedCallback\n");
     ::spotsUpdatedCallback();
 }
 
-void kxViewer::colorLibUpdatedReturn() {
+void kxViewer::colorLibUpdatedReturn()
+{
     mLog.printf("colorLibUpdatedReturn\n");
     ::colorLibUpdatedReturn();
 }
 
-void kxViewer::profileIDReturned(int profileID) {
+void kxViewer::profileIDReturned(int profileID)
+{
     mLog.printf("profileIDReturned\n");
     ::profileIDReturned(profileID);
 }
 
-void kxViewer::profileIDCreated(int recordID) {
+void kxViewer::profileIDCreated(int recordID)
+{
     mLog.printf("profileIDCreated\n");
     ::profileIDCreated(recordID);
 }
 
-void kxViewer::profileChunkUploaded(int value) {
+void kxViewer::profileChunkUploaded(int value)
+{
     mLog.printf("profileChunkUploaded\n");
     ::profileChunkUploaded(value);
 }
 
-void kxViewer::colorFileChunkUploaded(int value) {
+void kxViewer::colorFileChunkUploaded(int value)
+{
     mLog.printf("colorFileChunkUploaded\n");
     ::colorFileChunkUploaded(value);
 }
 
-void kxViewer::colorFileUploadCompleted() {
+void kxViewer::colorFileUploadCompleted()
+{
     mLog.printf("colorFileUploadCompleted\n");
     ::colorFileUploadCompleted();
 }
 
-void kxViewer::substrateFileChunkUploaded(int value) {
+void kxViewer::substrateFileChunkUploaded(int value)
+{
     mLog.printf("substrateFileChunkUploaded\n");
     ::substrateFileChunkUploaded(value);
 }
 
-void kxViewer::substrateFileUploadCompleted() {
+void kxViewer::substrateFileUploadCompleted()
+{
     mLog.printf("substrateFileUploadCompleted\n");
     ::substrateFileUploadCompleted();
 }
 
-void kxViewer::notifyCloseProof() {
+void kxViewer::notifyCloseProof()
+{
     mLog.printf("notifyCloseProof\n");
     ::notifyCloseProof();
 }
 
-void kxViewer::calculateSignoffCallback(const std::vector<std::string>& statuses) {
+void kxViewer::calculateSignoffCallback(const std::vector<std::string>& statuses)
+{
     mLog.printf("calculateSignoffCallback\n");
     auto list = cList(statuses);
     ::calculateSignoffCallback(list.data());
 }
 
-void kxViewer::download4PrintURLReady(const std::string& url) {
+void kxViewer::download4PrintURLReady(const std::string& url)
+{
     mLog.printf("download4PrintURLReady\n");
     ::download4PrintURLReady(url.c_str());
 }
 
 void kxViewer::streamAsFile(const char* id, const char* url, const char* path) { ::streamAsFile(id, url, path); }
 
-void kxViewer::urlNotify(const char* id, const char* url, int status) {
+void kxViewer::urlNotify(const char* id, const char* url, int status)
+{
     mLog.printf("urlNotify\n");
     ::urlNotify(id, url, status);
 }
 
-std::vector<std::string> kxViewer::displayPlugins() {
+std::vector<std::string> kxViewer::displayPlugins()
+{
     mLog.printf("displayPlugins\n");
     return ::displayPlugins();
 }
 
-std::vector<std::string> kxViewer::sensorPlugins() {
+std::vector<std::string> kxViewer::sensorPlugins()
+{
     mLog.printf("sensorPlugins\n");
     return ::sensorPlugins();
 }
 
-void kxViewer::selectViewBoothLED(bool on) {
+void kxViewer::selectViewBoothLED(bool on)
+{
     mLog.printf("selectViewBoothLED\n");
     mViewBoothLED = on;
     ::setViewBoothLED(on);
 }
 
-void kxViewer::turnViewBoothOn() {
+void kxViewer::turnViewBoothOn()
+{
     mLog.printf("turnViewBoothOn\n");
     ::turnViewBoothOn();
 }
 
-void kxViewer::turnViewBoothOff() {
+void kxViewer::turnViewBoothOff()
+{
     mLog.printf("turnViewBoothOff\n");
     ::turnViewBoothOff();
 }
 
-bool kxViewer::selectViewBoothModel(const std::string& model, bool initialise) {
+bool kxViewer::selectViewBoothModel(const std::string& model, bool initialise)
+{
     mLog.printf("selectViewBoothModel\n");
     return ::selectViewBoothModel(model.c_str(), initialise);
 }
 
-bool kxViewer::isSelectedViewboothSameAs(const std::string& model) { return ::isSelectedViewboothSameAs(model.c_str()); }
+bool kxViewer::isSelectedViewboothSameAs(const std::string& model)
+{
+    return ::isSelectedViewboothSameAs(model.c_str());
+}
 
-void kxViewer::setViewBoothEnvironmentalOffset(int offset) {
+void kxViewer::setViewBoothEnvironmentalOffset(int offset)
+{
     mLog.printf("setViewBoothEnvironmentalOffset\n");
     ::setViewBoothEnvironmentalOffset(offset);
 }
 
-void kxViewer::setViewBoothCurrentCode(int code) {
+void kxViewer::setViewBoothCurrentCode(int code)
+{
     mLog.printf("setViewBoothCurrentCode\n");
     ::setViewBoothCurrentCode(code);
 }
 
-void kxViewer::selectViewBoothHardcopyMode(bool on) {
+void kxViewer::selectViewBoothHardcopyMode(bool on)
+{
     mLog.printf("selectViewBoothHardcopyMode %s\n", onOff(on));
     ::selectViewBoothHardcopyMode(on);
 }
 
-void kxViewer::enableViewBoothUVMode(bool on) {
+void kxViewer::enableViewBoothUVMode(bool on)
+{
     mLog.printf("enableViewBoothUVMode %s\n", onOff(on));
     ::enableViewBoothUVMode(on);
 }
 
-void kxViewer::selectViewBoothIlluminant(const std::string& illuminant) {
+void kxViewer::selectViewBoothIlluminant(const std::string& illuminant)
+{
     mLog.printf("selectViewBoothIlluminant %s\n", illuminant.c_str());
     ::selectViewBoothIlluminant(illuminant.c_str());
 }
 
-void kxViewer::setSDKColorPatchUIEnabled() {
+void kxViewer::setSDKColorPatchUIEnabled()
+{
     mLog.printf("setSDKColorPatchUIEnabled\n");
     ::setSDKColorPatchUIEnabled();
 }
 
-void kxViewer::setSDKAlertsUIEnabled(bool enabled) {
+void kxViewer::setSDKAlertsUIEnabled(bool enabled)
+{
     mLog.printf("setSDKAlertsUIEnabled\n");
     ::setSDKAlertsUIEnabled(enabled);
 }
 
-void kxViewer::enableUIOnPatch() {
+void kxViewer::enableUIOnPatch()
+{
     mLog.printf("enableUIOnPatch\n");
     ::enableUIOnPatch();
 }
 
-int kxViewer::setCurrentDisplayByIndex(int index) {
+int kxViewer::setCurrentDisplayByIndex(int index)
+{
     mLog.printf("setCurrentDisplayByIndex\n");
     return ::setCurrentDisplayByIndex(index);
 }
 
-bool kxViewer::setDisplayParameters(const std::string& params, bool flag) {
+bool kxViewer::setDisplayParameters(const std::string& params, bool flag)
+{
     mLog.printf("setDisplayParameters\n");
     return ::setDisplayParameters(params.c_str(), flag) != 0;
 }
 
-bool kxViewer::setSensorParameters(const std::string& params, bool flag) {
+bool kxViewer::setSensorParameters(const std::string& params, bool flag)
+{
     mLog.printf("setSensorParameters\n");
     return ::setSensorParameters(params.c_str(), flag) != 0;
 }
 
-void kxViewer::cancelMeasurements(bool dontReload) {
+void kxViewer::cancelMeasurements(bool dontReload)
+{
     mLog.printf("cancelMeasurements\n");
     ::cancelMeasurements(dontReload);
 }
 
-bool kxViewer::setMeasurementProcessGeneric(const std::string& process, bool generic) {
+bool kxViewer::setMeasurementProcessGeneric(const std::string& process, bool generic)
+{
     mLog.printf("setMeasurementProcessGeneric\n");
     return ::setMeasurementProcessGeneric(process.c_str(), generic);
 }
 
 bool kxViewer::setCalibrationParameters(const std::string& target, double luminance, double gamma, bool flag1,
-                                        int number, bool flag2, const std::string& primaries) {
+                                        int number, bool flag2, const std::string& primaries)
+{
     mLog.printf("setCalibrationParameters\n");
     return ::setCalibrationParameters(target.c_str(), flag1, number, flag2, primaries.c_str(), luminance, gamma,
                                       -1.0) != 0;
 }
 
-bool kxViewer::isDisplayConnectionValidAsync() {
+bool kxViewer::isDisplayConnectionValidAsync()
+{
     mLog.printf("isDisplayConnectionValidAsync\n");
     return ::isDisplayConnectionValidAsync();
 }
 
-std::string kxViewer::getSetupMeasurementStatusText() {
+std::string kxViewer::getSetupMeasurementStatusText()
+{
     mLog.printf("getSetupMeasurementStatusText\n");
     const char* s = ::getSetupMeasurementStatusText();
     return s ? s : "";
 }
 
-std::string kxViewer::setupMeasurementProcessEasy() {
+std::string kxViewer::setupMeasurementProcessEasy()
+{
     mLog.printf("setupMeasurementProcessEasy\n");
     const char* s = ::setupMeasurementProcessEasy();
     return s ? s : "";
 }
 
-void kxViewer::pauseMeasurements() {
+void kxViewer::pauseMeasurements()
+{
     mLog.printf("pauseMeasurements\n");
     ::pauseMeasurements();
 }
 
-std::string kxViewer::getMeasurementStatusText() {
+std::string kxViewer::getMeasurementStatusText()
+{
     mLog.printf("getMeasurementStatusText\n");
     const char* s = ::getMeasurementStatusText();
     tLastMeasurementStatus = s ? s : "";
@@ -311,34 +371,40 @@ std::string kxViewer::getMeasurementStatusText() {
     return tLastMeasurementStatus;
 }
 
-void kxViewer::reloadDisplayProfile(bool flag) {
+void kxViewer::reloadDisplayProfile(bool flag)
+{
     mLog.printf("reloadDisplayProfile\n");
     ::reloadDisplayProfile(flag);
 }
 
-void kxViewer::reloadAllDisplayProfiles(bool flag) {
+void kxViewer::reloadAllDisplayProfiles(bool flag)
+{
     mLog.printf("reloadAllDisplayProfiles\n");
     ::reloadAllDisplayProfiles(flag);
 }
 
-void kxViewer::resetCalibrationConnections() {
+void kxViewer::resetCalibrationConnections()
+{
     mLog.printf("resetCalibrationConnections\n");
     ::resetCalibrationConnections();
 }
 
-std::string kxViewer::getLoadedProfileStatusText() {
+std::string kxViewer::getLoadedProfileStatusText()
+{
     mLog.printf("getLoadedProfileStatusText\n");
     const char* s = ::getLoadedProfileStatusText();
     return s ? s : "";
 }
 
-std::string kxViewer::exportReport(bool first, bool second, const std::string& path) {
+std::string kxViewer::exportReport(bool first, bool second, const std::string& path)
+{
     mLog.printf("exportReport\n");
     kxCalibratorLink* calibrator = kxLinks().calibrator;
     return calibrator ? calibrator->exportReport(first, second, path) : std::string();
 }
 
-void kxViewer::showSplash() {
+void kxViewer::showSplash()
+{
     mLog.printf("showSplash\n");
     const std::string folder = kxLinks().host->resourcesFolder() + "/../MacOS/plugins/KX";
     ::showSplash(folder.c_str());

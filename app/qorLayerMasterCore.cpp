@@ -25,8 +25,7 @@ qorLayerMasterCore::Factory& installedFactory()
 qorLayerMasterCore::qorLayerMasterCore(std::shared_ptr<qorViewerInstance> instance,
                                        const std::shared_ptr<qorViewerObject>& container)
     : mInstance(instance), mViewerObject(container)
-{
-}
+{}
 
 qorLayerMasterCore::~qorLayerMasterCore() = default;
 
@@ -64,10 +63,7 @@ void qorLayerMasterCore::term()
     mEventViewer.reset();
 }
 
-void qorLayerMasterCore::containerDestroyed()
-{
-    mViewerObject.reset();
-}
+void qorLayerMasterCore::containerDestroyed() { mViewerObject.reset(); }
 
 void qorLayerMasterCore::addDelayedAction(const std::string& action)
 {
@@ -136,7 +132,7 @@ void qorLayerMasterCore::performDelayedActionsMainThread()
             plainCallback = mPlainActionCallback;
             userData = mPlainUserData;
         } else {
-            return;   // nobody to receive them: the queue stays
+            return; // nobody to receive them: the queue stays
         }
         actions.swap(mDelayedActions);
     }
@@ -193,10 +189,7 @@ bool qorLayerMasterCore::belongsTo(const qorViewerObject* object) const
     return object == nullptr;
 }
 
-std::shared_ptr<qorViewerObject> qorLayerMasterCore::container() const
-{
-    return mViewerObject.lock();
-}
+std::shared_ptr<qorViewerObject> qorLayerMasterCore::container() const { return mViewerObject.lock(); }
 
 std::shared_ptr<qorViewer> qorLayerMasterCore::KXGetViewer() const
 {

@@ -33,9 +33,9 @@ public:
 // The GL viewport of the UI, one per runtime instance. Its GL operations belong to the
 // overlay toolkit, which defines them; the host only keeps the record.
 struct qorViewport {
-    qorRect mViewport;    // view pixels, y growing downwards
-    qorRect mContainer;   // the view's full rectangle
-    bool mHold = false;   // set while a render element draws into its texture
+    qorRect mViewport;  // view pixels, y growing downwards
+    qorRect mContainer; // the view's full rectangle
+    bool mHold = false; // set while a render element draws into its texture
     double mBackingScale = 1.0;
 
     // GL's bottom-up window rectangle of r: x, y, width, height in device pixels.
@@ -54,8 +54,8 @@ class qorLayerMasterCore : public std::enable_shared_from_this<qorLayerMasterCor
 public:
     using ViewerActionCallback =
         std::function<void(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data, int64_t number)>;
-    using WidgetActionCallback =
-        std::function<void(std::shared_ptr<QORImageViewGL> view, const std::string& action, void* data, int64_t number)>;
+    using WidgetActionCallback = std::function<void(std::shared_ptr<QORImageViewGL> view, const std::string& action,
+                                                    void* data, int64_t number)>;
     using PlainActionCallback = std::function<void(const std::string& action, void* userData)>;
     using ViewerEventCallback = std::function<void(std::shared_ptr<qorViewer> viewer)>;
     using WidgetEventCallback = std::function<void(std::shared_ptr<QORImageViewGL> view)>;
@@ -118,13 +118,13 @@ public:
 
     std::string mName;
     int64_t mId = 0;
-    std::atomic<bool> mClosing {false};
+    std::atomic<bool> mClosing{false};
     qorViewport mOwnViewport;
 
-    qorMutex mActionsLock {"layerMasterActions"};
-    qorMutex mViewerLock {"layerMasterViewer"};
-    qorMutex mMainThreadEventLock {"layerMasterMainThreadEvent"};
-    logz mLog {"", "layerMaster-->"};
+    qorMutex mActionsLock{"layerMasterActions"};
+    qorMutex mViewerLock{"layerMasterViewer"};
+    qorMutex mMainThreadEventLock{"layerMasterMainThreadEvent"};
+    logz mLog{"", "layerMaster-->"};
 
 protected:
     std::weak_ptr<qorViewerInstance> mInstance;
@@ -132,8 +132,8 @@ protected:
 
 private:
     std::vector<std::string> mDelayedActions;
-    std::atomic<bool> mNeedsDisplay {false};
-    std::atomic<bool> mNeedsDisplayNextLoop {false};
+    std::atomic<bool> mNeedsDisplay{false};
+    std::atomic<bool> mNeedsDisplayNextLoop{false};
 
     // Callbacks: written on the main thread, read by addDelayedAction under mActionsLock.
     std::weak_ptr<qorViewer> mActionViewer;

@@ -4,19 +4,22 @@
 #include "foundation/qorMutex.h"
 
 namespace {
-qorMutex& quitMutex() {
+qorMutex& quitMutex()
+{
     static qorMutex QUITMutex("QUITMutex");
     return QUITMutex;
 }
 bool sMustQuit = false;
-}
+} // namespace
 
-void QORMustQuitSet(bool quit) {
+void QORMustQuitSet(bool quit)
+{
     qorMutexLocker hold(quitMutex(), false, "QORMustQuitSet");
     sMustQuit = quit;
 }
 
-bool QORMustQuit() {
+bool QORMustQuit()
+{
     qorMutexLocker hold(quitMutex(), false, "QORMustQuit");
     return sMustQuit;
 }

@@ -87,8 +87,7 @@ void qorImagesLayout::setNeedsDisplayOS()
 
 qorViewer::qorViewer(std::shared_ptr<qorViewerInstance> instance)
     : mInstance(instance), mLayout(std::make_shared<qorImagesLayout>(instance))
-{
-}
+{}
 
 qorViewer::~qorViewer() = default;
 
@@ -109,10 +108,7 @@ void qorViewer::initFromParams(std::shared_ptr<qorViewerParams> params)
         mLayout->setShow(true);
 }
 
-void qorViewer::loadProofConfig()
-{
-    gRunLog.printf("loadProofConfig\n");
-}
+void qorViewer::loadProofConfig() { gRunLog.printf("loadProofConfig\n"); }
 
 void qorViewer::initView(bool show)
 {
@@ -180,10 +176,7 @@ void qorViewer::closeProof()
     mLayout->mUpdateSuspended = true;
 }
 
-void qorViewer::terminateSession()
-{
-    note("terminateSession");
-}
+void qorViewer::terminateSession() { note("terminateSession"); }
 
 void qorViewer::restoreViewer()
 {

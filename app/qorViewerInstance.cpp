@@ -95,16 +95,13 @@ bool proofOpenSynch::proofReady()
     return ready;
 }
 
-bool proofOpenSynch::proofClosing()
-{
-    return closingState() != ClosingState::idle;
-}
+bool proofOpenSynch::proofClosing() { return closingState() != ClosingState::idle; }
 
 proofOpenSynch::ClosingState proofOpenSynch::closingState()
 {
     qorMutexLocker hold(mMutex, false, "closingState");
-    const ClosingState state = mCloseRequested ? ClosingState::closeRequested
-                               : mDisconnected ? ClosingState::disconnected
+    const ClosingState state = mCloseRequested   ? ClosingState::closeRequested
+                               : mDisconnected   ? ClosingState::disconnected
                                : mReadyToDestroy ? ClosingState::readyToDestroy
                                                  : ClosingState::idle;
     return state;
@@ -165,8 +162,7 @@ void proofOpenSynch::setLastUpdate(const std::string& text)
 // ---- construction and registry ----
 
 qorViewerInstance::qorViewerInstance(Token, const std::string& id) : mId(id), mCreationIndex(sInstanceCreationIndex++)
-{
-}
+{}
 
 qorViewerInstance::~qorViewerInstance()
 {
@@ -203,10 +199,7 @@ std::shared_ptr<qorViewerInstance> qorViewerInstance::findInstance(const std::st
     return nullptr;
 }
 
-std::vector<std::shared_ptr<qorViewerInstance>> qorViewerInstance::instances()
-{
-    return sInstances;
-}
+std::vector<std::shared_ptr<qorViewerInstance>> qorViewerInstance::instances() { return sInstances; }
 
 std::shared_ptr<qorViewer> qorViewerInstance::getExistingKXGetViewer()
 {
@@ -343,10 +336,7 @@ void qorViewerInstance::enableEverything()
 
 // ---- special render flags ----
 
-std::string qorViewerInstance::noTextureMarkerPath()
-{
-    return commonFolders::getUserTmpPath("notexture.tmp", true);
-}
+std::string qorViewerInstance::noTextureMarkerPath() { return commonFolders::getUserTmpPath("notexture.tmp", true); }
 
 void qorViewerInstance::setSpecialRenderFlags4Print()
 {
@@ -426,10 +416,7 @@ const qorServerPrefs* qorViewerInstance::serverPrefsFromViewer() const
     return viewer ? viewer->serverPrefs() : nullptr;
 }
 
-std::string qorViewerInstance::getCacheFolder()
-{
-    return commonFolders::getSharedSupportPath("Lumivane/Cache");
-}
+std::string qorViewerInstance::getCacheFolder() { return commonFolders::getSharedSupportPath("Lumivane/Cache"); }
 
 std::shared_ptr<qorProofLink> qorViewerInstance::proofLink()
 {
@@ -521,8 +508,7 @@ void qorViewerInstance::manageViewerTermination()
             gTermLog.printfOrange("destroyKXViewer!\n");
             instance->KXDestroyViewer_MainThread();
             break;
-        case proofOpenSynch::ClosingState::idle:
-            break;
+        case proofOpenSynch::ClosingState::idle: break;
         }
     }
 }
@@ -535,10 +521,7 @@ std::shared_ptr<qorViewer> qorViewerInstance::KXCreateViewer_MainThread()
     return viewer;
 }
 
-void qorViewerInstance::ScheduleKXViewerDestroyOnMainThread()
-{
-    mProofOpenSynch.startClosingProof();
-}
+void qorViewerInstance::ScheduleKXViewerDestroyOnMainThread() { mProofOpenSynch.startClosingProof(); }
 
 void qorViewerInstance::KXDisconnectViewer_MainThread()
 {
@@ -614,7 +597,8 @@ void qorViewerInstance::applyProofUpdate(qorViewer& viewer, qorViewerParams& fre
         if (!image)
             continue;
         const int32_t index = proofImages::getIndexInListFromProofImageID(viewer.mParams.get(), proofImageID);
-        viewer.selectImg(layout->setSrc(img->mLayoutIndex, index, viewer.mParams->server + image->imageLocation, image));
+        viewer.selectImg(
+            layout->setSrc(img->mLayoutIndex, index, viewer.mParams->server + image->imageLocation, image));
     }
 
     viewer.togglePanel(viewer.mCurrentPanel, true);
@@ -676,8 +660,8 @@ bool qorViewerInstance::createViewerAndCalibratorInstances(bool (*setup)())
     if (sInstanceCreationIndex == 1) {
         if (setup)
             setup();
-        for (const char* name : {"Dazuvaz Iruzuv.log", "BenQ.log", "QA.log", "calibrator2.log", "IE.log",
-                                 "server.log", "viewer2.log", "errors.log"})
+        for (const char* name : {"Dazuvaz Iruzuv.log", "BenQ.log", "QA.log", "calibrator2.log", "IE.log", "server.log",
+                                 "viewer2.log", "errors.log"})
             ApplicationServices::addLogFile2BlackList(name);
         for (const char* name : {"VOZedev.log", "DBLOG.log", "MEAS_TIME.log", "MEAS.log", "Gamma.log", "viewer.log",
                                  "loadProfileTest.log", "debug.log", "eizo.log", "font.log", "calibrator.log",

@@ -80,7 +80,7 @@ public:
 
     // ---- overdraw objects (main thread) ----
     std::shared_ptr<qorLayerMasterCore> QORCreateOverdrawObject(const std::shared_ptr<qorViewerObject>& object,
-                                                           const std::string& name, int64_t id);
+                                                                const std::string& name, int64_t id);
     void QORDestroyOverdrawObject(const qorViewerObject* object, bool unused = false);
     std::shared_ptr<qorLayerMasterCore> QORGetOverdrawObject(const qorViewerObject* object) const;
     std::vector<std::shared_ptr<qorLayerMasterCore>> layerMasters() const;

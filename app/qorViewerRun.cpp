@@ -43,10 +43,7 @@ void processFLTK()
 }
 
 // The viewer side's text-input manager arrives with the UI; nothing is scheduled yet.
-bool manageFLTK()
-{
-    return false;
-}
+bool manageFLTK() { return false; }
 
 // A name for the per-user cache folder of a server: a plain relative path, nothing
 // that could leave the per-user folder.
@@ -285,15 +282,9 @@ void uiObjectAction4Viewer_Callback(std::shared_ptr<qorViewer> viewer, const std
 
 // ---- Escape ----
 
-void kxEscapeKeyEvent(bool down)
-{
-    gEscapeDown = down;
-}
+void kxEscapeKeyEvent(bool down) { gEscapeDown = down; }
 
-bool kxEscapeKeyIsDown()
-{
-    return gEscapeDown;
-}
+bool kxEscapeKeyIsDown() { return gEscapeDown; }
 
 void kxEscapeKeyFromFLTKEvent(int event, int key)
 {
@@ -311,7 +302,6 @@ void kxEscapeKeyFromFLTKEvent(int event, int key)
         // Our window no longer hears the key: its release would go elsewhere.
         kxEscapeKeyEvent(false);
         break;
-    default:
-        break;
+    default: break;
     }
 }

@@ -11,18 +11,24 @@
 CefRefPtr<SimpleHandler> g_handler;
 CefRefPtr<CefBrowser> g_browser;
 
-void SimpleApp::OnBeforeCommandLineProcessing(const std::string&, std::vector<std::string>& switches) {
+void SimpleApp::OnBeforeCommandLineProcessing(const std::string&, std::vector<std::string>& switches)
+{
     fprintf(stderr, "SIMPLE:OnBeforeCommandLineProcessing\n");
     switches.push_back("disable-site-isolation-trials");
 }
 
-void kxApplyMinimumWindowSize(double uiScale, int& width, int& height) {
-    if (uiScale <= 1.0) return;
-    if (static_cast<int>(width / uiScale) <= 1099) width = static_cast<int>(1100 * uiScale);
-    if (static_cast<int>(height / uiScale) <= 749) height = static_cast<int>(750 * uiScale);
+void kxApplyMinimumWindowSize(double uiScale, int& width, int& height)
+{
+    if (uiScale <= 1.0)
+        return;
+    if (static_cast<int>(width / uiScale) <= 1099)
+        width = static_cast<int>(1100 * uiScale);
+    if (static_cast<int>(height / uiScale) <= 749)
+        height = static_cast<int>(750 * uiScale);
 }
 
-CefWindowInfo kxMakeMainWindowInfo(bool hidden, double uiScale) {
+CefWindowInfo kxMakeMainWindowInfo(bool hidden, double uiScale)
+{
     CefWindowInfo info;
     info.window_name = "Lumivane Client";
     info.hidden = hidden;
@@ -41,7 +47,8 @@ CefWindowInfo kxMakeMainWindowInfo(bool hidden, double uiScale) {
     return info;
 }
 
-void SimpleApp::OnContextInitialized() {
+void SimpleApp::OnContextInitialized()
+{
     fprintf(stderr, "SIMPLE:OnContextInitialized\n");
     kxStartBridgeRequests();
     kxMigrateSavedPasswords();
@@ -55,13 +62,17 @@ void SimpleApp::OnContextInitialized() {
     CefBrowserHost::CreateBrowser(info, g_handler, url, browserSettings);
 }
 
-void SimpleApp::ShowWindow(CefRefPtr<CefBrowser> browser, bool show) {
+void SimpleApp::ShowWindow(CefRefPtr<CefBrowser> browser, bool show)
+{
     g_browser = browser;
-    if (CefCurrentlyOn(TID_RENDERER)) return;
+    if (CefCurrentlyOn(TID_RENDERER))
+        return;
     fprintf(stderr, "ClientApp::ShowWindow show=%s\n", show ? "yes" : "no");
-    if (!browser) return;
+    if (!browser)
+        return;
     auto host = browser->GetHost();
-    if (!host || !host->HasWindow()) return;
+    if (!host || !host->HasWindow())
+        return;
     fprintf(stderr, "doing it...\n");
     host->SetWindowVisible(show);
 }

@@ -23,12 +23,14 @@ namespace {
 
 logz gHandlerLog("SimpleHandler");
 SimpleHandler* g_instance = nullptr;
-}
+} // namespace
 
 SimpleHandler::SimpleHandler(bool useViews) : mUseViews(useViews) { g_instance = this; }
 
-SimpleHandler::~SimpleHandler() {
-    if (g_instance == this) g_instance = nullptr;
+SimpleHandler::~SimpleHandler()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
     mBrowserList.clear();
 }
 
@@ -36,91 +38,117 @@ SimpleHandler* SimpleHandler::GetInstance() { return g_instance; }
 
 std::function<void(CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage>)> SimpleHandler::sForwardedCallObserver;
 
-void SimpleHandler::OnTitleChange(CefRefPtr<CefBrowser>, const std::string&) {
+void SimpleHandler::OnTitleChange(CefRefPtr<CefBrowser>, const std::string&)
+{
     // The native window keeps the name it was created with.
 }
 
-std::string kxMailtoAddress(const std::string& url) {
+std::string kxMailtoAddress(const std::string& url)
+{
     std::string text = url;
-    if (text.rfind("http://", 0) == 0) text = text.substr(7);
-    else if (text.rfind("https://", 0) == 0) text = text.substr(8);
-    if (text.size() > 4 && text.compare(text.size() - 4, 4, "/spa") == 0) text.resize(text.size() - 4);
-    if (text.rfind("mailto:", 0) != 0) return "";
+    if (text.rfind("http://", 0) == 0)
+        text = text.substr(7);
+    else if (text.rfind("https://", 0) == 0)
+        text = text.substr(8);
+    if (text.size() > 4 && text.compare(text.size() - 4, 4, "/spa") == 0)
+        text.resize(text.size() - 4);
+    if (text.rfind("mailto:", 0) != 0)
+        return "";
     std::string cleaned;
     for (size_t i = 0; i < text.size(); ++i) {
-        const bool slashBeforeQuery = text[i] == '/' && i + 1 < text.size() && (text[i + 1] == '?' || text[i + 1] == '&');
-        if (!slashBeforeQuery) cleaned += text[i];
+        const bool slashBeforeQuery =
+            text[i] == '/' && i + 1 < text.size() && (text[i + 1] == '?' || text[i + 1] == '&');
+        if (!slashBeforeQuery)
+            cleaned += text[i];
     }
     return cleaned;
 }
 
-bool SimpleHandler::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const std::string& url, bool, bool) {
+bool SimpleHandler::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const std::string& url, bool, bool)
+{
     const std::string mailto = kxMailtoAddress(url);
-    if (mailto.empty()) return false;
-    if (!kxOpenURLWithDesktop(mailto)) gHandlerLog.printf("could not hand %s to the mail program\n", mailto.c_str());
+    if (mailto.empty())
+        return false;
+    if (!kxOpenURLWithDesktop(mailto))
+        gHandlerLog.printf("could not hand %s to the mail program\n", mailto.c_str());
     return true;
 }
 
-std::string kxMakeLoadErrorPage(const std::string& failedUrl, const std::string& errorText, int errorCode) {
+std::string kxMakeLoadErrorPage(const std::string& failedUrl, const std::string& errorText, int errorCode)
+{
     return "<html><body bgcolor=\"white\"><h2>Failed to load URL " + xmlEscape(failedUrl) + " with error " +
            xmlEscape(errorText) + " (" + std::to_string(errorCode) + ").</h2></body></html>";
 }
 
-std::string kxMakeLoadErrorDataUrl(const std::string& page) {
+std::string kxMakeLoadErrorDataUrl(const std::string& page)
+{
     return "data:text/html;base64," + CefURIEncode(CefBase64Encode(page.data(), page.size()), false);
 }
 
 void SimpleHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int errorCode,
-                                const std::string& errorText, const std::string& failedUrl) {
+                                const std::string& errorText, const std::string& failedUrl)
+{
     if (errorCode == kCefErrAborted) {
         kxSessionRetryCancelledLoad(browser, failedUrl);
         return;
     }
-    if (frame) frame->LoadURL(kxMakeLoadErrorDataUrl(kxMakeLoadErrorPage(failedUrl, errorText, errorCode)));
+    if (frame)
+        frame->LoadURL(kxMakeLoadErrorDataUrl(kxMakeLoadErrorPage(failedUrl, errorText, errorCode)));
 }
 
-std::string SimpleHandler::GetDownloadPath(const std::string& suggestedName) {
+std::string SimpleHandler::GetDownloadPath(const std::string& suggestedName)
+{
     const std::string folder = folderRootPath(FolderRoot::downloads) + "/Lumivane";
     makeFolders(folder);
     // A server-suggested name is reduced to its last element, so it cannot climb out of
     // the folder, and never replaces a file already there.
     std::string name = suggestedName;
-    if (size_t slash = name.find_last_of("/\\"); slash != std::string::npos) name = name.substr(slash + 1);
+    if (size_t slash = name.find_last_of("/\\"); slash != std::string::npos)
+        name = name.substr(slash + 1);
     std::string safe;
     for (char c : name)
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) safe += c;
-    if (safe.empty() || safe == "." || safe == "..") safe = "download";
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
+            safe += c;
+    if (safe.empty() || safe == "." || safe == "..")
+        safe = "download";
     std::string path = folder + "/" + safe;
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return path;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+        return path;
     const size_t dot = safe.rfind('.');
     const std::string stem = (dot == std::string::npos || dot == 0) ? safe : safe.substr(0, dot);
     const std::string ext = (dot == std::string::npos || dot == 0) ? "" : safe.substr(dot);
     for (int n = 1;; ++n) {
         path = folder + "/" + stem + " (" + std::to_string(n) + ")" + ext;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return path;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+            return path;
     }
 }
 
 void SimpleHandler::OnBeforeDownload(CefRefPtr<CefBrowser> browser, const CefDownloadItem& item,
-                                     const std::string& suggestedName, CefBeforeDownloadCallback& callback) {
+                                     const std::string& suggestedName, CefBeforeDownloadCallback& callback)
+{
     const std::string page = browser ? browser->GetMainFrame()->GetURL() : std::string();
     if (!kxIsSessionServerPage(page)) {
         gHandlerLog.printf("download refused: %s is not a page of the session's server\n", page.c_str());
-        return;   // not continued: the download is cancelled
+        return; // not continued: the download is cancelled
     }
     callback.Continue(GetDownloadPath(suggestedName), false);
 }
 
-void SimpleHandler::OnDownloadUpdated(CefRefPtr<CefBrowser>, const CefDownloadItem& item, CefDownloadItemCallback& callback) {
+void SimpleHandler::OnDownloadUpdated(CefRefPtr<CefBrowser>, const CefDownloadItem& item,
+                                      CefDownloadItemCallback& callback)
+{
     // The browser leaves no partial file behind; the user's log says why nothing came.
     if (item.failed && !item.canceled)
-        logz("downloads").log("download of %s to %s failed: %s\n", kxUrlOrigin(item.url).c_str(),
-                                 item.fullPath.c_str(), item.failure.c_str());
+        logz("downloads")
+            .log("download of %s to %s failed: %s\n", kxUrlOrigin(item.url).c_str(), item.fullPath.c_str(),
+                 item.failure.c_str());
     callback.Resume();
 }
 
-bool SimpleHandler::DoClose(CefRefPtr<CefBrowser> browser) {
+bool SimpleHandler::DoClose(CefRefPtr<CefBrowser> browser)
+{
     SavePosition(browser);
     if (mBrowserList.size() == 1) {
         mIsClosing = true;
@@ -129,18 +157,22 @@ bool SimpleHandler::DoClose(CefRefPtr<CefBrowser> browser) {
     return false;
 }
 
-void SimpleHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
+void SimpleHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser)
+{
     for (auto it = mBrowserList.begin(); it != mBrowserList.end(); ++it) {
         if ((*it)->IsSame(browser)) {
             mBrowserList.erase(it);
             break;
         }
     }
-    if (auto held = kxGetBridgeBrowser(); held && held->IsSame(browser)) kxSetBridgeBrowser(nullptr);
-    if (mBrowserList.empty()) CefQuitMessageLoop();
+    if (auto held = kxGetBridgeBrowser(); held && held->IsSame(browser))
+        kxSetBridgeBrowser(nullptr);
+    if (mBrowserList.empty())
+        CefQuitMessageLoop();
 }
 
-void SimpleHandler::CloseAllBrowsers(bool force) {
+void SimpleHandler::CloseAllBrowsers(bool force)
+{
     if (!CefCurrentlyOn(TID_UI)) {
         auto self = shared_from_this();
         CefPostTask(TID_UI, [self, force] { self->CloseAllBrowsers(force); });
@@ -148,15 +180,18 @@ void SimpleHandler::CloseAllBrowsers(bool force) {
     }
     // Closing may change the list; work on a copy in list order.
     const auto browsers = mBrowserList;
-    for (const auto& browser : browsers) browser->GetHost()->CloseBrowser(force);
+    for (const auto& browser : browsers)
+        browser->GetHost()->CloseBrowser(force);
 }
 
 bool SimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>, CefProcessId source,
-                                             CefRefPtr<CefProcessMessage> message) {
+                                             CefRefPtr<CefProcessMessage> message)
+{
     fprintf(stderr, "%s\n", "SimpleHandler::OnProcessMessageReceived=");
     fprintf(stderr, "%s\n", message->GetName().c_str());
     fprintf(stderr, "%s\n", "\n");
-    if (mIsClosing) return true;
+    if (mIsClosing)
+        return true;
     // The page side binds the bridge only for allowed pages; what arrives is checked
     // again here, against the page the browser shows now.
     const std::string page = browser ? browser->GetMainFrame()->GetURL() : std::string();
@@ -164,10 +199,14 @@ bool SimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefR
         gHandlerLog.printf("message %s refused: %s may not use the bridge\n", message->GetName().c_str(), page.c_str());
         return true;
     }
-    if (session_OnProcessMessageReceived(browser, message)) return true;
-    if (kxShellMessage_Execute(browser, message)) return true;
-    if (sForwardedCallObserver) sForwardedCallObserver(browser, message);
-    if (indirectV8Handler_Execute(browser, source, message)) return true;
+    if (session_OnProcessMessageReceived(browser, message))
+        return true;
+    if (kxShellMessage_Execute(browser, message))
+        return true;
+    if (sForwardedCallObserver)
+        sForwardedCallObserver(browser, message);
+    if (indirectV8Handler_Execute(browser, source, message))
+        return true;
     const std::string& name = message->GetName();
     if (name == "showWindow") {
         const auto& args = message->GetArgumentList();
@@ -176,34 +215,45 @@ bool SimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefR
         return false;
     }
     if (name == "showSplash") {
-        if (browser) browser->GetMainFrame()->LoadURL(kxMakeSplashUrl());
+        if (browser)
+            browser->GetMainFrame()->LoadURL(kxMakeSplashUrl());
         return true;
     }
     return false;
 }
 
-void SimpleHandler::ShowWindow(CefRefPtr<CefBrowser> browser, bool show) {
+void SimpleHandler::ShowWindow(CefRefPtr<CefBrowser> browser, bool show)
+{
     g_browser = browser;
-    if (CefCurrentlyOn(TID_RENDERER)) return;
+    if (CefCurrentlyOn(TID_RENDERER))
+        return;
     fprintf(stderr, "SimpleHandler::ShowWindow show=%s\n", show ? "yes" : "no");
-    if (!browser) return;
+    if (!browser)
+        return;
     auto host = browser->GetHost();
-    if (!host || !host->HasWindow()) return;
+    if (!host || !host->HasWindow())
+        return;
     fprintf(stderr, "doing it...\n");
     host->SetWindowVisible(show);
 }
 
-void SimpleHandler::SavePosition(CefRefPtr<CefBrowser> browser) {
-    if (CefCurrentlyOn(TID_RENDERER) || !browser) return;
+void SimpleHandler::SavePosition(CefRefPtr<CefBrowser> browser)
+{
+    if (CefCurrentlyOn(TID_RENDERER) || !browser)
+        return;
     int x = 0, y = 0, width = 0, height = 0;
-    if (!browser->GetHost()->GetWindowFrame(x, y, width, height)) return;
+    if (!browser->GetHost()->GetWindowFrame(x, y, width, height))
+        return;
     kxSaveDefaultWindowPosition(0, x, y, width, height);
 }
 
-void SimpleHandler::GetClientWindowCenter(CefRefPtr<CefBrowser> browser, int& x, int& y) {
-    if (CefCurrentlyOn(TID_RENDERER) || !browser) return;
+void SimpleHandler::GetClientWindowCenter(CefRefPtr<CefBrowser> browser, int& x, int& y)
+{
+    if (CefCurrentlyOn(TID_RENDERER) || !browser)
+        return;
     int fx = 0, fy = 0, width = 0, height = 0;
-    if (!browser->GetHost()->GetWindowFrame(fx, fy, width, height)) return;
+    if (!browser->GetHost()->GetWindowFrame(fx, fy, width, height))
+        return;
     x = static_cast<int>(fx + width * 0.5);
     y = static_cast<int>(fy + height * 0.5);
 }

@@ -39,8 +39,8 @@ public:
                         bool userGesture, bool isRedirect) override;
     void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int errorCode,
                      const std::string& errorText, const std::string& failedUrl) override;
-    void OnBeforeDownload(CefRefPtr<CefBrowser> browser, const CefDownloadItem& item,
-                          const std::string& suggestedName, CefBeforeDownloadCallback& callback) override;
+    void OnBeforeDownload(CefRefPtr<CefBrowser> browser, const CefDownloadItem& item, const std::string& suggestedName,
+                          CefBeforeDownloadCallback& callback) override;
     void OnDownloadUpdated(CefRefPtr<CefBrowser> browser, const CefDownloadItem& item,
                            CefDownloadItemCallback& callback) override;
 

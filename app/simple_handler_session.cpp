@@ -9,33 +9,40 @@
 
 #include <cstdio>
 
-void SimpleHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
+void SimpleHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser)
+{
     fprintf(stderr, "SimpleHandler::OnAfterCreated\n");
     viewerObj.setBrowserObject(browser);
     mBrowserList.push_back(browser);
     SetMainHwnd(browser);
     // Native code's JavaScript runs in the first browser's main frame.
-    if (!kxGetBridgeBrowser()) kxSetBridgeBrowser(browser);
+    if (!kxGetBridgeBrowser())
+        kxSetBridgeBrowser(browser);
     kxStartSessionLaunch(browser);
 }
 
-bool SimpleHandler::session_OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message) {
+bool SimpleHandler::session_OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                                     CefRefPtr<CefProcessMessage> message)
+{
     const std::string& name = message->GetName();
     if (name == "quitApplicationIfSession") {
         fprintf(stderr, "quitApplicationIfSession received\n");
-        if (QORMustQuit()) return true;
+        if (QORMustQuit())
+            return true;
         if (viewerObj.mIsSession) {
             viewerObj.terminateDesktopViewer();
             CefQuitMessageLoop();
         } else {
             fprintf(stderr, "Quit now but not the main loop, we are in a viewer but not a session\n");
-            if (KXClient_checkHideProoflistOption()) ShowWindow(browser, true);
+            if (KXClient_checkHideProoflistOption())
+                ShowWindow(browser, true);
         }
         return true;
     }
     if (name == "quitApplication") {
         fprintf(stderr, "quitApplication received\n");
-        if (QORMustQuit()) return true;
+        if (QORMustQuit())
+            return true;
         viewerObj.terminateDesktopViewer();
         CefQuitMessageLoop();
         return true;

@@ -48,7 +48,7 @@ int main()
     struct {
         NCMConcatProfileSet head;
         NCMConcatProfileSpec more;
-    } set {};
+    } set{};
     set.head.profileCount = 2;
     set.head.profileSpecs[0].profile = cmyk;
     set.more.profile = display;

@@ -23,15 +23,17 @@ extern char** environ;
 namespace {
 
 struct Run {
-    double wall = 0;     // seconds
-    double user = 0;     // seconds
-    double peakMiB = 0;  // maximum resident set
+    double wall = 0;    // seconds
+    double user = 0;    // seconds
+    double peakMiB = 0; // maximum resident set
 };
 
 // Runs a program once with its output sent to /dev/null.
-Run runOnce(std::vector<std::string> argv) {
+Run runOnce(std::vector<std::string> argv)
+{
     std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
+    for (auto& a : argv)
+        args.push_back(a.data());
     args.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -58,7 +60,8 @@ Run runOnce(std::vector<std::string> argv) {
     return r;
 }
 
-double median(std::vector<double> v) {
+double median(std::vector<double> v)
+{
     std::sort(v.begin(), v.end());
     size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
@@ -66,21 +69,28 @@ double median(std::vector<double> v) {
 
 struct Summary {
     std::vector<double> wall, user, peak;
-    void add(const Run& r) { wall.push_back(r.wall); user.push_back(r.user); peak.push_back(r.peakMiB); }
+    void add(const Run& r)
+    {
+        wall.push_back(r.wall);
+        user.push_back(r.user);
+        peak.push_back(r.peakMiB);
+    }
 };
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
     int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     auto path = std::filesystem::temp_directory_path() / ("hashling_bench_" + std::to_string(getpid()));
     {
         std::ofstream f(path, std::ios::binary);
         std::mt19937_64 rng(42);
-        std::vector<uint64_t> block(1 << 17);  // 1 MiB
+        std::vector<uint64_t> block(1 << 17); // 1 MiB
         for (size_t m = 0; m < mib; ++m) {
-            for (auto& w : block) w = rng();
+            for (auto& w : block)
+                w = rng();
             f.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
         }
     }
@@ -102,10 +112,10 @@ int main(int argc, char** argv) {
     std::filesystem::remove(path);
     double ratio = median(ours.wall) / median(md5sum.wall);
     std::printf("file: %zu MiB, %d paired runs, medians\n", mib, pairs);
-    std::printf("md5sum:   wall %.3f s  user %.3f s  peak %.1f MiB\n", median(md5sum.wall),
-                median(md5sum.user), median(md5sum.peak));
-    std::printf("hashling: wall %.3f s  user %.3f s  peak %.1f MiB\n", median(ours.wall),
-                median(ours.user), median(ours.peak));
+    std::printf("md5sum:   wall %.3f s  user %.3f s  peak %.1f MiB\n", median(md5sum.wall), median(md5sum.user),
+                median(md5sum.peak));
+    std::printf("hashling: wall %.3f s  user %.3f s  peak %.1f MiB\n", median(ours.wall), median(ours.user),
+                median(ours.peak));
     std::printf("ratio hashling/md5sum (wall): %.2f (goal: at most 1.10)\n", ratio);
     std::printf("ratio hashling/md5sum (user): %.2f\n", median(ours.user) / median(md5sum.user));
     return 0;

@@ -21,8 +21,8 @@
 namespace {
 
 constexpr int kTile = 256;
-constexpr int kTiles = 48;      // tile files per compression
-constexpr int kSide = 2048;     // the tiled TIFF: 8 x 8 tiles
+constexpr int kTiles = 48;  // tile files per compression
+constexpr int kSide = 2048; // the tiled TIFF: 8 x 8 tiles
 constexpr int kRounds = 7;
 
 using Clock = std::chrono::steady_clock;
@@ -42,10 +42,7 @@ void fill(Bitmap& b, int seed)
         }
 }
 
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 // Best of several rounds, the two ways taking turns, so that a busy moment of the machine
 // does not fall on one of them only.
@@ -90,29 +87,31 @@ int main()
             if (!TIFFOutput(files.back()).writeBitmapToFile(tile, compression, 300.0f, false))
                 return 1;
         }
-        const auto [ours, raw] = best([&] {
-            for (const std::string& f : files) {
-                TIFFInput in(f);
-                if (!in.open())
-                    std::abort();
-                in.readHeader();
-                if (!in.readDataIntoBuffer(buffer.data(), 0, 0))
-                    std::abort();
-                checksum = checksum + buffer[100];
-            }
-        }, [&] {
-            for (const std::string& f : files) {
-                TIFF* t = TIFFOpen(f.c_str(), "rc");
-                if (!t)
-                    std::abort();
-                const tmsize_t stripSize = TIFFStripSize(t);
-                for (uint32_t s = 0; s < TIFFNumberOfStrips(t); ++s)
-                    if (TIFFReadEncodedStrip(t, s, buffer.data() + s * stripSize, stripSize) < 0)
+        const auto [ours, raw] = best(
+            [&] {
+                for (const std::string& f : files) {
+                    TIFFInput in(f);
+                    if (!in.open())
                         std::abort();
-                TIFFClose(t);
-                checksum = checksum + buffer[100];
-            }
-        });
+                    in.readHeader();
+                    if (!in.readDataIntoBuffer(buffer.data(), 0, 0))
+                        std::abort();
+                    checksum = checksum + buffer[100];
+                }
+            },
+            [&] {
+                for (const std::string& f : files) {
+                    TIFF* t = TIFFOpen(f.c_str(), "rc");
+                    if (!t)
+                        std::abort();
+                    const tmsize_t stripSize = TIFFStripSize(t);
+                    for (uint32_t s = 0; s < TIFFNumberOfStrips(t); ++s)
+                        if (TIFFReadEncodedStrip(t, s, buffer.data() + s * stripSize, stripSize) < 0)
+                            std::abort();
+                    TIFFClose(t);
+                    checksum = checksum + buffer[100];
+                }
+            });
         std::printf("%s tile files (%d of %dx%d CMYK): TIFFInput %.2f ms, libtiff %.2f ms, ratio %.3f\n",
                     compression == COMPRESSION_LZW ? "LZW" : "Deflate", kTiles, kTile, kTile, ours * 1e3, raw * 1e3,
                     ours / raw);
@@ -145,21 +144,23 @@ int main()
         return 1;
     in.readHeader();
     TIFF* raw = TIFFOpen(tiled.c_str(), "rc");
-    const auto [ours, direct] = best([&] {
-        for (uint32_t y = 0; y < kSide; y += kTile)
-            for (uint32_t x = 0; x < kSide; x += kTile) {
-                if (!in.readTileAt(x, y, buffer.data()))
-                    std::abort();
-                checksum = checksum + buffer[100];
-            }
-    }, [&] {
-        for (uint32_t y = 0; y < kSide; y += kTile)
-            for (uint32_t x = 0; x < kSide; x += kTile) {
-                if (TIFFReadTile(raw, buffer.data(), x, y, 0, 0) < 0)
-                    std::abort();
-                checksum = checksum + buffer[100];
-            }
-    });
+    const auto [ours, direct] = best(
+        [&] {
+            for (uint32_t y = 0; y < kSide; y += kTile)
+                for (uint32_t x = 0; x < kSide; x += kTile) {
+                    if (!in.readTileAt(x, y, buffer.data()))
+                        std::abort();
+                    checksum = checksum + buffer[100];
+                }
+        },
+        [&] {
+            for (uint32_t y = 0; y < kSide; y += kTile)
+                for (uint32_t x = 0; x < kSide; x += kTile) {
+                    if (TIFFReadTile(raw, buffer.data(), x, y, 0, 0) < 0)
+                        std::abort();
+                    checksum = checksum + buffer[100];
+                }
+        });
     TIFFClose(raw);
     in.close();
     std::printf("tiled TIFF (%dx%d, LZW, %dx%d tiles): TIFFInput %.2f ms, libtiff %.2f ms, ratio %.3f\n", kSide, kSide,

@@ -29,7 +29,8 @@ void fillTarget(CollectData& set)
                 for (int y = 0; y < n; ++y, ++e) {
                     G_COLOR& p = set.mEntries[e];
                     const float dv[4] = {100.0f * c / (n - 1), 100.0f * m / (n - 1), 100.0f * y / (n - 1), k};
-                    for (int j = 0; j < 4; ++j) p.device[j] = dv[j];
+                    for (int j = 0; j < 4; ++j)
+                        p.device[j] = dv[j];
                     p.spectrum = SPECTRUM{400, 700, 10, {}};
                     for (int i = 0; i < 31; ++i) {
                         const double w = 400 + 10 * i;
@@ -141,6 +142,6 @@ void BM_BuildSpectralSurfaces(benchmark::State& state)
 }
 BENCHMARK(BM_BuildSpectralSurfaces)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

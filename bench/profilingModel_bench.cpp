@@ -16,8 +16,9 @@ void BM_GamutMap17(benchmark::State& state)
     PolyData poly(1, &err);
     MATRIX* m = MatrixAllocate(3, 3, &err);
     const double xyzToRGB[9] = {3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108,
-                                0.0415560, 0.0556434, -0.2040259, 1.0572252};
-    for (int k = 0; k < 9; ++k) m->data[k / 3][k % 3] = xyzToRGB[k];
+                                0.0415560, 0.0556434,  -0.2040259, 1.0572252};
+    for (int k = 0; k < 9; ++k)
+        m->data[k / 3][k % 3] = xyzToRGB[k];
     const float params[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     poly.mSetTransform(m, params);
     MatrixDispose(m);
@@ -50,13 +51,14 @@ void BM_BezierPoint(benchmark::State& state)
     POINT_3D out;
     for (auto _ : state) {
         u += 0.001f;
-        if (u > 1.0f) u = 0.0f;
+        if (u > 1.0f)
+            u = 0.0f;
         surface.mBezierPoint(u, 1.0f - u, 3, 4, &out);
         benchmark::DoNotOptimize(out);
     }
 }
 BENCHMARK(BM_BezierPoint);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -39,7 +39,7 @@ std::vector<std::shared_ptr<qorUITextField>> makePanel(const std::shared_ptr<qor
 
 double millisecondsPerRepaint(std::vector<std::shared_ptr<qorUITextField>>& fields)
 {
-    for (auto& field : fields)   // the first paint lays out and renders the textures
+    for (auto& field : fields) // the first paint lays out and renders the textures
         field->render();
     glFinish();
     const auto start = std::chrono::steady_clock::now();

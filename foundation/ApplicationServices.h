@@ -88,9 +88,9 @@ public:
     static bool isSafeLibraryName(const std::string& name);
 
     // File name of a display profile made by the calibrator (no extension).
-    static std::string makeProfileString(const std::string& modelName, int whitePointKind, int luminance,
-                                         float gamma, bool noRelative, float relativeValue, int colorTemperature,
-                                         float whitePointX, float whitePointY, const std::string& whitePointText,
+    static std::string makeProfileString(const std::string& modelName, int whitePointKind, int luminance, float gamma,
+                                         bool noRelative, float relativeValue, int colorTemperature, float whitePointX,
+                                         float whitePointY, const std::string& whitePointText,
                                          const std::string& extraLabel, bool ownProfile);
 
     static std::string localLanguage;

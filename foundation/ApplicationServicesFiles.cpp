@@ -77,7 +77,7 @@ int removeEntry(const char* path, const struct stat*, int type, struct FTW*)
         rmdir(path);
     else
         unlink(path);
-    return 0;   // carry on: whatever is left decides the result
+    return 0; // carry on: whatever is left decides the result
 }
 
 bool pathExists(const std::string& path)
@@ -183,7 +183,7 @@ bool ApplicationServices::copyFile(const char* destination, const char* source)
             if (!writeAll(out, block.get(), n))
                 return false;
             if (n < kCopyBlock)
-                return !std::ferror(in.get());   // a read error is no complete copy
+                return !std::ferror(in.get()); // a read error is no complete copy
         }
     });
 }
@@ -222,19 +222,12 @@ std::string ApplicationServices::filterNameString(const std::string& name)
     for (char& c : out) {
         switch (c) {
         case '"':
-        case '\'':
-            c = '`';
-            break;
+        case '\'': c = '`'; break;
         case ',':
-        case '+':
-            c = '_';
-            break;
+        case '+': c = '_'; break;
         case '=':
-        case '&':
-            c = '-';
-            break;
-        default:
-            break;
+        case '&': c = '-'; break;
+        default: break;
         }
     }
     return out;
@@ -252,12 +245,6 @@ std::string ApplicationServices::correctString(const std::string& text, const ch
     return out;
 }
 
-std::string ApplicationServices::correctCIELabelWrite(const std::string& text)
-{
-    return correctString(text, " ", '^');
-}
+std::string ApplicationServices::correctCIELabelWrite(const std::string& text) { return correctString(text, " ", '^'); }
 
-std::string ApplicationServices::correctCIELabelRead(const std::string& text)
-{
-    return correctString(text, "^", ' ');
-}
+std::string ApplicationServices::correctCIELabelRead(const std::string& text) { return correctString(text, "^", ' '); }

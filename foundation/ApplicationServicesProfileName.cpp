@@ -6,30 +6,19 @@
 namespace {
 
 // Integer part, as the stored names were written (truncation toward zero).
-std::string integerText(double value)
-{
-    return std::to_string(static_cast<long long>(std::trunc(value)));
-}
+std::string integerText(double value) { return std::to_string(static_cast<long long>(std::trunc(value))); }
 
 std::string whitePointText(int kind, int colorTemperature, float x, float y)
 {
     switch (kind) {
-    case 4:
-        return "D50";
-    case 6:
-        return "D65";
-    case 7:
-        return "K5400";
-    case 8:
-        return "P3";
-    case 10:
-        return "Native";
-    case 11:
-        return "K" + std::to_string(colorTemperature);
-    case 12:
-        return "WP(" + integerText(x * 10000.0f) + "-" + integerText(y * 10000.0f) + ")";
-    default:
-        return "";
+    case 4: return "D50";
+    case 6: return "D65";
+    case 7: return "K5400";
+    case 8: return "P3";
+    case 10: return "Native";
+    case 11: return "K" + std::to_string(colorTemperature);
+    case 12: return "WP(" + integerText(x * 10000.0f) + "-" + integerText(y * 10000.0f) + ")";
+    default: return "";
     }
 }
 
@@ -52,8 +41,8 @@ std::string ApplicationServices::makeProfileString(const std::string& modelName,
     name += model;
 
     name += "_";
-    name += whitePoint.empty() ? whitePointText(whitePointKind, colorTemperature, whitePointX, whitePointY)
-                               : whitePoint;
+    name +=
+        whitePoint.empty() ? whitePointText(whitePointKind, colorTemperature, whitePointX, whitePointY) : whitePoint;
     if (!extraLabel.empty())
         name += "_" + extraLabel;
     name += luminance <= 0 ? std::string("_LMax") : "_L" + std::to_string(luminance);

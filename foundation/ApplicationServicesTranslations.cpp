@@ -29,8 +29,8 @@ bool ApplicationServices::isValidLanguageCode(const std::string& languageCode)
     if (languageCode.empty() || languageCode.size() > kMaxLanguageCodeLength)
         return false;
     for (const char c : languageCode) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                        c == '_';
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (!ok)
             return false;
     }

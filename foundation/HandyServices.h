@@ -35,8 +35,7 @@ public:
 
     static std::string local_getSharedSupportPath(const char* subPath, bool lastIsFile);
     static std::string local_getSharedSupportPath4Sure(const char* subPath, bool lastIsFile);
-    static std::string local_getUserCustomTmpPath(const std::string& appFolder, const char* subPath,
-                                                  bool lastIsFile);
+    static std::string local_getUserCustomTmpPath(const std::string& appFolder, const char* subPath, bool lastIsFile);
     static std::string local_makeValidPath(const std::string& path);
 
     // The user's downloads folder ending in "/"; with a sub-path, that folder below it,

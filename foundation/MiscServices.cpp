@@ -10,26 +10,30 @@ struct DateFields {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
-DateFields fromTm(const std::tm& t) {
+DateFields fromTm(const std::tm& t)
+{
     return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
 }
 
-DateFields nowLocal() {
+DateFields nowLocal()
+{
     std::time_t now = std::time(nullptr);
-    std::tm t {};
+    std::tm t{};
     localtime_r(&now, &t);
     return fromTm(t);
 }
 
-DateFields nowUTC() {
+DateFields nowUTC()
+{
     std::time_t now = std::time(nullptr);
-    std::tm t {};
+    std::tm t{};
     gmtime_r(&now, &t);
     return fromTm(t);
 }
 
 // Days from 1970-01-01 to the given Gregorian date (proleptic, leap years included).
-long long daysFromCivil(long long y, int m, int d) {
+long long daysFromCivil(long long y, int m, int d)
+{
     y -= m <= 2;
     const long long era = (y >= 0 ? y : y - 399) / 400;
     const long long yoe = y - era * 400;
@@ -38,7 +42,8 @@ long long daysFromCivil(long long y, int m, int d) {
     return era * 146097 + doe - 719468;
 }
 
-void civilFromDays(long long z, int& year, int& month, int& day) {
+void civilFromDays(long long z, int& year, int& month, int& day)
+{
     z += 719468;
     const long long era = (z >= 0 ? z : z - 146096) / 146097;
     const long long doe = z - era * 146097;
@@ -51,7 +56,8 @@ void civilFromDays(long long z, int& year, int& month, int& day) {
 }
 
 // Seconds counted by the calendar from 1970, without any time-zone rule.
-long long calendarSeconds(const DateFields& f) {
+long long calendarSeconds(const DateFields& f)
+{
     // A month outside 1..12 is carried into the year, as the calendar carry would.
     long long y = f.year;
     int m = f.month;
@@ -63,7 +69,8 @@ long long calendarSeconds(const DateFields& f) {
     return ((daysFromCivil(y, m, 1) + f.day - 1) * 24 + f.hour) * 3600LL + f.minute * 60LL + f.second;
 }
 
-DateFields fromCalendarSeconds(long long s) {
+DateFields fromCalendarSeconds(long long s)
+{
     long long days = s >= 0 ? s / 86400 : (s - 86399) / 86400;
     long long rest = s - days * 86400;
     DateFields f;
@@ -75,34 +82,38 @@ DateFields fromCalendarSeconds(long long s) {
 }
 
 // Offset of local time from UTC now, in seconds, positive east of Greenwich.
-long long localOffset() {
+long long localOffset()
+{
     std::time_t now = std::time(nullptr);
-    std::tm local {}, utc {};
+    std::tm local{}, utc{};
     localtime_r(&now, &local);
     gmtime_r(&now, &utc);
     return calendarSeconds(fromTm(local)) - calendarSeconds(fromTm(utc));
 }
 
 // Reads a "T…Z" or local-form text as far as it matches; unread fields stay zero.
-DateFields readDateTime(const std::string& text) {
+DateFields readDateTime(const std::string& text)
+{
     DateFields f;
-    const char* layout = text.find('T') != std::string::npos ? "%4d-%2d-%2dT%2d:%2d:%2dZ"
-                                                             : "%4d-%2d-%2d %2d:%2d:%2d";
+    const char* layout = text.find('T') != std::string::npos ? "%4d-%2d-%2dT%2d:%2d:%2dZ" : "%4d-%2d-%2d %2d:%2d:%2d";
     std::sscanf(text.c_str(), layout, &f.year, &f.month, &f.day, &f.hour, &f.minute, &f.second);
     return f;
 }
 
-std::string format(const char* fmt, int a, int b, int c, int d = 0, int e = 0, int g = 0) {
+std::string format(const char* fmt, int a, int b, int c, int d = 0, int e = 0, int g = 0)
+{
     char buf[96];
     std::snprintf(buf, sizeof buf, fmt, a, b, c, d, e, g);
     return buf;
 }
 
-std::string utcForm(const DateFields& f) {
+std::string utcForm(const DateFields& f)
+{
     return format("%04d-%02d-%02dT%02d:%02d:%02dZ", f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
-std::string localForm(const DateFields& f) {
+std::string localForm(const DateFields& f)
+{
     return format("%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
@@ -117,45 +128,53 @@ std::string MiscServices::getCurrentDateTimeGMT() { return getCurrentDateTime();
 
 std::string MiscServices::getCurrentLocalDateTime() { return localForm(nowLocal()); }
 
-double MiscServices::getCurrentDateTimeOldFashion() {
+double MiscServices::getCurrentDateTimeOldFashion()
+{
     DateFields f = nowLocal();
     return makeDoubleDateTime(f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
-double MiscServices::makeDoubleDateTime(int year, int month, int day, int hour, int minute, int second) {
-    return ((((static_cast<double>(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 +
-           second;
+double MiscServices::makeDoubleDateTime(int year, int month, int day, int hour, int minute, int second)
+{
+    return ((((static_cast<double>(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second;
 }
 
-std::string MiscServices::getDateTimeClean(const std::string& dateTime) {
-    if (dateTime.find('T') == std::string::npos) return dateTime;
+std::string MiscServices::getDateTimeClean(const std::string& dateTime)
+{
+    if (dateTime.find('T') == std::string::npos)
+        return dateTime;
     std::string clean = dateTime.substr(0, 10) + " ";
-    if (dateTime.size() > 11) clean += dateTime.substr(11, 8);
+    if (dateTime.size() > 11)
+        clean += dateTime.substr(11, 8);
     return clean;
 }
 
-std::string MiscServices::convertToLocalDateTime(const std::string& dateTimeUTC) {
+std::string MiscServices::convertToLocalDateTime(const std::string& dateTimeUTC)
+{
     long long offset = localOffset();
-    DateFields f {};
-    std::sscanf(getDateTimeClean(dateTimeUTC).c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &f.year, &f.month, &f.day,
-                &f.hour, &f.minute, &f.second);
+    DateFields f{};
+    std::sscanf(getDateTimeClean(dateTimeUTC).c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &f.year, &f.month, &f.day, &f.hour,
+                &f.minute, &f.second);
     return localForm(fromCalendarSeconds(calendarSeconds(f) + offset));
 }
 
-int MiscServices::getDateTimeElapsed(const std::string& dateTimeUTC) {
+int MiscServices::getDateTimeElapsed(const std::string& dateTimeUTC)
+{
     DateFields then = readDateTime(dateTimeUTC);
     return static_cast<int>(calendarSeconds(nowUTC()) - calendarSeconds(then));
 }
 
 std::string MiscServices::getDateTimeSmart(const std::string& dateTimeLocal, std::string* dayText,
-                                           std::string* timeText) {
+                                           std::string* timeText)
+{
     DateFields t = readDateTime(dateTimeLocal);
     DateFields now = nowLocal();
     char buf[96];
 
     if (t.year == now.year && t.month == now.month && t.day == now.day) {
         std::string result = format("%02d:%02d:%02d", t.hour, t.minute, t.second);
-        if (dayText) *dayText = "Today";
+        if (dayText)
+            *dayText = "Today";
         if (timeText) {
             int age = (now.hour * 3600 + now.minute * 60 + now.second) - (t.hour * 3600 + t.minute * 60 + t.second);
             if (age > 1799) {
@@ -173,8 +192,10 @@ std::string MiscServices::getDateTimeSmart(const std::string& dateTimeLocal, std
 
     if (t.year == now.year && t.month == now.month && t.day == now.day - 1) {
         std::string hm = format("%02d:%02d", t.hour, t.minute, 0);
-        if (dayText) *dayText = "Yesterday";
-        if (timeText) *timeText = hm;
+        if (dayText)
+            *dayText = "Yesterday";
+        if (timeText)
+            *timeText = hm;
         return "Yesterday, " + hm;
     }
 
@@ -187,7 +208,9 @@ std::string MiscServices::getDateTimeSmart(const std::string& dateTimeLocal, std
     std::snprintf(buf, sizeof buf, "%02d", t.day);
     std::string day = yearPrefix + month + " " + buf;
     std::string hm = format("%02d:%02d", t.hour, t.minute, 0);
-    if (dayText) *dayText = day;
-    if (timeText) *timeText = hm;
+    if (dayText)
+        *dayText = day;
+    if (timeText)
+        *timeText = hm;
     return day + ", " + hm;
 }

@@ -40,9 +40,8 @@ public:
     // One map per entry of the folder ("filename", "isDir", "isTOF", "isAMatch" and, for
     // a tile folder with an icon, "iconPath"), unsorted. `extensions` (without the dot)
     // keeps only names with one of them, names without a dot, and folders.
-    static std::vector<std::map<std::string, std::string>>
-    getEntriesForDirectoryAtPath(const std::string& path, const std::vector<std::string>* extensions,
-                                 bool withFolders);
+    static std::vector<std::map<std::string, std::string>> getEntriesForDirectoryAtPath(
+        const std::string& path, const std::vector<std::string>* extensions, bool withFolders);
 };
 
 // The folder of the running program's executable, where `hashling` lives.

@@ -96,16 +96,12 @@ bool MiscServices::runProgram(const std::string& program, const std::vector<std:
         kill(pid, SIGKILL);
 
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     // A program that could not be executed after the fork ends with 127 and prints nothing.
     return !(WIFEXITED(status) && WEXITSTATUS(status) == 127 && got == 0);
 }
 
-std::string kxGetAppPath()
-{
-    return folderRootPath(FolderRoot::executable);
-}
+std::string kxGetAppPath() { return folderRootPath(FolderRoot::executable); }
 
 std::string MiscServices::getMD5DigestFor(const std::string& value, bool isAFile)
 {
@@ -119,9 +115,8 @@ std::string MiscServices::getMD5DigestFor(const std::string& value, bool isAFile
     return isLowerHexDigest(line) ? line : std::string();
 }
 
-std::vector<std::map<std::string, std::string>>
-MiscServices::getEntriesForDirectoryAtPath(const std::string& path, const std::vector<std::string>* extensions,
-                                           bool withFolders)
+std::vector<std::map<std::string, std::string>> MiscServices::getEntriesForDirectoryAtPath(
+    const std::string& path, const std::vector<std::string>* extensions, bool withFolders)
 {
     std::vector<std::map<std::string, std::string>> entries;
     DIR* dir = opendir(path.c_str());

@@ -58,10 +58,7 @@ int OSXServices::versionComponent(const std::string& version, int n)
     return static_cast<int>(std::strtol(field.c_str(), nullptr, 10));
 }
 
-int OSXServices::getOSXVersionComponent(int n)
-{
-    return versionComponent(productVersion(), n);
-}
+int OSXServices::getOSXVersionComponent(int n) { return versionComponent(productVersion(), n); }
 
 bool OSXServices::isSiliconM1()
 {
@@ -113,7 +110,7 @@ std::string OSXServices::panelItemToPath(const std::string& item)
 {
     const std::string scheme = "file://";
     if (item.rfind(scheme, 0) != 0)
-        return item;   // already a plain path: nothing is escaped in it
+        return item; // already a plain path: nothing is escaped in it
     std::string path = item.substr(scheme.size());
     for (size_t pos = path.find("%20"); pos != std::string::npos; pos = path.find("%20", pos + 1))
         path.replace(pos, 3, " ");
@@ -133,10 +130,7 @@ void OSXServices::openFinder(const std::string& path)
     }).detach();
 }
 
-std::string OSXServices::getDownloadsDirectory()
-{
-    return folderRootPath(FolderRoot::downloads);
-}
+std::string OSXServices::getDownloadsDirectory() { return folderRootPath(FolderRoot::downloads); }
 
 float OSXServices::dpiFromSize(int widthPixels, unsigned long widthMillimetres)
 {

@@ -51,8 +51,8 @@ public:
 
     // Who shows alerts and the open panel: the desktop's dialogs unless replaced (tests).
     // An alert presenter returns the index of the chosen button (-1: none could be shown).
-    using AlertPresenter =
-        std::function<int(const std::string& title, const std::string& message, const std::vector<std::string>& buttons)>;
+    using AlertPresenter = std::function<int(const std::string& title, const std::string& message,
+                                             const std::vector<std::string>& buttons)>;
     using OpenPanelPresenter = std::function<bool(const std::vector<std::string>& extensions, bool allowSeveral,
                                                   bool allowFolders, std::vector<std::string>& items)>;
     // Null restores the desktop's own; the previous presenter is returned.

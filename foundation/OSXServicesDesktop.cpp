@@ -47,10 +47,7 @@ bool OSXServices::showAlertYesNo(const std::string& title, const std::string& me
     return presentAlert(title, message, {"No", "Yes"}) == 1;
 }
 
-bool OSXServices::processMessages()
-{
-    return mainloop::runOnePass();
-}
+bool OSXServices::processMessages() { return mainloop::runOnePass(); }
 
 bool OSXServices::openFile(std::vector<std::string>& paths, const std::string& kind, bool allowSeveral,
                            bool allowFolders)
@@ -75,7 +72,7 @@ bool OSXServices::openFile(std::vector<std::string>& paths, const std::string& k
 float OSXServices::getDisplayDPI(uint32_t displayID)
 {
     const std::vector<x11screens::ScreenInfo> screens = x11screens::listScreens();
-    float dpi = dpiFromSize(0, 0);   // the desktop default until a screen reports its size
+    float dpi = dpiFromSize(0, 0); // the desktop default until a screen reports its size
     if (!screens.empty()) {
         // A display that is not online counts as the first one.
         size_t index = 0;

@@ -12,10 +12,7 @@ constexpr size_t kMemoryCheckBlock = 24u * 1024u * 1024u;
 constexpr int kMemoryCheckBlocks = 2;
 } // namespace
 
-int64_t SystemServices::checkOutOfMemory(qorOSWindow*)
-{
-    return checkOutOfMemory();
-}
+int64_t SystemServices::checkOutOfMemory(qorOSWindow*) { return checkOutOfMemory(); }
 
 int64_t SystemServices::checkOutOfMemory()
 {

@@ -88,9 +88,17 @@ void removeStaleTemporaries(const std::string& target)
 // Keeps the first failure's errno across the clean-up that follows it.
 class ErrnoKeeper {
 public:
-    void note() { if (!mErr) mErr = errno ? errno : EIO; }
+    void note()
+    {
+        if (!mErr)
+            mErr = errno ? errno : EIO;
+    }
     bool failed() const { return mErr != 0; }
-    void restore() const { if (mErr) errno = mErr; }
+    void restore() const
+    {
+        if (mErr)
+            errno = mErr;
+    }
 
 private:
     int mErr = 0;

@@ -11,8 +11,8 @@
 // Who may read a file the system writes. The mode is fixed by purpose (the user's umask
 // may narrow it further); the process umask is never changed to find it out.
 enum class FileAccess {
-    shared = 0644,       // profiles, lists, anything other programs of the user read
-    ownerOnly = 0600,    // files that carry a user's secrets or private settings
+    shared = 0644,    // profiles, lists, anything other programs of the user read
+    ownerOnly = 0600, // files that carry a user's secrets or private settings
 };
 
 // Replaces the file at `path` with what `fill` writes to the stream it is given (`fill`

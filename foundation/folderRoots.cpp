@@ -11,100 +11,121 @@
 
 namespace {
 
-std::string env(const char* name) {
+std::string env(const char* name)
+{
     const char* value = name ? std::getenv(name) : nullptr;
     return value ? value : "";
 }
 
-bool isFolder(const std::string& path) {
+bool isFolder(const std::string& path)
+{
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string parentOf(const std::string& path) {
+std::string parentOf(const std::string& path)
+{
     size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
+    if (slash == std::string::npos)
+        return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string sharedSupportDefault() {
+std::string sharedSupportDefault()
+{
     // The machine-wide place when the administrator made it writable for us,
     // otherwise a per-user stand-in.
     const std::string machineWide = "/var/lib/lumivane";
-    if (isFolder(machineWide) && access(machineWide.c_str(), W_OK) == 0) return machineWide;
+    if (isFolder(machineWide) && access(machineWide.c_str(), W_OK) == 0)
+        return machineWide;
     std::string state = env("XDG_STATE_HOME");
     if (state.empty() || state[0] != '/') {
         std::string home = userHomeFolder();
-        if (home.empty()) return "/tmp/lumivane/shared";
+        if (home.empty())
+            return "/tmp/lumivane/shared";
         state = home + "/.local/state";
     }
     return state + "/lumivane/shared";
 }
 
-std::string userApplicationSupportDefault() {
+std::string userApplicationSupportDefault()
+{
     std::string data = xdgDataHome();
     return data.empty() ? "/tmp" : data + "/lumivane";
 }
 
 // $XDG_CACHE_HOME/lumivane, else ~/.cache/lumivane.
-std::string userCacheDefault() {
+std::string userCacheDefault()
+{
     std::string cache = env("XDG_CACHE_HOME");
     if (cache.empty() || cache[0] != '/') {
         std::string home = env("HOME");
-        if (home.empty()) return "/tmp/lumivane/cache";
+        if (home.empty())
+            return "/tmp/lumivane/cache";
         cache = home + "/.cache";
     }
     return cache + "/lumivane";
 }
 
-std::string userProfilesDefault() {
+std::string userProfilesDefault()
+{
     std::string data = xdgDataHome();
     return data.empty() ? "/usr/share/color/icc" : data + "/icc";
 }
 
 // The download entry of the user's XDG folder list, "$HOME" expanded; else ~/Downloads.
-std::string downloadsDefault() {
+std::string downloadsDefault()
+{
     std::string home = userHomeFolder();
     std::string config = env("XDG_CONFIG_HOME");
-    if (config.empty() && !home.empty()) config = home + "/.config";
+    if (config.empty() && !home.empty())
+        config = home + "/.config";
     if (!config.empty()) {
         std::ifstream dirs(config + "/user-dirs.dirs");
         std::string line;
         const std::string key = "XDG_DOWNLOAD_DIR=";
         while (std::getline(dirs, line)) {
-            if (line.rfind(key, 0) != 0) continue;
+            if (line.rfind(key, 0) != 0)
+                continue;
             std::string value = line.substr(key.size());
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                 value = value.substr(1, value.size() - 2);
-            if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
-            if (!value.empty() && value[0] == '/') return value;
+            if (value.rfind("$HOME", 0) == 0)
+                value = home + value.substr(5);
+            if (!value.empty() && value[0] == '/')
+                return value;
         }
     }
     return home.empty() ? "/tmp" : home + "/Downloads";
 }
 
-std::string executableDefault() {
+std::string executableDefault()
+{
     char buf[4096];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
+    if (n <= 0)
+        return ".";
     buf[n] = 0;
     return parentOf(buf);
 }
 
 // <prefix>/share/lumivane beside an installed program's bin folder; in a build tree,
 // the tree's resources folder beside its bin folder.
-std::string resourcesDefault() {
+std::string resourcesDefault()
+{
     std::string prefix = parentOf(executableDefault());
     std::string installed = prefix + "/share/lumivane";
-    if (isFolder(installed)) return installed;
+    if (isFolder(installed))
+        return installed;
     std::string buildTree = prefix + "/resources";
-    if (isFolder(buildTree)) return buildTree;
+    if (isFolder(buildTree))
+        return buildTree;
     return installed;
 }
 
 struct RootRule {
     FolderRoot which;
-    const char* overrideVariable;   // a non-empty value of this variable is the root
+    const char* overrideVariable; // a non-empty value of this variable is the root
     std::string (*defaultPath)();
 };
 
@@ -122,35 +143,45 @@ const RootRule kRootTable[] = {
 
 std::string userHomeFolder() { return env("HOME"); }
 
-std::string xdgDataHome() {
+std::string xdgDataHome()
+{
     std::string data = env("XDG_DATA_HOME");
-    if (!data.empty() && data[0] == '/') return data;
+    if (!data.empty() && data[0] == '/')
+        return data;
     std::string home = userHomeFolder();
     return home.empty() ? "" : home + "/.local/share";
 }
 
-bool makeFolders(const std::string& path, bool sharedByAllUsers) {
-    if (path.empty()) return false;
+bool makeFolders(const std::string& path, bool sharedByAllUsers)
+{
+    if (path.empty())
+        return false;
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<fs::path> missing;
     if (sharedByAllUsers)
         for (fs::path p = path; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
             missing.push_back(p);
-            if (p == p.parent_path()) break;
+            if (p == p.parent_path())
+                break;
         }
     fs::create_directories(path, ec);
     for (const fs::path& p : missing)
-        if (fs::is_directory(fs::symlink_status(p, ec))) chmod(p.c_str(), 01777);
+        if (fs::is_directory(fs::symlink_status(p, ec)))
+            chmod(p.c_str(), 01777);
     return fs::is_directory(path, ec);
 }
 
-std::string folderRootPath(FolderRoot which) {
+std::string folderRootPath(FolderRoot which)
+{
     for (const RootRule& rule : kRootTable) {
-        if (rule.which != which) continue;
+        if (rule.which != which)
+            continue;
         std::string path = env(rule.overrideVariable);
-        if (path.empty()) path = rule.defaultPath();
-        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        if (path.empty())
+            path = rule.defaultPath();
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
         return path;
     }
     return "";

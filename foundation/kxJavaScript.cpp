@@ -3,7 +3,8 @@
 
 #include <cstdio>
 
-std::string kxEscapeJSString(const std::string& text) {
+std::string kxEscapeJSString(const std::string& text)
+{
     std::string out;
     out.reserve(text.size() + 8);
     for (size_t i = 0; i < text.size(); ++i) {

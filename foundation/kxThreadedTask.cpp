@@ -10,7 +10,8 @@ kxThreadedTask::CefTaskCallback kxThreadedTask::sCefTaskCallback = nullptr;
 
 namespace {
 
-void* threadTrampoline(void* arg) {
+void* threadTrampoline(void* arg)
+{
     auto* task = static_cast<kxThreadedTask*>(arg);
     return kxThreadedTaskGeneric(task);
 }
@@ -21,18 +22,21 @@ void* kxThreadedTaskGeneric(kxThreadedTask* task) { return task->run(); }
 
 kxThreadedTask::kxThreadedTask() { mLog.mName = "kxTask(unnamed)"; }
 
-kxThreadedTask::~kxThreadedTask() {
+kxThreadedTask::~kxThreadedTask()
+{
     mLog.printf("destructor for task 'kxThreadedTask'\n");
     finish();
 }
 
-void kxThreadedTask::finish() {
+void kxThreadedTask::finish()
+{
     request(mAbortRequested, true);
     qorMutexLocker hold(mStartMutex, false, "finish");
     releaseThread();
 }
 
-void kxThreadedTask::request(std::atomic<bool>& flag, bool value) {
+void kxThreadedTask::request(std::atomic<bool>& flag, bool value)
+{
     {
         std::lock_guard<std::mutex> lock(mWaitMutex);
         flag = value;
@@ -41,21 +45,25 @@ void kxThreadedTask::request(std::atomic<bool>& flag, bool value) {
     mWake.notify_all();
 }
 
-void kxThreadedTask::releaseThread() {
-    if (!mHasThread) return;
+void kxThreadedTask::releaseThread()
+{
+    if (!mHasThread)
+        return;
     if (pthread_equal(mThread, pthread_self()))
-        pthread_detach(mThread);   // the worker itself: it ends on its own once run returns
+        pthread_detach(mThread); // the worker itself: it ends on its own once run returns
     else
         pthread_join(mThread, nullptr);
     mHasThread = false;
 }
 
-void kxThreadedTask::setId(const std::string& id) {
+void kxThreadedTask::setId(const std::string& id)
+{
     mId = id;
     mLog.mName = id;
 }
 
-bool kxThreadedTask::start() {
+bool kxThreadedTask::start()
+{
     qorMutexLocker hold(mStartMutex, false, "start");
     // True when a thread runs the task: one already did, or this call started one (which
     // may have ended again through destroy by the time this returns).
@@ -78,17 +86,20 @@ bool kxThreadedTask::start() {
     return running;
 }
 
-void kxThreadedTask::pause() {
+void kxThreadedTask::pause()
+{
     mLog.printf("kxThreadedTask::pause()\n");
     request(mPaused, true);
 }
 
-void kxThreadedTask::resume() {
+void kxThreadedTask::resume()
+{
     mLog.printf("kxThreadedTask::resume()\n");
     request(mPaused, false);
 }
 
-void kxThreadedTask::exit() {
+void kxThreadedTask::exit()
+{
     mLog.printf("kxThreadedTask::exit()\n");
     request(mAbortRequested, true);
 }
@@ -105,7 +116,8 @@ bool kxThreadedTask::abortRequested() const { return mAbortRequested; }
 
 logz& kxThreadedTask::logs() { return mLog; }
 
-void kxThreadedTask::yeild(int64_t milliseconds) {
+void kxThreadedTask::yeild(int64_t milliseconds)
+{
     // A pause or abort already pending ends the wait at once too: the request may have come
     // between the checkpoint's look at the flags and this wait.
     std::unique_lock<std::mutex> lock(mWaitMutex);
@@ -116,14 +128,16 @@ void kxThreadedTask::yeild(int64_t milliseconds) {
 
 void kxThreadedTask::setYeildInterval(int64_t milliseconds) { mYieldInterval = milliseconds; }
 
-void kxThreadedTask::destroy() {
+void kxThreadedTask::destroy()
+{
     // Ending the thread here would skip the unwinding of run's frames; run returns right
     // after this call instead and the thread ends normally, to be collected later.
     mActive = false;
     mPaused = false;
 }
 
-bool kxThreadedTask::synchronize() {
+bool kxThreadedTask::synchronize()
+{
     if (!mPaused) {
         yeild(mYieldInterval);
         if (mAbortRequested) {

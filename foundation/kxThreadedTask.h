@@ -68,12 +68,12 @@ protected:
 
     void* (*mThreadEntry)(kxThreadedTask*) = kxThreadedTaskGeneric;
     std::string mId;
-    std::atomic<bool> mActive {false};
-    qorMutex mStartMutex {""};
-    std::atomic<bool> mPaused {false};
-    std::atomic<bool> mAbortRequested {false};
-    std::atomic<int64_t> mYieldInterval {10};
-    std::atomic<int64_t> mPausePollInterval {50};   // kept for subclasses; the base waits instead of polling
+    std::atomic<bool> mActive{false};
+    qorMutex mStartMutex{""};
+    std::atomic<bool> mPaused{false};
+    std::atomic<bool> mAbortRequested{false};
+    std::atomic<int64_t> mYieldInterval{10};
+    std::atomic<int64_t> mPausePollInterval{50}; // kept for subclasses; the base waits instead of polling
     logz mLog;
 
 private:
@@ -84,9 +84,9 @@ private:
     // Waits for (or, from the worker itself, lets go of) the thread; start mutex held.
     void releaseThread();
 
-    pthread_t mThread {};
-    bool mHasThread = false;   // guarded by mStartMutex
+    pthread_t mThread{};
+    bool mHasThread = false; // guarded by mStartMutex
     std::mutex mWaitMutex;
     std::condition_variable mWake;
-    uint64_t mRequestCount = 0;   // guarded by mWaitMutex; grows with every request
+    uint64_t mRequestCount = 0; // guarded by mWaitMutex; grows with every request
 };

@@ -51,7 +51,7 @@ public:
     double mTimerStart = 0.0;
     bool mEnabled = true;
     std::string mDefaultStyle;
-    std::string mActiveStyle;   // terminal escape written before each message
+    std::string mActiveStyle; // terminal escape written before each message
     bool mBold = false;
 
 private:

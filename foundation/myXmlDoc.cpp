@@ -7,10 +7,7 @@
 
 namespace {
 
-bool declaresEntities(xmlDtdPtr dtd)
-{
-    return dtd && (dtd->entities || dtd->pentities);
-}
+bool declaresEntities(xmlDtdPtr dtd) { return dtd && (dtd->entities || dtd->pentities); }
 
 bool refusedForEntities(xmlDocPtr doc)
 {
@@ -45,8 +42,8 @@ xmlDocPtr parseXmlText(const std::string& xml, std::string& error)
         error = "out of memory";
         return nullptr;
     }
-    xmlDocPtr doc = xmlCtxtReadMemory(context, xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
-                                      kXmlParseRecoverOptions);
+    xmlDocPtr doc =
+        xmlCtxtReadMemory(context, xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8", kXmlParseRecoverOptions);
     if (context->lastError.code != XML_ERR_OK) {
         std::string message = context->lastError.message ? context->lastError.message : "not well formed";
         while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
@@ -63,8 +60,7 @@ xmlDocPtr parseXmlText(const std::string& xml, std::string& error)
 
 } // namespace
 
-xmlDocPtr readOutsideXml(const char* bytes, size_t length, const char* encoding, int options,
-                         const char* source)
+xmlDocPtr readOutsideXml(const char* bytes, size_t length, const char* encoding, int options, const char* source)
 {
     if (!bytes || length == 0 || length > static_cast<size_t>(INT_MAX))
         return nullptr;
@@ -81,10 +77,7 @@ xmlDocPtr readOutsideXmlFile(const char* path, int options)
 
 myXmlDoc::myXmlDoc() = default;
 
-myXmlDoc::myXmlDoc(const std::string& xml)
-{
-    mDoc = parseXmlText(xml, mLastError);
-}
+myXmlDoc::myXmlDoc(const std::string& xml) { mDoc = parseXmlText(xml, mLastError); }
 
 myXmlDoc::~myXmlDoc()
 {

@@ -31,8 +31,8 @@ public:
 
     xmlDocPtr mDoc = nullptr;
     std::string mText;
-    bool mKeep = false;        // the user keeps the document: never free it here
-    bool mNodeFreed = false;   // a substitute node was freed: leave the document alone
+    bool mKeep = false;      // the user keeps the document: never free it here
+    bool mNodeFreed = false; // a substitute node was freed: leave the document alone
     logz mLogs;
     std::string mLastError;
 };
@@ -48,8 +48,7 @@ constexpr int kXmlParseStrictOptions = XML_PARSE_NONET;
 // minutes: a document that declares entities of its own is refused. `source` names the
 // document in the log line; `encoding` overrides the document's own (null: its own).
 // Null when nothing could be parsed or the document was refused.
-xmlDocPtr readOutsideXml(const char* bytes, size_t length, const char* encoding, int options,
-                         const char* source);
+xmlDocPtr readOutsideXml(const char* bytes, size_t length, const char* encoding, int options, const char* source);
 // The same for a document still in its file.
 xmlDocPtr readOutsideXmlFile(const char* path, int options);
 

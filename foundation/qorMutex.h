@@ -23,7 +23,7 @@ public:
 
     pthread_mutex_t mMutex;
     std::string mName;
-    std::atomic<bool> mBusy {false};   // a hint for the report, not a record of ownership
+    std::atomic<bool> mBusy{false}; // a hint for the report, not a record of ownership
     logz mLog;
 };
 
@@ -33,18 +33,23 @@ public:
 class qorMutexLocker {
 public:
     explicit qorMutexLocker(qorMutex& mutex, bool report = false, const char* caller = "")
-        : mMutex(mutex), mCaller(caller) {
+        : mMutex(mutex), mCaller(caller)
+    {
         mMutex.lock(report, caller);
         mHeld = true;
     }
-    ~qorMutexLocker() {
-        if (mHeld) mMutex.unlock(mCaller);
+    ~qorMutexLocker()
+    {
+        if (mHeld)
+            mMutex.unlock(mCaller);
     }
     qorMutexLocker(const qorMutexLocker&) = delete;
     qorMutexLocker& operator=(const qorMutexLocker&) = delete;
 
-    void unlock() {
-        if (!mHeld) return;
+    void unlock()
+    {
+        if (!mHeld)
+            return;
         mHeld = false;
         mMutex.unlock(mCaller);
     }

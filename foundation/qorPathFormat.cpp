@@ -13,11 +13,10 @@
 
 namespace {
 
-bool pathExists(const std::string& path) {
-    return !path.empty() && access(path.c_str(), F_OK) == 0;
-}
+bool pathExists(const std::string& path) { return !path.empty() && access(path.c_str(), F_OK) == 0; }
 
-bool isFolder(const std::string& path) {
+bool isFolder(const std::string& path)
+{
     struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -32,7 +31,8 @@ qorPathFormat::qorPathFormat(const char* path) { separate(path); }
 
 qorPathFormat::qorPathFormat(const std::string& path) { separate(path.c_str()); }
 
-void qorPathFormat::separate(const char* path) {
+void qorPathFormat::separate(const char* path)
+{
     mFullPath = path ? path : "";
     mDirectory.clear();
     mFileName.clear();
@@ -50,7 +50,8 @@ void qorPathFormat::separate(const char* path) {
     std::replace(mFullPath.begin(), mFullPath.end(), '\\', '/');
 
     std::string probe = mFullPath;
-    if (!probe.empty() && probe.back() == '/') probe.pop_back();
+    if (!probe.empty() && probe.back() == '/')
+        probe.pop_back();
     if (isFolder(probe)) {
         mDirectory = mFullPath;
         return;
@@ -63,8 +64,8 @@ void qorPathFormat::separate(const char* path) {
     const size_t n = mFullPath.size();
     for (size_t i = 0; i < n; ++i) {
         char c = mFullPath[i];
-        bool sep = c == '/' || c == ':' ||
-                   (c == '.' && i + 1 < n && (mFullPath[i + 1] == '.' || mFullPath[i + 1] == '/'));
+        bool sep =
+            c == '/' || c == ':' || (c == '.' && i + 1 < n && (mFullPath[i + 1] == '.' || mFullPath[i + 1] == '/'));
         if (sep) {
             afterLastSep = i + 1;
             dotAfterSep = false;
@@ -87,39 +88,47 @@ void qorPathFormat::separate(const char* path) {
     }
 }
 
-void qorPathFormat::breakdown() {
+void qorPathFormat::breakdown()
+{
     mComponents.clear();
     std::string current;
     for (size_t i = 0; i < mFullPath.size(); ++i) {
         char c = mFullPath[i];
         if (c == '/' || c == '\\') {
             // An absolute path starts with an empty component; doubled separators add none.
-            if (!current.empty() || i == 0) mComponents.push_back(current);
+            if (!current.empty() || i == 0)
+                mComponents.push_back(current);
             current.clear();
         } else {
             current += c;
         }
     }
-    if (!current.empty()) mComponents.push_back(current);
+    if (!current.empty())
+        mComponents.push_back(current);
 }
 
-void qorPathFormat::setSeparation(std::string& text, char separator) {
+void qorPathFormat::setSeparation(std::string& text, char separator)
+{
     for (char& c : text)
-        if (c == '/' || c == '\\') c = separator;
+        if (c == '/' || c == '\\')
+            c = separator;
 }
 
-bool qorPathFormat::reformat(bool create) {
-    if (!create) return true;
+bool qorPathFormat::reformat(bool create)
+{
+    if (!create)
+        return true;
 
     breakdown();
-    if (!mFullPath.empty() && (mFullPath.back() == '/' || mFullPath.back() == '\\') &&
-        !mComponents.empty() && (mComponents.back().empty() || mComponents.back().back() != '/'))
+    if (!mFullPath.empty() && (mFullPath.back() == '/' || mFullPath.back() == '\\') && !mComponents.empty() &&
+        (mComponents.back().empty() || mComponents.back().back() != '/'))
         mComponents.back() += '/';
 
     std::vector<std::string> kept;
     for (const std::string& c : mComponents) {
         if (c == "..") {
-            if (!kept.empty()) kept.pop_back();
+            if (!kept.empty())
+                kept.pop_back();
         } else {
             kept.push_back(c);
         }
@@ -130,14 +139,14 @@ bool qorPathFormat::reformat(bool create) {
         std::string first = kept.front();
         std::transform(first.begin(), first.end(), first.begin(),
                        [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-        isURL = first == "http:" || first == "https:" || first == "ftp:" || first == "ftps:" ||
-                first == "file:";
+        isURL = first == "http:" || first == "https:" || first == "ftp:" || first == "ftps:" || first == "file:";
     }
 
     // Every component is made a folder, the last one included.
     std::string joined;
     for (size_t i = 0; i < kept.size(); ++i) {
-        if (i > 0) joined += (isURL && i == 1) ? "//" : "/";
+        if (i > 0)
+            joined += (isURL && i == 1) ? "//" : "/";
         joined += kept[i];
     }
     makeFolders(joined);
@@ -148,7 +157,8 @@ bool qorPathFormat::reformat(bool create) {
 
 bool qorPathFormat::createPath() { return reformat(true); }
 
-void qorPathFormat::rebuildPath() {
+void qorPathFormat::rebuildPath()
+{
     qorDir dir(mDirectory);
     std::string path = dir.filePath(mBaseName) + mExtension;
     separate(path.c_str());
@@ -164,40 +174,45 @@ qorFileInfo::qorFileInfo(const std::string& path) : qorPathFormat(path), mGivenP
 
 qorDir qorFileInfo::dir() const { return qorDir(mDirectory); }
 
-std::string qorFileInfo::hostName() const {
+std::string qorFileInfo::hostName() const
+{
     auto hostFrom = [this](size_t start) {
         size_t slash = mFullPath.find('/', start);
-        return slash == std::string::npos ? mFullPath.substr(start)
-                                          : mFullPath.substr(start, slash - start + 1);
+        return slash == std::string::npos ? mFullPath.substr(start) : mFullPath.substr(start, slash - start + 1);
     };
-    if (mFullPath.rfind("file://", 0) == 0) return "";
-    if (mFullPath.rfind("http://", 0) == 0) return hostFrom(7);
-    if (mFullPath.rfind("https://", 0) == 0) return hostFrom(8);
+    if (mFullPath.rfind("file://", 0) == 0)
+        return "";
+    if (mFullPath.rfind("http://", 0) == 0)
+        return hostFrom(7);
+    if (mFullPath.rfind("https://", 0) == 0)
+        return hostFrom(8);
     return "localhost/";
 }
 
-bool qorFileInfo::exists() const {
-    return pathExists(mFullPath) || pathExists(mGivenPath);
-}
+bool qorFileInfo::exists() const { return pathExists(mFullPath) || pathExists(mGivenPath); }
 
 bool qorFileInfo::existsAsFile() const { return pathExists(mFullPath) && !mExtension.empty(); }
 
-void qorFileInfo::setDir(const std::string& dir) {
+void qorFileInfo::setDir(const std::string& dir)
+{
     mDirectory = dir;
     rebuildPath();
 }
 
-void qorFileInfo::setBaseName(const std::string& baseName) {
+void qorFileInfo::setBaseName(const std::string& baseName)
+{
     mBaseName = baseName;
     rebuildPath();
 }
 
-void qorFileInfo::setExtension(const std::string& extension) {
+void qorFileInfo::setExtension(const std::string& extension)
+{
     mExtension = extension;
     rebuildPath();
 }
 
-void qorFileInfo::replaceSpacesInName() {
+void qorFileInfo::replaceSpacesInName()
+{
     std::string escaped;
     for (char c : mBaseName) {
         if (c == ' ')
@@ -217,9 +232,11 @@ qorDir::qorDir(const char* path) { assign(path ? path : ""); }
 
 qorDir::qorDir(const std::string& path) { assign(path); }
 
-void qorDir::assign(const std::string& path) {
+void qorDir::assign(const std::string& path)
+{
     std::string text = path;
-    if (text.empty()) return;
+    if (text.empty())
+        return;
     completeFolderPath(text);
     qorPathFormat parts(text);
     text = parts.mDirectory;
@@ -227,19 +244,23 @@ void qorDir::assign(const std::string& path) {
     mPath = text;
 }
 
-void qorDir::completeFolderPath(std::string& text) {
-    if (text.empty() || text.back() == '/' || text.back() == '\\') return;
+void qorDir::completeFolderPath(std::string& text)
+{
+    if (text.empty() || text.back() == '/' || text.back() == '\\')
+        return;
     text += '/';
 }
 
-std::string qorDir::filePath(const std::string& name) const {
+std::string qorDir::filePath(const std::string& name) const
+{
     std::string text = mPath;
     completeFolderPath(text);
     text += name;
     return qorPathFormat(text).mFullPath;
 }
 
-bool qorDir::mkdir(const char* name) const {
+bool qorDir::mkdir(const char* name) const
+{
     std::string text = mPath;
     if (name) {
         text += "/";
@@ -251,11 +272,14 @@ bool qorDir::mkdir(const char* name) const {
 
 bool qorDir::exists() const { return pathExists(mPath); }
 
-void qorDir::rmdir() const {
-    if (!exists()) return;
+void qorDir::rmdir() const
+{
+    if (!exists())
+        return;
     // Without the trailing "/", a symbolic link is removed itself and never followed.
     std::string target = mPath;
-    while (target.size() > 1 && target.back() == '/') target.pop_back();
+    while (target.size() > 1 && target.back() == '/')
+        target.pop_back();
     std::error_code ec;
     std::filesystem::remove_all(target, ec);
 }

@@ -30,13 +30,13 @@ public:
     // Rebuilds every part from the directory part, base name and extension.
     void rebuildPath();
 
-    std::string mDirectory;   // up to and including the last separator; a folder's whole path
-    std::string mFullPath;    // the path without its query, "\" turned into "/"
-    std::string mFileName;    // empty for a folder path
-    std::string mBaseName;    // the file name up to its last "."
-    std::string mExtension;   // from the last "." on, dot included
-    std::string mQuery;       // from the last "?" on, "?" included
-    std::vector<std::string> mComponents;   // filled only while folders are created
+    std::string mDirectory;               // up to and including the last separator; a folder's whole path
+    std::string mFullPath;                // the path without its query, "\" turned into "/"
+    std::string mFileName;                // empty for a folder path
+    std::string mBaseName;                // the file name up to its last "."
+    std::string mExtension;               // from the last "." on, dot included
+    std::string mQuery;                   // from the last "?" on, "?" included
+    std::vector<std::string> mComponents; // filled only while folders are created
 };
 
 // A path as it was given, with its parts.
@@ -63,7 +63,7 @@ public:
     const std::string& givenPath() const { return mGivenPath; }
 
 private:
-    std::string mGivenPath;   // exactly as passed to the constructor
+    std::string mGivenPath; // exactly as passed to the constructor
 };
 
 // A folder path; unless empty it ends in "/" and uses "/" as its only separator.

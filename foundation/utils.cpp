@@ -33,8 +33,7 @@ float cutToDecimals(float value, int decimals)
 float parsePlainDecimal(const std::string& text)
 {
     double value = 0;
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), value,
-                                     std::chars_format::fixed);
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (res.ec == std::errc::result_out_of_range) {
         const bool large = text.find_first_of("123456789") < text.find('.');
         return large ? std::numeric_limits<float>::infinity() : 0.0f;
@@ -61,10 +60,7 @@ bool readLeadingFloat(const std::string& text, float& out)
 
 } // namespace
 
-std::string uiUtils::int2String(int64_t value)
-{
-    return std::to_string(value);
-}
+std::string uiUtils::int2String(int64_t value) { return std::to_string(value); }
 
 std::string uiUtils::float2String(float value, int decimals)
 {
@@ -137,12 +133,10 @@ float uiUtils::string2Float(const std::string& text)
 float uiUtils::float2float(float value, int decimals)
 {
     switch (decimals) {
-    case 0:
-        return std::trunc(value);
+    case 0: return std::trunc(value);
     case 2:
     case 3:
-    case 4:
-        return cutToDecimals(value, decimals);
+    case 4: return cutToDecimals(value, decimals);
     case 1: {
         static const float kTenths[] = {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f};
         const double scaled = (static_cast<double>(value) + 0.00001) * 10.0;
@@ -154,15 +148,11 @@ float uiUtils::float2float(float value, int decimals)
         // Negative values have a negative digit here and keep only their integer part.
         return (digit >= 1 && digit <= 9) ? whole + kTenths[digit] : whole;
     }
-    default:
-        return value;
+    default: return value;
     }
 }
 
-std::string uiUtils::FromUtf8(const std::string& text)
-{
-    return text;
-}
+std::string uiUtils::FromUtf8(const std::string& text) { return text; }
 
 std::vector<std::string> uiUtils::split(const std::string& text, char separator)
 {
@@ -186,8 +176,7 @@ void uiUtils::split(const std::string& text, char separator, std::vector<std::st
         parts.push_back(current);
 }
 
-bool uiUtils::channelNameContainsLAB(const std::string& channelName, float* lab, bool* isSpotReference,
-                                     float* cmyk)
+bool uiUtils::channelNameContainsLAB(const std::string& channelName, float* lab, bool* isSpotReference, float* cmyk)
 {
     std::string name = channelName;
     for (char& c : name)
@@ -264,7 +253,7 @@ void uiUtils::loadPantoneLabCMYKRefs()
             readable = readLeadingFloat(cmykTexts[i], ref.cmyk[i]) && readable;
         for (int i = 0; i < 3; ++i)
             readable = readLeadingFloat(labTexts[i], ref.lab[i]) && readable;
-        if (!readable)   // a row whose numbers cannot be read would only give false matches
+        if (!readable) // a row whose numbers cannot be read would only give false matches
             continue;
         ref.name = fields[0];
         ref.displayName = fields[0];

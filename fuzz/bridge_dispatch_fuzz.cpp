@@ -16,7 +16,8 @@ namespace {
 std::string gSharedFolder;
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
     // The booth rows write shared files: keep them in a folder of their own, removed at exit.
     char folder[] = "/tmp/lumivane-fuzz-XXXXXX";
     if (mkdtemp(folder)) {
@@ -27,8 +28,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (data[0] & 1) {
         kxExecuteCalibratorFunctionRequest(text);
@@ -39,15 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (;;) {
         const size_t end = text.find('\n', start);
         parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
+        if (end == std::string::npos)
+            break;
         start = end + 1;
     }
     auto message = CefProcessMessage::Create(parts[0]);
     for (size_t i = 1; i < parts.size(); ++i) {
         const std::string& p = parts[i];
-        if (!p.empty() && p[0] == '#') message->GetArgumentList().emplace_back(std::atoi(p.c_str() + 1));
-        else if (!p.empty() && p[0] == '?') message->GetArgumentList().emplace_back(p.size() > 1 && p[1] == '1');
-        else message->GetArgumentList().emplace_back(p);
+        if (!p.empty() && p[0] == '#')
+            message->GetArgumentList().emplace_back(std::atoi(p.c_str() + 1));
+        else if (!p.empty() && p[0] == '?')
+            message->GetArgumentList().emplace_back(p.size() > 1 && p[1] == '1');
+        else
+            message->GetArgumentList().emplace_back(p);
     }
     indirectV8Handler_Execute(nullptr, PID_RENDERER, message);
     return 0;

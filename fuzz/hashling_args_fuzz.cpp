@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     std::vector<std::string> parts(1, "hashling");
     std::string cur;
     for (size_t i = 0; i < size; ++i) {
@@ -20,9 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     parts.push_back(cur);
     std::vector<const char*> argv;
-    for (auto& p : parts) argv.push_back(p.c_str());
+    for (auto& p : parts)
+        argv.push_back(p.c_str());
     std::string line = hashling::run(static_cast<int>(argv.size()), argv.data());
     bool ok = line == "invalid arguments" || line == "error reading file" || line.size() == 32;
-    if (!ok) std::abort();
+    if (!ok)
+        std::abort();
     return 0;
 }

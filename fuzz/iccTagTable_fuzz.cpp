@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<uint8_t> copy(data, data + size);  // exact-size block, so ASan sees any overrun
+    std::vector<uint8_t> copy(data, data + size); // exact-size block, so ASan sees any overrun
     std::vector<ICCTagEntry> tags;
     if (ICC_ReadTagTable(copy.data(), copy.size(), tags) == 0) {
         if (tags.size() > kICCMaxTags)

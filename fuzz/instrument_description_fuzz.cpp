@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (instrument* driver : instrument::enumerateSupportedInstruments(folder.string())) {
         const qorVector2 spot = driver->hotspot();
         if (driver->uiname().empty() || spot.x != float(int(spot.x)) || spot.y != float(int(spot.y)))
-            std::abort();   // a listed driver always has a name to show and whole-pixel hot spot
+            std::abort(); // a listed driver always has a name to show and whole-pixel hot spot
     }
     instrument::releaseInstruments();
     return 0;

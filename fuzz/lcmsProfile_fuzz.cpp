@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     void* profile = gCMS.lcms_OpenProfileFromMem(data, size, "fuzz.icc");
     if (!profile)
         return 0;
-    icHeader header {};
+    icHeader header{};
     gCMS.lcms_GetProfileHeader(profile, header);
     char name[256];
     gCMS.lcms_TakeProductName(profile, name, 255);

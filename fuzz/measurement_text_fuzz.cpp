@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     for (const char* name : {"fuzz.CIE", "fuzz.CIEX"}) {
         CollectData set;
-        if (CollectTheDataFromText(name, reinterpret_cast<const char*>(data), size, &set) != 0) continue;
+        if (CollectTheDataFromText(name, reinterpret_cast<const char*>(data), size, &set) != 0)
+            continue;
         for (int32_t i = 0; i < set.mCount; ++i) {
             LABCol lab;
             XYZCol xyz;

@@ -13,10 +13,12 @@
 
 namespace {
 // One scratch plug-in folder per process under the temporary folder.
-const std::string& bundleFolder() {
+const std::string& bundleFolder()
+{
     static std::string folder = [] {
         char name[] = "/tmp/uu-plugin-fuzz-XXXXXX";
-        if (!mkdtemp(name)) std::abort();
+        if (!mkdtemp(name))
+            std::abort();
         return std::string(name) + "/";
     }();
     static const bool removedAtExit = [] {
@@ -31,11 +33,14 @@ const std::string& bundleFolder() {
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const std::string manifest = bundleFolder() + "Manifest.txt";
     FILE* f = std::fopen(manifest.c_str(), "wb");
-    if (!f) std::abort();
-    if (size) std::fwrite(data, 1, size, f);
+    if (!f)
+        std::abort();
+    if (size)
+        std::fwrite(data, 1, size, f);
     std::fclose(f);
 
     UUPlugin plugin;

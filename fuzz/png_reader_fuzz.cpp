@@ -16,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             image_fuzz::smallEnough(uint64_t(in.width), uint64_t(in.height), uint64_t(in.samplesPerPixel),
                                     uint64_t(in.bitsPerSample)))
             in.newBitmap();
-    } catch (const PNGInputException&) {
-    }
+    } catch (const PNGInputException&) {}
     return 0;
 }

@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         in.readHeader();
         if (image_fuzz::smallEnough(uint64_t(in.width), uint64_t(in.height), uint64_t(in.channels), 8))
             in.newBitmap();
-    } catch (const PSDInputException&) {
-    }
+    } catch (const PSDInputException&) {}
     return 0;
 }

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv)
 {
-    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
 
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
@@ -29,7 +30,8 @@ int main(int argc, char** argv)
         if (fs::is_directory(arg, ec)) {
             std::vector<fs::path> files;
             for (const auto& entry : fs::directory_iterator(arg, ec))
-                if (entry.is_regular_file()) files.push_back(entry.path());
+                if (entry.is_regular_file())
+                    files.push_back(entry.path());
             std::sort(files.begin(), files.end());
             inputs.insert(inputs.end(), files.begin(), files.end());
         } else {
@@ -49,7 +51,7 @@ int main(int argc, char** argv)
         }
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::printf("%s\n", input.c_str());
-        std::fflush(stdout);   // a crash names the input that caused it
+        std::fflush(stdout); // a crash names the input that caused it
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     std::printf("replayed %zu inputs\n", inputs.size());

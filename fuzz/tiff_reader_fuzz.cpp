@@ -45,20 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 !Bitmap::fitsLimits(in.width, in.height, in.samplesPerPixel, in.bitsPerSample))
                 continue;
             const uint64_t pixelBytes = uint64_t(in.samplesPerPixel) * in.bitsPerSample / 8;
-            const uint64_t padded = in.tiled ? (uint64_t(in.width) + in.tileWidth - 1) / in.tileWidth * in.tileWidth
-                                             : in.width;
+            const uint64_t padded =
+                in.tiled ? (uint64_t(in.width) + in.tileWidth - 1) / in.tileWidth * in.tileWidth : in.width;
             if (!image_fuzz::smallEnough(padded, uint64_t(in.height) + in.tileLength, in.samplesPerPixel,
                                          in.bitsPerSample))
                 continue;
             std::vector<uint8_t> buffer(size_t(padded * (in.height + in.tileLength) * pixelBytes + 64));
             in.readDataIntoBuffer(buffer.data(), 0, 0);
             in.readDataIntoBuffer(buffer.data(), in.height / 2, in.height / 3 + 1);
-            if (in.tiled && image_fuzz::smallEnough(in.tileWidth, in.tileLength, in.samplesPerPixel, in.bitsPerSample)) {
+            if (in.tiled &&
+                image_fuzz::smallEnough(in.tileWidth, in.tileLength, in.samplesPerPixel, in.bitsPerSample)) {
                 std::vector<uint8_t> tile(size_t(uint64_t(in.tileWidth) * in.tileLength * pixelBytes + 64));
                 in.readTileAt(0, 0, tile.data());
             }
-        } catch (const TIFFInputException&) {
-        }
+        } catch (const TIFFInputException&) {}
     }
     in.close();
     return 0;

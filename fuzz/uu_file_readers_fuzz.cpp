@@ -14,11 +14,13 @@
 namespace {
 // One scratch file per process, under the temporary folder; the name ends in ".ps" so
 // the extension fallback runs too.
-const std::string& scratchPath() {
+const std::string& scratchPath()
+{
     static std::string path = [] {
         char name[] = "/tmp/uu-fuzz-XXXXXX.ps";
         int fd = mkstemps(name, 3);
-        if (fd < 0) std::abort();
+        if (fd < 0)
+            std::abort();
         close(fd);
         return std::string(name);
     }();
@@ -31,10 +33,13 @@ const std::string& scratchPath() {
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     FILE* f = std::fopen(scratchPath().c_str(), "wb");
-    if (!f) std::abort();
-    if (size) std::fwrite(data, 1, size, f);
+    if (!f)
+        std::abort();
+    if (size)
+        std::fwrite(data, 1, size, f);
     std::fclose(f);
 
     UUFile file;
@@ -42,13 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static char rows[8][kUUFileLineSize];
     long count = -1;
     file.mReadLines(8, rows, &count);
-    if (count < 0 || count > 8) std::abort();
+    if (count < 0 || count > 8)
+        std::abort();
     // Every counted row is terminated inside its 512 bytes (NUL bytes of the data are
     // copied as they are, so a row may look empty to C text functions).
     for (long i = 0; i < count; ++i)
-        if (!std::memchr(rows[i], 0, kUUFileLineSize - 1)) std::abort();
+        if (!std::memchr(rows[i], 0, kUUFileLineSize - 1))
+            std::abort();
     short type = file.mDetermineFileType(scratchPath().c_str());
-    if (type < kUUFileType_unknown || type > kUUFileType_PNG) std::abort();
-    if (size < 10 && type != kUUFileType_unknown) std::abort();
+    if (type < kUUFileType_unknown || type > kUUFileType_PNG)
+        std::abort();
+    if (size < 10 && type != kUUFileType_unknown)
+        std::abort();
     return 0;
 }

@@ -25,9 +25,8 @@ public:
                  CefRefPtr<CefV8Value>& retval, std::string& exception) override;
     // The five session functions ("isKXSession", "setZevozOdidirURLSession",
     // "showProofList", "quitBrowserAppIfSession", "quitBrowserApp"); true when answered.
-    virtual bool session_Execute(const std::string& name, CefRefPtr<CefV8Value> object,
-                                 const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
-                                 std::string& exception);
+    virtual bool session_Execute(const std::string& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
+                                 CefRefPtr<CefV8Value>& retval, std::string& exception);
 };
 
 // Binds the bridge function table on the context's `window`.

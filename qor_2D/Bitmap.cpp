@@ -16,8 +16,7 @@ logz gLog("Bitmap");
 inline double readSample(const uint8_t* p, uint32_t bits)
 {
     switch (bits) {
-    case 8:
-        return double(*p) * 257.0;
+    case 8: return double(*p) * 257.0;
     case 16: {
         uint16_t v;
         std::memcpy(&v, p, 2);
@@ -84,10 +83,7 @@ uint8_t* Bitmap::allocateOrQuit(uint64_t bytes, int32_t w, int32_t h, int32_t bp
     std::exit(SystemServices::kOutOfMemoryExitStatus);
 }
 
-Bitmap::Bitmap()
-{
-    setData(1, 1, 4, 8, nullptr, true);
-}
+Bitmap::Bitmap() { setData(1, 1, 4, 8, nullptr, true); }
 
 Bitmap::Bitmap(const Bitmap& other)
     : isFloat(other.isFloat), channelCount(other.channelCount), colorType(other.colorType)
@@ -109,10 +105,7 @@ Bitmap::Bitmap(const Bitmap& other)
     }
 }
 
-Bitmap::~Bitmap()
-{
-    releaseData();
-}
+Bitmap::~Bitmap() { releaseData(); }
 
 void Bitmap::releaseData()
 {
@@ -188,12 +181,8 @@ bool Bitmap::getNormalizedPixel(float x, float y, float& r, float& g, float& b, 
         r = g = b = v[0];
         a = v[1];
         break;
-    case 3:
-        r = v[0], g = v[1], b = v[2], a = 1.0f;
-        break;
-    default:
-        r = v[0], g = v[1], b = v[2], a = v[3];
-        break;
+    case 3: r = v[0], g = v[1], b = v[2], a = 1.0f; break;
+    default: r = v[0], g = v[1], b = v[2], a = v[3]; break;
     }
     return true;
 }
@@ -300,7 +289,8 @@ void Bitmap::copy(int32_t dx, int32_t dy, const Bitmap& source, int32_t sx, int3
         return;
     for (int32_t r = 0; r < rows; ++r) {
         uint8_t* d = data + size_t(dy + r) * size_t(rowBytes) + size_t(dx) * size_t(bytesPerPixel);
-        const uint8_t* s = source.data + size_t(sy + r) * size_t(source.rowBytes) + size_t(sx) * size_t(source.bytesPerPixel);
+        const uint8_t* s =
+            source.data + size_t(sy + r) * size_t(source.rowBytes) + size_t(sx) * size_t(source.bytesPerPixel);
         if (bytesPerPixel == source.bytesPerPixel) {
             std::memcpy(d, s, size_t(cols) * size_t(bytesPerPixel));
         } else {
@@ -483,7 +473,8 @@ void Bitmap::copyChannelFrom(const Bitmap& source, int32_t sc, int32_t dc)
         const uint8_t* s = source.data + size_t(y) * size_t(source.rowBytes);
         uint8_t* d = data + size_t(y) * size_t(rowBytes);
         for (int32_t x = 0; x < w; ++x)
-            d[size_t(x) * size_t(bytesPerPixel) + size_t(dc)] = s[size_t(x) * size_t(source.bytesPerPixel) + size_t(sc)];
+            d[size_t(x) * size_t(bytesPerPixel) + size_t(dc)] =
+                s[size_t(x) * size_t(source.bytesPerPixel) + size_t(sc)];
     }
 }
 

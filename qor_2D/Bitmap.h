@@ -14,13 +14,13 @@ public:
     // Colour-type codes, shared by the readers, the writer and the renderers.
     enum ColorType : uint32_t {
         kColorUnspecified = 0,
-        kColorGray = 1,          // zero is black
-        kColorRGB = 2,           // also RGB with an alpha sample
+        kColorGray = 1, // zero is black
+        kColorRGB = 2,  // also RGB with an alpha sample
         kColorITULab = 3,
         kColorCIELab = 4,
         kColorCMYK = 5,
-        kColorCMYKSpots = 6,     // CMYK followed by spot channels
-        kColorGrayInverted = 7,  // zero is white
+        kColorCMYKSpots = 6,    // CMYK followed by spot channels
+        kColorGrayInverted = 7, // zero is white
         kColorSpectral = 8,
     };
 
@@ -49,8 +49,7 @@ public:
     // Reshapes the bitmap. A null buffer allocates a new owned one (uninitialised); a caller's
     // buffer is attached and owned only when `own` is true. Owned buffers are released with
     // std::free, so a caller handing over ownership allocates with std::malloc.
-    void setData(int32_t width, int32_t height, int32_t samplesPerPixel, uint32_t bitsPerSample, void* data,
-                 bool own);
+    void setData(int32_t width, int32_t height, int32_t samplesPerPixel, uint32_t bitsPerSample, void* data, bool own);
     void setData(void* data, bool own);
 
     // x and y are fractions 0..1 of the size; false outside, outputs untouched.

@@ -35,18 +35,10 @@ Bitmap* BitmapFilter2x2::newHalfSizeAveraged(const Bitmap& source)
     auto* half = new Bitmap();
     half->setData(w, h, source.samplesPerPixel, source.bitsPerSample, nullptr, true);
     switch (source.bitsPerSample) {
-    case 8:
-        average<uint8_t, uint32_t>(source, *half);
-        break;
-    case 16:
-        average<uint16_t, uint32_t>(source, *half);
-        break;
-    case 32:
-        average<float, float>(source, *half);
-        break;
-    default:
-        std::memset(half->data, 0, size_t(half->byteCount));
-        break;
+    case 8: average<uint8_t, uint32_t>(source, *half); break;
+    case 16: average<uint16_t, uint32_t>(source, *half); break;
+    case 32: average<float, float>(source, *half); break;
+    default: std::memset(half->data, 0, size_t(half->byteCount)); break;
     }
     return half;
 }

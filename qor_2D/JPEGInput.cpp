@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kICCMarker = JPEG_APP0 + 2;
-constexpr size_t kICCOverhead = 14;   // "ICC_PROFILE\0", sequence number, chunk count
+constexpr size_t kICCOverhead = 14; // "ICC_PROFILE\0", sequence number, chunk count
 
 // libjpeg's fatal errors come back here instead of ending the process.
 struct ReturningErrorManager {
@@ -36,10 +36,7 @@ struct JPEGInput::Decoder {
 
 JPEGInput::JPEGInput(const std::string& p) : path(p) {}
 
-JPEGInput::~JPEGInput()
-{
-    close();
-}
+JPEGInput::~JPEGInput() { close(); }
 
 bool JPEGInput::open()
 {
@@ -176,15 +173,9 @@ std::shared_ptr<Bitmap> JPEGInput::newBitmap()
     if (!readDataIntoBuffer(bitmap->data, 0, 0))
         return nullptr;
     switch (jpegColorSpace) {
-    case JCS_GRAYSCALE:
-        bitmap->colorType = Bitmap::kColorGray;
-        break;
-    case JCS_CMYK:
-        bitmap->colorType = Bitmap::kColorCMYK;
-        break;
-    default:
-        bitmap->colorType = Bitmap::kColorRGB;
-        break;
+    case JCS_GRAYSCALE: bitmap->colorType = Bitmap::kColorGray; break;
+    case JCS_CMYK: bitmap->colorType = Bitmap::kColorCMYK; break;
+    default: bitmap->colorType = Bitmap::kColorRGB; break;
     }
     return bitmap;
 }

@@ -15,10 +15,7 @@ struct ReturningErrorManager {
     jmp_buf jump;
 };
 
-void returnOnError(j_common_ptr cinfo)
-{
-    longjmp(reinterpret_cast<ReturningErrorManager*>(cinfo->err)->jump, 1);
-}
+void returnOnError(j_common_ptr cinfo) { longjmp(reinterpret_cast<ReturningErrorManager*>(cinfo->err)->jump, 1); }
 
 void quietMessage(j_common_ptr) {}
 
@@ -53,7 +50,7 @@ bool compress(const Bitmap& bitmap, J_COLOR_SPACE space, int quality, float dpi,
     cinfo.in_color_space = space;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
-    cinfo.density_unit = 1;   // dots per inch
+    cinfo.density_unit = 1; // dots per inch
     const int density = dpi > 0.0f && dpi < 65535.0f ? int(dpi) : 0;
     cinfo.X_density = UINT16(density);
     cinfo.Y_density = UINT16(density);
@@ -73,9 +70,9 @@ bool compress(const Bitmap& bitmap, J_COLOR_SPACE space, int quality, float dpi,
 bool JPEGOutput::writeBitmapToFile(const Bitmap& bitmap, int quality, float dpi)
 {
     J_COLOR_SPACE space;
-    if (!colorSpaceFor(bitmap.samplesPerPixel, space) || bitmap.bitsPerSample != 8 || !bitmap.data
-        || bitmap.width <= 0 || bitmap.height <= 0 || bitmap.width > JPEG_MAX_DIMENSION
-        || bitmap.height > JPEG_MAX_DIMENSION)
+    if (!colorSpaceFor(bitmap.samplesPerPixel, space) || bitmap.bitsPerSample != 8 || !bitmap.data ||
+        bitmap.width <= 0 || bitmap.height <= 0 || bitmap.width > JPEG_MAX_DIMENSION ||
+        bitmap.height > JPEG_MAX_DIMENSION)
         return false;
     return writeFileAtomically(path, [&](FILE* out) { return compress(bitmap, space, quality, dpi, out); });
 }

@@ -169,23 +169,12 @@ void PSDInput::readHeader()
     const uint16_t mode = mGetShort();
     int32_t type = 0, data = 0;
     switch (mode) {
-    case 2:
-        type = Bitmap::kColorGray, data = 1;
-        break;
-    case 3:
-        type = Bitmap::kColorRGB, data = 2;
-        break;
-    case 4:
-        type = Bitmap::kColorCMYK, data = 5;
-        break;
-    case 7:
-        type = Bitmap::kColorCMYKSpots, data = rawChannels >= 5 && rawChannels <= 8 ? 7 : 6;
-        break;
-    case 9:
-        type = Bitmap::kColorCIELab, data = 4;
-        break;
-    default:
-        throw PSDInputException();
+    case 2: type = Bitmap::kColorGray, data = 1; break;
+    case 3: type = Bitmap::kColorRGB, data = 2; break;
+    case 4: type = Bitmap::kColorCMYK, data = 5; break;
+    case 7: type = Bitmap::kColorCMYKSpots, data = rawChannels >= 5 && rawChannels <= 8 ? 7 : 6; break;
+    case 9: type = Bitmap::kColorCIELab, data = 4; break;
+    default: throw PSDInputException();
     }
     // Only 8-bit samples interleave correctly, and the reader holds 32 channel records.
     if (rawDepth != 8 || rawChannels < 1 || rawChannels > kMaxChannels ||

@@ -85,13 +85,9 @@ uint8_t* PixelAccess::addressOf(int32_t x, int32_t y) const
 
 PixelAccessNoninterpreted::PixelAccessNoninterpreted(Bitmap& bitmap, int32_t firstSample)
     : PixelAccess(bitmap, firstSample)
-{
-}
+{}
 
-void PixelAccessNoninterpreted::setNSamplesToUse(int32_t n, int32_t limit)
-{
-    PixelAccess::setNSamplesToUse(n, limit);
-}
+void PixelAccessNoninterpreted::setNSamplesToUse(int32_t n, int32_t limit) { PixelAccess::setNSamplesToUse(n, limit); }
 
 void PixelAccessNoninterpreted::readAt(const uint8_t* p, Pixel& pixel) const
 {
@@ -287,10 +283,7 @@ namespace {
 
 // The top-left neighbour of a bilinear read: the whole part of d rounded toward minus
 // infinity for the range a bitmap can have.
-int32_t floorIndex(float d)
-{
-    return d >= 0.0f ? int32_t(d) : int32_t(d - 1.0f);
-}
+int32_t floorIndex(float d) { return d >= 0.0f ? int32_t(d) : int32_t(d - 1.0f); }
 
 } // namespace
 

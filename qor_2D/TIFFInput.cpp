@@ -25,10 +25,7 @@ std::string number(double value)
     return text;
 }
 
-uint16_t be16(const uint8_t* p)
-{
-    return uint16_t((p[0] << 8) | p[1]);
-}
+uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
 uint32_t be32(const uint8_t* p)
 {
@@ -102,20 +99,13 @@ uint16_t TIFFInput::getImageCount()
 uint32_t TIFFInput::colorTypeFor(uint16_t photometric, uint16_t spp)
 {
     switch (photometric) {
-    case PHOTOMETRIC_MINISWHITE:
-        return Bitmap::kColorGrayInverted;
-    case PHOTOMETRIC_MINISBLACK:
-        return Bitmap::kColorGray;
-    case PHOTOMETRIC_RGB:
-        return spp < 31 ? Bitmap::kColorRGB : Bitmap::kColorSpectral;
-    case PHOTOMETRIC_SEPARATED:
-        return spp == 4 ? Bitmap::kColorCMYK : Bitmap::kColorCMYKSpots;
-    case PHOTOMETRIC_CIELAB:
-        return Bitmap::kColorCIELab;
-    case PHOTOMETRIC_ITULAB:
-        return Bitmap::kColorITULab;
-    default:
-        return Bitmap::kColorRGB;
+    case PHOTOMETRIC_MINISWHITE: return Bitmap::kColorGrayInverted;
+    case PHOTOMETRIC_MINISBLACK: return Bitmap::kColorGray;
+    case PHOTOMETRIC_RGB: return spp < 31 ? Bitmap::kColorRGB : Bitmap::kColorSpectral;
+    case PHOTOMETRIC_SEPARATED: return spp == 4 ? Bitmap::kColorCMYK : Bitmap::kColorCMYKSpots;
+    case PHOTOMETRIC_CIELAB: return Bitmap::kColorCIELab;
+    case PHOTOMETRIC_ITULAB: return Bitmap::kColorITULab;
+    default: return Bitmap::kColorRGB;
     }
 }
 
@@ -314,7 +304,7 @@ bool TIFFInput::readDataIntoBuffer(void* out, uint32_t start, uint32_t count)
                     break;
                 const tmsize_t size = tmsize_t(std::min<uint64_t>(uint64_t(stripSize), total - offset));
                 if (TIFFReadEncodedStrip(tif, i, buffer + offset, size) < 0)
-                    ok = false;   // keep going: the other strips still decode
+                    ok = false; // keep going: the other strips still decode
             }
             return ok;
         }
@@ -332,8 +322,8 @@ bool TIFFInput::readDataIntoBuffer(void* out, uint32_t start, uint32_t count)
                 return false;
             const uint32_t first = std::max(start, k * rps), last = std::min(end, (k + 1) * rps);
             for (uint32_t row = first; row < last; ++row)
-                std::memcpy(buffer + uint64_t(row - start) * lineBytes, strip.data() + uint64_t(row - k * rps) * lineBytes,
-                            size_t(lineBytes));
+                std::memcpy(buffer + uint64_t(row - start) * lineBytes,
+                            strip.data() + uint64_t(row - k * rps) * lineBytes, size_t(lineBytes));
         }
         return true;
     }
@@ -360,7 +350,7 @@ bool TIFFInput::readTiledWhole(uint8_t* buffer)
     for (uint32_t ty = 0; ty < height; ty += tileLength)
         for (uint32_t tx = 0; tx < width; tx += tileWidth) {
             if (TIFFReadTile(tif, scratch.data, tx, ty, 0, 0) < 0) {
-                ok = false;   // this tile stays as it was; the others are still read
+                ok = false; // this tile stays as it was; the others are still read
                 continue;
             }
             image.copy(int32_t(tx), int32_t(ty), scratch, 0, 0, int32_t(tileWidth), int32_t(tileLength));
@@ -387,7 +377,7 @@ bool TIFFInput::readTiledBand(uint8_t* buffer, uint32_t start, uint32_t rows, ui
         for (uint32_t tx = 0; tx < paddedWidth; tx += tileWidth) {
             if (TIFFReadTile(tif, scratch.data, tx, ty, 0, 0) < 0) {
                 std::printf("failed to read tile %d/%d\n", int(tx), int(ty));
-                ok = false;   // never copy a tile that did not decode
+                ok = false; // never copy a tile that did not decode
                 continue;
             }
             for (uint32_t r = 0; r < tileLength; ++r) {
@@ -503,10 +493,7 @@ Bitmap* TIFFInput::newBitmapRaw(uint16_t index)
     return bitmap;
 }
 
-std::shared_ptr<Bitmap> TIFFInput::newBitmap(uint16_t index)
-{
-    return std::shared_ptr<Bitmap>(newBitmapRaw(index));
-}
+std::shared_ptr<Bitmap> TIFFInput::newBitmap(uint16_t index) { return std::shared_ptr<Bitmap>(newBitmapRaw(index)); }
 
 bool TIFFInput::getICCProfile(const uint8_t*& data, uint32_t& length)
 {

@@ -22,10 +22,7 @@ int noteError(TIFF*, void* userData, const char*, const char*, va_list)
     return 1;
 }
 
-int ignoreWarning(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;
-}
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 uint16_t inkValue(float v)
 {
@@ -47,10 +44,7 @@ bool flushToDisk(const std::string& file)
 
 } // namespace
 
-TIFFOutput::TIFFOutput(const std::string& p) : path(p)
-{
-    qor_tiff::registerPrivateTags();
-}
+TIFFOutput::TIFFOutput(const std::string& p) : path(p) { qor_tiff::registerPrivateTags(); }
 
 TIFFOutput::~TIFFOutput()
 {
@@ -70,20 +64,13 @@ uint16_t TIFFOutput::photometricFor(uint32_t colorType, bool& alphaAllowed)
 {
     alphaAllowed = false;
     switch (colorType) {
-    case Bitmap::kColorGray:
-        return PHOTOMETRIC_MINISBLACK;
-    case Bitmap::kColorITULab:
-        return PHOTOMETRIC_ITULAB;
-    case Bitmap::kColorCIELab:
-        return PHOTOMETRIC_CIELAB;
+    case Bitmap::kColorGray: return PHOTOMETRIC_MINISBLACK;
+    case Bitmap::kColorITULab: return PHOTOMETRIC_ITULAB;
+    case Bitmap::kColorCIELab: return PHOTOMETRIC_CIELAB;
     case Bitmap::kColorCMYK:
-    case Bitmap::kColorCMYKSpots:
-        return PHOTOMETRIC_SEPARATED;
-    case Bitmap::kColorGrayInverted:
-        return PHOTOMETRIC_MINISWHITE;
-    default:
-        alphaAllowed = true;
-        return PHOTOMETRIC_RGB;
+    case Bitmap::kColorCMYKSpots: return PHOTOMETRIC_SEPARATED;
+    case Bitmap::kColorGrayInverted: return PHOTOMETRIC_MINISWHITE;
+    default: alphaAllowed = true; return PHOTOMETRIC_RGB;
     }
 }
 

@@ -150,8 +150,7 @@ GLHelperFuncs::TextureFormat GLHelperFuncs::textureFormatFor(const Bitmap& bitma
     static const GLint internal16[4] = {GL_LUMINANCE16, GL_LUMINANCE16_ALPHA16, GL_RGB16, GL_RGBA16};
     static const GLint internalHalf[4] = {GL_LUMINANCE16F_ARB, GL_LUMINANCE_ALPHA16F_ARB, GL_RGB16F_ARB,
                                           GL_RGBA16F_ARB};
-    static const GLint internal32[4] = {GL_LUMINANCE32F_ARB, GL_LUMINANCE_ALPHA32F_ARB, GL_RGB32F_ARB,
-                                        GL_RGBA32F_ARB};
+    static const GLint internal32[4] = {GL_LUMINANCE32F_ARB, GL_LUMINANCE_ALPHA32F_ARB, GL_RGB32F_ARB, GL_RGBA32F_ARB};
     TextureFormat out;
     out.format = formats[samples - 1];
     if (bitmap.bitsPerSample == 8) {
@@ -181,8 +180,8 @@ uint32_t GLHelperFuncs::create_texture_from(const Bitmap& bitmap, uint32_t targe
     if (bits != 8 && bits != 16 && bits != 32)
         return GL_INVALID_VALUE;
     // More than four samples travel as planes of four; a remainder has no texel to go into.
-    if (!bitmap.data || bitmap.width <= 0 || bitmap.height <= 0
-        || (bitmap.samplesPerPixel > 4 && bitmap.samplesPerPixel % 4 != 0))
+    if (!bitmap.data || bitmap.width <= 0 || bitmap.height <= 0 ||
+        (bitmap.samplesPerPixel > 4 && bitmap.samplesPerPixel % 4 != 0))
         return GL_INVALID_VALUE;
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (!extensions)
@@ -221,7 +220,7 @@ uint32_t GLHelperFuncs::create_texture_from(const Bitmap& bitmap, uint32_t targe
         const int planes = bitmap.samplesPerPixel / 4;
         GLint maxSize = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-        int perRow = 1;   // 2^k
+        int perRow = 1; // 2^k
         while (int64_t(perRow) * 2 <= int64_t(maxSize / w))
             perRow *= 2;
         if (planes <= perRow) {
@@ -230,8 +229,7 @@ uint32_t GLHelperFuncs::create_texture_from(const Bitmap& bitmap, uint32_t targe
             const int rowsPerRow = planes / perRow;
             if (rowsPerRow >= maxSize / h)
                 return 0;
-            glTexImage2D(target, 0, tf.internalFormat, w * perRow, h * rowsPerRow, 0, tf.format, tf.type,
-                         bitmap.data);
+            glTexImage2D(target, 0, tf.internalFormat, w * perRow, h * rowsPerRow, 0, tf.format, tf.type, bitmap.data);
         }
     }
     return glGetError();
@@ -239,7 +237,7 @@ uint32_t GLHelperFuncs::create_texture_from(const Bitmap& bitmap, uint32_t targe
 
 bool GLHelperFuncs::load_cubemap(const std::string& basePath, bool mipmaps, int level)
 {
-    if (std::unique_ptr<Bitmap> whole {readTIFF(basePath)}) {
+    if (std::unique_ptr<Bitmap> whole{readTIFF(basePath)}) {
         if (whole->width == 2 * whole->height || whole->width == 2 * whole->height + 1)
             init_cubemap_from_latlong_image(*whole, mipmaps);
         else
@@ -250,7 +248,7 @@ bool GLHelperFuncs::load_cubemap(const std::string& basePath, bool mipmaps, int 
                                         GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
                                         GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
         for (int i = 0; i < 6; ++i) {
-            std::unique_ptr<Bitmap> face {readTIFF(basePath + suffixes[i] + ".tiff")};
+            std::unique_ptr<Bitmap> face{readTIFF(basePath + suffixes[i] + ".tiff")};
             if (!face || create_texture_from(*face, faces[i], mipmaps, 16) != GL_NO_ERROR)
                 return false;
         }
@@ -277,7 +275,7 @@ void GLHelperFuncs::init_cubemap_from_latlong_image(const Bitmap& bitmap, bool m
     const int c = latlongFaceSize(bitmap.height);
     const uint32_t bits = bitmap.bitsPerSample == 32 ? 16 : bitmap.bitsPerSample;
     const float fullScale = float((uint64_t(1) << bits) - 1);
-    Bitmap& source = const_cast<Bitmap&>(bitmap);   // read only
+    Bitmap& source = const_cast<Bitmap&>(bitmap); // read only
     PixelAccessBilinear sampler(source, 0);
     sampler.setNSamplesToUse(4, -1);
     enum Face { PosZ, NegX, PosX, NegZ, PosY, NegY };
@@ -323,7 +321,8 @@ void GLHelperFuncs::init_cubemap_from_latlong_image(const Bitmap& bitmap, bool m
                     A -= kPi;
                 FloatPixel value(4);
                 sampler.getPixelAt(float(bitmap.width * L / (2 * kPi)), float(bitmap.height * A / kPi), value);
-                uint8_t* out = face.data + size_t(row) * size_t(face.rowBytes) + size_t(col) * size_t(face.bytesPerPixel);
+                uint8_t* out =
+                    face.data + size_t(row) * size_t(face.rowBytes) + size_t(col) * size_t(face.bytesPerPixel);
                 for (int ch = 0; ch < 4; ++ch) {
                     float v = ch < bitmap.samplesPerPixel ? value.values[ch] : 0.0f;
                     if (bitmap.isFloat)
@@ -333,7 +332,8 @@ void GLHelperFuncs::init_cubemap_from_latlong_image(const Bitmap& bitmap, bool m
             }
         }
         if (create_texture_from(face, targets[f], mipmaps, 16) != GL_NO_ERROR)
-            std::fprintf(stderr, "*** GLHelperFuncs::init_cubemap_from_latlong_image(): Problem creating cubemap texture\n");
+            std::fprintf(stderr,
+                         "*** GLHelperFuncs::init_cubemap_from_latlong_image(): Problem creating cubemap texture\n");
     }
 }
 
@@ -355,9 +355,10 @@ void GLHelperFuncs::init_cubemap_from_cross_image(const Bitmap& bitmap, bool mip
     const auto uploadAll = [&](const std::vector<std::unique_ptr<Bitmap>>& faces) {
         for (int i = 0; i < 6; ++i)
             if (const uint32_t error = create_texture_from(*faces[i], targets[i], mipmaps, 16); error != GL_NO_ERROR)
-                std::fprintf(stderr,
-                             "*** GLHelperFuncs::init_cubemap_from_cross_image(): Problem creating cubemap texture: %s\n",
-                             gluText(error));
+                std::fprintf(
+                    stderr,
+                    "*** GLHelperFuncs::init_cubemap_from_cross_image(): Problem creating cubemap texture: %s\n",
+                    gluText(error));
     };
     int f = crossFaceSize(bitmap.height);
     if (f <= 0)
@@ -394,7 +395,7 @@ void GLHelperFuncs::init_cubemap_from_cross_image(const Bitmap& bitmap, bool mip
 
 bool GLHelperFuncs::load_texmap(const std::string& path, bool mipmaps, uint32_t target)
 {
-    std::unique_ptr<Bitmap> bitmap {readTIFF(path)};
+    std::unique_ptr<Bitmap> bitmap{readTIFF(path)};
     if (!bitmap) {
         std::fprintf(stderr, "Error loading image %s\n", path.c_str());
         return false;
@@ -409,8 +410,10 @@ bool GLHelperFuncs::load_texmap(const std::string& path, bool mipmaps, uint32_t 
         const float opaque = bitmap->bitsPerSample == 32 ? 1.0f : 65535.0f;
         for (int y = 0; y < bitmap->height; ++y)
             for (int x = 0; x < bitmap->width; ++x) {
-                const uint8_t* in = bitmap->data + size_t(y) * size_t(bitmap->rowBytes) + size_t(x) * size_t(bitmap->bytesPerPixel);
-                uint8_t* out = wide->data + size_t(y) * size_t(wide->rowBytes) + size_t(x) * size_t(wide->bytesPerPixel);
+                const uint8_t* in =
+                    bitmap->data + size_t(y) * size_t(bitmap->rowBytes) + size_t(x) * size_t(bitmap->bytesPerPixel);
+                uint8_t* out =
+                    wide->data + size_t(y) * size_t(wide->rowBytes) + size_t(x) * size_t(wide->bytesPerPixel);
                 std::memcpy(out, in, size_t(bitmap->bytesPerPixel));
                 storeSample(out, 3, wide->bitsPerSample, opaque);
             }
@@ -430,7 +433,7 @@ bool GLHelperFuncs::load_texmap(const std::string& path, bool mipmaps, uint32_t 
 
 bool GLHelperFuncs::load_normalmap(const std::string& path, bool mipmaps)
 {
-    std::unique_ptr<Bitmap> bitmap {readTIFF(path)};
+    std::unique_ptr<Bitmap> bitmap{readTIFF(path)};
     if (!bitmap)
         return false;
     if (Bitmap* resized = newBitmapPowerOf2(*bitmap, 8, -1, 0, false))
@@ -471,7 +474,7 @@ Bitmap* GLHelperFuncs::convertBitmapToHalf(Bitmap* bitmap)
 {
     if (!bitmap)
         return nullptr;
-    std::unique_ptr<Bitmap> source {bitmap};
+    std::unique_ptr<Bitmap> source{bitmap};
     auto* out = new Bitmap();
     out->setData(source->width, source->height, source->samplesPerPixel, 16, nullptr, true);
     out->isFloat = true;
@@ -521,7 +524,7 @@ Bitmap* GLHelperFuncs::convertBitmapTo16bps(Bitmap* bitmap)
         bitmap->isFloat = false;
         return bitmap;
     }
-    std::unique_ptr<Bitmap> source {bitmap};
+    std::unique_ptr<Bitmap> source{bitmap};
     auto* out = new Bitmap();
     out->setData(source->width, source->height, source->samplesPerPixel, 16, nullptr, true);
     out->colorType = source->colorType;
@@ -530,8 +533,8 @@ Bitmap* GLHelperFuncs::convertBitmapTo16bps(Bitmap* bitmap)
     return out;
 }
 
-Bitmap* GLHelperFuncs::newBitmapPowerOf2(const Bitmap& bitmap, int bitsPerSample, int samplesPerPixel,
-                                         int firstChannel, bool invert)
+Bitmap* GLHelperFuncs::newBitmapPowerOf2(const Bitmap& bitmap, int bitsPerSample, int samplesPerPixel, int firstChannel,
+                                         bool invert)
 {
     const auto target = [](int side) {
         int t = 64;
@@ -542,8 +545,8 @@ Bitmap* GLHelperFuncs::newBitmapPowerOf2(const Bitmap& bitmap, int bitsPerSample
     const int tw = target(bitmap.width), th = target(bitmap.height);
     const uint32_t bits = bitsPerSample < 0 ? bitmap.bitsPerSample : uint32_t(bitsPerSample);
     const int samples = samplesPerPixel < 0 ? bitmap.samplesPerPixel : samplesPerPixel;
-    if (tw == bitmap.width && th == bitmap.height && bits == bitmap.bitsPerSample && samples == bitmap.samplesPerPixel
-        && firstChannel == 0)
+    if (tw == bitmap.width && th == bitmap.height && bits == bitmap.bitsPerSample &&
+        samples == bitmap.samplesPerPixel && firstChannel == 0)
         return nullptr;
     if (!Bitmap::fitsLimits(tw, th, samples, bits) || !bitmap.data)
         return nullptr;
@@ -593,9 +596,10 @@ Bitmap* GLHelperFuncs::convertBitmapInto4PlanarBitmap(const Bitmap& source, Bitm
         const int channels = std::min(4, source.samplesPerPixel - 4 * g);
         for (int y = 0; y < source.height; ++y)
             for (int x = 0; x < source.width; ++x) {
-                const uint8_t* in = source.data + size_t(y) * size_t(source.rowBytes) + size_t(x) * size_t(source.bytesPerPixel);
-                uint8_t* out = destination->data + size_t(oy + y) * size_t(destination->rowBytes)
-                    + size_t(ox + x) * size_t(destination->bytesPerPixel);
+                const uint8_t* in =
+                    source.data + size_t(y) * size_t(source.rowBytes) + size_t(x) * size_t(source.bytesPerPixel);
+                uint8_t* out = destination->data + size_t(oy + y) * size_t(destination->rowBytes) +
+                               size_t(ox + x) * size_t(destination->bytesPerPixel);
                 for (int c = 0; c < channels; ++c) {
                     const float v = loadSample16(in, 4 * g + c, source.bitsPerSample);
                     if (destination->bitsPerSample == 8)
@@ -650,15 +654,15 @@ bool GLHelperFuncs::load_fragment_program(const std::string& basePath, glh::frag
 void GLHelperFuncs::draw_cube()
 {
     glBegin(GL_QUAD_STRIP);
-    static const float sides[10][3] = {{-1, -1, -1}, {-1, 1, -1}, {1, -1, -1}, {1, 1, -1}, {1, -1, 1},
-                                       {1, 1, 1},    {-1, -1, 1}, {-1, 1, 1}, {-1, -1, -1}, {-1, 1, -1}};
+    static const float sides[10][3] = {{-1, -1, -1}, {-1, 1, -1}, {1, -1, -1}, {1, 1, -1},   {1, -1, 1},
+                                       {1, 1, 1},    {-1, -1, 1}, {-1, 1, 1},  {-1, -1, -1}, {-1, 1, -1}};
     for (const auto& v : sides) {
         glTexCoord3fv(v);
         glVertex3fv(v);
     }
     glEnd();
     glBegin(GL_QUADS);
-    static const float caps[8][3] = {{-1, 1, -1}, {-1, 1, 1},  {1, 1, 1},  {1, 1, -1},
+    static const float caps[8][3] = {{-1, 1, -1},  {-1, 1, 1},  {1, 1, 1},  {1, 1, -1},
                                      {-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}};
     for (const auto& v : caps) {
         glTexCoord3fv(v);

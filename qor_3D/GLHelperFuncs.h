@@ -40,12 +40,11 @@ public:
     static Bitmap* convertBitmapToHalf(Bitmap* bitmap);
     static Bitmap* convertBitmapTo16bps(Bitmap* bitmap);
     // Null when the bitmap already has the power-of-two size, samples and depth asked for.
-    static Bitmap* newBitmapPowerOf2(const Bitmap& bitmap, int bitsPerSample, int samplesPerPixel,
-                                     int firstChannel, bool invert);
+    static Bitmap* newBitmapPowerOf2(const Bitmap& bitmap, int bitsPerSample, int samplesPerPixel, int firstChannel,
+                                     bool invert);
     static Bitmap* convertBitmapInto4PlanarBitmap(const Bitmap& source, Bitmap* destination);
 
-    static bool load_vertex_program(const std::string& basePath, glh::vertex_program& program,
-                                    glh::GPU_program* glsl);
+    static bool load_vertex_program(const std::string& basePath, glh::vertex_program& program, glh::GPU_program* glsl);
     static bool load_fragment_program(const std::string& basePath, glh::fragment_program& program,
                                       glh::GPU_program* glsl);
 

@@ -8,8 +8,8 @@
 
 void NormalMapHelperFuncs::create_normalmap_texture_from(const Bitmap& heights, unsigned, bool mipmaps)
 {
-    if (heights.samplesPerPixel != 1 || heights.bitsPerSample != 8 || !heights.data || heights.width <= 0
-        || heights.height <= 0)
+    if (heights.samplesPerPixel != 1 || heights.bitsPerSample != 8 || !heights.data || heights.width <= 0 ||
+        heights.height <= 0)
         return;
     const int w = heights.width, h = heights.height;
     const auto at = [&](int x, int y) {

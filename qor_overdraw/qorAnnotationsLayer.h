@@ -43,7 +43,7 @@ public:
     virtual void showPencil(bool) {}
 
     std::string mDrawingMarkupID;
-    std::string mToolType;   // empty when no tool is drawing
+    std::string mToolType; // empty when no tool is drawing
     std::weak_ptr<qorAnnotationNode> mCurrentMarkup;
     qorVector3 mDrawColor;
     float mLineWidth = 1;

@@ -9,10 +9,7 @@ std::map<int, int> qorBaseGL::sTextures;
 
 qorBaseGL::qorBaseGL(std::shared_ptr<qorViewerInstance> instance) : mInstance(std::move(instance)) {}
 
-qorBaseGL::~qorBaseGL()
-{
-    mInstance.reset();
-}
+qorBaseGL::~qorBaseGL() { mInstance.reset(); }
 
 void qorBaseGL::initializeGL(qorOSWindow* window)
 {

@@ -5,10 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-long displayIDWindowProc(void*, unsigned, unsigned long, long)
-{
-    return -9874;
-}
+long displayIDWindowProc(void*, unsigned, unsigned long, long) { return -9874; }
 
 qorDisplayID::qorDisplayID(int32_t number) : mNumber(number)
 {
@@ -18,10 +15,7 @@ qorDisplayID::qorDisplayID(int32_t number) : mNumber(number)
     mCurrent->noClip = true;
 }
 
-qorDisplayID::~qorDisplayID()
-{
-    term();
-}
+qorDisplayID::~qorDisplayID() { term(); }
 
 void qorDisplayID::deletePictures()
 {
@@ -46,7 +40,8 @@ bool qorDisplayID::init(const std::string& path, qorVector2 centre)
         deletePictures();
         const std::string base = stem.substr(0, stem.size() - 1);
         for (int i = 0;; ++i) {
-            const std::filesystem::path next = file.parent_path() / (base + std::to_string(i) + file.extension().string());
+            const std::filesystem::path next =
+                file.parent_path() / (base + std::to_string(i) + file.extension().string());
             std::shared_ptr<Bitmap> picture = loadBitmapAndSetAlpha(next.string());
             if (!picture)
                 break;
@@ -95,10 +90,7 @@ void qorDisplayID::term()
     deletePictures();
 }
 
-long qorDisplayID::processMessages(long value)
-{
-    return mWindow ? mWindow->processMessages(value) : 0;
-}
+long qorDisplayID::processMessages(long value) { return mWindow ? mWindow->processMessages(value) : 0; }
 
 void qorDisplayID::show(bool visible)
 {
@@ -112,10 +104,7 @@ void qorDisplayID::setOpacity(int opacity)
         mWindow->setOpacity(opacity);
 }
 
-bool qorDisplayID::makeDirty()
-{
-    return mWindow ? mWindow->makeDirty() : true;
-}
+bool qorDisplayID::makeDirty() { return mWindow ? mWindow->makeDirty() : true; }
 
 void qorDisplayID::onPaint()
 {

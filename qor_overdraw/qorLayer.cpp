@@ -34,10 +34,7 @@ void qorViewport::overwriteViewport(const qorRect& r)
     glViewport(gl[0], gl[1], gl[2], gl[3]);
 }
 
-void qorViewport::restoreViewport()
-{
-    overwriteViewport(mViewport);
-}
+void qorViewport::restoreViewport() { overwriteViewport(mViewport); }
 
 void qorViewport::initFromLayer(const std::shared_ptr<qorLayer>& layer)
 {
@@ -57,7 +54,7 @@ qorVector2 applyMatrix(const qorMatrix4& m, qorVector2 p)
     const float x = m[0] * p.x + m[4] * p.y + m[12];
     const float y = m[1] * p.x + m[5] * p.y + m[13];
     const float w = m[3] * p.x + m[7] * p.y + m[15];
-    if (w == 0)   // not a rotation the views pass: leave the point as it is
+    if (w == 0) // not a rotation the views pass: leave the point as it is
         return p;
     return {x / w, y / w};
 }
@@ -76,16 +73,17 @@ qorVector2 applyInverse(const qorMatrix4& m, qorVector2 p)
 
 } // namespace
 
-qorTransformVector::qorTransformVector(float x, float y, bool isImage, bool rotated, std::weak_ptr<qorLayerMaster> master)
-    : mPoint {x, y}, mIsImage(isImage), mMaster(std::move(master))
+qorTransformVector::qorTransformVector(float x, float y, bool isImage, bool rotated,
+                                       std::weak_ptr<qorLayerMaster> master)
+    : mPoint{x, y}, mIsImage(isImage), mMaster(std::move(master))
 {
     evalUnrotated(rotated);
 }
 
-qorTransformVector::qorTransformVector(qorVector2 point, bool isImage, bool rotated, std::weak_ptr<qorLayerMaster> master)
+qorTransformVector::qorTransformVector(qorVector2 point, bool isImage, bool rotated,
+                                       std::weak_ptr<qorLayerMaster> master)
     : qorTransformVector(point.x, point.y, isImage, rotated, std::move(master))
-{
-}
+{}
 
 void qorTransformVector::evalUnrotated(bool rotated)
 {
@@ -173,10 +171,8 @@ qorRect qorLayer::getContainerRect()
 
 // ---- qorLayerItem ----
 
-qorLayerItem::qorLayerItem(std::weak_ptr<qorLayerMaster> master)
-    : mMaster(master), mPosition(0, 0, true, true, master)
-{
-}
+qorLayerItem::qorLayerItem(std::weak_ptr<qorLayerMaster> master) : mMaster(master), mPosition(0, 0, true, true, master)
+{}
 
 qorLayerItem::~qorLayerItem()
 {

@@ -158,7 +158,7 @@ public:
     int mDragOrigin[2] = {0, 0};
     int64_t mDeleteIconHoverTime = 0;
     qorVector2 mHotSpot;
-    qorVector4 mColor {1, 1, 1, 1};
+    qorVector4 mColor{1, 1, 1, 1};
     std::shared_ptr<qorLayerWidget> mDeleteIcon;
     bool mEditable = true;
     bool mLinkToScreenAnchor = false;

@@ -19,13 +19,9 @@ qorTransformVector qorLayerMaster::sLastMousePosition;
 qorLayerMaster::qorLayerMaster(std::shared_ptr<qorViewerInstance> instance,
                                const std::shared_ptr<qorViewerObject>& viewerObject)
     : qorLayerMasterCore(std::move(instance), viewerObject), mResourcesPath(commonFolders::customViewerResourcesPath)
-{
-}
+{}
 
-qorLayerMaster::~qorLayerMaster()
-{
-    qorLayerMaster::term();
-}
+qorLayerMaster::~qorLayerMaster() { qorLayerMaster::term(); }
 
 void qorLayerMaster::installInHost()
 {
@@ -140,7 +136,7 @@ bool qorLayerMaster::performRender2Textures()
         if (element->render2Texture())
             element->setDirty(false);
         else
-            element->setEnableRender2Texture(false);   // draws directly from now on
+            element->setEnableRender2Texture(false); // draws directly from now on
     }
     glPopAttrib();
     return rendered;
@@ -310,22 +306,13 @@ void qorLayerMaster::showDisplayIconID(int displayIndex, bool show)
     }
 }
 
-void qorLayerMaster::freeDisplayIconIDs()
-{
-    mDisplayIcons.clear();
-}
+void qorLayerMaster::freeDisplayIconIDs() { mDisplayIcons.clear(); }
 
 // ---- watermark ----
 
-bool qorLayerMaster::createWatermarkPatch(const qorRect&, const std::string&)
-{
-    return mWatermarkPatch != nullptr;
-}
+bool qorLayerMaster::createWatermarkPatch(const qorRect&, const std::string&) { return mWatermarkPatch != nullptr; }
 
-void qorLayerMaster::destroyWatermarkPatch()
-{
-    mWatermarkPatch.reset();
-}
+void qorLayerMaster::destroyWatermarkPatch() { mWatermarkPatch.reset(); }
 
 std::vector<qorTransformVector> qorLayerMaster::watermarkTilePositions(int n)
 {
@@ -354,9 +341,8 @@ void qorLayerMaster::renderWatermark()
 
 // ---- the overlay render hook ----
 
-void qorLayerMaster::setViewTransform(int x, int y, int width, int height, float offsetX, float offsetY,
-                                      float originX, float originY, float zoom, float resolution,
-                                      const qorMatrix4& rotation)
+void qorLayerMaster::setViewTransform(int x, int y, int width, int height, float offsetX, float offsetY, float originX,
+                                      float originY, float zoom, float resolution, const qorMatrix4& rotation)
 {
     mViewOffset = {offsetX, -offsetY};
     mImageOrigin = {originX, originY};
@@ -367,10 +353,9 @@ void qorLayerMaster::setViewTransform(int x, int y, int width, int height, float
     mViewportRect = mViewRect;
 }
 
-void QOROverdrawRenderCallback(const std::shared_ptr<qorViewerObject>& viewerObject, bool /*texturePass*/, int x,
-                               int y, int width, int height, bool watermark, float offsetX, float offsetY,
-                               float originX, float originY, float zoom, float resolution,
-                               const qorMatrix4& rotation)
+void QOROverdrawRenderCallback(const std::shared_ptr<qorViewerObject>& viewerObject, bool /*texturePass*/, int x, int y,
+                               int width, int height, bool watermark, float offsetX, float offsetY, float originX,
+                               float originY, float zoom, float resolution, const qorMatrix4& rotation)
 {
     if (!viewerObject)
         return;

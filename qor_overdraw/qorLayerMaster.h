@@ -100,7 +100,7 @@ public:
     qorVector2 mImageOrigin;
     qorVector2 mViewOffset;
     qorMatrix4 mRotation = kIdentityMatrix4;
-    qorMutex mRender2TextureLock {"layerMasterRender2Texture"};
+    qorMutex mRender2TextureLock{"layerMasterRender2Texture"};
 
     // Hooks of the image elements, the navigation element and the navigator; the master
     // never calls them.

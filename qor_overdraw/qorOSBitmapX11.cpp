@@ -92,10 +92,7 @@ std::shared_ptr<Bitmap> loadBitmapAndSetAlpha(const std::string& path)
     return bitmap;
 }
 
-int64_t getTimeInMilliseconds()
-{
-    return int64_t(mediaClockSeconds() * 1000.0);
-}
+int64_t getTimeInMilliseconds() { return int64_t(mediaClockSeconds() * 1000.0); }
 
 void centerAndClip(qorRect& source, qorRect& destination, float scale)
 {
@@ -133,8 +130,8 @@ void qorOSBitmap::scaleBitmap(int width, int height, qorVector3 newTint, float n
     }
     if (width <= 0 || height <= 0)
         return;
-    if (scaled && scaled->width == width && scaled->height == height && alphaFactor == newAlpha
-        && tint.x == newTint.x && tint.y == newTint.y && tint.z == newTint.z)
+    if (scaled && scaled->width == width && scaled->height == height && alphaFactor == newAlpha &&
+        tint.x == newTint.x && tint.y == newTint.y && tint.z == newTint.z)
         return;
     auto out = std::make_shared<Bitmap>();
     out->setData(width, height, 4, 8, nullptr, true);
@@ -171,10 +168,7 @@ void qorOSBitmap::scaleBitmap(int width, int height, qorVector3 newTint, float n
     tint = newTint;
 }
 
-qorOSBitmapX11::~qorOSBitmapX11()
-{
-    destroy();
-}
+qorOSBitmapX11::~qorOSBitmapX11() { destroy(); }
 
 void qorOSBitmapX11::destroy()
 {
@@ -205,7 +199,8 @@ bool qorOSBitmapX11::create(std::shared_ptr<Bitmap> bitmap, bool makeImage)
     const int h = std::min(int(area.bottom - area.top), source->height - top);
     if (w <= 0 || h <= 0)
         return false;
-    const uint8_t* start = source->data + size_t(left) * size_t(source->bytesPerPixel) + size_t(top) * size_t(source->rowBytes);
+    const uint8_t* start =
+        source->data + size_t(left) * size_t(source->bytesPerPixel) + size_t(top) * size_t(source->rowBytes);
     mImage = new Fl_RGB_Image(start, w, h, source->bytesPerPixel, source->rowBytes);
     return true;
 }

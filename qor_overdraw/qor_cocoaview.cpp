@@ -118,7 +118,7 @@ void qorGLViewX11::closeCallback(Fl_Widget* widget, void*)
 
 void qorGLViewX11::deliverMouse(int code, int flags)
 {
-    (void)isUpdateEnabled();   // asked as on every event; it never stops delivery
+    (void)isUpdateEnabled(); // asked as on every event; it never stops delivery
     const int x = Fl::event_x(), y = Fl::event_y();
     const int sx = Fl::event_x_root(), sy = Fl::event_y_root();
     if (mouseEvent4WidgetCallback)
@@ -147,18 +147,12 @@ int qorGLViewX11::handle(int event)
             deliverMouse(kMouseUp, -1);
         return 1;
     case FL_MOVE:
-    case FL_DRAG:
-        deliverMouse(kMouseMove, -1);
-        return 1;
+    case FL_DRAG: deliverMouse(kMouseMove, -1); return 1;
     case FL_ENTER:
-    case FL_LEAVE:
-        return 1;   // needed for FLTK to send FL_MOVE
-    case FL_SHORTCUT:
-        return 1;   // key equivalents are swallowed
-    case FL_FOCUS:
-        return 0;   // never first responder
-    default:
-        return Fl_Gl_Window::handle(event);
+    case FL_LEAVE: return 1;    // needed for FLTK to send FL_MOVE
+    case FL_SHORTCUT: return 1; // key equivalents are swallowed
+    case FL_FOCUS: return 0;    // never first responder
+    default: return Fl_Gl_Window::handle(event);
     }
 }
 

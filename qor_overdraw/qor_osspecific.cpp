@@ -5,10 +5,7 @@
 bool gQORDisableDraw = false;
 std::function<void()> gQOREndTextInput;
 
-bool drawDisabledCallback()
-{
-    return gQORDisableDraw;
-}
+bool drawDisabledCallback() { return gQORDisableDraw; }
 
 void qorEndAllTextInput()
 {

@@ -44,7 +44,7 @@ public:
     void deleteScaledBitmap() {}
 
     bool noClip = false;
-    qorVector2 centre{0.0f, 0.0f};   // (0, 0): unset, create takes the middle
+    qorVector2 centre{0.0f, 0.0f}; // (0, 0): unset, create takes the middle
     qorVector3 tint{1.0f, 1.0f, 1.0f};
     float scale = 1.0f;
     std::shared_ptr<Bitmap> source;
@@ -64,8 +64,7 @@ enum qorMouseEventCode : int {
 // canvas). Mouse: (target, event, x, y, screen x, screen y, flags); x and y are relative
 // to the top left of the window content, y downwards.
 using qorMouseEventCallback = std::function<void(void*, int, int, int, int, int, int)>;
-using qorMouseEvent4WidgetCallback =
-    std::function<void(std::shared_ptr<QORImageViewGL>, int, int, int, int, int, int)>;
+using qorMouseEvent4WidgetCallback = std::function<void(std::shared_ptr<QORImageViewGL>, int, int, int, int, int, int)>;
 using qorMouseEvent4LayoutCallback =
     std::function<void(std::shared_ptr<qorImagesLayout>, int, int, int, int, int, int)>;
 using qorMoveGLView4WidgetCallback = std::function<void(std::shared_ptr<QORImageViewGL>, int, int)>;

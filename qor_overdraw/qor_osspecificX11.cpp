@@ -13,15 +13,10 @@
 
 static logz gCocoaViewLog("qor_cocoaview", "", true, "red", 0);
 
-qorOSWindowX11* createOSWindowMacOSXCocoa(bool drawing)
-{
-    return new qorOSWindowX11(drawing);
-}
+qorOSWindowX11* createOSWindowMacOSXCocoa(bool drawing) { return new qorOSWindowX11(drawing); }
 
-qorOSWindowX11::qorOSWindowX11(bool drawing)
-    : mDrawing(drawing), mCreationTime(ApplicationServices::millisecondTime())
-{
-}
+qorOSWindowX11::qorOSWindowX11(bool drawing) : mDrawing(drawing), mCreationTime(ApplicationServices::millisecondTime())
+{}
 
 qorOSWindowX11::~qorOSWindowX11()
 {
@@ -79,7 +74,7 @@ void qorOSWindowX11::finishAsDrawingWindow()
     Fl_Group::current(oldCurrent);
     mGLView->border(mCaption ? 1 : 0);
     if (mCaption)
-        mGLView->size_range(1, 1);   // titled windows can be resized
+        mGLView->size_range(1, 1); // titled windows can be resized
     gCocoaViewLog.printf("Creating window on displayID:%d\n", static_cast<int>(mDisplayID));
     // Colour spaces belong to the display profile on X; the request serves one window.
     if (ApplicationServices::sCreateWindowWithColorSpace == "AdobeRGB1998") {
@@ -147,15 +142,9 @@ void qorOSWindowX11::destroy()
     mOverlay = nullptr;
 }
 
-bool qorOSWindowX11::isCreated()
-{
-    return native() != nullptr;
-}
+bool qorOSWindowX11::isCreated() { return native() != nullptr; }
 
-void* qorOSWindowX11::getHandle()
-{
-    return native();
-}
+void* qorOSWindowX11::getHandle() { return native(); }
 
 void qorOSWindowX11::setHandle(long handle)
 {
@@ -238,8 +227,7 @@ std::array<int, 4> qorOSWindowX11::getNativeDecorationOffset()
     Fl_Window* window = native();
     if (!window || !window->shown())
         return {0, 0, 0, 0};
-    return {static_cast<int>((window->decorated_w() - window->w()) * 0.5), window->decorated_h() - window->h(), 0,
-            0};
+    return {static_cast<int>((window->decorated_w() - window->w()) * 0.5), window->decorated_h() - window->h(), 0, 0};
 }
 
 void qorOSWindowX11::getPos(int& x, int& y)
@@ -289,7 +277,7 @@ void qorOSWindowX11::maximize()
     if (!window)
         return;
     saveFrame();
-    double bounds[4];   // the main display; all zero when there is none
+    double bounds[4]; // the main display; all zero when there is none
     DisplayServices::getDisplayRectFromIndexTopDown(0, bounds);
     int x = static_cast<int>(bounds[1]), y = static_cast<int>(bounds[0]);
     int w = static_cast<int>(bounds[3] - bounds[1]), h = static_cast<int>(bounds[2] - bounds[0]);
@@ -373,8 +361,7 @@ void qorOSWindowX11::setResizeLayoutCallback(std::shared_ptr<qorImagesLayout>, q
         mGLView->resizeLayoutCallback = std::move(c);
 }
 
-void qorOSWindowX11::setResizeGLView4WidgetCallback(std::shared_ptr<QORImageViewGL>,
-                                                    qorResizeGLView4WidgetCallback c)
+void qorOSWindowX11::setResizeGLView4WidgetCallback(std::shared_ptr<QORImageViewGL>, qorResizeGLView4WidgetCallback c)
 {
     if (mGLView)
         mGLView->resizeGLView4WidgetCallback = std::move(c);
@@ -386,8 +373,7 @@ void qorOSWindowX11::setUpdateGLViewCallback(void*, qorUpdateGLViewCallback c)
         mGLView->updateGLViewCallback = std::move(c);
 }
 
-void qorOSWindowX11::setUpdateGLView4WidgetCallback(std::shared_ptr<QORImageViewGL>,
-                                                    qorUpdateGLView4WidgetCallback c)
+void qorOSWindowX11::setUpdateGLView4WidgetCallback(std::shared_ptr<QORImageViewGL>, qorUpdateGLView4WidgetCallback c)
 {
     // The view's widget target comes from setWidgetTarget only.
     if (mGLView)

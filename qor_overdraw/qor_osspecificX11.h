@@ -101,7 +101,7 @@ private:
     qorGLViewX11* mGLView = nullptr;
     qorOverlayViewX11* mOverlay = nullptr;
     void* mContext = nullptr;
-    int mSavedFrame[4] = {0, 0, 0, 0};   // x, y, width, height
+    int mSavedFrame[4] = {0, 0, 0, 0}; // x, y, width, height
     bool mDrawing;
     float mClearColor = 0.0f;
     int mLayoutX = 0, mLayoutY = 0;

@@ -13,15 +13,9 @@
 
 namespace {
 
-bool isSkippable(unsigned char c)
-{
-    return c == ' ' || c < 0x20 || c == 0x7f || c >= 0x80;
-}
+bool isSkippable(unsigned char c) { return c == ' ' || c < 0x20 || c == 0x7f || c >= 0x80; }
 
-bool isTermChar(unsigned char c)
-{
-    return (c >= '0' && c <= '9') || c == '.' || c == 'f';
-}
+bool isTermChar(unsigned char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'f'; }
 
 // Descriptions come from outside: a length that does not fit an int is held at the
 // nearest end instead of overflowing.
@@ -41,8 +35,8 @@ int clampToInt(double v)
 int64_t leadingInteger(const char* text, size_t length)
 {
     size_t i = 0;
-    while (i < length && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
-                          text[i] == '\f' || text[i] == '\v'))
+    while (i < length && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' || text[i] == '\f' ||
+                          text[i] == '\v'))
         ++i;
     bool negative = false;
     if (i < length && (text[i] == '+' || text[i] == '-')) {
@@ -125,10 +119,7 @@ float floatExpression(const char* value, float parentLength, bool scaled)
     return static_cast<float>(total);
 }
 
-bool isTrueText(const char* text)
-{
-    return text && (std::strcmp(text, "true") == 0 || std::strcmp(text, "1") == 0);
-}
+bool isTrueText(const char* text) { return text && (std::strcmp(text, "true") == 0 || std::strcmp(text, "1") == 0); }
 
 } // namespace
 
@@ -154,7 +145,7 @@ float parseNumber(std::string text, int& consumed, bool floatMode)
         }
         if (isSkippable(c) || c == '+' || c == '-')
             break;
-        return 0.0f;   // a character that belongs to no term
+        return 0.0f; // a character that belongs to no term
     }
     if (i == start)
         return 0.0f;
@@ -206,14 +197,12 @@ int intProp(xmlNodePtr node, const char* name, int defaultValue, int parentLengt
 
 int intPropScaled(xmlNodePtr node, const char* name, int defaultValue, int parentLength)
 {
-    return withAttribute<int>(node, name,
-                              [&](const char* v) { return intValueScaled(v, defaultValue, parentLength); });
+    return withAttribute<int>(node, name, [&](const char* v) { return intValueScaled(v, defaultValue, parentLength); });
 }
 
 float floatProp(xmlNodePtr node, const char* name, float defaultValue, float parentLength)
 {
-    return withAttribute<float>(node, name,
-                                [&](const char* v) { return floatValue(v, defaultValue, parentLength); });
+    return withAttribute<float>(node, name, [&](const char* v) { return floatValue(v, defaultValue, parentLength); });
 }
 
 float floatPropScaled(xmlNodePtr node, const char* name, float defaultValue, float parentLength)
@@ -229,8 +218,7 @@ bool boolProp(xmlNodePtr node, const char* name, bool defaultValue)
 
 std::string stringProp(xmlNodePtr node, const char* name, const std::string& defaultValue)
 {
-    return withAttribute<std::string>(node, name,
-                                      [&](const char* v) { return v ? std::string(v) : defaultValue; });
+    return withAttribute<std::string>(node, name, [&](const char* v) { return v ? std::string(v) : defaultValue; });
 }
 
 qorVector4 colorProp(xmlNodePtr node, const char* name, const qorVector4& defaultValue)
@@ -264,8 +252,9 @@ bool getStringContent(std::string& out, xmlNodePtr node, const char* elementName
 
 bool getIntContent(int& out, xmlNodePtr node, const char* elementName)
 {
-    return readContent(node, elementName,
-                       [&](const char* t) { out = clampToInt(static_cast<double>(leadingInteger(t, std::strlen(t)))); });
+    return readContent(node, elementName, [&](const char* t) {
+        out = clampToInt(static_cast<double>(leadingInteger(t, std::strlen(t))));
+    });
 }
 
 bool getBoolContent(bool& out, xmlNodePtr node, const char* elementName)
@@ -273,10 +262,7 @@ bool getBoolContent(bool& out, xmlNodePtr node, const char* elementName)
     return readContent(node, elementName, [&](const char* t) { out = isTrueText(t); });
 }
 
-std::string FromUtf8(const std::string& text)
-{
-    return text;
-}
+std::string FromUtf8(const std::string& text) { return text; }
 
 float getStringLength(FTPixmapFont* font, const std::string& text, bool unicode)
 {
@@ -290,10 +276,7 @@ float getStringLengthW(FTPixmapFont* font, const std::string& text, bool)
     return font->Advance(text.c_str());
 }
 
-qorVector4 uiColor::parseColor4(const std::string& text)
-{
-    return parseColor4Base(text);
-}
+qorVector4 uiColor::parseColor4(const std::string& text) { return parseColor4Base(text); }
 
 qorVector4 uiColor::parseColor4Base(const std::string& text)
 {
@@ -302,12 +285,21 @@ qorVector4 uiColor::parseColor4Base(const std::string& text)
         qorVector4 colour;
     };
     static const Named names[] = {
-        {"orange", {1, 0.5f, 0, 1}},      {"cyan", {0, 1, 1, 1}},           {"magenta", {1, 0, 1, 1}},
-        {"yellow", {1, 1, 0, 1}},         {"red", {1, 0, 0, 1}},            {"green", {0, 1, 0, 1}},
-        {"blue", {0, 0, 1, 1}},           {"white", {1, 1, 1, 1}},          {"black", {0, 0, 0, 1}},
-        {"light grey", {0.8f, 0.8f, 0.8f, 1}}, {"light gray", {0.8f, 0.8f, 0.8f, 1}},
-        {"grey", {0.5f, 0.5f, 0.5f, 1}},  {"gray", {0.5f, 0.5f, 0.5f, 1}},
-        {"dark grey", {0.3f, 0.3f, 0.3f, 1}}, {"dark gray", {0.3f, 0.3f, 0.3f, 1}},
+        {"orange", {1, 0.5f, 0, 1}},
+        {"cyan", {0, 1, 1, 1}},
+        {"magenta", {1, 0, 1, 1}},
+        {"yellow", {1, 1, 0, 1}},
+        {"red", {1, 0, 0, 1}},
+        {"green", {0, 1, 0, 1}},
+        {"blue", {0, 0, 1, 1}},
+        {"white", {1, 1, 1, 1}},
+        {"black", {0, 0, 0, 1}},
+        {"light grey", {0.8f, 0.8f, 0.8f, 1}},
+        {"light gray", {0.8f, 0.8f, 0.8f, 1}},
+        {"grey", {0.5f, 0.5f, 0.5f, 1}},
+        {"gray", {0.5f, 0.5f, 0.5f, 1}},
+        {"dark grey", {0.3f, 0.3f, 0.3f, 1}},
+        {"dark gray", {0.3f, 0.3f, 0.3f, 1}},
     };
     for (const Named& n : names)
         if (text == n.name)

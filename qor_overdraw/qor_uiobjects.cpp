@@ -30,26 +30,14 @@ int truncateToInt(float v)
 }
 // Rounds a scaled length: + 0.49 and truncation, mirrored for negative lengths so that
 // scale 1 leaves every integer unchanged and -10 scales like 10.
-int roundScaled(float v)
-{
-    return v < 0 ? -truncateToInt(-v + 0.49f) : truncateToInt(v + 0.49f);
-}
+int roundScaled(float v) { return v < 0 ? -truncateToInt(-v + 0.49f) : truncateToInt(v + 0.49f); }
 } // namespace
 
-void GLCOLOR4(float r, float g, float b, float a)
-{
-    glColor4f(r, g, b, a);
-}
+void GLCOLOR4(float r, float g, float b, float a) { glColor4f(r, g, b, a); }
 
-void GLCOLOR3(float r, float g, float b)
-{
-    glColor3f(r, g, b);
-}
+void GLCOLOR3(float r, float g, float b) { glColor3f(r, g, b); }
 
-std::vector<std::string> split(const std::string& text, char delimiter)
-{
-    return uiUtils::split(text, delimiter);
-}
+std::vector<std::string> split(const std::string& text, char delimiter) { return uiUtils::split(text, delimiter); }
 
 bool uiScaler::mHighDPI = false;
 int uiScaler::mDisplayIndex = 0;
@@ -79,28 +67,18 @@ void uiScaler::applyResolution(float dpi)
         // number would make every object vanish or grow without bound.
         const float scale = dpi / 100.0f;
         mScale = (std::isfinite(scale) && scale > 0.0f) ? scale : 1.0f;
-        gScaleLog.printf("(HIGHDPI) dpi = %f scale set to %f\n", static_cast<double>(dpi),
-                         static_cast<double>(mScale));
+        gScaleLog.printf("(HIGHDPI) dpi = %f scale set to %f\n", static_cast<double>(dpi), static_cast<double>(mScale));
     } else {
         gScaleLog.printf("scale set to 1\n");
         mScale = 1.0f;
     }
 }
 
-int uiScaler::scaleValue(int v)
-{
-    return roundScaled(static_cast<float>(v) * mScale);
-}
+int uiScaler::scaleValue(int v) { return roundScaled(static_cast<float>(v) * mScale); }
 
-int uiScaler::scaleResizing(int v)
-{
-    return scaleValue(v);
-}
+int uiScaler::scaleResizing(int v) { return scaleValue(v); }
 
-int uiScaler::reverseScaleValue(int v)
-{
-    return roundScaled(static_cast<float>(v) / mScale);
-}
+int uiScaler::reverseScaleValue(int v) { return roundScaled(static_cast<float>(v) / mScale); }
 
 qorRect uiScaler::scaleRect(qorRect r)
 {
@@ -134,8 +112,8 @@ bool qorUIObjectBox::update(bool verbose)
 
     if (verbose)
         gLog.printfMagenta("update: parentHeight=%d, offsetFromParent=%d, relativeTop=%d, parentTop=%d\n",
-                           truncateToInt(height), truncateToInt(mOffsetY), truncateToInt(static_cast<float>(mRelative.top)),
-                           truncateToInt(static_cast<float>(p.top)));
+                           truncateToInt(height), truncateToInt(mOffsetY),
+                           truncateToInt(static_cast<float>(mRelative.top)), truncateToInt(static_cast<float>(p.top)));
 
     const float x = floatValueScaled(mX.c_str(), 0.0f, width - 2 * m) + m;
     const float w = floatValueScaled(mW.c_str(), width / s - 2 * r, width - 2 * m);
@@ -181,8 +159,16 @@ bool qorUIObjectBox::keepOverloadedIn()
         return false;
     qorRect& o = mOverloaded;
     bool moved = false;
-    auto shiftX = [&](float d) { o.left += d; o.right += d; moved = true; };
-    auto shiftY = [&](float d) { o.top += d; o.bottom += d; moved = true; };
+    auto shiftX = [&](float d) {
+        o.left += d;
+        o.right += d;
+        moved = true;
+    };
+    auto shiftY = [&](float d) {
+        o.top += d;
+        o.bottom += d;
+        moved = true;
+    };
     if (p.left > o.left)
         shiftX(static_cast<float>(p.left - o.left));
     if (o.right > p.right)
@@ -202,13 +188,9 @@ qorUIObject::qorUIObject() = default;
 
 qorUIObject::qorUIObject(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)
     : mParent(parent), mVisible(true), mEnabled(true), mLayerMaster(master)
-{
-}
+{}
 
-qorUIObject::~qorUIObject()
-{
-    term();
-}
+qorUIObject::~qorUIObject() { term(); }
 
 void qorUIObject::term()
 {

@@ -45,14 +45,9 @@ void project(const qorRect& v, double x, double y, float& nx, float& ny)
 
 } // namespace
 
-qorUIRender::qorUIRender(std::shared_ptr<qorUIObject> owner) : mOwner(owner)
-{
-}
+qorUIRender::qorUIRender(std::shared_ptr<qorUIObject> owner) : mOwner(owner) {}
 
-qorUIRender::~qorUIRender()
-{
-    term();
-}
+qorUIRender::~qorUIRender() { term(); }
 
 qorViewport* qorUIRender::viewport()
 {

@@ -36,10 +36,7 @@ qorFont* qorFont::mCurrentFont = nullptr;
 bool qorFont::sKXClient = false;
 std::vector<std::string> qorFont::sSystemFontFolders = {"/usr/share/fonts/truetype/"};
 
-qorFont::~qorFont()
-{
-    delete mFont;
-}
+qorFont::~qorFont() { delete mFont; }
 
 std::string findPath4Font(const std::string& name)
 {
@@ -132,10 +129,7 @@ bool qorFont::setup(int size, bool bold, bool unicode)
     return true;
 }
 
-int qorFont::currentFontLineHeight()
-{
-    return mCurrentFont ? mCurrentFont->mSize + 3 : 14;
-}
+int qorFont::currentFontLineHeight() { return mCurrentFont ? mCurrentFont->mSize + 3 : 14; }
 
 std::string replaceTabswithSpaces(const std::string& text)
 {
@@ -163,10 +157,7 @@ qorUITextField::qorUITextField(std::shared_ptr<qorLayerMaster> master, std::shar
     setEnableRender2Texture(sDefault2Texture);
 }
 
-qorUITextField::~qorUITextField()
-{
-    term();
-}
+qorUITextField::~qorUITextField() { term(); }
 
 void qorUITextField::term()
 {
@@ -284,10 +275,7 @@ void qorUITextField::setEnable(bool on)
     setDirty(true);
 }
 
-void qorUITextField::setOpacity(int opacity)
-{
-    mOpacity = opacity;
-}
+void qorUITextField::setOpacity(int opacity) { mOpacity = opacity; }
 
 qorRect qorUITextField::getRect()
 {
@@ -299,10 +287,7 @@ qorRect qorUITextField::getRect()
     return {top, left, top + height, left + width};
 }
 
-bool qorUITextField::contains(qorViewPoint p)
-{
-    return qorUIRender::contains(p);
-}
+bool qorUITextField::contains(qorViewPoint p) { return qorUIRender::contains(p); }
 
 bool qorUITextField::mousePressed(bool, qorViewPoint)
 {
@@ -310,10 +295,7 @@ bool qorUITextField::mousePressed(bool, qorViewPoint)
     return false;
 }
 
-void qorUITextField::resetFontSize()
-{
-    qorFont::selectFont(mFontSize, mWeight == "bold", mUnicode);
-}
+void qorUITextField::resetFontSize() { qorFont::selectFont(mFontSize, mWeight == "bold", mUnicode); }
 
 int qorUITextField::getLinesCount(const std::string& textIn)
 {
@@ -342,8 +324,8 @@ int qorUITextField::getLinesCount(const std::string& textIn)
             ++lines;
             continue;
         }
-        const int o = static_cast<int>(getStringLengthW(font, segment, mUnicode)) +
-                      static_cast<int>(segment.size()) - 1;
+        const int o =
+            static_cast<int>(getStringLengthW(font, segment, mUnicode)) + static_cast<int>(segment.size()) - 1;
         lines += o / room + ((o % room != 0 || o == 0) ? 1 : 0);
     }
     return lines;
@@ -360,7 +342,7 @@ void qorUITextField::renderBase()
     resetFontSize();
     renderTextField();
     if (mEditing)
-        mEditing = false;   // no input window is open without the text input
+        mEditing = false; // no input window is open without the text input
     mMutex.unlock("renderBase");
 }
 
@@ -537,8 +519,8 @@ void qorUITextField::renderLeftAligned(std::string s, float& x, float& y, float 
     y = cy;
 }
 
-void qorUITextField::renderRightAligned(std::string s, float& x, float& y, float width, float height,
-                                        float spacing, FTPixmapFont* font)
+void qorUITextField::renderRightAligned(std::string s, float& x, float& y, float width, float height, float spacing,
+                                        FTPixmapFont* font)
 {
     s = replaceTabswithSpaces(s);
     if (checkCache(x, y, width, height, spacing)) {
@@ -572,8 +554,8 @@ void qorUITextField::renderRightAligned(std::string s, float& x, float& y, float
     x += width;
 }
 
-void qorUITextField::renderCenterAligned(std::string s, float& x, float& y, float width, float height,
-                                         float spacing, FTPixmapFont* font)
+void qorUITextField::renderCenterAligned(std::string s, float& x, float& y, float width, float height, float spacing,
+                                         FTPixmapFont* font)
 {
     s = replaceTabswithSpaces(s);
     const float room = width - 2 * spacing;

@@ -87,8 +87,8 @@ public:
                                    FTPixmapFont* font);
     virtual void renderRightAligned(std::string text, float& x, float& y, float width, float height, float spacing,
                                     FTPixmapFont* font);
-    virtual void renderCenterAligned(std::string text, float& x, float& y, float width, float height,
-                                     float spacing, FTPixmapFont* font);
+    virtual void renderCenterAligned(std::string text, float& x, float& y, float width, float height, float spacing,
+                                     FTPixmapFont* font);
     virtual void resetFontSize();
     virtual void setText(const std::string& text);
 
@@ -97,8 +97,7 @@ public:
     int getLinesCount(const std::string& text);
     static bool check4Unicode(const std::string& text);
     static std::string specialDecorationSubstitutionCheck(const std::string& text);
-    void setFieldHeightChangedCallback(std::function<void(std::shared_ptr<void>)> callback,
-                                       std::shared_ptr<void> item)
+    void setFieldHeightChangedCallback(std::function<void(std::shared_ptr<void>)> callback, std::shared_ptr<void> item)
     {
         mFieldHeightCallback = std::move(callback);
         mFieldHeightItem = std::move(item);

@@ -17,15 +17,9 @@ std::string shaderEffect::mShadersPath;
 logz gllogs("GLSL", "", true, "", 0);
 static logz gShaderLog("Shader", "", true, "", 0);
 
-std::string shaderEffect::shaderPath(const std::string& fileName)
-{
-    return mShadersPath + "/" + fileName;
-}
+std::string shaderEffect::shaderPath(const std::string& fileName) { return mShadersPath + "/" + fileName; }
 
-void shaderEffect::selectUnit(int unit)
-{
-    glActiveTexture(GL_TEXTURE0 + unit);
-}
+void shaderEffect::selectUnit(int unit) { glActiveTexture(GL_TEXTURE0 + unit); }
 
 void shaderEffect::enableTargetFilter(unsigned target, bool linear)
 {
@@ -71,15 +65,9 @@ bool shaderEffectGLSL::init()
     return true;
 }
 
-void shaderEffectGLSL::enable()
-{
-    glUseProgram(mProgram);
-}
+void shaderEffectGLSL::enable() { glUseProgram(mProgram); }
 
-void shaderEffectGLSL::disable()
-{
-    glUseProgram(0);
-}
+void shaderEffectGLSL::disable() { glUseProgram(0); }
 
 bool shaderEffectGLSL::getDefaultLocations()
 {
@@ -87,8 +75,7 @@ bool shaderEffectGLSL::getDefaultLocations()
     mTexCoordLocation = glGetAttribLocation(mProgram, "TexCoord");
     mModelViewLocation = glGetUniformLocation(mProgram, "gModelView");
     mProjectionLocation = glGetUniformLocation(mProgram, "gProjection");
-    return mPositionLocation != -1 && mTexCoordLocation != -1 && mModelViewLocation != -1 &&
-           mProjectionLocation != -1;
+    return mPositionLocation != -1 && mTexCoordLocation != -1 && mModelViewLocation != -1 && mProjectionLocation != -1;
 }
 
 bool shaderEffectGLSL::compileAndAttach(unsigned shader, const std::string& source, const std::string& fileName)
@@ -232,64 +219,82 @@ void shaderEffectGLSL::lookUpUniforms(const std::vector<const char*>& names, con
 
 // ---- the concrete effects ----
 
-bool cacheEffect::init()
-{
-    return initWithFiles("cache2024_2.0.vp", "cache2024_fragment_2.0.glsl");
-}
+bool cacheEffect::init() { return initWithFiles("cache2024_2.0.vp", "cache2024_fragment_2.0.glsl"); }
 
 bool cacheEffect::getDefaultLocations()
 {
     shaderEffectGLSL::getDefaultLocations();
-    lookUpUniforms({"gDecalScale", "gDecalOffset", "gModRect", "cacheMap", "modMap", "paperMap", "bitSpice",
-                    "whitePointScale"},
-                   {&gDecalScale, &gDecalOffset, &gModRect, &cacheMap, &modMap, &paperMap, &bitSpice,
-                    &whitePointScale},
-                   false);
+    lookUpUniforms(
+        {"gDecalScale", "gDecalOffset", "gModRect", "cacheMap", "modMap", "paperMap", "bitSpice", "whitePointScale"},
+        {&gDecalScale, &gDecalOffset, &gModRect, &cacheMap, &modMap, &paperMap, &bitSpice, &whitePointScale}, false);
     return true;
 }
 
-bool rgbEffect::init()
-{
-    return initWithFiles("rgb2024_2.0.vp", "rgb2024_fragment_2.0.glsl");
-}
+bool rgbEffect::init() { return initWithFiles("rgb2024_2.0.vp", "rgb2024_fragment_2.0.glsl"); }
 
 bool rgbEffect::getDefaultLocations()
 {
     shaderEffectGLSL::getDefaultLocations();
-    lookUpUniforms({"gDecalScale", "gDecalOffset", "gModRect", "decalMap", "modMap", "paperMap", "XYZLUT",
-                    "RGB2RGBLUT", "CMYK2CMYKLUT", "XYZtoRGBmatrix", "channelSelector", "bitSpice", "XYZLutCellSize",
+    lookUpUniforms({"gDecalScale", "gDecalOffset", "gModRect", "decalMap", "modMap", "paperMap", "XYZLUT", "RGB2RGBLUT",
+                    "CMYK2CMYKLUT", "XYZtoRGBmatrix", "channelSelector", "bitSpice", "XYZLutCellSize",
                     "wantsTransferLUT", "wantsGamutCheck", "whitePointScale"},
                    {&gDecalScale, &gDecalOffset, &gModRect, &decalMap, &modMap, &paperMap, &XYZLUT, &RGB2RGBLUT,
-                    &CMYK2CMYKLUT, &XYZtoRGBmatrix, &channelSelector, &bitSpice, &XYZLutCellSize,
-                    &wantsTransferLUT, &wantsGamutCheck, &whitePointScale},
+                    &CMYK2CMYKLUT, &XYZtoRGBmatrix, &channelSelector, &bitSpice, &XYZLutCellSize, &wantsTransferLUT,
+                    &wantsGamutCheck, &whitePointScale},
                    true);
     return true;
 }
 
-bool cmykEffect::init()
-{
-    return initWithFiles("cmyk2024_2.0.vp", "cmyk2024_fragment_2.0.glsl");
-}
+bool cmykEffect::init() { return initWithFiles("cmyk2024_2.0.vp", "cmyk2024_fragment_2.0.glsl"); }
 
 bool cmykEffect::getDefaultLocations()
 {
     shaderEffectGLSL::getDefaultLocations();
-    lookUpUniforms({"gDecalScale", "gDecalOffset", "gModRect", "decalMap", "modMap", "paperMap", "XYZLUT",
-                    "XYZLUTDefault", "RGB2RGBLUT", "CMYK2CMYKLUT", "XYZtoRGBmatrix", "channelSelector",
-                    "cmykChannelOpacity", "bitSpice", "XYZLutCellSize", "wantsTransferLUT", "wantsGamutCheck",
-                    "wantsTotalInkCoverageCheck", "maxTotalInkCoverage", "whitePointScale"},
-                   {&gDecalScale, &gDecalOffset, &gModRect, &decalMap, &modMap, &paperMap, &XYZLUT,
-                    &XYZLUTDefault, &RGB2RGBLUT, &CMYK2CMYKLUT, &XYZtoRGBmatrix, &channelSelector,
-                    &cmykChannelOpacity, &bitSpice, &XYZLutCellSize, &wantsTransferLUT, &wantsGamutCheck,
-                    &wantsTotalInkCoverageCheck, &maxTotalInkCoverage, &whitePointScale},
+    lookUpUniforms({"gDecalScale",
+                    "gDecalOffset",
+                    "gModRect",
+                    "decalMap",
+                    "modMap",
+                    "paperMap",
+                    "XYZLUT",
+                    "XYZLUTDefault",
+                    "RGB2RGBLUT",
+                    "CMYK2CMYKLUT",
+                    "XYZtoRGBmatrix",
+                    "channelSelector",
+                    "cmykChannelOpacity",
+                    "bitSpice",
+                    "XYZLutCellSize",
+                    "wantsTransferLUT",
+                    "wantsGamutCheck",
+                    "wantsTotalInkCoverageCheck",
+                    "maxTotalInkCoverage",
+                    "whitePointScale"},
+                   {&gDecalScale,
+                    &gDecalOffset,
+                    &gModRect,
+                    &decalMap,
+                    &modMap,
+                    &paperMap,
+                    &XYZLUT,
+                    &XYZLUTDefault,
+                    &RGB2RGBLUT,
+                    &CMYK2CMYKLUT,
+                    &XYZtoRGBmatrix,
+                    &channelSelector,
+                    &cmykChannelOpacity,
+                    &bitSpice,
+                    &XYZLutCellSize,
+                    &wantsTransferLUT,
+                    &wantsGamutCheck,
+                    &wantsTotalInkCoverageCheck,
+                    &maxTotalInkCoverage,
+                    &whitePointScale},
                    true);
     return true;
 }
 
-bool spotColorEffect::init()
-{
-    return initWithFiles("spotcolor2024_2.0.vp", "spotcolor2024_fragment_2.0.glsl");
-}
+bool spotColorEffect::init() { return initWithFiles("spotcolor2024_2.0.vp", "spotcolor2024_fragment_2.0.glsl"); }
 
 bool spotColorEffect::getDefaultLocations()
 {
@@ -362,57 +367,96 @@ bool spotColorEffect::getDefaultLocations()
     return true;
 }
 
-bool onechannelEffect::init()
-{
-    return initWithFiles("onechannel2024_2.0.vp", "onechannel2024_fragment_2.0.glsl");
-}
+bool onechannelEffect::init() { return initWithFiles("onechannel2024_2.0.vp", "onechannel2024_fragment_2.0.glsl"); }
 
 bool onechannelEffect::getDefaultLocations()
 {
     shaderEffectGLSL::getDefaultLocations();
-    lookUpUniforms({"gDecalScale", "gDecalOffset", "gModRect", "paperMap", "decalMap", "modMap", "XYZLUT",
-                    "RGB2RGBLUT", "XYZtoRGBmatrix", "channelSelector", "bitSpice", "XYZLutCellSize",
-                    "wantsGamutCheck", "inversionWeight"},
+    lookUpUniforms({"gDecalScale", "gDecalOffset", "gModRect", "paperMap", "decalMap", "modMap", "XYZLUT", "RGB2RGBLUT",
+                    "XYZtoRGBmatrix", "channelSelector", "bitSpice", "XYZLutCellSize", "wantsGamutCheck",
+                    "inversionWeight"},
                    {&gDecalScale, &gDecalOffset, &gModRect, &paperMap, &decalMap, &modMap, &XYZLUT, &RGB2RGBLUT,
-                    &XYZtoRGBmatrix, &channelSelector, &bitSpice, &XYZLutCellSize, &wantsGamutCheck,
-                    &inversionWeight},
+                    &XYZtoRGBmatrix, &channelSelector, &bitSpice, &XYZLutCellSize, &wantsGamutCheck, &inversionWeight},
                    true);
     return true;
 }
 
-bool compareEffect::init()
-{
-    return initWithFiles("compare2024_2.0.vp", "compare2024_fragment_2.0.glsl");
-}
+bool compareEffect::init() { return initWithFiles("compare2024_2.0.vp", "compare2024_fragment_2.0.glsl"); }
 
 bool compareEffect::getDefaultLocations()
 {
     shaderEffectGLSL::getDefaultLocations();
     lookUpUniforms({"gDecalScale", "gDecalOffset", "decalMap", "decalBMap", "mode", "color", "isInvertedColorSpace"},
-                   {&gDecalScale, &gDecalOffset, &decalMap, &decalBMap, &mode, &color, &isInvertedColorSpace},
-                   false);
+                   {&gDecalScale, &gDecalOffset, &decalMap, &decalBMap, &mode, &color, &isInvertedColorSpace}, false);
     return true;
 }
 
-bool fxEffect::init()
-{
-    return initWithFiles("fx2024.0.vp", "fx2024_fragment.glsl");
-}
+bool fxEffect::init() { return initWithFiles("fx2024.0.vp", "fx2024_fragment.glsl"); }
 
 bool fxEffect::getDefaultLocations()
 {
     shaderEffectGLSL::getDefaultLocations();
-    lookUpUniforms({"modelviewCubemapTransform", "cubemapTransform", "gDecalScale", "gDecalOffset", "gTexScale",
-                    "gTexOffset", "normalMap", "fresnelLUT", "mirrorReflectionEnv", "diffuseEnv", "reflectionEnv",
-                    "decalMap", "decalMaskMap", "decalBumpMap", "spotColor", "spotGloss", "tuneParams",
-                    "bumpParams", "invert", "noGloss", "noSE", "SEcolor", "gloss", "glossDefinition",
-                    "glossTransparency", "fresnelMultiplier", "bumpScale", "bumpDefinition", "bitSpice",
-                    "numberOfLatLongsMinusOne", "latLongHeight"},
-                   {&modelviewCubemapTransform, &cubemapTransform, &gDecalScale, &gDecalOffset, &gTexScale,
-                    &gTexOffset, &normalMap, &fresnelLUT, &mirrorReflectionEnv, &diffuseEnv, &reflectionEnv,
-                    &decalMap, &decalMaskMap, &decalBumpMap, &spotColor, &spotGloss, &tuneParams, &bumpParams,
-                    &invert, &noGloss, &noSE, &SEcolor, &gloss, &glossDefinition, &glossTransparency,
-                    &fresnelMultiplier, &bumpScale, &bumpDefinition, &bitSpice, &numberOfLatLongsMinusOne,
+    lookUpUniforms({"modelviewCubemapTransform",
+                    "cubemapTransform",
+                    "gDecalScale",
+                    "gDecalOffset",
+                    "gTexScale",
+                    "gTexOffset",
+                    "normalMap",
+                    "fresnelLUT",
+                    "mirrorReflectionEnv",
+                    "diffuseEnv",
+                    "reflectionEnv",
+                    "decalMap",
+                    "decalMaskMap",
+                    "decalBumpMap",
+                    "spotColor",
+                    "spotGloss",
+                    "tuneParams",
+                    "bumpParams",
+                    "invert",
+                    "noGloss",
+                    "noSE",
+                    "SEcolor",
+                    "gloss",
+                    "glossDefinition",
+                    "glossTransparency",
+                    "fresnelMultiplier",
+                    "bumpScale",
+                    "bumpDefinition",
+                    "bitSpice",
+                    "numberOfLatLongsMinusOne",
+                    "latLongHeight"},
+                   {&modelviewCubemapTransform,
+                    &cubemapTransform,
+                    &gDecalScale,
+                    &gDecalOffset,
+                    &gTexScale,
+                    &gTexOffset,
+                    &normalMap,
+                    &fresnelLUT,
+                    &mirrorReflectionEnv,
+                    &diffuseEnv,
+                    &reflectionEnv,
+                    &decalMap,
+                    &decalMaskMap,
+                    &decalBumpMap,
+                    &spotColor,
+                    &spotGloss,
+                    &tuneParams,
+                    &bumpParams,
+                    &invert,
+                    &noGloss,
+                    &noSE,
+                    &SEcolor,
+                    &gloss,
+                    &glossDefinition,
+                    &glossTransparency,
+                    &fresnelMultiplier,
+                    &bumpScale,
+                    &bumpDefinition,
+                    &bitSpice,
+                    &numberOfLatLongsMinusOne,
                     &latLongHeight},
                    true);
     return true;

@@ -114,9 +114,9 @@ public:
     bool init() override;
     int id() override { return 2; }
     bool getDefaultLocations() override;
-    int32_t gDecalScale = -1, gDecalOffset = -1, gModRect = -1, decalMap = -1, modMap = -1, paperMap = -1,
-            XYZLUT = -1, RGB2RGBLUT = -1, CMYK2CMYKLUT = -1, XYZtoRGBmatrix = -1, channelSelector = -1,
-            bitSpice = -1, XYZLutCellSize = -1, wantsTransferLUT = -1, wantsGamutCheck = -1, whitePointScale = -1;
+    int32_t gDecalScale = -1, gDecalOffset = -1, gModRect = -1, decalMap = -1, modMap = -1, paperMap = -1, XYZLUT = -1,
+            RGB2RGBLUT = -1, CMYK2CMYKLUT = -1, XYZtoRGBmatrix = -1, channelSelector = -1, bitSpice = -1,
+            XYZLutCellSize = -1, wantsTransferLUT = -1, wantsGamutCheck = -1, whitePointScale = -1;
 };
 
 class cmykEffect : public shaderEffectGLSL {
@@ -125,11 +125,10 @@ public:
     bool init() override;
     int id() override { return 3; }
     bool getDefaultLocations() override;
-    int32_t gDecalScale = -1, gDecalOffset = -1, gModRect = -1, decalMap = -1, modMap = -1, paperMap = -1,
-            XYZLUT = -1, XYZLUTDefault = -1, RGB2RGBLUT = -1, CMYK2CMYKLUT = -1, XYZtoRGBmatrix = -1,
-            channelSelector = -1, cmykChannelOpacity = -1, bitSpice = -1, XYZLutCellSize = -1,
-            wantsTransferLUT = -1, wantsGamutCheck = -1, wantsTotalInkCoverageCheck = -1,
-            maxTotalInkCoverage = -1, whitePointScale = -1;
+    int32_t gDecalScale = -1, gDecalOffset = -1, gModRect = -1, decalMap = -1, modMap = -1, paperMap = -1, XYZLUT = -1,
+            XYZLUTDefault = -1, RGB2RGBLUT = -1, CMYK2CMYKLUT = -1, XYZtoRGBmatrix = -1, channelSelector = -1,
+            cmykChannelOpacity = -1, bitSpice = -1, XYZLutCellSize = -1, wantsTransferLUT = -1, wantsGamutCheck = -1,
+            wantsTotalInkCoverageCheck = -1, maxTotalInkCoverage = -1, whitePointScale = -1;
 };
 
 class spotColorEffect : public shaderEffectGLSL {
@@ -139,13 +138,12 @@ public:
     int id() override { return 4; }
     bool getDefaultLocations() override;
     int32_t gDecalScale = -1, gDecalOffset = -1, decalMap = -1, paperMap = -1, spotLUT = -1, spotLUTDefault = -1,
-            spectralWeightsLUT = -1, CMYKSpectralLUT = -1, CMYKSpectralLUTDefault = -1, XYZLUT = -1,
-            XYZLUTDefault = -1, RGB2RGBLUT = -1, CMYK2CMYKLUT = -1, Spot2SpotLUT = -1, normalizer = -1,
-            XYZtoRGBmatrix = -1, decalHeight = -1, planeSkip = -1, spotSetIndex = -1, CMYKSpectralLUTCount = -1,
-            cmykChannelOpacity = -1, spotChannelSelector = -1, spotChannelSelector2 = -1,
-            spotChannelOpacity = -1, spotChannelOpacity2 = -1, CMYKChannelSelector = -1, wantsTransferLUT = -1,
-            wantsSpotTransferLUT = -1, wantsGamutCheck = -1, wantsTotalInkCoverageCheck = -1,
-            maxTotalInkCoverage = -1, whitePointScale = -1;
+            spectralWeightsLUT = -1, CMYKSpectralLUT = -1, CMYKSpectralLUTDefault = -1, XYZLUT = -1, XYZLUTDefault = -1,
+            RGB2RGBLUT = -1, CMYK2CMYKLUT = -1, Spot2SpotLUT = -1, normalizer = -1, XYZtoRGBmatrix = -1,
+            decalHeight = -1, planeSkip = -1, spotSetIndex = -1, CMYKSpectralLUTCount = -1, cmykChannelOpacity = -1,
+            spotChannelSelector = -1, spotChannelSelector2 = -1, spotChannelOpacity = -1, spotChannelOpacity2 = -1,
+            CMYKChannelSelector = -1, wantsTransferLUT = -1, wantsSpotTransferLUT = -1, wantsGamutCheck = -1,
+            wantsTotalInkCoverageCheck = -1, maxTotalInkCoverage = -1, whitePointScale = -1;
 };
 
 class onechannelEffect : public shaderEffectGLSL {
@@ -154,9 +152,9 @@ public:
     bool init() override;
     int id() override { return 5; }
     bool getDefaultLocations() override;
-    int32_t gDecalScale = -1, gDecalOffset = -1, gModRect = -1, paperMap = -1, decalMap = -1, modMap = -1,
-            XYZLUT = -1, RGB2RGBLUT = -1, XYZtoRGBmatrix = -1, channelSelector = -1, bitSpice = -1,
-            XYZLutCellSize = -1, wantsGamutCheck = -1, inversionWeight = -1;
+    int32_t gDecalScale = -1, gDecalOffset = -1, gModRect = -1, paperMap = -1, decalMap = -1, modMap = -1, XYZLUT = -1,
+            RGB2RGBLUT = -1, XYZtoRGBmatrix = -1, channelSelector = -1, bitSpice = -1, XYZLutCellSize = -1,
+            wantsGamutCheck = -1, inversionWeight = -1;
 };
 
 class compareEffect : public shaderEffectGLSL {
@@ -175,13 +173,12 @@ public:
     bool init() override;
     int id() override { return 8; }
     bool getDefaultLocations() override;
-    int32_t modelviewCubemapTransform = -1, cubemapTransform = -1, gDecalScale = -1, gDecalOffset = -1,
-            gTexScale = -1, gTexOffset = -1, normalMap = -1, fresnelLUT = -1, mirrorReflectionEnv = -1,
-            diffuseEnv = -1, reflectionEnv = -1, decalMap = -1, decalMaskMap = -1, decalBumpMap = -1,
-            spotColor = -1, spotGloss = -1, tuneParams = -1, bumpParams = -1, invert = -1, noGloss = -1, noSE = -1,
-            SEcolor = -1, gloss = -1, glossDefinition = -1, glossTransparency = -1, fresnelMultiplier = -1,
-            bumpScale = -1, bumpDefinition = -1, bitSpice = -1, numberOfLatLongsMinusOne = -1,
-            latLongHeight = -1;
+    int32_t modelviewCubemapTransform = -1, cubemapTransform = -1, gDecalScale = -1, gDecalOffset = -1, gTexScale = -1,
+            gTexOffset = -1, normalMap = -1, fresnelLUT = -1, mirrorReflectionEnv = -1, diffuseEnv = -1,
+            reflectionEnv = -1, decalMap = -1, decalMaskMap = -1, decalBumpMap = -1, spotColor = -1, spotGloss = -1,
+            tuneParams = -1, bumpParams = -1, invert = -1, noGloss = -1, noSE = -1, SEcolor = -1, gloss = -1,
+            glossDefinition = -1, glossTransparency = -1, fresnelMultiplier = -1, bumpScale = -1, bumpDefinition = -1,
+            bitSpice = -1, numberOfLatLongsMinusOne = -1, latLongHeight = -1;
 };
 
 // One vertex as the GPU buffer holds it: position then texture coordinates, 20 bytes.

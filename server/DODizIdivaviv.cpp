@@ -13,8 +13,7 @@
 webServiceCall::webServiceCall(std::shared_ptr<qorServiceInstance> inst, const std::string& name,
                                const std::string& success, const std::string& failure, bool flag)
     : successScript(success), failureScript(failure), instance(std::move(inst)), serviceName(name), proxyFlag(flag)
-{
-}
+{}
 
 void webServiceCall::addArgument(const std::string& name, const std::string& value, bool isQuoted)
 {
@@ -96,10 +95,7 @@ void getProof::invokeCallback(const std::shared_ptr<qorServiceInstance>& instanc
         instance->addDelayedAction(makeDelayedActionString(), "");
 }
 
-std::string getProof::makeDelayedActionString() const
-{
-    return actionName + "(" + Base64::encode(xml) + ")";
-}
+std::string getProof::makeDelayedActionString() const { return actionName + "(" + Base64::encode(xml) + ")"; }
 
 asyncCallThread::asyncCallThread(std::shared_ptr<floatingWidget> w, int k) : widget(std::move(w)), kind(k)
 {
@@ -143,7 +139,7 @@ qorMutex DODizIdivaviv::mMutex{""};
 std::deque<std::unique_ptr<asyncCallThread>> DODizIdivaviv::mLinkedCalls;
 
 std::shared_ptr<floatingWidget> (*DODizIdivaviv::sStartWidget)(const std::shared_ptr<qorServiceInstance>&,
-                                                                const std::string&, int, int) = nullptr;
+                                                               const std::string&, int, int) = nullptr;
 void (*DODizIdivaviv::sGetAsyncData)(const std::shared_ptr<floatingWidget>&, bool) = nullptr;
 void (*DODizIdivaviv::sServerVersionChanged)(const std::string&) = nullptr;
 
@@ -178,10 +174,7 @@ clientSessionHooks gSessionHooks;
 
 } // namespace
 
-qorProofSessionHooks& DODizIdivaviv::sessionHooks()
-{
-    return gSessionHooks;
-}
+qorProofSessionHooks& DODizIdivaviv::sessionHooks() { return gSessionHooks; }
 
 void DODizIdivaviv::initialize(const std::shared_ptr<qorServiceInstance>& instance)
 {
@@ -233,11 +226,10 @@ void DODizIdivaviv::wsGetProofData(int proofID, const std::string& actionName)
     mGetProofData.proofID = proofID;
     mGetProofData.actionName = actionName;
     // Four failures ask again; the fifth in a row alerts and asks no more.
-    const std::string failure = mGetProofData.retryCount > 3 ? "alert('get proof data failed')"
-                                                             : "window.viewer_getProofDataReturned(0)";
+    const std::string failure =
+        mGetProofData.retryCount > 3 ? "alert('get proof data failed')" : "window.viewer_getProofDataReturned(0)";
     ++mGetProofData.retryCount;
-    webServiceCall call(vi, "S_APIGetCompleteProofXMLString", "window.viewer_getProofDataReturned(res)", failure,
-                        true);
+    webServiceCall call(vi, "S_APIGetCompleteProofXMLString", "window.viewer_getProofDataReturned(res)", failure, true);
     call.addIntArgument("inProofID", proofID, true);
     call.addTicketArgument();
     call.executeWebService();
@@ -375,7 +367,7 @@ void DODizIdivaviv::setLoggedInUsername(const std::string& xml)
     myXmlDoc doc;
     if (!xml.empty() && xml.size() <= proofXml::kMaxDocumentBytes)
         doc.mDoc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
-                                  kXmlParseStrictOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                 kXmlParseStrictOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (doc.mDoc) {
         std::vector<xmlNodePtr> pending{xmlDocGetRootElement(doc.mDoc)};
         while (!pending.empty()) {
@@ -434,10 +426,7 @@ qorServerPrefs* DODizIdivaviv::serverPrefs()
     return mServerPrefs.get();
 }
 
-std::map<std::string, int32_t>& DODizIdivaviv::getColorSortedMap()
-{
-    return serverPrefs()->colorSortMap;
-}
+std::map<std::string, int32_t>& DODizIdivaviv::getColorSortedMap() { return serverPrefs()->colorSortMap; }
 
 void DODizIdivaviv::wsUpdateColorSortedList(const std::string& listName, int32_t sort)
 {

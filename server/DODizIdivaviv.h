@@ -168,7 +168,7 @@ public:
 
     // Widget services of the library widgets, installed by them.
     static std::shared_ptr<floatingWidget> (*sStartWidget)(const std::shared_ptr<qorServiceInstance>& instance,
-                                                            const std::string& name, int x, int y);
+                                                           const std::string& name, int x, int y);
     static void (*sGetAsyncData)(const std::shared_ptr<floatingWidget>& widget, bool flag);
     // Receives each new server version (the viewer instance's copy); may be null.
     static void (*sServerVersionChanged)(const std::string& version);
@@ -234,7 +234,8 @@ public:
 
     static void wsUploadColorFile(const std::string& path, const std::string& libraryName, bool isPaper,
                                   fileUploadedCallback completion, uploadProgressCallback progress,
-                                  const std::shared_ptr<floatingWidget>& widget, uploadFailureCallback failure = nullptr);
+                                  const std::shared_ptr<floatingWidget>& widget,
+                                  uploadFailureCallback failure = nullptr);
     static void wsUploadNextColorFileChunk();
     static void wsColorFileChunkUploadedToServer(int answer);
     static void wsColorFileUploadedToServer();

@@ -128,14 +128,11 @@ namespace {
 // bridge (when the page has that function bound).
 std::string failureScript(const std::string& alertText, const std::string& bridgeFunction)
 {
-    return "alert('" + alertText + "');if (typeof window." + bridgeFunction + "=='function') window." +
-           bridgeFunction + "()";
+    return "alert('" + alertText + "');if (typeof window." + bridgeFunction + "=='function') window." + bridgeFunction +
+           "()";
 }
 
-std::string fileNameOf(const std::string& path)
-{
-    return qorFileInfo(path).fileName();
-}
+std::string fileNameOf(const std::string& path) { return qorFileInfo(path).fileName(); }
 
 // Takes the caller's callbacks and opens the file; false when it cannot be uploaded.
 bool beginFileUpload(uploadFile& u, const std::string& path, uploadProgressCallback progress,
@@ -306,8 +303,7 @@ void DODizIdivaviv::wsColorFileUploadFailed()
 
 void DODizIdivaviv::wsUploadSubstrateFile(const std::string& path, const std::string& substrateName, int companyId,
                                           fileUploadedCallback completion, uploadProgressCallback progress,
-                                          const std::shared_ptr<floatingWidget>& widget,
-                                          uploadFailureCallback failure)
+                                          const std::shared_ptr<floatingWidget>& widget, uploadFailureCallback failure)
 {
     uploadSubstrateFile& u = mSubstrateUpload;
     u.substrateName = substrateName;

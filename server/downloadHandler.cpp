@@ -18,10 +18,7 @@
 std::atomic<int32_t> qorBrowserDownloadObject::sID{-1};
 bool (*qorBrowserDownloadObject::sStartDownloadCallback)(const std::string&, const std::string&) = nullptr;
 
-void qorBrowserDownloadObject::takeNextId()
-{
-    id = std::to_string(sID.fetch_add(1));
-}
+void qorBrowserDownloadObject::takeNextId() { id = std::to_string(sID.fetch_add(1)); }
 
 qorBrowserDownloadObject::qorBrowserDownloadObject(const std::string& k, const std::weak_ptr<qorImg>& item,
                                                    const std::weak_ptr<qorImagesLayout>& lay, const std::string& url,
@@ -31,7 +28,8 @@ qorBrowserDownloadObject::qorBrowserDownloadObject(const std::string& k, const s
     takeNextId();
 }
 
-qorBrowserDownloadObject::qorBrowserDownloadObject(const std::string& k, const std::weak_ptr<floatingWidget>& requesting,
+qorBrowserDownloadObject::qorBrowserDownloadObject(const std::string& k,
+                                                   const std::weak_ptr<floatingWidget>& requesting,
                                                    const std::weak_ptr<floatingWidget>& receiving,
                                                    const std::string& url, const std::string& local)
     : kind(k), receivingWidget(receiving), requestingWidget(requesting), URL(url), localPath(local)
@@ -47,10 +45,7 @@ qorBrowserDownloadObject::qorBrowserDownloadObject(const std::string& k, const s
     takeNextId();
 }
 
-void qorBrowserDownloadObject::recordTime()
-{
-    startTime = ApplicationServices::millisecondTime();
-}
+void qorBrowserDownloadObject::recordTime() { startTime = ApplicationServices::millisecondTime(); }
 
 qorBrowserDownloadObjectWidget::qorBrowserDownloadObjectWidget(const std::string& k,
                                                                const std::weak_ptr<floatingWidget>& requesting,
@@ -112,10 +107,7 @@ void qorDownloader::removeObject(qorBrowserDownloadObject* object)
         objects.erase(it);
 }
 
-void qorDownloader::clear()
-{
-    objects.clear();
-}
+void qorDownloader::clear() { objects.clear(); }
 
 qorBrowserDownloadObject* startDownload(std::unique_ptr<qorBrowserDownloadObject> object)
 {
@@ -134,10 +126,7 @@ qorBrowserDownloadObject* startDownload(std::unique_ptr<qorBrowserDownloadObject
 
 namespace {
 
-bool readable(const std::string& folder)
-{
-    return ::access(folder.c_str(), R_OK) == 0;
-}
+bool readable(const std::string& folder) { return ::access(folder.c_str(), R_OK) == 0; }
 
 void makeFolder(const std::string& folder)
 {
@@ -218,7 +207,7 @@ void fileDownloader::request(const std::string& kind, const std::string& url)
 void fileDownloader::appendTileToDownload(const std::string& localTilePath)
 {
     if (!addPending(localTilePath))
-        return;   // already in flight
+        return; // already in flight
     request("tile", tileBaseURL + TIFFfolderName() + "/" + qorFileInfo(localTilePath).fileName());
 }
 
@@ -274,8 +263,8 @@ bool fileDownloader::profileDownloaded(const std::string& url, const std::string
 {
     bool answer = true;
     if (accept) {
-        const std::string target = commonFolders::getUserTmpPath(qorFileInfo(url).hostName(), false) +
-                                   qorFileInfo(url).fileName();
+        const std::string target =
+            commonFolders::getUserTmpPath(qorFileInfo(url).hostName(), false) + qorFileInfo(url).fileName();
         if (!fileExists(downloadedPath) || ApplicationServices::is404ErrorFile(downloadedPath.c_str()))
             answer = false;
         else
@@ -324,7 +313,7 @@ void fileDownloader::addFileActionOnDownload(const std::string& url, const std::
 {
     const std::string key = normalisedURL(url);
     qorMutexLocker hold(actionMutex, false, "addFileActionOnDownload");
-    actionMap.emplace(key, action);   // the first action stays
+    actionMap.emplace(key, action); // the first action stays
 }
 
 std::string fileDownloader::findFileActionOnDownload(const std::string& url)
@@ -343,10 +332,7 @@ void fileDownloader::removeFileActionOnDownload(const std::string& url)
     actionMap.erase(key);
 }
 
-bool fileDownloader::processFileActionOnDownload(const std::string&)
-{
-    return true;
-}
+bool fileDownloader::processFileActionOnDownload(const std::string&) { return true; }
 
 bool fileDownloader::copyFile(const std::string& target, const std::string& source)
 {

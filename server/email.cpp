@@ -7,20 +7,11 @@
 
 namespace {
 
-std::string n(int value)
-{
-    return std::to_string(value);
-}
+std::string n(int value) { return std::to_string(value); }
 
-std::string attr(const std::string& text)
-{
-    return xmlEscape(text);
-}
+std::string attr(const std::string& text) { return xmlEscape(text); }
 
-std::string root(const std::string& inner)
-{
-    return "<root>" + inner + "</root>";
-}
+std::string root(const std::string& inner) { return "<root>" + inner + "</root>"; }
 
 std::string textField(const std::string& id, const std::string& flags, int x, int y, int width, int height,
                       const std::string& align, int fontSize, const std::string& text, const std::string& callback)
@@ -32,8 +23,8 @@ std::string textField(const std::string& id, const std::string& flags, int x, in
     f += " x='" + n(x) + "' y='" + n(y) + "' width='" + n(width) + "' height='" + n(height) + "' align='" + align +
          "' color='white' fontSize='" + n(fontSize) + "' text='" + attr(text) + "'";
     if (!callback.empty())
-        f += " background='true' backgroundColor='rgb(60%,60%,60%)' changedCallback='" + callback +
-             "' editCallback='" + callback + "'";
+        f += " background='true' backgroundColor='rgb(60%,60%,60%)' changedCallback='" + callback + "' editCallback='" +
+             callback + "'";
     return f + "></textField>";
 }
 
@@ -43,7 +34,8 @@ std::string button(int x, int y, const std::string& onClick, int width, const st
                 "' height='20' shadow='on' shadowSize='4' color='rgba(15%,15%,15%,100%)' "
                 "overHighlight='rgba(40%,40%,40%,100%)' clickHighlight='rgba(0%,0%,90%,100%)'></VBox>"
                 "<textField y='0' height='15' margin='0' width='100%' align='center' color='white' fontSize='13' "
-                "text='" + attr(text) + "'></textField>");
+                "text='" +
+                attr(text) + "'></textField>");
 }
 
 const char* const kGroup = "eMailDialog";
@@ -55,8 +47,9 @@ std::vector<std::string> qorEmailDialogController::makeDescriptions(const qorEma
                                                                     const qorViewerEmailOptions& o, int x, int y)
 {
     std::vector<std::string> d;
-    d.push_back(root("<HBox mouseEventsOnInvisible='true' visible='false' x='0' y='0' width='100%' height='100%' "
-                     "color='rgba(0%,0%,0%,0%)' fadeEffect='false' returnTrueIfContainsMouseOnMoveEvent='true'></HBox>"));
+    d.push_back(
+        root("<HBox mouseEventsOnInvisible='true' visible='false' x='0' y='0' width='100%' height='100%' "
+             "color='rgba(0%,0%,0%,0%)' fadeEffect='false' returnTrueIfContainsMouseOnMoveEvent='true'></HBox>"));
     d.push_back(root("<HBox visible='true' x='" + n(x) + "' y='" + n(y) +
                      "' width='470' height='430' align='top' spacing='4' cornerSize='0' shadow='on' shadowSize='10' "
                      "color='rgba(15%,15%,15%,90%)' fadeEffect='false'></HBox>"
@@ -64,16 +57,15 @@ std::vector<std::string> qorEmailDialogController::makeDescriptions(const qorEma
                      "width='100%' height='28' align='left' spacing='4' background='rgba(10%,10%,10%,90%)' "
                      "color='rgba(90%,90%,90%,100%)'></titleBar>"));
     const std::string editable = " editable='true'";
-    d.push_back(root("<VBox visible='true' x='" + n(x + 5) + "' y='" + n(y + 28) +
-                     "' width='70' height='55' shadow='off' color='rgba(0,0,0,0)'></VBox>" +
-                     textField("", "", 0, 15, 70, 22, "right", 12, "To: ", "") +
-                     textField("toInput", editable, 70, 15, 380, 15, "left", 12, o.recipients, "emailToChanged(?*)") +
-                     textField("", "", 0, 41, 70, 22, "right", 12, "Subject: ", "") +
-                     textField("subjectInput", editable, 70, 41, 380, 15, "left", 12, o.subject,
-                               "emailSubjectChanged(?*)") +
-                     textField("contentInput",
-                               editable + " multiline='true' centerVertically='false' native='true'", 10, 70, 440, 259,
-                               "left", 13, o.content, "emailContentChanged(?*)")));
+    d.push_back(
+        root("<VBox visible='true' x='" + n(x + 5) + "' y='" + n(y + 28) +
+             "' width='70' height='55' shadow='off' color='rgba(0,0,0,0)'></VBox>" +
+             textField("", "", 0, 15, 70, 22, "right", 12, "To: ", "") +
+             textField("toInput", editable, 70, 15, 380, 15, "left", 12, o.recipients, "emailToChanged(?*)") +
+             textField("", "", 0, 41, 70, 22, "right", 12, "Subject: ", "") +
+             textField("subjectInput", editable, 70, 41, 380, 15, "left", 12, o.subject, "emailSubjectChanged(?*)") +
+             textField("contentInput", editable + " multiline='true' centerVertically='false' native='true'", 10, 70,
+                       440, 259, "left", 13, o.content, "emailContentChanged(?*)")));
     d.push_back(viewer.makeCheckBox("Send a copy to yourself", "", "Send copy to yourself", x + 15, y + 362, 380, 20,
                                     o.copyToSelf));
     d.push_back(root("<HBox x='" + n(x) + "' y='" + n(y + 391) +
@@ -87,8 +79,8 @@ std::string qorEmailDialogController::makeDialogDocument(const qorEmailViewer& v
                                                          const qorViewerEmailOptions& options, int x, int y)
 {
     const std::vector<std::string> d = makeDescriptions(viewer, options, x, y);
-    static const char* const ids[] = {"mainBoxEmail", "emailLabelsBox", "sendSelf", "emailLowButton",
-                                      "emailEmailButton", "emailCancelButton"};
+    static const char* const ids[] = {"mainBoxEmail",   "emailLabelsBox",   "sendSelf",
+                                      "emailLowButton", "emailEmailButton", "emailCancelButton"};
     static const char* const types[] = {"titledObject", "rect", "checkbox", "rect", "rect", "rect"};
     std::string doc = "<root><groupBox id='eMailDialog' content='" + Base64::encode(d[0]) + "' type='emailDialog'/>";
     for (size_t i = 0; i < 6; ++i)
@@ -162,10 +154,7 @@ void qorEmailDialogController::emailContentChanged(const std::string& base64Text
     viewer.setTextValue(kGroup, kBox, "contentInput", options.content);
 }
 
-void qorEmailDialogController::cancelEmail()
-{
-    viewer.addDelayedAction("removeGroup(eMailDialog)");
-}
+void qorEmailDialogController::cancelEmail() { viewer.addDelayedAction("removeGroup(eMailDialog)"); }
 
 void qorEmailDialogController::email()
 {

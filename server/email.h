@@ -9,7 +9,7 @@
 
 // The viewer's e-mail options; they outlive the dialog.
 struct qorViewerEmailOptions {
-    std::string recipients;   // user names separated by ";"
+    std::string recipients; // user names separated by ";"
     std::string subject;
     std::string content;
     bool copyToSelf = false;
@@ -30,8 +30,8 @@ public:
     virtual qorEmailViewport viewport() const = 0;
     // A size expression such as "50%-235" against a parent length, in UI units.
     virtual int intValueScaled(const std::string& expression, int defaultValue, int parentLength) const = 0;
-    virtual std::string makeCheckBox(const std::string& label, const std::string& action, const std::string& tip,
-                                     int x, int y, int width, int height, bool selected) const = 0;
+    virtual std::string makeCheckBox(const std::string& label, const std::string& action, const std::string& tip, int x,
+                                     int y, int width, int height, bool selected) const = 0;
     virtual std::vector<std::string> proofUsernames() const = 0;
     virtual std::string proofName() const = 0;
     virtual std::string signedInUsername() const = 0;
@@ -66,8 +66,8 @@ public:
     static std::string makeDialogDocument(const qorEmailViewer& viewer, const qorViewerEmailOptions& options, int x,
                                           int y);
     // The seven descriptions, in the document's order.
-    static std::vector<std::string> makeDescriptions(const qorEmailViewer& viewer,
-                                                     const qorViewerEmailOptions& options, int x, int y);
+    static std::vector<std::string> makeDescriptions(const qorEmailViewer& viewer, const qorViewerEmailOptions& options,
+                                                     int x, int y);
 
     qorEmailViewer& viewer;
     qorViewerEmailOptions options;

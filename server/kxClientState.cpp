@@ -1,57 +1,68 @@
 // The locked session state of the proof-server client.
 #include "server/kxClientState.h"
 
-void kxClientState::setSecurityTicket(const std::string& ticket) {
+void kxClientState::setSecurityTicket(const std::string& ticket)
+{
     std::lock_guard<std::mutex> lock(mMutex);
     mState.securityTicket = ticket;
 }
 
-void kxClientState::setHostURL(const std::string& url) {
+void kxClientState::setHostURL(const std::string& url)
+{
     std::lock_guard<std::mutex> lock(mMutex);
     mState.hostURL = url;
 }
 
-void kxClientState::setServerAdministrator(bool on) {
+void kxClientState::setServerAdministrator(bool on)
+{
     std::lock_guard<std::mutex> lock(mMutex);
     mState.isServerAdministrator = on;
 }
 
-void kxClientState::setCompanyAdministrator(bool on) {
+void kxClientState::setCompanyAdministrator(bool on)
+{
     std::lock_guard<std::mutex> lock(mMutex);
     mState.isCompanyAdministrator = on;
 }
 
-void kxClientState::setLoggedInUsername(const std::string& name) {
+void kxClientState::setLoggedInUsername(const std::string& name)
+{
     std::lock_guard<std::mutex> lock(mMutex);
     mState.loggedInUsername = name;
 }
 
-void kxClientState::setLoggedInUserCompany(int company) {
+void kxClientState::setLoggedInUserCompany(int company)
+{
     std::lock_guard<std::mutex> lock(mMutex);
     mState.loggedInUserCompany = company;
 }
 
-std::string kxClientState::securityTicket() const {
+std::string kxClientState::securityTicket() const
+{
     std::lock_guard<std::mutex> lock(mMutex);
     return mState.securityTicket;
 }
 
-std::string kxClientState::hostURL() const {
+std::string kxClientState::hostURL() const
+{
     std::lock_guard<std::mutex> lock(mMutex);
     return mState.hostURL;
 }
 
-kxClientState::Snapshot kxClientState::snapshot() const {
+kxClientState::Snapshot kxClientState::snapshot() const
+{
     std::lock_guard<std::mutex> lock(mMutex);
     return mState;
 }
 
-void kxClientState::reset() {
+void kxClientState::reset()
+{
     std::lock_guard<std::mutex> lock(mMutex);
     mState = Snapshot{};
 }
 
-kxClientState& kxGetClientState() {
+kxClientState& kxGetClientState()
+{
     static kxClientState state;
     return state;
 }

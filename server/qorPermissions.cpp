@@ -10,33 +10,67 @@ namespace {
 
 // Element name of each slot; slots 23 and 50 have none.
 const char* const kSlotNames[qorPermissions::kSlotCount] = {
-    "InkvaneMode", "CanAdministerAccount", "CanOpenFiles", "CanAddFiles", "CanDeleteFiles",
-    "CanApproveFiles", "CanDownloadFiles", "CanSendEmail", "CanEditProof", "CanDeleteProof",
-    "CanEditOtherUserProof", "CanDeleteOtherUserProof", "CanAddViewer", "CanDeleteViewer",
-    "CanEditViewer", "CanCompareFile", "CanViewFileDetails", "CanViewGamutWarning",
-    "CanViewTICWarning", "CanViewFileChannels", "CanCalibrateMonitor", "CanConnectViewbooth",
-    "CanBypassCalibration", nullptr, "CanEditTICLimit", "CanEditCalibrationTarget",
-    "CanEditSourceProfile", "CanAssignSimProfile", "CanAddProofNote", "CanEditProofNote",
-    "CanDeleteProofNote", "CanAddFileNote", "CanEditFileNote", "CanDeleteFileNote",
-    "CanViewOtherUserNote", "CanEditOtherUserNote", "CanReturnToProofList", "CanReturnToHome",
-    "CanDeleteOtherUserNote", "CanViewOtherUserApprovals", "CanViewCustomFields",
-    "CanViewReports", "CanViewNoteID", "CanIgnoreSourceProfile", "CanPrintReports",
-    "CanAddColorLibraries", "CanDeleteColorLibraries", "CanMakePrivateFileNote",
-    "CanEditFileDetails", "CanSignoffAllFiles", nullptr, "CanBypassPasswordForSignoff",
-    "CanLimitMagnification", "CanUseFx",
+    "InkvaneMode",
+    "CanAdministerAccount",
+    "CanOpenFiles",
+    "CanAddFiles",
+    "CanDeleteFiles",
+    "CanApproveFiles",
+    "CanDownloadFiles",
+    "CanSendEmail",
+    "CanEditProof",
+    "CanDeleteProof",
+    "CanEditOtherUserProof",
+    "CanDeleteOtherUserProof",
+    "CanAddViewer",
+    "CanDeleteViewer",
+    "CanEditViewer",
+    "CanCompareFile",
+    "CanViewFileDetails",
+    "CanViewGamutWarning",
+    "CanViewTICWarning",
+    "CanViewFileChannels",
+    "CanCalibrateMonitor",
+    "CanConnectViewbooth",
+    "CanBypassCalibration",
+    nullptr,
+    "CanEditTICLimit",
+    "CanEditCalibrationTarget",
+    "CanEditSourceProfile",
+    "CanAssignSimProfile",
+    "CanAddProofNote",
+    "CanEditProofNote",
+    "CanDeleteProofNote",
+    "CanAddFileNote",
+    "CanEditFileNote",
+    "CanDeleteFileNote",
+    "CanViewOtherUserNote",
+    "CanEditOtherUserNote",
+    "CanReturnToProofList",
+    "CanReturnToHome",
+    "CanDeleteOtherUserNote",
+    "CanViewOtherUserApprovals",
+    "CanViewCustomFields",
+    "CanViewReports",
+    "CanViewNoteID",
+    "CanIgnoreSourceProfile",
+    "CanPrintReports",
+    "CanAddColorLibraries",
+    "CanDeleteColorLibraries",
+    "CanMakePrivateFileNote",
+    "CanEditFileDetails",
+    "CanSignoffAllFiles",
+    nullptr,
+    "CanBypassPasswordForSignoff",
+    "CanLimitMagnification",
+    "CanUseFx",
 };
 
 } // namespace
 
-qorPermissions::qorPermissions()
-{
-    slots.fill(true);
-}
+qorPermissions::qorPermissions() { slots.fill(true); }
 
-const char* qorPermissions::slotName(int slot)
-{
-    return (slot >= 0 && slot < kSlotCount) ? kSlotNames[slot] : nullptr;
-}
+const char* qorPermissions::slotName(int slot) { return (slot >= 0 && slot < kSlotCount) ? kSlotNames[slot] : nullptr; }
 
 int qorPermissions::slotOf(const std::string& name)
 {
@@ -78,7 +112,4 @@ bool qorPermissions::parse(const std::string& xml)
     return true;
 }
 
-int32_t qorPermissions::zoomLimit() const
-{
-    return slots[kLimitMagnification] ? maxImageZoom : kDefaultMaxImageZoom;
-}
+int32_t qorPermissions::zoomLimit() const { return slots[kLimitMagnification] ? maxImageZoom : kDefaultMaxImageZoom; }

@@ -11,10 +11,10 @@ public:
     static constexpr int kNamedRights = 52;
     static constexpr int32_t kDefaultMaxImageZoom = 550;
     // Slots other code reads by number.
-    static constexpr int kMirrorSlot = 23;       // follows CanEditSourceProfile
+    static constexpr int kMirrorSlot = 23; // follows CanEditSourceProfile
     static constexpr int kEditTICLimit = 24;
     static constexpr int kEditSourceProfile = 26;
-    static constexpr int kClearedSlot = 50;      // false after every parse
+    static constexpr int kClearedSlot = 50; // false after every parse
     static constexpr int kLimitMagnification = 52;
     static constexpr int kUseFx = 53;
 

@@ -72,8 +72,7 @@ std::string toString64(const std::vector<qorPrintProcess>& list, bool asProjectD
         xml += ">";
         for (const auto& [channel, curve] : p.curves) {
             const auto op = p.opacities.find(channel);
-            xml += "<channel id='" + xmlEscape(channel) + "' curve='" +
-                   xmlEscape(curve) + "' opacity='" +
+            xml += "<channel id='" + xmlEscape(channel) + "' curve='" + xmlEscape(curve) + "' opacity='" +
                    formatOpacity(op == p.opacities.end() ? 1.0f : op->second) + "'/>";
         }
         xml += "</process>";

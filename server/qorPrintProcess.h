@@ -10,7 +10,7 @@
 class qorPrintProcess {
 public:
     std::string name;
-    bool projectDefault = false;   // stands for the proof's own default process
+    bool projectDefault = false; // stands for the proof's own default process
     bool readOnly = false;
     std::map<std::string, float> opacities;    // channel name -> opacity 0..1
     std::map<std::string, std::string> curves; // channel name -> curve text

@@ -18,8 +18,8 @@ constexpr size_t kMaxImageNotes = 20000;
 // Fills a freshly made record from the description; the permissions document and the local
 // preferences may be absent (null). False when the description cannot be read, and the
 // record then keeps its constructed values.
-bool parseViewerParms(qorViewerParams& params, const std::string& description,
-                      const std::string* permissions = nullptr, const std::string* localPrefs = nullptr);
+bool parseViewerParms(qorViewerParams& params, const std::string& description, const std::string* permissions = nullptr,
+                      const std::string* localPrefs = nullptr);
 
 // Appends the `profile` children of a `profiles` element, renaming same-named profiles with
 // one fingerprint ("Name#2" …) and dropping those with another fingerprint. Always true.
@@ -34,4 +34,4 @@ void parseImageNotesAndSignoffs(xmlNodePtr imageNode, qorProofImage& image);
 
 // One diagnostic line of the proof model on the error stream, while diagnostics are on.
 void myPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-extern bool gProofModelDiagnostics;   // on unless a caller turns the lines off
+extern bool gProofModelDiagnostics; // on unless a caller turns the lines off

@@ -14,10 +14,7 @@
 
 namespace {
 
-std::string emptyFragment(const std::string& root)
-{
-    return "<" + root + "></" + root + ">";
-}
+std::string emptyFragment(const std::string& root) { return "<" + root + "></" + root + ">"; }
 
 // Numbers in the snapshot: general notation, six significant digits, no trailing zeros.
 std::string number(float value)
@@ -154,8 +151,7 @@ std::string qorProofNoteBase::getProperty(const std::string& element, const std:
     return value;
 }
 
-void qorProofNoteBase::setProperty(const std::string& value, const std::string& element,
-                                   const std::string& attribute)
+void qorProofNoteBase::setProperty(const std::string& value, const std::string& element, const std::string& attribute)
 {
     if (markupXML.empty())
         markupXML = emptyFragment(markupRoot);
@@ -241,8 +237,8 @@ void qorProofNote::parseFxData()
             zoom = std::strtof(value.c_str(), nullptr);
         if (proofXml::attribute(node, "curvature", value))
             curvature = std::strtof(value.c_str(), nullptr);
-        for (auto [attr, target] : {std::pair{"object_rotation", &object_rotation},
-                                    std::pair{"camera_rotation", &camera_rotation}}) {
+        for (auto [attr, target] :
+             {std::pair{"object_rotation", &object_rotation}, std::pair{"camera_rotation", &camera_rotation}}) {
             if (!proofXml::attribute(node, attr, value))
                 continue;
             float r[4] = {0, 0, 0, 0};
@@ -314,10 +310,7 @@ qorVector3 qorProofSignoff::colorForStatus(const std::string& status)
 
 // ---- qorProofImage -------------------------------------------------------------------
 
-qorProofImage::qorProofImage(std::shared_ptr<qorProofLink> owner)
-    : instance(std::move(owner))
-{
-}
+qorProofImage::qorProofImage(std::shared_ptr<qorProofLink> owner) : instance(std::move(owner)) {}
 
 void qorProofImage::run(const std::string& script)
 {
@@ -457,10 +450,7 @@ void qorProofImage::receivedNewNoteIDFromServer(int32_t id)
     run("calculateSignoffsAndUpdate(" + std::to_string(proofID) + ");");
 }
 
-void qorProofImage::wsCheckImageLocked()
-{
-    run("checkImageIsLocked(" + std::to_string(proofImageID) + ");");
-}
+void qorProofImage::wsCheckImageLocked() { run("checkImageIsLocked(" + std::to_string(proofImageID) + ");"); }
 
 void qorProofImage::wsUpdateProofImage(const std::string& updateXml)
 {

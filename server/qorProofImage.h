@@ -93,7 +93,7 @@ public:
     // "OK with Changes"; black for any other).
     static qorVector3 colorForStatus(const std::string& status);
 
-    bool isVoid = false;   // the server's "void" flag
+    bool isVoid = false; // the server's "void" flag
 };
 
 struct qorCompany {
@@ -143,8 +143,8 @@ public:
     int32_t proofID = 0;
     int32_t imageID = 0, proofImageID = 0, parentFileID = 0, parentFileVersion = 0;
     std::string name, description, imageLocation;
-    int32_t width = 0, height = 0, dpi = 0, samplesPerPixel = 0, numChannels = 0, bitsPerChannel = 0,
-            pageNumber = 0, totalPages = 0;
+    int32_t width = 0, height = 0, dpi = 0, samplesPerPixel = 0, numChannels = 0, bitsPerChannel = 0, pageNumber = 0,
+            totalPages = 0;
     int32_t srcProfID = 0, customProfID = 0, simProfID = 0;
     int32_t renderingIntent = 0;
     bool isClone = false;

@@ -8,15 +8,9 @@ qorProofSessionValues gBuiltInHooks;
 qorProofSessionHooks* gHooks = &gBuiltInHooks;
 } // namespace
 
-qorProofSessionHooks& proofSessionHooks()
-{
-    return *gHooks;
-}
+qorProofSessionHooks& proofSessionHooks() { return *gHooks; }
 
-void setProofSessionHooks(qorProofSessionHooks* hooks)
-{
-    gHooks = hooks ? hooks : &gBuiltInHooks;
-}
+void setProofSessionHooks(qorProofSessionHooks* hooks) { gHooks = hooks ? hooks : &gBuiltInHooks; }
 
 void qorProofSessionValues::loadTranslations(const std::string& language)
 {

@@ -29,10 +29,7 @@ bool load(myXmlDoc& doc, const std::string& text)
     return root(doc) != nullptr;
 }
 
-xmlNodePtr root(const myXmlDoc& doc)
-{
-    return doc.mDoc ? xmlDocGetRootElement(doc.mDoc) : nullptr;
-}
+xmlNodePtr root(const myXmlDoc& doc) { return doc.mDoc ? xmlDocGetRootElement(doc.mDoc) : nullptr; }
 
 bool isElement(xmlNodePtr node, const char* nodeName)
 {
@@ -40,10 +37,7 @@ bool isElement(xmlNodePtr node, const char* nodeName)
            xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(nodeName)) == 0;
 }
 
-std::string name(xmlNodePtr node)
-{
-    return (node && node->name) ? reinterpret_cast<const char*>(node->name) : "";
-}
+std::string name(xmlNodePtr node) { return (node && node->name) ? reinterpret_cast<const char*>(node->name) : ""; }
 
 bool attribute(xmlNodePtr node, const char* attr, std::string& value)
 {

@@ -18,10 +18,7 @@ std::string fixFlexoName(const std::string& name)
 
 } // namespace
 
-qorServerPrefs::qorServerPrefs()
-{
-    initPrintProcesses("");
-}
+qorServerPrefs::qorServerPrefs() { initPrintProcesses(""); }
 
 qorServerPrefs& qorServerPrefs::operator=(qorServerPrefs&& other) noexcept
 {
@@ -61,9 +58,7 @@ bool qorServerPrefs::parse(const std::string& xml)
                 proofXml::getStringContent(defaultRGBProfileFingerprint, node, "defaultRGBProfileFingerprint"))
                 continue;
             if (proofXml::getStringContent(text, node, "defaultRenderingIntent")) {
-                defaultRenderingIntent = text == "Relative Colorimetric" ? 1
-                                         : text == "Absolute Colorimetric" ? 3
-                                                                           : 2;
+                defaultRenderingIntent = text == "Relative Colorimetric" ? 1 : text == "Absolute Colorimetric" ? 3 : 2;
                 continue;
             }
             if (proofXml::getStringContent(revisionLabel, node, "revisionLabel") ||

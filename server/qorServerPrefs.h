@@ -49,6 +49,6 @@ public:
     std::vector<qorPrintProcess> printProcesses;
     std::map<std::string, int32_t> colorSortMap;
 
-    static const std::string gravureProcessName;  // "Offset/Gravure"
-    static const std::string flexoProcessName;    // "Flexo/InkJet"
+    static const std::string gravureProcessName; // "Offset/Gravure"
+    static const std::string flexoProcessName;   // "Flexo/InkJet"
 };

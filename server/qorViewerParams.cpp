@@ -48,10 +48,7 @@ bool singleIlluminantCode(const std::string& code)
 
 } // namespace
 
-qorViewerParams::qorViewerParams(std::shared_ptr<qorProofLink> owner)
-    : instance(std::move(owner))
-{
-}
+qorViewerParams::qorViewerParams(std::shared_ptr<qorProofLink> owner) : instance(std::move(owner)) {}
 
 bool qorViewerParams::compareProfilesNames(const qorProfile& a, const qorProfile& b)
 {
@@ -79,10 +76,7 @@ std::string qorViewerParams::viewboothCodeFor(const std::string& model)
     return "";
 }
 
-std::string qorViewerParams::getViewboothCode() const
-{
-    return viewboothCodeFor(viewBooth);
-}
+std::string qorViewerParams::getViewboothCode() const { return viewboothCodeFor(viewBooth); }
 
 std::string qorViewerParams::getIlluminant() const
 {

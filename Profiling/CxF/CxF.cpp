@@ -234,10 +234,7 @@ int CxF::loadParsed(void* documentPointer, int parseCode)
     return parseCode;
 }
 
-int CxF::get_ColorValues_count(size_t i) const
-{
-    return i < mObjects.size() && mObjects[i].hasColorValues ? 1 : 0;
-}
+int CxF::get_ColorValues_count(size_t i) const { return i < mObjects.size() && mObjects[i].hasColorValues ? 1 : 0; }
 
 ColorValues CxF::get_ColorValues(size_t i) const
 {

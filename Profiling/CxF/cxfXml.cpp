@@ -18,10 +18,7 @@ namespace cxfxml {
 
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 } // namespace
 
@@ -61,16 +58,13 @@ xmlDocPtr readDocument(const char* bytes, size_t length, void* errorContext, xml
     xmlStructuredErrorFunc previous = xmlStructuredError;
     void* previousContext = xmlStructuredErrorContext;
     xmlSetStructuredErrorFunc(errorContext, handler);
-    xmlDocPtr document = readOutsideXml(bytes, length, nullptr,
-                                        XML_PARSE_NONET | XML_PARSE_RECOVER | XML_PARSE_NOWARNING, "CxF file");
+    xmlDocPtr document =
+        readOutsideXml(bytes, length, nullptr, XML_PARSE_NONET | XML_PARSE_RECOVER | XML_PARSE_NOWARNING, "CxF file");
     xmlSetStructuredErrorFunc(previousContext, previous);
     return document;
 }
 
-bool isElement(xmlNodePtr node)
-{
-    return node && node->type == XML_ELEMENT_NODE && node->name;
-}
+bool isElement(xmlNodePtr node) { return node && node->type == XML_ELEMENT_NODE && node->name; }
 
 bool hasName(xmlNodePtr node, const char* name)
 {

@@ -38,10 +38,10 @@ namespace {
 constexpr int kStart = 380, kEnd = 730, kInterval = 10;
 constexpr int kBands = (kEnd - kStart) / kInterval + 1;
 constexpr double kYuleNielsen = 2.5;
-constexpr double kToneGain = 1.35;   // a = 1 - (1 - t)^g: 50 % prints as 61 %
-constexpr double kTrapLoss = 0.25;   // share of an ink's density lost where earlier inks cover all
-constexpr int kPressOrder[4] = {3, 0, 1, 2};   // K, C, M, Y
-constexpr auto kSigTarg = static_cast<cmsTagSignature>(0x74617267);   // "targ"
+constexpr double kToneGain = 1.35;           // a = 1 - (1 - t)^g: 50 % prints as 61 %
+constexpr double kTrapLoss = 0.25;           // share of an ink's density lost where earlier inks cover all
+constexpr int kPressOrder[4] = {3, 0, 1, 2}; // K, C, M, Y
+constexpr auto kSigTarg = static_cast<cmsTagSignature>(0x74617267); // "targ"
 
 // Target chart: one full CMY grid per K level, every level pair present.
 constexpr double kCMYLevels[] = {0, 10, 20, 40, 70, 100};
@@ -55,7 +55,7 @@ double bump(double l, double centre, double width) { return std::exp(-std::pow((
 
 struct PressModel {
     std::array<double, kBands> paper{};
-    std::array<std::array<double, kBands>, 4> ink{};   // transmittance of each solid ink, C M Y K
+    std::array<std::array<double, kBands>, 4> ink{}; // transmittance of each solid ink, C M Y K
     std::array<std::array<double, kBands>, 4> logInk{};
     std::array<std::array<double, 3>, kBands> weight{}; // X, Y, Z per band under D50, Y of white = 100
     XYZCol paperXYZ{};
@@ -66,8 +66,8 @@ struct PressModel {
             const double l = kStart + i * kInterval;
             paper[i] = 0.885 + 0.025 * bump(l, 440, 35) - 0.10 * bump(l, 380, 22);
             ink[0][i] = 0.074 + 0.654 * logistic((539.6 - l) / 8) + 0.046 * bump(l, 405, 35);
-            ink[1][i] = 0.892 - 0.900 * logistic((l - 494.2) / 14.5) * logistic((599.2 - l) / 8) -
-                        0.693 * bump(l, 442.3, 50.7);
+            ink[1][i] =
+                0.892 - 0.900 * logistic((l - 494.2) / 14.5) * logistic((599.2 - l) / 8) - 0.693 * bump(l, 442.3, 50.7);
             ink[2][i] = 0.005 + 0.937 * logistic((l - 502.1) / 13.5);
             ink[3][i] = 0.023 + 0.003 * (l - kStart) / (kEnd - kStart);
             for (int n = 0; n < 4; ++n) {
@@ -97,7 +97,7 @@ struct PressModel {
             area[n] = 1.0 - std::pow(1.0 - std::clamp(tint[n] / 100.0, 0.0, 1.0), kToneGain);
         for (int i = 0; i < kBands; ++i) {
             double product = 1.0;
-            double covered = 0.0;   // area already inked, in press order
+            double covered = 0.0; // area already inked, in press order
             for (const int n : kPressOrder) {
                 // The ink's transmittance, thinned by trapping, to the power 1/n in one step.
                 const double thinned = std::exp(logInk[n][i] * (1.0 - kTrapLoss * covered) / kYuleNielsen);
@@ -180,9 +180,10 @@ double solveCMY(const PressModel& model, const LABCol& target, double k, double 
             std::memcpy(M, A, sizeof M);
             for (int i = 0; i < 3; ++i)
                 M[i][c] = g[i];
-            step[c] = (M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) -
-                       M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
-                       M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0])) / det;
+            step[c] =
+                (M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+                 M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0])) /
+                det;
         }
         bool improved = false;
         for (double scale = 1.0; scale > 0.01 && !improved; scale *= 0.5) {
@@ -235,16 +236,13 @@ uint16_t encodeLabV2(double v, int channel)
     return uint16_t(std::lround(std::clamp(e, 0.0, 65535.0)));
 }
 
-double decodeLabV2(uint16_t v, int channel)
-{
-    return channel == 0 ? v / 652.8 : v / 256.0 - 128.0;
-}
+double decodeLabV2(uint16_t v, int channel) { return channel == 0 ? v / 652.8 : v / 256.0 - 128.0; }
 
 int sampleA2B(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
 {
     const auto* model = static_cast<const PressModel*>(cargo);
-    const LABCol lab = model->relativeLab(in[0] * 100.0 / 65535, in[1] * 100.0 / 65535, in[2] * 100.0 / 65535,
-                                          in[3] * 100.0 / 65535);
+    const LABCol lab =
+        model->relativeLab(in[0] * 100.0 / 65535, in[1] * 100.0 / 65535, in[2] * 100.0 / 65535, in[3] * 100.0 / 65535);
     out[0] = encodeLabV2(lab.L, 0);
     out[1] = encodeLabV2(lab.a, 1);
     out[2] = encodeLabV2(lab.b, 2);
@@ -265,7 +263,7 @@ int sampleB2A(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
 // The press's gamut as the colours it prints over a fine device grid (every 5 % of each ink),
 // in the media-relative Lab of the tables, ordered by L for the nearest-colour search.
 constexpr double kGamutStep = 5.0;
-constexpr double kGamutTolerance = 3.0;   // delta E 1976: about half the spacing of that grid
+constexpr double kGamutTolerance = 3.0; // delta E 1976: about half the spacing of that grid
 
 struct PrintedColours {
     std::vector<LABCol> byL;
@@ -278,8 +276,8 @@ struct PrintedColours {
             for (int m = 0; m < steps; ++m)
                 for (int y = 0; y < steps; ++y)
                     for (int k = 0; k < steps; ++k)
-                        byL.push_back(model.relativeLab(c * kGamutStep, m * kGamutStep, y * kGamutStep,
-                                                        k * kGamutStep));
+                        byL.push_back(
+                            model.relativeLab(c * kGamutStep, m * kGamutStep, y * kGamutStep, k * kGamutStep));
         std::sort(byL.begin(), byL.end(), [](const LABCol& a, const LABCol& b) { return a.L < b.L; });
     }
 
@@ -289,8 +287,8 @@ struct PrintedColours {
     double distanceTo(const LABCol& lab) const
     {
         double best = kFar * kFar;
-        const auto start = std::lower_bound(byL.begin(), byL.end(), lab.L,
-                                            [](const LABCol& c, double L) { return c.L < L; });
+        const auto start =
+            std::lower_bound(byL.begin(), byL.end(), lab.L, [](const LABCol& c, double L) { return c.L < L; });
         for (auto up = start; up != byL.end() && (up->L - lab.L) * (up->L - lab.L) < best; ++up)
             best = std::min(best, distance2(*up, lab));
         for (auto down = start; down != byL.begin();) {
@@ -407,7 +405,8 @@ int main(int argc, char** argv)
     cmsMLU* description = cmsMLUalloc(context, 1);
     cmsMLU* copyright = cmsMLUalloc(context, 1);
     ok = ok && cmsMLUsetASCII(description, "en", "US", "KXS spectral press (Lumivane)");
-    ok = ok && cmsMLUsetASCII(copyright, "en", "US", "Generated by Lumivane Client from its own press model; no copyright");
+    ok = ok &&
+         cmsMLUsetASCII(copyright, "en", "US", "Generated by Lumivane Client from its own press model; no copyright");
     ok = ok && cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
     ok = ok && cmsWriteTag(profile, cmsSigCopyrightTag, copyright);
     cmsMLUfree(description);
@@ -424,8 +423,10 @@ int main(int argc, char** argv)
     ok = ok && a2b && b2a && gamut;
     ok = ok && cmsWriteTag(profile, cmsSigAToB0Tag, a2b) && cmsWriteTag(profile, cmsSigBToA0Tag, b2a);
     ok = ok && cmsWriteTag(profile, cmsSigGamutTag, gamut);
-    ok = ok && cmsLinkTag(profile, cmsSigAToB1Tag, cmsSigAToB0Tag) && cmsLinkTag(profile, cmsSigBToA1Tag, cmsSigBToA0Tag);
-    ok = ok && cmsLinkTag(profile, cmsSigAToB2Tag, cmsSigAToB0Tag) && cmsLinkTag(profile, cmsSigBToA2Tag, cmsSigBToA0Tag);
+    ok = ok && cmsLinkTag(profile, cmsSigAToB1Tag, cmsSigAToB0Tag) &&
+         cmsLinkTag(profile, cmsSigBToA1Tag, cmsSigBToA0Tag);
+    ok = ok && cmsLinkTag(profile, cmsSigAToB2Tag, cmsSigAToB0Tag) &&
+         cmsLinkTag(profile, cmsSigBToA2Tag, cmsSigBToA0Tag);
     if (a2b)
         cmsPipelineFree(a2b);
     if (b2a)

@@ -33,48 +33,48 @@ constexpr long kUTPluginCallback_PlayNote = 6;
 
 // Parameters of one host callback.
 struct UTPlugin_callbackPB {
-    char params[1236];                   // defined by the plug-in kinds
-    char soundFile[kUTPluginPathSize];   // selector 5: the sound file
-    uint8_t soundWait;                   // selector 5: wait until it has played
+    char params[1236];                 // defined by the plug-in kinds
+    char soundFile[kUTPluginPathSize]; // selector 5: the sound file
+    uint8_t soundWait;                 // selector 5: wait until it has played
     uint8_t unused1[3];
-    double noteA;                        // selector 6: the two numbers of the note
+    double noteA; // selector 6: the two numbers of the note
     double noteB;
-    int32_t messageState;                // kept by the host callbacks
+    int32_t messageState; // kept by the host callbacks
     uint8_t unused2[260];
 };
 
 struct UTPlugin_data {
-    char folderPath[kUTPluginPathSize];          // ends in "/"
-    char executablePath[kUTPluginPathSize];      // "MAC/Executable"
-    char imagePath[kUTPluginPathSize];           // "Image"
-    char name[kUTPluginNameSize];                // "Name"
-    char uiName[kUTPluginNameSize];              // "UIName"
-    int64_t debug;                               // non-zero: trace the selector calls
-    UTPlugin_MainProc mainProc;                  // the implementation's main routine
-    UTPlugin_CreateObjectProc createObjectProc;  // makes the implementation-side object
+    char folderPath[kUTPluginPathSize];         // ends in "/"
+    char executablePath[kUTPluginPathSize];     // "MAC/Executable"
+    char imagePath[kUTPluginPathSize];          // "Image"
+    char name[kUTPluginNameSize];               // "Name"
+    char uiName[kUTPluginNameSize];             // "UIName"
+    int64_t debug;                              // non-zero: trace the selector calls
+    UTPlugin_MainProc mainProc;                 // the implementation's main routine
+    UTPlugin_CreateObjectProc createObjectProc; // makes the implementation-side object
     double frameworkVersion;
     int64_t recordSize;
-    UTPlugin_data* implRecord;                   // the implementation-side record
+    UTPlugin_data* implRecord; // the implementation-side record
     double interfaceVersion;
     int64_t kindRecordSize;
     void* kindRecord;
-    char className[kUTPluginNameSize];           // of the implementation-side object
+    char className[kUTPluginNameSize]; // of the implementation-side object
     double implVersion;
-    void* hostObject;                            // the host-side UUPlugin_Common
-    void* implObject;                            // the implementation-side UUPlugin_Common
-    UTPlugin_CallbackProc callback;              // the host callback
+    void* hostObject;               // the host-side UUPlugin_Common
+    void* implObject;               // the implementation-side UUPlugin_Common
+    UTPlugin_CallbackProc callback; // the host callback
     int64_t unused1;
     uint8_t modalMessagesDisabled;
     uint8_t modelessMessagesDisabled;
-    uint8_t kindStatus[14];                      // status words of the plug-in kinds
+    uint8_t kindStatus[14]; // status words of the plug-in kinds
     UTPlugin_callbackPB pb;
-    char topViewImagePath[kUTPluginPathSize];    // "Top View Image"
-    int16_t hotSpotX;                            // "Hot Spot"
+    char topViewImagePath[kUTPluginPathSize]; // "Top View Image"
+    int16_t hotSpotX;                         // "Hot Spot"
     int16_t hotSpotY;
     uint8_t unused2[4];
-    int64_t delay;                               // "Delay", 50 when absent
-    int64_t delayPortrait;                       // "DelayPortrait", the delay when absent
-    uint8_t automatic;                           // "Automatic"
+    int64_t delay;         // "Delay", 50 when absent
+    int64_t delayPortrait; // "DelayPortrait", the delay when absent
+    uint8_t automatic;     // "Automatic"
     uint8_t unused3;
     char loadCalibrationFile[kUTPluginPathSize]; // "LoadCalibrationFile"
     char loadCalibration[kUTPluginPathSize];     // "LoadCalibration"

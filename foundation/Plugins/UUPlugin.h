@@ -34,7 +34,7 @@ protected:
     void mResetOwnLevel();
 
     int64_t mKeepBundle;
-    void* mBundle;                      // handle of the loaded shared library
+    void* mBundle; // handle of the loaded shared library
     UTPlugin_MainProc mLookedUpRoutine;
 };
 

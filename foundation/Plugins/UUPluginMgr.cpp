@@ -23,9 +23,11 @@ UUPlugin* create_virtualSensor() __attribute__((weak));
 
 namespace {
 
-void copyBounded(char* dst, const char* src, size_t maxChars) {
+void copyBounded(char* dst, const char* src, size_t maxChars)
+{
     size_t n = src ? strnlen(src, maxChars) : 0;
-    if (n) std::memcpy(dst, src, n);
+    if (n)
+        std::memcpy(dst, src, n);
     dst[n] = '\0';
 }
 
@@ -50,10 +52,12 @@ const FactoryRow kFactories[] = {
     {{"i1Studio", "ColorMunki", nullptr}, create_i1Studio},
 };
 
-Factory factoryFor(const std::string& name) {
+Factory factoryFor(const std::string& name)
+{
     for (const FactoryRow& row : kFactories)
         for (const char* wanted : row.names)
-            if (wanted && name.find(wanted) != std::string::npos) return row.factory;
+            if (wanted && name.find(wanted) != std::string::npos)
+                return row.factory;
     return nullptr;
 }
 
@@ -65,23 +69,26 @@ const char* const kUINames[][2] = {
 };
 
 // A "VirtualSensor" bundle stands for the virtual instrument where its marker file is.
-Factory virtualFactoryFor(const std::string& name) {
-    if (name.find("VirtualSensor") == std::string::npos) return nullptr;
+Factory virtualFactoryFor(const std::string& name)
+{
+    if (name.find("VirtualSensor") == std::string::npos)
+        return nullptr;
     std::error_code ec;
-    const bool marked =
-        std::filesystem::is_regular_file(commonFolders::getSharedSupportPath("VIRTUAL.txt", true), ec);
+    const bool marked = std::filesystem::is_regular_file(commonFolders::getSharedSupportPath("VIRTUAL.txt", true), ec);
     return marked ? create_virtualSensor : nullptr;
 }
 
-const char* recordName(const UUPlugin* plugin) {
+const char* recordName(const UUPlugin* plugin)
+{
     const UTPlugin_data* record = plugin ? plugin->mGetRecord() : nullptr;
     return record ? record->name : "";
 }
 
 } // namespace
 
-std::vector<std::map<std::string, std::string>>
-getEntriesForDirectoryAtPath(const std::string& path, const std::vector<std::string>* extensions) {
+std::vector<std::map<std::string, std::string>> getEntriesForDirectoryAtPath(const std::string& path,
+                                                                             const std::vector<std::string>* extensions)
+{
     auto entries = MiscServices::getEntriesForDirectoryAtPath(path, extensions, true);
     for (auto& entry : entries) {
         entry.erase("isTOF");
@@ -94,7 +101,8 @@ UUPluginMgr::UUPluginMgr() : mCount(0), mPlugins{} { UUPluginMgr::mResetOwnLevel
 
 UUPluginMgr::~UUPluginMgr() { UUPluginMgr::mUnloadPlugins(); }
 
-void UUPluginMgr::mResetOwnLevel() {
+void UUPluginMgr::mResetOwnLevel()
+{
     mDebug = 0;
     mCallback = nullptr;
     mCount = 0;
@@ -103,38 +111,46 @@ void UUPluginMgr::mResetOwnLevel() {
     mSetClassName("UUPluginMgr");
 }
 
-long UUPluginMgr::mInit(short level) {
+long UUPluginMgr::mInit(short level)
+{
     long result = 0;
-    if (level == 0) result = UUBase::mInit(0);
+    if (level == 0)
+        result = UUBase::mInit(0);
     mUnloadPlugins();
     mResetOwnLevel();
     return result;
 }
 
-long UUPluginMgr::mDispose(short level) {
+long UUPluginMgr::mDispose(short level)
+{
     mUnloadPlugins();
-    if (level == 0) UUBase::mDispose(0);
+    if (level == 0)
+        UUBase::mDispose(0);
     return 0;
 }
 
-long UUPluginMgr::mEnableDebug(long value) {
+long UUPluginMgr::mEnableDebug(long value)
+{
     mDebug = value;
     return 0;
 }
 
-long UUPluginMgr::mSetAppCode(const char* code) {
+long UUPluginMgr::mSetAppCode(const char* code)
+{
     copyBounded(mAppCode, code, kUUPluginMgrAppCodeSize - 1);
     return 0;
 }
 
-long UUPluginMgr::mSetPluginCallback(UTPlugin_CallbackProc callback) {
+long UUPluginMgr::mSetPluginCallback(UTPlugin_CallbackProc callback)
+{
     mCallback = callback;
     return 0;
 }
 
 long UUPluginMgr::mNumPlugins() { return mCount; }
 
-bool UUPluginMgr::mSetUpPlugin(UUPlugin* plugin, const std::string& folder) {
+bool UUPluginMgr::mSetUpPlugin(UUPlugin* plugin, const std::string& folder)
+{
     plugin->mEnableDebug(mDebug);
     plugin->mSetCallback(mCallback);
     if (plugin->mSetPath(folder.c_str()) || plugin->mReadManifest(mAppCode) || plugin->mLoadBundle() ||
@@ -145,7 +161,8 @@ bool UUPluginMgr::mSetUpPlugin(UUPlugin* plugin, const std::string& folder) {
     return true;
 }
 
-void UUPluginMgr::mAppend(UUPlugin* plugin) {
+void UUPluginMgr::mAppend(UUPlugin* plugin)
+{
     if (mCount >= kUUPluginMgrMaxPlugins) {
         delete plugin;
         return;
@@ -153,19 +170,24 @@ void UUPluginMgr::mAppend(UUPlugin* plugin) {
     mPlugins[mCount++] = plugin;
 }
 
-long UUPluginMgr::mListPluginsSimple(const char* folder, UUPlugin*) {
-    if (!folder) return 0;
+long UUPluginMgr::mListPluginsSimple(const char* folder, UUPlugin*)
+{
+    if (!folder)
+        return 0;
     const std::vector<std::string> wanted = {"bundle"};
     for (const auto& entry : MiscServices::getEntriesForDirectoryAtPath(folder, &wanted, false)) {
         const std::string name = entry.at("filename");
         Factory factory = factoryFor(name);
-        if (!factory) factory = virtualFactoryFor(name);
+        if (!factory)
+            factory = virtualFactoryFor(name);
         UUPlugin* plugin = factory ? factory() : nullptr;
         if (!plugin) {
-            if (mDebug) mDebugMessagef("%s: no built-in plug-in for this bundle, skipped.", name.c_str());
+            if (mDebug)
+                mDebugMessagef("%s: no built-in plug-in for this bundle, skipped.", name.c_str());
             continue;
         }
-        if (!mSetUpPlugin(plugin, std::string(folder) + "/" + name + "/")) continue;
+        if (!mSetUpPlugin(plugin, std::string(folder) + "/" + name + "/"))
+            continue;
 
         plugin->mInitFeatures();
         if (UTPlugin_data* record = plugin->mGetRecord()) {
@@ -180,25 +202,32 @@ long UUPluginMgr::mListPluginsSimple(const char* folder, UUPlugin*) {
     return 0;
 }
 
-long UUPluginMgr::mListPlugins(const char* folder, UUPlugin* prototype) {
-    if (!folder || !prototype) return 0;
+long UUPluginMgr::mListPlugins(const char* folder, UUPlugin* prototype)
+{
+    if (!folder || !prototype)
+        return 0;
     const std::vector<std::string> wanted = {".bundle"};
     for (const auto& entry : getEntriesForDirectoryAtPath(folder, &wanted)) {
         const std::string name = entry.at("filename");
-        if (name == "08RID.bundle") continue;
+        if (name == "08RID.bundle")
+            continue;
         UUPlugin* plugin = prototype->mNew();
-        if (!plugin) continue;
-        if (!mSetUpPlugin(plugin, std::string(folder) + "/" + name + "/")) continue;
+        if (!plugin)
+            continue;
+        if (!mSetUpPlugin(plugin, std::string(folder) + "/" + name + "/"))
+            continue;
         plugin->mSetPluginIndex(mCount);
         mAppend(plugin);
     }
     return 0;
 }
 
-long UUPluginMgr::mSortPlugins(long) {
+long UUPluginMgr::mSortPlugins(long)
+{
     std::sort(mPlugins, mPlugins + mCount,
               [](const UUPlugin* a, const UUPlugin* b) { return std::strcmp(recordName(a), recordName(b)) < 0; });
-    for (long i = 0; i < mCount; ++i) mPlugins[i]->mSetPluginIndex(i);
+    for (long i = 0; i < mCount; ++i)
+        mPlugins[i]->mSetPluginIndex(i);
     if (mDebug) {
         if (mCount == 1)
             mDebugMessage("Found 1 Plugin:");
@@ -212,9 +241,11 @@ long UUPluginMgr::mSortPlugins(long) {
     return 0;
 }
 
-long UUPluginMgr::mUnloadPlugins() {
+long UUPluginMgr::mUnloadPlugins()
+{
     for (long i = 0; i < mCount; ++i) {
-        if (!mPlugins[i]) continue;
+        if (!mPlugins[i])
+            continue;
         mPlugins[i]->mUnload();
         delete mPlugins[i];
         mPlugins[i] = nullptr;
@@ -223,25 +254,33 @@ long UUPluginMgr::mUnloadPlugins() {
     return 0;
 }
 
-UUPlugin* UUPluginMgr::mFindPluginByIndex(short index) {
-    if (index < 0 || index >= mCount) return nullptr;
+UUPlugin* UUPluginMgr::mFindPluginByIndex(short index)
+{
+    if (index < 0 || index >= mCount)
+        return nullptr;
     return mPlugins[index];
 }
 
-UUPlugin* UUPluginMgr::mFindPluginByName(const char* name) {
-    if (!name || !*name) return nullptr;
+UUPlugin* UUPluginMgr::mFindPluginByName(const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
     for (long i = 0; i < mCount; ++i) {
         const UTPlugin_data* record = mPlugins[i]->mGetRecord();
-        if (record && std::strcmp(record->name, name) == 0) return mPlugins[i];
+        if (record && std::strcmp(record->name, name) == 0)
+            return mPlugins[i];
     }
     return nullptr;
 }
 
-UUPlugin* UUPluginMgr::mFindPluginByUIName(const char* name) {
-    if (!name || !*name) return nullptr;
+UUPlugin* UUPluginMgr::mFindPluginByUIName(const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
     for (long i = 0; i < mCount; ++i) {
         const UTPlugin_data* record = mPlugins[i]->mGetRecord();
-        if (record && std::strcmp(record->uiName, name) == 0) return mPlugins[i];
+        if (record && std::strcmp(record->uiName, name) == 0)
+            return mPlugins[i];
     }
     return nullptr;
 }

@@ -31,8 +31,8 @@ UUPlugin* create_virtualSensor();
 // The manager's folder listing: one map per entry ("filename", "isDir", "isAMatch").
 // With extensions (written as they must equal a name's extension without its dot), only
 // folders, names without a dot and names with a wanted extension are kept.
-std::vector<std::map<std::string, std::string>>
-getEntriesForDirectoryAtPath(const std::string& path, const std::vector<std::string>* extensions);
+std::vector<std::map<std::string, std::string>> getEntriesForDirectoryAtPath(
+    const std::string& path, const std::vector<std::string>* extensions);
 
 class UUPluginMgr : public UUBase {
 public:

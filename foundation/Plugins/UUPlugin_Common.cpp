@@ -16,9 +16,11 @@ namespace {
 
 logz gPluginLog("UUPlugin");
 
-void copyBounded(char* dst, const char* src, size_t maxChars) {
+void copyBounded(char* dst, const char* src, size_t maxChars)
+{
     size_t n = src ? strnlen(src, maxChars) : 0;
-    if (n) std::memcpy(dst, src, n);
+    if (n)
+        std::memcpy(dst, src, n);
     dst[n] = '\0';
 }
 
@@ -26,14 +28,16 @@ constexpr int64_t kDefaultDelay = 50;
 
 // The value after key up to the line end, at most maxChars characters. A key whose line
 // has no line end after it counts as absent.
-bool manifestValue(UUTextParser& text, const char* key, const char* lineEnd, char* value, long maxChars) {
+bool manifestValue(UUTextParser& text, const char* key, const char* lineEnd, char* value, long maxChars)
+{
     text.mSetPos(0);
     return text.mGetStringBetween(key, lineEnd, value, maxChars) == 0;
 }
 
 // A value the manifest holds but that cannot be read keeps the default; the log names
 // the manifest's file and line so the author can find it.
-void refusedValue(const UUTextParser& text, const char* key, const char* value) {
+void refusedValue(const UUTextParser& text, const char* key, const char* value)
+{
     gPluginLog.printf("%s: plug-in manifest value refused: %s%s\n", text.mWhere(text.mGetLastStart()).c_str(), key,
                       value);
 }
@@ -44,7 +48,8 @@ UUPlugin_Common::UUPlugin_Common() : mRecord(nullptr), mKindRecord(nullptr) { UU
 
 UUPlugin_Common::~UUPlugin_Common() { mReleaseRecords(); }
 
-void UUPlugin_Common::mResetOwnLevel() {
+void UUPlugin_Common::mResetOwnLevel()
+{
     mPluginIndex = -1;
     mImplementationVersion = 0.0;
     mImplementationSide = 0;
@@ -61,29 +66,37 @@ void UUPlugin_Common::mResetOwnLevel() {
     mSetClassName("UUPlugin_Common");
 }
 
-void UUPlugin_Common::mReleaseRecords() {
-    if (!mRecordBorrowed) DisposePtr(reinterpret_cast<Ptr>(mRecord));
-    if (!mKindRecordBorrowed) DisposePtr(static_cast<Ptr>(mKindRecord));
+void UUPlugin_Common::mReleaseRecords()
+{
+    if (!mRecordBorrowed)
+        DisposePtr(reinterpret_cast<Ptr>(mRecord));
+    if (!mKindRecordBorrowed)
+        DisposePtr(static_cast<Ptr>(mKindRecord));
     mRecord = nullptr;
     mKindRecord = nullptr;
     mRecordBorrowed = mKindRecordBorrowed = 0;
 }
 
-long UUPlugin_Common::mInit(short level) {
+long UUPlugin_Common::mInit(short level)
+{
     long result = 0;
-    if (level == 0) result = UUBase::mInit(0);
+    if (level == 0)
+        result = UUBase::mInit(0);
     mReleaseRecords();
     mResetOwnLevel();
     return result;
 }
 
-long UUPlugin_Common::mDispose(short level) {
+long UUPlugin_Common::mDispose(short level)
+{
     mReleaseRecords();
-    if (level == 0) UUBase::mDispose(0);
+    if (level == 0)
+        UUBase::mDispose(0);
     return 0;
 }
 
-short UUPlugin_Common::mErrorString(long code, char* text) {
+short UUPlugin_Common::mErrorString(long code, char* text)
+{
     UUError error;
     return error.mErrorString(code, text);
 }
@@ -92,13 +105,17 @@ void UUPlugin_Common::mDontDisposeBundle() {}
 
 long UUPlugin_Common::mUnload() { return mError(kUUERR_notImplemented); }
 
-long UUPlugin_Common::mEnableDebug(long value) {
-    if (mRecord) mRecord->debug = value;
+long UUPlugin_Common::mEnableDebug(long value)
+{
+    if (mRecord)
+        mRecord->debug = value;
     return 0;
 }
 
-long UUPlugin_Common::mSetCallback(UTPlugin_CallbackProc callback) {
-    if (mRecord) mRecord->callback = callback;
+long UUPlugin_Common::mSetCallback(UTPlugin_CallbackProc callback)
+{
+    if (mRecord)
+        mRecord->callback = callback;
     return 0;
 }
 
@@ -106,35 +123,43 @@ long UUPlugin_Common::mPlaySound(long) { return 0; }
 
 long UUPlugin_Common::mPlaySoundFile(const char*, short) { return 0; }
 
-long UUPlugin_Common::mPlayNote(double a, double b) {
-    if (!mRecord) return mError(kUUERR_nilPtr);
+long UUPlugin_Common::mPlayNote(double a, double b)
+{
+    if (!mRecord)
+        return mError(kUUERR_nilPtr);
     std::memset(&mRecord->pb, 0, sizeof mRecord->pb);
     mRecord->pb.noteA = a;
     mRecord->pb.noteB = b;
     return mCallback(kUTPluginCallback_PlayNote);
 }
 
-long UUPlugin_Common::mSetPath(const char* folder) {
-    if (!mRecord) return mError(kUUERR_nilPtr);
+long UUPlugin_Common::mSetPath(const char* folder)
+{
+    if (!mRecord)
+        return mError(kUUERR_nilPtr);
     copyBounded(mRecord->folderPath, folder, kUTPluginPathSize - 1);
     return 0;
 }
 
-void UUPlugin_Common::mJoinToFolder(const char* value, char* path) {
+void UUPlugin_Common::mJoinToFolder(const char* value, char* path)
+{
     UUFile file;
     char joined[kUTPathSize];
     file.mMakeFullPath(mRecord->folderPath, value, joined);
     copyBounded(path, joined, kUTPluginPathSize - 1);
 }
 
-long UUPlugin_Common::mReadManifest(const char* appCode) {
-    if (!mRecord) return mError(kUUERR_nilPtr);
-    if (!appCode) appCode = "*ALL*";
+long UUPlugin_Common::mReadManifest(const char* appCode)
+{
+    if (!mRecord)
+        return mError(kUUERR_nilPtr);
+    if (!appCode)
+        appCode = "*ALL*";
 
     char manifestPath[kUTPluginPathSize];
     mJoinToFolder(kUUPluginManifestName, manifestPath);
     UUTextParser text;
-    text.mSetText(manifestPath);   // a missing manifest reads as an empty text
+    text.mSetText(manifestPath); // a missing manifest reads as an empty text
 
     const char* body = text.mGetTextPtr() ? text.mGetTextPtr() : "";
     const char* lineEnd = std::strstr(body, "\r\n") ? "\r\n" : std::strchr(body, '\r') ? "\r" : "\n";
@@ -151,7 +176,8 @@ long UUPlugin_Common::mReadManifest(const char* appCode) {
         copyBounded(mRecord->uiName, mRecord->name, kNameChars);
 
     mRecord->imagePath[0] = '\0';
-    if (manifestValue(text, "Image = ", lineEnd, value, kPathChars)) mJoinToFolder(value, mRecord->imagePath);
+    if (manifestValue(text, "Image = ", lineEnd, value, kPathChars))
+        mJoinToFolder(value, mRecord->imagePath);
     mRecord->topViewImagePath[0] = '\0';
     if (manifestValue(text, "Top View Image = ", lineEnd, value, kPathChars))
         mJoinToFolder(value, mRecord->topViewImagePath);
@@ -207,30 +233,36 @@ long UUPlugin_Common::mReadManifest(const char* appCode) {
     return 0;
 }
 
-long UUPlugin_Common::mPreparePlugin() {
-    if (!mRecord) return mError(kUUERR_nilPtr);
+long UUPlugin_Common::mPreparePlugin()
+{
+    if (!mRecord)
+        return mError(kUUERR_nilPtr);
     mRecord->recordSize = mRecordSize;
     mRecord->kindRecordSize = mKindRecordSize;
     mRecord->frameworkVersion = mFrameworkVersion;
     mRecord->interfaceVersion = mInterfaceVersion;
 
     const long result = mMain(kUTPluginSelector_Setup);
-    if (mError(result)) return result;
+    if (mError(result))
+        return result;
     // A set-up that left no implementation-side record behind failed, whatever the
     // filter made of its result: the host would otherwise drive an empty record.
     UTPlugin_data* shared = mRecord->implRecord;
-    if (!shared || !mRecord->implObject) return result ? result : kUUERR_notInitialized;
+    if (!shared || !mRecord->implObject)
+        return result ? result : kUUERR_notInitialized;
 
     void* sharedKind = mRecord->kindRecord;
     const int64_t sharedKindSize = mRecord->kindRecordSize;
     if (shared != mRecord) {
-        if (!mRecordBorrowed) DisposePtr(reinterpret_cast<Ptr>(mRecord));
+        if (!mRecordBorrowed)
+            DisposePtr(reinterpret_cast<Ptr>(mRecord));
         mRecord = shared;
         mRecordBorrowed = 1;
     }
     mRecordSize = shared->recordSize;
     if (sharedKind != mKindRecord) {
-        if (!mKindRecordBorrowed) DisposePtr(static_cast<Ptr>(mKindRecord));
+        if (!mKindRecordBorrowed)
+            DisposePtr(static_cast<Ptr>(mKindRecord));
         mKindRecord = sharedKind;
         mKindRecordBorrowed = 1;
     }
@@ -245,8 +277,10 @@ long UUPlugin_Common::mInitFeatures() { return 0; }
 
 long UUPlugin_Common::mPrepareInterface() { return mError(kUUERR_notImplemented); }
 
-long UUPlugin_Common::mAdjustDataStorage(UTPlugin_data* hostRecord) {
-    if (!hostRecord || !mRecord) return mError(kUUERR_nilPtr);
+long UUPlugin_Common::mAdjustDataStorage(UTPlugin_data* hostRecord)
+{
+    if (!hostRecord || !mRecord)
+        return mError(kUUERR_nilPtr);
 
     // The record: the larger of the two sizes; the host's contents copied in.
     const int64_t hostSize = std::max<int64_t>(hostRecord->recordSize, 0);
@@ -254,7 +288,8 @@ long UUPlugin_Common::mAdjustDataStorage(UTPlugin_data* hostRecord) {
     UTPlugin_data* record = mRecord;
     if (size != mRecordSize) {
         record = reinterpret_cast<UTPlugin_data*>(NewPtrClear(size));
-        if (!record) return mError(kUUERR_memFull);
+        if (!record)
+            return mError(kUUERR_memFull);
     }
     // A host that names no size is taken to have the record of this framework.
     std::memmove(record, hostRecord, hostSize ? hostSize : kUTPluginRecordSize);
@@ -268,22 +303,26 @@ long UUPlugin_Common::mAdjustDataStorage(UTPlugin_data* hostRecord) {
     if (kindSize != mKindRecordSize) {
         kindRecord = NewPtrClear(kindSize);
         if (!kindRecord) {
-            if (record != mRecord) DisposePtr(reinterpret_cast<Ptr>(record));
+            if (record != mRecord)
+                DisposePtr(reinterpret_cast<Ptr>(record));
             return mError(kUUERR_memFull);
         }
-        if (mKindRecord && mKindRecordSize > 0) std::memcpy(kindRecord, mKindRecord, mKindRecordSize);
+        if (mKindRecord && mKindRecordSize > 0)
+            std::memcpy(kindRecord, mKindRecord, mKindRecordSize);
     }
     hostRecord->kindRecordSize = kindSize;
     record->kindRecordSize = kindSize;
 
     if (record != mRecord) {
-        if (!mRecordBorrowed) DisposePtr(reinterpret_cast<Ptr>(mRecord));
+        if (!mRecordBorrowed)
+            DisposePtr(reinterpret_cast<Ptr>(mRecord));
         mRecord = record;
         mRecordBorrowed = 0;
         mRecordSize = size;
     }
     if (kindRecord != mKindRecord) {
-        if (!mKindRecordBorrowed) DisposePtr(static_cast<Ptr>(mKindRecord));
+        if (!mKindRecordBorrowed)
+            DisposePtr(static_cast<Ptr>(mKindRecord));
         mKindRecord = kindRecord;
         mKindRecordBorrowed = 0;
         mKindRecordSize = kindSize;
@@ -301,8 +340,10 @@ long UUPlugin_Common::mAdjustDataStorage(UTPlugin_data* hostRecord) {
     return 0;
 }
 
-void UUPlugin_Common::mShowErrorAlert(const char* text) {
-    if (!mRecord) return;
+void UUPlugin_Common::mShowErrorAlert(const char* text)
+{
+    if (!mRecord)
+        return;
     // The message block: a marker word, the cleared parameters, the kind words, the
     // title, the text and the first button.
     uint8_t* base = reinterpret_cast<uint8_t*>(mRecord);
@@ -317,10 +358,14 @@ void UUPlugin_Common::mShowErrorAlert(const char* text) {
     mCallback(kUTPluginCallback_ModalMessage);
 }
 
-long UUPlugin_Common::mCallback(long selector) {
-    if (!mRecord) return mError(kUUERR_nilPtr);
-    if (!mRecord->callback) return 0;
-    if (selector == kUTPluginCallback_ModalMessage && mRecord->modalMessagesDisabled) return 0;
+long UUPlugin_Common::mCallback(long selector)
+{
+    if (!mRecord)
+        return mError(kUUERR_nilPtr);
+    if (!mRecord->callback)
+        return 0;
+    if (selector == kUTPluginCallback_ModalMessage && mRecord->modalMessagesDisabled)
+        return 0;
     if ((selector == kUTPluginCallback_ModelessMessage || selector == kUTPluginCallback_ModelessMessage2) &&
         mRecord->modelessMessagesDisabled)
         return 0;
@@ -331,8 +376,10 @@ UUPlugin_Common* UUPlugin_Common::mNew() { return nullptr; }
 
 long UUPlugin_Common::mMain(long) { return mError(kUUERR_notImplemented); }
 
-long UUPlugin_Common::mGetSelectorDescription(long selector, char* text) {
-    if (!text) return 0;
+long UUPlugin_Common::mGetSelectorDescription(long selector, char* text)
+{
+    if (!text)
+        return 0;
     const char* description = selector == kUTPluginSelector_Setup      ? "Setup"
                               : selector == kUTPluginSelector_ShutDown ? "ShutDown"
                                                                        : "";
@@ -340,12 +387,16 @@ long UUPlugin_Common::mGetSelectorDescription(long selector, char* text) {
     return 0;
 }
 
-long UUPlugin_Common::mDisableModalMessage(short flag) {
-    if (mRecord) mRecord->modalMessagesDisabled = flag ? 1 : 0;
+long UUPlugin_Common::mDisableModalMessage(short flag)
+{
+    if (mRecord)
+        mRecord->modalMessagesDisabled = flag ? 1 : 0;
     return 0;
 }
 
-long UUPlugin_Common::mDisableModelessMessage(short flag) {
-    if (mRecord) mRecord->modelessMessagesDisabled = flag ? 1 : 0;
+long UUPlugin_Common::mDisableModelessMessage(short flag)
+{
+    if (mRecord)
+        mRecord->modelessMessagesDisabled = flag ? 1 : 0;
     return 0;
 }

@@ -8,9 +8,9 @@
 #include "foundation/UniversalUtilities/UUBase.h"
 
 // Four-character kind codes; the host callback checks them before binding a plug-in.
-constexpr uint32_t kUUPluginKind_Generic = 0x43484B2A;     // 'CHK*'
-constexpr uint32_t kUUPluginKind_Instrument = 0x494E5354;  // 'INST'
-constexpr uint32_t kUUPluginKind_Monitor = 0x4D4E5452;     // 'MNTR'
+constexpr uint32_t kUUPluginKind_Generic = 0x43484B2A;    // 'CHK*'
+constexpr uint32_t kUUPluginKind_Instrument = 0x494E5354; // 'INST'
+constexpr uint32_t kUUPluginKind_Monitor = 0x4D4E5452;    // 'MNTR'
 
 // Size of the text mGetSelectorDescription writes.
 constexpr int kUUPluginDescriptionSize = 256;

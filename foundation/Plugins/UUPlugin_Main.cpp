@@ -12,7 +12,8 @@ namespace {
 // The application name of the error reporter, set back on every way out.
 class AppNameScope {
 public:
-    explicit AppNameScope(const UTPlugin_data* record) {
+    explicit AppNameScope(const UTPlugin_data* record)
+    {
         std::memcpy(mSaved, gUUError_appName, sizeof mSaved);
         mSaved[sizeof mSaved - 1] = '\0';
         if (record) {
@@ -31,13 +32,16 @@ private:
 };
 
 // The text of a code from a fresh error reporter, else the code in decimal.
-void codeText(long code, char* text) {
+void codeText(long code, char* text)
+{
     UUError error;
-    if (!error.mErrorString(code, text)) std::snprintf(text, kUUErrorStringSize, "%ld", code);
+    if (!error.mErrorString(code, text))
+        std::snprintf(text, kUUErrorStringSize, "%ld", code);
 }
 
 // A failure met before an implementation-side object was at hand.
-long earlyFailure(const UTPlugin_data* record, const char* description, long selector, long code) {
+long earlyFailure(const UTPlugin_data* record, const char* description, long selector, long code)
+{
     if (record && record->debug) {
         char text[kUUErrorStringSize];
         codeText(code, text);
@@ -50,9 +54,11 @@ long earlyFailure(const UTPlugin_data* record, const char* description, long sel
 
 } // namespace
 
-long UUPlugin_Main(UTPlugin_data* record, long selector) {
+long UUPlugin_Main(UTPlugin_data* record, long selector)
+{
     AppNameScope appName(record);
-    if (!record) return earlyFailure(record, "", selector, kUUERR_nilPtr);
+    if (!record)
+        return earlyFailure(record, "", selector, kUUERR_nilPtr);
 
     char line[kUUErrorStringSize + kUUPluginDescriptionSize + 64];
     if (selector == kUTPluginSelector_Setup) {
@@ -61,11 +67,13 @@ long UUPlugin_Main(UTPlugin_data* record, long selector) {
             UUError_Message(line);
             return earlyFailure(record, "", selector, kUUERR_nilPtr);
         }
-        if (const long result = record->createObjectProc(record)) return earlyFailure(record, "", selector, result);
+        if (const long result = record->createObjectProc(record))
+            return earlyFailure(record, "", selector, result);
     }
 
     auto* object = static_cast<UUPlugin_Common*>(record->implObject);
-    if (!object) return earlyFailure(record, "", selector, kUUERR_invalidObject);
+    if (!object)
+        return earlyFailure(record, "", selector, kUUERR_invalidObject);
 
     object->mSetImplementationSide();
     char description[kUUPluginDescriptionSize] = "";
@@ -86,7 +94,8 @@ long UUPlugin_Main(UTPlugin_data* record, long selector) {
     }
 
     char text[kUUErrorStringSize] = "";
-    if (result && !object->mErrorString(result, text)) std::snprintf(text, sizeof text, "%ld", result);
+    if (result && !object->mErrorString(result, text))
+        std::snprintf(text, sizeof text, "%ld", result);
 
     bool destroyed = false;
     if (selector == kUTPluginSelector_ShutDown) {

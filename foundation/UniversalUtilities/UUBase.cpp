@@ -9,7 +9,8 @@ UUBase::UUBase() { UUBase::mInit(1); }
 
 UUBase::~UUBase() = default;
 
-long UUBase::mInit(short) {
+long UUBase::mInit(short)
+{
     // The root is the last level whatever the argument.
     mState = 2;
     mSetClassName("UUBase");
@@ -31,7 +32,8 @@ void UUBase::mSetDebugOff() {}
 
 short UUBase::mDebugging() { return 0; }
 
-short UUBase::mDoLocalDebugMessage(short request) {
+short UUBase::mDoLocalDebugMessage(short request)
+{
     switch (request) {
     case 0: mLocalDebugOff = 1; break;
     case 1: mLocalDebugOff = 0; break;
@@ -43,11 +45,10 @@ short UUBase::mDoLocalDebugMessage(short request) {
 
 void UUBase::setupCallbacks(void*) {}
 
-void UUBase::mSetClassName(const char* name) {
-    std::snprintf(mClassName, sizeof mClassName, "%s", name ? name : "");
-}
+void UUBase::mSetClassName(const char* name) { std::snprintf(mClassName, sizeof mClassName, "%s", name ? name : ""); }
 
-void UUBase::mDebugMessagef(const char* format, ...) {
+void UUBase::mDebugMessagef(const char* format, ...)
+{
     char text[2048];
     va_list args;
     va_start(args, format);

@@ -41,7 +41,7 @@ protected:
     void mDebugMessagef(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
-    int64_t mState;                     // 2 after construction and mInit; nobody reads it
+    int64_t mState; // 2 after construction and mInit; nobody reads it
     char mClassName[kClassNameSize];
     short mLocalDebugOff;
 };

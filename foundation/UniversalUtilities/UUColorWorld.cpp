@@ -7,10 +7,7 @@
 
 // ---------------------------------------------------------------- UUColorWorld_Common
 
-UUColorWorld_Common::UUColorWorld_Common()
-{
-    mResetOwnLevel();
-}
+UUColorWorld_Common::UUColorWorld_Common() { mResetOwnLevel(); }
 
 UUColorWorld_Common::~UUColorWorld_Common() = default;
 
@@ -30,10 +27,7 @@ long UUColorWorld_Common::mInit(short level)
     return result;
 }
 
-long UUColorWorld_Common::mDispose(short level)
-{
-    return level == 0 ? UUBase::mDispose(0) : 0;
-}
+long UUColorWorld_Common::mDispose(short level) { return level == 0 ? UUBase::mDispose(0) : 0; }
 
 long UUColorWorld_Common::mBegin(long quality)
 {
@@ -61,15 +55,9 @@ long UUColorWorld_Common::mMatch1Color(uint32_t, const uint8_t*, UTColor*) { ret
 
 // ---------------------------------------------------------------- UUColorWorld
 
-UUColorWorld::UUColorWorld() : mWorld(nullptr)
-{
-    mSetClassName("UUColorWorld");
-}
+UUColorWorld::UUColorWorld() : mWorld(nullptr) { mSetClassName("UUColorWorld"); }
 
-UUColorWorld::~UUColorWorld()
-{
-    mDisposeWorld();
-}
+UUColorWorld::~UUColorWorld() { mDisposeWorld(); }
 
 void UUColorWorld::mDisposeWorld()
 {
@@ -112,7 +100,7 @@ long UUColorWorld::mEnd()
     const size_t bytes = offsetof(NCMConcatProfileSet, profileSpecs) + (n ? n : 1) * sizeof(NCMConcatProfileSpec);
     std::vector<std::max_align_t> storage((bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
     auto* set = reinterpret_cast<NCMConcatProfileSet*>(storage.data());
-    set->cmm = 0x30303030;   // "0000"
+    set->cmm = 0x30303030; // "0000"
     set->flags = 0;
     set->flagsMask = 0;
     set->profileCount = static_cast<uint32_t>(n);
@@ -168,7 +156,7 @@ long UUColorWorld::mMatch1Color(uint32_t colorSpace, const uint8_t* bytes, UTCol
     } else if (colorSpace == UUSig("GRAY")) {
         color->w[0] = static_cast<uint16_t>(bytes[0] * 257u);
     } else if (colorSpace == UUSig("Lab ")) {
-        UTColor lab {};
+        UTColor lab{};
         UULabToUTColor({0.0f, static_cast<float>(static_cast<int8_t>(bytes[1])),
                         static_cast<float>(static_cast<int8_t>(bytes[2]))},
                        &lab);

@@ -22,7 +22,7 @@ struct SwappedField {
     size_t width;
 };
 constexpr SwappedField kSwappedFields[] = {
-    {offsetof(UTDisplay_customSettings, illuminant), 4},   // only the low half, see below
+    {offsetof(UTDisplay_customSettings, illuminant), 4}, // only the low half, see below
     {offsetof(UTDisplay_customSettings, luminance), 8},
     {offsetof(UTDisplay_customSettings, calibrationDate), 8},
     {offsetof(UTDisplay_customSettings, profileDate), 8},
@@ -133,7 +133,8 @@ long UUDisplay_MakeDisplayFolderPath(UUDisplay_Common* display, UUDisplay_Common
 
     // The display's name file: its first line is the name the user gave the display.
     std::string folderName = pathComponent(display->mDisplayName);
-    const std::string nameFile = manager + std::to_string(static_cast<unsigned long>(display->mGet_DisplayID())) + ".txt";
+    const std::string nameFile =
+        manager + std::to_string(static_cast<unsigned long>(display->mGet_DisplayID())) + ".txt";
     UUDisplay_Common::mSetName(target->mCustomName, display->mDisplayName);
     if (fileExists(nameFile)) {
         UUFile file;
@@ -173,15 +174,9 @@ UUDisplay_Common::UUDisplay_Common()
     mResetOwnLevel();
 }
 
-UUDisplay_Common::~UUDisplay_Common()
-{
-    mDisposeWorlds();
-}
+UUDisplay_Common::~UUDisplay_Common() { mDisposeWorlds(); }
 
-void UUDisplay_Common::mSetName(char* dst, const char* src)
-{
-    std::snprintf(dst, kUTNameSize, "%s", src ? src : "");
-}
+void UUDisplay_Common::mSetName(char* dst, const char* src) { std::snprintf(dst, kUTNameSize, "%s", src ? src : ""); }
 
 void UUDisplay_Common::mDisposeWorlds()
 {
@@ -481,8 +476,8 @@ long UUDisplay_Common::mGetCalibrationResultsFromFile(const char* path, UTDispla
         return result;
 
     enum { kNone = 0, kCalibrate = 1, kProfile = 2, kCertify = 3 };
-    static const char* const kKeys[] = {"Process:", "Date_Time:", "Luminance:", "Max_Delta_E:",
-                                        "Avg_Delta_E:", "WhitePointx:", "WhitePointy:"};
+    static const char* const kKeys[] = {
+        "Process:", "Date_Time:", "Luminance:", "Max_Delta_E:", "Avg_Delta_E:", "WhitePointx:", "WhitePointy:"};
     int kind = kNone;
     double date = 0;
     for (long line = 0; line < count; ++line) {
@@ -537,7 +532,7 @@ long UUDisplay_Common::mProcessCalibrationResults()
     const std::string resultsFile = joinPath(mProfileFolderPath, mMakeCalibrationResultName());
     const std::string profileFile = joinPath(mProfileFolderPath, mMakeProfileName());
     UTDisplay_customSettings& s = mSettings.custom;
-    UTDisplay_customSettings results {};
+    UTDisplay_customSettings results{};
     if (!fileExists(profileFile) || mGetCalibrationResultsFromFile(resultsFile.c_str(), &results) != 0) {
         s.certificationDate = s.calibrationDate = s.profileDate = 0;
     } else if (results.certificationDate != 0) {
@@ -600,22 +595,13 @@ long UUDisplay_Common::mSetCustomSerialNumber(const char* serial)
     return 0;
 }
 
-std::string UUDisplay_Common::mMakeProfileName()
-{
-    return std::string("Profile") + ".icc";
-}
+std::string UUDisplay_Common::mMakeProfileName() { return std::string("Profile") + ".icc"; }
 
-std::string UUDisplay_Common::mMakeCalibrationResultName()
-{
-    return std::string("KXD3") + ".txt";
-}
+std::string UUDisplay_Common::mMakeCalibrationResultName() { return std::string("KXD3") + ".txt"; }
 
 // ---------------------------------------------------------------- UUDisplay
 
-UUDisplay::UUDisplay() : mDisplayID(0)
-{
-    mSetClassName("UUDisplay");
-}
+UUDisplay::UUDisplay() : mDisplayID(0) { mSetClassName("UUDisplay"); }
 
 UUDisplay::~UUDisplay() = default;
 
@@ -627,10 +613,7 @@ long UUDisplay::mInit(short level)
     return result;
 }
 
-uint32_t UUDisplay::mGet_DisplayID()
-{
-    return mDisplayID;
-}
+uint32_t UUDisplay::mGet_DisplayID() { return mDisplayID; }
 
 long UUDisplay::mUse(long index)
 {
@@ -688,7 +671,7 @@ long UUDisplay::mGetProfile(char* path, size_t size)
         return mError(kUUERR_invalidDisplay);
     CMProfileRef profile = nullptr;
     if (commonCMGetProfileByAVID(mDisplayID, &profile) == 0 && profile) {
-        CMProfileLocation location {};
+        CMProfileLocation location{};
         uint32_t locationSize = sizeof location;
         if (commonNCMGetProfileLocation(profile, &location, &locationSize) == 0 &&
             location.locType == cmPathBasedProfile) {

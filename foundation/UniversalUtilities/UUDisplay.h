@@ -14,19 +14,19 @@
 // host order in memory, big-endian in the "Settings" file (see UUDisplay_CustomSettingsToFile).
 struct UTDisplay_customSettings {
     char reserved0[256];
-    int64_t illuminant;          // illuminant index of the results
-    double luminance;            // cd/m²
+    int64_t illuminant; // illuminant index of the results
+    double luminance;   // cd/m²
     double calibrationDate;
     double profileDate;
     double maxDeltaE;
     double unused296;
     double avgDeltaE;
     double certificationDate;
-    int16_t newSettings;         // 1 when there was no settings file
+    int16_t newSettings; // 1 when there was no settings file
     char swopCIEFile[262];
-    double customDpiH;           // 0 = none
+    double customDpiH; // 0 = none
     double customDpiV;
-    int32_t customWidth;         // pixels, 0 = none
+    int32_t customWidth; // pixels, 0 = none
     int32_t customHeight;
     double whitePointX;
     double whitePointY;
@@ -54,10 +54,10 @@ static_assert(offsetof(UTDisplay_customSettings, serialNumber) == 624);
 // The display settings record: calibration targets and the custom settings (928 bytes).
 struct UTDisplay_settings {
     char reserved0[74];
-    int16_t maxLuminance;        // 1 = calibrate to the maximum luminance
+    int16_t maxLuminance; // 1 = calibrate to the maximum luminance
     char reserved76[4];
-    double targetLuminance;      // cd/m²
-    int64_t illuminant;          // 6 = D65
+    double targetLuminance; // cd/m²
+    int64_t illuminant;     // 6 = D65
     char reserved96[128];
     UTDisplay_customSettings custom;
 };
@@ -86,7 +86,7 @@ enum : int {
     kUUDisplayWorldIntent3 = 1,
     kUUDisplayWorldIntent1 = 2,
     kUUDisplayWorldIntent0 = 3,
-    kUUDisplayWorldSecondSet = 3,   // added to the first-set index for the second set
+    kUUDisplayWorldSecondSet = 3, // added to the first-set index for the second set
     kUUDisplayWorldCount = 7,
 };
 

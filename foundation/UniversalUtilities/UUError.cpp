@@ -57,28 +57,33 @@ constexpr CodeText kSystemTexts[] = {
     {-5000, "insufficient access privileges for operation"},
 };
 
-const char* findText(const CodeText* table, size_t count, long code) {
+const char* findText(const CodeText* table, size_t count, long code)
+{
     for (size_t i = 0; i < count; ++i)
-        if (table[i].code == code) return table[i].text;
+        if (table[i].code == code)
+            return table[i].text;
     return nullptr;
 }
 
 // Longest message text passed on; longer texts are cut.
 constexpr int kMaxMessageText = 8191;
 
-void writeDebugLine(const char* text) {
-    if (gUUError_debugCode < 1 || gUUError_debugCode > 3) return;
+void writeDebugLine(const char* text)
+{
+    if (gUUError_debugCode < 1 || gUUError_debugCode > 3)
+        return;
     time_t now = time(nullptr);
-    struct tm local{};
+    struct tm local {};
     localtime_r(&now, &local);
     char clock[16];
     strftime(clock, sizeof clock, "%H:%M:%S", &local);
     long ticks = static_cast<long>(TickCount() % 60u);
     // Built whole first so that the line reaches standard error in one write.
     static thread_local char line[sizeof gUUError_appName + 32 + kMaxMessageText + 2];
-    int n = std::snprintf(line, sizeof line, "%s %s.%03ld: %.*s\n", gUUError_appName, clock,
-                          ticks, kMaxMessageText, text);
-    if (n < 0) return;
+    int n =
+        std::snprintf(line, sizeof line, "%s %s.%03ld: %.*s\n", gUUError_appName, clock, ticks, kMaxMessageText, text);
+    if (n < 0)
+        return;
     size_t len = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
     std::fwrite(line, 1, len, stderr);
     std::fflush(stderr);
@@ -90,8 +95,10 @@ long UUError_Common::mInit(short) { return 0; }
 
 long UUError_Common::mDispose(short) { return 0; }
 
-short UUError_Common::mErrorString(long code, char* text) {
-    if (!text) return 0;
+short UUError_Common::mErrorString(long code, char* text)
+{
+    if (!text)
+        return 0;
     text[0] = '\0';
     if (code == kUUERR_base) {
         std::snprintf(text, kUUErrorStringSize, "%ld", code);
@@ -100,12 +107,14 @@ short UUError_Common::mErrorString(long code, char* text) {
     const char* found = nullptr;
     if (code > kUUERR_base && code <= kUUERR_last) {
         found = findText(kLibraryTexts, std::size(kLibraryTexts), code);
-        if (!found) return 0;
+        if (!found)
+            return 0;
         std::snprintf(text, kUUErrorStringSize, "%s", found);
         return 1;
     }
     found = findText(kSystemTexts, std::size(kSystemTexts), code);
-    if (!found) return 0;
+    if (!found)
+        return 0;
     std::snprintf(text, kUUErrorStringSize, "%ld %s", code, found);
     return 1;
 }
@@ -114,28 +123,33 @@ void UUError_Common::mSetDebug(short level) { gUUError_debugCode = level; }
 
 short UUError_Common::mDebugging() { return gUUError_debugCode; }
 
-void UUError_Common::mMessage(const char* text) {
-    std::fprintf(stderr, "%s\n", text ? text : "");
-}
+void UUError_Common::mMessage(const char* text) { std::fprintf(stderr, "%s\n", text ? text : ""); }
 
 void UUError::mMessage(const char* text) { writeDebugLine(text ? text : ""); }
 
-long UUError::mError(long code) {
-    if (code == 0) return 0;
+long UUError::mError(long code)
+{
+    if (code == 0)
+        return 0;
     char text[kUUErrorStringSize];
-    if (!mErrorString(code, text)) std::snprintf(text, sizeof text, "%ld", code);
+    if (!mErrorString(code, text))
+        std::snprintf(text, sizeof text, "%ld", code);
     char message[kUUErrorStringSize + 16];
     std::snprintf(message, sizeof message, "ERROR: %s", text);
     mMessage(message);
     return code;
 }
 
-void UUError_Message(const char* text) {
-    if (!text) return;
+void UUError_Message(const char* text)
+{
+    if (!text)
+        return;
     writeDebugLine(text);
 }
 
-void UUError_SetAppName(const char* name) {
-    if (!name) return;
+void UUError_SetAppName(const char* name)
+{
+    if (!name)
+        return;
     std::snprintf(gUUError_appName, sizeof gUUError_appName, "%.255s", name);
 }

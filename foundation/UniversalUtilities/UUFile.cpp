@@ -42,7 +42,7 @@ constexpr ErrnoCode kErrnoCodes[] = {
     {EROFS, kUUOSErr_writeProtected},
     {ETXTBSY, kUUOSErr_fileBusy},
     {EBUSY, kUUOSErr_fileBusy},
-    {ENOTEMPTY, kUUOSErr_fileBusy},   // a folder that still holds something is busy
+    {ENOTEMPTY, kUUOSErr_fileBusy}, // a folder that still holds something is busy
     {EEXIST, kUUOSErr_duplicateFileName},
     {EINVAL, kUUOSErr_param},
     {EISDIR, kUUOSErr_param},
@@ -62,38 +62,48 @@ constexpr int kDeleteRetries = 10;
 constexpr useconds_t kDeleteRetryWaitUs = 100000;
 
 // Copies text into out only when it fits outSize; otherwise out stays empty.
-bool copyIfFits(char* out, size_t outSize, const std::string& text) {
+bool copyIfFits(char* out, size_t outSize, const std::string& text)
+{
     out[0] = '\0';
-    if (text.size() + 1 > outSize) return false;
+    if (text.size() + 1 > outSize)
+        return false;
     std::memcpy(out, text.c_str(), text.size() + 1);
     return true;
 }
 
 // The path without trailing '/' or ':' (the root "/" stays as it is).
-std::string withoutTrailingSeparator(const char* path) {
+std::string withoutTrailingSeparator(const char* path)
+{
     std::string p = path ? path : "";
-    while (p.size() > 1 && (p.back() == '/' || p.back() == ':')) p.pop_back();
+    while (p.size() > 1 && (p.back() == '/' || p.back() == ':'))
+        p.pop_back();
     return p;
 }
 
 // The part of path up to and including its last '/', or "" without one.
-std::string folderOf(const char* path) {
+std::string folderOf(const char* path)
+{
     const char* slash = std::strrchr(path, '/');
     return slash ? std::string(path, static_cast<size_t>(slash - path + 1)) : std::string();
 }
 
 // Is there anything at the path? 0, kUUERR_nilPtr for an empty path, kUUERR_notFound
 // when nothing is there, or the code of the failure.
-long lookUp(const char* path, struct stat* st, bool followLink) {
-    if (!path || !path[0]) return kUUERR_nilPtr;
+long lookUp(const char* path, struct stat* st, bool followLink)
+{
+    if (!path || !path[0])
+        return kUUERR_nilPtr;
     int rc = followLink ? stat(path, st) : lstat(path, st);
-    if (rc == 0) return 0;
+    if (rc == 0)
+        return 0;
     return (errno == ENOENT || errno == ENOTDIR) ? kUUERR_notFound : UUFile_CodeFromErrno(errno);
 }
 
-void toDateTime(time_t seconds, UTDateTime* out) {
-    struct tm t{};
-    if (!out || !gmtime_r(&seconds, &t)) return;
+void toDateTime(time_t seconds, UTDateTime* out)
+{
+    struct tm t {};
+    if (!out || !gmtime_r(&seconds, &t))
+        return;
     out->year = static_cast<int16_t>(t.tm_year + 1900);
     out->month = static_cast<int16_t>(t.tm_mon + 1);
     out->day = static_cast<int16_t>(t.tm_mday);
@@ -104,47 +114,60 @@ void toDateTime(time_t seconds, UTDateTime* out) {
 
 } // namespace
 
-long UUFile_CodeFromErrno(int err) {
-    if (err == 0) return 0;
+long UUFile_CodeFromErrno(int err)
+{
+    if (err == 0)
+        return 0;
     for (const ErrnoCode& e : kErrnoCodes)
-        if (e.err == err) return e.code;
+        if (e.err == err)
+            return e.code;
     return kUUOSErr_io;
 }
 
 UUFile::UUFile() : mFork(-1), mWritable(false) { UUFile::mInit(1); }
 
-UUFile::~UUFile() {
-    if (mFork >= 0) close(mFork);
+UUFile::~UUFile()
+{
+    if (mFork >= 0)
+        close(mFork);
 }
 
-long UUFile::mInit(short level) {
+long UUFile::mInit(short level)
+{
     // Re-initialising never leaks a descriptor.
-    if (mFork >= 0) close(mFork);
+    if (mFork >= 0)
+        close(mFork);
     mFork = -1;
     mWritable = false;
     long result = 0;
-    if (level == 0) result = UUFile_Common::mInit(0);
+    if (level == 0)
+        result = UUFile_Common::mInit(0);
     mOpen = 0;
     mSetClassName("UUFile");
     return result;
 }
 
-long UUFile::mDispose(short level) {
+long UUFile::mDispose(short level)
+{
     mClose();
-    if (level == 0) UUFile_Common::mDispose(0);
+    if (level == 0)
+        UUFile_Common::mDispose(0);
     return 0;
 }
 
-long UUFile::mCloseFork() {
+long UUFile::mCloseFork()
+{
     long result = 0;
-    if (mFork >= 0 && close(mFork) != 0) result = UUFile_CodeFromErrno(errno);
+    if (mFork >= 0 && close(mFork) != 0)
+        result = UUFile_CodeFromErrno(errno);
     mFork = -1;
     mWritable = false;
     mOpen = 0;
     return result;
 }
 
-long UUFile::mCreate() {
+long UUFile::mCreate()
+{
     const char* path = mGetFSPath();
     if (!path[0]) {
         mDebugMessage(path);
@@ -152,10 +175,12 @@ long UUFile::mCreate() {
         return kUUERR_nilPtr;
     }
     struct stat st;
-    if (lstat(path, &st) == 0) return 0;   // kept as it is, never truncated
+    if (lstat(path, &st) == 0)
+        return 0; // kept as it is, never truncated
     int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        if (errno == EEXIST) return 0;
+        if (errno == EEXIST)
+            return 0;
         long code = errno == ENOENT ? kUUOSErr_dirNotFound : UUFile_CodeFromErrno(errno);
         mDebugMessagef("error creating file %s", path);
         mError(code);
@@ -165,31 +190,40 @@ long UUFile::mCreate() {
     return 0;
 }
 
-long UUFile::mOpenR() {
-    if (mOpen) mCloseFork();
+long UUFile::mOpenR()
+{
+    if (mOpen)
+        mCloseFork();
     const char* path = mGetFSPath();
     struct stat st;
     long code = lookUp(path, &st, true);
-    if (code == 0 && S_ISDIR(st.st_mode)) code = kUUOSErr_param;   // a folder has no data
-    if (code != 0) return code;
+    if (code == 0 && S_ISDIR(st.st_mode))
+        code = kUUOSErr_param; // a folder has no data
+    if (code != 0)
+        return code;
     int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return UUFile_CodeFromErrno(errno);
+    if (fd < 0)
+        return UUFile_CodeFromErrno(errno);
     mFork = fd;
     mWritable = false;
     mOpen = 1;
     return 0;
 }
 
-long UUFile::mOpenRW() {
-    if (mOpen) mCloseFork();
+long UUFile::mOpenRW()
+{
+    if (mOpen)
+        mCloseFork();
     const char* path = mGetFSPath();
     struct stat st;
     long code = lookUp(path, &st, true);
-    if (code == 0 && S_ISDIR(st.st_mode)) code = kUUOSErr_param;
+    if (code == 0 && S_ISDIR(st.st_mode))
+        code = kUUOSErr_param;
     int fd = -1;
     if (code == 0) {
         fd = open(path, O_RDWR | O_CLOEXEC);
-        if (fd < 0) code = UUFile_CodeFromErrno(errno);
+        if (fd < 0)
+            code = UUFile_CodeFromErrno(errno);
     }
     if (code != 0) {
         mDebugMessage(path);
@@ -202,14 +236,19 @@ long UUFile::mOpenRW() {
     return 0;
 }
 
-long UUFile::mClose() {
-    if (!mOpen && mFork < 0) return 0;
+long UUFile::mClose()
+{
+    if (!mOpen && mFork < 0)
+        return 0;
     return mCloseFork();
 }
 
-long UUFile::mRead(void* data, long count) {
-    if (!mOpen) return mError(kUUERR_fileNotOpen);
-    if (count == 0) return 0;
+long UUFile::mRead(void* data, long count)
+{
+    if (!mOpen)
+        return mError(kUUERR_fileNotOpen);
+    if (count == 0)
+        return 0;
     long code = 0;
     if (count < 0 || !data) {
         code = kUUOSErr_param;
@@ -218,25 +257,30 @@ long UUFile::mRead(void* data, long count) {
         long done = 0;
         while (done < count) {
             ssize_t n = read(mFork, out + done, static_cast<size_t>(count - done));
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n < 0) {
                 code = UUFile_CodeFromErrno(errno);
                 break;
             }
             if (n == 0) {
-                code = kUUOSErr_eof;   // fewer bytes than asked for
+                code = kUUOSErr_eof; // fewer bytes than asked for
                 break;
             }
             done += n;
         }
     }
-    if (code != 0) mError(code);
+    if (code != 0)
+        mError(code);
     return code;
 }
 
-long UUFile::mWrite(const void* data, long count) {
-    if (!mOpen) return mError(kUUERR_fileNotOpen);
-    if (count == 0) return 0;
+long UUFile::mWrite(const void* data, long count)
+{
+    if (!mOpen)
+        return mError(kUUERR_fileNotOpen);
+    if (count == 0)
+        return 0;
     long code = 0;
     if (count < 0 || !data) {
         code = kUUOSErr_param;
@@ -247,7 +291,8 @@ long UUFile::mWrite(const void* data, long count) {
         long done = 0;
         while (done < count) {
             ssize_t n = write(mFork, in + done, static_cast<size_t>(count - done));
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n <= 0) {
                 code = n < 0 ? UUFile_CodeFromErrno(errno) : kUUOSErr_io;
                 break;
@@ -255,52 +300,71 @@ long UUFile::mWrite(const void* data, long count) {
             done += n;
         }
     }
-    if (code != 0) mError(code);
+    if (code != 0)
+        mError(code);
     return code;
 }
 
-long UUFile::mSetPos(long position) {
-    if (!mOpen) return mError(kUUERR_fileNotOpen);
+long UUFile::mSetPos(long position)
+{
+    if (!mOpen)
+        return mError(kUUERR_fileNotOpen);
     long code = 0;
-    if (position < 0) code = kUUOSErr_position;
+    if (position < 0)
+        code = kUUOSErr_position;
     else if (lseek(mFork, static_cast<off_t>(position), SEEK_SET) < 0)
         code = UUFile_CodeFromErrno(errno);
-    if (code != 0) mError(code);
+    if (code != 0)
+        mError(code);
     return code;
 }
 
-long UUFile::mSetEOF(long size) {
-    if (!mOpen) return mError(kUUERR_fileNotOpen);
+long UUFile::mSetEOF(long size)
+{
+    if (!mOpen)
+        return mError(kUUERR_fileNotOpen);
     long code = 0;
-    if (size < 0) code = kUUOSErr_param;
-    else if (!mWritable) code = kUUOSErr_writePermissions;
-    else if (ftruncate(mFork, static_cast<off_t>(size)) != 0) code = UUFile_CodeFromErrno(errno);
-    if (code != 0) mError(code);
+    if (size < 0)
+        code = kUUOSErr_param;
+    else if (!mWritable)
+        code = kUUOSErr_writePermissions;
+    else if (ftruncate(mFork, static_cast<off_t>(size)) != 0)
+        code = UUFile_CodeFromErrno(errno);
+    if (code != 0)
+        mError(code);
     return code;
 }
 
-long UUFile::mGetEOF(long* size) {
-    if (size) *size = 0;
-    if (!mOpen) return mError(kUUERR_fileNotOpen);
+long UUFile::mGetEOF(long* size)
+{
+    if (size)
+        *size = 0;
+    if (!mOpen)
+        return mError(kUUERR_fileNotOpen);
     struct stat st;
     if (fstat(mFork, &st) != 0) {
         long code = UUFile_CodeFromErrno(errno);
         mError(code);
         return code;
     }
-    if (size) *size = static_cast<long>(st.st_size);
+    if (size)
+        *size = static_cast<long>(st.st_size);
     return 0;
 }
 
-long UUFile::mFlush() {
-    if (!mOpen) return mError(kUUERR_fileNotOpen);
-    if (fdatasync(mFork) == 0) return 0;
+long UUFile::mFlush()
+{
+    if (!mOpen)
+        return mError(kUUERR_fileNotOpen);
+    if (fdatasync(mFork) == 0)
+        return 0;
     long code = UUFile_CodeFromErrno(errno);
     mError(code);
     return code;
 }
 
-long UUFile::mDelete() {
+long UUFile::mDelete()
+{
     const char* path = mGetFSPath();
     struct stat st;
     long code = lookUp(path, &st, false);
@@ -309,9 +373,11 @@ long UUFile::mDelete() {
         return code;
     }
     for (int attempt = 0; code == 0; ++attempt) {
-        if (remove(path) == 0) return 0;
+        if (remove(path) == 0)
+            return 0;
         code = UUFile_CodeFromErrno(errno);
-        if (code != kUUOSErr_fileBusy || attempt == kDeleteRetries) break;
+        if (code != kUUOSErr_fileBusy || attempt == kDeleteRetries)
+            break;
         usleep(kDeleteRetryWaitUs);
         code = 0;
     }
@@ -320,30 +386,36 @@ long UUFile::mDelete() {
     return code;
 }
 
-long UUFile::mRename(const char* newName) {
+long UUFile::mRename(const char* newName)
+{
     const char* path = mGetFSPath();
     struct stat st;
     long code = lookUp(path, &st, false);
-    if (code == kUUERR_nilPtr) return kUUERR_nilPtr;
-    if (code != 0) return 0;   // nothing there to rename
+    if (code == kUUERR_nilPtr)
+        return kUUERR_nilPtr;
+    if (code != 0)
+        return 0; // nothing there to rename
 
     // A bare name only: one with a separator would move the file elsewhere.
     size_t nameLen = newName ? std::strlen(newName) : 0;
-    if (nameLen == 0 || std::strchr(newName, '/') || std::strcmp(newName, ".") == 0 ||
-        std::strcmp(newName, "..") == 0)
+    if (nameLen == 0 || std::strchr(newName, '/') || std::strcmp(newName, ".") == 0 || std::strcmp(newName, "..") == 0)
         code = kUUOSErr_badName;
     else if (nameLen > static_cast<size_t>(kUTNameSize - 1))
         code = kUUOSErr_nameTooLong;
 
     std::string target = folderOf(path) + (newName ? newName : "");
-    if (code == 0 && target == path) return 0;
-    if (code == 0 && target.size() > static_cast<size_t>(kUTPathMax)) code = kUUOSErr_nameTooLong;
+    if (code == 0 && target == path)
+        return 0;
+    if (code == 0 && target.size() > static_cast<size_t>(kUTPathMax))
+        code = kUUOSErr_nameTooLong;
     if (code == 0 && renameat2(AT_FDCWD, path, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EINVAL || errno == ENOSYS) {
             // The file system cannot refuse to replace: look first.
             struct stat other;
-            if (lstat(target.c_str(), &other) == 0) code = kUUOSErr_duplicateFileName;
-            else if (rename(path, target.c_str()) != 0) code = UUFile_CodeFromErrno(errno);
+            if (lstat(target.c_str(), &other) == 0)
+                code = kUUOSErr_duplicateFileName;
+            else if (rename(path, target.c_str()) != 0)
+                code = UUFile_CodeFromErrno(errno);
         } else {
             code = UUFile_CodeFromErrno(errno);
         }
@@ -355,23 +427,27 @@ long UUFile::mRename(const char* newName) {
     return code;
 }
 
-long UUFile::mMoveToFolder(const char* folder) {
+long UUFile::mMoveToFolder(const char* folder)
+{
     std::string source = mGetFSPath();
     char target[kUTPathSize];
     long code = mMakeFullPath(folder, mGetFSName(), target);
-    if (code == 0 && !target[0]) code = kUUERR_bufferTooSmall;
+    if (code == 0 && !target[0])
+        code = kUUERR_bufferTooSmall;
 
     struct stat sourceStat;
-    if (code == 0) code = lookUp(source.c_str(), &sourceStat, true);
-    if (code == 0 && S_ISDIR(sourceStat.st_mode)) code = kUUOSErr_param;
+    if (code == 0)
+        code = lookUp(source.c_str(), &sourceStat, true);
+    if (code == 0 && S_ISDIR(sourceStat.st_mode))
+        code = kUUOSErr_param;
     struct stat targetStat;
     bool targetExisted = code == 0 && lstat(target, &targetStat) == 0;
-    if (targetExisted && targetStat.st_dev == sourceStat.st_dev &&
-        targetStat.st_ino == sourceStat.st_ino)
-        return 0;   // already in that folder: copying onto itself would lose it
+    if (targetExisted && targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino)
+        return 0; // already in that folder: copying onto itself would lose it
 
     // The file is about to go away; its data is read from the start.
-    if (code == 0 && mOpen) mClose();
+    if (code == 0 && mOpen)
+        mClose();
 
     UUFile copy;
     Ptr data = nullptr;
@@ -382,40 +458,48 @@ long UUFile::mMoveToFolder(const char* folder) {
         code = copy.mCreate();
         created = code == 0 && !targetExisted;
     }
-    if (code == 0) code = copy.mOpenRW();
+    if (code == 0)
+        code = copy.mOpenRW();
     if (code == 0) {
         code = mReadIntoNewPointer(&data, &size);
         // Only a whole copy of the data counts: no block (out of memory) or a short
         // read stops the move before anything is deleted.
-        if (code == 0 && !data) code = kUUERR_memFull;
-        if (code == 0 && size != static_cast<long>(sourceStat.st_size)) code = kUUERR_sizeMismatch;
+        if (code == 0 && !data)
+            code = kUUERR_memFull;
+        if (code == 0 && size != static_cast<long>(sourceStat.st_size))
+            code = kUUERR_sizeMismatch;
     }
-    if (code == 0) code = copy.mWrite(data, size);
+    if (code == 0)
+        code = copy.mWrite(data, size);
     // A longer file already in the folder must not keep its old tail.
-    if (code == 0) code = copy.mSetEOF(size);
-    if (code == 0) code = copy.mFlush();
+    if (code == 0)
+        code = copy.mSetEOF(size);
+    if (code == 0)
+        code = copy.mFlush();
     if (code == 0) {
         long written = -1;
         code = copy.mGetEOF(&written);
-        if (code == 0 && written != size) code = kUUERR_sizeMismatch;
+        if (code == 0 && written != size)
+            code = kUUERR_sizeMismatch;
     }
     long closed = copy.mClose();
-    if (code == 0) code = closed;
+    if (code == 0)
+        code = closed;
     DisposePtr(data);
 
-    if (code == 0) code = mDelete();
+    if (code == 0)
+        code = mDelete();
     if (code != 0) {
         // A file made here for a copy that failed is not left behind.
-        if (created) copy.mDelete();
+        if (created)
+            copy.mDelete();
         mDebugMessagef("move %s --> %s", source.c_str(), folder ? folder : "");
         mError(code);
     }
     return code;
 }
 
-long UUFile::mMarkAsModified() {
-    return mPath[0] && utimensat(AT_FDCWD, mPath, nullptr, 0) == 0 ? 0 : -1;
-}
+long UUFile::mMarkAsModified() { return mPath[0] && utimensat(AT_FDCWD, mPath, nullptr, 0) == 0 ? 0 : -1; }
 
 long UUFile::mSetFullAccessPermissions() { return 0; }
 long UUFile::mEmptyFolder() { return 0; }
@@ -424,7 +508,8 @@ long UUFile::mListFiles(UTFile_list*, long) { return 0; }
 long UUFile::mMakeAlias(const char*, short) { return 0; }
 long UUFile::mPickProfile(long, char*) { return kUUERR_notImplemented; }
 
-long UUFile::mCreateFolder() {
+long UUFile::mCreateFolder()
+{
     std::string path = withoutTrailingSeparator(mPath);
     long code = 0;
     if (path.empty()) {
@@ -434,7 +519,8 @@ long UUFile::mCreateFolder() {
         return 0;
     } else if (errno == EEXIST) {
         struct stat st;
-        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return 0;
         code = kUUOSErr_duplicateFileName;
     } else {
         code = errno == ENOENT ? kUUOSErr_dirNotFound : UUFile_CodeFromErrno(errno);
@@ -444,35 +530,45 @@ long UUFile::mCreateFolder() {
     return code;
 }
 
-short UUFile::mFolderExists() {
+short UUFile::mFolderExists()
+{
     std::string path = withoutTrailingSeparator(mPath);
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
-long UUFile::mGetPathToDesktop(char* path) {
-    if (!path) return 0;
+long UUFile::mGetPathToDesktop(char* path)
+{
+    if (!path)
+        return 0;
     path[0] = '\0';
     std::string home = userHomeFolder();
-    if (home.empty()) return 0;
+    if (home.empty())
+        return 0;
     std::string desktop = home + "/Desktop";
     struct stat st;
-    if (stat(desktop.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
-    if (!copyIfFits(path, kUTNameSize, desktop)) mDebugMessagef("desktop path too long");
+    if (stat(desktop.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return 0;
+    if (!copyIfFits(path, kUTNameSize, desktop))
+        mDebugMessagef("desktop path too long");
     return 0;
 }
 
-long UUFile::mGetPathToColorSyncFolder(char* path) {
+long UUFile::mGetPathToColorSyncFolder(char* path)
+{
     // Linux keeps the user's profiles directly in the ICC folder; the colour folder and
     // the profiles folder are one.
     return mGetPathToColorSyncUserProfilesFolder(path);
 }
 
-long UUFile::mGetPathToColorSyncUserProfilesFolder(char* path) {
-    if (!path) return 0;
+long UUFile::mGetPathToColorSyncUserProfilesFolder(char* path)
+{
+    if (!path)
+        return 0;
     path[0] = '\0';
     // The folder table's user profile root, when the user has a data folder at all.
-    if (xdgDataHome().empty()) return 0;
+    if (xdgDataHome().empty())
+        return 0;
     std::string profiles = folderRootPath(FolderRoot::userProfiles);
     if (profiles.size() + 1 > static_cast<size_t>(kProfileFolderSize)) {
         mDebugMessagef("profiles folder path too long");
@@ -486,18 +582,24 @@ long UUFile::mGetPathToColorSyncUserProfilesFolder(char* path) {
     return 0;
 }
 
-long UUFile::mGetPathToColorSyncSystemProfilesFolder(char* path) {
-    if (!path) return 0;
+long UUFile::mGetPathToColorSyncSystemProfilesFolder(char* path)
+{
+    if (!path)
+        return 0;
     copyIfFits(path, kProfileFolderSize, "/usr/share/color/icc");
     return 0;
 }
 
-long UUFile::mGetCreationAndModDate(UTDateTime* created, UTDateTime* modified) {
-    if (created) *created = UTDateTime{};
-    if (modified) *modified = UTDateTime{};
+long UUFile::mGetCreationAndModDate(UTDateTime* created, UTDateTime* modified)
+{
+    if (created)
+        *created = UTDateTime{};
+    if (modified)
+        *modified = UTDateTime{};
     const char* path = mGetFSPath();
-    if (!path[0]) return kUUERR_nilPtr;
-    struct statx sx{};
+    if (!path[0])
+        return kUUERR_nilPtr;
+    struct statx sx {};
     if (statx(AT_FDCWD, path, 0, STATX_BTIME | STATX_MTIME, &sx) != 0)
         return (errno == ENOENT || errno == ENOTDIR) ? kUUERR_notFound : kUUERR_unknown;
     // File systems without a birth time give the modification time for both.

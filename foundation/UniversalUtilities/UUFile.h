@@ -58,6 +58,6 @@ public:
 private:
     long mCloseFork();
 
-    int mFork;          // descriptor of the open file, -1 when closed
-    bool mWritable;     // opened read-write
+    int mFork;      // descriptor of the open file, -1 when closed
+    bool mWritable; // opened read-write
 };

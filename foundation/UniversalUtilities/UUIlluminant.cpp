@@ -4,10 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-UUIlluminant::UUIlluminant()
-{
-    mResetOwnLevel();
-}
+UUIlluminant::UUIlluminant() { mResetOwnLevel(); }
 
 UUIlluminant::~UUIlluminant() = default;
 
@@ -28,10 +25,7 @@ long UUIlluminant::mInit(short level)
     return result;
 }
 
-long UUIlluminant::mDispose(short level)
-{
-    return level == 0 ? UUBase::mDispose(0) : 0;
-}
+long UUIlluminant::mDispose(short level) { return level == 0 ? UUBase::mDispose(0) : 0; }
 
 long UUIlluminant::mUse(long illuminant, long observer)
 {
@@ -90,9 +84,9 @@ void UUIlluminant::mComputeWhite()
 {
     if (mWhiteComputed || !mTable)
         return;
-    UTSpectrum spectrum {};
+    UTSpectrum spectrum{};
     Illu2Spectral(*mTable, &spectrum);
-    XYZCol xyz {};
+    XYZCol xyz{};
     Spectral2XYZ(spectrum, &xyz, Observers, static_cast<int>(mObserver));
     if (xyz.Y > 0) {
         mWhite[0] = xyz.X * 100.0f / xyz.Y;
@@ -115,7 +109,7 @@ long UUIlluminant::mGetWhitePoint(UTxyYCol* white)
 {
     if (!white)
         return 0;
-    UTXYZCol xyz {};
+    UTXYZCol xyz{};
     mGetWhitePoint(&xyz);
     *white = {0, 0, 0};
     if (xyz.X + xyz.Y + xyz.Z > 0)
@@ -130,7 +124,7 @@ long UUIlluminant::mXYZ2Lab(const UTXYZCol* xyz, UTLABCol* lab)
     *lab = {0, 0, 0};
     if (!xyz)
         return 0;
-    UTXYZCol white {};
+    UTXYZCol white{};
     mGetWhitePoint(&white);
     if (white.Y <= 0)
         return 0;
@@ -145,7 +139,7 @@ long UUIlluminant::mLab2XYZ(const UTLABCol* lab, UTXYZCol* xyz)
     *xyz = {0, 0, 0};
     if (!lab)
         return 0;
-    UTXYZCol white {};
+    UTXYZCol white{};
     mGetWhitePoint(&white);
     if (white.Y <= 0)
         return 0;
@@ -157,11 +151,11 @@ long UUIlluminant::mGetLab(const UTXYZCol* xyz, const UTSpectrum* spectrum, UTCo
 {
     if (!color)
         return 0;
-    UTLABCol lab {0, 0, 0};
+    UTLABCol lab{0, 0, 0};
     if (spectrum && mTable) {
-        UTSpectrum light {};
+        UTSpectrum light{};
         Illu2Spectral(*mTable, &light);
-        XYZCol ignored {};
+        XYZCol ignored{};
         Spectral2XYZLAB(*spectrum, &ignored, &lab, light, Observers, kObserver2);
     } else if (xyz) {
         mXYZ2Lab(xyz, &lab);

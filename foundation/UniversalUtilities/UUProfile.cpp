@@ -28,15 +28,9 @@ void UULabToUTColor(const UTLABCol& lab, UTColor* color)
 
 // ---------------------------------------------------------------- UUProfile_Common
 
-UUProfile_Common::UUProfile_Common() : mData(nullptr)
-{
-    mResetOwnLevel();
-}
+UUProfile_Common::UUProfile_Common() : mData(nullptr) { mResetOwnLevel(); }
 
-UUProfile_Common::~UUProfile_Common()
-{
-    DisposePtr(mData);
-}
+UUProfile_Common::~UUProfile_Common() { DisposePtr(mData); }
 
 void UUProfile_Common::mClearInfo()
 {
@@ -117,15 +111,9 @@ long UUProfile_Common::mSaveToFile(const char* path, const void* bytes, long siz
     return ApplicationServices::writeBinaryFile(path, bytes, static_cast<uint32_t>(size)) ? 0 : 1;
 }
 
-long UUProfile_Common::mOpen(const void*, long)
-{
-    return kUUERR_notImplemented;
-}
+long UUProfile_Common::mOpen(const void*, long) { return kUUERR_notImplemented; }
 
-long UUProfile_Common::mOpenMonitorProfile(long)
-{
-    return kUUERR_notImplemented;
-}
+long UUProfile_Common::mOpenMonitorProfile(long) { return kUUERR_notImplemented; }
 
 long UUProfile_Common::mLoadDefaultProfile(long, Ptr* bytes, long* size)
 {
@@ -200,15 +188,9 @@ long UUProfile_Common::mGetChannelNamesFromTag(char (*names)[kUUInkNameSize], lo
 
 // ---------------------------------------------------------------- UUProfile
 
-UUProfile::UUProfile() : mProfile(nullptr)
-{
-    mSetClassName("UUProfile");
-}
+UUProfile::UUProfile() : mProfile(nullptr) { mSetClassName("UUProfile"); }
 
-UUProfile::~UUProfile()
-{
-    UUProfile::mClose();
-}
+UUProfile::~UUProfile() { UUProfile::mClose(); }
 
 long UUProfile::mInit(short level)
 {
@@ -224,14 +206,11 @@ long UUProfile::mDispose(short level)
     return level == 0 ? UUProfile_Common::mDispose(0) : 0;
 }
 
-bool UUProfile::mIsSupported()
-{
-    return mDeviceClass != UUSig("link");
-}
+bool UUProfile::mIsSupported() { return mDeviceClass != UUSig("link"); }
 
 long UUProfile::mOpenPath(const char* path)
 {
-    CMProfileLocation location {};
+    CMProfileLocation location{};
     location.locType = cmPathBasedProfile;
     if (std::strlen(path) >= sizeof location.path)
         return 1;
@@ -261,10 +240,7 @@ long UUProfile::mOpen(const void* bytes, long)
     return result;
 }
 
-long UUProfile::mOpenMonitorProfile(long)
-{
-    return 0;
-}
+long UUProfile::mOpenMonitorProfile(long) { return 0; }
 
 long UUProfile::mLoadDefaultProfile(long, Ptr* bytes, long* size)
 {
@@ -292,7 +268,7 @@ long UUProfile::mSetQualityAndIntent(long quality, long intent)
 {
     if (!mProfile)
         return mError(kUUERR_nilPtr);
-    icHeader header {};
+    icHeader header{};
     int32_t code = commonCMGetProfileHeader(mProfile, &header);
     if (code != 0)
         return code;
@@ -308,10 +284,7 @@ long UUProfile::mSetQualityAndIntent(long quality, long intent)
     return commonCMSetProfileHeader(mProfile, &header);
 }
 
-CMProfileRef UUProfile::mGetProfileRef()
-{
-    return mProfile;
-}
+CMProfileRef UUProfile::mGetProfileRef() { return mProfile; }
 
 long UUProfile::mGetInfo()
 {
@@ -319,15 +292,18 @@ long UUProfile::mGetInfo()
         mClearInfo();
         return kUUERR_invalidProfile;
     }
-    icHeader header {};
+    icHeader header{};
     int32_t code = commonCMGetProfileHeader(mProfile, &header);
     if (code != 0)
         return code;
     uint32_t space = header.colorSpace;
     static const struct {
         uint32_t from, to;
-    } kSpaces[] = {{UUSig("4CLR"), UUSig("CMYK")}, {UUSig("5CLR"), UUSig("MCH5")}, {UUSig("6CLR"), UUSig("MCH6")},
-                   {UUSig("7CLR"), UUSig("MCH7")}, {UUSig("8CLR"), UUSig("MCH8")}};
+    } kSpaces[] = {{UUSig("4CLR"), UUSig("CMYK")},
+                   {UUSig("5CLR"), UUSig("MCH5")},
+                   {UUSig("6CLR"), UUSig("MCH6")},
+                   {UUSig("7CLR"), UUSig("MCH7")},
+                   {UUSig("8CLR"), UUSig("MCH8")}};
     for (const auto& s : kSpaces)
         if (space == s.from)
             space = s.to;

@@ -86,7 +86,7 @@ public:
     uint32_t mGetConnectionSpace() const { return static_cast<uint32_t>(mConnectionSpace); }
     uint32_t mGetDeviceClass() const { return static_cast<uint32_t>(mDeviceClass); }
     uint32_t mGetVersion() const { return mVersion; }
-    const uint16_t* mGetDate() const { return mDate; }   // year, month, day, hour, minute, second
+    const uint16_t* mGetDate() const { return mDate; } // year, month, day, hour, minute, second
     const char* mGetInternalName() const { return mInternalName; }
     const char* mGetPath() const { return mPath.c_str(); }
 

@@ -3,10 +3,7 @@
 
 #include "platform/alertsound/alertSound.h"
 
-UUSound_Common::UUSound_Common()
-{
-    mSetClassName("UUSound_Common");
-}
+UUSound_Common::UUSound_Common() { mSetClassName("UUSound_Common"); }
 
 UUSound_Common::~UUSound_Common() = default;
 
@@ -17,25 +14,13 @@ long UUSound_Common::mInit(short level)
     return result;
 }
 
-long UUSound_Common::mDispose(short level)
-{
-    return level == 0 ? UUBase::mDispose(0) : 0;
-}
+long UUSound_Common::mDispose(short level) { return level == 0 ? UUBase::mDispose(0) : 0; }
 
-long UUSound_Common::mPlayFile(const char*, uint8_t)
-{
-    return mError(kUUERR_notImplemented);
-}
+long UUSound_Common::mPlayFile(const char*, uint8_t) { return mError(kUUERR_notImplemented); }
 
-long UUSound_Common::mPlayNote(double, double)
-{
-    return mError(kUUERR_notImplemented);
-}
+long UUSound_Common::mPlayNote(double, double) { return mError(kUUERR_notImplemented); }
 
-UUSound::UUSound() : mLastPlayed(0)
-{
-    mSetClassName("UUSound");
-}
+UUSound::UUSound() : mLastPlayed(0) { mSetClassName("UUSound"); }
 
 UUSound::~UUSound() = default;
 

@@ -8,11 +8,11 @@
 #include <string>
 
 // Sizes of the parser's fixed texts.
-constexpr int kUUTextStringSize = 256;       // mGetString result
-constexpr int kUUTextLongStringSize = 8192;  // mGetString2 result, longest value read
+constexpr int kUUTextStringSize = 256;      // mGetString result
+constexpr int kUUTextLongStringSize = 8192; // mGetString2 result, longest value read
 constexpr int kUUTextIndentSize = 16;
 constexpr int kUUTextHeaderSize = 256;
-constexpr int kUUTextMaxTags = 32;           // deepest XML nesting
+constexpr int kUUTextMaxTags = 32; // deepest XML nesting
 constexpr int kUUTextTagNameSize = 64;
 // Most replacements mReplaceAllStrings makes, so a replacement that holds the searched
 // text cannot loop for ever.

@@ -3,8 +3,9 @@
 #include "helper/simpleAppRenderer.h"
 #include "platform/webextension/cefRenderLayer.h"
 
-extern "C" __attribute__((visibility("default"))) void
-webkit_web_extension_initialize_with_user_data(void* extension, const void* userData) {
+extern "C" __attribute__((visibility("default"))) void webkit_web_extension_initialize_with_user_data(
+    void* extension, const void* userData)
+{
     auto app = std::make_shared<SimpleAppRenderer>();
     appendLog("session.log", "Helper\n");
     kxRunWebExtension(extension, userData, app);

@@ -3,14 +3,8 @@
 
 namespace alertsound {
 
-bool playFile(const char*, bool)
-{
-    return false;
-}
+bool playFile(const char*, bool) { return false; }
 
-bool playNote(double, double)
-{
-    return false;
-}
+bool playNote(double, double) { return false; }
 
 } // namespace alertsound

@@ -7,7 +7,8 @@
 namespace {
 thread_local short tLastMemError = kMacMemNoErr;
 
-Ptr allocate(long byteCount, bool clear) {
+Ptr allocate(long byteCount, bool clear)
+{
     if (byteCount < 0) {
         tLastMemError = kMacMemFullErr;
         return nullptr;
@@ -28,10 +29,10 @@ void DisposePtr(Ptr block) { std::free(block); }
 
 short MemError() { return tLastMemError; }
 
-uint32_t TickCount() {
+uint32_t TickCount()
+{
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    uint64_t ticks = static_cast<uint64_t>(ts.tv_sec) * 60u +
-                     static_cast<uint64_t>(ts.tv_nsec) * 60u / 1000000000u;
+    uint64_t ticks = static_cast<uint64_t>(ts.tv_sec) * 60u + static_cast<uint64_t>(ts.tv_nsec) * 60u / 1000000000u;
     return static_cast<uint32_t>(ticks);
 }

@@ -15,15 +15,9 @@ namespace {
 std::atomic<void (*)()> gExtraPump{nullptr};
 }
 
-void setExtraPump(void (*pump)())
-{
-    gExtraPump = pump;
-}
+void setExtraPump(void (*pump)()) { gExtraPump = pump; }
 
-bool isMainThread()
-{
-    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
-}
+bool isMainThread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
 
 bool runOnePass()
 {

@@ -5,10 +5,10 @@
 #include <string>
 
 enum class kxSecretResult {
-    ok,          // stored, or found
-    notFound,    // the service answered and holds no such password
-    noService,   // no Secret Service answered: nothing was stored
-    failed       // the service answered with an error
+    ok,        // stored, or found
+    notFound,  // the service answered and holds no such password
+    noService, // no Secret Service answered: nothing was stored
+    failed     // the service answered with an error
 };
 
 // Stores (or replaces) the password of a user on a server.

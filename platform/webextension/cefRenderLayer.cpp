@@ -19,10 +19,14 @@ std::string gSocketPath;
 CefRefPtr<CefRenderProcessHandler> gHandler;
 thread_local CefV8Context* gCurrentContext = nullptr;
 
-CefRefPtr<CefV8Value> fromJS(JSCValue* v, int depth = 0) {
-    if (!v || jsc_value_is_undefined(v)) return CefV8Value::CreateUndefined();
-    if (jsc_value_is_null(v)) return CefV8Value::CreateNull();
-    if (jsc_value_is_boolean(v)) return CefV8Value::CreateBool(jsc_value_to_boolean(v));
+CefRefPtr<CefV8Value> fromJS(JSCValue* v, int depth = 0)
+{
+    if (!v || jsc_value_is_undefined(v))
+        return CefV8Value::CreateUndefined();
+    if (jsc_value_is_null(v))
+        return CefV8Value::CreateNull();
+    if (jsc_value_is_boolean(v))
+        return CefV8Value::CreateBool(jsc_value_to_boolean(v));
     if (jsc_value_is_number(v)) {
         const double d = jsc_value_to_double(v);
         const bool integral = std::isfinite(d) && d == std::trunc(d) && d >= std::numeric_limits<int>::min() &&
@@ -38,20 +42,24 @@ CefRefPtr<CefV8Value> fromJS(JSCValue* v, int depth = 0) {
     if (jsc_value_is_array(v) && depth < 4) {
         JSCValue* len = jsc_value_object_get_property(v, "length");
         const int n = len ? jsc_value_to_int32(len) : 0;
-        if (len) g_object_unref(len);
+        if (len)
+            g_object_unref(len);
         std::vector<CefRefPtr<CefV8Value>> items;
         for (int i = 0; i < n && i < 100000; ++i) {
             JSCValue* item = jsc_value_object_get_property_at_index(v, static_cast<guint>(i));
             items.push_back(fromJS(item, depth + 1));
-            if (item) g_object_unref(item);
+            if (item)
+                g_object_unref(item);
         }
         return CefV8Value::CreateArray(std::move(items));
     }
     return CefV8Value::CreateOther();
 }
 
-JSCValue* toJS(JSCContext* ctx, const CefRefPtr<CefV8Value>& v) {
-    if (!v) return jsc_value_new_undefined(ctx);
+JSCValue* toJS(JSCContext* ctx, const CefRefPtr<CefV8Value>& v)
+{
+    if (!v)
+        return jsc_value_new_undefined(ctx);
     switch (v->type()) {
     case CefV8Value::Type::null: return jsc_value_new_null(ctx);
     case CefV8Value::Type::boolean: return jsc_value_new_boolean(ctx, v->GetBoolValue());
@@ -71,25 +79,35 @@ JSCValue* toJS(JSCContext* ctx, const CefRefPtr<CefV8Value>& v) {
     }
 }
 
-GVariant* toVariant(const CefValue& v) {
-    if (auto* b = std::get_if<bool>(&v)) return g_variant_new_boolean(*b);
-    if (auto* i = std::get_if<int>(&v)) return g_variant_new_int32(*i);
-    if (auto* d = std::get_if<double>(&v)) return g_variant_new_double(*d);
-    if (auto* s = std::get_if<std::string>(&v)) return g_variant_new_string(s->c_str());
+GVariant* toVariant(const CefValue& v)
+{
+    if (auto* b = std::get_if<bool>(&v))
+        return g_variant_new_boolean(*b);
+    if (auto* i = std::get_if<int>(&v))
+        return g_variant_new_int32(*i);
+    if (auto* d = std::get_if<double>(&v))
+        return g_variant_new_double(*d);
+    if (auto* s = std::get_if<std::string>(&v))
+        return g_variant_new_string(s->c_str());
     return g_variant_new_string("");
 }
 
-CefValue fromVariant(GVariant* v) {
+CefValue fromVariant(GVariant* v)
+{
     if (g_variant_is_of_type(v, G_VARIANT_TYPE_VARIANT)) {
         GVariant* inner = g_variant_get_variant(v);
         CefValue r = fromVariant(inner);
         g_variant_unref(inner);
         return r;
     }
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_BOOLEAN)) return bool(g_variant_get_boolean(v));
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_INT32)) return int(g_variant_get_int32(v));
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_DOUBLE)) return g_variant_get_double(v);
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING)) return std::string(g_variant_get_string(v, nullptr));
+    if (g_variant_is_of_type(v, G_VARIANT_TYPE_BOOLEAN))
+        return bool(g_variant_get_boolean(v));
+    if (g_variant_is_of_type(v, G_VARIANT_TYPE_INT32))
+        return int(g_variant_get_int32(v));
+    if (g_variant_is_of_type(v, G_VARIANT_TYPE_DOUBLE))
+        return g_variant_get_double(v);
+    if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING))
+        return std::string(g_variant_get_string(v, nullptr));
     return std::monostate{};
 }
 
@@ -100,11 +118,13 @@ struct Binding {
     std::shared_ptr<CefV8Context> context;
 };
 
-JSCValue* callBound(GPtrArray* args, gpointer data) {
+JSCValue* callBound(GPtrArray* args, gpointer data)
+{
     auto* binding = static_cast<Binding*>(data);
     JSCContext* ctx = jsc_context_get_current();
     CefV8ValueList list;
-    for (guint i = 0; args && i < args->len; ++i) list.push_back(fromJS(static_cast<JSCValue*>(args->pdata[i])));
+    for (guint i = 0; args && i < args->len; ++i)
+        list.push_back(fromJS(static_cast<JSCValue*>(args->pdata[i])));
     CefRefPtr<CefV8Value> retval;
     std::string exception;
     CefV8Context* previous = gCurrentContext;
@@ -114,22 +134,26 @@ JSCValue* callBound(GPtrArray* args, gpointer data) {
     return (handled && retval) ? toJS(ctx, retval) : jsc_value_new_undefined(ctx);
 }
 
-std::string escapeField(const std::string& text) {
+std::string escapeField(const std::string& text)
+{
     gchar* e = g_uri_escape_string(text.c_str(), nullptr, FALSE);
     std::string out(e);
     g_free(e);
     return out;
 }
 
-std::string unescapeField(const std::string& text) {
+std::string unescapeField(const std::string& text)
+{
     gchar* u = g_uri_unescape_string(text.c_str(), nullptr);
     std::string out(u ? u : "");
     g_free(u);
     return out;
 }
 
-gboolean onPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-    if (!gHandler) return FALSE;
+gboolean onPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer)
+{
+    if (!gHandler)
+        return FALSE;
     auto msg = CefProcessMessage::Create(webkit_user_message_get_name(message));
     if (GVariant* params = webkit_user_message_get_parameters(message); params && g_variant_is_container(params)) {
         GVariantIter iter;
@@ -143,17 +167,20 @@ gboolean onPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
     return FALSE;
 }
 
-void onPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+void onPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer)
+{
     g_signal_connect(page, "user-message-received", G_CALLBACK(onPageMessage), nullptr);
-    if (gHandler) gHandler->OnBrowserCreated(std::make_shared<CefRenderPage>(page));
+    if (gHandler)
+        gHandler->OnBrowserCreated(std::make_shared<CefRenderPage>(page));
 }
 
-void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-    if (!gHandler) return;
+void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer)
+{
+    if (!gHandler)
+        return;
     JSCContext* ctx = webkit_frame_get_js_context_for_script_world(frame, world);
     const char* uri = webkit_frame_get_uri(frame);
-    CefV8Context context(ctx, std::make_shared<CefRenderPage>(page), uri ? uri : "",
-                         webkit_frame_is_main_frame(frame));
+    CefV8Context context(ctx, std::make_shared<CefRenderPage>(page), uri ? uri : "", webkit_frame_is_main_frame(frame));
     gHandler->OnContextCreated(context.GetBrowser(), context);
     g_object_unref(ctx);
 }
@@ -161,82 +188,99 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 } // namespace
 
 CefRefPtr<CefV8Value> CefV8Value::CreateUndefined() { return std::make_shared<CefV8Value>(); }
-CefRefPtr<CefV8Value> CefV8Value::CreateNull() {
+CefRefPtr<CefV8Value> CefV8Value::CreateNull()
+{
     auto v = std::make_shared<CefV8Value>();
     v->mType = Type::null;
     return v;
 }
-CefRefPtr<CefV8Value> CefV8Value::CreateBool(bool value) {
+CefRefPtr<CefV8Value> CefV8Value::CreateBool(bool value)
+{
     auto v = std::make_shared<CefV8Value>();
     v->mType = Type::boolean;
     v->mBool = value;
     return v;
 }
-CefRefPtr<CefV8Value> CefV8Value::CreateInt(int value) {
+CefRefPtr<CefV8Value> CefV8Value::CreateInt(int value)
+{
     auto v = std::make_shared<CefV8Value>();
     v->mType = Type::integer;
     v->mInt = value;
     return v;
 }
-CefRefPtr<CefV8Value> CefV8Value::CreateDouble(double value) {
+CefRefPtr<CefV8Value> CefV8Value::CreateDouble(double value)
+{
     auto v = std::make_shared<CefV8Value>();
     v->mType = Type::number;
     v->mDouble = value;
     return v;
 }
-CefRefPtr<CefV8Value> CefV8Value::CreateString(const std::string& value) {
+CefRefPtr<CefV8Value> CefV8Value::CreateString(const std::string& value)
+{
     auto v = std::make_shared<CefV8Value>();
     v->mType = Type::string;
     v->mString = value;
     return v;
 }
-CefRefPtr<CefV8Value> CefV8Value::CreateArray(std::vector<CefRefPtr<CefV8Value>> items) {
+CefRefPtr<CefV8Value> CefV8Value::CreateArray(std::vector<CefRefPtr<CefV8Value>> items)
+{
     auto v = std::make_shared<CefV8Value>();
     v->mType = Type::array;
     v->mItems = std::move(items);
     return v;
 }
-CefRefPtr<CefV8Value> CefV8Value::CreateOther() {
+CefRefPtr<CefV8Value> CefV8Value::CreateOther()
+{
     auto v = std::make_shared<CefV8Value>();
     v->mType = Type::other;
     return v;
 }
-CefRefPtr<CefV8Value> CefV8Value::GetValue(int index) const {
+CefRefPtr<CefV8Value> CefV8Value::GetValue(int index) const
+{
     return (index >= 0 && index < GetArrayLength()) ? mItems[static_cast<size_t>(index)] : CreateUndefined();
 }
 
 uint64_t CefRenderPage::GetIdentifier() const { return webkit_web_page_get_id(WEBKIT_WEB_PAGE(mPage)); }
 
-std::string CefRenderPage::GetMainFrameURL() const {
+std::string CefRenderPage::GetMainFrameURL() const
+{
     const char* uri = webkit_web_page_get_uri(WEBKIT_WEB_PAGE(mPage));
     return uri ? uri : "";
 }
 
-bool CefRenderPage::SendProcessMessage(const CefRefPtr<CefProcessMessage>& message) const {
-    if (!message) return false;
+bool CefRenderPage::SendProcessMessage(const CefRefPtr<CefProcessMessage>& message) const
+{
+    if (!message)
+        return false;
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("av"));
-    for (const auto& v : message->GetArgumentList()) g_variant_builder_add(&builder, "v", toVariant(v));
+    for (const auto& v : message->GetArgumentList())
+        g_variant_builder_add(&builder, "v", toVariant(v));
     WebKitUserMessage* msg = webkit_user_message_new(message->GetName().c_str(), g_variant_builder_end(&builder));
     webkit_web_page_send_message_to_view(WEBKIT_WEB_PAGE(mPage), msg, nullptr, nullptr, nullptr);
     return true;
 }
 
-std::string CefRenderPage::Request(const std::vector<std::string>& fields) const {
-    if (gSocketPath.empty()) return "";
+std::string CefRenderPage::Request(const std::vector<std::string>& fields) const
+{
+    if (gSocketPath.empty())
+        return "";
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (gSocketPath.size() >= sizeof addr.sun_path) return "";
+    if (gSocketPath.size() >= sizeof addr.sun_path)
+        return "";
     std::memcpy(addr.sun_path, gSocketPath.c_str(), gSocketPath.size() + 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return "";
+    if (fd < 0)
+        return "";
     timeval limit{10, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     std::string answer;
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
         std::string line = std::to_string(GetIdentifier());
-        for (const auto& f : fields) line += "\t" + escapeField(f);
+        for (const auto& f : fields)
+            line += "\t" + escapeField(f);
         line += "\n";
         bool sent = true;
         for (size_t done = 0; done < line.size();) {
@@ -251,11 +295,14 @@ std::string CefRenderPage::Request(const std::vector<std::string>& fields) const
         char buf[4096];
         while (sent) {
             const ssize_t n = read(fd, buf, sizeof buf);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             reply.append(buf, static_cast<size_t>(n));
-            if (reply.find('\n') != std::string::npos) break;
+            if (reply.find('\n') != std::string::npos)
+                break;
         }
-        if (size_t nl = reply.find('\n'); nl != std::string::npos) answer = unescapeField(reply.substr(0, nl));
+        if (size_t nl = reply.find('\n'); nl != std::string::npos)
+            answer = unescapeField(reply.substr(0, nl));
     }
     close(fd);
     return answer;
@@ -263,13 +310,14 @@ std::string CefRenderPage::Request(const std::vector<std::string>& fields) const
 
 CefV8Context* CefV8Context::GetCurrentContext() { return gCurrentContext; }
 
-void CefV8Context::SetFunction(const std::string& name, CefRefPtr<CefV8Handler> handler, bool readOnly) {
+void CefV8Context::SetFunction(const std::string& name, CefRefPtr<CefV8Handler> handler, bool readOnly)
+{
     auto* ctx = static_cast<JSCContext*>(mContext);
     auto* binding = new Binding{name, std::move(handler), std::make_shared<CefV8Context>(*this)};
-    binding->context->mContext = nullptr;   // the JavaScript context is not kept past binding
-    JSCValue* fn = jsc_value_new_function_variadic(ctx, name.c_str(), G_CALLBACK(callBound), binding,
-                                                   [](gpointer p) { delete static_cast<Binding*>(p); },
-                                                   JSC_TYPE_VALUE);
+    binding->context->mContext = nullptr; // the JavaScript context is not kept past binding
+    JSCValue* fn = jsc_value_new_function_variadic(
+        ctx, name.c_str(), G_CALLBACK(callBound), binding, [](gpointer p) { delete static_cast<Binding*>(p); },
+        JSC_TYPE_VALUE);
     JSCValue* global = jsc_context_get_global_object(ctx);
     const auto flags = static_cast<JSCValuePropertyFlags>(
         JSC_VALUE_PROPERTY_CONFIGURABLE | JSC_VALUE_PROPERTY_ENUMERABLE | (readOnly ? 0 : JSC_VALUE_PROPERTY_WRITABLE));
@@ -278,7 +326,8 @@ void CefV8Context::SetFunction(const std::string& name, CefRefPtr<CefV8Handler> 
     g_object_unref(fn);
 }
 
-void kxRunWebExtension(void* extension, const void* userData, CefRefPtr<CefRenderProcessHandler> handler) {
+void kxRunWebExtension(void* extension, const void* userData, CefRefPtr<CefRenderProcessHandler> handler)
+{
     gHandler = std::move(handler);
     auto* data = static_cast<const GVariant*>(userData);
     if (data && g_variant_is_of_type(const_cast<GVariant*>(data), G_VARIANT_TYPE_STRING))

@@ -4,7 +4,7 @@
 // call returns.
 #pragma once
 
-#include "platform/webkit/cefLayer.h"   // CefProcessMessage, CefValue, CefRefPtr
+#include "platform/webkit/cefLayer.h" // CefProcessMessage, CefValue, CefRefPtr
 
 #include <cstdint>
 #include <string>
@@ -69,6 +69,7 @@ public:
     // asked). The main program answers for this page only.
     std::string Request(const std::vector<std::string>& fields) const;
     void* webPage() const { return mPage; }
+
 private:
     void* mPage;
 };
@@ -77,7 +78,8 @@ private:
 class CefV8Context {
 public:
     CefV8Context(void* jsContext, CefRefPtr<CefRenderPage> page, std::string frameUrl, bool mainFrame)
-        : mContext(jsContext), mPage(std::move(page)), mFrameUrl(std::move(frameUrl)), mMainFrame(mainFrame) {}
+        : mContext(jsContext), mPage(std::move(page)), mFrameUrl(std::move(frameUrl)), mMainFrame(mainFrame)
+    {}
     // The context of the bound function now running; none outside such a call.
     static CefV8Context* GetCurrentContext();
     CefRefPtr<CefRenderPage> GetBrowser() const { return mPage; }
@@ -86,6 +88,7 @@ public:
     // Binds a function on the context's global object (the page's `window`); a
     // read-only one cannot be replaced by the page.
     void SetFunction(const std::string& name, CefRefPtr<CefV8Handler> handler, bool readOnly);
+
 private:
     void* mContext;
     CefRefPtr<CefRenderPage> mPage;
@@ -100,7 +103,8 @@ public:
     virtual void OnBrowserCreated(CefRefPtr<CefRenderPage> page) {}
     // A frame got a new JavaScript context (a new document).
     virtual void OnContextCreated(CefRefPtr<CefRenderPage> page, CefV8Context& context) {}
-    virtual bool OnProcessMessageReceived(CefRefPtr<CefRenderPage> page, CefRefPtr<CefProcessMessage> message) {
+    virtual bool OnProcessMessageReceived(CefRefPtr<CefRenderPage> page, CefRefPtr<CefProcessMessage> message)
+    {
         return false;
     }
 };

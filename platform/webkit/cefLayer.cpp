@@ -35,18 +35,25 @@ int gNextBrowserId = 1;
 // Open browsers; an entry lives until its window has closed.
 std::vector<std::shared_ptr<BrowserImpl>> gBrowsers;
 
-std::shared_ptr<BrowserImpl> implForView(WebKitWebView* view) {
+std::shared_ptr<BrowserImpl> implForView(WebKitWebView* view)
+{
     for (auto& b : gBrowsers)
-        if (b->view == view) return b;
+        if (b->view == view)
+            return b;
     return nullptr;
 }
 
-CefRefPtr<CefBrowser> wrap(const std::shared_ptr<BrowserImpl>& impl) {
+CefRefPtr<CefBrowser> wrap(const std::shared_ptr<BrowserImpl>& impl)
+{
     return impl ? std::make_shared<CefBrowser>(impl) : nullptr;
 }
 
 // Load errors in the runtime's numbering, so callers see the codes they expect.
-struct ErrorCodeRow { GQuark (*domain)(); int code; int netCode; };
+struct ErrorCodeRow {
+    GQuark (*domain)();
+    int code;
+    int netCode;
+};
 const ErrorCodeRow kErrorCodes[] = {
     {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_CANCELLED, kCefErrAborted},
     {g_io_error_quark, G_IO_ERROR_CANCELLED, kCefErrAborted},
@@ -62,60 +69,77 @@ const ErrorCodeRow kErrorCodes[] = {
     {g_tls_error_quark, G_TLS_ERROR_BAD_CERTIFICATE, -202},
 };
 
-int netErrorCode(const GError* error) {
-    if (!error) return -2;
+int netErrorCode(const GError* error)
+{
+    if (!error)
+        return -2;
     for (const auto& row : kErrorCodes)
-        if (error->domain == row.domain() && error->code == row.code) return row.netCode;
-    return -2;   // generic failure
+        if (error->domain == row.domain() && error->code == row.code)
+            return row.netCode;
+    return -2; // generic failure
 }
 
-void finishClose(const std::shared_ptr<BrowserImpl>& impl) {
-    if (impl->closed) return;
+void finishClose(const std::shared_ptr<BrowserImpl>& impl)
+{
+    if (impl->closed)
+        return;
     impl->closed = true;
-    if (impl->window) gtk_widget_destroy(impl->window);
+    if (impl->window)
+        gtk_widget_destroy(impl->window);
     impl->window = nullptr;
     // The runtime reports the close from a later pass, as the shell's shutdown expects.
     CefPostTask(TID_UI, [impl] {
-        if (impl->client) impl->client->OnBeforeClose(wrap(impl));
+        if (impl->client)
+            impl->client->OnBeforeClose(wrap(impl));
         std::erase(gBrowsers, impl);
         impl->view = nullptr;
     });
 }
 
-void beginClose(const std::shared_ptr<BrowserImpl>& impl) {
-    if (!impl || impl->closed) return;
-    if (impl->client && impl->client->DoClose(wrap(impl))) return;   // the client closes it itself
+void beginClose(const std::shared_ptr<BrowserImpl>& impl)
+{
+    if (!impl || impl->closed)
+        return;
+    if (impl->client && impl->client->DoClose(wrap(impl)))
+        return; // the client closes it itself
     finishClose(impl);
 }
 
 void onViewClose(WebKitWebView* view, gpointer) { beginClose(implForView(view)); }
 
-gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data)
+{
     auto* view = static_cast<WebKitWebView*>(data);
-    webkit_web_view_try_close(view);   // the page may refuse; "close" follows when it does not
+    webkit_web_view_try_close(view); // the page may refuse; "close" follows when it does not
     return TRUE;
 }
 
-void onTitle(WebKitWebView* view, GParamSpec*, gpointer) {
+void onTitle(WebKitWebView* view, GParamSpec*, gpointer)
+{
     auto impl = implForView(view);
-    if (!impl || !impl->client) return;
+    if (!impl || !impl->client)
+        return;
     const char* title = webkit_web_view_get_title(view);
     impl->client->OnTitleChange(wrap(impl), title ? title : "");
 }
 
-bool isAttachment(WebKitURIResponse* response) {
+bool isAttachment(WebKitURIResponse* response)
+{
     SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-    if (!headers) return false;
+    if (!headers)
+        return false;
     char* disposition = nullptr;
-    bool attachment = soup_message_headers_get_content_disposition(headers, &disposition, nullptr) &&
-                      disposition && g_ascii_strcasecmp(disposition, "attachment") == 0;
+    bool attachment = soup_message_headers_get_content_disposition(headers, &disposition, nullptr) && disposition &&
+                      g_ascii_strcasecmp(disposition, "attachment") == 0;
     g_free(disposition);
     return attachment;
 }
 
-gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
+{
     auto impl = implForView(view);
-    if (!impl || !impl->client) return FALSE;
+    if (!impl || !impl->client)
+        return FALSE;
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
         if (isAttachment(webkit_response_policy_decision_get_response(response)) ||
@@ -138,39 +162,53 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
     return FALSE;
 }
 
-gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
+{
     auto impl = implForView(view);
-    if (!impl || !impl->client) return FALSE;
-    impl->client->OnLoadError(wrap(impl), wrap(impl)->GetMainFrame(), netErrorCode(error),
-                              error ? error->message : "", uri ? uri : "");
-    return TRUE;   // the client shows its own page; never WebKit's
+    if (!impl || !impl->client)
+        return FALSE;
+    impl->client->OnLoadError(wrap(impl), wrap(impl)->GetMainFrame(), netErrorCode(error), error ? error->message : "",
+                              uri ? uri : "");
+    return TRUE; // the client shows its own page; never WebKit's
 }
 
-CefValue fromVariant(GVariant* v) {
+CefValue fromVariant(GVariant* v)
+{
     if (g_variant_is_of_type(v, G_VARIANT_TYPE_VARIANT)) {
         GVariant* inner = g_variant_get_variant(v);
         CefValue r = fromVariant(inner);
         g_variant_unref(inner);
         return r;
     }
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_BOOLEAN)) return bool(g_variant_get_boolean(v));
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_INT32)) return int(g_variant_get_int32(v));
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_DOUBLE)) return g_variant_get_double(v);
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING)) return std::string(g_variant_get_string(v, nullptr));
+    if (g_variant_is_of_type(v, G_VARIANT_TYPE_BOOLEAN))
+        return bool(g_variant_get_boolean(v));
+    if (g_variant_is_of_type(v, G_VARIANT_TYPE_INT32))
+        return int(g_variant_get_int32(v));
+    if (g_variant_is_of_type(v, G_VARIANT_TYPE_DOUBLE))
+        return g_variant_get_double(v);
+    if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING))
+        return std::string(g_variant_get_string(v, nullptr));
     return std::monostate{};
 }
 
-GVariant* toVariant(const CefValue& v) {
-    if (auto* b = std::get_if<bool>(&v)) return g_variant_new_boolean(*b);
-    if (auto* i = std::get_if<int>(&v)) return g_variant_new_int32(*i);
-    if (auto* d = std::get_if<double>(&v)) return g_variant_new_double(*d);
-    if (auto* s = std::get_if<std::string>(&v)) return g_variant_new_string(s->c_str());
+GVariant* toVariant(const CefValue& v)
+{
+    if (auto* b = std::get_if<bool>(&v))
+        return g_variant_new_boolean(*b);
+    if (auto* i = std::get_if<int>(&v))
+        return g_variant_new_int32(*i);
+    if (auto* d = std::get_if<double>(&v))
+        return g_variant_new_double(*d);
+    if (auto* s = std::get_if<std::string>(&v))
+        return g_variant_new_string(s->c_str());
     return g_variant_new_maybe(G_VARIANT_TYPE_STRING, nullptr);
 }
 
-gboolean onUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer) {
+gboolean onUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer)
+{
     auto impl = implForView(view);
-    if (!impl || !impl->client) return FALSE;
+    if (!impl || !impl->client)
+        return FALSE;
     auto msg = CefProcessMessage::Create(webkit_user_message_get_name(message));
     if (GVariant* params = webkit_user_message_get_parameters(message)) {
         if (g_variant_is_container(params)) {
@@ -189,9 +227,11 @@ gboolean onUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer
 
 std::shared_ptr<BrowserImpl> makeBrowser(WebKitWebView* view, const CefWindowInfo& info, CefRefPtr<CefClient> client);
 
-GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer) {
+GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer)
+{
     auto parent = implForView(view);
-    if (!parent) return nullptr;
+    if (!parent)
+        return nullptr;
     auto* popup = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(view));
     CefWindowInfo info;
     info.width = 800;
@@ -201,7 +241,8 @@ GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer) {
     return GTK_WIDGET(popup);
 }
 
-void connectView(WebKitWebView* view, GtkWidget* window) {
+void connectView(WebKitWebView* view, GtkWidget* window)
+{
     g_signal_connect(view, "close", G_CALLBACK(onViewClose), nullptr);
     g_signal_connect(view, "notify::title", G_CALLBACK(onTitle), nullptr);
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
@@ -212,7 +253,8 @@ void connectView(WebKitWebView* view, GtkWidget* window) {
     kxConnectTlsTrust(view);
 }
 
-std::shared_ptr<BrowserImpl> makeBrowser(WebKitWebView* view, const CefWindowInfo& info, CefRefPtr<CefClient> client) {
+std::shared_ptr<BrowserImpl> makeBrowser(WebKitWebView* view, const CefWindowInfo& info, CefRefPtr<CefClient> client)
+{
     auto impl = std::make_shared<BrowserImpl>();
     impl->id = gNextBrowserId++;
     impl->view = view;
@@ -227,9 +269,11 @@ std::shared_ptr<BrowserImpl> makeBrowser(WebKitWebView* view, const CefWindowInf
     gtk_widget_show(GTK_WIDGET(view));
     connectView(view, impl->window);
     gBrowsers.push_back(impl);
-    if (!info.hidden) gtk_widget_show(impl->window);
+    if (!info.hidden)
+        gtk_widget_show(impl->window);
     CefPostTask(TID_UI, [impl] {
-        if (!impl->closed && impl->client) impl->client->OnAfterCreated(wrap(impl));
+        if (!impl->closed && impl->client)
+            impl->client->OnAfterCreated(wrap(impl));
     });
     return impl;
 }
@@ -240,27 +284,34 @@ struct DownloadState {
     std::weak_ptr<BrowserImpl> browser;
 };
 
-std::shared_ptr<BrowserImpl> downloadBrowser(WebKitDownload* download) {
+std::shared_ptr<BrowserImpl> downloadBrowser(WebKitDownload* download)
+{
     if (WebKitWebView* view = webkit_download_get_web_view(download))
-        if (auto impl = implForView(view)) return impl;
+        if (auto impl = implForView(view))
+            return impl;
     return gBrowsers.empty() ? nullptr : gBrowsers.front();
 }
 
-DownloadState* stateOf(WebKitDownload* download) {
+DownloadState* stateOf(WebKitDownload* download)
+{
     return static_cast<DownloadState*>(g_object_get_data(G_OBJECT(download), "kx-download"));
 }
 
-void reportDownload(WebKitDownload* download) {
+void reportDownload(WebKitDownload* download)
+{
     DownloadState* state = stateOf(download);
-    if (!state) return;
+    if (!state)
+        return;
     auto impl = state->browser.lock();
-    if (!impl || !impl->client) return;
+    if (!impl || !impl->client)
+        return;
     state->item.receivedBytes = static_cast<int64_t>(webkit_download_get_received_data_length(download));
     CefDownloadItemCallback callback(download);
     impl->client->OnDownloadUpdated(wrap(impl), state->item, callback);
 }
 
-gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
+gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer)
+{
     DownloadState* state = stateOf(download);
     auto impl = state ? state->browser.lock() : nullptr;
     CefBeforeDownloadCallback callback;
@@ -280,7 +331,8 @@ gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointe
 
 void onDownloadData(WebKitDownload* download, guint64, gpointer) { reportDownload(download); }
 
-void onDownloadFailed(WebKitDownload* download, GError* error, gpointer) {
+void onDownloadFailed(WebKitDownload* download, GError* error, gpointer)
+{
     if (DownloadState* state = stateOf(download)) {
         state->item.failed = true;
         state->item.failure = error && error->message ? error->message : "unknown error";
@@ -288,14 +340,17 @@ void onDownloadFailed(WebKitDownload* download, GError* error, gpointer) {
     }
 }
 
-void onDownloadFinished(WebKitDownload* download, gpointer) {
+void onDownloadFinished(WebKitDownload* download, gpointer)
+{
     DownloadState* state = stateOf(download);
-    if (!state) return;
+    if (!state)
+        return;
     state->item.complete = !state->item.failed;
     reportDownload(download);
 }
 
-void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer)
+{
     auto* state = new DownloadState;
     state->browser = downloadBrowser(download);
     if (WebKitURIRequest* request = webkit_download_get_request(download))
@@ -312,7 +367,8 @@ kxPageRequestHandler gPageRequestHandler;
 GSocketService* gRequestService = nullptr;
 std::string gRequestFolder;
 
-std::string escapeField(const std::string& text) {
+std::string escapeField(const std::string& text)
+{
     gchar* e = g_uri_escape_string(text.c_str(), nullptr, FALSE);
     std::string out(e);
     g_free(e);
@@ -321,7 +377,8 @@ std::string escapeField(const std::string& text) {
 
 // One request a connection: "<page id>\t<field>\t<field>...\n", fields URI-escaped; the
 // answer is one escaped line. The page side writes its request at once and waits.
-gboolean onPageRequest(GSocketService*, GSocketConnection* connection, GObject*, gpointer) {
+gboolean onPageRequest(GSocketService*, GSocketConnection* connection, GObject*, gpointer)
+{
     GSocket* socket = g_socket_connection_get_socket(connection);
     g_socket_set_timeout(socket, 5);
     GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
@@ -329,7 +386,8 @@ gboolean onPageRequest(GSocketService*, GSocketConnection* connection, GObject*,
     char c;
     while (line.size() < (1u << 20)) {
         gssize n = g_input_stream_read(in, &c, 1, nullptr, nullptr);
-        if (n != 1 || c == '\n') break;
+        if (n != 1 || c == '\n')
+            break;
         line += c;
     }
     std::vector<std::string> fields;
@@ -340,7 +398,8 @@ gboolean onPageRequest(GSocketService*, GSocketConnection* connection, GObject*,
         gchar* u = g_uri_unescape_string(raw.c_str(), nullptr);
         fields.push_back(u ? u : "");
         g_free(u);
-        if (tab == std::string::npos) break;
+        if (tab == std::string::npos)
+            break;
         start = tab + 1;
     }
     std::string answer;
@@ -348,7 +407,8 @@ gboolean onPageRequest(GSocketService*, GSocketConnection* connection, GObject*,
         const guint64 pageId = g_ascii_strtoull(fields[0].c_str(), nullptr, 10);
         std::shared_ptr<BrowserImpl> impl;
         for (auto& b : gBrowsers)
-            if (b->view && !b->closed && webkit_web_view_get_page_id(b->view) == pageId) impl = b;
+            if (b->view && !b->closed && webkit_web_view_get_page_id(b->view) == pageId)
+                impl = b;
         fields.erase(fields.begin());
         answer = gPageRequestHandler(wrap(impl), fields);
     }
@@ -361,7 +421,8 @@ gboolean onPageRequest(GSocketService*, GSocketConnection* connection, GObject*,
 
 // The socket lives in a folder only this user can enter; its path is handed to every
 // web process the context starts.
-void startPageRequests(WebKitWebContext* context) {
+void startPageRequests(WebKitWebContext* context)
+{
     std::string pattern = std::string(g_get_user_runtime_dir()) + "/lumivane-bridge-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
@@ -377,7 +438,8 @@ void startPageRequests(WebKitWebContext* context) {
     if (!g_socket_listener_add_address(G_SOCKET_LISTENER(gRequestService), address, G_SOCKET_TYPE_STREAM,
                                        G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
         fprintf(stderr, "the page side cannot reach the program: %s\n", error ? error->message : "");
-        if (error) g_error_free(error);
+        if (error)
+            g_error_free(error);
         g_object_unref(address);
         return;
     }
@@ -400,77 +462,98 @@ struct TimerRec {
 std::map<unsigned, TimerRec> gTimers;
 unsigned gNextTimerId = 1;
 
-gboolean onTimer(gpointer data) {
+gboolean onTimer(gpointer data)
+{
     unsigned id = GPOINTER_TO_UINT(data);
     auto it = gTimers.find(id);
-    if (it == gTimers.end()) return G_SOURCE_REMOVE;
+    if (it == gTimers.end())
+        return G_SOURCE_REMOVE;
     // After the first firing the timer repeats at its period.
     it->second.source = g_timeout_add(static_cast<guint>(it->second.period), onTimer, data);
-    auto fire = it->second.fire;   // the callback may stop the timer
+    auto fire = it->second.fire; // the callback may stop the timer
     fire(id);
     return G_SOURCE_REMOVE;
 }
 
 } // namespace
 
-std::string CefFrame::GetURL() const {
+std::string CefFrame::GetURL() const
+{
     auto b = mBrowser.lock();
     const char* uri = (b && b->view) ? webkit_web_view_get_uri(b->view) : nullptr;
     return uri ? uri : "";
 }
 
-void CefFrame::LoadURL(const std::string& url) {
-    if (auto b = mBrowser.lock(); b && b->view) webkit_web_view_load_uri(b->view, url.c_str());
+void CefFrame::LoadURL(const std::string& url)
+{
+    if (auto b = mBrowser.lock(); b && b->view)
+        webkit_web_view_load_uri(b->view, url.c_str());
 }
 
-void CefFrame::ExecuteJavaScript(const std::string& code, const std::string& scriptUrl, int) {
+void CefFrame::ExecuteJavaScript(const std::string& code, const std::string& scriptUrl, int)
+{
     auto b = mBrowser.lock();
-    if (!b || !b->view) return;
+    if (!b || !b->view)
+        return;
     webkit_web_view_evaluate_javascript(b->view, code.c_str(), static_cast<gssize>(code.size()), nullptr,
                                         scriptUrl.empty() ? nullptr : scriptUrl.c_str(), nullptr, nullptr, nullptr);
 }
 
-void CefBrowserHost::CloseBrowser(bool force) {
+void CefBrowserHost::CloseBrowser(bool force)
+{
     auto b = mBrowser.lock();
-    if (!b || b->closed) return;
-    if (force) beginClose(b);
-    else webkit_web_view_try_close(b->view);
+    if (!b || b->closed)
+        return;
+    if (force)
+        beginClose(b);
+    else
+        webkit_web_view_try_close(b->view);
 }
 
-bool CefBrowserHost::HasWindow() const {
+bool CefBrowserHost::HasWindow() const
+{
     auto b = mBrowser.lock();
     return b && b->window;
 }
 
-bool CefBrowserHost::GetWindowFrame(int& x, int& y, int& width, int& height) const {
+bool CefBrowserHost::GetWindowFrame(int& x, int& y, int& width, int& height) const
+{
     auto b = mBrowser.lock();
-    if (!b || !b->window) return false;
+    if (!b || !b->window)
+        return false;
     gtk_window_get_position(GTK_WINDOW(b->window), &x, &y);
     gtk_window_get_size(GTK_WINDOW(b->window), &width, &height);
     return true;
 }
 
-void CefBrowserHost::SetWindowVisible(bool visible) {
+void CefBrowserHost::SetWindowVisible(bool visible)
+{
     auto b = mBrowser.lock();
-    if (!b || !b->window) return;
-    if (visible) gtk_widget_show(b->window);
-    else gtk_widget_hide(b->window);
+    if (!b || !b->window)
+        return;
+    if (visible)
+        gtk_widget_show(b->window);
+    else
+        gtk_widget_hide(b->window);
 }
 
-bool CefBrowserHost::IsWindowVisible() const {
+bool CefBrowserHost::IsWindowVisible() const
+{
     auto b = mBrowser.lock();
     return b && b->window && gtk_widget_get_visible(b->window);
 }
 
-bool CefBrowserHost::CreateBrowser(const CefWindowInfo& info, CefRefPtr<CefClient> client,
-                                   const std::string& url, const CefBrowserSettings& settings) {
-    if (!gContext) return false;
+bool CefBrowserHost::CreateBrowser(const CefWindowInfo& info, CefRefPtr<CefClient> client, const std::string& url,
+                                   const CefBrowserSettings& settings)
+{
+    if (!gContext)
+        return false;
     CefPostTask(TID_UI, [info, client, url, settings] {
         WebKitSettings* ws = webkit_settings_new();
         webkit_settings_set_user_agent(ws, gSettings.user_agent.c_str());
         webkit_settings_set_javascript_can_open_windows_automatically(ws, FALSE);
-        auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", gContext,
-                                                  "settings", ws, nullptr));
+        auto* view =
+            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", gContext, "settings", ws, nullptr));
         g_object_unref(ws);
         makeBrowser(view, info, client);
         webkit_web_view_load_uri(view, url.c_str());
@@ -478,8 +561,10 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo& info, CefRefPtr<CefClien
     return true;
 }
 
-bool CefBrowser::IsLoading() const {
-    if (!mImpl || !mImpl->view) return false;
+bool CefBrowser::IsLoading() const
+{
+    if (!mImpl || !mImpl->view)
+        return false;
     const char* uri = webkit_web_view_get_uri(mImpl->view);
     return webkit_web_view_is_loading(mImpl->view) || !uri || !*uri;
 }
@@ -488,11 +573,14 @@ int CefBrowser::GetIdentifier() const { return mImpl ? mImpl->id : 0; }
 
 void* CefBrowser::webView() const { return mImpl ? mImpl->view : nullptr; }
 
-bool CefBrowser::SendProcessMessage(const CefRefPtr<CefProcessMessage>& message) {
-    if (!mImpl || !mImpl->view || !message) return false;
+bool CefBrowser::SendProcessMessage(const CefRefPtr<CefProcessMessage>& message)
+{
+    if (!mImpl || !mImpl->view || !message)
+        return false;
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("av"));
-    for (const auto& v : message->GetArgumentList()) g_variant_builder_add(&builder, "v", toVariant(v));
+    for (const auto& v : message->GetArgumentList())
+        g_variant_builder_add(&builder, "v", toVariant(v));
     WebKitUserMessage* msg = webkit_user_message_new(message->GetName().c_str(), g_variant_builder_end(&builder));
     webkit_web_view_send_message_to_page(mImpl->view, msg, nullptr, nullptr, nullptr);
     return true;
@@ -500,24 +588,27 @@ bool CefBrowser::SendProcessMessage(const CefRefPtr<CefProcessMessage>& message)
 
 void CefDownloadItemCallback::Cancel() { webkit_download_cancel(static_cast<WebKitDownload*>(mDownload)); }
 
-bool CefLoadLibrary(int& argc, char**& argv) {
+bool CefLoadLibrary(int& argc, char**& argv)
+{
     gMainThread = std::this_thread::get_id();
     XInitThreads();
     return gtk_init_check(&argc, &argv);
 }
 
-bool CefInitialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
-    if (gContext) return false;
+bool CefInitialize(const CefSettings& settings, CefRefPtr<CefApp> app)
+{
+    if (gContext)
+        return false;
     gSettings = settings;
     gApp = std::move(app);
     std::vector<std::string> switches;
-    if (gApp) gApp->OnBeforeCommandLineProcessing("", switches);
+    if (gApp)
+        gApp->OnBeforeCommandLineProcessing("", switches);
 
     const std::string cacheDir = settings.cache_path.empty() ? std::string() : settings.cache_path + "/Cache";
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-cache-directory", cacheDir.empty() ? nullptr : cacheDir.c_str(),
-        "base-data-directory", settings.root_cache_path.empty() ? nullptr : settings.root_cache_path.c_str(),
-        nullptr);
+        "base-cache-directory", cacheDir.empty() ? nullptr : cacheDir.c_str(), "base-data-directory",
+        settings.root_cache_path.empty() ? nullptr : settings.root_cache_path.c_str(), nullptr);
     webkit_website_data_manager_set_tls_errors_policy(manager, WEBKIT_TLS_ERRORS_POLICY_FAIL);
     gContext = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
@@ -529,7 +620,10 @@ bool CefInitialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
     }
     g_signal_connect(gContext, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
     startPageRequests(gContext);
-    CefPostTask(TID_UI, [] { if (gApp) gApp->OnContextInitialized(); });
+    CefPostTask(TID_UI, [] {
+        if (gApp)
+            gApp->OnContextInitialized();
+    });
     return true;
 }
 
@@ -539,35 +633,42 @@ int kxNetErrorCode(const void* gerror) { return netErrorCode(static_cast<const G
 
 void CefDoMessageLoopWork() { g_main_context_iteration(nullptr, FALSE); }
 
-bool CefCurrentlyOn(CefThreadId id) {
-    return id == TID_UI && std::this_thread::get_id() == gMainThread;
-}
+bool CefCurrentlyOn(CefThreadId id) { return id == TID_UI && std::this_thread::get_id() == gMainThread; }
 
-void CefPostTask(CefThreadId, std::function<void()> task) {
+void CefPostTask(CefThreadId, std::function<void()> task)
+{
     auto* heap = new std::function<void()>(std::move(task));
-    g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
-        return G_SOURCE_REMOVE;
-    }, heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
-std::string CefBase64Encode(const void* data, size_t size) {
+std::string CefBase64Encode(const void* data, size_t size)
+{
     gchar* b64 = g_base64_encode(static_cast<const guchar*>(data), size);
     std::string out(b64);
     g_free(b64);
     return out;
 }
 
-std::string CefURIEncode(const std::string& text, bool usePlus) {
+std::string CefURIEncode(const std::string& text, bool usePlus)
+{
     gchar* esc = g_uri_escape_string(text.c_str(), usePlus ? " " : nullptr, FALSE);
     std::string out(esc);
     g_free(esc);
     if (usePlus)
-        for (auto& c : out) if (c == ' ') c = '+';
+        for (auto& c : out)
+            if (c == ' ')
+                c = '+';
     return out;
 }
 
-unsigned kxStartRunLoopTimer(int64_t firstMs, int64_t periodMs, std::function<void(unsigned)> fire) {
+unsigned kxStartRunLoopTimer(int64_t firstMs, int64_t periodMs, std::function<void(unsigned)> fire)
+{
     unsigned id = gNextTimerId++;
     TimerRec& rec = gTimers[id];
     rec.period = periodMs < 0 ? 0 : periodMs;
@@ -576,58 +677,72 @@ unsigned kxStartRunLoopTimer(int64_t firstMs, int64_t periodMs, std::function<vo
     return id;
 }
 
-void kxStopRunLoopTimer(unsigned id) {
+void kxStopRunLoopTimer(unsigned id)
+{
     auto it = gTimers.find(id);
-    if (it == gTimers.end()) return;
-    if (it->second.source) g_source_remove(it->second.source);
+    if (it == gTimers.end())
+        return;
+    if (it->second.source)
+        g_source_remove(it->second.source);
     gTimers.erase(it);
 }
 
 void kxSetPageRequestHandler(kxPageRequestHandler handler) { gPageRequestHandler = std::move(handler); }
 
-void kxPrintHtml(CefRefPtr<CefBrowser> browser, const std::string& html) {
+void kxPrintHtml(CefRefPtr<CefBrowser> browser, const std::string& html)
+{
     auto* parentView = browser ? static_cast<WebKitWebView*>(browser->webView()) : nullptr;
-    if (!parentView) return;
+    if (!parentView)
+        return;
     GtkWidget* parentWindow = gtk_widget_get_toplevel(GTK_WIDGET(parentView));
     // The text is laid out in a page of its own that nobody sees; it goes with the print.
     auto* view = WEBKIT_WEB_VIEW(g_object_ref_sink(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_view_get_context(parentView), nullptr)));
     g_object_set_data(G_OBJECT(view), "kx-print-parent", gtk_widget_is_toplevel(parentWindow) ? parentWindow : nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
-        if (event != WEBKIT_LOAD_FINISHED) return;
-        WebKitPrintOperation* op = webkit_print_operation_new(v);
-        g_signal_connect(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* o, gpointer page) {
-            g_object_unref(o);
-            g_object_unref(page);
-        }), v);
-        auto* parent = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(v), "kx-print-parent"));
-        webkit_print_operation_run_dialog(op, parent ? GTK_WINDOW(parent) : nullptr);
-    }), nullptr);
+                         if (event != WEBKIT_LOAD_FINISHED)
+                             return;
+                         WebKitPrintOperation* op = webkit_print_operation_new(v);
+                         g_signal_connect(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* o, gpointer page) {
+                                              g_object_unref(o);
+                                              g_object_unref(page);
+                                          }),
+                                          v);
+                         auto* parent = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(v), "kx-print-parent"));
+                         webkit_print_operation_run_dialog(op, parent ? GTK_WINDOW(parent) : nullptr);
+                     }),
+                     nullptr);
     webkit_web_view_load_html(view, html.c_str(), "about:blank");
 }
 
-bool kxOpenURLWithDesktop(const std::string& url) {
+bool kxOpenURLWithDesktop(const std::string& url)
+{
     GError* error = nullptr;
     gboolean ok = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
-    if (error) g_error_free(error);
+    if (error)
+        g_error_free(error);
     return ok;
 }
 
-void kxOnTerminateRequest(std::function<void()> handler) {
+void kxOnTerminateRequest(std::function<void()> handler)
+{
     static std::function<void()> sHandler;
     sHandler = std::move(handler);
     auto onSignal = [](gpointer) -> gboolean {
-        if (sHandler) sHandler();
+        if (sHandler)
+            sHandler();
         return G_SOURCE_CONTINUE;
     };
     g_unix_signal_add(SIGTERM, onSignal, nullptr);
     g_unix_signal_add(SIGINT, onSignal, nullptr);
 }
 
-std::vector<kxDisplayRect> kxDisplayRects() {
+std::vector<kxDisplayRect> kxDisplayRects()
+{
     std::vector<kxDisplayRect> rects;
     GdkDisplay* display = gdk_display_get_default();
-    if (!display) return rects;
+    if (!display)
+        return rects;
     for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
         GdkRectangle g;
         gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &g);

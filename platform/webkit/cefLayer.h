@@ -12,7 +12,7 @@
 
 template <class T>
 using CefRefPtr = std::shared_ptr<T>;
-using CefString = std::string;   // UTF-8 throughout
+using CefString = std::string; // UTF-8 throughout
 
 enum CefThreadId { TID_UI, TID_RENDERER };
 enum CefProcessId { PID_BROWSER, PID_RENDERER };
@@ -22,8 +22,8 @@ constexpr int kCefErrAborted = -3;
 
 struct CefSettings {
     std::string user_agent;
-    std::string cache_path;       // disk caches go below "<cache_path>/Cache"
-    std::string root_cache_path;  // user data: cookies, local storage
+    std::string cache_path;      // disk caches go below "<cache_path>/Cache"
+    std::string root_cache_path; // user data: cookies, local storage
     // Folder of the web-process extension. When it exists it is loaded into every web
     // process and added (read-only) to the web-process sandbox, which stays on.
     std::string web_extensions_path;
@@ -45,12 +45,14 @@ using CefValue = std::variant<std::monostate, bool, int, double, std::string>;
 class CefProcessMessage {
 public:
     explicit CefProcessMessage(std::string name) : mName(std::move(name)) {}
-    static CefRefPtr<CefProcessMessage> Create(const std::string& name) {
+    static CefRefPtr<CefProcessMessage> Create(const std::string& name)
+    {
         return std::make_shared<CefProcessMessage>(name);
     }
     const std::string& GetName() const { return mName; }
     std::vector<CefValue>& GetArgumentList() { return mArgs; }
     const std::vector<CefValue>& GetArgumentList() const { return mArgs; }
+
 private:
     std::string mName;
     std::vector<CefValue> mArgs;
@@ -68,6 +70,7 @@ public:
     std::string GetURL() const;
     void LoadURL(const std::string& url);
     void ExecuteJavaScript(const std::string& code, const std::string& scriptUrl, int startLine);
+
 private:
     std::weak_ptr<BrowserImpl> mBrowser;
 };
@@ -84,8 +87,9 @@ public:
     void SetWindowVisible(bool visible);
     bool IsWindowVisible() const;
     // Creates a browser window asynchronously; the client hears OnAfterCreated.
-    static bool CreateBrowser(const CefWindowInfo& info, CefRefPtr<class CefClient> client,
-                              const std::string& url, const CefBrowserSettings& settings);
+    static bool CreateBrowser(const CefWindowInfo& info, CefRefPtr<class CefClient> client, const std::string& url,
+                              const CefBrowserSettings& settings);
+
 private:
     std::weak_ptr<BrowserImpl> mBrowser;
 };
@@ -104,6 +108,7 @@ public:
     bool SendProcessMessage(const CefRefPtr<CefProcessMessage>& message);
     // The WebKitWebView, for code in platform/ that needs more than this class offers.
     void* webView() const;
+
 private:
     std::shared_ptr<BrowserImpl> mImpl;
 };
@@ -112,13 +117,13 @@ class CefDownloadItem {
 public:
     std::string url;
     std::string suggestedFileName;
-    std::string fullPath;          // destination once chosen
+    std::string fullPath; // destination once chosen
     int64_t receivedBytes = 0;
     int64_t totalBytes = -1;
     bool complete = false;
     bool canceled = false;
     bool failed = false;
-    std::string failure;           // why it failed, as the browser says
+    std::string failure; // why it failed, as the browser says
     bool IsComplete() const { return complete; }
     bool IsCanceled() const { return canceled; }
     bool IsInProgress() const { return !complete && !canceled && !failed; }
@@ -129,7 +134,11 @@ public:
 // Handed to OnBeforeDownload: Continue with a path saves there; not continuing cancels.
 class CefBeforeDownloadCallback {
 public:
-    void Continue(const std::string& downloadPath, bool showDialog) { path = downloadPath; continued = true; }
+    void Continue(const std::string& downloadPath, bool showDialog)
+    {
+        path = downloadPath;
+        continued = true;
+    }
     std::string path;
     bool continued = false;
 };
@@ -141,6 +150,7 @@ public:
     void Pause() {}
     // WebKitGTK never pauses a download by itself, so there is nothing to resume.
     void Resume() {}
+
 private:
     void* mDownload;
 };
@@ -154,23 +164,31 @@ public:
     virtual void OnBeforeClose(CefRefPtr<CefBrowser> browser) {}
     virtual void OnTitleChange(CefRefPtr<CefBrowser> browser, const std::string& title) {}
     // Answer true to cancel the navigation.
-    virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                const std::string& url, bool userGesture, bool isRedirect) { return false; }
+    virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const std::string& url,
+                                bool userGesture, bool isRedirect)
+    {
+        return false;
+    }
     virtual void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int errorCode,
-                             const std::string& errorText, const std::string& failedUrl) {}
+                             const std::string& errorText, const std::string& failedUrl)
+    {}
     virtual void OnBeforeDownload(CefRefPtr<CefBrowser> browser, const CefDownloadItem& item,
-                                  const std::string& suggestedName, CefBeforeDownloadCallback& callback) {}
+                                  const std::string& suggestedName, CefBeforeDownloadCallback& callback)
+    {}
     virtual void OnDownloadUpdated(CefRefPtr<CefBrowser> browser, const CefDownloadItem& item,
-                                   CefDownloadItemCallback& callback) {}
-    virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                          CefProcessId source, CefRefPtr<CefProcessMessage> message) { return false; }
+                                   CefDownloadItemCallback& callback)
+    {}
+    virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefProcessId source,
+                                          CefRefPtr<CefProcessMessage> message)
+    {
+        return false;
+    }
 };
 
 class CefApp {
 public:
     virtual ~CefApp() = default;
-    virtual void OnBeforeCommandLineProcessing(const std::string& processType,
-                                               std::vector<std::string>& switches) {}
+    virtual void OnBeforeCommandLineProcessing(const std::string& processType, std::vector<std::string>& switches) {}
     // Called once, from a message-loop pass after CefInitialize.
     virtual void OnContextInitialized() {}
 };
@@ -197,8 +215,8 @@ void kxStopRunLoopTimer(unsigned id);
 // reach the main program over a private socket (in a folder of its own, added to the
 // web-process sandbox) and are answered on the main thread, for the browser whose page
 // asked (none when the page is no longer shown). Fields and answer are texts.
-using kxPageRequestHandler = std::function<std::string(CefRefPtr<CefBrowser> browser,
-                                                       const std::vector<std::string>& fields)>;
+using kxPageRequestHandler =
+    std::function<std::string(CefRefPtr<CefBrowser> browser, const std::vector<std::string>& fields)>;
 void kxSetPageRequestHandler(kxPageRequestHandler handler);
 
 // Prints an HTML text through WebKit's print operation (with the print dialog), laid
@@ -212,6 +230,8 @@ bool kxOpenURLWithDesktop(const std::string& url);
 // (SIGTERM, SIGINT): the Linux form of the application's terminate request.
 void kxOnTerminateRequest(std::function<void()> handler);
 
-struct kxDisplayRect { int left, top, right, bottom; };
+struct kxDisplayRect {
+    int left, top, right, bottom;
+};
 // Rectangles of the connected displays, in screen coordinates.
 std::vector<kxDisplayRect> kxDisplayRects();

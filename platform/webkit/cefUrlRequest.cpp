@@ -20,13 +20,15 @@ constexpr int kErrInvalidUrl = -300;
 constexpr int kErrCertInvalid = -207;
 
 // True when the certificate chains up to the named CA and names the host.
-bool trustedByExtraCa(GTlsCertificate* certificate, const std::string& host) {
-    if (!gTrustedCa || !certificate || host.empty() || host != gTrustedHost) return false;
+bool trustedByExtraCa(GTlsCertificate* certificate, const std::string& host)
+{
+    if (!gTrustedCa || !certificate || host.empty() || host != gTrustedHost)
+        return false;
     GSocketConnectable* identity = g_network_address_new(host.c_str(), 0);
     GError* error = nullptr;
-    const GTlsCertificateFlags flags = g_tls_database_verify_chain(
-        gTrustedCa, certificate, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity, nullptr,
-        G_TLS_DATABASE_VERIFY_NONE, nullptr, &error);
+    const GTlsCertificateFlags flags =
+        g_tls_database_verify_chain(gTrustedCa, certificate, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity,
+                                    nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr, &error);
     g_object_unref(identity);
     if (error) {
         g_error_free(error);
@@ -35,26 +37,30 @@ bool trustedByExtraCa(GTlsCertificate* certificate, const std::string& host) {
     return flags == 0;
 }
 
-std::string hostOfUri(const char* uri) {
+std::string hostOfUri(const char* uri)
+{
     GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
-    if (!parsed) return "";
+    if (!parsed)
+        return "";
     const char* host = g_uri_get_host(parsed);
     std::string out = host ? host : "";
     g_uri_unref(parsed);
     return out;
 }
 
-gboolean onAcceptCertificate(SoupMessage* msg, GTlsCertificate* certificate, GTlsCertificateFlags, gpointer) {
+gboolean onAcceptCertificate(SoupMessage* msg, GTlsCertificate* certificate, GTlsCertificateFlags, gpointer)
+{
     const char* host = g_uri_get_host(soup_message_get_uri(msg));
     return trustedByExtraCa(certificate, host ? host : "") ? TRUE : FALSE;
 }
 
-gboolean onPageTlsErrors(WebKitWebView* view, gchar* failingUri, GTlsCertificate* certificate,
-                         GTlsCertificateFlags, gpointer) {
+gboolean onPageTlsErrors(WebKitWebView* view, gchar* failingUri, GTlsCertificate* certificate, GTlsCertificateFlags,
+                         gpointer)
+{
     const std::string host = hostOfUri(failingUri);
     if (!trustedByExtraCa(certificate, host)) {
         fprintf(stderr, "certificate of %s not trusted\n", host.c_str());
-        return FALSE;   // the load fails as usual
+        return FALSE; // the load fails as usual
     }
     fprintf(stderr, "certificate of %s issued by the named CA: trusted\n", host.c_str());
     webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate, host.c_str());
@@ -69,14 +75,18 @@ gboolean onPageTlsErrors(WebKitWebView* view, gchar* failingUri, GTlsCertificate
     return TRUE;
 }
 
-SoupSession* session() {
-    if (!gSession) gSession = soup_session_new_with_options("timeout", 60, nullptr);
+SoupSession* session()
+{
+    if (!gSession)
+        gSession = soup_session_new_with_options("timeout", 60, nullptr);
     return gSession;
 }
 
-WebKitCookieManager* cookieManager() {
+WebKitCookieManager* cookieManager()
+{
     auto* context = static_cast<WebKitWebContext*>(kxWebContext());
-    if (!context) return nullptr;
+    if (!context)
+        return nullptr;
     return webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(context));
 }
 
@@ -88,7 +98,8 @@ struct Transfer {
     int64_t total = -1;
 };
 
-void complete(Transfer* t, cef_urlrequest_status_t status, int error) {
+void complete(Transfer* t, cef_urlrequest_status_t status, int error)
+{
     CefRefPtr<CefURLRequest> request = t->request;
     request->mStatus = status;
     request->mError = error;
@@ -97,17 +108,22 @@ void complete(Transfer* t, cef_urlrequest_status_t status, int error) {
         const char* reason = soup_message_get_reason_phrase(t->message);
         request->mResponse->mStatusText = reason ? reason : "";
     }
-    if (t->body) g_object_unref(t->body);
-    if (t->message) g_object_unref(t->message);
+    if (t->body)
+        g_object_unref(t->body);
+    if (t->message)
+        g_object_unref(t->message);
     delete t;
-    if (request->mClient) request->mClient->OnRequestComplete(request);
+    if (request->mClient)
+        request->mClient->OnRequestComplete(request);
     gInFlight.erase(request);
 }
 
 // Cookies the server set go into the browser's store, as a page load would keep them.
-void keepResponseCookies(SoupMessage* message) {
+void keepResponseCookies(SoupMessage* message)
+{
     WebKitCookieManager* manager = cookieManager();
-    if (!manager) return;
+    if (!manager)
+        return;
     GSList* cookies = soup_cookies_from_response(message);
     for (GSList* c = cookies; c; c = c->next)
         webkit_cookie_manager_add_cookie(manager, static_cast<SoupCookie*>(c->data), nullptr, nullptr, nullptr);
@@ -116,7 +132,8 @@ void keepResponseCookies(SoupMessage* message) {
 
 void readNext(Transfer* t);
 
-void onRead(GObject* source, GAsyncResult* result, gpointer data) {
+void onRead(GObject* source, GAsyncResult* result, gpointer data)
+{
     auto* t = static_cast<Transfer*>(data);
     GError* error = nullptr;
     GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
@@ -142,18 +159,21 @@ void onRead(GObject* source, GAsyncResult* result, gpointer data) {
     readNext(t);
 }
 
-void readNext(Transfer* t) {
+void readNext(Transfer* t)
+{
     g_input_stream_read_bytes_async(t->body, 64 * 1024, G_PRIORITY_DEFAULT, nullptr, onRead, t);
 }
 
-void onSent(GObject* source, GAsyncResult* result, gpointer data) {
+void onSent(GObject* source, GAsyncResult* result, gpointer data)
+{
     auto* t = static_cast<Transfer*>(data);
     GError* error = nullptr;
     t->body = soup_session_send_finish(SOUP_SESSION(source), result, &error);
     if (!t->body) {
         const bool tls = error && error->domain == G_TLS_ERROR;
         const int code = tls ? kErrCertInvalid : kxNetErrorCode(error);
-        if (error) g_error_free(error);
+        if (error)
+            g_error_free(error);
         complete(t, UR_FAILED, code);
         return;
     }
@@ -163,7 +183,8 @@ void onSent(GObject* source, GAsyncResult* result, gpointer data) {
     readNext(t);
 }
 
-void send(Transfer* t) {
+void send(Transfer* t)
+{
     g_signal_connect(t->message, "accept-certificate", G_CALLBACK(onAcceptCertificate), nullptr);
     // No credentials are offered: an authentication challenge ends the request.
     g_signal_connect(t->message, "authenticate",
@@ -172,13 +193,16 @@ void send(Transfer* t) {
     soup_session_send_async(session(), t->message, G_PRIORITY_DEFAULT, nullptr, onSent, t);
 }
 
-void onCookies(GObject* source, GAsyncResult* result, gpointer data) {
+void onCookies(GObject* source, GAsyncResult* result, gpointer data)
+{
     auto* t = static_cast<Transfer*>(data);
     GList* cookies = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
     GSList* list = nullptr;
-    for (GList* c = cookies; c; c = c->next) list = g_slist_prepend(list, c->data);
+    for (GList* c = cookies; c; c = c->next)
+        list = g_slist_prepend(list, c->data);
     list = g_slist_reverse(list);
-    if (list) soup_cookies_to_request(list, t->message);
+    if (list)
+        soup_cookies_to_request(list, t->message);
     g_slist_free(list);
     g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
     send(t);
@@ -187,7 +211,8 @@ void onCookies(GObject* source, GAsyncResult* result, gpointer data) {
 } // namespace
 
 CefRefPtr<CefURLRequest> CefURLRequest::Create(CefRefPtr<CefRequest> request, CefRefPtr<CefURLRequestClient> client,
-                                               void*) {
+                                               void*)
+{
     auto r = std::make_shared<CefURLRequest>();
     r->mRequest = request ? request : CefRequest::Create();
     r->mClient = std::move(client);
@@ -207,11 +232,14 @@ CefRefPtr<CefURLRequest> CefURLRequest::Create(CefRefPtr<CefRequest> request, Ce
     return r;
 }
 
-void kxTrustCertificateAuthorityForHost(const std::string& caFile, const std::string& host) {
-    if (gTrustedCa) g_object_unref(gTrustedCa);
+void kxTrustCertificateAuthorityForHost(const std::string& caFile, const std::string& host)
+{
+    if (gTrustedCa)
+        g_object_unref(gTrustedCa);
     gTrustedCa = nullptr;
     gTrustedHost = host;
-    if (caFile.empty()) return;
+    if (caFile.empty())
+        return;
     GError* error = nullptr;
     gTrustedCa = g_tls_file_database_new(caFile.c_str(), &error);
     if (error) {
@@ -220,7 +248,7 @@ void kxTrustCertificateAuthorityForHost(const std::string& caFile, const std::st
     }
 }
 
-void kxConnectTlsTrust(void* webView) {
+void kxConnectTlsTrust(void* webView)
+{
     g_signal_connect(webView, "load-failed-with-tls-errors", G_CALLBACK(onPageTlsErrors), nullptr);
 }
-

@@ -19,6 +19,7 @@ public:
     void SetMethod(const std::string& method) { mMethod = method; }
     const std::string& GetURL() const { return mUrl; }
     const std::string& GetMethod() const { return mMethod; }
+
 private:
     std::string mUrl;
     std::string mMethod = "GET";

@@ -143,8 +143,8 @@ bool getScreenIccProfile(int screen, std::vector<uint8_t>& bytes)
         unsigned long count = 0, remaining = 0;
         unsigned char* data = nullptr;
         // Length in 32-bit units: enough for any profile a display carries (64 MiB).
-        if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), atom, 0, 16L * 1024 * 1024, False, AnyPropertyType,
-                               &type, &format, &count, &remaining, &data) == Success &&
+        if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), atom, 0, 16L * 1024 * 1024, False, AnyPropertyType, &type,
+                               &format, &count, &remaining, &data) == Success &&
             data && format == 8 && count > 0 && remaining == 0) {
             bytes.assign(data, data + count);
             ok = true;
@@ -166,8 +166,7 @@ bool setScreenIccProfile(int screen, const std::vector<uint8_t>& bytes)
     if (bytes.empty())
         XDeleteProperty(dpy, root, atom);
     else
-        XChangeProperty(dpy, root, atom, XA_CARDINAL, 8, PropModeReplace, bytes.data(),
-                        static_cast<int>(bytes.size()));
+        XChangeProperty(dpy, root, atom, XA_CARDINAL, 8, PropModeReplace, bytes.data(), static_cast<int>(bytes.size()));
     XSync(dpy, False);
     XCloseDisplay(dpy);
     return true;

@@ -16,10 +16,10 @@ struct GammaRamp {
 
 // Error codes of the ramp operations.
 constexpr int kGammaOk = 0;
-constexpr int kGammaNoDisplay = -1;     // no X display could be opened
-constexpr int kGammaNoOutput = -2;      // no online output with that identifier
-constexpr int kGammaBadTable = -3;      // empty table or channels of different lengths
-constexpr int kGammaNoRamp = -4;        // the CRTC has no gamma ramp
+constexpr int kGammaNoDisplay = -1; // no X display could be opened
+constexpr int kGammaNoOutput = -2;  // no online output with that identifier
+constexpr int kGammaBadTable = -3;  // empty table or channels of different lengths
+constexpr int kGammaNoRamp = -4;    // the CRTC has no gamma ramp
 
 // Loads a table of n entries per channel (0..1, clamped) into the CRTC that shows the
 // output. The table is resampled linearly when the CRTC's ramp is not n entries long.

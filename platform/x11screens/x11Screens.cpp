@@ -28,8 +28,8 @@ std::string readEdidName(Display* dpy, RROutput output)
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
     std::string name;
-    if (XRRGetOutputProperty(dpy, output, edidAtom, 0, 256, False, False, AnyPropertyType, &type, &format,
-                             &count, &remaining, &data) == Success &&
+    if (XRRGetOutputProperty(dpy, output, edidAtom, 0, 256, False, False, AnyPropertyType, &type, &format, &count,
+                             &remaining, &data) == Success &&
         data && format == 8) {
         name = edidMonitorName(data, count);
     }

@@ -9,9 +9,9 @@
 namespace x11screens {
 
 struct ScreenInfo {
-    uint32_t outputId = 0;     // the RandR output id (the display's identifier)
-    std::string name;          // the monitor's own name from its EDID, else the output name
-    int x = 0, y = 0;          // bounds on the desktop, in pixels
+    uint32_t outputId = 0; // the RandR output id (the display's identifier)
+    std::string name;      // the monitor's own name from its EDID, else the output name
+    int x = 0, y = 0;      // bounds on the desktop, in pixels
     int width = 0, height = 0;
     unsigned long mmWidth = 0; // physical size; 0 when the screen does not report it
     unsigned long mmHeight = 0;

@@ -31,7 +31,7 @@ bool insidePlate(int x, int y)
 // Segments a (top), b (top right), c (bottom right), d (bottom), e (bottom left),
 // f (top left), g (middle) as rectangles left, top, right, bottom.
 const int kSegments[7][4] = {
-    {34, 24, 86, 36}, {78, 28, 90, 78}, {78, 82, 90, 132}, {34, 124, 86, 136},
+    {34, 24, 86, 36},  {78, 28, 90, 78}, {78, 82, 90, 132}, {34, 124, 86, 136},
     {30, 82, 42, 132}, {30, 28, 42, 78}, {34, 74, 86, 86},
 };
 const char* const kDigits[7] = {"", "bc", "abged", "abgcd", "fgbc", "afgcd", "afgedc"};

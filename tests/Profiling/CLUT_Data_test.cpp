@@ -143,9 +143,9 @@ TEST_F(PrinterModel, LabBetweenNodesFollowsThePrinter)
 {
     Model model;
     ASSERT_EQ(model.clut->mCreate_TargetSurfaces_4D(target.get()), 0);
-    const float cases[][4] = {{12.5f, 12.5f, 12.5f, 0},  {37.5f, 62.5f, 87.5f, 0}, {10, 80, 30, 0},
-                              {60, 5, 95, 0},            {50, 50, 50, 20},         {33, 66, 12, 70},
-                              {90, 90, 90, 40},          {5, 5, 5, 99},            {70, 20, 45, 55}};
+    const float cases[][4] = {{12.5f, 12.5f, 12.5f, 0}, {37.5f, 62.5f, 87.5f, 0}, {10, 80, 30, 0},  {60, 5, 95, 0},
+                              {50, 50, 50, 20},         {33, 66, 12, 70},         {90, 90, 90, 40}, {5, 5, 5, 99},
+                              {70, 20, 45, 55}};
     for (const auto& v : cases) {
         SCOPED_TRACE(testing::Message() << v[0] << " " << v[1] << " " << v[2] << " " << v[3]);
         G_COLOR q = queryAt(v[0], v[1], v[2], v[3]);
@@ -223,7 +223,7 @@ TEST_F(PrinterModel, SpectraOnNodesAreTheNodesSpectra)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.level << " " << c.c << " " << c.m << " " << c.y);
         G_COLOR q = queryAt(kGrid5[c.c], kGrid5[c.m], kGrid5[c.y], c.k);
-        q.spectrum.values[kValues] = -7;  // past the range: never written
+        q.spectrum.values[kValues] = -7; // past the range: never written
         ASSERT_EQ(model.clut->mInterpolate_S_sp(&q), 0);
         EXPECT_EQ(q.spectrum.start, 400);
         EXPECT_EQ(q.spectrum.end, 700);
@@ -231,7 +231,8 @@ TEST_F(PrinterModel, SpectraOnNodesAreTheNodesSpectra)
         EXPECT_EQ(SpectrumCount(q.spectrum), kValues);
         EXPECT_EQ(q.spectrum.values[kValues], -7);
         const SPECTRUM& node = target->mEntries[nodeIndex(5, c.level, c.c, c.m, c.y)].spectrum;
-        for (int i = 0; i < kValues; ++i) EXPECT_NEAR(q.spectrum.values[i], node.values[i], 1e-3) << i;
+        for (int i = 0; i < kValues; ++i)
+            EXPECT_NEAR(q.spectrum.values[i], node.values[i], 1e-3) << i;
     }
 }
 
@@ -259,9 +260,10 @@ TEST_F(PrinterModel, SpectraBetweenBlackLevelsMixLinearly)
     ASSERT_EQ(model.clut->mCreate_TargetSurfaces_sp(target.get()), 0);
     const SPECTRUM& low = target->mEntries[nodeIndex(5, 1, 3, 1, 2)].spectrum;
     const SPECTRUM& high = target->mEntries[nodeIndex(5, 2, 3, 1, 2)].spectrum;
-    G_COLOR q = queryAt(75, 25, 50, 55);  // 40 -> 100: weight 0.25 on the darker level
+    G_COLOR q = queryAt(75, 25, 50, 55); // 40 -> 100: weight 0.25 on the darker level
     ASSERT_EQ(model.clut->mInterpolate_S_sp(&q), 0);
-    for (int i = 0; i < kValues; ++i) EXPECT_NEAR(q.spectrum.values[i], 0.75 * low.values[i] + 0.25 * high.values[i], 1e-3);
+    for (int i = 0; i < kValues; ++i)
+        EXPECT_NEAR(q.spectrum.values[i], 0.75 * low.values[i] + 0.25 * high.values[i], 1e-3);
 }
 
 // A CMYK target of one K level, and a CMY target, answer the same whatever K is.
@@ -277,7 +279,8 @@ TEST(PrinterModelTargets, OneLevelIgnoresK)
         G_COLOR full = queryAt(30, 60, 20, 100);
         ASSERT_EQ(model.clut->mInterpolate_S_sp(&none), 0);
         ASSERT_EQ(model.clut->mInterpolate_S_sp(&full), 0);
-        for (int i = 0; i < kValues; ++i) EXPECT_EQ(none.spectrum.values[i], full.spectrum.values[i]);
+        for (int i = 0; i < kValues; ++i)
+            EXPECT_EQ(none.spectrum.values[i], full.spectrum.values[i]);
         // The only level is level 0; no level 1 exists.
         EXPECT_EQ(model.clut->mInterpolate_S_sp_CMY(&full, 1), -1);
     }
@@ -293,7 +296,8 @@ TEST(PrinterModelTargets, KBelowTheFirstLevelUsesTheFirstLevel)
     G_COLOR q = queryAt(50, 50, 50, 0);
     ASSERT_EQ(model.clut->mInterpolate_S_sp(&q), 0);
     const SPECTRUM& lightest = target->mEntries[nodeIndex(3, 0, 1, 1, 1)].spectrum;
-    for (int i = 0; i < kValues; ++i) EXPECT_NEAR(q.spectrum.values[i], lightest.values[i], 1e-3);
+    for (int i = 0; i < kValues; ++i)
+        EXPECT_NEAR(q.spectrum.values[i], lightest.values[i], 1e-3);
 }
 
 // Targets the model cannot take are refused before a patch outside the set is read.
@@ -305,11 +309,13 @@ TEST(PrinterModelTargets, UnusableTargetsAreRefused)
         void (*spoil)(CollectData&);
         int16_t lab, spectral;
     } cases[] = {
-        {"first patch is not paper", [](CollectData& s) { s.mEntries[0].device[0] = 50; }, kCDErrNoPaper, kCDErrNoPaper},
+        {"first patch is not paper", [](CollectData& s) { s.mEntries[0].device[0] = 50; }, kCDErrNoPaper,
+         kCDErrNoPaper},
         {"grid cut short", [](CollectData& s) { s.mCount -= 3; }, -1, -1},
         {"second level smaller than the first", [](CollectData& s) { s.mCount = 27 + 8; }, -1, -1},
         {"no spectral range", [](CollectData& s) { s.mEntries[0].spectrum.interval = 0; }, 0, -1},
-        {"spectral range beyond the record", [](CollectData& s) { s.mEntries[0].spectrum.end = 400 + 10 * 130; }, 0, -1},
+        {"spectral range beyond the record", [](CollectData& s) { s.mEntries[0].spectrum.end = 400 + 10 * 130; }, 0,
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -375,4 +381,4 @@ TEST(PrinterProfileSide, TablesAreSizedFromTheColourSpace)
     EXPECT_EQ(err, -1);
 }
 
-}  // namespace
+} // namespace

@@ -13,20 +13,24 @@ namespace {
 
 const SPECTRUM kNoIlluminant = {0, 0, 0, {}};
 
-void makeSet(CollectData& set, int n, uint32_t device, uint32_t meas = kSigLab) {
+void makeSet(CollectData& set, int n, uint32_t device, uint32_t meas = kSigLab)
+{
     ASSERT_EQ(set.mAllocate(n), 0);
     set.mDeviceSpace = device;
     set.mMeasSpace = meas;
     set.mDeviceChannels = device == kSigCMYK ? 4 : 3;
 }
 
-void setDevice(G_COLOR& e, std::initializer_list<float> values) {
+void setDevice(G_COLOR& e, std::initializer_list<float> values)
+{
     int c = 0;
-    for (float v : values) e.device[c++] = v;
+    for (float v : values)
+        e.device[c++] = v;
 }
 
 // A complete CMY grid over the levels (channel 0 outermost), Lab from the device values.
-void makeGrid(CollectData& set, const std::vector<float>& levels, float k = 0, uint32_t space = kSigCMY) {
+void makeGrid(CollectData& set, const std::vector<float>& levels, float k = 0, uint32_t space = kSigCMY)
+{
     const int n = static_cast<int>(levels.size());
     const int first = set.mCount;
     if (first == 0)
@@ -45,7 +49,8 @@ void makeGrid(CollectData& set, const std::vector<float>& levels, float k = 0, u
 
 std::vector<float> levelsOf(const FLOAT_ARRAY& a) { return std::vector<float>(a.values, a.values + a.count); }
 
-TEST(ChartGrids, MergeGivesTheMeasuredSetTheDeviceValues) {
+TEST(ChartGrids, MergeGivesTheMeasuredSetTheDeviceValues)
+{
     CollectData reference, measured;
     makeSet(reference, 2, kSigCMYK);
     makeSet(measured, 2, kSigLab, kSigBlank);
@@ -68,7 +73,8 @@ TEST(ChartGrids, MergeGivesTheMeasuredSetTheDeviceValues) {
     EXPECT_EQ(shorter.mDeviceSpace, kSigLab);
 }
 
-TEST(ChartGrids, AlignLabels) {
+TEST(ChartGrids, AlignLabels)
+{
     struct Case {
         std::vector<const char*> measured, reference;
         int16_t code;
@@ -77,28 +83,34 @@ TEST(ChartGrids, AlignLabels) {
     const Case cases[] = {
         {{"A1", "A2", "X9", "A3"}, {"A1", "A2", "A3"}, 0, {"A1", "A2", "A3"}},
         {{"A1", "A3"}, {"A1", "A2"}, kCDErrSizeMismatch, {}},
-        {{"A1", "A2", "A3", "A4"}, {"A1", "A2"}, 0, {"A1", "A2"}},     // longer: cut
-        {{"A01", "B2"}, {"A1", "B02"}, 0, {"A01", "B2"}},              // labels compare as numbers
+        {{"A1", "A2", "A3", "A4"}, {"A1", "A2"}, 0, {"A1", "A2"}}, // longer: cut
+        {{"A01", "B2"}, {"A1", "B02"}, 0, {"A01", "B2"}},          // labels compare as numbers
     };
     for (const Case& c : cases) {
         CollectData m, r;
         makeSet(m, static_cast<int>(c.measured.size()), kSigLab);
         makeSet(r, static_cast<int>(c.reference.size()), kSigCMYK);
-        for (size_t i = 0; i < c.measured.size(); ++i) std::strcpy(m.mEntries[i].name, c.measured[i]);
-        for (size_t i = 0; i < c.reference.size(); ++i) std::strcpy(r.mEntries[i].name, c.reference[i]);
+        for (size_t i = 0; i < c.measured.size(); ++i)
+            std::strcpy(m.mEntries[i].name, c.measured[i]);
+        for (size_t i = 0; i < c.reference.size(); ++i)
+            std::strcpy(r.mEntries[i].name, c.reference[i]);
         CollectData *mp = &m, *rp = &r;
         EXPECT_EQ(AlignLabels(&mp, &rp), c.code);
-        if (c.code != 0) continue;
+        if (c.code != 0)
+            continue;
         ASSERT_EQ(m.mCount, static_cast<int32_t>(c.result.size()));
-        for (size_t i = 0; i < c.result.size(); ++i) EXPECT_STREQ(m.mEntries[i].name, c.result[i]);
+        for (size_t i = 0; i < c.result.size(); ++i)
+            EXPECT_STREQ(m.mEntries[i].name, c.result[i]);
     }
 }
 
-TEST(ChartGrids, CountingLevelsAndOccurrences) {
+TEST(ChartGrids, CountingLevelsAndOccurrences)
+{
     CollectData cmy;
     makeSet(cmy, 5, kSigCMY);
     const float c0[5] = {0, 40, 10, 100, 40};
-    for (int i = 0; i < 5; ++i) setDevice(cmy.mEntries[i], {c0[i], 40, 0});
+    for (int i = 0; i < 5; ++i)
+        setDevice(cmy.mEntries[i], {c0[i], 40, 0});
     CollectData* p = &cmy;
     FLOAT_ARRAY levels;
     ASSERT_EQ(CountColors(&p, &levels, 0), 0);
@@ -128,7 +140,8 @@ TEST(ChartGrids, CountingLevelsAndOccurrences) {
     EXPECT_EQ(CountOccurrence(&p, 30.0f, &count), kCDErrUnsupportedSpace);
 }
 
-TEST(ChartGrids, CopyGridTakesACompleteGridAndDropsIncompleteLevels) {
+TEST(ChartGrids, CopyGridTakesACompleteGridAndDropsIncompleteLevels)
+{
     for (bool missing : {false, true}) {
         SCOPED_TRACE(missing ? "(50, 100, 50) missing" : "complete");
         CollectData chart;
@@ -165,7 +178,8 @@ TEST(ChartGrids, CopyGridTakesACompleteGridAndDropsIncompleteLevels) {
     }
 }
 
-TEST(ChartGrids, ExtractTargetGrid) {
+TEST(ChartGrids, ExtractTargetGrid)
+{
     // A CMY chart with wedges and duplicates around its grid.
     CollectData chart;
     makeSet(chart, 2, kSigCMY);
@@ -202,7 +216,8 @@ TEST(ChartGrids, ExtractTargetGrid) {
     EXPECT_EQ(ExtractTargetGrid(&p), kCDErrUnsupportedSpace);
 }
 
-TEST(ChartGrids, SmoothGridLines) {
+TEST(ChartGrids, SmoothGridLines)
+{
     CollectData grid;
     makeGrid(grid, {0, 50, 100}, 0, kSigCMYK);
     CollectData original;
@@ -226,14 +241,16 @@ TEST(ChartGrids, SmoothGridLines) {
     // Uneven steps weight the neighbours by distance.
     CollectData uneven;
     makeGrid(uneven, {0, 25, 100}, 0, kSigCMYK);
-    for (int i = 0; i < uneven.mCount; ++i) uneven.mEntries[i].Lab.L = uneven.mEntries[i].device[2];
+    for (int i = 0; i < uneven.mCount; ++i)
+        uneven.mEntries[i].Lab.L = uneven.mEntries[i].device[2];
     ASSERT_EQ(SmoothDim_Grid(uneven, 2, kNoIlluminant), 0);
     EXPECT_NEAR(uneven.mEntries[1].Lab.L, 25, 1e-4); // linear values stay where they are
 
     CollectData flat;
     makeGrid(flat, {0, 50, 100}, 0, kSigCMYK);
     for (int i = 0; i < flat.mCount; ++i)
-        if (flat.mEntries[i].device[0] == 50) flat.mEntries[i].device[0] = 100; // two equal levels on C
+        if (flat.mEntries[i].device[0] == 50)
+            flat.mEntries[i].device[0] = 100; // two equal levels on C
     EXPECT_EQ(SmoothDim_Grid(flat, 0, kNoIlluminant), kCDErrGridAxis);
     EXPECT_EQ(SmoothDim_Grid(grid, 3, kNoIlluminant), kCDErrGridAxis);
 
@@ -241,14 +258,16 @@ TEST(ChartGrids, SmoothGridLines) {
     CollectData broken;
     makeGrid(broken, {0, 50, 100}, 0, kSigCMYK);
     for (int i = 0; i < broken.mCount; ++i)
-        if (broken.mEntries[i].device[0] == 50) broken.mEntries[i].device[0] = 0;
+        if (broken.mEntries[i].device[0] == 50)
+            broken.mEntries[i].device[0] = 0;
     EXPECT_EQ(SmoothDim_Grid(broken, 0, kNoIlluminant), kCDErrIndex);
     CollectData other;
     makeGrid(other, {0, 50, 100}, 0, kSigCMYK);
     EXPECT_EQ(Blend3DGrids(other, broken, 0.5f, 2.0f, kNoIlluminant), kCDErrIndex);
 }
 
-TEST(ChartGrids, BlendMovesTowardTheOtherGridWithinLimits) {
+TEST(ChartGrids, BlendMovesTowardTheOtherGridWithinLimits)
+{
     struct Case {
         const char* what;
         LABCol target, other;
@@ -281,7 +300,8 @@ TEST(ChartGrids, BlendMovesTowardTheOtherGridWithinLimits) {
     }
 }
 
-TEST(ChartGrids, AverageDuplicates) {
+TEST(ChartGrids, AverageDuplicates)
+{
     CollectData set;
     makeSet(set, 4, kSigCMY, kSigXYZ);
     const float ys[4] = {40, 42, 30, 44};
@@ -290,7 +310,8 @@ TEST(ChartGrids, AverageDuplicates) {
         set.mEntries[i].XYZ = {ys[i], ys[i], ys[i]};
     }
     ASSERT_EQ(AverageDoublettes(set, kNoIlluminant), 0);
-    for (int i : {0, 1, 3}) EXPECT_FLOAT_EQ(set.mEntries[i].XYZ.Y, 42.0f);
+    for (int i : {0, 1, 3})
+        EXPECT_FLOAT_EQ(set.mEntries[i].XYZ.Y, 42.0f);
     EXPECT_FLOAT_EQ(set.mEntries[2].XYZ.Y, 30.0f);
     LABCol lab;
     XYZ2Lab(XYZCol{42, 42, 42}, &lab);
@@ -303,14 +324,16 @@ TEST(ChartGrids, AverageDuplicates) {
     for (int i = 0; i < 2; ++i) {
         setDevice(spectral.mEntries[i], {0, 0, 0, 0});
         spectral.mEntries[i].spectrum = {380, 730, 10, {}};
-        for (int v = 0; v < 36; ++v) spectral.mEntries[i].spectrum.values[v] = i == 0 ? 80 : 100;
+        for (int v = 0; v < 36; ++v)
+            spectral.mEntries[i].spectrum.values[v] = i == 0 ? 80 : 100;
     }
     ASSERT_EQ(AverageDoublettes(spectral, kNoIlluminant), 0);
     EXPECT_DOUBLE_EQ(spectral.mEntries[1].spectrum.values[7], 90.0);
     EXPECT_GT(spectral.mEntries[0].Lab.L, 90.0f);
 }
 
-TEST(ChartGrids, SmoothSingleInkWedges) {
+TEST(ChartGrids, SmoothSingleInkWedges)
+{
     CollectData set;
     makeSet(set, 7, kSigCMYK);
     const float c[5] = {0, 25, 50, 75, 100}, L[5] = {100, 80, 62, 45, 30};

@@ -11,7 +11,8 @@
 namespace {
 
 // A set of n entries in the given spaces, every entry marked absent the way the reader does.
-void makeSet(CollectData& set, int n, uint32_t device, uint32_t meas = kSigBlank, int channels = 4) {
+void makeSet(CollectData& set, int n, uint32_t device, uint32_t meas = kSigBlank, int channels = 4)
+{
     ASSERT_EQ(set.mAllocate(n), 0);
     set.mDeviceSpace = device;
     set.mMeasSpace = meas;
@@ -19,29 +20,35 @@ void makeSet(CollectData& set, int n, uint32_t device, uint32_t meas = kSigBlank
     for (int i = 0; i < n; ++i) {
         G_COLOR& e = set.mEntries[i];
         e.sampleNumber = i;
-        for (float& d : e.device) d = -1;
+        for (float& d : e.device)
+            d = -1;
         e.XYZ = {-1, -1, -1};
         e.Lab = {-1, -999, -999};
     }
 }
 
-void setDevice(G_COLOR& e, std::initializer_list<float> values) {
+void setDevice(G_COLOR& e, std::initializer_list<float> values)
+{
     int c = 0;
-    for (float v : values) e.device[c++] = v;
+    for (float v : values)
+        e.device[c++] = v;
 }
 
 // A 6 x 6 x 6 CMY grid (Y fastest, then M, then C) at K = 0 and again at K = 50.
-void makeGrid(CollectData& set) {
+void makeGrid(CollectData& set)
+{
     makeSet(set, 432, kSigCMYK, kSigLab);
     const float steps[6] = {0, 20, 40, 60, 80, 100};
     int i = 0;
     for (float k : {0.0f, 50.0f})
         for (float c : steps)
             for (float m : steps)
-                for (float y : steps) setDevice(set.mEntries[i++], {c, m, y, k});
+                for (float y : steps)
+                    setDevice(set.mEntries[i++], {c, m, y, k});
 }
 
-TEST(CollectData, AppendKeepsEntriesAndGivesNewOnesTheSpectralGrid) {
+TEST(CollectData, AppendKeepsEntriesAndGivesNewOnesTheSpectralGrid)
+{
     CollectData set;
     makeSet(set, 10, kSigLab);
     set.mHasSpectra = true;
@@ -64,7 +71,8 @@ TEST(CollectData, AppendKeepsEntriesAndGivesNewOnesTheSpectralGrid) {
     EXPECT_EQ(set.mEntries[0].sampleNumber, 1);
 }
 
-TEST(CollectData, CopyTakesEntriesAndLevelsButNotChannelNames) {
+TEST(CollectData, CopyTakesEntriesAndLevelsButNotChannelNames)
+{
     CollectData set, copy;
     makeGrid(set);
     ASSERT_EQ(set.mGetKLevels(), 0);
@@ -83,7 +91,8 @@ TEST(CollectData, CopyTakesEntriesAndLevelsButNotChannelNames) {
     EXPECT_NE(copy.mGamut, set.mGamut);
 }
 
-TEST(CollectData, EntryAccessConvertsBySpace) {
+TEST(CollectData, EntryAccessConvertsBySpace)
+{
     struct Case {
         uint32_t device, meas;
         bool spectra;
@@ -119,7 +128,8 @@ TEST(CollectData, EntryAccessConvertsBySpace) {
     }
 }
 
-TEST(CollectData, RGBtoCMY) {
+TEST(CollectData, RGBtoCMY)
+{
     CollectData set;
     makeSet(set, 1, kSigRGB);
     setDevice(set.mEntries[0], {255, 0, 127.5f, 7});
@@ -132,7 +142,8 @@ TEST(CollectData, RGBtoCMY) {
     EXPECT_EQ(set.mRGBtoCMY(), kCDErrUnsupportedSpace);
 }
 
-TEST(CollectData, LabXYZAndSpectralConversionsNeedValues) {
+TEST(CollectData, LabXYZAndSpectralConversionsNeedValues)
+{
     CollectData empty;
     EXPECT_EQ(empty.mLabToXYZ(), kCDErrEmpty);
     EXPECT_EQ(empty.mXYZToLab(), kCDErrEmpty);
@@ -151,12 +162,14 @@ TEST(CollectData, LabXYZAndSpectralConversionsNeedValues) {
     set.mHasSpectra = true;
     for (int i = 0; i < 2; ++i) {
         set.mEntries[i].spectrum = {380, 730, 20, {}};
-        for (int v = 0; v < 18; ++v) set.mEntries[i].spectrum.values[v] = 100;
+        for (int v = 0; v < 18; ++v)
+            set.mEntries[i].spectrum.values[v] = 100;
     }
     EXPECT_EQ(set.mSpectralToXYZ(), kCDErrUnsupportedSpace);
     for (int i = 0; i < 2; ++i) {
         set.mEntries[i].spectrum = {380, 730, 10, {}};
-        for (int v = 0; v < 36; ++v) set.mEntries[i].spectrum.values[v] = 100;
+        for (int v = 0; v < 36; ++v)
+            set.mEntries[i].spectrum.values[v] = 100;
     }
     ASSERT_EQ(set.mSpectralToXYZ(), 0);
     EXPECT_NEAR(set.mEntries[0].Lab.L, 100, 0.01);
@@ -169,7 +182,8 @@ TEST(CollectData, LabXYZAndSpectralConversionsNeedValues) {
     Illu2Spectral(IlluminantD65, &d65);
     set.mMeasSpace = kSigBlank;
     set.mDeviceSpace = kSigLab;
-    for (int v = 0; v < 36; ++v) set.mEntries[1].spectrum.values[v] = 50;
+    for (int v = 0; v < 36; ++v)
+        set.mEntries[1].spectrum.values[v] = 50;
     ASSERT_EQ(set.mSpectralToXYZ(d65), 0);
     EXPECT_NEAR(set.mEntries[0].Lab.L, 100, 0.01);
     EXPECT_NEAR(set.mEntries[0].Lab.b, 0, 0.01);
@@ -178,7 +192,8 @@ TEST(CollectData, LabXYZAndSpectralConversionsNeedValues) {
     EXPECT_EQ(set.mMeasSpace, kSigBlank);
 }
 
-TEST(CollectData, KLevelsOfATwoLevelGrid) {
+TEST(CollectData, KLevelsOfATwoLevelGrid)
+{
     CollectData set;
     makeGrid(set);
     ASSERT_EQ(set.mGetKLevels(), 0);
@@ -198,7 +213,8 @@ TEST(CollectData, KLevelsOfATwoLevelGrid) {
     EXPECT_EQ(set.mEntries[216].levelSize, 0);
 }
 
-TEST(CollectData, KLevelsRefuseChartsWithoutPaperOrWithTooManyLevels) {
+TEST(CollectData, KLevelsRefuseChartsWithoutPaperOrWithTooManyLevels)
+{
     CollectData set;
     makeSet(set, 2, kSigCMYK);
     setDevice(set.mEntries[0], {50, 0, 0, 0});
@@ -209,12 +225,14 @@ TEST(CollectData, KLevelsRefuseChartsWithoutPaperOrWithTooManyLevels) {
     for (int levels : {99, 100}) {
         CollectData many;
         makeSet(many, levels, kSigCMYK);
-        for (int i = 0; i < levels; ++i) setDevice(many.mEntries[i], {0, 0, 0, float(i)});
+        for (int i = 0; i < levels; ++i)
+            setDevice(many.mEntries[i], {0, 0, 0, float(i)});
         EXPECT_EQ(many.mGetKLevels(), levels == 99 ? 0 : kCDErrTooManyLevels) << levels;
     }
 }
 
-TEST(CollectData, MediaWhiteAndBlackOfACMYKChart) {
+TEST(CollectData, MediaWhiteAndBlackOfACMYKChart)
+{
     CollectData set;
     makeSet(set, 5, kSigCMYK, kSigLab);
     setDevice(set.mEntries[0], {0, 0, 0, 0});
@@ -252,7 +270,8 @@ TEST(CollectData, MediaWhiteAndBlackOfACMYKChart) {
     EXPECT_EQ(lab.mGetMediaWhiteBlack(&white, &black, &whiteLab, &blackLab, &blackDevice), kCDErrUnsupportedSpace);
 }
 
-TEST(CollectData, NormalizeToWhiteScalesByThePaper) {
+TEST(CollectData, NormalizeToWhiteScalesByThePaper)
+{
     for (bool averaged : {false, true}) {
         CollectData set;
         makeSet(set, 2, kSigCMYK, kSigXYZ);
@@ -274,7 +293,8 @@ TEST(CollectData, NormalizeToWhiteScalesByThePaper) {
     }
 }
 
-TEST(CollectData, ControlPatchesEveryPeriod) {
+TEST(CollectData, ControlPatchesEveryPeriod)
+{
     CollectData set;
     makeSet(set, 10, kSigRGB);
     ASSERT_EQ(set.mAddBW_ControlPatches(5, false), 0);
@@ -303,7 +323,8 @@ TEST(CollectData, ControlPatchesEveryPeriod) {
     EXPECT_EQ(black.mEntries[11].sampleNumber, 7);
 }
 
-TEST(CollectData, ControlPatchPeriodOneIsRefused) {
+TEST(CollectData, ControlPatchPeriodOneIsRefused)
+{
     CollectData set;
     makeSet(set, 10, kSigRGB);
     EXPECT_EQ(set.mAddBW_ControlPatches(1, false), kCDErrFile);
@@ -314,7 +335,8 @@ TEST(CollectData, ControlPatchPeriodOneIsRefused) {
     EXPECT_EQ(empty.mAddBW_ControlPatches(5, false), kCDErrEmpty);
 }
 
-TEST(CollectData, GamutOfPureRedMarksOneCell) {
+TEST(CollectData, GamutOfPureRedMarksOneCell)
+{
     CollectData set;
     makeSet(set, 1, kSigRGB);
     setDevice(set.mEntries[0], {255, 0, 0});

@@ -75,8 +75,8 @@ TEST(Curves, SinglePointFillsHeadOnly)
     Curves curve(256, &err);
     ASSERT_EQ(err, 0);
     curve.mInit(false);
-    curve.mPointX[0] = 50.0f;   // table x 127.5
-    curve.mPointY[0] = 40.7f;   // truncated to 40 on the point scale
+    curve.mPointX[0] = 50.0f; // table x 127.5
+    curve.mPointY[0] = 40.7f; // truncated to 40 on the point scale
     curve.mNumPoints = 1;
     curve.mCompute();
     for (int e = 0; e <= 127; ++e)
@@ -123,7 +123,7 @@ TEST(Curves, OutputRescale)
     curve.mOutScaleMin = 20.0f;
     curve.mOutScaleMax = 60.0f;
     curve.mCompute();
-    EXPECT_NEAR(curve.mTable16[0], 51, 1);   // 20 % of 255
+    EXPECT_NEAR(curve.mTable16[0], 51, 1);    // 20 % of 255
     EXPECT_NEAR(curve.mTable16[255], 153, 1); // 60 % of 255
     EXPECT_FLOAT_EQ(curve.mOutScaleMin, 20.0f) << "the rescale range stays as set";
 }
@@ -165,9 +165,12 @@ TEST(InvertCurves, ExchangesPointsAndMirrorsTable)
     ASSERT_EQ(err, 0);
     Curves& forward = src[0];
     forward.mInit(false);
-    forward.mPointX[0] = 0.0f;   forward.mPointY[0] = 0.0f;
-    forward.mPointX[1] = 50.0f;  forward.mPointY[1] = 25.0f;
-    forward.mPointX[2] = 100.0f; forward.mPointY[2] = 100.0f;
+    forward.mPointX[0] = 0.0f;
+    forward.mPointY[0] = 0.0f;
+    forward.mPointX[1] = 50.0f;
+    forward.mPointY[1] = 25.0f;
+    forward.mPointX[2] = 100.0f;
+    forward.mPointY[2] = 100.0f;
     forward.mNumPoints = 3;
     forward.mCompute();
 
@@ -182,9 +185,12 @@ TEST(InvertCurves, ExchangesPointsAndMirrorsTable)
     Curves expected(256, &err);
     ASSERT_EQ(err, 0);
     expected.mInit(false);
-    expected.mPointX[0] = 0.0f;   expected.mPointY[0] = 0.0f;
-    expected.mPointX[1] = 25.0f;  expected.mPointY[1] = 50.0f;
-    expected.mPointX[2] = 100.0f; expected.mPointY[2] = 100.0f;
+    expected.mPointX[0] = 0.0f;
+    expected.mPointY[0] = 0.0f;
+    expected.mPointX[1] = 25.0f;
+    expected.mPointY[1] = 50.0f;
+    expected.mPointX[2] = 100.0f;
+    expected.mPointY[2] = 100.0f;
     expected.mNumPoints = 3;
     expected.mCompute();
     for (int e = 0; e < 256; ++e)
@@ -196,8 +202,8 @@ TEST(Curves, DegenerateSettingsFinishWithoutGarbage)
     int16_t err;
     Curves curve(256, &err);
     ASSERT_EQ(err, 0);
-    curve.mStepFactor = 0;     // would never advance the sampling
-    curve.mInMax = 0.0f;       // empty input range: every x is infinite or undefined
+    curve.mStepFactor = 0; // would never advance the sampling
+    curve.mInMax = 0.0f;   // empty input range: every x is infinite or undefined
     curve.mCompute();
     for (int e = 0; e < 256; ++e)
         ASSERT_LE(curve.mTable16[e], 255) << e;

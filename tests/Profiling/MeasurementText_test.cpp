@@ -26,7 +26,8 @@ struct Read {
     std::unique_ptr<CollectData> set;
 };
 
-Read readText(const TempDir& dir, const std::string& text, const std::string& name = "t.CIE") {
+Read readText(const TempDir& dir, const std::string& text, const std::string& name = "t.CIE")
+{
     auto path = dir.write(name, text);
     Read r{0, std::make_unique<CollectData>()};
     CollectData* p = r.set.get();
@@ -34,27 +35,33 @@ Read readText(const TempDir& dir, const std::string& text, const std::string& na
     return r;
 }
 
-std::string wrap(const std::string& format, const std::vector<std::string>& rows, const std::string& header = "") {
+std::string wrap(const std::string& format, const std::vector<std::string>& rows, const std::string& header = "")
+{
     std::string t = "Reference File\n" + header + "BEGIN_DATA_FORMAT\n" + format + "\nEND_DATA_FORMAT\nBEGIN_DATA\n";
-    for (const auto& r : rows) t += r + "\n";
+    for (const auto& r : rows)
+        t += r + "\n";
     return t + "END_DATA\n";
 }
 
 // A spectral table at the given wavelengths; value of row r at column c from f(r, c).
-std::string spectralFile(const std::string& prefix, int start, int end, int step, double scale) {
+std::string spectralFile(const std::string& prefix, int start, int end, int step, double scale)
+{
     std::string format = "SAMPLE_ID";
-    for (int w = start; w <= end; w += step) format += "\t" + prefix + std::to_string(w);
+    for (int w = start; w <= end; w += step)
+        format += "\t" + prefix + std::to_string(w);
     std::vector<std::string> rows;
     for (int r = 0; r < 2; ++r) {
         std::ostringstream row;
         row << r + 1;
-        for (int w = start, c = 0; w <= end; w += step, ++c) row << '\t' << scale * (r == 0 ? 0.9 : 0.1 + 0.01 * c);
+        for (int w = start, c = 0; w <= end; w += step, ++c)
+            row << '\t' << scale * (r == 0 ? 0.9 : 0.1 + 0.01 * c);
         rows.push_back(row.str());
     }
     return wrap(format, rows);
 }
 
-TEST(MeasurementText, SampleNumbersBecomeZeroBased) {
+TEST(MeasurementText, SampleNumbersBecomeZeroBased)
+{
     struct Case {
         const char* text;
         std::vector<int> numbers;
@@ -63,20 +70,25 @@ TEST(MeasurementText, SampleNumbersBecomeZeroBased) {
     const Case cases[] = {
         {"BEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_LOC LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n"
          "1 A1 50 0 0\n2 A2 60 0 0\n3 A3 70 0 0\nEND_DATA\n",
-         {0, 1, 2}, {"A1", "A2", "A3"}},
+         {0, 1, 2},
+         {"A1", "A2", "A3"}},
         {"BEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_LOC LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n"
          "0 A1 50 0 0\n1 A2 60 0 0\n2 A3 70 0 0\nEND_DATA\n",
-         {0, 1, 2}, {"A1", "A2", "A3"}},
+         {0, 1, 2},
+         {"A1", "A2", "A3"}},
         {"BEGIN_DATA_FORMAT\nSAMPLE_LOC LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n"
          "A1 50 0 0\nA2 60 0 0\nA3 70 0 0\nEND_DATA\n",
-         {0, 1, 2}, {"", "", ""}}, // SAMPLE_LOC without SAMPLE_ID or keyword: an extra channel
+         {0, 1, 2},
+         {"", "", ""}}, // SAMPLE_LOC without SAMPLE_ID or keyword: an extra channel
         {"KEYWORD \"SAMPLE_LOC\"\nBEGIN_DATA_FORMAT\nSAMPLE_LOC LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n"
          "A1 50 0 0\nA2 60 0 0\nA3 70 0 0\nEND_DATA\n",
-         {0, 1, 2}, {"A1", "A2", "A3"}},
+         {0, 1, 2},
+         {"A1", "A2", "A3"}},
         // SAMPLE_ID alone is the name; entries are numbered in order.
         {"BEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n"
          "P7 50 0 0\nP8 60 0 0\n# comment\nP9 70 0 0\nEND_DATA\n",
-         {0, 1, 2}, {"P7", "P8", "P9"}},
+         {0, 1, 2},
+         {"P7", "P8", "P9"}},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -90,13 +102,15 @@ TEST(MeasurementText, SampleNumbersBecomeZeroBased) {
     }
 }
 
-TEST(MeasurementText, LineEndsLFCRAndCRLF) {
+TEST(MeasurementText, LineEndsLFCRAndCRLF)
+{
     const std::string lf = "BEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_LOC XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\n"
                            "BEGIN_DATA\n1 A 10 20 30\n2 B 40 50 60\nEND_DATA\n";
     TempDir dir;
     for (const char* end : {"\n", "\r", "\r\n", "\n\r"}) {
         std::string text;
-        for (char ch : lf) text += ch == '\n' ? std::string(end) : std::string(1, ch);
+        for (char ch : lf)
+            text += ch == '\n' ? std::string(end) : std::string(1, ch);
         Read r = readText(dir, text);
         ASSERT_EQ(r.code, 0);
         ASSERT_EQ(r.set->mCount, 2) << "line end " << int(end[0]);
@@ -105,7 +119,8 @@ TEST(MeasurementText, LineEndsLFCRAndCRLF) {
     }
 }
 
-TEST(MeasurementText, FractionalAndPercentSpectraGiveTheSameColour) {
+TEST(MeasurementText, FractionalAndPercentSpectraGiveTheSameColour)
+{
     TempDir dir;
     Read fraction = readText(dir, spectralFile("nm", 380, 730, 10, 1.0));
     Read percent = readText(dir, spectralFile("nm", 380, 730, 10, 100.0));
@@ -126,7 +141,8 @@ TEST(MeasurementText, FractionalAndPercentSpectraGiveTheSameColour) {
     EXPECT_NEAR(fraction.set->mEntries[1].Lab.b, percent.set->mEntries[1].Lab.b, 1e-3);
 }
 
-TEST(MeasurementText, TwentyNanometreSpectraAreHalved) {
+TEST(MeasurementText, TwentyNanometreSpectraAreHalved)
+{
     TempDir dir;
     Read r = readText(dir, spectralFile("SPECTRAL_NM_", 400, 700, 20, 100.0));
     ASSERT_EQ(r.code, 0);
@@ -144,7 +160,8 @@ TEST(MeasurementText, TwentyNanometreSpectraAreHalved) {
     EXPECT_NEAR(r.set->mEntries[1].Lab.L, lab.L, 1e-4);
 }
 
-TEST(MeasurementText, ColorimetricFilesFillTheOtherFormOnlyWithoutDeviceColumns) {
+TEST(MeasurementText, ColorimetricFilesFillTheOtherFormOnlyWithoutDeviceColumns)
+{
     TempDir dir;
     // XYZ only, brightest Y 250: Lab relative to that patch.
     Read xyz = readText(dir, wrap("SAMPLE_ID XYZ_X XYZ_Y XYZ_Z", {"1 100 250 200", "2 50 60 70"}));
@@ -184,7 +201,8 @@ TEST(MeasurementText, ColorimetricFilesFillTheOtherFormOnlyWithoutDeviceColumns)
     EXPECT_NEAR(xyY.set->mEntries[0].XYZ.X, 96.43, 0.05);
 }
 
-TEST(MeasurementText, NColourColumnsAndShortNames) {
+TEST(MeasurementText, NColourColumnsAndShortNames)
+{
     TempDir dir;
     Read r = readText(dir, wrap("SAMPLE_ID 6CLR_1 6CLR_2 6CLR_3 6CLR_4 6CLR_5 6CLR_6 LAB_L LAB_A LAB_B",
                                 {"1 10 20 30 40 50 60 50 0 0"}));
@@ -201,19 +219,20 @@ TEST(MeasurementText, NColourColumnsAndShortNames) {
     EXPECT_EQ(c.set->mEntries[0].device[0], 42.0f);
 }
 
-TEST(MeasurementText, UnrecognisedColumnsBecomeExtraChannels) {
+TEST(MeasurementText, UnrecognisedColumnsBecomeExtraChannels)
+{
     TempDir dir;
-    Read r = readText(dir, wrap("SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K DE2000 LAB_L LAB_A LAB_B",
-                                {"1 0 0 0 0 1.5 95 0 0"}));
+    Read r =
+        readText(dir, wrap("SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K DE2000 LAB_L LAB_A LAB_B", {"1 0 0 0 0 1.5 95 0 0"}));
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.set->mDeviceChannels, 5);
     EXPECT_EQ(r.set->mEntries[0].device[4], 1.5f);
     EXPECT_STREQ(r.set->mChannelNames[4], "DE2000");
 
     // Not in a file with a spectrum block.
-    Read s = readText(dir, wrap("SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K DE2000 LAB_L LAB_A LAB_B",
-                                {"1 0 0 0 0 1.5 95 0 0"},
-                                "BEGIN_SPECTRUM\nSPECTRUM_START 380\nSPECTRUM_END 730\nSPECTRUM_INC 10\nEND_SPECTRUM\n"));
+    Read s =
+        readText(dir, wrap("SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K DE2000 LAB_L LAB_A LAB_B", {"1 0 0 0 0 1.5 95 0 0"},
+                           "BEGIN_SPECTRUM\nSPECTRUM_START 380\nSPECTRUM_END 730\nSPECTRUM_INC 10\nEND_SPECTRUM\n"));
     ASSERT_EQ(s.code, 0);
     EXPECT_EQ(s.set->mDeviceChannels, 4);
     EXPECT_EQ(s.set->mEntries[0].device[4], -1.0f);
@@ -221,7 +240,8 @@ TEST(MeasurementText, UnrecognisedColumnsBecomeExtraChannels) {
 
 // Hostile or broken files: nothing is written past a record, and the files that cannot be
 // read sensibly are refused.
-TEST(MeasurementText, HostileFilesAreBoundedOrRefused) {
+TEST(MeasurementText, HostileFilesAreBoundedOrRefused)
+{
     TempDir dir;
     std::string many = "SAMPLE_ID";
     std::string row = "1";
@@ -240,7 +260,8 @@ TEST(MeasurementText, HostileFilesAreBoundedOrRefused) {
     // Thirty declared keywords: the named-channel count stays within the name table, and
     // the writer names no channel that does not exist.
     std::string keywords;
-    for (int i = 0; i < 30; ++i) keywords += "KEYWORD K" + std::to_string(i) + "\n";
+    for (int i = 0; i < 30; ++i)
+        keywords += "KEYWORD K" + std::to_string(i) + "\n";
     Read named = readText(dir, wrap("SAMPLE_ID K0 K1 LAB_L LAB_A LAB_B", {"1 5 6 50 0 0"}, keywords));
     ASSERT_EQ(named.code, 0);
     EXPECT_EQ(named.set->mNamedChannels, kChannelNames);
@@ -275,12 +296,14 @@ TEST(MeasurementText, HostileFilesAreBoundedOrRefused) {
         int line;
     };
     std::string wide = "SAMPLE_ID";
-    for (int i = 0; i < 121; ++i) wide += " F" + std::to_string(i);
+    for (int i = 0; i < 121; ++i)
+        wide += " F" + std::to_string(i);
     // 62 columns over 121 nm: an interval of 1 nm would need 122 values.
     std::string span = "SAMPLE_ID";
-    for (int w = 380; w <= 440; ++w) span += " nm" + std::to_string(w);
+    for (int w = 380; w <= 440; ++w)
+        span += " nm" + std::to_string(w);
     span += " nm501";
-    const std::string header = "ORIGINATOR\n\nKEYWORD X\n";   // moves the field list to line 6
+    const std::string header = "ORIGINATOR\n\nKEYWORD X\n"; // moves the field list to line 6
     const Refused refused[] = {
         {"121 fields", wrap(wide, {"1"}), 3},
         {"121 fields after a header", wrap(wide, {"1"}, header), 6},
@@ -314,7 +337,8 @@ TEST(MeasurementText, HostileFilesAreBoundedOrRefused) {
     EXPECT_EQ(made->mCount, 1);
 }
 
-TEST(MeasurementText, ScrambledFilesAreReadLikePlainOnes) {
+TEST(MeasurementText, ScrambledFilesAreReadLikePlainOnes)
+{
     const std::string text = wrap("SAMPLE_ID SAMPLE_LOC LAB_L LAB_A LAB_B", {"1 A1 50 1 2", "2 A2 60 3 4"});
     std::string scrambled = text;
     ScrambleMeasurementText(reinterpret_cast<unsigned char*>(scrambled.data()), scrambled.size());
@@ -333,7 +357,8 @@ TEST(MeasurementText, ScrambledFilesAreReadLikePlainOnes) {
     EXPECT_EQ(scrambled, text);
 }
 
-TEST(MeasurementText, ProbesForSpectraAndComments) {
+TEST(MeasurementText, ProbesForSpectraAndComments)
+{
     TempDir dir;
     struct Case {
         std::string text;
@@ -363,18 +388,21 @@ TEST(MeasurementText, ProbesForSpectraAndComments) {
 
 // --- writers ----------------------------------------------------------------------------
 
-void fillSpectra(CollectData& set, int start, int end, int interval) {
+void fillSpectra(CollectData& set, int start, int end, int interval)
+{
     set.mHasSpectra = true;
     for (int i = 0; i < set.mCount; ++i) {
         SPECTRUM& s = set.mEntries[i].spectrum;
         s.start = start;
         s.end = end;
         s.interval = interval;
-        for (int v = 0; v <= (end - start) / interval; ++v) s.values[v] = 10 + i + 0.5 * v;
+        for (int v = 0; v <= (end - start) / interval; ++v)
+            s.values[v] = 10 + i + 0.5 * v;
     }
 }
 
-TEST(MeasurementText, SimpleReferenceFile) {
+TEST(MeasurementText, SimpleReferenceFile)
+{
     TempDir dir;
     CollectData rgb;
     ASSERT_EQ(rgb.mAllocate(2), 0);
@@ -412,7 +440,8 @@ TEST(MeasurementText, SimpleReferenceFile) {
     EXPECT_EQ(rgb.mSave((dir.path() / "no" / "such" / "folder.CIE").c_str()), kCDErrFile);
 }
 
-TEST(MeasurementText, FullWriterSpectralLayout) {
+TEST(MeasurementText, FullWriterSpectralLayout)
+{
     TempDir dir;
     CollectData set;
     ASSERT_EQ(set.mAllocate(2), 0);
@@ -421,7 +450,8 @@ TEST(MeasurementText, FullWriterSpectralLayout) {
     ASSERT_EQ(set.mSave(path.c_str(), 6, -1, nullptr), 0);
     const std::string text = lumivane_test::readFile(path);
     std::string fields = "SAMPLE_ID\t";
-    for (int w = 380; w <= 730; w += 10) fields += "R_" + std::to_string(w) + "\t";
+    for (int w = 380; w <= 730; w += 10)
+        fields += "R_" + std::to_string(w) + "\t";
     EXPECT_NE(text.find("\nBEGIN_DATA_FORMAT\n" + fields + "\nEND_DATA_FORMAT\n\nBEGIN_DATA\n0000\t10.0000\t10.5000\t"),
               std::string::npos);
 
@@ -432,7 +462,8 @@ TEST(MeasurementText, FullWriterSpectralLayout) {
 
     // Rows longer than any fixed row buffer are written whole and read back.
     fillSpectra(set, 380, 730, 10);
-    for (int v = 0; v < 36; ++v) set.mEntries[1].spectrum.values[v] = 1e30;
+    for (int v = 0; v < 36; ++v)
+        set.mEntries[1].spectrum.values[v] = 1e30;
     ASSERT_EQ(set.mSave(path.c_str(), 6, -1, nullptr), 0);
     const std::string longRows = lumivane_test::readFile(path);
     const size_t rowStart = longRows.find("\n0000\t", longRows.find("BEGIN_DATA\n")) + 1;
@@ -456,7 +487,8 @@ TEST(MeasurementText, FullWriterSpectralLayout) {
 }
 
 // Every flag of the full writer read back.
-TEST(MeasurementText, FullWriterRoundTripPerFlag) {
+TEST(MeasurementText, FullWriterRoundTripPerFlag)
+{
     TempDir dir;
     const std::string path = (dir.path() / "rt.CIE").string();
     auto make = [](CollectData& set, uint32_t device, int channels) {
@@ -469,7 +501,8 @@ TEST(MeasurementText, FullWriterRoundTripPerFlag) {
             e.sampleNumber = i;
             std::snprintf(e.name, sizeof e.name, "P%d", i + 1);
             std::strcpy(e.control, i == 1 ? "W" : "");
-            for (int c = 0; c < 8; ++c) e.device[c] = 10.0f * i + c;
+            for (int c = 0; c < 8; ++c)
+                e.device[c] = 10.0f * i + c;
             e.XYZ = {10.0f + i, 20.0f + i, 30.0f + i};
             e.Lab = {50.0f + i, -3.0f, 4.0f};
             e.LCh = {50.0f + i, 5.0f, 126.87f};
@@ -492,7 +525,8 @@ TEST(MeasurementText, FullWriterRoundTripPerFlag) {
     const Case cases[] = {
         {"SAMPLE_ID", kSaveSampleID | kSaveLab, kSigCMYK, 4,
          [](const CollectData& b) {
-             for (int i = 0; i < 3; ++i) EXPECT_EQ(b.mEntries[i].sampleNumber, i);
+             for (int i = 0; i < 3; ++i)
+                 EXPECT_EQ(b.mEntries[i].sampleNumber, i);
              EXPECT_STREQ(b.mEntries[2].name, "0002"); // SAMPLE_ID alone is read as the name
          }},
         {"SAMPLE_ID+SAMPLE_LOC", kSaveSampleID | kSaveSampleLoc | kSaveLab, kSigCMYK, 4,
@@ -583,7 +617,8 @@ TEST(MeasurementText, FullWriterRoundTripPerFlag) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(back.mEntries[i].sampleNumber, i);
         EXPECT_EQ(back.mEntries[i].spectrum.interval, 10);
-        for (int v = 0; v < 36; ++v) EXPECT_NEAR(back.mEntries[i].spectrum.values[v], set.mEntries[i].spectrum.values[v], 1e-4);
+        for (int v = 0; v < 36; ++v)
+            EXPECT_NEAR(back.mEntries[i].spectrum.values[v], set.mEntries[i].spectrum.values[v], 1e-4);
     }
 
     // Named channels (flag 0x800) are declared as keywords and read back by name.
@@ -600,7 +635,8 @@ TEST(MeasurementText, FullWriterRoundTripPerFlag) {
 }
 
 // Every flag of the blank-separated writer read back.
-TEST(MeasurementText, SimpleWriterRoundTripPerFlag) {
+TEST(MeasurementText, SimpleWriterRoundTripPerFlag)
+{
     TempDir dir;
     const std::string path = (dir.path() / "simple.CIE").string();
     CollectData set;
@@ -609,7 +645,8 @@ TEST(MeasurementText, SimpleWriterRoundTripPerFlag) {
     std::strcpy(set.mEntries[0].name, "Spot^One");
     std::strcpy(set.mEntries[0].control, "PAPER_0");
     for (int i = 0; i < 2; ++i) {
-        for (int c = 0; c < 4; ++c) set.mEntries[i].device[c] = 1.25f * (c + 1) + i;
+        for (int c = 0; c < 4; ++c)
+            set.mEntries[i].device[c] = 1.25f * (c + 1) + i;
         set.mEntries[i].XYZ = {11.5f, 12.5f, 13.5f + i};
         set.mEntries[i].Lab = {40.25f + i, 1.5f, -2.5f};
     }
@@ -633,7 +670,8 @@ TEST(MeasurementText, SimpleWriterRoundTripPerFlag) {
          }},
         {"SAMPLE_LOC", kSaveSampleLoc, [](const CollectData& b) { EXPECT_STREQ(b.mEntries[0].name, "Spot^One"); }},
         {"CONTROL", kSaveControl, [](const CollectData& b) { EXPECT_STREQ(b.mEntries[0].control, "PAPER_0"); }},
-        {"spectra", kSaveSpectra, [](const CollectData& b) { EXPECT_NEAR(b.mEntries[0].spectrum.values[1], 10.5, 1e-4); }},
+        {"spectra", kSaveSpectra,
+         [](const CollectData& b) { EXPECT_NEAR(b.mEntries[0].spectrum.values[1], 10.5, 1e-4); }},
         {"CMYK", kSaveCMYK,
          [](const CollectData& b) {
              EXPECT_EQ(b.mDeviceSpace, kSigCMYK);
@@ -672,7 +710,8 @@ TEST(MeasurementText, SimpleWriterRoundTripPerFlag) {
 
 // Measurement files hold calibration and verification data: a save that fails part-way
 // (a full disk, here a file-size limit) or is killed leaves the former file whole.
-TEST(MeasurementText, ASaveThatFailsOrIsKilledKeepsTheFormerFile) {
+TEST(MeasurementText, ASaveThatFailsOrIsKilledKeepsTheFormerFile)
+{
     TempDir dir;
     const std::string path = (dir.path() / "m.CIE").string();
     CollectData small;
@@ -689,7 +728,9 @@ TEST(MeasurementText, ASaveThatFailsOrIsKilledKeepsTheFormerFile) {
     ASSERT_GE(full, 0);
     if (full == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {16 * 1024, 16 * 1024};
+        struct rlimit limit {
+            16 * 1024, 16 * 1024
+        };
         setrlimit(RLIMIT_FSIZE, &limit);
         CollectData rgb;
         rgb.mAllocate(2000);

@@ -57,10 +57,10 @@ LABCol profileLab(const std::string& profilePath, const double cmyk[4])
 // The texts of a target consistent with Debian's ghostscript CMYK profile: its grid's Lab
 // through the profile, each given a spectrum by the band search. Made once.
 struct ProfileTargets {
-    std::string targ;     // device values, spectra and Lab
-    std::string cied;     // spectra and Lab
-    std::string devd;     // device values
-    std::string labOnly;  // device values and Lab, no spectra
+    std::string targ;    // device values, spectra and Lab
+    std::string cied;    // spectra and Lab
+    std::string devd;    // device values
+    std::string labOnly; // device values and Lab, no spectra
 };
 
 const ProfileTargets& profileTargets()
@@ -76,7 +76,7 @@ const ProfileTargets& profileTargets()
             e.Lab = profileLab(lcms_test::cmykProfilePath(), cmyk);
             Lab2XYZ(e.Lab, &e.XYZ);
             XYZ2Spectral(e.XYZ, &e.spectrum, d50, Observers, kObserver2, false);
-            e.spectrum.end = 700;  // the search's 32nd slot is not part of the spectrum
+            e.spectrum.end = 700; // the search's 32nd slot is not part of the spectrum
             Spectral2XYZLAB(e.spectrum, &e.XYZ, &e.Lab);
         }
         ProfileTargets t;
@@ -165,7 +165,7 @@ TEST_F(ProfileSpectra, ConverterFromTheTargetTag)
     EXPECT_EQ(converter.fCD->fInterpType, cSPECTRAL);
     EXPECT_EQ(converter.fDataSpace, kSigCMYK);
     EXPECT_EQ(converter.fData->mCount, 375);
-    EXPECT_FALSE(fs::exists(converter.fTargetPath));  // the extraction's file is gone
+    EXPECT_FALSE(fs::exists(converter.fTargetPath)); // the extraction's file is gone
 
     const double cases[][4] = {{0, 0, 0, 0}, {20, 40, 60, 10}, {50, 50, 50, 50}, {75, 5, 35, 0}, {10, 80, 30, 20}};
     for (const auto& c : cases) {
@@ -176,7 +176,7 @@ TEST_F(ProfileSpectra, ConverterFromTheTargetTag)
         EXPECT_EQ(s.start, 400);
         EXPECT_EQ(s.end, 700);
         EXPECT_EQ(s.interval, 10);
-        EXPECT_LT(spectrumDeltaE(s, xyz), 10.0f);  // the converter's own acceptance
+        EXPECT_LT(spectrumDeltaE(s, xyz), 10.0f); // the converter's own acceptance
     }
     // Far outside what the printer can make: the spectrum is written, the result is -1.
     const XYZCol saturated = {10.0f, 40.0f, 2.0f};
@@ -202,7 +202,8 @@ TEST_F(ProfileSpectra, MeasurementAndDeviceTagsAreMerged)
     SPECTRUM a{}, b{};
     ASSERT_EQ(fromTarg.mXYZ2Spectral(&xyz, &a, 1), 0);
     ASSERT_EQ(fromPair.mXYZ2Spectral(&xyz, &b, 1), 0);
-    for (int i = 0; i < kValues; ++i) EXPECT_NEAR(a.values[i], b.values[i], 1e-4) << i;
+    for (int i = 0; i < kValues; ++i)
+        EXPECT_NEAR(a.values[i], b.values[i], 1e-4) << i;
 }
 
 // Without either tag nothing is read, not even a target an earlier extraction left behind.
@@ -235,8 +236,8 @@ TEST_F(ProfileSpectra, UnusableProfilesAndTargets)
     const uint16_t xyz[3] = {1000, 1000, 1000};
     EXPECT_EQ(LoadSaveTarget(xyz, 1, 3, 0, labOnly.c_str(), out), -1);
     // A grey profile's data colour space is refused.
-    const std::string gray = profileWith(dir, "gray.icc", {{kTagTarg, profileTargets().targ}},
-                                         "/usr/share/color/icc/ghostscript/sgray.icc");
+    const std::string gray =
+        profileWith(dir, "gray.icc", {{kTagTarg, profileTargets().targ}}, "/usr/share/color/icc/ghostscript/sgray.icc");
     SpFromP grey(gray.c_str(), &err);
     EXPECT_EQ(err, -1);
 }
@@ -262,7 +263,7 @@ TEST_F(ProfileSpectra, EachConverterKeepsItsOwnProfile)
         EXPECT_EQ(before.values[i], after.values[i]) << i;
         differs += std::fabs(before.values[i] - other.values[i]);
     }
-    EXPECT_GT(differs, 0.1);  // the second profile does convert differently
+    EXPECT_GT(differs, 0.1); // the second profile does convert differently
 }
 
 // The list form: 32 values per colour, the converter's spectrum / 200; black included.
@@ -315,11 +316,9 @@ TEST_F(GridTables, NodeCountsAndTheirChecks)
         int32_t sizes[4];
         int32_t given, result, expected;
     } cases[] = {
-        {{16, 16, 16, 16}, 0, 0, 65536},  // 100 reached despite accumulated steps
-        {{16, 16, 16, 16}, 65536, 0, 65536},
-        {{16, 16, 16, 16}, 4096, -2, 4096},
-        {{17, 5, 3, 2}, 0, 0, 17 * 5 * 3 * 2},
-        {{1, 2, 2, 2}, 0, 0, 8},
+        {{16, 16, 16, 16}, 0, 0, 65536}, // 100 reached despite accumulated steps
+        {{16, 16, 16, 16}, 65536, 0, 65536},   {{16, 16, 16, 16}, 4096, -2, 4096},
+        {{17, 5, 3, 2}, 0, 0, 17 * 5 * 3 * 2}, {{1, 2, 2, 2}, 0, 0, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sizes[0] << " count " << c.given);
@@ -346,7 +345,8 @@ TEST_F(GridTables, SpectraAtTheGridNodes)
         const float* v = &out[size_t((((n[0] * 3 + n[1]) * 3 + n[2]) * 3 + n[3]) * kSpectralSlots)];
         const SPECTRUM want = printerSpectrum(50.0f * n[0], 50.0f * n[1], 50.0f * n[2], 50.0f * n[3]);
         // Smoothing of the measured grid moves the nodes a little.
-        for (int i = 0; i < kValues; ++i) EXPECT_NEAR(v[i], want.values[i] / 200.0, 0.02) << i;
+        for (int i = 0; i < kValues; ++i)
+            EXPECT_NEAR(v[i], want.values[i] / 200.0, 0.02) << i;
     }
 }
 
@@ -356,7 +356,8 @@ TEST_F(GridTables, CoarseSpectraAreReadAtTheTablesWavelengths)
 {
     CollectData chart;
     makeChart(chart, kGrid, kBlacks, 4);
-    for (int32_t i = 0; i < chart.mCount; ++i) Spectral2Spectral(&chart.mEntries[i].spectrum, 400, 700, 20);
+    for (int32_t i = 0; i < chart.mCount; ++i)
+        Spectral2Spectral(&chart.mEntries[i].spectrum, 400, 700, 20);
     const std::string target = write(chart, kSaveSampleID | kSaveCMYK | kSaveSpectra | kSaveLab, "coarse.CIE");
     const int32_t sizes[4] = {2, 2, 2, 2};
     int32_t count = 0;
@@ -366,7 +367,8 @@ TEST_F(GridTables, CoarseSpectraAreReadAtTheTablesWavelengths)
     // 20 nm values the table holds their mean, close to the 10 nm truth.
     const float* cyan = &out[8 * kSpectralSlots];
     const SPECTRUM truth = printerSpectrum(100, 0, 0, 0);
-    for (int i = 0; i < kValues; ++i) EXPECT_NEAR(cyan[i], truth.values[i] / 200.0, 0.012) << i;
+    for (int i = 0; i < kValues; ++i)
+        EXPECT_NEAR(cyan[i], truth.values[i] / 200.0, 0.012) << i;
     EXPECT_EQ(cyan[kSpectralSlots - 1], cyan[kValues - 1]);
 }
 
@@ -384,7 +386,7 @@ TEST_F(GridTables, ColorimetricTargetsGiveXYZ)
     EXPECT_NEAR(out[0], paper.X, 0.5);
     EXPECT_NEAR(out[1], paper.Y, 0.5);
     EXPECT_NEAR(out[2], paper.Z, 0.5);
-    EXPECT_LT(out[15 * 3 + 1], 5.0f);  // all inks: dark
+    EXPECT_LT(out[15 * 3 + 1], 5.0f); // all inks: dark
 }
 
 // Patches with a fifth ink are left out; the rest is read as a CMYK target.
@@ -408,8 +410,8 @@ TEST_F(GridTables, FifthInkPatchesAreLeftOut)
     }
     five.mDeviceSpace = SigNCLR(5);
     five.mDeviceChannels = 5;
-    const std::string fivePath = write(five, kSaveSampleID | kSaveCMYK | kSaveExtraChannels | kSaveSpectra | kSaveLab,
-                                       "five.CIE");
+    const std::string fivePath =
+        write(five, kSaveSampleID | kSaveCMYK | kSaveExtraChannels | kSaveSpectra | kSaveLab, "five.CIE");
     CollectData* read = nullptr;
     ASSERT_EQ(CollectTheData(fivePath.c_str(), &read), 0);
     EXPECT_EQ(read->mDeviceChannels, 5);
@@ -420,7 +422,8 @@ TEST_F(GridTables, FifthInkPatchesAreLeftOut)
     std::vector<float> a(54 * kSpectralSlots), b(54 * kSpectralSlots);
     ASSERT_EQ(LoadSaveTarget(plainPath.c_str(), "", sizes, false, &countPlain, a.data()), 0);
     ASSERT_EQ(LoadSaveTarget(fivePath.c_str(), "", sizes, false, &countFive, b.data()), 0);
-    for (size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-6) << i;
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR(a[i], b[i], 1e-6) << i;
 }
 
 TEST_F(GridTables, UnreadableTargetsReturnTheReadersError)
@@ -438,7 +441,7 @@ TEST(BandSearch, ReachesTheColourUnderTheIlluminant)
     const struct {
         const char* what;
         XYZCol xyz;
-        float tolerance;  // CIEDE2000
+        float tolerance; // CIEDE2000
     } cases[] = {
         {"mid grey", {0.2f * 96.42f, 20.0f, 0.2f * 82.49f}, 2.0f},
         {"light grey", {0.8f * 96.42f, 80.0f, 0.8f * 82.49f}, 2.0f},
@@ -461,7 +464,8 @@ TEST(BandSearch, ReachesTheColourUnderTheIlluminant)
         const float scale = 100.0f / white.Y;
         XYZ2Lab(c.xyz, &want, XYZCol{white.X * scale, 100.0f, white.Z * scale});
         EXPECT_LT(DeltaE2000(lab, want, nullptr), c.tolerance);
-        for (int i = 0; i < kValues; ++i) EXPECT_GE(s.values[i], 0.0);
+        for (int i = 0; i < kValues; ++i)
+            EXPECT_GE(s.values[i], 0.0);
     }
 }
 
@@ -472,7 +476,8 @@ TEST(BandSearch, GreyStartsFlat)
     SPECTRUM s{};
     XYZ2Spectral(XYZCol{0.2f * 96.42f, 20.0f, 0.2f * 82.49f}, &s, d50, Observers, kObserver2, false);
     // 20 % reflectance is the flat answer; band steps of 1 % keep it near flat.
-    for (int i = 0; i < kValues; ++i) EXPECT_NEAR(s.values[i], 20.0, 3.0) << i;
+    for (int i = 0; i < kValues; ++i)
+        EXPECT_NEAR(s.values[i], 20.0, 3.0) << i;
 }
 
 // Without the profile converter the search answers, and the converter is never made.
@@ -487,7 +492,8 @@ TEST(BandSearch, ProfileConverterOnlyWhenAllowed)
     const SPECTRUM none = {0, 0, 0, {}};
     SPECTRUM fallback{};
     XYZ2Spectral(XYZCol{30, 30, 30}, &fallback, none, Observers, kObserver2, false);
-    for (int i = 0; i < kValues; ++i) EXPECT_TRUE(std::isfinite(fallback.values[i]));
+    for (int i = 0; i < kValues; ++i)
+        EXPECT_TRUE(std::isfinite(fallback.values[i]));
 
     // Allowed: the converter of the default spectral profile is made once and kept; where
     // it cannot be prepared the search answers as before.
@@ -498,7 +504,8 @@ TEST(BandSearch, ProfileConverterOnlyWhenAllowed)
     XYZ2Spectral(XYZCol{30, 30, 30}, &viaDefault, d50, Observers, kObserver2, true);
     EXPECT_EQ(fSpFromP, made);
     if (fSpFromP->fInitErr != 0) {
-        for (int i = 0; i < kValues; ++i) EXPECT_EQ(viaDefault.values[i], s.values[i]);
+        for (int i = 0; i < kValues; ++i)
+            EXPECT_EQ(viaDefault.values[i], s.values[i]);
     }
 }
 

@@ -91,11 +91,8 @@ TEST(SpSpotProcess, InitRejectsGridsItCannotHold)
         int16_t code;
         int32_t bands;
     } const cases[] = {
-        {380, 730, 10, 0, 36},
-        {380, 1570, 10, 0, 120},
-        {380, 1580, 10, -2, 0},
-        {730, 380, 10, -1, 0},
-        {380, 730, 0, -1, 0},
+        {380, 730, 10, 0, 36}, {380, 1570, 10, 0, 120}, {380, 1580, 10, -2, 0},
+        {730, 380, 10, -1, 0}, {380, 730, 0, -1, 0},
     };
     for (const Case& c : cases) {
         G_COLOR first = row("PAPER_0", 0);

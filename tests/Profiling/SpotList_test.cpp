@@ -118,8 +118,8 @@ TEST_F(TwoSpotLibrary, LabelsMatchIgnoringCaseButNotTheEscape)
         const char* label;
         int32_t index;
     } cases[] = {
-        {"deep^blue^c", 0}, {"DEEP^BLUE^C", 0}, {"wARM^rED", 1},
-        {"DEEP BLUE C", -1}, {"DEEP^BLUE", -1}, {"DEEP^BLUE^C^", -1}, {"", -1},
+        {"deep^blue^c", 0}, {"DEEP^BLUE^C", 0},   {"wARM^rED", 1}, {"DEEP BLUE C", -1},
+        {"DEEP^BLUE", -1},  {"DEEP^BLUE^C^", -1}, {"", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(mList->mGetSpot_Index(c.label), c.index) << c.label;
@@ -226,7 +226,9 @@ TEST(SpotList, AngleResolvedRowsAreGroupedByNameStem)
          {3}},
         // Spot rows between groups are no part of them.
         {"mixed",
-         {angleRow("Satin_0", 0, 10), angleRow("Satin_30", 30, 20), {"Ink", "PAPER_0", std::vector<double>(31, 80)},
+         {angleRow("Satin_0", 0, 10),
+          angleRow("Satin_30", 30, 20),
+          {"Ink", "PAPER_0", std::vector<double>(31, 80)},
           angleRow("Matte_0", 0, 30)},
          {"Satin", "Matte"},
          {2, 1}},
@@ -247,10 +249,10 @@ TEST(SpotList, AnglesAreReadFromTheControlText)
 {
     TempDir dir;
     int16_t err = 1;
-    SpotList list(writeDefinitions(dir, {angleRow("Gold_0", 0, 10), angleRow("Gold_45", 45, 20),
-                                         angleRow("Gold_90", 90, 30)})
-                      .c_str(),
-                  &err);
+    SpotList list(
+        writeDefinitions(dir, {angleRow("Gold_0", 0, 10), angleRow("Gold_45", 45, 20), angleRow("Gold_90", 90, 30)})
+            .c_str(),
+        &err);
     ASSERT_EQ(err, 0);
     ASSERT_EQ(list.mBRDFCount, 1);
     ASSERT_EQ(list.mBRDFRows[0].size(), 3u);
@@ -265,10 +267,10 @@ TEST(SpotList, AngleResolvedSpectraFollowTheAngle)
     // value holds.
     TempDir dir;
     int16_t err = 1;
-    SpotList list(writeDefinitions(dir, {angleRow("Gold_0", 0, 20), angleRow("Gold_45", 45, 40),
-                                         angleRow("Gold_90", 90, 60)})
-                      .c_str(),
-                  &err);
+    SpotList list(
+        writeDefinitions(dir, {angleRow("Gold_0", 0, 20), angleRow("Gold_45", 45, 40), angleRow("Gold_90", 90, 60)})
+            .c_str(),
+        &err);
     ASSERT_EQ(err, 0);
     char name[SpotList::kBRDFNameLength];
     std::vector<SPECTRUM> spectra(8);
@@ -297,7 +299,7 @@ TEST(SpotList, AngleResolvedSpectraModelAtMostFiftyBands)
     ASSERT_EQ(err, 0);
     char name[SpotList::kBRDFNameLength];
     std::vector<SPECTRUM> spectra(4);
-    ASSERT_EQ(list.mGetBRDF1(0, name, spectra.data(), 4), 0);   // 0, 45, 90, 135 degrees
+    ASSERT_EQ(list.mGetBRDF1(0, name, spectra.data(), 4), 0); // 0, 45, 90, 135 degrees
     for (int k = 0; k < fine.count(); ++k) {
         if (k < 50)
             EXPECT_NEAR(spectra[1].values[k], 50.0, 0.05) << k;
@@ -327,7 +329,7 @@ TEST(SpotList, AngleResolvedRequestsOutsideTheLibraryAreRefused)
     EXPECT_EQ(list.mGetBRDF1(0, name, spectra.data(), 65537), -1);
     ASSERT_EQ(list.mGetBRDF1(0, name, spectra.data(), 2), 0);
     EXPECT_NEAR(spectra[0].values[0], 10.0, 0.05);
-    EXPECT_NEAR(spectra[1].values[0], 10.0 + 90 * 0.1, 0.05);   // 90 degrees
+    EXPECT_NEAR(spectra[1].values[0], 10.0 + 90 * 0.1, 0.05); // 90 degrees
 }
 
 } // namespace

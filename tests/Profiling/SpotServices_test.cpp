@@ -39,10 +39,7 @@ SPECTRUM inkSolid()
     return s;
 }
 
-std::string text(const char* field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
+std::string text(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
 const G_COLOR& definitionRow(const CollectData& data, int first, int series, int tint)
 {
@@ -57,7 +54,8 @@ TEST(SpotExpansion, RowsCarryTheDefinitionLayout)
     int32_t count = 2;
     SPECTRUM solid = inkSolid();
     const SPECTRUM paper = flat(90), grey = flat(45), black = flat(3);
-    ASSERT_EQ(SpotServices::expandSpectralIntoCDEx(solid, 1.0, 1.0, "Deep Blue C", data, count, &paper, &grey, &black), 0);
+    ASSERT_EQ(SpotServices::expandSpectralIntoCDEx(solid, 1.0, 1.0, "Deep Blue C", data, count, &paper, &grey, &black),
+              0);
     EXPECT_EQ(count, 35);
     ASSERT_EQ(data.mCount, 35);
     EXPECT_STREQ(data.mEntries[0].name, "Kept");
@@ -77,10 +75,10 @@ TEST(SpotExpansion, WorkedValuesOfTheInkModel)
 {
     struct Case {
         const char* what;
-        double solid, paper, grey, black;   // percent at every band
+        double solid, paper, grey, black; // percent at every band
         double gammaFactor;
         int series, tint;
-        double expected;                    // percent
+        double expected; // percent
     } cases[] = {
         // The ends of each series are the solid's model and the background exactly.
         {"paper solid", 40, 90, 45, 3, 1, 0, 100, 40},
@@ -105,9 +103,9 @@ TEST(SpotExpansion, WorkedValuesOfTheInkModel)
         int32_t count = 0;
         SPECTRUM solid = flat(c.solid);
         const SPECTRUM paper = flat(c.paper), grey = flat(c.grey), black = flat(c.black);
-        ASSERT_EQ(SpotServices::expandSpectralIntoCDEx(solid, 1.0, c.gammaFactor, "Ink", data, count, &paper, &grey,
-                                                       &black),
-                  0)
+        ASSERT_EQ(
+            SpotServices::expandSpectralIntoCDEx(solid, 1.0, c.gammaFactor, "Ink", data, count, &paper, &grey, &black),
+            0)
             << c.what;
         for (int band : {0, 15, 30})
             EXPECT_NEAR(definitionRow(data, 0, c.series, c.tint).spectrum.values[band], c.expected, 1e-3)
@@ -171,7 +169,7 @@ TEST(SpotExpansion, MissingSpectraAreSynthesisedOrRefused)
 TEST(SpotBackgrounds, GreyIsHalfThePaperAboveTheBlackOneValuePast)
 {
     SPECTRUM paper = flat(80);
-    paper.values[31] = 60;   // one value past 700 nm, as a white-spectrum paper carries it
+    paper.values[31] = 60; // one value past 700 nm, as a white-spectrum paper carries it
     paper.values[32] = 50;
     SPECTRUM black = flat(10);
     black.values[31] = 20;
@@ -182,7 +180,7 @@ TEST(SpotBackgrounds, GreyIsHalfThePaperAboveTheBlackOneValuePast)
     EXPECT_DOUBLE_EQ(grey.values[0], 35.0);
     EXPECT_DOUBLE_EQ(grey.values[30], 35.0);
     EXPECT_DOUBLE_EQ(grey.values[31], 20.0);
-    EXPECT_DOUBLE_EQ(grey.values[32], 50.0);   // copied from the paper, not computed
+    EXPECT_DOUBLE_EQ(grey.values[32], 50.0); // copied from the paper, not computed
 }
 
 TEST(SpotBackgrounds, BlackPatchesNearestToKAreAveraged)
@@ -282,13 +280,13 @@ TEST_F(ProfileBackgrounds, WhiteSpectrumCountsAreBounded)
     SPECTRUM paper{}, grey{}, black{};
     ASSERT_EQ(getPaperGreyBlackSpectrums(mDir.str().c_str(), profile, paper, grey, black), 0);
     EXPECT_NEAR(paper.values[9], 50.0, 1e-4);
-    EXPECT_NEAR(paper.values[31], 50.0, 1e-4);   // the last value repeated
+    EXPECT_NEAR(paper.values[31], 50.0, 1e-4); // the last value repeated
 }
 
 TEST_F(ProfileBackgrounds, WhiteSpectrumWithoutStartFallsBackToTheWhitePoint)
 {
-    for (const auto& tag : {wtspTag(0, 700, 10, std::vector<double>(31, 50.0)),
-                            wtspTag(400, 700, 0, std::vector<double>(31, 50.0))}) {
+    for (const auto& tag :
+         {wtspTag(0, 700, 10, std::vector<double>(31, 50.0)), wtspTag(400, 700, 0, std::vector<double>(31, 50.0))}) {
         CMProfileRef profile = open(lcms_test::srgbProfile({{0x77747370, tag}}));
         SPECTRUM paper{}, grey{}, black{};
         ASSERT_EQ(getPaperGreyBlackSpectrums(mDir.str().c_str(), profile, paper, grey, black), 0);
@@ -360,36 +358,35 @@ TEST(SpotPrintingCondition, SpectraFromTheProfileOrSynthesised)
     XYZCol xyz{};
     LABCol lab{};
     Spectral2XYZLAB(paper, &xyz, &lab);
-    EXPECT_NEAR(lab.L, 94.8f, 1.0f);   // the shipped press model's paper
+    EXPECT_NEAR(lab.L, 94.8f, 1.0f); // the shipped press model's paper
     Spectral2XYZLAB(black, &xyz, &lab);
-    EXPECT_NEAR(lab.L, 16.2f, 1.0f);   // its solid black
+    EXPECT_NEAR(lab.L, 16.2f, 1.0f); // its solid black
 
     // A profile without usable data: the working space's white, grey and black.
-    ASSERT_EQ(SpotServices::makeSpectrums(dir.str().c_str(), lcms_test::cmykProfilePath().c_str(), 1, paper, grey,
-                                          black),
-              0);
+    ASSERT_EQ(
+        SpotServices::makeSpectrums(dir.str().c_str(), lcms_test::cmykProfilePath().c_str(), 1, paper, grey, black), 0);
     Spectral2XYZLAB(paper, &xyz, &lab);
     EXPECT_GT(lab.L, 93.0f);
     Spectral2XYZLAB(grey, &xyz, &lab);
-    EXPECT_NEAR(xyz.Y, 50.0f, 2.5f);   // the working space is linear: its mid grey reflects half
+    EXPECT_NEAR(xyz.Y, 50.0f, 2.5f); // the working space is linear: its mid grey reflects half
     Spectral2XYZLAB(black, &xyz, &lab);
     EXPECT_LT(lab.L, 5.0f);
 
-    EXPECT_NE(SpotServices::makeSpectrums(dir.str().c_str(), (dir.path() / "missing.icc").c_str(), 1, paper, grey,
-                                          black),
-              0);
+    EXPECT_NE(
+        SpotServices::makeSpectrums(dir.str().c_str(), (dir.path() / "missing.icc").c_str(), 1, paper, grey, black), 0);
 }
 
 // A definitions file of whole spots as the services write them.
-std::string writeLibrary(const TempDir& dir, const std::string& file, const std::vector<std::pair<std::string, double>>& spots,
-                         int start = 400, int end = 700)
+std::string writeLibrary(const TempDir& dir, const std::string& file,
+                         const std::vector<std::pair<std::string, double>>& spots, int start = 400, int end = 700)
 {
     CollectData data;
     int32_t count = 0;
     for (const auto& [name, level] : spots) {
         SPECTRUM solid = flat(level, start, end);
         SPECTRUM paper = flat(88, start, end), grey = flat(44, start, end), black = flat(4, start, end);
-        EXPECT_EQ(SpotServices::expandSpectralIntoCDEx(solid, 1, 1, name.c_str(), data, count, &paper, &grey, &black), 0);
+        EXPECT_EQ(SpotServices::expandSpectralIntoCDEx(solid, 1, 1, name.c_str(), data, count, &paper, &grey, &black),
+                  0);
     }
     if (start != 400 || end != 700)
         for (int32_t i = 0; i < data.mCount; ++i) {
@@ -522,10 +519,10 @@ TEST(SpotDefinitionsFile, UpdateKeepsTheFilesWavelengths)
     const SPECTRUM& s = after->mEntries[solid].spectrum;
     EXPECT_EQ(s.start, 380);
     EXPECT_EQ(s.end, 730);
-    EXPECT_NEAR(s.values[0], inkSolid().values[0], 1e-3);        // 380 nm: the 400 nm value carried out
-    EXPECT_NEAR(s.values[2], inkSolid().values[0], 1e-3);        // 400 nm
-    EXPECT_NEAR(s.values[32], inkSolid().values[30], 1e-3);      // 700 nm
-    EXPECT_NEAR(s.values[35], inkSolid().values[30], 1e-3);      // 730 nm
+    EXPECT_NEAR(s.values[0], inkSolid().values[0], 1e-3);   // 380 nm: the 400 nm value carried out
+    EXPECT_NEAR(s.values[2], inkSolid().values[0], 1e-3);   // 400 nm
+    EXPECT_NEAR(s.values[32], inkSolid().values[30], 1e-3); // 700 nm
+    EXPECT_NEAR(s.values[35], inkSolid().values[30], 1e-3); // 730 nm
 }
 
 TEST(SpotDefinitionsFile, RefactorRebuildsFromTheSolidAndDropsSpotsWithoutOne)

@@ -12,23 +12,20 @@ namespace {
 void fillMesh(Surface& surface, uint64_t nx, uint64_t ny, const std::vector<XYZCol>& points)
 {
     ASSERT_EQ(surface.fMesh.mAllocate(nx, ny), 0);
-    for (uint64_t k = 0; k < points.size(); ++k) ASSERT_EQ(surface.fMesh.mXYZ2Point(points[k], k), 0);
+    for (uint64_t k = 0; k < points.size(); ++k)
+        ASSERT_EQ(surface.fMesh.mXYZ2Point(points[k], k), 0);
 }
 
-const POINT_3D& net(const Surface& s, int c, int r)
-{
-    return s.fNet[c + r * s.fW];
-}
+const POINT_3D& net(const Surface& s, int c, int r) { return s.fNet[c + r * s.fW]; }
 
 // A curved 3 x 3 mesh of Lab-like values.
 std::vector<XYZCol> curvedMesh()
 {
-    return {{10, -20, 5}, {30, -5, 12}, {45, 18, 30},
-            {12, -15, 40}, {35, 2, 44}, {52, 25, 60},
-            {20, -8, 70}, {41, 9, 77}, {66, 30, 95}};
+    return {{10, -20, 5}, {30, -5, 12}, {45, 18, 30}, {12, -15, 40}, {35, 2, 44},
+            {52, 25, 60}, {20, -8, 70}, {41, 9, 77},  {66, 30, 95}};
 }
 
-}  // namespace
+} // namespace
 
 TEST(BezierSurface, UnitSquareNet)
 {
@@ -41,9 +38,12 @@ TEST(BezierSurface, UnitSquareNet)
 
     // Straight edges: control points at one and two thirds; the columns share x and
     // so take the second branch (thirds of the y distance).
-    const struct { int c, r; float x, y; } edges[] = {
-        {0, 0, 0, 0}, {1, 0, 1.0f / 3, 0}, {2, 0, 2.0f / 3, 0}, {3, 0, 1, 0},
-        {0, 3, 0, 1}, {1, 3, 1.0f / 3, 1}, {2, 3, 2.0f / 3, 1}, {3, 3, 1, 1},
+    const struct {
+        int c, r;
+        float x, y;
+    } edges[] = {
+        {0, 0, 0, 0},        {1, 0, 1.0f / 3, 0}, {2, 0, 2.0f / 3, 0}, {3, 0, 1, 0},
+        {0, 3, 0, 1},        {1, 3, 1.0f / 3, 1}, {2, 3, 2.0f / 3, 1}, {3, 3, 1, 1},
         {0, 1, 0, 1.0f / 3}, {0, 2, 0, 2.0f / 3}, {3, 1, 1, 1.0f / 3}, {3, 2, 1, 2.0f / 3},
     };
     for (const auto& e : edges) {
@@ -52,9 +52,14 @@ TEST(BezierSurface, UnitSquareNet)
         EXPECT_EQ(net(s, e.c, e.r).z, 0.0f);
     }
     // Interior points from the weight tables, not the bilinear thirds.
-    const struct { int c, r; float x, y; } interior[] = {
-        {1, 1, 0.3777f, 0.3777f}, {2, 1, 0.6233f, 0.3777f},
-        {1, 2, 0.3777f, 0.6233f}, {2, 2, 0.6233f, 0.6233f},
+    const struct {
+        int c, r;
+        float x, y;
+    } interior[] = {
+        {1, 1, 0.3777f, 0.3777f},
+        {2, 1, 0.6233f, 0.3777f},
+        {1, 2, 0.3777f, 0.6233f},
+        {2, 2, 0.6233f, 0.6233f},
     };
     for (const auto& e : interior) {
         EXPECT_NEAR(net(s, e.c, e.r).x, e.x, 2e-4) << e.c << "," << e.r;
@@ -63,9 +68,9 @@ TEST(BezierSurface, UnitSquareNet)
     // The linked copy of the net.
     ASSERT_EQ(s.fNetMesh.fNx, 4u);
     EXPECT_EQ(s.fNetMesh.fPoints[5].point.x, net(s, 1, 1).x);
-    EXPECT_EQ(s.fNetMesh.fPoints[0].links[0].x, net(s, 1, 0).x);   // right
-    EXPECT_EQ(s.fNetMesh.fPoints[0].links[1].y, net(s, 0, 1).y);   // below
-    EXPECT_EQ(s.fNetMesh.fPoints[15].links[2].x, net(s, 3, 3).x);  // itself at the corner
+    EXPECT_EQ(s.fNetMesh.fPoints[0].links[0].x, net(s, 1, 0).x);  // right
+    EXPECT_EQ(s.fNetMesh.fPoints[0].links[1].y, net(s, 0, 1).y);  // below
+    EXPECT_EQ(s.fNetMesh.fPoints[15].links[2].x, net(s, 3, 3).x); // itself at the corner
 
     // Half way along the bottom edge.
     POINT_3D p;
@@ -86,7 +91,7 @@ TEST(BezierSurface, BisectorControlsFollowTheNeighbouringChords)
     EXPECT_NEAR(net(s, 1, 0).x, 1.0f / 3, 1e-6);
     EXPECT_NEAR(net(s, 1, 0).y, 1.0f / 3, 1e-6);
     EXPECT_NEAR(net(s, 2, 0).x, 2.0f / 3, 1e-6);
-    EXPECT_NEAR(net(s, 2, 0).y, 1.0f, 1e-6);  // flat tangent at the peak
+    EXPECT_NEAR(net(s, 2, 0).y, 1.0f, 1e-6); // flat tangent at the peak
     // z in the (x, z) plane: chord slope 2 then -2, flat at the peak again.
     EXPECT_NEAR(net(s, 1, 0).z, 2.0f / 3, 1e-5);
     EXPECT_NEAR(net(s, 2, 0).z, 2.0f, 1e-5);
@@ -160,7 +165,9 @@ TEST(BezierSurface, CellsAndFractionsOutsideTheMeshAreHeldToItsEdges)
 
 TEST(BezierSurface, RefusesMeshesWithoutTwoPointsInBothDirections)
 {
-    const struct { uint64_t nx, ny; } cases[] = {{1, 4}, {4, 1}, {1, 1}, {0, 0}};
+    const struct {
+        uint64_t nx, ny;
+    } cases[] = {{1, 4}, {4, 1}, {1, 1}, {0, 0}};
     for (const auto& c : cases) {
         Surface s;
         ASSERT_EQ(s.fMesh.mAllocate(c.nx, c.ny), 0);

@@ -41,7 +41,7 @@ TEST(customPaperWhite, RgbNumbers)
     expectXYZ(p, X / 100, Y / 100, Z / 100);
     EXPECT_EQ(p.mL, 50.0f) << "Lab stays as it was";
 
-    p.setColor("8421504xyz");   // 0x808080, read as far as it holds digits
+    p.setColor("8421504xyz"); // 0x808080, read as far as it holds digits
     RGB2XYZ(128 / 2.55f, 128 / 2.55f, 128 / 2.55f, &X, &Y, &Z);
     expectXYZ(p, X / 100, Y / 100, Z / 100);
 
@@ -72,7 +72,7 @@ TEST(customPaperWhite, LabTexts)
     p.mWhiteX = 95.047f;
     p.mWhiteY = 100.0f;
     p.mWhiteZ = 108.883f;
-    p.setColor("A_B_100|0|0");   // only the first "_" separates
+    p.setColor("A_B_100|0|0"); // only the first "_" separates
     EXPECT_EQ(p.mL, 0.0f) << "\"B_100\" is no number";
     p.setColor("A_100|0|0");
     expectXYZ(p, 0.95047f, 1.0f, 1.08883f);

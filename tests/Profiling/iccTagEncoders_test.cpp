@@ -36,9 +36,9 @@ struct TagOut {
 TEST(ByteOrder, FlipsValuesAndBuffers)
 {
     EXPECT_EQ(FlipShort(0x1234), int16_t(0x3412));
-    EXPECT_EQ(FlipShort(0x00FF), int16_t(-256));  // 0xFF00 as a signed number
+    EXPECT_EQ(FlipShort(0x00FF), int16_t(-256)); // 0xFF00 as a signed number
     EXPECT_EQ(FlipLong(0x11223344u), 0x44332211u);
-    float f = 1.5f;  // 0x3FC00000
+    float f = 1.5f; // 0x3FC00000
     float flipped = FlipFloat(f);
     uint32_t bits;
     std::memcpy(&bits, &flipped, 4);
@@ -52,13 +52,23 @@ TEST(ByteOrder, FlipsValuesAndBuffers)
 
 TEST(ByteOrder, FixedPointRoundsHalfAwayFromZero)
 {
-    struct Case { double x; uint32_t fixed; } cases[] = {
-        {1.0, 0x00010000}, {0.9642, 0x0000F6D6}, {0.8249, 0x0000D32D}, {-1.0, 0xFFFF0000},
-        {-0.05, 0xFFFFF333}, {120.0, 0x00780000}, {0.0, 0},
+    struct Case {
+        double x;
+        uint32_t fixed;
+    } cases[] = {
+        {1.0, 0x00010000},
+        {0.9642, 0x0000F6D6},
+        {0.8249, 0x0000D32D},
+        {-1.0, 0xFFFF0000},
+        {-0.05, 0xFFFFF333},
+        {120.0, 0x00780000},
+        {0.0, 0},
         // exactly half a step rounds away from zero on both sides
-        {0.5 / 65536, 1}, {-0.5 / 65536, 0xFFFFFFFF},
+        {0.5 / 65536, 1},
+        {-0.5 / 65536, 0xFFFFFFFF},
         // beyond the format's range the ends are kept rather than wrapping
-        {40000.0, 0x7FFFFFFF}, {-40000.0, 0x80000000},
+        {40000.0, 0x7FFFFFFF},
+        {-40000.0, 0x80000000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(uint32_t(Float_to_Fixed(c.x)), c.fixed) << c.x;
@@ -66,7 +76,10 @@ TEST(ByteOrder, FixedPointRoundsHalfAwayFromZero)
 
 TEST(TagEncoders, TextAndXYZ)
 {
-    struct Case { const char* text; uint32_t size; } cases[] = {{"abc", 12}, {"", 12}, {"abcd", 16}};
+    struct Case {
+        const char* text;
+        uint32_t size;
+    } cases[] = {{"abc", 12}, {"", 12}, {"abcd", 16}};
     for (const Case& c : cases) {
         TagOut out(64);
         uint32_t size = 0;
@@ -98,14 +111,14 @@ TEST(TagEncoders, TextDescription)
     TagOut out(256);
     uint32_t size = 0;
     CreateTextDesc(name20.c_str(), out.data(), &size);
-    EXPECT_EQ(size, 112u);  // 90 + 21, padded
+    EXPECT_EQ(size, 112u); // 90 + 21, padded
     EXPECT_EQ(SizeTextDesc(name20.c_str()), 112u);
     EXPECT_EQ(chars(out.bytes, 0, 4), "desc");
     EXPECT_EQ(be32(out.bytes, 8), 21u);
     EXPECT_EQ(chars(out.bytes, 12, 21), name20 + '\0');
-    EXPECT_EQ(be32(out.bytes, 33), 0u);  // Unicode language
-    EXPECT_EQ(be32(out.bytes, 37), 0u);  // Unicode count
-    EXPECT_EQ(be16(out.bytes, 41), 0u);  // ScriptCode code
+    EXPECT_EQ(be32(out.bytes, 33), 0u); // Unicode language
+    EXPECT_EQ(be32(out.bytes, 37), 0u); // Unicode count
+    EXPECT_EQ(be16(out.bytes, 41), 0u); // ScriptCode code
     EXPECT_EQ(out.bytes[43], 21);
     EXPECT_EQ(chars(out.bytes, 44, 21), name20 + '\0');
     EXPECT_TRUE(out.guardIntact(size));
@@ -113,7 +126,7 @@ TEST(TagEncoders, TextDescription)
     const std::string name100(100, 'x');
     TagOut longOut(256);
     CreateTextDesc(name100.c_str(), longOut.data(), &size);
-    EXPECT_EQ(size, 192u);  // 90 + 101 = 191, padded
+    EXPECT_EQ(size, 192u); // 90 + 101 = 191, padded
     const size_t script = 12 + 101 + 8;
     EXPECT_EQ(longOut.bytes[script + 2], 67);
     EXPECT_EQ(chars(longOut.bytes, script + 3, 67), std::string(66, 'x') + '\0');
@@ -122,8 +135,11 @@ TEST(TagEncoders, TextDescription)
 
 TEST(TagEncoders, MultiLocalizedText)
 {
-    struct Case { const char* text; uint32_t size; uint32_t stringBytes; } cases[] = {
-        {"", 28, 0}, {"abc", 36, 6}, {"ab", 32, 4}};
+    struct Case {
+        const char* text;
+        uint32_t size;
+        uint32_t stringBytes;
+    } cases[] = {{"", 28, 0}, {"abc", 36, 6}, {"ab", 32, 4}};
     for (const Case& c : cases) {
         TagOut out(64);
         uint32_t size = 0;
@@ -144,8 +160,10 @@ TEST(TagEncoders, MultiLocalizedText)
 
 TEST(TagEncoders, ToneCurves)
 {
-    struct Gamma { uint16_t thousandths; uint16_t u8Fixed8; } gammas[] = {
-        {2200, 0x0233}, {1800, 0x01CC}, {1000, 0x0100}};
+    struct Gamma {
+        uint16_t thousandths;
+        uint16_t u8Fixed8;
+    } gammas[] = {{2200, 0x0233}, {1800, 0x01CC}, {1000, 0x0100}};
     for (const Gamma& g : gammas) {
         TagOut out(16);
         uint32_t size = 0;
@@ -213,7 +231,11 @@ struct TableFixture {
 
 TEST(TagEncoders, LookUpTablesSizesAndLayout)
 {
-    struct Case { const char* type; int outputs; uint32_t size; } cases[] = {
+    struct Case {
+        const char* type;
+        int outputs;
+        uint32_t size;
+    } cases[] = {
         {"mft2", 3, 78684}, {"mft1", 3, 16324}, {"mft1", 1, 5988}, {"mft2", 4, 52 + 3 * 8192 + 39304 + 4 * 8192}};
     for (const Case& c : cases) {
         TableFixture f(c.type, c.outputs);
@@ -241,7 +263,11 @@ TEST(TagEncoders, LookUpTablesSizesAndLayout)
     EXPECT_EQ(be32(out.bytes, 44), 0xFFFF0000u);
     EXPECT_EQ(be16(out.bytes, 48), 4096u);
     EXPECT_EQ(be16(out.bytes, 50), 4096u);
-    auto host16 = [](const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; };
+    auto host16 = [](const uint8_t* p) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    };
     EXPECT_EQ(be16(out.bytes, 52 + 2 * 10), host16(f.curves[0].data() + 20));
     const size_t gridAt = 52 + 3 * 8192;
     EXPECT_EQ(be16(out.bytes, gridAt + 2 * 500), host16(f.grid.data() + 1000));
@@ -259,10 +285,17 @@ TEST(TagEncoders, LookUpTablesSizesAndLayout)
 
 TEST(TagEncoders, LookUpTablesThatDoNotFitTheirBuffersAreRefused)
 {
-    struct Case { const char* what; void (*spoil)(CLUT&); } cases[] = {
+    struct Case {
+        const char* what;
+        void (*spoil)(CLUT&);
+    } cases[] = {
         {"grid smaller than its points", [](CLUT& t) { t.gridDataSize -= 1; }},
         {"no grid", [](CLUT& t) { t.gridData = nullptr; }},
-        {"lut8 curves shorter than 256", [](CLUT& t) { t.type = iccSig("mft1"); t.inputTableSize = 128; }},
+        {"lut8 curves shorter than 256",
+         [](CLUT& t) {
+             t.type = iccSig("mft1");
+             t.inputTableSize = 128;
+         }},
         {"lut16 curves beyond 4096 entries", [](CLUT& t) { t.inputTableSize = 16384; }},
         {"no input channels", [](CLUT& t) { t.inputChannels = 0; }},
         {"one grid point", [](CLUT& t) { t.gridPoints = 1; }},
@@ -297,19 +330,19 @@ TEST(TagEncoders, VideoTables)
     EXPECT_EQ(size, 1556u);
     EXPECT_EQ(SizeVideoLUT(lut), 1556u);
     EXPECT_EQ(chars(out.bytes, 0, 4), "vcgt");
-    EXPECT_EQ(be32(out.bytes, 4), 0u);  // type word 0xFFFF: none
+    EXPECT_EQ(be32(out.bytes, 4), 0u); // type word 0xFFFF: none
     EXPECT_EQ(be32(out.bytes, 8), 0u);
     EXPECT_EQ(be16(out.bytes, 12), 3u);
     EXPECT_EQ(be16(out.bytes, 14), 256u);
     EXPECT_EQ(be16(out.bytes, 16), 2u);
-    EXPECT_EQ(be16(out.bytes, 18 + 2 * (256 + 2)), 514u);  // green, entry 2
+    EXPECT_EQ(be16(out.bytes, 18 + 2 * (256 + 2)), 514u); // green, entry 2
     EXPECT_TRUE(out.guardIntact(size));
 
     std::vector<uint8_t> bytes(2 * 5, 9);
     VideoLUT small{2, 5, 1, 7, bytes.data()};
     TagOut out8(64);
     ASSERT_EQ(CreateVideoLUT(small, out8.data(), &size), 0);
-    EXPECT_EQ(size, 28u);  // 18 + 10, padded
+    EXPECT_EQ(size, 28u); // 18 + 10, padded
     EXPECT_EQ(be32(out8.bytes, 4), 7u);
     EXPECT_EQ(out8.bytes[27], 9);
     EXPECT_TRUE(out8.guardIntact(size));

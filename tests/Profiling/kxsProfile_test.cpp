@@ -41,7 +41,7 @@ protected:
     // The embedded target read by the system's measurement text reader.
     std::unique_ptr<CollectData> target()
     {
-        const auto sig = static_cast<cmsTagSignature>(0x74617267);   // "targ"
+        const auto sig = static_cast<cmsTagSignature>(0x74617267); // "targ"
         const cmsUInt32Number size = cmsReadRawTag(mProfile, sig, nullptr, 0);
         EXPECT_GT(size, 8);
         std::vector<char> raw(size > 0 ? size : 0);
@@ -63,7 +63,7 @@ TEST_F(KXSProfile, IsTheDefaultSpectralProfile)
     const std::string savedCalibrator = commonFolders::customCalibratorResourcesPath;
     commonFolders::customViewerResourcesPath.clear();
     commonFolders::customCalibratorResourcesPath.clear();
-    const std::string found = commonFolders::getDefaultProfilePath(0x4B585320u);   // "KXS "
+    const std::string found = commonFolders::getDefaultProfilePath(0x4B585320u); // "KXS "
     commonFolders::customViewerResourcesPath = savedViewer;
     commonFolders::customCalibratorResourcesPath = savedCalibrator;
     EXPECT_EQ(std::filesystem::weakly_canonical(found), std::filesystem::weakly_canonical(kxsPath()));
@@ -71,8 +71,8 @@ TEST_F(KXSProfile, IsTheDefaultSpectralProfile)
     EXPECT_EQ(cmsGetDeviceClass(mProfile), cmsSigOutputClass);
     EXPECT_EQ(cmsGetColorSpace(mProfile), cmsSigCmykData);
     EXPECT_EQ(cmsGetPCS(mProfile), cmsSigLabData);
-    for (cmsTagSignature tag : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigMediaWhitePointTag,
-                                cmsSigGamutTag})
+    for (cmsTagSignature tag :
+         {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigMediaWhitePointTag, cmsSigGamutTag})
         EXPECT_TRUE(cmsIsTag(mProfile, tag)) << std::hex << tag;
 }
 
@@ -102,8 +102,8 @@ TEST_F(KXSProfile, TablesAgreeWithTheTargetAndInvertEachOther)
     const auto data = target();
     ASSERT_TRUE(data);
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM forward = cmsCreateTransform(mProfile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL,
-                                               INTENT_ABSOLUTE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    cmsHTRANSFORM forward = cmsCreateTransform(mProfile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC,
+                                               cmsFLAGS_NOOPTIMIZE);
     cmsHTRANSFORM backward = cmsCreateTransform(lab, TYPE_Lab_DBL, mProfile, TYPE_CMYK_DBL,
                                                 INTENT_ABSOLUTE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
     ASSERT_NE(forward, nullptr);
@@ -160,8 +160,8 @@ TEST_F(KXSProfile, SolidsAndOverprintsMeetTheOffsetPrintingAims)
         {"CMY", {100, 100, 100, 0}, {23, 0, 0}},
     };
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM absolute = cmsCreateTransform(mProfile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL,
-                                                INTENT_ABSOLUTE_COLORIMETRIC, 0);
+    cmsHTRANSFORM absolute =
+        cmsCreateTransform(mProfile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC, 0);
     ASSERT_NE(absolute, nullptr);
     for (const auto& c : cases) {
         cmsCIELab printed{};
@@ -194,8 +194,8 @@ TEST_F(KXSProfile, GamutTagTellsPrintableColoursFromOthers)
     const auto data = target();
     ASSERT_TRUE(data);
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM relative = cmsCreateTransform(mProfile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL,
-                                                INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM relative =
+        cmsCreateTransform(mProfile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
     ASSERT_NE(relative, nullptr);
     int inside = 0, interior = 0;
     for (int32_t i = 0; i < data->mCount; ++i) {
@@ -235,7 +235,7 @@ TEST_F(KXSProfile, BuildsTheSpectralConverter)
         XYZCol xyz{};
         LABCol lab{};
         Spectral2XYZLAB(spectrum, &xyz, &lab);
-        EXPECT_NEAR(lab.L, e.Lab.L, 5.0f) << i;   // through the smoothed model and the inverse table
+        EXPECT_NEAR(lab.L, e.Lab.L, 5.0f) << i; // through the smoothed model and the inverse table
     }
 }
 

@@ -54,7 +54,7 @@ protected:
     {
         x11screens::GammaRamp ramp;
         ASSERT_EQ(x11screens::getOutputGamma(id, ramp), x11screens::kGammaOk);
-        ASSERT_EQ(ramp.red.size(), 256u);   // Xvfb's ramp
+        ASSERT_EQ(ramp.red.size(), 256u); // Xvfb's ramp
         for (int i = 0; i < 256; ++i) {
             ASSERT_EQ(ramp.red[i], entry(0, i)) << i;
             ASSERT_EQ(ramp.green[i], entry(1, i)) << i;
@@ -127,7 +127,7 @@ TEST_F(LcmsDisplay, TablesOfOtherDeclaredLayoutsAreLoadedAsDeclared)
 
 TEST_F(LcmsDisplay, ProfilesWithoutAUsableTableLeaveTheRampAlone)
 {
-    Bytes formula(48, 0);   // a formula-type table is shorter than 101 bytes
+    Bytes formula(48, 0); // a formula-type table is shorter than 101 bytes
     iccPut32(formula.data(), iccSig("vcgt"));
     iccPut32(formula.data() + 8, 1);
     Bytes shortTable = vcgtTag(curvedEntry);
@@ -175,8 +175,7 @@ TEST_F(LcmsDisplay, AssignedProfileIsTheDisplaysCurrentProfile)
     ASSERT_EQ(gCMS.lcms_SetSystemProfile(0, nullptr, false, true), 1);
     EXPECT_FALSE(x11screens::getScreenIccProfile(0, property));
     factory = false;
-    EXPECT_EQ(gCMS.lcms_GetSystemProfilePath(0, &factory),
-              dir.str() + "/Support/Profiles/DefaultDisplayProfile.icc");
+    EXPECT_EQ(gCMS.lcms_GetSystemProfilePath(0, &factory), dir.str() + "/Support/Profiles/DefaultDisplayProfile.icc");
     EXPECT_TRUE(factory);
 }
 
@@ -206,7 +205,7 @@ TEST_F(LcmsDisplay, FailedAssignmentsAreReported)
     writeFile(notProfile, Bytes(300, 'x'));
     EXPECT_EQ(gCMS.lcms_SetSystemProfile(0, notProfile.c_str(), true, false), -1);
     const std::string good = writeProfile("good.icc", {});
-    EXPECT_EQ(gCMS.lcms_SetSystemProfile(6, good.c_str(), false, false), -1);   // no such display
+    EXPECT_EQ(gCMS.lcms_SetSystemProfile(6, good.c_str(), false, false), -1); // no such display
     Bytes property;
     EXPECT_FALSE(x11screens::getScreenIccProfile(0, property));
     expectRamp(flatEntry);

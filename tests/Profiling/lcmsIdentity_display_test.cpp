@@ -91,16 +91,17 @@ TEST_F(StartupProfileDisplay, LinearProfileIsWrittenAssignedAndFound)
 TEST_F(StartupProfileDisplay, AProfileThatWasNotWrittenIsNotAssigned)
 {
     const std::string good = (dir.path() / "good.icc").string();
-    ASSERT_EQ(gCMS.lcms_setStartupProfile(0, 0.3127f, 0.329f, 100, 2.2f, "sRGB", "Eizo", good.c_str(), true, nullptr), 1);
+    ASSERT_EQ(gCMS.lcms_setStartupProfile(0, 0.3127f, 0.329f, 100, 2.2f, "sRGB", "Eizo", good.c_str(), true, nullptr),
+              1);
     const std::vector<uint8_t> before = readFile(good);
 
     // The target is a folder: the profile cannot be written there.
     const std::string blocked = (dir.path() / "blocked.icc").string();
     std::filesystem::create_directories(blocked);
     loadCurvedRamp();
-    EXPECT_EQ(gCMS.lcms_setStartupProfile(0, 0.3457f, 0.3585f, 100, 2.2f, "sRGB", "Eizo", blocked.c_str(), true,
-                                          nullptr),
-              lcms::kStartupProfileNotWritten);
+    EXPECT_EQ(
+        gCMS.lcms_setStartupProfile(0, 0.3457f, 0.3585f, 100, 2.2f, "sRGB", "Eizo", blocked.c_str(), true, nullptr),
+        lcms::kStartupProfileNotWritten);
     std::vector<uint8_t> assigned;
     ASSERT_TRUE(x11screens::getScreenIccProfile(0, assigned));
     EXPECT_EQ(assigned, before);

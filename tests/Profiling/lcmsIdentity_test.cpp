@@ -31,8 +31,8 @@ using lumivane_test::TempDir;
 namespace fs = std::filesystem;
 
 // Bradford D65 -> D50 as published (Lindbloom), row by row.
-constexpr double kBradfordD65toD50[9] = {1.0478112, 0.0228866, -0.0501270, 0.0295424, 0.9904844,
-                                         -0.0170491, -0.0092345, 0.0150436, 0.7521316};
+constexpr double kBradfordD65toD50[9] = {1.0478112,  0.0228866,  -0.0501270, 0.0295424, 0.9904844,
+                                         -0.0170491, -0.0092345, 0.0150436,  0.7521316};
 
 struct Profile {
     cmsHPROFILE h = nullptr;
@@ -85,23 +85,25 @@ TEST_F(LcmsIdentity, TargetColorantsByName)
         {"Custom", false, 0.61, 0.626, 0.745},    {"Eizo", false, 0.61, 0.626, 0.745},
         {"sRGB", true, 0.61, 0.626, 0.745},       {"DCI-P3", true, 0.61, 0.626, 0.745},
     };
-    const cmsCIExyY white {0.3127, 0.329, 120.0};
+    const cmsCIExyY white{0.3127, 0.329, 120.0};
     for (const auto& c : cases) {
-        XYZCol w {}, r {}, g {}, b {};
+        XYZCol w{}, r{}, g{}, b{};
         gCMS.lcms_calculateProperTargets(white, c.name, w, r, g, b, c.keepAdobe);
         EXPECT_NEAR(r.X, c.rX, 1e-6) << c.name;
         EXPECT_NEAR(g.Y, c.gY, 1e-6) << c.name;
         EXPECT_NEAR(b.Z, c.bZ, 1e-6) << c.name;
         expectXYZ(w, 0.3127 / 0.329 * 120.0, 120.0, (1 - 0.3127 - 0.329) / 0.329 * 120.0, c.name);
     }
-    expectXYZ([] {
-        XYZCol w {}, r {1, 2, 3}, g {}, b {};
-        gCMS.lcms_calculateProperTargets(cmsCIExyY {0.3457, 0.3585, 1}, "DCI-P3", w, r, g, b, false);
-        return r;
-    }(), 0.515, 0.241, 0, "DCI-P3 red");
+    expectXYZ(
+        [] {
+            XYZCol w{}, r{1, 2, 3}, g{}, b{};
+            gCMS.lcms_calculateProperTargets(cmsCIExyY{0.3457, 0.3585, 1}, "DCI-P3", w, r, g, b, false);
+            return r;
+        }(),
+        0.515, 0.241, 0, "DCI-P3 red");
     for (const char* native : {"Panel Native", ""}) {
-        XYZCol w {}, r {1, 2, 3}, g {4, 5, 6}, b {7, 8, 9};
-        gCMS.lcms_calculateProperTargets(cmsCIExyY {0.3457, 0.3585, 100}, native, w, r, g, b, false);
+        XYZCol w{}, r{1, 2, 3}, g{4, 5, 6}, b{7, 8, 9};
+        gCMS.lcms_calculateProperTargets(cmsCIExyY{0.3457, 0.3585, 100}, native, w, r, g, b, false);
         expectXYZ(r, 1, 2, 3, native);
         expectXYZ(b, 7, 8, 9, native);
         EXPECT_NEAR(w.Y, 100.0, 1e-4);
@@ -115,14 +117,14 @@ TEST_F(LcmsIdentity, ProfileHeaderTagsAndTables)
         const std::string text = "version = 1\nwhiteTargetx = 0.3127\nmaximumDeltaE = 0";
         std::vector<uint8_t> tag(8 + text.size() + 1, 0);
         std::memcpy(tag.data() + 8, text.c_str(), text.size());
-        ASSERT_EQ(gCMS.lcms_createIdentityProfile(cmsCIExyY {0.3127, 0.329, 1}, "sRGB", 160.0f, 2.2f, v4, file.c_str(),
+        ASSERT_EQ(gCMS.lcms_createIdentityProfile(cmsCIExyY{0.3127, 0.329, 1}, "sRGB", 160.0f, 2.2f, v4, file.c_str(),
                                                   "Eizo", tag.data()),
                   0);
         const Bytes bytes = readFile(file);
-        const std::vector<uint32_t> expectedOrder = {
-            iccSig("cprt"), iccSig("desc"), iccSig("wtpt"), iccSig("bkpt"), iccSig("rXYZ"), iccSig("gXYZ"),
-            iccSig("bXYZ"), iccSig("lumi"), iccSig("rTRC"), iccSig("gTRC"), iccSig("bTRC"), iccSig("chad"),
-            iccSig("vcgt"), iccSig("pQOR")};
+        const std::vector<uint32_t> expectedOrder = {iccSig("cprt"), iccSig("desc"), iccSig("wtpt"), iccSig("bkpt"),
+                                                     iccSig("rXYZ"), iccSig("gXYZ"), iccSig("bXYZ"), iccSig("lumi"),
+                                                     iccSig("rTRC"), iccSig("gTRC"), iccSig("bTRC"), iccSig("chad"),
+                                                     iccSig("vcgt"), iccSig("pQOR")};
         EXPECT_EQ(tagOrder(bytes), expectedOrder);
 
         Profile p(file);
@@ -195,10 +197,11 @@ TEST_F(LcmsIdentity, ColorantsOfTheProfileByName)
         const char* primaries;
         double redX, redZ;
     } cases[] = {{"DCI-P3", 0.61, 0.019}, {"Adobe RGB", 0.61, 0.019}, {"Panel Native", 0.61, 0.019},
-                 {"sRGB", 0.436, 0.014}, {"Rec. 709", 0.436, 0.014}, {"Eizo", 0.515, -0.001}, {"other", 0.61, 0.019}};
+                 {"sRGB", 0.436, 0.014},  {"Rec. 709", 0.436, 0.014}, {"Eizo", 0.515, -0.001},
+                 {"other", 0.61, 0.019}};
     for (const auto& c : cases) {
         const std::string file = path(std::string("p-") + c.primaries + ".icc");
-        ASSERT_EQ(gCMS.lcms_createIdentityProfile(cmsCIExyY {0.3457, 0.3585, 1}, c.primaries, 100, 2.2f, false,
+        ASSERT_EQ(gCMS.lcms_createIdentityProfile(cmsCIExyY{0.3457, 0.3585, 1}, c.primaries, 100, 2.2f, false,
                                                   file.c_str(), "Eizo", nullptr),
                   0);
         Profile p(file);
@@ -225,16 +228,18 @@ TEST_F(LcmsIdentity, TransformsSrgbPrimariesAndGreysPlausibly)
     for (const char* primaries : {"sRGB", "Adobe RGB", "Eizo"}) {
         for (bool v4 : {false, true}) {
             const std::string file = path(std::string("t-") + primaries + (v4 ? "4" : "2") + ".icc");
-            ASSERT_EQ(gCMS.lcms_createIdentityProfile(cmsCIExyY {0.3127, 0.329, 1}, primaries, 120, 2.2f, v4,
+            ASSERT_EQ(gCMS.lcms_createIdentityProfile(cmsCIExyY{0.3127, 0.329, 1}, primaries, 120, 2.2f, v4,
                                                       file.c_str(), "Eizo", nullptr),
                       0);
             Profile display(file);
             ASSERT_NE(display.h, nullptr);
             cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-            cmsHTRANSFORM t = cmsCreateTransform(srgb, TYPE_RGB_8, display.h, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+            cmsHTRANSFORM t =
+                cmsCreateTransform(srgb, TYPE_RGB_8, display.h, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
             cmsCloseProfile(srgb);
             ASSERT_NE(t, nullptr) << primaries;
-            const uint8_t in[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}, {128, 128, 128}, {255, 255, 255}};
+            const uint8_t in[][3] = {{255, 0, 0}, {0, 255, 0},     {0, 0, 255},
+                                     {0, 0, 0},   {128, 128, 128}, {255, 255, 255}};
             uint8_t out[6][3];
             cmsDoTransform(t, in, out, 6);
             cmsDeleteTransform(t);
@@ -252,7 +257,8 @@ TEST_F(LcmsIdentity, TransformsSrgbPrimariesAndGreysPlausibly)
             for (int g : {4, 5}) {
                 if (std::strcmp(primaries, "Eizo") == 0)
                     break;
-                const int lo = std::min({out[g][0], out[g][1], out[g][2]}), hi = std::max({out[g][0], out[g][1], out[g][2]});
+                const int lo = std::min({out[g][0], out[g][1], out[g][2]}),
+                          hi = std::max({out[g][0], out[g][1], out[g][2]});
                 EXPECT_LE(hi - lo, 3) << primaries << " grey " << g;
             }
             EXPECT_NEAR(out[4][1], 128, 12) << primaries;
@@ -263,13 +269,13 @@ TEST_F(LcmsIdentity, TransformsSrgbPrimariesAndGreysPlausibly)
 
 TEST_F(LcmsIdentity, AFailedWriteReportsAndKeepsTheFormerFile)
 {
-    EXPECT_EQ(gCMS.lcms_createIdentityProfile(cmsCIExyY {0.3457, 0.3585, 1}, "sRGB", 100, 2.2f, false,
+    EXPECT_EQ(gCMS.lcms_createIdentityProfile(cmsCIExyY{0.3457, 0.3585, 1}, "sRGB", 100, 2.2f, false,
                                               path("missing/folder/p.icc").c_str(), "Eizo", nullptr),
               1);
     EXPECT_FALSE(fs::exists(path("missing")));
-    EXPECT_EQ(gCMS.lcms_createIdentityProfile(cmsCIExyY {0.3457, 0.3585, 1}, "sRGB", 100, 2.2f, false, "", "Eizo",
-                                              nullptr),
-              1);
+    EXPECT_EQ(
+        gCMS.lcms_createIdentityProfile(cmsCIExyY{0.3457, 0.3585, 1}, "sRGB", 100, 2.2f, false, "", "Eizo", nullptr),
+        1);
     // A folder stands where the profile should go: nothing is written, nothing assigned.
     fs::create_directories(path("taken.icc"));
     EXPECT_EQ(gCMS.lcms_setStartupProfile(0, 0.3457f, 0.3585f, 100, 2.2f, "sRGB", "Eizo", path("taken.icc").c_str(),
@@ -284,8 +290,11 @@ TEST_F(LcmsIdentity, StartupWhitesAndProfileNames)
         const char* name;
         float x, y;
         int code, kind;
-    } whites[] = {{"D50", 0.3457f, 0.3585f, 1, 4}, {"D65", 0.3127f, 0.329f, 3, 6}, {"P3", 0.314f, 0.351f, 4, 8},
-                  {"p3", 0.3457f, 0.3585f, 1, 4}, {"", 0.3457f, 0.3585f, 1, 4}};
+    } whites[] = {{"D50", 0.3457f, 0.3585f, 1, 4},
+                  {"D65", 0.3127f, 0.329f, 3, 6},
+                  {"P3", 0.314f, 0.351f, 4, 8},
+                  {"p3", 0.3457f, 0.3585f, 1, 4},
+                  {"", 0.3457f, 0.3585f, 1, 4}};
     for (const auto& w : whites) {
         const lcmsStartupWhite& s = lcms_startupWhite(w.name);
         EXPECT_EQ(s.x, w.x) << w.name;
@@ -302,10 +311,8 @@ TEST_F(LcmsIdentity, StartupWhitesAndProfileNames)
         int luminance;
         const char* expected;
     } names[] = {
-        {"CG279X", 1, 6, 120, "self_CG279X 2_D65_L120"},
-        {"CG279X 1", 1, 6, 120, "self_CG279X 1_D65_L120"},
-        {"CG279X 12", 0, 4, 0, "self_CG279X 12 1_D50_LMax"},
-        {"EV", 0, 8, 80, "self_EV_P3_L80"},
+        {"CG279X", 1, 6, 120, "self_CG279X 2_D65_L120"},     {"CG279X 1", 1, 6, 120, "self_CG279X 1_D65_L120"},
+        {"CG279X 12", 0, 4, 0, "self_CG279X 12 1_D50_LMax"}, {"EV", 0, 8, 80, "self_EV_P3_L80"},
         {"A/B ../x", 2, 4, 100, "self_A_B .._x 3_D50_L100"},
     };
     for (const auto& n : names)
@@ -320,8 +327,8 @@ TEST_F(LcmsIdentity, LinearStartupProfileTextAndFolder)
         gCMS.mIgnoreSystemProfile = local;
         const int16_t result = gCMS.lcms_setKXLinearProfileMakeQORtag(0, "P3", 0, "CG279X\nlutEndPointR = 5", "Eizo");
         EXPECT_EQ(gCMS.mIgnoreSystemProfile, local) << "the flag is restored";
-        const std::string folder = local ? gCMS.lcms_GetLocalDisplayProfileBaseFolder(0) + "/"
-                                         : commonFolders::getSystemProfilesFolder();
+        const std::string folder =
+            local ? gCMS.lcms_GetLocalDisplayProfileBaseFolder(0) + "/" : commonFolders::getSystemProfilesFolder();
         const std::string file = folder + "self_CG279X\nlutEndPointR = 5_P3_LMax.icc";
         ASSERT_TRUE(fs::exists(file)) << file;
         if (!local) {
@@ -331,15 +338,21 @@ TEST_F(LcmsIdentity, LinearStartupProfileTextAndFolder)
         ASSERT_TRUE(d.read(file.c_str()));
         std::map<std::string, std::string> v;
         ASSERT_TRUE(d.getPQORContent(v));
-        const std::map<std::string, std::string> expected = {
-            {"version", "1"},          {"displayName", "CG279X lutEndPointR = 5"},
-            {"monitorPlugin", "Eizo"}, {"whiteGammaCode", "5"},
-            {"whiteGammaValue", "0"},  {"whiteColTempCode", "4"},
-            {"whiteDoMaxLuminance", "1"}, {"whiteTargetx", "0.314"},
-            {"whiteTargety", "0.351"}, {"whiteAfterCalibX", "0"},
-            {"whiteAfterCalibY", "0"}, {"whiteAfterCalibZ", "0"},
-            {"whiteTargetY", "0"},     {"averageDeltaE", "0"},
-            {"maximumDeltaE", "0"}};
+        const std::map<std::string, std::string> expected = {{"version", "1"},
+                                                             {"displayName", "CG279X lutEndPointR = 5"},
+                                                             {"monitorPlugin", "Eizo"},
+                                                             {"whiteGammaCode", "5"},
+                                                             {"whiteGammaValue", "0"},
+                                                             {"whiteColTempCode", "4"},
+                                                             {"whiteDoMaxLuminance", "1"},
+                                                             {"whiteTargetx", "0.314"},
+                                                             {"whiteTargety", "0.351"},
+                                                             {"whiteAfterCalibX", "0"},
+                                                             {"whiteAfterCalibY", "0"},
+                                                             {"whiteAfterCalibZ", "0"},
+                                                             {"whiteTargetY", "0"},
+                                                             {"averageDeltaE", "0"},
+                                                             {"maximumDeltaE", "0"}};
         EXPECT_EQ(v, expected);
         uint32_t size = 0;
         const uint8_t* tag = d.getTagDataPtr(iccSig("pQOR"), size);

@@ -22,8 +22,7 @@ class LcmsTags : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bytes = srgbProfile({{iccSig("pQOR"), textTag("Target=D65")}, {iccSig("vcgt"), vcgtTag(rampEntry)}},
-                            "Tagged");
+        bytes = srgbProfile({{iccSig("pQOR"), textTag("Target=D65")}, {iccSig("vcgt"), vcgtTag(rampEntry)}}, "Tagged");
         profile = gCMS.lcms_OpenProfileFromMem(bytes.data(), bytes.size(), "");
         ASSERT_NE(profile, nullptr);
     }
@@ -107,7 +106,7 @@ TEST_F(LcmsTags, CurvesInTagForm)
     EXPECT_EQ(last, 65535);
 
     // A pure gamma added through the layer is a single u8Fixed8 entry.
-    lcmsCurve gamma {1, {static_cast<uint16_t>(2.2 * 256)}};
+    lcmsCurve gamma{1, {static_cast<uint16_t>(2.2 * 256)}};
     ASSERT_TRUE(gCMS.lcms_cmsAddTag(profile, iccSig("kTRC"), &gamma));
     uint8_t pure[16] = {0};
     size = sizeof pure;
@@ -179,7 +178,7 @@ TEST_F(LcmsTags, AddHookSizesAndRefusals)
     EXPECT_EQ(tagSize(iccSig("mogt"), true), 1556u);
     uint32_t type;
     std::memcpy(&type, vcgt.data(), 4);
-    EXPECT_EQ(type, iccSig("vcgt"));   // the hook gives both tables the "vcgt" type
+    EXPECT_EQ(type, iccSig("vcgt")); // the hook gives both tables the "vcgt" type
 
     struct Case {
         uint32_t sig;
@@ -284,8 +283,8 @@ TEST(LcmsTables, ParsedTableAsMft2FromARealPrinterProfile)
     uint32_t type;
     std::memcpy(&type, mft2.data(), 4);
     EXPECT_EQ(type, iccSig("mft2"));
-    EXPECT_EQ(mft2[8], 4);   // CMYK in
-    EXPECT_EQ(mft2[9], 3);   // Lab out
+    EXPECT_EQ(mft2[8], 4); // CMYK in
+    EXPECT_EQ(mft2[9], 3); // Lab out
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(cmsPipelineInputChannels(own), 4u);
     cmsPipelineFree(own);
@@ -304,7 +303,7 @@ TEST(LcmsTargets, CgatsTargetIsTextWithoutReturns)
     ASSERT_NE(p, nullptr);
     uint32_t size = 0;
     ASSERT_TRUE(gCMS.lcms_cmsGetTagData(p, iccSig("targ"), nullptr, &size, false));
-    ASSERT_EQ(size, cgats.size() - 8);   // the tag's size less its first 8 bytes
+    ASSERT_EQ(size, cgats.size() - 8); // the tag's size less its first 8 bytes
     // The returns are gone; the block keeps its size, padded with zeros.
     std::string text(size, 'x');
     ASSERT_TRUE(gCMS.lcms_cmsGetTagData(p, iccSig("targ"), text.data(), &size, false));

@@ -34,7 +34,7 @@ constexpr int kRelative = 1;
 
 // CMYK test colours in percent.
 const double kCMYK[][4] = {
-    {0, 0, 0, 0},     {100, 0, 0, 0},  {0, 100, 0, 0},  {0, 0, 100, 0},  {0, 0, 0, 100},
+    {0, 0, 0, 0},     {100, 0, 0, 0},  {0, 100, 0, 0},       {0, 0, 100, 0}, {0, 0, 0, 100},
     {20, 40, 60, 10}, {75, 5, 35, 50}, {100, 100, 100, 100}, {3, 97, 51, 0},
 };
 
@@ -74,7 +74,7 @@ std::vector<CMColor> cmykColors()
 {
     std::vector<CMColor> colors;
     for (const auto& c : kCMYK) {
-        CMColor col {};
+        CMColor col{};
         for (int i = 0; i < 4; ++i)
             col.w[i] = static_cast<uint16_t>(std::lround(c[i] / 100.0 * 65535.0));
         colors.push_back(col);
@@ -92,7 +92,7 @@ void labFromV2(const CMColor& c, double lab[3])
 
 CMColor labToV2(double L, double a, double b)
 {
-    CMColor c {};
+    CMColor c{};
     c.w[0] = static_cast<uint16_t>(std::lround(L * 65280.0 / 100.0));
     c.w[1] = static_cast<uint16_t>(std::lround((a + 128.0) * 256.0));
     c.w[2] = static_cast<uint16_t>(std::lround((b + 128.0) * 256.0));
@@ -155,14 +155,14 @@ TEST_F(LcmsTransforms, DeviceToDeviceAndColourWorldsMatchTransicc)
     CMProfileRef cmyk = nullptr, srgb = nullptr;
     ASSERT_EQ(commonOpenProfilePath(cmykProfilePath().c_str(), &cmyk), 0);
     ASSERT_EQ(commonOpenProfilePath(srgbPath.c_str(), &srgb), 0);
-    icHeader h {};
+    icHeader h{};
     commonCMGetProfileHeader(cmyk, &h);
     h.renderingIntent = kRelative;
     commonCMSetProfileHeader(cmyk, &h);
     struct {
         NCMConcatProfileSet head;
         NCMConcatProfileSpec more;
-    } set {};
+    } set{};
     set.head.profileCount = 2;
     set.head.profileSpecs[0].profile = cmyk;
     set.more.profile = srgb;
@@ -289,7 +289,7 @@ TEST_F(LcmsTransforms, NullProfileFilesAreMadeAgainWhenIncomplete)
     ASSERT_NE(gCS_NullProfile, nullptr);
     ASSERT_NE(gCS_NullXYZProfile, nullptr);
     // Best quality was put into the held profile's header.
-    icHeader h {};
+    icHeader h{};
     gCMS.lcms_GetProfileHeader(gCS_NullProfile, h);
     EXPECT_EQ(h.flags & 0x00030000u, 0x00020000u);
     EXPECT_EQ(commonCleanupNullProfiles(), 0);
@@ -314,7 +314,7 @@ TEST_F(LcmsTransforms, NullProfilesDefaultToThePerUserDataNeverTheWorkingFolder)
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     const std::filesystem::path savedCwd = std::filesystem::current_path();
     ASSERT_EQ(chdir(work.c_str()), 0);
-    commonSetNullProfileFolder("");   // back to the default, as at start-up
+    commonSetNullProfileFolder(""); // back to the default, as at start-up
 
     char lab[1024], xyz[1024];
     commonGetNullProfilePath(lab);
@@ -340,7 +340,7 @@ TEST_F(LcmsTransforms, NullProfilesDefaultToThePerUserDataNeverTheWorkingFolder)
 
 TEST_F(LcmsTransforms, EmptySlotsAndColourWorldFailures)
 {
-    CMColor in {{1, 2, 3, 4}}, out {{9, 9, 9, 9}};
+    CMColor in{{1, 2, 3, 4}}, out{{9, 9, 9, 9}};
     EXPECT_EQ(commonDevice2Lab(&in, &out, 1), 1);
     EXPECT_EQ(commonDevice2Device(&in, &out, 1), 1);
     EXPECT_EQ(commonLab2System(&in, &out, 1), 1);
@@ -359,9 +359,9 @@ TEST_F(LcmsTransforms, EmptySlotsAndColourWorldFailures)
     struct {
         NCMConcatProfileSet head;
         NCMConcatProfileSpec more;
-    } set {};
+    } set{};
     CMWorldRef world = nullptr;
-    EXPECT_EQ(commonNCWConcatColorWorld(&world, &set.head, nullptr, nullptr), 0);   // no profiles: nothing made
+    EXPECT_EQ(commonNCWConcatColorWorld(&world, &set.head, nullptr, nullptr), 0); // no profiles: nothing made
     EXPECT_EQ(world, nullptr);
     set.head.profileCount = 2;
     set.head.profileSpecs[0].profile = srgb;
@@ -369,7 +369,7 @@ TEST_F(LcmsTransforms, EmptySlotsAndColourWorldFailures)
     EXPECT_EQ(world, nullptr);
     commonCMCloseProfile(srgb);
 
-    CMProfileLocation location {};
+    CMProfileLocation location{};
     location.locType = 1;
     CMProfileRef p = reinterpret_cast<CMProfileRef>(1);
     EXPECT_EQ(commonCMOpenProfile(&p, &location), 1);
@@ -416,21 +416,21 @@ TEST_F(LcmsTransforms, SystemTransformsUseTheDisplayProfile)
     EXPECT_EQ(commonPrepare_Lab2System(), 0);
     EXPECT_EQ(commonPrepare_XYZ2System(), 0);
     EXPECT_NE(gCS_XYZ2SystemCW, nullptr);
-    CMColor white = labToV2(100, 0, 0), rgb {};
+    CMColor white = labToV2(100, 0, 0), rgb{};
     ASSERT_EQ(commonLab2System(&white, &rgb, 1), 0);
     for (int c = 0; c < 3; ++c)
         EXPECT_GT(rgb.w[c], 65000) << c;
 
     void* system = gCMS.lcms_OpenProfileFromFile(srgbPath.c_str());
     ASSERT_EQ(commonInitSystem2Lab(system), 0);
-    CMColor red {{65535, 0, 0, 0}}, lab {};
+    CMColor red{{65535, 0, 0, 0}}, lab{};
     ASSERT_EQ(commonSystem2Lab(&red, &lab, 1), 0);
     double l[3];
     labFromV2(lab, l);
-    EXPECT_NEAR(l[0], 54.3, 1.0);   // sRGB red, D50
+    EXPECT_NEAR(l[0], 54.3, 1.0); // sRGB red, D50
     EXPECT_NEAR(l[1], 80.8, 1.5);
     gCMS.lcms_CloseProfile(system);
-    EXPECT_EQ(commonInitSystem2Lab(nullptr), 0);   // nothing to do
+    EXPECT_EQ(commonInitSystem2Lab(nullptr), 0); // nothing to do
 
     gCMS.mIgnoreSystemProfile = false;
     gCMS.mDisplayProfilePath[0].clear();

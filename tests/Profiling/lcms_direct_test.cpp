@@ -72,7 +72,8 @@ Bytes tableProfile(cmsColorSpaceSignature space, int channels, const int grids[3
         if (grids[i] == 0 || (link01 && i == 1))
             continue;
         cmsPipeline* lut = cmsPipelineAlloc(nullptr, cmsUInt32Number(channels), 3);
-        cmsStage* clut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(grids[i]), cmsUInt32Number(channels), 3, nullptr);
+        cmsStage* clut =
+            cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(grids[i]), cmsUInt32Number(channels), 3, nullptr);
         // Curves on both sides: the "mAB " form of version 4 needs them.
         cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, cmsUInt32Number(channels), nullptr));
         cmsPipelineInsertStage(lut, cmsAT_END, clut);
@@ -145,7 +146,7 @@ TEST_F(LcmsDirect, ReadsWholeFilesAndRefusesOthers)
 {
     lcms_direct d;
     EXPECT_FALSE(d.read((dir.path() / "missing.icc").c_str()));
-    EXPECT_FALSE(d.read(put("text.icc", Bytes {'n', 'o', 't'}).c_str()));
+    EXPECT_FALSE(d.read(put("text.icc", Bytes{'n', 'o', 't'}).c_str()));
     EXPECT_FALSE(d.write());
 
     const Bytes srgb = srgbV2();
@@ -175,7 +176,7 @@ TEST_F(LcmsDirect, ChannelsOfTheHeaderColourSpace)
     const struct {
         const char* space;
         int channels;
-    } cases[] = {{"GRAY", 1}, {"2CLR", 2}, {"RGB ", 3}, {"Lab ", 3}, {"YCbr", 3}, {"CMYK", 4}, {"4CLR", 4},
+    } cases[] = {{"GRAY", 1}, {"2CLR", 2}, {"RGB ", 3},  {"Lab ", 3},  {"YCbr", 3}, {"CMYK", 4}, {"4CLR", 4},
                  {"5CLR", 5}, {"9CLR", 9}, {"ACLR", 10}, {"FCLR", 15}, {"GCLR", 0}, {"abcd", 0}};
     Bytes srgb = srgbV2();
     for (const auto& c : cases) {
@@ -195,7 +196,7 @@ TEST_F(LcmsDirect, DescriptionOfTheSameSizeChangesOnlyItsBytes)
     lcms_direct d;
     ASSERT_TRUE(d.read(put("p.icc", before).c_str()));
     const std::string old = d.getProfileDesc();
-    std::string text(desc.size - 91, 'x');   // a desc tag of exactly the old size
+    std::string text(desc.size - 91, 'x'); // a desc tag of exactly the old size
     ASSERT_TRUE(d.setProfileDesc(text));
     const Bytes after = readFile(dir.path() / "p.icc");
     ASSERT_EQ(after.size(), before.size());
@@ -468,10 +469,10 @@ TEST_F(LcmsDirect, CleanupTrimsSpacesOnly)
 
 TEST_F(LcmsDirect, VideoTableEndValuesAndTheirFallbacks)
 {
-    const Bytes vcgt = vcgtTag(rampEntry);   // ends 63750, 63850, 63950
+    const Bytes vcgt = vcgtTag(rampEntry); // ends 63750, 63850, 63950
     const struct {
         const char* name;
-        const char* pqor;   // null: no private tag
+        const char* pqor; // null: no private tag
         bool withVcgt;
         float r, g, b;
     } cases[] = {
@@ -484,8 +485,8 @@ TEST_F(LcmsDirect, VideoTableEndValuesAndTheirFallbacks)
          "lutEndPointR = 0.98\nlutEndPointG = \nlutEndPointB = 0.5\nwhiteOriginR = 90\nwhiteOriginG = 80\n"
          "whiteOriginB = 70",
          false, 0.9f, 0.8f, 0.7f},
-        {"no usable keys: the video table", "version = 1\nwhiteOriginR = 90", true, 63750 / 65535.0f,
-         63850 / 65535.0f, 63950 / 65535.0f},
+        {"no usable keys: the video table", "version = 1\nwhiteOriginR = 90", true, 63750 / 65535.0f, 63850 / 65535.0f,
+         63950 / 65535.0f},
         {"no private tag: the video table", nullptr, true, 63750 / 65535.0f, 63850 / 65535.0f, 63950 / 65535.0f},
         {"neither", nullptr, false, 0, 0, 0},
         {"neither usable", "whiteOriginB = 0", false, 0, 0, 0},
@@ -515,7 +516,7 @@ TEST_F(LcmsDirect, VideoTableEndValuesAndTheirFallbacks)
 TEST_F(LcmsDirect, GridPointsByIntentAndNColourDimensions)
 {
     const int grids[3] = {9, 5, 7};
-    for (double version : {2.1, 4.3}) {   // lut16 tables, then "mAB " tables
+    for (double version : {2.1, 4.3}) { // lut16 tables, then "mAB " tables
         const Bytes p = tableProfile(cmsSig6colorData, 6, grids, version);
         lcms_direct d;
         ASSERT_TRUE(d.readFromMemory(p.data(), p.size(), ""));
@@ -537,7 +538,7 @@ TEST_F(LcmsDirect, GridPointsByIntentAndNColourDimensions)
         cmsColorSpaceSignature space;
         int channels, points;
     } defaults[] = {{cmsSig5colorData, 5, 16}, {cmsSig6colorData, 6, 10}, {cmsSig7colorData, 7, 7},
-                    {cmsSig8colorData, 8, 6}, {cmsSigCmykData, 0, 0}, {cmsSigRgbData, 0, 0}};
+                    {cmsSig8colorData, 8, 6},  {cmsSigCmykData, 0, 0},    {cmsSigRgbData, 0, 0}};
     for (const auto& c : defaults) {
         const Bytes p = tableProfile(c.space, 3, none, 2.1);
         lcms_direct d;

@@ -34,7 +34,7 @@ TEST(LcmsOpen, ExtensionFallbackBetweenIccAndIcm)
         const char* name;
         bool opens;
     } cases[] = {
-        {"a.icc", true}, {"a.icm", true}, {"a.ICM", true}, {"b.icc", false},   // b.ICM: only lower-case "icm" is tried
+        {"a.icc", true},  {"a.icm", true},  {"a.ICM", true}, {"b.icc", false}, // b.ICM: only lower-case "icm" is tried
         {"c.icc", false}, {"a.tif", false}, {"a", false},
     };
     for (const Case& c : cases) {
@@ -59,7 +59,7 @@ TEST(LcmsOpen, RefusesDamagedTagTables)
     EXPECT_EQ(gCMS.lcms_OpenProfileFromMem(tooMany.data(), tooMany.size()), nullptr);
 
     Bytes beyond = good;
-    iccPut32(beyond.data() + 128 + 4 + 4, 0xFFFFFFF0u);   // first tag's offset past the end (and wrapping)
+    iccPut32(beyond.data() + 128 + 4 + 4, 0xFFFFFFF0u); // first tag's offset past the end (and wrapping)
     EXPECT_EQ(gCMS.lcms_OpenProfileFromMem(beyond.data(), beyond.size()), nullptr);
 
     Bytes truncated(good.begin(), good.begin() + 140);
@@ -86,7 +86,7 @@ TEST(LcmsNames, ProductNameIsCutAtTheMaximum)
 TEST(LcmsHeader, FilledFromTheProfileAndWrittenBack)
 {
     Bytes bytes = srgbProfile();
-    iccPut16(bytes.data() + 24, 2024);   // creation date 2024-02-29 13:14:15
+    iccPut16(bytes.data() + 24, 2024); // creation date 2024-02-29 13:14:15
     iccPut16(bytes.data() + 26, 2);
     iccPut16(bytes.data() + 28, 29);
     iccPut16(bytes.data() + 30, 13);
@@ -94,7 +94,7 @@ TEST(LcmsHeader, FilledFromTheProfileAndWrittenBack)
     iccPut16(bytes.data() + 34, 15);
     void* p = gCMS.lcms_OpenProfileFromMem(bytes.data(), bytes.size());
     ASSERT_NE(p, nullptr);
-    icHeader h {};
+    icHeader h{};
     ASSERT_EQ(gCMS.lcms_GetProfileHeader(p, h), 0);
     EXPECT_EQ(h.size, 0u);
     EXPECT_EQ(h.cmmId, iccSig("appl"));
@@ -116,14 +116,14 @@ TEST(LcmsHeader, FilledFromTheProfileAndWrittenBack)
     h.flags = 0x00020000;
     h.deviceClass = iccSig("scnr");
     ASSERT_EQ(gCMS.lcms_SetProfileHeader(p, h), 0);
-    icHeader again {};
+    icHeader again{};
     gCMS.lcms_GetProfileHeader(p, again);
     EXPECT_EQ(again.renderingIntent, 3u);
     EXPECT_EQ(again.flags, 0x00020000u);
     EXPECT_EQ(again.deviceClass, iccSig("scnr"));
     gCMS.lcms_CloseProfile(p);
 
-    icHeader untouched {};
+    icHeader untouched{};
     untouched.size = 77;
     gCMS.lcms_GetProfileHeader(nullptr, untouched);
     EXPECT_EQ(untouched.size, 77u);
@@ -134,7 +134,7 @@ TEST(LcmsHeader, FilledFromTheProfileAndWrittenBack)
 Bytes nativeCalibrationTag()
 {
     Bytes tag(1000, 0);
-    MonCal rec {};
+    MonCal rec{};
     rec.lumCount = 51;
     rec.curveCount = 21;
     rec.gamma[0] = 2.2f;
@@ -221,12 +221,12 @@ TEST(LcmsSave, AFailedSaveLeavesTheTargetAsItWas)
     Bytes expected = textTag("B=2");
     EXPECT_EQ(rawTag(readFile(path), iccSig("pQOR")), expected);
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_EQ(entry.path().filename(), "keep.icc");   // no temporary file left behind
+        EXPECT_EQ(entry.path().filename(), "keep.icc"); // no temporary file left behind
 
     EXPECT_EQ(gCMS.lcms_SaveProfile(nullptr), 1);
     Bytes memory = srgbProfile();
     void* unnamed = gCMS.lcms_OpenProfileFromMem(memory.data(), memory.size());
-    EXPECT_EQ(gCMS.lcms_SaveProfile(unnamed), 1);   // no file of its own
+    EXPECT_EQ(gCMS.lcms_SaveProfile(unnamed), 1); // no file of its own
     gCMS.lcms_CloseProfile(unnamed);
 }
 
@@ -249,10 +249,10 @@ protected:
 TEST_F(LcmsIgnoringSystem, OwnDisplayPathsWithTheDefaultAsFallback)
 {
     const std::string fallback = resources.str() + "/Support/Profiles/DefaultDisplayProfile.icc";
-    EXPECT_EQ(gCMS.lcms_GetSystemProfilePath(0), fallback);   // empty entry
+    EXPECT_EQ(gCMS.lcms_GetSystemProfilePath(0), fallback); // empty entry
 
     gCMS.mDisplayProfilePath[0] = resources.str() + "/missing.icc";
-    EXPECT_EQ(gCMS.lcms_GetSystemProfilePath(0), fallback);   // entry without a file
+    EXPECT_EQ(gCMS.lcms_GetSystemProfilePath(0), fallback); // entry without a file
 
     const std::string zero = resources.str() + "/zero.icc", two = resources.str() + "/two.icc";
     writeFile(zero, srgbProfile());
@@ -260,7 +260,7 @@ TEST_F(LcmsIgnoringSystem, OwnDisplayPathsWithTheDefaultAsFallback)
     gCMS.mDisplayProfilePath[0] = zero;
     gCMS.mDisplayProfilePath[2] = two;
     EXPECT_EQ(gCMS.lcms_GetSystemProfilePath(2), two);
-    EXPECT_EQ(gCMS.lcms_GetSystemProfilePath(9), zero);    // beyond the table: display 0's
+    EXPECT_EQ(gCMS.lcms_GetSystemProfilePath(9), zero); // beyond the table: display 0's
     EXPECT_EQ(gCMS.lcms_GetSystemProfilePath(-1), zero);
     char buffer[256];
     EXPECT_EQ(gCMS.lcms_GetSystemProfilePath(2, buffer, nullptr), 0);

@@ -51,15 +51,15 @@ private:
 constexpr XYZCol kRed = {0.4360747f, 0.2225045f, 0.0139322f};
 constexpr XYZCol kGreen = {0.3850649f, 0.7168786f, 0.0971045f};
 constexpr XYZCol kBlue = {0.1430804f, 0.0606169f, 0.7141733f};
-constexpr float kBradfordD65toD50[9] = {1.0478112f, 0.0228866f, -0.0501270f, 0.0295424f, 0.9904844f,
-                                        -0.0170491f, -0.0092345f, 0.0150436f, 0.7521316f};
+constexpr float kBradfordD65toD50[9] = {1.0478112f,  0.0228866f,  -0.0501270f, 0.0295424f, 0.9904844f,
+                                        -0.0170491f, -0.0092345f, 0.0150436f,  0.7521316f};
 
 struct Options {
     uint32_t lutType = iccSig("mft2");
     uint32_t pcs = iccSig("Lab ");
-    bool secondaryA2B = false;   // A2B1 and A2B2 present
-    bool secondaryB2A = false;   // B2A1 and B2A2 present
-    uint16_t gamma = 2200;       // 0: a 256-entry curve
+    bool secondaryA2B = false; // A2B1 and A2B2 present
+    bool secondaryB2A = false; // B2A1 and B2A2 present
+    uint16_t gamma = 2200;     // 0: a 256-entry curve
 };
 
 // A record filled as the calibrator fills it before constructing the writer.
@@ -213,11 +213,11 @@ Written build(const Spec& s, const std::string& path = "", const TempDir* dir = 
     const MonCal cal = sampleCalibration();
     const MonCal* calp = s.record ? &cal : nullptr;
     if (path.empty()) {
-        w.result = writer.mBuildProfile(iccSig("lmvn"), "Copyright Lumivane", s.matrixOnly, calp, s.version4,
-                                        march5(), w.bytes);
+        w.result = writer.mBuildProfile(iccSig("lmvn"), "Copyright Lumivane", s.matrixOnly, calp, s.version4, march5(),
+                                        w.bytes);
     } else {
-        w.result = writer.mWriteProfile(path.c_str(), iccSig("lmvn"), "Copyright Lumivane", s.matrixOnly, calp,
-                                        s.version4);
+        w.result =
+            writer.mWriteProfile(path.c_str(), iccSig("lmvn"), "Copyright Lumivane", s.matrixOnly, calp, s.version4);
         if (fs::exists(path))
             w.bytes = [&] {
                 std::string b = lumivane_test::readFile(path);
@@ -234,15 +234,9 @@ std::vector<ICCTagEntry> tagsOf(const Bytes& b)
     return tags;
 }
 
-uint32_t sigOf4(const char* s)
-{
-    return iccGet32(reinterpret_cast<const uint8_t*>(s));
-}
+uint32_t sigOf4(const char* s) { return iccGet32(reinterpret_cast<const uint8_t*>(s)); }
 
-std::string sigText(uint32_t s)
-{
-    return {char(s >> 24), char(s >> 16), char(s >> 8), char(s)};
-}
+std::string sigText(uint32_t s) { return {char(s >> 24), char(s >> 16), char(s >> 8), char(s)}; }
 
 std::string tagOrder(const std::vector<ICCTagEntry>& tags)
 {
@@ -267,18 +261,30 @@ TEST(MonitorProfileWriter, LayoutsOfTheFullMatrixOnlyAndVersion4Forms)
     struct Case {
         const char* what;
         Spec spec;
-        int expected;   // N, the table's size
+        int expected; // N, the table's size
         int written;
         std::string order;
     } cases[] = {
-        {"v2 full", {{}, false, false, true, false, true, true, true}, 23, 23,
+        {"v2 full",
+         {{}, false, false, true, false, true, true, true},
+         23,
+         23,
          "desc,targ,cprt,wtpt,bkpt,rXYZ,gXYZ,bXYZ,lumi,rTRC,gTRC,bTRC,chad,A2B0,A2B1,A2B2,B2A0,B2A1,B2A2,gamt,vcgt,"
          "pQOR,pMC ,"},
-        {"v2 without record and target", {{}, false, false, true, false, true, false, false}, 21, 21,
+        {"v2 without record and target",
+         {{}, false, false, true, false, true, false, false},
+         21,
+         21,
          "desc,cprt,wtpt,bkpt,rXYZ,gXYZ,bXYZ,lumi,rTRC,gTRC,bTRC,chad,A2B0,A2B1,A2B2,B2A0,B2A1,B2A2,gamt,vcgt,pQOR,"},
-        {"v2 matrix only", {{}, false, true, true, false, false, false, true}, 21, 14,
+        {"v2 matrix only",
+         {{}, false, true, true, false, false, false, true},
+         21,
+         14,
          "desc,cprt,wtpt,bkpt,rXYZ,gXYZ,bXYZ,lumi,rTRC,gTRC,bTRC,chad,vcgt,pMC ,"},
-        {"v4 everything", {{}, true, false, true, true, true, true, true}, 25, 25,
+        {"v4 everything",
+         {{}, true, false, true, true, true, true, true},
+         25,
+         25,
          "desc,dscm,targ,cprt,wtpt,bkpt,rXYZ,gXYZ,bXYZ,lumi,rTRC,gTRC,bTRC,chad,A2B0,A2B1,A2B2,B2A0,B2A1,B2A2,gamt,"
          "vcgt,mogt,pQOR,pMC ,"},
     };
@@ -314,9 +320,21 @@ TEST(MonitorProfileWriter, LayoutsOfTheFullMatrixOnlyAndVersion4Forms)
         for (size_t i = 132 + 12 * tags.size(); i < first; ++i)
             ASSERT_EQ(b[i], 0) << i;
 
-        struct Size { const char* sig; uint32_t size; } sizes[] = {
-            {"wtpt", 20}, {"chad", 44}, {"rTRC", 16}, {"A2B0", 78684}, {"B2A0", 78684}, {"gamt", 5988},
-            {"vcgt", 1556}, {"mogt", 1556}, {"pMC ", 1000}, {"dscm", 28}, {"pQOR", iccPad4(8 + sizeof kCalibText)},
+        struct Size {
+            const char* sig;
+            uint32_t size;
+        } sizes[] = {
+            {"wtpt", 20},
+            {"chad", 44},
+            {"rTRC", 16},
+            {"A2B0", 78684},
+            {"B2A0", 78684},
+            {"gamt", 5988},
+            {"vcgt", 1556},
+            {"mogt", 1556},
+            {"pMC ", 1000},
+            {"dscm", 28},
+            {"pQOR", iccPad4(8 + sizeof kCalibText)},
             {"desc", iccPad4(90 + 22)},
         };
         for (const Size& s : sizes)
@@ -428,7 +446,10 @@ TEST(MonitorProfileWriter, LittleCMSUsesTheMatrixShaperForm)
     cmsHPROFILE xyz = cmsCreateXYZProfile();
     cmsHTRANSFORM t = cmsCreateTransform(p.h, TYPE_RGB_16, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
     ASSERT_TRUE(t);
-    struct Case { uint16_t rgb[3]; XYZCol want; } cases[] = {
+    struct Case {
+        uint16_t rgb[3];
+        XYZCol want;
+    } cases[] = {
         {{65535, 0, 0}, kRed},
         {{0, 65535, 0}, kGreen},
         {{0, 0, 65535}, kBlue},
@@ -497,8 +518,8 @@ TEST(MonitorProfileWriter, LittleCMSUsesTheLookUpTablesOfBothVersions)
         cmsHTRANSFORM t = cmsCreateTransform(p.h, TYPE_RGB_16, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
         cmsHTRANSFORM back = cmsCreateTransform(lab, TYPE_Lab_DBL, p.h, TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
         ASSERT_TRUE(t && back);
-        const uint16_t samples[][3] = {{65535, 0, 0},     {0, 65535, 0},      {0, 0, 65535},
-                                       {65535, 65535, 0}, {16384, 16384, 16384}, {32768, 32768, 32768},
+        const uint16_t samples[][3] = {{65535, 0, 0},         {0, 65535, 0},         {0, 0, 65535},
+                                       {65535, 65535, 0},     {16384, 16384, 16384}, {32768, 32768, 32768},
                                        {49152, 49152, 49152}, {65535, 65535, 65535}};
         for (const auto& rgb : samples) {
             cmsCIELab got, want;
@@ -638,7 +659,10 @@ TEST(MonitorProfileWriter, Version4ProfileIDMatchesLittleCMS)
 
 TEST(MonitorProfileWriter, MD5IncrementalMatchesRFC1321)
 {
-    struct Case { std::string text; const char* md5; } cases[] = {
+    struct Case {
+        std::string text;
+        const char* md5;
+    } cases[] = {
         {"", "d41d8cd98f00b204e9800998ecf8427e"},
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
@@ -983,7 +1007,7 @@ TEST(MonitorProfileWriter, EditedInMemoryKeepsSharedTablesAndTheCalibrationText)
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
     cmsHTRANSFORM toRgb = cmsCreateTransform(lab, TYPE_Lab_DBL, h, TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
     ASSERT_TRUE(toRgb);
-    const cmsCIELab grey {50, 0, 0};
+    const cmsCIELab grey{50, 0, 0};
     uint16_t rgb[3];
     cmsDoTransform(toRgb, &grey, rgb, 1);
     EXPECT_NEAR(rgb[0], rgb[1], 1200);

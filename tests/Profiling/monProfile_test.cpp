@@ -29,18 +29,24 @@ struct PublishedMatrix {
 // Lindbloom; Display P3 as tabulated by CSS Color 4. The elimination runs in single
 // precision, which is ample for display primaries (not for a primary with y near 0).
 const PublishedMatrix kPublished[] = {
-    {"sRGB", {{0.64f, 0.33f}, {0.30f, 0.60f}, {0.15f, 0.06f}}, kD65xy,
+    {"sRGB",
+     {{0.64f, 0.33f}, {0.30f, 0.60f}, {0.15f, 0.06f}},
+     kD65xy,
      {0.4124564, 0.3575761, 0.1804375, 0.2126729, 0.7151522, 0.0721750, 0.0193339, 0.1191920, 0.9503041},
      {95.05f, 100.0f, 108.9f}},
-    {"Adobe RGB (1998)", {{0.64f, 0.33f}, {0.21f, 0.71f}, {0.15f, 0.06f}}, kD65xy,
+    {"Adobe RGB (1998)",
+     {{0.64f, 0.33f}, {0.21f, 0.71f}, {0.15f, 0.06f}},
+     kD65xy,
      {0.5767309, 0.1855540, 0.1881852, 0.2973769, 0.6273491, 0.0752741, 0.0270343, 0.0706872, 0.9911085},
      {95.05f, 100.0f, 108.9f}},
-    {"Display P3", {{0.680f, 0.320f}, {0.265f, 0.690f}, {0.150f, 0.060f}}, kD65xy,
+    {"Display P3",
+     {{0.680f, 0.320f}, {0.265f, 0.690f}, {0.150f, 0.060f}},
+     kD65xy,
      {0.4865709, 0.2656677, 0.1982173, 0.2289746, 0.6917385, 0.0792869, 0.0, 0.0451134, 1.0439444},
      {95.05f, 100.0f, 108.9f}},
 };
 
-}  // namespace
+} // namespace
 
 TEST(CalcMonMatrix, MatchesPublishedMatrices)
 {
@@ -88,7 +94,7 @@ void expectD50Sums(const SRGBPrimaries& s, const char* what)
     EXPECT_NEAR(s.red.Z + s.green.Z + s.blue.Z, 0.8249, 1e-4) << what;
 }
 
-}  // namespace
+} // namespace
 
 TEST(MonProfile, AdaptsSRGBToTheICCColorants)
 {
@@ -98,9 +104,7 @@ TEST(MonProfile, AdaptsSRGBToTheICCColorants)
     ASSERT_EQ(profile.mChromaticAdapt(&s.red, &s.green, &s.blue, &s.white, &s.unused), 0);
 
     // The colorant tags of the ICC's sRGB profile (D50, Bradford).
-    const XYZCol expected[3] = {{0.4361f, 0.2225f, 0.0139f},
-                                {0.3851f, 0.7169f, 0.0971f},
-                                {0.1431f, 0.0606f, 0.7141f}};
+    const XYZCol expected[3] = {{0.4361f, 0.2225f, 0.0139f}, {0.3851f, 0.7169f, 0.0971f}, {0.1431f, 0.0606f, 0.7141f}};
     const XYZCol* got[3] = {&s.red, &s.green, &s.blue};
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(got[i]->X, expected[i].X, 1e-3) << i;
@@ -113,7 +117,6 @@ TEST(MonProfile, AdaptsSRGBToTheICCColorants)
     EXPECT_NEAR(s.white.X, 95.05, 0.02);
     EXPECT_EQ(s.white.Y, 100.0f);
     EXPECT_NEAR(s.white.Z, 108.9, 0.02);
-
 }
 
 TEST(MonProfile, AdaptationMatrixIsTheBradfordD65ToD50)
@@ -138,16 +141,16 @@ TEST(MonProfile, AdaptationMatrixIsTheBradfordD65ToD50)
     MulMatrix(profile.fAdapted, 3, original.get(), 3, adaptation.get(), 3);
 
     // Published Bradford D65 to D50 (Lindbloom, with D50 0.96422, 1, 0.82521).
-    const double published[9] = {1.0478112, 0.0228866, -0.0501270,
-                                 0.0295424, 0.9904844, -0.0170491,
-                                 -0.0092345, 0.0150436, 0.7521316};
+    const double published[9] = {1.0478112,  0.0228866,  -0.0501270, 0.0295424, 0.9904844,
+                                 -0.0170491, -0.0092345, 0.0150436,  0.7521316};
     for (int k = 0; k < 9; ++k)
         EXPECT_NEAR(adaptation->data[k / 3][k % 3], published[k], 1e-3) << k;
 
     MatrixPtr identity(MatrixAllocate(3, 3, &err));
     MulMatrix(profile.fAdapted, 3, profile.fInverse, 3, identity.get(), 3);
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) EXPECT_NEAR(identity->data[i][j], i == j ? 1.0 : 0.0, 1e-9);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(identity->data[i][j], i == j ? 1.0 : 0.0, 1e-9);
 }
 
 TEST(MonProfile, PrimariesAreFirstRescaledToTheWhite)
@@ -156,8 +159,8 @@ TEST(MonProfile, PrimariesAreFirstRescaledToTheWhite)
     // give the same result.
     SRGBPrimaries reference;
     MonProfile a;
-    ASSERT_EQ(a.mChromaticAdapt(&reference.red, &reference.green, &reference.blue, &reference.white,
-                                &reference.unused), 0);
+    ASSERT_EQ(a.mChromaticAdapt(&reference.red, &reference.green, &reference.blue, &reference.white, &reference.unused),
+              0);
     SRGBPrimaries measured;
     for (XYZCol* c : {&measured.red, &measured.green, &measured.blue}) {
         c->X *= 80.0f;
@@ -166,8 +169,7 @@ TEST(MonProfile, PrimariesAreFirstRescaledToTheWhite)
     }
     measured.white = {95.047f, 100.0f, 108.883f};
     MonProfile b;
-    ASSERT_EQ(b.mChromaticAdapt(&measured.red, &measured.green, &measured.blue, &measured.white,
-                                &measured.unused), 0);
+    ASSERT_EQ(b.mChromaticAdapt(&measured.red, &measured.green, &measured.blue, &measured.white, &measured.unused), 0);
     EXPECT_NEAR(measured.red.X, reference.red.X, 1e-5);
     EXPECT_NEAR(measured.green.Y, reference.green.Y, 1e-5);
     EXPECT_NEAR(measured.blue.Z, reference.blue.Z, 1e-5);

@@ -23,12 +23,14 @@ using lumivane_test::march5;
 
 TEST(MonitorLayout, ExpectedTagCount)
 {
-    struct Case { MonitorTagPlan plan; int n; } cases[] = {
-        {{false, true, false, true, true, true}, 23},    // video, calibration text, target, record
-        {{false, false, false, true, true, false}, 21},  // the same without record and target
-        {{false, false, false, false, true, true}, 21},  // matrix-only example: video and record
-        {{false, false, false, false, false, false}, 19},
-        {{true, true, true, true, true, true}, 25},
+    struct Case {
+        MonitorTagPlan plan;
+        int n;
+    } cases[] = {
+        {{false, true, false, true, true, true}, 23},   // video, calibration text, target, record
+        {{false, false, false, true, true, false}, 21}, // the same without record and target
+        {{false, false, false, false, true, true}, 21}, // matrix-only example: video and record
+        {{false, false, false, false, false, false}, 19}, {{true, true, true, true, true, true}, 25},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ICC_MonitorTagCount(c.plan), c.n);
@@ -175,8 +177,8 @@ Assembled assemble(const ProfileParts& p)
             const uint32_t primary = iccSig(*reinterpret_cast<const char(*)[5]>(sig));
             r.allEntered &= CreateCLUT(table.t, a.reserve(SizeCLUT(table.t)), &size) == 0;
             r.allEntered &= a.commit(primary, size);
-            r.allEntered &= a.repeat(primary + 1, primary);  // A2B1, B2A1
-            r.allEntered &= a.repeat(primary + 2, primary);  // A2B2, B2A2
+            r.allEntered &= a.repeat(primary + 1, primary); // A2B1, B2A1
+            r.allEntered &= a.repeat(primary + 2, primary); // A2B2, B2A2
         }
         Table gamut;
         gamut.t.outputChannels = 1;
@@ -205,7 +207,10 @@ Assembled assemble(const ProfileParts& p)
     return r;
 }
 
-struct Entry { std::string sig; uint32_t offset, size; };
+struct Entry {
+    std::string sig;
+    uint32_t offset, size;
+};
 
 std::string sigText(uint32_t sig)
 {
@@ -231,7 +236,7 @@ void checkContiguous(const Bytes& b, const std::vector<Entry>& table, uint32_t f
 {
     uint32_t next = firstOffset;
     for (const Entry& e : table) {
-        if (e.offset < next) {  // an entry that shares an earlier tag's data
+        if (e.offset < next) { // an entry that shares an earlier tag's data
             EXPECT_TRUE(e.sig == "A2B1" || e.sig == "A2B2" || e.sig == "B2A1" || e.sig == "B2A2") << e.sig;
             continue;
         }
@@ -250,9 +255,9 @@ TEST(MonitorLayout, FullProfileWithEveryOptionalTag)
     EXPECT_EQ(r.expected, 23);
     EXPECT_EQ(iccGet32(r.bytes.data() + 128), 23u);
     auto table = entries(r.bytes, 23);
-    const char* order[] = {"desc", "targ", "cprt", "wtpt", "bkpt", "rXYZ", "gXYZ", "bXYZ", "lumi", "rTRC", "gTRC",
-                           "bTRC", "chad", "A2B0", "A2B1", "A2B2", "B2A0", "B2A1", "B2A2", "gamt", "vcgt", "pQOR",
-                           "pMC "};
+    const char* order[] = {"desc", "targ", "cprt", "wtpt", "bkpt", "rXYZ", "gXYZ", "bXYZ",
+                           "lumi", "rTRC", "gTRC", "bTRC", "chad", "A2B0", "A2B1", "A2B2",
+                           "B2A0", "B2A1", "B2A2", "gamt", "vcgt", "pQOR", "pMC "};
     for (int i = 0; i < 23; ++i)
         EXPECT_EQ(table[i].sig, order[i]) << i;
     EXPECT_EQ(table[0].offset, 408u);
@@ -263,7 +268,7 @@ TEST(MonitorLayout, FullProfileWithEveryOptionalTag)
     EXPECT_EQ(table[18].offset, table[16].offset);
     EXPECT_EQ(table[16].offset, table[13].offset + table[13].size);
     EXPECT_EQ(table[19].size, 5988u);
-    EXPECT_EQ(table[21].size, 8u + 20u);  // "pQOR": 8 + 17 + NUL, padded
+    EXPECT_EQ(table[21].size, 8u + 20u); // "pQOR": 8 + 17 + NUL, padded
     EXPECT_EQ(table[22].size, 1000u);
     EXPECT_EQ(table.back().offset + 1000, r.bytes.size());
     checkContiguous(r.bytes, table, 408);
@@ -365,13 +370,24 @@ TEST(MonitorLayout, TagTablesFromOutsideAreBoundedByTheFile)
     EXPECT_EQ(ICC_FindTag(tags, iccSig("pMC "))->size, 1000u);
     EXPECT_EQ(ICC_FindTag(tags, iccSig("A2B0")), nullptr);
 
-    struct Case { const char* what; void (*spoil)(Bytes&); } cases[] = {
+    struct Case {
+        const char* what;
+        void (*spoil)(Bytes&);
+    } cases[] = {
         {"file cut inside the last tag", [](Bytes& b) { b.resize(b.size() - 1); }},
         {"file cut inside the table", [](Bytes& b) { b.resize(132 + 12 * 5); }},
         {"shorter than a header", [](Bytes& b) { b.resize(100); }},
-        {"more than 100 tags", [](Bytes& b) { iccPut32(&b[128], 101); b.resize(132 + 12 * 101 + 16, 0); }},
+        {"more than 100 tags",
+         [](Bytes& b) {
+             iccPut32(&b[128], 101);
+             b.resize(132 + 12 * 101 + 16, 0);
+         }},
         {"count near 2^32", [](Bytes& b) { iccPut32(&b[128], 0xFFFFFFFFu); }},
-        {"offset + size wraps past 2^32", [](Bytes& b) { iccPut32(&b[136], 0xFFFFFFF0u); iccPut32(&b[140], 0x20); }},
+        {"offset + size wraps past 2^32",
+         [](Bytes& b) {
+             iccPut32(&b[136], 0xFFFFFFF0u);
+             iccPut32(&b[140], 0x20);
+         }},
         {"size beyond the file", [](Bytes& b) { iccPut32(&b[140], uint32_t(b.size())); }},
         {"tag inside the header", [](Bytes& b) { iccPut32(&b[136], 16); }},
     };

@@ -76,9 +76,11 @@ struct LayoutCheck {
 
 void checkLut(LayoutCheck& c, size_t at, uint16_t gridMax, const char* which)
 {
-    c.expect(at, hex("6D667432 00000000 03 03 02 00"
-                     "00010000 00000000 00000000 00000000 00010000 00000000 00000000 00000000 00010000"
-                     "1000 1000"), which);
+    c.expect(at,
+             hex("6D667432 00000000 03 03 02 00"
+                 "00010000 00000000 00000000 00000000 00010000 00000000 00000000 00000000 00010000"
+                 "1000 1000"),
+             which);
     Bytes ramp;
     for (int e = 0; e < 4096; ++e) {
         ramp.push_back(uint8_t((16 * e) >> 8));
@@ -116,12 +118,14 @@ void checkLayout(const Bytes& b, const char* space, uint16_t gridMax)
     c.expectText(36, "acspAPPL", "magic and platform");
     c.expectText(48, "QORE", "manufacturer");
     c.expect(68, hex("0000F6D6 00010000 0000D32D"), "illuminant");
-    c.expect(128, hex("00000005"
-                      "64657363 000001EC 00000104"
-                      "41324230 000002F8 0000C064"
-                      "42324130 0000C35C 0000C064"
-                      "77747074 00000180 00000014"
-                      "63707274 00000194 00000058"), "tag table");
+    c.expect(128,
+             hex("00000005"
+                 "64657363 000001EC 00000104"
+                 "41324230 000002F8 0000C064"
+                 "42324130 0000C35C 0000C064"
+                 "77747074 00000180 00000014"
+                 "63707274 00000194 00000058"),
+             "tag table");
     c.expect(384, hex("58595A20 00000000 0000F6D6 00010000 0000D32D"), "wtpt");
     c.expectText(404, std::string("text\0\0\0\0", 8) + kCopyright + '\0', "cprt");
 
@@ -167,8 +171,9 @@ TEST(NullProfiles, LongNamesAndCopyrightsKeepTheirFields)
 TEST(NullProfiles, WhitePointIsScaledToOne)
 {
     Bytes b;
-    ASSERT_EQ(ICC_BuildNullProfile(NullProfileKind::Lab, kLabName, XYZCol{95.05f, 100.0f, 108.9f}, kCopyright,
-                                   march5(), b), 0);
+    ASSERT_EQ(
+        ICC_BuildNullProfile(NullProfileKind::Lab, kLabName, XYZCol{95.05f, 100.0f, 108.9f}, kCopyright, march5(), b),
+        0);
     EXPECT_EQ(iccGet32(b.data() + 392), uint32_t(Float_to_Fixed(0.9505)));
     EXPECT_EQ(iccGet32(b.data() + 400), uint32_t(Float_to_Fixed(1.089)));
 }
@@ -180,12 +185,12 @@ TEST(NullProfiles, LittleCMSPassesLabThroughUnchanged)
     Bytes b = build(NullProfileKind::Lab);
     cmsHPROFILE nullLab = open(b);
     ASSERT_NE(nullLab, nullptr);
-    EXPECT_EQ(cmsGetDeviceClass(nullLab), cmsSigColorSpaceClass);  // "spac", as the stored files have it
+    EXPECT_EQ(cmsGetDeviceClass(nullLab), cmsSigColorSpaceClass); // "spac", as the stored files have it
     EXPECT_EQ(cmsGetColorSpace(nullLab), cmsSigLabData);
     EXPECT_EQ(cmsGetPCS(nullLab), cmsSigLabData);
     cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
-    cmsHTRANSFORM xf = cmsCreateTransform(nullLab, TYPE_Lab_DBL, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL,
-                                          cmsFLAGS_NOOPTIMIZE);
+    cmsHTRANSFORM xf =
+        cmsCreateTransform(nullLab, TYPE_Lab_DBL, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
     ASSERT_NE(xf, nullptr);
     // 0.05 % of each channel's 16-bit range: 0.05 in L, about 0.13 in a and b.
     const cmsCIELab samples[] = {{100, 0, 0}, {0, 0, 0}, {50, 20, -30}, {75, -100, 90}};
@@ -217,7 +222,7 @@ TEST(NullProfiles, LittleCMSReadsTheXYZScaling)
         cmsUInt16Number out[3];
         cmsPipelineEval16(full, out, lut);
         for (cmsUInt16Number v : out)
-            EXPECT_NEAR(v, 0x7FFF, 16);  // the ramps end at 65520
+            EXPECT_NEAR(v, 0x7FFF, 16); // the ramps end at 65520
         cmsPipelineEval16(half, out, lut);
         for (cmsUInt16Number v : out)
             EXPECT_NEAR(v, 0x4000, 16);

@@ -25,24 +25,27 @@ MatrixPtr makeMatrix(int rows, int columns, const std::vector<double>& values = 
     int16_t err = 1;
     MatrixPtr m(MatrixAllocate(uint16_t(rows), int16_t(columns), &err));
     EXPECT_EQ(err, 0);
-    for (size_t k = 0; k < values.size(); ++k) m->data[k / columns][k % columns] = values[k];
+    for (size_t k = 0; k < values.size(); ++k)
+        m->data[k / columns][k % columns] = values[k];
     return m;
 }
 
 // The sRGB primaries with the D65 white: linear RGB to XYZ (IEC 61966-2-1) and its
 // published inverse (Lindbloom), both with white Y = 1.
-const std::vector<double> kSRGBToXYZ = {0.4124564, 0.3575761, 0.1804375,
-                                        0.2126729, 0.7151522, 0.0721750,
-                                        0.0193339, 0.1191920, 0.9503041};
-const std::vector<double> kXYZToSRGB = {3.2404542, -1.5371385, -0.4985314,
-                                        -0.9692660, 1.8760108, 0.0415560,
-                                        0.0556434, -0.2040259, 1.0572252};
+const std::vector<double> kSRGBToXYZ = {0.4124564, 0.3575761, 0.1804375, 0.2126729, 0.7151522,
+                                        0.0721750, 0.0193339, 0.1191920, 0.9503041};
+const std::vector<double> kXYZToSRGB = {3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108,
+                                        0.0415560, 0.0556434,  -0.2040259, 1.0572252};
 
-}  // namespace
+} // namespace
 
 TEST(PolyDataTerms, CombinationsAndTermCounts)
 {
-    const struct { int k; double combinations; int16_t terms; } cases[] = {
+    const struct {
+        int k;
+        double combinations;
+        int16_t terms;
+    } cases[] = {
         {1, 3, 3}, {2, 6, 9}, {3, 10, 19}, {4, 15, 34}, {5, 21, 55},
     };
     for (const auto& c : cases) {
@@ -52,7 +55,8 @@ TEST(PolyDataTerms, CombinationsAndTermCounts)
         EXPECT_EQ(err, 0);
         EXPECT_EQ(poly.fTermCount, c.terms) << "degree " << c.k;
         EXPECT_EQ(poly.fVariables, 3);
-        for (float p : poly.fParams) EXPECT_EQ(p, 1.0f);
+        for (float p : poly.fParams)
+            EXPECT_EQ(p, 1.0f);
     }
     for (int16_t degree : {0, -1, 6}) {
         int16_t err = 0;
@@ -89,12 +93,14 @@ TEST(PolyDataMatrix, MultiplyTransposeCopy)
     MatrixPtr t = makeMatrix(3, 2);
     TransposeMatrix(t.get(), a.get());
     for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 3; ++j) EXPECT_EQ(t->data[j][i], a->data[i][j]);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(t->data[j][i], a->data[i][j]);
 
     MatrixPtr copy = makeMatrix(2, 3);
     CopyMatrix(a.get(), copy.get());
     for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 3; ++j) EXPECT_EQ(copy->data[i][j], a->data[i][j]);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(copy->data[i][j], a->data[i][j]);
     EXPECT_EQ(a->allocatedRows, 3);
     MatrixDispose(nullptr);
 }
@@ -137,7 +143,8 @@ TEST(PolyDataInverse, LargerMatricesGiveTheIdentityBack)
             seed = seed * 1103515245u + 12345u;
             v = double((seed >> 8) % 2001) / 1000.0 - 1.0;
         }
-        for (int i = 0; i < n; ++i) values[size_t(i * n + i)] += n;  // well conditioned
+        for (int i = 0; i < n; ++i)
+            values[size_t(i * n + i)] += n; // well conditioned
         MatrixPtr original = makeMatrix(n, n, values);
         MatrixPtr inverse = makeMatrix(n, n, values);
         ASSERT_EQ(poly.mGetInverseMatrix(inverse.get()), 0) << n;
@@ -157,7 +164,7 @@ TEST(PolyDataInverse, RefusesShapesAndNumbersItCannotInvert)
 
     MatrixPtr wide = makeMatrix(3, 2, {1, 2, 3, 4, 5, 6});
     EXPECT_EQ(poly.mGetInverseMatrix(wide.get()), kPolyErrBadInput);
-    EXPECT_EQ(wide->data[2][1], 6);  // untouched
+    EXPECT_EQ(wide->data[2][1], 6); // untouched
 
     MatrixPtr tooBig = makeMatrix(4, 4, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     EXPECT_EQ(poly.mGetInverseMatrix(tooBig.get()), kPolyErrBadInput);
@@ -172,21 +179,19 @@ TEST(PolyDataInverse, RefusesShapesAndNumbersItCannotInvert)
 TEST(PolyDataEvaluators, TermOrderIsSharedByBothDirections)
 {
     // p, q, r = 2, 3, 5: every monomial is a distinct product of prime powers.
-    const std::vector<double> expected19 = {2, 3, 5, 4, 9, 25, 6, 10, 15,
-                                            8, 27, 125, 12, 18, 45, 75, 20, 50, 30};
+    const std::vector<double> expected19 = {2, 3, 5, 4, 9, 25, 6, 10, 15, 8, 27, 125, 12, 18, 45, 75, 20, 50, 30};
     const float ones[3] = {1, 1, 1};
     for (int termCount : {3, 9, 19, 34, 55}) {
         std::set<double> seen;
         std::vector<double> terms(static_cast<size_t>(termCount));
         for (int t = 0; t < termCount; ++t) {
             MatrixPtr coefficients = makeMatrix(3, termCount);
-            coefficients->data[0][t] = 1.0;  // X = term t
+            coefficients->data[0][t] = 1.0; // X = term t
             XYZCol xyz;
             ExecuteTransform(RGBCol{2, 3, 5}, &xyz, coefficients->data, terms.data(), ones, termCount);
             RGBCol rgb;
             float outOfGamut = 0;
-            ExecuteTransform(XYZCol{2, 3, 5}, &rgb, coefficients->data, terms.data(), ones, termCount,
-                             &outOfGamut);
+            ExecuteTransform(XYZCol{2, 3, 5}, &rgb, coefficients->data, terms.data(), ones, termCount, &outOfGamut);
             EXPECT_EQ(xyz.X, rgb.R) << termCount << " term " << t;
             if (t < 19) {
                 EXPECT_EQ(xyz.X, expected19[size_t(t)]) << "term " << t;
@@ -224,9 +229,12 @@ TEST(PolyDataEvaluators, XYZToDeviceLightnessAndPowerEncodings)
     MatrixPtr identity = makeMatrix(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1});
     double terms[3];
     const float lightness[3] = {-1, -1, -1};
-    const struct { float linear; float encoded; float outOfGamut; } cases[] = {
-        {1.0f, 1.0f, 0}, {0.5f, 0.7607f, 0}, {0.0f, 0.0f, 0},
-        {0.005f, 0.04517f, 0},  // the straight segment near black
+    const struct {
+        float linear;
+        float encoded;
+        float outOfGamut;
+    } cases[] = {
+        {1.0f, 1.0f, 0}, {0.5f, 0.7607f, 0}, {0.0f, 0.0f, 0}, {0.005f, 0.04517f, 0}, // the straight segment near black
         {1.2f, 1.0f, 1}, {-0.1f, 0.0f, 1},
     };
     for (const auto& c : cases) {
@@ -257,7 +265,8 @@ TEST(PolyDataTransform, SetTransformCopiesAndReplacesZeroParameters)
     ASSERT_EQ(poly.mSetTransform(m.get(), params), 0);
     EXPECT_EQ(poly.fTransform->data[1][2], kXYZToSRGB[5]);
     const float expected[8] = {-1, 1, 2, 1, 1, 1, 1, 5};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(poly.fParams[i], expected[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(poly.fParams[i], expected[i]) << i;
 
     MatrixPtr wrong = makeMatrix(2, 3);
     EXPECT_EQ(poly.mSetTransform(wrong.get(), params), kPolyErrBadInput);
@@ -283,7 +292,7 @@ ColorCorrStruct sixCusps(const float factors[6])
     return correction;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PolyDataLab2Lab, SixCuspCompressionKeepsNeutralsLightnessAndHue)
 {
@@ -384,12 +393,11 @@ const XYZCol kD65White = {95.05f, 100.0f, 108.9f};
 void setSRGBTransform(PolyData& poly, float exponent)
 {
     MatrixPtr m = makeMatrix(3, 3, kXYZToSRGB);
-    const float params[8] = {exponent, exponent, exponent, exponent,
-                             exponent, exponent, exponent, exponent};
+    const float params[8] = {exponent, exponent, exponent, exponent, exponent, exponent, exponent, exponent};
     ASSERT_EQ(poly.mSetTransform(m.get(), params), 0);
 }
 
-}  // namespace
+} // namespace
 
 TEST(PolyDataGamutMap, RefusesOtherDeviceSpacesAndTablesThatDoNotFit)
 {
@@ -399,31 +407,27 @@ TEST(PolyDataGamutMap, RefusesOtherDeviceSpacesAndTablesThatDoNotFit)
 
     TableFixture cmyk(17, false);
     const std::vector<uint8_t> before = cmyk.storage;
-    EXPECT_EQ(poly.mComputeGamutMap(&cmyk.table, kD65White, iccSig("Lab "), iccSig("CMYK")),
-              kPolyErrColorSpace);
+    EXPECT_EQ(poly.mComputeGamutMap(&cmyk.table, kD65White, iccSig("Lab "), iccSig("CMYK")), kPolyErrColorSpace);
     EXPECT_EQ(cmyk.storage, before);
 
     TableFixture small(17, false);
     small.table.gridDataSize -= 2;
-    EXPECT_EQ(poly.mComputeGamutMap(&small.table, kD65White, iccSig("Lab "), iccSig("RGB ")),
-              kPolyErrBadInput);
+    EXPECT_EQ(poly.mComputeGamutMap(&small.table, kD65White, iccSig("Lab "), iccSig("RGB ")), kPolyErrBadInput);
     EXPECT_EQ(small.storage, before);
 
     TableFixture single(1, false);
-    EXPECT_EQ(poly.mComputeGamutMap(&single.table, kD65White, iccSig("Lab "), iccSig("RGB ")),
-              kPolyErrBadInput);
+    EXPECT_EQ(poly.mComputeGamutMap(&single.table, kD65White, iccSig("Lab "), iccSig("RGB ")), kPolyErrBadInput);
 
     PolyData noTransform(1, &err);
     TableFixture fine(17, false);
-    EXPECT_EQ(noTransform.mComputeGamutMap(&fine.table, kD65White, iccSig("Lab "), iccSig("RGB ")),
-              kPolyErrBadInput);
+    EXPECT_EQ(noTransform.mComputeGamutMap(&fine.table, kD65White, iccSig("Lab "), iccSig("RGB ")), kPolyErrBadInput);
 }
 
 TEST(PolyDataGamutMap, SRGBTableHoldsGreysAndStaysInsideItsGrid)
 {
     int16_t err = 1;
     PolyData poly(1, &err);
-    setSRGBTransform(poly, -1);  // lightness-encoded device values
+    setSRGBTransform(poly, -1); // lightness-encoded device values
 
     TableFixture words(17, false);
     ASSERT_EQ(poly.mComputeGamutMap(&words.table, kD65White, iccSig("Lab "), iccSig("RGB ")), 0);
@@ -461,7 +465,7 @@ TEST(PolyDataGamutMap, GridsWhoseStepDoesNotDivide256FillExactlyTheirNodes)
         ASSERT_EQ(poly.mComputeGamutMap(&table.table, kD65White, iccSig("Lab "), iccSig("RGB ")), 0) << g;
         for (size_t k = size_t(table.table.gridDataSize); k < table.storage.size(); ++k)
             ASSERT_EQ(table.storage[k], 0xA5) << g << ": written past the grid at " << k;
-        EXPECT_EQ(table.word(0, 0, 0, 0), 0) << g;  // black
+        EXPECT_EQ(table.word(0, 0, 0, 0), 0) << g; // black
     }
 }
 
@@ -477,17 +481,16 @@ TEST(PolyDataGamutMap, LowChromaNodesMatchTheDirectConversion)
     ASSERT_EQ(poly.mComputeGamutMap(&words.table, kD65White, iccSig("Lab "), iccSig("RGB ")), 0);
 
     const auto finv = [](double t) { return t > 6.0 / 29 ? t * t * t : 3 * (6.0 / 29) * (6.0 / 29) * (t - 4.0 / 29); };
-    const auto lstar = [](double t) {
-        return t <= 0.008856 ? 9.033 * t : 1.16 * std::cbrt(t) - 0.16;
-    };
-    const struct { int i, j, k; } nodes[] = {{8, 9, 8}, {12, 8, 7}, {4, 7, 9}, {10, 9, 9}};
+    const auto lstar = [](double t) { return t <= 0.008856 ? 9.033 * t : 1.16 * std::cbrt(t) - 0.16; };
+    const struct {
+        int i, j, k;
+    } nodes[] = {{8, 9, 8}, {12, 8, 7}, {4, 7, 9}, {10, 9, 9}};
     for (const auto& n : nodes) {
         const double L = n.i * 16 / 2.56, a = n.j * 16 - 128.0, b = n.k * 16 - 128.0;
         const double fy = (L + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
         const double xyz[3] = {0.9505 * finv(fx), finv(fy), 1.089 * finv(fz)};
         for (int c = 0; c < 3; ++c) {
-            const double linear = kXYZToSRGB[size_t(3 * c)] * xyz[0] +
-                                  kXYZToSRGB[size_t(3 * c + 1)] * xyz[1] +
+            const double linear = kXYZToSRGB[size_t(3 * c)] * xyz[0] + kXYZToSRGB[size_t(3 * c + 1)] * xyz[1] +
                                   kXYZToSRGB[size_t(3 * c + 2)] * xyz[2];
             const double expected = 65535 * std::clamp(lstar(std::clamp(linear, 0.0, 1.0)), 0.0, 1.0);
             EXPECT_NEAR(words.word(n.i, n.j, n.k, c), expected, 120)

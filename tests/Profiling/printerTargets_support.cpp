@@ -64,7 +64,8 @@ void makeChart(CollectData& chart, const std::vector<float>& grid, const std::ve
 std::string chartText(const CollectData& chart, int32_t flags, const std::string& folder)
 {
     const std::string path = folder + "/chart-text.CIE";
-    if (chart.mSave(path.c_str(), flags, -1, nullptr) != 0) return std::string();
+    if (chart.mSave(path.c_str(), flags, -1, nullptr) != 0)
+        return std::string();
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();

@@ -49,8 +49,8 @@ protected:
             return;
         x11screens::setScreenIccProfile(0, {});
         std::error_code ec;
-        std::filesystem::remove_all(commonFolders::getSystemProfilesFolder() + "display-" + std::to_string(id) + ".current",
-                                    ec);
+        std::filesystem::remove_all(
+            commonFolders::getSystemProfilesFolder() + "display-" + std::to_string(id) + ".current", ec);
     }
 
     inline static Display* sKeeper = nullptr;

@@ -77,8 +77,8 @@ TEST(CieTables, Layout)
         const char* name;
         int start, end;
     } const cases[] = {
-        {kIlluminantE, "SE", 300, 830},  {kIlluminantA, "A", 300, 830},     {kIlluminantB, "B", 320, 780},
-        {kIlluminantC, "C", 300, 830},   {kIlluminantD50, "D50", 300, 830}, {kIlluminantD55, "D55", 300, 830},
+        {kIlluminantE, "SE", 300, 830},    {kIlluminantA, "A", 300, 830},     {kIlluminantB, "B", 320, 780},
+        {kIlluminantC, "C", 300, 830},     {kIlluminantD50, "D50", 300, 830}, {kIlluminantD55, "D55", 300, 830},
         {kIlluminantD65, "D65", 300, 830}, {kIlluminantD75, "D75", 320, 780}, {kIlluminantF2, "F2", 380, 780},
         {kIlluminantUV, "UV", 380, 750},
     };

@@ -97,8 +97,8 @@ TEST_F(SpotReferenceTable, LabIsTheColourListsColorimetry)
 
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHPROFILE labProfile = cmsCreateLab4Profile(cmsD50_xyY());
-    cmsHTRANSFORM toLab =
-        cmsCreateTransform(srgb, TYPE_RGB_8, labProfile, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_8, labProfile, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                             cmsFLAGS_NOOPTIMIZE);
     ASSERT_NE(toLab, nullptr);
     for (size_t i = 0; i < list.size(); ++i) {
         const pantoneLabCMYKRef& ref = uiUtils::mPantoneLabCMYKRefs[i];

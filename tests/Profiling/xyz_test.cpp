@@ -15,8 +15,8 @@ struct LabCase {
 };
 
 // Colours far outside the white's range show which of L, a and b each form limits.
-const XYZCol kBrightRed = {200.0f, 100.0f, 82.49f};  // unlimited a ~ 137.7
-const XYZCol kVeryBlue = {96.42f, 100.0f, 400.0f};   // unlimited b ~ -138.6
+const XYZCol kBrightRed = {200.0f, 100.0f, 82.49f}; // unlimited a ~ 137.7
+const XYZCol kVeryBlue = {96.42f, 100.0f, 400.0f};  // unlimited b ~ -138.6
 
 TEST(XYZ2Lab, WhiteAndBlackAgainstD50)
 {
@@ -124,13 +124,13 @@ TEST(ab2ch, HueOnTheHundredScale)
     struct Case {
         float a, b, C, hue;
     } const cases[] = {
-        {0.0f, 5.0f, 5.0f, 25.0f},           // 90 degrees
-        {0.0f, -5.0f, 5.0f, 75.0f},          // 270 degrees
-        {-1.0f, 0.0f, 1.0f, 49.999998f},     // 180 degrees times 0.27777777, just under 50
+        {0.0f, 5.0f, 5.0f, 25.0f},       // 90 degrees
+        {0.0f, -5.0f, 5.0f, 75.0f},      // 270 degrees
+        {-1.0f, 0.0f, 1.0f, 49.999998f}, // 180 degrees times 0.27777777, just under 50
         {0.0f, 0.0f, 0.0f, 0.0f},
-        {1.0f, 1.0f, std::sqrt(2.0f), 12.5f},      // 45 degrees
-        {-1.0f, -1.0f, std::sqrt(2.0f), 62.5f},    // 225 degrees
-        {1.0f, -1.0f, std::sqrt(2.0f), 87.5f},     // 315 degrees
+        {1.0f, 1.0f, std::sqrt(2.0f), 12.5f},   // 45 degrees
+        {-1.0f, -1.0f, std::sqrt(2.0f), 62.5f}, // 225 degrees
+        {1.0f, -1.0f, std::sqrt(2.0f), 87.5f},  // 315 degrees
     };
     for (const auto& c : cases) {
         float C, h;
@@ -172,13 +172,11 @@ TEST(rgb_to_hls, IntegerHueCircle)
     struct Case {
         uint8_t r, g, b, h, l, s;
     } const cases[] = {
-        {255, 0, 0, 0, 127, 255},
-        {0, 0, 255, 170, 127, 255},
-        {0, 255, 0, 85, 127, 255},
-        {255, 0, 1, 0, 127, 255},     // raw hue -84/510 truncates to 0
-        {255, 0, 128, 234, 127, 255}, // raw hue -10879/510 truncates to -21
-        {128, 128, 128, 0, 128, 0},   // grey: no hue, no saturation
-        {255, 255, 254, 43, 254, 255}, // sum >= 256: s over 510 - sum
+        {255, 0, 0, 0, 127, 255},      {0, 0, 255, 170, 127, 255},
+        {0, 255, 0, 85, 127, 255},     {255, 0, 1, 0, 127, 255}, // raw hue -84/510 truncates to 0
+        {255, 0, 128, 234, 127, 255},                            // raw hue -10879/510 truncates to -21
+        {128, 128, 128, 0, 128, 0},                              // grey: no hue, no saturation
+        {255, 255, 254, 43, 254, 255},                           // sum >= 256: s over 510 - sum
     };
     for (const auto& c : cases) {
         uint8_t h, l, s;

@@ -13,27 +13,31 @@
 
 namespace {
 
-void setPatch(float r, float g, float b) {
+void setPatch(float r, float g, float b)
+{
     gPATCH_COLORS[0] = r;
     gPATCH_COLORS[1] = g;
     gPATCH_COLORS[2] = b;
 }
 
-measurementsSet::Entry entry(float r, float g, float b, XYZCol xyz, std::vector<XYZCol> repeats = {}) {
+measurementsSet::Entry entry(float r, float g, float b, XYZCol xyz, std::vector<XYZCol> repeats = {})
+{
     measurementsSet::Entry e{{r, g, b}, xyz, std::move(repeats)};
     return e;
 }
 
 class VirtualInstrumentTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         UUPluginInstrument_Virtual_Measurements.clear();
         UUPluginInstrument_Virtual_Measurements.setSource(nullptr);
         ASSERT_EQ(UUPluginImplementation_CreateObject_Virtual(&mHostRecord), 0);
         mInstrument = static_cast<UUPluginInstrument_Virtual*>(mHostRecord.implObject);
         mInstrument->mPrepareInterface();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete mInstrument;
         UUPluginInstrument_Virtual_Measurements.clear();
         UUPluginInstrument_Virtual_Measurements.setSource(nullptr);
@@ -44,7 +48,8 @@ protected:
 
 } // namespace
 
-TEST(UUPluginInstrumentSpecial, StateTable) {
+TEST(UUPluginInstrumentSpecial, StateTable)
+{
     UUPluginInstrument_Manual instrument;
     UTInstrument_data* record = instrument.mGetInstrumentRecord();
     XYZCol xyz{1, 1, 1};
@@ -68,10 +73,10 @@ TEST(UUPluginInstrumentSpecial, StateTable) {
     EXPECT_EQ(instrument.mCalibrate(98, false), 0);
     // The abort byte stops every device operation until a disconnect clears it.
     instrument.mSetAbortNow(true);
-    for (long result : {instrument.mInitFeatures(), instrument.mGetInfo(), instrument.mSetAperture(34),
-                        instrument.mCalibrate(98, false), instrument.mStartMeasurement(),
-                        instrument.mCheckMeasurement(), instrument.mGetMeasurement(&xyz, nullptr),
-                        instrument.mMeasure(&xyz, nullptr, 0)})
+    for (long result :
+         {instrument.mInitFeatures(), instrument.mGetInfo(), instrument.mSetAperture(34),
+          instrument.mCalibrate(98, false), instrument.mStartMeasurement(), instrument.mCheckMeasurement(),
+          instrument.mGetMeasurement(&xyz, nullptr), instrument.mMeasure(&xyz, nullptr, 0)})
         EXPECT_EQ(result, kINST_aborted);
     EXPECT_EQ(instrument.mDisconnect(), 0);
     EXPECT_EQ(record->abortNow, 0);
@@ -82,13 +87,14 @@ TEST(UUPluginInstrumentSpecial, StateTable) {
     EXPECT_FALSE(instrument.mButtonWasPressed());
 }
 
-TEST(UUPluginInstrumentSpecial, ManualReportsTheTypedValue) {
+TEST(UUPluginInstrumentSpecial, ManualReportsTheTypedValue)
+{
     UUPluginInstrument_Manual instrument;
     instrument.mConnect();
     XYZCol xyz;
     UUPluginInstrument_Manual_InputMeasurement = XYZCol{0, 0, 0};
     EXPECT_EQ(instrument.mMeasure(&xyz, nullptr, 3), 0);
-    EXPECT_EQ(xyz.Y, 0.0f);   // nothing typed in: a black reading
+    EXPECT_EQ(xyz.Y, 0.0f); // nothing typed in: a black reading
     UUPluginInstrument_Manual_InputMeasurement = XYZCol{41.2f, 21.3f, 1.9f};
     static int pauses = 0;
     UUPluginInstrument_Manual_PauseHook = [] { return ++pauses, 0; };
@@ -99,7 +105,8 @@ TEST(UUPluginInstrumentSpecial, ManualReportsTheTypedValue) {
     EXPECT_EQ(instrument.mGetInstrumentRecord()->measureArgument, 3);
 }
 
-TEST_F(VirtualInstrumentTest, ReadsThePlannedReadingOfThePatchOnScreen) {
+TEST_F(VirtualInstrumentTest, ReadsThePlannedReadingOfThePatchOnScreen)
+{
     UUPluginInstrument_Virtual_Measurements.add(entry(255, 255, 255, {95, 100, 108}, {{95.5f, 100.5f, 108.5f}}));
     UUPluginInstrument_Virtual_Measurements.add(entry(255, 0, 0, {41, 21, 2}));
     mInstrument->mConnect();
@@ -122,9 +129,11 @@ TEST_F(VirtualInstrumentTest, ReadsThePlannedReadingOfThePatchOnScreen) {
     EXPECT_EQ(mInstrument->mGetMeasurement(&xyz, nullptr), kINST_measurementNotReady);
 }
 
-TEST_F(VirtualInstrumentTest, SourceBehindTheSetAnswersInstead) {
+TEST_F(VirtualInstrumentTest, SourceBehindTheSetAnswersInstead)
+{
     UUPluginInstrument_Virtual_Measurements.setSource([](const float rgb[3], XYZCol& xyz) {
-        if (rgb[2] > 0) return false;
+        if (rgb[2] > 0)
+            return false;
         xyz = XYZCol{rgb[0], rgb[1], 7};
         return true;
     });
@@ -143,19 +152,24 @@ namespace {
 std::vector<long> gKinds;
 // The calibrator's callback, answering cancel to polls when asked to.
 bool gCancel = false;
-long cancellingCallback(UTPlugin_data* record, long kind) {
+long cancellingCallback(UTPlugin_data* record, long kind)
+{
     gKinds.push_back(kind);
     const long result = sensorsPluginCallback(record, kind);
-    if (kind == kINSTCallback_Polled && gCancel) UTPlugin_answerWord(record) = 1;
+    if (kind == kINSTCallback_Polled && gCancel)
+        UTPlugin_answerWord(record) = 1;
     return result;
 }
 
 // A reading that takes two polls.
 class SlowInstrument : public UUPluginInstrument_Special {
 public:
-    long mCheckMeasurement() override {
-        if (const long result = mCheckRunning()) return result;
-        if (++mPolls < 3) return kINST_measurementNotReady;
+    long mCheckMeasurement() override
+    {
+        if (const long result = mCheckRunning())
+            return result;
+        if (++mPolls < 3)
+            return kINST_measurementNotReady;
         mFinish(XYZCol{1, 2, 3});
         return 0;
     }
@@ -164,7 +178,8 @@ public:
 
 } // namespace
 
-TEST(UUPluginInstrumentSpecial, MeasuringLoopCallsTheHostAndHonoursCancel) {
+TEST(UUPluginInstrumentSpecial, MeasuringLoopCallsTheHostAndHonoursCancel)
+{
     for (bool cancel : {false, true}) {
         SlowInstrument instrument;
         instrument.mSetCallback(cancellingCallback);
@@ -176,10 +191,10 @@ TEST(UUPluginInstrumentSpecial, MeasuringLoopCallsTheHostAndHonoursCancel) {
         if (!cancel) {
             EXPECT_EQ(result, 0);
             EXPECT_EQ(xyz.Z, 3.0f);
-            EXPECT_EQ(gKinds, (std::vector<long>{101, 101, 101, 102}));   // the third check finished it
+            EXPECT_EQ(gKinds, (std::vector<long>{101, 101, 101, 102})); // the third check finished it
             EXPECT_EQ(instrument.mGetInstrumentRecord()->pollCount, 3);
         } else {
-            EXPECT_EQ(result, 0);   // interrupted, filtered to 0 with the outputs left at zero
+            EXPECT_EQ(result, 0); // interrupted, filtered to 0 with the outputs left at zero
             EXPECT_EQ(xyz.Z, 0.0f);
             EXPECT_EQ(gKinds, (std::vector<long>{101}));
         }
@@ -187,7 +202,8 @@ TEST(UUPluginInstrumentSpecial, MeasuringLoopCallsTheHostAndHonoursCancel) {
     gCancel = false;
 }
 
-TEST(InstrumentHosting, BindingByManifestName) {
+TEST(InstrumentHosting, BindingByManifestName)
+{
     struct Case {
         const char* name;
         bool bound;
@@ -196,7 +212,7 @@ TEST(InstrumentHosting, BindingByManifestName) {
     const Case cases[] = {
         {"ManualSensor", true, "UUPluginInstrument_Special"},
         {"MyVirtualSensor2", true, "UUPluginInstrument_Special"},
-        {"EyeOnePro3", false, nullptr},     // its driver is not part of this program
+        {"EyeOnePro3", false, nullptr}, // its driver is not part of this program
         {"SpyderX", false, nullptr},
         {"Unknown", false, nullptr},
     };
@@ -262,10 +278,11 @@ TEST(InstrumentHosting, BindingByManifestName) {
     }
 }
 
-TEST(InstrumentHosting, AnswerWords) {
+TEST(InstrumentHosting, AnswerWords)
+{
     UTPlugin_data record{};
-    const std::tuple<long, long, int32_t> cases[] = {
-        {1, 0, 2}, {101, 0, 2}, {2, 0, 0}, {3, 0, 7}, {4, 0, 7}, {102, 0, 7}, {6, 0, 7}, {7, 7001, 7}, {100, 7001, 7}};
+    const std::tuple<long, long, int32_t> cases[] = {{1, 0, 2},   {101, 0, 2}, {2, 0, 0},    {3, 0, 7},     {4, 0, 7},
+                                                     {102, 0, 7}, {6, 0, 7},   {7, 7001, 7}, {100, 7001, 7}};
     for (const auto& [kind, result, answer] : cases) {
         UTPlugin_answerWord(&record) = 7;
         EXPECT_EQ(sensorsPluginCallback(&record, kind), result) << kind;
@@ -274,22 +291,25 @@ TEST(InstrumentHosting, AnswerWords) {
     EXPECT_EQ(sensorsPluginCallback(nullptr, 1), 0);
 }
 
-TEST(InstrumentHosting, VirtualSensorListedOnlyWithItsMarker) {
+TEST(InstrumentHosting, VirtualSensorListedOnlyWithItsMarker)
+{
     lumivane_test::TempDir temp;
     const std::string shared = (temp.path() / "shared").string();
     std::filesystem::create_directories(shared);
     setenv("LUMIVANE_SHARED_DIR", shared.c_str(), 1);
     temp.write("Instruments/VirtualSensor.bundle/Manifest.txt", "Name = VirtualSensor\nUIName = Virtual Sensor\n");
-    temp.write("Instruments/ManualSensor.bundle/Manifest.txt", "Name = ManualSensor\n");   // never listed
+    temp.write("Instruments/ManualSensor.bundle/Manifest.txt", "Name = ManualSensor\n"); // never listed
     const std::string folder = (temp.path() / "Instruments").string();
     for (bool marker : {false, true}) {
-        if (marker) temp.write("shared/VIRTUAL.txt", "");
+        if (marker)
+            temp.write("shared/VIRTUAL.txt", "");
         UUPluginMgr manager;
         manager.mSetPluginCallback(sensorsPluginCallback);
         UUPluginInstrument prototype;
         manager.mListPluginsSimple(folder.c_str(), &prototype);
         ASSERT_EQ(manager.mNumPlugins(), marker ? 1 : 0);
-        if (!marker) continue;
+        if (!marker)
+            continue;
         auto* host = dynamic_cast<UUPluginInstrument*>(manager.mFindPluginByUIName("Virtual Sensor"));
         ASSERT_NE(host, nullptr);
         // The listing ran the host's feature set-up on the shared record.

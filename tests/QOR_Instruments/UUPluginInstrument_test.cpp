@@ -19,18 +19,20 @@ public:
 };
 
 std::vector<long> gCallbacks;
-long recordCallback(UTPlugin_data*, long kind) {
+long recordCallback(UTPlugin_data*, long kind)
+{
     gCallbacks.push_back(kind);
     return 0;
 }
 
 } // namespace
 
-TEST(UUPluginInstrument, ErrorRuleKeepsOwnCodesAndDropsOthers) {
+TEST(UUPluginInstrument, ErrorRuleKeepsOwnCodesAndDropsOthers)
+{
     struct Case {
         long code;
         long result;
-        const char* message;   // null: none written
+        const char* message; // null: none written
     };
     const Case cases[] = {
         {0, 0, nullptr},
@@ -55,7 +57,8 @@ TEST(UUPluginInstrument, ErrorRuleKeepsOwnCodesAndDropsOthers) {
     }
 }
 
-TEST(UUPluginInstrument, ErrorAndFeatureTexts) {
+TEST(UUPluginInstrument, ErrorAndFeatureTexts)
+{
     UUPluginInstrument instrument;
     char text[kUUErrorStringSize];
     EXPECT_EQ(instrument.mErrorString(8009, text), 1);
@@ -74,15 +77,16 @@ TEST(UUPluginInstrument, ErrorAndFeatureTexts) {
     EXPECT_STREQ(feature, "apertureLCD");
 
     char selector[kUUPluginDescriptionSize];
-    const std::pair<long, const char*> selectors[] = {
-        {0, "Setup"}, {1, "ShutDown"}, {111, "StartMeasurement"}, {117, "SetPosition"}, {2, ""}, {118, ""}};
+    const std::pair<long, const char*> selectors[] = {{0, "Setup"},         {1, "ShutDown"}, {111, "StartMeasurement"},
+                                                      {117, "SetPosition"}, {2, ""},         {118, ""}};
     for (const auto& [number, name] : selectors) {
         instrument.mGetSelectorDescription(number, selector);
         EXPECT_STREQ(selector, name) << number;
     }
 }
 
-TEST(UUPluginInstrument, FeatureTableBounds) {
+TEST(UUPluginInstrument, FeatureTableBounds)
+{
     UUPluginInstrument instrument;
     EXPECT_EQ(instrument.mSetFeature(145), 0);
     EXPECT_TRUE(instrument.mHasFeature(145));
@@ -92,13 +96,15 @@ TEST(UUPluginInstrument, FeatureTableBounds) {
     EXPECT_FALSE(instrument.mHasFeature(-1));
     const UTInstrument_data* record = instrument.mGetInstrumentRecord();
     int set = 0;
-    for (uint8_t byte : record->features) set += byte;
-    EXPECT_EQ(set, 1);   // only 145; the out-of-range numbers touched nothing
+    for (uint8_t byte : record->features)
+        set += byte;
+    EXPECT_EQ(set, 1); // only 145; the out-of-range numbers touched nothing
     instrument.mClearFeature(145);
     EXPECT_FALSE(instrument.mHasFeature(145));
 }
 
-TEST(UUPluginInstrument, RecordAndDefaults) {
+TEST(UUPluginInstrument, RecordAndDefaults)
+{
     UUPluginInstrument instrument;
     EXPECT_EQ(instrument.mGetKindCode(), 0x494E5354u);
     EXPECT_STREQ(instrument.mGetClassName(), "UUPluginInstrument");
@@ -127,7 +133,8 @@ TEST(UUPluginInstrument, RecordAndDefaults) {
     EXPECT_EQ(record->displayIndex, 0);
 }
 
-TEST(UUPluginInstrument, ShowErrorFillsTheMessageBlockAndCallsTheHost) {
+TEST(UUPluginInstrument, ShowErrorFillsTheMessageBlockAndCallsTheHost)
+{
     UUPluginInstrument instrument;
     gCallbacks.clear();
     instrument.mSetCallback(recordCallback);
@@ -148,10 +155,12 @@ TEST(UUPluginInstrument, ShowErrorFillsTheMessageBlockAndCallsTheHost) {
     EXPECT_STREQ(base + 5000, "OK");
 }
 
-TEST(UUPluginInstrument, EntryRoutineAnswersZeroForEverySelector) {
+TEST(UUPluginInstrument, EntryRoutineAnswersZeroForEverySelector)
+{
     UUPluginInstrument instrument;
     UTPlugin_data* record = instrument.mGetRecord();
     record->implObject = &instrument;
-    for (long selector : {0L, 1L, 101L, 114L, 117L, 500L, -1L}) EXPECT_EQ(PluginMainInstrument(record, selector), 0);
+    for (long selector : {0L, 1L, 101L, 114L, 117L, 500L, -1L})
+        EXPECT_EQ(PluginMainInstrument(record, selector), 0);
     EXPECT_EQ(PluginMainInstrument(nullptr, 0), 0);
 }

@@ -20,14 +20,18 @@ public:
     bool setAperture() override { return true; }
     bool setMeasurementType(long) override { return true; }
     bool measure(XYZCol* xyz, SPECTRUM* spectrum) override { return measureLoop(xyz, spectrum); }
-    bool checkMeasurement() override {
-        if (--checksToReady > 0) return false;
+    bool checkMeasurement() override
+    {
+        if (--checksToReady > 0)
+            return false;
         mXYZ = XYZCol{5, 6, 7};
         mReady = true;
         return true;
     }
-    bool getMeasurement(XYZCol* xyz, SPECTRUM*) override {
-        if (xyz) *xyz = mXYZ;
+    bool getMeasurement(XYZCol* xyz, SPECTRUM*) override
+    {
+        if (xyz)
+            *xyz = mXYZ;
         return true;
     }
     int checks() const { return mCheckCount; }
@@ -38,7 +42,8 @@ public:
 // A model this test program drives, so that its description folders are listed.
 instrument* instrument_new_spyderX() { return new LoopDriver; }
 
-TEST(Instrument, ErrorTable) {
+TEST(Instrument, ErrorTable)
+{
     LoopDriver driver;
     const std::pair<int, const char*> cases[] = {{8006, "instrument_invalid calibration mode"},
                                                  {8015, "instrument measure abort now"},
@@ -55,7 +60,8 @@ TEST(Instrument, ErrorTable) {
     EXPECT_EQ(driver.error(), "");
 }
 
-TEST(Instrument, MeasuringLoop) {
+TEST(Instrument, MeasuringLoop)
+{
     struct Case {
         int checksToReady;
         bool (*callback)(instrument*, int);
@@ -65,8 +71,8 @@ TEST(Instrument, MeasuringLoop) {
     };
     const Case cases[] = {
         {2, nullptr, false, true, 0},
-        {9, nullptr, false, false, 8007},                                    // the check limit (5)
-        {2, [](instrument*, int) { return false; }, false, false, 8015},     // declined after the first check
+        {9, nullptr, false, false, 8007},                                // the check limit (5)
+        {2, [](instrument*, int) { return false; }, false, false, 8015}, // declined after the first check
         {2, nullptr, true, false, 8014},
     };
     for (const Case& c : cases) {
@@ -88,13 +94,14 @@ TEST(Instrument, MeasuringLoop) {
     mtMeasure::sMEAS.setCancel(false);
 }
 
-TEST(Instrument, DescriptionFolders) {
+TEST(Instrument, DescriptionFolders)
+{
     lumivane_test::TempDir temp;
     temp.write("Instruments/09SpyderX.def/manifest.txt", "name=SpyderX\nuiname=Spyder X\nhotspot=120,85\n");
     temp.write("Instruments/10SpyderX.def/manifest.txt", "name=SpyderX\nuiname=\nhotspot=1,2,3\n");
     temp.write("Instruments/11SpyderX.def/manifest.txt", "name=SpyderX\nuiname=Third\nhotspot=120\n");
-    temp.write("Instruments/12Other.def/manifest.txt", "name=Colorimeter 9000\n");   // no driver: skipped
-    temp.write("Instruments/13Nameless.def/manifest.txt", "uiname=Nobody\n");         // no name: skipped
+    temp.write("Instruments/12Other.def/manifest.txt", "name=Colorimeter 9000\n"); // no driver: skipped
+    temp.write("Instruments/13Nameless.def/manifest.txt", "uiname=Nobody\n");      // no name: skipped
     temp.write("Instruments/NotADescription/manifest.txt", "name=SpyderX\nuiname=Hidden\n");
     const auto& list = instrument::enumerateSupportedInstruments((temp.path() / "Instruments").string());
     ASSERT_EQ(list.size(), 3u);
@@ -103,7 +110,7 @@ TEST(Instrument, DescriptionFolders) {
     EXPECT_EQ(first->hotspot().x, 120.0f);
     EXPECT_EQ(first->hotspot().y, 85.0f);
     EXPECT_EQ(first->iconPath(), (temp.path() / "Instruments" / "09SpyderX.def" / "sensor.tif").string());
-    instrument* second = instrument::getByUIname("SpyderX");   // empty uiname: the model name
+    instrument* second = instrument::getByUIname("SpyderX"); // empty uiname: the model name
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->hotspot().x, 0.0f);
     instrument* third = instrument::getByUIname("Third");
@@ -115,10 +122,11 @@ TEST(Instrument, DescriptionFolders) {
     EXPECT_TRUE(instrument::sSupportedInstruments.empty());
 }
 
-TEST(Instrument, HotspotValues) {
+TEST(Instrument, HotspotValues)
+{
     const std::pair<std::string, std::pair<float, float>> cases[] = {
-        {"120,85", {120, 85}}, {" 7 , -3 ", {7, -3}}, {"120", {0, 0}},   {"1,2,3", {0, 0}},
-        {"a,b", {0, 0}},       {"99999999999,1", {0, 0}}, {",", {0, 0}}, {"1.5,2", {0, 0}}};
+        {"120,85", {120, 85}}, {" 7 , -3 ", {7, -3}},     {"120", {0, 0}}, {"1,2,3", {0, 0}},
+        {"a,b", {0, 0}},       {"99999999999,1", {0, 0}}, {",", {0, 0}},   {"1.5,2", {0, 0}}};
     for (const auto& [text, expected] : cases) {
         instrument::Description d;
         ASSERT_TRUE(instrument::readDescription({{"name", "X"}, {"hotspot", text}}, d));

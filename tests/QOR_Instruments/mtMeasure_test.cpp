@@ -21,19 +21,24 @@ public:
     size_t checkCalls = 0;
     int starts = 0;
     XYZCol reading{20.0f, 21.0f, 22.0f};
-    long mStartMeasurement() override {
+    long mStartMeasurement() override
+    {
         ++starts;
         return 0;
     }
-    long mCheckMeasurement() override {
+    long mCheckMeasurement() override
+    {
         const long r = checks.empty() ? 0 : checks[std::min(checkCalls, checks.size() - 1)];
         ++checkCalls;
         return r;
     }
-    long mGetMeasurement(XYZCol* xyz, SPECTRUM*) override {
+    long mGetMeasurement(XYZCol* xyz, SPECTRUM*) override
+    {
         const long last = checks.empty() ? 0 : checks[std::min(checkCalls, checks.size()) - 1];
-        if (last) return last;
-        if (xyz) *xyz = reading;
+        if (last)
+            return last;
+        if (xyz)
+            *xyz = reading;
         return 0;
     }
 };
@@ -48,7 +53,8 @@ public:
     bool setAperture() override { return true; }
     bool setMeasurementType(long) override { return true; }
     bool measure(XYZCol* xyz, SPECTRUM* spectrum) override { return measureLoop(xyz, spectrum); }
-    bool checkMeasurement() override {
+    bool checkMeasurement() override
+    {
         if (failures-- > 0) {
             setError(8002);
             return false;
@@ -57,9 +63,12 @@ public:
         mReady = true;
         return true;
     }
-    bool getMeasurement(XYZCol* xyz, SPECTRUM*) override {
-        if (!mReady) return false;
-        if (xyz) *xyz = mXYZ;
+    bool getMeasurement(XYZCol* xyz, SPECTRUM*) override
+    {
+        if (!mReady)
+            return false;
+        if (xyz)
+            *xyz = mXYZ;
         return true;
     }
 };
@@ -71,7 +80,8 @@ void recordWait(void*, long ms, bool, bool) { gWaits.push_back(ms); }
 
 class MeasureTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         gCodes.clear();
         gWaits.clear();
         m.setSensor(nullptr);
@@ -82,7 +92,8 @@ protected:
         m.mWaitCallback = recordWait;
         m.mBusyBoundMilliseconds = mtMeasure::kBusyBoundMilliseconds;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         m.setSensor(nullptr);
         m.mInstrument = nullptr;
         m.setCancel(false);
@@ -90,7 +101,8 @@ protected:
         m.mWaitCallback = nullptr;
     }
     // True when the measuring mutex is free (taken and given back at once).
-    static bool mutexFree() {
+    static bool mutexFree()
+    {
         std::atomic<bool> taken{false};
         std::thread([&] {
             m.lock(false);
@@ -104,7 +116,8 @@ protected:
 
 } // namespace
 
-TEST_F(MeasureTest, NoDeviceLeavesTheMutexFree) {
+TEST_F(MeasureTest, NoDeviceLeavesTheMutexFree)
+{
     XYZCol xyz;
     bool measured = true;
     SPECTRUM spectrum;
@@ -118,7 +131,8 @@ TEST_F(MeasureTest, NoDeviceLeavesTheMutexFree) {
     EXPECT_TRUE(gCodes.empty());
 }
 
-TEST_F(MeasureTest, CancelStopsBeforeTheDevice) {
+TEST_F(MeasureTest, CancelStopsBeforeTheDevice)
+{
     ScriptedSensor sensor;
     m.setSensor(&sensor);
     MT_SetCancel(true);
@@ -132,7 +146,8 @@ TEST_F(MeasureTest, CancelStopsBeforeTheDevice) {
     EXPECT_TRUE(mutexFree());
 }
 
-TEST_F(MeasureTest, FourFailedAttemptsReturnTheFourthCode) {
+TEST_F(MeasureTest, FourFailedAttemptsReturnTheFourthCode)
+{
     ScriptedSensor sensor;
     sensor.checks = {8002, 8002, 8002, 8010};
     m.setSensor(&sensor);
@@ -141,12 +156,13 @@ TEST_F(MeasureTest, FourFailedAttemptsReturnTheFourthCode) {
     EXPECT_EQ(MT_StartMeasurement(false), 0);
     EXPECT_EQ(MT_GetMeasurement(&xyz, &measured), 8010);
     EXPECT_FALSE(measured);
-    EXPECT_EQ(gWaits, (std::vector<long>{500, 500, 500, 500}));   // after every attempt, the last included
+    EXPECT_EQ(gWaits, (std::vector<long>{500, 500, 500, 500})); // after every attempt, the last included
     EXPECT_EQ(gCodes, (std::vector<int>{0, 3, 3, 3, 3}));
     EXPECT_TRUE(mutexFree());
 }
 
-TEST_F(MeasureTest, DriverFailsOnceThenMeasures) {
+TEST_F(MeasureTest, DriverFailsOnceThenMeasures)
+{
     ScriptedDriver driver;
     driver.init("Test", "Test", {0, 0}, "");
     m.mInstrument = &driver;
@@ -160,7 +176,8 @@ TEST_F(MeasureTest, DriverFailsOnceThenMeasures) {
     EXPECT_EQ(m.mLastError, "instrument device error");
 }
 
-TEST_F(MeasureTest, BusyInstrumentIsPolledWithPausesWithinItsBound) {
+TEST_F(MeasureTest, BusyInstrumentIsPolledWithPausesWithinItsBound)
+{
     // Busy three times, then done: three short pauses, no retry.
     ScriptedSensor sensor;
     sensor.checks = {8009, 8009, 8009, 0};
@@ -176,7 +193,7 @@ TEST_F(MeasureTest, BusyInstrumentIsPolledWithPausesWithinItsBound) {
     stuck.checks = {8009};
     m.setSensor(&stuck);
     m.mBusyBoundMilliseconds = 20;
-    m.mWaitCallback = nullptr;   // plain sleeps, so the bound passes
+    m.mWaitCallback = nullptr; // plain sleeps, so the bound passes
     m.mRetryDelay = 1;
     EXPECT_EQ(MT_GetMeasurement(&xyz, &measured), 8009);
     EXPECT_FALSE(measured);
@@ -184,14 +201,16 @@ TEST_F(MeasureTest, BusyInstrumentIsPolledWithPausesWithinItsBound) {
     EXPECT_TRUE(mutexFree());
 }
 
-TEST_F(MeasureTest, CancelWhileBusy) {
+TEST_F(MeasureTest, CancelWhileBusy)
+{
     ScriptedSensor stuck;
     stuck.checks = {8009};
     m.setSensor(&stuck);
     // The wait callback stands for the user pressing cancel during the pauses.
     m.mWaitCallback = [](void*, long, bool, bool) {
         static int calls = 0;
-        if (++calls == 3) mtMeasure::sMEAS.setCancel(true);
+        if (++calls == 3)
+            mtMeasure::sMEAS.setCancel(true);
     };
     XYZCol xyz;
     bool measured = false;
@@ -199,7 +218,8 @@ TEST_F(MeasureTest, CancelWhileBusy) {
     EXPECT_TRUE(mutexFree());
 }
 
-TEST_F(MeasureTest, ChromaticityCorrection) {
+TEST_F(MeasureTest, ChromaticityCorrection)
+{
     ScriptedSensor sensor;
     const double x = 0.3127, y = 0.3290, Y = 50.0;
     sensor.reading = XYZCol{float(x * Y / y), float(Y), float((1 - x - y) * Y / y)};
@@ -207,7 +227,7 @@ TEST_F(MeasureTest, ChromaticityCorrection) {
     XYZCol xyz;
     bool measured = false;
     EXPECT_EQ(MT_GetMeasurement(&xyz, &measured), 0);
-    EXPECT_EQ(xyz.X, sensor.reading.X);   // no correction: unchanged
+    EXPECT_EQ(xyz.X, sensor.reading.X); // no correction: unchanged
     MT_SetxyCorrection({0.01f, -0.02f});
     EXPECT_EQ(MT_GetMeasurement(&xyz, &measured), 0);
     const double sum = double(xyz.X) + xyz.Y + xyz.Z;
@@ -216,7 +236,8 @@ TEST_F(MeasureTest, ChromaticityCorrection) {
     EXPECT_NEAR(xyz.Y, 50.0, 1e-4);
 }
 
-TEST_F(MeasureTest, SpectraAndPatchMessages) {
+TEST_F(MeasureTest, SpectraAndPatchMessages)
+{
     ScriptedSensor sensor;
     m.setSensor(&sensor);
     XYZCol xyz;
@@ -224,7 +245,7 @@ TEST_F(MeasureTest, SpectraAndPatchMessages) {
     SPECTRUM spectrum{};
     spectrum.start = 380;
     spectrum.interval = 10;
-    EXPECT_EQ(MT_GetMeasurement(&xyz, &measured, &spectrum), 0);   // no spectral feature
+    EXPECT_EQ(MT_GetMeasurement(&xyz, &measured, &spectrum), 0); // no spectral feature
     EXPECT_EQ(spectrum.start, 0);
     EXPECT_EQ(spectrum.interval, 0);
 

@@ -17,8 +17,10 @@ namespace {
 class KeepServer : public ::testing::Environment {
 public:
     void SetUp() override { mKeeper = XOpenDisplay(nullptr); }
-    void TearDown() override {
-        if (mKeeper) XCloseDisplay(mKeeper);
+    void TearDown() override
+    {
+        if (mKeeper)
+            XCloseDisplay(mKeeper);
     }
 
 private:
@@ -28,8 +30,10 @@ const auto* const gKeepServer = ::testing::AddGlobalTestEnvironment(new KeepServ
 
 } // namespace
 
-TEST(SimulatedDisplayOnX, ReadsThroughTheOutputsRamp) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+TEST(SimulatedDisplayOnX, ReadsThroughTheOutputsRamp)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
     const auto screens = x11screens::listScreens();
     ASSERT_FALSE(screens.empty());
     const uint32_t output = screens.front().outputId;
@@ -47,7 +51,8 @@ TEST(SimulatedDisplayOnX, ReadsThroughTheOutputsRamp) {
     ASSERT_NE(lut, nullptr);
     auto* e = static_cast<uint16_t*>(lut->data);
     for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 256; ++i) e[c * 256 + i] = uint16_t(std::lround(i * 257 * 0.5));
+        for (int i = 0; i < 256; ++i)
+            e[c * 256 + i] = uint16_t(std::lround(i * 257 * 0.5));
     ASSERT_EQ(monitor.mSetVideoLUT(lut), 0);
     const double expected = display.matrix()[3] * std::pow(0.5, 2.35) + display.matrix()[4] * std::pow(0.5, 2.40) +
                             display.matrix()[5] * std::pow(0.5, 2.45) + 0.2;

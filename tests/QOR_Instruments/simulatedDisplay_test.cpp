@@ -11,16 +11,19 @@ using lumivane_test::SimulatedDisplay;
 
 namespace {
 
-x11screens::GammaRamp scaledRamp(double scale, size_t n) {
+x11screens::GammaRamp scaledRamp(double scale, size_t n)
+{
     x11screens::GammaRamp ramp;
     for (auto* ch : {&ramp.red, &ramp.green, &ramp.blue})
-        for (size_t i = 0; i < n; ++i) ch->push_back(uint16_t(std::lround(double(i) / double(n - 1) * 65535.0 * scale)));
+        for (size_t i = 0; i < n; ++i)
+            ch->push_back(uint16_t(std::lround(double(i) / double(n - 1) * 65535.0 * scale)));
     return ramp;
 }
 
 } // namespace
 
-TEST(SimulatedDisplay, KnownReadingsThroughKnownRamps) {
+TEST(SimulatedDisplay, KnownReadingsThroughKnownRamps)
+{
     SimulatedDisplay display;
     const auto& p = display.params();
     const float white[3] = {255, 255, 255}, black[3] = {0, 0, 0}, red[3] = {128, 0, 0};
@@ -46,7 +49,8 @@ TEST(SimulatedDisplay, KnownReadingsThroughKnownRamps) {
     EXPECT_NEAR(xyz.Y, display.matrix()[4] * std::pow(0.5, 2.40) + 0.2, 2e-3);
 }
 
-TEST(SimulatedDisplay, SeededNoiseRepeats) {
+TEST(SimulatedDisplay, SeededNoiseRepeats)
+{
     SimulatedDisplay::Params params;
     params.noise = 0.01;
     params.seed = 42;
@@ -62,7 +66,8 @@ TEST(SimulatedDisplay, SeededNoiseRepeats) {
     EXPECT_LT(spread, quiet.measure(grey).Y * 0.06);
 }
 
-TEST(SimulatedDisplay, VirtualInstrumentReadsIt) {
+TEST(SimulatedDisplay, VirtualInstrumentReadsIt)
+{
     SimulatedDisplay display;
     UUPluginInstrument_Virtual_Measurements.setSource(display.source());
     UUPluginInstrument_Virtual instrument;

@@ -17,13 +17,19 @@ public:
     bool isCalibrated() override { return false; }
     bool setAperture() override { return true; }
     bool setMeasurementType(long) override { return true; }
-    bool measure(XYZCol* xyz, SPECTRUM* spectrum) override { return requireLibrary(mSdk) && measureLoop(xyz, spectrum); }
-    bool checkMeasurement() override {
+    bool measure(XYZCol* xyz, SPECTRUM* spectrum) override
+    {
+        return requireLibrary(mSdk) && measureLoop(xyz, spectrum);
+    }
+    bool checkMeasurement() override
+    {
         mReady = true;
         return true;
     }
-    bool getMeasurement(XYZCol* xyz, SPECTRUM*) override {
-        if (xyz) *xyz = XYZCol{1, 1, 1};
+    bool getMeasurement(XYZCol* xyz, SPECTRUM*) override
+    {
+        if (xyz)
+            *xyz = XYZCol{1, 1, 1};
         return true;
     }
     const vendorLibrary& mSdk;
@@ -32,14 +38,18 @@ public:
 class SdkPlugin : public UUPluginInstrument {
 public:
     explicit SdkPlugin(const vendorLibrary& sdk) : mSdk(sdk) {}
-    long mConnect() override {
-        if (const long r = mRequireLibrary(mSdk)) return r;
+    long mConnect() override
+    {
+        if (const long r = mRequireLibrary(mSdk))
+            return r;
         mInstrument->connected = 1;
         return 0;
     }
     long mCalibrate(long, bool) override { return mRequireLibrary(mSdk); }
-    long mMeasure(XYZCol* xyz, SPECTRUM*, long) override {
-        if (xyz) *xyz = XYZCol{0, 0, 0};
+    long mMeasure(XYZCol* xyz, SPECTRUM*, long) override
+    {
+        if (xyz)
+            *xyz = XYZCol{0, 0, 0};
         return mRequireLibrary(mSdk);
     }
     const vendorLibrary& mSdk;
@@ -47,7 +57,8 @@ public:
 
 } // namespace
 
-TEST(VendorLibrary, MissingLibraryMeansNoDevice) {
+TEST(VendorLibrary, MissingLibraryMeansNoDevice)
+{
     const vendorLibrary missing({"liblumivane-no-such-sdk.so.1", "liblumivane-no-such-sdk.so"});
     EXPECT_FALSE(missing.loaded());
     EXPECT_FALSE(missing.loadError().empty());
@@ -70,7 +81,8 @@ TEST(VendorLibrary, MissingLibraryMeansNoDevice) {
     EXPECT_EQ(plugin.mMeasure(&xyz, nullptr, 0), 8003);
 }
 
-TEST(VendorLibrary, LoadedLibraryGivesItsRoutines) {
+TEST(VendorLibrary, LoadedLibraryGivesItsRoutines)
+{
     const vendorLibrary libm({"liblumivane-no-such-sdk.so", "libm.so.6"});
     ASSERT_TRUE(libm.loaded());
     EXPECT_TRUE(libm.loadError().empty());

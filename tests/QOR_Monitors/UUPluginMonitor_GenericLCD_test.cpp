@@ -15,8 +15,10 @@ namespace {
 
 // A curve whose table holds the given value for each index.
 struct TableCurve {
-    explicit TableCurve(float (*value)(int)) : curve(256, &err) {
-        for (int i = 0; i < 256; ++i) curve.mTable[i] = value(i);
+    explicit TableCurve(float (*value)(int)) : curve(256, &err)
+    {
+        for (int i = 0; i < 256; ++i)
+            curve.mTable[i] = value(i);
     }
     int16_t err = 0;
     Curves curve;
@@ -24,13 +26,14 @@ struct TableCurve {
 
 } // namespace
 
-TEST(UUPluginMonitorGenericLCD, CalcSetLUTsBuildsTheVideoTable) {
+TEST(UUPluginMonitorGenericLCD, CalcSetLUTsBuildsTheVideoTable)
+{
     UUPluginMonitor_GenericLCD monitor;
     TableCurve red([](int i) { return float(i); });
-    TableCurve green([](int i) { return float(i) - 10.0f; });      // below 0 at the start
-    TableCurve blue([](int i) { return float(i) / 2.0f; });        // between table entries
-    TableCurve tone([](int i) { return float(i); });               // identity, 0 to 255
-    TableCurve hot([](int i) { return float(i) * 2.0f; });         // above 255: clamped
+    TableCurve green([](int i) { return float(i) - 10.0f; }); // below 0 at the start
+    TableCurve blue([](int i) { return float(i) / 2.0f; });   // between table entries
+    TableCurve tone([](int i) { return float(i); });          // identity, 0 to 255
+    TableCurve hot([](int i) { return float(i) * 2.0f; });    // above 255: clamped
     Curves* channels[3] = {&red.curve, &green.curve, &blue.curve};
 
     // Missing curves, each with its own code, the table left alone.
@@ -44,7 +47,7 @@ TEST(UUPluginMonitorGenericLCD, CalcSetLUTsBuildsTheVideoTable) {
         EXPECT_EQ(monitor.mCalcSetLUTs(missing[k], k == 3 ? nullptr : &tone.curve, &lut, nullptr, 0), codes[k]);
     EXPECT_EQ(lut, nullptr);
 
-    testing::internal::CaptureStderr();   // no X output behind this monitor
+    testing::internal::CaptureStderr(); // no X output behind this monitor
     ASSERT_EQ(monitor.mCalcSetLUTs(channels, &tone.curve, &lut, nullptr, 0), 0);
     testing::internal::GetCapturedStderr();
     ASSERT_NE(lut, nullptr);
@@ -54,9 +57,9 @@ TEST(UUPluginMonitorGenericLCD, CalcSetLUTsBuildsTheVideoTable) {
     EXPECT_EQ(e[0], 0);
     EXPECT_EQ(e[128], 128 * 257);
     EXPECT_EQ(e[255], 65535);
-    EXPECT_EQ(e[256 + 5], 0);                 // negative: the tone curve at 0
+    EXPECT_EQ(e[256 + 5], 0); // negative: the tone curve at 0
     EXPECT_EQ(e[256 + 20], 10 * 257);
-    EXPECT_EQ(e[512 + 3], 386);               // 257 x 1.5 = 385.5, rounded half up
+    EXPECT_EQ(e[512 + 3], 386); // 257 x 1.5 = 385.5, rounded half up
     // The old table is replaced.
     Curves* hotChannels[3] = {&red.curve, &red.curve, &red.curve};
     testing::internal::CaptureStderr();
@@ -64,12 +67,13 @@ TEST(UUPluginMonitorGenericLCD, CalcSetLUTsBuildsTheVideoTable) {
     testing::internal::GetCapturedStderr();
     e = static_cast<const uint16_t*>(lut->data);
     EXPECT_EQ(e[127], 254 * 257);
-    EXPECT_EQ(e[128], 65535);                 // 256 x 257 clamped
+    EXPECT_EQ(e[128], 65535); // 256 x 257 clamped
     EXPECT_EQ(e[200], 65535);
     UUPluginMonitor_DisposeVideoLUT(lut);
 }
 
-TEST(UUPluginMonitorGenericLCD, BrightnessAndValues) {
+TEST(UUPluginMonitorGenericLCD, BrightnessAndValues)
+{
     UUPluginMonitor_GenericLCD monitor;
     float brightness = 0.0f;
     EXPECT_EQ(monitor.mGetBrightness(&brightness), kMON_notSupported);
@@ -106,7 +110,8 @@ TEST(UUPluginMonitorGenericLCD, BrightnessAndValues) {
     EXPECT_EQ(monitor.mUseDDC(true), 0);
 }
 
-TEST(UUPluginMonitorGenericLCD, InfoNamesTheBundleDates) {
+TEST(UUPluginMonitorGenericLCD, InfoNamesTheBundleDates)
+{
     lumivane_test::TempDir temp;
     UUPluginMonitor_GenericLCD monitor;
     monitor.mSetPath((temp.str() + "/").c_str());
@@ -114,16 +119,17 @@ TEST(UUPluginMonitorGenericLCD, InfoNamesTheBundleDates) {
     const UTMonitor_data* record = monitor.mGetMonitorRecord();
     EXPECT_STREQ(record->serialNumber, "not available");
     EXPECT_STREQ(record->info4, "not available");
-    EXPECT_EQ(std::strlen(record->info2), 19u);   // "MM/DD/YYYY hh:mm:ss"
+    EXPECT_EQ(std::strlen(record->info2), 19u); // "MM/DD/YYYY hh:mm:ss"
     EXPECT_EQ(std::strlen(record->info3), 19u);
 }
 
-TEST(MonitorHosting, BindingByManifestName) {
+TEST(MonitorHosting, BindingByManifestName)
+{
     struct Case {
         const char* name;
         bool bound;
     };
-    const Case cases[] = {{"Generic_LCD", true},  {"Native", true},     {"LCD_Brightness", true},
+    const Case cases[] = {{"Generic_LCD", true},         {"Native", true},      {"LCD_Brightness", true},
                           {"LCD_BrightnessGains", true}, {"GenericCRT", false}, {"Eizo_LCD", false},
                           {"Something", false}};
     lumivane_test::TempDir temp;
@@ -137,7 +143,8 @@ TEST(MonitorHosting, BindingByManifestName) {
     for (const Case& c : cases) {
         UUPlugin* plugin = manager.mFindPluginByName(c.name);
         EXPECT_EQ(plugin != nullptr, c.bound) << c.name;
-        if (!plugin) continue;
+        if (!plugin)
+            continue;
         auto* host = dynamic_cast<UUPluginMonitor*>(plugin);
         ASSERT_NE(host, nullptr);
         EXPECT_STREQ(plugin->mGetRecord()->className, "UUPluginMonitor_GenericLCD");
@@ -149,10 +156,11 @@ TEST(MonitorHosting, BindingByManifestName) {
     }
 }
 
-TEST(MonitorHosting, AnswerWords) {
+TEST(MonitorHosting, AnswerWords)
+{
     UTPlugin_data record{};
-    const std::tuple<long, long, int32_t> cases[] = {{1, 0, 2}, {2, 0, 0}, {3, 0, 7}, {4, 0, 7}, {6, 0, 7},
-                                                     {7, 7001, 7}, {101, 7001, 7}};
+    const std::tuple<long, long, int32_t> cases[] = {{1, 0, 2}, {2, 0, 0},    {3, 0, 7},     {4, 0, 7},
+                                                     {6, 0, 7}, {7, 7001, 7}, {101, 7001, 7}};
     for (const auto& [kind, result, answer] : cases) {
         record.pb.messageState = 7;
         EXPECT_EQ(monitorsPluginCallback(&record, kind), result) << kind;

@@ -22,8 +22,10 @@ namespace {
 class KeepServer : public ::testing::Environment {
 public:
     void SetUp() override { mKeeper = XOpenDisplay(nullptr); }
-    void TearDown() override {
-        if (mKeeper) XCloseDisplay(mKeeper);
+    void TearDown() override
+    {
+        if (mKeeper)
+            XCloseDisplay(mKeeper);
     }
 
 private:
@@ -31,21 +33,25 @@ private:
 };
 const auto* const gKeepServer = ::testing::AddGlobalTestEnvironment(new KeepServer);
 
-uint32_t firstOutput() {
+uint32_t firstOutput()
+{
     const auto screens = x11screens::listScreens();
     return screens.empty() ? 0 : screens.front().outputId;
 }
 
 // Entry i of channel c of a ramp resampled to n entries.
-std::vector<uint16_t> channelAt(const x11screens::GammaRamp& ramp, int c, size_t n) {
+std::vector<uint16_t> channelAt(const x11screens::GammaRamp& ramp, int c, size_t n)
+{
     const std::vector<uint16_t>& ch = c == 0 ? ramp.red : c == 1 ? ramp.green : ramp.blue;
     return x11screens::resampleRamp(ch, n);
 }
 
 } // namespace
 
-TEST(UUPluginMonitorDisplay, LinearTableReadsBackFromTheOutput) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+TEST(UUPluginMonitorDisplay, LinearTableReadsBackFromTheOutput)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
     const uint32_t output = firstOutput();
     ASSERT_NE(output, 0u) << "no X output";
     Util_linearizeVideoLUT(int(output));
@@ -59,13 +65,16 @@ TEST(UUPluginMonitorDisplay, LinearTableReadsBackFromTheOutput) {
     }
 }
 
-TEST(UUPluginMonitorDisplay, FullSixteenBitValuesReachTheRamp) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+TEST(UUPluginMonitorDisplay, FullSixteenBitValuesReachTheRamp)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
     const uint32_t output = firstOutput();
     ASSERT_NE(output, 0u) << "no X output";
     x11screens::GammaRamp server;
     ASSERT_EQ(x11screens::getOutputGamma(output, server), x11screens::kGammaOk);
-    if (server.red.size() != 256) GTEST_SKIP() << "the output's ramp is not 256 entries long";
+    if (server.red.size() != 256)
+        GTEST_SKIP() << "the output's ramp is not 256 entries long";
 
     UUPluginMonitor monitor;
     monitor.mSetMonitorInfo(output, nullptr, "test");
@@ -74,7 +83,8 @@ TEST(UUPluginMonitorDisplay, FullSixteenBitValuesReachTheRamp) {
     auto* entries = static_cast<uint16_t*>(lut->data);
     // Low bytes that a high-byte-only loader would lose, different per channel.
     for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 256; ++i) entries[c * 256 + i] = uint16_t(i * 250 + c * 7 + 3);
+        for (int i = 0; i < 256; ++i)
+            entries[c * 256 + i] = uint16_t(i * 250 + c * 7 + 3);
     testing::internal::CaptureStderr();
     EXPECT_EQ(monitor.mSetVideoLUT(lut), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -82,21 +92,25 @@ TEST(UUPluginMonitorDisplay, FullSixteenBitValuesReachTheRamp) {
     ASSERT_EQ(x11screens::getOutputGamma(output, ramp), x11screens::kGammaOk);
     for (int c = 0; c < 3; ++c) {
         const auto values = channelAt(ramp, c, 256);
-        for (int i : {0, 1, 77, 255}) EXPECT_EQ(values[size_t(i)], i * 250 + c * 7 + 3) << c << " " << i;
+        for (int i : {0, 1, 77, 255})
+            EXPECT_EQ(values[size_t(i)], i * 250 + c * 7 + 3) << c << " " << i;
     }
     UUPluginMonitor_DisposeVideoLUT(lut);
     Util_linearizeVideoLUT(int(output));
 }
 
-TEST(UUPluginMonitorDisplay, LongTableIsLoadedWithItsWarning) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+TEST(UUPluginMonitorDisplay, LongTableIsLoadedWithItsWarning)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
     const uint32_t output = firstOutput();
     ASSERT_NE(output, 0u) << "no X output";
     UUPluginMonitor monitor;
     monitor.mSetMonitorInfo(output, nullptr, "test");
     std::vector<uint16_t> table(3 * 1024);
     for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 1024; ++i) table[size_t(c * 1024 + i)] = uint16_t(65535 - i * 64);   // descending
+        for (int i = 0; i < 1024; ++i)
+            table[size_t(c * 1024 + i)] = uint16_t(65535 - i * 64); // descending
     VideoLUT lut;
     lut.channels = 3;
     lut.entries = 1024;
@@ -114,26 +128,32 @@ TEST(UUPluginMonitorDisplay, LongTableIsLoadedWithItsWarning) {
     Util_linearizeVideoLUT(int(output));
 }
 
-TEST(UUPluginMonitorDisplay, UnknownOutputIsReported) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+TEST(UUPluginMonitorDisplay, UnknownOutputIsReported)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
     UUPluginMonitor monitor;
     monitor.mSetMonitorInfo(0x7ffffff0u, nullptr, "none");
     VideoLUT* lut = UUPluginMonitor_NewVideoLUT();
     ASSERT_NE(lut, nullptr);
     testing::internal::CaptureStderr();
     EXPECT_EQ(monitor.mSetVideoLUT(lut), x11screens::kGammaNoOutput);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("GammaRamp(PlugIn): error: Unable to poperly set Video LUTs!"),
-              std::string::npos);
+    EXPECT_NE(
+        testing::internal::GetCapturedStderr().find("GammaRamp(PlugIn): error: Unable to poperly set Video LUTs!"),
+        std::string::npos);
     UUPluginMonitor_DisposeVideoLUT(lut);
 }
 
-TEST(UUPluginMonitorDisplay, GenericLCDLoadsTheTableItComputes) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+TEST(UUPluginMonitorDisplay, GenericLCDLoadsTheTableItComputes)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
     const uint32_t output = firstOutput();
     ASSERT_NE(output, 0u) << "no X output";
     x11screens::GammaRamp server;
     ASSERT_EQ(x11screens::getOutputGamma(output, server), x11screens::kGammaOk);
-    if (server.red.size() != 256) GTEST_SKIP() << "the output's ramp is not 256 entries long";
+    if (server.red.size() != 256)
+        GTEST_SKIP() << "the output's ramp is not 256 entries long";
 
     UUPluginMonitor_GenericLCD monitor;
     monitor.mSetMonitorInfo(output, nullptr, "generic");
@@ -154,10 +174,11 @@ TEST(UUPluginMonitorDisplay, GenericLCDLoadsTheTableItComputes) {
     const auto* e = static_cast<const uint16_t*>(lut->data);
     for (int c = 0; c < 3; ++c) {
         const auto values = channelAt(ramp, c, 256);
-        for (int i : {0, 10, 128, 200, 255}) EXPECT_EQ(values[size_t(i)], e[c * 256 + i]) << c << " " << i;
+        for (int i : {0, 10, 128, 200, 255})
+            EXPECT_EQ(values[size_t(i)], e[c * 256 + i]) << c << " " << i;
     }
     EXPECT_EQ(e[255], 65535);
-    EXPECT_LT(e[256 + 255], 65535);   // green at 90 %
+    EXPECT_LT(e[256 + 255], 65535); // green at 90 %
     UUPluginMonitor_DisposeVideoLUT(lut);
     Util_linearizeVideoLUT(int(output));
 }

@@ -15,24 +15,29 @@ namespace {
 class ProbeMonitor : public UUPluginMonitor {
 public:
     void mMessage(const char* text) override { messages.emplace_back(text); }
-    long mInitFeatures() override {
+    long mInitFeatures() override
+    {
         calls.push_back("InitFeatures");
         return mSetFeature(kMONFeature_3VideoLUTs);
     }
-    long mSetBrightness(float b) override {
+    long mSetBrightness(float b) override
+    {
         calls.push_back("SetBrightness " + std::to_string(int(b * 100)));
         return 0;
     }
-    long mGetBrightness(float* b) override {
+    long mGetBrightness(float* b) override
+    {
         calls.push_back("GetBrightness");
         *b = 0.25f;
         return kMON_notSupported;
     }
-    long mIncRGB(RGBCol gains, float step) override {
+    long mIncRGB(RGBCol gains, float step) override
+    {
         calls.push_back("IncRGB " + std::to_string(int(gains.G)) + " " + std::to_string(int(step)));
         return 0;
     }
-    long mCalcSetLUTs(Curves** channels, Curves* tone, VideoLUT** lut, VideoLUT** second, short number) override {
+    long mCalcSetLUTs(Curves** channels, Curves* tone, VideoLUT** lut, VideoLUT** second, short number) override
+    {
         calls.push_back("CalcSetLUTs " + std::to_string(number));
         seenChannels = channels;
         seenTone = tone;
@@ -40,14 +45,16 @@ public:
         seenSecond = second;
         return 0;
     }
-    long mSetDDCControlPath(const char* path) override {
+    long mSetDDCControlPath(const char* path) override
+    {
         calls.push_back(std::string("SetDDCControlPath ") + path);
         return 0;
     }
-    long mGetConnectionErrorAlertMsg(std::string* text, int16_t* kind) override {
+    long mGetConnectionErrorAlertMsg(std::string* text, int16_t* kind) override
+    {
         *text = "no link";
         *kind = -1;
-        return 9002;   // the selector answers 0 whatever this gives
+        return 9002; // the selector answers 0 whatever this gives
     }
     bool connected = true;
     bool mIsConnected() override { return connected; }
@@ -60,7 +67,8 @@ public:
     VideoLUT** seenSecond = nullptr;
 };
 
-UTPlugin_data* implementationRecord(UUPluginMonitor& monitor) {
+UTPlugin_data* implementationRecord(UUPluginMonitor& monitor)
+{
     UTPlugin_data* record = monitor.mGetRecord();
     record->implObject = &monitor;
     return record;
@@ -68,15 +76,20 @@ UTPlugin_data* implementationRecord(UUPluginMonitor& monitor) {
 
 } // namespace
 
-TEST(UUPluginMonitor, ErrorRuleAndTexts) {
+TEST(UUPluginMonitor, ErrorRuleAndTexts)
+{
     struct Case {
         long code;
         long result;
         const char* message;
     };
     const Case cases[] = {
-        {0, 0, nullptr},          {7006, 7006, nullptr},          {7001, 0, nullptr},
-        {8003, 0, nullptr},       {9001, 9001, "ERROR: notSupported"}, {9000, 9000, "ERROR: 9000"},
+        {0, 0, nullptr},
+        {7006, 7006, nullptr},
+        {7001, 0, nullptr},
+        {8003, 0, nullptr},
+        {9001, 9001, "ERROR: notSupported"},
+        {9000, 9000, "ERROR: 9000"},
         {9010, 9010, "ERROR: nilMonitorLUT"},
     };
     for (const Case& c : cases) {
@@ -88,17 +101,23 @@ TEST(UUPluginMonitor, ErrorRuleAndTexts) {
             EXPECT_TRUE(monitor.messages.empty()) << c.code;
     }
     UUPluginMonitor monitor;
-    EXPECT_EQ(monitor.mInitFeatures(), 0);   // 7001 through the rule
+    EXPECT_EQ(monitor.mInitFeatures(), 0); // 7001 through the rule
     EXPECT_EQ(monitor.mTest(), "hello from UUPluginMonitor");
 }
 
-TEST(UUPluginMonitor, SelectorAndFeatureDescriptions) {
+TEST(UUPluginMonitor, SelectorAndFeatureDescriptions)
+{
     UUPluginMonitor monitor;
     char text[kUUPluginDescriptionSize];
-    const std::pair<long, const char*> selectors[] = {{0, "Setup"},          {1, "ShutDown"},
-                                                      {101, "IsConnected"},  {108, "CalcSetLUTs"},
-                                                      {117, "CalibrationStart"}, {126, "UseDDC"},
-                                                      {130, "GetConnectionAlertMsg"}, {131, ""}, {2, ""}};
+    const std::pair<long, const char*> selectors[] = {{0, "Setup"},
+                                                      {1, "ShutDown"},
+                                                      {101, "IsConnected"},
+                                                      {108, "CalcSetLUTs"},
+                                                      {117, "CalibrationStart"},
+                                                      {126, "UseDDC"},
+                                                      {130, "GetConnectionAlertMsg"},
+                                                      {131, ""},
+                                                      {2, ""}};
     for (const auto& [number, name] : selectors) {
         monitor.mGetSelectorDescription(number, text);
         EXPECT_STREQ(text, name) << number;
@@ -111,7 +130,8 @@ TEST(UUPluginMonitor, SelectorAndFeatureDescriptions) {
     }
 }
 
-TEST(UUPluginMonitor, RecordFields) {
+TEST(UUPluginMonitor, RecordFields)
+{
     UUPluginMonitor monitor;
     EXPECT_EQ(monitor.mGetKindCode(), 0x4D4E5452u);
     const UTRect rect{10, 20, 1090, 1940};
@@ -131,7 +151,8 @@ TEST(UUPluginMonitor, RecordFields) {
     EXPECT_EQ(name.size(), 47u);
 }
 
-TEST(UUPluginMonitor, DefaultsOfTheCallbackRecord) {
+TEST(UUPluginMonitor, DefaultsOfTheCallbackRecord)
+{
     displayPluginInterface record;
     std::memset(&record, 0xAB, sizeof record);
     displayPluginInterface_setDefaults(record);
@@ -140,15 +161,17 @@ TEST(UUPluginMonitor, DefaultsOfTheCallbackRecord) {
     EXPECT_EQ(bytes[1], 0);
     EXPECT_EQ(bytes[2], 1);
     EXPECT_EQ(bytes[3], 1);
-    for (int i = 8; i < 240; ++i) EXPECT_EQ(bytes[i], 0) << i;
+    for (int i = 8; i < 240; ++i)
+        EXPECT_EQ(bytes[i], 0) << i;
     EXPECT_EQ(record.loadProfileTime, 10);
     EXPECT_FLOAT_EQ(record.simulationFactor, 0.5f);
     UUPluginMonitor monitor;
-    monitor.setupCallbacks(&record);   // the base puts nothing in
+    monitor.setupCallbacks(&record); // the base puts nothing in
     EXPECT_EQ(record.initMonitor, nullptr);
 }
 
-TEST(UUPluginMonitor, EntryRoutineDispatchesThroughTheRecord) {
+TEST(UUPluginMonitor, EntryRoutineDispatchesThroughTheRecord)
+{
     ProbeMonitor monitor;
     UTPlugin_data* record = implementationRecord(monitor);
     UTMonitor_data* m = monitor.mGetMonitorRecord();
@@ -192,8 +215,8 @@ TEST(UUPluginMonitor, EntryRoutineDispatchesThroughTheRecord) {
     EXPECT_EQ(alert, "no link");
     EXPECT_EQ(kind, -1);
 
-    const std::vector<std::string> expected = {"InitFeatures", "SetBrightness 75", "GetBrightness", "IncRGB 2 5",
-                                               "CalcSetLUTs 4",
-                                               "SetDDCControlPath " + std::string(sizeof m->ddcControlPath - 1, 'p')};
+    const std::vector<std::string> expected = {
+        "InitFeatures", "SetBrightness 75", "GetBrightness",
+        "IncRGB 2 5",   "CalcSetLUTs 4",    "SetDDCControlPath " + std::string(sizeof m->ddcControlPath - 1, 'p')};
     EXPECT_EQ(monitor.calls, expected);
 }

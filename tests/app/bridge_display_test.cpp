@@ -38,7 +38,8 @@ std::vector<CefRefPtr<CefProcessMessage>> gForwarded;
 
 class BridgeEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         gRoot = new lumivane_test::TempDir;
         shell_test::useTemporaryRoots(gRoot->path());
         gServer = new shell_test::LocalPageServer((gRoot->path() / "requests.log").string());
@@ -47,7 +48,8 @@ public:
             gForwarded.push_back(m);
         };
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SimpleHandler::sForwardedCallObserver = nullptr;
         delete gServer;
         delete gRoot;
@@ -60,47 +62,61 @@ using shell_test::evaluate;
 using shell_test::mainBrowser;
 using shell_test::mainView;
 
-std::string localhostUrl(const std::string& path) {
+std::string localhostUrl(const std::string& path)
+{
     return "http://localhost:" + std::to_string(gServer->port()) + path;
 }
 
 // Loads the fixture page and waits until its foreign iframe has reported.
-void loadBridgePage(const std::string& url) {
+void loadBridgePage(const std::string& url)
+{
     mainBrowser()->GetMainFrame()->LoadURL(url);
-    ASSERT_TRUE(pumpUntil([&] {
-        const char* uri = webkit_web_view_get_uri(mainView());
-        return uri && url == uri && !webkit_web_view_is_loading(mainView());
-    }, 10s)) << url;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            const char* uri = webkit_web_view_get_uri(mainView());
+            return uri && url == uri && !webkit_web_view_is_loading(mainView());
+        },
+        10s))
+        << url;
     ASSERT_TRUE(pumpUntil([] { return evaluate("window.frameGlobals !== null") == "true"; }, 10s));
 }
 
 // The table's names that are functions on the page's window, in table order (the
 // built-in `print` of every page is writable, the bridge's is not).
-std::string boundNames() {
+std::string boundNames()
+{
     std::string list;
-    for (size_t i = 0; i < myFunctionsCount; ++i) list += std::string(i ? "," : "") + "'" + myFunctions[i].name + "'";
-    return evaluate("[" + list + "].filter(n => typeof window[n] === 'function' && "
+    for (size_t i = 0; i < myFunctionsCount; ++i)
+        list += std::string(i ? "," : "") + "'" + myFunctions[i].name + "'";
+    return evaluate("[" + list +
+                    "].filter(n => typeof window[n] === 'function' && "
                     "(n !== 'print' || !Object.getOwnPropertyDescriptor(window, n).writable)).join(',')");
 }
 
-std::string allNames() {
+std::string allNames()
+{
     std::string list;
-    for (size_t i = 0; i < myFunctionsCount; ++i) list += std::string(i ? "," : "") + myFunctions[i].name;
+    for (size_t i = 0; i < myFunctionsCount; ++i)
+        list += std::string(i ? "," : "") + myFunctions[i].name;
     return list;
 }
 
 // The table's names among the globals the foreign iframe reported. Every page has a
 // built-in `print`; the bridge's is the read-only one.
-std::string namesInForeignFrame() {
+std::string namesInForeignFrame()
+{
     std::string list;
-    for (size_t i = 0; i < myFunctionsCount; ++i) list += std::string(i ? "," : "") + "'" + myFunctions[i].name + "'";
-    return evaluate("[" + list + "].filter(n => window.frameGlobals.split(',').includes(n) && "
+    for (size_t i = 0; i < myFunctionsCount; ++i)
+        list += std::string(i ? "," : "") + "'" + myFunctions[i].name + "'";
+    return evaluate("[" + list +
+                    "].filter(n => window.frameGlobals.split(',').includes(n) && "
                     "(n !== 'print' || window.frameReadOnly.split(',').includes(n))).join(',')");
 }
 
 class BridgePage : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         kxSetSessionServer(gServer->url("/"));
         std::error_code ec;
         fs::remove(makeUserTempPath("startup.txt"), ec);
@@ -112,7 +128,8 @@ protected:
 
 } // namespace
 
-TEST_F(BridgePage, EveryFunctionInTheMainFrameAndNoneInTheForeignFrame) {
+TEST_F(BridgePage, EveryFunctionInTheMainFrameAndNoneInTheForeignFrame)
+{
     EXPECT_EQ(boundNames(), allNames());
     // The frame did report its globals, only none of the bridge.
     EXPECT_NE(evaluate("window.frameGlobals").find("postMessage"), std::string::npos);
@@ -122,13 +139,15 @@ TEST_F(BridgePage, EveryFunctionInTheMainFrameAndNoneInTheForeignFrame) {
               "number function");
 }
 
-TEST_F(BridgePage, PagesOfOtherServersGetNoBridgeAndTheirMessagesAreRefused) {
+TEST_F(BridgePage, PagesOfOtherServersGetNoBridgeAndTheirMessagesAreRefused)
+{
     ASSERT_NO_FATAL_FAILURE(loadBridgePage(localhostUrl("/bridge")));
     EXPECT_EQ(boundNames(), "");
     EXPECT_EQ(namesInForeignFrame(), "");
     // A message that claims to come from this page does not reach the native side.
     auto forged = CefProcessMessage::Create("viewer_openProof");
-    EXPECT_TRUE(g_handler->OnProcessMessageReceived(mainBrowser(), mainBrowser()->GetMainFrame(), PID_RENDERER, forged));
+    EXPECT_TRUE(
+        g_handler->OnProcessMessageReceived(mainBrowser(), mainBrowser()->GetMainFrame(), PID_RENDERER, forged));
     EXPECT_TRUE(gForwarded.empty());
     // A saved server is allowed like the session's.
     private_kxSaveURL(localhostUrl("/"), "startup.txt");
@@ -136,8 +155,12 @@ TEST_F(BridgePage, PagesOfOtherServersGetNoBridgeAndTheirMessagesAreRefused) {
     EXPECT_EQ(boundNames(), allNames());
 }
 
-TEST_F(BridgePage, SynchronousAnswers) {
-    const struct { const char* call; const char* answer; } cases[] = {
+TEST_F(BridgePage, SynchronousAnswers)
+{
+    const struct {
+        const char* call;
+        const char* answer;
+    } cases[] = {
         {"clientVersion()", "5.0.8"},
         {"viewer_checkCompatibility(1)", "true"},
         {"viewer_checkCompatibility(0)", "true"},
@@ -155,11 +178,13 @@ TEST_F(BridgePage, SynchronousAnswers) {
         {"loadCredentialForIP(location.origin)", ""},
         {"typeof loadCredentialForIP()", "undefined"},
     };
-    for (const auto& c : cases) EXPECT_EQ(evaluate(c.call), c.answer) << c.call;
+    for (const auto& c : cases)
+        EXPECT_EQ(evaluate(c.call), c.answer) << c.call;
     EXPECT_EQ(shell_test::readText(makeUserTempPath("startup.txt")), "");
 }
 
-TEST_F(BridgePage, SavedServersNewestFirstWithTheReplacementRules) {
+TEST_F(BridgePage, SavedServersNewestFirstWithTheReplacementRules)
+{
     EXPECT_EQ(evaluate("saveURL('https://a.example'); saveURL('HTTPS://www.Server'); loadURLs()"),
               "HTTPS://www.Server|https://a.example");
     EXPECT_EQ(evaluate("saveURL('https://server/ZevozOdidir/spa'); loadURLs()"),
@@ -169,7 +194,8 @@ TEST_F(BridgePage, SavedServersNewestFirstWithTheReplacementRules) {
     EXPECT_EQ(shell_test::readText(makeUserTempPath("startup.txt")), "https://server/ZevozOdidir/spa");
 }
 
-TEST_F(BridgePage, ASixArgumentCallArrivesTypedAndFlattened) {
+TEST_F(BridgePage, ASixArgumentCallArrivesTypedAndFlattened)
+{
     evaluate("viewer_openProof('12', 3, true, [1, 'a'], null, 2.5); viewer_notifyCloseProof(); "
              "colorsWidget_getAsyncDataReturn(undefined, {a: 1}, function () {}, [], -0.5, 2147483648)");
     ASSERT_TRUE(pumpUntil([] { return gForwarded.size() == 3; }, 10s));
@@ -182,7 +208,8 @@ TEST_F(BridgePage, ASixArgumentCallArrivesTypedAndFlattened) {
     EXPECT_EQ(gForwarded[2]->GetArgumentList(), (std::vector<CefValue>{-0.5, 2147483648.0}));
 }
 
-TEST_F(BridgePage, JavaScriptRequestsRunInCallOrder) {
+TEST_F(BridgePage, JavaScriptRequestsRunInCallOrder)
+{
     EXPECT_TRUE(kxExecuteJavaScriptRequest(""));
     EXPECT_TRUE(kxExecuteJavaScriptRequest(nullptr));
     // Before a browser is held, requests are dropped.
@@ -191,17 +218,21 @@ TEST_F(BridgePage, JavaScriptRequestsRunInCallOrder) {
     pumpUntil([] { return false; }, 200ms);
     kxSetBridgeBrowser(mainBrowser());
     std::thread worker([] {
-        for (int i = 0; i < 40; ++i) kxExecuteJavaScriptRequest(("window.order.push(" + std::to_string(i) + ")").c_str());
+        for (int i = 0; i < 40; ++i)
+            kxExecuteJavaScriptRequest(("window.order.push(" + std::to_string(i) + ")").c_str());
     });
     worker.join();
-    for (int i = 40; i < 60; ++i) kxExecuteJavaScriptRequest(("window.order.push(" + std::to_string(i) + ")").c_str());
+    for (int i = 40; i < 60; ++i)
+        kxExecuteJavaScriptRequest(("window.order.push(" + std::to_string(i) + ")").c_str());
     std::string expected;
-    for (int i = 0; i < 60; ++i) expected += (i ? "," : "") + std::to_string(i);
+    for (int i = 0; i < 60; ++i)
+        expected += (i ? "," : "") + std::to_string(i);
     ASSERT_TRUE(pumpUntil([] { return evaluate("window.order.length") == "60"; }, 10s));
     EXPECT_EQ(evaluate("window.order.join(',')"), expected);
 }
 
-TEST_F(BridgePage, ClearCacheClearsInTheMainProgramAndShowsTheSplash) {
+TEST_F(BridgePage, ClearCacheClearsInTheMainProgramAndShowsTheSplash)
+{
     const fs::path cache = kxGetCachePath();
     fs::create_directories(cache / "Code Cache");
     std::ofstream(cache / "top.bin") << "x";
@@ -213,17 +244,20 @@ TEST_F(BridgePage, ClearCacheClearsInTheMainProgramAndShowsTheSplash) {
     EXPECT_FALSE(fs::exists(cache / "top.bin"));
     EXPECT_FALSE(fs::exists(work / "Images"));
     EXPECT_FALSE(fs::exists(work / "a.TIF"));
-    EXPECT_TRUE(pumpUntil([] {
-        const char* uri = webkit_web_view_get_uri(mainView());
-        return uri && kxMakeSplashUrl() == uri && !webkit_web_view_is_loading(mainView());
-    }, 10s));
+    EXPECT_TRUE(pumpUntil(
+        [] {
+            const char* uri = webkit_web_view_get_uri(mainView());
+            return uri && kxMakeSplashUrl() == uri && !webkit_web_view_is_loading(mainView());
+        },
+        10s));
     // The program's own splash page has the bridge too.
     EXPECT_EQ(boundNames(), allNames());
 }
 
 namespace {
 
-void checkLoginsOfThePagesOwnServer() {
+void checkLoginsOfThePagesOwnServer()
+{
     const std::string own = gServer->url("");
     const std::string other = localhostUrl("");
     EXPECT_EQ(evaluate("saveCredentialForIP(location.origin + '/ZevozOdidir/spa', 'ann', 'page-secret'); "
@@ -231,9 +265,9 @@ void checkLoginsOfThePagesOwnServer() {
               "ann*page-secret");
     // Another server's log-in is neither saved nor answered to this page.
     private_kxSaveURL(other, "startup.txt");
-    EXPECT_EQ(evaluate("saveCredentialForIP('" + other + "', 'eve', 'stolen-secret'); loadCredentialForIP('" + other +
-                       "')"),
-              "");
+    EXPECT_EQ(
+        evaluate("saveCredentialForIP('" + other + "', 'eve', 'stolen-secret'); loadCredentialForIP('" + other + "')"),
+        "");
     ASSERT_TRUE(kxSaveCredentialForIP(other, "bob", "other-secret"));
     EXPECT_EQ(evaluate("loadCredentialForIP('" + other + "')"), "");
     EXPECT_EQ(kxGetSavedCredentialForIP(other), "bob*other-secret");
@@ -246,7 +280,8 @@ void checkLoginsOfThePagesOwnServer() {
 
 } // namespace
 
-TEST_F(BridgePage, LoginsAreAnsweredForThePagesOwnServerAndNoPasswordIsInAFile) {
+TEST_F(BridgePage, LoginsAreAnsweredForThePagesOwnServerAndNoPasswordIsInAFile)
+{
     if (shell_test::underPrivateKeyring()) {
         checkLoginsOfThePagesOwnServer();
         return;
@@ -261,7 +296,8 @@ TEST_F(BridgePage, LoginsAreAnsweredForThePagesOwnServerAndNoPasswordIsInAFile) 
     EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out << run.err;
 }
 
-TEST_F(BridgePage, OpeningAServerAddsSpaAndDirectAddressesOpenAsGiven) {
+TEST_F(BridgePage, OpeningAServerAddsSpaAndDirectAddressesOpenAsGiven)
+{
     const std::string base = localhostUrl("");
     evaluate("setZevozOdidirURL(42); setURLDirect()");
     pumpUntil([] { return false; }, 300ms);
@@ -273,7 +309,8 @@ TEST_F(BridgePage, OpeningAServerAddsSpaAndDirectAddressesOpenAsGiven) {
     EXPECT_TRUE(pumpUntil([&] { return mainBrowser()->GetMainFrame()->GetURL() == base + "/x"; }, 10s));
 }
 
-TEST_F(BridgePage, ViewBoothSelectionAnswersWhetherTheMainProgramConfirmedIt) {
+TEST_F(BridgePage, ViewBoothSelectionAnswersWhetherTheMainProgramConfirmedIt)
+{
     const fs::path confirm = commonFolders::getSharedSupportPath("ViewBooth.txt", true);
     // A confirmation left from before does not count.
     std::ofstream(confirm) << "ok";

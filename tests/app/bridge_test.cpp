@@ -29,7 +29,8 @@ namespace {
 // Each test gets its own per-user folder.
 class Bridge : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         setenv("XDG_DATA_HOME", (root.path() / "data").c_str(), 1);
         setenv("HOME", (root.path() / "home").c_str(), 1);
         setenv("LUMIVANE_SHARED_DIR", (root.path() / "shared").c_str(), 1);
@@ -43,7 +44,8 @@ protected:
 // is never torn down, as in the program (its teardown runs the standard library's
 // shared pointers compiled without run-time type checks into ours, which the sanitizer
 // build reports).
-std::string evaluateLiteral(const std::string& literal) {
+std::string evaluateLiteral(const std::string& literal)
+{
     static JSCContext* ctx = jsc_context_new();
     JSCValue* v = jsc_context_evaluate(ctx, literal.c_str(), -1);
     std::string out = "<not a string>";
@@ -53,13 +55,15 @@ std::string evaluateLiteral(const std::string& literal) {
         g_free(s);
     }
     jsc_context_clear_exception(ctx);
-    if (v) g_object_unref(v);
+    if (v)
+        g_object_unref(v);
     return out;
 }
 
 } // namespace
 
-TEST(JavaScriptText, EveryTextSurvivesAStringLiteralUnchangedInBothQuotes) {
+TEST(JavaScriptText, EveryTextSurvivesAStringLiteralUnchangedInBothQuotes)
+{
     const std::string cases[] = {
         "",
         "plain text",
@@ -70,8 +74,10 @@ TEST(JavaScriptText, EveryTextSurvivesAStringLiteralUnchangedInBothQuotes) {
         "\");alert(1);(\"",
         "</script><script>alert(1)</script>",
         "separators \xE2\x80\xA8 and \xE2\x80\xA9 inside",
-        "bell \x07, escape \x1b" "b and del \x7f",
-        "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC",
+        "bell \x07, escape \x1b"
+        "b and del \x7f",
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE6\x97\xA5\xE6\x9C\xAC",
     };
     for (const std::string& text : cases) {
         EXPECT_EQ(evaluateLiteral(kxJSStringLiteral(text)), text) << text;
@@ -84,12 +90,14 @@ TEST(JavaScriptText, EveryTextSurvivesAStringLiteralUnchangedInBothQuotes) {
     EXPECT_EQ(kxEscapeJSString(std::string("a\0b", 3)), "a\\x00b");
 }
 
-TEST(BridgeTable, NinetyEightUniqueNamesAndOnlyFourReplaceable) {
+TEST(BridgeTable, NinetyEightUniqueNamesAndOnlyFourReplaceable)
+{
     ASSERT_EQ(myFunctionsCount, 98u);
     std::set<std::string> names, replaceable;
     for (size_t i = 0; i < myFunctionsCount; ++i) {
         names.insert(myFunctions[i].name);
-        if (myFunctions[i].attribute == V8_PROPERTY_ATTRIBUTE_NONE) replaceable.insert(myFunctions[i].name);
+        if (myFunctions[i].attribute == V8_PROPERTY_ATTRIBUTE_NONE)
+            replaceable.insert(myFunctions[i].name);
     }
     EXPECT_EQ(names.size(), 98u);
     EXPECT_EQ(replaceable, (std::set<std::string>{"clientVersion", "showSplash", "clearCache", "isKXSession"}));
@@ -101,7 +109,8 @@ TEST(BridgeTable, NinetyEightUniqueNamesAndOnlyFourReplaceable) {
     EXPECT_EQ(std::string(myFunctions[97].name), "viewer_substrateFileUploadFailed");
 
     std::map<kxBridgeRoute, int> counts;
-    for (size_t i = 0; i < myFunctionsCount; ++i) ++counts[kxBridgeRouteOf(myFunctions[i].name)];
+    for (size_t i = 0; i < myFunctionsCount; ++i)
+        ++counts[kxBridgeRouteOf(myFunctions[i].name)];
     EXPECT_EQ(counts[kxBridgeRoute::session], 5);
     EXPECT_EQ(counts[kxBridgeRoute::shell], 14);
     EXPECT_EQ(counts[kxBridgeRoute::calibrator], 19);
@@ -120,8 +129,12 @@ TEST(BridgeTable, NinetyEightUniqueNamesAndOnlyFourReplaceable) {
     }
 }
 
-TEST(BridgeTable, RoutingOfNamesOutsideTheTable) {
-    const struct { const char* name; kxBridgeRoute route; } cases[] = {
+TEST(BridgeTable, RoutingOfNamesOutsideTheTable)
+{
+    const struct {
+        const char* name;
+        kxBridgeRoute route;
+    } cases[] = {
         {"colorsListWidget_anything", kxBridgeRoute::forward},
         {"displaysWidget_x", kxBridgeRoute::forward},
         {"ColorsListWidget_anything", kxBridgeRoute::none},
@@ -134,7 +147,8 @@ TEST(BridgeTable, RoutingOfNamesOutsideTheTable) {
         {"viewer_checkCompatibility", kxBridgeRoute::shell},
         {"alert", kxBridgeRoute::none},
     };
-    for (const auto& c : cases) EXPECT_EQ(kxBridgeRouteOf(c.name), c.route) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(kxBridgeRouteOf(c.name), c.route) << c.name;
     EXPECT_TRUE(isWidgetFunction("whitePointWidget_"));
     EXPECT_FALSE(isWidgetFunction("whitepointWidget_"));
     EXPECT_FALSE(isWidgetFunction("colorsWidget"));
@@ -142,8 +156,13 @@ TEST(BridgeTable, RoutingOfNamesOutsideTheTable) {
 
 // The one "same origin" check behind the session server, the saved servers and saved
 // log-ins: addresses as the browser reads them, hostile look-alikes refused.
-TEST(BridgeOrigins, SameOriginTable) {
-    const struct { const char* url; const char* origin; bool same; } cases[] = {
+TEST(BridgeOrigins, SameOriginTable)
+{
+    const struct {
+        const char* url;
+        const char* origin;
+        bool same;
+    } cases[] = {
         {"https://proofs.example:8443/ZevozOdidir/spa", "https://proofs.example:8443", true},
         {"HTTPS://PROOFS.EXAMPLE:8443", "https://proofs.example:8443", true},
         {"https://user:pw@proofs.example:8443/", "https://proofs.example:8443", true},
@@ -167,7 +186,8 @@ TEST(BridgeOrigins, SameOriginTable) {
         {"https://proofs.example:8443/", "", false},
         {"", "", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(kxIsSameOrigin(c.url, c.origin), c.same) << c.url << " vs " << c.origin;
+    for (const auto& c : cases)
+        EXPECT_EQ(kxIsSameOrigin(c.url, c.origin), c.same) << c.url << " vs " << c.origin;
     EXPECT_EQ(kxUrlOrigin("HTTP://User@Host.Example:80/a?b#c"), "http://host.example");
     EXPECT_EQ(kxUrlOrigin("https://[::1]:8443/"), "https://[::1]:8443");
     EXPECT_EQ(kxUrlHost("https://user@[::1]:8443/x"), "::1");
@@ -175,13 +195,17 @@ TEST(BridgeOrigins, SameOriginTable) {
     EXPECT_EQ(kxUrlHost("not an address"), "");
 }
 
-TEST(BridgeOrigins, OnlyTheSessionServerSavedServersAndOwnResourcePages) {
+TEST(BridgeOrigins, OnlyTheSessionServerSavedServersAndOwnResourcePages)
+{
     lumivane_test::TempDir res;
     fs::create_directories(res.path() / "resources" / "sub");
     const std::string folder = (res.path() / "resources").string();
     fs::create_directory_symlink("/etc", res.path() / "resources" / "link");
     kxBridgeOrigins allowed{"https://proofs.example:8443", {"http://saved.example", "https://other.example"}, folder};
-    const struct { std::string url; bool ok; } cases[] = {
+    const struct {
+        std::string url;
+        bool ok;
+    } cases[] = {
         {"https://proofs.example:8443/ZevozOdidir/spa", true},
         {"HTTPS://Proofs.Example:8443/x", true},
         {"http://proofs.example:8443/", false},
@@ -203,14 +227,21 @@ TEST(BridgeOrigins, OnlyTheSessionServerSavedServersAndOwnResourcePages) {
         {"about:blank", false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(kxIsBridgeOrigin(c.url, allowed), c.ok) << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(kxIsBridgeOrigin(c.url, allowed), c.ok) << c.url;
     EXPECT_FALSE(kxIsBridgeOrigin("file://" + folder + "/splash.htm", kxBridgeOrigins{}));
     EXPECT_EQ(kxSavedServerOrigin("Server:8080/x"), "http://server:8080");
     EXPECT_EQ(kxSavedServerOrigin("ftp://server"), "");
 }
 
-TEST(AddressParts, ProtocolBaseAndComparisonKey) {
-    const struct { const char* address; const char* protocol; const char* base; const char* withProtocol; } cases[] = {
+TEST(AddressParts, ProtocolBaseAndComparisonKey)
+{
+    const struct {
+        const char* address;
+        const char* protocol;
+        const char* base;
+        const char* withProtocol;
+    } cases[] = {
         {"HTTPS://www.SERVER:8443/ZevozOdidir/x", "HTTPS://", "SERVER:8443", "HTTPS://SERVER:8443"},
         {"https://www.SERVER/ZevozOdidir/spa", "https://", "SERVER", "https://SERVER"},
         {"localhost", "http://", "localhost", "localhost"},
@@ -226,7 +257,8 @@ TEST(AddressParts, ProtocolBaseAndComparisonKey) {
     EXPECT_EQ(url4Test("HTTPS://www.Server"), url4Test("https://server/ZevozOdidir/spa"));
 }
 
-TEST_F(Bridge, SavedServersNewestFirstReplacingTheSameServer) {
+TEST_F(Bridge, SavedServersNewestFirstReplacingTheSameServer)
+{
     EXPECT_TRUE(private_kxGetSavedUrls("startup.txt").empty());
     private_kxSaveURL("HTTPS://www.Server", "startup.txt");
     private_kxSaveURL("http://a.example", "startup.txt");
@@ -252,7 +284,8 @@ TEST_F(Bridge, SavedServersNewestFirstReplacingTheSameServer) {
     EXPECT_EQ(kxJoinSavedUrls(private_kxGetSavedUrls("startup.txt")), "b");
 }
 
-TEST_F(Bridge, RequestsOfPagesThatMayNotUseTheBridgeAreRefused) {
+TEST_F(Bridge, RequestsOfPagesThatMayNotUseTheBridgeAreRefused)
+{
     write("startup.txt", "https://saved.example");
     kxSetSessionServer("");
     EXPECT_EQ(kxAnswerPageRequest(nullptr, {"loadURLs"}), "");
@@ -268,7 +301,8 @@ TEST_F(Bridge, RequestsOfPagesThatMayNotUseTheBridgeAreRefused) {
 namespace {
 
 // Saved log-ins against the Secret Service of the private keyring.
-void checkSavedLogins(const lumivane_test::TempDir& root) {
+void checkSavedLogins(const lumivane_test::TempDir& root)
+{
     const std::string server = "https://Proofs.Example:8443/ZevozOdidir/spa";
     EXPECT_EQ(kxGetSavedCredentialForIP(server), "");
     ASSERT_TRUE(kxSaveCredentialForIP(server, "ann", "first-secret"));
@@ -299,7 +333,8 @@ void checkSavedLogins(const lumivane_test::TempDir& root) {
 
 } // namespace
 
-TEST_F(Bridge, SavedLoginsKeepPasswordsInTheSecretServiceOnly) {
+TEST_F(Bridge, SavedLoginsKeepPasswordsInTheSecretServiceOnly)
+{
     if (shell_test::underPrivateKeyring()) {
         checkSavedLogins(root);
         return;
@@ -314,7 +349,8 @@ TEST_F(Bridge, SavedLoginsKeepPasswordsInTheSecretServiceOnly) {
     EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out << run.err;
 }
 
-TEST_F(Bridge, WithoutASecretServiceNoLoginIsSavedAndOldPasswordsLeaveTheFile) {
+TEST_F(Bridge, WithoutASecretServiceNoLoginIsSavedAndOldPasswordsLeaveTheFile)
+{
     // A bus address where nothing listens.
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root.path() / "no-bus").string()).c_str(), 1);
     ASSERT_FALSE(kxSaveCredentialForIP("https://proofs.example", "ann", "lost-secret"));
@@ -326,7 +362,8 @@ TEST_F(Bridge, WithoutASecretServiceNoLoginIsSavedAndOldPasswordsLeaveTheFile) {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
-TEST_F(Bridge, HideProofListOptionFollowsTheFileNotItsContent) {
+TEST_F(Bridge, HideProofListOptionFollowsTheFileNotItsContent)
+{
     EXPECT_FALSE(KXClient_checkHideProoflistOption());
     const fs::path hide = root.path() / "shared" / "HIDE.txt";
     fs::create_directories(hide.parent_path());

@@ -13,12 +13,18 @@ using namespace dispatch_test;
 
 class CalibratorCommands : public LinkedShell {};
 
-TEST_F(CalibratorCommands, EveryCommandOfTheTableRunsItsOperations) {
-    struct Row { std::string command; bool result; Journal expected; };
+TEST_F(CalibratorCommands, EveryCommandOfTheTableRunsItsOperations)
+{
+    struct Row {
+        std::string command;
+        bool result;
+        Journal expected;
+    };
     const Row rows[] = {
         {"getDisplayPlugins()", true, {"cal.displayPlugins", "displayPlugins:d1;d2"}},
         {"getSensorPlugins(ignored)", true, {"cal.sensorPlugins", "sensorPlugins:s1;s2"}},
-        {"setCalibrationParameters(6500K, 120.5, 1, dp, sp, 1)", true,
+        {"setCalibrationParameters(6500K, 120.5, 1, dp, sp, 1)",
+         true,
          {"cal.colorPatchUI:1|0|1", "cal.alertsUI:0", "cal.enableUIOnPatch", "cal.setCurrentDisplay:1|0",
           "cal.setDisplayParameters:dp|1", "cal.setSensorParameters:sp|1", "cal.setMeasurementProcess:4|1|0",
           "cal.setCalibrationParameters:K6500|120.5|-1|1|1|1||-1"}},
@@ -33,8 +39,12 @@ TEST_F(CalibratorCommands, EveryCommandOfTheTableRunsItsOperations) {
         {"selectViewBoothModel('GTI', true)", true, {"booth.selectModel:GTI|1", "boothSelected:1"}},
         {"setViewBoothEnvironmentalOffset(-12)", true, {"booth.envOffset:-12|1", "booth.setLightLum:100|1"}},
         {"setViewBoothCurrentCode(70000)", true, {"booth.setLight:4464"}},
-        {"selectViewBoothHardcopyMode(false)", true, {"booth.hardcopyFlag:0", "booth.setUV:0", "booth.forceUpdate:100"}},
-        {"enableViewBoothUVMode(1)", true, {"booth.uvFlag:1", "booth.setUV:1", "booth.setUV:1", "booth.forceUpdate:100"}},
+        {"selectViewBoothHardcopyMode(false)",
+         true,
+         {"booth.hardcopyFlag:0", "booth.setUV:0", "booth.forceUpdate:100"}},
+        {"enableViewBoothUVMode(1)",
+         true,
+         {"booth.uvFlag:1", "booth.setUV:1", "booth.setUV:1", "booth.forceUpdate:100"}},
         {"selectViewBoothIlluminant(D65)", true, {"booth.selectIlluminant:D65"}},
         {"getCalibratorVersion()", true, {"pluginVersion:1.6.0 (1G255)"}},
         {"checkLoadedProfileStatus()", true, {"cal.loadedProfileStatus"}},
@@ -57,7 +67,8 @@ TEST_F(CalibratorCommands, EveryCommandOfTheTableRunsItsOperations) {
     EXPECT_EQ(covered, std::set<std::string>(names.begin(), names.end()));
 }
 
-TEST_F(CalibratorCommands, OperationResultsBecomeTheCommandsResult) {
+TEST_F(CalibratorCommands, OperationResultsBecomeTheCommandsResult)
+{
     calibrator.connectionCheckStarts = false;
     EXPECT_FALSE(kxExecuteCalibratorFunctionRequest("connectMonitorCheck()"));
     calibrator.calibrationAnswer = 0;
@@ -69,14 +80,16 @@ TEST_F(CalibratorCommands, OperationResultsBecomeTheCommandsResult) {
     EXPECT_FALSE(kxExecuteCalibratorFunctionRequest("setCalibrationParameters(D65, 100, 0, , , 0)"));
 }
 
-TEST_F(CalibratorCommands, LedChoiceIsKeptByTheFacade) {
+TEST_F(CalibratorCommands, LedChoiceIsKeptByTheFacade)
+{
     EXPECT_TRUE(kxExecuteCalibratorFunctionRequest("selectViewBoothLED( 1 )"));
     EXPECT_TRUE(viewerObj.mViewBoothLED);
     EXPECT_TRUE(kxExecuteCalibratorFunctionRequest("selectViewBoothLED(no)"));
     EXPECT_FALSE(viewerObj.mViewBoothLED);
 }
 
-TEST_F(CalibratorCommands, QuotedAndPaddedArgumentsCleanToTheSameValues) {
+TEST_F(CalibratorCommands, QuotedAndPaddedArgumentsCleanToTheSameValues)
+{
     for (const char* command : {"selectViewBoothModel('JUST', true)", "selectViewBoothModel( \"JUST\" ,  1 )",
                                 "selectViewBoothModel(JUST,true)"}) {
         SCOPED_TRACE(command);
@@ -87,34 +100,45 @@ TEST_F(CalibratorCommands, QuotedAndPaddedArgumentsCleanToTheSameValues) {
     }
 }
 
-TEST_F(CalibratorCommands, ArgumentCleaning) {
-    struct Case { std::string in; std::string out; };
-    const Case cases[] = {
-        {"plain", "plain"},     {"  lead", "lead"},      {"trail  ", "trail"},  {"'q'", "q"},
-        {"\"dq\"", "dq"},       {"''", ""},              {" 'x' ", "x"},        {"'\"both\"'", "both"},
-        {"'", "'"},             {"\"", "\""},            {"'a", ""},            {"' '", " "},
-        {"", ""},               {" ", ""},               {"a b", "a b"},
+TEST_F(CalibratorCommands, ArgumentCleaning)
+{
+    struct Case {
+        std::string in;
+        std::string out;
     };
-    for (const auto& c : cases) EXPECT_EQ(kxCleanCalibratorArgument(c.in), c.out) << "[" << c.in << "]";
+    const Case cases[] = {
+        {"plain", "plain"}, {"  lead", "lead"}, {"trail  ", "trail"}, {"'q'", "q"},
+        {"\"dq\"", "dq"},   {"''", ""},         {" 'x' ", "x"},       {"'\"both\"'", "both"},
+        {"'", "'"},         {"\"", "\""},       {"'a", ""},           {"' '", " "},
+        {"", ""},           {" ", ""},          {"a b", "a b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kxCleanCalibratorArgument(c.in), c.out) << "[" << c.in << "]";
 
-    struct Split { std::string text; std::vector<std::string> args; };
+    struct Split {
+        std::string text;
+        std::vector<std::string> args;
+    };
     const Split splits[] = {
         {"", {}},
         {"a", {"a"}},
         {"a,", {"a"}},
         {"a,,b", {"a", "", "b"}},
-        {"'x,y', z", {"", "y'", "z"}},   // a comma inside quotes cuts too
+        {"'x,y', z", {"", "y'", "z"}}, // a comma inside quotes cuts too
     };
-    for (const auto& s : splits) EXPECT_EQ(kxCalibratorCommandArguments(s.text), s.args) << s.text;
+    for (const auto& s : splits)
+        EXPECT_EQ(kxCalibratorCommandArguments(s.text), s.args) << s.text;
 }
 
-TEST_F(CalibratorCommands, ReportPathIsCutAtItsFirstComma) {
+TEST_F(CalibratorCommands, ReportPathIsCutAtItsFirstComma)
+{
     EXPECT_TRUE(kxExecuteCalibratorFunctionRequest("exportReport(true, false, '/tmp/a,b/report.html')"));
     // The piece "'/tmp/a" loses its quote and its last character.
     EXPECT_EQ(journal, Journal{"cal.exportReport:1|0|/tmp/"});
 }
 
-TEST_F(CalibratorCommands, MalformedTextsAreReportedAndRefused) {
+TEST_F(CalibratorCommands, MalformedTextsAreReportedAndRefused)
+{
     for (const char* command : {"turnViewBoothOn", "turnViewBoothOn(", "turnViewBoothOn)", ")turnViewBoothOn(", ""}) {
         SCOPED_TRACE(command);
         testing::internal::CaptureStderr();
@@ -125,12 +149,15 @@ TEST_F(CalibratorCommands, MalformedTextsAreReportedAndRefused) {
     EXPECT_TRUE(journal.empty());
 }
 
-TEST_F(CalibratorCommands, UnknownNamesAndTooFewArgumentsAreRefusedSilently) {
+TEST_F(CalibratorCommands, UnknownNamesAndTooFewArgumentsAreRefusedSilently)
+{
     const char* commands[] = {
-        "TurnViewBoothOn()", "turnviewboothon()", "turnViewBoothOn ()", "unknown(1)",
-        "selectViewBoothLED()", "selectViewBoothModel('JUST')", "exportReport(true, true)",
-        "setCalibrationParameters(6500K, 100, 0, a, b)", "setViewBoothCurrentCode()",
-        "selectViewBoothIlluminant()", "enableViewBoothUVMode()",
+        "TurnViewBoothOn()",         "turnviewboothon()",
+        "turnViewBoothOn ()",        "unknown(1)",
+        "selectViewBoothLED()",      "selectViewBoothModel('JUST')",
+        "exportReport(true, true)",  "setCalibrationParameters(6500K, 100, 0, a, b)",
+        "setViewBoothCurrentCode()", "selectViewBoothIlluminant()",
+        "enableViewBoothUVMode()",
     };
     for (const char* command : commands) {
         SCOPED_TRACE(command);
@@ -141,7 +168,8 @@ TEST_F(CalibratorCommands, UnknownNamesAndTooFewArgumentsAreRefusedSilently) {
     EXPECT_TRUE(journal.empty());
 }
 
-TEST_F(CalibratorCommands, NumbersAreReadFromTheirLeadingDigits) {
+TEST_F(CalibratorCommands, NumbersAreReadFromTheirLeadingDigits)
+{
     EXPECT_TRUE(kxExecuteCalibratorFunctionRequest("setCalibrationParameters('5000K', ' 80.25cd', 2x, , , true)"));
     EXPECT_EQ(journal.back(), "cal.setCalibrationParameters:K5000|80.25|-1|1|1|1||-1");
     EXPECT_NE(std::find(journal.begin(), journal.end(), "cal.setCurrentDisplay:2|0"), journal.end());
@@ -150,12 +178,16 @@ TEST_F(CalibratorCommands, NumbersAreReadFromTheirLeadingDigits) {
     EXPECT_EQ(journal, Journal{"booth.setLight:0"});
 }
 
-TEST_F(CalibratorCommands, MeasurementStepStatusTexts) {
-    struct Case { std::string answer; std::string status; };
-    const Case cases[] = {
-        {"message:0", "position sensor"}, {"message:3", ""},        {"message:", ""},
-        {"message:00", ""},               {"error:no sensor", "no sensor"},
-        {"error:", ""},                   {"success", "success"},   {"", "success"},
+TEST_F(CalibratorCommands, MeasurementStepStatusTexts)
+{
+    struct Case {
+        std::string answer;
+        std::string status;
     };
-    for (const auto& c : cases) EXPECT_EQ(kxMeasurementStepStatus(c.answer), c.status) << c.answer;
+    const Case cases[] = {
+        {"message:0", "position sensor"}, {"message:3", ""}, {"message:", ""},       {"message:00", ""},
+        {"error:no sensor", "no sensor"}, {"error:", ""},    {"success", "success"}, {"", "success"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kxMeasurementStepStatus(c.answer), c.status) << c.answer;
 }

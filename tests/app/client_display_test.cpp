@@ -28,13 +28,16 @@ namespace {
 // An Xvfb of our own, so that no other test's window lies over ours in the screenshot.
 class PrivateXServer {
 public:
-    PrivateXServer() {
+    PrivateXServer()
+    {
         int fds[2];
-        if (pipe(fds) != 0) return;
-        std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
-                                         "-nolisten", "tcp"};
+        if (pipe(fds) != 0)
+            return;
+        std::vector<std::string> argv = {
+            "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
         std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
+        for (auto& a : argv)
+            args.push_back(a.data());
         args.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -45,17 +48,21 @@ public:
         close(fds[1]);
         std::string number;
         char c;
-        while (rc == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        while (rc == 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(fds[0]);
-        if (!number.empty()) mDisplay = ":" + number;
+        if (!number.empty())
+            mDisplay = ":" + number;
     }
-    ~PrivateXServer() {
+    ~PrivateXServer()
+    {
         if (mPid > 0) {
             kill(mPid, SIGTERM);
             waitpid(mPid, nullptr, 0);
         }
     }
     const std::string& display() const { return mDisplay; }
+
 private:
     pid_t mPid = -1;
     std::string mDisplay;
@@ -63,54 +70,63 @@ private:
 
 struct Screenshot {
     int width = 0, height = 0;
-    std::vector<uint32_t> rgb;   // 0xRRGGBB per pixel
+    std::vector<uint32_t> rgb; // 0xRRGGBB per pixel
     uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
 };
 
-uint32_t be32(const std::string& b, size_t at) {
+uint32_t be32(const std::string& b, size_t at)
+{
     return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) |
            (uint32_t(uint8_t(b[at + 2])) << 8) | uint32_t(uint8_t(b[at + 3]));
 }
 
 // Reads a TrueColor XWD file of 24 or 32 bits a pixel as xwd writes it (header big-endian).
-bool readXwd(const std::string& path, Screenshot& shot) {
+bool readXwd(const std::string& path, Screenshot& shot)
+{
     const std::string b = shell_test::readText(path);
-    if (b.size() < 100) return false;
+    if (b.size() < 100)
+        return false;
     const uint32_t headerSize = be32(b, 0), width = be32(b, 16), height = be32(b, 20), byteOrder = be32(b, 28);
     const uint32_t bpp = be32(b, 44), bytesPerLine = be32(b, 48), ncolors = be32(b, 76);
-    if (bpp != 24 && bpp != 32) return false;
+    if (bpp != 24 && bpp != 32)
+        return false;
     const size_t stride = bpp / 8;
     const size_t data = headerSize + size_t(ncolors) * 12;
-    if (b.size() < data + size_t(bytesPerLine) * height) return false;
+    if (b.size() < data + size_t(bytesPerLine) * height)
+        return false;
     shot.width = int(width);
     shot.height = int(height);
     shot.rgb.resize(size_t(width) * height);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             const size_t p = data + size_t(y) * bytesPerLine + size_t(x) * stride;
-            const uint32_t v = byteOrder == 0
-                                   ? (uint32_t(uint8_t(b[p])) | uint32_t(uint8_t(b[p + 1])) << 8 |
-                                      uint32_t(uint8_t(b[p + 2])) << 16)
-                                   : (uint32_t(uint8_t(b[p + stride - 3])) << 16 |
-                                      uint32_t(uint8_t(b[p + stride - 2])) << 8 | uint32_t(uint8_t(b[p + stride - 1])));
+            const uint32_t v =
+                byteOrder == 0
+                    ? (uint32_t(uint8_t(b[p])) | uint32_t(uint8_t(b[p + 1])) << 8 | uint32_t(uint8_t(b[p + 2])) << 16)
+                    : (uint32_t(uint8_t(b[p + stride - 3])) << 16 | uint32_t(uint8_t(b[p + stride - 2])) << 8 |
+                       uint32_t(uint8_t(b[p + stride - 1])));
             shot.rgb[size_t(y) * width + x] = v & 0xffffff;
         }
     return true;
 }
 
 // Command lines of the direct children of a process.
-std::vector<std::string> childCommandLines(pid_t parent) {
+std::vector<std::string> childCommandLines(pid_t parent)
+{
     std::vector<std::string> lines;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string stat = shell_test::readText((entry.path() / "stat").string());
         const size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
+        if (close == std::string::npos)
+            continue;
         int ppid = 0;
         char state = 0;
-        if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2 || ppid != parent) continue;
+        if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2 || ppid != parent)
+            continue;
         std::string cmd = shell_test::readText((entry.path() / "cmdline").string());
         for (char& c : cmd)
-            if (c == '\0') c = ' ';
+            if (c == '\0')
+                c = ' ';
         lines.push_back(cmd);
     }
     return lines;
@@ -118,7 +134,8 @@ std::vector<std::string> childCommandLines(pid_t parent) {
 
 } // namespace
 
-TEST(ClientProgram, StartsOnTheSplashAtTheSavedRectangleAndSavesItWhenTerminated) {
+TEST(ClientProgram, StartsOnTheSplashAtTheSavedRectangleAndSavesItWhenTerminated)
+{
     PrivateXServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     lumivane_test::TempDir root;
@@ -149,29 +166,34 @@ TEST(ClientProgram, StartsOnTheSplashAtTheSavedRectangleAndSavesItWhenTerminated
     const std::string shotFile = (root.path() / "screen.xwd").string();
     Screenshot shot;
     const uint32_t splashBackground = 0x1f2a36;
-    const bool painted = shell_test::waitUntil([&] {
-        lumivane_test::runProcess({"/usr/bin/xwd", "-root", "-silent", "-display", x.display(), "-out", shotFile});
-        return readXwd(shotFile, shot) && shot.at(40 + 20, 30 + 20) == splashBackground;
-    }, 20s);
+    const bool painted = shell_test::waitUntil(
+        [&] {
+            lumivane_test::runProcess({"/usr/bin/xwd", "-root", "-silent", "-display", x.display(), "-out", shotFile});
+            return readXwd(shotFile, shot) && shot.at(40 + 20, 30 + 20) == splashBackground;
+        },
+        20s);
     ASSERT_TRUE(painted) << "no splash page at the saved rectangle";
-    EXPECT_NE(shot.at(40 + 1300 + 20, 30 + 20), splashBackground);    // right of the window
-    EXPECT_NE(shot.at(40 + 20, 30 + 800 + 20), splashBackground);     // below it
+    EXPECT_NE(shot.at(40 + 1300 + 20, 30 + 20), splashBackground); // right of the window
+    EXPECT_NE(shot.at(40 + 20, 30 + 800 + 20), splashBackground);  // below it
     EXPECT_EQ(shot.at(40 + 1300 - 5, 30 + 800 - 5), splashBackground);
     std::set<uint32_t> colours;
     for (int yy = 30; yy < 30 + 800; ++yy)
-        for (int xx = 40; xx < 40 + 1300; ++xx) colours.insert(shot.at(xx, yy));
+        for (int xx = 40; xx < 40 + 1300; ++xx)
+            colours.insert(shot.at(xx, yy));
     EXPECT_GT(colours.size(), 100u) << "the window looks blank";
 
     // The page runs in a web process inside WebKit's sandbox.
     bool sandboxed = false;
     for (const std::string& cmd : childCommandLines(client.pid()))
-        sandboxed = sandboxed || (cmd.find("bwrap") != std::string::npos && cmd.find("WebKitWebProcess") != std::string::npos);
+        sandboxed =
+            sandboxed || (cmd.find("bwrap") != std::string::npos && cmd.find("WebKitWebProcess") != std::string::npos);
     EXPECT_TRUE(sandboxed);
 
     client.signal(SIGTERM);
     EXPECT_EQ(client.wait(15s), 0) << shell_test::readText(errFile);
     EXPECT_EQ(shell_test::readText((userFolder / "last_position.txt").string()), "0 40 30 1300 800\n");
-    const std::string sessionLog = shell_test::readText((root.path() / "shared" / "KX" / "logs" / "session.log").string());
+    const std::string sessionLog =
+        shell_test::readText((root.path() / "shared" / "KX" / "logs" / "session.log").string());
     EXPECT_NE(sessionLog.find("start: kxclient:server=s&securityTicket=***"), std::string::npos) << sessionLog;
     EXPECT_EQ(sessionLog.find("T0P"), std::string::npos);
 }

@@ -17,7 +17,7 @@ namespace dispatch_test {
 
 using Journal = std::vector<std::string>;
 
-std::string joinList(const std::vector<std::string>& list);   // "a;b"
+std::string joinList(const std::vector<std::string>& list); // "a;b"
 
 class FakeBrowser : public kxBrowserLink {
 public:
@@ -26,6 +26,7 @@ public:
     bool checkHideProoflistOption() override { return hide; }
     void sendShowMessageToBrowser(bool show) override { mJ.push_back(std::string("show:") + (show ? "1" : "0")); }
     bool hide = false;
+
 private:
     Journal& mJ;
 };
@@ -39,25 +40,37 @@ public:
     void createSplashInstance() override { mJ.push_back("splashInstance"); }
     void setClientVersion(const std::string& v) override { mJ.push_back("clientVersion:" + v); }
     std::string resourcesFolder() const override { return "/res"; }
-    void addDelayedAction(const std::string& action, const std::string& target) override {
+    void addDelayedAction(const std::string& action, const std::string& target) override
+    {
         mJ.push_back("action:" + action + "|" + target);
     }
     void startDesktopViewer(const std::string& url, int id, const std::string& d, const std::string& p,
-                            const std::string& l) override {
+                            const std::string& l) override
+    {
         mJ.push_back("startViewer:" + url + "|" + std::to_string(id) + "|" + d + "|" + p + "|" + l);
     }
     void terminateDesktopViewer() override { mJ.push_back("terminateViewer"); }
-    bool receivedNewNoteIDFromServer(int id) override {
-        if (selectedImage) mJ.push_back("noteID:" + std::to_string(id));
+    bool receivedNewNoteIDFromServer(int id) override
+    {
+        if (selectedImage)
+            mJ.push_back("noteID:" + std::to_string(id));
         return selectedImage;
     }
-    bool setImageLocked(bool locked) override {
-        if (selectedImage) mJ.push_back(std::string("locked:") + (locked ? "1" : "0"));
+    bool setImageLocked(bool locked) override
+    {
+        if (selectedImage)
+            mJ.push_back(std::string("locked:") + (locked ? "1" : "0"));
         return selectedImage;
     }
     void loginStatusCallback(const std::string& s) override { mJ.push_back("loginStatus:" + s); }
-    void setDisplayPluginsArray(const std::vector<std::string>& n) override { mJ.push_back("displayPlugins:" + joinList(n)); }
-    void setSensorPluginsArray(const std::vector<std::string>& n) override { mJ.push_back("sensorPlugins:" + joinList(n)); }
+    void setDisplayPluginsArray(const std::vector<std::string>& n) override
+    {
+        mJ.push_back("displayPlugins:" + joinList(n));
+    }
+    void setSensorPluginsArray(const std::vector<std::string>& n) override
+    {
+        mJ.push_back("sensorPlugins:" + joinList(n));
+    }
     void viewboothSelectedReturn(bool s) override { mJ.push_back(std::string("boothSelected:") + (s ? "1" : "0")); }
     void spotsUpdatedReturn() override { mJ.push_back("spotsUpdated"); }
     void colorLibUpdatedReturn() override { mJ.push_back("colorLibUpdated"); }
@@ -69,6 +82,7 @@ public:
     bool instance = true;
     bool viewer = true;
     bool selectedImage = true;
+
 private:
     Journal& mJ;
 };
@@ -82,10 +96,12 @@ public:
     void wsGetProofDataReturned(const std::string& a) override { mJ.push_back("ws.proofData:" + a); }
     void setServerVersion(const std::string& v) override { mJ.push_back("ws.serverVersion:" + v); }
     void startNextLinkedCall() override { mJ.push_back("ws.next"); }
-    void setPendingWidget(const std::string& n, int x, int y) override {
+    void setPendingWidget(const std::string& n, int x, int y) override
+    {
         mJ.push_back("ws.pendingWidget:" + n + "|" + std::to_string(x) + "|" + std::to_string(y));
     }
-    void wsUpdateServerInjectPhase(const std::string& a, bool b) override {
+    void wsUpdateServerInjectPhase(const std::string& a, bool b) override
+    {
         mJ.push_back("ws.inject:" + a + "|" + (b ? "1" : "0"));
     }
     void initPrintProcesses(const std::string& a) override { mJ.push_back("ws.printProcesses:" + a); }
@@ -95,13 +111,17 @@ public:
     void wsProfileChunkUploadedToServer(int n) override { mJ.push_back("ws.profileChunk:" + std::to_string(n)); }
     void wsColorFileChunkUploadedToServer(int n) override { mJ.push_back("ws.colorChunk:" + std::to_string(n)); }
     void wsColorFileUploadedToServer() override { mJ.push_back("ws.colorDone"); }
-    void wsSubstrateFileChunkUploadedToServer(int n) override { mJ.push_back("ws.substrateChunk:" + std::to_string(n)); }
+    void wsSubstrateFileChunkUploadedToServer(int n) override
+    {
+        mJ.push_back("ws.substrateChunk:" + std::to_string(n));
+    }
     void wsSubstrateFileUploadedToServer() override { mJ.push_back("ws.substrateDone"); }
     void wsProfileUploadFailed() override { mJ.push_back("ws.profileFailed"); }
     void wsColorFileUploadFailed() override { mJ.push_back("ws.colorFailed"); }
     void wsSubstrateFileUploadFailed() override { mJ.push_back("ws.substrateFailed"); }
 
     std::map<int, bool> uploads = {{0, true}, {1, true}, {2, true}};
+
 private:
     Journal& mJ;
 };
@@ -109,28 +129,79 @@ private:
 class FakeCalibrator : public kxCalibratorLink {
 public:
     explicit FakeCalibrator(Journal& j) : mJ(j) {}
-    bool setCurrentDisplay(int i, bool f) override { rec("setCurrentDisplay", std::to_string(i) + "|" + b(f)); return true; }
-    void setMeasurementProcess(int c, bool g, bool t) override {
+    bool setCurrentDisplay(int i, bool f) override
+    {
+        rec("setCurrentDisplay", std::to_string(i) + "|" + b(f));
+        return true;
+    }
+    void setMeasurementProcess(int c, bool g, bool t) override
+    {
         rec("setMeasurementProcess", std::to_string(c) + "|" + b(g) + "|" + b(t));
     }
-    bool isDisplayConnectionValid(bool a) override { rec("isDisplayConnectionValid", b(a)); return connectionCheckStarts; }
-    std::optional<kxSetupStatus> measurementSetupStatus() override { rec("measurementSetupStatus", ""); return setupStatus; }
-    kxSetupStatus setupMeasurementProcess() override { rec("setupMeasurementProcess", ""); return easyStatus; }
-    std::string measurementError() override { rec("measurementError", ""); return "lost sensor"; }
-    std::string loadedProfileStatus() override { rec("loadedProfileStatus", ""); return "loaded"; }
-    std::string exportReport(bool f, bool s, const std::string& p) override {
+    bool isDisplayConnectionValid(bool a) override
+    {
+        rec("isDisplayConnectionValid", b(a));
+        return connectionCheckStarts;
+    }
+    std::optional<kxSetupStatus> measurementSetupStatus() override
+    {
+        rec("measurementSetupStatus", "");
+        return setupStatus;
+    }
+    kxSetupStatus setupMeasurementProcess() override
+    {
+        rec("setupMeasurementProcess", "");
+        return easyStatus;
+    }
+    std::string measurementError() override
+    {
+        rec("measurementError", "");
+        return "lost sensor";
+    }
+    std::string loadedProfileStatus() override
+    {
+        rec("loadedProfileStatus", "");
+        return "loaded";
+    }
+    std::string exportReport(bool f, bool s, const std::string& p) override
+    {
         rec("exportReport", b(f) + "|" + b(s) + "|" + p);
         return "report";
     }
-    std::vector<std::string> displays(bool f) override { rec("displays", b(f)); return {"Display 1"}; }
-    std::vector<std::string> displayPlugins() override { rec("displayPlugins", ""); return {"d1", "d2"}; }
-    std::vector<std::string> sensorPlugins() override { rec("sensorPlugins", ""); return {"s1", "s2"}; }
-    std::vector<std::string> illuminants() override { rec("illuminants", ""); return illuminantList; }
+    std::vector<std::string> displays(bool f) override
+    {
+        rec("displays", b(f));
+        return {"Display 1"};
+    }
+    std::vector<std::string> displayPlugins() override
+    {
+        rec("displayPlugins", "");
+        return {"d1", "d2"};
+    }
+    std::vector<std::string> sensorPlugins() override
+    {
+        rec("sensorPlugins", "");
+        return {"s1", "s2"};
+    }
+    std::vector<std::string> illuminants() override
+    {
+        rec("illuminants", "");
+        return illuminantList;
+    }
     std::optional<kxDisplayParameters> displayParameters() override { return params; }
-    int setDisplayParameters(const std::string& p, bool f) override { rec("setDisplayParameters", p + "|" + b(f)); return 1; }
-    int setSensorParameters(const std::string& p, bool f) override { rec("setSensorParameters", p + "|" + b(f)); return 1; }
+    int setDisplayParameters(const std::string& p, bool f) override
+    {
+        rec("setDisplayParameters", p + "|" + b(f));
+        return 1;
+    }
+    int setSensorParameters(const std::string& p, bool f) override
+    {
+        rec("setSensorParameters", p + "|" + b(f));
+        return 1;
+    }
     int setCalibrationParameters(const kxIlluminantChoice& i, double l, double g, bool f1, int n, bool f2,
-                                 const std::string& p, double c) override {
+                                 const std::string& p, double c) override
+    {
         lastIlluminant = i;
         std::ostringstream s;
         s << illuminantText(i) << "|" << l << "|" << g << "|" << f1 << "|" << n << "|" << f2 << "|" << p << "|" << c;
@@ -138,11 +209,26 @@ public:
         return calibrationAnswer;
     }
     void setSDKAlertsUIEnabled(bool e) override { rec("alertsUI", b(e)); }
-    void setSDKColorPatchUIEnabled(bool x, bool y, bool z) override { rec("colorPatchUI", b(x) + "|" + b(y) + "|" + b(z)); }
-    bool reloadDisplayProfileThreaded(bool f) override { rec("reloadDisplayProfile", b(f)); return true; }
-    bool reloadAllDisplayProfilesThreaded(bool f) override { rec("reloadAllDisplayProfiles", b(f)); return true; }
+    void setSDKColorPatchUIEnabled(bool x, bool y, bool z) override
+    {
+        rec("colorPatchUI", b(x) + "|" + b(y) + "|" + b(z));
+    }
+    bool reloadDisplayProfileThreaded(bool f) override
+    {
+        rec("reloadDisplayProfile", b(f));
+        return true;
+    }
+    bool reloadAllDisplayProfilesThreaded(bool f) override
+    {
+        rec("reloadAllDisplayProfiles", b(f));
+        return true;
+    }
     void resetCalibrationConnections() override { rec("resetConnections", ""); }
-    bool enableUIOnPatch() override { rec("enableUIOnPatch", ""); return true; }
+    bool enableUIOnPatch() override
+    {
+        rec("enableUIOnPatch", "");
+        return true;
+    }
     void dontReloadProfileIfCancel() override { rec("dontReloadProfileIfCancel", ""); }
 
     static std::string illuminantText(const kxIlluminantChoice& i);
@@ -154,9 +240,13 @@ public:
     std::vector<std::string> illuminantList = {"D50", "D65"};
     std::optional<kxDisplayParameters> params;
     kxIlluminantChoice lastIlluminant;
+
 private:
     static std::string b(bool v) { return v ? "1" : "0"; }
-    void rec(const std::string& op, const std::string& args) { mJ.push_back("cal." + op + (args.empty() ? "" : ":" + args)); }
+    void rec(const std::string& op, const std::string& args)
+    {
+        mJ.push_back("cal." + op + (args.empty() ? "" : ":" + args));
+    }
     Journal& mJ;
 };
 
@@ -166,19 +256,31 @@ public:
     bool hasCurrentBooth() const override { return present; }
     std::string modelName() const override { return model; }
     float storedLevel() const override { return stored; }
-    void setStoredLevel(float l) override { stored = l; rec("storedLevel", num(l)); }
+    void setStoredLevel(float l) override
+    {
+        stored = l;
+        rec("storedLevel", num(l));
+    }
     void setHardcopyFlag(bool on) override { rec("hardcopyFlag", on ? "1" : "0"); }
     void setUVFlag(bool on) override { rec("uvFlag", on ? "1" : "0"); }
     void setLightLum(float l, bool f) override { rec("setLightLum", num(l) + "|" + (f ? "1" : "0")); }
     float getLightLum() const override { return stored; }
-    void storeLightLum(float l) override { stored = l; rec("storeLightLum", num(l)); }
+    void storeLightLum(float l) override
+    {
+        stored = l;
+        rec("storeLightLum", num(l));
+    }
     void setLightLumForceUpdate() override { rec("forceUpdate:" + num(stored), ""); }
     void setLight(int16_t code) override { rec("setLight", std::to_string(code)); }
     void setUV(bool on) override { rec("setUV", on ? "1" : "0"); }
     void selectIlluminant(const std::string& i) override { rec("selectIlluminant", i); }
-    bool selectViewBoothModel(const std::string& m, bool init) override {
+    bool selectViewBoothModel(const std::string& m, bool init) override
+    {
         rec("selectModel", m + "|" + (init ? "1" : "0"));
-        if (selectSucceeds) { present = true; model = m; }
+        if (selectSucceeds) {
+            present = true;
+            model = m;
+        }
         return selectSucceeds;
     }
     void setEnvironmentalOffset(int o, bool r) override { rec("envOffset", std::to_string(o) + "|" + (r ? "1" : "0")); }
@@ -187,24 +289,31 @@ public:
     std::string model = "JUST";
     float stored = 100.0f;
     bool selectSucceeds = true;
+
 private:
     static std::string num(float v) { return std::to_string(static_cast<int>(v)); }
-    void rec(const std::string& op, const std::string& args) { mJ.push_back("booth." + op + (args.empty() ? "" : ":" + args)); }
+    void rec(const std::string& op, const std::string& args)
+    {
+        mJ.push_back("booth." + op + (args.empty() ? "" : ":" + args));
+    }
     Journal& mJ;
 };
 
 class FakeLogo : public kxLogoLink {
 public:
     explicit FakeLogo(Journal& j) : mJ(j) {}
-    void createLogo(const std::string& path, int display) override {
+    void createLogo(const std::string& path, int display) override
+    {
         threads.push_back(std::this_thread::get_id());
         mJ.push_back("logo.create:" + path + "|" + std::to_string(display));
     }
-    void setOpacity(int o) override {
+    void setOpacity(int o) override
+    {
         threads.push_back(std::this_thread::get_id());
         opacities.push_back(o);
     }
-    void removeLogo() override {
+    void removeLogo() override
+    {
         threads.push_back(std::this_thread::get_id());
         mJ.push_back("logo.remove");
         removed = true;
@@ -212,6 +321,7 @@ public:
     std::vector<std::thread::id> threads;
     std::vector<int> opacities;
     bool removed = false;
+
 private:
     Journal& mJ;
 };
@@ -219,18 +329,24 @@ private:
 class FakeDownloadEntry : public kxDownloadEntry {
 public:
     FakeDownloadEntry(Journal& j, std::string family, bool ownerAlive, bool layoutAlive)
-        : mJ(j), mFamily(std::move(family)), mOwnerAlive(ownerAlive), mLayoutAlive(layoutAlive) {}
+        : mJ(j), mFamily(std::move(family)), mOwnerAlive(ownerAlive), mLayoutAlive(layoutAlive)
+    {}
     std::string family() const override { return mFamily; }
     bool streamToRenderer(const std::string& u, const std::string& p) override { return to("renderer", u, p); }
     bool streamToWidget(const std::string& u, const std::string& p) override { return to("widget", u, p); }
     bool streamToLayout(const std::string& u, const std::string& p) override { return to("layout", u, p); }
-    bool notifyLayout(const std::string& u) override {
-        if (mLayoutAlive) mJ.push_back("dl.notifyLayout:" + u);
+    bool notifyLayout(const std::string& u) override
+    {
+        if (mLayoutAlive)
+            mJ.push_back("dl.notifyLayout:" + u);
         return mLayoutAlive;
     }
+
 private:
-    bool to(const std::string& owner, const std::string& u, const std::string& p) {
-        if (mOwnerAlive) mJ.push_back("dl.to" + owner + ":" + u + "|" + p);
+    bool to(const std::string& owner, const std::string& u, const std::string& p)
+    {
+        if (mOwnerAlive)
+            mJ.push_back("dl.to" + owner + ":" + u + "|" + p);
         return mOwnerAlive;
     }
     Journal& mJ;
@@ -242,19 +358,23 @@ class FakeDownloads : public kxDownloadRegistryLink {
 public:
     explicit FakeDownloads(Journal& j) : mJ(j) {}
     bool isSuspended() const override { return suspended; }
-    kxDownloadEntry* findObjectById(const std::string& id) override {
+    kxDownloadEntry* findObjectById(const std::string& id) override
+    {
         auto it = entries.find(id);
         return it == entries.end() ? nullptr : it->second.get();
     }
-    void removeObject(const std::string& id) override {
+    void removeObject(const std::string& id) override
+    {
         mJ.push_back("dl.remove:" + id);
         entries.erase(id);
     }
-    void add(const std::string& id, const std::string& family, bool ownerAlive, bool layoutAlive) {
+    void add(const std::string& id, const std::string& family, bool ownerAlive, bool layoutAlive)
+    {
         entries[id] = std::make_unique<FakeDownloadEntry>(mJ, family, ownerAlive, layoutAlive);
     }
     bool suspended = false;
     std::map<std::string, std::unique_ptr<FakeDownloadEntry>> entries;
+
 private:
     Journal& mJ;
 };

@@ -9,13 +9,16 @@
 
 namespace dispatch_test {
 
-std::string joinList(const std::vector<std::string>& list) {
+std::string joinList(const std::vector<std::string>& list)
+{
     std::string out;
-    for (size_t i = 0; i < list.size(); ++i) out += (i ? ";" : "") + list[i];
+    for (size_t i = 0; i < list.size(); ++i)
+        out += (i ? ";" : "") + list[i];
     return out;
 }
 
-std::string FakeCalibrator::illuminantText(const kxIlluminantChoice& i) {
+std::string FakeCalibrator::illuminantText(const kxIlluminantChoice& i)
+{
     std::ostringstream s;
     switch (i.kind) {
     case kxIlluminantChoice::D50: return "D50";
@@ -28,7 +31,8 @@ std::string FakeCalibrator::illuminantText(const kxIlluminantChoice& i) {
     return "?";
 }
 
-LinkedShell::LinkedShell() {
+LinkedShell::LinkedShell()
+{
     setenv("LUMIVANE_SHARED_DIR", (dir.path() / "shared").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
     setenv("XDG_STATE_HOME", (dir.path() / "state").c_str(), 1);
@@ -46,7 +50,8 @@ LinkedShell::LinkedShell() {
     viewerObj.mViewBoothLED = false;
 }
 
-LinkedShell::~LinkedShell() {
+LinkedShell::~LinkedShell()
+{
     kxResetLinks();
     kxGetClientState().reset();
     unsetenv("LUMIVANE_SHARED_DIR");
@@ -54,7 +59,8 @@ LinkedShell::~LinkedShell() {
     unsetenv("XDG_STATE_HOME");
 }
 
-std::string LinkedShell::sharedFile(const std::string& name) const {
+std::string LinkedShell::sharedFile(const std::string& name) const
+{
     return lumivane_test::readFile(dir.path() / "shared" / name);
 }
 

@@ -14,12 +14,14 @@ namespace {
 
 class DispatchWiring : public ::testing::Test {
 protected:
-    DispatchWiring() {
+    DispatchWiring()
+    {
         setenv("LUMIVANE_SHARED_DIR", (dir.path() / "shared").c_str(), 1);
         setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
         kxInstallShellLinks();
     }
-    ~DispatchWiring() override {
+    ~DispatchWiring() override
+    {
         kxResetLinks();
         unsetenv("LUMIVANE_SHARED_DIR");
         unsetenv("XDG_DATA_HOME");
@@ -27,7 +29,8 @@ protected:
     lumivane_test::TempDir dir;
 };
 
-bool dispatch(const std::string& name, std::vector<CefValue> args = {}) {
+bool dispatch(const std::string& name, std::vector<CefValue> args = {})
+{
     auto m = CefProcessMessage::Create(name);
     m->GetArgumentList() = std::move(args);
     return indirectV8Handler_Execute(nullptr, PID_RENDERER, m);
@@ -35,7 +38,8 @@ bool dispatch(const std::string& name, std::vector<CefValue> args = {}) {
 
 } // namespace
 
-TEST_F(DispatchWiring, OpeningAWidgetMakesTheViewerInstanceThatLaterCallsNeed) {
+TEST_F(DispatchWiring, OpeningAWidgetMakesTheViewerInstanceThatLaterCallsNeed)
+{
     EXPECT_FALSE(kxLinks().host->hasInstance());
     EXPECT_TRUE(dispatch("viewer_openWidget", {std::string("profiles")}));
     ASSERT_NE(kxViewerInstance, nullptr);
@@ -45,7 +49,7 @@ TEST_F(DispatchWiring, OpeningAWidgetMakesTheViewerInstanceThatLaterCallsNeed) {
     ASSERT_NE(qorViewerInstance::sCallCalibratorFunctionCallback, nullptr);
     EXPECT_TRUE(qorViewerInstance::sCallCalibratorFunctionCallback("turnViewBoothOff()"));
     EXPECT_FALSE(qorViewerInstance::sCallCalibratorFunctionCallback("turnViewBoothOff"));
-    EXPECT_TRUE(dispatch("viewer_startDesktopViewer", {std::string("https://srv"), 1, std::string(""),
-                                                       std::string(""), std::string("")}));
+    EXPECT_TRUE(dispatch("viewer_startDesktopViewer",
+                         {std::string("https://srv"), 1, std::string(""), std::string(""), std::string("")}));
     EXPECT_EQ(qorViewerInstance::sClientVersion, "5.0.8");
 }

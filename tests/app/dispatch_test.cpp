@@ -19,13 +19,15 @@ using namespace dispatch_test;
 
 namespace {
 
-CefRefPtr<CefProcessMessage> message(const std::string& name, std::vector<CefValue> args = {}) {
+CefRefPtr<CefProcessMessage> message(const std::string& name, std::vector<CefValue> args = {})
+{
     auto m = CefProcessMessage::Create(name);
     m->GetArgumentList() = std::move(args);
     return m;
 }
 
-bool dispatch(const std::string& name, std::vector<CefValue> args = {}) {
+bool dispatch(const std::string& name, std::vector<CefValue> args = {})
+{
     return indirectV8Handler_Execute(nullptr, PID_RENDERER, message(name, std::move(args)));
 }
 
@@ -40,12 +42,14 @@ struct Row {
 // One row for each name of the table, with the fixture's state: a viewer instance with
 // an open proof and a selected image, uploads in progress, a calibrator, and the booth
 // "JUST" at level 100.
-std::vector<Row> wholeTable() {
+std::vector<Row> wholeTable()
+{
     using S = std::string;
     const S xml = "<x a='1'>,)~</x>";
     return {
         {"viewer_openProof", {S("12"), 7, S("it's")}, {"js:startDesktopViewerDirectWithTicket(12,7,'it\\'s');"}},
-        {"viewer_startDesktopViewer", {S("https://srv"), S("42"), S("<d/>"), S("perm"), S("<p/>")},
+        {"viewer_startDesktopViewer",
+         {S("https://srv"), S("42"), S("<d/>"), S("perm"), S("<p/>")},
          {"clientVersion:5.0.8", "instances", "startViewer:https://srv|42|<d/>|perm|<p/>"}},
         {"viewer_terminateDesktopViewer", {}, {"terminateViewer"}},
         {"viewer_updateProofCallback", {xml}, {"action:updateProofCallback(" + b64(xml) + ")|"}},
@@ -74,25 +78,36 @@ std::vector<Row> wholeTable() {
         {"viewer_calibrationPluginVersionCallback", {S("2.1")}, {"pluginVersion:2.1"}},
         {"viewer_sensorPluginsFromCalibrator", {}, {"cal.sensorPlugins", "sensorPlugins:s1;s2"}},
         {"viewer_displayPluginsFromCalibrator", {}, {"cal.displayPlugins", "displayPlugins:d1;d2"}},
-        {"viewer_openWidget", {S("colorsOnly"), S("T1")}, {"instances", "ws.pendingWidget:colorsOnly|0|0", "ws.loadWSDL"}},
-        {"viewer_openWidgetWithTicket", {S("profiles"), S("T2")}, {"instances", "ws.pendingWidget:profiles|0|0", "ws.loadWSDL"}},
+        {"viewer_openWidget",
+         {S("colorsOnly"), S("T1")},
+         {"instances", "ws.pendingWidget:colorsOnly|0|0", "ws.loadWSDL"}},
+        {"viewer_openWidgetWithTicket",
+         {S("profiles"), S("T2")},
+         {"instances", "ws.pendingWidget:profiles|0|0", "ws.loadWSDL"}},
         {"profilesListWidget_getAsyncDataReturn", {xml}, {"action:getAsyncDataReturn(" + b64(xml) + ")|profiles"}},
-        {"profilesListWidget_getAsyncServerPrefsDataReturn", {xml},
+        {"profilesListWidget_getAsyncServerPrefsDataReturn",
+         {xml},
          {"action:getAsyncServerPrefsDataReturn(" + b64(xml) + ")|profiles"}},
-        {"profilesListWidget_assignSelectedProfilesToCompanyReturn", {},
+        {"profilesListWidget_assignSelectedProfilesToCompanyReturn",
+         {},
          {"action:assignSelectedProfilesToCompanyReturn()|profiles"}},
-        {"profilesListWidget_unAssignSelectedProfilesFromCompanyReturn", {},
+        {"profilesListWidget_unAssignSelectedProfilesFromCompanyReturn",
+         {},
          {"action:unAssignSelectedProfilesFromCompanyReturn()|profiles"}},
-        {"profilesListWidget_removeSelectedProfilesFromServerReturn", {},
+        {"profilesListWidget_removeSelectedProfilesFromServerReturn",
+         {},
          {"action:removeSelectedProfilesFromServerReturn()|profiles"}},
         {"colorsWidget_getAsyncDataReturn", {xml}, {"action:getAsyncDataReturn(" + b64(xml) + ")|colors"}},
         {"papersWidget_getAsyncDataReturn", {xml}, {"action:getAsyncDataReturn(" + b64(xml) + ")|papers"}},
         {"whitePointWidget_getAsyncDataReturn", {xml}, {"action:getAsyncDataReturn(" + b64(xml) + ")|whitePoint"}},
-        {"colorsWidget_getAsyncServerPrefsDataReturn", {xml},
+        {"colorsWidget_getAsyncServerPrefsDataReturn",
+         {xml},
          {"action:getAsyncServerPrefsDataReturn(" + b64(xml) + ")|colors"}},
-        {"papersWidget_getAsyncServerPrefsDataReturn", {xml},
+        {"papersWidget_getAsyncServerPrefsDataReturn",
+         {xml},
          {"action:getAsyncServerPrefsDataReturn(" + b64(xml) + ")|papers"}},
-        {"displaysWidget_getAsyncServerPrefsDataReturn", {xml},
+        {"displaysWidget_getAsyncServerPrefsDataReturn",
+         {xml},
          {"action:getAsyncServerPrefsDataReturn(" + b64(xml) + ")|displays"}},
         {"colorsWidget_colorLibUpdatedReturn", {}, {"action:colorLibUpdatedReturn()|colors"}},
         {"colorsWidget_paperLibUpdatedReturn", {}, {"action:paperLibUpdatedReturn()|papers"}},
@@ -106,11 +121,15 @@ std::vector<Row> wholeTable() {
         {"webservice_setLoggedInUserCompany", {12}, {"ws.next"}},
         {"webservice_serverPrefsReceived", {S("prefs")}, {"ws.inject:prefs|1"}},
         {"webservice_companyPrintProcessesReceived", {S("procs")}, {"ws.printProcesses:procs"}},
-        {"webservice_getCompaniesCallback", {xml, S("companies")},
+        {"webservice_getCompaniesCallback",
+         {xml, S("companies")},
          {"action:getAsyncCompaniesXmlReturn(" + b64(xml) + ")|companies"}},
-        {"webservice_getColorLABValueCallback", {S("50,1,2'"), S("colors")},
+        {"webservice_getColorLABValueCallback",
+         {S("50,1,2'"), S("colors")},
          {"action:getAsyncColorLABValueReturn('" + b64("50,1,2'") + "')|colors"}},
-        {"calibrator_selectViewBoothHardcopyMode", {true}, {"booth.hardcopyFlag:1", "booth.setUV:1", "booth.forceUpdate:100"}},
+        {"calibrator_selectViewBoothHardcopyMode",
+         {true},
+         {"booth.hardcopyFlag:1", "booth.setUV:1", "booth.forceUpdate:100"}},
         {"calibrator_selectViewBoothIlluminant", {S("D50")}, {"booth.selectIlluminant:D50"}},
         {"calibrator_setViewBoothEnvironmentalOffset", {-5}, {"booth.envOffset:-5|1", "booth.setLightLum:100|1"}},
         {"calibrator_setViewBoothCurrentCode", {70000}, {"booth.setLight:4464"}},
@@ -124,7 +143,8 @@ std::vector<Row> wholeTable() {
 
 class Dispatch : public LinkedShell {};
 
-TEST_F(Dispatch, EveryNameOfTheTableRunsItsAction) {
+TEST_F(Dispatch, EveryNameOfTheTableRunsItsAction)
+{
     const auto rows = wholeTable();
     std::set<std::string> covered;
     for (const auto& row : rows) {
@@ -139,20 +159,22 @@ TEST_F(Dispatch, EveryNameOfTheTableRunsItsAction) {
     EXPECT_EQ(covered, std::set<std::string>(names.begin(), names.end()));
 }
 
-TEST_F(Dispatch, NamesOutsideTheTableAndOtherLetterCasesAreNotRecognised) {
+TEST_F(Dispatch, NamesOutsideTheTableAndOtherLetterCasesAreNotRecognised)
+{
     for (std::string name : kxNativeDispatchNames()) {
         SCOPED_TRACE(name);
         name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
         EXPECT_FALSE(dispatch(name, {std::string("x")}));
     }
-    for (const char* name : {"", "showWindow", "viewer_", "viewer_openproof", "calibrator_turnViewBoothOn ",
-                             "quitApplication"})
+    for (const char* name :
+         {"", "showWindow", "viewer_", "viewer_openproof", "calibrator_turnViewBoothOn ", "quitApplication"})
         EXPECT_FALSE(dispatch(name));
     EXPECT_TRUE(journal.empty());
     EXPECT_FALSE(indirectV8Handler_Execute(nullptr, PID_RENDERER, nullptr));
 }
 
-TEST_F(Dispatch, MissingOrMistypedArgumentsReadAsEmptyZeroOrFalse) {
+TEST_F(Dispatch, MissingOrMistypedArgumentsReadAsEmptyZeroOrFalse)
+{
     for (const auto& name : kxNativeDispatchNames()) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(dispatch(name));
@@ -169,8 +191,12 @@ TEST_F(Dispatch, MissingOrMistypedArgumentsReadAsEmptyZeroOrFalse) {
     EXPECT_EQ(journal, Journal{"signoffs:"});
 }
 
-TEST_F(Dispatch, OpenProofTakesNumbersAsNumericTextsOrIntegersAndEscapesTheText) {
-    struct Case { std::vector<CefValue> args; std::string program; };
+TEST_F(Dispatch, OpenProofTakesNumbersAsNumericTextsOrIntegersAndEscapesTheText)
+{
+    struct Case {
+        std::vector<CefValue> args;
+        std::string program;
+    };
     const Case cases[] = {
         {{std::string("12"), std::string("3"), std::string("T")}, "startDesktopViewerDirectWithTicket(12,3,'T');"},
         {{12, 3, std::string("T")}, "startDesktopViewerDirectWithTicket(12,3,'T');"},
@@ -186,14 +212,17 @@ TEST_F(Dispatch, OpenProofTakesNumbersAsNumericTextsOrIntegersAndEscapesTheText)
     }
 }
 
-TEST_F(Dispatch, StartingTheDesktopViewerHidesTheBrowserOnRequestAndMarksTheViewerStarted) {
+TEST_F(Dispatch, StartingTheDesktopViewerHidesTheBrowserOnRequestAndMarksTheViewerStarted)
+{
     browser.hide = true;
-    dispatch("viewer_startDesktopViewer", {std::string("https://srv"), 42, std::string("d"), std::string("p"), std::string("l")});
+    dispatch("viewer_startDesktopViewer",
+             {std::string("https://srv"), 42, std::string("d"), std::string("p"), std::string("l")});
     EXPECT_EQ(journal, (Journal{"clientVersion:5.0.8", "show:0", "instances", "startViewer:https://srv|42|d|p|l"}));
     EXPECT_TRUE(viewerObj.mViewerStarted);
 }
 
-TEST_F(Dispatch, OpenWidgetTakesTheTicketOnlyWhenOneIsGiven) {
+TEST_F(Dispatch, OpenWidgetTakesTheTicketOnlyWhenOneIsGiven)
+{
     kxGetClientState().setSecurityTicket("old");
     dispatch("viewer_openWidget", {std::string("profiles")});
     EXPECT_EQ(kxGetClientState().securityTicket(), "old");
@@ -205,7 +234,8 @@ TEST_F(Dispatch, OpenWidgetTakesTheTicketOnlyWhenOneIsGiven) {
     EXPECT_EQ(kxGetClientState().securityTicket(), "");
 }
 
-TEST_F(Dispatch, WebServiceRowsWriteTheSessionStateThenStartTheNextLinkedCall) {
+TEST_F(Dispatch, WebServiceRowsWriteTheSessionStateThenStartTheNextLinkedCall)
+{
     dispatch("widget_getHostURLReturn", {std::string("https://h/")});
     dispatch("webservice_setServerAdministrator", {true});
     dispatch("webservice_setCompanyAdministrator", {true});
@@ -220,8 +250,12 @@ TEST_F(Dispatch, WebServiceRowsWriteTheSessionStateThenStartTheNextLinkedCall) {
     EXPECT_EQ(journal, Journal(5, "ws.next"));
 }
 
-TEST_F(Dispatch, LoggedInUsernameIsTheFirstUsernameElementsText) {
-    struct Case { std::string xml; std::string name; };
+TEST_F(Dispatch, LoggedInUsernameIsTheFirstUsernameElementsText)
+{
+    struct Case {
+        std::string xml;
+        std::string name;
+    };
     const Case cases[] = {
         {"<user><username>ann</username></user>", "ann"},
         {"<username a='1'>bob</username><username>x</username>", "bob"},
@@ -241,25 +275,29 @@ TEST_F(Dispatch, LoggedInUsernameIsTheFirstUsernameElementsText) {
     }
 }
 
-TEST_F(Dispatch, SessionStateIsReadSafelyByWorkersWhileTheBridgeWritesIt) {
+TEST_F(Dispatch, SessionStateIsReadSafelyByWorkersWhileTheBridgeWritesIt)
+{
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0};
     std::thread worker([&] {
         while (!stop) {
             const auto s = kxGetClientState().snapshot();
-            if (!s.securityTicket.empty() && s.securityTicket != std::string(s.securityTicket.size(), s.securityTicket[0]))
+            if (!s.securityTicket.empty() &&
+                s.securityTicket != std::string(s.securityTicket.size(), s.securityTicket[0]))
                 ++torn;
         }
     });
     for (int i = 0; i < 2000; ++i)
-        dispatch("viewer_openWidget", {std::string("w"), std::string(static_cast<size_t>(1 + i % 40), static_cast<char>('a' + i % 26))});
+        dispatch("viewer_openWidget",
+                 {std::string("w"), std::string(static_cast<size_t>(1 + i % 40), static_cast<char>('a' + i % 26))});
     stop = true;
     worker.join();
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(kxGetClientState().securityTicket(), std::string(1 + 1999 % 40, static_cast<char>('a' + 1999 % 26)));
 }
 
-TEST_F(Dispatch, ViewingBoothOffsetIsWrittenAsDecimalTextBeforeTheBoothIsAsked) {
+TEST_F(Dispatch, ViewingBoothOffsetIsWrittenAsDecimalTextBeforeTheBoothIsAsked)
+{
     for (int offset : {-5, 0, 2147483647}) {
         dispatch("calibrator_setViewBoothEnvironmentalOffset", {offset});
         EXPECT_EQ(sharedFile("ViewBoothOffset.txt"), std::to_string(offset));
@@ -272,7 +310,8 @@ TEST_F(Dispatch, ViewingBoothOffsetIsWrittenAsDecimalTextBeforeTheBoothIsAsked) 
     EXPECT_EQ(journal.front(), "booth.envOffset:7|1");
 }
 
-TEST_F(Dispatch, ViewingBoothModelSelectionConfirmsThroughTheSharedFile) {
+TEST_F(Dispatch, ViewingBoothModelSelectionConfirmsThroughTheSharedFile)
+{
     const fs::path file = dir.path() / "shared" / "ViewBooth.txt";
     // Already selected: confirmed without selecting again.
     dispatch("calibrator_selectViewBoothModel", {std::string("JUST"), true});
@@ -299,12 +338,13 @@ TEST_F(Dispatch, ViewingBoothModelSelectionConfirmsThroughTheSharedFile) {
     EXPECT_TRUE(fs::exists(file));
 }
 
-TEST_F(Dispatch, ServerTextInWidgetActionsCannotSplitArgumentsOrChainActions) {
+TEST_F(Dispatch, ServerTextInWidgetActionsCannotSplitArgumentsOrChainActions)
+{
     const std::string hostile = "x'),~flushDelayedActions~closeProof(1,2)~";
-    for (const char* name : {"profilesListWidget_getAsyncDataReturn", "colorsWidget_getAsyncDataReturn",
-                             "colorsWidget_getAsyncServerPrefsDataReturn", "displaysWidget_getAsyncServerPrefsDataReturn",
-                             "webservice_getCompaniesCallback", "webservice_getColorLABValueCallback",
-                             "viewer_updateProofCallback"}) {
+    for (const char* name :
+         {"profilesListWidget_getAsyncDataReturn", "colorsWidget_getAsyncDataReturn",
+          "colorsWidget_getAsyncServerPrefsDataReturn", "displaysWidget_getAsyncServerPrefsDataReturn",
+          "webservice_getCompaniesCallback", "webservice_getColorLABValueCallback", "viewer_updateProofCallback"}) {
         SCOPED_TRACE(name);
         journal.clear();
         dispatch(name, {hostile, std::string("colors")});
@@ -313,13 +353,15 @@ TEST_F(Dispatch, ServerTextInWidgetActionsCannotSplitArgumentsOrChainActions) {
         const size_t open = action.find('(');
         ASSERT_EQ(action.back(), ')');
         std::string inside = action.substr(open + 1, action.size() - open - 2);
-        if (inside.size() >= 2 && inside.front() == '\'') inside = inside.substr(1, inside.size() - 2);
+        if (inside.size() >= 2 && inside.front() == '\'')
+            inside = inside.substr(1, inside.size() - 2);
         EXPECT_EQ(inside.find_first_of(",)'~("), std::string::npos) << action;
         EXPECT_EQ(Base64::decode(inside), hostile);
     }
 }
 
-TEST_F(Dispatch, EmptyServerPreferencesTextGivesAnEmptyEncoding) {
+TEST_F(Dispatch, EmptyServerPreferencesTextGivesAnEmptyEncoding)
+{
     dispatch("colorsWidget_getAsyncServerPrefsDataReturn", {std::string("")});
     EXPECT_EQ(journal, Journal{"action:getAsyncServerPrefsDataReturn()|colors"});
 }

@@ -19,44 +19,66 @@ using namespace dispatch_test;
 
 class FlatEntry : public LinkedShell {};
 
-TEST_F(FlatEntry, IlluminantTextsNameTheirTarget) {
-    struct Case { std::string text; std::string target; };
+TEST_F(FlatEntry, IlluminantTextsNameTheirTarget)
+{
+    struct Case {
+        std::string text;
+        std::string target;
+    };
     const Case cases[] = {
-        {"D50", "D50"},           {"D65", "D65"},           {"P3", "P3"},
-        {"K:6500", "K6500"},      {"K:5000.7", "K5000"},    {"K:", "K0"},         {"K:abc", "K0"},
-        {"xy:0.3127,0.3290", "xy0.3127,0.329"},             {"xy: 0.31 , 0.33", "xy0.31,0"},
-        {"xy:0.3", "xy0.3,0"},    {"xy:", "xy0,0"},
-        {"d65", "code:d65"},      {"D65 ", "code:D65 "},    {"D93", "code:D93"},  {"", "code:"},
-        {"k:6500", "code:k:6500"}, {"6500K", "code:6500K"},
+        {"D50", "D50"},
+        {"D65", "D65"},
+        {"P3", "P3"},
+        {"K:6500", "K6500"},
+        {"K:5000.7", "K5000"},
+        {"K:", "K0"},
+        {"K:abc", "K0"},
+        {"xy:0.3127,0.3290", "xy0.3127,0.329"},
+        {"xy: 0.31 , 0.33", "xy0.31,0"},
+        {"xy:0.3", "xy0.3,0"},
+        {"xy:", "xy0,0"},
+        {"d65", "code:d65"},
+        {"D65 ", "code:D65 "},
+        {"D93", "code:D93"},
+        {"", "code:"},
+        {"k:6500", "code:k:6500"},
+        {"6500K", "code:6500K"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FakeCalibrator::illuminantText(kxParseIlluminant(c.text)), c.target) << "[" << c.text << "]";
 }
 
-TEST_F(FlatEntry, WhitePointIsReadWhateverTheUsersDecimalSeparator) {
+TEST_F(FlatEntry, WhitePointIsReadWhateverTheUsersDecimalSeparator)
+{
     const char* previous = setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
     // A locale with a decimal comma, when the system has one; the parse must not care.
     for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "C"})
-        if (setlocale(LC_NUMERIC, name)) break;
+        if (setlocale(LC_NUMERIC, name))
+            break;
     const kxIlluminantChoice c = kxParseIlluminant("xy:0.3127,0.3290");
     setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_DOUBLE_EQ(c.x, 0.3127);
     EXPECT_DOUBLE_EQ(c.y, 0.3290);
 }
 
-TEST_F(FlatEntry, CalibrationParametersReachTheCalibratorInItsOrder) {
+TEST_F(FlatEntry, CalibrationParametersReachTheCalibratorInItsOrder)
+{
     EXPECT_EQ(setCalibrationParameters("K:6500", true, 3, false, "prim", 120.0, 2.2, 500.0), 1);
     EXPECT_EQ(journal.back(), "cal.setCalibrationParameters:K6500|120|2.2|1|3|0|prim|500");
     kxLinks().calibrator = nullptr;
     EXPECT_EQ(setCalibrationParameters("D65", true, 3, false, "prim", 120.0, 2.2, 500.0), 0);
 }
 
-TEST_F(FlatEntry, DisplayParametersAreKeyColonValueTexts) {
+TEST_F(FlatEntry, DisplayParametersAreKeyColonValueTexts)
+{
     calibrator.params = kxDisplayParameters{"DELL U2720Q", "Dell", "SN-1", 3840, 2160, 163.18f};
     EXPECT_EQ(displayParameters(), (std::vector<std::string>{"name:DELL U2720Q", "brand:Dell", "width:3840",
                                                              "height:2160", "ppi:163.18", "serial:SN-1"}));
-    struct Case { float ppi; std::string text; };
+    struct Case {
+        float ppi;
+        std::string text;
+    };
     for (const Case& c : {Case{96.0f, "ppi:96"}, Case{108.789f, "ppi:108.789"}, Case{1234567.0f, "ppi:1.23457e+06"},
                           Case{0.0f, "ppi:0"}}) {
         calibrator.params->ppi = c.ppi;
@@ -68,7 +90,8 @@ TEST_F(FlatEntry, DisplayParametersAreKeyColonValueTexts) {
     EXPECT_TRUE(displayParameters().empty());
 }
 
-TEST_F(FlatEntry, IlluminantListAlwaysEndsWithP3) {
+TEST_F(FlatEntry, IlluminantListAlwaysEndsWithP3)
+{
     EXPECT_EQ(illuminants(), (std::vector<std::string>{"D50", "D65", "P3"}));
     calibrator.illuminantList = {"P3"};
     EXPECT_EQ(illuminants(), (std::vector<std::string>{"P3", "P3"}));
@@ -76,10 +99,14 @@ TEST_F(FlatEntry, IlluminantListAlwaysEndsWithP3) {
     EXPECT_TRUE(illuminants().empty());
 }
 
-TEST_F(FlatEntry, ViewVersionIsCutToTheBuffer) {
-    struct Case { int length; std::string text; };
-    const Case cases[] = {{64, "1.6.0 (1G255)"}, {14, "1.6.0 (1G255)"}, {13, "1.6.0 (1G255"}, {6, "1.6.0"},
-                          {2, "1"}, {1, ""}};
+TEST_F(FlatEntry, ViewVersionIsCutToTheBuffer)
+{
+    struct Case {
+        int length;
+        std::string text;
+    };
+    const Case cases[] = {
+        {64, "1.6.0 (1G255)"}, {14, "1.6.0 (1G255)"}, {13, "1.6.0 (1G255"}, {6, "1.6.0"}, {2, "1"}, {1, ""}};
     for (const auto& c : cases) {
         char buffer[80];
         std::memset(buffer, 'Z', sizeof buffer);
@@ -101,8 +128,13 @@ TEST_F(FlatEntry, ViewVersionIsCutToTheBuffer) {
     EXPECT_EQ(viewerObj.version(), "1.6.0 (1G255)");
 }
 
-TEST_F(FlatEntry, FinishedDownloadsGoToTheOwnerOfTheirFamilyAndAreThenUnregistered) {
-    struct Case { std::string family; bool ownerAlive; Journal expected; };
+TEST_F(FlatEntry, FinishedDownloadsGoToTheOwnerOfTheirFamilyAndAreThenUnregistered)
+{
+    struct Case {
+        std::string family;
+        bool ownerAlive;
+        Journal expected;
+    };
     const Case cases[] = {
         {"renderer", true, {"dl.torenderer:https://s/f|/tmp/1", "dl.remove:7"}},
         {"widget", true, {"dl.towidget:https://s/f|/tmp/1", "dl.remove:7"}},
@@ -129,7 +161,8 @@ TEST_F(FlatEntry, FinishedDownloadsGoToTheOwnerOfTheirFamilyAndAreThenUnregister
     EXPECT_EQ(journal, (Journal{"dl.towidget:https://s/g|", "dl.remove:8"}));
 }
 
-TEST_F(FlatEntry, DownloadsAreLeftAloneWhileTheRegistryIsSuspendedOrUnknown) {
+TEST_F(FlatEntry, DownloadsAreLeftAloneWhileTheRegistryIsSuspendedOrUnknown)
+{
     downloads.add("7", "layout", true, true);
     downloads.suspended = true;
     streamAsFile("7", "u", "/tmp/1");
@@ -145,8 +178,13 @@ TEST_F(FlatEntry, DownloadsAreLeftAloneWhileTheRegistryIsSuspendedOrUnknown) {
     EXPECT_TRUE(journal.empty());
 }
 
-TEST_F(FlatEntry, DownloadsEndedWithoutAFileReachOnlyALiveLayout) {
-    struct Case { std::string family; bool layoutAlive; Journal expected; };
+TEST_F(FlatEntry, DownloadsEndedWithoutAFileReachOnlyALiveLayout)
+{
+    struct Case {
+        std::string family;
+        bool layoutAlive;
+        Journal expected;
+    };
     const Case cases[] = {
         {"layout", true, {"dl.notifyLayout:https://s/f"}},
         {"layout", false, {}},
@@ -164,7 +202,8 @@ TEST_F(FlatEntry, DownloadsEndedWithoutAFileReachOnlyALiveLayout) {
     }
 }
 
-TEST_F(FlatEntry, PageCallbacksNeedAViewerInstanceAndMostAViewer) {
+TEST_F(FlatEntry, PageCallbacksNeedAViewerInstanceAndMostAViewer)
+{
     host.viewer = false;
     updateProofCallback("<p/>");
     updateNotesCallback("<n/>");
@@ -194,7 +233,8 @@ TEST_F(FlatEntry, PageCallbacksNeedAViewerInstanceAndMostAViewer) {
     EXPECT_TRUE(journal.empty());
 }
 
-TEST_F(FlatEntry, PluginListsAreCopiedInOrderAndAnEmptyListStaysEmpty) {
+TEST_F(FlatEntry, PluginListsAreCopiedInOrderAndAnEmptyListStaysEmpty)
+{
     viewerObj.setDisplayPlugins({});
     viewerObj.setSensorPlugins({"a", "b", "c"});
     const char* list[] = {"x", "y", nullptr};
@@ -203,7 +243,8 @@ TEST_F(FlatEntry, PluginListsAreCopiedInOrderAndAnEmptyListStaysEmpty) {
     EXPECT_EQ(journal, (Journal{"displayPlugins:", "sensorPlugins:a;b;c", "displayPlugins:x;y", "sensorPlugins:"}));
 }
 
-TEST_F(FlatEntry, UploadProgressGoesOnlyToAnUploadInProgress) {
+TEST_F(FlatEntry, UploadProgressGoesOnlyToAnUploadInProgress)
+{
     webService.uploads = {{0, true}, {1, false}, {2, false}};
     profileIDReturned(1);
     profileIDCreated(2);
@@ -225,7 +266,8 @@ TEST_F(FlatEntry, UploadProgressGoesOnlyToAnUploadInProgress) {
     EXPECT_TRUE(journal.empty());
 }
 
-TEST_F(FlatEntry, WidgetAnswersOfTheColoursWidgetGoToTheWidgetThatAskedLast) {
+TEST_F(FlatEntry, WidgetAnswersOfTheColoursWidgetGoToTheWidgetThatAskedLast)
+{
     gWidgetName = "papers";
     colorsWidget_getAsyncDataReturn("a");
     webservice_companiesReceived("c", "");
@@ -239,7 +281,8 @@ TEST_F(FlatEntry, WidgetAnswersOfTheColoursWidgetGoToTheWidgetThatAskedLast) {
                                 "ws.loadWSDL"}));
 }
 
-TEST_F(FlatEntry, CreateMakesTheSplashInstanceAndCalibratorUntilAViewerExists) {
+TEST_F(FlatEntry, CreateMakesTheSplashInstanceAndCalibratorUntilAViewerExists)
+{
     std::string calibratorFolder;
     kxLinks().calibrator = nullptr;
     kxLinks().createCalibrator = [&](const std::string& folder, const std::string& monitor) {
@@ -257,14 +300,17 @@ TEST_F(FlatEntry, CreateMakesTheSplashInstanceAndCalibratorUntilAViewerExists) {
     EXPECT_EQ(calibratorFolder, "/mod/KX/Resources");
     EXPECT_EQ(commonFolders::customCalibratorResourcesPath, "/mod/KX/Resources");
     const int32_t expected[] = {33, 0, 32, 33, 34, 34};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(ApplicationServices::grayScalePatchesCount[i], expected[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(ApplicationServices::grayScalePatchesCount[i], expected[i]) << i;
     for (const char* name : {"font.log", "viewer.log", "errors.log"})
         EXPECT_TRUE(ApplicationServices::isLogFileInBlackList(name)) << name;
 
     // A calibrator that cannot be made: the rest is skipped, the answer is still true.
     journal.clear();
     kxLinks().calibrator = nullptr;
-    kxLinks().createCalibrator = [&](const std::string&, const std::string&) { journal.push_back("createCalibrator:"); };
+    kxLinks().createCalibrator = [&](const std::string&, const std::string&) {
+        journal.push_back("createCalibrator:");
+    };
     EXPECT_TRUE(create("/mod/KX"));
     EXPECT_EQ(journal, (Journal{"splashInstance", "ws.initialize", "createCalibrator:"}));
 
@@ -277,7 +323,8 @@ TEST_F(FlatEntry, CreateMakesTheSplashInstanceAndCalibratorUntilAViewerExists) {
     EXPECT_EQ(commonFolders::customCalibratorResourcesPath, "kept");
 }
 
-TEST_F(FlatEntry, SplashFadesOnTheMainLoopAfterTwoSeconds) {
+TEST_F(FlatEntry, SplashFadesOnTheMainLoopAfterTwoSeconds)
+{
     const auto mainThread = std::this_thread::get_id();
     const auto start = std::chrono::steady_clock::now();
     viewerObj.showSplash();
@@ -289,27 +336,35 @@ TEST_F(FlatEntry, SplashFadesOnTheMainLoopAfterTwoSeconds) {
     ASSERT_TRUE(logo.removed);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
     std::vector<int> fade;
-    for (int o = 255; o >= 5; o -= 10) fade.push_back(o);
+    for (int o = 255; o >= 5; o -= 10)
+        fade.push_back(o);
     EXPECT_EQ(logo.opacities, fade);
     EXPECT_EQ(logo.opacities.size(), 26u);
-    for (const auto& id : logo.threads) EXPECT_EQ(id, mainThread);
+    for (const auto& id : logo.threads)
+        EXPECT_EQ(id, mainThread);
     EXPECT_EQ(journal.back(), "logo.remove");
 
     // The timer ran once: further passes change nothing.
-    for (int i = 0; i < 5; ++i) g_main_context_iteration(nullptr, FALSE);
+    for (int i = 0; i < 5; ++i)
+        g_main_context_iteration(nullptr, FALSE);
     EXPECT_EQ(logo.opacities.size(), 26u);
 }
 
 class BoothEntry : public LinkedShell {};
 
-TEST_F(BoothEntry, WithoutABoothEachFunctionSaysSoAndDoesNothingMore) {
+TEST_F(BoothEntry, WithoutABoothEachFunctionSaysSoAndDoesNothingMore)
+{
     booth.present = false;
-    struct Case { std::function<void()> call; std::string err; };
+    struct Case {
+        std::function<void()> call;
+        std::string err;
+    };
     const Case cases[] = {
         {[] { turnViewBoothOff(); }, "no Booth Selected/turnViewBoothOff\n"},
         {[] { turnViewBoothOn(); }, "no Booth Selected/turnViewBoothOn\n"},
         {[] { setViewBoothCurrentCode(3); }, "CURRENT CODE:3\nno Booth Selected/setViewBoothCurrentCode\n"},
-        {[] { selectViewBoothHardcopyMode(true); }, "trying HARDCOPY MODE:On\nno Booth Selected/selectViewBoothHardcopyMode\n"},
+        {[] { selectViewBoothHardcopyMode(true); },
+         "trying HARDCOPY MODE:On\nno Booth Selected/selectViewBoothHardcopyMode\n"},
         {[] { enableViewBoothUVMode(false); }, "trying UV MODE:Off\nno Booth Selected/enableViewBoothUVMode\n"},
         {[] { selectViewBoothIlluminant("D50"); }, ""},
     };
@@ -322,12 +377,13 @@ TEST_F(BoothEntry, WithoutABoothEachFunctionSaysSoAndDoesNothingMore) {
     // The offset still reaches the booth driver.
     testing::internal::CaptureStderr();
     setViewBoothEnvironmentalOffset(-3);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "trying setViewBoothEnvironmentalOffset:-3\nENV OFFSET:-3\nno Booth Selected/setViewBoothEnvironmentalOffset\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "trying setViewBoothEnvironmentalOffset:-3\nENV OFFSET:-3\nno "
+                                                      "Booth Selected/setViewBoothEnvironmentalOffset\n");
     EXPECT_EQ(journal, Journal{"booth.envOffset:-3|1"});
 }
 
-TEST_F(BoothEntry, LightLevelsFallBackWhenNoneIsStored) {
+TEST_F(BoothEntry, LightLevelsFallBackWhenNoneIsStored)
+{
     booth.stored = 0.0f;
     turnViewBoothOn();
     EXPECT_EQ(journal, (Journal{"booth.storeLightLum:160", "booth.forceUpdate:160"}));
@@ -338,11 +394,12 @@ TEST_F(BoothEntry, LightLevelsFallBackWhenNoneIsStored) {
     EXPECT_EQ(journal, (Journal{"booth.envOffset:4|1", "booth.setLightLum:637|1"}));
 
     journal.clear();
-    selectViewBoothHardcopyMode(true);   // entering hard-copy mode keeps the stored level
+    selectViewBoothHardcopyMode(true); // entering hard-copy mode keeps the stored level
     EXPECT_EQ(journal, (Journal{"booth.hardcopyFlag:1", "booth.setUV:1", "booth.forceUpdate:0"}));
     journal.clear();
     selectViewBoothHardcopyMode(false);
-    EXPECT_EQ(journal, (Journal{"booth.hardcopyFlag:0", "booth.setUV:0", "booth.storedLevel:160", "booth.forceUpdate:160"}));
+    EXPECT_EQ(journal,
+              (Journal{"booth.hardcopyFlag:0", "booth.setUV:0", "booth.storedLevel:160", "booth.forceUpdate:160"}));
     journal.clear();
     booth.stored = -1.0f;
     enableViewBoothUVMode(false);
@@ -350,10 +407,16 @@ TEST_F(BoothEntry, LightLevelsFallBackWhenNoneIsStored) {
                                 "booth.forceUpdate:160"}));
 }
 
-TEST_F(BoothEntry, SelectedBoothComparison) {
-    struct Case { bool present; std::string current; std::string asked; bool same; };
+TEST_F(BoothEntry, SelectedBoothComparison)
+{
+    struct Case {
+        bool present;
+        std::string current;
+        std::string asked;
+        bool same;
+    };
     const Case cases[] = {
-        {false, "", "None", true},   {false, "", "JUST", false}, {false, "", "", false},
+        {false, "", "None", true},     {false, "", "JUST", false},   {false, "", "", false},
         {true, "JUST", "None", false}, {true, "None", "None", true}, {true, "JUST", "JUST", true},
         {true, "JUST", "just", false},
     };
@@ -364,7 +427,8 @@ TEST_F(BoothEntry, SelectedBoothComparison) {
     }
 }
 
-TEST_F(BoothEntry, CurrentCodeNeedsTheCalibratorAndIsCutTo16Bits) {
+TEST_F(BoothEntry, CurrentCodeNeedsTheCalibratorAndIsCutTo16Bits)
+{
     for (auto [code, sent] : {std::pair{70000, 4464}, {-1, -1}, {32768, -32768}, {12, 12}}) {
         journal.clear();
         setViewBoothCurrentCode(code);
@@ -378,9 +442,13 @@ TEST_F(BoothEntry, CurrentCodeNeedsTheCalibratorAndIsCutTo16Bits) {
     EXPECT_TRUE(journal.empty());
 }
 
-TEST_F(BoothEntry, MeasurementProcessCodes) {
-    struct Case { const char* name; int code; };
-    const Case cases[] = {{"calibrate", 1}, {"validate", 2}, {"certify", 3}, {"updateCalibration", 4},
+TEST_F(BoothEntry, MeasurementProcessCodes)
+{
+    struct Case {
+        const char* name;
+        int code;
+    };
+    const Case cases[] = {{"calibrate", 1},        {"validate", 2},     {"certify", 3},  {"updateCalibration", 4},
                           {"measurePrimaries", 6}, {"measureGamut", 7}, {"Validate", 0}, {"", 0}};
     for (const auto& c : cases) {
         journal.clear();
@@ -393,8 +461,12 @@ TEST_F(BoothEntry, MeasurementProcessCodes) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "SET PROCESS=calibrate SDK On ? No\n");
 }
 
-TEST_F(BoothEntry, StatusTextsOfTheCalibrator) {
-    struct Case { kxSetupStatus status; std::string text; };
+TEST_F(BoothEntry, StatusTextsOfTheCalibrator)
+{
+    struct Case {
+        kxSetupStatus status;
+        std::string text;
+    };
     const Case cases[] = {
         {{true, 0, false, "ignored"}, "message:0"},
         {{true, 12, true, "ignored"}, "message:12"},
@@ -420,10 +492,14 @@ TEST_F(BoothEntry, StatusTextsOfTheCalibrator) {
     EXPECT_FALSE(isDisplayConnectionValidAsync());
 }
 
-TEST(Facade, ModulePathUsesForwardSlashesWithoutAFinalOne) {
-    struct Case { std::string in; std::string out; };
-    const Case cases[] = {{"C:\\mods\\KX\\", "C:/mods/KX"}, {"/", ""}, {"/opt/kx", "/opt/kx"},
-                          {"/opt/kx//", "/opt/kx/"}, {"", ""}};
+TEST(Facade, ModulePathUsesForwardSlashesWithoutAFinalOne)
+{
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"C:\\mods\\KX\\", "C:/mods/KX"}, {"/", ""}, {"/opt/kx", "/opt/kx"}, {"/opt/kx//", "/opt/kx/"}, {"", ""}};
     for (const auto& c : cases) {
         kxViewer v;
         EXPECT_TRUE(v.loadModule(c.in));
@@ -432,7 +508,8 @@ TEST(Facade, ModulePathUsesForwardSlashesWithoutAFinalOne) {
     }
 }
 
-TEST(Facade, KillItReleasesTheBrowserReferenceOnlyWhenOneIsHeld) {
+TEST(Facade, KillItReleasesTheBrowserReferenceOnlyWhenOneIsHeld)
+{
     kxViewer v;
     v.killIt();
     EXPECT_EQ(v.browserObject(), nullptr);

@@ -59,7 +59,8 @@ else:
 )";
 
 // The Python interpreter found on the search path, as the server's tests use it.
-std::string python() {
+std::string python()
+{
     gchar* found = g_find_program_in_path("python3");
     const std::string path = found ? found : "/usr/bin/python3";
     g_free(found);
@@ -69,32 +70,43 @@ std::string python() {
 // The local test proof server on a free port with a private data folder.
 class ProofServer {
 public:
-    explicit ProofServer(const fs::path& folder) : mFolder(folder) {
+    explicit ProofServer(const fs::path& folder) : mFolder(folder)
+    {
         const std::string ready = (folder / "ready.txt").string();
         fs::create_directories(folder / "data");
-        std::vector<std::string> argv = {python(), (lumivane_test::testDataDir().parent_path() / "proofserver" / "server.py").string(),
-                                         "--port", "0", "--data", (folder / "data").string(), "--ready-file", ready,
-                                         "--ready-format", "lines", "--lifetime", "600"};
+        std::vector<std::string> argv = {
+            python(),         (lumivane_test::testDataDir().parent_path() / "proofserver" / "server.py").string(),
+            "--port",         "0",
+            "--data",         (folder / "data").string(),
+            "--ready-file",   ready,
+            "--ready-format", "lines",
+            "--lifetime",     "600"};
         std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
+        for (auto& a : argv)
+            args.push_back(a.data());
         args.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         const std::string log = (folder / "server.log").string();
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (posix_spawn(&mPid, argv[0].c_str(), &actions, nullptr, args.data(), environ) != 0) mPid = -1;
+        if (posix_spawn(&mPid, argv[0].c_str(), &actions, nullptr, args.data(), environ) != 0)
+            mPid = -1;
         posix_spawn_file_actions_destroy(&actions);
-        shell_test::waitUntil([&] {
-            std::ifstream in(ready);
-            std::string line;
-            while (std::getline(in, line))
-                if (const size_t eq = line.find('='); eq != std::string::npos) mInfo[line.substr(0, eq)] = line.substr(eq + 1);
-            return (mInfo.count("url") && mInfo.count("ca") && mInfo.count("ticket")) ||
-                   mPid <= 0 || waitpid(mPid, nullptr, WNOHANG) == mPid;
-        }, 30s);
+        shell_test::waitUntil(
+            [&] {
+                std::ifstream in(ready);
+                std::string line;
+                while (std::getline(in, line))
+                    if (const size_t eq = line.find('='); eq != std::string::npos)
+                        mInfo[line.substr(0, eq)] = line.substr(eq + 1);
+                return (mInfo.count("url") && mInfo.count("ca") && mInfo.count("ticket")) || mPid <= 0 ||
+                       waitpid(mPid, nullptr, WNOHANG) == mPid;
+            },
+            30s);
     }
-    ~ProofServer() {
+    ~ProofServer()
+    {
         if (mPid > 0) {
             kill(mPid, SIGTERM);
             waitpid(mPid, nullptr, 0);
@@ -107,18 +119,22 @@ public:
     // The certificate the server presents (made by the server's CA, next to it).
     std::string serverCertificate() const { return (fs::path(info("ca")).parent_path() / "server.pem").string(); }
 
-    std::string get(const std::string& path) const {
+    std::string get(const std::string& path) const
+    {
         return lumivane_test::runProcess({python(), "-c", kTestClient, info("ca"), "GET", url() + path}).out;
     }
-    std::string post(const std::string& path, const std::string& json) const {
+    std::string post(const std::string& path, const std::string& json) const
+    {
         return lumivane_test::runProcess({python(), "-c", kTestClient, info("ca"), "POST", url() + path, json}).out;
     }
     // The recorded proxy operations, one "name|args|flag" line each.
-    std::vector<std::string> wsCalls() const {
+    std::vector<std::string> wsCalls() const
+    {
         std::vector<std::string> lines;
         std::istringstream in(get("/__test/calls?kind=ws"));
         for (std::string line; std::getline(in, line);)
-            if (!line.empty()) lines.push_back(line);
+            if (!line.empty())
+                lines.push_back(line);
         return lines;
     }
 
@@ -130,15 +146,16 @@ private:
 
 lumivane_test::TempDir* gRoot = nullptr;
 ProofServer* gServer = nullptr;
-std::vector<std::string> gForwarded;   // names of the bridge calls that reached the dispatch
-std::vector<std::string> gAlerts;      // the page's alert texts, each dismissed at once
+std::vector<std::string> gForwarded; // names of the bridge calls that reached the dispatch
+std::vector<std::string> gAlerts;    // the page's alert texts, each dismissed at once
 
 using shell_test::evaluate;
 using shell_test::mainBrowser;
 using shell_test::mainView;
 
 // Stands in for the user who closes the page's alert: the text is kept, the page goes on.
-gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer)
+{
     if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_ALERT)
         gAlerts.emplace_back(webkit_script_dialog_get_message(dialog));
     return TRUE;
@@ -146,7 +163,8 @@ gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
 
 class SessionEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         gRoot = new lumivane_test::TempDir;
         shell_test::useTemporaryRoots(gRoot->path());
         gServer = new ProofServer(gRoot->path() / "proofserver");
@@ -171,19 +189,27 @@ public:
         g_object_unref(certificate);
 
         kxSetSessionServer(gServer->url() + "/");
-        const std::string page = gServer->url() + "/ZevozOdidir/directWithTicket.html?securityTicket=" +
-                                 gServer->info("ticket") + "&proofID=" + gServer->info("proof_id");
+        const std::string page = gServer->url() +
+                                 "/ZevozOdidir/directWithTicket.html?securityTicket=" + gServer->info("ticket") +
+                                 "&proofID=" + gServer->info("proof_id");
         mainBrowser()->GetMainFrame()->LoadURL(page);
-        ASSERT_TRUE(pumpUntil([&] {
-            const char* uri = webkit_web_view_get_uri(mainView());
-            return uri && page == uri && !webkit_web_view_is_loading(mainView());
-        }, 15s)) << page;
-        ASSERT_TRUE(pumpUntil([] {
-            return evaluate("typeof window.proxy === 'object' && typeof window.viewer_profileUploadFailed === "
-                            "'function' && typeof window.webservice_getServerVersion === 'function'") == "true";
-        }, 10s)) << evaluate("document.body.innerText");
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                const char* uri = webkit_web_view_get_uri(mainView());
+                return uri && page == uri && !webkit_web_view_is_loading(mainView());
+            },
+            15s))
+            << page;
+        ASSERT_TRUE(pumpUntil(
+            [] {
+                return evaluate("typeof window.proxy === 'object' && typeof window.viewer_profileUploadFailed === "
+                                "'function' && typeof window.webservice_getServerVersion === 'function'") == "true";
+            },
+            10s))
+            << evaluate("document.body.innerText");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SimpleHandler::sForwardedCallObserver = nullptr;
         kxSetSessionServer("");
         kxResetLinks();
@@ -196,7 +222,8 @@ const auto* const gEnv = ::testing::AddGlobalTestEnvironment(new SessionEnvironm
 
 class ProofServerSession : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(gServer && gServer->ready());
         ASSERT_NE(gServer->post("/__test/reset", "{}").find("true"), std::string::npos) << gServer->log();
         gForwarded.clear();
@@ -206,21 +233,28 @@ protected:
 
 // What the widget that asked for an upload learns.
 std::vector<std::string> gWidgetEvents;
-void uploaded(const std::shared_ptr<floatingWidget>&, const std::string& path, int id, const std::string&) {
+void uploaded(const std::shared_ptr<floatingWidget>&, const std::string& path, int id, const std::string&)
+{
     gWidgetEvents.push_back("done:" + path + "|" + std::to_string(id));
 }
-void progress(const std::shared_ptr<floatingWidget>&, int percent) {
+void progress(const std::shared_ptr<floatingWidget>&, int percent)
+{
     gWidgetEvents.push_back("progress:" + std::to_string(percent));
 }
-void failed(const std::shared_ptr<floatingWidget>&, const std::string& path) { gWidgetEvents.push_back("failed:" + path); }
+void failed(const std::shared_ptr<floatingWidget>&, const std::string& path)
+{
+    gWidgetEvents.push_back("failed:" + path);
+}
 
-bool contains(const std::vector<std::string>& list, const std::string& item) {
+bool contains(const std::vector<std::string>& list, const std::string& item)
+{
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
 } // namespace
 
-TEST_F(ProofServerSession, TheVersionCallReachesTheServerAndItsAnswerTheClient) {
+TEST_F(ProofServerSession, TheVersionCallReachesTheServerAndItsAnswerTheClient)
+{
     DODizIdivaviv::mServerVersion = "00000";
     qorViewerInstance::sServerVersion.clear();
     DODizIdivaviv::wsGetServerVersion_linked();
@@ -232,15 +266,18 @@ TEST_F(ProofServerSession, TheVersionCallReachesTheServerAndItsAnswerTheClient) 
     EXPECT_EQ(gServer->wsCalls(), (std::vector<std::string>{"version|{}|true"}));
 }
 
-TEST_F(ProofServerSession, AFailedProfileChunkReachesTheWidgetThatAsked) {
+TEST_F(ProofServerSession, AFailedProfileChunkReachesTheWidgetThatAsked)
+{
     // The upload's answers go to the client only while a viewer instance exists, as
     // when a library widget is open.
     kxLinks().host->createViewerAndCalibratorInstances();
     ASSERT_TRUE(kxLinks().host->hasInstance());
     kxGetClientState().setSecurityTicket(gServer->info("ticket"));
-    ASSERT_FALSE(gServer->post("/__test/override",
-                               R"({"op": "S_APIUploadProfileChunkV6", "outcome": "failure", "text": "disk full", "times": 1})")
-                     .empty());
+    ASSERT_FALSE(
+        gServer
+            ->post("/__test/override",
+                   R"({"op": "S_APIUploadProfileChunkV6", "outcome": "failure", "text": "disk full", "times": 1})")
+            .empty());
 
     const std::string bytes = "acsp profile bytes \x01\x02\x03 that the server does not know yet";
     const std::string path = gRoot->write("Press Sheet.icc", bytes).string();
@@ -259,13 +296,15 @@ TEST_F(ProofServerSession, AFailedProfileChunkReachesTheWidgetThatAsked) {
     const auto calls = gServer->wsCalls();
     ASSERT_EQ(calls.size(), 3u) << ::testing::PrintToString(calls);
     EXPECT_EQ(calls[0], "S_APIGetProfileIDV6|{\"MD5Hex\": \"" + md5 + "\"}|true");
-    EXPECT_EQ(calls[1], "S_APIAddProfileRecordV6|{\"MD5Hex\": \"" + md5 + "\", \"profileName\": \"Press Sheet\", "
-                        "\"securityTicket\": \"" + gServer->info("ticket") + "\"}|true");
+    EXPECT_EQ(calls[1], "S_APIAddProfileRecordV6|{\"MD5Hex\": \"" + md5 +
+                            "\", \"profileName\": \"Press Sheet\", "
+                            "\"securityTicket\": \"" +
+                            gServer->info("ticket") + "\"}|true");
     const int profileID = DODizIdivaviv::mProfileUpload.profileID;
     EXPECT_GT(profileID, 0);
     EXPECT_EQ(calls[2], "S_APIUploadProfileChunkV6|{\"chunk64\": \"" + Base64::encode(bytes) +
-                        "\", \"current\": 0, \"profileID\": \"" + std::to_string(profileID) +
-                        "\", \"securityTicket\": \"" + gServer->info("ticket") + "\", \"total\": 1}|true");
+                            "\", \"current\": 0, \"profileID\": \"" + std::to_string(profileID) +
+                            "\", \"securityTicket\": \"" + gServer->info("ticket") + "\", \"total\": 1}|true");
 
     // A late failure report after the upload ended tells the widget nothing more.
     ASSERT_TRUE(kxExecuteJavaScriptRequest("window.viewer_profileUploadFailed();"));

@@ -66,7 +66,7 @@ TEST_F(TimerTest, FiresAfterItsIntervalThenRepeatsUntilStopped)
     EXPECT_GT(timer.mStartTime, 0.0f);
     EXPECT_EQ(timer.mTimerProc, &qorTimer::layerTimerProc);
     CefDoMessageLoopWork();
-    EXPECT_EQ(gFirings, 0);   // not at once
+    EXPECT_EQ(gFirings, 0); // not at once
     ASSERT_TRUE(pumpUntil([] { return gFirings >= 2; }));
 
     timer.stop();
@@ -75,7 +75,7 @@ TEST_F(TimerTest, FiresAfterItsIntervalThenRepeatsUntilStopped)
     EXPECT_EQ(gFirings, seen);
     EXPECT_EQ(timer.mStartTime, 0.0f);
     EXPECT_EQ(timer.mTimerProc, nullptr);
-    EXPECT_TRUE(registered(&timer));   // stopping keeps it in the list
+    EXPECT_TRUE(registered(&timer)); // stopping keeps it in the list
 }
 
 TEST_F(TimerTest, HeldTimersLoseTheirFiringsUntilReleased)
@@ -157,13 +157,13 @@ TEST_F(TimerTest, TriggerIntervalsZeroAndBelowAMillisecond)
     int calls = 0;
     trigger->enableTimer(false, 0.0f);
     trigger->startTimer(0, nullptr, [&calls](std::shared_ptr<qorUIObjectRect>) { ++calls; });
-    EXPECT_EQ(calls, 1);   // inside startTimer
+    EXPECT_EQ(calls, 1); // inside startTimer
     ASSERT_NE(trigger->timer(), nullptr);
     EXPECT_FALSE(trigger->timer()->isRunning());
 
     trigger->enableTimer(false, 0.0015f);
     trigger->startTimer(0, nullptr, [&calls](std::shared_ptr<qorUIObjectRect>) { ++calls; });
-    EXPECT_EQ(trigger->timer()->mIntervalMs, 1);   // truncated
+    EXPECT_EQ(trigger->timer()->mIntervalMs, 1); // truncated
     trigger->term();
     EXPECT_FALSE(trigger->isArmed());
 }

@@ -3,7 +3,8 @@
 // the keyring, the network stack), which the program cannot free.
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
-extern "C" const char* __lsan_default_suppressions() {
+extern "C" const char* __lsan_default_suppressions()
+{
     return "leak:libfontconfig.so\n"
            "leak:libjavascriptcoregtk-4.1.so\n"
            "leak:libatk-bridge-2.0.so\n"

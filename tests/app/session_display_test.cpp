@@ -56,7 +56,8 @@ public:
     std::string family() const override { return "layout"; }
     bool streamToRenderer(const std::string&, const std::string&) override { return false; }
     bool streamToWidget(const std::string&, const std::string&) override { return false; }
-    bool streamToLayout(const std::string& address, const std::string& path) override {
+    bool streamToLayout(const std::string& address, const std::string& path) override
+    {
         Delivery d{mId, address, path, "", false};
         if (!path.empty()) {
             d.fileExisted = fs::exists(path);
@@ -66,18 +67,22 @@ public:
         return true;
     }
     bool notifyLayout(const std::string&) override { return false; }
+
 private:
     std::string mId;
 };
 
 class RecordingRegistry : public kxDownloadRegistryLink {
 public:
-    kxDownloadEntry* findObjectById(const std::string& id) override {
+    kxDownloadEntry* findObjectById(const std::string& id) override
+    {
         auto& entry = mEntries[id];
-        if (!entry) entry = std::make_unique<RecordingDownload>(id);
+        if (!entry)
+            entry = std::make_unique<RecordingDownload>(id);
         return entry.get();
     }
     void removeObject(const std::string& id) override { mEntries.erase(id); }
+
 private:
     std::map<std::string, std::unique_ptr<RecordingDownload>> mEntries;
 };
@@ -93,7 +98,8 @@ shell_test::ProofServer* gServer = nullptr;
 
 class SessionEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         gRoot = new lumivane_test::TempDir;
         kxLinks().downloads = &gRecordingRegistry;
         shell_test::useTemporaryRoots(gRoot->path());
@@ -104,7 +110,8 @@ public:
         ASSERT_TRUE(shell_test::startBrowser({"session_display_test", true, false}));
         kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete gServer;
         delete gRoot;
     }
@@ -116,7 +123,8 @@ using shell_test::evaluate;
 using shell_test::mainBrowser;
 using shell_test::mainView;
 
-std::string pageUri() {
+std::string pageUri()
+{
     const char* uri = webkit_web_view_get_uri(mainView());
     return uri ? uri : "";
 }
@@ -125,11 +133,13 @@ bool loaded(const std::string& url) { return pageUri() == url && !webkit_web_vie
 
 // Shows the splash page and waits until its window functions are there (a page still
 // being replaced would lose the script the launch runs in it).
-void showSplashWithBridge() {
-    if (pageUri() != kxMakeSplashUrl()) mainBrowser()->GetMainFrame()->LoadURL(kxMakeSplashUrl());
-    ASSERT_TRUE(pumpUntil([] {
-        return loaded(kxMakeSplashUrl()) && evaluate("typeof window.setZevozOdidirURLSession") == "function";
-    }, 60s));
+void showSplashWithBridge()
+{
+    if (pageUri() != kxMakeSplashUrl())
+        mainBrowser()->GetMainFrame()->LoadURL(kxMakeSplashUrl());
+    ASSERT_TRUE(pumpUntil(
+        [] { return loaded(kxMakeSplashUrl()) && evaluate("typeof window.setZevozOdidirURLSession") == "function"; },
+        60s));
 }
 
 // Opens a page of the test server in the main browser and waits until it is shown. The
@@ -137,18 +147,23 @@ void showSplashWithBridge() {
 // the certificate check), and now and then WebKit reports that first load as cancelled
 // instead; the session launch starts such a load again, and so does this. Every step waits
 // for the load's end or for the posted tasks to have run, never for a time.
-bool openServerPage(const std::string& url) {
+bool openServerPage(const std::string& url)
+{
     for (int attempt = 0; attempt < 3; ++attempt) {
         mainBrowser()->GetMainFrame()->LoadURL(url);
         for (;;) {
-            if (!pumpUntil([] { return !webkit_web_view_is_loading(mainView()); }, 60s)) return false;
-            if (pageUri() == url) return true;
+            if (!pumpUntil([] { return !webkit_web_view_is_loading(mainView()); }, 60s))
+                return false;
+            if (pageUri() == url)
+                return true;
             // The load ended elsewhere: once every task posted so far has run, a load started
             // again by the certificate check is under way, or the load was cancelled.
             bool ran = false;
             CefPostTask(TID_UI, [&ran] { ran = true; });
-            if (!pumpUntil([&] { return ran; }, 60s)) return false;
-            if (!webkit_web_view_is_loading(mainView())) break;
+            if (!pumpUntil([&] { return ran; }, 60s))
+                return false;
+            if (!webkit_web_view_is_loading(mainView()))
+                break;
         }
         fprintf(stderr, "the load of %s ended elsewhere: starting it again\n", url.c_str());
     }
@@ -156,12 +171,14 @@ bool openServerPage(const std::string& url) {
 }
 
 // Fetches addresses through the download request and waits for all the deliveries.
-std::vector<Delivery> download(const std::vector<std::pair<std::string, std::string>>& requests) {
+std::vector<Delivery> download(const std::vector<std::pair<std::string, std::string>>& requests)
+{
     gDeliveries.clear();
     for (const auto& [id, path] : requests)
         kxBrowserDownloadRequest(id.c_str(), path.empty() ? "" : (gServer->info("url") + path).c_str());
     size_t expected = 0;
-    for (const auto& r : requests) expected += r.second.empty() ? 0 : 1;
+    for (const auto& r : requests)
+        expected += r.second.empty() ? 0 : 1;
     pumpUntil([&] { return gDeliveries.size() >= expected; }, 60s);
     // Anything more would show up in a few more passes.
     pumpUntil([] { return false; }, 200ms);
@@ -172,7 +189,8 @@ std::string userTmp() { return commonFolders::getUserTmpPath("", false); }
 
 } // namespace
 
-TEST(ViewerDownloads, CertificateCheckingStaysOnWithoutTheNamedCa) {
+TEST(ViewerDownloads, CertificateCheckingStaysOnWithoutTheNamedCa)
+{
     // Runs first: a connection that was once accepted would be used again.
     kxTrustCertificateAuthorityForHost("", "");
     const auto got = download({{"untrusted", "/Profiles/1.icc"}});
@@ -186,7 +204,8 @@ TEST(ViewerDownloads, CertificateCheckingStaysOnWithoutTheNamedCa) {
     EXPECT_TRUE(other[0].path.empty());
 }
 
-TEST(ViewerDownloads, FilesLandAsNumberedFilesThatAreDeletedAfterwards) {
+TEST(ViewerDownloads, FilesLandAsNumberedFilesThatAreDeletedAfterwards)
+{
     ASSERT_TRUE(viewerObj.browserObject());
     const std::string profile = shell_test::readText(gServer->dataDir() + "/root/Profiles/1.icc");
     ASSERT_FALSE(profile.empty());
@@ -207,15 +226,20 @@ TEST(ViewerDownloads, FilesLandAsNumberedFilesThatAreDeletedAfterwards) {
     EXPECT_EQ(fileId, first + 1);
 }
 
-TEST(ViewerDownloads, RefusedAndMissingAnswersFailWithoutANumber) {
+TEST(ViewerDownloads, RefusedAndMissingAnswersFailWithoutANumber)
+{
     const int before = fileId;
     // id, address, delivered as a file
-    const struct { const char* id; const char* path; bool file; } cases[] = {
+    const struct {
+        const char* id;
+        const char* path;
+        bool file;
+    } cases[] = {
         {"forbidden", "/__test/status/403/a.tif", false},
         {"error", "/__test/status/500/a.tif", false},
         {"missing", "/Profiles/999.icc", false},
         {"errortext", "/__test/notfound/text/x.xml?status=200", false},
-        {"tilepage", "/__test/notfound/html/TIF/x.tif?status=200", true},   // the receiver tells a missing tile
+        {"tilepage", "/__test/notfound/html/TIF/x.tif?status=200", true}, // the receiver tells a missing tile
         {"nohost", "https://127.0.0.1:1/x", false},
     };
     for (const auto& c : cases) {
@@ -233,15 +257,17 @@ TEST(ViewerDownloads, RefusedAndMissingAnswersFailWithoutANumber) {
     }
     EXPECT_EQ(fileId, before + 1);
     // Each failure says why on the downloads channel.
-    const std::string log = lumivane_test::readFile(qorDir(ApplicationServices::sharedLogsFolder()).filePath("downloads.log"));
-    for (const char* reason : {"HTTP status 403", "HTTP status 500", "HTTP status 404", "\"Error 404\"",
-                               "request ended with code"})
+    const std::string log =
+        lumivane_test::readFile(qorDir(ApplicationServices::sharedLogsFolder()).filePath("downloads.log"));
+    for (const char* reason :
+         {"HTTP status 403", "HTTP status 500", "HTTP status 404", "\"Error 404\"", "request ended with code"})
         EXPECT_NE(log.find(reason), std::string::npos) << reason << " in:\n" << log;
     // An empty address starts nothing.
     EXPECT_TRUE(download({{"none", ""}}).empty());
 }
 
-TEST(ViewerDownloads, NativeRequestsCarryThePagesCookies) {
+TEST(ViewerDownloads, NativeRequestsCarryThePagesCookies)
+{
     // The browser's first page must have loaded before another load starts: a new browser's
     // first load can still be on its way (alone, this test starts right after the browser is
     // made), and a load begun meanwhile can be lost, leaving the first page shown.
@@ -257,13 +283,18 @@ TEST(ViewerDownloads, NativeRequestsCarryThePagesCookies) {
     EXPECT_FALSE(after[0].path.empty());
 }
 
-TEST(SessionLaunch, EveryLinkFormOpensItsSessionPage) {
+TEST(SessionLaunch, EveryLinkFormOpensItsSessionPage)
+{
     const std::string base = gServer->info("url");
     const std::string ticket = gServer->info("ticket");
     const std::string proof = gServer->info("proof_id");
-    const struct { const char* form; std::string address; } cases[] = {
+    const struct {
+        const char* form;
+        std::string address;
+    } cases[] = {
         {"session_links_parameter", base + "/ZevozOdidir/direct.html?jobID=" + proof},
-        {"session_links_ticket", base + "/ZevozOdidir/directWithTicket.html?securityTicket=" + ticket + "&proofID=" + proof},
+        {"session_links_ticket",
+         base + "/ZevozOdidir/directWithTicket.html?securityTicket=" + ticket + "&proofID=" + proof},
         {"session_links_page", base + "/ZevozOdidir/direct.html?jobID=" + proof},
         {"session_links_http_in_link", base + "/ZevozOdidir/direct.html?jobID=" + proof},
     };
@@ -280,7 +311,7 @@ TEST(SessionLaunch, EveryLinkFormOpensItsSessionPage) {
         ASSERT_NE(kxTimerCheck, nullptr);
         EXPECT_FALSE(viewerObj.mViewerStarted);
         ASSERT_TRUE(pumpUntil([&] { return loaded(c.address); }, 60s)) << pageUri();
-        EXPECT_EQ(kxTimer, nullptr);   // the launch check ran once and ended
+        EXPECT_EQ(kxTimer, nullptr); // the launch check ran once and ended
         EXPECT_EQ(shell_test::readText(makeUserTempPath("last_session.txt")), c.address.substr(0, c.address.find('?')));
         const std::string requests = gServer->get("/__test/requests");
         EXPECT_NE(requests.find(c.address.substr(base.size())), std::string::npos) << requests;
@@ -293,7 +324,8 @@ TEST(SessionLaunch, EveryLinkFormOpensItsSessionPage) {
     QORMustQuitSet(false);
 }
 
-TEST(SessionLaunch, TheCheckWaitsUntilThePageHasLoaded) {
+TEST(SessionLaunch, TheCheckWaitsUntilThePageHasLoaded)
+{
     mainCommandLine = gServer->info("session_links_parameter");
     mainBrowser()->GetMainFrame()->LoadURL(kxMakeSplashUrl());
     ASSERT_TRUE(mainBrowser()->IsLoading());
@@ -303,7 +335,8 @@ TEST(SessionLaunch, TheCheckWaitsUntilThePageHasLoaded) {
     mainCommandLine.clear();
 }
 
-TEST(SessionLaunch, WithoutALinkNoTimerStarts) {
+TEST(SessionLaunch, WithoutALinkNoTimerStarts)
+{
     mainCommandLine = "https://127.0.0.1/ZevozOdidir/direct.html";
     viewerObj.mIsSession = true;
     kxStartSessionLaunch(mainBrowser());
@@ -314,7 +347,8 @@ TEST(SessionLaunch, WithoutALinkNoTimerStarts) {
     mainCommandLine.clear();
 }
 
-TEST(SessionLaunch, ThePagesSessionFunctionsOpenTheProofListAndQuit) {
+TEST(SessionLaunch, ThePagesSessionFunctionsOpenTheProofListAndQuit)
+{
     showSplashWithBridge();
     mainCommandLine = gServer->info("session_links_parameter");
     kxStartSessionLaunch(mainBrowser());

@@ -21,7 +21,8 @@ namespace {
 
 class ProgramSession : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         setenv("XDG_DATA_HOME", (root.path() / "data").c_str(), 1);
         setenv("XDG_CACHE_HOME", (root.path() / "cache").c_str(), 1);
         fs::create_directories(root.path() / "server");
@@ -29,26 +30,31 @@ protected:
         server = std::make_unique<shell_test::ProofServer>((root.path() / "server").string());
         ASSERT_TRUE(server->ready());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_CACHE_HOME");
     }
 
-    std::map<std::string, std::string> environment() const {
+    std::map<std::string, std::string> environment() const
+    {
         auto env = shell_test::clientProgramEnvironment(root.path());
         env["LUMIVANE_TRUST_CA_FILE"] = server->info("ca");
         return env;
     }
     std::unique_ptr<shell_test::BackgroundProcess> start(const std::vector<std::string>& args, const std::string& err,
-                                                         std::map<std::string, std::string> extra = {}) const {
+                                                         std::map<std::string, std::string> extra = {}) const
+    {
         std::vector<std::string> argv = {(lumivane_test::binDir() / "lumivane-client").string()};
         argv.insert(argv.end(), args.begin(), args.end());
         auto env = environment();
-        for (auto& [k, v] : extra) env[k] = v;
+        for (auto& [k, v] : extra)
+            env[k] = v;
         return std::make_unique<shell_test::BackgroundProcess>(argv, env, (root.path() / err).string());
     }
     std::string err(const std::string& name) const { return shell_test::readText((root.path() / name).string()); }
-    bool requested(const std::string& pathAndQuery) const {
+    bool requested(const std::string& pathAndQuery) const
+    {
         return server->get("/__test/requests").find(pathAndQuery) != std::string::npos;
     }
 
@@ -58,7 +64,8 @@ protected:
 
 } // namespace
 
-TEST_F(ProgramSession, ALaterStartHandsItsLinkToTheRunningProgram) {
+TEST_F(ProgramSession, ALaterStartHandsItsLinkToTheRunningProgram)
+{
     auto first = start({}, "first.err");
     const std::string socket = makeUserTempPath("instance.socket");
     ASSERT_TRUE(shell_test::waitUntil([&] { return fs::exists(socket); }, 20s)) << err("first.err");
@@ -91,9 +98,11 @@ TEST_F(ProgramSession, ALaterStartHandsItsLinkToTheRunningProgram) {
     const std::string ticket = server->info("ticket");
     EXPECT_EQ(err("first.err").find(ticket), std::string::npos);
     for (const char* folder : {"data", "cache", "shared"}) {
-        if (!fs::exists(root.path() / folder)) continue;
+        if (!fs::exists(root.path() / folder))
+            continue;
         for (const auto& entry : fs::recursive_directory_iterator(root.path() / folder)) {
-            if (!entry.is_regular_file()) continue;
+            if (!entry.is_regular_file())
+                continue;
             std::ifstream in(entry.path(), std::ios::binary);
             const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             EXPECT_EQ(bytes.find(ticket), std::string::npos) << entry.path();
@@ -101,7 +110,8 @@ TEST_F(ProgramSession, ALaterStartHandsItsLinkToTheRunningProgram) {
     }
 }
 
-TEST_F(ProgramSession, ASessionWithoutADesktopViewerEndsByItself) {
+TEST_F(ProgramSession, ASessionWithoutADesktopViewerEndsByItself)
+{
     // The session page opens no proof, so no desktop viewer starts.
     server->post("/__test/config", R"({"launch": "none"})");
     const auto started = std::chrono::steady_clock::now();

@@ -30,8 +30,12 @@ protected:
 
 } // namespace
 
-TEST(SessionAddress, EveryLinkFormGivesItsHttpsAddress) {
-    const struct { const char* link; const char* address; } cases[] = {
+TEST(SessionAddress, EveryLinkFormGivesItsHttpsAddress)
+{
+    const struct {
+        const char* link;
+        const char* address;
+    } cases[] = {
         // Parameter form: "proofID" is passed as "jobID" without a ticket.
         {"kxclient:?SERVER&proofID=12&lang=en", "https://SERVER/ZevozOdidir/direct.html?jobID=12&lang=en"},
         {"kxclient:?SERVER", "https://SERVER/ZevozOdidir/direct.html"},
@@ -43,7 +47,8 @@ TEST(SessionAddress, EveryLinkFormGivesItsHttpsAddress) {
          "https://SERVER/ZevozOdidir/directWithTicket.html?securityTicket=T1&proofID=7"},
         {"kxclient:?SERVER&proofID=7&securityTicket=",
          "https://SERVER/ZevozOdidir/directWithTicket.html?proofID=7&securityTicket="},
-        {"kxclient:?SERVER&securityTicketX=1&proofID=7", "https://SERVER/ZevozOdidir/direct.html?securityTicketX=1&jobID=7"},
+        {"kxclient:?SERVER&securityTicketX=1&proofID=7",
+         "https://SERVER/ZevozOdidir/direct.html?securityTicketX=1&jobID=7"},
         // "http://" in the link still opens over https.
         {"kxclient:?http://SERVER&proofID=1", "https://SERVER/ZevozOdidir/direct.html?jobID=1"},
         // Page form, chosen by the link's prefix.
@@ -70,10 +75,12 @@ TEST(SessionAddress, EveryLinkFormGivesItsHttpsAddress) {
         {"kxclient", ""},
         {"kxclientfoo.html", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(kxMakeSessionAddress(c.link), c.address) << c.link;
+    for (const auto& c : cases)
+        EXPECT_EQ(kxMakeSessionAddress(c.link), c.address) << c.link;
 }
 
-TEST(SessionAddress, OnlyLinksOfTheSchemeAreSessions) {
+TEST(SessionAddress, OnlyLinksOfTheSchemeAreSessions)
+{
     EXPECT_TRUE(kxIsSessionLink("kxclient:?SERVER"));
     EXPECT_TRUE(kxIsSessionLink("kxclients://SERVER/x.html"));
     EXPECT_FALSE(kxIsSessionLink("KXCLIENT:?SERVER"));
@@ -81,13 +88,15 @@ TEST(SessionAddress, OnlyLinksOfTheSchemeAreSessions) {
     EXPECT_FALSE(kxIsSessionLink(""));
 }
 
-TEST(SessionScript, AQuoteInTheLinkCannotEndTheCall) {
+TEST(SessionScript, AQuoteInTheLinkCannotEndTheCall)
+{
     const std::string address = kxMakeSessionAddress("kxclient:?SERVER&x=');alert(1);//&proofID=2");
     EXPECT_EQ(kxMakeSetSessionScript(address),
               "window.setZevozOdidirURLSession('https://SERVER/ZevozOdidir/direct.html?x=\\');alert(1);//&jobID=2');");
 }
 
-TEST_F(SessionFiles, ProofListAddressComesFromTheLastSessionOnce) {
+TEST_F(SessionFiles, ProofListAddressComesFromTheLastSessionOnce)
+{
     std::ofstream(lastSessionPath()) << "https://SERVER:8443/ZevozOdidir/direct.html";
     EXPECT_EQ(makeProofListURLFromLastSessionURL("T1"), "https://SERVER:8443/spa/#/login?ticket=T1");
     EXPECT_FALSE(fs::exists(lastSessionPath()));
@@ -102,23 +111,27 @@ TEST_F(SessionFiles, ProofListAddressComesFromTheLastSessionOnce) {
     EXPECT_FALSE(fs::exists(lastSessionPath()));
 }
 
-TEST_F(SessionFiles, WithoutABrowserTheLaunchCheckDoesNothing) {
+TEST_F(SessionFiles, WithoutABrowserTheLaunchCheckDoesNothing)
+{
     mainCommandLine = "kxclient:?SERVER&proofID=1";
     EXPECT_FALSE(kxCheckLaunchSession(nullptr, nullptr));
     EXPECT_FALSE(fs::exists(lastSessionPath()));
     mainCommandLine.clear();
 }
 
-TEST(SessionQuit, QuitMessagesEndTheLoopAsTheSessionFlagSays) {
+TEST(SessionQuit, QuitMessagesEndTheLoopAsTheSessionFlagSays)
+{
     SimpleHandler handler(false);
     auto message = [](const char* name) { return CefProcessMessage::Create(name); };
-    const struct { const char* name; bool session; bool handled; bool quits; } cases[] = {
-        {"quitApplication", false, true, true},
-        {"quitApplication", true, true, true},
-        {"quitApplicationIfSession", true, true, true},
-        {"quitApplicationIfSession", false, true, false},
-        {"quitapplication", true, false, false},
-        {"showProofList", true, false, false},
+    const struct {
+        const char* name;
+        bool session;
+        bool handled;
+        bool quits;
+    } cases[] = {
+        {"quitApplication", false, true, true},         {"quitApplication", true, true, true},
+        {"quitApplicationIfSession", true, true, true}, {"quitApplicationIfSession", false, true, false},
+        {"quitapplication", true, false, false},        {"showProofList", true, false, false},
     };
     for (const auto& c : cases) {
         QORMustQuitSet(false);
@@ -130,7 +143,8 @@ TEST(SessionQuit, QuitMessagesEndTheLoopAsTheSessionFlagSays) {
     QORMustQuitSet(false);
 }
 
-TEST(SessionQuit, TheSuccessCheckQuitsOnlyWithoutAViewer) {
+TEST(SessionQuit, TheSuccessCheckQuitsOnlyWithoutAViewer)
+{
     QORMustQuitSet(false);
     viewerObj.mViewerStarted = true;
     kxSessionLaunchSuccessTimerCallback(nullptr, nullptr);
@@ -141,17 +155,21 @@ TEST(SessionQuit, TheSuccessCheckQuitsOnlyWithoutAViewer) {
     QORMustQuitSet(false);
 }
 
-TEST(DownloadAnswers, Error404TextAndNon2xxStatusesFail) {
+TEST(DownloadAnswers, Error404TextAndNon2xxStatusesFail)
+{
     EXPECT_TRUE(kxIsError404Body("Error 404"));
     EXPECT_TRUE(kxIsError404Body("<p>Error 404: no such file</p>"));
     EXPECT_FALSE(kxIsError404Body("Error 40"));
     EXPECT_FALSE(kxIsError404Body("Error 405 and 404"));
     EXPECT_FALSE(kxIsError404Body(""));
-    for (int status : {200, 201, 204, 299}) EXPECT_TRUE(kxIsSuccessfulHttpStatus(status)) << status;
-    for (int status : {0, 100, 199, 300, 304, 401, 403, 404, 500, 503}) EXPECT_FALSE(kxIsSuccessfulHttpStatus(status)) << status;
+    for (int status : {200, 201, 204, 299})
+        EXPECT_TRUE(kxIsSuccessfulHttpStatus(status)) << status;
+    for (int status : {0, 100, 199, 300, 304, 401, 403, 404, 500, 503})
+        EXPECT_FALSE(kxIsSuccessfulHttpStatus(status)) << status;
 }
 
-TEST(DownloadAnswers, TheDeliveredAddressHasNoQuery) {
+TEST(DownloadAnswers, TheDeliveredAddressHasNoQuery)
+{
     kxDownloadRequest request("id", "https://S/Profiles/1.icc?cacheDefeat=ab12");
     EXPECT_EQ(request.address(), "https://S/Profiles/1.icc");
     EXPECT_EQ(kxDownloadRequest("id", "https://S/x").address(), "https://S/x");

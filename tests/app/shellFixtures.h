@@ -35,8 +35,8 @@ std::map<std::string, std::string> clientProgramEnvironment(const std::filesyste
 
 struct BrowserStart {
     const char* programName = "display_test";
-    bool helperModule = true;   // the page side of the bridge, from the build tree
-    bool shellLinks = false;    // forwarded page calls wired to the viewer host, as the client does
+    bool helperModule = true; // the page side of the bridge, from the build tree
+    bool shellLinks = false;  // forwarded page calls wired to the viewer host, as the client does
 };
 // Starts the browser in this process on the X display with the client's user agent and
 // folders (set the roots first), and waits until its first window is there.
@@ -55,9 +55,10 @@ public:
     LocalPageServer(const LocalPageServer&) = delete;
     LocalPageServer& operator=(const LocalPageServer&) = delete;
     int port() const { return mPort; }
-    std::string url(const std::string& path) const;   // http://127.0.0.1:<port><path>
+    std::string url(const std::string& path) const; // http://127.0.0.1:<port><path>
     // User-Agent headers of the requests for this path, in order.
     std::vector<std::string> userAgentsFor(const std::string& path) const;
+
 private:
     pid_t mPid = -1;
     int mPort = 0;
@@ -76,6 +77,7 @@ public:
     void signal(int sig);
     // Exit status, or -1 when it did not end normally within the time.
     int wait(std::chrono::milliseconds limit);
+
 private:
     pid_t mPid = -1;
     int mStatus = -1;
@@ -98,6 +100,7 @@ public:
     // Body of a POST of a JSON text (its /__test/config, /__test/override …).
     std::string post(const std::string& path, const std::string& json) const;
     std::string dataDir() const { return mData; }
+
 private:
     std::unique_ptr<BackgroundProcess> mProcess;
     std::map<std::string, std::string> mInfo;

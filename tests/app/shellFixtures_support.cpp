@@ -28,19 +28,23 @@ extern char** environ;
 
 namespace shell_test {
 
-std::map<std::string, std::string> temporaryRootsEnvironment(const std::filesystem::path& root) {
+std::map<std::string, std::string> temporaryRootsEnvironment(const std::filesystem::path& root)
+{
     return {{"XDG_DATA_HOME", (root / "data").string()},
             {"XDG_CACHE_HOME", (root / "cache").string()},
             {"XDG_DOWNLOAD_DIR", (root / "Downloads").string()},
             {"LUMIVANE_SHARED_DIR", (root / "shared").string()}};
 }
 
-void useTemporaryRoots(const std::filesystem::path& root) {
-    for (const auto& [name, value] : temporaryRootsEnvironment(root)) setenv(name.c_str(), value.c_str(), 1);
+void useTemporaryRoots(const std::filesystem::path& root)
+{
+    for (const auto& [name, value] : temporaryRootsEnvironment(root))
+        setenv(name.c_str(), value.c_str(), 1);
     std::filesystem::create_directories(root / "Downloads");
 }
 
-std::map<std::string, std::string> clientProgramEnvironment(const std::filesystem::path& root) {
+std::map<std::string, std::string> clientProgramEnvironment(const std::filesystem::path& root)
+{
     auto env = temporaryRootsEnvironment(root);
     env["WAYLAND_DISPLAY"] = "";
     env["ASAN_OPTIONS"] = "fast_unwind_on_malloc=0";
@@ -48,12 +52,14 @@ std::map<std::string, std::string> clientProgramEnvironment(const std::filesyste
     return env;
 }
 
-::testing::AssertionResult startBrowser(const BrowserStart& how) {
+::testing::AssertionResult startBrowser(const BrowserStart& how)
+{
     int argc = 1;
     static std::string name = how.programName;
     static char* argvStore[] = {name.data(), nullptr};
     char** argv = argvStore;
-    if (!CefLoadLibrary(argc, argv)) return ::testing::AssertionFailure() << "no X display";
+    if (!CefLoadLibrary(argc, argv))
+        return ::testing::AssertionFailure() << "no X display";
     CefSettings settings;
     settings.user_agent = "Lumivane Client";
     settings.cache_path = kxGetCachePath();
@@ -68,7 +74,8 @@ std::map<std::string, std::string> clientProgramEnvironment(const std::filesyste
     }
     if (!CefInitialize(settings, std::make_shared<SimpleApp>()))
         return ::testing::AssertionFailure() << "the browser did not start";
-    if (how.shellLinks) kxInstallShellLinks();
+    if (how.shellLinks)
+        kxInstallShellLinks();
     QORMustQuitSet(false);
     if (!pumpUntil([] { return g_handler && !g_handler->browsers().empty(); }, std::chrono::seconds(10)))
         return ::testing::AssertionFailure() << "no browser window within 10 s";
@@ -81,11 +88,12 @@ WebKitWebView* mainView() { return static_cast<WebKitWebView*>(mainBrowser()->we
 
 std::string evaluate(const std::string& code) { return evaluateInView(mainView(), code); }
 
-LocalPageServer::LocalPageServer(const std::string& requestLog, const std::string& certFile,
-                                 const std::string& keyFile)
-    : mLog(requestLog) {
+LocalPageServer::LocalPageServer(const std::string& requestLog, const std::string& certFile, const std::string& keyFile)
+    : mLog(requestLog)
+{
     int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    if (pipe(out) != 0)
+        throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -97,7 +105,8 @@ LocalPageServer::LocalPageServer(const std::string& requestLog, const std::strin
         argv.push_back(keyFile);
     }
     std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
+    for (auto& a : argv)
+        args.push_back(a.data());
     args.push_back(nullptr);
     int rc = posix_spawnp(&mPid, "python3", &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -108,50 +117,61 @@ LocalPageServer::LocalPageServer(const std::string& requestLog, const std::strin
     }
     std::string line;
     char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    while (read(out[0], &c, 1) == 1 && c != '\n')
+        line += c;
     close(out[0]);
     mPort = std::atoi(line.c_str());
-    if (mPort <= 0) throw std::runtime_error("the page server gave no port");
+    if (mPort <= 0)
+        throw std::runtime_error("the page server gave no port");
 }
 
-LocalPageServer::~LocalPageServer() {
+LocalPageServer::~LocalPageServer()
+{
     if (mPid > 0) {
         kill(mPid, SIGTERM);
         waitpid(mPid, nullptr, 0);
     }
 }
 
-std::string LocalPageServer::url(const std::string& path) const {
+std::string LocalPageServer::url(const std::string& path) const
+{
     return "http://127.0.0.1:" + std::to_string(mPort) + path;
 }
 
-std::vector<std::string> LocalPageServer::userAgentsFor(const std::string& path) const {
+std::vector<std::string> LocalPageServer::userAgentsFor(const std::string& path) const
+{
     std::vector<std::string> agents;
     std::ifstream in(mLog);
     std::string line;
     while (std::getline(in, line)) {
         const size_t tab = line.find('\t');
-        if (tab != std::string::npos && line.substr(0, tab) == path) agents.push_back(line.substr(tab + 1));
+        if (tab != std::string::npos && line.substr(0, tab) == path)
+            agents.push_back(line.substr(tab + 1));
     }
     return agents;
 }
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
-                                     const std::map<std::string, std::string>& env, const std::string& stderrFile) {
+                                     const std::map<std::string, std::string>& env, const std::string& stderrFile)
+{
     std::vector<std::string> envText;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
         const std::string key = entry.substr(0, entry.find('='));
-        if (!env.count(key)) envText.push_back(entry);
+        if (!env.count(key))
+            envText.push_back(entry);
     }
     for (const auto& [key, value] : env)
-        if (!value.empty()) envText.push_back(key + "=" + value);
+        if (!value.empty())
+            envText.push_back(key + "=" + value);
     std::vector<char*> envp;
-    for (auto& e : envText) envp.push_back(e.data());
+    for (auto& e : envText)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     std::vector<std::string> argCopy = argv;
     std::vector<char*> args;
-    for (auto& a : argCopy) args.push_back(a.data());
+    for (auto& a : argCopy)
+        args.push_back(a.data());
     args.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -160,18 +180,22 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     int rc = posix_spawn(&mPid, argv.at(0).c_str(), &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
 }
 
-BackgroundProcess::~BackgroundProcess() {
+BackgroundProcess::~BackgroundProcess()
+{
     if (!mDone && mPid > 0) {
         kill(mPid, SIGKILL);
         waitpid(mPid, nullptr, 0);
     }
 }
 
-bool BackgroundProcess::running() {
-    if (mDone) return false;
+bool BackgroundProcess::running()
+{
+    if (mDone)
+        return false;
     int status = 0;
     if (waitpid(mPid, &status, WNOHANG) == mPid) {
         mDone = true;
@@ -181,35 +205,43 @@ bool BackgroundProcess::running() {
     return true;
 }
 
-void BackgroundProcess::signal(int sig) {
-    if (!mDone) kill(mPid, sig);
+void BackgroundProcess::signal(int sig)
+{
+    if (!mDone)
+        kill(mPid, sig);
 }
 
-int BackgroundProcess::wait(std::chrono::milliseconds limit) {
+int BackgroundProcess::wait(std::chrono::milliseconds limit)
+{
     waitUntil([this] { return !running(); }, limit);
     return mDone ? mStatus : -1;
 }
 
-bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         CefDoMessageLoopWork();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
 }
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
 }
 
-std::string readText(const std::string& path) {
+std::string readText(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -217,7 +249,8 @@ std::string readText(const std::string& path) {
 }
 
 bool runUnderPrivateKeyring(const std::string& filter, const std::string& keyringHome,
-                            lumivane_test::ProcessResult& result, std::string& why) {
+                            lumivane_test::ProcessResult& result, std::string& why)
+{
     for (const char* tool : {"/usr/bin/dbus-run-session", "/usr/bin/gnome-keyring-daemon"}) {
         if (access(tool, X_OK) != 0) {
             why = std::string(tool) + " is not installed (scripts/install-deps.sh installs dbus and gnome-keyring)";
@@ -242,18 +275,22 @@ bool runUnderPrivateKeyring(const std::string& filter, const std::string& keyrin
     return true;
 }
 
-bool underPrivateKeyring() {
+bool underPrivateKeyring()
+{
     const char* v = getenv("LUMIVANE_PRIVATE_KEYRING");
     return v && std::string(v) == "1";
 }
 
-std::vector<std::string> filesContaining(const std::string& folder, const std::string& text) {
+std::vector<std::string> filesContaining(const std::string& folder, const std::string& text)
+{
     std::vector<std::string> found;
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        if (readText(it->path().string()).find(text) != std::string::npos) found.push_back(it->path().string());
+        if (!it->is_regular_file(ec))
+            continue;
+        if (readText(it->path().string()).find(text) != std::string::npos)
+            found.push_back(it->path().string());
     }
     return found;
 }
@@ -262,7 +299,8 @@ std::vector<std::string> filesContaining(const std::string& folder, const std::s
 
 namespace shell_test {
 
-ProofServer::ProofServer(const std::string& dataDir) : mData(dataDir) {
+ProofServer::ProofServer(const std::string& dataDir) : mData(dataDir)
+{
     const std::string ready = dataDir + "/ready.txt";
     const std::string script = (lumivane_test::testDataDir().parent_path() / "proofserver" / "server.py").string();
     mProcess = std::make_unique<BackgroundProcess>(
@@ -270,29 +308,37 @@ ProofServer::ProofServer(const std::string& dataDir) : mData(dataDir) {
                                  "--ready-format", "lines", "--lifetime", "600"},
         std::map<std::string, std::string>{{"PYTHONDONTWRITEBYTECODE", "1"}}, dataDir + "/server.log");
     // The first start generates the CA and the sample proof.
-    if (!waitUntil([&] { return std::ifstream(ready).good() && readText(ready).find("session_links") != std::string::npos; },
-                   std::chrono::seconds(60)))
+    if (!waitUntil(
+            [&] { return std::ifstream(ready).good() && readText(ready).find("session_links") != std::string::npos; },
+            std::chrono::seconds(60)))
         return;
     std::istringstream lines(readText(ready));
     for (std::string line; std::getline(lines, line);)
-        if (size_t eq = line.find('='); eq != std::string::npos) mInfo[line.substr(0, eq)] = line.substr(eq + 1);
+        if (size_t eq = line.find('='); eq != std::string::npos)
+            mInfo[line.substr(0, eq)] = line.substr(eq + 1);
 }
 
-ProofServer::~ProofServer() {
+ProofServer::~ProofServer()
+{
     if (mProcess) {
         mProcess->signal(SIGTERM);
         mProcess->wait(std::chrono::seconds(10));
     }
 }
 
-std::string ProofServer::info(const std::string& key) const {
+std::string ProofServer::info(const std::string& key) const
+{
     auto it = mInfo.find(key);
     return it == mInfo.end() ? std::string() : it->second;
 }
 
-std::string evaluateInView(void* webView, const std::string& code) {
+std::string evaluateInView(void* webView, const std::string& code)
+{
     using namespace std::chrono_literals;
-    struct Result { bool done = false; std::string text; } result;
+    struct Result {
+        bool done = false;
+        std::string text;
+    } result;
     webkit_web_view_evaluate_javascript(
         WEBKIT_WEB_VIEW(webView), code.c_str(), -1, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* res, gpointer data) {
@@ -310,7 +356,8 @@ std::string evaluateInView(void* webView, const std::string& code) {
     return result.text;
 }
 
-std::string ProofServer::get(const std::string& path) const {
+std::string ProofServer::get(const std::string& path) const
+{
     const auto result = lumivane_test::runProcess(
         {"/usr/bin/python3", "-c",
          "import ssl,sys,urllib.request\n"
@@ -320,7 +367,8 @@ std::string ProofServer::get(const std::string& path) const {
     return result.out;
 }
 
-std::string ProofServer::post(const std::string& path, const std::string& json) const {
+std::string ProofServer::post(const std::string& path, const std::string& json) const
+{
     const auto result = lumivane_test::runProcess(
         {"/usr/bin/python3", "-c",
          "import ssl,sys,urllib.request\n"

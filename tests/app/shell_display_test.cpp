@@ -34,13 +34,15 @@ shell_test::LocalPageServer* gServer = nullptr;
 
 class ShellEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         gRoot = new lumivane_test::TempDir;
         shell_test::useTemporaryRoots(gRoot->path());
         gServer = new shell_test::LocalPageServer((gRoot->path() / "requests.log").string());
         ASSERT_TRUE(shell_test::startBrowser({"shell_display_test", false, false}));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete gServer;
         delete gRoot;
     }
@@ -52,13 +54,15 @@ using shell_test::evaluate;
 using shell_test::mainBrowser;
 using shell_test::mainView;
 
-bool loaded(const std::string& urlPrefix) {
+bool loaded(const std::string& urlPrefix)
+{
     WebKitWebView* view = mainView();
     const char* uri = webkit_web_view_get_uri(view);
     return uri && std::string(uri).rfind(urlPrefix, 0) == 0 && !webkit_web_view_is_loading(view);
 }
 
-void loadAndWait(const std::string& url) {
+void loadAndWait(const std::string& url)
+{
     mainBrowser()->GetMainFrame()->LoadURL(url);
     ASSERT_TRUE(pumpUntil([&] { return loaded(url); }, 10s)) << url;
 }
@@ -67,7 +71,8 @@ fs::path downloads() { return gRoot->path() / "Downloads" / "Lumivane"; }
 
 } // namespace
 
-TEST(ShellWindow, OpensVisibleOnTheSplashPageAtTheDefaultRectangle) {
+TEST(ShellWindow, OpensVisibleOnTheSplashPageAtTheDefaultRectangle)
+{
     ASSERT_EQ(g_handler->browsers().size(), 1u);
     const std::string splash = "file://" + kxGetAppResourcesPath() + "/splash.htm";
     ASSERT_TRUE(pumpUntil([&] { return loaded(splash); }, 10s));
@@ -85,14 +90,16 @@ TEST(ShellWindow, OpensVisibleOnTheSplashPageAtTheDefaultRectangle) {
     EXPECT_EQ(cy, 375);
 }
 
-TEST(ShellWindow, PagesAreRequestedWithTheProgramsUserAgent) {
+TEST(ShellWindow, PagesAreRequestedWithTheProgramsUserAgent)
+{
     loadAndWait(gServer->url("/"));
     EXPECT_EQ(evaluate("document.title"), "Fixture page");
     EXPECT_EQ(gServer->userAgentsFor("/"), std::vector<std::string>{"Lumivane Client"});
     EXPECT_EQ(evaluate("navigator.userAgent"), "Lumivane Client");
 }
 
-TEST(ShellWindow, AFailedLoadShowsTheErrorPageWithTheAddress) {
+TEST(ShellWindow, AFailedLoadShowsTheErrorPageWithTheAddress)
+{
     // A port that was just free: nothing answers there.
     int deadPort = 0;
     {
@@ -117,11 +124,12 @@ TEST(ShellWindow, AFailedLoadShowsTheErrorPageWithTheAddress) {
     EXPECT_EQ(evaluate("document.querySelectorAll('h2').length"), "1");
 }
 
-TEST(ShellWindow, AnUntrustedCertificateFailsTheLoadAndNoRequestIsMade) {
+TEST(ShellWindow, AnUntrustedCertificateFailsTheLoadAndNoRequestIsMade)
+{
     const fs::path cert = gRoot->path() / "cert.pem", key = gRoot->path() / "key.pem";
-    const auto made = lumivane_test::runProcess({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
-                                                 "-keyout", key.string(), "-out", cert.string(), "-days", "1",
-                                                 "-subj", "/CN=127.0.0.1"});
+    const auto made =
+        lumivane_test::runProcess({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                   key.string(), "-out", cert.string(), "-days", "1", "-subj", "/CN=127.0.0.1"});
     ASSERT_EQ(made.exitStatus, 0) << made.err;
     const std::string log = (gRoot->path() / "tls-requests.log").string();
     shell_test::LocalPageServer tls(log, cert.string(), key.string());
@@ -132,7 +140,8 @@ TEST(ShellWindow, AnUntrustedCertificateFailsTheLoadAndNoRequestIsMade) {
     EXPECT_TRUE(tls.userAgentsFor("/").empty());
 }
 
-TEST(ShellWindow, ADownloadOfTheSessionServerLandsUnderASafeFreeName) {
+TEST(ShellWindow, ADownloadOfTheSessionServerLandsUnderASafeFreeName)
+{
     kxSetSessionServer(gServer->url("/"));
     fs::create_directories(downloads());
     std::ofstream(downloads() / "report.pdf") << "older report";
@@ -145,7 +154,8 @@ TEST(ShellWindow, ADownloadOfTheSessionServerLandsUnderASafeFreeName) {
     EXPECT_FALSE(fs::exists(gRoot->path() / "Downloads" / "report.pdf"));
 }
 
-TEST(ShellWindow, ADownloadFromAPageOfAnotherServerIsRefused) {
+TEST(ShellWindow, ADownloadFromAPageOfAnotherServerIsRefused)
+{
     kxSetSessionServer("http://localhost:" + std::to_string(gServer->port()));
     loadAndWait(gServer->url("/dlpage?name=other.pdf"));
     mainBrowser()->GetMainFrame()->ExecuteJavaScript("document.getElementById('d').click();", "", 0);
@@ -155,7 +165,8 @@ TEST(ShellWindow, ADownloadFromAPageOfAnotherServerIsRefused) {
     kxSetSessionServer("");
 }
 
-TEST(ShellWindow, MailtoNavigationIsCancelledAndThePageStays) {
+TEST(ShellWindow, MailtoNavigationIsCancelledAndThePageStays)
+{
     loadAndWait(gServer->url("/"));
     mainBrowser()->GetMainFrame()->LoadURL("mailto:nobody@example.invalid/?subject=Proof");
     pumpUntil([] { return false; }, 500ms);
@@ -163,7 +174,8 @@ TEST(ShellWindow, MailtoNavigationIsCancelledAndThePageStays) {
     EXPECT_EQ(evaluate("document.title"), "Fixture page");
 }
 
-TEST(ShellWindow, ShowWindowAndShowSplashMessagesFromThePage) {
+TEST(ShellWindow, ShowWindowAndShowSplashMessagesFromThePage)
+{
     // Messages count only from pages that may use the bridge.
     kxSetSessionServer(gServer->url("/"));
     int x0, y0, w0, h0;
@@ -183,10 +195,12 @@ TEST(ShellWindow, ShowWindowAndShowSplashMessagesFromThePage) {
     EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({x0, y0, w0, h0}));
 
     auto splash = CefProcessMessage::Create("showSplash");
-    EXPECT_TRUE(g_handler->OnProcessMessageReceived(mainBrowser(), mainBrowser()->GetMainFrame(), PID_RENDERER, splash));
+    EXPECT_TRUE(
+        g_handler->OnProcessMessageReceived(mainBrowser(), mainBrowser()->GetMainFrame(), PID_RENDERER, splash));
     EXPECT_TRUE(pumpUntil([] { return loaded(kxMakeSplashUrl()); }, 10s));
     auto other = CefProcessMessage::Create("noSuchMessage");
-    EXPECT_FALSE(g_handler->OnProcessMessageReceived(mainBrowser(), mainBrowser()->GetMainFrame(), PID_RENDERER, other));
+    EXPECT_FALSE(
+        g_handler->OnProcessMessageReceived(mainBrowser(), mainBrowser()->GetMainFrame(), PID_RENDERER, other));
     kxSetSessionServer("");
 }
 
@@ -194,18 +208,26 @@ namespace {
 std::vector<std::chrono::steady_clock::time_point> gFiringsA;
 int gFiringsB = 0;
 std::string gBrowserSeen;
-}
+} // namespace
 
-TEST(ShellTimers, FirstFiringAfterOneSecondThenEveryIntervalAndSelfDeletionIsSafe) {
-    auto* a = new qorTimer4Cef(1, 500, [](CefRefPtr<CefBrowser> b, qorTimer4Cef*) {
-        gFiringsA.push_back(std::chrono::steady_clock::now());
-        if (b) gBrowserSeen = b->GetMainFrame()->GetURL();
-    }, mainBrowser());
-    auto* b = new qorTimer4Cef(2, 500, [](CefRefPtr<CefBrowser>, qorTimer4Cef* self) {
-        ++gFiringsB;
-        self->stop();
-        delete self;
-    }, mainBrowser());
+TEST(ShellTimers, FirstFiringAfterOneSecondThenEveryIntervalAndSelfDeletionIsSafe)
+{
+    auto* a = new qorTimer4Cef(
+        1, 500,
+        [](CefRefPtr<CefBrowser> b, qorTimer4Cef*) {
+            gFiringsA.push_back(std::chrono::steady_clock::now());
+            if (b)
+                gBrowserSeen = b->GetMainFrame()->GetURL();
+        },
+        mainBrowser());
+    auto* b = new qorTimer4Cef(
+        2, 500,
+        [](CefRefPtr<CefBrowser>, qorTimer4Cef* self) {
+            ++gFiringsB;
+            self->stop();
+            delete self;
+        },
+        mainBrowser());
     const auto start = std::chrono::steady_clock::now();
     b->start();
     a->start();
@@ -222,7 +244,8 @@ TEST(ShellTimers, FirstFiringAfterOneSecondThenEveryIntervalAndSelfDeletionIsSaf
     EXPECT_EQ(gFiringsA.size(), firings);
 }
 
-TEST(ShellShutdown, WithTwoBrowsersClosingOneDoesNotQuit) {
+TEST(ShellShutdown, WithTwoBrowsersClosingOneDoesNotQuit)
+{
     CefWindowInfo info;
     info.x = 200;
     info.y = 100;
@@ -243,7 +266,8 @@ TEST(ShellShutdown, WithTwoBrowsersClosingOneDoesNotQuit) {
 }
 
 // Last: closing the only browser ends the run.
-TEST(ShellShutdown, ClosingTheLastBrowserSavesThePositionAndRaisesTheQuitFlag) {
+TEST(ShellShutdown, ClosingTheLastBrowserSavesThePositionAndRaisesTheQuitFlag)
+{
     QORMustQuitSet(false);
     // From another thread the request is posted to the main thread.
     std::thread([] { g_handler->CloseAllBrowsers(false); }).join();

@@ -26,14 +26,16 @@ namespace {
 // Points every per-user and shared root into a temporary folder for one test.
 class TempRoots {
 public:
-    TempRoots() {
+    TempRoots()
+    {
         setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
         setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
         setenv("XDG_DOWNLOAD_DIR", (dir.path() / "Downloads").c_str(), 1);
         setenv("LUMIVANE_SHARED_DIR", (dir.path() / "shared").c_str(), 1);
         fs::create_directories(dir.path() / "Downloads");
     }
-    ~TempRoots() {
+    ~TempRoots()
+    {
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_CACHE_HOME");
         unsetenv("XDG_DOWNLOAD_DIR");
@@ -43,17 +45,23 @@ public:
     TempDir dir;
 };
 
-std::vector<std::string> names(const fs::path& folder) {
+std::vector<std::string> names(const fs::path& folder)
+{
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
 }
 
 } // namespace
 
-TEST(CommandLine, ArgumentsAreJoinedWithBlanksUnchanged) {
-    struct Case { std::vector<std::string> args; std::string joined; };
+TEST(CommandLine, ArgumentsAreJoinedWithBlanksUnchanged)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string joined;
+    };
     const Case cases[] = {
         {{"lumivane-client"}, ""},
         {{"lumivane-client", "x y", "z"}, "x y z"},
@@ -62,12 +70,14 @@ TEST(CommandLine, ArgumentsAreJoinedWithBlanksUnchanged) {
     };
     for (const auto& c : cases) {
         std::vector<char*> argv;
-        for (auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (auto& a : c.args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         EXPECT_EQ(kxJoinCommandLine(static_cast<int>(argv.size()), argv.data()), c.joined);
     }
 }
 
-TEST(CommandLine, TicketsAndPasswordsStayOutOfTheSessionLog) {
+TEST(CommandLine, TicketsAndPasswordsStayOutOfTheSessionLog)
+{
     const struct {
         const char* link;
         const char* logged;
@@ -83,10 +93,12 @@ TEST(CommandLine, TicketsAndPasswordsStayOutOfTheSessionLog) {
          "kxclient:?s&proofID=7?~2026-12-16 00:00:00: start: FORGED LINE"},
         {"kxclient:?s\r\n\tx=1\x7f", "kxclient:?s???x=1?"},
     };
-    for (const auto& c : cases) EXPECT_EQ(kxCommandLineForLog(c.link), c.logged) << c.link;
+    for (const auto& c : cases)
+        EXPECT_EQ(kxCommandLineForLog(c.link), c.logged) << c.link;
 }
 
-TEST(QuitFlag, QuitMessageLoopOnlyRaisesTheFlag) {
+TEST(QuitFlag, QuitMessageLoopOnlyRaisesTheFlag)
+{
     QORMustQuitSet(false);
     EXPECT_FALSE(QORMustQuit());
     CefQuitMessageLoop();
@@ -94,31 +106,36 @@ TEST(QuitFlag, QuitMessageLoopOnlyRaisesTheFlag) {
     QORMustQuitSet(false);
 }
 
-TEST(Navigation, MailtoAddressesAreCleanedAndOthersPass) {
-    struct Case { const char* url; const char* mailto; };
+TEST(Navigation, MailtoAddressesAreCleanedAndOthersPass)
+{
+    struct Case {
+        const char* url;
+        const char* mailto;
+    };
     const Case cases[] = {
         {"mailto:ann@example.com/?subject=Proof", "mailto:ann@example.com?subject=Proof"},
         {"mailto:ann@example.com?subject=a/&body=b", "mailto:ann@example.com?subject=a&body=b"},
         {"http://mailto:ann@example.com", "mailto:ann@example.com"},
         {"https://mailto:ann@example.com/spa", "mailto:ann@example.com"},
-        {"mailto:a/", "mailto:a/"},   // the last character is always kept
+        {"mailto:a/", "mailto:a/"}, // the last character is always kept
         {"https://server/ZevozOdidir/spa", ""},
         {"file:///tmp/mailto:x", ""},
         {"MAILTO:x", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(kxMailtoAddress(c.url), c.mailto) << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(kxMailtoAddress(c.url), c.mailto) << c.url;
 }
 
-TEST(LoadError, PageEscapesAddressAndTextAndTravelsAsBase64DataAddress) {
+TEST(LoadError, PageEscapesAddressAndTextAndTravelsAsBase64DataAddress)
+{
     const std::string page = kxMakeLoadErrorPage("http://h/<script>&\"x\"", "Bad <b>", -105);
-    EXPECT_EQ(page,
-              "<html><body bgcolor=\"white\"><h2>Failed to load URL http://h/&lt;script&gt;&amp;&quot;x&quot; "
-              "with error Bad &lt;b&gt; (-105).</h2></body></html>");
+    EXPECT_EQ(page, "<html><body bgcolor=\"white\"><h2>Failed to load URL http://h/&lt;script&gt;&amp;&quot;x&quot; "
+                    "with error Bad &lt;b&gt; (-105).</h2></body></html>");
     const std::string url = kxMakeLoadErrorDataUrl(page);
     const std::string prefix = "data:text/html;base64,";
     ASSERT_EQ(url.rfind(prefix, 0), 0u);
     const std::string encoded = url.substr(prefix.size());
-    EXPECT_EQ(encoded.find_first_of("+/= "), std::string::npos);   // URI-encoded
+    EXPECT_EQ(encoded.find_first_of("+/= "), std::string::npos); // URI-encoded
     gchar* unescaped = g_uri_unescape_string(encoded.c_str(), nullptr);
     gsize len = 0;
     guchar* bytes = g_base64_decode(unescaped, &len);
@@ -127,18 +144,18 @@ TEST(LoadError, PageEscapesAddressAndTextAndTravelsAsBase64DataAddress) {
     g_free(unescaped);
 }
 
-TEST(Downloads, NamesStayInTheFolderAndNeverReplaceAFile) {
+TEST(Downloads, NamesStayInTheFolderAndNeverReplaceAFile)
+{
     TempRoots roots;
-    struct Case { const char* suggested; const char* saved; };
+    struct Case {
+        const char* suggested;
+        const char* saved;
+    };
     const Case cases[] = {
-        {"report.pdf", "report.pdf"},
-        {"../../.bashrc", ".bashrc"},
-        {"/etc/passwd", "passwd"},
-        {"..\\..\\win.ini", "win.ini"},
-        {"a\nb\x01.txt", "ab.txt"},
-        {"", "download"},
-        {"..", "download"},
-        {"sub/", "download"},
+        {"report.pdf", "report.pdf"}, {"../../.bashrc", ".bashrc"},
+        {"/etc/passwd", "passwd"},    {"..\\..\\win.ini", "win.ini"},
+        {"a\nb\x01.txt", "ab.txt"},   {"", "download"},
+        {"..", "download"},           {"sub/", "download"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SimpleHandler::GetDownloadPath(c.suggested), (roots.downloads() / c.saved).string()) << c.suggested;
@@ -154,9 +171,13 @@ TEST(Downloads, NamesStayInTheFolderAndNeverReplaceAFile) {
     EXPECT_EQ(SimpleHandler::GetDownloadPath("link.txt"), (roots.downloads() / "link (1).txt").string());
 }
 
-TEST(Downloads, OnlyPagesOfTheSessionServerMayDownload) {
+TEST(Downloads, OnlyPagesOfTheSessionServerMayDownload)
+{
     kxSetSessionServer("https://Proofs.Example.com:8443/ZevozOdidir/spa");
-    struct Case { const char* page; bool allowed; };
+    struct Case {
+        const char* page;
+        bool allowed;
+    };
     const Case cases[] = {
         {"https://proofs.example.com:8443/ZevozOdidir/direct.html", true},
         {"HTTPS://PROOFS.EXAMPLE.COM:8443", true},
@@ -167,21 +188,26 @@ TEST(Downloads, OnlyPagesOfTheSessionServerMayDownload) {
         {"file:///tmp/x.htm", false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(kxIsSessionServerPage(c.page), c.allowed) << c.page;
+    for (const auto& c : cases)
+        EXPECT_EQ(kxIsSessionServerPage(c.page), c.allowed) << c.page;
     EXPECT_EQ(kxUrlOrigin("http://h:80/a"), "http://h");
     kxSetSessionServer("");
     EXPECT_FALSE(kxIsSessionServerPage("https://proofs.example.com:8443/"));
 }
 
-TEST(WindowPosition, AcceptedWhenTheTopLeftAndAnotherCornerLieOnDisplays) {
+TEST(WindowPosition, AcceptedWhenTheTopLeftAndAnotherCornerLieOnDisplays)
+{
     const std::vector<kxDisplayRect> two = {{0, 0, 1920, 1080}, {1920, 0, 3840, 1200}};
-    struct Case { int x, y, w, h; bool ok; int hAfter; };
+    struct Case {
+        int x, y, w, h;
+        bool ok;
+        int hAfter;
+    };
     const Case cases[] = {
-        {100, 100, 1200, 750, true, 750},
-        {1000, 50, 1200, 800, true, 800},      // top-right on the second display
-        {-50, 100, 1200, 750, false, 750},     // top-left on no display
-        {2000, 0, 1200, 2000, true, 1050},     // too tall for a 1200-high display
-        {100, 100, 1200, 1000, true, 930},     // the first display is 1080 high
+        {100, 100, 1200, 750, true, 750},   {1000, 50, 1200, 800, true, 800}, // top-right on the second display
+        {-50, 100, 1200, 750, false, 750},                                    // top-left on no display
+        {2000, 0, 1200, 2000, true, 1050},                                    // too tall for a 1200-high display
+        {100, 100, 1200, 1000, true, 930},                                    // the first display is 1080 high
         {5000, 100, 1200, 750, false, 750},
     };
     for (const auto& c : cases) {
@@ -192,7 +218,8 @@ TEST(WindowPosition, AcceptedWhenTheTopLeftAndAnotherCornerLieOnDisplays) {
     }
 }
 
-TEST(WindowPosition, SavedLineRoundTripsAndAbsentOrEmptyFileGivesTheDefault) {
+TEST(WindowPosition, SavedLineRoundTripsAndAbsentOrEmptyFileGivesTheDefault)
+{
     TempRoots roots;
     int x = 7, y = 8, w = 9, h = 10;
     EXPECT_FALSE(kxGetDefaultWindowPosition(x, y, w, h));
@@ -207,14 +234,15 @@ TEST(WindowPosition, SavedLineRoundTripsAndAbsentOrEmptyFileGivesTheDefault) {
     EXPECT_EQ(x, 7);
 }
 
-TEST(WindowPosition, MinimumSizeAppliesOnlyAboveScaleOne) {
-    struct Case { double scale; int w, h, wAfter, hAfter; };
+TEST(WindowPosition, MinimumSizeAppliesOnlyAboveScaleOne)
+{
+    struct Case {
+        double scale;
+        int w, h, wAfter, hAfter;
+    };
     const Case cases[] = {
-        {2.0, 2000, 1400, 2200, 1500},
-        {2.0, 2400, 1600, 2400, 1600},
-        {1.0, 800, 600, 800, 600},
-        {0.5, 800, 600, 800, 600},
-        {1.5, 1650, 1125, 1650, 1125},   // exactly 1100 by 750 unscaled
+        {2.0, 2000, 1400, 2200, 1500}, {2.0, 2400, 1600, 2400, 1600}, {1.0, 800, 600, 800, 600},
+        {0.5, 800, 600, 800, 600},     {1.5, 1650, 1125, 1650, 1125}, // exactly 1100 by 750 unscaled
     };
     for (const auto& c : cases) {
         int w = c.w, h = c.h;
@@ -224,7 +252,8 @@ TEST(WindowPosition, MinimumSizeAppliesOnlyAboveScaleOne) {
     }
 }
 
-TEST(WindowPosition, StartRectangleIsTheDefaultWithoutASavedOne) {
+TEST(WindowPosition, StartRectangleIsTheDefaultWithoutASavedOne)
+{
     TempRoots roots;
     const CefWindowInfo info = kxMakeMainWindowInfo(true, 1.0);
     EXPECT_EQ(info.window_name, "Lumivane Client");
@@ -235,13 +264,18 @@ TEST(WindowPosition, StartRectangleIsTheDefaultWithoutASavedOne) {
     EXPECT_EQ(info.height, 750);
 }
 
-TEST(RunLoopTimer, FirstFiringIsTheIntervalInWholeSecondsButAtLeastOne) {
-    struct Case { int64_t interval, first; };
+TEST(RunLoopTimer, FirstFiringIsTheIntervalInWholeSecondsButAtLeastOne)
+{
+    struct Case {
+        int64_t interval, first;
+    };
     const Case cases[] = {{500, 1000}, {0, 1000}, {1000, 1000}, {1500, 1000}, {2999, 2000}, {15000, 15000}};
-    for (const auto& c : cases) EXPECT_EQ(qorTimer4Cef::firstFiringDelayMs(c.interval), c.first) << c.interval;
+    for (const auto& c : cases)
+        EXPECT_EQ(qorTimer4Cef::firstFiringDelayMs(c.interval), c.first) << c.interval;
 }
 
-TEST(RunLoopTimer, ListKeepsCreationOrderAndLosesDestroyedTimers) {
+TEST(RunLoopTimer, ListKeepsCreationOrderAndLosesDestroyedTimers)
+{
     ASSERT_TRUE(qorTimer4Cef::sTimers.empty());
     auto* a = new qorTimer4Cef(1, 500, nullptr, nullptr);
     auto* b = new qorTimer4Cef(2, 500, nullptr, nullptr);
@@ -249,23 +283,26 @@ TEST(RunLoopTimer, ListKeepsCreationOrderAndLosesDestroyedTimers) {
     EXPECT_EQ(qorTimer4Cef::sTimers, (std::vector<qorTimer4Cef*>{a, b, c}));
     delete b;
     EXPECT_EQ(qorTimer4Cef::sTimers, (std::vector<qorTimer4Cef*>{a, c}));
-    layerTimerProc4Cef(12345, nullptr);   // a firing of no live timer is ignored
+    layerTimerProc4Cef(12345, nullptr); // a firing of no live timer is ignored
     delete a;
     delete c;
     EXPECT_TRUE(qorTimer4Cef::sTimers.empty());
 }
 
-TEST(BrowserCache, DiskCacheIsInTheCacheRootAndSiteDataInThePerUserFolder) {
+TEST(BrowserCache, DiskCacheIsInTheCacheRootAndSiteDataInThePerUserFolder)
+{
     TempRoots roots;
     EXPECT_EQ(fs::path(kxGetCachePath()), roots.dir.path() / "cache" / "lumivane" / "kxClientcache");
-    EXPECT_EQ(fs::path(kxGetBrowserDataPath()), roots.dir.path() / "data" / "lumivane" / "KX Ovit Desktop" / "kxClientcache");
+    EXPECT_EQ(fs::path(kxGetBrowserDataPath()),
+              roots.dir.path() / "data" / "lumivane" / "KX Ovit Desktop" / "kxClientcache");
     EXPECT_TRUE(fs::is_directory(kxGetCachePath()));
     EXPECT_TRUE(fs::is_directory(kxGetBrowserDataPath()));
 }
 
 // Both clearings act alike on the disk cache folder and on the site data folder, which
 // held the disk cache before it moved to the cache root.
-TEST(BrowserCache, LightClearingRemovesOnlyTheCacheFolder) {
+TEST(BrowserCache, LightClearingRemovesOnlyTheCacheFolder)
+{
     TempRoots roots;
     for (const fs::path& folder : {fs::path(kxGetCachePath()), fs::path(kxGetBrowserDataPath())}) {
         fs::create_directories(folder / "Cache" / "WebKitCache");
@@ -278,7 +315,8 @@ TEST(BrowserCache, LightClearingRemovesOnlyTheCacheFolder) {
         EXPECT_EQ(names(folder), (std::vector<std::string>{"Code Cache", "cookies.db"})) << folder;
 }
 
-TEST(BrowserCache, FullClearingKeepsOtherFoldersWithTheirContents) {
+TEST(BrowserCache, FullClearingKeepsOtherFoldersWithTheirContents)
+{
     TempRoots roots;
     for (const fs::path& folder : {fs::path(kxGetCachePath()), fs::path(kxGetBrowserDataPath())}) {
         fs::create_directories(folder / "Cache" / "x");
@@ -295,10 +333,12 @@ TEST(BrowserCache, FullClearingKeepsOtherFoldersWithTheirContents) {
     }
 }
 
-TEST(BrowserCache, WorkFolderKeepsProfilesConfigsAndOtherFiles) {
+TEST(BrowserCache, WorkFolderKeepsProfilesConfigsAndOtherFiles)
+{
     TempRoots roots;
     const fs::path work = roots.dir.path() / "data" / "lumivane" / "RUV";
-    for (const char* folder : {"Profiles/p", "Configs", "Images/x", "old.tif", "profiles"}) fs::create_directories(work / folder);
+    for (const char* folder : {"Profiles/p", "Configs", "Images/x", "old.tif", "profiles"})
+        fs::create_directories(work / folder);
     std::ofstream(work / "Profiles" / "p" / "kept.icc") << "x";
     for (const char* file : {"a.TIF", "b.txt", "c.xml", "d.Icc", "e.csv", "f.cie", "g.bin", "h", "i.tiff"})
         std::ofstream(work / file) << "x";
@@ -307,18 +347,21 @@ TEST(BrowserCache, WorkFolderKeepsProfilesConfigsAndOtherFiles) {
     EXPECT_TRUE(fs::exists(work / "Profiles" / "p" / "kept.icc"));
 }
 
-TEST(BrowserCache, ListingHasOneLevelWithDotsAndMarksFolders) {
+TEST(BrowserCache, ListingHasOneLevelWithDotsAndMarksFolders)
+{
     TempDir dir;
     fs::create_directories(dir.path() / "sub" / "inner");
     std::ofstream(dir.path() / "file.txt") << "x";
     std::map<std::string, std::string> seen;
-    for (const auto& e : getEntriesForDirectoryAtPath4Cef(dir.str())) seen[e.at("filename")] = e.at("isDir");
-    EXPECT_EQ(seen, (std::map<std::string, std::string>{{".", "true"}, {"..", "true"}, {"file.txt", "false"},
-                                                         {"sub", "true"}}));
+    for (const auto& e : getEntriesForDirectoryAtPath4Cef(dir.str()))
+        seen[e.at("filename")] = e.at("isDir");
+    EXPECT_EQ(seen, (std::map<std::string, std::string>{
+                        {".", "true"}, {"..", "true"}, {"file.txt", "false"}, {"sub", "true"}}));
     EXPECT_TRUE(getEntriesForDirectoryAtPath4Cef((dir.path() / "missing").string()).empty());
 }
 
-TEST(Program, ExitsWithOneWhenThereIsNoDisplay) {
+TEST(Program, ExitsWithOneWhenThereIsNoDisplay)
+{
     TempRoots roots;
     const std::string client = (lumivane_test::binDir() / "lumivane-client").string();
     const auto r = lumivane_test::runProcess({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", client, "x"});

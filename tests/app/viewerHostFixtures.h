@@ -114,7 +114,8 @@ inline std::string descriptionWithImages(const std::vector<int>& proofImageIDs)
         std::string one = image;
         if (!first)
             one = std::regex_replace(one, std::regex("<notes>.*</notes>"), "<notes></notes>");
-        one = std::regex_replace(one, std::regex("proofImageID=\"2001\""), "proofImageID=\"" + std::to_string(id) + "\"");
+        one =
+            std::regex_replace(one, std::regex("proofImageID=\"2001\""), "proofImageID=\"" + std::to_string(id) + "\"");
         one = std::regex_replace(one, std::regex("imageID=\"3001\""), "imageID=\"" + std::to_string(id + 1000) + "\"");
         one = std::regex_replace(one, std::regex("sample_cmyk.tiles/"), "image" + std::to_string(id) + ".tiles/");
         images += one;

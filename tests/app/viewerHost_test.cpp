@@ -66,9 +66,10 @@ protected:
 TEST_F(ViewerHostTest, TwoStartsBeforeAPassLaunchOneViewerWithTheSecondArguments)
 {
     kxViewerInstance->startDesktopViewer("https://first.example.test", 2001, sampleDescription(), "", "");
-    kxViewerInstance->startDesktopViewer("https://second.example.test", -1, descriptionWithImages({2001, 2002}), "", "");
+    kxViewerInstance->startDesktopViewer("https://second.example.test", -1, descriptionWithImages({2001, 2002}), "",
+                                         "");
     EXPECT_EQ(ApplicationServices::sViewerThreadEventsCallback, &manageEventOnViewerThreadCallback);
-    EXPECT_EQ(kxViewerInstance->KXGetViewer(), nullptr);   // nothing before the pass
+    EXPECT_EQ(kxViewerInstance->KXGetViewer(), nullptr); // nothing before the pass
 
     passes(1);
     auto viewer = kxViewerInstance->KXGetViewer();
@@ -83,7 +84,7 @@ TEST_F(ViewerHostTest, TwoStartsBeforeAPassLaunchOneViewerWithTheSecondArguments
     EXPECT_EQ(viewer->mParams->serverCacheFolder, commonFolders::getUserTmpPath("second.example.test"));
     EXPECT_EQ(viewer->mBaseURL, "https://second.example.test");
     EXPECT_TRUE(viewer->layout()->isShown());
-    ASSERT_EQ(viewer->layout()->images().size(), 1u);   // the first image, no saved positions
+    ASSERT_EQ(viewer->layout()->images().size(), 1u); // the first image, no saved positions
     EXPECT_EQ(viewer->layout()->images()[0]->mSrc, "https://second.example.test/ProofImages/101/image2001.tiles/");
 
     // Nothing more is pending: later passes launch nothing else.
@@ -96,7 +97,7 @@ TEST_F(ViewerHostTest, TwoStartsBeforeAPassLaunchOneViewerWithTheSecondArguments
 TEST_F(ViewerHostTest, ServerHostAndCacheFolderOfAnAddress)
 {
     EXPECT_EQ(viewerServerHost("https://proofs.example.test"), "proofs.example.test");
-    EXPECT_EQ(viewerServerHost("proofs"), "oofs");   // neither ':' nor '/': from the third character
+    EXPECT_EQ(viewerServerHost("proofs"), "oofs"); // neither ':' nor '/': from the third character
     EXPECT_EQ(viewerServerHost("ab"), "");
     EXPECT_EQ(viewerServerHost("x:"), "");
 
@@ -157,7 +158,7 @@ TEST_F(ViewerHostTest, TerminateHandshakeThenTheClosingPasses)
     EXPECT_FALSE(watch.expired());
     passes(1);
     EXPECT_EQ(qorViewerInstance::mProofOpenSynch.closingState(), proofOpenSynch::ClosingState::idle);
-    EXPECT_TRUE(watch.expired());   // the viewer is gone, with its layout and layer master
+    EXPECT_TRUE(watch.expired()); // the viewer is gone, with its layout and layer master
     EXPECT_TRUE(kxViewerInstance->layerMasters().empty());
     EXPECT_TRUE(qorViewerInstance::mProofOpenSynch.lastUpdate().empty());
 }
@@ -184,12 +185,13 @@ TEST_F(ViewerHostTest, AnOpenDuringAClosingLaunchesAfterTheClosing)
     kxViewerInstance->terminateDesktopViewer();
     ASSERT_TRUE(RecordingPage::get().waitForScript(kQuit));
     RecordingPage::get().clear();
-    kxViewerInstance->startDesktopViewer("https://proofs.example.test", 2002, descriptionWithImages({2001, 2002}), "", "");
+    kxViewerInstance->startDesktopViewer("https://proofs.example.test", 2002, descriptionWithImages({2001, 2002}), "",
+                                         "");
 
-    passes(2);   // disconnected, ready to destroy: no launch yet
+    passes(2); // disconnected, ready to destroy: no launch yet
     EXPECT_TRUE(qorViewerInstance::mProofOpenSynch.proofReady());
     EXPECT_FALSE(old.expired());
-    passes(1);   // destroyed, and in the same pass the pending open launches
+    passes(1); // destroyed, and in the same pass the pending open launches
     EXPECT_TRUE(old.expired());
     auto fresh = kxViewerInstance->KXGetViewer();
     ASSERT_NE(fresh, nullptr);
@@ -245,7 +247,8 @@ TEST_F(ViewerHostTest, ProofUpdateRunsWithTimersHeldAndReplacesRemovedImages)
     std::shared_ptr<qorProofImage> held = viewer->mParams->images[1];
     const std::weak_ptr<qorProofImage> dropped = viewer->mParams->images[2];
 
-    qorTimer timer(0, 1000, [](std::shared_ptr<qorViewer>) {}, nullptr);
+    qorTimer timer(
+        0, 1000, [](std::shared_ptr<qorViewer>) {}, nullptr);
     HeldProbe probe;
     qorViewerInstance::stopEverything();
     queueUpdate("updateProofCallback", descriptionWithImages({2001, 2004}));
@@ -254,7 +257,7 @@ TEST_F(ViewerHostTest, ProofUpdateRunsWithTimersHeldAndReplacesRemovedImages)
     EXPECT_EQ(probe.heldDuringParse, std::vector<bool>{true});
     EXPECT_FALSE(timer.mHeld);
     EXPECT_FALSE(qorViewerInstance::sPauseRendering || qorViewerInstance::sCancelMeasuring);
-    EXPECT_EQ(itemProofImageIDs(*viewer), std::vector<int32_t>{2001});   // both removed, the kept one re-set
+    EXPECT_EQ(itemProofImageIDs(*viewer), std::vector<int32_t>{2001}); // both removed, the kept one re-set
     EXPECT_EQ(layout->images()[0]->mSrc, "https://proofs.example.test/ProofImages/101/image2001.tiles/");
     EXPECT_EQ(viewer->mSelectedImg, layout->images()[0]);
     EXPECT_EQ(viewer->mParams->images.size(), 2u);
@@ -272,7 +275,8 @@ TEST_F(ViewerHostTest, AnUpdateThatDoesNotParseLeavesTheViewerAsItWas)
     const auto traceBefore = viewer->mTrace;
     const auto itemsBefore = viewer->layout()->images();
     const auto imagesBefore = viewer->mParams->images;
-    qorTimer timer(0, 1000, [](std::shared_ptr<qorViewer>) {}, nullptr);
+    qorTimer timer(
+        0, 1000, [](std::shared_ptr<qorViewer>) {}, nullptr);
     qorViewerInstance::stopEverything();
 
     // (A truncated document is read with what it holds; these are not documents at all.)

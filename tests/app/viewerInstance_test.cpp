@@ -20,12 +20,12 @@ struct CountingView : qorViewerObject {
 
 // A layer master that records the actions it runs.
 std::shared_ptr<qorLayerMasterCore> recordingMaster(const std::shared_ptr<qorViewerInstance>& instance,
-                                                const std::shared_ptr<qorViewerObject>& view, const std::string& name,
-                                                std::vector<std::string>& ran)
+                                                    const std::shared_ptr<qorViewerObject>& view,
+                                                    const std::string& name, std::vector<std::string>& ran)
 {
     auto master = instance->QORCreateOverdrawObject(view, name, 7);
-    master->setPlainActionCallback([&ran, name](const std::string& action, void*) { ran.push_back(name + ":" + action); },
-                                   nullptr);
+    master->setPlainActionCallback(
+        [&ran, name](const std::string& action, void*) { ran.push_back(name + ":" + action); }, nullptr);
     return master;
 }
 
@@ -55,7 +55,7 @@ TEST_F(ViewerInstanceTest, SetUpRunsItsOneTimeStepsOnce)
     ApplicationServices::grayScalePatchesCount[0] = 5;
     EXPECT_TRUE(qorViewerInstance::createViewerAndCalibratorInstances([] { return ++setups > 0; }));
     EXPECT_EQ(setups, 1);
-    EXPECT_TRUE(std::filesystem::exists(dbLog));   // not cleared again
+    EXPECT_TRUE(std::filesystem::exists(dbLog)); // not cleared again
     EXPECT_EQ(qorViewerInstance::findInstance("Viewer"), viewer);
     EXPECT_EQ(qorViewerInstance::findInstance("Calibrator"), calibrator);
     EXPECT_EQ(ApplicationServices::grayScalePatchesCount[0], 33);
@@ -69,7 +69,7 @@ TEST_F(ViewerInstanceTest, RegistryKeepsOneInstancePerNameNewestWins)
 
     EXPECT_EQ(qorViewerInstance::findInstance("Viewer"), second);
     ASSERT_EQ(qorViewerInstance::instances().size(), 2u);
-    EXPECT_EQ(qorViewerInstance::instances()[0], splash);   // the older "Viewer" left the registry
+    EXPECT_EQ(qorViewerInstance::instances()[0], splash); // the older "Viewer" left the registry
     EXPECT_EQ(first->id(), "Viewer");                     // and lives on with its holders
 
     EXPECT_EQ(qorViewerInstance::findInstance("Nobody"), nullptr);
@@ -92,10 +92,10 @@ TEST_F(ViewerInstanceTest, DelayedActionsGoToTheirTargetAndUnknownTargetsAreDrop
     recordingMaster(instance, viewA, "window", ran);
     recordingMaster(instance, viewB, "widget", ran);
 
-    instance->addDelayedAction("first()", "");         // no viewer: the first layer master
+    instance->addDelayedAction("first()", ""); // no viewer: the first layer master
     instance->addDelayedAction("second()", "widget");
-    instance->addDelayedAction("lost()", "nowhere");   // no such layer master
-    instance->addDelayedAction("second()", "widget");  // already queued
+    instance->addDelayedAction("lost()", "nowhere");  // no such layer master
+    instance->addDelayedAction("second()", "widget"); // already queued
     qorViewerInstance::performInstancesDelayedActions();
     EXPECT_EQ(ran, (std::vector<std::string>{"window:first()", "widget:second()"}));
 
@@ -124,7 +124,7 @@ TEST_F(ViewerInstanceTest, EmptyTargetGoesToTheLayoutQueueWhenTheViewerHasOne)
     auto instance = qorViewerInstance::createInstance("Viewer");
     auto view = std::make_shared<CountingView>();
     std::vector<std::string> ran;
-    recordingMaster(instance, view, "window", ran);   // made before the layout's
+    recordingMaster(instance, view, "window", ran); // made before the layout's
     auto viewer = instance->KXCreateViewer_MainThread();
     viewer->layout()->enableOverdraw();
     viewer->setUIAction4ViewerCallback(&uiObjectAction4Viewer_Callback);
@@ -151,10 +151,10 @@ TEST_F(ViewerInstanceTest, OverdrawObjectsBelongToTheirContainer)
     auto first = instance->QORCreateOverdrawObject(view, "view", 1);
     instance->QORCreateOverdrawObject(goneA, "a", 2);
     instance->QORCreateOverdrawObject(goneB, "b", 3);
-    auto keep = instance->QORCreateOverdrawObject(view, "view again", 4);   // replaces the first
+    auto keep = instance->QORCreateOverdrawObject(view, "view again", 4); // replaces the first
     EXPECT_EQ(instance->layerMasters().size(), 3u);
     EXPECT_EQ(instance->QORGetOverdrawObject(view.get()), keep);
-    EXPECT_TRUE(qorViewerInstance::dontDeleteTexturesFlagSet());   // the replacement wrote the marker
+    EXPECT_TRUE(qorViewerInstance::dontDeleteTexturesFlagSet()); // the replacement wrote the marker
     qorViewerInstance::restoreSpecialRenderFlags();
     EXPECT_FALSE(qorViewerInstance::dontDeleteTexturesFlagSet());
 
@@ -164,7 +164,7 @@ TEST_F(ViewerInstanceTest, OverdrawObjectsBelongToTheirContainer)
     instance->QORDestroyOverdrawObject(nullptr);
     EXPECT_EQ(instance->layerMasters(), std::vector<std::shared_ptr<qorLayerMasterCore>>{keep});
 
-    keep->mClosing = true;   // a closing layer master is skipped
+    keep->mClosing = true; // a closing layer master is skipped
     EXPECT_EQ(instance->QORGetOverdrawObject(nullptr), nullptr);
     EXPECT_EQ(first->container(), nullptr);
 }

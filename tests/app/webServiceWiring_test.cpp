@@ -114,7 +114,8 @@ TEST_F(WebServiceWiring, EachUploadFailureReportEndsOnlyItsOwnUpload)
         }
         EXPECT_TRUE(dispatch(c.name));
         EXPECT_EQ(gFailures, std::vector<std::string>{std::string("/uploads/") + c.name});
-        for (const auto& each : cases) EXPECT_EQ(each.own->inProgress, each.own != c.own) << each.name;
+        for (const auto& each : cases)
+            EXPECT_EQ(each.own->inProgress, each.own != c.own) << each.name;
         // Reported again once the upload has ended: the widget is not told twice.
         EXPECT_TRUE(dispatch(c.name));
         EXPECT_EQ(gFailures.size(), 1u);

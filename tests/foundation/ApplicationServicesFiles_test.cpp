@@ -47,10 +47,10 @@ TEST(ApplicationServicesRead, LinesWithLfCrAndCrLf)
     const Case cases[] = {
         {"a\nb\n", {"a", "b"}},
         {"a\r\nb\r\nlast", {"a", "b", "last"}},
-        {"\r\nx\n", {"\r", "x"}},                              // a lone CR is kept
-        {"one\rtwo\n", {"one\rtwo"}},                          // only line feeds end lines
+        {"\r\nx\n", {"\r", "x"}},     // a lone CR is kept
+        {"one\rtwo\n", {"one\rtwo"}}, // only line feeds end lines
         {"trail \n\n", {"trail", ""}},
-        {"\xe4\xb8\xad\xe6\x96\x87\n", {"\xe4\xb8\xad\xe6\x96\x87"}},   // multi-byte ending kept
+        {"\xe4\xb8\xad\xe6\x96\x87\n", {"\xe4\xb8\xad\xe6\x96\x87"}}, // multi-byte ending kept
         {"", {}},
     };
     int n = 0;
@@ -142,13 +142,16 @@ TEST(ApplicationServicesWrite, FailedWritesKeepTheOldFile)
     ASSERT_GE(child, 0);
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {64 * 1024, 64 * 1024};
+        struct rlimit limit {
+            64 * 1024, 64 * 1024
+        };
         setrlimit(RLIMIT_FSIZE, &limit);
         const std::string big(128 * 1024, 'x');
         int failures = 0;
         failures += !ApplicationServices::writeBinaryFile(path.c_str(), big.data(), static_cast<uint32_t>(big.size()));
         failures += !ApplicationServices::writeTextFile(path.c_str(), big);
-        failures += !ApplicationServices::writeTextFile(path.c_str(), std::vector<std::string>(2000, std::string(100, 'l')));
+        failures +=
+            !ApplicationServices::writeTextFile(path.c_str(), std::vector<std::string>(2000, std::string(100, 'l')));
         failures += !ApplicationServices::copyFile(path.c_str(), source.c_str());
         _exit(failures);
     }
@@ -165,7 +168,7 @@ TEST(ApplicationServicesWrite, CopyFile)
     TempDir tmp;
     std::string content;
     for (int i = 0; i < 300000; ++i)
-        content += static_cast<char>(i * 7);   // more than one block
+        content += static_cast<char>(i * 7); // more than one block
     const std::string source = tmp.write("src", content);
     const std::string dest = tmp.str() + "/dst";
     tmp.write("dst", "old");
@@ -215,8 +218,8 @@ TEST(ApplicationServicesFolders, Is404ErrorFile)
         {"<html>\n<b>>404 </b>\n", true},
         {page21, false},
         {"<svg>tile data without the marks</svg>", false},
-        {"404 Not Found", false},                  // does not begin with "<"
-        {"\n<html>404 Not Found</html>", false},   // empty first line
+        {"404 Not Found", false},                // does not begin with "<"
+        {"\n<html>404 Not Found</html>", false}, // empty first line
         {"", false},
     };
     int n = 0;

@@ -129,14 +129,16 @@ TEST_F(Manifests, ErrorPagesAndBrokenFiles)
 // line of the refused input.
 TEST_F(Manifests, RefusalsNameTheFileAndLine)
 {
-    using Parse = bool (*)(const std::string&, const std::string&, std::vector<std::string>&,
-                           std::vector<std::string>&);
+    using Parse =
+        bool (*)(const std::string&, const std::string&, std::vector<std::string>&, std::vector<std::string>&);
     const Parse substrates = [](const std::string& m, const std::string& b, std::vector<std::string>& n,
                                 std::vector<std::string>& f) {
         return ApplicationServices::parseSubstrateManifestFile(m, b, n, f);
     };
     const Parse spots = [](const std::string& m, const std::string& b, std::vector<std::string>& n,
-                           std::vector<std::string>& f) { return ApplicationServices::parseSpotManifestFile(m, b, n, f); };
+                           std::vector<std::string>& f) {
+        return ApplicationServices::parseSpotManifestFile(m, b, n, f);
+    };
     const struct {
         const char* file;
         const char* xml;
@@ -160,7 +162,7 @@ TEST_F(Manifests, RefusalsNameTheFileAndLine)
         EXPECT_TRUE(c.parse(path, "/cache/", names, folders)) << c.file;
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find(path + ":" + std::to_string(c.line) + ": "), std::string::npos) << c.file << "\n" << log;
-        if (std::string(c.file) == "broken.xml") {   // ours, not only the parser's own line
+        if (std::string(c.file) == "broken.xml") { // ours, not only the parser's own line
             EXPECT_NE(log.find("the manifest cannot be read"), std::string::npos) << log;
         }
     }
@@ -179,8 +181,8 @@ TEST_F(Manifests, DocumentsDeclaringEntitiesAreRefused)
         refs += "&e;";
     std::string laughs = "<!ENTITY l0 \"ha\">";
     for (int i = 1; i < 10; ++i)
-        laughs += "<!ENTITY l" + std::to_string(i) + " \"&l" + std::to_string(i - 1) + ";&l" +
-                  std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";\">";
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) +
+                  ";&l" + std::to_string(i - 1) + ";\">";
     const struct {
         const char* what;
         std::string doctype;
@@ -213,7 +215,7 @@ TEST(myXmlDocTest, ParsesRecoversAndWalks)
     EXPECT_EQ(empty.mDoc, nullptr);
     EXPECT_FALSE(empty.mKeep);
 
-    myXmlDoc doc("<ui><group id=\"g\">text<obj/></group>");   // unclosed root: recovered
+    myXmlDoc doc("<ui><group id=\"g\">text<obj/></group>"); // unclosed root: recovered
     ASSERT_NE(doc.mDoc, nullptr);
     EXPECT_TRUE(doc.load("<a><b/><c>unclosed</a>", false));
     ASSERT_NE(doc.mDoc, nullptr);
@@ -252,7 +254,7 @@ TEST(myXmlDocTest, KeptDocumentsBelongToTheUser)
     myXmlDoc::checkFreeFixElementNode(substitute, child, &doc);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "checkFreeFixElementNode...\n");
     EXPECT_TRUE(doc.mNodeFreed);
-    xmlFreeDoc(doc.mDoc);   // the wrapper leaves it alone now
+    xmlFreeDoc(doc.mDoc); // the wrapper leaves it alone now
 }
 
 // The wrapper keeps why a text failed or had to be repaired, with the line, for the
@@ -261,11 +263,11 @@ TEST(myXmlDocTest, KeepsTheReasonAndLineOfARefusedText)
 {
     const struct {
         const char* xml;
-        const char* reason;   // the start of lastError(); "" for none
+        const char* reason; // the start of lastError(); "" for none
         bool parsed;
     } cases[] = {
         {"<ui>\n<group/>\n</ui>\n", "", true},
-        {"<ui>\n<group>\n</ui>\n", "line 4: Premature end of data", true},   // the last error met
+        {"<ui>\n<group>\n</ui>\n", "line 4: Premature end of data", true}, // the last error met
         {"<ui>\n\n\n<a b=\"1\" b=\"2\"/></ui>", "line 4: ", true},
         {"", "empty text", false},
         {"not xml at all", "line 1: Start tag expected", true},

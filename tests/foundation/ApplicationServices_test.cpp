@@ -33,11 +33,13 @@ const char kDate[] = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
 // Starts every test with an empty black list and the database log off.
 class LogFiles : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ApplicationServices::logsBlackList.clear();
         ApplicationServices::dbLogEnabled = false;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ApplicationServices::logsBlackList.clear();
         ApplicationServices::dbLogEnabled = false;
         logz::sDebugLevel = -1;
@@ -46,14 +48,16 @@ protected:
     ScopedFolderRoots roots;
 };
 
-void setModificationTime(const std::string& path, std::time_t when) {
+void setModificationTime(const std::string& path, std::time_t when)
+{
     timespec times[2] = {{when, 0}, {when, 0}};
     utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
 } // namespace
 
-TEST_F(LogFiles, AppendLogWritesDatedLines) {
+TEST_F(LogFiles, AppendLogWritesDatedLines)
+{
     ApplicationServices::appendLog("session.log", "start %s %d\n", "client", 0);
     ApplicationServices::appendLog("session.log", "half ");
     ApplicationServices::appendLog("session.log", "end\n");
@@ -65,19 +69,21 @@ TEST_F(LogFiles, AppendLogWritesDatedLines) {
     EXPECT_EQ(ApplicationServices::generalLogPath(), roots.logs() + "/ALL.log");
 }
 
-TEST_F(LogFiles, GeneralLogCopiesLinesAtHighDebugLevel) {
+TEST_F(LogFiles, GeneralLogCopiesLinesAtHighDebugLevel)
+{
     logz::sDebugLevel = 2;
     ApplicationServices::appendLog("QA.log", "measured %s=%d\n", "dE", 3);
     std::string all = readFile(log("ALL.log"));
     EXPECT_TRUE(std::regex_match(all, std::regex(std::string(kDate) + R"(:\[QA\.log\] measured dE=3\n)"))) << all;
 }
 
-TEST_F(LogFiles, BlackList) {
+TEST_F(LogFiles, BlackList)
+{
     roots.temp().write("shared/KX/logs/viewer.log", "old\n");
     EXPECT_FALSE(ApplicationServices::isLogFileInBlackList("viewer.log"));
     ApplicationServices::addLogFile2BlackList("viewer.log");
     EXPECT_TRUE(ApplicationServices::isLogFileInBlackList("viewer.log"));
-    EXPECT_FALSE(fs::exists(log("viewer.log")));   // deleted at once
+    EXPECT_FALSE(fs::exists(log("viewer.log"))); // deleted at once
 
     logz::sDebugLevel = 2;
     ApplicationServices::appendLog("viewer.log", "silenced\n");
@@ -93,14 +99,16 @@ TEST_F(LogFiles, BlackList) {
     EXPECT_TRUE(fs::exists(log("Viewer.log")));
 }
 
-TEST_F(LogFiles, ClearLog) {
+TEST_F(LogFiles, ClearLog)
+{
     roots.temp().write("shared/KX/logs/old.log", "x");
     ApplicationServices::clearLog("old.log", 0);
     EXPECT_FALSE(fs::exists(log("old.log")));
-    ApplicationServices::clearLog("missing.log");   // nothing to do, no error
+    ApplicationServices::clearLog("missing.log"); // nothing to do, no error
 }
 
-TEST_F(LogFiles, DatabaseLogNeedsTheMarkerFile) {
+TEST_F(LogFiles, DatabaseLogNeedsTheMarkerFile)
+{
     ApplicationServices::dbLog("before %d\n", 1);
     ApplicationServices::checkEnableDbLog();
     ApplicationServices::dbLog("no marker %d\n", 2);
@@ -110,12 +118,13 @@ TEST_F(LogFiles, DatabaseLogNeedsTheMarkerFile) {
     roots.temp().write("shared/LOG.txt", "");
     ApplicationServices::checkEnableDbLog();
     EXPECT_TRUE(ApplicationServices::dbLogEnabled);
-    ApplicationServices::addLogFile2BlackList("DBLOG.log");   // the database log ignores the list
+    ApplicationServices::addLogFile2BlackList("DBLOG.log"); // the database log ignores the list
     ApplicationServices::dbLog("query %s\n", "SELECT 1");
     EXPECT_TRUE(std::regex_match(readFile(log("DBLOG.log")), std::regex(std::string(kDate) + ": query SELECT 1\n")));
 }
 
-TEST_F(LogFiles, LogFilesAreNeverOpenedThroughALink) {
+TEST_F(LogFiles, LogFilesAreNeverOpenedThroughALink)
+{
     fs::create_directories(roots.logs());
     auto target = roots.temp().write("victim.txt", "precious\n");
     fs::create_symlink(target, log("session.log"));
@@ -126,14 +135,17 @@ TEST_F(LogFiles, LogFilesAreNeverOpenedThroughALink) {
     EXPECT_EQ(readFile(target), "precious\n");
 }
 
-TEST_F(LogFiles, ConcurrentWritersKeepLinesWhole) {
+TEST_F(LogFiles, ConcurrentWritersKeepLinesWhole)
+{
     constexpr int kThreads = 8, kLines = 200;
     std::vector<std::thread> writers;
     for (int t = 0; t < kThreads; ++t)
         writers.emplace_back([t] {
-            for (int i = 0; i < kLines; ++i) ApplicationServices::appendLog("busy.log", "thread %d line %d\n", t, i);
+            for (int i = 0; i < kLines; ++i)
+                ApplicationServices::appendLog("busy.log", "thread %d line %d\n", t, i);
         });
-    for (auto& w : writers) w.join();
+    for (auto& w : writers)
+        w.join();
     std::istringstream in(readFile(log("busy.log")));
     std::string line;
     int count = 0;
@@ -147,19 +159,24 @@ TEST_F(LogFiles, ConcurrentWritersKeepLinesWhole) {
 
 // ---- rotation ------------------------------------------------------------------------
 
-TEST(logRotation, MonthTexts) {
-    const char* expected[] = {"ukn", "jan", "feb", "mar", "apr", "may", "jun", "jul",
-                              "aug", "sep", "oct", "nov", "dec", "ukn"};
-    for (int m = 0; m <= 13; ++m) EXPECT_EQ(getMonthText(m), expected[m]);
+TEST(logRotation, MonthTexts)
+{
+    const char* expected[] = {"ukn", "jan", "feb", "mar", "apr", "may", "jun",
+                              "jul", "aug", "sep", "oct", "nov", "dec", "ukn"};
+    for (int m = 0; m <= 13; ++m)
+        EXPECT_EQ(getMonthText(m), expected[m]);
     EXPECT_EQ(getMonthText(-1), "ukn");
 }
 
-TEST_F(LogFiles, RotationStartsANewLogWithTheSeparator) {
+TEST_F(LogFiles, RotationStartsANewLogWithTheSeparator)
+{
     checkLogFile("QA.log");
     std::string text = readFile(log("QA.log"));
     const std::string rule(59, '-');
-    const std::regex separator(std::string(kDate) + ": \n\n" + rule + "\n\n (jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec) "
-                               R"(\d{1,2}, \d\d:\d\d:\d\dZ)" + "\n\n" + rule + "\n\n");
+    const std::regex separator(std::string(kDate) + ": \n\n" + rule +
+                               "\n\n (jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec) "
+                               R"(\d{1,2}, \d\d:\d\d:\d\dZ)" +
+                               "\n\n" + rule + "\n\n");
     EXPECT_TRUE(std::regex_match(text, separator)) << text;
 
     // Written today already: a second check changes nothing.
@@ -167,10 +184,11 @@ TEST_F(LogFiles, RotationStartsANewLogWithTheSeparator) {
     EXPECT_EQ(readFile(log("QA.log")), text);
 }
 
-TEST_F(LogFiles, RotationCopiesALogOfAnEarlierMonth) {
+TEST_F(LogFiles, RotationCopiesALogOfAnEarlierMonth)
+{
     std::time_t now = std::time(nullptr);
-    std::time_t longAgo = now - 40 * 86400;   // always in an earlier month
-    std::tm then {};
+    std::time_t longAgo = now - 40 * 86400; // always in an earlier month
+    std::tm then{};
     localtime_r(&longAgo, &then);
     const std::string copy = log("QA-" + getMonthText(then.tm_mon + 1) + ".log");
 
@@ -178,17 +196,19 @@ TEST_F(LogFiles, RotationCopiesALogOfAnEarlierMonth) {
     roots.temp().write("shared/KX/logs/" + fs::path(copy).filename().string(), "a year older\n");
     setModificationTime(log("QA.log"), longAgo);
     checkLogFile("QA.log");
-    EXPECT_EQ(readFile(copy), "last month's lines\n");   // the older copy is replaced
+    EXPECT_EQ(readFile(copy), "last month's lines\n"); // the older copy is replaced
     std::string restarted = readFile(log("QA.log"));
     EXPECT_EQ(restarted.find("last month"), std::string::npos);
     EXPECT_NE(restarted.find(std::string(59, '-')), std::string::npos);
 }
 
-TEST_F(LogFiles, RotationOnlyMarksAnotherDayOfTheSameMonth) {
+TEST_F(LogFiles, RotationOnlyMarksAnotherDayOfTheSameMonth)
+{
     std::time_t now = std::time(nullptr);
-    std::tm today {};
+    std::tm today{};
     localtime_r(&now, &today);
-    if (today.tm_mday == 1) GTEST_SKIP() << "no earlier day in this month";
+    if (today.tm_mday == 1)
+        GTEST_SKIP() << "no earlier day in this month";
     roots.temp().write("shared/KX/logs/Debug.log", "yesterday\n");
     setModificationTime(log("Debug.log"), now - 86400);
     checkLogFile("Debug.log");
@@ -199,7 +219,8 @@ TEST_F(LogFiles, RotationOnlyMarksAnotherDayOfTheSameMonth) {
         EXPECT_EQ(entry.path().filename().string().find("Debug-"), std::string::npos);
 }
 
-TEST_F(LogFiles, RotationRespectsTheBlackList) {
+TEST_F(LogFiles, RotationRespectsTheBlackList)
+{
     ApplicationServices::addLogFile2BlackList("BenQ.log");
     checkLogFile("BenQ.log");
     EXPECT_FALSE(fs::exists(log("BenQ.log")));
@@ -207,7 +228,8 @@ TEST_F(LogFiles, RotationRespectsTheBlackList) {
 
 // ---- named mutex -----------------------------------------------------------------------
 
-TEST(qorMutex, UncontendedLockReportsNothing) {
+TEST(qorMutex, UncontendedLockReportsNothing)
+{
     qorMutex m("display");
     EXPECT_EQ(m.mLog.mName, "display");
     CaptureStderr();
@@ -217,9 +239,10 @@ TEST(qorMutex, UncontendedLockReportsNothing) {
     EXPECT_FALSE(m.mBusy);
 }
 
-TEST(qorMutex, ContendedLockReportsOnceItHoldsTheMutex) {
+TEST(qorMutex, ContendedLockReportsOnceItHoldsTheMutex)
+{
     qorMutex m("profiles");
-    std::atomic<bool> waiting {false}, holding {false};
+    std::atomic<bool> waiting{false}, holding{false};
     m.lock(false, "main");
     CaptureStderr();
     std::thread worker([&] {
@@ -228,9 +251,10 @@ TEST(qorMutex, ContendedLockReportsOnceItHoldsTheMutex) {
         holding = true;
         m.unlock("worker");
     });
-    while (!waiting) std::this_thread::yield();
+    while (!waiting)
+        std::this_thread::yield();
     usleep(50000);
-    EXPECT_FALSE(holding);   // still waiting for the main thread
+    EXPECT_FALSE(holding); // still waiting for the main thread
     m.unlock("main");
     worker.join();
     EXPECT_TRUE(holding);
@@ -238,16 +262,19 @@ TEST(qorMutex, ContendedLockReportsOnceItHoldsTheMutex) {
 }
 
 // The scoped guard gives the mutex back on every way out of its scope, once.
-TEST(qorMutexLocker, ReleasesOnEveryPathOut) {
+TEST(qorMutexLocker, ReleasesOnEveryPathOut)
+{
     qorMutex m("guarded");
     auto isFree = [&] {
-        if (pthread_mutex_trylock(&m.mMutex) != 0) return false;
+        if (pthread_mutex_trylock(&m.mMutex) != 0)
+            return false;
         pthread_mutex_unlock(&m.mMutex);
         return true;
     };
     auto early = [&](bool leave) {
         qorMutexLocker hold(m, false, "early");
-        if (leave) return 1;
+        if (leave)
+            return 1;
         return 2;
     };
     const struct {
@@ -256,18 +283,19 @@ TEST(qorMutexLocker, ReleasesOnEveryPathOut) {
     } paths[] = {
         {"early return", [&] { EXPECT_EQ(early(true), 1); }},
         {"normal return", [&] { EXPECT_EQ(early(false), 2); }},
-        {"exception", [&] {
+        {"exception",
+         [&] {
              try {
                  qorMutexLocker hold(m, false, "throw");
                  throw std::runtime_error("refused");
-             } catch (const std::runtime_error&) {
-             }
+             } catch (const std::runtime_error&) {}
          }},
-        {"unlocked before the end", [&] {
+        {"unlocked before the end",
+         [&] {
              qorMutexLocker hold(m, false, "handOver");
              hold.unlock();
-             EXPECT_TRUE(isFree());   // the rest of the scope runs unlocked
-             hold.unlock();           // a second unlock is harmless
+             EXPECT_TRUE(isFree()); // the rest of the scope runs unlocked
+             hold.unlock();         // a second unlock is harmless
          }},
     };
     for (const auto& p : paths) {
@@ -277,7 +305,8 @@ TEST(qorMutexLocker, ReleasesOnEveryPathOut) {
     }
 }
 
-TEST(qorMutex, SerialisesWriters) {
+TEST(qorMutex, SerialisesWriters)
+{
     qorMutex m("counter");
     long counter = 0;
     std::vector<std::thread> threads;
@@ -289,6 +318,7 @@ TEST(qorMutex, SerialisesWriters) {
                 m.unlock("t");
             }
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(counter, 8 * 20000);
 }

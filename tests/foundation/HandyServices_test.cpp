@@ -16,7 +16,8 @@ using lumivane_test::TempDir;
 
 namespace {
 
-mode_t modeOf(const std::string& path) {
+mode_t modeOf(const std::string& path)
+{
     struct stat st {};
     stat(path.c_str(), &st);
     return st.st_mode & 07777;
@@ -24,7 +25,8 @@ mode_t modeOf(const std::string& path) {
 
 } // namespace
 
-TEST(folderRoots, OverridesAndDefaults) {
+TEST(folderRoots, OverridesAndDefaults)
+{
     ScopedFolderRoots roots;
     EXPECT_EQ(folderRootPath(FolderRoot::sharedSupport), roots.shared());
     EXPECT_EQ(folderRootPath(FolderRoot::userApplicationSupport), roots.data() + "/lumivane");
@@ -54,29 +56,33 @@ TEST(folderRoots, OverridesAndDefaults) {
     EXPECT_EQ(folderRootPath(FolderRoot::downloads), roots.home() + "/Fetched");
 }
 
-TEST(commonFolders, MakeValidPath) {
+TEST(commonFolders, MakeValidPath)
+{
     const std::pair<const char*, const char*> cases[] = {
         {"C:/a:b", "C:/a_b"}, {"/x:y", "/x_y"}, {"a:b:c", "a:b_c"}, {"plain/path", "plain/path"}, {"", ""},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(commonFolders::makeValidPath(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(commonFolders::makeValidPath(in), out) << in;
 }
 
-TEST(commonFolders, BreakdownPath) {
-    std::vector<std::string> parts {"untouched"};
+TEST(commonFolders, BreakdownPath)
+{
+    std::vector<std::string> parts{"untouched"};
     EXPECT_FALSE(breakdownPath(nullptr, parts));
-    EXPECT_EQ(parts, (std::vector<std::string> {"untouched"}));
+    EXPECT_EQ(parts, (std::vector<std::string>{"untouched"}));
     EXPECT_TRUE(breakdownPath("/a//b/", parts));
-    EXPECT_EQ(parts, (std::vector<std::string> {"", "a", "", "b"}));
+    EXPECT_EQ(parts, (std::vector<std::string>{"", "a", "", "b"}));
     EXPECT_TRUE(breakdownPath("x\\y", parts));
-    EXPECT_EQ(parts, (std::vector<std::string> {"x", "y"}));
+    EXPECT_EQ(parts, (std::vector<std::string>{"x", "y"}));
     EXPECT_FALSE(breakdownPath("", parts));
     EXPECT_TRUE(parts.empty());
 }
 
-TEST(commonFolders, CreatePathIfNecessary) {
+TEST(commonFolders, CreatePathIfNecessary)
+{
     TempDir tmp;
     EXPECT_FALSE(createPathIfNecessary(nullptr, false));
-    EXPECT_TRUE(createPathIfNecessary(tmp.str().c_str(), false));   // exists already
+    EXPECT_TRUE(createPathIfNecessary(tmp.str().c_str(), false)); // exists already
     EXPECT_TRUE(createPathIfNecessary((tmp.str() + "/a/b").c_str(), false));
     EXPECT_TRUE(fs::is_directory(tmp.path() / "a" / "b"));
     // With last is file the file's name is not made a folder; the result is about the folders.
@@ -86,11 +92,12 @@ TEST(commonFolders, CreatePathIfNecessary) {
     EXPECT_FALSE(createPathIfNecessary("lumivane-missing-one.txt", true));
 }
 
-TEST(commonFolders, SharedSupportPaths) {
+TEST(commonFolders, SharedSupportPaths)
+{
     ScopedFolderRoots roots;
     EXPECT_EQ(commonFolders::getSharedSupportPath(), roots.shared() + "/");
     EXPECT_EQ(commonFolders::getSharedSupportPath(""), roots.shared() + "/");
-    EXPECT_EQ(fs::directory_iterator(roots.shared()), fs::directory_iterator());   // nothing else made
+    EXPECT_EQ(fs::directory_iterator(roots.shared()), fs::directory_iterator()); // nothing else made
     EXPECT_EQ(modeOf(roots.shared()), 01777u);
 
     EXPECT_EQ(commonFolders::getSharedSupportPath("KX/logs", true), roots.shared() + "/KX/logs");
@@ -106,11 +113,12 @@ TEST(commonFolders, SharedSupportPaths) {
     EXPECT_TRUE(fs::is_directory(roots.shared() + "/Q_R/s"));
 }
 
-TEST(commonFolders, UserPaths) {
+TEST(commonFolders, UserPaths)
+{
     ScopedFolderRoots roots;
     const std::string base = roots.data() + "/lumivane";
     EXPECT_EQ(commonFolders::getUserTmpPath(), base + "/RUV/");
-    EXPECT_FALSE(fs::exists(base));   // an empty sub-path creates nothing
+    EXPECT_FALSE(fs::exists(base)); // an empty sub-path creates nothing
     EXPECT_EQ(commonFolders::getUserTmpPath("server/", false), base + "/RUV/server/");
     EXPECT_TRUE(fs::is_directory(base + "/RUV/server"));
     EXPECT_EQ(commonFolders::getUserCustomTmpPath("Other", "cache/x.bin", true), base + "/Other/cache/x.bin");
@@ -122,13 +130,15 @@ TEST(commonFolders, UserPaths) {
     EXPECT_EQ(commonFolders::getUserTmpPath(), "/tmp/RUV/");
 }
 
-TEST(commonFolders, SystemProfilesFolderIsCreated) {
+TEST(commonFolders, SystemProfilesFolderIsCreated)
+{
     ScopedFolderRoots roots;
     EXPECT_EQ(commonFolders::getSystemProfilesFolder(), roots.data() + "/icc/");
     EXPECT_TRUE(fs::is_directory(roots.data() + "/icc"));
 }
 
-TEST(profileServices, SearchOrderOfDefaultProfiles) {
+TEST(profileServices, SearchOrderOfDefaultProfiles)
+{
     ScopedFolderRoots roots;
     commonFolders::customViewerResourcesPath.clear();
     commonFolders::customCalibratorResourcesPath.clear();
@@ -166,7 +176,8 @@ TEST(profileServices, SearchOrderOfDefaultProfiles) {
     commonFolders::customCalibratorResourcesPath.clear();
 }
 
-TEST(profileServices, ProfileByColourSpace) {
+TEST(profileServices, ProfileByColourSpace)
+{
     ScopedFolderRoots roots;
     const std::string shipped = roots.resources() + "/Support/Profiles/Default/";
     for (const char* name : {"KXS.icc", "QOR RGB.icc", "SWOP2006_Coated3v2.icc"})

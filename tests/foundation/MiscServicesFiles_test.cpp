@@ -59,8 +59,14 @@ TEST(MiscServicesDigest, ValuesReachTheToolUnchanged)
 {
     TempDir tmp;
     const std::string values[] = {
-        "two words", "it's \"quoted\"", "$(touch pwned); `id` | cat && echo $HOME > x", "--help", "-",
-        "line\nbreak", "*?[a]", "\xe4\xb8\xad\xe6\x96\x87",
+        "two words",
+        "it's \"quoted\"",
+        "$(touch pwned); `id` | cat && echo $HOME > x",
+        "--help",
+        "-",
+        "line\nbreak",
+        "*?[a]",
+        "\xe4\xb8\xad\xe6\x96\x87",
     };
     int n = 0;
     for (const std::string& value : values) {
@@ -94,8 +100,7 @@ TEST(MiscServicesListing, WantedExtensionsAndFolders)
 
     const std::vector<std::string> wanted{"icc", "cie"};
     const std::vector<Entry> withFolders = MiscServices::getEntriesForDirectoryAtPath(tmp.str(), &wanted, true);
-    EXPECT_EQ(names(withFolders),
-              (std::vector<std::string>{"a.icc", "b.cie", "noext", "plain", "x.tiles", "y.tiles"}));
+    EXPECT_EQ(names(withFolders), (std::vector<std::string>{"a.icc", "b.cie", "noext", "plain", "x.tiles", "y.tiles"}));
     const Entry& tiles = *find(withFolders, "x.tiles");
     EXPECT_EQ(tiles.at("isDir"), "true");
     EXPECT_EQ(tiles.at("isTOF"), "true");

@@ -16,12 +16,15 @@ namespace {
 // Fixes the process's time zone for one test.
 class FixedTimeZone {
 public:
-    explicit FixedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) mOld = old;
+    explicit FixedTimeZone(const char* tz)
+    {
+        if (const char* old = std::getenv("TZ"))
+            mOld = old;
         setenv("TZ", tz, 1);
         tzset();
     }
-    ~FixedTimeZone() {
+    ~FixedTimeZone()
+    {
         if (mOld)
             setenv("TZ", mOld->c_str(), 1);
         else
@@ -33,34 +36,37 @@ private:
     std::optional<std::string> mOld;
 };
 
-std::string localText(std::time_t t, const char* layout = "%Y-%m-%d %H:%M:%S") {
-    std::tm tm {};
+std::string localText(std::time_t t, const char* layout = "%Y-%m-%d %H:%M:%S")
+{
+    std::tm tm{};
     localtime_r(&t, &tm);
     char buf[64];
     std::strftime(buf, sizeof buf, layout, &tm);
     return buf;
 }
 
-std::string utcText(std::time_t t) {
-    std::tm tm {};
+std::string utcText(std::time_t t)
+{
+    std::tm tm{};
     gmtime_r(&t, &tm);
     char buf[64];
     std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
     return buf;
 }
 
-int secondsOfDay(std::time_t t) {
-    std::tm tm {};
+int secondsOfDay(std::time_t t)
+{
+    std::tm tm{};
     localtime_r(&t, &tm);
     return tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
 }
 
 } // namespace
 
-TEST(MiscServicesDate, CurrentTimeTexts) {
+TEST(MiscServicesDate, CurrentTimeTexts)
+{
     FixedTimeZone tz("CET-1");
-    EXPECT_TRUE(std::regex_match(MiscServices::getCurrentDateTime(),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+    EXPECT_TRUE(std::regex_match(MiscServices::getCurrentDateTime(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
     EXPECT_EQ(MiscServices::getCurrentDateTimeGMT().size(), 20u);
     std::string local = MiscServices::getCurrentLocalDateTime();
     EXPECT_TRUE(std::regex_match(local, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
@@ -74,18 +80,21 @@ TEST(MiscServicesDate, CurrentTimeTexts) {
     EXPECT_EQ(std::string(digits).substr(0, 10), localText(std::time(nullptr), "%Y%m%d%H"));
 }
 
-TEST(MiscServicesDate, MakeDoubleDateTimePacksDigits) {
+TEST(MiscServicesDate, MakeDoubleDateTimePacksDigits)
+{
     EXPECT_EQ(MiscServices::makeDoubleDateTime(2024, 3, 5, 15, 7, 9), 20240305150709.0);
     EXPECT_EQ(MiscServices::makeDoubleDateTime(1999, 12, 31, 23, 59, 59), 19991231235959.0);
 }
 
-TEST(MiscServicesDate, CleanTexts) {
+TEST(MiscServicesDate, CleanTexts)
+{
     EXPECT_EQ(MiscServices::getDateTimeClean("2024-03-05T14:07:09Z"), "2024-03-05 14:07:09");
     EXPECT_EQ(MiscServices::getDateTimeClean("2024-03-05 14:07:09"), "2024-03-05 14:07:09");
-    EXPECT_EQ(MiscServices::getDateTimeClean("2024T"), "2024T ");   // short texts do not fail
+    EXPECT_EQ(MiscServices::getDateTimeClean("2024T"), "2024T "); // short texts do not fail
 }
 
-TEST(MiscServicesDate, ConvertToLocalCarriesThroughTheCalendar) {
+TEST(MiscServicesDate, ConvertToLocalCarriesThroughTheCalendar)
+{
     {
         FixedTimeZone tz("CET-1");
         EXPECT_EQ(MiscServices::convertToLocalDateTime("2024-12-31T23:30:00Z"), "2025-01-01 00:30:00");
@@ -104,7 +113,8 @@ TEST(MiscServicesDate, ConvertToLocalCarriesThroughTheCalendar) {
     }
 }
 
-TEST(MiscServicesDate, ElapsedSecondsFromUTCTexts) {
+TEST(MiscServicesDate, ElapsedSecondsFromUTCTexts)
+{
     FixedTimeZone tz("EST5");
     std::time_t now = std::time(nullptr);
     int ago = MiscServices::getDateTimeElapsed(utcText(now - 100));
@@ -119,15 +129,17 @@ TEST(MiscServicesDate, ElapsedSecondsFromUTCTexts) {
     EXPECT_NEAR(MiscServices::getDateTimeElapsed(blank), 50, 2);
 }
 
-TEST(MiscServicesDate, SmartTextsForToday) {
+TEST(MiscServicesDate, SmartTextsForToday)
+{
     FixedTimeZone tz("UTC0");
     std::time_t now = std::time(nullptr);
     const struct {
         int secondsAgo;
-        std::string timeSuffix;   // empty: the full hh:mm:ss text
+        std::string timeSuffix; // empty: the full hh:mm:ss text
     } cases[] = {{30, " sec"}, {600, " min"}, {7200, ""}};
     for (const auto& c : cases) {
-        if (secondsOfDay(now) < c.secondsAgo + 5) continue;   // would fall on yesterday
+        if (secondsOfDay(now) < c.secondsAgo + 5)
+            continue; // would fall on yesterday
         std::string text = localText(now - c.secondsAgo);
         std::string day, time;
         std::string result = MiscServices::getDateTimeSmart(text, &day, &time);
@@ -143,10 +155,11 @@ TEST(MiscServicesDate, SmartTextsForToday) {
     }
 }
 
-TEST(MiscServicesDate, SmartTextsForOtherDays) {
+TEST(MiscServicesDate, SmartTextsForOtherDays)
+{
     FixedTimeZone tz("UTC0");
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     const int year = tm.tm_year + 1900;
     char buf[64];
@@ -159,7 +172,7 @@ TEST(MiscServicesDate, SmartTextsForOtherDays) {
     EXPECT_EQ(MiscServices::getDateTimeSmart("2001-13-05 10:00:00"), "2001- 05, 10:00");
 
     // Another month of this year: no year prefix.
-    int otherMonth = tm.tm_mon == 0 ? 2 : 1;   // February unless it is January now
+    int otherMonth = tm.tm_mon == 0 ? 2 : 1; // February unless it is January now
     std::snprintf(buf, sizeof buf, "%04d-%02d-09 08:07:06", year, otherMonth);
     const char* abbreviation = otherMonth == 1 ? "Jan" : "Feb";
     EXPECT_EQ(MiscServices::getDateTimeSmart(buf, &day), std::string(abbreviation) + " 09, 08:07");

@@ -75,7 +75,7 @@ TEST_F(DesktopDisplay, ResolutionFallsBackWithoutPhysicalSize)
     const float expected = OSXServices::dpiFromSize(s.width, s.mmWidth);
     EXPECT_FLOAT_EQ(OSXServices::getDisplayDPI(s.outputId), expected);
     if (s.mmWidth == 0) {
-        EXPECT_FLOAT_EQ(expected, 96.0f);   // Xvfb reports no size
+        EXPECT_FLOAT_EQ(expected, 96.0f); // Xvfb reports no size
     }
     // An identifier that is not online gives the first screen.
     EXPECT_FLOAT_EQ(OSXServices::getDisplayDPI(0xFFFFFFu), expected);
@@ -84,7 +84,7 @@ TEST_F(DesktopDisplay, ResolutionFallsBackWithoutPhysicalSize)
 TEST_F(DesktopDisplay, AlertReturnChoosesTheFirstButton)
 {
     EXPECT_EQ(runAnswered(FL_Enter, {"No", "Yes"}), 0);
-    EXPECT_EQ(runAnswered(0, {"Cancel", "Ok"}), 0);   // closing the alert
+    EXPECT_EQ(runAnswered(0, {"Cancel", "Ok"}), 0); // closing the alert
     // Through the service, with the desktop's own presenter.
     gKeyToSend = FL_Enter;
     Fl::add_timeout(0.2, answerAlert);

@@ -81,7 +81,7 @@ TEST(OSXServicesText, ResolutionFromSize)
 TEST(OSXServicesAlerts, ButtonsAndAnswers)
 {
     {
-        FakeAlerts fake(0);   // Return: the first, default button
+        FakeAlerts fake(0); // Return: the first, default button
         EXPECT_EQ(OSXServices::showAlert("Title", "Message"), 1000);
         EXPECT_EQ(fake.buttons, (std::vector<std::string>{"Cancel", "Ok"}));
         EXPECT_EQ(fake.titles.at(0), "Title");
@@ -99,7 +99,7 @@ TEST(OSXServicesAlerts, ButtonsAndAnswers)
         EXPECT_EQ(SystemWidgets::messageBox_Ok("T", "M", 3), 1001);
     }
     {
-        FakeAlerts fake(-1);   // no alert could be shown: the safe first button
+        FakeAlerts fake(-1); // no alert could be shown: the safe first button
         EXPECT_EQ(OSXServices::showAlert("Title", "Message"), 1000);
         EXPECT_FALSE(OSXServices::showAlertYesNo("Q", "?"));
     }
@@ -124,9 +124,9 @@ TEST(OSXServicesPanel, ChosenItemsBecomePaths)
     bool several = false, folders = true;
     std::vector<std::string> chosen;
     bool confirm = true;
-    const auto previous = OSXServices::setOpenPanelPresenter(
-        [&](const std::vector<std::string>& extensions, bool allowSeveral, bool allowFolders,
-            std::vector<std::string>& items) {
+    const auto previous =
+        OSXServices::setOpenPanelPresenter([&](const std::vector<std::string>& extensions, bool allowSeveral,
+                                               bool allowFolders, std::vector<std::string>& items) {
             offered = extensions;
             several = allowSeveral;
             folders = allowFolders;
@@ -218,16 +218,18 @@ ChildResult checkUnderLimit(size_t room)
     if (child == 0) {
         dup2(fds[1], STDERR_FILENO);
         close(fds[0]);
-        OSXServices::setAlertPresenter([](const std::string& title, const std::string& message,
-                                          const std::vector<std::string>&) {
-            std::fprintf(stderr, "ALERT %s / %s\n", title.c_str(), message.c_str());
-            return 0;
-        });
+        OSXServices::setAlertPresenter(
+            [](const std::string& title, const std::string& message, const std::vector<std::string>&) {
+                std::fprintf(stderr, "ALERT %s / %s\n", title.c_str(), message.c_str());
+                return 0;
+            });
         const rlim_t limit = addressSpaceInUse() + room;
-        struct rlimit rl {limit, limit};
+        struct rlimit rl {
+            limit, limit
+        };
         setrlimit(RLIMIT_AS, &rl);
         SystemServices::checkOutOfMemory();
-        _exit(0);   // the check came back: that is the failure
+        _exit(0); // the check came back: that is the failure
     }
     close(fds[1]);
     ChildResult result;

@@ -53,7 +53,7 @@ TEST(AtomicFile, ModesAndContentsByPurpose)
     const struct {
         const char* what;
         mode_t umask;
-        int existingMode;   // -1: no file before
+        int existingMode; // -1: no file before
         FileAccess access;
         mode_t expected;
     } cases[] = {
@@ -122,7 +122,9 @@ TEST(AtomicFile, FullDiskKeepsTheOldFile)
     ASSERT_GE(child, 0);
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {64 * 1024, 64 * 1024};
+        struct rlimit limit {
+            64 * 1024, 64 * 1024
+        };
         setrlimit(RLIMIT_FSIZE, &limit);
         const std::string big(1024 * 1024, 'x');
         errno = 0;

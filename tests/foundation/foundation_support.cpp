@@ -6,7 +6,8 @@
 
 namespace lumivane_test {
 
-ScopedFolderRoots::ScopedFolderRoots() {
+ScopedFolderRoots::ScopedFolderRoots()
+{
     std::filesystem::create_directories(home());
     std::filesystem::create_directories(resources());
     setEnv("LUMIVANE_SHARED_DIR", shared());
@@ -19,7 +20,8 @@ ScopedFolderRoots::ScopedFolderRoots() {
     setEnv("HOME", home());
 }
 
-ScopedFolderRoots::~ScopedFolderRoots() {
+ScopedFolderRoots::~ScopedFolderRoots()
+{
     for (const auto& [name, value] : mSaved) {
         if (value)
             setenv(name.c_str(), value->c_str(), 1);
@@ -28,7 +30,8 @@ ScopedFolderRoots::~ScopedFolderRoots() {
     }
 }
 
-void ScopedFolderRoots::setEnv(const std::string& name, const std::optional<std::string>& value) {
+void ScopedFolderRoots::setEnv(const std::string& name, const std::optional<std::string>& value)
+{
     if (!mSaved.count(name)) {
         const char* old = std::getenv(name.c_str());
         mSaved[name] = old ? std::optional<std::string>(old) : std::nullopt;

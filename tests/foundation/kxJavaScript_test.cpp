@@ -17,12 +17,12 @@ TEST(JavaScriptEscaping, EscapeTable)
         {"back\\slash", "back\\\\slash"},
         {"line\nfeed\rreturn\ttab", "line\\nfeed\\rreturn\\ttab"},
         {"sep\xE2\x80\xA8para\xE2\x80\xA9", "sep\\u2028para\\u2029"},
-        {"caf\xC3\xA9 \xE2\x80\x99", "caf\xC3\xA9 \xE2\x80\x99"},   // other UTF-8 passes unchanged
+        {"caf\xC3\xA9 \xE2\x80\x99", "caf\xC3\xA9 \xE2\x80\x99"}, // other UTF-8 passes unchanged
         {"');alert(1);('", "\\');alert(1);(\\'"},
         {"</script>", "\\x3C/script>"},
         {"bell\x07 esc\x1b del\x7f", "bell\\x07 esc\\x1B del\\x7F"},
         {std::string("a\0b", 3), "a\\x00b"},
-        {"\xE2\x80", "\xE2\x80"},   // a cut sequence at the end is left alone
+        {"\xE2\x80", "\xE2\x80"}, // a cut sequence at the end is left alone
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kxEscapeJSString(c.in), c.out) << c.in;

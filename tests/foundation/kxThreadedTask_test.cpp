@@ -20,14 +20,16 @@ using testing::internal::GetCapturedStderr;
 // Thread creation that a test can make fail, as the system does when it runs out of
 // threads; every other call goes to the real function.
 namespace {
-std::atomic<bool> gRefuseThreads {false};
-std::atomic<int> gThreadsCreated {0};
+std::atomic<bool> gRefuseThreads{false};
+std::atomic<int> gThreadsCreated{0};
 } // namespace
 
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*), void* arg) {
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*), void* arg)
+{
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
     static Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-    if (gRefuseThreads) return EAGAIN;
+    if (gRefuseThreads)
+        return EAGAIN;
     ++gThreadsCreated;
     return real(thread, attr, routine, arg);
 }
@@ -35,9 +37,11 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, voi
 namespace {
 
 template <class Predicate>
-bool waitFor(Predicate done, int timeoutMs = 5000) {
+bool waitFor(Predicate done, int timeoutMs = 5000)
+{
     for (int waited = 0; waited < timeoutMs; waited += 2) {
-        if (done()) return true;
+        if (done())
+            return true;
         usleep(2000);
     }
     return done();
@@ -46,13 +50,14 @@ bool waitFor(Predicate done, int timeoutMs = 5000) {
 // Counts its runs; returns at once with a known result.
 class OneShotTask : public kxThreadedTask {
 public:
-    void* run() override {
+    void* run() override
+    {
         ++runs;
         finished = true;
         return reinterpret_cast<void*>(42);
     }
-    std::atomic<int> runs {0};
-    std::atomic<bool> finished {false};
+    std::atomic<int> runs{0};
+    std::atomic<bool> finished{false};
 };
 
 // Works in steps until told to stop; its run uses its own members, so its destructor
@@ -61,18 +66,20 @@ class SteppingTask : public kxThreadedTask {
 public:
     SteppingTask() { setId("stepper"); }
     ~SteppingTask() override { finish(); }
-    void* run() override {
+    void* run() override
+    {
         while (synchronize()) {
             mHistory.push_back(steps.load());
             ++steps;
         }
         returned = true;
-        if (observer) *observer = true;
+        if (observer)
+            *observer = true;
         return nullptr;
     }
-    std::atomic<int> steps {0};
-    std::atomic<bool> returned {false};
-    std::atomic<bool>* observer = nullptr;   // told of the run's end, outlives the task
+    std::atomic<int> steps{0};
+    std::atomic<bool> returned{false};
+    std::atomic<bool>* observer = nullptr; // told of the run's end, outlives the task
 
 private:
     std::vector<int> mHistory;
@@ -80,14 +87,15 @@ private:
 
 } // namespace
 
-TEST(kxThreadedTask, StartsOnceAndSecondStartMakesNoThread) {
+TEST(kxThreadedTask, StartsOnceAndSecondStartMakesNoThread)
+{
     OneShotTask task;
     EXPECT_FALSE(task.isActive());
     EXPECT_EQ(task.logs().mName, "kxTask(unnamed)");
     int before = gThreadsCreated;
     EXPECT_TRUE(task.start());
     ASSERT_TRUE(waitFor([&] { return task.finished.load(); }));
-    EXPECT_TRUE(task.isActive());   // run returned, the task stays marked active
+    EXPECT_TRUE(task.isActive()); // run returned, the task stays marked active
     EXPECT_TRUE(task.start());
     EXPECT_EQ(gThreadsCreated - before, 1);
     usleep(20000);
@@ -98,7 +106,8 @@ TEST(kxThreadedTask, StartsOnceAndSecondStartMakesNoThread) {
     EXPECT_EQ(task.logs().mName, "named");
 }
 
-TEST(kxThreadedTask, PauseResumeAndAbortAtCheckpoints) {
+TEST(kxThreadedTask, PauseResumeAndAbortAtCheckpoints)
+{
     SteppingTask task;
     task.setYeildInterval(1);
     CaptureStderr();
@@ -108,7 +117,7 @@ TEST(kxThreadedTask, PauseResumeAndAbortAtCheckpoints) {
     task.pause();
     EXPECT_TRUE(task.isPaused());
     EXPECT_FALSE(task.isRunning());
-    usleep(100000);   // the worker reaches its checkpoint and waits there
+    usleep(100000); // the worker reaches its checkpoint and waits there
     int pausedAt = task.steps;
     usleep(150000);
     EXPECT_EQ(task.steps, pausedAt);
@@ -120,15 +129,17 @@ TEST(kxThreadedTask, PauseResumeAndAbortAtCheckpoints) {
     task.exit();
     EXPECT_TRUE(task.abortRequested());
     ASSERT_TRUE(waitFor([&] { return task.returned.load(); }));
-    EXPECT_FALSE(task.synchronize());   // the abort request is final
+    EXPECT_FALSE(task.synchronize()); // the abort request is final
     std::string err = GetCapturedStderr();
-    for (const char* line : {"kxThreadedTask::pause()\n", "pausing task 'stepper'\n", "kxThreadedTask::resume()\n",
-                             "resuming task 'stepper'\n", "kxThreadedTask::exit()\n", "abort request of task 'stepper'\n"})
+    for (const char* line :
+         {"kxThreadedTask::pause()\n", "pausing task 'stepper'\n", "kxThreadedTask::resume()\n",
+          "resuming task 'stepper'\n", "kxThreadedTask::exit()\n", "abort request of task 'stepper'\n"})
         EXPECT_NE(err.find(line), std::string::npos) << line;
     EXPECT_LT(err.find("pausing task"), err.find("resuming task"));
 }
 
-TEST(kxThreadedTask, ExitWhilePausedAbortsWithoutResuming) {
+TEST(kxThreadedTask, ExitWhilePausedAbortsWithoutResuming)
+{
     SteppingTask task;
     task.setYeildInterval(1);
     ASSERT_TRUE(task.start());
@@ -149,22 +160,24 @@ namespace {
 // Tells when its worker has come to the wait of a checkpoint.
 class WaitingTask : public SteppingTask {
 public:
-    void yeild(int64_t milliseconds) override {
+    void yeild(int64_t milliseconds) override
+    {
         ++yields;
         kxThreadedTask::yeild(milliseconds);
     }
-    std::atomic<int> yields {0};
+    std::atomic<int> yields{0};
 };
 
 } // namespace
 
 // A worker waiting at a checkpoint wakes on the request itself, not at the end of its
 // interval: with an interval of a minute, each request must take effect at once.
-TEST(kxThreadedTask, RequestsWakeAWaitingWorker) {
+TEST(kxThreadedTask, RequestsWakeAWaitingWorker)
+{
     const struct {
         const char* request;
         void (kxThreadedTask::*send)();
-        int steps;   // steps taken before the run ends
+        int steps; // steps taken before the run ends
     } cases[] = {
         // Woken, the worker takes its step and stops, paused, at the next checkpoint,
         // where the abort then ends the run.
@@ -185,21 +198,23 @@ TEST(kxThreadedTask, RequestsWakeAWaitingWorker) {
     }
 }
 
-TEST(kxThreadedTask, CheckpointOnTheCallingThread) {
+TEST(kxThreadedTask, CheckpointOnTheCallingThread)
+{
     OneShotTask task;
     task.setId("direct");
     task.pause();
-    task.resume();   // before the checkpoint: no pause is seen
+    task.resume(); // before the checkpoint: no pause is seen
     CaptureStderr();
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(task.synchronize());
     auto waited = std::chrono::steady_clock::now() - t0;
     EXPECT_EQ(GetCapturedStderr(), "");
-    EXPECT_GE(waited, std::chrono::milliseconds(9));   // one yield interval of 10 ms
+    EXPECT_GE(waited, std::chrono::milliseconds(9)); // one yield interval of 10 ms
 }
 
-TEST(kxThreadedTask, DestructorWaitsForTheWorker) {
-    std::atomic<bool> returned {false};
+TEST(kxThreadedTask, DestructorWaitsForTheWorker)
+{
+    std::atomic<bool> returned{false};
     {
         auto* task = new SteppingTask;
         task->setYeildInterval(1);
@@ -207,7 +222,7 @@ TEST(kxThreadedTask, DestructorWaitsForTheWorker) {
         ASSERT_TRUE(waitFor([&] { return task->steps > 2; }));
         task->observer = &returned;
         CaptureStderr();
-        delete task;   // stops and joins; never frees the task under a running run
+        delete task; // stops and joins; never frees the task under a running run
         EXPECT_TRUE(returned);
         EXPECT_NE(GetCapturedStderr().find("destructor for task 'kxThreadedTask'\n"), std::string::npos);
     }
@@ -218,31 +233,34 @@ namespace {
 // Ends itself from inside its run, then returns.
 class SelfEndingTask : public kxThreadedTask {
 public:
-    void* run() override {
+    void* run() override
+    {
         ++runs;
         destroy();
-        afterDestroy = true;   // destroy returns to run instead of ending the thread
+        afterDestroy = true; // destroy returns to run instead of ending the thread
         return nullptr;
     }
-    std::atomic<int> runs {0};
-    std::atomic<bool> afterDestroy {false};
+    std::atomic<int> runs{0};
+    std::atomic<bool> afterDestroy{false};
 };
 
 } // namespace
 
-TEST(kxThreadedTask, DestroyFromRunReturnsAndAllowsANewStart) {
+TEST(kxThreadedTask, DestroyFromRunReturnsAndAllowsANewStart)
+{
     SelfEndingTask task;
     ASSERT_TRUE(task.start());
     ASSERT_TRUE(waitFor([&] { return task.afterDestroy.load(); }));
     ASSERT_TRUE(waitFor([&] { return !task.isActive(); }));
     EXPECT_FALSE(task.isPaused());
     task.afterDestroy = false;
-    EXPECT_TRUE(task.start());   // ended through destroy: a new thread may start
+    EXPECT_TRUE(task.start()); // ended through destroy: a new thread may start
     ASSERT_TRUE(waitFor([&] { return task.afterDestroy.load(); }));
     EXPECT_EQ(task.runs, 2);
 }
 
-TEST(kxThreadedTask, RefusedThreadIsAFailedStart) {
+TEST(kxThreadedTask, RefusedThreadIsAFailedStart)
+{
     OneShotTask task;
     task.setId("refused");
     gRefuseThreads = true;
@@ -257,14 +275,15 @@ TEST(kxThreadedTask, RefusedThreadIsAFailedStart) {
     EXPECT_TRUE(waitFor([&] { return task.finished.load(); }));
 }
 
-TEST(ApplicationServicesClock, SleepAndMonotonicClock) {
+TEST(ApplicationServicesClock, SleepAndMonotonicClock)
+{
     int64_t ms0 = ApplicationServices::millisecondTime();
     float s0 = ApplicationServices::secondsTime();
     ApplicationServices::sleep(200);
     int64_t ms1 = ApplicationServices::millisecondTime();
     float s1 = ApplicationServices::secondsTime();
     EXPECT_GE(ms1 - ms0, 199);
-    EXPECT_LT(ms1 - ms0, 5000);   // milliseconds, not microseconds
+    EXPECT_LT(ms1 - ms0, 5000); // milliseconds, not microseconds
     EXPECT_NEAR(s1 - s0, (ms1 - ms0) / 1000.0, 0.1);
     int64_t last = ApplicationServices::millisecondTime();
     for (int i = 0; i < 10000; ++i) {

@@ -31,13 +31,14 @@ struct DebugLevel {
 
 } // namespace
 
-TEST(logz, PrefixAndGateAtTheSystemLevel) {
+TEST(logz, PrefixAndGateAtTheSystemLevel)
+{
     ScopedFolderRoots roots;
     ASSERT_EQ(logz::sDebugLevel, -1);
     logz viewer("viewer", "", true, "", 0);
     EXPECT_EQ(viewer.mPrefix, "viewer-->");
     CaptureStderr();
-    viewer.printf("count %d of %s\n", 0, "pages");   // a literal 0 is an ordinary argument
+    viewer.printf("count %d of %s\n", 0, "pages"); // a literal 0 is an ordinary argument
     EXPECT_EQ(GetCapturedStderr(), "viewer-->count 0 of pages\n" + kReset);
 
     logz named("calib", "[cal] ");
@@ -57,7 +58,8 @@ TEST(logz, PrefixAndGateAtTheSystemLevel) {
     EXPECT_FALSE(fs::exists(roots.logs() + "/quiet.log"));
 }
 
-TEST(logz, DebugLevelsSilenceOrOpenEveryChannel) {
+TEST(logz, DebugLevelsSilenceOrOpenEveryChannel)
+{
     ScopedFolderRoots roots;
     logz on("on", ""), off("off", "", false);
     {
@@ -75,16 +77,17 @@ TEST(logz, DebugLevelsSilenceOrOpenEveryChannel) {
     }
 }
 
-TEST(logz, StylesFromColourNames) {
+TEST(logz, StylesFromColourNames)
+{
     const struct {
         const char* colour;
         int bold;
         const char* escape;
     } cases[] = {
-        {"red", 1, "\x1b[1;31m"},        {"green", 0, "\x1b[0;32m"},      {"yellow", 1, "\x1b[1;33m"},
-        {"orange", 0, "\x1b[0;33m"},     {"blue", 1, "\x1b[1;34m"},       {"magenta", 1, "\x1b[1;35m"},
-        {"cyan", 0, "\x1b[0;36m"},       {"white", 1, "\x1b[1;37m"},      {"light gray", 0, "\x1b[0;37m"},
-        {"grey", 0, "\x1b[0;37m"},       {"dark grey", 1, "\x1b[1;30m"},  {"purple", 0, "\x1b[0;30m"},
+        {"red", 1, "\x1b[1;31m"},    {"green", 0, "\x1b[0;32m"},     {"yellow", 1, "\x1b[1;33m"},
+        {"orange", 0, "\x1b[0;33m"}, {"blue", 1, "\x1b[1;34m"},      {"magenta", 1, "\x1b[1;35m"},
+        {"cyan", 0, "\x1b[0;36m"},   {"white", 1, "\x1b[1;37m"},     {"light gray", 0, "\x1b[0;37m"},
+        {"grey", 0, "\x1b[0;37m"},   {"dark grey", 1, "\x1b[1;30m"}, {"purple", 0, "\x1b[0;30m"},
         {"Red", 1, "\x1b[1;30m"},
     };
     logz ch("styled", "");
@@ -92,7 +95,7 @@ TEST(logz, StylesFromColourNames) {
         ch.setStyle(c.colour, c.bold);
         EXPECT_EQ(ch.mActiveStyle, c.escape) << c.colour;
     }
-    EXPECT_EQ(ch.mDefaultStyle, "");   // setStyle leaves the default alone
+    EXPECT_EQ(ch.mDefaultStyle, ""); // setStyle leaves the default alone
 
     logz plain("plain", "", true, "", 1);
     EXPECT_EQ(plain.mActiveStyle, "");
@@ -103,9 +106,9 @@ TEST(logz, StylesFromColourNames) {
     logz cyan("cyan", "", true, "cyan", 1);
     EXPECT_EQ(cyan.mDefaultStyle, "cyan");
     EXPECT_EQ(cyan.mActiveStyle, "\x1b[1;36m");
-    cyan.setStyle("red", -1);   // the channel's own bold flag
+    cyan.setStyle("red", -1); // the channel's own bold flag
     EXPECT_EQ(cyan.mActiveStyle, "\x1b[1;31m");
-    cyan.setStyle("", 0);       // back to the default colour
+    cyan.setStyle("", 0); // back to the default colour
     EXPECT_EQ(cyan.mActiveStyle, "\x1b[0;36m");
 
     plain.defaultStyle("", 1);
@@ -117,13 +120,13 @@ TEST(logz, StylesFromColourNames) {
     EXPECT_EQ(GetCapturedStderr(), "\x1b[1;30m");
 }
 
-TEST(logz, ColouredPrints) {
+TEST(logz, ColouredPrints)
+{
     ScopedFolderRoots roots;
     logz plain("p", "");
     const std::pair<void (logz::*)(const char*, ...), std::string> prints[] = {
-        {&logz::printfRed, "\x1b[1;31m"},   {&logz::printfGreen, "\x1b[1;32m"},
-        {&logz::printfBlue, "\x1b[1;34m"},  {&logz::printfMagenta, "\x1b[1;35m"},
-        {&logz::printfOrange, "\x1b[1;33m"},
+        {&logz::printfRed, "\x1b[1;31m"},     {&logz::printfGreen, "\x1b[1;32m"},  {&logz::printfBlue, "\x1b[1;34m"},
+        {&logz::printfMagenta, "\x1b[1;35m"}, {&logz::printfOrange, "\x1b[1;33m"},
     };
     for (const auto& [print, escape] : prints) {
         CaptureStderr();
@@ -137,7 +140,8 @@ TEST(logz, ColouredPrints) {
     EXPECT_EQ(GetCapturedStderr(), "\x1b[1;31m\x1b[0;34mb-->x\n" + kReset + kReset);
 }
 
-TEST(logz, LogAppendsDatedLinesToTheChannelFile) {
+TEST(logz, LogAppendsDatedLinesToTheChannelFile)
+{
     ScopedFolderRoots roots;
     logz ch("render", "");
     ch.log("first %s\n", "line");
@@ -151,7 +155,8 @@ TEST(logz, LogAppendsDatedLinesToTheChannelFile) {
     EXPECT_FALSE(fs::exists(roots.logs() + "/ALL.log"));
 }
 
-TEST(logz, LogNeverFollowsALinkAndFallsBackToStandardError) {
+TEST(logz, LogNeverFollowsALinkAndFallsBackToStandardError)
+{
     ScopedFolderRoots roots;
     fs::create_directories(roots.logs());
     auto target = roots.temp().write("victim.txt", "precious\n");
@@ -165,7 +170,8 @@ TEST(logz, LogNeverFollowsALinkAndFallsBackToStandardError) {
     EXPECT_EQ(readFile(target), "precious\n");
 }
 
-TEST(logz, ArgumentsServeBothScreenAndGeneralLog) {
+TEST(logz, ArgumentsServeBothScreenAndGeneralLog)
+{
     ScopedFolderRoots roots;
     DebugLevel level(2);
     logz ch("viewer", "");
@@ -179,7 +185,8 @@ TEST(logz, ArgumentsServeBothScreenAndGeneralLog) {
     EXPECT_NE(readFile(roots.logs() + "/viewer.log").find(": file def 7\n"), std::string::npos);
 }
 
-TEST(logz, Stopwatch) {
+TEST(logz, Stopwatch)
+{
     ScopedFolderRoots roots;
     logz ch("timer", "");
     ch.startTimer("load ");
@@ -195,11 +202,13 @@ TEST(logz, Stopwatch) {
     EXPECT_GE(loud, quiet);
     std::string err = GetCapturedStderr();
     EXPECT_TRUE(std::regex_match(err, std::regex("timer-->load tiles=0\\.\\d{6} seconds\n\x1b\\[0;30m"))) << err;
-    EXPECT_TRUE(std::regex_search(readFile(roots.logs() + "/timer.log"), std::regex(": load tiles=0\\.\\d{6} seconds\n")));
-    EXPECT_GE(ch.elapsed(), loud);   // the stopwatch keeps running
+    EXPECT_TRUE(
+        std::regex_search(readFile(roots.logs() + "/timer.log"), std::regex(": load tiles=0\\.\\d{6} seconds\n")));
+    EXPECT_GE(ch.elapsed(), loud); // the stopwatch keeps running
 }
 
-TEST(profz, NamesItsChannel) {
+TEST(profz, NamesItsChannel)
+{
     profz p("image");
     EXPECT_EQ(p.mName, "image");
     EXPECT_EQ(p.mLog.mName, "image");

@@ -28,7 +28,7 @@ TEST(XmlEscaping, EscapeTableAndParsedBack)
             ASSERT_NE(parsed.mDoc, nullptr) << doc;
             xmlNodePtr root = xmlDocGetRootElement(parsed.mDoc);
             ASSERT_NE(root, nullptr) << doc;
-            EXPECT_EQ(root->children ? root->children->next : nullptr, nullptr) << doc;   // no element slipped in
+            EXPECT_EQ(root->children ? root->children->next : nullptr, nullptr) << doc; // no element slipped in
             xmlChar* content = xmlNodeGetContent(root);
             xmlChar* attr = xmlGetProp(root, reinterpret_cast<const xmlChar*>("a"));
             EXPECT_EQ(std::string(content ? reinterpret_cast<const char*>(content) : ""), c.in) << doc;

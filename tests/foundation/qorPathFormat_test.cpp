@@ -32,15 +32,15 @@ const SplitCase kSplitCases[] = {
     {"C:\\data\\a.icc", "C:/data/", "C:/data/a.icc", "a.icc", "a", ".icc", ""},
     {"http://server/img/a.jpg?x=1&y=2", "http://server/img/", "http://server/img/a.jpg", "a.jpg", "a", ".jpg",
      "?x=1&y=2"},
-    {"http://server/a.php?u=1?v=2", "http://server/", "http://server/a.php?u=1", "a.php?u=1", "a", ".php?u=1",
-     "?v=2"},
+    {"http://server/a.php?u=1?v=2", "http://server/", "http://server/a.php?u=1", "a.php?u=1", "a", ".php?u=1", "?v=2"},
     {"relative/../up/file.txt", "relative/../up/", "relative/../up/file.txt", "file.txt", "file", ".txt", ""},
     {"", "", "", "", "", "", ""},
 };
 
 } // namespace
 
-TEST(qorPathFormat, SplitsPathsAndURLs) {
+TEST(qorPathFormat, SplitsPathsAndURLs)
+{
     for (const SplitCase& c : kSplitCases) {
         SCOPED_TRACE(c.path);
         qorPathFormat p(c.path);
@@ -56,7 +56,8 @@ TEST(qorPathFormat, SplitsPathsAndURLs) {
     EXPECT_EQ(fromNull.mFullPath, "");
 }
 
-TEST(qorPathFormat, ExistingFolderWithDotIsAFolderAndDotlessFileIsNoFile) {
+TEST(qorPathFormat, ExistingFolderWithDotIsAFolderAndDotlessFileIsNoFile)
+{
     TempDir tmp;
     fs::create_directories(tmp.path() / "a.b");
     qorPathFormat folder(tmp.str() + "/a.b");
@@ -77,22 +78,25 @@ TEST(qorPathFormat, ExistingFolderWithDotIsAFolderAndDotlessFileIsNoFile) {
     EXPECT_FALSE(qorFileInfo(tmp.str() + "/missing.txt").exists());
 }
 
-TEST(qorPathFormat, BreakdownKeepsLeadingEmptyComponentOnly) {
+TEST(qorPathFormat, BreakdownKeepsLeadingEmptyComponentOnly)
+{
     qorPathFormat p("/a//b/c.txt");
     p.breakdown();
-    EXPECT_EQ(p.mComponents, (std::vector<std::string> {"", "a", "b", "c.txt"}));
+    EXPECT_EQ(p.mComponents, (std::vector<std::string>{"", "a", "b", "c.txt"}));
     qorPathFormat rel("x\\y");
     rel.breakdown();
-    EXPECT_EQ(rel.mComponents, (std::vector<std::string> {"x", "y"}));
+    EXPECT_EQ(rel.mComponents, (std::vector<std::string>{"x", "y"}));
 }
 
-TEST(qorPathFormat, SetSeparationReplacesBothSeparators) {
+TEST(qorPathFormat, SetSeparationReplacesBothSeparators)
+{
     std::string text = "a/b\\c";
     qorPathFormat::setSeparation(text, ':');
     EXPECT_EQ(text, "a:b:c");
 }
 
-TEST(qorPathFormat, CreatePathResolvesParentComponents) {
+TEST(qorPathFormat, CreatePathResolvesParentComponents)
+{
     TempDir tmp;
     qorPathFormat p(tmp.str() + "/a/b/../c/");
     EXPECT_TRUE(p.createPath());
@@ -119,7 +123,8 @@ TEST(qorPathFormat, CreatePathResolvesParentComponents) {
     EXPECT_TRUE(fs::is_directory(tmp.path() / "d" / "name.txt"));
 }
 
-TEST(qorPathFormat, RebuildAndSettersDropTheQuery) {
+TEST(qorPathFormat, RebuildAndSettersDropTheQuery)
+{
     qorFileInfo f("http://server/img/a.jpg?x=1");
     f.setExtension(".png");
     EXPECT_EQ(f.absFilePath(), "http://server/img/a.png");
@@ -134,7 +139,8 @@ TEST(qorPathFormat, RebuildAndSettersDropTheQuery) {
     EXPECT_EQ(g.dir().path(), "/nonexistent-lv/y/");
 }
 
-TEST(qorFileInfo, ReplaceSpacesInName) {
+TEST(qorFileInfo, ReplaceSpacesInName)
+{
     qorFileInfo f("/nonexistent-lv/x/my file.txt");
     f.replaceSpacesInName();
     EXPECT_EQ(f.absFilePath(), "/nonexistent-lv/x/my%20file.txt");
@@ -143,7 +149,8 @@ TEST(qorFileInfo, ReplaceSpacesInName) {
     EXPECT_EQ(plain.absFilePath(), "/nonexistent-lv/x/plain.txt");
 }
 
-TEST(qorFileInfo, HostNames) {
+TEST(qorFileInfo, HostNames)
+{
     const std::pair<const char*, const char*> cases[] = {
         {"http://server/img/a.jpg?x=1&y=2", "server/"},
         {"https://proof.example.com/a/b.png", "proof.example.com/"},
@@ -158,7 +165,8 @@ TEST(qorFileInfo, HostNames) {
     }
 }
 
-TEST(qorDir, CompletesAndBuildsFilePaths) {
+TEST(qorDir, CompletesAndBuildsFilePaths)
+{
     EXPECT_EQ(qorDir("/x/y").path(), "/x/y/");
     EXPECT_EQ(qorDir("/x/y/").path(), "/x/y/");
     EXPECT_EQ(qorDir("").path(), "");
@@ -175,7 +183,8 @@ TEST(qorDir, CompletesAndBuildsFilePaths) {
     EXPECT_EQ(back, "abc\\");
 }
 
-TEST(qorDir, MkdirExistsAndRecursiveRmdir) {
+TEST(qorDir, MkdirExistsAndRecursiveRmdir)
+{
     TempDir tmp;
     qorDir d(tmp.str() + "/one/two");
     EXPECT_FALSE(d.exists());
@@ -193,5 +202,5 @@ TEST(qorDir, MkdirExistsAndRecursiveRmdir) {
     EXPECT_FALSE(fs::exists(tmp.path() / "one"));
     EXPECT_TRUE(fs::exists(outside.path() / "keep.txt"));
 
-    qorDir(tmp.str() + "/never").rmdir();   // a missing folder is no error
+    qorDir(tmp.str() + "/never").rmdir(); // a missing folder is no error
 }

@@ -20,9 +20,9 @@ TEST(uiUtilsNumbers, IntegerTextsParseForgivingly)
         const char* cleaned;
     };
     const Case cases[] = {
-        {"", 0, ""},          {"-", 0, "-"},       {"+", 0, "+"},         {"-12abc", -12, "-12"},
-        {"4-2", 42, "42"},    {"12.5", 125, "125"}, {"1 000", 1000, "1000"}, {"+7", 7, "+7"},
-        {"abc", 0, ""},       {"x-3", 3, "3"},     {"007", 7, "007"},
+        {"", 0, ""},       {"-", 0, "-"},        {"+", 0, "+"},           {"-12abc", -12, "-12"},
+        {"4-2", 42, "42"}, {"12.5", 125, "125"}, {"1 000", 1000, "1000"}, {"+7", 7, "+7"},
+        {"abc", 0, ""},    {"x-3", 3, "3"},      {"007", 7, "007"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(uiUtils::string2Int(c.text), c.value) << c.text;
@@ -38,9 +38,10 @@ TEST(uiUtilsNumbers, FloatTextsParseForgivingly)
         const char* cleaned;
     };
     const Case cases[] = {
-        {"", 0.0f, ""},          {".", 0.0f, "."},        {"-", 0.0f, "-"},        {"5.", 5.0f, "5."},
-        {"+3.25", 3.25f, "+3.25"}, {"1,5", 15.0f, "15"},   {"-.5", -0.5f, "-.5"},   {"1.2.3", 1.23f, "1.23"},
-        {"2e-3", 23.0f, "23"},   {"-.", 0.0f, "-."},      {" 62.5 ", 62.5f, "62.5"}, {"-20.1", -20.1f, "-20.1"},
+        {"", 0.0f, ""},        {".", 0.0f, "."},          {"-", 0.0f, "-"},
+        {"5.", 5.0f, "5."},    {"+3.25", 3.25f, "+3.25"}, {"1,5", 15.0f, "15"},
+        {"-.5", -0.5f, "-.5"}, {"1.2.3", 1.23f, "1.23"},  {"2e-3", 23.0f, "23"},
+        {"-.", 0.0f, "-."},    {" 62.5 ", 62.5f, "62.5"}, {"-20.1", -20.1f, "-20.1"},
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(uiUtils::string2Float(c.text), c.value) << c.text;
@@ -61,8 +62,8 @@ TEST(uiUtilsNumbers, NumbersToText)
         const char* text;
     };
     const Case cases[] = {
-        {3.14159f, 2, "3.14"}, {2.0f, 2, "2"},        {1234567.0f, 0, "1.23457e+06"}, {-1.99f, 1, "-1.9"},
-        {2.999f, 0, "2"},      {-2.7f, 0, "-2"},       {3.14159f, 7, "3.14159"},       {1.23456789f, 4, "1.2345"},
+        {3.14159f, 2, "3.14"}, {2.0f, 2, "2"},   {1234567.0f, 0, "1.23457e+06"}, {-1.99f, 1, "-1.9"},
+        {2.999f, 0, "2"},      {-2.7f, 0, "-2"}, {3.14159f, 7, "3.14159"},       {1.23456789f, 4, "1.2345"},
         {0.5f, -1, "0.5"},
     };
     for (const Case& c : cases)
@@ -77,9 +78,8 @@ TEST(uiUtilsNumbers, FloatTruncation)
         float result;
     };
     const Case cases[] = {
-        {2.96f, 1, 2.9f},   {2.999999f, 1, 2.0f}, {-1.25f, 1, -1.0f},  {0.05f, 1, 0.0f},
-        {7.3f, 1, 7.3f},    {-2.7f, 0, -2.0f},    {1.239f, 2, 1.23f}, {1.23456f, 5, 1.23456f},
-        {1.23456f, -3, 1.23456f},
+        {2.96f, 1, 2.9f},  {2.999999f, 1, 2.0f}, {-1.25f, 1, -1.0f},      {0.05f, 1, 0.0f},         {7.3f, 1, 7.3f},
+        {-2.7f, 0, -2.0f}, {1.239f, 2, 1.23f},   {1.23456f, 5, 1.23456f}, {1.23456f, -3, 1.23456f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(uiUtils::float2float(c.value, c.decimals), c.result) << c.value << " " << c.decimals;
@@ -114,12 +114,11 @@ protected:
     }
     void writeTable()
     {
-        mTemp.write("Verification/Spot_PANTONE_Ref.txt",
-                    "Reflex^Blue^C|100,73, 0,2|23.1,18.5,-63.2\n"
-                    "Broken|1,2|3,4,5\n"
-                    "Unreadable|a,b,c,d|1,2,3\n"
-                    "Warm^Red^C|0,75,90,0|55.5,65.1,55.9|ignored\r\n"
-                    "Pale^Blue^300^1^2|1,2,3,4|90,1,2\n");
+        mTemp.write("Verification/Spot_PANTONE_Ref.txt", "Reflex^Blue^C|100,73, 0,2|23.1,18.5,-63.2\n"
+                                                         "Broken|1,2|3,4,5\n"
+                                                         "Unreadable|a,b,c,d|1,2,3\n"
+                                                         "Warm^Red^C|0,75,90,0|55.5,65.1,55.9|ignored\r\n"
+                                                         "Pale^Blue^300^1^2|1,2,3,4|90,1,2\n");
     }
     TempDir mTemp;
     std::string mSavedResources;
@@ -183,7 +182,7 @@ TEST_F(SpotReferenceTable, NamesAreLookedUpInTheTable)
     EXPECT_TRUE(uiUtils::channelNameContainsLAB("Pale Blue 300 1 2", lab, &spot));
     EXPECT_FLOAT_EQ(lab[0], 90.0f);
     EXPECT_FALSE(uiUtils::channelNameContainsLAB("Cool Gray 0 1 2"));
-    EXPECT_FALSE(uiUtils::channelNameContainsLAB("reflex blue c"));   // letter case matters
+    EXPECT_FALSE(uiUtils::channelNameContainsLAB("reflex blue c")); // letter case matters
 }
 
 TEST_F(SpotReferenceTable, MissingFileIsLookedForAgain)

@@ -23,11 +23,11 @@ TEST(x11Screens, EdidMonitorName)
 {
     auto edid = edidWithDescriptor(2, 0xFC, "CG279X\n");
     EXPECT_EQ(x11screens::edidMonitorName(edid.data(), edid.size()), "CG279X");
-    edid = edidWithDescriptor(0, 0xFC, "ABCDEFGHIJKLM");   // full 13 characters, no line end
+    edid = edidWithDescriptor(0, 0xFC, "ABCDEFGHIJKLM"); // full 13 characters, no line end
     EXPECT_EQ(x11screens::edidMonitorName(edid.data(), edid.size()), "ABCDEFGHIJKLM");
-    edid = edidWithDescriptor(1, 0xFF, "SERIAL123\n");       // a serial number is no name
+    edid = edidWithDescriptor(1, 0xFF, "SERIAL123\n"); // a serial number is no name
     EXPECT_EQ(x11screens::edidMonitorName(edid.data(), edid.size()), "");
-    edid[54] = 1;   // a timing descriptor is skipped
+    edid[54] = 1; // a timing descriptor is skipped
     EXPECT_EQ(x11screens::edidMonitorName(edid.data(), edid.size()), "");
     EXPECT_EQ(x11screens::edidMonitorName(edid.data(), 100), "");
     EXPECT_EQ(x11screens::edidMonitorName(nullptr, 128), "");

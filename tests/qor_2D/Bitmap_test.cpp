@@ -86,14 +86,13 @@ TEST(Bitmap, RotationsAndMirrors)
     struct Case {
         int angle;
         int width, height;
-        int x, y;          // a pixel of the result
-        int sx, sy;        // the source pixel it must hold
+        int x, y;   // a pixel of the result
+        int sx, sy; // the source pixel it must hold
     };
     // Source 3 x 2; the 90-degree result's top-left is the source's bottom-left.
     const Case cases[] = {
-        {90, 2, 3, 0, 0, 0, 1},  {90, 2, 3, 1, 0, 0, 0},  {90, 2, 3, 0, 2, 2, 1},
-        {270, 2, 3, 0, 0, 2, 0}, {270, 2, 3, 1, 2, 0, 1}, {180, 3, 2, 0, 0, 2, 1},
-        {180, 3, 2, 2, 1, 0, 0}, {45, 3, 2, 1, 1, 1, 1},
+        {90, 2, 3, 0, 0, 0, 1},  {90, 2, 3, 1, 0, 0, 0},  {90, 2, 3, 0, 2, 2, 1},  {270, 2, 3, 0, 0, 2, 0},
+        {270, 2, 3, 1, 2, 0, 1}, {180, 3, 2, 0, 0, 2, 1}, {180, 3, 2, 2, 1, 0, 0}, {45, 3, 2, 1, 1, 1, 1},
     };
     for (const Case& c : cases) {
         Bitmap source, image;
@@ -132,14 +131,14 @@ TEST(Bitmap, CopiesBetweenDepthsAndRectangles)
 {
     struct Case {
         int fromBits, toBits;
-        float in;          // source sample (16-bit scale for integers, 0..1 for floats)
-        float expected;    // destination sample read back the same way
+        float in;       // source sample (16-bit scale for integers, 0..1 for floats)
+        float expected; // destination sample read back the same way
         float gamma, scale;
     };
     const Case cases[] = {
-        {8, 16, 0x80, 0x8080, 1, 1},   {16, 8, 0x8080, 0x80, 1, 1},    {16, 8, 0x807F, 0x80, 1, 1},
-        {16, 32, 65535, 1.0f, 1, 1},   {32, 16, 0.5f, 32768, 1, 1},    {32, 8, 1.0f, 255, 1, 1},
-        {16, 16, 65535, 65535, 1, 1},  {16, 16, 30000, 15000, 1, 2},  {16, 32, 65535, 1.0f, 1, 0.5f},
+        {8, 16, 0x80, 0x8080, 1, 1},   {16, 8, 0x8080, 0x80, 1, 1},  {16, 8, 0x807F, 0x80, 1, 1},
+        {16, 32, 65535, 1.0f, 1, 1},   {32, 16, 0.5f, 32768, 1, 1},  {32, 8, 1.0f, 255, 1, 1},
+        {16, 16, 65535, 65535, 1, 1},  {16, 16, 30000, 15000, 1, 2}, {16, 32, 65535, 1.0f, 1, 0.5f},
         {32, 32, 0.25f, 0.125f, 2, 1},
     };
     auto put = [](Bitmap& b, float v) {
@@ -201,7 +200,7 @@ TEST(Bitmap, ChannelStripExtractAndEdits)
     ASSERT_TRUE(out.getOwnsData());
     EXPECT_EQ(out.getSamplesPerPixel(), 5);
     EXPECT_EQ(out.getColorType(), 6u);
-    EXPECT_EQ(pixelAt(out, 1, 0), (std::vector<uint8_t> {6, 7, 8, 9, 11}));
+    EXPECT_EQ(pixelAt(out, 1, 0), (std::vector<uint8_t>{6, 7, 8, 9, 11}));
 
     Bitmap five;
     numbered(five, 2, 1, 5);
@@ -221,7 +220,7 @@ TEST(Bitmap, ChannelStripExtractAndEdits)
 
     spots.stripSpotChannels(out);
     EXPECT_EQ(out.getColorType(), 5u);
-    EXPECT_EQ(pixelAt(out, 0, 1), (std::vector<uint8_t> {12, 13, 14, 15}));
+    EXPECT_EQ(pixelAt(out, 0, 1), (std::vector<uint8_t>{12, 13, 14, 15}));
     spots.extractChannel(out, 5);
     EXPECT_EQ(out.getColorType(), 1u);
     EXPECT_EQ(pixelAt(out, 1, 1)[0], 23);
@@ -231,7 +230,7 @@ TEST(Bitmap, ChannelStripExtractAndEdits)
     Bitmap rgb;
     numbered(rgb, 2, 1, 3);
     rgb.swapChannels(0, 2);
-    EXPECT_EQ(pixelAt(rgb, 1, 0), (std::vector<uint8_t> {5, 4, 3}));
+    EXPECT_EQ(pixelAt(rgb, 1, 0), (std::vector<uint8_t>{5, 4, 3}));
     rgb.fillChannel(1, 0x1FF);
     EXPECT_EQ(pixelAt(rgb, 0, 0)[1], 0xFF);
     Bitmap grey;
@@ -259,7 +258,7 @@ TEST(PixelAccess, WriterScalesRecordsIntoEveryDepth)
         float stored;
     };
     const Case cases[] = {
-        {8, false, 0x8080, 0x80}, {8, true, 32768.0f, 0x80}, {16, false, 0x18080, 0x8080},
+        {8, false, 0x8080, 0x80},  {8, true, 32768.0f, 0x80}, {16, false, 0x18080, 0x8080},
         {16, true, 1000.4f, 1000}, {32, false, 0x8080, 0x80}, {32, true, 0.75f, 0.75f},
     };
     for (const Case& c : cases) {
@@ -326,7 +325,7 @@ TEST(Mipmap, LevelsAreBuiltOnDemandWithinThePyramid)
     struct Case {
         int w, h, levels;
     };
-    for (const Case c : {Case {1000, 600, 3}, Case {256, 256, 1}, Case {512, 10, 2}, Case {2048, 1, 4}}) {
+    for (const Case c : {Case{1000, 600, 3}, Case{256, 256, 1}, Case{512, 10, 2}, Case{2048, 1, 4}}) {
         auto* base = new Bitmap();
         base->setData(c.w, c.h, 1, 8, nullptr, true);
         Mipmap m(base, 256);
@@ -376,7 +375,7 @@ void allocateBeyondTheLimit()
             std::cerr << "alert: " << title << " / " << message << std::endl;
             return 0;
         });
-    rlimit limit {512ull << 20, 512ull << 20};
+    rlimit limit{512ull << 20, 512ull << 20};
     setrlimit(RLIMIT_AS, &limit);
     Bitmap big;
     big.setData(60000, 60000, 4, 8, nullptr, true); // 14 GB

@@ -24,7 +24,7 @@ namespace {
 struct PNGImage {
     uint32_t width = 1, height = 1;
     int depth = 8, colorType = PNG_COLOR_TYPE_RGB;
-    std::vector<uint8_t> rows;          // packed rows as PNG stores them (16-bit big-endian)
+    std::vector<uint8_t> rows; // packed rows as PNG stores them (16-bit big-endian)
     std::vector<png_color> palette;
 };
 
@@ -64,7 +64,7 @@ struct JPEGImage {
     int width = 16, height = 8, components = 3;
     J_COLOR_SPACE space = JCS_RGB;
     int densityUnit = 1, xDensity = 72;
-    std::vector<std::string> app2;      // APP2 payloads, in file order
+    std::vector<std::string> app2; // APP2 payloads, in file order
     std::vector<uint8_t> pixels;
 };
 

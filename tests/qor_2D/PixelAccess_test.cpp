@@ -74,7 +74,7 @@ TEST(PixelAccess, ValuesAndSampleConversions)
     hi.values[0] = 21;
     lo.values[1] = hi.values[1] = 7;
     lo.blendWith(hi, 0.5f);
-    EXPECT_EQ(lo.values[0], 16);   // 15.5 to even
+    EXPECT_EQ(lo.values[0], 16); // 15.5 to even
     EXPECT_EQ(lo.values[1], 7);
 
     Bitmap six;
@@ -108,8 +108,7 @@ TEST(PixelAccess, FractionalReadsTable)
         {"bilinear at a centre", true, 1.5f, 1.5f, true, px(1, 1)},
         {"bilinear between two centres", true, 2.0f, 1.5f, true, (px(1, 1) + px(2, 1)) / 2},
         {"bilinear more than a pixel outside", true, -0.6f, 0.5f, false, 0},
-        {"bilinear blends with zero outside", true, -0.4f, 0.5f, true,
-         int(std::nearbyint(0.1f * float(px(0, 0))))},
+        {"bilinear blends with zero outside", true, -0.4f, 0.5f, true, int(std::nearbyint(0.1f * float(px(0, 0))))},
     };
     for (const Case& c : cases) {
         Pixel p(4);
@@ -137,7 +136,7 @@ TEST(PixelAccess, SequentialWalkCoversEveryPixelRowAfterRow)
         ASSERT_TRUE(walk.getNextPixel(p)) << i;
         EXPECT_EQ(p.values[0], 1000 + 100 * (i % 4) + 10 * (i / 4)) << i;
     }
-    EXPECT_FALSE(walk.getNextPixel(p));   // never past the last pixel
+    EXPECT_FALSE(walk.getNextPixel(p)); // never past the last pixel
 
     // Sequential writes into float bitmaps keep an integer record's value as it is.
     Bitmap flt;

@@ -127,8 +127,8 @@ TEST(TIFFRoundTrip, EveryDepthKindAndCompressionReadsBackAsWritten)
         uint32_t type;
         uint16_t extra;
     };
-    const Kind kinds[] = {{"grey", 1, 1, 0}, {"RGB+alpha", 4, 2, 1}, {"Lab", 3, 4, 0}, {"CMYK", 4, 5, 0},
-                          {"CMYK+2", 6, 6, 2}};
+    const Kind kinds[] = {
+        {"grey", 1, 1, 0}, {"RGB+alpha", 4, 2, 1}, {"Lab", 3, 4, 0}, {"CMYK", 4, 5, 0}, {"CMYK+2", 6, 6, 2}};
     // libtiff counts the samples beyond the four inks of a separated file as extra samples.
     TempDir dir;
     for (const int bits : {8, 16, 32})
@@ -155,7 +155,7 @@ TEST(TIFFRoundTrip, EveryDepthKindAndCompressionReadsBackAsWritten)
                 ASSERT_EQ(back->getSamplesPerPixel(), kind.spp);
                 ASSERT_EQ(back->getBitsPerSample(), uint32_t(bits));
                 EXPECT_EQ(std::memcmp(back->getData(), source.getData(), source.getByteCount()), 0);
-                EXPECT_EQ(filesIn(dir.path()), std::vector<std::string> {"image.tif"});
+                EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"image.tif"});
             }
 }
 
@@ -183,9 +183,9 @@ TEST(TIFFRoundTrip, InksResolutionAndProfile)
     uint16_t* values = nullptr;
     ASSERT_EQ(TIFFGetField(raw, 34032, &count, &values), 1);
     ASSERT_EQ(count, 24u);
-    EXPECT_EQ(std::vector<uint16_t>(values, values + 4), (std::vector<uint16_t> {25500, 0, 0, 0}));
-    EXPECT_EQ(std::vector<uint16_t>(values + 16, values + 20), (std::vector<uint16_t> {255, 0, 127, 0}));
-    EXPECT_EQ(std::vector<uint16_t>(values + 20, values + 24), (std::vector<uint16_t> {0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint16_t>(values, values + 4), (std::vector<uint16_t>{25500, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint16_t>(values + 16, values + 20), (std::vector<uint16_t>{255, 0, 127, 0}));
+    EXPECT_EQ(std::vector<uint16_t>(values + 20, values + 24), (std::vector<uint16_t>{0, 0, 0, 0}));
     TIFFClose(raw);
 
     TIFFInput in(path);
@@ -196,8 +196,8 @@ TEST(TIFFRoundTrip, InksResolutionAndProfile)
     ASSERT_TRUE(in.open());
     in.readHeader();
     EXPECT_EQ(in.inkNames, names);
-    EXPECT_EQ(in.inkColors, (std::vector<std::string> {"cmyk(100,0,0,0)", "cmyk(0,100,0,0)", "cmyk(0,0,100,0)",
-                                                       "cmyk(0,0,0,100)", "cmyk(1,0,0.498039,0)", "cmyk(0,0,0,0)"}));
+    EXPECT_EQ(in.inkColors, (std::vector<std::string>{"cmyk(100,0,0,0)", "cmyk(0,100,0,0)", "cmyk(0,0,100,0)",
+                                                      "cmyk(0,0,0,100)", "cmyk(1,0,0.498039,0)", "cmyk(0,0,0,0)"}));
     EXPECT_FLOAT_EQ(in.dpi, 150.0f);
     ASSERT_TRUE(in.getICCProfile(data, length)); // open file: libtiff's own bytes
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), length), profileBytes);
@@ -210,7 +210,7 @@ TEST(TIFFRoundTrip, InksResolutionAndProfile)
     TIFFInput plainIn(dir.str() + "/plain.tif");
     ASSERT_TRUE(plainIn.open());
     plainIn.readHeader();
-    EXPECT_EQ(plainIn.inkNames, (std::vector<std::string> {"Cyan", "Magenta", "Yellow", "Black"}));
+    EXPECT_EQ(plainIn.inkNames, (std::vector<std::string>{"Cyan", "Magenta", "Yellow", "Black"}));
     EXPECT_EQ(plainIn.inkColors[3], "cmyk(0,0,0,100)");
     EXPECT_FALSE(plainIn.getICCProfile(data, length));
 }
@@ -229,12 +229,12 @@ TEST(TIFFRoundTrip, AFailedWriteLeavesTheOldFileAndNoTemporary)
     // A compression libtiff cannot encode fails the write.
     EXPECT_FALSE(TIFFOutput(path).writeBitmapToFile(other, 9999, 72.0f, false));
     EXPECT_EQ(lumivane_test::readFile(path), before);
-    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string> {"tile.tif"});
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"tile.tif"});
     // A temporary file that cannot be made.
     EXPECT_FALSE(TIFFOutput(dir.str() + "/missing/tile.tif").writeBitmapToFile(other, 1, 72.0f, false));
     // A successful write replaces the file whole.
     ASSERT_TRUE(TIFFOutput(path).writeBitmapToFile(other, 1, 72.0f, false));
-    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string> {"tile.tif"});
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"tile.tif"});
     EXPECT_EQ(TIFFInput(path).newBitmap()->getWidth(), 5);
 }
 
@@ -461,7 +461,8 @@ TEST(TIFFRead, PhotoshopChannelNamesAndDisplayColours)
         std::vector<uint8_t> r;
         block(r, 0x03EE, pascal({"Spot 1", "Spot 2"}));
         block(r, 0x0435, display);
-        cases.push_back({"library spot and missing spot", r, {"Spot 1", "Spot 2"}, {"cmyk(0,0.5,1,0)", "cmyk(0,0,0,0)"}});
+        cases.push_back(
+            {"library spot and missing spot", r, {"Spot 1", "Spot 2"}, {"cmyk(0,0.5,1,0)", "cmyk(0,0,0,0)"}});
     }
     {
         std::vector<uint8_t> r;
@@ -501,8 +502,7 @@ TEST(TIFFRead, PhotoshopChannelNamesAndDisplayColours)
         in.readHeader();
         std::vector<std::string> names = {"Cyan", "Magenta", "Yellow", "Black"};
         names.insert(names.end(), c.extraNames.begin(), c.extraNames.end());
-        std::vector<std::string> colors = {"cmyk(100,0,0,0)", "cmyk(0,100,0,0)", "cmyk(0,0,100,0)",
-                                           "cmyk(0,0,0,100)"};
+        std::vector<std::string> colors = {"cmyk(100,0,0,0)", "cmyk(0,100,0,0)", "cmyk(0,0,100,0)", "cmyk(0,0,0,100)"};
         colors.insert(colors.end(), c.extraColors.begin(), c.extraColors.end());
         EXPECT_EQ(in.inkNames, names);
         EXPECT_EQ(in.inkColors, colors);

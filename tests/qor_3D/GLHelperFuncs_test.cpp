@@ -102,8 +102,8 @@ TEST_F(GLHelperFuncsTest, UploadFormatTable)
         {4, 32, false, GL_RGBA32F_ARB, GL_RGBA, GL_FLOAT},
     };
     for (const Row& row : rows) {
-        const std::string what = std::to_string(row.samples) + " samples, " + std::to_string(row.bits)
-            + (row.half ? " half" : "") + " bits";
+        const std::string what =
+            std::to_string(row.samples) + " samples, " + std::to_string(row.bits) + (row.half ? " half" : "") + " bits";
         const Bitmap b = uniform(row.samples, row.bits, row.half, 0.25f);
         const auto tf = GLHelperFuncs::textureFormatFor(b, all);
         EXPECT_EQ(tf.internalFormat, row.internal) << what;
@@ -126,7 +126,8 @@ TEST_F(GLHelperFuncsTest, UploadFormatTable)
     const Bitmap half = uniform(3, 16, true, 0.5f), floats = uniform(3, 32, false, 0.5f);
     EXPECT_EQ(GLHelperFuncs::textureFormatFor(half, "GL_ARB_texture_float").internalFormat, 0);
     EXPECT_EQ(GLHelperFuncs::textureFormatFor(half, "GL_APPLE_float_pixels").internalFormat, GL_RGB16F_ARB);
-    EXPECT_EQ(GLHelperFuncs::textureFormatFor(floats, "GL_ARB_half_float_pixel GL_ARB_texture_floatX").internalFormat, 0);
+    EXPECT_EQ(GLHelperFuncs::textureFormatFor(floats, "GL_ARB_half_float_pixel GL_ARB_texture_floatX").internalFormat,
+              0);
     EXPECT_EQ(GLHelperFuncs::textureFormatFor(floats, "GL_ATI_texture_float").internalFormat, GL_RGB32F_ARB);
     EXPECT_EQ(GLHelperFuncs::textureFormatFor(floats, nullptr).internalFormat, 0);
 }
@@ -137,7 +138,7 @@ TEST_F(GLHelperFuncsTest, RefusalsAndPlanesOfFour)
     Bitmap twelve = uniform(3, 8, false, 0.5f);
     twelve.bitsPerSample = 12;
     EXPECT_EQ(GLHelperFuncs::create_texture_from(twelve, GL_TEXTURE_2D, false, 16), GLenum(GL_INVALID_VALUE));
-    EXPECT_EQ(level0(GL_TEXTURE_2D, GL_TEXTURE_WIDTH), 0);   // nothing uploaded
+    EXPECT_EQ(level0(GL_TEXTURE_2D, GL_TEXTURE_WIDTH), 0); // nothing uploaded
 
     // Eight samples at width 256: two RGBA texels per pixel, side by side.
     GLint maxSize = 0;
@@ -165,12 +166,12 @@ TEST_F(GLHelperFuncsTest, PowerOfTwoAndConversions)
     Bitmap tall;
     tall.setData(100, 300, 3, 8, nullptr, true);
     std::memset(tall.data, 200, size_t(tall.byteCount));
-    std::unique_ptr<Bitmap> resized {GLHelperFuncs::newBitmapPowerOf2(tall, -1, -1, 0, false)};
+    std::unique_ptr<Bitmap> resized{GLHelperFuncs::newBitmapPowerOf2(tall, -1, -1, 0, false)};
     ASSERT_TRUE(resized);
     EXPECT_EQ(resized->width, 64);
     EXPECT_EQ(resized->height, 256);
-    EXPECT_EQ(resized->data[3 * (64 * 100 + 30)], 200);   // a uniform picture stays uniform
-    std::unique_ptr<Bitmap> inverted {GLHelperFuncs::newBitmapPowerOf2(tall, 16, 1, 1, true)};
+    EXPECT_EQ(resized->data[3 * (64 * 100 + 30)], 200); // a uniform picture stays uniform
+    std::unique_ptr<Bitmap> inverted{GLHelperFuncs::newBitmapPowerOf2(tall, 16, 1, 1, true)};
     ASSERT_TRUE(inverted);
     uint16_t v;
     std::memcpy(&v, inverted->data + 2 * (64 * 10 + 10), 2);
@@ -190,7 +191,7 @@ TEST_F(GLHelperFuncsTest, PowerOfTwoAndConversions)
     std::memcpy(&raw, half->data, 2);
     EXPECT_EQ(raw, Imath::half(1.0f).bits());
     Bitmap* sixteen = GLHelperFuncs::convertBitmapTo16bps(half);
-    EXPECT_EQ(sixteen, half);   // converted in place
+    EXPECT_EQ(sixteen, half); // converted in place
     EXPECT_FALSE(sixteen->isFloat);
     std::memcpy(&raw, sixteen->data, 2);
     EXPECT_EQ(raw, 65535);
@@ -201,11 +202,11 @@ TEST_F(GLHelperFuncsTest, PowerOfTwoAndConversions)
     six.setData(2, 1, 6, 8, nullptr, true);
     for (int i = 0; i < 12; ++i)
         six.data[i] = uint8_t(10 + i);
-    std::unique_ptr<Bitmap> planar {GLHelperFuncs::convertBitmapInto4PlanarBitmap(six, nullptr)};
+    std::unique_ptr<Bitmap> planar{GLHelperFuncs::convertBitmapInto4PlanarBitmap(six, nullptr)};
     ASSERT_TRUE(planar);
     EXPECT_EQ(planar->width, 4);
-    EXPECT_EQ(planar->data[4 * 1 + 0], 16);   // pixel 1, channels 0..3
-    EXPECT_EQ(planar->data[4 * 2 + 0], 14);   // plane 1 of pixel 0: channels 4, 5
+    EXPECT_EQ(planar->data[4 * 1 + 0], 16); // pixel 1, channels 0..3
+    EXPECT_EQ(planar->data[4 * 2 + 0], 14); // plane 1 of pixel 0: channels 4, 5
     EXPECT_EQ(planar->data[4 * 3 + 1], 21);
     Bitmap four;
     four.setData(2, 2, 4, 8, nullptr, true);
@@ -217,7 +218,7 @@ TEST_F(GLHelperFuncsTest, CubeMapFaceSizes)
     struct Row {
         int height, face;
     };
-    for (const Row r : {Row {2048, 1024}, Row {1024, 512}, Row {63, 16}, Row {64, 32}})
+    for (const Row r : {Row{2048, 1024}, Row{1024, 512}, Row{63, 16}, Row{64, 32}})
         EXPECT_EQ(GLHelperFuncs::latlongFaceSize(r.height), r.face) << r.height;
 
     // A uniform latitude-longitude picture gives six faces of its colour.
@@ -242,13 +243,13 @@ TEST_F(GLHelperFuncsTest, CubeMapFaceSizes)
     Bitmap cross;
     cross.setData(96, 128, 3, 8, nullptr, true);
     std::memset(cross.data, 0, size_t(cross.byteCount));
-    const int places[6][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {1, 3}};   // +X -X +Y -Y +Z -Z
+    const int places[6][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {1, 3}}; // +X -X +Y -Y +Z -Z
     for (int f = 0; f < 6; ++f)
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
                 uint8_t* p = cross.data + size_t((places[f][1] * 32 + y) * 96 + places[f][0] * 32 + x) * 3;
                 p[0] = uint8_t(20 + 30 * f);
-                p[1] = f == 5 && y == 0 && x == 0 ? 255 : 0;   // a marker in the corner of -Z
+                p[1] = f == 5 && y == 0 && x == 0 ? 255 : 0; // a marker in the corner of -Z
             }
     GLHelperFuncs::init_cubemap_from_cross_image(cross, false, -1);
     for (int f = 0; f < 6; ++f) {
@@ -257,7 +258,7 @@ TEST_F(GLHelperFuncsTest, CubeMapFaceSizes)
         const std::vector<float> back = readBack(face, 32 * 32);
         EXPECT_NEAR(back[4 * 33] * 255.0f, 20 + 30 * f, 0.5f) << f;
         if (f == 5) {
-            EXPECT_NEAR(back[1], 0.0f, 0.01f);                    // moved from the top left ...
+            EXPECT_NEAR(back[1], 0.0f, 0.01f);                     // moved from the top left ...
             EXPECT_NEAR(back[4 * (32 * 32 - 1) + 1], 1.0f, 0.01f); // ... to the bottom right
         }
     }
@@ -280,8 +281,8 @@ TEST_F(GLHelperFuncsTest, ProgramTextIsCutAfterItsLimit)
         size_t junkAt;
         bool loads;
     };
-    for (const Row r : {Row {"cut", GLHelperFuncs::kProgramTextLimit, true},
-                        Row {"inside", GLHelperFuncs::kProgramTextLimit - 20, false}}) {
+    for (const Row r : {Row{"cut", GLHelperFuncs::kProgramTextLimit, true},
+                        Row{"inside", GLHelperFuncs::kProgramTextLimit - 20, false}}) {
         glh::vertex_program assembler;
         glh::GPU_program glsl;
         EXPECT_EQ(GLHelperFuncs::load_vertex_program(write(r.name, r.junkAt), assembler, &glsl), r.loads) << r.name;

@@ -23,17 +23,17 @@ protected:
 TEST_F(BaseGLTest, DeletesOnlyTheNamesItHandedOutAndEachOnce)
 {
     unsigned name = qorBaseGL::kNoTexture;
-    qorBaseGL::deleteTexture(name);   // "none": nothing to do
+    qorBaseGL::deleteTexture(name); // "none": nothing to do
     EXPECT_EQ(name, qorBaseGL::kNoTexture);
 
     qorBaseGL::genTexture(name);
     ASSERT_NE(name, qorBaseGL::kNoTexture);
     EXPECT_EQ(qorBaseGL::sTextures.count(static_cast<int>(name)), 1u);
-    glBindTexture(GL_TEXTURE_2D, name);   // a name becomes a texture once bound
+    glBindTexture(GL_TEXTURE_2D, name); // a name becomes a texture once bound
     glBindTexture(GL_TEXTURE_2D, 0);
     ASSERT_TRUE(glIsTexture(name));
 
-    unsigned copy = name;   // a second variable with the same name
+    unsigned copy = name; // a second variable with the same name
     qorBaseGL::deleteTexture(name);
     EXPECT_EQ(name, qorBaseGL::kNoTexture);
     EXPECT_FALSE(glIsTexture(copy));
@@ -58,8 +58,10 @@ TEST_F(BaseGLTest, DeletesOnlyTheNamesItHandedOutAndEachOnce)
 // A window stand-in that records whether its context was asked for.
 class RecordingWindow : public qorOSWindow {
 public:
-    bool create(qorOSWindow*, int, int, int, int, bool, qorVector3, bool, qorWindowHandler, void*, int,
-                void*) override { return true; }
+    bool create(qorOSWindow*, int, int, int, int, bool, qorVector3, bool, qorWindowHandler, void*, int, void*) override
+    {
+        return true;
+    }
     bool isCreated() override { return true; }
     void* getHandle() override { return nullptr; }
     void setHandle(long) override {}
@@ -115,7 +117,7 @@ TEST(BaseGLContext, MakesTheRecordedWindowCurrentAndIsTrueWithoutOne)
     EXPECT_EQ(window.calls, 0);
 
     gl.initializeGL(&window);
-    EXPECT_FALSE(gl.makeCurrentContextGL());   // the window's answer
+    EXPECT_FALSE(gl.makeCurrentContextGL()); // the window's answer
     EXPECT_EQ(window.calls, 1);
 
     OwnContextGL own(nullptr);
@@ -130,8 +132,12 @@ TEST(ThemeColours, DarkThemeTable)
         int id;
         const char* text;
     } table[] = {
-        {0, "rgb(80%,80%,80%)"},          {1, "rgba(50%,50%,50%,60%)"}, {2, "rgba(100%,100%,100%,100%)"},
-        {3, "rgba(100%,100%,100%,100%)"}, {4, "black"},                 {14, "black"},
+        {0, "rgb(80%,80%,80%)"},
+        {1, "rgba(50%,50%,50%,60%)"},
+        {2, "rgba(100%,100%,100%,100%)"},
+        {3, "rgba(100%,100%,100%,100%)"},
+        {4, "black"},
+        {14, "black"},
     };
     for (const auto& row : table)
         EXPECT_EQ(ui::getColor(row.id), row.text) << "colour " << row.id;

@@ -66,13 +66,12 @@ TEST(LayerMasterWindow, OverlayHookPaintsTheLayersInViewCoordinates)
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         // Zoom 2, image origin (10, 20), the view at (100, 50) in the window.
-        QOROverdrawRenderCallback(viewObject, false, 100, 50, 120, 100, false, 0, 0, 10, 20, 2, 72,
-                                  kIdentityMatrix4);
+        QOROverdrawRenderCallback(viewObject, false, 100, 50, 120, 100, false, 0, 0, 10, 20, 2, 72, kIdentityMatrix4);
     });
     window->makeDirty();
     // Image (15, 30)..(25, 40) is view (110, 70)..(130, 90).
-    EXPECT_TRUE(pumpUntil([&] { return windowPixel(view, 120, 80) == 0x00ff00; })) << std::hex
-                                                                                     << windowPixel(view, 120, 80);
+    EXPECT_TRUE(pumpUntil([&] { return windowPixel(view, 120, 80) == 0x00ff00; }))
+        << std::hex << windowPixel(view, 120, 80);
     EXPECT_EQ(windowPixel(view, 105, 80), 0x000000u);
     EXPECT_EQ(windowPixel(view, 120, 92), 0x000000u);
     EXPECT_GE(layer->paints, 1);

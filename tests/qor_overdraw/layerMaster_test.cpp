@@ -12,10 +12,7 @@
 
 namespace {
 
-std::shared_ptr<qorLayerMaster> makeMaster()
-{
-    return std::make_shared<qorLayerMaster>(nullptr, nullptr);
-}
+std::shared_ptr<qorLayerMaster> makeMaster() { return std::make_shared<qorLayerMaster>(nullptr, nullptr); }
 
 // Zoom 2, origin (10, 20), no offset, view rectangle at left 100, top 50.
 void setTransform(qorLayerMaster& master, const qorMatrix4& rotation = kIdentityMatrix4)
@@ -126,7 +123,7 @@ TEST(TransformVector, RotatedImagePointsKeepBothForms)
     setTransform(*master, rotation90());
     // An unrotated image point: its rotated form follows the matrix.
     qorTransformVector p(15, 30, true, false, master);
-    EXPECT_FLOAT_EQ(p.mPoint.x, 270);   // 300 - 30
+    EXPECT_FLOAT_EQ(p.mPoint.x, 270); // 300 - 30
     EXPECT_FLOAT_EQ(p.mPoint.y, 15);
     p.image2View();
     p.view2Image();
@@ -146,12 +143,12 @@ TEST(TransformVector, RotatedImagePointsKeepBothForms)
 
 TEST(TransformVector, ProjectMapsCornersToDeviceCoordinates)
 {
-    const qorRect rect {50, 100, 350, 500};   // top, left, bottom, right
+    const qorRect rect{50, 100, 350, 500}; // top, left, bottom, right
     struct Corner {
         float x, y, px, py;
     };
-    for (const Corner& c : {Corner {100, 50, -1, 1}, Corner {500, 350, 1, -1}, Corner {100, 350, -1, -1},
-                            Corner {300, 200, 0, 0}}) {
+    for (const Corner& c :
+         {Corner{100, 50, -1, 1}, Corner{500, 350, 1, -1}, Corner{100, 350, -1, -1}, Corner{300, 200, 0, 0}}) {
         qorTransformVector p(c.x, c.y, false, false, {});
         p.project(rect);
         EXPECT_FLOAT_EQ(p.mProjected.x, c.px) << c.x << "," << c.y;
@@ -166,7 +163,7 @@ TEST(LayerItem, PositionMovesTheRectangleAndTruncatesItsSize)
     item->mRect = {0, 0, 5.4, 10.7};
     item->setPos(20, 30, false);
     EXPECT_DOUBLE_EQ(item->mRect.left, 20);
-    EXPECT_DOUBLE_EQ(item->mRect.right, 30);   // 10.7 wide keeps 10
+    EXPECT_DOUBLE_EQ(item->mRect.right, 30); // 10.7 wide keeps 10
     EXPECT_DOUBLE_EQ(item->mRect.bottom, 35);
     EXPECT_FALSE(master->needsDisplay());
     // A move without a start lands exactly where asked; with a start it keeps the grip.
@@ -192,31 +189,31 @@ TEST(LayerMasterMouse, PressesOutsideTheViewAreRefusedMovesRouted)
         std::vector<std::string> ui, notes;
     };
     const std::vector<Case> cases = {
-        {0, 500, 70, false, false, {}, {}},                 // press at the right edge
-        {4, 99, 70, false, false, {}, {}},                  // right press left of the view
-        {0, 110, 350, false, false, {}, {}},                // press at the bottom edge
-        {2, 500, 70, false, true, {"move-"}, {"move"}},     // a move there is routed
+        {0, 500, 70, false, false, {}, {}},             // press at the right edge
+        {4, 99, 70, false, false, {}, {}},              // right press left of the view
+        {0, 110, 350, false, false, {}, {}},            // press at the bottom edge
+        {2, 500, 70, false, true, {"move-"}, {"move"}}, // a move there is routed
         {0, 110, 70, false, true, {"press+"}, {"press+"}},
         {4, 110, 70, false, true, {"right-"}, {"press-"}},
-        {1, 110, 70, true, true, {"press-"}, {}},           // the UI layer took it
-        {7, 110, 70, false, true, {"press-"}, {"press-"}},  // unknown codes release
+        {1, 110, 70, true, true, {"press-"}, {}},          // the UI layer took it
+        {7, 110, 70, false, true, {"press-"}, {"press-"}}, // unknown codes release
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "event " << c.event << " at " << c.x << "," << c.y);
         auto master = std::make_shared<RecordingMaster>();
-        setTransform(*master);   // view 100..500 x 50..350
+        setTransform(*master); // view 100..500 x 50..350
         auto ui = std::static_pointer_cast<RecordingUI>(master->createUIObjectsLayer(0));
         auto notes = std::static_pointer_cast<RecordingNotes>(master->createAnnotationLayer(0));
         ui->take = c.uiTakes;
         EXPECT_EQ(master->manageMouseEvent(c.event, c.x, c.y), c.routed);
         EXPECT_EQ(ui->calls, c.ui);
         EXPECT_EQ(notes->calls, c.notes);
-        if (!notes->points.empty()) {   // image coordinates for the markups
+        if (!notes->points.empty()) { // image coordinates for the markups
             EXPECT_TRUE(notes->points[0].mIsImage);
             EXPECT_FLOAT_EQ(notes->points[0].mPoint.x, (c.x - 100) / 2.0f + 10);
             EXPECT_FLOAT_EQ(notes->points[0].mPoint.y, (c.y - 50) / 2.0f + 20);
         }
-        if (!ui->points.empty()) {   // view coordinates for the UI
+        if (!ui->points.empty()) { // view coordinates for the UI
             EXPECT_FALSE(ui->points[0].mIsImage);
             EXPECT_FLOAT_EQ(ui->points[0].mPoint.x, c.x);
         }
@@ -242,7 +239,7 @@ TEST(LayerMaster, LayersAreAddedOnceAndClosedWithTheContainer)
     auto first = master->createUIObjectsLayer(5);
     auto second = master->createUIObjectsLayer(6);
     EXPECT_EQ(master->findUIObjects(), second);
-    EXPECT_EQ(master->layers().size(), 3u);   // the earlier one stays and keeps painting
+    EXPECT_EQ(master->layers().size(), 3u); // the earlier one stays and keeps painting
     EXPECT_EQ(second->mContainer, 6);
     master->containerDestroyed();
     EXPECT_EQ(layer->closed, 1);
@@ -267,7 +264,7 @@ TEST(LayerMaster, GlobalPropertiesRefreshMeasuresOnlyOnChange)
 
     EXPECT_EQ(master->getGlobablProperty("measurementsUnit", "Pixels"), "Pixels");
     master->setGlobalProperty("measurementsUnit", "Inches");
-    master->setGlobalProperty("measurementsUnit", "Inches");   // same value: nothing
+    master->setGlobalProperty("measurementsUnit", "Inches"); // same value: nothing
     EXPECT_EQ(measure->refreshed, 1);
     EXPECT_EQ(rect->refreshed, 0);
     EXPECT_EQ(master->getGlobablProperty("measurementsUnit", "Pixels"), "Inches");
@@ -328,7 +325,7 @@ TEST(LayerMaster, RenderToTextureListServesDirtyElementsOnce)
 {
     auto master = makeMaster();
     EXPECT_FALSE(master->performRender2Textures());
-    qorRender2TextureTarget::sDefault2Texture = true;   // the text elements' switch
+    qorRender2TextureTarget::sDefault2Texture = true; // the text elements' switch
     FakeElement ok, failing, clean, gone;
     failing.succeeds = false;
     clean.dirty = false;
@@ -338,9 +335,9 @@ TEST(LayerMaster, RenderToTextureListServesDirtyElementsOnce)
     EXPECT_EQ(master->render2TextureList(),
               (std::vector<qorRender2TextureTarget*>{&ok, &failing, &clean, nullptr, &ok}));
     EXPECT_TRUE(master->performRender2Textures());
-    EXPECT_EQ(ok.renders, 1);   // clean after its first refresh
+    EXPECT_EQ(ok.renders, 1); // clean after its first refresh
     EXPECT_FALSE(ok.dirty);
-    EXPECT_FALSE(failing.enabled);   // draws directly from now on
+    EXPECT_FALSE(failing.enabled); // draws directly from now on
     EXPECT_EQ(clean.renders, 0);
     EXPECT_EQ(gone.renders, 0);
     EXPECT_TRUE(master->render2TextureList().empty());
@@ -389,11 +386,11 @@ TEST(LayerMaster, WatermarkTilesRepeatAtThePatchWidthFromTheViewOrigin)
     auto master = makeMaster();
     // As the image layout paints: no view rectangle, zoom 2, origin (10, 20); a 400 x 300 viewport.
     master->setViewTransform(0, 0, 0, 0, 0, 0, 10, 20, 2, 72, kIdentityMatrix4);
-    EXPECT_TRUE(master->watermarkTilePositions(128).empty());   // no viewport yet
+    EXPECT_TRUE(master->watermarkTilePositions(128).empty()); // no viewport yet
     master->viewport().mViewport = {0, 0, 300, 400};
     EXPECT_TRUE(master->watermarkTilePositions(0).empty());
     const auto tiles = master->watermarkTilePositions(128);
-    ASSERT_EQ(tiles.size(), 4u * 3u);   // x 0, 128, 256, 384; y 0, 128, 256
+    ASSERT_EQ(tiles.size(), 4u * 3u); // x 0, 128, 256, 384; y 0, 128, 256
     for (const auto& tile : tiles) {
         qorTransformVector view = tile;
         view.image2View();
@@ -401,9 +398,9 @@ TEST(LayerMaster, WatermarkTilesRepeatAtThePatchWidthFromTheViewOrigin)
         EXPECT_FLOAT_EQ(std::fmod(x, 128.0f), 0) << x;
         EXPECT_FLOAT_EQ(std::fmod(y, 128.0f), 0) << y;
     }
-    EXPECT_FLOAT_EQ(tiles[0].mPoint.x, 10);   // the first tile sits at the view origin
+    EXPECT_FLOAT_EQ(tiles[0].mPoint.x, 10); // the first tile sits at the view origin
     EXPECT_FLOAT_EQ(tiles[0].mPoint.y, 20);
-    EXPECT_FLOAT_EQ(tiles[1].mPoint.y, 20 + 64);   // 128 view pixels are 64 image pixels
+    EXPECT_FLOAT_EQ(tiles[1].mPoint.y, 20 + 64); // 128 view pixels are 64 image pixels
 }
 
 TEST(LayerMaster, DisplayNumberPicturesByClampedIndex)
@@ -415,7 +412,7 @@ TEST(LayerMaster, DisplayNumberPicturesByClampedIndex)
         int index;
         const char* picture;
     };
-    for (const Case& c : {Case {9, "6.tif"}, Case {-3, "1.tif"}, Case {2, "3.tif"}}) {
+    for (const Case& c : {Case{9, "6.tif"}, Case{-3, "1.tif"}, Case{2, "3.tif"}}) {
         ::testing::internal::CaptureStderr();
         master->showDisplayIconID(c.index, true);
         const std::string err = ::testing::internal::GetCapturedStderr();
@@ -423,7 +420,7 @@ TEST(LayerMaster, DisplayNumberPicturesByClampedIndex)
                            c.picture + "\n");
     }
     ::testing::internal::CaptureStderr();
-    master->showDisplayIconID(9, false);   // nothing shown: nothing to say
+    master->showDisplayIconID(9, false); // nothing shown: nothing to say
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     commonFolders::customViewerResourcesPath = saved;
 }
@@ -435,7 +432,7 @@ TEST(Viewport, GLRectangleIsBottomUpAndScaled)
     port.mBackingScale = 2;
     int gl[4];
     port.glRectFor({10, 20, 110, 220}, gl);
-    EXPECT_EQ(std::vector<int>(gl, gl + 4), (std::vector<int> {40, 380, 400, 200}));
+    EXPECT_EQ(std::vector<int>(gl, gl + 4), (std::vector<int>{40, 380, 400, 200}));
 
     // The viewport follows the container client rectangle of a layer.
     auto master = makeMaster();
@@ -447,9 +444,9 @@ TEST(Viewport, GLRectangleIsBottomUpAndScaled)
     fresh.initFromLayer(windowed);
     EXPECT_DOUBLE_EQ(fresh.mViewport.right, 640);
     EXPECT_DOUBLE_EQ(fresh.mContainer.bottom, 480);   // taken while it had no width
-    auto inView = std::make_shared<qorLayer>(master);   // no container: the view's rectangle
+    auto inView = std::make_shared<qorLayer>(master); // no container: the view's rectangle
     fresh.initFromLayer(inView);
     EXPECT_DOUBLE_EQ(fresh.mViewport.left, 5);
     EXPECT_DOUBLE_EQ(fresh.mViewport.bottom, 56);
-    EXPECT_DOUBLE_EQ(fresh.mContainer.right, 640);    // kept
+    EXPECT_DOUBLE_EQ(fresh.mContainer.right, 640); // kept
 }

@@ -96,17 +96,13 @@ TEST_F(OSBitmapTest, PicturesLoadByExtensionInAnyCase)
         const char* name;
         bool loads;
         int samples;
-        uint8_t first, alpha;   // first sample of the first pixel; alpha (4 samples)
+        uint8_t first, alpha; // first sample of the first pixel; alpha (4 samples)
     };
     const Row rows[] = {
-        {"rgb.png", true, 4, 10, 255},      // widened, opaque
-        {"rgba.png", true, 4, 10, 40},      // unchanged
-        {"UPPER.PNG", true, 4, 10, 255},
-        {"photo.jpeg", true, 4, 200, 255},
-        {"PHOTO.JPG", true, 4, 200, 255},
-        {"grey.tif", true, 1, 77, 0},
-        {"empty.png", false, 0, 0, 0},
-        {"missing.png", false, 0, 0, 0},
+        {"rgb.png", true, 4, 10, 255}, // widened, opaque
+        {"rgba.png", true, 4, 10, 40}, // unchanged
+        {"UPPER.PNG", true, 4, 10, 255}, {"photo.jpeg", true, 4, 200, 255}, {"PHOTO.JPG", true, 4, 200, 255},
+        {"grey.tif", true, 1, 77, 0},    {"empty.png", false, 0, 0, 0},     {"missing.png", false, 0, 0, 0},
     };
     for (const Row& r : rows) {
         std::shared_ptr<Bitmap> b = loadBitmapAndSetAlpha((folder / r.name).string());
@@ -144,20 +140,20 @@ TEST_F(OSBitmapTest, CentreAndClipAndTheScaledCopy)
 
     qorOSBitmapX11 picture;
     auto source = std::make_shared<Bitmap>(solid(4, 2, 4, 200, 100, 50, 200));
-    source->data[0] = 10;   // top-left pixel differs, to see the flip
+    source->data[0] = 10; // top-left pixel differs, to see the flip
     ASSERT_TRUE(picture.create(source, false));
     picture.scaleBitmap(-1, -1, {2.0f, 1.0f, 1.0f}, 0.5f);
     ASSERT_TRUE(picture.scaled);
     std::shared_ptr<Bitmap> first = picture.scaled;
     EXPECT_EQ(first->width, 4);
     // Tint doubles red past full scale: all three scaled so that red is 255, hue kept.
-    const uint8_t* bottomRow = first->data + first->rowBytes;   // flipped: source row 0 is last
+    const uint8_t* bottomRow = first->data + first->rowBytes; // flipped: source row 0 is last
     EXPECT_EQ(bottomRow[4 + 0], 255);
     EXPECT_EQ(bottomRow[4 + 1], int(100 * (255.0f / 400.0f)));
     EXPECT_EQ(bottomRow[4 + 3], 100);
     EXPECT_EQ(bottomRow[0], 20);
     picture.scaleBitmap(4, 2, {2.0f, 1.0f, 1.0f}, 0.5f);
-    EXPECT_EQ(picture.scaled, first);   // nothing rebuilt
+    EXPECT_EQ(picture.scaled, first); // nothing rebuilt
     picture.scaleBitmap(2, 1, {1.0f, 1.0f, 1.0f}, 1.0f);
     EXPECT_NE(picture.scaled, first);
 }
@@ -189,7 +185,7 @@ TEST_F(OSBitmapTest, DisplayNumberWindowShowsItsPictureAndSequencesStopAtAGap)
     EXPECT_FALSE(none.init((folder / "gap#.png").string(), {100, 100}));
     EXPECT_FALSE(none.window()->isCreated());
     none.term();
-    none.show(true);   // nothing after term
+    none.show(true); // nothing after term
     EXPECT_TRUE(none.makeDirty());
 }
 
@@ -200,7 +196,7 @@ TEST_F(OSBitmapTest, ShippedDisplayNumbersShowTheirDigit)
         std::shared_ptr<Bitmap> picture = loadBitmapAndSetAlpha(assets + std::to_string(n) + ".tif");
         ASSERT_TRUE(picture) << n;
         EXPECT_EQ(picture->samplesPerPixel, 4) << n;
-        EXPECT_EQ(picture->data[3], 0) << n;   // the corner outside the plate is clear
+        EXPECT_EQ(picture->data[3], 0) << n; // the corner outside the plate is clear
     }
     // "1" lights the two right-hand segments only: white there, the plate in the middle.
     qorDisplayID one(1);

@@ -20,10 +20,7 @@ const std::vector<lumivane_test::DummyXorg::Output> kMonitors = {{0, 0, 800, 600
 
 class TwoDisplaysTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        sXorg = std::make_unique<lumivane_test::DummyXorg>(kMonitors);
-    }
+    static void SetUpTestSuite() { sXorg = std::make_unique<lumivane_test::DummyXorg>(kMonitors); }
     static void TearDownTestSuite()
     {
         // FLTK keeps its connection; closing it first lets the server go quietly.
@@ -69,7 +66,7 @@ TEST_F(TwoDisplaysTest, DisplayIsTheFirstCornerOnAMonitor)
     const struct {
         const char* what;
         int x, y, w, h;
-        int display;   // index
+        int display; // index
     } cases[] = {
         {"wholly on the main monitor", 100, 100, 200, 100, 0},
         {"wholly on the second monitor", 900, 100, 200, 100, 1},

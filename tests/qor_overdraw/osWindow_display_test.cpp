@@ -57,7 +57,7 @@ TEST_F(OSWindowTest, UpdateCallbackPaintsAndTheGateDecidesWhat)
     struct Case {
         const char* what;
         bool target, callback, paused, disabled;
-        uint32_t expected;     // window pixel after the paint
+        uint32_t expected; // window pixel after the paint
         bool callbackRuns;
     } cases[] = {
         {"callback with a target", true, true, false, false, 0x33cc66, true},
@@ -138,14 +138,13 @@ TEST_F(OSWindowTest, ResizeCallsTheResizeCallbackAndCloseEndsTextInput)
         EXPECT_EQ(l, layout);
         layoutSizes.emplace_back(w, h);
     });
-    window->setResizeGLView4WidgetCallback({}, [&](std::shared_ptr<QORImageViewGL>, int w, int h) {
-        widgetSizes.emplace_back(w, h);
-    });
+    window->setResizeGLView4WidgetCallback(
+        {}, [&](std::shared_ptr<QORImageViewGL>, int w, int h) { widgetSizes.emplace_back(w, h); });
 
     window->setSize(200, 150, true);
     ASSERT_TRUE(pumpUntil([&] { return !layoutSizes.empty(); }));
     EXPECT_EQ(layoutSizes.back(), std::make_pair(200, 150));
-    EXPECT_TRUE(widgetSizes.empty());   // the layout callback takes precedence
+    EXPECT_TRUE(widgetSizes.empty()); // the layout callback takes precedence
     EXPECT_GE(mTextInputEnds, 1);
 
     // Paused rendering: resizes call nothing.
@@ -304,14 +303,11 @@ TEST_F(OSWindowTest, LayoutReceiversComeFirstAndSurviveTheirLayout)
     window->setUpdateGLView4LayoutCallback(layout, [&](std::shared_ptr<qorImagesLayout> l, float) {
         calls.push_back(l ? "layout update" : "layout update, no layout");
     });
-    window->setMouseEventCallback(&target, [&](void*, int code, int, int, int, int, int) {
-        calls.push_back("plain " + std::to_string(code));
-    });
-    window->setMouseEvent4LayoutCallback(layout, [&](std::shared_ptr<qorImagesLayout>, int code, int, int, int,
-                                                     int, int) { calls.push_back("layout " + std::to_string(code)); });
-    auto has = [&](const std::string& call) {
-        return std::find(calls.begin(), calls.end(), call) != calls.end();
-    };
+    window->setMouseEventCallback(
+        &target, [&](void*, int code, int, int, int, int, int) { calls.push_back("plain " + std::to_string(code)); });
+    window->setMouseEvent4LayoutCallback(layout, [&](std::shared_ptr<qorImagesLayout>, int code, int, int, int, int,
+                                                     int) { calls.push_back("layout " + std::to_string(code)); });
+    auto has = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
 
     window->makeDirty();
     ASSERT_TRUE(pumpUntil([&] { return has("layout update"); }));
@@ -374,7 +370,7 @@ TEST_F(OSWindowTest, OverlayStartsHiddenShowsItsPictureAndLetsClicksThrough)
     Fl::flush();
     EXPECT_FALSE(overlay->overlayView()->shown());
     EXPECT_EQ(picture.blits, 0);
-    EXPECT_TRUE(overlay->makeCurrentContext());   // nothing to make current
+    EXPECT_TRUE(overlay->makeCurrentContext()); // nothing to make current
 
     overlay->show(true);
     ASSERT_TRUE(waitMapped(overlay->overlayView()));
@@ -445,7 +441,7 @@ TEST_F(OSWindowTest, GeometryBeforeAndAfterCreateAndDestroyTwice)
 
     window->destroy();
     EXPECT_FALSE(window->isCreated());
-    window->destroy();   // harmless
+    window->destroy(); // harmless
     EXPECT_FALSE(window->makeCurrentContext());
     window->moveTo(1, 2);
     EXPECT_EQ(window->x(), 60);

@@ -32,11 +32,23 @@ TEST_F(Readers, IntegerAndFloatExpressionsAtScaleOne)
         int want;
     };
     const Case cases[] = {
-        {"50%-90", 300, 60},     {"100%-10", 300, 290}, {"10px", 300, 0},   {"-50%", 300, -150},
-        {"50%", 301, 150},       {"10 20", 300, 30},    {"10+20", 300, 30}, {"+10 +20", 300, 30},
-        {"10-5", 300, 5},        {"--3", 300, -3},      {"50%+10px", 300, 150}, {" ", 300, 0},
-        {"1+1+1+1+1+1+1+1+1+1+1+1", 300, 10},           {"12.9", 300, 12},  {"12.5%", 200, 24},
-        {"abc", 300, 0},         {"99999999999%", 2000000000, std::numeric_limits<int>::max()},
+        {"50%-90", 300, 60},
+        {"100%-10", 300, 290},
+        {"10px", 300, 0},
+        {"-50%", 300, -150},
+        {"50%", 301, 150},
+        {"10 20", 300, 30},
+        {"10+20", 300, 30},
+        {"+10 +20", 300, 30},
+        {"10-5", 300, 5},
+        {"--3", 300, -3},
+        {"50%+10px", 300, 150},
+        {" ", 300, 0},
+        {"1+1+1+1+1+1+1+1+1+1+1+1", 300, 10},
+        {"12.9", 300, 12},
+        {"12.5%", 200, 24},
+        {"abc", 300, 0},
+        {"99999999999%", 2000000000, std::numeric_limits<int>::max()},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(intValue(c.text, 7, c.parent), c.want) << c.text;
@@ -180,7 +192,7 @@ TEST_F(Scale, ResolutionGivesScaleAndNeverZeroOrNonFinite)
     uiScaler::applyResolution(200);
     EXPECT_EQ(uiScaler::mScale, 1.0f);
     uiScaler::mScale = 2;
-    uiScaler::enableDPI(false);   // whatever the display answers
+    uiScaler::enableDPI(false); // whatever the display answers
     EXPECT_EQ(uiScaler::mScale, 1.0f);
     EXPECT_FALSE(uiScaler::mHighDPI);
 }
@@ -238,7 +250,7 @@ TEST_F(Box, ExpressionsAgainstTheParentRectangle)
     EXPECT_EQ(box.mAbsolute.right, 20 + 200 - 20 + 40);
 
     box.setW(41, false);
-    EXPECT_EQ(box.mW, "20");   // 41 ÷ 2 + 0.49, truncated
+    EXPECT_EQ(box.mW, "20"); // 41 ÷ 2 + 0.49, truncated
 }
 
 TEST_F(Box, OverloadedRectangleIsKeptInsideTheParent)

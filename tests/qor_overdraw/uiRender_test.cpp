@@ -42,7 +42,7 @@ TEST(RenderElement, HalfOpenHitTestsPropertiesAndLayout)
     const Case cases[] = {{20, 10, true}, {59.9f, 29.9f, true}, {60, 15, false}, {30, 30, false}, {19.9f, 15, false}};
     for (const Case& c : cases)
         EXPECT_EQ(e.contains({c.x, c.y}), c.inside) << c.x << "," << c.y;
-    e.mBox.mAbsolute = {10, 20, 10, 60};   // zero height
+    e.mBox.mAbsolute = {10, 20, 10, 60}; // zero height
     EXPECT_FALSE(e.contains({30, 10}));
 
     e.setPropertyValue("visible", "yes");
@@ -83,7 +83,7 @@ TEST(RenderElement, TooltipAfterRestingAndAgainEveryTenSeconds)
     gShown.clear();
     gNow = 1000;
 
-    EXPECT_FALSE(e.checkTooltipActivation({10, 10}));   // no tooltip text
+    EXPECT_FALSE(e.checkTooltipActivation({10, 10})); // no tooltip text
     e.setTooltip("Help", "below");
     struct Step {
         int64_t now;
@@ -92,12 +92,10 @@ TEST(RenderElement, TooltipAfterRestingAndAgainEveryTenSeconds)
         int64_t clock;
     };
     const Step steps[] = {
-        {1000, {10.7f, 10.2f}, false, 1000},   // starts the delay
-        {1300, {11, 10}, false, 1000},
-        {1301, {12, 10}, true, 11301},         // 301 ms rested
-        {11601, {12, 10}, false, 11301},
-        {11602, {12, 10}, true, 21602},        // shown again 10,301 ms later
-        {11603, {100, 10}, false, 0},          // left the element: the delay starts anew
+        {1000, {10.7f, 10.2f}, false, 1000},                                 // starts the delay
+        {1300, {11, 10}, false, 1000},       {1301, {12, 10}, true, 11301},  // 301 ms rested
+        {11601, {12, 10}, false, 11301},     {11602, {12, 10}, true, 21602}, // shown again 10,301 ms later
+        {11603, {100, 10}, false, 0},                                        // left the element: the delay starts anew
         {11700, {12, 10}, false, 11700},
     };
     for (const Step& s : steps) {
@@ -149,13 +147,13 @@ TEST(UIObjectStates, PressHoverAndBack)
     o.setMouseClickState();
     EXPECT_TRUE(o.isMouseClick());
     o.mItemDirty = false;
-    o.setMouseOverState();   // pressed is not remembered
+    o.setMouseOverState(); // pressed is not remembered
     EXPECT_EQ(o.mPreviousState, 1);
     o.setPreviousState();
     EXPECT_EQ(o.mState, 1);
     EXPECT_TRUE(o.mItemDirty);
     o.mItemDirty = false;
-    o.setMouseReleaseState();   // already normal: no change
+    o.setMouseReleaseState(); // already normal: no change
     EXPECT_FALSE(o.mItemDirty);
 }
 

@@ -42,10 +42,7 @@ public:
 };
 const auto* gFolders = ::testing::AddGlobalTestEnvironment(new Folders);
 
-std::string fontLog()
-{
-    return readFile(std::filesystem::path(ApplicationServices::sharedLogsFolder()) / "font.log");
-}
+std::string fontLog() { return readFile(std::filesystem::path(ApplicationServices::sharedLogsFolder()) / "font.log"); }
 
 size_t count(const std::string& text, const std::string& what)
 {
@@ -93,7 +90,7 @@ using Fonts = GLTest;
 
 TEST_F(Fonts, OneLoadPerKeyLineHeightAndArialMetrics)
 {
-    qorFont::mCurrentFont = nullptr;   // as at program start
+    qorFont::mCurrentFont = nullptr; // as at program start
     EXPECT_EQ(qorFont::currentFontLineHeight(), 14);
     const size_t before = qorFont::mFonts.size();
     const size_t setups = count(fontLog(), "qorFont::setup");
@@ -137,7 +134,7 @@ TEST_F(Fonts, ResourcesWinAndAMissingFaceIsLoggedAndRetried)
     EXPECT_EQ(count(after, "FONT LOAD:\n"), 1u);
     EXPECT_EQ(count(after, "*******************Failed to open font \n"), 1u);
     EXPECT_EQ(qorFont::selectFont(17, false, false), nullptr);
-    EXPECT_EQ(count(fontLog().substr(before.size()), "qorFont::setup"), 2u);   // tried again
+    EXPECT_EQ(count(fontLog().substr(before.size()), "qorFont::setup"), 2u); // tried again
     qorFont::sSystemFontFolders = folders;
     EXPECT_NE(qorFont::selectFont(17, false, false), nullptr);
 }
@@ -151,9 +148,9 @@ TEST_F(Fonts, FaceByClientAndBoldAsNormalFlags)
         const char* face;
     };
     const Case cases[] = {
-        {false, false, 21, true, false, "DejaVuSans.ttf"},          // not the client: the Unicode face
-        {true, false, 22, true, true, "DejaVuSans.ttf"},            // non-ASCII text
-        {true, true, 23, false, true, "LiberationSans-Bold.ttf"},   // bold as normal wins
+        {false, false, 21, true, false, "DejaVuSans.ttf"},        // not the client: the Unicode face
+        {true, false, 22, true, true, "DejaVuSans.ttf"},          // non-ASCII text
+        {true, true, 23, false, true, "LiberationSans-Bold.ttf"}, // bold as normal wins
         {true, false, 24, false, false, "LiberationSans-Regular.ttf"},
     };
     for (const Case& c : cases) {
@@ -177,7 +174,7 @@ TEST_F(TextLayout, AlignmentsWrapAndMasking)
     const float spacing = 2;
     // Element widths chosen from the font: the box is the width plus its margin.
     auto fieldFor = [&](const std::string& text, const std::string& align, float room, const std::string& extra = "") {
-        const int w = static_cast<int>(room + 2 * spacing) + 2;   // the box is 2 (spacing) narrower
+        const int w = static_cast<int>(room + 2 * spacing) + 2; // the box is 2 (spacing) narrower
         return field("text='" + text + "' align='" + align + "' x='0' y='0' width='" + std::to_string(w) +
                          "' height='140' backgroundMargin='0' centerVertically='false' " + extra,
                      {0, 0, 160, 320});
@@ -198,7 +195,10 @@ TEST_F(TextLayout, AlignmentsWrapAndMasking)
         {"right fits", "0123", "right", 200, {"0123"}},
         {"centre", "Hi", "center", 200, {"Hi"}},
         {"centre falls back to wrapping", "Hello World", "center", width("Hello") + 1, {"Hello", "World"}},
-        {"separator once", "A" + ADAPT_SEPARATOR + "B" + ADAPT_SEPARATOR + "C", "left", 300,
+        {"separator once",
+         "A" + ADAPT_SEPARATOR + "B" + ADAPT_SEPARATOR + "C",
+         "left",
+         300,
          {"A @ B" + ADAPT_SEPARATOR + "C"}},
         {"unknown align draws nothing", "Hi", "middle", 200, {}},
     };
@@ -234,7 +234,7 @@ TEST_F(TextLayout, AlignmentsWrapAndMasking)
                          "centerVertically='false'",
                          {0, 0, 160, 320});
     shallow->renderBase();
-    EXPECT_EQ(lines(*shallow), (std::vector<std::string>{"one", "two"}));   // 32 + 15 > 32 stops the third
+    EXPECT_EQ(lines(*shallow), (std::vector<std::string>{"one", "two"})); // 32 + 15 > 32 stops the third
     auto flat = field("text='one&#10;two' x='0' y='0' width='300' height='6' backgroundMargin='0' "
                       "centerVertically='false'",
                       {0, 0, 160, 320});
@@ -268,7 +268,7 @@ TEST_F(TextLayout, LineCountsAndCleanSetText)
     EXPECT_EQ(narrow->getLinesCount("abc\ndef"), 2);
     EXPECT_EQ(narrow->getLinesCount("abcdef"), 1);
     auto noRoom = field("text='abc' x='0' y='0' width='12' height='100' spacing='4'", {0, 0, 160, 320});
-    ASSERT_EQ(noRoom->mBox.mAbsolute.right - noRoom->mBox.mAbsolute.left, 8);   // exactly twice the spacing
+    ASSERT_EQ(noRoom->mBox.mAbsolute.right - noRoom->mBox.mAbsolute.left, 8); // exactly twice the spacing
     EXPECT_EQ(noRoom->getLinesCount("abc\ndef\n\nx"), 4);
 
     f->renderBase();
@@ -282,7 +282,7 @@ TEST_F(TextLayout, LineCountsAndCleanSetText)
     f->setText("\xc3\xa9t\xc3\xa9");
     EXPECT_EQ(f->mWeight, "normal");
     f->setText("plain");
-    EXPECT_EQ(f->mWeight, "normal");   // for good
+    EXPECT_EQ(f->mWeight, "normal"); // for good
 }
 
 TEST_F(TextLayout, BackgroundIsFilledEvenWithoutText)
@@ -361,7 +361,7 @@ TEST_F(RenderToTexture, EmptyElementIncompleteFrameBufferAndKeptTextures)
 {
     auto empty = std::make_shared<qorUITextField>(master, nullptr);
     empty->setText("x");
-    empty->mBox.mAbsolute = {0, 10, 50, 10};   // 0 × 50
+    empty->mBox.mAbsolute = {0, 10, 50, 10}; // 0 × 50
     empty->setEnableRender2Texture(true);
     empty->setDirty(true);
     empty->render();
@@ -382,8 +382,7 @@ TEST_F(RenderToTexture, EmptyElementIncompleteFrameBufferAndKeptTextures)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("***vvv*** ERROR2 = "), std::string::npos);
     EXPECT_FALSE(huge->isRender2TextureEnabled());
     EXPECT_EQ(huge->textureName(), qorUIRender::kNoName);
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) {}
     glClear(GL_COLOR_BUFFER_BIT);
     huge->render();
     size_t ink = 0;
@@ -421,12 +420,12 @@ TEST_F(RenderToTexture, QueuedOnTheLayerMasterAndServedByItsPass)
     auto f = field("text='Queued' x='0' y='0' width='100' height='40'", {0, 0, 160, 320});
     EXPECT_TRUE(f->isRender2TextureEnabled());
     f->render();
-    EXPECT_EQ(f->textureName(), qorUIRender::kNoName);   // nothing drawn in this paint
+    EXPECT_EQ(f->textureName(), qorUIRender::kNoName); // nothing drawn in this paint
     ASSERT_EQ(master->render2TextureList().size(), 1u);
     EXPECT_TRUE(master->performRender2Textures());
     EXPECT_FALSE(f->isDirty());
     EXPECT_NE(f->textureName(), qorUIRender::kNoName);
-    EXPECT_FALSE(master->performRender2Textures());   // list emptied
+    EXPECT_FALSE(master->performRender2Textures()); // list emptied
 
     // A terminated element leaves a null entry that the pass skips.
     f->setDirty(true);

@@ -49,9 +49,6 @@ void fakeKey(const char* keysymName, bool press)
     XFlush(fl_display);
 }
 
-std::vector<std::string> netWmState(Fl_Window* window)
-{
-    return x11windows::netWmState(fl_display, fl_xid(window));
-}
+std::vector<std::string> netWmState(Fl_Window* window) { return x11windows::netWmState(fl_display, fl_xid(window)); }
 
 } // namespace window_test

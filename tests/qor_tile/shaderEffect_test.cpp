@@ -38,7 +38,11 @@ std::function<std::unique_ptr<shaderEffectGLSL>()> maker()
 const std::vector<EffectRow>& effects()
 {
     static const std::vector<EffectRow> rows = {
-        {"cache", 1, "cache2024_2.0.vp", "cache2024_fragment_2.0.glsl", false,
+        {"cache",
+         1,
+         "cache2024_2.0.vp",
+         "cache2024_fragment_2.0.glsl",
+         false,
          {"gDecalScale", "gDecalOffset", "gModRect", "cacheMap", "modMap", "paperMap", "bitSpice", "whitePointScale"},
          maker<cacheEffect>(),
          [](shaderEffectGLSL& e) {
@@ -46,95 +50,241 @@ const std::vector<EffectRow>& effects()
              return std::vector<int32_t>{c.gDecalScale, c.gDecalOffset, c.gModRect, c.cacheMap,
                                          c.modMap,      c.paperMap,     c.bitSpice, c.whitePointScale};
          }},
-        {"rgb", 2, "rgb2024_2.0.vp", "rgb2024_fragment_2.0.glsl", true,
+        {"rgb",
+         2,
+         "rgb2024_2.0.vp",
+         "rgb2024_fragment_2.0.glsl",
+         true,
          {"gDecalScale", "gDecalOffset", "gModRect", "decalMap", "modMap", "paperMap", "XYZLUT", "RGB2RGBLUT",
           "CMYK2CMYKLUT", "XYZtoRGBmatrix", "channelSelector", "bitSpice", "XYZLutCellSize", "wantsTransferLUT",
           "wantsGamutCheck", "whitePointScale"},
          maker<rgbEffect>(),
          [](shaderEffectGLSL& e) {
              auto& c = static_cast<rgbEffect&>(e);
-             return std::vector<int32_t>{c.gDecalScale,    c.gDecalOffset,    c.gModRect,       c.decalMap,
-                                         c.modMap,         c.paperMap,        c.XYZLUT,         c.RGB2RGBLUT,
-                                         c.CMYK2CMYKLUT,   c.XYZtoRGBmatrix,  c.channelSelector, c.bitSpice,
+             return std::vector<int32_t>{c.gDecalScale,    c.gDecalOffset,     c.gModRect,        c.decalMap,
+                                         c.modMap,         c.paperMap,         c.XYZLUT,          c.RGB2RGBLUT,
+                                         c.CMYK2CMYKLUT,   c.XYZtoRGBmatrix,   c.channelSelector, c.bitSpice,
                                          c.XYZLutCellSize, c.wantsTransferLUT, c.wantsGamutCheck, c.whitePointScale};
          }},
-        {"cmyk", 3, "cmyk2024_2.0.vp", "cmyk2024_fragment_2.0.glsl", true,
-         {"gDecalScale", "gDecalOffset", "gModRect", "decalMap", "modMap", "paperMap", "XYZLUT", "XYZLUTDefault",
-          "RGB2RGBLUT", "CMYK2CMYKLUT", "XYZtoRGBmatrix", "channelSelector", "cmykChannelOpacity", "bitSpice",
-          "XYZLutCellSize", "wantsTransferLUT", "wantsGamutCheck", "wantsTotalInkCoverageCheck",
-          "maxTotalInkCoverage", "whitePointScale"},
+        {"cmyk",
+         3,
+         "cmyk2024_2.0.vp",
+         "cmyk2024_fragment_2.0.glsl",
+         true,
+         {"gDecalScale",
+          "gDecalOffset",
+          "gModRect",
+          "decalMap",
+          "modMap",
+          "paperMap",
+          "XYZLUT",
+          "XYZLUTDefault",
+          "RGB2RGBLUT",
+          "CMYK2CMYKLUT",
+          "XYZtoRGBmatrix",
+          "channelSelector",
+          "cmykChannelOpacity",
+          "bitSpice",
+          "XYZLutCellSize",
+          "wantsTransferLUT",
+          "wantsGamutCheck",
+          "wantsTotalInkCoverageCheck",
+          "maxTotalInkCoverage",
+          "whitePointScale"},
          maker<cmykEffect>(),
          [](shaderEffectGLSL& e) {
              auto& c = static_cast<cmykEffect&>(e);
-             return std::vector<int32_t>{c.gDecalScale,     c.gDecalOffset,       c.gModRect,
-                                         c.decalMap,        c.modMap,             c.paperMap,
-                                         c.XYZLUT,          c.XYZLUTDefault,      c.RGB2RGBLUT,
-                                         c.CMYK2CMYKLUT,    c.XYZtoRGBmatrix,     c.channelSelector,
-                                         c.cmykChannelOpacity, c.bitSpice,        c.XYZLutCellSize,
-                                         c.wantsTransferLUT, c.wantsGamutCheck,   c.wantsTotalInkCoverageCheck,
-                                         c.maxTotalInkCoverage, c.whitePointScale};
+             return std::vector<int32_t>{c.gDecalScale,
+                                         c.gDecalOffset,
+                                         c.gModRect,
+                                         c.decalMap,
+                                         c.modMap,
+                                         c.paperMap,
+                                         c.XYZLUT,
+                                         c.XYZLUTDefault,
+                                         c.RGB2RGBLUT,
+                                         c.CMYK2CMYKLUT,
+                                         c.XYZtoRGBmatrix,
+                                         c.channelSelector,
+                                         c.cmykChannelOpacity,
+                                         c.bitSpice,
+                                         c.XYZLutCellSize,
+                                         c.wantsTransferLUT,
+                                         c.wantsGamutCheck,
+                                         c.wantsTotalInkCoverageCheck,
+                                         c.maxTotalInkCoverage,
+                                         c.whitePointScale};
          }},
-        {"spotColor", 4, "spotcolor2024_2.0.vp", "spotcolor2024_fragment_2.0.glsl", true,
-         {"gDecalScale",         "gDecalOffset",        "decalMap",           "paperMap",
-          "spotLUT",             "spotLUTDefault",      "spectralWeightsLUT", "CMYKSpectralLUT",
-          "CMYKSpectralLUTDefault", "XYZLUT",           "XYZLUTDefault",      "RGB2RGBLUT",
-          "CMYK2CMYKLUT",        "Spot2SpotLUT",        "normalizer",         "XYZtoRGBmatrix",
-          "decalHeight",         "planeSkip",           "spotSetIndex",       "CMYKSpectralLUTCount",
-          "cmykChannelOpacity",  "spotChannelSelector", "spotChannelSelector2", "spotChannelOpacity",
-          "spotChannelOpacity2", "CMYKChannelSelector", "wantsTransferLUT",   "wantsSpotTransferLUT",
-          "wantsGamutCheck",     "wantsTotalInkCoverageCheck", "maxTotalInkCoverage", "whitePointScale"},
+        {"spotColor",
+         4,
+         "spotcolor2024_2.0.vp",
+         "spotcolor2024_fragment_2.0.glsl",
+         true,
+         {"gDecalScale",
+          "gDecalOffset",
+          "decalMap",
+          "paperMap",
+          "spotLUT",
+          "spotLUTDefault",
+          "spectralWeightsLUT",
+          "CMYKSpectralLUT",
+          "CMYKSpectralLUTDefault",
+          "XYZLUT",
+          "XYZLUTDefault",
+          "RGB2RGBLUT",
+          "CMYK2CMYKLUT",
+          "Spot2SpotLUT",
+          "normalizer",
+          "XYZtoRGBmatrix",
+          "decalHeight",
+          "planeSkip",
+          "spotSetIndex",
+          "CMYKSpectralLUTCount",
+          "cmykChannelOpacity",
+          "spotChannelSelector",
+          "spotChannelSelector2",
+          "spotChannelOpacity",
+          "spotChannelOpacity2",
+          "CMYKChannelSelector",
+          "wantsTransferLUT",
+          "wantsSpotTransferLUT",
+          "wantsGamutCheck",
+          "wantsTotalInkCoverageCheck",
+          "maxTotalInkCoverage",
+          "whitePointScale"},
          maker<spotColorEffect>(),
          [](shaderEffectGLSL& e) {
              auto& c = static_cast<spotColorEffect&>(e);
-             return std::vector<int32_t>{c.gDecalScale,         c.gDecalOffset,        c.decalMap,
-                                         c.paperMap,            c.spotLUT,             c.spotLUTDefault,
-                                         c.spectralWeightsLUT,  c.CMYKSpectralLUT,     c.CMYKSpectralLUTDefault,
-                                         c.XYZLUT,              c.XYZLUTDefault,       c.RGB2RGBLUT,
-                                         c.CMYK2CMYKLUT,        c.Spot2SpotLUT,        c.normalizer,
-                                         c.XYZtoRGBmatrix,      c.decalHeight,         c.planeSkip,
-                                         c.spotSetIndex,        c.CMYKSpectralLUTCount, c.cmykChannelOpacity,
-                                         c.spotChannelSelector, c.spotChannelSelector2, c.spotChannelOpacity,
-                                         c.spotChannelOpacity2, c.CMYKChannelSelector, c.wantsTransferLUT,
-                                         c.wantsSpotTransferLUT, c.wantsGamutCheck,    c.wantsTotalInkCoverageCheck,
-                                         c.maxTotalInkCoverage, c.whitePointScale};
+             return std::vector<int32_t>{c.gDecalScale,
+                                         c.gDecalOffset,
+                                         c.decalMap,
+                                         c.paperMap,
+                                         c.spotLUT,
+                                         c.spotLUTDefault,
+                                         c.spectralWeightsLUT,
+                                         c.CMYKSpectralLUT,
+                                         c.CMYKSpectralLUTDefault,
+                                         c.XYZLUT,
+                                         c.XYZLUTDefault,
+                                         c.RGB2RGBLUT,
+                                         c.CMYK2CMYKLUT,
+                                         c.Spot2SpotLUT,
+                                         c.normalizer,
+                                         c.XYZtoRGBmatrix,
+                                         c.decalHeight,
+                                         c.planeSkip,
+                                         c.spotSetIndex,
+                                         c.CMYKSpectralLUTCount,
+                                         c.cmykChannelOpacity,
+                                         c.spotChannelSelector,
+                                         c.spotChannelSelector2,
+                                         c.spotChannelOpacity,
+                                         c.spotChannelOpacity2,
+                                         c.CMYKChannelSelector,
+                                         c.wantsTransferLUT,
+                                         c.wantsSpotTransferLUT,
+                                         c.wantsGamutCheck,
+                                         c.wantsTotalInkCoverageCheck,
+                                         c.maxTotalInkCoverage,
+                                         c.whitePointScale};
          }},
-        {"onechannel", 5, "onechannel2024_2.0.vp", "onechannel2024_fragment_2.0.glsl", true,
+        {"onechannel",
+         5,
+         "onechannel2024_2.0.vp",
+         "onechannel2024_fragment_2.0.glsl",
+         true,
          {"gDecalScale", "gDecalOffset", "gModRect", "paperMap", "decalMap", "modMap", "XYZLUT", "RGB2RGBLUT",
           "XYZtoRGBmatrix", "channelSelector", "bitSpice", "XYZLutCellSize", "wantsGamutCheck", "inversionWeight"},
          maker<onechannelEffect>(),
          [](shaderEffectGLSL& e) {
              auto& c = static_cast<onechannelEffect&>(e);
-             return std::vector<int32_t>{c.gDecalScale,    c.gDecalOffset,    c.gModRect,   c.paperMap,
-                                         c.decalMap,       c.modMap,          c.XYZLUT,     c.RGB2RGBLUT,
-                                         c.XYZtoRGBmatrix, c.channelSelector, c.bitSpice,   c.XYZLutCellSize,
+             return std::vector<int32_t>{c.gDecalScale,     c.gDecalOffset,    c.gModRect, c.paperMap,
+                                         c.decalMap,        c.modMap,          c.XYZLUT,   c.RGB2RGBLUT,
+                                         c.XYZtoRGBmatrix,  c.channelSelector, c.bitSpice, c.XYZLutCellSize,
                                          c.wantsGamutCheck, c.inversionWeight};
          }},
-        {"compare", 7, "compare2024_2.0.vp", "compare2024_fragment_2.0.glsl", false,
+        {"compare",
+         7,
+         "compare2024_2.0.vp",
+         "compare2024_fragment_2.0.glsl",
+         false,
          {"gDecalScale", "gDecalOffset", "decalMap", "decalBMap", "mode", "color", "isInvertedColorSpace"},
          maker<compareEffect>(),
          [](shaderEffectGLSL& e) {
              auto& c = static_cast<compareEffect&>(e);
-             return std::vector<int32_t>{c.gDecalScale, c.gDecalOffset, c.decalMap, c.decalBMap,
-                                         c.mode,        c.color,        c.isInvertedColorSpace};
+             return std::vector<int32_t>{c.gDecalScale, c.gDecalOffset,        c.decalMap, c.decalBMap, c.mode,
+                                         c.color,       c.isInvertedColorSpace};
          }},
-        {"fx", 8, "fx2024.0.vp", "fx2024_fragment.glsl", true,
-         {"modelviewCubemapTransform", "cubemapTransform", "gDecalScale", "gDecalOffset", "gTexScale", "gTexOffset",
-          "normalMap", "fresnelLUT", "mirrorReflectionEnv", "diffuseEnv", "reflectionEnv", "decalMap",
-          "decalMaskMap", "decalBumpMap", "spotColor", "spotGloss", "tuneParams", "bumpParams", "invert", "noGloss",
-          "noSE", "SEcolor", "gloss", "glossDefinition", "glossTransparency", "fresnelMultiplier", "bumpScale",
-          "bumpDefinition", "bitSpice", "numberOfLatLongsMinusOne", "latLongHeight"},
+        {"fx",
+         8,
+         "fx2024.0.vp",
+         "fx2024_fragment.glsl",
+         true,
+         {"modelviewCubemapTransform",
+          "cubemapTransform",
+          "gDecalScale",
+          "gDecalOffset",
+          "gTexScale",
+          "gTexOffset",
+          "normalMap",
+          "fresnelLUT",
+          "mirrorReflectionEnv",
+          "diffuseEnv",
+          "reflectionEnv",
+          "decalMap",
+          "decalMaskMap",
+          "decalBumpMap",
+          "spotColor",
+          "spotGloss",
+          "tuneParams",
+          "bumpParams",
+          "invert",
+          "noGloss",
+          "noSE",
+          "SEcolor",
+          "gloss",
+          "glossDefinition",
+          "glossTransparency",
+          "fresnelMultiplier",
+          "bumpScale",
+          "bumpDefinition",
+          "bitSpice",
+          "numberOfLatLongsMinusOne",
+          "latLongHeight"},
          maker<fxEffect>(),
          [](shaderEffectGLSL& e) {
              auto& c = static_cast<fxEffect&>(e);
-             return std::vector<int32_t>{
-                 c.modelviewCubemapTransform, c.cubemapTransform, c.gDecalScale,   c.gDecalOffset,
-                 c.gTexScale,                 c.gTexOffset,       c.normalMap,     c.fresnelLUT,
-                 c.mirrorReflectionEnv,       c.diffuseEnv,       c.reflectionEnv, c.decalMap,
-                 c.decalMaskMap,              c.decalBumpMap,     c.spotColor,     c.spotGloss,
-                 c.tuneParams,                c.bumpParams,       c.invert,        c.noGloss,
-                 c.noSE,                      c.SEcolor,          c.gloss,         c.glossDefinition,
-                 c.glossTransparency,         c.fresnelMultiplier, c.bumpScale,    c.bumpDefinition,
-                 c.bitSpice,                  c.numberOfLatLongsMinusOne, c.latLongHeight};
+             return std::vector<int32_t>{c.modelviewCubemapTransform,
+                                         c.cubemapTransform,
+                                         c.gDecalScale,
+                                         c.gDecalOffset,
+                                         c.gTexScale,
+                                         c.gTexOffset,
+                                         c.normalMap,
+                                         c.fresnelLUT,
+                                         c.mirrorReflectionEnv,
+                                         c.diffuseEnv,
+                                         c.reflectionEnv,
+                                         c.decalMap,
+                                         c.decalMaskMap,
+                                         c.decalBumpMap,
+                                         c.spotColor,
+                                         c.spotGloss,
+                                         c.tuneParams,
+                                         c.bumpParams,
+                                         c.invert,
+                                         c.noGloss,
+                                         c.noSE,
+                                         c.SEcolor,
+                                         c.gloss,
+                                         c.glossDefinition,
+                                         c.glossTransparency,
+                                         c.fresnelMultiplier,
+                                         c.bumpScale,
+                                         c.bumpDefinition,
+                                         c.bitSpice,
+                                         c.numberOfLatLongsMinusOne,
+                                         c.latLongHeight};
          }},
     };
     return rows;
@@ -200,7 +350,7 @@ TEST_F(ShaderEffectTest, EveryEffectLinksItsOwnFilesAndFindsItsUniforms)
         ASSERT_TRUE(ok) << err;
         EXPECT_EQ(effect->id(), row.id);
         EXPECT_NE(effect->program(), 0u);
-        EXPECT_TRUE(effect->shaders().empty());   // deleted after linking
+        EXPECT_TRUE(effect->shaders().empty()); // deleted after linking
         EXPECT_NE(effect->positionIndex(), -1);
         EXPECT_NE(effect->texCoordIndex(), -1);
         const std::vector<int32_t> locations = row.locations(*effect);
@@ -237,7 +387,7 @@ TEST_F(ShaderEffectTest, MissingUniformIsReportedByTheEffectsThatReportAndInitSt
 
 TEST_F(ShaderEffectTest, MissingFilesFailInit)
 {
-    const EffectRow& row = effects()[1];   // rgb
+    const EffectRow& row = effects()[1]; // rgb
     struct Case {
         const char* what;
         std::string shadersPath;
@@ -262,14 +412,14 @@ TEST_F(ShaderEffectTest, MissingFilesFailInit)
         EXPECT_FALSE(effect->init());
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_THAT(err, HasSubstr("FAILED reading Shader: " + c.failedName + "\n"));
-        EXPECT_TRUE(effect->shaders().empty());   // no shader object made
+        EXPECT_TRUE(effect->shaders().empty()); // no shader object made
     }
     EXPECT_EQ(shaderEffect::shaderPath("x.glsl"), mDir.str() + "/x.glsl");
 }
 
 TEST_F(ShaderEffectTest, VertexCompileErrorStopsBeforeTheFragmentShader)
 {
-    const EffectRow& row = effects()[2];   // cmyk
+    const EffectRow& row = effects()[2]; // cmyk
     writeFiles(row, row.uniforms, "#version 120\nvoid main() { this is not glsl }\n");
     auto effect = row.make();
     testing::internal::CaptureStderr();
@@ -297,7 +447,7 @@ TEST_F(ShaderEffectTest, ProjectionArrivesTransposedAndModelViewNot)
     testing::internal::GetCapturedStderr();
     float m[16];
     for (int i = 0; i < 16; ++i)
-        m[i] = static_cast<float>(i + 1);   // not symmetric
+        m[i] = static_cast<float>(i + 1); // not symmetric
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(m);
     glMatrixMode(GL_PROJECTION);
@@ -323,7 +473,7 @@ TEST_F(ShaderEffectTest, ProjectionArrivesTransposedAndModelViewNot)
 
 TEST_F(ShaderEffectTest, MeshDrawsQuadsThroughTheEffect)
 {
-    const EffectRow& row = effects()[5];   // compare
+    const EffectRow& row = effects()[5]; // compare
     writeFiles(row, row.uniforms);
     compareEffect effect;
     testing::internal::CaptureStderr();

@@ -80,7 +80,7 @@ TEST_F(ClientFixture, ServerVersionParsing)
         {"6.2.1 (build 7B123)", "7B123"},
         {"6.2.1", "6.2.1"},
         {"6.2.1 (build 7B123", "7A000"},
-        {"0", "0"},   // a failed "version" call
+        {"0", "0"}, // a failed "version" call
         {"x (build 8C1) extra (y)", "8C1) extra (y"},
         {"x) (build 9", "7A000"},
         {"(build )", ""},
@@ -100,7 +100,7 @@ TEST_F(ClientFixture, LoggedInUsernameFromTheAnswer)
         {"<r><username type=\"xsd:string\">pat</username></r>", "pat"},
         {"<username>lee</username>", "lee"},
         {"0", "lee"},                  // failure: unchanged
-        {"<username type='x'", "lee"},  // no closing "<": unchanged
+        {"<username type='x'", "lee"}, // no closing "<": unchanged
     };
     for (const auto& c : cases) {
         DODizIdivaviv::setLoggedInUsername(c.xml);
@@ -118,7 +118,7 @@ TEST_F(ClientFixture, LinkedCallsRunInOrderOneAtATime)
         if (flag)
             ++dataAsked;
     };
-    DODizIdivaviv::startNextLinkedCall();   // empty queue: nothing
+    DODizIdivaviv::startNextLinkedCall(); // empty queue: nothing
     EXPECT_EQ(instance->scriptCount(), 0u);
 
     auto widget = std::make_shared<floatingWidget>("colors");
@@ -167,17 +167,29 @@ TEST_F(ClientFixture, InjectPhase)
         // Replaces the contents of an element that is there.
         {{"signoffModel"}, {"6.2"}, base, "<xmlPrefs><signoffModel>6.2</signoffModel><colorSortMap/></xmlPrefs>", true},
         // An empty colorSortMap is removed before the new one is added.
-        {{"colorSortMap"}, {"colors:2"}, base,
-         "<xmlPrefs><signoffModel>5.x</signoffModel><colorSortMap>colors:2</colorSortMap></xmlPrefs>", true},
+        {{"colorSortMap"},
+         {"colors:2"},
+         base,
+         "<xmlPrefs><signoffModel>5.x</signoffModel><colorSortMap>colors:2</colorSortMap></xmlPrefs>",
+         true},
         // Every empty one goes; what lies between them stays.
-        {{"colorSortMap"}, {"c:1"}, "<xmlPrefs><colorSortMap/><a/><colorSortMap/></xmlPrefs>",
-         "<xmlPrefs><a/><colorSortMap>c:1</colorSortMap></xmlPrefs>", true},
+        {{"colorSortMap"},
+         {"c:1"},
+         "<xmlPrefs><colorSortMap/><a/><colorSortMap/></xmlPrefs>",
+         "<xmlPrefs><a/><colorSortMap>c:1</colorSortMap></xmlPrefs>",
+         true},
         // The contents are text: markup in them stays text and cannot close the element.
-        {{"a"}, {"</a><admin>1</admin>"}, "<xmlPrefs><a>1</a></xmlPrefs>",
-         "<xmlPrefs><a>&lt;/a&gt;&lt;admin&gt;1&lt;/admin&gt;</a></xmlPrefs>", true},
+        {{"a"},
+         {"</a><admin>1</admin>"},
+         "<xmlPrefs><a>1</a></xmlPrefs>",
+         "<xmlPrefs><a>&lt;/a&gt;&lt;admin&gt;1&lt;/admin&gt;</a></xmlPrefs>",
+         true},
         // A missing element goes before the end of the document.
-        {{"defaultProcessesV6"}, {"QUJD"}, "<xmlPrefs><a>1</a></xmlPrefs>",
-         "<xmlPrefs><a>1</a><defaultProcessesV6>QUJD</defaultProcessesV6></xmlPrefs>", true},
+        {{"defaultProcessesV6"},
+         {"QUJD"},
+         "<xmlPrefs><a>1</a></xmlPrefs>",
+         "<xmlPrefs><a>1</a><defaultProcessesV6>QUJD</defaultProcessesV6></xmlPrefs>",
+         true},
         // Unchanged text is not sent; empty tags are skipped.
         {{"", "a"}, {"x", "1"}, "<xmlPrefs><a>1</a></xmlPrefs>", "<xmlPrefs><a>1</a></xmlPrefs>", false},
         // No end of document: give up, earlier merges dropped too.
@@ -215,7 +227,8 @@ TEST_F(ClientFixture, ColourSortUpdateQueriesThenSendsTheMap)
     EXPECT_NE(instance->lastScript().find("alert('Server prefs query has failed');"), std::string::npos);
 
     DODizIdivaviv::wsUpdateServerInjectPhase("<xmlPrefs><colorSortMap>colors:1</colorSortMap></xmlPrefs>", true);
-    EXPECT_NE(instance->lastScript().find("newPrefsXML:'\\x3CxmlPrefs>\\x3CcolorSortMap>papers:3\\x3C/colorSortMap>\\x3C/xmlPrefs>'"),
+    EXPECT_NE(instance->lastScript().find(
+                  "newPrefsXML:'\\x3CxmlPrefs>\\x3CcolorSortMap>papers:3\\x3C/colorSortMap>\\x3C/xmlPrefs>'"),
               std::string::npos)
         << instance->lastScript();
 }
@@ -230,7 +243,8 @@ TEST_F(ClientFixture, DefaultServerPrefsWithoutAViewer)
     EXPECT_EQ(DODizIdivaviv::serverPrefs(), &viewers);
     DODizIdivaviv::wsUpdatePrintProcesses();
     EXPECT_EQ(DODizIdivaviv::mPendingTags, std::vector<std::string>{"defaultProcessesV6"});
-    EXPECT_EQ(DODizIdivaviv::mPendingTagsData[0], qorServerPrefs::printProcesses2String64(viewers.printProcesses, true));
+    EXPECT_EQ(DODizIdivaviv::mPendingTagsData[0],
+              qorServerPrefs::printProcesses2String64(viewers.printProcesses, true));
 }
 
 TEST_F(ClientFixture, PendingWidgetStartsOnceTheDescriptionIsLoaded)

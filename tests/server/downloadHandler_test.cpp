@@ -87,7 +87,7 @@ TEST_F(DownloadFixture, RegistryFindsByIdUntilRemoved)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_GT(a->startTime, 0);
-    EXPECT_EQ(downloader().findObjectId(b), 0);   // newest first
+    EXPECT_EQ(downloader().findObjectId(b), 0); // newest first
     EXPECT_EQ(downloader().findObjectId(a), 1);
     EXPECT_EQ(downloader().findObjectById(a->id), a);
     const std::string idA = a->id;
@@ -111,7 +111,7 @@ TEST_F(DownloadFixture, SuspendedRegistryKeepsNothing)
     qorBrowserDownloadObject* made = startDownload(std::make_unique<qorBrowserDownloadObject>(
         "tile", std::weak_ptr<fileDownloader>(files), std::weak_ptr<fileDownloader>(files), "https://x/t", ""));
     EXPECT_EQ(made, nullptr);
-    ASSERT_EQ(starts.size(), 1u);   // the browser was still asked
+    ASSERT_EQ(starts.size(), 1u); // the browser was still asked
     EXPECT_EQ(downloader().findObjectById(starts[0].first), nullptr);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("downloader suspended...insertObject()\n"), std::string::npos);
@@ -143,7 +143,7 @@ TEST_F(DownloadFixture, TilePlacement)
     const struct {
         std::string name, reply;
         bool replyExists;
-        std::string placed;   // "" = no tile placed
+        std::string placed; // "" = no tile placed
     } cases[] = {
         {"good.tif", "TILE", true, "TILE"},
         {"missing.tif", kErrorPage, true, "PLACEHOLDER"},
@@ -170,7 +170,7 @@ TEST_F(DownloadFixture, PlainFilesAndTheirActions)
 {
     const std::string url = "https://proof.example/Spots/My%20Lib.xml";
     files->addFileActionOnDownload(url, "gatherPaperDefinitions()");
-    files->addFileActionOnDownload(url, "somethingElse()");   // the first action stays
+    files->addFileActionOnDownload(url, "somethingElse()"); // the first action stays
     EXPECT_EQ(files->findFileActionOnDownload(url), "gatherPaperDefinitions()");
     EXPECT_EQ(files->findFileActionOnDownload("https://proof.example/Spots/My Lib.xml"), "gatherPaperDefinitions()");
 

@@ -67,7 +67,8 @@ public:
 std::vector<std::pair<std::string, std::string>> parts(const std::string& document)
 {
     std::vector<std::pair<std::string, std::string>> out;
-    xmlDocPtr doc = xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, "UTF-8", XML_PARSE_NONET);
+    xmlDocPtr doc =
+        xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, "UTF-8", XML_PARSE_NONET);
     if (!doc)
         return out;
     for (xmlNodePtr n = xmlDocGetRootElement(doc)->children; n; n = n->next) {
@@ -127,10 +128,9 @@ TEST_F(EmailFixture, OpeningBuildsTheDialog)
     ASSERT_EQ(viewer.documents.size(), 1u);
     const auto p = parts(viewer.documents[0]);
     ASSERT_EQ(p.size(), 7u);
-    const std::vector<std::string> ids = {"eMailDialog:emailDialog",     "mainBoxEmail:titledObject",
-                                          "emailLabelsBox:rect",         "sendSelf:checkbox",
-                                          "emailLowButton:rect",         "emailEmailButton:rect",
-                                          "emailCancelButton:rect"};
+    const std::vector<std::string> ids = {
+        "eMailDialog:emailDialog", "mainBoxEmail:titledObject", "emailLabelsBox:rect",   "sendSelf:checkbox",
+        "emailLowButton:rect",     "emailEmailButton:rect",     "emailCancelButton:rect"};
     for (size_t i = 0; i < 7; ++i)
         EXPECT_EQ(p[i].first, ids[i]);
     // Centred: x = 50% of 1600 - 235, y = 50% of 1000 - 215.
@@ -156,13 +156,13 @@ TEST_F(EmailFixture, TwoDisplaysAndNoUsers)
 {
     viewer.displays = 2;
     viewer.users.clear();
-    viewer.hasUI = false;   // nothing registered; the group is still handed on
+    viewer.hasUI = false; // nothing registered; the group is still handed on
     dialog.openEmailDialog();
     EXPECT_EQ(dialog.options.recipients, "");
     ASSERT_EQ(viewer.documents.size(), 1u);
     const auto p = parts(viewer.documents[0]);
     ASSERT_EQ(p.size(), 7u);
-    EXPECT_NE(p[1].second.find("x='165' y='285'"), std::string::npos) << p[1].second;   // 25% of 1600 - 235
+    EXPECT_NE(p[1].second.find("x='165' y='285'"), std::string::npos) << p[1].second; // 25% of 1600 - 235
 }
 
 TEST_F(EmailFixture, ActionDispatch)
@@ -202,10 +202,11 @@ TEST_F(EmailFixture, SendCallWithRecipientsAndSubject)
     ASSERT_EQ(instance->scriptCount(), 1u);
     const std::string p = instance->lastScript();
     EXPECT_NE(p.find("var recipients='ann;bob;pat';var users = recipients.split(';');"), std::string::npos) << p;
-    EXPECT_NE(p.find("proxy.S_APISendArbitraryEmailEx({recipients:users,inProofID:101,inProofImageID:2001,"
-                     "subject:'Proof\\\"s ready',emailContents:'See \\\"page 2\\\"\\x3Cbr>Thanks',securityTicket:ticket},"
-                     "true,null,null);"),
-              std::string::npos)
+    EXPECT_NE(
+        p.find("proxy.S_APISendArbitraryEmailEx({recipients:users,inProofID:101,inProofImageID:2001,"
+               "subject:'Proof\\\"s ready',emailContents:'See \\\"page 2\\\"\\x3Cbr>Thanks',securityTicket:ticket},"
+               "true,null,null);"),
+        std::string::npos)
         << p;
     EXPECT_EQ(viewer.actions, std::vector<std::string>{"removeGroup(eMailDialog)"});
 
@@ -225,10 +226,10 @@ TEST_F(EmailFixture, CopyToSelf)
         std::string sent;
     } cases[] = {
         {"ann;bob", "pat", true, "ann;bob;pat"},
-        {"ann;patricia", "pat", true, "ann;patricia"},   // already there as part of a longer name
+        {"ann;patricia", "pat", true, "ann;patricia"}, // already there as part of a longer name
         {"ann;pat", "pat", true, "ann;pat"},
         {"ann", "pat", false, "ann"},
-        {"ann", "pat", std::nullopt, "ann;pat"},   // no check box: the last choice (set above) stays
+        {"ann", "pat", std::nullopt, "ann;pat"}, // no check box: the last choice (set above) stays
     };
     for (const auto& c : cases) {
         instance->clear();

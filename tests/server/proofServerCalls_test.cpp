@@ -33,10 +33,7 @@ void onProfile(const std::shared_ptr<floatingWidget>&, const std::string& path, 
 void onFile(const std::shared_ptr<floatingWidget>&, const std::string& path) { gHeard->done.push_back(path); }
 void onFailure(const std::shared_ptr<floatingWidget>&, const std::string& path) { gHeard->failed.push_back(path); }
 
-int toInt(const std::string& text)
-{
-    return std::atoi(text.c_str());
-}
+int toInt(const std::string& text) { return std::atoi(text.c_str()); }
 
 // What the native side of the bridge does with each page call of these operations.
 void route(const BridgeCall& c)
@@ -140,8 +137,8 @@ struct ServerFixture : ::testing::Test {
     std::string wsCalls() const { return server->get("/__test/calls?kind=ws"); }
     void override(const std::string& op, const std::string& outcome, int times)
     {
-        server->post("/__test/override", "{\"op\":\"" + op + "\",\"outcome\":\"" + outcome +
-                                             "\",\"times\":" + std::to_string(times) + "}");
+        server->post("/__test/override",
+                     "{\"op\":\"" + op + "\",\"outcome\":\"" + outcome + "\",\"times\":" + std::to_string(times) + "}");
     }
     static std::vector<std::string> names(const std::vector<BridgeCall>& calls, const std::string& only = "")
     {
@@ -166,7 +163,10 @@ TEST_F(ServerFixture, ProgramTextArrivesUnchanged)
 {
     // A quoted value with a quote, a backslash, a line feed and a line separator.
     DODizIdivaviv::wsGetColorLABValue("colors", "Sample Spots", "Sample Red");
-    DODizIdivaviv::wsGetColorLABValue("papers", "O'Neil\\lib\nline\xE2\x80\xA8" "end", "x");
+    DODizIdivaviv::wsGetColorLABValue("papers",
+                                      "O'Neil\\lib\nline\xE2\x80\xA8"
+                                      "end",
+                                      "x");
     const auto calls = pump();
     // The two answers may come back in either order.
     ASSERT_EQ(calls.size(), 2u) << ::testing::PrintToString(names(calls));
@@ -227,10 +227,10 @@ TEST_F(ServerFixture, LinkedCallsInOrderWithOneOutstanding)
     std::vector<std::string> order;
     for (const auto& call : calls)
         order.push_back(call.name);
-    EXPECT_EQ(order, (std::vector<std::string>{"widget_getHostURLReturn", "webservice_getServerVersion",
-                                               "webservice_setLoggedInUsername", "webservice_setLoggedInUserCompany",
-                                               "webservice_setServerAdministrator",
-                                               "webservice_setCompanyAdministrator"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"widget_getHostURLReturn", "webservice_getServerVersion",
+                                        "webservice_setLoggedInUsername", "webservice_setLoggedInUserCompany",
+                                        "webservice_setServerAdministrator", "webservice_setCompanyAdministrator"}));
     ASSERT_EQ(calls.size(), 6u);
     EXPECT_EQ(calls[1].args.at(0), "Lumivane Test Proof Server 6.2.1 (build 7B123)");
     EXPECT_NE(calls[2].args.at(0).find("<username type=\"xsd:string\">pat</username>"), std::string::npos);
@@ -318,8 +318,8 @@ TEST_F(ServerFixture, FailedUploadCallsReachTheWidget)
     override("S_APIUploadColorFileChunk", "failure", 1);
     DODizIdivaviv::wsUploadColorFile(path, "Lib", false, onFile, onProgress, nullptr, onFailure);
     const auto calls = pump();
-    EXPECT_EQ(names(calls), (std::vector<std::string>{"alert(color file upload failed)",
-                                                      "viewer_colorFileUploadFailed"}));
+    EXPECT_EQ(names(calls),
+              (std::vector<std::string>{"alert(color file upload failed)", "viewer_colorFileUploadFailed"}));
     EXPECT_EQ(heard.failed, std::vector<std::string>{path});
     EXPECT_FALSE(DODizIdivaviv::mColorUpload.inProgress);
 
@@ -379,7 +379,7 @@ TEST_F(ServerFixture, DownloadRegistryWithServerFiles)
     const std::string missing = files->tilesFolder + "/TIF/L7_Q0_Y99999_X99999.tif";
     files->appendTileToDownload(good);
     files->appendTileToDownload(missing);
-    files->appendTileToDownload(good);   // in flight already
+    files->appendTileToDownload(good); // in flight already
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(files->countTilesDownloading(), 2u);
     for (const auto& [id, url] : starts) {
@@ -392,8 +392,8 @@ TEST_F(ServerFixture, DownloadRegistryWithServerFiles)
         downloader().removeObject(object);
     }
     EXPECT_EQ(files->countTilesDownloading(), 0u);
-    EXPECT_EQ(readFile(good).substr(0, 2), "II");   // a TIFF from the server
-    EXPECT_EQ(readFile(missing), "PLACEHOLDER");   // the server's 404 page became the placeholder
+    EXPECT_EQ(readFile(good).substr(0, 2), "II"); // a TIFF from the server
+    EXPECT_EQ(readFile(missing), "PLACEHOLDER");  // the server's 404 page became the placeholder
     EXPECT_EQ(downloader().count(), 0u);
     qorBrowserDownloadObject::sStartDownloadCallback = nullptr;
 }

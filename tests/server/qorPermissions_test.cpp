@@ -12,10 +12,7 @@
 
 namespace {
 
-std::string permissionsDoc(const std::string& children)
-{
-    return "<permissions>" + children + "</permissions>";
-}
+std::string permissionsDoc(const std::string& children) { return "<permissions>" + children + "</permissions>"; }
 
 TEST(Permissions, SlotTableHas52NamedRightsInTheirNumbers)
 {
@@ -70,8 +67,8 @@ TEST(Permissions, ValuesMirrorSlotAndZoomLimit)
         {"<CanSendEmail value='1'/>", 7, true},
         {"<CanSendEmail value='yes'/>", 7, false},
         {"<CanSendEmail/>", 7, false},
-        {"<CanSendEmail value='true'/><CanSendEmail value='false'/>", 7, false},   // last counts
-        {"<CanEditSourceProfile value='true'/>", 23, true},                        // mirrors 26
+        {"<CanSendEmail value='true'/><CanSendEmail value='false'/>", 7, false}, // last counts
+        {"<CanEditSourceProfile value='true'/>", 23, true},                      // mirrors 26
         {"<CanEditSourceProfile value='false'/>", 23, false},
     };
     for (const Case& c : cases) {
@@ -127,17 +124,18 @@ TEST(ServerPrefs, DefaultsAndBuiltInProcesses)
 
 TEST(ServerPrefs, DocumentFields)
 {
-    const std::string processes = Base64::encode(
-        "<root><process name='Screen'><channel id='All' curve='0|0|100|100|' opacity='0.5'/></process>"
-        "<process name='Screen'/></root>");
-    const std::string doc =
-        "<xmlPrefs><defaultProfileName>CMYK A &amp; B</defaultProfileName>"
-        "<defaultRenderingIntent>Perceptual</defaultRenderingIntent>"
-        "<spotChannelWarnings>false</spotChannelWarnings><inkWarning>310%</inkWarning>"
-        "<calibrationIntervalInDays>soon</calibrationIntervalInDays>"
-        "<defaultPrintProcess>Flexo/Inkjet</defaultPrintProcess>"
-        "<defaultProcessesV6>" + processes + "</defaultProcessesV6>"
-        "<colorSortMap>Cyan:1|Magenta:2|bad</colorSortMap><unknown>x</unknown></xmlPrefs>";
+    const std::string processes =
+        Base64::encode("<root><process name='Screen'><channel id='All' curve='0|0|100|100|' opacity='0.5'/></process>"
+                       "<process name='Screen'/></root>");
+    const std::string doc = "<xmlPrefs><defaultProfileName>CMYK A &amp; B</defaultProfileName>"
+                            "<defaultRenderingIntent>Perceptual</defaultRenderingIntent>"
+                            "<spotChannelWarnings>false</spotChannelWarnings><inkWarning>310%</inkWarning>"
+                            "<calibrationIntervalInDays>soon</calibrationIntervalInDays>"
+                            "<defaultPrintProcess>Flexo/Inkjet</defaultPrintProcess>"
+                            "<defaultProcessesV6>" +
+                            processes +
+                            "</defaultProcessesV6>"
+                            "<colorSortMap>Cyan:1|Magenta:2|bad</colorSortMap><unknown>x</unknown></xmlPrefs>";
     qorServerPrefs prefs;
     EXPECT_TRUE(prefs.parse(doc));
     EXPECT_EQ(prefs.defaultProfileName, "CMYK A & B");
@@ -145,11 +143,11 @@ TEST(ServerPrefs, DocumentFields)
     EXPECT_FALSE(prefs.spotChannelWarnings);
     EXPECT_EQ(prefs.inkWarning, 310);
     EXPECT_EQ(prefs.calibrationIntervalInDays, 0);
-    EXPECT_EQ(prefs.signoffModel, "5.x");   // absent: kept
+    EXPECT_EQ(prefs.signoffModel, "5.x"); // absent: kept
     EXPECT_EQ(prefs.defaultPrintProcess, "Flexo/InkJet");
     ASSERT_NE(prefs.getAdminProcess("Screen"), nullptr);
     EXPECT_FLOAT_EQ(prefs.getAdminProcess("Screen")->opacities.at("All"), 0.5f);
-    EXPECT_EQ(prefs.printProcesses.size(), 3u);   // Screen once, plus the two built-ins
+    EXPECT_EQ(prefs.printProcesses.size(), 3u); // Screen once, plus the two built-ins
     EXPECT_EQ(prefs.colorSortMap.size(), 2u);
     EXPECT_EQ(prefs.colorSortMap.at("Magenta"), 2);
 
@@ -182,7 +180,7 @@ TEST(ServerPrefs, AssignmentHandsOverTheProcesses)
     live = std::move(fresh);
     EXPECT_EQ(live.signoffModel, "6.2");
     EXPECT_NE(live.getAdminProcess("Screen"), nullptr);
-    EXPECT_TRUE(fresh.printProcesses.empty());   // NOLINT(bugprone-use-after-move): documented state
+    EXPECT_TRUE(fresh.printProcesses.empty()); // NOLINT(bugprone-use-after-move): documented state
     EXPECT_EQ(fresh.signoffModel, "6.2");
 }
 

@@ -13,10 +13,7 @@ namespace {
 using lumivane_test::RecordingProofLink;
 using lumivane_test::RecordingSessionHooks;
 
-std::string attr(const std::string& value)
-{
-    return "\"" + xmlEscape(value) + "\"";
-}
+std::string attr(const std::string& value) { return "\"" + xmlEscape(value) + "\""; }
 
 std::string doc(const std::string& children)
 {
@@ -141,18 +138,15 @@ TEST_F(DescriptionTest, ProofAttributes)
 TEST_F(DescriptionTest, DefaultPrintProcess)
 {
     struct Case {
-        const char* serverDefault;   // in the server preferences, or null
-        const char* proofDefault;    // attribute, or null
+        const char* serverDefault; // in the server preferences, or null
+        const char* proofDefault;  // attribute, or null
         const char* expected;
         bool usesServer;
     };
     const Case cases[] = {
-        {"Flexo/Inkjet", nullptr, "Flexo/InkJet", true},
-        {"Flexo/Inkjet", "", "Flexo/InkJet", true},
-        {"Flexo/Inkjet", "_ServerDefault_", "Flexo/InkJet", true},
-        {nullptr, nullptr, "Offset/Gravure", true},
-        {nullptr, "Flexo/Inkjet", "Flexo/InkJet", false},
-        {nullptr, "Screen", "Screen", false},
+        {"Flexo/Inkjet", nullptr, "Flexo/InkJet", true},           {"Flexo/Inkjet", "", "Flexo/InkJet", true},
+        {"Flexo/Inkjet", "_ServerDefault_", "Flexo/InkJet", true}, {nullptr, nullptr, "Offset/Gravure", true},
+        {nullptr, "Flexo/Inkjet", "Flexo/InkJet", false},          {nullptr, "Screen", "Screen", false},
     };
     for (const Case& c : cases) {
         qorViewerParams p;
@@ -178,14 +172,16 @@ TEST_F(DescriptionTest, Folders)
     EXPECT_EQ(params.folders[1].id, 8);
     EXPECT_EQ(params.folders[1].name, "E");
     ASSERT_TRUE(parse("<proof folders='12=Cover|13=Inside pages'/><proof folders='14=Back'/>"));
-    ASSERT_EQ(params.folders.size(), 1u);   // rebuilt by each proof element
+    ASSERT_EQ(params.folders.size(), 1u); // rebuilt by each proof element
     EXPECT_EQ(params.folders[0].name, "Back");
 }
 
 TEST_F(DescriptionTest, FullName)
 {
     const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
-        {"Pat", "", "pat", "Pat"}, {"", "Prepress", "pat", "Prepress"}, {"", "", "pat", "pat"},
+        {"Pat", "", "pat", "Pat"},
+        {"", "Prepress", "pat", "Prepress"},
+        {"", "", "pat", "pat"},
         {"Pat", "Prepress", "pat", "Pat Prepress"},
     };
     for (const auto& [first, last, user, full] : cases) {
@@ -201,8 +197,8 @@ TEST_F(DescriptionTest, ImageOrderCloneKeysAndNames)
     ASSERT_TRUE(parse("<images><image name='b.tif'/><image name='a.tif'/><image name='a (Clone).tif'/>"
                       "<image name='p.tif' pageNumber='10'/><image name='p.tif' pageNumber='9'/>"
                       "<image name='Say &quot;hi&quot;, it&apos;s 1+1=2 &amp; more'/></images>"));
-    EXPECT_EQ(imageNames(), (std::vector<std::string>{"Say `hi`_ it`s 1_1-2 - more", "a (Clone).tif", "a.tif",
-                                                       "b.tif", "p.tif", "p.tif"}));
+    EXPECT_EQ(imageNames(), (std::vector<std::string>{"Say `hi`_ it`s 1_1-2 - more", "a (Clone).tif", "a.tif", "b.tif",
+                                                      "p.tif", "p.tif"}));
     EXPECT_EQ(params.images[4]->pageNumber, 9);
     EXPECT_EQ(params.images[5]->pageNumber, 10);
 }
@@ -226,8 +222,12 @@ TEST_F(DescriptionTest, ImagePrintProcesses)
     const std::string gravure = Base64::encode(
         "<root><process name='Offset/Gravure'><channel id='All' curve='0|0|100|50|' opacity='0.5'/></process></root>");
     ASSERT_TRUE(parse("<proof defaultPrintProcess='Screen'/><images>"
-                      "<image name='a' printProcesses=" + attr(own) + "/>"
-                      "<image name='b' printProcesses=" + attr(gravure) + "/>"
+                      "<image name='a' printProcesses=" +
+                      attr(own) +
+                      "/>"
+                      "<image name='b' printProcesses=" +
+                      attr(gravure) +
+                      "/>"
                       "<image name='c' printProcesses='null'/><image name='d' printProcesses='%%'/></images>"));
     const auto& a = params.images[0]->printProcess;
     EXPECT_EQ(a.name, "Screen");
@@ -337,23 +337,20 @@ TEST_F(DescriptionTest, UnreadableDescriptionLeavesTheRecord)
     EXPECT_FALSE(params.permissions.get(2));
 }
 
-std::string noteXml(const std::string& attrs)
-{
-    return "<note " + attrs + "/>";
-}
+std::string noteXml(const std::string& attrs) { return "<note " + attrs + "/>"; }
 
 TEST_F(DescriptionTest, NotesRepliesAndSignoffs)
 {
     const std::string markup = "<markup><text>5 &lt; 6 &amp; \"fine\"</text>"
                                "<snapshot type=\"fx\" zoom=\"2\" object_rotation=\"1,2\"/></markup>";
-    ASSERT_TRUE(parse(
-        "<images><image proofImageID='7'><notes>" +
-        noteXml("NoteID='11' ParentNoteID='10'") +   // before its parent: dropped
-        noteXml("NoteID='10' ParentNoteID='-1' deleted='true' lockObjectForUser='1' markupXML=" + attr(markup)) +
-        noteXml("NoteID='11' ParentNoteID='10' deleted='1'") + noteXml("NoteID='12' ParentNoteID='11'") +
-        noteXml("NoteID='13'") +   // no parent attribute: 0, no such note
-        "</notes><signoffs><signoff NoteID='20' signoffStatus='Approved' void='1'/><signoff NoteID='21'/>"
-        "</signoffs><other/></image></images>"));
+    ASSERT_TRUE(
+        parse("<images><image proofImageID='7'><notes>" +
+              noteXml("NoteID='11' ParentNoteID='10'") + // before its parent: dropped
+              noteXml("NoteID='10' ParentNoteID='-1' deleted='true' lockObjectForUser='1' markupXML=" + attr(markup)) +
+              noteXml("NoteID='11' ParentNoteID='10' deleted='1'") + noteXml("NoteID='12' ParentNoteID='11'") +
+              noteXml("NoteID='13'") + // no parent attribute: 0, no such note
+              "</notes><signoffs><signoff NoteID='20' signoffStatus='Approved' void='1'/><signoff NoteID='21'/>"
+              "</signoffs><other/></image></images>"));
     const auto& image = params.images.at(0);
     ASSERT_EQ(image->notes.size(), 1u);
     const auto& top = image->notes[0];
@@ -387,7 +384,8 @@ struct NotesUpdateTest : DescriptionTest {
     }
     static std::string update(const std::string& notes, int id = 7)
     {
-        return "<root><image proofImageID='" + std::to_string(id) + "'><notes>" + notes + "</notes>"
+        return "<root><image proofImageID='" + std::to_string(id) + "'><notes>" + notes +
+               "</notes>"
                "<signoffs><signoff NoteID='1'/></signoffs></image></root>";
     }
 };
@@ -417,7 +415,7 @@ TEST_F(NotesUpdateTest, WhatCountsAsAChange)
         const auto before = image->notes;
         EXPECT_EQ(parseNotes(params, update(c.notes)), c.replaced) << c.notes;
         EXPECT_EQ(image->notes == before, !c.replaced);
-        EXPECT_TRUE(image->signoffs.empty());   // sign-offs are not read from the update
+        EXPECT_TRUE(image->signoffs.empty()); // sign-offs are not read from the update
     }
 }
 

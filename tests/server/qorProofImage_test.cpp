@@ -25,7 +25,8 @@ bool safePageCall(const std::string& s)
     auto base64 = [&]() {
         if (i >= s.size() || s[i++] != '\'')
             return false;
-        while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '+' || s[i] == '/' || s[i] == '='))
+        while (i < s.size() &&
+               (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '+' || s[i] == '/' || s[i] == '='))
             ++i;
         return i < s.size() && s[i++] == '\'';
     };
@@ -134,7 +135,7 @@ TEST(ProofNote, AwkwardTextKeepsTheFragmentReadable)
         s.setStatus("Approved");
         s.setComments(text);
         EXPECT_EQ(s.getComments(), text);
-        EXPECT_EQ(s.getStatus(), "Approved");   // the status survives the awkward comment
+        EXPECT_EQ(s.getStatus(), "Approved"); // the status survives the awkward comment
         s.setSignee("Pat & \"Sam\"");
         EXPECT_EQ(s.getSignee(), "Pat & \"Sam\"");
         EXPECT_EQ(s.getComments(), text);
@@ -157,7 +158,7 @@ TEST(ProofNote, EffectsSnapshotIsWrittenAndReadBack)
               std::string::npos)
         << n.markupXML;
     n.zoom = 3;
-    n.setText("look again");   // replaces the snapshot, no second one
+    n.setText("look again"); // replaces the snapshot, no second one
     EXPECT_EQ(n.markupXML.find("<snapshot"), n.markupXML.rfind("<snapshot"));
 
     // After a property write the snapshot is self-closed; it is still replaced in place.
@@ -182,8 +183,8 @@ TEST(ProofNote, ParseFxDataRules)
         const char* markup;
         bool fx;
         float zoom;
-        float rot2;   // object_rotation[1]
-        float rot3;   // object_rotation[2]
+        float rot2; // object_rotation[1]
+        float rot3; // object_rotation[2]
     };
     const Case cases[] = {
         {"", false, 1, 0, 0},
@@ -191,7 +192,8 @@ TEST(ProofNote, ParseFxDataRules)
         {"<other><snapshot type='fx' zoom='2'/></other>", false, 1, 0, 0},
         {"<markup><snapshot type='other' zoom='2'/></markup>", false, 1, 0, 0},
         {"<markup><snapshot type='fx' zoom='2' object_rotation='0.5,0.25'/>"
-         "<snapshot type='fx' zoom='9'/></markup>", true, 2, 0.25f, 0},
+         "<snapshot type='fx' zoom='9'/></markup>",
+         true, 2, 0.25f, 0},
         {"<markup><snapshot type='fx'/></markup>", true, 1, 0, 0},
     };
     for (const Case& c : cases) {
@@ -227,8 +229,8 @@ TEST(ProofSignoff, StatusColours)
         const char* status;
         const char* stored;
     };
-    const Case cases[] = {{"Approved", "0x32c708"}, {"Rejected", "0xdb0707"}, {"OK with Changes", "0xdfdc00"},
-                          {"Maybe", "0x000000"}};
+    const Case cases[] = {
+        {"Approved", "0x32c708"}, {"Rejected", "0xdb0707"}, {"OK with Changes", "0xdfdc00"}, {"Maybe", "0x000000"}};
     for (const Case& c : cases) {
         qorProofSignoff s;
         s.setStatusColor(qorProofSignoff::colorForStatus(c.status));
@@ -241,7 +243,7 @@ TEST(ProofSignoff, StatusColours)
     }
     qorProofSignoff cut;
     cut.setStatusColor({0.196f, 1.5f, -1});
-    EXPECT_EQ(cut.getProperty("status", "color"), "0x31ff00");   // fraction dropped, clamped
+    EXPECT_EQ(cut.getProperty("status", "color"), "0x31ff00"); // fraction dropped, clamped
 
     qorProofSignoff voided;
     voided.setStatus("Approved");
@@ -280,7 +282,7 @@ TEST_F(ImageFixture, NewNoteGoesToThePageAndTakesTheServerId)
     EXPECT_EQ(n->NoteID, 5100);
     ASSERT_EQ(link->noteIds.size(), 1u);
     EXPECT_EQ(link->scripts.back(), "calculateSignoffsAndUpdate(101);");
-    image.receivedNewNoteIDFromServer(5101);   // nothing pending any more
+    image.receivedNewNoteIDFromServer(5101); // nothing pending any more
     EXPECT_EQ(link->noteIds.size(), 1u);
     EXPECT_EQ(link->scripts.back(), "calculateSignoffsAndUpdate(101);");
 }
@@ -334,7 +336,7 @@ TEST_F(ImageFixture, QuickAdditionsKeepTheirOwnIds)
     EXPECT_EQ(n1->NoteID, 701);
     EXPECT_EQ(n2->NoteID, 702);
     EXPECT_TRUE(image.lockCheckPending);
-    image.receivedNewNoteIDFromServer(703);   // nothing waits any more
+    image.receivedNewNoteIDFromServer(703); // nothing waits any more
     EXPECT_EQ(link->noteIds.size(), 2u);
     EXPECT_EQ(link->signoffIds.size(), 1u);
 }
@@ -354,8 +356,8 @@ TEST_F(ImageFixture, RepliesAndDeletion)
     image.addNote(note(10));
     image.addNote(note(11, 10));
     image.addNote(note(12, 10));
-    image.addNote(note(13, 11));     // reply to a reply: dropped
-    image.addNote(note(14, 99));     // unknown parent: dropped
+    image.addNote(note(13, 11)); // reply to a reply: dropped
+    image.addNote(note(14, 99)); // unknown parent: dropped
     image.addNote(note(1234567));
     ASSERT_EQ(image.notes.size(), 2u);
     ASSERT_EQ(image.notes[0]->replies.size(), 2u);
@@ -374,7 +376,7 @@ TEST_F(ImageFixture, RepliesAndDeletion)
     image.deleteNoteForID(1234567);
     EXPECT_EQ(decodedArgument(link->scripts.at(2)), "<root><id value='1234567'/></root>");
     EXPECT_TRUE(image.notes.empty());
-    image.deleteNoteForID(5);   // no match: nothing sent
+    image.deleteNoteForID(5); // no match: nothing sent
     EXPECT_EQ(link->scripts.size(), 3u);
 }
 
@@ -401,7 +403,8 @@ TEST_F(ImageFixture, ProofImageUpdates)
     const std::string& call = link->scripts.at(0);
     EXPECT_EQ(call.rfind("updateProofImage('", 0), 0u);
     const std::string xml = decodedArgument(call);
-    const std::string prefix = "<updateProofImage proofID='101' proofImageID='2001'><field name='printProcesses' value='";
+    const std::string prefix =
+        "<updateProofImage proofID='101' proofImageID='2001'><field name='printProcesses' value='";
     ASSERT_EQ(xml.rfind(prefix, 0), 0u) << xml;
     const std::string list = xml.substr(prefix.size(), xml.find('\'', prefix.size()) - prefix.size());
     const auto processes = printProcesses::parse(list, "");
@@ -421,12 +424,8 @@ TEST_F(ImageFixture, ViewedMarkComparesWholeNames)
         bool sends;
     };
     const Case cases[] = {
-        {"pat", "pat", false},
-        {"sam,pat", "pat", false},
-        {"sam, pat", "pat", false},
-        {"patrick,bobby", "pat", true},
-        {"", "pat", true},
-        {"pat", "", false},
+        {"pat", "pat", false},          {"sam,pat", "pat", false}, {"sam, pat", "pat", false},
+        {"patrick,bobby", "pat", true}, {"", "pat", true},         {"pat", "", false},
     };
     for (const Case& c : cases) {
         link->scripts.clear();
@@ -457,7 +456,7 @@ TEST_F(ImageFixture, SignoffStatusFollowsTheModel)
     qorProofImage orphan(nullptr);
     orphan.xmlSignoffStatus = "<totalSignoffStatus status='a'/>";
     EXPECT_EQ(orphan.getSignoffStatus(), "a");
-    orphan.setImageAsViewed();   // no page: nothing to call
+    orphan.setImageAsViewed(); // no page: nothing to call
 }
 
 TEST_F(ImageFixture, ChannelLists)

@@ -7,20 +7,20 @@ namespace {
 
 struct AttrCase {
     const char* xml;
-    int32_t intValue;     // intProp with default 7
-    bool boolValue;       // boolProp with default true
-    const char* text;     // stringProp with default "dflt"
+    int32_t intValue; // intProp with default 7
+    bool boolValue;   // boolProp with default true
+    const char* text; // stringProp with default "dflt"
 };
 
 TEST(ProofXmlReaders, AttributeKindsAndDefaults)
 {
     const AttrCase cases[] = {
-        {"<e/>", 7, true, "dflt"},                   // missing: every default
-        {"<e a=''/>", 7, false, ""},                 // empty: integer default, text kept empty
+        {"<e/>", 7, true, "dflt"},   // missing: every default
+        {"<e a=''/>", 7, false, ""}, // empty: integer default, text kept empty
         {"<e a='42'/>", 42, false, "42"},
         {"<e a='-3'/>", -3, false, "-3"},
         {"<e a='1'/>", 1, true, "1"},
-        {"<e a='true'/>", 0, true, "true"},          // text without a number gives 0
+        {"<e a='true'/>", 0, true, "true"}, // text without a number gives 0
         {"<e a='TRUE'/>", 0, false, "TRUE"},
         {"<e a='yes'/>", 0, false, "yes"},
         {"<e a='10+5'/>", 15, false, "10+5"},

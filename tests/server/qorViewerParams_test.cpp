@@ -20,9 +20,14 @@ struct RecordingIlluminant {
 TEST(ViewerParams, BoothCodes)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"GTI SOFV-1ex", "GTI"}, {"Florescent Lighting", "JCC"}, {"JUST LED Lighting D65", "D65_JLD"},
-        {"Viewmark", "D50_VM"}, {"QOR Color Viewmark", "D50_VM"}, {"SmartLightningSystem", "SLS"},
-        {"viewmark", ""}, {"", ""},
+        {"GTI SOFV-1ex", "GTI"},
+        {"Florescent Lighting", "JCC"},
+        {"JUST LED Lighting D65", "D65_JLD"},
+        {"Viewmark", "D50_VM"},
+        {"QOR Color Viewmark", "D50_VM"},
+        {"SmartLightningSystem", "SLS"},
+        {"viewmark", ""},
+        {"", ""},
     };
     for (const auto& [model, code] : cases)
         EXPECT_EQ(qorViewerParams::viewboothCodeFor(model), code) << model;
@@ -67,7 +72,7 @@ TEST(ViewerParams, NewIlluminantTarget)
     p.setNewIlluminantTarget("D65");
     EXPECT_EQ(p.viewBooth, "JUST LED Lighting D65");
     EXPECT_EQ(p.getViewboothCode(), "D65_JLD");
-    p.viewBooth = "Viewmark";   // "D50_VM", but "Viewm" + "D65" names no booth: put back
+    p.viewBooth = "Viewmark"; // "D50_VM", but "Viewm" + "D65" names no booth: put back
     p.setNewIlluminantTarget("D65");
     EXPECT_EQ(p.viewBooth, "Viewmark");
     p.viewBooth = "JUST LED Lighting";
@@ -112,9 +117,12 @@ TEST(ViewerParams, ProductionManager)
         bool editSource, editTIC, expected;
     };
     const Case cases[] = {
-        {"", true, true, true},        {"", true, false, false},
-        {"Production", true, true, false}, {"Production Manager", false, false, true},
-        {"Production Managers", false, false, true}, {"production manager", true, true, false},
+        {"", true, true, true},
+        {"", true, false, false},
+        {"Production", true, true, false},
+        {"Production Manager", false, false, true},
+        {"Production Managers", false, false, true},
+        {"production manager", true, true, false},
     };
     for (const Case& c : cases) {
         qorViewerParams p;
@@ -152,7 +160,7 @@ TEST(ViewerParams, ProfileOrder)
     std::vector<std::string> names;
     for (const auto& profile : p.profiles)
         names.push_back(profile->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"_x", "alp", "Alpha", "beta", "Beta2"}));   // "_" is below "a"
+    EXPECT_EQ(names, (std::vector<std::string>{"_x", "alp", "Alpha", "beta", "Beta2"})); // "_" is below "a"
 }
 
 std::shared_ptr<qorProofImage> imageWithId(int32_t id)
@@ -177,7 +185,7 @@ TEST(ViewerParams, UpdateFromRecordsChangesAndKeepsOldObjectsAlive)
     live.images = {imageWithId(1), imageWithId(2), imageWithId(3)};
     live.profiles = {profile("A", "f1"), profile("B", "f2")};
     live.users = {std::make_shared<qorUser>(qorUser{"pat", "/p.png"})};
-    std::shared_ptr<qorProofImage> held = live.images[1];   // e.g. the viewer's current image
+    std::shared_ptr<qorProofImage> held = live.images[1]; // e.g. the viewer's current image
 
     {
         qorViewerParams fresh;
@@ -189,12 +197,12 @@ TEST(ViewerParams, UpdateFromRecordsChangesAndKeepsOldObjectsAlive)
         fresh.profiles = {profile("a", "f1"), profile("B", "f2")};
         const qorViewerParamsChanged changes = live.updateFrom(fresh);
         EXPECT_TRUE(changes.imagesChanged);
-        EXPECT_FALSE(changes.profilesChanged);   // names differ, fingerprints do not
+        EXPECT_FALSE(changes.profilesChanged); // names differ, fingerprints do not
         EXPECT_EQ(changes.removedProofImageIDs, std::vector<int32_t>{2});
-        EXPECT_EQ(fresh.images.size(), 3u);       // the previous images went to the fresh record
+        EXPECT_EQ(fresh.images.size(), 3u); // the previous images went to the fresh record
         EXPECT_TRUE(live.users.empty());
     }
-    EXPECT_EQ(held->proofImageID, 2);   // still valid after the fresh record is gone
+    EXPECT_EQ(held->proofImageID, 2); // still valid after the fresh record is gone
     EXPECT_EQ(live.images[1]->proofImageID, 4);
     EXPECT_EQ(live.proofName, "Renamed");
     EXPECT_EQ(live.illuminantCode, 6);
@@ -257,7 +265,7 @@ TEST(ProofImageAccess, NoteMarkupsAreRebuiltFromTopLevelNotes)
     RecordingLayer layer;
     proofImages::applyNoteMarkups(&p, 7, &layer);
     EXPECT_EQ(layer.calls, (std::vector<std::string>{"unselect-current", "destroy", "id 1",
-                                                      "import <markup><line/></markup>", "unselect-all"}));
+                                                     "import <markup><line/></markup>", "unselect-all"}));
     layer.calls.clear();
     proofImages::applyNoteMarkups(&p, 99, &layer);
     EXPECT_EQ(layer.calls, (std::vector<std::string>{"unselect-current", "destroy"}));

@@ -34,8 +34,7 @@ private:
 
 std::string PrivateFolders::gShared;
 
-[[maybe_unused]] ::testing::Environment* const gFolders =
-    ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+[[maybe_unused]] ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
 
 } // namespace
 
@@ -48,9 +47,6 @@ std::string decodedArgument(const std::string& script)
     return Base64::decode(script.substr(open + 1, close - open - 1));
 }
 
-std::string sharedLogsDir()
-{
-    return PrivateFolders::gShared;
-}
+std::string sharedLogsDir() { return PrivateFolders::gShared; }
 
 } // namespace lumivane_test

@@ -145,7 +145,7 @@ TEST_F(UploadFixture, ProfileOfTwoChunks)
               std::string::npos)
         << instance->lastScript();
 
-    kxGetClientState().setSecurityTicket("STORED");   // the chunk call still takes the page's ticket
+    kxGetClientState().setSecurityTicket("STORED"); // the chunk call still takes the page's ticket
     DODizIdivaviv::wsAddProfileRecordReturned(77);
     std::string first = instance->lastScript();
     EXPECT_NE(first.find("proxy.S_APIUploadProfileChunkV6({profileID:'77',chunk64:'"), std::string::npos);
@@ -187,8 +187,7 @@ TEST_F(UploadFixture, ProfileStartsOnlyWithAFileAndItsDigest)
     DODizIdivaviv::wsUploadProfile(dir.write("empty.icc", "").string(), onProfile, onProgress, widget, onFailure);
     DODizIdivaviv::wsUploadProfile((dir.path() / "missing.icc").string(), onProfile, onProgress, widget, onFailure);
     uploadFile::sDigestFor = [](const std::string&, bool) { return std::string(); };
-    DODizIdivaviv::wsUploadProfile(dir.write("nodigest.icc", "abc").string(), onProfile, onProgress, widget,
-                                   onFailure);
+    DODizIdivaviv::wsUploadProfile(dir.write("nodigest.icc", "abc").string(), onProfile, onProgress, widget, onFailure);
     EXPECT_EQ(instance->scriptCount(), 0u);
     EXPECT_FALSE(DODizIdivaviv::mProfileUpload.inProgress);
     EXPECT_TRUE(heard.done.empty());
@@ -221,9 +220,10 @@ TEST_F(UploadFixture, ColourFileUpload)
     DODizIdivaviv::wsColorFileChunkUploadedToServer(0);
     EXPECT_NE(instance->lastScript().find("',current:1,total:2,"), std::string::npos);
     DODizIdivaviv::wsColorFileChunkUploadedToServer(0);
-    EXPECT_NE(instance->lastScript().find("proxy.S_APIImportColorLibrary({filePath:'Spots \\'A\\'.xml',libraryName:'Lib "
-                                          "\\'One\\'',isPaper:true,securityTicket:'TK'},true,"),
-              std::string::npos)
+    EXPECT_NE(
+        instance->lastScript().find("proxy.S_APIImportColorLibrary({filePath:'Spots \\'A\\'.xml',libraryName:'Lib "
+                                    "\\'One\\'',isPaper:true,securityTicket:'TK'},true,"),
+        std::string::npos)
         << instance->lastScript();
     EXPECT_TRUE(heard.done.empty());
     DODizIdivaviv::wsColorFileUploadedToServer();
@@ -264,11 +264,16 @@ TEST_F(UploadFixture, ReadFailureSendsNothingAndTellsTheWidget)
          },
          [] { DODizIdivaviv::wsProfileChunkUploadedToServer(0); },
          []() -> const uploadFile& { return DODizIdivaviv::mProfileUpload; }},
-        {"colour", [this](const std::string& p) { DODizIdivaviv::wsUploadColorFile(p, "L", false, onFile, onProgress, widget, onFailure); },
+        {"colour",
+         [this](const std::string& p) {
+             DODizIdivaviv::wsUploadColorFile(p, "L", false, onFile, onProgress, widget, onFailure);
+         },
          [] { DODizIdivaviv::wsColorFileChunkUploadedToServer(0); },
          []() -> const uploadFile& { return DODizIdivaviv::mColorUpload; }},
         {"substrate",
-         [this](const std::string& p) { DODizIdivaviv::wsUploadSubstrateFile(p, "S", 1, onFile, onProgress, widget, onFailure); },
+         [this](const std::string& p) {
+             DODizIdivaviv::wsUploadSubstrateFile(p, "S", 1, onFile, onProgress, widget, onFailure);
+         },
          [] { DODizIdivaviv::wsSubstrateFileChunkUploadedToServer(0); },
          []() -> const uploadFile& { return DODizIdivaviv::mSubstrateUpload; }},
     };
@@ -302,7 +307,7 @@ TEST_F(UploadFixture, FailedCallsReachTheWidget)
         << program;
     DODizIdivaviv::wsColorFileUploadFailed();
     EXPECT_EQ(heard.failed, std::vector<std::string>{path});
-    DODizIdivaviv::wsColorFileUploadFailed();   // idle now: told once only
+    DODizIdivaviv::wsColorFileUploadFailed(); // idle now: told once only
     EXPECT_EQ(heard.failed.size(), 1u);
 
     heard = Heard{};

@@ -42,7 +42,7 @@ TEST_F(CallFixture, EmptyScriptsAndNoArguments)
     EXPECT_EQ(instance->lastScript(), call.program());
 
     webServiceCall none(nullptr, "S_Op", "", "", true);
-    none.executeWebService();   // no instance: nothing to run it, nothing breaks
+    none.executeWebService(); // no instance: nothing to run it, nothing breaks
 }
 
 TEST_F(CallFixture, ArgumentForms)
@@ -84,8 +84,9 @@ TEST_F(CallFixture, ClientOperationsTable)
         {[] { DODizIdivaviv::wsCheckCompanyAdministrator_linked(); },
          "proxy.S_IsValidCompanyAdminTicket({adminSecurityTicket:ticket},true,",
          "window.webservice_setCompanyAdministrator(true);", "window.webservice_setCompanyAdministrator(false);"},
-        {[] { DODizIdivaviv::wsGetLoggedInUsername_linked(); }, "proxy.S_APIAuthenticateTicket({securityTicket:ticket},",
-         "window.webservice_setLoggedInUsername(text);", "window.webservice_setLoggedInUsername(0);"},
+        {[] { DODizIdivaviv::wsGetLoggedInUsername_linked(); },
+         "proxy.S_APIAuthenticateTicket({securityTicket:ticket},", "window.webservice_setLoggedInUsername(text);",
+         "window.webservice_setLoggedInUsername(0);"},
         {[] { DODizIdivaviv::wsGetLoggedInUserCompany_linked(); },
          "proxy.S_APIGetCompanyIdFromTicket({securityTicket:ticket},", "window.webservice_setLoggedInUserCompany(res);",
          "window.webservice_setLoggedInUserCompany(0);"},
@@ -95,7 +96,8 @@ TEST_F(CallFixture, ClientOperationsTable)
          "proxy.S_APIGetColorLAB({libraryPath:'Lib/One',colorName:'Red \\'A\\'',securityTicket:ticket},",
          "window.webservice_getColorLABValueCallback(res,'');", "alert('S_APIGetColorLAB failed');"},
         {[] { DODizIdivaviv::wsUpdateServerPrefsData("<xmlPrefs>\n\t<a>1</a>\r\n</xmlPrefs>"); },
-         "proxy.S_updateServerPrefs({newPrefsXML:'\\x3CxmlPrefs>\\x3Ca>1\\x3C/a>\\x3C/xmlPrefs>',adminSecurityTicket:ticket},true,null,"
+         "proxy.S_updateServerPrefs({newPrefsXML:'\\x3CxmlPrefs>\\x3Ca>1\\x3C/a>\\x3C/"
+         "xmlPrefs>',adminSecurityTicket:ticket},true,null,"
          "null);",
          "", ""},
     };

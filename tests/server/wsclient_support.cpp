@@ -92,15 +92,9 @@ void resetClient(const std::shared_ptr<qorServiceInstance>& instance)
 
 namespace {
 
-std::string serverScript()
-{
-    return (testDataDir().parent_path() / "proofserver" / "server.py").string();
-}
+std::string serverScript() { return (testDataDir().parent_path() / "proofserver" / "server.py").string(); }
 
-std::string runnerScript()
-{
-    return (testDataDir().parent_path() / "server" / "pageRunner.js").string();
-}
+std::string runnerScript() { return (testDataDir().parent_path() / "server" / "pageRunner.js").string(); }
 
 std::map<std::string, std::string> readLines(const std::string& path)
 {
@@ -127,18 +121,15 @@ std::vector<std::string> splitBlank(const std::string& line)
 
 } // namespace
 
-bool nodeAvailable()
-{
-    return ::access("/usr/bin/node", X_OK) == 0;
-}
+bool nodeAvailable() { return ::access("/usr/bin/node", X_OK) == 0; }
 
 ProofServer::ProofServer()
 {
     const std::string ready = (mDir.path() / "ready.txt").string();
     const std::string data = (mDir.path() / "data").string();
     std::filesystem::create_directories(data);
-    std::vector<std::string> argv = {"python3",    serverScript(), "--port", "0",   "--data", data, "--ready-file",
-                                     ready,        "--ready-format", "lines", "--lifetime", "600"};
+    std::vector<std::string> argv = {"python3",      serverScript(), "--port",         "0",     "--data",     data,
+                                     "--ready-file", ready,          "--ready-format", "lines", "--lifetime", "600"};
     std::vector<char*> args;
     for (auto& a : argv)
         args.push_back(a.data());

@@ -30,8 +30,7 @@ EglOffscreenContext::EglOffscreenContext(int width, int height) : mWidth(width),
         fail("EGL has no desktop OpenGL");
         return;
     }
-    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                                    EGL_NONE};
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(dpy, configAttribs, &config, 1, &count) || count == 0) {
@@ -70,8 +69,7 @@ EglOffscreenContext::EglOffscreenContext(int width, int height) : mWidth(width),
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glViewport(0, 0, width, height);
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) {}
     mOk = true;
 }
 
@@ -127,10 +125,7 @@ std::vector<Rgba8> readPixelsTopDown(int x, int y, int width, int height)
     return rows;
 }
 
-Rgba8 readPixel(int x, int y)
-{
-    return readPixelsTopDown(x, y, 1, 1).front();
-}
+Rgba8 readPixel(int x, int y) { return readPixelsTopDown(x, y, 1, 1).front(); }
 
 static std::string describe(const Rgba8& p)
 {
@@ -149,8 +144,7 @@ static std::string describe(const Rgba8& p)
                                          << describe(want);
 }
 
-::testing::AssertionResult pixelsNear(const std::vector<Rgba8>& got, const std::vector<Rgba8>& want,
-                                      int tolerance)
+::testing::AssertionResult pixelsNear(const std::vector<Rgba8>& got, const std::vector<Rgba8>& want, int tolerance)
 {
     if (got.size() != want.size())
         return ::testing::AssertionFailure() << got.size() << " pixels read, " << want.size() << " expected";

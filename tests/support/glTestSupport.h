@@ -50,7 +50,6 @@ Rgba8 readPixel(int x, int y);
 // Every channel within `tolerance` of the expected value.
 ::testing::AssertionResult pixelNear(const Rgba8& got, const Rgba8& want, int tolerance);
 // Every pixel within `tolerance`; the message names the first pixel that is not.
-::testing::AssertionResult pixelsNear(const std::vector<Rgba8>& got, const std::vector<Rgba8>& want,
-                                      int tolerance);
+::testing::AssertionResult pixelsNear(const std::vector<Rgba8>& got, const std::vector<Rgba8>& want, int tolerance);
 
 } // namespace lumivane_test

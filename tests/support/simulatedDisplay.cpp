@@ -10,25 +10,31 @@ namespace lumivane_test {
 
 SimulatedDisplay::SimulatedDisplay() : SimulatedDisplay(Params{}) {}
 
-SimulatedDisplay::SimulatedDisplay(const Params& params) : mParams(params), mRandom(params.seed) {
+SimulatedDisplay::SimulatedDisplay(const Params& params) : mParams(params), mRandom(params.seed)
+{
     const tMat3x3 m = makeTransform({params.red[0], params.red[1]}, {params.green[0], params.green[1]},
                                     {params.blue[0], params.blue[1]}, {params.white[0], params.white[1]});
-    for (int i = 0; i < 9; ++i) mMatrix[i] = double(m.m[i]) * params.whiteLuminance;
+    for (int i = 0; i < 9; ++i)
+        mMatrix[i] = double(m.m[i]) * params.whiteLuminance;
 }
 
-void SimulatedDisplay::useRamp(const x11screens::GammaRamp& ramp) {
+void SimulatedDisplay::useRamp(const x11screens::GammaRamp& ramp)
+{
     mRamp = ramp;
     mOutput = 0;
 }
 
-void SimulatedDisplay::useOutput(uint32_t outputId) {
+void SimulatedDisplay::useOutput(uint32_t outputId)
+{
     mOutput = outputId;
     mRamp.reset();
 }
 
-double SimulatedDisplay::rampValue(const x11screens::GammaRamp& ramp, int channel, double index) const {
+double SimulatedDisplay::rampValue(const x11screens::GammaRamp& ramp, int channel, double index) const
+{
     const std::vector<uint16_t>& values = channel == 0 ? ramp.red : channel == 1 ? ramp.green : ramp.blue;
-    if (values.empty()) return index;
+    if (values.empty())
+        return index;
     const double at = std::clamp(index, 0.0, 1.0) * double(values.size() - 1);
     const size_t low = size_t(std::floor(at));
     const size_t high = std::min(low + 1, values.size() - 1);
@@ -36,7 +42,8 @@ double SimulatedDisplay::rampValue(const x11screens::GammaRamp& ramp, int channe
     return (double(values[low]) * (1 - t) + double(values[high]) * t) / 65535.0;
 }
 
-XYZCol SimulatedDisplay::measure(const float rgb[3]) {
+XYZCol SimulatedDisplay::measure(const float rgb[3])
+{
     x11screens::GammaRamp fromOutput;
     const x11screens::GammaRamp* ramp = mRamp ? &*mRamp : nullptr;
     if (!ramp && mOutput && x11screens::getOutputGamma(mOutput, fromOutput) == x11screens::kGammaOk)
@@ -53,13 +60,16 @@ XYZCol SimulatedDisplay::measure(const float rgb[3]) {
     double xyz[3];
     std::normal_distribution<double> noise(0.0, mParams.noise);
     for (int r = 0; r < 3; ++r) {
-        xyz[r] = mMatrix[r * 3] * linear[0] + mMatrix[r * 3 + 1] * linear[1] + mMatrix[r * 3 + 2] * linear[2] + black[r];
-        if (mParams.noise > 0) xyz[r] *= 1.0 + noise(mRandom);
+        xyz[r] =
+            mMatrix[r * 3] * linear[0] + mMatrix[r * 3 + 1] * linear[1] + mMatrix[r * 3 + 2] * linear[2] + black[r];
+        if (mParams.noise > 0)
+            xyz[r] *= 1.0 + noise(mRandom);
     }
     return XYZCol{float(xyz[0]), float(xyz[1]), float(xyz[2])};
 }
 
-measurementsSet::Source SimulatedDisplay::source() {
+measurementsSet::Source SimulatedDisplay::source()
+{
     return [this](const float rgb[3], XYZCol& xyz) {
         xyz = measure(rgb);
         return true;

@@ -22,11 +22,11 @@ public:
         float red[2] = {0.66f, 0.33f};
         float green[2] = {0.21f, 0.71f};
         float blue[2] = {0.15f, 0.06f};
-        float white[2] = {0.3084f, 0.3229f};   // near 6800 K
-        double whiteLuminance = 180.0;          // cd/m², black not included
+        float white[2] = {0.3084f, 0.3229f}; // near 6800 K
+        double whiteLuminance = 180.0;       // cd/m², black not included
         double gamma[3] = {2.35, 2.40, 2.45};
-        double blackLuminance = 0.2;            // cd/m²
-        double noise = 0.0;                     // relative standard deviation of each reading
+        double blackLuminance = 0.2; // cd/m²
+        double noise = 0.0;          // relative standard deviation of each reading
         uint32_t seed = 1;
     };
 

@@ -17,19 +17,22 @@ extern char** environ;
 
 namespace lumivane_test {
 
-TempDir::TempDir() {
+TempDir::TempDir()
+{
     std::string tmpl = (std::filesystem::temp_directory_path() / "lumivane-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
     mPath = tmpl;
 }
 
-TempDir::~TempDir() {
+TempDir::~TempDir()
+{
     std::error_code ec;
     std::filesystem::remove_all(mPath, ec);
 }
 
-std::filesystem::path TempDir::write(const std::string& name, const std::string& bytes) const {
+std::filesystem::path TempDir::write(const std::string& name, const std::string& bytes) const
+{
     std::filesystem::path p = mPath / name;
     std::filesystem::create_directories(p.parent_path());
     std::ofstream f(p, std::ios::binary);
@@ -37,7 +40,8 @@ std::filesystem::path TempDir::write(const std::string& name, const std::string&
     return p;
 }
 
-ProcessResult runProcess(const std::vector<std::string>& argv) {
+ProcessResult runProcess(const std::vector<std::string>& argv)
+{
     ProcessResult result;
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
@@ -49,7 +53,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
 
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
     pid_t pid = 0;
@@ -69,11 +74,13 @@ ProcessResult runProcess(const std::vector<std::string>& argv) {
     char buf[65536];
     while (open > 0) {
         if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             break;
         }
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
             ssize_t n = read(fds[i].fd, buf, sizeof buf);
             if (n > 0) {
                 sinks[i]->append(buf, static_cast<size_t>(n));
@@ -93,7 +100,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv) {
 std::filesystem::path testDataDir() { return LUMIVANE_TEST_DATA_DIR; }
 std::filesystem::path binDir() { return LUMIVANE_BIN_DIR; }
 
-std::string readFile(const std::filesystem::path& p) {
+std::string readFile(const std::filesystem::path& p)
+{
     std::ifstream f(p, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();

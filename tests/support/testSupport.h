@@ -32,14 +32,15 @@ public:
     std::string str() const { return mPath.string(); }
     // Writes bytes to a file below the folder and returns its path.
     std::filesystem::path write(const std::string& name, const std::string& bytes) const;
+
 private:
     std::filesystem::path mPath;
 };
 
 struct ProcessResult {
-    int exitStatus = -1;      // exit code, or -1 when the process did not exit normally
-    std::string out;          // everything written to standard output
-    std::string err;          // everything written to standard error
+    int exitStatus = -1; // exit code, or -1 when the process did not exit normally
+    std::string out;     // everything written to standard output
+    std::string err;     // everything written to standard error
 };
 
 // Runs a program with exactly these arguments (argv[0] is the program path), no shell,

@@ -21,10 +21,7 @@ namespace {
 // Mesa unloads its driver when the display that loaded it closes. Loaded here first and
 // kept, the driver's one-time allocations are still named in the leak report at exit (and
 // are suppressed by name there) instead of showing as leaks of an unknown module.
-void keepGlDriversLoaded()
-{
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-}
+void keepGlDriversLoaded() { dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE); }
 
 } // namespace
 
@@ -65,8 +62,8 @@ std::string DummyXorg::configText(const std::vector<Output>& outputs)
           << "  HorizSync 5.0 - 1000.0\n"
           << "  VertRefresh 5.0 - 200.0\n"
           << "  Modeline \"" << mode << "\" " << clockMHz << " " << o.width << " " << o.width + 16 << " "
-          << o.width + 80 << " " << htotal << " " << o.height << " " << o.height + 3 << " " << o.height + 6
-          << " " << vtotal << "\n"
+          << o.width + 80 << " " << htotal << " " << o.height << " " << o.height + 3 << " " << o.height + 6 << " "
+          << vtotal << "\n"
           << "  Option \"PreferredMode\" \"" << mode << "\"\n"
           << "  Option \"Position\" \"" << o.x << " " << o.y << "\"\n"
           << "  Option \"Enable\" \"true\"\n";
@@ -98,8 +95,8 @@ DummyXorg::DummyXorg(const std::vector<Output>& outputs)
         return;
     }
     const std::string fdText = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xorg",     "-config", config,    "-noreset", "-nolisten", "tcp",
-                                     "-logfile", log,       "-displayfd", fdText, "-novtswitch"};
+    std::vector<std::string> args = {"Xorg",     "-config", config,       "-noreset", "-nolisten",  "tcp",
+                                     "-logfile", log,       "-displayfd", fdText,     "-novtswitch"};
     mPid = fork();
     if (mPid == 0) {
         close(fds[0]);

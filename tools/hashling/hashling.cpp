@@ -17,7 +17,8 @@ namespace hashling {
 
 namespace {
 
-std::string hexOf(const unsigned char* md) {
+std::string hexOf(const unsigned char* md)
+{
     std::string hex(32, '0');
     for (unsigned i = 0; i < 16; ++i)
         std::snprintf(&hex[2 * i], 3, "%02hhx", md[i]);
@@ -26,7 +27,8 @@ std::string hexOf(const unsigned char* md) {
 
 } // namespace
 
-std::string MD5FromBytes(const void* data, size_t size) {
+std::string MD5FromBytes(const void* data, size_t size)
+{
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int mdLen = 0;
     // An empty input still has a digest; EVP wants a valid pointer for it.
@@ -36,11 +38,10 @@ std::string MD5FromBytes(const void* data, size_t size) {
     return hexOf(md);
 }
 
-std::string MD5FromString(std::string_view text) {
-    return MD5FromBytes(text.data(), text.size());
-}
+std::string MD5FromString(std::string_view text) { return MD5FromBytes(text.data(), text.size()); }
 
-std::string MD5FromFile(const std::string& path) {
+std::string MD5FromFile(const std::string& path)
+{
     // O_NONBLOCK so that opening a named pipe with no writer returns at once instead
     // of waiting for one; the kind of file is checked before anything is read.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -83,7 +84,8 @@ std::string MD5FromFile(const std::string& path) {
     return hexOf(md);
 }
 
-std::string run(int argc, const char* const* argv) {
+std::string run(int argc, const char* const* argv)
+{
     if (argc != 3 || !argv[1] || !argv[2])
         return std::string(kInvalidArguments);
     if (std::strcmp(argv[1], "file") == 0)

@@ -21,10 +21,7 @@ using testing::HasSubstr;
 namespace {
 
 // A smooth reflectance factor (0..1) as a function of wavelength.
-double reflectance(double nm)
-{
-    return 0.45 + 0.35 * std::sin((nm - 380.0) / 90.0);
-}
+double reflectance(double nm) { return 0.45 + 0.35 * std::sin((nm - 380.0) / 90.0); }
 
 std::string spectrumText(int start, int increment, int count, double scale = 1.0)
 {
@@ -56,19 +53,22 @@ std::string cxfDocument(const std::string& objects, const std::string& customRes
   </cc:FileInformation>
   <cc:Resources>
     <cc:ObjectCollection>
-)" + objects + R"(    </cc:ObjectCollection>
+)" + objects +
+           R"(    </cc:ObjectCollection>
     <cc:ColorSpecificationCollection>
       <cc:ColorSpecification Id="cs1">
         <cc:TristimulusSpec><cc:Illuminant>D50</cc:Illuminant><cc:Observer>2_Degree</cc:Observer></cc:TristimulusSpec>
         <cc:MeasurementSpec>
           <cc:MeasurementType>Spectrum_Reflectance</cc:MeasurementType>
           <cc:GeometryChoice><cc:SingleAngle><cc:IlluminationAngle>45</cc:IlluminationAngle><cc:MeasurementAngle>0</cc:MeasurementAngle></cc:SingleAngle></cc:GeometryChoice>
-          )" + wavelengthRange + R"(
+          )" +
+           wavelengthRange + R"(
         </cc:MeasurementSpec>
       </cc:ColorSpecification>
     </cc:ColorSpecificationCollection>
   </cc:Resources>
-)" + customResources + "</cc:CxF>\n";
+)" + customResources +
+           "</cc:CxF>\n";
 }
 
 std::string object(const std::string& id, const std::string& name, const std::string& colorValues,
@@ -124,11 +124,13 @@ std::string mainFixture()
         object("t38", "Red 38", reflectanceValues(spectrumText(400, 10, 31, 0.5), " StartWL=\"400\"")) +
         object("both", "Both",
                "        <cc:ColorValues>\n"
-               "          <cc:ReflectanceSpectrum ColorSpecification=\"cs1\">" + flatText(36, 0.2) +
+               "          <cc:ReflectanceSpectrum ColorSpecification=\"cs1\">" +
+                   flatText(36, 0.2) +
                    "</cc:ReflectanceSpectrum>\n"
-               "          <cc:EmissiveSpectrum ColorSpecification=\"cs1\" StartWL=\"390\">" + flatText(5, 0.9) +
+                   "          <cc:EmissiveSpectrum ColorSpecification=\"cs1\" StartWL=\"390\">" +
+                   flatText(5, 0.9) +
                    "</cc:EmissiveSpectrum>\n"
-               "        </cc:ColorValues>\n") +
+                   "        </cc:ColorValues>\n") +
         object("lab", "Lab only",
                "        <cc:ColorValues><cc:ColorCIELab ColorSpecification=\"cs1\"><cc:L>52.5</cc:L><cc:A>61</cc:A>"
                "<cc:B>-3.25</cc:B></cc:ColorCIELab></cc:ColorValues>\n",
@@ -448,13 +450,14 @@ TEST(CxFBinding, EntitiesAreNeitherLoadedNorExpanded)
     const auto secret = dir.write("secret.txt", "SECRET-CONTENT");
     std::string laughs = "<!ENTITY l0 \"ha\">";
     for (int i = 1; i < 12; ++i)
-        laughs += "<!ENTITY l" + std::to_string(i) + " \"&l" + std::to_string(i - 1) + ";&l" +
-                  std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";\">";
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) +
+                  ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";\">";
     const std::string text =
         "<?xml version=\"1.0\"?>\n<!DOCTYPE cc:CxF [" + laughs + "<!ENTITY ext SYSTEM \"file://" + secret.string() +
         "\">]>\n<cc:CxF xmlns:cc=\"http://colorexchangeformat.com/CxF3-core\"><cc:Resources><cc:ObjectCollection>"
         "<cc:Object ObjectType=\"Standard\" Id=\"x&l11;\" Name=\"n\"><cc:ColorValues>"
-        "<cc:ReflectanceSpectrum ColorSpecification=\"cs1\" StartWL=\"380\">0.5 &ext; &l11; 0.5</cc:ReflectanceSpectrum>"
+        "<cc:ReflectanceSpectrum ColorSpecification=\"cs1\" StartWL=\"380\">0.5 &ext; &l11; "
+        "0.5</cc:ReflectanceSpectrum>"
         "</cc:ColorValues></cc:Object></cc:ObjectCollection></cc:Resources>"
         "<cc:CustomResources><SpotInkCharacterisation SpotInkName=\"&ext;&l11;\"/></cc:CustomResources></cc:CxF>";
     cc::CxF cxf;

@@ -19,13 +19,15 @@ struct Read {
     const UTPlugin_data& r() const { return *plugin.mGetRecord(); }
 };
 
-void readManifest(Read& read, const TempDir& dir, const std::string& manifest, const char* appCode = "*ALL*") {
+void readManifest(Read& read, const TempDir& dir, const std::string& manifest, const char* appCode = "*ALL*")
+{
     read.folder = makeBundle(dir.path(), "P.bundle", manifest).string() + "/";
     read.plugin.mSetPath(read.folder.c_str());
     read.result = read.plugin.mReadManifest(appCode);
 }
 
-std::string withLineEnds(const char* lineEnd) {
+std::string withLineEnds(const char* lineEnd)
+{
     const char* lines[] = {"Name = Probe",
                            "UIName = The Probe",
                            "Image = probe.png",
@@ -38,11 +40,13 @@ std::string withLineEnds(const char* lineEnd) {
                            "LoadCalibrationFile = cal.txt",
                            "MAC/Executable = probe.so"};
     std::string text;
-    for (const char* line : lines) text += std::string(line) + lineEnd;
+    for (const char* line : lines)
+        text += std::string(line) + lineEnd;
     return text;
 }
 
-TEST(UUPluginManifestTest, EveryLineEndReadsTheSame) {
+TEST(UUPluginManifestTest, EveryLineEndReadsTheSame)
+{
     for (const char* lineEnd : {"\n", "\r", "\r\n"}) {
         TempDir dir;
         Read read;
@@ -64,14 +68,15 @@ TEST(UUPluginManifestTest, EveryLineEndReadsTheSame) {
     }
 }
 
-TEST(UUPluginManifestTest, ALastLineWithoutLineEndCountsAsAbsent) {
+TEST(UUPluginManifestTest, ALastLineWithoutLineEndCountsAsAbsent)
+{
     TempDir dir;
     Read read;
     readManifest(read, dir, "Name = Probe\nAutomatic = 2\nDelay = 80");
     EXPECT_EQ(read.result, 0);
     EXPECT_EQ(read.r().delay, 50);
     EXPECT_EQ(read.r().delayPortrait, 50);
-    EXPECT_EQ(read.r().automatic, 0);   // only 1 means yes
+    EXPECT_EQ(read.r().automatic, 0); // only 1 means yes
     EXPECT_EQ(read.r().hotSpotX, 0);
     EXPECT_STREQ(read.r().loadCalibration, "");
     EXPECT_STREQ(read.r().executablePath, "");
@@ -79,7 +84,8 @@ TEST(UUPluginManifestTest, ALastLineWithoutLineEndCountsAsAbsent) {
 
 // A number the manifest holds but that cannot be read keeps its default, and the log says
 // which file and line held it.
-TEST(UUPluginManifestTest, UnreadableNumbersAreLoggedWithFileAndLine) {
+TEST(UUPluginManifestTest, UnreadableNumbersAreLoggedWithFileAndLine)
+{
     const struct {
         const char* manifest;
         int line;
@@ -105,7 +111,8 @@ TEST(UUPluginManifestTest, UnreadableNumbersAreLoggedWithFileAndLine) {
     }
 }
 
-TEST(UUPluginManifestTest, UINameDefaultsToTheNameAndKeysMatchInsideOtherKeys) {
+TEST(UUPluginManifestTest, UINameDefaultsToTheNameAndKeysMatchInsideOtherKeys)
+{
     {
         TempDir dir;
         Read read;
@@ -128,7 +135,8 @@ TEST(UUPluginManifestTest, UINameDefaultsToTheNameAndKeysMatchInsideOtherKeys) {
     }
 }
 
-TEST(UUPluginManifestTest, AMissingManifestReadsAsEmpty) {
+TEST(UUPluginManifestTest, AMissingManifestReadsAsEmpty)
+{
     TempDir dir;
     UUPlugin plugin;
     const std::string folder = dir.str() + "/none.bundle/";
@@ -139,12 +147,13 @@ TEST(UUPluginManifestTest, AMissingManifestReadsAsEmpty) {
 }
 
 struct AppCodeCase {
-    const char* line;      // the AppCodes line, or null for none
-    const char* appCode;   // the manager's code
+    const char* line;    // the AppCodes line, or null for none
+    const char* appCode; // the manager's code
     long result;
 };
 
-TEST(UUPluginManifestTest, ApplicationCodesAdmitOrRefuse) {
+TEST(UUPluginManifestTest, ApplicationCodesAdmitOrRefuse)
+{
     const AppCodeCase cases[] = {
         {nullptr, "KXV", 0},
         {"AppCodes = \n", "KXV", 0},
@@ -152,7 +161,7 @@ TEST(UUPluginManifestTest, ApplicationCodesAdmitOrRefuse) {
         {"AppCodes = *ALL*\n", "KXV", 0},
         {"AppCodes = KXC\n", "*ALL*", 0},
         {"AppCodes = KXC\n", "KXV", kUUERR_invalid},
-        {"AppCodes = KXC", "KXV", 0},   // no line end: absent
+        {"AppCodes = KXC", "KXV", 0}, // no line end: absent
     };
     for (const AppCodeCase& c : cases) {
         TempDir dir;

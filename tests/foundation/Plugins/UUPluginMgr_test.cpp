@@ -17,20 +17,24 @@ namespace fs = std::filesystem;
 
 class PluginMgrTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         gCalls.clear();
         mLog = (mTemp.path() / "calls.log").string();
         setenv("LUMIVANE_TEST_PLUGIN_LOG", mLog.c_str(), 1);
         mPlugins = mTemp.path() / "Monitors";
         fs::create_directories(mPlugins);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         unsetenv("LUMIVANE_TEST_PLUGIN_LOG");
         EXPECT_EQ(TestImplementation::sLive, 0) << "implementation side left behind";
     }
     // A bundle holding a copy of the test plug-in library.
-    fs::path libraryBundle(const std::string& bundle, const std::string& name, const std::string& executable) {
-        const fs::path folder = makeBundle(mPlugins, bundle, "Name = " + name + "\nMAC/Executable = " + executable + "\n");
+    fs::path libraryBundle(const std::string& bundle, const std::string& name, const std::string& executable)
+    {
+        const fs::path folder =
+            makeBundle(mPlugins, bundle, "Name = " + name + "\nMAC/Executable = " + executable + "\n");
         fs::copy_file(testPluginLibrary(), folder / "TestPlugin.so", fs::copy_options::overwrite_existing);
         return folder;
     }
@@ -41,7 +45,8 @@ protected:
     fs::path mPlugins;
 };
 
-TEST_F(PluginMgrTest, APluginLibraryIsLoadedFromItsBundleAndShutDownOnUnload) {
+TEST_F(PluginMgrTest, APluginLibraryIsLoadedFromItsBundleAndShutDownOnUnload)
+{
     ASSERT_TRUE(fs::exists(testPluginLibrary())) << testPluginLibrary();
     libraryBundle("Probe.bundle", "BundleProbe", "TestPlugin.so");
 
@@ -70,7 +75,8 @@ TEST_F(PluginMgrTest, APluginLibraryIsLoadedFromItsBundleAndShutDownOnUnload) {
     EXPECT_EQ(manager.mNumPlugins(), 0);
 }
 
-TEST_F(PluginMgrTest, ExecutablesOutsideTheirBundleAreNeverLoaded) {
+TEST_F(PluginMgrTest, ExecutablesOutsideTheirBundleAreNeverLoaded)
+{
     // A library outside any bundle, for manifests to point at.
     fs::copy_file(testPluginLibrary(), mPlugins / "Outside.so");
     fs::copy_file(testPluginLibrary(), mTemp.path() / "Elsewhere.so");
@@ -84,7 +90,8 @@ TEST_F(PluginMgrTest, ExecutablesOutsideTheirBundleAreNeverLoaded) {
     fs::create_directory(folderExe / "Sub");
     libraryBundle("Missing.bundle", "BundleMissing", "Nothing.so");
     // A bundle folder that is a link to a folder outside the plug-ins folder.
-    const fs::path outsideBundle = makeBundle(mTemp.path(), "Away", "Name = BundleAway\nMAC/Executable = TestPlugin.so\n");
+    const fs::path outsideBundle =
+        makeBundle(mTemp.path(), "Away", "Name = BundleAway\nMAC/Executable = TestPlugin.so\n");
     fs::copy_file(testPluginLibrary(), outsideBundle / "TestPlugin.so");
     fs::create_directory_symlink(outsideBundle, mPlugins / "Away.bundle");
 
@@ -93,7 +100,7 @@ TEST_F(PluginMgrTest, ExecutablesOutsideTheirBundleAreNeverLoaded) {
     UUPlugin prototype;
     manager.mListPlugins(mPlugins.c_str(), &prototype);
     EXPECT_EQ(manager.mNumPlugins(), 0);
-    EXPECT_EQ(calls(), "");   // no library was ever run
+    EXPECT_EQ(calls(), ""); // no library was ever run
 
     // The same manifest value inside its bundle is loaded.
     libraryBundle("Good.bundle", "BundleGood", "TestPlugin.so");
@@ -102,7 +109,8 @@ TEST_F(PluginMgrTest, ExecutablesOutsideTheirBundleAreNeverLoaded) {
     EXPECT_NE(manager.mFindPluginByName("BundleGood"), nullptr);
 }
 
-TEST_F(PluginMgrTest, ResolvingTheExecutable) {
+TEST_F(PluginMgrTest, ResolvingTheExecutable)
+{
     const fs::path bundle = libraryBundle("R.bundle", "BundleR", "TestPlugin.so");
     fs::copy_file(testPluginLibrary(), mPlugins / "Outside.so");
     const std::string folder = bundle.string() + "/";
@@ -116,14 +124,15 @@ TEST_F(PluginMgrTest, ResolvingTheExecutable) {
     EXPECT_EQ(UUPlugin_ResolveExecutable(nullptr, (folder + "TestPlugin.so").c_str()), "");
 }
 
-TEST_F(PluginMgrTest, ListingNumbersSortsAndFinds) {
+TEST_F(PluginMgrTest, ListingNumbersSortsAndFinds)
+{
     makeBundle(mPlugins, "Charlie.bundle", "Name = Builtin Charlie\nUIName = Third\n");
     makeBundle(mPlugins, "Alpha.bundle", "Name = Builtin Alpha\nUIName = First\n");
     makeBundle(mPlugins, "Bravo.bundle", "Name = Builtin Bravo\n");
-    makeBundle(mPlugins, "08RID.bundle", "Name = Builtin RID\n");                  // always skipped
+    makeBundle(mPlugins, "08RID.bundle", "Name = Builtin RID\n");                   // always skipped
     makeBundle(mPlugins, "Other.bundle", "Name = Builtin Other\nAppCodes = KXC\n"); // not for this program
-    makeBundle(mPlugins, "Broken", "Name = FailCreate\n");                           // set-up fails
-    mTemp.write("Monitors/notes.txt", "Name = Builtin Notes\n");                     // a file: dropped
+    makeBundle(mPlugins, "Broken", "Name = FailCreate\n");                          // set-up fails
+    mTemp.write("Monitors/notes.txt", "Name = Builtin Notes\n");                    // a file: dropped
 
     UUPluginMgr manager;
     manager.mSetPluginCallback(testHostCallback);
@@ -132,7 +141,8 @@ TEST_F(PluginMgrTest, ListingNumbersSortsAndFinds) {
     EXPECT_EQ(manager.mListPlugins(mPlugins.c_str(), &prototype), 0);
     ASSERT_EQ(manager.mNumPlugins(), 3);
     EXPECT_EQ(TestImplementation::sLive, 3);
-    for (short i = 0; i < 3; ++i) EXPECT_EQ(manager.mFindPluginByIndex(i)->mGetPluginIndex(), i);
+    for (short i = 0; i < 3; ++i)
+        EXPECT_EQ(manager.mFindPluginByIndex(i)->mGetPluginIndex(), i);
 
     manager.mSortPlugins(0);
     const char* sorted[] = {"Builtin Alpha", "Builtin Bravo", "Builtin Charlie"};
@@ -156,7 +166,8 @@ TEST_F(PluginMgrTest, ListingNumbersSortsAndFinds) {
     EXPECT_EQ(TestImplementation::sLive, 0);
 }
 
-TEST_F(PluginMgrTest, AManagerHoldsAtMost128Plugins) {
+TEST_F(PluginMgrTest, AManagerHoldsAtMost128Plugins)
+{
     for (int i = 0; i < 130; ++i)
         makeBundle(mPlugins, "P" + std::to_string(i) + ".bundle", "Name = Builtin " + std::to_string(i) + "\n");
     UUPluginMgr manager;
@@ -164,17 +175,18 @@ TEST_F(PluginMgrTest, AManagerHoldsAtMost128Plugins) {
     UUPlugin prototype;
     manager.mListPlugins(mPlugins.c_str(), &prototype);
     EXPECT_EQ(manager.mNumPlugins(), 128);
-    EXPECT_EQ(TestImplementation::sLive, 128);   // the ones left over were shut down
+    EXPECT_EQ(TestImplementation::sLive, 128); // the ones left over were shut down
 }
 
-TEST_F(PluginMgrTest, BuiltInInstrumentsArePickedByBundleName) {
+TEST_F(PluginMgrTest, BuiltInInstrumentsArePickedByBundleName)
+{
     const fs::path instruments = mTemp.path() / "Instruments";
     makeBundle(instruments, "Spyder5.bundle", "Name = Spyder5\n");
     makeBundle(instruments, "SpyderX.bundle", "Name = SpyderX\n");
     makeBundle(instruments, "i1Display 2.bundle", "Name = i1Display 2\n");
     makeBundle(instruments, "i1Display Pro.bundle", "Name = i1Display Pro\nUIName = i1Display Pro\n");
     makeBundle(instruments, "Unknown.bundle", "Name = Unknown\n");
-    makeBundle(instruments, "Discus.plugin", "Name = Discus\n");   // not a bundle
+    makeBundle(instruments, "Discus.plugin", "Name = Discus\n"); // not a bundle
     mTemp.write("Instruments/ColorMunki.txt", "");
 
     UUPluginMgr manager;
@@ -188,7 +200,7 @@ TEST_F(PluginMgrTest, BuiltInInstrumentsArePickedByBundleName) {
     manager.mSortPlugins(0);
     EXPECT_STREQ(manager.mFindPluginByName("i1Display Pro")->mGetRecord()->uiName,
                  "X-rite i1 Display Pro / Calibrite ColorChecker Display Pro");
-    EXPECT_STREQ(manager.mFindPluginByIndex(2)->mGetRecord()->name, "i1Display Pro");   // byte order
+    EXPECT_STREQ(manager.mFindPluginByIndex(2)->mGetRecord()->name, "i1Display Pro"); // byte order
     EXPECT_EQ(manager.mFindPluginByName("SpyderX")->mGetKindCode(), kUUPluginKind_Instrument);
     EXPECT_EQ(manager.mFindPluginByIndex(2)->mGetPluginIndex(), 2);
 }
@@ -199,7 +211,8 @@ public:
     std::vector<std::string> lines;
 };
 
-TEST_F(PluginMgrTest, SortingListsThePluginsWhenDebugging) {
+TEST_F(PluginMgrTest, SortingListsThePluginsWhenDebugging)
+{
     libraryBundle("B.bundle", "BundleB", "TestPlugin.so");
     makeBundle(mPlugins, "A.bundle", "Name = Builtin A\n");
     RecordingMgr manager;
@@ -209,8 +222,8 @@ TEST_F(PluginMgrTest, SortingListsThePluginsWhenDebugging) {
     manager.mListPlugins(mPlugins.c_str(), &prototype);
     manager.mSortPlugins(0);
     const std::string exe = manager.mFindPluginByIndex(1)->mGetRecord()->executablePath;
-    EXPECT_EQ(manager.lines, (std::vector<std::string>{"Found 2 Plugins:", "0) Builtin A ()",
-                                                       "1) BundleB (" + exe + ")"}));
+    EXPECT_EQ(manager.lines,
+              (std::vector<std::string>{"Found 2 Plugins:", "0) Builtin A ()", "1) BundleB (" + exe + ")"}));
     EXPECT_EQ(manager.mFindPluginByIndex(1)->mGetRecord()->debug, 1);
 }
 

@@ -21,13 +21,15 @@ protected:
 };
 
 // A host-side object named and bound through the test callback.
-void nameAndLoad(UUPlugin& plugin, const char* name) {
+void nameAndLoad(UUPlugin& plugin, const char* name)
+{
     std::snprintf(plugin.mGetRecord()->name, kUTPluginNameSize, "%s", name);
     plugin.mSetCallback(testHostCallback);
     ASSERT_EQ(plugin.mLoadBundle(), 0);
 }
 
-TEST_F(PluginTest, APluginBoundByTheHostNeedsNoExecutableAndSharesOneRecord) {
+TEST_F(PluginTest, APluginBoundByTheHostNeedsNoExecutableAndSharesOneRecord)
+{
     auto* host = new StrictPlugin;
     nameAndLoad(*host, "Builtin Probe");
     EXPECT_EQ(host->mGetEntryRoutine(), &UUPlugin_Main);
@@ -60,41 +62,45 @@ TEST_F(PluginTest, APluginBoundByTheHostNeedsNoExecutableAndSharesOneRecord) {
     delete host;
 }
 
-TEST_F(PluginTest, DestroyingASetUpHostShutsItsImplementationDown) {
+TEST_F(PluginTest, DestroyingASetUpHostShutsItsImplementationDown)
+{
     auto* host = new UUPlugin;
     nameAndLoad(*host, "Builtin Probe");
     ASSERT_EQ(host->mPreparePlugin(), 0);
-    gCalls.shutDownResult = kUUERR_notReady;   // destroyed whatever ShutDown answers
+    gCalls.shutDownResult = kUUERR_notReady; // destroyed whatever ShutDown answers
     delete host;
     EXPECT_EQ(gCalls.mainSelectors, (std::vector<long>{kUTPluginSelector_Setup, kUTPluginSelector_ShutDown}));
 }
 
-TEST_F(PluginTest, SetUpFailuresAreReportedUnfiltered) {
+TEST_F(PluginTest, SetUpFailuresAreReportedUnfiltered)
+{
     // The generic filter drops every code, yet a failed set-up must not pass as success.
     UUPlugin failing;
     nameAndLoad(failing, "FailCreate");
     EXPECT_EQ(failing.mPreparePlugin(), kUUERR_memFull);
 
-    UUPlugin unbound;   // no routine, no executable
+    UUPlugin unbound; // no routine, no executable
     EXPECT_EQ(unbound.mLoadBundle(), 0);
     EXPECT_NE(unbound.mPreparePlugin(), 0);
 }
 
-TEST_F(PluginTest, ASetUpWithoutImplementationRecordFails) {
+TEST_F(PluginTest, ASetUpWithoutImplementationRecordFails)
+{
     UUPlugin host;
     nameAndLoad(host, "Builtin Probe");
     host.mGetRecord()->createObjectProc = [](UTPlugin_data* record) -> long {
-        record->implObject = new TestImplementation;   // never takes the record over
+        record->implObject = new TestImplementation; // never takes the record over
         return 0;
     };
     EXPECT_EQ(host.mPreparePlugin(), kUUERR_notInitialized);
     EXPECT_EQ(TestImplementation::sLive, 1);
-    host.mUnload();   // ShutDown reaches the half-made implementation side
+    host.mUnload(); // ShutDown reaches the half-made implementation side
     EXPECT_EQ(TestImplementation::sLive, 0);
     EXPECT_EQ(host.mGetRecord()->implObject, nullptr);
 }
 
-TEST_F(PluginTest, TheImplementationSideRefusesBundleOperations) {
+TEST_F(PluginTest, TheImplementationSideRefusesBundleOperations)
+{
     StrictPlugin impl;
     impl.mSetImplementationSide();
     UTPlugin_MainProc slot = nullptr;
@@ -104,7 +110,8 @@ TEST_F(PluginTest, TheImplementationSideRefusesBundleOperations) {
     EXPECT_EQ(impl.mUnload(), kUUERR_notImplemented);
 }
 
-TEST_F(PluginTest, TakingARecordOverKeepsTheLargerSizes) {
+TEST_F(PluginTest, TakingARecordOverKeepsTheLargerSizes)
+{
     Ptr hostBlock = NewPtrClear(12000);
     auto* host = reinterpret_cast<UTPlugin_data*>(hostBlock);
     std::strcpy(host->name, "Probe");
@@ -130,13 +137,15 @@ TEST_F(PluginTest, TakingARecordOverKeepsTheLargerSizes) {
     DisposePtr(hostBlock);
 }
 
-TEST_F(PluginTest, HostCallsHonourTheDisabledMessages) {
+TEST_F(PluginTest, HostCallsHonourTheDisabledMessages)
+{
     UUPlugin plugin;
-    EXPECT_EQ(plugin.mCallback(1), 0);   // no callback: nothing
+    EXPECT_EQ(plugin.mCallback(1), 0); // no callback: nothing
     plugin.mSetCallback(testHostCallback);
     plugin.mDisableModalMessage(1);
     plugin.mDisableModelessMessage(1);
-    for (long selector : {1L, 2L, 3L, 5L}) plugin.mCallback(selector);
+    for (long selector : {1L, 2L, 3L, 5L})
+        plugin.mCallback(selector);
     EXPECT_EQ(gCalls.callbackSelectors, std::vector<long>{5});
 
     std::memset(&plugin.mGetRecord()->pb, 0x5a, sizeof plugin.mGetRecord()->pb);
@@ -148,7 +157,8 @@ TEST_F(PluginTest, HostCallsHonourTheDisabledMessages) {
     EXPECT_EQ(gCalls.callbackSelectors.back(), kUTPluginCallback_PlayNote);
 }
 
-TEST_F(PluginTest, SelectorDescriptions) {
+TEST_F(PluginTest, SelectorDescriptions)
+{
     UUPlugin plugin;
     char text[kUUPluginDescriptionSize];
     plugin.mGetSelectorDescription(0, text);
@@ -159,27 +169,29 @@ TEST_F(PluginTest, SelectorDescriptions) {
     EXPECT_STREQ(text, "");
 }
 
-TEST_F(PluginTest, EntryRoutineFailures) {
+TEST_F(PluginTest, EntryRoutineFailures)
+{
     EXPECT_EQ(UUPlugin_Main(nullptr, 0), kUUERR_nilPtr);
 
     UUPlugin host;
     UTPlugin_data* record = host.mGetRecord();
     std::strcpy(record->name, "Probe");
-    EXPECT_EQ(UUPlugin_Main(record, kUTPluginSelector_Setup), kUUERR_nilPtr);   // no create routine
-    EXPECT_EQ(UUPlugin_Main(record, kSelectorPing), kUUERR_invalidObject);       // no implementation side
+    EXPECT_EQ(UUPlugin_Main(record, kUTPluginSelector_Setup), kUUERR_nilPtr); // no create routine
+    EXPECT_EQ(UUPlugin_Main(record, kSelectorPing), kUUERR_invalidObject);    // no implementation side
 
     record->createObjectProc = testCreateObject;
-    EXPECT_EQ(UUPlugin_Main(record, kUTPluginSelector_Setup), kUUERR_nilPtr);   // no main routine
+    EXPECT_EQ(UUPlugin_Main(record, kUTPluginSelector_Setup), kUUERR_nilPtr); // no main routine
     EXPECT_EQ(TestImplementation::sLive, 1);
     record->mainProc = testMainRoutine;
     EXPECT_EQ(UUPlugin_Main(record, kSelectorFail), kUUERR_notFound);
     gCalls.shutDownResult = kUUERR_notReady;
     EXPECT_EQ(UUPlugin_Main(record, kUTPluginSelector_ShutDown), kUUERR_notReady);
-    EXPECT_EQ(TestImplementation::sLive, 0);   // gone whatever ShutDown answered
+    EXPECT_EQ(TestImplementation::sLive, 0); // gone whatever ShutDown answered
     EXPECT_EQ(record->implObject, nullptr);
 }
 
-TEST_F(PluginTest, TheEntryRoutineNamesTheReporterAfterThePluginForTheCall) {
+TEST_F(PluginTest, TheEntryRoutineNamesTheReporterAfterThePluginForTheCall)
+{
     UUError_SetAppName("Host");
     UUPlugin host;
     nameAndLoad(host, "Builtin Probe");

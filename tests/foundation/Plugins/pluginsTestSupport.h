@@ -22,7 +22,7 @@ public:
     TestImplementation();
     ~TestImplementation() override;
     long mGetSelectorDescription(long selector, char* text) override;
-    static int sLive;   // objects alive now
+    static int sLive; // objects alive now
 };
 
 // A host-side object whose error filter lets every code through.
@@ -45,8 +45,8 @@ long testMainRoutine(UTPlugin_data* record, long selector);
 struct Calls {
     std::vector<long> callbackSelectors;
     std::vector<long> mainSelectors;
-    std::vector<std::string> factories;   // names of the factories called
-    long shutDownResult = 0;              // what the main routine answers to ShutDown
+    std::vector<std::string> factories; // names of the factories called
+    long shutDownResult = 0;            // what the main routine answers to ShutDown
     std::string appNameDuringMain;
     void clear() { *this = Calls(); }
 };

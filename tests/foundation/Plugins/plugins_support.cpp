@@ -14,7 +14,8 @@ namespace plugins_test {
 Calls gCalls;
 int TestImplementation::sLive = 0;
 
-TestImplementation::TestImplementation() {
+TestImplementation::TestImplementation()
+{
     mImplementationVersion = 1.1;
     mSetClassName("TestImplementation");
     ++sLive;
@@ -22,7 +23,8 @@ TestImplementation::TestImplementation() {
 
 TestImplementation::~TestImplementation() { --sLive; }
 
-long TestImplementation::mGetSelectorDescription(long selector, char* text) {
+long TestImplementation::mGetSelectorDescription(long selector, char* text)
+{
     if (selector == kSelectorPing) {
         std::snprintf(text, kUUPluginDescriptionSize, "Ping");
         return 0;
@@ -30,29 +32,32 @@ long TestImplementation::mGetSelectorDescription(long selector, char* text) {
     return UUPlugin::mGetSelectorDescription(selector, text);
 }
 
-long testCreateObject(UTPlugin_data* record) {
-    if (std::strncmp(record->name, "FailCreate", 10) == 0) return kUUERR_memFull;
+long testCreateObject(UTPlugin_data* record)
+{
+    if (std::strncmp(record->name, "FailCreate", 10) == 0)
+        return kUUERR_memFull;
     auto* object = new TestImplementation;
     return object->mAdjustDataStorage(record);
 }
 
-long testMainRoutine(UTPlugin_data* record, long selector) {
+long testMainRoutine(UTPlugin_data* record, long selector)
+{
     gCalls.mainSelectors.push_back(selector);
     gCalls.appNameDuringMain = gUUError_appName;
     switch (selector) {
     case kUTPluginSelector_Setup: return 0;
     case kUTPluginSelector_ShutDown: return gCalls.shutDownResult;
-    case kSelectorPing:
-        std::snprintf(record->pb.params, sizeof record->pb.params, "pong");
-        return 0;
+    case kSelectorPing: std::snprintf(record->pb.params, sizeof record->pb.params, "pong"); return 0;
     case kSelectorFail: return kUUERR_notFound;
     default: return kUUERR_notImplemented;
     }
 }
 
-long testHostCallback(UTPlugin_data* record, long selector) {
+long testHostCallback(UTPlugin_data* record, long selector)
+{
     gCalls.callbackSelectors.push_back(selector);
-    if (!record) return 0;
+    if (!record)
+        return 0;
     if (selector == kUTPluginCallback_Load && std::strncmp(record->name, "Bundle", 6) != 0) {
         auto* host = static_cast<UUPlugin_Common*>(record->hostObject);
         host->mSetEntryRoutine(UUPlugin_Main);
@@ -63,7 +68,8 @@ long testHostCallback(UTPlugin_data* record, long selector) {
 }
 
 std::filesystem::path makeBundle(const std::filesystem::path& pluginsFolder, const std::string& name,
-                                 const std::string& manifest) {
+                                 const std::string& manifest)
+{
     const std::filesystem::path folder = pluginsFolder / name;
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "Manifest.txt", std::ios::binary) << manifest;
@@ -76,7 +82,8 @@ std::filesystem::path testPluginLibrary() { return lumivane_test::binDir() / "Te
 
 // The built-in instrument factories, as the instrument drivers define them.
 namespace {
-UUPlugin* made(const char* name) {
+UUPlugin* made(const char* name)
+{
     plugins_test::gCalls.factories.push_back(name);
     return new plugins_test::InstrumentPlugin;
 }

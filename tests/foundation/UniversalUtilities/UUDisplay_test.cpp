@@ -40,7 +40,7 @@ public:
 // A fixed record with a distinct value in every field the file reorders.
 UTDisplay_customSettings sampleSettings()
 {
-    UTDisplay_customSettings s {};
+    UTDisplay_customSettings s{};
     std::memset(s.reserved0, 0xA5, sizeof s.reserved0);
     s.illuminant = 4;
     s.luminance = 120.5;
@@ -110,7 +110,7 @@ TEST(UUDisplaySettingsFile, ByteLayoutFollowsTheTable)
     const struct {
         size_t offset;
         double value;
-    } doubles[] = {{264, 120.5}, {272, 1000}, {280, 2000}, {288, 3.25}, {296, -1},      {304, 0.75},
+    } doubles[] = {{264, 120.5}, {272, 1000}, {280, 2000},  {288, 3.25},   {296, -1},   {304, 0.75},
                    {312, 3000},  {584, 110},  {592, 109.5}, {608, 0.3127}, {616, 0.329}};
     for (const auto& d : doubles)
         EXPECT_EQ(bigEndianAt<double>(bytes, d.offset), d.value) << "double at " << d.offset;
@@ -120,7 +120,7 @@ TEST(UUDisplaySettingsFile, ByteLayoutFollowsTheTable)
     EXPECT_EQ(bigEndianAt<int32_t>(bytes, 604), -2);
     EXPECT_STREQ(reinterpret_cast<const char*>(bytes + 624), "SN-42");
 
-    UTDisplay_customSettings back {};
+    UTDisplay_customSettings back{};
     UUDisplay_CustomSettingsFromFile(bytes, &back);
     EXPECT_EQ(std::memcmp(&back, &s, sizeof s), 0);
 }
@@ -177,7 +177,7 @@ TEST_F(DisplayFolderTest, SettingsSurviveSaveAndLoadAsA704ByteBigEndianFile)
     // The record in memory is back in host order after the save.
     EXPECT_EQ(display.mGetSettings().custom.luminance, 120.5);
 
-    UTDisplay_customSettings loaded {};
+    UTDisplay_customSettings loaded{};
     EXPECT_EQ(display.mLoadCustomSettings(&loaded), 0);
     const UTDisplay_customSettings expected = sampleSettings();
     EXPECT_EQ(std::memcmp(&loaded, &expected, sizeof loaded), 0);
@@ -211,8 +211,8 @@ TEST_F(DisplayFolderTest, MissingOrUnwritableSettingsAreReported)
 
 TEST_F(DisplayFolderTest, LongHomeFoldersAreNeitherCutNorOverrun)
 {
-    const std::string deep = tmp.str() + "/" + std::string(200, 'h') + "/" + std::string(200, 'o') + "/" +
-                             std::string(200, 'm') + "/";
+    const std::string deep =
+        tmp.str() + "/" + std::string(200, 'h') + "/" + std::string(200, 'o') + "/" + std::string(200, 'm') + "/";
     display.mSetDisplayManagerPath(deep.c_str());
     display.mMakeDisplayFolderPath();
     // The names are whole, however long.
@@ -245,7 +245,7 @@ TEST_F(DisplayFolderTest, CustomResolutionAndSizeFallBackToTheSystemValues)
     EXPECT_EQ(std::memcmp(display.mGetRect(), display.mGetSystemRect(), 4 * sizeof(double)), 0);
 
     // Both were saved on the way.
-    UTDisplay_customSettings loaded {};
+    UTDisplay_customSettings loaded{};
     display.mLoadCustomSettings(&loaded);
     EXPECT_EQ(loaded.customDpiH, 0);
     EXPECT_EQ(loaded.customWidth, 0);
@@ -267,7 +267,7 @@ TEST_F(DisplayFolderTest, CustomNameRenamesTheDisplayFolderAndKeepsItsSettings)
     EXPECT_STREQ(display.mGetCustomName(), "Proof Monitor");
     EXPECT_EQ(display.mGetDisplayFolderPath(), manager + "Proof Monitor/");
     EXPECT_FALSE(fs::exists(manager + "Color LCD 1"));
-    UTDisplay_customSettings loaded {};
+    UTDisplay_customSettings loaded{};
     EXPECT_EQ(display.mLoadCustomSettings(&loaded), 0);
     EXPECT_EQ(loaded.luminance, 99);
 
@@ -329,14 +329,14 @@ TEST_F(DisplayFolderTest, ProcessedResultsAreSavedOnlyBesideAProfile)
     std::fclose(f);
 
     display.mGetSettings().custom.calibrationDate = 55;
-    display.mProcessCalibrationResults();   // no "Profile.icc" yet: the dates are cleared
+    display.mProcessCalibrationResults(); // no "Profile.icc" yet: the dates are cleared
     EXPECT_EQ(display.mGetSettings().custom.calibrationDate, 0);
 
     f = std::fopen((folder + "Profile.icc").c_str(), "w");
     ASSERT_TRUE(f);
     std::fclose(f);
     EXPECT_EQ(display.mProcessCalibrationResults(), 0);
-    UTDisplay_customSettings loaded {};
+    UTDisplay_customSettings loaded{};
     ASSERT_EQ(display.mLoadCustomSettings(&loaded), 0);
     EXPECT_EQ(loaded.calibrationDate, 1234);
     EXPECT_EQ(loaded.profileDate, 1234);
@@ -357,7 +357,7 @@ TEST(UUDisplayObject, NewObjectsHoldTheDefaultsAndSevenIdleWorlds)
     for (int i = 0; i < kUUDisplayWorldCount; ++i)
         ASSERT_NE(display.mGetColorWorld(i), nullptr);
     // Worlds are never begun here, so matching through the display reports it.
-    UTColor c {};
+    UTColor c{};
     EXPECT_EQ(display.mMatchColors(&c, 1), kUUERR_invalidColorWorld);
     EXPECT_EQ(display.mMatchColors(&c, 1, 3, 1), kUUERR_invalidColorWorld);
     // Unbound: no profile path.

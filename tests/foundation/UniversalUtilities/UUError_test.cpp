@@ -17,11 +17,13 @@ namespace {
 // Restores the process-wide reporter state after each test.
 class UUErrorTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         savedLevel = gUUError_debugCode;
         std::memcpy(savedName, gUUError_appName, sizeof savedName);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         gUUError_debugCode = savedLevel;
         std::memcpy(gUUError_appName, savedName, sizeof savedName);
     }
@@ -35,14 +37,15 @@ struct TextCase {
     const char* text;
 };
 
-TEST_F(UUErrorTest, ErrorStringGivesTheTextOfEachKindOfCode) {
+TEST_F(UUErrorTest, ErrorStringGivesTheTextOfEachKindOfCode)
+{
     const TextCase cases[] = {
         {7000, 1, "7000"},
         {7001, 1, "kUUERR_notImplemented"},
         {7007, 1, "kUUERR_fileNotOpen"},
         {7019, 1, "kUUERR_recordAndStructureSizeMismatch"},
         {7070, 1, "kUUERR_initRegionError"},
-        {7071, 0, ""},   // gaps in the table have no text
+        {7071, 0, ""}, // gaps in the table have no text
         {7074, 0, ""},
         {7098, 1, "kUUERR_notApplicable"},
         {7099, 0, ""},
@@ -63,14 +66,16 @@ TEST_F(UUErrorTest, ErrorStringGivesTheTextOfEachKindOfCode) {
     }
 }
 
-TEST_F(UUErrorTest, EveryListedLibraryCodeHasItsNameAsText) {
+TEST_F(UUErrorTest, EveryListedLibraryCodeHasItsNameAsText)
+{
     // The header's constants and the reporter's texts come from one list; spot-check that
     // the names line up with their numbers at both ends and in the middle.
     UUError error;
     char text[kUUErrorStringSize];
     int withText = 0;
-    for (long code = 7001; code <= 7098; ++code) withText += error.mErrorString(code, text);
-    EXPECT_EQ(withText, 96);   // 98 numbers less 7071 and 7074, which are not listed
+    for (long code = 7001; code <= 7098; ++code)
+        withText += error.mErrorString(code, text);
+    EXPECT_EQ(withText, 96); // 98 numbers less 7071 and 7074, which are not listed
     error.mErrorString(kUUERR_couldntCreateFolder, text);
     EXPECT_STREQ(text, "kUUERR_couldntCreateFolder");
     EXPECT_EQ(kUUERR_couldntCreateFolder, 7048);
@@ -81,7 +86,8 @@ struct LevelCase {
     bool prints;
 };
 
-TEST_F(UUErrorTest, ErrorPrintsOnlyAtDebugLevelsOneToThreeAndAlwaysReturnsTheCode) {
+TEST_F(UUErrorTest, ErrorPrintsOnlyAtDebugLevelsOneToThreeAndAlwaysReturnsTheCode)
+{
     UUError_SetAppName("Calibrator");
     const LevelCase cases[] = {{0, false}, {1, true}, {2, true}, {3, true}, {4, false}, {-1, false}};
     for (const LevelCase& c : cases) {
@@ -92,9 +98,8 @@ TEST_F(UUErrorTest, ErrorPrintsOnlyAtDebugLevelsOneToThreeAndAlwaysReturnsTheCod
         EXPECT_EQ(error.mError(kUUERR_fileNotOpen), kUUERR_fileNotOpen);
         std::string out = GetCapturedStderr();
         if (c.prints) {
-            EXPECT_THAT(out, testing::MatchesRegex(
-                                 "Calibrator [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\\.0[0-5][0-9]: "
-                                 "ERROR: kUUERR_fileNotOpen\n"))
+            EXPECT_THAT(out, testing::MatchesRegex("Calibrator [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\\.0[0-5][0-9]: "
+                                                   "ERROR: kUUERR_fileNotOpen\n"))
                 << c.level;
         } else {
             EXPECT_EQ(out, "") << c.level;
@@ -102,7 +107,8 @@ TEST_F(UUErrorTest, ErrorPrintsOnlyAtDebugLevelsOneToThreeAndAlwaysReturnsTheCod
     }
 }
 
-TEST_F(UUErrorTest, ErrorWithZeroIsSilentAndCodesWithoutTextAreReportedByNumber) {
+TEST_F(UUErrorTest, ErrorWithZeroIsSilentAndCodesWithoutTextAreReportedByNumber)
+{
     gUUError_debugCode = 2;
     UUError error;
     CaptureStderr();
@@ -119,7 +125,8 @@ TEST_F(UUErrorTest, ErrorWithZeroIsSilentAndCodesWithoutTextAreReportedByNumber)
     EXPECT_THAT(out, testing::HasSubstr(": ERROR: -43 file not found\n"));
 }
 
-TEST_F(UUErrorTest, CommonMessagePrintsWhateverTheLevelAndFreeMessageFollowsIt) {
+TEST_F(UUErrorTest, CommonMessagePrintsWhateverTheLevelAndFreeMessageFollowsIt)
+{
     gUUError_debugCode = 0;
     UUError_Common common;
     CaptureStderr();
@@ -135,7 +142,8 @@ TEST_F(UUErrorTest, CommonMessagePrintsWhateverTheLevelAndFreeMessageFollowsIt) 
     EXPECT_THAT(GetCapturedStderr(), testing::EndsWith(": shown\n"));
 }
 
-TEST_F(UUErrorTest, LongMessagesAreCutAndLongNamesStoredAsTheirFirst255) {
+TEST_F(UUErrorTest, LongMessagesAreCutAndLongNamesStoredAsTheirFirst255)
+{
     std::string longName(300, 'n');
     UUError_SetAppName(longName.c_str());
     EXPECT_EQ(std::string(gUUError_appName), longName.substr(0, 255));
@@ -157,7 +165,8 @@ TEST_F(UUErrorTest, LongMessagesAreCutAndLongNamesStoredAsTheirFirst255) {
 // Records what the hooks receive and lets chosen codes through.
 class PassingFile : public UUFile {
 public:
-    long mError(long code) override {
+    long mError(long code) override
+    {
         seen.push_back(code);
         return code;
     }
@@ -166,23 +175,26 @@ public:
     std::vector<std::string> messages;
 };
 
-TEST(UUBaseTest, RootFilterDropsEveryCodeSoUnsupportedOperationsReportSuccess) {
+TEST(UUBaseTest, RootFilterDropsEveryCodeSoUnsupportedOperationsReportSuccess)
+{
     UUBase base;
-    for (long code : {0L, 7001L, 7007L, -43L}) EXPECT_EQ(base.mError(code), 0);
+    for (long code : {0L, 7001L, 7007L, -43L})
+        EXPECT_EQ(base.mError(code), 0);
 
     UUFile_Common portable;
     EXPECT_EQ(portable.mCreate(), 0);
     EXPECT_EQ(portable.mDelete(), 0);
-    EXPECT_EQ(portable.mPickProfile(0, nullptr), kUUERR_notImplemented);   // direct
+    EXPECT_EQ(portable.mPickProfile(0, nullptr), kUUERR_notImplemented); // direct
     UTDateTime created{1, 2, 3, 4, 5, 6};
     EXPECT_EQ(portable.mGetCreationAndModDate(&created, nullptr), kUUERR_notImplemented);
     EXPECT_EQ(created.year, 0);
     EXPECT_EQ(portable.mFolderExists(), 0);
 }
 
-TEST(UUBaseTest, LocalDebugMessagesToggleAndQuery) {
+TEST(UUBaseTest, LocalDebugMessagesToggleAndQuery)
+{
     UUBase base;
-    EXPECT_EQ(base.mDoLocalDebugMessage(2), 1);   // on after construction; 2 only asks
+    EXPECT_EQ(base.mDoLocalDebugMessage(2), 1); // on after construction; 2 only asks
     EXPECT_EQ(base.mDoLocalDebugMessage(3), 0);
     EXPECT_EQ(base.mDoLocalDebugMessage(3), 1);
     EXPECT_EQ(base.mDoLocalDebugMessage(0), 0);
@@ -192,7 +204,8 @@ TEST(UUBaseTest, LocalDebugMessagesToggleAndQuery) {
     EXPECT_EQ(base.mDebugging(), 0);
 }
 
-TEST(UUBaseTest, EachLevelWritesItsNameAndReinitialisingRestoresTheNewState) {
+TEST(UUBaseTest, EachLevelWritesItsNameAndReinitialisingRestoresTheNewState)
+{
     UUBase base;
     EXPECT_STREQ(base.mGetClassName(), "UUBase");
     UUFile_Common portable;
@@ -202,7 +215,7 @@ TEST(UUBaseTest, EachLevelWritesItsNameAndReinitialisingRestoresTheNewState) {
 
     file.mUse("/tmp/x.txt");
     file.mDoLocalDebugMessage(0);
-    EXPECT_EQ(file.mInit(1), 0);   // own level only: the binding belongs to the portable level
+    EXPECT_EQ(file.mInit(1), 0); // own level only: the binding belongs to the portable level
     EXPECT_STREQ(file.mGetPath(), "/tmp/x.txt");
     EXPECT_EQ(file.mDoLocalDebugMessage(2), 0);
     EXPECT_EQ(file.mDispose(0), 0);
@@ -212,13 +225,14 @@ TEST(UUBaseTest, EachLevelWritesItsNameAndReinitialisingRestoresTheNewState) {
     EXPECT_EQ(file.mDoLocalDebugMessage(2), 1);
 }
 
-TEST(UUBaseTest, SubclassFilterSeesTheCodesOfOperationsOnAClosedFile) {
+TEST(UUBaseTest, SubclassFilterSeesTheCodesOfOperationsOnAClosedFile)
+{
     PassingFile file;
     char byte = 0;
     EXPECT_EQ(file.mRead(&byte, 1), kUUERR_fileNotOpen);
     EXPECT_EQ(file.mSetPos(0), kUUERR_fileNotOpen);
     UUFile plain;
-    EXPECT_EQ(plain.mRead(&byte, 1), 0);   // the root filter swallows it
+    EXPECT_EQ(plain.mRead(&byte, 1), 0); // the root filter swallows it
     EXPECT_EQ(plain.mWrite(&byte, 1), 0);
     EXPECT_EQ(plain.mFlush(), 0);
     EXPECT_THAT(file.seen, testing::ElementsAre(kUUERR_fileNotOpen, kUUERR_fileNotOpen));

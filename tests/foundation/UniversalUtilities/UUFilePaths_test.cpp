@@ -16,14 +16,11 @@ struct SplitCase {
     const char* name;
 };
 
-TEST(UUFilePathsTest, SplitPathAtTheLastSeparatorOfAnyKind) {
+TEST(UUFilePathsTest, SplitPathAtTheLastSeparatorOfAnyKind)
+{
     const SplitCase cases[] = {
-        {"/a/b/c.txt", "/a/b/", "c.txt"},
-        {"c.txt", "c.txt", "c.txt"},
-        {"HD:Folder:file", "HD:Folder:", "file"},
-        {"C:\\dir\\f.tif", "C:\\dir\\", "f.tif"},
-        {"/a/b/", "/a/b/", ""},
-        {"", "", ""},
+        {"/a/b/c.txt", "/a/b/", "c.txt"},         {"c.txt", "c.txt", "c.txt"}, {"HD:Folder:file", "HD:Folder:", "file"},
+        {"C:\\dir\\f.tif", "C:\\dir\\", "f.tif"}, {"/a/b/", "/a/b/", ""},      {"", "", ""},
     };
     UUFile file;
     for (const SplitCase& c : cases) {
@@ -38,7 +35,8 @@ TEST(UUFilePathsTest, SplitPathAtTheLastSeparatorOfAnyKind) {
     EXPECT_STREQ(folder, "");
 }
 
-TEST(UUFilePathsTest, SplitPathHandlesPathsBeyond255CharactersUnderALongHome) {
+TEST(UUFilePathsTest, SplitPathHandlesPathsBeyond255CharactersUnderALongHome)
+{
     // A home folder of 300 characters: the split must still find the real name, and the
     // outputs stay within their buffers.
     std::string folder = "/" + std::string(299, 'h') + "/";
@@ -50,7 +48,7 @@ TEST(UUFilePathsTest, SplitPathHandlesPathsBeyond255CharactersUnderALongHome) {
     EXPECT_EQ(std::string(outFolder), folder);
     EXPECT_STREQ(outName, "Profile.icc");
 
-    std::string longName(400, 'n');   // no separator: name is cut to its buffer
+    std::string longName(400, 'n'); // no separator: name is cut to its buffer
     file.mSplitPath(longName.c_str(), outFolder, outName);
     EXPECT_EQ(std::strlen(outName), 255u);
     EXPECT_EQ(std::strlen(outFolder), 400u);
@@ -62,15 +60,12 @@ struct JoinCase {
     const char* path;
 };
 
-TEST(UUFilePathsTest, MakeFullPathJoinsWithTheFoldersOwnSeparator) {
+TEST(UUFilePathsTest, MakeFullPathJoinsWithTheFoldersOwnSeparator)
+{
     const JoinCase cases[] = {
-        {"/a/b", "c", "/a/b/c"},
-        {"/a/b/", "c", "/a/b/c"},
-        {"HD:Folder", "c", "HD:Folder:c"},
-        {"C:\\dir", "c", "C:\\dir:c"},   // ':' is chosen before '\\'
-        {"dir\\sub", "c", "dir\\sub\\c"},
-        {"", "c", "/c"},
-        {"/a", nullptr, "/a/"},
+        {"/a/b", "c", "/a/b/c"},          {"/a/b/", "c", "/a/b/c"}, {"HD:Folder", "c", "HD:Folder:c"},
+        {"C:\\dir", "c", "C:\\dir:c"}, // ':' is chosen before '\\'
+        {"dir\\sub", "c", "dir\\sub\\c"}, {"", "c", "/c"},          {"/a", nullptr, "/a/"},
     };
     UUFile file;
     for (const JoinCase& c : cases) {
@@ -80,20 +75,22 @@ TEST(UUFilePathsTest, MakeFullPathJoinsWithTheFoldersOwnSeparator) {
     }
 }
 
-TEST(UUFilePathsTest, MakeFullPathRefusesAResultThatDoesNotFit) {
+TEST(UUFilePathsTest, MakeFullPathRefusesAResultThatDoesNotFit)
+{
     std::string folder = "/" + std::string(505, 'f');
     UUFile file;
     char path[kUTPathSize] = "junk";
-    EXPECT_EQ(file.mMakeFullPath(folder.c_str(), "name.txt", path), 0);   // filtered
+    EXPECT_EQ(file.mMakeFullPath(folder.c_str(), "name.txt", path), 0); // filtered
     EXPECT_STREQ(path, "");
-    file.mMakeFullPath(folder.c_str(), "abcd", path);   // 506 + 1 + 4 = 511: fits
+    file.mMakeFullPath(folder.c_str(), "abcd", path); // 506 + 1 + 4 = 511: fits
     EXPECT_EQ(std::strlen(path), 511u);
 }
 
-TEST(UUFilePathsTest, ExtensionsBelongToTheLastComponentOnly) {
+TEST(UUFilePathsTest, ExtensionsBelongToTheLastComponentOnly)
+{
     const std::pair<const char*, const char*> cases[] = {
-        {"/a.b/c", ""}, {"/a/c.tar.gz", ".gz"}, {"x.TIF", ".TIF"}, {"noext", ""},
-        {"HD:a.b:c", ""}, {"/a/.hidden", ".hidden"},
+        {"/a.b/c", ""}, {"/a/c.tar.gz", ".gz"}, {"x.TIF", ".TIF"},
+        {"noext", ""},  {"HD:a.b:c", ""},       {"/a/.hidden", ".hidden"},
     };
     UUFile file;
     for (const auto& [path, ext] : cases) {
@@ -107,7 +104,8 @@ TEST(UUFilePathsTest, ExtensionsBelongToTheLastComponentOnly) {
     }
 }
 
-TEST(UUFilePathsTest, StripExtensionWithoutPathStripsTheBoundNames) {
+TEST(UUFilePathsTest, StripExtensionWithoutPathStripsTheBoundNames)
+{
     UUFile file;
     UTFilePath two{};
     std::strcpy(two.path, "/shown/Image.tif");
@@ -119,7 +117,8 @@ TEST(UUFilePathsTest, StripExtensionWithoutPathStripsTheBoundNames) {
     EXPECT_STREQ(file.mGetPath(), "/real/img0001.tif");
 }
 
-TEST(UUFilePathsTest, FixPathEscapesShellCharactersWithinTheBuffer) {
+TEST(UUFilePathsTest, FixPathEscapesShellCharactersWithinTheBuffer)
+{
     UUFile file;
     char path[kUTPathSize] = "/My Files/it's (new) \"x\"\\y";
     EXPECT_EQ(file.mFixPath(path), 0);
@@ -131,7 +130,7 @@ TEST(UUFilePathsTest, FixPathEscapesShellCharactersWithinTheBuffer) {
 
     // Fits exactly: 3 characters, 2 blanks -> 5 characters and a NUL.
     char exact[6] = "a b ";
-    exact[3] = '\0';   // "a b"
+    exact[3] = '\0'; // "a b"
     EXPECT_EQ(file.mFixPath(exact, sizeof exact), 0);
     EXPECT_STREQ(exact, "a\\ b");
 
@@ -143,7 +142,8 @@ TEST(UUFilePathsTest, FixPathEscapesShellCharactersWithinTheBuffer) {
     EXPECT_EQ(std::string(longPath), spaces);
 }
 
-TEST(UUFilePathsTest, PathToURLPercentEncodesReservedAndNonPrintableBytes) {
+TEST(UUFilePathsTest, PathToURLPercentEncodesReservedAndNonPrintableBytes)
+{
     UUFile file;
     const char* path = "/a b/#1%?\x7F\xC3\xA9~ok/Z9";
     char url[3 * 64 + 1];
@@ -151,7 +151,8 @@ TEST(UUFilePathsTest, PathToURLPercentEncodesReservedAndNonPrintableBytes) {
     EXPECT_STREQ(url, "/a%20b/%231%25%3F%7F%C3%A9%7Eok/Z9");
 }
 
-TEST(UUFilePathsTest, MakeUniqueFullPathNumbersTheNameUntilItIsFree) {
+TEST(UUFilePathsTest, MakeUniqueFullPathNumbersTheNameUntilItIsFree)
+{
     lumivane_test::TempDir dir;
     UUFile file;
     char path[kUTPathSize];
@@ -168,7 +169,8 @@ TEST(UUFilePathsTest, MakeUniqueFullPathNumbersTheNameUntilItIsFree) {
     EXPECT_EQ(std::string(path), dir.str() + "/noext 1");
 }
 
-TEST(UUFilePathsTest, BindingOneWayTwoWaysAndByFolderAndName) {
+TEST(UUFilePathsTest, BindingOneWayTwoWaysAndByFolderAndName)
+{
     UUFile file;
     file.mUse("/a/b/c.txt");
     EXPECT_STREQ(file.mGetFolder(), "/a/b/");
@@ -178,7 +180,7 @@ TEST(UUFilePathsTest, BindingOneWayTwoWaysAndByFolderAndName) {
 
     UTFilePath two{};
     std::strcpy(two.path, "/shown/a.tif");
-    std::strcpy(two.fsPath, "/real/");   // no name part: the plain path is the first
+    std::strcpy(two.fsPath, "/real/"); // no name part: the plain path is the first
     file.mUse(&two);
     EXPECT_EQ(file.mIsTwoForm(), 1);
     EXPECT_STREQ(file.mGetPath(), "/shown/a.tif");
@@ -189,13 +191,14 @@ TEST(UUFilePathsTest, BindingOneWayTwoWaysAndByFolderAndName) {
     EXPECT_EQ(file.mIsTwoForm(), 0);
 }
 
-TEST(UUFilePathsTest, APathLongerThan511CharactersBindsToNothing) {
+TEST(UUFilePathsTest, APathLongerThan511CharactersBindsToNothing)
+{
     UUFile file;
     file.mUse("/before");
     std::string tooLong = "/" + std::string(600, 'p');
     file.mUse(tooLong.c_str());
     EXPECT_STREQ(file.mGetPath(), "");
-    EXPECT_EQ(file.mCreate(), kUUERR_nilPtr);   // nothing to create, rather than a cut name
+    EXPECT_EQ(file.mCreate(), kUUERR_nilPtr); // nothing to create, rather than a cut name
 }
 
 } // namespace

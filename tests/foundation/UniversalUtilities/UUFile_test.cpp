@@ -31,18 +31,20 @@ public:
     std::vector<std::string> messages;
 };
 
-TEST(UUFileTest, ErrnoValuesMapToTheLibrarysFileSystemCodes) {
+TEST(UUFileTest, ErrnoValuesMapToTheLibrarysFileSystemCodes)
+{
     const std::pair<int, long> cases[] = {
-        {0, 0},          {ENOENT, -43},   {ENOSPC, -34},   {EDQUOT, -34},  {EIO, -36},
-        {EMFILE, -42},   {EROFS, -44},    {EBUSY, -47},    {ENOTEMPTY, -47}, {EEXIST, -48},
-        {EINVAL, -50},   {ENOTDIR, -120}, {EXDEV, -1303},  {ENAMETOOLONG, -1410},
-        {EACCES, -5000}, {EPERM, -5000},  {EBADF, -38},    {ESPIPE, -40},  {ENOMEM, 7003},
-        {EPROTO, -36},   // anything unlisted is an I/O error
+        {0, 0},         {ENOENT, -43},         {ENOSPC, -34},    {EDQUOT, -34},  {EIO, -36},    {EMFILE, -42},
+        {EROFS, -44},   {EBUSY, -47},          {ENOTEMPTY, -47}, {EEXIST, -48},  {EINVAL, -50}, {ENOTDIR, -120},
+        {EXDEV, -1303}, {ENAMETOOLONG, -1410}, {EACCES, -5000},  {EPERM, -5000}, {EBADF, -38},  {ESPIPE, -40},
+        {ENOMEM, 7003}, {EPROTO, -36}, // anything unlisted is an I/O error
     };
-    for (const auto& [err, code] : cases) EXPECT_EQ(UUFile_CodeFromErrno(err), code) << err;
+    for (const auto& [err, code] : cases)
+        EXPECT_EQ(UUFile_CodeFromErrno(err), code) << err;
 }
 
-TEST(UUFileTest, CreateKeepsAnExistingFileAndWritesGoWhereThePositionIs) {
+TEST(UUFileTest, CreateKeepsAnExistingFileAndWritesGoWhereThePositionIs)
+{
     TempDir dir;
     auto path = dir.write("data.bin", std::string(100, 'a'));
     UUFile file;
@@ -64,14 +66,15 @@ TEST(UUFileTest, CreateKeepsAnExistingFileAndWritesGoWhereThePositionIs) {
     EXPECT_EQ(fs::file_size(dir.path() / "new.bin"), 0u);
 }
 
-TEST(UUFileTest, CreateAndOpenReportWhatWentWrong) {
+TEST(UUFileTest, CreateAndOpenReportWhatWentWrong)
+{
     TempDir dir;
     StrictFile file;
     file.mUse((dir.path() / "missing" / "x.bin").c_str());
     EXPECT_EQ(file.mCreate(), kUUOSErr_dirNotFound);
     EXPECT_EQ(file.mOpenR(), kUUERR_notFound);
     EXPECT_EQ(file.mOpenRW(), kUUERR_notFound);
-    file.mUse(dir.str().c_str());   // a folder has no data to open
+    file.mUse(dir.str().c_str()); // a folder has no data to open
     EXPECT_EQ(file.mOpenR(), kUUOSErr_param);
 
     auto path = dir.write("ro.bin", "abc");
@@ -80,20 +83,21 @@ TEST(UUFileTest, CreateAndOpenReportWhatWentWrong) {
     EXPECT_EQ(file.mWrite("x", 1), kUUOSErr_writePermissions);
     EXPECT_EQ(file.mSetEOF(0), kUUOSErr_writePermissions);
     char buffer[8] = {};
-    EXPECT_EQ(file.mRead(buffer, 5), kUUOSErr_eof);   // asked past the end
+    EXPECT_EQ(file.mRead(buffer, 5), kUUOSErr_eof); // asked past the end
     EXPECT_STREQ(buffer, "abc");
     EXPECT_EQ(file.mSetPos(-1), kUUOSErr_position);
     file.mClose();
     EXPECT_EQ(readFile(path), "abc");
 }
 
-TEST(UUFileTest, ExistsOpensForReadingAndLeavesTheFileClosed) {
+TEST(UUFileTest, ExistsOpensForReadingAndLeavesTheFileClosed)
+{
     TempDir dir;
     auto path = dir.write("here.txt", "x");
     UUFile file;
     file.mUse("/bound/before");
     EXPECT_EQ(file.mExists(""), 0);
-    EXPECT_STREQ(file.mGetPath(), "/bound/before");   // "" does not rebind
+    EXPECT_STREQ(file.mGetPath(), "/bound/before"); // "" does not rebind
     EXPECT_EQ(file.mExists(path.c_str()), 1);
     EXPECT_STREQ(file.mGetPath(), path.c_str());
     ASSERT_EQ(file.mOpenR(), 0);
@@ -109,13 +113,19 @@ struct TypeCase {
     short type;
 };
 
-TEST(UUFileTest, FileTypeFromSignatureThenExtension) {
+TEST(UUFileTest, FileTypeFromSignatureThenExtension)
+{
     const std::string pad(12, '\0');
     const TypeCase cases[] = {
         {"a.bin", "MM" + pad, kUUFileType_TIFF},
         {"b.bin", "II*" + pad, kUUFileType_TIFF},
         {"c.bin", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10) + pad, kUUFileType_JPEG},
-        {"d.bin", std::string("\xFF\xD8\xFF\xE1\0\x10" "Exif", 10) + pad, kUUFileType_JPEG},
+        {"d.bin",
+         std::string("\xFF\xD8\xFF\xE1\0\x10"
+                     "Exif",
+                     10) +
+             pad,
+         kUUFileType_JPEG},
         {"e.bin", "%PDF-1.7" + pad, kUUFileType_PDF},
         {"f.bin", "*SIF" + pad, kUUFileType_SIF},
         {"g.bin", "8BPS" + pad, kUUFileType_Photoshop},
@@ -123,12 +133,12 @@ TEST(UUFileTest, FileTypeFromSignatureThenExtension) {
         {"i.Jpeg", "plain text", kUUFileType_JPEG},
         {"j.eps", "plain text", kUUFileType_EPS},
         {"k.ps", "plain text", kUUFileType_PostScript},
-        {"l.psd", "plain text", kUUFileType_Photoshop},   // .ps does not match .psd
+        {"l.psd", "plain text", kUUFileType_Photoshop}, // .ps does not match .psd
         {"m.png", "plain text", kUUFileType_PNG},
         {"n.siff", "plain text", kUUFileType_SIF},
         {"o.txt", "plain text", kUUFileType_unknown},
         {"p", "plain text", kUUFileType_unknown},
-        {"q.tif", "MM short", kUUFileType_unknown},       // 9 bytes: too short for anything
+        {"q.tif", "MM short", kUUFileType_unknown}, // 9 bytes: too short for anything
     };
     TempDir dir;
     for (const TypeCase& c : cases) {
@@ -147,7 +157,8 @@ TEST(UUFileTest, FileTypeFromSignatureThenExtension) {
     EXPECT_EQ(file.mIsOpen(), 1);
 }
 
-TEST(UUFileTest, ReadIntoNewPointerGivesANulTerminatedZeroPaddedBlock) {
+TEST(UUFileTest, ReadIntoNewPointerGivesANulTerminatedZeroPaddedBlock)
+{
     TempDir dir;
     auto path = dir.write("whole.txt", "hello");
     UUFile file;
@@ -180,10 +191,11 @@ struct LinesCase {
     std::string bytes;
     long rows;
     long count;
-    std::vector<std::string> texts;   // rows[0..] as left by the reader
+    std::vector<std::string> texts; // rows[0..] as left by the reader
 };
 
-TEST(UUFileTest, ReadLinesSkipsEmptyLinesAndCountsOnlyEndedRows) {
+TEST(UUFileTest, ReadLinesSkipsEmptyLinesAndCountsOnlyEndedRows)
+{
     const std::string longLine(600, 'L');
     const LinesCase cases[] = {
         {"a\r\n\r\nb\nc", 10, 2, {"a", "b", "c", ""}},
@@ -208,7 +220,8 @@ TEST(UUFileTest, ReadLinesSkipsEmptyLinesAndCountsOnlyEndedRows) {
     }
 }
 
-TEST(UUFileTest, CopyDataFromFileAppendsTheSourceRange) {
+TEST(UUFileTest, CopyDataFromFileAppendsTheSourceRange)
+{
     TempDir dir;
     auto from = dir.write("from.bin", "0123456789");
     auto to = dir.write("to.bin", "");
@@ -219,7 +232,7 @@ TEST(UUFileTest, CopyDataFromFileAppendsTheSourceRange) {
     target.mUse(to.c_str());
     ASSERT_EQ(target.mOpenRW(), 0);
     EXPECT_EQ(target.mCopyDataFromFile(&source, 2, 3), 0);
-    EXPECT_EQ(target.mCopyDataFromFile(&source, 0, 0), 0);   // below 1: the whole file
+    EXPECT_EQ(target.mCopyDataFromFile(&source, 0, 0), 0); // below 1: the whole file
     target.mClose();
     EXPECT_EQ(readFile(to), "2340123456789");
 
@@ -227,7 +240,8 @@ TEST(UUFileTest, CopyDataFromFileAppendsTheSourceRange) {
     EXPECT_EQ(strict.mCopyDataFromFile(nullptr, 0, 1), kUUERR_invalidObject);
 }
 
-TEST(UUFileTest, RenameInPlaceNeverReplacesAndTakesOnlyBareNames) {
+TEST(UUFileTest, RenameInPlaceNeverReplacesAndTakesOnlyBareNames)
+{
     TempDir dir;
     auto path = dir.write("old.txt", "old");
     dir.write("taken.txt", "taken");
@@ -243,14 +257,15 @@ TEST(UUFileTest, RenameInPlaceNeverReplacesAndTakesOnlyBareNames) {
     EXPECT_EQ(file.mRename("new.txt"), 0);
     EXPECT_EQ(readFile(dir.path() / "new.txt"), "old");
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_EQ(file.mRename("again.txt"), 0);   // nothing at the bound path any more
+    EXPECT_EQ(file.mRename("again.txt"), 0); // nothing at the bound path any more
 }
 
-TEST(UUFileTest, MoveToFolderCopiesThenDeletes) {
+TEST(UUFileTest, MoveToFolderCopiesThenDeletes)
+{
     TempDir dir;
     fs::create_directory(dir.path() / "dest");
     auto path = dir.write("move.bin", std::string("\0\1\2move", 7));
-    dir.write("dest/move.bin", std::string(50, 'o'));   // longer file already there
+    dir.write("dest/move.bin", std::string(50, 'o')); // longer file already there
     UUFile file;
     file.mUse(path.c_str());
     EXPECT_EQ(file.mMoveToFolder((dir.path() / "dest").c_str()), 0);
@@ -266,14 +281,16 @@ TEST(UUFileTest, MoveToFolderCopiesThenDeletes) {
 // Out of memory for the whole-file block, as the platform would give it.
 class NoMemoryFile : public UUFile {
 public:
-    long mReadIntoNewPointer(Ptr* block, long* size) override {
+    long mReadIntoNewPointer(Ptr* block, long* size) override
+    {
         *block = nullptr;
         *size = 0;
         return mError(kUUERR_memFull);
     }
 };
 
-TEST(UUFileTest, MoveToFolderKeepsTheSourceWhenTheCopyFails) {
+TEST(UUFileTest, MoveToFolderKeepsTheSourceWhenTheCopyFails)
+{
     TempDir dir;
     fs::create_directory(dir.path() / "dest");
     auto path = dir.write("keep.txt", "precious");
@@ -282,17 +299,18 @@ TEST(UUFileTest, MoveToFolderKeepsTheSourceWhenTheCopyFails) {
     noMemory.mUse(path.c_str());
     EXPECT_EQ(noMemory.mMoveToFolder((dir.path() / "dest").c_str()), kUUERR_memFull);
     EXPECT_EQ(readFile(path), "precious");
-    EXPECT_FALSE(fs::exists(dir.path() / "dest" / "keep.txt"));   // no empty copy left
+    EXPECT_FALSE(fs::exists(dir.path() / "dest" / "keep.txt")); // no empty copy left
 
     UUFile file;
     file.mUse(path.c_str());
     EXPECT_EQ(file.mMoveToFolder((dir.path() / "nowhere").c_str()), kUUOSErr_dirNotFound);
-    fs::create_directory(dir.path() / "dest" / "keep.txt");   // a folder in the way
+    fs::create_directory(dir.path() / "dest" / "keep.txt"); // a folder in the way
     EXPECT_EQ(file.mMoveToFolder((dir.path() / "dest").c_str()), kUUOSErr_param);
     EXPECT_EQ(readFile(path), "precious");
 }
 
-TEST(UUFileTest, MoveUniquelyRenamesFirstWhenTheNameIsTaken) {
+TEST(UUFileTest, MoveUniquelyRenamesFirstWhenTheNameIsTaken)
+{
     TempDir dir;
     fs::create_directory(dir.path() / "dest");
     dir.write("dest/r.txt", "there");
@@ -306,7 +324,8 @@ TEST(UUFileTest, MoveUniquelyRenamesFirstWhenTheNameIsTaken) {
     EXPECT_FALSE(fs::exists(dir.path() / "r 1.txt"));
 }
 
-TEST(UUFileTest, DeleteReportsFailureAfterRetryingABusyFolder) {
+TEST(UUFileTest, DeleteReportsFailureAfterRetryingABusyFolder)
+{
     TempDir dir;
     auto path = dir.write("gone.txt", "x");
     UUFile file;
@@ -328,7 +347,8 @@ TEST(UUFileTest, DeleteReportsFailureAfterRetryingABusyFolder) {
     EXPECT_TRUE(fs::exists(dir.path() / "full" / "inside.txt"));
 }
 
-TEST(UUFileTest, CreateFolderMakesASearchableFolderAndReportsFailure) {
+TEST(UUFileTest, CreateFolderMakesASearchableFolderAndReportsFailure)
+{
     TempDir dir;
     UUFile folder;
     folder.mUse((dir.path() / "Display 1/").c_str());
@@ -338,7 +358,7 @@ TEST(UUFileTest, CreateFolderMakesASearchableFolderAndReportsFailure) {
     struct stat st {};
     ASSERT_EQ(stat((dir.path() / "Display 1").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0700, 0700u);
-    EXPECT_EQ(folder.mCreateFolder(), 0);   // already there
+    EXPECT_EQ(folder.mCreateFolder(), 0); // already there
 
     // Files can be made inside it, as the display code does next.
     UUFile settings;
@@ -353,11 +373,12 @@ TEST(UUFileTest, CreateFolderMakesASearchableFolderAndReportsFailure) {
     EXPECT_EQ(folder.mFolderExists(), 0);
 }
 
-TEST(UUFileTest, DatesAreInGreenwichTime) {
+TEST(UUFileTest, DatesAreInGreenwichTime)
+{
     TempDir dir;
     auto path = dir.write("dated.txt", "x");
     struct timespec times[2] = {{0, 0}, {0, 0}};
-    times[0].tv_sec = times[1].tv_sec = 1700000000;   // 2023-11-14 22:13:20 UTC
+    times[0].tv_sec = times[1].tv_sec = 1700000000; // 2023-11-14 22:13:20 UTC
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     UUFile file;
     file.mUse(path.c_str());
@@ -388,23 +409,30 @@ TEST(UUFileTest, DatesAreInGreenwichTime) {
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : mName(name) {
+    ScopedEnv(const char* name, const std::string& value) : mName(name)
+    {
         const char* old = std::getenv(name);
         mHad = old != nullptr;
-        if (old) mOld = old;
+        if (old)
+            mOld = old;
         setenv(name, value.c_str(), 1);
     }
-    ~ScopedEnv() {
-        if (mHad) setenv(mName, mOld.c_str(), 1);
-        else unsetenv(mName);
+    ~ScopedEnv()
+    {
+        if (mHad)
+            setenv(mName, mOld.c_str(), 1);
+        else
+            unsetenv(mName);
     }
+
 private:
     const char* mName;
     bool mHad = false;
     std::string mOld;
 };
 
-TEST(UUFileTest, UserFoldersComeFromHomeAndXdgAndStayWithinTheirBuffers) {
+TEST(UUFileTest, UserFoldersComeFromHomeAndXdgAndStayWithinTheirBuffers)
+{
     TempDir dir;
     ScopedEnv home("HOME", dir.str());
     ScopedEnv data("XDG_DATA_HOME", (dir.path() / "data").string());
@@ -412,7 +440,7 @@ TEST(UUFileTest, UserFoldersComeFromHomeAndXdgAndStayWithinTheirBuffers) {
     char path[UUFile::kProfileFolderSize];
     std::memset(path, 'x', sizeof path);
     EXPECT_EQ(file.mGetPathToDesktop(path), 0);
-    EXPECT_STREQ(path, "");   // no desktop folder
+    EXPECT_STREQ(path, ""); // no desktop folder
     fs::create_directory(dir.path() / "Desktop");
     file.mGetPathToDesktop(path);
     EXPECT_EQ(std::string(path), dir.str() + "/Desktop");
@@ -427,17 +455,19 @@ TEST(UUFileTest, UserFoldersComeFromHomeAndXdgAndStayWithinTheirBuffers) {
 
     // A home folder too long for the 256-byte desktop output gives an empty path.
     fs::path deep = dir.path();
-    for (int i = 0; i < 3; ++i) deep /= std::string(100, 'd');
+    for (int i = 0; i < 3; ++i)
+        deep /= std::string(100, 'd');
     fs::create_directories(deep / "Desktop");
     ScopedEnv longHome("HOME", deep.string());
     char small[kUTNameSize + 16];
     std::memset(small, 'x', sizeof small);
     EXPECT_EQ(file.mGetPathToDesktop(small), 0);
     EXPECT_STREQ(small, "");
-    EXPECT_EQ(small[kUTNameSize], 'x');   // nothing written past the buffer
+    EXPECT_EQ(small[kUTNameSize], 'x'); // nothing written past the buffer
 }
 
-TEST(UUFileTest, FileListsAreReleasedOnlyWhenOwned) {
+TEST(UUFileTest, FileListsAreReleasedOnlyWhenOwned)
+{
     UUFile file;
     UTFile_list owned{reinterpret_cast<void*>(1), 3, NewPtrClear(64)};
     EXPECT_EQ(file.mDisposeFileList(&owned), 0);
@@ -446,7 +476,7 @@ TEST(UUFileTest, FileListsAreReleasedOnlyWhenOwned) {
     EXPECT_EQ(owned.entries, nullptr);
     char borrowed[8];
     UTFile_list view{nullptr, 1, borrowed};
-    EXPECT_EQ(file.mDisposeFileList(&view), 0);   // not freed: it is not the list's
+    EXPECT_EQ(file.mDisposeFileList(&view), 0); // not freed: it is not the list's
     EXPECT_EQ(view.entries, nullptr);
     EXPECT_EQ(file.mListFiles(&view, 0), 0);
     EXPECT_EQ(file.mPickProfile(0, nullptr), kUUERR_notImplemented);

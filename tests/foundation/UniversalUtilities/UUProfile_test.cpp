@@ -38,10 +38,7 @@ std::string srgbProfile(const TempDir& dir, const char* name = "sRGB.icc")
     return saveProfile(cmsCreate_sRGBProfile(), dir, name);
 }
 
-std::string labProfile(const TempDir& dir)
-{
-    return saveProfile(cmsCreateLab2Profile(nullptr), dir, "Lab.icc");
-}
+std::string labProfile(const TempDir& dir) { return saveProfile(cmsCreateLab2Profile(nullptr), dir, "Lab.icc"); }
 
 } // namespace
 
@@ -57,7 +54,7 @@ TEST(UUProfile, OpensAProfileAndReadsItsHeaderAndWhitePoint)
     EXPECT_STRNE(profile.mGetInternalName(), "");
     EXPECT_NE(profile.mGetProfileRef(), nullptr);
 
-    UTXYZCol white {};
+    UTXYZCol white{};
     EXPECT_EQ(profile.mGetWhitePoint(&white), 0);
     EXPECT_NEAR(white.X, 0.9642, 1e-3);
     EXPECT_NEAR(white.Y, 1.0, 1e-3);
@@ -166,7 +163,7 @@ TEST(UUColorWorld, ChainsProfilesAndConvertsColours)
     UUColorWorld world;
     EXPECT_EQ(world.mBegin(kUUQualityUnchanged), 0);
     // A world never ended leaves colours alone (and the filter drops the code).
-    UTColor c {};
+    UTColor c{};
     c.w[0] = 1234;
     EXPECT_EQ(world.mMatchColors(&c, 1), 0);
     EXPECT_EQ(c.w[0], 1234);
@@ -180,7 +177,7 @@ TEST(UUColorWorld, ChainsProfilesAndConvertsColours)
 
     const uint8_t white[3] = {255, 255, 255};
     EXPECT_EQ(world.mMatch1Color(UUSig("RGB "), white, &c), 0);
-    EXPECT_NEAR(c.w[0], 65280, 300);   // L 100 in the version-2 encoding
+    EXPECT_NEAR(c.w[0], 65280, 300); // L 100 in the version-2 encoding
     EXPECT_NEAR(c.w[1], 32768, 300);
     EXPECT_NEAR(c.w[2], 32768, 300);
 
@@ -198,14 +195,14 @@ TEST(UUColorWorld, HoldsAtMostSixteenProfiles)
     world.mBegin(1);
     for (int i = 0; i < 16; ++i)
         ASSERT_EQ(world.mAddProfile(&rgb, 1), 0);
-    EXPECT_EQ(world.mAddProfile(&rgb, 1), 0);   // refused; the filter drops 7010
+    EXPECT_EQ(world.mAddProfile(&rgb, 1), 0); // refused; the filter drops 7010
     EXPECT_EQ(world.mGetProfileCount(), 16);
 }
 
 TEST(UUColorWorld, PreviewWithoutAWorldAndLabEncoding)
 {
     UUColorWorld world;
-    UTColor c {};
+    UTColor c{};
     const uint8_t cmyk[4] = {0, 0, 0, 0};
     world.mMatch1Color(UUSig("CMYK"), cmyk, &c);
     EXPECT_EQ(c.w[0], 65535);
@@ -230,7 +227,7 @@ TEST(UUColorWorld, PreviewWithoutAWorldAndLabEncoding)
         {50, 127.99609375f, 1, 32767, 65535, 33024},
     };
     for (const auto& k : cases) {
-        UTColor out {};
+        UTColor out{};
         UULabToUTColor({k.L, k.a, k.b}, &out);
         EXPECT_EQ(out.w[0], k.L16) << k.L;
         EXPECT_EQ(out.w[1], k.a16) << k.a;
@@ -251,30 +248,30 @@ TEST(UUIlluminant, NamesTablesAndWhitePoints)
     EXPECT_STREQ(name, "D65");
 
     EXPECT_EQ(ill.mUse(4, 0), 0);
-    UTXYZCol w {};
+    UTXYZCol w{};
     ill.mGetWhitePoint(&w);
     EXPECT_NEAR(w.X, 96.4, 0.1);
     EXPECT_EQ(w.Y, 100);
     EXPECT_NEAR(w.Z, 82.5, 0.2);
-    UTxyYCol xyY {};
+    UTxyYCol xyY{};
     ill.mGetWhitePoint(&xyY);
     EXPECT_NEAR(xyY.x, 0.3457, 1e-3);
     EXPECT_NEAR(xyY.y, 0.3585, 1e-3);
 
-    UTColor c {};
+    UTColor c{};
     EXPECT_EQ(ill.mGetLab(&w, nullptr, &c), 0);
     EXPECT_EQ(c.w[0], 65535);
     EXPECT_EQ(c.w[1], 32768);
     EXPECT_EQ(c.w[2], 32768);
-    UTLABCol lab {};
-    UTXYZCol back {};
-    const UTXYZCol grey {20, 21, 18};
+    UTLABCol lab{};
+    UTXYZCol back{};
+    const UTXYZCol grey{20, 21, 18};
     ill.mXYZ2Lab(&grey, &lab);
     ill.mLab2XYZ(&lab, &back);
     EXPECT_NEAR(back.X, 20, 0.01);
     EXPECT_NEAR(back.Z, 18, 0.01);
 
-    UTSpectrum spectrum {};
+    UTSpectrum spectrum{};
     EXPECT_EQ(ill.mGetSpectrum(&spectrum, name), 0);
     EXPECT_STREQ(name, "D50");
     EXPECT_EQ(spectrum.start, 300);
@@ -287,7 +284,7 @@ TEST(UUIlluminant, NamesTablesAndWhitePoints)
         std::strcpy(name, "x");
         EXPECT_EQ(ill.mGetName(name), 0);
         EXPECT_STREQ(name, "") << index;
-        UTXYZCol none {1, 1, 1};
+        UTXYZCol none{1, 1, 1};
         ill.mGetWhitePoint(&none);
         EXPECT_EQ(none.Y, 0) << index;
     }
@@ -304,5 +301,5 @@ TEST(UUSound, NothingPlaysAndNothingFails)
     EXPECT_EQ(sound.mPlayNote(440, 0.1), 0);
     EXPECT_FALSE(sound.mPlayed());
     UUSound_Common portable;
-    EXPECT_EQ(portable.mPlayNote(440, 0.1), 0);   // 7001, dropped by the filter
+    EXPECT_EQ(portable.mPlayNote(440, 0.1), 0); // 7001, dropped by the filter
 }

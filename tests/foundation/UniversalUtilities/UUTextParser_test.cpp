@@ -12,13 +12,15 @@ namespace {
 
 using lumivane_test::TempDir;
 
-std::string textOf(const UUTextParser& parser) {
+std::string textOf(const UUTextParser& parser)
+{
     return parser.mGetTextPtr() ? std::string(parser.mGetTextPtr(), parser.mGetLength()) : std::string();
 }
 
 // Lines are counted over LF, CR and CR LF alike; a value that is no number is logged with
 // the file and the line that hold it, and read as before.
-TEST(UUTextParserTest, RefusedNumbersNameTheFileAndLine) {
+TEST(UUTextParserTest, RefusedNumbersNameTheFileAndLine)
+{
     const struct {
         const char* text;
         const char* key;
@@ -52,16 +54,18 @@ TEST(UUTextParserTest, RefusedNumbersNameTheFileAndLine) {
     EXPECT_EQ(fine.mWhere(0), "(text):1");
 }
 
-TEST(UUTextParserTest, KeysAreMatchedAnywhereInALine) {
+TEST(UUTextParserTest, KeysAreMatchedAnywhereInALine)
+{
     UUTextParser p;
     p.mSetText("Gain = 2\nMaxGain = 5\n", 0);
     EXPECT_EQ(p.mGetNumber("Gain", -1), 2.0);
     EXPECT_EQ(p.mGetNumber("MaxGain", -1), 5.0);
-    EXPECT_EQ(p.mGetNumber("axGain", -1), 5.0);   // a key is any substring before " = "
+    EXPECT_EQ(p.mGetNumber("axGain", -1), 5.0); // a key is any substring before " = "
     EXPECT_EQ(p.mFound(), 1);
 }
 
-TEST(UUTextParserTest, MissingKeysGiveTheDefaultAndClearTheFoundFlag) {
+TEST(UUTextParserTest, MissingKeysGiveTheDefaultAndClearTheFoundFlag)
+{
     UUTextParser p;
     p.mSetText("On = 0\nName = Probe\n", 0);
     EXPECT_EQ(p.mGetBool("On", 1), 0);
@@ -77,7 +81,8 @@ TEST(UUTextParserTest, MissingKeysGiveTheDefaultAndClearTheFoundFlag) {
     EXPECT_STREQ(empty.mGetString(nullptr, "d"), "d");
 }
 
-TEST(UUTextParserTest, CarriageReturnsStayInStringValuesOnly) {
+TEST(UUTextParserTest, CarriageReturnsStayInStringValuesOnly)
+{
     UUTextParser p;
     p.mSetText("Gain = 2.5\r\nOn = 1\r\nName = Probe\r\n", 0);
     EXPECT_STREQ(p.mGetString("Name", ""), "Probe\r");
@@ -85,7 +90,8 @@ TEST(UUTextParserTest, CarriageReturnsStayInStringValuesOnly) {
     EXPECT_EQ(p.mGetBool("On", 0), 1);
 }
 
-TEST(UUTextParserTest, StringValuesAreCutAndBracedValuesMayBeLong) {
+TEST(UUTextParserTest, StringValuesAreCutAndBracedValuesMayBeLong)
+{
     const std::string longValue(600, 'v');
     UUTextParser p;
     p.mSetText(("Short = " + longValue + "\nBlock = {" + longValue + "}\n").c_str(), 0);
@@ -94,7 +100,8 @@ TEST(UUTextParserTest, StringValuesAreCutAndBracedValuesMayBeLong) {
     EXPECT_STREQ(p.mGetString2("None", "dflt"), "dflt");
 }
 
-TEST(UUTextParserTest, SearchesMoveThePosition) {
+TEST(UUTextParserTest, SearchesMoveThePosition)
+{
     UUTextParser p;
     p.mSetText("{a{b}c}d", 0);
     p.mSetPos(1);
@@ -120,7 +127,8 @@ TEST(UUTextParserTest, SearchesMoveThePosition) {
     EXPECT_EQ(p.mGetPos(), 0);
 }
 
-TEST(UUTextParserTest, StringBetweenAndTagData) {
+TEST(UUTextParserTest, StringBetweenAndTagData)
+{
     UUTextParser p;
     p.mSetText("<a><name>Probe</name></a>", 0);
     char buffer[64];
@@ -130,7 +138,7 @@ TEST(UUTextParserTest, StringBetweenAndTagData) {
 
     p.mSetPos(0);
     EXPECT_EQ(p.mGetStringBetween("<name>", "</name>", buffer, 3), 0);
-    EXPECT_STREQ(buffer, "Pro");   // at most the maximum
+    EXPECT_STREQ(buffer, "Pro"); // at most the maximum
 
     p.mSetPos(0);
     EXPECT_EQ(p.mGetStringBetween("<none>", "</none>", buffer, 63), kUUERR_notFound);
@@ -147,7 +155,8 @@ struct ReplaceCase {
     const char* expected;
 };
 
-TEST(UUTextParserTest, ReplacingByPositions) {
+TEST(UUTextParserTest, ReplacingByPositions)
+{
     const ReplaceCase cases[] = {
         {"abcdef", 1, 3, "XY", 0, "aXYdef"},
         {"abcdef", 1, 3, "X", 0, "aXdef"},
@@ -169,7 +178,8 @@ TEST(UUTextParserTest, ReplacingByPositions) {
     }
 }
 
-TEST(UUTextParserTest, ReplacingByMarkersAndSearches) {
+TEST(UUTextParserTest, ReplacingByMarkersAndSearches)
+{
     UUTextParser p;
     p.mSetText("x[ab]y", 0);
     EXPECT_EQ(p.mReplaceTextBetween("[", "]", "Z"), 0);
@@ -191,11 +201,12 @@ TEST(UUTextParserTest, ReplacingByMarkersAndSearches) {
     p.mSetPos(4);
     EXPECT_EQ(p.mReplaceTextBetween(1, 3, "WXYZ"), 0);
     EXPECT_EQ(textOf(p), "aWXYZdef");
-    EXPECT_EQ(p.mGetPos(), 6);   // moved by the change in length
+    EXPECT_EQ(p.mGetPos(), 6); // moved by the change in length
     EXPECT_EQ(p.mReplaceTextBetween(3, 1, "X"), kUUERR_invalid);
 }
 
-TEST(UUTextParserTest, ReplaceAllStopsAfterNineHundredNinetyNineReplacements) {
+TEST(UUTextParserTest, ReplaceAllStopsAfterNineHundredNinetyNineReplacements)
+{
     UUTextParser p;
     p.mSetText("a", 0);
     EXPECT_EQ(p.mReplaceAllStrings("a", "aa"), 0);
@@ -206,7 +217,8 @@ TEST(UUTextParserTest, ReplaceAllStopsAfterNineHundredNinetyNineReplacements) {
     EXPECT_EQ(textOf(p), "key: 1;key: 2;key: 3");
 }
 
-TEST(UUTextParserTest, ValueLinesReadBackThroughTheLookups) {
+TEST(UUTextParserTest, ValueLinesReadBackThroughTheLookups)
+{
     UUTextParser p;
     p.mAddValue("Name = ", "Probe 1");
     p.mAddValue("Gain = ", 2.25);
@@ -220,7 +232,8 @@ TEST(UUTextParserTest, ValueLinesReadBackThroughTheLookups) {
     EXPECT_EQ(p.mGetNumber("Big", 0), 1234567890123.0);
 }
 
-TEST(UUTextParserTest, TextGrowsAndInsertsAtThePosition) {
+TEST(UUTextParserTest, TextGrowsAndInsertsAtThePosition)
+{
     UUTextParser p;
     std::string expected;
     for (int i = 0; i < 3000; ++i) {
@@ -241,7 +254,8 @@ TEST(UUTextParserTest, TextGrowsAndInsertsAtThePosition) {
     EXPECT_STREQ(out, "01234<>");
 }
 
-TEST(UUTextParserTest, SmallXmlDocument) {
+TEST(UUTextParserTest, SmallXmlDocument)
+{
     UUTextParser p;
     p.mStartXML();
     p.mOpenTag("a", nullptr);
@@ -250,7 +264,8 @@ TEST(UUTextParserTest, SmallXmlDocument) {
     EXPECT_EQ(textOf(p), "<?xml version='1.0' encoding='utf-8' ?>\n\n<a>x\n</a>\n");
 }
 
-TEST(UUTextParserTest, NestedXmlWithAttributesCommentsAndIndent) {
+TEST(UUTextParserTest, NestedXmlWithAttributesCommentsAndIndent)
+{
     UUTextParser p;
     p.mSetXMLHeader("<?xml version='1.0'?>");
     p.mSetTab("  ");
@@ -274,17 +289,19 @@ TEST(UUTextParserTest, NestedXmlWithAttributesCommentsAndIndent) {
               "  <white>6500.000000</white>\n"
               "  <gamma>-2</gamma>\n"
               "  <on>false</on>\n"
-              "\n"   // the outermost tag closes on a line of its own
+              "\n" // the outermost tag closes on a line of its own
               "</calibration>\n\n");
     EXPECT_EQ(p.mGetDepth(), 0);
-    EXPECT_EQ(p.mCloseTag(), 0);   // underflow: the class's filter drops the code
+    EXPECT_EQ(p.mCloseTag(), 0); // underflow: the class's filter drops the code
     EXPECT_EQ(p.mGetDepth(), 0);
 }
 
-TEST(UUTextParserTest, TheThirtyThirdNestedTagWritesNothing) {
+TEST(UUTextParserTest, TheThirtyThirdNestedTagWritesNothing)
+{
     UUTextParser p;
     p.mStartXML();
-    for (int i = 0; i < 32; ++i) p.mOpenTag("t", nullptr);
+    for (int i = 0; i < 32; ++i)
+        p.mOpenTag("t", nullptr);
     const std::string before = textOf(p);
     p.mOpenTag("deeper", "a=\"1\"");
     EXPECT_EQ(textOf(p), before);
@@ -294,7 +311,8 @@ TEST(UUTextParserTest, TheThirtyThirdNestedTagWritesNothing) {
     EXPECT_EQ(textOf(p).find("deeper"), std::string::npos);
 }
 
-TEST(UUTextParserTest, FilesAreReadAndReplacedWhole) {
+TEST(UUTextParserTest, FilesAreReadAndReplacedWhole)
+{
     TempDir dir;
     const std::string path = (dir.path() / "out.txt").string();
     UUTextParser p;
@@ -309,7 +327,8 @@ TEST(UUTextParserTest, FilesAreReadAndReplacedWhole) {
     EXPECT_EQ(q.mGetLength(), 0);
 }
 
-TEST(UUTextParserTest, AFailedWriteIsReportedAndLeavesNothingBehind) {
+TEST(UUTextParserTest, AFailedWriteIsReportedAndLeavesNothingBehind)
+{
     TempDir dir;
     UUTextParser p;
     p.mAddString("data");
@@ -324,7 +343,8 @@ TEST(UUTextParserTest, AFailedWriteIsReportedAndLeavesNothingBehind) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-std::string toBase64(const std::string& bytes) {
+std::string toBase64(const std::string& bytes)
+{
     UUTextParser p;
     Ptr text = nullptr;
     long length = -1;
@@ -335,7 +355,8 @@ std::string toBase64(const std::string& bytes) {
     return out;
 }
 
-std::string fromBase64(const std::string& text, long n = -1) {
+std::string fromBase64(const std::string& text, long n = -1)
+{
     UUTextParser p;
     Ptr data = nullptr;
     long length = -1;
@@ -345,28 +366,34 @@ std::string fromBase64(const std::string& text, long n = -1) {
     return out;
 }
 
-TEST(UUTextParserTest, Base64Examples) {
+TEST(UUTextParserTest, Base64Examples)
+{
     EXPECT_EQ(toBase64("M"), "TQ==");
     EXPECT_EQ(toBase64(""), "");
     EXPECT_EQ(toBase64("Ma"), "TWE=");
     EXPECT_EQ(toBase64("Man"), "TWFu");
     EXPECT_EQ(fromBase64("TWFu"), "Man");
     EXPECT_EQ(fromBase64("TWE="), "Ma");
-    EXPECT_EQ(fromBase64("TQ==TWFu"), "M");   // decoding stops at the first '='
-    EXPECT_EQ(fromBase64("TWFuTWFu", 4), "Man");   // only characters within n are read
+    EXPECT_EQ(fromBase64("TQ==TWFu"), "M");      // decoding stops at the first '='
+    EXPECT_EQ(fromBase64("TWFuTWFu", 4), "Man"); // only characters within n are read
 }
 
-TEST(UUTextParserTest, Base64RoundTripOfEveryByteValue) {
+TEST(UUTextParserTest, Base64RoundTripOfEveryByteValue)
+{
     std::string bytes;
-    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
     const std::string text = toBase64(bytes);
     EXPECT_EQ(text.size(), 344u);
     EXPECT_EQ(fromBase64(text), bytes);
 }
 
-TEST(UUTextParserTest, Base64DecodingSkipsBytesOutsideTheAlphabet) {
+TEST(UUTextParserTest, Base64DecodingSkipsBytesOutsideTheAlphabet)
+{
     // Bytes of 128 and above, line breaks and blanks are not part of the alphabet.
-    EXPECT_EQ(fromBase64("TW\xff" "Fu\r\n\x80TWFu \xc3\xa9"), "ManMan");
+    EXPECT_EQ(fromBase64("TW\xff"
+                         "Fu\r\n\x80TWFu \xc3\xa9"),
+              "ManMan");
 }
 
 } // namespace

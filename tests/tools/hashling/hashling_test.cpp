@@ -19,18 +19,21 @@ namespace {
 
 std::string hashlingPath() { return (lumivane_test::binDir() / "hashling").string(); }
 
-lumivane_test::ProcessResult runHashling(std::vector<std::string> args) {
+lumivane_test::ProcessResult runHashling(std::vector<std::string> args)
+{
     args.insert(args.begin(), hashlingPath());
     return runProcess(args);
 }
 
 // Runs hashling in a child with an address-space limit (0: none) and an alarm, so
 // that a tool that blocks ends with a signal instead of holding the test for ever.
-lumivane_test::ProcessResult runHashlingLimited(const std::vector<std::string>& args, rlim_t addressSpace) {
+lumivane_test::ProcessResult runHashlingLimited(const std::vector<std::string>& args, rlim_t addressSpace)
+{
     std::vector<std::string> argv{hashlingPath()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargs;
-    for (auto& a : argv) cargs.push_back(a.data());
+    for (auto& a : argv)
+        cargs.push_back(a.data());
     cargs.push_back(nullptr);
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
@@ -50,8 +53,10 @@ lumivane_test::ProcessResult runHashlingLimited(const std::vector<std::string>& 
     lumivane_test::ProcessResult r;
     char buf[256];
     for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;)
-        if (n > 0) r.out.append(buf, static_cast<size_t>(n));
-        else if (errno != EINTR) break;
+        if (n > 0)
+            r.out.append(buf, static_cast<size_t>(n));
+        else if (errno != EINTR)
+            break;
     close(out[0]);
     int st = 0;
     waitpid(pid, &st, 0);
@@ -73,13 +78,13 @@ const DigestCase kRfc1321Suite[] = {
     {"abc", "900150983cd24fb0d6963f7d28e17f72"},
     {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
     {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-     "d174ab98d277d9f5a5611c2c9f419d9f"},
+    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
     {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
      "57edf4a22be3c955ac49da2e2107b67a"},
 };
 
-TEST(Hashling, StringModeMatchesRfc1321Suite) {
+TEST(Hashling, StringModeMatchesRfc1321Suite)
+{
     for (const auto& c : kRfc1321Suite) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(hashling::MD5FromString(c.input), c.md5);
@@ -90,7 +95,8 @@ TEST(Hashling, StringModeMatchesRfc1321Suite) {
     }
 }
 
-TEST(Hashling, ValueIsOneArgumentTakenByteForByte) {
+TEST(Hashling, ValueIsOneArgumentTakenByteForByte)
+{
     // Blanks, quotes, shell syntax and non-ASCII UTF-8 are all just bytes of the value.
     const std::string values[] = {
         "two words",
@@ -111,11 +117,15 @@ TEST(Hashling, ValueIsOneArgumentTakenByteForByte) {
     EXPECT_EQ(runHashling({"string", "\xC3\xA9"}).out, "66ddcd97cfdeabb2f6fb8a999b4bc76f\n");
 }
 
-TEST(Hashling, FileModeDigestsWholeContents) {
+TEST(Hashling, FileModeDigestsWholeContents)
+{
     TempDir dir;
     std::string binary("abc\0def\xff\r\n", 10);
     std::string big(3 * 65536 + 17, 'x');
-    struct { const char* name; std::string bytes; } files[] = {
+    struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
         {"empty.bin", ""},
         {"abc.txt", "abc"},
         {"binary.bin", binary},
@@ -129,21 +139,21 @@ TEST(Hashling, FileModeDigestsWholeContents) {
         EXPECT_EQ(r.exitStatus, 0);
         EXPECT_EQ(r.out, hashling::MD5FromBytes(f.bytes.data(), f.bytes.size()) + "\n");
     }
-    EXPECT_EQ(runHashling({"file", (dir.path() / "abc.txt").string()}).out,
-              "900150983cd24fb0d6963f7d28e17f72\n");
+    EXPECT_EQ(runHashling({"file", (dir.path() / "abc.txt").string()}).out, "900150983cd24fb0d6963f7d28e17f72\n");
 }
 
-TEST(Hashling, UnreadableFilesPrintOneErrorLine) {
+TEST(Hashling, UnreadableFilesPrintOneErrorLine)
+{
     TempDir dir;
     auto locked = dir.write("locked.txt", "secret");
     chmod(locked.c_str(), 0);
     std::vector<std::string> paths = {
         (dir.path() / "missing.txt").string(),
-        dir.str(),                      // a folder
-        "",                             // an empty path
-        "/dev/zero",                    // a device that never ends
+        dir.str(),   // a folder
+        "",          // an empty path
+        "/dev/zero", // a device that never ends
     };
-    if (geteuid() != 0)                 // root reads files whatever their mode
+    if (geteuid() != 0) // root reads files whatever their mode
         paths.push_back(locked.string());
     for (const auto& p : paths) {
         SCOPED_TRACE(p);
@@ -154,7 +164,8 @@ TEST(Hashling, UnreadableFilesPrintOneErrorLine) {
     }
 }
 
-TEST(Hashling, FileLargerThanAddressSpaceLimitStillDigests) {
+TEST(Hashling, FileLargerThanAddressSpaceLimitStillDigests)
+{
     if (kAddressSanitizer)
         GTEST_SKIP() << "the address sanitizer reserves far more address space than any small limit";
     // 96 MiB against a 48 MiB address-space limit: the file cannot be held in memory,
@@ -180,7 +191,8 @@ TEST(Hashling, FileLargerThanAddressSpaceLimitStillDigests) {
     EXPECT_EQ(r.out, hashling::MD5FromBytes(expected.data(), expected.size()) + "\n");
 }
 
-TEST(Hashling, NamedPipeWithoutWriterFailsAtOnce) {
+TEST(Hashling, NamedPipeWithoutWriterFailsAtOnce)
+{
     TempDir dir;
     auto fifo = dir.path() / "pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -191,17 +203,11 @@ TEST(Hashling, NamedPipeWithoutWriterFailsAtOnce) {
     EXPECT_EQ(r.out, "error reading file\n");
 }
 
-TEST(Hashling, WrongArgumentsPrintInvalidArguments) {
+TEST(Hashling, WrongArgumentsPrintInvalidArguments)
+{
     const std::vector<std::vector<std::string>> calls = {
-        {},
-        {"string"},
-        {"file"},
-        {"string", "a", "b"},
-        {"File", "x"},
-        {"STRING", "x"},
-        {"string ", "x"},
-        {"", "x"},
-        {"md5", "x"},
+        {},        {"string"},   {"file"}, {"string", "a", "b"}, {"File", "x"}, {"STRING", "x"}, {"string ", "x"},
+        {"", "x"}, {"md5", "x"},
     };
     for (const auto& args : calls) {
         SCOPED_TRACE(testing::PrintToString(args));

@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string line = hashling::run(argc, argv);
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stdout);
