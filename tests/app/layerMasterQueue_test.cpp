@@ -18,10 +18,10 @@ using Passes = std::vector<std::vector<std::string>>;
 
 struct QueueCase {
     const char* name;
-    std::vector<std::string> queued;   // before the first pass
-    bool callbackFirst;                // the receiver is installed before queueing
-    Passes delivered;                  // what each successive pass hands to the receiver
-    std::vector<std::string> queueAfterQueueing = {};   // what stays queued before the first pass
+    std::vector<std::string> queued;                  // before the first pass
+    bool callbackFirst;                               // the receiver is installed before queueing
+    Passes delivered;                                 // what each successive pass hands to the receiver
+    std::vector<std::string> queueAfterQueueing = {}; // what stays queued before the first pass
 };
 
 } // namespace
@@ -57,8 +57,9 @@ TEST(LayerMasterQueue, DeliversActionsPassByPass)
             master->setPlainActionCallback(receiver, &got);
         for (const std::string& action : c.queued)
             master->addDelayedAction(action);
-        if (!c.queueAfterQueueing.empty())
+        if (!c.queueAfterQueueing.empty()) {
             EXPECT_EQ(master->queuedActions(), c.queueAfterQueueing);
+        }
         if (!c.callbackFirst)
             master->setPlainActionCallback(receiver, &got);
         Passes passes;
@@ -122,8 +123,9 @@ TEST(LayerMasterQueue, WorkerActionsArriveOnTheMainThread)
     for (int w = 0; w < 4; ++w) {
         int next = 0;
         for (const std::string& action : got)
-            if (action.rfind("w" + std::to_string(w) + "(", 0) == 0)
+            if (action.rfind("w" + std::to_string(w) + "(", 0) == 0) {
                 EXPECT_EQ(action, "w" + std::to_string(w) + "(" + std::to_string(next++) + ")");
+            }
         EXPECT_EQ(next, 50);
     }
 }
@@ -141,7 +143,7 @@ TEST(LayerMasterRepaint, RequestsOfAPassGiveOneEvent)
     master->manageNeedsDisplay();
     EXPECT_EQ(view->repaints, 1);
     master->manageNeedsDisplay();
-    EXPECT_EQ(view->repaints, 1);   // served: nothing further
+    EXPECT_EQ(view->repaints, 1); // served: nothing further
 
     // A next-loop request fires one pass later, not in this one.
     master->setNeedsDisplay();
@@ -162,7 +164,7 @@ TEST(LayerMasterRepaint, RequestWaitsWhileTheEventCallbackIsBeingRemoved)
     master->mMainThreadEventLock.lock();
     master->manageNeedsDisplay();
     EXPECT_EQ(view->repaints, 0);
-    EXPECT_TRUE(master->needsDisplay());   // kept for a later pass, not lost
+    EXPECT_TRUE(master->needsDisplay()); // kept for a later pass, not lost
     master->mMainThreadEventLock.unlock();
     master->manageNeedsDisplay();
     EXPECT_EQ(view->repaints, 1);
@@ -182,7 +184,7 @@ TEST(LayerMasterRepaint, EventCallbackOfTheOwnerIsPreferred)
     master->manageNeedsDisplay();
     EXPECT_EQ(events, 1);
     EXPECT_EQ(view->repaints, 0);
-    master->term();   // removes the viewer's callback
+    master->term(); // removes the viewer's callback
     master->setNeedsDisplay();
     master->manageNeedsDisplay();
     EXPECT_EQ(events, 1);

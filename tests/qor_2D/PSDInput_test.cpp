@@ -185,8 +185,9 @@ TEST(PSDInput, PackBitsRows)
     for (const Case& c : cases) {
         std::vector<uint8_t> row(c.width, 0);
         EXPECT_EQ(unpackBitsRow(c.packed.data(), c.packed.size(), row.data(), c.width), c.ok) << c.name;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(row, c.row) << c.name;
+        }
     }
 }
 
@@ -208,7 +209,8 @@ TEST(PSDInput, RefusedDocumentsAndSections)
     add("16-bit depth", [](Document& d) { d.depth = 16; });
     add("1-bit depth", [](Document& d) { d.depth = 1; });
     add("33 channels", [](Document& d) { d.mode = 7, d.channels = 33; });
-    add("indexed with its colour table", [](Document& d) { d.mode = 2, d.channels = 1, d.colorModeData = std::string(768, '\1'); });
+    add("indexed with its colour table",
+        [](Document& d) { d.mode = 2, d.channels = 1, d.colorModeData = std::string(768, '\1'); });
     add("compression 2", [](Document& d) { d.compression = 2; });
     add("empty resolution block", [](Document& d) { d.resources = resourceBlock(1005, ""); });
     add("a block running past the section", [](Document& d) { d.resources = resourceBlock(1000, "ab", 4000); });
@@ -245,5 +247,5 @@ TEST(PSDInput, UnicodeNamesAreBoundedByTheirResource)
     PSDInput in(dir.write("names.psd", d.bytes()).string());
     ASSERT_TRUE(in.open());
     in.readHeader();
-    EXPECT_EQ(in.channelNames, (std::vector<std::string> {"Spot 1", "Spot 2"}));
+    EXPECT_EQ(in.channelNames, (std::vector<std::string>{"Spot 1", "Spot 2"}));
 }
