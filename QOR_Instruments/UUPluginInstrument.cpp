@@ -231,17 +231,6 @@ long UUPluginInstrument::mGetSelectorDescription(long selector, char* text)
     return 0;
 }
 
-long UUPluginInstrument::mShowError(long code)
-{
-    if (code == 0 || code == kUUERR_userCanceled)
-        return code;
-    char text[kUUErrorStringSize] = {};
-    if (!mErrorString(code, text) || !*text)
-        std::snprintf(text, sizeof text, "%ld", code);
-    mShowErrorAlert(text);
-    return code;
-}
-
 long UUPluginInstrument::mSetFeature(long feature)
 {
     if (!mInstrument)

@@ -135,8 +135,6 @@ public:
     long mPrepareInterface() override;
     UUPluginInstrument* mNew() override;
     long mGetSelectorDescription(long selector, char* text) override;
-    // Puts the error into the record's message block and asks the host to show it.
-    virtual long mShowError(long code);
     virtual long mSetFeature(long feature);
     virtual long mClearFeature(long feature);
     virtual bool mHasFeature(long feature);

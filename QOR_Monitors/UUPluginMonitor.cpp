@@ -223,17 +223,6 @@ long UUPluginMonitor::mGetSelectorDescription(long selector, char* text)
     return 0;
 }
 
-long UUPluginMonitor::mShowError(long code)
-{
-    if (code == 0 || code == kUUERR_userCanceled)
-        return code;
-    char text[kUUErrorStringSize] = {};
-    if (!mErrorString(code, text) || !*text)
-        std::snprintf(text, sizeof text, "%ld", code);
-    mShowErrorAlert(text);
-    return code;
-}
-
 long UUPluginMonitor::mSetFeature(long feature)
 {
     if (!mMonitor)

@@ -189,7 +189,6 @@ public:
     long mPrepareInterface() override;
     UUPluginMonitor* mNew() override;
     long mGetSelectorDescription(long selector, char* text) override;
-    virtual long mShowError(long code);
     virtual long mSetFeature(long feature);
     virtual long mClearFeature(long feature);
     virtual bool mHasFeature(long feature);

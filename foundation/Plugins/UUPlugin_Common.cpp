@@ -340,6 +340,17 @@ long UUPlugin_Common::mAdjustDataStorage(UTPlugin_data* hostRecord)
     return 0;
 }
 
+long UUPlugin_Common::mShowError(long code)
+{
+    if (code == 0 || code == kUUERR_userCanceled)
+        return code;
+    char text[kUUErrorStringSize] = {};
+    if (!mErrorString(code, text) || !*text)
+        std::snprintf(text, sizeof text, "%ld", code);
+    mShowErrorAlert(text);
+    return code;
+}
+
 void UUPlugin_Common::mShowErrorAlert(const char* text)
 {
     if (!mRecord)

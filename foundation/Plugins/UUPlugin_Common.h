@@ -32,6 +32,9 @@ public:
 
     // The text of a library code (see UUError); 1 when it has one.
     virtual short mErrorString(long code, char* text);
+    // Puts the error's text (its number when it has none) into the record's message block
+    // and asks the host to show it; nothing for 0 and a cancel. Returns the code.
+    virtual long mShowError(long code);
     virtual void mDontDisposeBundle();
     virtual long mUnload();
     virtual long mEnableDebug(long value);
