@@ -40,7 +40,8 @@ for name in "${names[@]}"; do
     tail -n 40 "$logs/$name.log"
     status=1
   else
-    echo "fuzz: $name $(grep -E '^#[0-9]+.*DONE|^Done [0-9]+ runs' "$logs/$name.log" | tail -n 1)"
+    # The summary may follow a colour code or other output on its line: match it alone.
+    echo "fuzz: $name $(grep -aoE '#[0-9]+[[:space:]]+DONE.*|Done [0-9]+ runs.*' "$logs/$name.log" | tail -n 1)"
   fi
 done
 exit $status
