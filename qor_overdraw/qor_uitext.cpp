@@ -32,6 +32,20 @@ const std::map<std::string, std::vector<std::string>>& systemFaces()
 } // namespace
 
 std::vector<qorFont*> qorFont::mFonts;
+
+namespace {
+// The fonts live as long as the process; they are released with it (after the last
+// window, so no GL call is made: pixmap fonts hold only glyph bitmaps).
+struct FontTableRelease {
+    ~FontTableRelease()
+    {
+        for (qorFont* font : qorFont::mFonts)
+            delete font;
+        qorFont::mFonts.clear();
+        qorFont::mCurrentFont = nullptr;
+    }
+} gFontTableRelease;
+} // namespace
 qorFont* qorFont::mCurrentFont = nullptr;
 bool qorFont::sKXClient = false;
 std::vector<std::string> qorFont::sSystemFontFolders = {"/usr/share/fonts/truetype/"};
