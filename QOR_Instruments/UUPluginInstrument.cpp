@@ -121,11 +121,8 @@ UUPluginInstrument::~UUPluginInstrument() { mReleaseInstrumentRecord(); }
 
 void UUPluginInstrument::mReleaseInstrumentRecord()
 {
-    if (!mKindRecordBorrowed)
-        DisposePtr(static_cast<Ptr>(mKindRecord));
-    mKindRecord = nullptr;
+    mReleaseKindRecord();
     mInstrument = nullptr;
-    mKindRecordBorrowed = 0;
 }
 
 void UUPluginInstrument::mResetInstrumentLevel()
@@ -133,12 +130,7 @@ void UUPluginInstrument::mResetInstrumentLevel()
     mSetClassName("UUPluginInstrument");
     mKindCode = kUUPluginKind_Instrument;
     mInterfaceVersion = 1.0;
-    if (!mKindRecordBorrowed)
-        DisposePtr(static_cast<Ptr>(mKindRecord));
-    mKindRecordBorrowed = 0;
-    mKindRecordSize = kUTInstrumentRecordSize;
-    mKindRecord = NewPtrClear(kUTInstrumentRecordSize);
-    mInstrument = static_cast<UTInstrument_data*>(mKindRecord);
+    mInstrument = static_cast<UTInstrument_data*>(mAllocateKindRecord(kUTInstrumentRecordSize));
 }
 
 long UUPluginInstrument::mInit(short level)

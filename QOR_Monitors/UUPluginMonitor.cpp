@@ -133,11 +133,8 @@ UUPluginMonitor::~UUPluginMonitor() { mReleaseMonitorRecord(); }
 
 void UUPluginMonitor::mReleaseMonitorRecord()
 {
-    if (!mKindRecordBorrowed)
-        DisposePtr(static_cast<Ptr>(mKindRecord));
-    mKindRecord = nullptr;
+    mReleaseKindRecord();
     mMonitor = nullptr;
-    mKindRecordBorrowed = 0;
 }
 
 void UUPluginMonitor::mResetMonitorLevel()
@@ -145,12 +142,7 @@ void UUPluginMonitor::mResetMonitorLevel()
     mSetClassName("UUPluginMonitor");
     mKindCode = kUUPluginKind_Monitor;
     mInterfaceVersion = 1.0;
-    if (!mKindRecordBorrowed)
-        DisposePtr(static_cast<Ptr>(mKindRecord));
-    mKindRecordBorrowed = 0;
-    mKindRecordSize = kUTMonitorRecordSize;
-    mKindRecord = NewPtrClear(kUTMonitorRecordSize);
-    mMonitor = static_cast<UTMonitor_data*>(mKindRecord);
+    mMonitor = static_cast<UTMonitor_data*>(mAllocateKindRecord(kUTMonitorRecordSize));
 }
 
 long UUPluginMonitor::mInit(short level)

@@ -340,6 +340,22 @@ long UUPlugin_Common::mAdjustDataStorage(UTPlugin_data* hostRecord)
     return 0;
 }
 
+void UUPlugin_Common::mReleaseKindRecord()
+{
+    if (!mKindRecordBorrowed)
+        DisposePtr(static_cast<Ptr>(mKindRecord));
+    mKindRecord = nullptr;
+    mKindRecordBorrowed = 0;
+}
+
+void* UUPlugin_Common::mAllocateKindRecord(int64_t size)
+{
+    mReleaseKindRecord();
+    mKindRecordSize = size;
+    mKindRecord = NewPtrClear(size);
+    return mKindRecord;
+}
+
 long UUPlugin_Common::mShowError(long code)
 {
     if (code == 0 || code == kUUERR_userCanceled)

@@ -83,6 +83,10 @@ protected:
     // Fills the record's message block with an error alert (title "Sorry, an error
     // occurred.", the text, one "OK" button) and asks the host to show it and wait.
     void mShowErrorAlert(const char* text);
+    // The record of the plug-in's kind: freed unless borrowed from the host, and made
+    // anew, cleared, at `size` bytes (returned).
+    void mReleaseKindRecord();
+    void* mAllocateKindRecord(int64_t size);
     // Joins a manifest value to the plug-in folder, as UUFile does.
     void mJoinToFolder(const char* value, char* path);
 
