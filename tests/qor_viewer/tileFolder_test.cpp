@@ -120,7 +120,9 @@ Attributes fullDescription(int width, int height, int tile, const Attributes& ch
                     {"ISCMYK", "1"},
                     {"ISNCOLOR", "0"},
                     {"DPI", "300"}};
-    for (const auto& [name, value] : changes) {
+    for (const auto& change : changes) {
+        const std::string& name = change.first;
+        const std::string& value = change.second;
         auto it = std::find_if(a.begin(), a.end(), [&](const auto& p) { return p.first == name; });
         if (value == "-") {
             if (it != a.end())
