@@ -3,7 +3,93 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
+#include <strings.h>
+
+#include "qor_viewer/JPEGTilesProvider.h"
+#include "qor_viewer/PNGTilesProvider.h"
+#include "qor_viewer/PSDTilesProvider.h"
+#include "qor_viewer/TIFFTilesProvider.h"
+
+namespace {
+
+// Endings tried in order; the first that ends the name decides.
+enum class ProviderKind { tiff, tileFolder, png, psd, jpeg };
+struct Ending {
+    const char* ending;
+    ProviderKind kind;
+};
+constexpr Ending kEndings[] = {
+    {"tif", ProviderKind::tiff},         {"tiff", ProviderKind::tiff}, {"zoom", ProviderKind::tileFolder},
+    {"tiles", ProviderKind::tileFolder}, {"png", ProviderKind::png},   {"psd", ProviderKind::psd},
+    {"jpg", ProviderKind::jpeg},         {"jpeg", ProviderKind::jpeg},
+};
+// Shorter names are never a file this viewer opens.
+constexpr size_t kShortestName = 5;
+
+bool endsWith(const char* name, size_t length, const char* ending)
+{
+    const size_t n = std::strlen(ending);
+    return length >= n && strcasecmp(name + length - n, ending) == 0;
+}
+
+} // namespace
+
+QORImageProvider* QORImageProvider::newBestProviderForFile(const char* name)
+{
+    if (!name)
+        return nullptr;
+    const size_t length = std::strlen(name);
+    if (length < kShortestName)
+        return nullptr;
+    for (const Ending& e : kEndings) {
+        if (!endsWith(name, length, e.ending))
+            continue;
+        switch (e.kind) {
+        case ProviderKind::tiff: return new TIFFTilesProvider();
+        case ProviderKind::tileFolder: return newTIFFTOFProvider();
+        case ProviderKind::png: return new PNGTilesProvider();
+        case ProviderKind::psd: return new PSDTilesProvider();
+        case ProviderKind::jpeg: return new JPEGTilesProvider();
+        }
+    }
+    return nullptr;
+}
+
+QORImageProvider* QORImageProvider::newBestProviderForFile(const std::string& name)
+{
+    return newBestProviderForFile(name.c_str());
+}
+
 QORImageProvider::~QORImageProvider() = default;
+
+bool QORImageProvider::imageWithinLimits(int64_t width, int64_t height, int64_t samples, int64_t bits, uint64_t* bytes)
+{
+    if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide)
+        return false;
+    if (samples < 1 || samples > kMaxSamplesPerPixel)
+        return false;
+    uint64_t size = 0;
+    // The raster's own check multiplies in 64 bits from bounded factors and caps the total.
+    if (!Bitmap::fitsLimits(width, height, samples, bits, &size) || size > kMaxImageBytes || size > SIZE_MAX)
+        return false;
+    if (bytes)
+        *bytes = size;
+    return true;
+}
+
+bool QORImageProvider::tileWithinLimits(int64_t width, int64_t height, int64_t samples, int64_t bits)
+{
+    return width <= kMaxTileSide && height <= kMaxTileSide && imageWithinLimits(width, height, samples, bits);
+}
+
+bool QORImageProvider::bitmapHasShape(const Bitmap& bitmap, int64_t width, int64_t height, int64_t samples,
+                                      int64_t bits)
+{
+    return bitmap.data && bitmap.width == width && bitmap.height == height && bitmap.samplesPerPixel == samples &&
+           int64_t(bitmap.bitsPerSample) == bits && int64_t(bitmap.rowBytes) == width * samples * (bits / 8);
+}
 
 const char* QORImageProvider::autoTileFilename() { return nullptr; }
 

@@ -19,6 +19,26 @@ public:
     QORImageProvider& operator=(const QORImageProvider&) = delete;
     virtual ~QORImageProvider();
 
+    // What a source's header may ask for. Sources come from the proof server, so a header
+    // beyond these is refused before anything is allocated from it.
+    static constexpr int32_t kMaxTileSide = 8192;
+    static constexpr int32_t kMaxSamplesPerPixel = 32;
+    static constexpr int64_t kMaxImageSide = Bitmap::kMaxSide;
+    static constexpr uint64_t kMaxImageBytes = Bitmap::kMaxBufferBytes;
+    // The reason given for a source whose header is beyond the limits or inconsistent.
+    static constexpr const char* kIncorrectMetaDataReason = "Image has problems: incorrect meta data";
+
+    // Whether an image of this shape stays within the limits: sides 1 to kMaxImageSide, 1 to
+    // kMaxSamplesPerPixel samples of 8, 16 or 32 bits, at most kMaxImageBytes in one raster.
+    // `bytes` (optional) receives the raster's size.
+    static bool imageWithinLimits(int64_t width, int64_t height, int64_t samples, int64_t bits,
+                                  uint64_t* bytes = nullptr);
+    // The same for one tile, whose sides are at most kMaxTileSide.
+    static bool tileWithinLimits(int64_t width, int64_t height, int64_t samples, int64_t bits);
+    // Whether `bitmap` has a buffer laid out as width x height pixels of `samples` samples of
+    // `bits` bits, rows packed: what a reader writing straight into it expects.
+    static bool bitmapHasShape(const Bitmap& bitmap, int64_t width, int64_t height, int64_t samples, int64_t bits);
+
     // A new, not yet opened provider for the file or folder `name`, chosen by the end of the
     // name alone (case-insensitive, no dot needed); null for a name of fewer than 5 characters
     // or an ending no provider serves. The caller owns the result and opens it next.

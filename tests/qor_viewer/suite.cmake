@@ -1,1 +1,3 @@
-set(SUITE_DEPS qor_viewer)
+# The file-provider tests write their PNG fixtures' chunks with zlib's checksum.
+find_package(ZLIB REQUIRED)
+set(SUITE_DEPS qor_viewer ZLIB::ZLIB)

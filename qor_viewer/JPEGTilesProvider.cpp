@@ -1,0 +1,73 @@
+// The JPEG provider. libjpeg decodes rows once and in order, so every pixel read goes through
+// a reader of its own and the provider's reader keeps answering the header questions.
+#include "qor_viewer/JPEGTilesProvider.h"
+
+#include <cstdio>
+
+#include <jpeglib.h>
+
+JPEGTilesProvider::~JPEGTilesProvider() = default;
+
+bool JPEGTilesProvider::isCMYK() { return mReader && mReader->jpegColorSpace == JCS_CMYK; }
+
+bool JPEGTilesProvider::makeReader(const std::string& path)
+{
+    mReader = std::make_unique<JPEGInput>(path);
+    if (mReader->open())
+        return true;
+    mReader.reset();
+    return false;
+}
+
+bool JPEGTilesProvider::readHeader(Layout& layout)
+{
+    // The resolution program is run with an argument list, never through a shell.
+    const std::string tool = mResourceLocation.empty() ? std::string() : mResourceLocation + "/exiftags";
+    if (!mReader->readHeader(tool.empty() ? nullptr : tool.c_str()))
+        return false;
+    layout.width = mReader->width;
+    layout.height = mReader->height;
+    layout.bits = mReader->bitsPerSample;
+    layout.storedSamples = mReader->samplesPerPixel;
+    layout.dpi = mReader->dpi;
+    return true;
+}
+
+bool JPEGTilesProvider::readStoredPixels(void* buffer)
+{
+    JPEGInput pixels(mPath);
+    if (!pixels.open() || !pixels.readHeader(nullptr))
+        return false;
+    // The buffer was made from the first header: a file changed since then would not fit.
+    if (pixels.width != mLayout.width || pixels.height != mLayout.height || pixels.bitsPerSample != mLayout.bits ||
+        pixels.samplesPerPixel != mLayout.storedSamples)
+        return false;
+    return pixels.readDataIntoBuffer(buffer, 0, 0);
+}
+
+uint32_t JPEGTilesProvider::imageColorType() const
+{
+    if (!mReader)
+        return 0;
+    switch (mReader->jpegColorSpace) {
+    case JCS_GRAYSCALE: return Bitmap::kColorGray;
+    case JCS_CMYK: return Bitmap::kColorCMYK;
+    default: return Bitmap::kColorRGB;
+    }
+}
+
+void JPEGTilesProvider::buildChannelNames(std::vector<std::string>& names)
+{
+    names.clear();
+    if (mReader->jpegColorSpace == JCS_CMYK)
+        names = {"Cyan", "Magenta", "Yellow", "Black"};
+    else if (mLayout.storedSamples == 1)
+        names = {"Gray"};
+    else if (mLayout.storedSamples == 3)
+        names = {"Red", "Green", "Blue"};
+}
+
+bool JPEGTilesProvider::readerICCProfile(const uint8_t*& data, uint32_t& length)
+{
+    return mReader->getICCProfile(data, length);
+}
