@@ -3,6 +3,7 @@
 
 #include "Profiling/DisplayServices.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIGroup.h"
 #include "foundation/logz.h"
 #include "foundation/myXmlDoc.h"
 #include "foundation/utils.h"

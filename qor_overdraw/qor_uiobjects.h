@@ -121,15 +121,6 @@ protected:
     std::weak_ptr<qorLayerMaster> mLayerMaster;
 };
 
-// The least of a UI group that UI objects rely on: its id and its layout mark.
-class qorUIGroup {
-public:
-    virtual ~qorUIGroup() = default;
-    virtual void setUpdateProperties() { mLayoutPending = true; }
-    std::string mId;
-    bool mLayoutPending = false;
-};
-
 class qorUIUtils {
 public:
     // "group,object" of the outermost ancestor; empty for an object without a parent.
