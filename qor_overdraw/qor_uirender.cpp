@@ -326,15 +326,5 @@ std::string qorUIRender::getPropertyValue(const std::string& name, xmlNodePtr no
 
 bool qorUIRender::getImagePath(const std::string& name, std::string& path)
 {
-    auto master = mLayerMaster.lock();
-    if (!master || name.empty())
-        return false;
-    std::string candidate = name;
-    if (!qorFileInfo(candidate).existsAsFile())
-        candidate = master->mResourcesPath + "/assets/" + name;
-    qorFileInfo info(candidate);
-    if (!info.existsAsFile())
-        return false;
-    path = info.absFilePath();
-    return true;
+    return qorFindImagePath(mLayerMaster.lock(), name, path);
 }

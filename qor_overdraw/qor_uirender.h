@@ -82,6 +82,7 @@ public:
     bool getImagePath(const std::string& name, std::string& path);
     qorRect getParentBoxRect();
     std::shared_ptr<qorUIObject> owner() const { return mOwner.lock(); }
+    void setOwner(const std::shared_ptr<qorUIObject>& owner) { mOwner = owner; }
     std::shared_ptr<qorLayerMaster> layerMaster() const { return mLayerMaster.lock(); }
     unsigned textureName() const { return mTexture; }
     int64_t tooltipClock() const { return mTooltipClock; }
