@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 
 using namespace lumivane_test;
@@ -136,6 +137,49 @@ TEST_F(BoxPainting, TextBackgroundIsARoundedBoxWithItsBorder)
     EXPECT_TRUE(check({midX, midY, Expect::Colour, {0, 0, 255, 255}}));
     EXPECT_TRUE(check({midX, int(r.top), Expect::Colour, {255, 0, 0, 255}}));
     EXPECT_TRUE(check({int(r.left), int(r.top), Expect::Clear})); // rounded corner
+}
+
+} // namespace
+
+namespace {
+
+struct ClippedGroup : qorUIGroup {
+    qorRect clip{10, 20, 110, 170};
+};
+bool groupClip(const qorUIGroup& group, qorRect& rect)
+{
+    rect = static_cast<const ClippedGroup&>(group).clip;
+    return true;
+}
+
+std::array<GLint, 4> scissorBox()
+{
+    std::array<GLint, 4> box{};
+    glGetIntegerv(GL_SCISSOR_BOX, box.data());
+    return box;
+}
+
+TEST_F(BoxPainting, ScissorsInWindowCoordinatesOfTheView)
+{
+    auto box = std::make_shared<qorUIObjectRect>(master, nullptr);
+    box->setDefinition("<root><HBox x='40' y='30' width='100' height='50' spacing='5'/></root>");
+    // The box less its spacing, counted from the bottom of the 120-pixel view.
+    box->enableBoxScissor(true, box->calcRect());
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ(scissorBox(), (std::array<GLint, 4>{45, 45, 90, 40}));
+    box->enableBoxScissor(false, {});
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+
+    // The group's rectangle, once the group toolkit tells it.
+    auto group = std::make_shared<ClippedGroup>();
+    box->mGroup = group;
+    qorUIObject::sGroupClipRect = &groupClip;
+    box->enableGroupBoxScissor(true);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ(scissorBox(), (std::array<GLint, 4>{20, 10, 150, 100}));
+    box->enableGroupBoxScissor(false);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    qorUIObject::sGroupClipRect = nullptr;
 }
 
 } // namespace
