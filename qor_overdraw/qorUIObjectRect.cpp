@@ -186,6 +186,16 @@ bool qorUIObjectRect::checkAddTextField(xmlNodePtr node)
     return true;
 }
 
+bool qorUIObjectRect::setupButton(const std::string& imageName, std::shared_ptr<qorLayerWidget>& widget)
+{
+    return qorSetupButton(layerMaster(), uiViewport(), nullptr, imageName, widget);
+}
+
+bool qorUIObjectRect::setupButtonDown(const std::string& imageName, std::shared_ptr<qorLayerWidget>& widget)
+{
+    return qorSetupButtonDown(layerMaster(), imageName, widget);
+}
+
 void qorUIObjectRect::initRenderObject(const std::shared_ptr<qorUIRender>& element, xmlNodePtr node)
 {
     if (!element)

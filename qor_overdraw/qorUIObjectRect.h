@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class qorLayerWidget;
 class qorOSWindow;
 class qorTimerTrigger;
 class qorUIRender;
@@ -73,6 +74,8 @@ public:
     virtual bool parseChildren(xmlNodePtr node);
     virtual xmlNodePtr onUpdatePropertiesSub(xmlNodePtr node) { return node; }
     virtual void doneUpdatingProperties() {}
+    virtual bool setupButton(const std::string& imageName, std::shared_ptr<qorLayerWidget>& widget);
+    virtual bool setupButtonDown(const std::string& imageName, std::shared_ptr<qorLayerWidget>& widget);
     virtual void initRenderObject(const std::shared_ptr<qorUIRender>& element, xmlNodePtr node);
     virtual bool checkAddTextField(xmlNodePtr node);
     virtual void setHoldTriggerDelay(float seconds) { mHoldDelay = seconds; }

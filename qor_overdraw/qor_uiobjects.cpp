@@ -3,6 +3,8 @@
 
 #include "Profiling/DisplayServices.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorLayerWidget.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
 #include "foundation/logz.h"
 #include "foundation/myXmlDoc.h"
 #include "foundation/utils.h"
@@ -363,6 +365,32 @@ bool qorFindImagePath(const std::shared_ptr<qorLayerMaster>& master, const std::
         return false;
     path = info.absFilePath();
     return true;
+}
+
+bool qorSetupButton(const std::shared_ptr<qorLayerMaster>& master, const qorViewport& viewport,
+                    const std::shared_ptr<qorLayer>& layer, const std::string& imageName,
+                    std::shared_ptr<qorLayerWidget>& widget)
+{
+    if (!master)
+        return false;
+    if (widget)
+        return true;
+    std::string path;
+    if (!qorFindImagePath(master, imageName, path))
+        return false;
+    widget = std::make_shared<qorLayerWidget>(master);
+    widget->mOwnViewport.mViewport = viewport.mViewport;
+    widget->mLayer = layer;
+    return widget->init(qorRect{}, path, false, 0);
+}
+
+bool qorSetupButtonDown(const std::shared_ptr<qorLayerMaster>& master, const std::string& imageName,
+                        std::shared_ptr<qorLayerWidget>& widget)
+{
+    std::string path;
+    if (!widget || !qorFindImagePath(master, imageName, path))
+        return false;
+    return widget->loadDownBitmap(path);
 }
 
 void qorUIObject::setMouseOverState()

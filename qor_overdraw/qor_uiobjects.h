@@ -90,10 +90,10 @@ public:
     void setEndMoving() override;
     bool isMoving() override;
     // Visual state: 1 normal, 2 pressed, 3 hover, with the state to go back to.
-    virtual void setMouseOverState();
-    virtual void setPreviousState();
+    void setMouseOverState() override;
+    void setPreviousState() override;
     void setMouseClickState() override;
-    virtual void setMouseReleaseState();
+    void setMouseReleaseState() override;
     bool isMouseOver() override;
     bool isMouseClick() override { return mState == 2; }
     void onPaintOpenGLContext() override { qorLayerItem::onPaintOpenGLContext(); }
@@ -187,6 +187,18 @@ public:
     bool mEnabled = false;
     std::string mClickParameter;
 };
+
+class qorLayerWidget;
+
+// A bitmap button for a picture of the resources: an existing widget stays (true); else a
+// new widget for the master, with the viewport rectangle, the layer and the picture.
+// False without a master or when the picture is not found.
+bool qorSetupButton(const std::shared_ptr<qorLayerMaster>& master, const qorViewport& viewport,
+                    const std::shared_ptr<qorLayer>& layer, const std::string& imageName,
+                    std::shared_ptr<qorLayerWidget>& widget);
+// Adds the pressed picture to an existing widget.
+bool qorSetupButtonDown(const std::shared_ptr<qorLayerMaster>& master, const std::string& imageName,
+                        std::shared_ptr<qorLayerWidget>& widget);
 
 // The image as named, or under the master's resources folder's "/assets/"; false (path
 // left alone) for an empty name, without a master or when neither exists.

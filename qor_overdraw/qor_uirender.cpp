@@ -6,6 +6,7 @@
 #include "app/qorViewerInstance.h"
 #include "foundation/ApplicationServices.h"
 #include "qor_overdraw/qorBaseGL.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -322,6 +323,19 @@ std::string qorUIRender::getPropertyValue(const std::string& name, xmlNodePtr no
     std::string text(reinterpret_cast<const char*>(value));
     xmlFree(value);
     return text;
+}
+
+bool qorUIRender::setupButton(const std::string& imageName, std::shared_ptr<qorLayerWidget>* widget)
+{
+    auto master = mLayerMaster.lock();
+    if (!widget || !master)
+        return false;
+    return qorSetupButton(master, *viewport(), master->findUIObjects(), imageName, *widget);
+}
+
+bool qorUIRender::setupButtonDown(const std::string& imageName, std::shared_ptr<qorLayerWidget>* widget)
+{
+    return widget && qorSetupButtonDown(mLayerMaster.lock(), imageName, *widget);
 }
 
 bool qorUIRender::getImagePath(const std::string& name, std::string& path)

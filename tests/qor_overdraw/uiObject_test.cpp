@@ -3,10 +3,14 @@
 // again, and the position and hover rules of UI objects.
 #include "app/qorTimer.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorLayerWidget.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qor_uitext.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -225,6 +229,48 @@ TEST_F(BoxObject, PositionsFollowDraggingAndHoverNeedsThePointer)
         qorUIObjectRect::mMousePosition = at(h.x, h.y);
         EXPECT_EQ(object->isMouseOver(), h.over) << h.overFlag << " " << h.x << "," << h.y;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A render element given its master (the element kinds do that in their constructors).
+struct PlainElement : qorUIRender {
+    explicit PlainElement(std::shared_ptr<qorLayerMaster> master) : qorUIRender(nullptr) { mLayerMaster = master; }
+};
+
+TEST_F(BoxObject, BitmapButtonsFromTheResourcesPictures)
+{
+    // The overlay's own pictures are generated into the build tree's resources.
+    master->mResourcesPath =
+        (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
+    auto object = child("");
+    std::shared_ptr<qorLayerWidget> widget;
+    EXPECT_FALSE(object->setupButtonDown("delete.tif", widget)); // no widget yet
+    EXPECT_FALSE(object->setupButton("missing.tif", widget));
+    EXPECT_EQ(widget, nullptr);
+    ASSERT_TRUE(object->setupButton("delete.tif", widget));
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->mOwnViewport.mViewport.right, 400);
+    const auto first = widget;
+    EXPECT_TRUE(object->setupButton("missing.tif", widget)); // an existing widget stays
+    EXPECT_EQ(widget, first);
+    EXPECT_TRUE(object->setupButtonDown("delete.tif", widget));
+    EXPECT_FALSE(object->setupButtonDown("missing.tif", widget));
+
+    // An element's buttons are shown by the UI-objects layer.
+    const auto layer = master->createUIObjectsLayer(0);
+    PlainElement element(master);
+    std::shared_ptr<qorLayerWidget> arrow;
+    ASSERT_TRUE(element.setupButton("delete.tif", &arrow));
+    EXPECT_EQ(arrow->mLayer.lock(), std::static_pointer_cast<qorLayer>(layer));
+
+    PlainElement orphan(nullptr);
+    std::shared_ptr<qorLayerWidget> none;
+    EXPECT_FALSE(orphan.setupButton("delete.tif", &none));
+    object->term();
+    EXPECT_FALSE(object->setupButton("delete.tif", none));
 }
 
 } // namespace
