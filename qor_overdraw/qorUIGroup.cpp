@@ -5,6 +5,7 @@
 #include "app/qorViewerInstance.h"
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uihelpers.h"
 
@@ -62,6 +63,17 @@ int leadingInt(const std::string& text)
 }
 
 bool isSticker(const std::shared_ptr<qorUIObject>& object) { return object->mType == "sticker"; }
+
+// Objects scissor their drawing to their group's rectangle as of its last paint.
+bool groupClipRect(const qorUIGroup& group, qorRect& rect)
+{
+    rect = group.mClipRect;
+    return true;
+}
+const bool kGroupClipInstalled = [] {
+    qorUIObject::sGroupClipRect = &groupClipRect;
+    return true;
+}();
 
 } // namespace
 
@@ -284,6 +296,11 @@ std::shared_ptr<qorUIObject> qorUIGroup::findUIObject(const std::string& id)
     return nullptr;
 }
 
+std::shared_ptr<qorUIObjectRect> qorUIGroup::findUIObjectRect(const std::string& id)
+{
+    return findUIObjectAs<qorUIObjectRect>(id);
+}
+
 void qorUIGroup::setObjectProperty(const std::string& id, const std::string& name, const std::string& value)
 {
     if (auto object = findUIObject(id))
@@ -417,7 +434,22 @@ bool qorUIGroup::checkEnableScrollbar()
     return false;
 }
 
-void qorUIGroup::paintBackground(const qorRect&) {}
+void qorUIGroup::paintBackground(const qorRect& rect)
+{
+    auto master = mLayerMaster.lock();
+    if (!master)
+        return;
+    // The background is drawn as a square box with the group's colour, opacity and shadow.
+    auto box = std::make_shared<qorUIObjectRect>(master, nullptr);
+    box->mLayer = master->findUIObjects();
+    box->setOpacity(truncInt(mOpacity));
+    float alpha = mOpacity / 255.0f * mColor.w;
+    if (mSlightlyTransparentBackground)
+        alpha *= 0.75f;
+    const qorVector4 fill{mColor.x, mColor.y, mColor.z, alpha};
+    box->renderBox(rect, fill, fill, alpha, 0.0f, static_cast<float>(mShadowSize), 1 | 2 | 4);
+    box->term();
+}
 
 void qorUIGroup::onPaintOpenGLContext()
 {

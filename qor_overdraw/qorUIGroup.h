@@ -16,6 +16,7 @@
 
 class myXmlDoc;
 class qorLayerMaster;
+class qorUIObjectRect;
 class qorUIObjectsLayer;
 class qorUIScrollBarOutRect;
 class qorUITitleBar;
@@ -108,6 +109,7 @@ public:
     }
     void setObjectProperty(const std::string& id, const std::string& name, const std::string& value);
     std::string getObjectProperty(const std::string& id, const std::string& name);
+    std::shared_ptr<qorUIObjectRect> findUIObjectRect(const std::string& id);
     const std::vector<std::shared_ptr<qorUIObject>>& objects() const { return mObjects; }
 
     // A flexible spacer shares out the free room of a row instead of taking a fixed share.

@@ -5,6 +5,7 @@
 #include "foundation/Base64.h"
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uiobjects.h"
 
@@ -32,7 +33,7 @@ struct BuiltInType {
 // The object types a description can name without registering anything. The names are
 // reserved: a custom factory under one of them is never used.
 const BuiltInType kBuiltInTypes[] = {
-    {"rect", nullptr},
+    {"rect", &makeBuiltIn<qorUIObjectRect>},
     {"button", nullptr},
     {"checkbox", nullptr},
     {"scroller", nullptr},

@@ -3,6 +3,7 @@
 // objects that are not painted at all.
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "support/glTestSupport.h"

@@ -3,6 +3,7 @@
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "uiGroupProbe.h"
 
@@ -206,6 +207,11 @@ TEST_F(UIObjectsLayer, TypeNamesAndFactories)
 {
     layer->addCreateCustomObjectElement("button", &probeFactory);
     layer->addCreateCustomObjectElement("Button", &probeFactory);
+    layer->addCreateCustomObjectElement("rect", &probeFactory);
+    auto rect = layer->createEmptyUIObjectFromType("rect");
+    ASSERT_TRUE(std::dynamic_pointer_cast<qorUIObjectRect>(rect)) << "built-in classes come first";
+    EXPECT_FALSE(std::dynamic_pointer_cast<ProbeObject>(rect));
+    EXPECT_EQ(rect->mType, "rect");
     EXPECT_FALSE(std::dynamic_pointer_cast<ProbeObject>(layer->createEmptyUIObjectFromType("button")))
         << "a built-in name never reaches a custom factory";
     auto custom = layer->createEmptyUIObjectFromType("Button");
