@@ -138,6 +138,16 @@ TEST_F(BoxPainting, TextBackgroundIsARoundedBoxWithItsBorder)
     EXPECT_TRUE(check({midX, midY, Expect::Colour, {0, 0, 255, 255}}));
     EXPECT_TRUE(check({midX, int(r.top), Expect::Colour, {255, 0, 0, 255}}));
     EXPECT_TRUE(check({int(r.left), int(r.top), Expect::Clear})); // rounded corner
+
+    // A border in the background colour is no border: the top edge shows the body.
+    box->setDefinition("<root><HBox x='0' y='0' width='200' height='120' color='rgba(0,0,0,0)'/>"
+                       "<textField text='' centerVertically='false' background='true' "
+                       "backgroundColor='rgb(0,0,255)' borderSize='3' backgroundMargin='0' "
+                       "x='40' y='30' width='100' height='50'/></root>");
+    glClear(GL_COLOR_BUFFER_BIT);
+    box->onPaintOpenGLContext();
+    glFinish();
+    EXPECT_TRUE(check({midX, int(r.top), Expect::Colour, {0, 0, 255, 255}}));
 }
 
 } // namespace
