@@ -22,7 +22,7 @@ std::shared_ptr<qorUIGroup> makeGroup(const std::string& box, qorRect view,
 
 // ---- layout --------------------------------------------------------------------------
 
-struct ObjectSpec {
+struct ObjectPlan {
     std::string id;
     int x, y, w, h;
     std::string type = "probe";
@@ -40,7 +40,7 @@ struct LayoutCase {
     const char* name;
     std::string box;
     qorRect view;
-    std::vector<ObjectSpec> objects;
+    std::vector<ObjectPlan> objects;
     std::vector<Placed> expected;
 };
 
@@ -84,11 +84,11 @@ TEST(UIGroupLayout, PlacesRowsAndLeavesColumnsAlone)
         SCOPED_TRACE(c.name);
         auto group = makeGroup(c.box, c.view);
         std::vector<std::shared_ptr<ProbeObject>> probes;
-        for (const auto& spec : c.objects) {
-            auto probe = makeProbe(spec.id, spec.x, spec.y, spec.w, spec.h, spec.type);
-            probe->dynamic = spec.dynamic;
-            probe->mMaskOverPrevious = spec.mask;
-            probe->mAutomaticHorizontalAlignment = spec.automatic;
+        for (const auto& plan : c.objects) {
+            auto probe = makeProbe(plan.id, plan.x, plan.y, plan.w, plan.h, plan.type);
+            probe->dynamic = plan.dynamic;
+            probe->mMaskOverPrevious = plan.mask;
+            probe->mAutomaticHorizontalAlignment = plan.automatic;
             group->addObjectRef(probe, nullptr, -1);
             probes.push_back(probe);
         }
