@@ -474,6 +474,41 @@ TEST(UIGroupFading, FadesOnlyWhenSomethingChanges)
     FadeRecorder::lastGroup.reset();
 }
 
+TEST(UIGroupPainting, LaysOutLazilyAndPaintsVisibleObjectsWhileShown)
+{
+    struct Case {
+        const char* box;
+        bool withMaster;
+        int opacity;
+        int paintsOfVisible;
+    } cases[] = {
+        {R"(<HBox backgroundVisible="false"/>)", true, 255, 1},
+        {R"(<HBox backgroundVisible="false"/>)", false, 255, 0}, // no layer master: nothing
+        {R"(<HBox visible="false"/>)", true, 255, 0},
+        {R"(<HBox backgroundVisible="false"/>)", true, 0, 0},
+        {R"(<HBox backgroundVisible="false" renderChildrenOnly="true"/>)", true, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + (c.withMaster ? "" : " without master") + " opacity " +
+                     std::to_string(c.opacity));
+        auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+        auto group = makeGroup(c.box, {0, 0, 100, 200}, c.withMaster ? master : nullptr);
+        auto shown = addProbe(group, "shown", 0, 0, 10, 10);
+        auto hidden = addProbe(group, "hidden", 0, 0, 10, 10);
+        hidden->mVisible = false;
+        addProbe(group, "last", 0, 0, 10, 10);
+        group->setOpacity(c.opacity);
+        ASSERT_TRUE(group->mLayoutPending);
+        group->onPaintOpenGLContext();
+        EXPECT_EQ(shown->paints, c.paintsOfVisible);
+        EXPECT_EQ(hidden->paints, 0);
+        if (c.withMaster && std::string(c.box).find("visible=\"false\"") == std::string::npos) {
+            EXPECT_FALSE(group->mLayoutPending);
+            EXPECT_EQ(group->findUIObject("last")->getRect(false).left, 10) << "laid out before painting";
+        }
+    }
+}
+
 TEST(UIGroupMoving, DragKeepsThePointerOffset)
 {
     auto group = makeGroup(R"(<HBox x="10" y="20" width="100" height="30"/>)", {0, 0, 300, 400});
