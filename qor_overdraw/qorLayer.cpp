@@ -2,11 +2,14 @@
 #include "qor_overdraw/qorLayer.h"
 
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorLayerWidget.h"
+#include "qor_overdraw/qorOSBitmapX11.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 // ---- qorViewport ----
 
@@ -180,10 +183,19 @@ qorLayerItem::~qorLayerItem()
     qorLayerItem::term();
 }
 
+qorTooltipHooks qorLayerItem::sTooltipHooks;
+
 void qorLayerItem::term()
 {
+    if (mDeleteIcon)
+        mDeleteIcon->term();
     mDeleteIcon.reset();
+    for (const auto& tooltip : mTooltips)
+        if (tooltip && sTooltipHooks.term)
+            sTooltipHooks.term(*tooltip);
     mTooltips.clear();
+    if (mNumberBox && sTooltipHooks.term)
+        sTooltipHooks.term(*mNumberBox);
     mNumberBox.reset();
     mLayer.reset();
     mMaster.reset();
@@ -197,12 +209,23 @@ void qorLayerItem::setEnableDeleteIcon(bool enable)
         mDeleteIcon.reset();
 }
 
-// The delete icon is a bitmap widget ("/assets/delete.tif" of the master's resources);
-// items without bitmap widgets show none.
+// The delete icon is a bitmap widget centred on its position. A picture that cannot be
+// loaded leaves an icon without picture, which draws nothing.
 bool qorLayerItem::initDeleteIcon()
 {
     mDeleteIcon.reset();
-    return false;
+    auto master = mMaster.lock();
+    if (!master)
+        return false;
+    mDeleteIcon = std::make_shared<qorLayerWidget>(master);
+    const std::string path = std::filesystem::absolute(master->mResourcesPath + "/assets/delete.tif").string();
+    const bool ok = mDeleteIcon->init({0, 0, 50, 50}, path, false, 0);
+    if (ok) {
+        mDeleteIcon->setOpacity(150);
+        mDeleteIcon->mHotSpot = {-25, -25};
+        mDeleteIconHoverTime = 0;
+    }
+    return ok;
 }
 
 std::string qorLayerItem::makeXmlNode()
@@ -289,9 +312,125 @@ void qorLayerItem::enableBlending(bool enable)
     }
 }
 
-// Derived items paint themselves after this; the delete icon, resize handles and
-// tooltips join when bitmap widgets and tooltips are drawn.
-void qorLayerItem::onPaintOpenGLContext() {}
+// Derived items call this first, then paint themselves.
+void qorLayerItem::onPaintOpenGLContext()
+{
+    if (mShowResizeIndicators || mResizing)
+        renderResizing();
+    if (mVisible && mDeleteIcon && mEditable && (isMouseOver() || isMouseClick() || mDeleteIconHoverTime != 0))
+        paintDeleteIcon();
+    for (const auto& tooltip : mTooltips)
+        if (tooltip && sTooltipHooks.paint)
+            sTooltipHooks.paint(*tooltip);
+}
+
+// The icon lingers for a moment after the pointer leaves the item, so that it can be
+// reached from the item.
+void qorLayerItem::paintDeleteIcon()
+{
+    const int64_t now = getTimeInMilliseconds();
+    if (isMouseOver() || isMouseClick())
+        mDeleteIconHoverTime = now;
+    else if (now - mDeleteIconHoverTime > 400)
+        mDeleteIconHoverTime = 0;
+    mDeleteIcon->mMaster = mMaster;
+    mDeleteIcon->mLayer = mLayer;
+    mDeleteIcon->mRect = {0, 0, double(mDeleteIcon->height()), double(mDeleteIcon->width())};
+    qorTransformVector place(getDeleteIconPos(), true, true, mMaster);
+    place.image2View();
+    place.mPoint.x += 40;
+    place.mPoint.y -= 5;
+    place.view2Image();
+    mDeleteIcon->setPos(place, false);
+    const auto layer = mLayer.lock();
+    if (layer && mDeleteIcon->contains(static_cast<int>(layer->mMousePosition.x),
+                                       static_cast<int>(layer->mMousePosition.y), false)) {
+        mDeleteIcon->setOpacity(255);
+        mDeleteIconHoverTime = now;
+    } else {
+        mDeleteIcon->setOpacity(150);
+    }
+    mDeleteIcon->onPaintOpenGLContext();
+}
+
+void qorLayerItem::showTooltips(bool visible)
+{
+    for (const auto& tooltip : mTooltips) {
+        if (!tooltip)
+            continue;
+        if (sTooltipHooks.show)
+            sTooltipHooks.show(*tooltip, visible);
+        if (!visible && sTooltipHooks.setTemporaryShowState)
+            sTooltipHooks.setTemporaryShowState(*tooltip, false);
+    }
+}
+
+std::string qorLayerItem::numberBoxDescription() const
+{
+    const std::string width = std::to_string(numberBoxWidth(mNumberID));
+    return "<root boxWidth='" + width + "' boxHeight='16'><textField align='center' x='0' y='" +
+           std::to_string(static_cast<int>(scaledNumber(0))) + "' width='" + width + "' text='" +
+           std::to_string(mNumberID) + "'/></root>";
+}
+
+qorTransformVector qorLayerItem::numberBoxPosition()
+{
+    makeBoundingRect(false);
+    qorTransformVector anchor(static_cast<float>(mBoundingRect.left), static_cast<float>(mBoundingRect.top), true, true,
+                              mMaster);
+    float up = scaledNumber(12);
+    if (anchor.mPoint.x < 90)
+        anchor.mPoint.x = static_cast<float>(mBoundingRect.right);
+    if (anchor.mPoint.y < 90) {
+        anchor.mPoint.y = static_cast<float>(mBoundingRect.bottom);
+        up = scaledNumber(4);
+    }
+    anchor.inverseRotate();
+    anchor.image2View();
+    anchor.mPoint.x -= scaledNumber(8);
+    anchor.mPoint.y -= up;
+    anchor.view2Image();
+    return anchor;
+}
+
+void qorLayerItem::renderIDnumber()
+{
+    if (!mNumberBox && sTooltipHooks.makeNumberBox)
+        mNumberBox = sTooltipHooks.makeNumberBox(*this);
+    if (!mNumberBox || !sTooltipHooks.paintNumberBox)
+        return;
+    sTooltipHooks.paintNumberBox(*mNumberBox, numberBoxDescription(), numberBoxPosition());
+}
+
+void qorLayerItem::drawLine(qorVector2 from, qorVector2 to, float width, qorVector4 colour1, qorVector4 colour2)
+{
+    qorViewport& port = viewport();
+    const qorRect& r = port.mViewport;
+    port.setViewport(r);
+    const float w = static_cast<float>(r.right - r.left);
+    const float h = static_cast<float>(r.bottom - r.top);
+    if (w <= 0 || h <= 0)
+        return;
+    const auto nx = [w](float x) { return 2 * x / w - 1; };
+    const auto ny = [h](float y) { return 2 * (h - y) / h - 1; };
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glEnable(GL_LINE_SMOOTH);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    enableBlending(true);
+    setScaledLineWidth(width);
+    glBegin(GL_LINES);
+    glColor4f(colour1.x, colour1.y, colour1.z, colour1.w);
+    glVertex3f(nx(from.x), ny(from.y + 1), -0.2f);
+    glColor4f(colour2.x, colour2.y, colour2.z, colour2.w);
+    glVertex3f(nx(to.x), ny(to.y + 1), -0.2f);
+    glColor4f(mColor.x, mColor.y, mColor.z, mColor.w);
+    glVertex3f(nx(from.x), ny(from.y), -0.2f);
+    glVertex3f(nx(to.x), ny(to.y), -0.2f);
+    glEnd();
+    glDisable(GL_LINE_SMOOTH);
+    enableBlending(false);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
 
 void qorLayerItem::setEnableLinkToScreenAchor(bool enable, float x, float y)
 {

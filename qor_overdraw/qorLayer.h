@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,22 @@ public:
     bool mMouseDown = false;
 };
 
+class qorLayerItem;
+
+// Tooltips are a toolkit of their own, built on top of the items; until it installs these
+// an item's tooltips and number box are kept but neither shown nor painted. Every call
+// checks that its hook is installed.
+struct qorTooltipHooks {
+    std::function<void(qorTooltip&)> paint;
+    std::function<void(qorTooltip&, bool)> show;
+    std::function<void(qorTooltip&, bool)> setTemporaryShowState;
+    std::function<void(qorTooltip&)> term;
+    // Makes the number box of an item (a tooltip for it, font, colours, no wrapping).
+    std::function<std::shared_ptr<qorTooltip>(qorLayerItem&)> makeNumberBox;
+    // Gives the box its UI description, places it at the image point and paints it.
+    std::function<void(qorTooltip&, const std::string&, const qorTransformVector&)> paintNumberBox;
+};
+
 // The base of everything a layer draws. Positions are image points; the rectangle is in
 // unrotated image coordinates with its top-left following the position.
 class qorLayerItem : public std::enable_shared_from_this<qorLayerItem> {
@@ -115,19 +132,41 @@ public:
     virtual void setStartMoving(int x, int y);
     virtual void setMoving(int x, int y);
     virtual void setEndMoving() { mMoving = false; }
+    virtual void setPointerPos(int, int) {}
+    virtual void setStartPoint(int, int) {}
+    virtual void setEndPoint(int, int) {}
+    virtual void setJustSelected() {}
+    virtual void setJustUnselected() {}
+    virtual void parentJustSelected() {}
+    virtual void parentJustUnselected() {}
     virtual bool isMoving() { return mMoving; }
     virtual bool isResizing() { return mResizing; }
     virtual bool isPressed() { return false; }
+    virtual bool customCursorEnabled() { return false; }
+    virtual void manageResizingIndicators(int, int) {}
+    virtual void renderResizing() {}
     virtual void makeBoundingRect(bool) { mBoundingRect = mRect; }
+    virtual void drawBoundingBox() {}
+    // A line between two view points (pixels from the viewport's top-left) over a shadow
+    // one pixel lower that shades from colour1 to colour2.
+    virtual void drawLine(qorVector2 from, qorVector2 to, float width, qorVector4 colour1, qorVector4 colour2);
+    virtual void setMouseOverState() {}
+    virtual void setPreviousState() {}
+    virtual void setMouseClickState() {}
+    virtual void setMouseReleaseState() {}
     virtual bool contains(int, int, bool) { return false; }
     virtual bool contains(const qorTransformVector&, bool) { return false; }
     virtual bool isMouseOver() { return false; }
     virtual bool isMouseClick() { return false; }
-    virtual void setMouseClickState() {}
+    virtual void creationComplete() {}
+    virtual void showTooltips(bool visible);
+    virtual std::string prepareClipboardData() { return {}; }
     virtual void move() {}
     virtual void enableBlending(bool enable);
+    virtual void renderIDnumber();
     virtual void onPaint(bool) {}
     virtual void onPaintOpenGLContext();
+    virtual void linkToScreenAnchorPoint() {}
     virtual void setEnableLinkToScreenAchor(bool enable, float x, float y);
     virtual void repaint() { makeDirty(); }
     virtual void makeDirty();
@@ -141,7 +180,17 @@ public:
     bool isRenderingInTexture() const { return false; }
     // Width of the number box for a markup's number, in pixels.
     static int numberBoxWidth(int number);
+    // The number box's UI description for a number, and where it goes: below-left of the
+    // bounding box's top-left corner, or at its right/bottom edge near the image's origin.
+    std::string numberBoxDescription() const;
+    qorTransformVector numberBoxPosition();
 
+    static qorTooltipHooks sTooltipHooks;
+
+protected:
+    void paintDeleteIcon();
+
+public:
     std::string mType;
     std::weak_ptr<qorLayerMaster> mMaster;
     qorViewport mOwnViewport;

@@ -3,7 +3,10 @@
 
 #include "app/qorViewerInstance.h"
 #include "foundation/HandyServices.h"
+#include "Profiling/DisplayServices.h"
 #include "qor_overdraw/qorAnnotationsLayer.h"
+#include "qor_overdraw/qorDisplayID.h"
+#include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 
 #include <GL/gl.h>
@@ -285,16 +288,26 @@ void qorLayerMaster::suspendDrawAnnotation(bool remove)
 
 // ---- display numbers ----
 
-// The display-number windows are OS bitmaps of their own; this master only finds their
-// picture and keeps them.
+// Each display-number window shows the number of one display at its centre. They come
+// and go together: hiding one hides all.
 void qorLayerMaster::showDisplayIconID(int displayIndex, bool show)
 {
-    if (!show) {
-        if (!mDisplayIcons.empty())
+    // Windows are made for the clamped index, so the same index finds its window again
+    // instead of stacking a second one on it.
+    const int clamped = std::clamp(displayIndex, 0, 5);
+    for (const auto& icon : mDisplayIcons) {
+        if (!icon || icon->number() != clamped)
+            continue;
+        if (!show) {
             freeDisplayIconIDs();
+            return;
+        }
+        icon->show(true);
+        icon->onPaint();
         return;
     }
-    const int clamped = std::clamp(displayIndex, 0, 5);
+    if (!show)
+        return;
     std::string resources = commonFolders::customViewerResourcesPath;
     if (resources.empty())
         resources = commonFolders::customCalibratorResourcesPath;
@@ -304,13 +317,34 @@ void qorLayerMaster::showDisplayIconID(int displayIndex, bool show)
                      std::filesystem::absolute(file).string().c_str());
         return;
     }
+    double display[4] = {0, 0, 0, 0};
+    DisplayServices::getDisplayRectFromIndexTopDown(clamped, display);
+    const qorVector2 centre{static_cast<float>((display[1] + display[3]) / 2),
+                            static_cast<float>((display[0] + display[2]) / 2)};
+    auto icon = std::make_shared<qorDisplayID>(clamped);
+    if (!icon->init(file, centre))
+        return;
+    mDisplayIcons.push_back(icon);
+    icon->show(true);
+    icon->onPaint();
 }
 
 void qorLayerMaster::freeDisplayIconIDs() { mDisplayIcons.clear(); }
 
 // ---- watermark ----
 
-bool qorLayerMaster::createWatermarkPatch(const qorRect&, const std::string&) { return mWatermarkPatch != nullptr; }
+bool qorLayerMaster::createWatermarkPatch(const qorRect& rect, const std::string& path)
+{
+    if (mWatermarkPatch)
+        return true;
+    mWatermarkPatch = std::make_shared<qorLayerWidget>(self());
+    const bool ok = mWatermarkPatch->init(rect, path, false, 0);
+    if (ok) {
+        mWatermarkPatch->setOpacity(200);
+        mWatermarkPatch->show(false);
+    }
+    return ok;
+}
 
 void qorLayerMaster::destroyWatermarkPatch() { mWatermarkPatch.reset(); }
 
@@ -332,11 +366,24 @@ std::vector<qorTransformVector> qorLayerMaster::watermarkTilePositions(int n)
     return tiles;
 }
 
-// The patch is a bitmap widget; until one is made the view shows no watermark.
+// One patch, moved over the view tile by tile. A picture that could not be loaded leaves
+// the patch without width, so it is not tried again while the master lives.
 void qorLayerMaster::renderWatermark()
 {
     if (!mWatermarkPatch && !createWatermarkPatch({0, 0, 512, 512}, mResourcesPath + "/assets/watermark.tif"))
         return;
+    mWatermarkPatch->show(true);
+    const int n = mWatermarkPatch->width();
+    const auto tiles = watermarkTilePositions(n);
+    if (tiles.empty())
+        return;
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    const qorRect port = viewport().mViewport;
+    for (const auto& tile : tiles) {
+        mWatermarkPatch->setParentRect(port);
+        mWatermarkPatch->setPos(tile, false);
+        mWatermarkPatch->onPaintOpenGLContext();
+    }
 }
 
 // ---- the overlay render hook ----

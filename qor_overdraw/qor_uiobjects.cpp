@@ -3,9 +3,13 @@
 
 #include "Profiling/DisplayServices.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorLayerWidget.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
 #include "foundation/logz.h"
 #include "foundation/myXmlDoc.h"
 #include "foundation/utils.h"
+#include "foundation/qorPathFormat.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uirender.h"
 
@@ -184,13 +188,15 @@ bool qorUIObjectBox::keepOverloadedIn()
 
 // ---------------------------------------------------------------------------------------
 
-qorUIObject::qorUIObject() = default;
+bool (*qorUIObject::sGroupClipRect)(const qorUIGroup&, qorRect&) = nullptr;
+
+qorUIObject::qorUIObject() : qorLayerItem(std::weak_ptr<qorLayerMaster>{}) {}
 
 qorUIObject::qorUIObject(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)
-    : mParent(parent), mVisible(true), mEnabled(true), mLayerMaster(master)
+    : qorLayerItem(master), mParent(parent), mVisible(true), mEnabled(true)
 {}
 
-qorUIObject::~qorUIObject() { term(); }
+qorUIObject::~qorUIObject() { qorUIObject::term(); }
 
 void qorUIObject::term()
 {
@@ -201,7 +207,7 @@ void qorUIObject::term()
     mChildren.clear();
     mGroup.reset();
     mParent.reset();
-    mLayerMaster.reset();
+    qorLayerItem::term();
 }
 
 void qorUIObject::freeDoc()
@@ -221,10 +227,26 @@ bool qorUIObject::updateBox(qorRect& parentRect, bool force)
     return mBox.update(false);
 }
 
+qorRect qorUIObject::getRect(bool)
+{
+    if (mBox.mOverloaded.right - mBox.mOverloaded.left != 0)
+        return mBox.mOverloaded;
+    return mBox.mAbsolute;
+}
+
+void qorUIObject::setDynamicRect(qorRect rect, bool) { mBox.setOverloaded(rect, false); }
+
 void qorUIObject::setNeedsDisplay()
 {
-    if (auto master = mLayerMaster.lock())
+    if (auto master = mMaster.lock())
         master->setNeedsDisplay();
+}
+
+qorViewport& qorUIObject::uiViewport()
+{
+    if (auto master = mMaster.lock())
+        return master->viewport();
+    return mOwnViewport;
 }
 
 void qorUIObject::setVisible(bool on)
@@ -266,6 +288,112 @@ std::shared_ptr<qorUIGroup> qorUIObject::findGroup()
     return nullptr;
 }
 
+void qorUIObject::enableGroupBoxScissor(bool on)
+{
+    auto group = mGroup.lock();
+    if (!group)
+        return;
+    if (!on) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    qorRect r;
+    if (!sGroupClipRect || !sGroupClipRect(*group, r))
+        return;
+    const qorRect& v = uiViewport().mViewport;
+    const double viewHeight = v.bottom - v.top;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(r.left), static_cast<GLint>(viewHeight - r.bottom),
+              static_cast<GLsizei>(r.right - r.left), static_cast<GLsizei>(r.bottom - r.top));
+}
+
+void qorUIObject::setPos(const qorTransformVector& point, bool repaint)
+{
+    qorLayerItem::setPos(point, repaint);
+    if (!mDraggable && !mMovedByTitleBar)
+        return;
+    const qorRect& a = mBox.mAbsolute;
+    const double x = point.mPoint.x, y = point.mPoint.y;
+    setDynamicRect({y, x, y + (a.bottom - a.top), x + (a.right - a.left)}, false);
+    checkKeepInsideImage();
+}
+
+bool qorUIObject::checkKeepInsideImage()
+{
+    auto master = mMaster.lock();
+    if (!master || !mKeepInsideImage)
+        return false;
+    qorRect view = uiViewport().mViewport;
+    updateBox(view, false);
+    const bool moved = mBox.keepOverloadedIn();
+    const qorRect& a = mBox.mAbsolute;
+    qorLayerItem::setPos(qorTransformVector(static_cast<float>(a.left), static_cast<float>(a.top), true, true, mMaster),
+                         moved);
+    return moved;
+}
+
+// Moving a group as a whole is the group's business; until groups take over the move,
+// an object moves itself.
+void qorUIObject::setStartMoving(int x, int y) { qorLayerItem::setStartMoving(x, y); }
+
+void qorUIObject::setMoving(int x, int y) { qorLayerItem::setMoving(x, y); }
+
+void qorUIObject::setEndMoving() { qorLayerItem::setEndMoving(); }
+
+bool qorUIObject::isMoving() { return qorLayerItem::isMoving(); }
+
+bool qorUIObject::isMouseOver()
+{
+    if (!mMouseOver)
+        return false;
+    return contains(qorLayerMaster::sLastMousePosition);
+}
+
+bool qorUIObject::getImagePath(const std::string& name, std::string& path)
+{
+    return qorFindImagePath(mMaster.lock(), name, path);
+}
+
+bool qorFindImagePath(const std::shared_ptr<qorLayerMaster>& master, const std::string& name, std::string& path)
+{
+    if (!master || name.empty())
+        return false;
+    std::string candidate = name;
+    if (!qorFileInfo(candidate).existsAsFile())
+        candidate = master->mResourcesPath + "/assets/" + name;
+    qorFileInfo info(candidate);
+    if (!info.existsAsFile())
+        return false;
+    path = info.absFilePath();
+    return true;
+}
+
+bool qorSetupButton(const std::shared_ptr<qorLayerMaster>& master, const qorViewport& viewport,
+                    const std::shared_ptr<qorLayer>& layer, const std::string& imageName,
+                    std::shared_ptr<qorLayerWidget>& widget)
+{
+    if (!master)
+        return false;
+    if (widget)
+        return true;
+    std::string path;
+    if (!qorFindImagePath(master, imageName, path))
+        return false;
+    widget = std::make_shared<qorLayerWidget>(master);
+    widget->mOwnViewport.mViewport = viewport.mViewport;
+    widget->mLayer = layer;
+    return widget->init(qorRect{}, path, false, 0);
+}
+
+bool qorSetupButtonDown(const std::shared_ptr<qorLayerMaster>& master, const std::string& imageName,
+                        std::shared_ptr<qorLayerWidget>& widget)
+{
+    std::string path;
+    if (!widget || !qorFindImagePath(master, imageName, path))
+        return false;
+    return widget->loadDownBitmap(path);
+}
+
 void qorUIObject::setMouseOverState()
 {
     if (mState == 3)
@@ -274,6 +402,7 @@ void qorUIObject::setMouseOverState()
         mPreviousState = mState;
     mState = 3;
     mItemDirty = true;
+    makeDirty();
 }
 
 void qorUIObject::setPreviousState()
@@ -282,6 +411,7 @@ void qorUIObject::setPreviousState()
         return;
     mState = mPreviousState;
     mItemDirty = true;
+    makeDirty();
 }
 
 void qorUIObject::setMouseClickState()
@@ -291,6 +421,7 @@ void qorUIObject::setMouseClickState()
     mState = 2;
     mPreviousState = 1;
     mItemDirty = true;
+    makeDirty();
 }
 
 void qorUIObject::setMouseReleaseState()
@@ -299,6 +430,7 @@ void qorUIObject::setMouseReleaseState()
         return;
     mState = mPreviousState = 1;
     mItemDirty = true;
+    makeDirty();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "app/qorViewerInstance.h"
 #include "foundation/ApplicationServices.h"
 #include "qor_overdraw/qorBaseGL.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -324,17 +325,20 @@ std::string qorUIRender::getPropertyValue(const std::string& name, xmlNodePtr no
     return text;
 }
 
-bool qorUIRender::getImagePath(const std::string& name, std::string& path)
+bool qorUIRender::setupButton(const std::string& imageName, std::shared_ptr<qorLayerWidget>* widget)
 {
     auto master = mLayerMaster.lock();
-    if (!master || name.empty())
+    if (!widget || !master)
         return false;
-    std::string candidate = name;
-    if (!qorFileInfo(candidate).existsAsFile())
-        candidate = master->mResourcesPath + "/assets/" + name;
-    qorFileInfo info(candidate);
-    if (!info.existsAsFile())
-        return false;
-    path = info.absFilePath();
-    return true;
+    return qorSetupButton(master, *viewport(), master->findUIObjects(), imageName, *widget);
+}
+
+bool qorUIRender::setupButtonDown(const std::string& imageName, std::shared_ptr<qorLayerWidget>* widget)
+{
+    return widget && qorSetupButtonDown(mLayerMaster.lock(), imageName, *widget);
+}
+
+bool qorUIRender::getImagePath(const std::string& name, std::string& path)
+{
+    return qorFindImagePath(mLayerMaster.lock(), name, path);
 }

@@ -81,7 +81,11 @@ public:
     // alone) when neither exists or without a layer master.
     bool getImagePath(const std::string& name, std::string& path);
     qorRect getParentBoxRect();
+    // Bitmap buttons of the element (scroll-bar arrows, radio buttons): see qorSetupButton.
+    bool setupButton(const std::string& imageName, std::shared_ptr<qorLayerWidget>* widget);
+    bool setupButtonDown(const std::string& imageName, std::shared_ptr<qorLayerWidget>* widget);
     std::shared_ptr<qorUIObject> owner() const { return mOwner.lock(); }
+    void setOwner(const std::shared_ptr<qorUIObject>& owner) { mOwner = owner; }
     std::shared_ptr<qorLayerMaster> layerMaster() const { return mLayerMaster.lock(); }
     unsigned textureName() const { return mTexture; }
     int64_t tooltipClock() const { return mTooltipClock; }

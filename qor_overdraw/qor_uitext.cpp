@@ -7,6 +7,8 @@
 #include "foundation/logz.h"
 #include "foundation/qorPathFormat.h"
 #include "foundation/utils.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uihelpers.h"
 
 #include <FTGL/ftgl.h>
@@ -176,6 +178,10 @@ qorUITextField::~qorUITextField() { term(); }
 void qorUITextField::term()
 {
     mFieldHeightItem.reset();
+    if (mBackgroundBox) {
+        mBackgroundBox->term();
+        mBackgroundBox.reset();
+    }
     qorUIRender::term();
 }
 
@@ -254,8 +260,23 @@ void qorUITextField::updateProperties(xmlNodePtr node)
 
 void qorUITextField::checkAddBackground()
 {
-    // The rounded, bordered box behind the text comes with the box object; until then
-    // the background is a plain fill of the background colour (see renderTextField).
+    auto master = mLayerMaster.lock();
+    if (!master || !mOpaqueTexture)
+        return;
+    if (mBackgroundBox)
+        mBackgroundBox->term();
+    mBackgroundBox = std::make_shared<qorUIObjectRect>(master, nullptr);
+    mBackgroundBox->mLayer = master->findUIObjects();
+    mBackgroundBox->setOpacity(mOpacity);
+    mBackgroundBox->mBorderWidth = mBorderSize;
+    mBackgroundBox->mCornerSize = static_cast<float>(mCornerSize);
+    mBackgroundBox->mShadowSize = static_cast<float>(mShadowSize);
+    const qorVector4& b = mBorderColor;
+    const qorVector4& f = mBackgroundColor;
+    if (b.x == f.x && b.y == f.y && b.z == f.z && b.w == f.w) {
+        mBackgroundBox->mBorderWidth = 0;
+        mBackgroundBox->mShadowSize = 0;
+    }
 }
 
 void qorUITextField::setText(const std::string& text)
@@ -382,12 +403,14 @@ void qorUITextField::renderTextField()
     mLineHeight = static_cast<float>(qorFont::currentFontLineHeight());
     float y = mCenterVertically ? static_cast<float>(d.top) + (height - f) * 0.5f : static_cast<float>(d.top);
 
-    if (mOpaqueTexture && mHasBackground) {
+    if (mOpaqueTexture && mBackgroundBox) {
         const float a = mOpacity / 255.0f;
         const float m = static_cast<float>(mBackgroundMargin);
-        qorVector4 body = mBackgroundColor;
+        qorVector4 body = mBackgroundColor, border = mBorderColor;
         body.w *= a;
-        renderBackground({y - m, x - m, y - m + height + 2 * m, x - m + width + 2 * m}, body);
+        border.w *= a;
+        mBackgroundBox->renderBox({y - m, x - m, y - m + height + 2 * m, x - m + width + 2 * m}, body, border,
+                                  0.75f * body.w, static_cast<float>(mCornerSize), static_cast<float>(mShadowSize), 7);
     }
     if (s.empty())
         return;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class FTPixmapFont;
+class qorUIObjectRect;
 
 class qorFont {
 public:
@@ -143,6 +144,8 @@ public:
     int mBackgroundMargin = 0;
     int mShadowSize = 0;
     bool mHasBackground = false;
+    // The box drawn behind the text when "background" is set.
+    std::shared_ptr<qorUIObjectRect> mBackgroundBox;
 
 private:
     // True when the cache still holds the layout for these arguments (and draws it).

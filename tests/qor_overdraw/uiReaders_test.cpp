@@ -2,6 +2,7 @@
 // action placeholders and the splitter.
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qor_uihelpers.h"
+#include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qor_uiobjects.h"
 
 #include <gtest/gtest.h>

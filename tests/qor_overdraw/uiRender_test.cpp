@@ -141,9 +141,10 @@ TEST(RenderElement, ImagesByNameOrUnderTheResourcesAssets)
 TEST(UIObjectStates, PressHoverAndBack)
 {
     qorUIObject o(nullptr, nullptr);
+    EXPECT_EQ(o.mState, 0); // no event yet
     o.setMouseOverState();
     EXPECT_EQ(o.mState, 3);
-    EXPECT_EQ(o.mPreviousState, 1);
+    EXPECT_EQ(o.mPreviousState, 0);
     o.setMouseClickState();
     EXPECT_TRUE(o.isMouseClick());
     o.mItemDirty = false;

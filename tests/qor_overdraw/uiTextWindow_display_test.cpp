@@ -34,6 +34,7 @@ TEST(TextWindow, EveryAlignmentDrawsInkOnlyInsideItsElement)
 
     auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
     master->mOwnViewport.mViewport = {0, 0, double(height), double(width)};
+    master->mOwnViewport.mContainer = master->mOwnViewport.mViewport;
     const char* aligns[] = {"left", "right", "center", "centerBoth"};
     std::vector<std::shared_ptr<qorUITextField>> fields;
     for (int i = 0; i < 4; ++i) {

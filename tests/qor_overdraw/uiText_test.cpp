@@ -59,6 +59,7 @@ protected:
         ASSERT_TRUE(ctx.ok()) << ctx.error();
         master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
         master->mOwnViewport.mViewport = {0, 0, static_cast<double>(ctx.height()), static_cast<double>(ctx.width())};
+        master->mOwnViewport.mContainer = master->mOwnViewport.mViewport;
         glViewport(0, 0, ctx.width(), ctx.height());
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -1,0 +1,626 @@
+// The box object: description parsing, painting of the box and its elements, mouse
+// routing and actions.
+#include "qor_overdraw/qorUIObjectRect.h"
+
+#include "app/qorTimer.h"
+#include "foundation/myXmlDoc.h"
+#include "qor_overdraw/qorBoxPainting.h"
+#include "qor_overdraw/qor_uihelpers.h"
+#include "qor_overdraw/qor_uirender.h"
+#include "qor_overdraw/qor_uitext.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+qorViewPoint viewPoint(const qorTransformVector& p)
+{
+    qorTransformVector v = p;
+    if (v.mIsImage)
+        v.image2View();
+    return {v.mPoint.x, v.mPoint.y};
+}
+
+bool named(xmlNodePtr node, const char* name)
+{
+    return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+} // namespace
+
+void holdingTimerCallback(std::shared_ptr<qorUIObjectRect> object)
+{
+    if (object)
+        object->holdingTimerTimedOut(object->mPressPosition);
+}
+
+qorUIObjectRect::qorUIObjectRect(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)
+    : qorUIObject(std::move(master), std::move(parent)), mHoldTrigger(std::make_shared<qorTimerTrigger>())
+{
+    mPropertiesPending = false;
+    mHoldTrigger->enableTimer(false, 1.0f);
+}
+
+qorUIObjectRect::~qorUIObjectRect() { qorUIObjectRect::term(); }
+
+void qorUIObjectRect::term()
+{
+    if (mHoldTrigger) {
+        mHoldTrigger->term();
+        mHoldTrigger.reset();
+    }
+    for (auto& field : mTextFields)
+        if (field)
+            field->term();
+    mTextFields.clear();
+    for (auto& button : mButtons)
+        if (button)
+            button->term();
+    mButtons.clear();
+    qorUIObject::term();
+}
+
+// ---- Description --------------------------------------------------------------------
+
+bool qorUIObjectRect::setDefinition(const std::string& xml)
+{
+    mDefinition = xml;
+    freeDoc();
+    auto doc = std::make_shared<myXmlDoc>();
+    if (doc->load(xml, true))
+        mDoc = doc;
+    else
+        fprintf(stderr, "failed parsing for %s\n", mId.c_str());
+    mPropertiesPending = true;
+    onUpdateProperties();
+    // The header's opacity reached the elements made by this parse; the box shows opaque.
+    qorLayerItem::setOpacity(255);
+    return true;
+}
+
+void qorUIObjectRect::onUpdateProperties()
+{
+    if (!mDoc || !mDoc->mDoc || !mPropertiesPending)
+        return;
+    mImageCounter = mTextCounter = mSeparationCounter = mRectCounter = 0;
+    parsePropertiesTree(xmlDocGetRootElement(mDoc->mDoc));
+    dropUnlisted();
+    mPropertiesPending = false;
+    doneUpdatingProperties();
+}
+
+void qorUIObjectRect::parsePropertiesTree(xmlNodePtr root)
+{
+    if (!root)
+        return;
+    for (xmlNodePtr child = root->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (!parseHeaderBox(child))
+            parseChildren(child);
+    }
+    if (!mOnHold.empty() && mHoldTrigger)
+        mHoldTrigger->enableTimer(true, mHoldDelay);
+    if (!mDraggable && !mMovedByTitleBar)
+        setDynamicRect(qorRect{}, false);
+}
+
+bool qorUIObjectRect::parseHeaderBox(xmlNodePtr node)
+{
+    if (!named(node, "HBox") && !named(node, "VBox"))
+        return false;
+    mEnabled = boolProp(node, "enabled", true);
+    mOnClick = stringProp(node, "onClick", "");
+    mOnRightClick = stringProp(node, "onRightClick", "");
+    mOnHold = stringProp(node, "onHold", "");
+    mHoldDelay = floatProp(node, "holdTriggerDelay", 0.4f, 1);
+    mOnRelease = stringProp(node, "onRelease", "");
+    mDisableAfterClick = boolProp(node, "disableAfterClick", false);
+    mIgnoreMouseEvents = boolProp(node, "ignoreMouseEvent", false);
+    mFadeEffect = boolProp(node, "fadeEffect", false);
+    mSpacing = static_cast<float>(intPropScaled(node, "spacing", 0, 1));
+    mColor = colorProp(node, "color", {1, 1, 1, 1});
+    mBorderColor = colorProp(node, "borderColor", mColor);
+    mOverHighlight = colorProp(node, "overHighlight", mColor);
+    mClickHighlight = colorProp(node, "clickHighlight", mColor);
+    mKeepInsideImage = boolProp(node, "keepInsideImage", false);
+    mPositionCentered = boolProp(node, "positionCentered", false);
+    mDraggable = boolProp(node, "draggable", false);
+    mVisible = boolProp(node, "visible", true);
+    mMaskOverPrevious = boolProp(node, "maskOverPrevious", false);
+    mStripBox = boolProp(node, "isStripBox", false);
+    mBox.mX = stringProp(node, "x", "");
+    mBox.mY = stringProp(node, "y", "");
+    mBox.mW = stringProp(node, "width", "");
+    mBox.mH = stringProp(node, "height", "");
+    qorRect view = uiViewport().mViewport;
+    updateBox(view, false);
+    mShadowAlpha = floatProp(node, "shadowAlpha", 0.75f * mColor.w, 1);
+    mShadowMode = stringProp(node, "shadow", "off");
+    mShadowSize = floatPropScaled(node, "shadowSize", 8, 1);
+    mCornerSize = floatPropScaled(node, "cornerSize", 0, 1);
+    qorLayerItem::setOpacity(intProp(node, "opacity", 255, 1));
+    return true;
+}
+
+// The element kinds a description may hold, tried in this order; the first that takes
+// the node wins. Other kinds join here as they are built.
+bool qorUIObjectRect::parseChildren(xmlNodePtr node) { return checkAddTextField(node); }
+
+template <class Element, class Make>
+std::shared_ptr<Element> qorUIObjectRect::reuseOrMake(std::vector<std::shared_ptr<Element>>& list, int& counter,
+                                                      Make make)
+{
+    std::shared_ptr<Element> element;
+    if (counter < static_cast<int>(list.size()))
+        element = list[counter];
+    else
+        list.push_back(element = make());
+    ++counter;
+    return element;
+}
+
+void qorUIObjectRect::dropUnlisted()
+{
+    // A description parsed again with fewer children must not leave the old surplus
+    // elements drawing and taking clicks.
+    while (static_cast<int>(mTextFields.size()) > mTextCounter) {
+        if (mTextFields.back())
+            mTextFields.back()->term();
+        mTextFields.pop_back();
+    }
+}
+
+bool qorUIObjectRect::checkAddTextField(xmlNodePtr node)
+{
+    auto master = layerMaster();
+    if (!master || !named(node, "textField"))
+        return false;
+    auto field =
+        reuseOrMake(mTextFields, mTextCounter, [&] { return std::make_shared<qorUITextField>(master, self()); });
+    initRenderObject(field, node);
+    return true;
+}
+
+bool qorUIObjectRect::setupButton(const std::string& imageName, std::shared_ptr<qorLayerWidget>& widget)
+{
+    return qorSetupButton(layerMaster(), uiViewport(), nullptr, imageName, widget);
+}
+
+bool qorUIObjectRect::setupButtonDown(const std::string& imageName, std::shared_ptr<qorLayerWidget>& widget)
+{
+    return qorSetupButtonDown(layerMaster(), imageName, widget);
+}
+
+void qorUIObjectRect::initRenderObject(const std::shared_ptr<qorUIRender>& element, xmlNodePtr node)
+{
+    if (!element)
+        return;
+    element->setOwner(self());
+    element->updateProperties(node);
+    element->setOpacity(mOpacity);
+}
+
+bool qorUIObjectRect::setupFont(const std::string&, int size)
+{
+    return qorFont::addFont(size, false, false) != nullptr;
+}
+
+xmlNodePtr qorUIObjectRect::getBoxNode()
+{
+    if (!mDoc || !mDoc->mDoc)
+        return nullptr;
+    xmlNodePtr root = xmlDocGetRootElement(mDoc->mDoc);
+    for (xmlNodePtr child = root ? root->children : nullptr; child; child = child->next)
+        if (named(child, "HBox") || named(child, "VBox"))
+            return child;
+    return nullptr;
+}
+
+xmlNodePtr qorUIObjectRect::getTextFieldNode()
+{
+    if (!mDoc || !mDoc->mDoc)
+        return nullptr;
+    xmlNodePtr root = xmlDocGetRootElement(mDoc->mDoc);
+    for (xmlNodePtr child = root ? root->children : nullptr; child; child = child->next)
+        if (named(child, "textField"))
+            return child;
+    return nullptr;
+}
+
+// ---- Elements and nested objects ------------------------------------------------------
+
+std::shared_ptr<qorUITextField> qorUIObjectRect::findTextField(const std::string& id)
+{
+    for (auto& field : mTextFields)
+        if (field && field->mId == id)
+            return field;
+    return nullptr;
+}
+
+std::shared_ptr<qorUITextField> qorUIObjectRect::getTextField(int index)
+{
+    if (index < 0 || index >= static_cast<int>(mTextFields.size()))
+        return nullptr;
+    return mTextFields[index];
+}
+
+std::shared_ptr<qorUIRender> qorUIObjectRect::findByID(const std::string& id) { return findTextField(id); }
+
+std::shared_ptr<qorUIObject> qorUIObjectRect::findObjectByID(const std::string& id)
+{
+    for (auto& button : mButtons)
+        if (button && button->mId == id)
+            return button;
+    return nullptr;
+}
+
+void qorUIObjectRect::setObjectProperty(const std::string& id, const std::string& name, const std::string& value)
+{
+    if (auto object = findObjectByID(id))
+        object->setPropertyValue(name, value);
+    else if (auto element = findByID(id))
+        element->setPropertyValue(name, value);
+}
+
+std::string qorUIObjectRect::getObjectProperty(const std::string& id, const std::string& name)
+{
+    if (auto object = findObjectByID(id))
+        return object->getPropertyValue(name);
+    if (auto element = findByID(id))
+        return element->getPropertyValue(name);
+    return "";
+}
+
+void qorUIObjectRect::setOpacity(int opacity)
+{
+    qorLayerItem::setOpacity(opacity);
+    for (auto& field : mTextFields)
+        if (field)
+            field->setOpacity(opacity);
+}
+
+void qorUIObjectRect::setEnable(bool on)
+{
+    mEnabled = on;
+    for (auto& field : mTextFields)
+        if (field) {
+            field->setEnable(on);
+            field->setDirty(true);
+        }
+}
+
+void qorUIObjectRect::setDisableChildren(bool disable)
+{
+    for (auto& field : mTextFields)
+        if (field) {
+            field->setEnable(!disable);
+            field->setDirty(true);
+        }
+}
+
+void qorUIObjectRect::checkTooltipActivation(const qorTransformVector& point)
+{
+    const qorViewPoint p = viewPoint(point);
+    for (auto& field : mTextFields)
+        if (field)
+            field->checkTooltipActivation(p);
+}
+
+// ---- Geometry -----------------------------------------------------------------------
+
+qorRect qorUIObjectRect::getRect(bool)
+{
+    if (mBox.mOverloaded.right - mBox.mOverloaded.left != 0)
+        return mBox.mOverloaded;
+    qorRect r = mBox.mAbsolute;
+    const double dx = getOffsetX() + mGroupOffsetX, dy = getOffsetY() + mGroupOffsetY;
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+    // Scroll bars take their room off the content here once boxes have them.
+    return r;
+}
+
+void qorUIObjectRect::setOffsetX(int x)
+{
+    mOffsetX = x;
+    mBox.mOverloaded = {};
+    mBox.update(false);
+}
+
+void qorUIObjectRect::setOffsetY(int y)
+{
+    mOffsetY = y;
+    mBox.mOverloaded = {};
+    mBox.update(false);
+    for (auto& field : mTextFields)
+        if (field)
+            field->mOffsetY = static_cast<float>(y);
+}
+
+void qorUIObjectRect::setGroupOffsetX(int x)
+{
+    mGroupOffsetX = x;
+    mBox.mOverloaded = {};
+    mBox.update(false);
+}
+
+void qorUIObjectRect::setGroupOffsetY(int y)
+{
+    mGroupOffsetY = y;
+    mBox.mOverloaded = {};
+    mBox.update(false);
+}
+
+qorRect qorUIObjectRect::calcRect()
+{
+    qorRect r = getRect(true);
+    if (mBox.mOverloaded.right - mBox.mOverloaded.left == 0 && mPositionCentered) {
+        const float h = static_cast<float>(r.bottom - r.top), w = static_cast<float>(r.right - r.left);
+        r.top -= h / 2;
+        r.bottom -= h / 2;
+        r.left -= w / 2;
+        r.right -= w / 2;
+    }
+    return r;
+}
+
+bool qorUIObjectRect::contains(const qorTransformVector& point)
+{
+    const qorRect r = getRect(false);
+    const qorViewPoint p = viewPoint(point);
+    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
+}
+
+void qorUIObjectRect::enableBoxScissor(bool on, qorRect r)
+{
+    if (!on) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    r.top += mSpacing;
+    r.left += mSpacing;
+    r.bottom -= mSpacing;
+    r.right -= mSpacing;
+    const qorRect& v = uiViewport().mViewport;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(r.left), static_cast<GLint>((v.bottom - v.top) - r.bottom),
+              static_cast<GLsizei>(r.right - r.left), static_cast<GLsizei>(r.bottom - r.top));
+}
+
+// ---- Painting -------------------------------------------------------------------------
+
+void qorUIObjectRect::onPaintOpenGLContext()
+{
+    if (!qorLayerItem::mVisible || !isVisible() || mOpacity == 0)
+        return;
+    onPaintOpenGLContextBase();
+}
+
+void qorUIObjectRect::onPaintOpenGLContextBase()
+{
+    const qorRect r = calcRect();
+    if (!mHideBackground)
+        renderBackgroud(r, 7);
+    renderProgressbar(r);
+    renderScrollbars();
+    renderRects();
+    renderImages();
+    renderTextFields();
+    renderButtons();
+    renderSeparations();
+    qorLayerItem::onPaintOpenGLContext();
+}
+
+void qorUIObjectRect::renderTextFields()
+{
+    // Text never runs under a scroll bar.
+    qorRect r = getRect(false);
+    for (auto& field : mTextFields) {
+        if (!field)
+            continue;
+        const qorVector4 saved = field->mColor;
+        if (!isEnabled())
+            field->mColor = qorBoxPainting::disabledColour(saved);
+        field->updateBox(r, false);
+        field->render();
+        field->mColor = saved;
+    }
+}
+
+void qorUIObjectRect::renderButtons()
+{
+    qorRect r = calcRect();
+    for (auto& button : mButtons)
+        if (button && button->isVisible()) {
+            button->updateBox(r, false);
+            button->onPaintOpenGLContext();
+        }
+}
+
+void qorUIObjectRect::renderBackgroud(qorRect r, int layers)
+{
+    if (!layerMaster())
+        return;
+    // No shadow while the object is drawn into a texture.
+    if (uiViewport().mHold)
+        layers &= ~4;
+    const float t = static_cast<float>(mOpacity) / 255.0f;
+    const float shadowSize = (r.right - r.left > 0 && r.bottom - r.top > 0 && mShadowMode == "on") ? mShadowSize : 0;
+    qorVector4 body, border;
+    selectBackgroundColor(body, border);
+    setPos(qorTransformVector(static_cast<float>(r.left), static_cast<float>(r.top), true, true, mMaster), false);
+    body.w *= t;
+    border.w *= t;
+    renderBox(r, body, border, mShadowAlpha * t, mCornerSize, shadowSize, layers);
+}
+
+void qorUIObjectRect::selectBackgroundColor(qorVector4& body, qorVector4& border)
+{
+    body = isMouseClick() ? mClickHighlight : isMouseOver() ? mOverHighlight : mColor;
+    border = mBorderColor;
+    if (!isEnabled()) {
+        body = qorBoxPainting::disabledColour(body);
+        border = qorBoxPainting::disabledColour(border);
+    }
+}
+
+void qorUIObjectRect::changeBackgroundColor(qorVector4 body, qorVector4 border)
+{
+    mColor = body;
+    mBorderColor = border;
+}
+
+void qorUIObjectRect::renderBox(qorRect r, qorVector4 body, qorVector4 border, float shadowAlpha, float corner,
+                                float shadowSize, int layers)
+{
+    if (layers & 1)
+        renderBoxBody(r, body, corner);
+    if ((layers & 4) && shadowSize != 0)
+        renderBoxShadow(r, {0.1f, 0.1f, 0.1f, shadowAlpha}, corner, shadowSize);
+    if (layers & 2)
+        renderBoxBorder(r, border, corner, mBorderWidth);
+}
+
+void qorUIObjectRect::renderBoxBody(qorRect r, qorVector4 colour, float corner)
+{
+    if (layerMaster())
+        qorBoxPainting::body(uiViewport(), r, colour, corner);
+}
+
+void qorUIObjectRect::renderBoxShadow(qorRect r, qorVector4 colour, float corner, float shadowSize)
+{
+    if (layerMaster())
+        qorBoxPainting::shadow(uiViewport(), r, colour, corner, shadowSize);
+}
+
+void qorUIObjectRect::renderBoxBorder(qorRect r, qorVector4 colour, float corner, int width)
+{
+    if (layerMaster())
+        qorBoxPainting::border(uiViewport(), r, colour, corner, width);
+}
+
+// ---- Mouse and actions ----------------------------------------------------------------
+
+bool qorUIObjectRect::mousePressed(bool pressed, const qorTransformVector& point)
+{
+    if (!isEnabled() || !isVisible())
+        return false;
+    const qorViewPoint p = viewPoint(point);
+    if (pressed)
+        for (auto& field : mTextFields)
+            if (field && field->mousePressed(true, p))
+                return true;
+    for (auto& button : std::vector<std::shared_ptr<qorUIObject>>(mButtons))
+        if (button && button->isVisible() && button->mousePressed(pressed, point))
+            return true;
+    bool taken = false; // scroll bars join here
+    if (mIgnoreMouseEvents)
+        return false;
+    if (taken) {
+        setMouseReleaseState();
+    } else if (contains(point)) {
+        if (pressed)
+            setMouseClickState();
+        else
+            setMouseReleaseState();
+        if (onClick(point, pressed))
+            return true;
+        taken = pressedAndContainsAlwaysReturnsTrue();
+    } else {
+        setMouseReleaseState();
+    }
+    if (pressed)
+        return taken;
+    if (contains(point))
+        return onClick(point, false) || taken;
+    return taken;
+}
+
+bool qorUIObjectRect::onClick(const qorTransformVector& point, bool pressed)
+{
+    auto master = layerMaster();
+    if (!isEnabled() || !isVisible() || !master)
+        return false;
+    if (pressed) {
+        mWasMouseClick = true;
+        if (!contains(point))
+            return false;
+        const qorViewPoint p = viewPoint(point);
+        mPressPosition = {p.x, p.y};
+        if (mHoldTrigger) {
+            auto self = std::static_pointer_cast<qorUIObjectRect>(shared_from_this());
+            mHoldTrigger->startTimer(master->mContainer, self, &holdingTimerCallback);
+        }
+        return checkRunAction(false, true);
+    }
+    if (mHoldTrigger)
+        mHoldTrigger->stopTimer();
+    if (contains(point) && checkRunAction(false, false))
+        return true;
+    mWasMouseClick = false;
+    return false;
+}
+
+bool qorUIObjectRect::checkRunAction(bool rightClick, bool click)
+{
+    auto master = layerMaster();
+    if (!master)
+        return false;
+    const std::string& action = rightClick ? mOnRightClick : click ? mOnClick : mOnRelease;
+    if (action.empty())
+        return false;
+    const std::string text =
+        "~setNeedsDisplay~" + qorUIUtils::injectParametersToAction(self(), action, getOnClickParameter());
+    master->addDelayedAction(text);
+    // A master without a receiver queues nothing: the click then changes nothing either.
+    const auto queued = master->queuedActions();
+    if (std::find(queued.begin(), queued.end(), text) == queued.end())
+        return false;
+    if (mDisableAfterClick) {
+        mEnabled = false;
+        setDisableChildren(true);
+    }
+    return true;
+}
+
+bool qorUIObjectRect::holdingTimerTimedOut(qorVector2)
+{
+    auto master = layerMaster();
+    if (!master)
+        return false;
+    setNeedsDisplay();
+    if (mOnHold.empty())
+        return false;
+    master->addDelayedAction(mOnHold);
+    return true;
+}
+
+bool qorUIObjectRect::mouseMoved(const qorTransformVector& point)
+{
+    if (!layerMaster() || !isEnabled() || !isVisible())
+        return false;
+    for (auto& button : std::vector<std::shared_ptr<qorUIObject>>(mButtons))
+        if (button && button->isVisible() && button->mouseMoved(point)) {
+            mMouseOver = false;
+            setPreviousState();
+            return true;
+        }
+    checkTooltipActivation(point);
+    if (mIgnoreMouseEvents)
+        return false;
+    if (!contains(point)) {
+        mMouseOver = false;
+        setPreviousState();
+        return false;
+    }
+    mMouseOver = true;
+    setMouseOverState();
+    return pressedAndContainsAlwaysReturnsTrue();
+}

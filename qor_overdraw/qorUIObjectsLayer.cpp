@@ -1,0 +1,452 @@
+// The UI-objects layer: the description loader, the type registries, painting by
+// priority and mouse routing to groups and free objects.
+#include "qor_overdraw/qorUIObjectsLayer.h"
+
+#include "foundation/Base64.h"
+#include "foundation/myXmlDoc.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qor_uihelpers.h"
+#include "qor_overdraw/qor_uiobjects.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+bool gLimitedPaintMode = false;
+
+namespace {
+
+using BuiltInMaker = std::shared_ptr<qorUIObject> (*)(const std::shared_ptr<qorLayerMaster>& master);
+
+template <class T>
+std::shared_ptr<qorUIObject> makeBuiltIn(const std::shared_ptr<qorLayerMaster>& master)
+{
+    return std::make_shared<T>(master, nullptr);
+}
+
+struct BuiltInType {
+    const char* name;
+    BuiltInMaker make; // null while the class is not part of the toolkit yet
+};
+
+// The object types a description can name without registering anything. The names are
+// reserved: a custom factory under one of them is never used.
+const BuiltInType kBuiltInTypes[] = {
+    {"rect", &makeBuiltIn<qorUIObjectRect>},
+    {"button", nullptr},
+    {"checkbox", nullptr},
+    {"scroller", nullptr},
+    {"radio", nullptr},
+    {"colorPicker", nullptr},
+    {"imageStrip", nullptr},
+    {"colorStrip", nullptr},
+    {"colorSwatch", nullptr},
+    {"listItem", nullptr},
+    {"listItemSeparation", nullptr},
+    {"listView", nullptr},
+    {"navigation", nullptr},
+    {"comboBox", nullptr},
+    {"dropDown", nullptr},
+    {"spacer", nullptr},
+    {"animation", nullptr},
+    {"hslPicker", nullptr},
+    {"sticker", nullptr},
+    {"modernToggle", nullptr},
+    {"titleBar", nullptr},
+};
+
+std::string attribute(xmlNodePtr node, const char* name) { return stringProp(node, name, ""); }
+
+bool named(xmlNodePtr node, const char* name)
+{
+    return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+// One object64 entry of a window-level document.
+struct ObjectEntry {
+    std::string content, id, type;
+    bool needsAlignment = true;
+    bool needsAutomaticHorizontalAlignment = false;
+};
+
+} // namespace
+
+qorUIObjectsLayer::qorUIObjectsLayer(std::weak_ptr<qorLayerMaster> master) : qorLayer(std::move(master)) {}
+
+qorUIObjectsLayer::~qorUIObjectsLayer()
+{
+    mCustomObjectFactories.clear();
+    mCustomGroupFactories.clear();
+    destroyUIGroups();
+    destroyUIObjects();
+    destroyContextMenu();
+}
+
+std::shared_ptr<qorUIObjectsLayer> qorUIObjectsLayer::selfLayer()
+{
+    return std::static_pointer_cast<qorUIObjectsLayer>(shared_from_this());
+}
+
+void qorUIObjectsLayer::containerClosed()
+{
+    destroyUIObjects();
+    destroyUIGroups();
+    if (mContextMenuGroup)
+        mContextMenuGroup->term();
+}
+
+// ---------------------------------------------------------------------------------------
+// Building
+
+std::shared_ptr<qorUIGroup> qorUIObjectsLayer::createGroup(const std::string& document, bool addToList,
+                                                           const std::shared_ptr<qorViewer>& viewer,
+                                                           qorUIGroupCallback callback)
+{
+    auto master = mMaster.lock();
+    if (!master)
+        return nullptr;
+    // Descriptions carry server text (names, notes): parsed as outside input.
+    myXmlDoc doc;
+    doc.mDoc = readOutsideXml(document.data(), document.size(), "UTF-8", kXmlParseRecoverOptions, "UI description");
+    // The recovering parser makes an empty document of text without markup: not a description.
+    if (!doc.mDoc || !xmlDocGetRootElement(doc.mDoc))
+        return nullptr;
+
+    std::string groupContent, groupId, groupType;
+    std::vector<ObjectEntry> entries;
+    xmlNodePtr root = xmlDocGetRootElement(doc.mDoc);
+    for (xmlNodePtr node = root ? root->children : nullptr; node; node = node->next) {
+        if (named(node, "groupBox")) {
+            groupContent = Base64::decode(attribute(node, "content"));
+            groupId = attribute(node, "id");
+            groupType = attribute(node, "type");
+        } else if (named(node, "object64")) {
+            ObjectEntry entry;
+            entry.content = Base64::decode(attribute(node, "content"));
+            entry.id = attribute(node, "id");
+            entry.type = attribute(node, "type");
+            entry.needsAlignment = boolProp(node, "needsAlignment", true);
+            entry.needsAutomaticHorizontalAlignment = boolProp(node, "needsAutomaticHorizontalAlignment", false);
+            entries.push_back(std::move(entry));
+        }
+    }
+
+    auto layer = master->findUIObjects();
+    if (!layer)
+        return nullptr;
+    // A group built again from a new document holds the new objects only: the ones of the
+    // earlier document would otherwise be found first by id, painted twice and kept alive.
+    if (auto existing = layer->findUIGroup(groupId))
+        existing->destroyObjects();
+    auto group = layer->createUIGroup(groupType, groupId, groupContent, addToList);
+    if (!group)
+        return nullptr;
+    group->mViewer = viewer;
+    group->mGroupCallback = callback;
+    for (const auto& entry : entries) {
+        auto object = layer->createUIObjectFromXml(entry.type, entry.id, entry.content, nullptr, true);
+        if (!object)
+            continue;
+        object->mNeedsAlignment = entry.needsAlignment;
+        object->mAutomaticHorizontalAlignment = entry.needsAutomaticHorizontalAlignment;
+        group->addObjectRef(object, layer, -1);
+    }
+    group->onAlignObjects();
+    group->setOpacity(255);
+    return group;
+}
+
+std::shared_ptr<qorUIGroup> qorUIObjectsLayer::createUIGroup(const std::string& type, const std::string& id,
+                                                             const std::string& definition, bool addToList)
+{
+    viewport().initFromLayer(shared_from_this());
+    auto group = findUIGroup(id);
+    if (!group) {
+        auto master = mMaster.lock();
+        if (type == "strip") {
+            group = std::make_shared<qorUIGroup>(master);
+        } else if (auto factory = getCreateCustomGroupElementCallback(type)) {
+            group = factory(master);
+        }
+        if (!group)
+            return nullptr;
+        group->mType = type;
+        group->mId = id;
+        group->mLayer = selfLayer();
+        if (addToList)
+            mGroups.push_back(group);
+    }
+    group->mReady = false;
+    group->setDefinition(definition);
+    group->mReady = true;
+    return group;
+}
+
+std::shared_ptr<qorUIObject> qorUIObjectsLayer::createEmptyUIObjectFromType(const std::string& type)
+{
+    auto master = mMaster.lock();
+    std::shared_ptr<qorUIObject> object;
+    const auto builtIn = std::find_if(std::begin(kBuiltInTypes), std::end(kBuiltInTypes),
+                                      [&](const BuiltInType& t) { return type == t.name; });
+    if (builtIn != std::end(kBuiltInTypes)) {
+        if (builtIn->make)
+            object = builtIn->make(master);
+    } else if (auto factory = getCreateCustomObjectElementCallback(type)) {
+        object = factory(master, nullptr);
+    }
+    if (!object)
+        return nullptr;
+    object->mType = type;
+    object->mLayer = weak_from_this();
+    return object;
+}
+
+std::shared_ptr<qorUIObject> qorUIObjectsLayer::createUIObjectFromXml(const std::string& type, const std::string& id,
+                                                                      const std::string& definition,
+                                                                      const std::shared_ptr<qorUIObject>& parent,
+                                                                      bool addToLayer)
+{
+    if (auto existing = findUIObject(id)) {
+        std::fprintf(stderr, "ALREADY: %s\n", id.c_str());
+        destroyUIObject(existing);
+    }
+    auto object = createEmptyUIObjectFromType(type);
+    if (!object)
+        return nullptr;
+    object->mId = id;
+    object->mParent = parent;
+    if (!object->init())
+        return nullptr;
+    if (addToLayer) {
+        mFreeObjects.push_back(object);
+        if (parent)
+            parent->mChildren.push_back(object);
+    }
+    object->setDefinition(definition);
+    return object;
+}
+
+std::shared_ptr<qorUIObject> qorUIObjectsLayer::checkAddUIObjectFromNode(xmlNodePtr node, const std::string& type,
+                                                                         const std::shared_ptr<qorUIObject>& parent,
+                                                                         bool addToLayer)
+{
+    if (!(named(node, "root") || named(node, "objectXml")) || attribute(node, "type") != type)
+        return nullptr;
+    auto object = createEmptyUIObjectFromType(type);
+    if (!object || !object->init())
+        return nullptr;
+    object->mParent = parent;
+    object->mId = attribute(node, "id");
+    object->parsePropertiesTree(node);
+    if (addToLayer) {
+        mFreeObjects.push_back(object);
+        if (parent)
+            parent->mChildren.push_back(object);
+    }
+    return object;
+}
+
+void qorUIObjectsLayer::addCreateCustomObjectElement(const std::string& type, qorCreateCustomObjectCallback callback)
+{
+    for (auto& element : mCustomObjectFactories)
+        if (element->mType == type) {
+            element->mCallback = callback;
+            return;
+        }
+    mCustomObjectFactories.push_back(std::make_unique<qorCreateCustomObjectElement>(type, callback));
+}
+
+void qorUIObjectsLayer::addCreateCustomGroupElement(const std::string& type, qorCreateCustomGroupCallback callback)
+{
+    for (auto& element : mCustomGroupFactories)
+        if (element->mType == type) {
+            element->mCallback = callback;
+            return;
+        }
+    mCustomGroupFactories.push_back(std::make_unique<qorCreateCustomGroupElement>(type, callback));
+}
+
+qorCreateCustomObjectCallback qorUIObjectsLayer::getCreateCustomObjectElementCallback(const std::string& type) const
+{
+    for (const auto& element : mCustomObjectFactories)
+        if (element->mType == type)
+            return element->mCallback;
+    return nullptr;
+}
+
+qorCreateCustomGroupCallback qorUIObjectsLayer::getCreateCustomGroupElementCallback(const std::string& type) const
+{
+    for (const auto& element : mCustomGroupFactories)
+        if (element->mType == type)
+            return element->mCallback;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Finding and removing
+
+std::shared_ptr<qorUIObject> qorUIObjectsLayer::findUIObject(const std::string& id) const
+{
+    for (const auto& object : mFreeObjects)
+        if (object->mId == id)
+            return object;
+    return nullptr;
+}
+
+std::shared_ptr<qorUIGroup> qorUIObjectsLayer::findUIGroup(const std::string& id) const
+{
+    for (const auto& group : mGroups)
+        if (group->mId == id)
+            return group;
+    return nullptr;
+}
+
+void qorUIObjectsLayer::destroyUIObject(const std::shared_ptr<qorUIObject>& object)
+{
+    auto it = std::find(mFreeObjects.begin(), mFreeObjects.end(), object);
+    if (it == mFreeObjects.end())
+        return;
+    auto kept = *it;
+    mFreeObjects.erase(it);
+    kept->term();
+}
+
+void qorUIObjectsLayer::simplyRemoveUIObject(const std::shared_ptr<qorUIObject>& object)
+{
+    auto it = std::find(mFreeObjects.begin(), mFreeObjects.end(), object);
+    if (it != mFreeObjects.end())
+        mFreeObjects.erase(it);
+}
+
+void qorUIObjectsLayer::destroyUIGroup(const std::shared_ptr<qorUIGroup>& group)
+{
+    auto it = std::find(mGroups.begin(), mGroups.end(), group);
+    if (it == mGroups.end())
+        return;
+    auto kept = *it;
+    mGroups.erase(it);
+    kept->term();
+}
+
+void qorUIObjectsLayer::destroyUIGroups()
+{
+    auto groups = std::move(mGroups);
+    mGroups.clear();
+    for (auto& group : groups)
+        group->term();
+}
+
+void qorUIObjectsLayer::destroyUIObjects()
+{
+    auto objects = std::move(mFreeObjects);
+    mFreeObjects.clear();
+    for (auto& object : objects)
+        object->term();
+}
+
+void qorUIObjectsLayer::destroyContextMenu()
+{
+    if (!mContextMenuGroup)
+        return;
+    destroyUIGroup(mContextMenuGroup);
+    mContextMenuGroup.reset();
+}
+
+// ---------------------------------------------------------------------------------------
+// Painting and events
+
+void qorUIObjectsLayer::setUpdateProperties()
+{
+    for (auto& object : mFreeObjects)
+        object->setUpdateProperties();
+    for (auto& group : mGroups)
+        group->setUpdateProperties();
+}
+
+bool qorUIObjectsLayer::servesAsFreeObject(const std::shared_ptr<qorUIObject>& object)
+{
+    return object->qorLayerItem::mVisible && object->isVisible() && !object->mGroup.lock();
+}
+
+void qorUIObjectsLayer::containerPaint()
+{
+    viewport().initFromLayer(shared_from_this());
+    // A stable order by priority, which is also the mouse order (reversed).
+    std::stable_sort(mGroups.begin(), mGroups.end(),
+                     [](const auto& a, const auto& b) { return a->mPriority < b->mPriority; });
+    auto groups = mGroups; // painting may run actions that change the list
+    for (auto& group : groups)
+        group->onUpdateProperties();
+    for (auto& group : groups)
+        if (!gLimitedPaintMode || group->isToolbar())
+            group->onPaintOpenGLContext();
+    auto objects = mFreeObjects;
+    if (!gLimitedPaintMode)
+        for (auto& object : objects)
+            if (!object->mGroup.lock())
+                object->onPaintOpenGLContext();
+    // Tooltips lie above everything else.
+    for (auto& object : objects)
+        object->onPaintTooltips();
+}
+
+bool qorUIObjectsLayer::mousePressed(bool pressed, const qorTransformVector& point)
+{
+    if (!mMaster.lock())
+        return false;
+    bool taken = false;
+    auto objects = mFreeObjects;
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if (servesAsFreeObject(*it) && (*it)->mousePressed(pressed, point))
+            taken = true;
+    if (taken)
+        return true;
+    auto groups = mGroups;
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+        if ((*it)->mOpacity == 0)
+            continue;
+        if ((*it)->mousePressed(pressed, point))
+            return true;
+    }
+    return false;
+}
+
+bool qorUIObjectsLayer::mouseRightPressed(bool pressed, const qorTransformVector& point)
+{
+    if (!mMaster.lock())
+        return false;
+    bool taken = false;
+    auto objects = mFreeObjects;
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if (servesAsFreeObject(*it) && (*it)->mouseRightPressed(pressed, point))
+            taken = true;
+    if (taken)
+        return true;
+    auto groups = mGroups;
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+        if ((*it)->mOpacity == 0)
+            continue;
+        if ((*it)->mouseRightPressed(pressed, point))
+            return true;
+    }
+    return false;
+}
+
+bool qorUIObjectsLayer::mouseMoved(const qorTransformVector& point)
+{
+    auto groups = mGroups;
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+        // A group that starts a fade with this move does not get the move itself.
+        if ((*it)->checkDocking(point))
+            continue;
+        if ((*it)->mOpacity != 0 && (*it)->mouseMoved(point))
+            return true;
+    }
+    bool taken = false;
+    auto objects = mFreeObjects;
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if (servesAsFreeObject(*it) && (*it)->mouseMoved(point))
+            taken = true;
+    return taken;
+}
