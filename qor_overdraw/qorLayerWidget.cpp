@@ -29,8 +29,8 @@ bool loadBitmap(const std::string& path, std::shared_ptr<qorOSBitmapMacOSX>& osB
     auto bitmap = loadBitmapAndSetAlpha(path);
     if (!bitmap)
         return false;
-    if (rotation != 0)
-        bitmap->rotate(rotation);
+    if (const int quarters = ((rotation % 4) + 4) % 4; quarters != 0)
+        bitmap->rotate(quarters * 90);
     osBitmap = std::make_shared<qorOSBitmapMacOSX>();
     osBitmap->noClip = true;
     return osBitmap->create(bitmap, false);
