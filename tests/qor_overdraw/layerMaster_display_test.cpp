@@ -1,14 +1,21 @@
 // The overlay render hook in a real GL window (Xvfb): the view's paint hands its
-// transform to the layer master, which paints its layers in the view's coordinates.
+// transform to the layer master, which paints its layers in the view's coordinates; the
+// display-number windows of a master.
 #include <gtest/gtest.h>
 
+#include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
+#include "foundation/HandyServices.h"
+#include "qor_overdraw/qorDisplayID.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
+#include "support/testSupport.h"
 #include "windowTestSupport.h"
 
 #include <FL/gl.h>
+
+#include <algorithm>
 
 using namespace window_test;
 
@@ -80,5 +87,51 @@ TEST(LayerMasterWindow, OverlayHookPaintsTheLayersInViewCoordinates)
     instance->QORDestroyOverdrawObject(viewObject.get());
     qorViewerInstance::removeInstanceRef(instance);
     qorLayerMasterCore::setFactory(nullptr);
+    Fl::flush();
+}
+
+TEST(LayerMasterWindow, DisplayNumbersByClampedIndexComeAndGoTogether)
+{
+    fl_open_display();
+    const std::string saved = commonFolders::customViewerResourcesPath;
+    commonFolders::customViewerResourcesPath = (lumivane_test::binDir().parent_path() / "resources").string();
+    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+    double screen[4] = {0, 0, 0, 0};
+    DisplayServices::getDisplayRectFromIndexTopDown(0, screen);
+    ASSERT_GT(screen[3], 0) << "no display 0";
+
+    struct Case {
+        int index;
+        const char* picture;
+        int number;
+        size_t shown;
+    };
+    for (const Case& c : {Case{-3, "/assets/1.tif", 0, 1}, Case{9, "/assets/6.tif", 5, 2},
+                          Case{0, "/assets/1.tif", 0, 2}, Case{5, "/assets/6.tif", 5, 2}}) {
+        SCOPED_TRACE(c.index);
+        master->showDisplayIconID(c.index, true);
+        ASSERT_EQ(master->mDisplayIcons.size(), c.shown); // the same display is not shown twice
+        const auto& icon = *std::find_if(master->mDisplayIcons.begin(), master->mDisplayIcons.end(),
+                                         [&](const auto& i) { return i->number() == c.number; });
+        EXPECT_EQ(icon->path(), commonFolders::customViewerResourcesPath + c.picture);
+        ASSERT_NE(icon->window(), nullptr);
+        EXPECT_TRUE(icon->window()->isCreated());
+    }
+    // Display 0 is the screen: its number stands in its middle.
+    const auto& first = master->mDisplayIcons.front();
+    qorOSWindowX11* window = first->window();
+    EXPECT_NEAR(window->x() + window->width() / 2.0, (screen[1] + screen[3]) / 2, 1);
+    EXPECT_NEAR(window->y() + window->height() / 2.0, (screen[0] + screen[2]) / 2, 1);
+    ASSERT_TRUE(waitMapped(window->overlayView()));
+    // "1" lights its two right-hand segments.
+    EXPECT_TRUE(pumpUntil([&] { return windowPixel(window->overlayView(), 84, 50) == 0xffffff; }));
+
+    // Hiding a display that shows no number changes nothing; hiding one that does hides all.
+    master->showDisplayIconID(3, false);
+    EXPECT_EQ(master->mDisplayIcons.size(), 2u);
+    master->showDisplayIconID(12, false);
+    EXPECT_TRUE(master->mDisplayIcons.empty());
+
+    commonFolders::customViewerResourcesPath = saved;
     Fl::flush();
 }
