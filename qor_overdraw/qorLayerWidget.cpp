@@ -6,6 +6,7 @@
 #include "qor_3D/GLHelperFuncs.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qor_uiobjects.h"
+#include "qor_overdraw/qor_uitext.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -18,7 +19,7 @@ bool qorLayerWidget::sUseTexture = true;
 bool qorLayerWidget::sIgnoreRadiusCorrection = false;
 bool qorLayerWidget::sDontDeleteTextures = false;
 bool& qorLayerWidget::sDisableDraw = gQORDisableDraw;
-bool qorLayerWidget::sKXClient = false;
+bool& qorLayerWidget::sKXClient = qorFont::sKXClient;
 bool qorLayerWidget::sRendering4Print = false;
 qorRect qorLayerWidget::sRendering4PrintViewport{};
 

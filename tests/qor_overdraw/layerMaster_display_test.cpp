@@ -1,11 +1,13 @@
 // The overlay render hook in a real GL window (Xvfb): the view's paint hands its
 // transform to the layer master, which paints its layers in the view's coordinates; the
-// display-number windows of a master.
+// watermark under the layers and the display-number windows of a master.
 #include <gtest/gtest.h>
 
 #include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
 #include "foundation/HandyServices.h"
+#include "qor_2D/Bitmap.h"
+#include "qor_2D/TIFFOutput.h"
 #include "qor_overdraw/qorDisplayID.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qor_cocoaview.h"
@@ -16,6 +18,7 @@
 #include <FL/gl.h>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace window_test;
 
@@ -133,5 +136,66 @@ TEST(LayerMasterWindow, DisplayNumbersByClampedIndexComeAndGoTogether)
     EXPECT_TRUE(master->mDisplayIcons.empty());
 
     commonFolders::customViewerResourcesPath = saved;
+    Fl::flush();
+}
+
+TEST(LayerMasterWindow, WatermarkIsPaintedUnderTheLayersWhenAsked)
+{
+    fl_open_display();
+    lumivane_test::TempDir resources;
+    // A 32-pixel watermark, red in its top-left quarter; the patch stretches it to 512.
+    std::filesystem::create_directories(resources.path() / "assets");
+    Bitmap picture;
+    picture.setData(32, 32, 4, 8, nullptr, true);
+    picture.colorType = Bitmap::kColorRGB;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            uint8_t* p = picture.getData() + size_t(y) * size_t(picture.getRowBytes()) + size_t(x) * 4;
+            p[0] = x < 16 && y < 16 ? 255 : 0;
+            p[1] = p[2] = 0;
+            p[3] = 255;
+        }
+    ASSERT_TRUE(
+        TIFFOutput((resources.path() / "assets/watermark.tif").string()).writeBitmapToFile(picture, 1, 72, false));
+    qorLayerMaster::installInHost();
+    auto instance = qorViewerInstance::createInstance("layerMasterWatermarkTest");
+    instance->viewport().mContainer = {0, 0, 160, 240};
+    instance->viewport().mViewport = {0, 0, 160, 240};
+    auto viewObject = std::make_shared<View>();
+    auto master = std::dynamic_pointer_cast<qorLayerMaster>(instance->QORCreateOverdrawObject(viewObject, "view", 1));
+    ASSERT_TRUE(master);
+    master->mResourcesPath = resources.str();
+    auto layer = std::make_shared<QuadLayer>(master);
+    master->addLayer(layer);
+
+    qorOSWindowX11* window = createOSWindowMacOSXCocoa(true);
+    window->create(nullptr, 30, 30, 240, 160, false, {}, false, nullptr, nullptr, 0, nullptr);
+    qorGLViewX11* view = window->glView();
+    ASSERT_TRUE(waitMapped(view));
+    int target = 0;
+    bool watermark = true;
+    window->setTarget(&target);
+    window->setUpdateGLViewCallback(&target, [&](void*, float) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        QOROverdrawRenderCallback(viewObject, false, 0, 0, 240, 160, watermark, 0, 0, 0, 0, 1, 72, kIdentityMatrix4);
+    });
+    // Red at opacity 200 (both the picture's alpha and the quad's colour): about 157.
+    const auto watermarkRed = [&](int x, int y) {
+        const uint32_t p = windowPixel(view, x, y);
+        return (p & 0xffff) == 0 && (p >> 16) >= 150 && (p >> 16) <= 165;
+    };
+    window->makeDirty();
+    EXPECT_TRUE(pumpUntil([&] { return watermarkRed(5, 5) && watermarkRed(230, 150); }))
+        << std::hex << windowPixel(view, 5, 5);
+    EXPECT_EQ(windowPixel(view, 20, 35), 0x00ff00u); // the layer over it: image (15, 30)..(25, 40)
+    watermark = false;
+    window->makeDirty();
+    EXPECT_TRUE(pumpUntil([&] { return windowPixel(view, 5, 5) == 0; })) << std::hex << windowPixel(view, 5, 5);
+
+    delete window;
+    instance->QORDestroyOverdrawObject(viewObject.get());
+    qorViewerInstance::removeInstanceRef(instance);
+    qorLayerMasterCore::setFactory(nullptr);
     Fl::flush();
 }
