@@ -8,6 +8,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qor_uiobjects.h"
+#include "qor_overdraw/qor_uitext.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 
@@ -529,4 +530,19 @@ TEST_F(LayerWidgetGL, LineOverItsShadow)
     glGetIntegerv(GL_POLYGON_MODE, mode);
     EXPECT_EQ(mode[0], GL_FILL);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
+TEST(LayerWidget, ClassSwitchesAreTheOnesWindowsAndFontsRead)
+{
+    EXPECT_TRUE(qorLayerWidget::sUseTexture);
+    EXPECT_FALSE(qorLayerWidget::sIgnoreRadiusCorrection);
+    EXPECT_FALSE(qorLayerWidget::sRendering4Print);
+    qorLayerWidget::sDisableDraw = true;
+    EXPECT_TRUE(drawDisabledCallback());
+    qorLayerWidget::sDisableDraw = false;
+    EXPECT_FALSE(drawDisabledCallback());
+    const bool client = qorFont::sKXClient;
+    qorLayerWidget::sKXClient = !client;
+    EXPECT_EQ(qorFont::sKXClient, !client);
+    qorLayerWidget::sKXClient = client;
 }
