@@ -546,3 +546,36 @@ TEST(LayerWidget, ClassSwitchesAreTheOnesWindowsAndFontsRead)
     EXPECT_EQ(qorFont::sKXClient, !client);
     qorLayerWidget::sKXClient = client;
 }
+
+TEST_F(LayerWidgetGL, TextureIsReusedForTheSameCopyAndForgottenWhenItFails)
+{
+    qorLayerWidget w(host->master);
+    auto copy = std::make_shared<Bitmap>();
+    copy->setData(4, 4, 4, 8, nullptr, true);
+    unsigned texture = 0;
+    std::shared_ptr<Bitmap> made;
+    ASSERT_TRUE(w.create2DTexture(texture, made, copy, 4, 4));
+    const unsigned first = texture;
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(made, copy);
+    GLint filter = 0, wrap = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrap);
+    EXPECT_EQ(filter, GL_LINEAR);
+    EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
+    ASSERT_TRUE(w.create2DTexture(texture, made, copy, 4, 4));
+    EXPECT_EQ(texture, first); // the same copy: bound again, not uploaded again
+
+    // A copy GL cannot take (12 bits a sample) leaves no texture and says why.
+    auto odd = std::make_shared<Bitmap>();
+    odd->setData(4, 4, 4, 12, nullptr, true);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(w.create2DTexture(texture, made, odd, 4, 4));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind(
+                  "*** layerWidget texture creation: Problem creating texture: ", 0),
+              0u);
+    EXPECT_EQ(texture, 0u);
+    EXPECT_FALSE(made);
+    EXPECT_FALSE(glIsTexture(first));
+    glGetError();
+}
