@@ -32,6 +32,7 @@ bool qorDisplayID::init(const std::string& path, qorVector2 centre)
     std::fprintf(stderr, "DISPLAYID CENTER: %f %f\n", double(centre.x), double(centre.y));
     if (!mWindow)
         return false;
+    mPath = path;
     const std::filesystem::path file(path);
     const std::string stem = file.stem().string();
     std::vector<std::shared_ptr<Bitmap>> pictures;
@@ -106,12 +107,10 @@ void qorDisplayID::setOpacity(int opacity)
 
 bool qorDisplayID::makeDirty() { return mWindow ? mWindow->makeDirty() : true; }
 
+// The overlay view draws the picture from its own paint, the only time X lets FLTK draw
+// into it; painting now means asking for that paint.
 void qorDisplayID::onPaint()
 {
-    if (!mPaint || !mWindow || !mWindow->beginPaint(false))
-        return;
-    mWindow->clear({0, 0, 0, 0});
-    if (mCurrent)
-        mCurrent->blit(mWindow, false);
-    mWindow->endPaint();
+    if (mPaint && mWindow)
+        mWindow->makeDirty();
 }

@@ -29,6 +29,8 @@ public:
     virtual bool repaint() { return makeDirty(); }
 
     int32_t number() const { return mNumber; }
+    // The picture file given to init.
+    const std::string& path() const { return mPath; }
     qorOSWindowX11* window() const { return mWindow; }
     size_t frameCount() const { return mFrames.size(); }
 
@@ -40,6 +42,7 @@ private:
     qorOSBitmapMacOSX* mCurrent = nullptr;
     std::vector<qorOSBitmapMacOSX*> mFrames;
     std::string mText;
+    std::string mPath;
     bool mPaint = true;
     int32_t mFrameIndex = 0;
 };

@@ -6,6 +6,7 @@
 #include "qor_3D/GLHelperFuncs.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qor_uiobjects.h"
+#include "qor_overdraw/qor_uitext.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -18,7 +19,7 @@ bool qorLayerWidget::sUseTexture = true;
 bool qorLayerWidget::sIgnoreRadiusCorrection = false;
 bool qorLayerWidget::sDontDeleteTextures = false;
 bool& qorLayerWidget::sDisableDraw = gQORDisableDraw;
-bool qorLayerWidget::sKXClient = false;
+bool& qorLayerWidget::sKXClient = qorFont::sKXClient;
 bool qorLayerWidget::sRendering4Print = false;
 qorRect qorLayerWidget::sRendering4PrintViewport{};
 
@@ -29,8 +30,8 @@ bool loadBitmap(const std::string& path, std::shared_ptr<qorOSBitmapMacOSX>& osB
     auto bitmap = loadBitmapAndSetAlpha(path);
     if (!bitmap)
         return false;
-    if (rotation != 0)
-        bitmap->rotate(rotation);
+    if (const int quarters = ((rotation % 4) + 4) % 4; quarters != 0)
+        bitmap->rotate(quarters * 90);
     osBitmap = std::make_shared<qorOSBitmapMacOSX>();
     osBitmap->noClip = true;
     return osBitmap->create(bitmap, false);

@@ -1,8 +1,10 @@
-// Texture uploads, cube maps, conversions and program files on an offscreen context,
-// checked by reading the textures back.
+// Texture uploads, cube maps, conversions, the map loaders and program files on an
+// offscreen context, checked by reading the textures back.
 #define GL_GLEXT_PROTOTYPES 1
+#include "qor_2D/TIFFOutput.h"
 #include "qor_3D/GLHelperFuncs.h"
 #include "support/glTestSupport.h"
+#include "support/testSupport.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -303,4 +305,164 @@ TEST_F(GLHelperFuncsTest, ProgramTextIsCutAfterItsLimit)
     glh::fragment_program fragment;
     EXPECT_FALSE(GLHelperFuncs::load_fragment_program((folder / "absent").string(), fragment, &glsl));
     fs::remove_all(folder);
+}
+
+namespace {
+
+// A TIFF picture of one colour per pixel given by `value`(x, y, channel), 8 bits.
+template <typename Value>
+std::string writeTiff(const fs::path& path, int width, int height, int samples, Value value)
+{
+    Bitmap b;
+    b.setData(width, height, samples, 8, nullptr, true);
+    b.colorType = samples >= 3 ? Bitmap::kColorRGB : Bitmap::kColorGray;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < samples; ++c)
+                b.data[size_t(y) * size_t(b.rowBytes) + size_t(x) * size_t(samples) + size_t(c)] = value(x, y, c);
+    EXPECT_TRUE(TIFFOutput(path.string()).writeBitmapToFile(b, 1, 72.0f, false)) << path;
+    return path.string();
+}
+
+GLint parameter(GLenum target, GLenum what)
+{
+    GLint v = -1;
+    glGetTexParameteriv(target, what, &v);
+    return v;
+}
+
+} // namespace
+
+TEST_F(GLHelperFuncsTest, CubeMapLoadsFromOneFileOrSixFaces)
+{
+    lumivane_test::TempDir dir;
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+
+    // One file: twice as wide as tall is latitude-longitude, anything else a cross.
+    const auto colour = [](int, int, int c) { return uint8_t(c == 0 ? 200 : c == 1 ? 100 : 50); };
+    struct OneFile {
+        const char* name;
+        int width, height, face;
+        bool mipmaps;
+    };
+    for (const OneFile f : {OneFile{"latlong.tif", 128, 64, 32, false}, OneFile{"latlong1.tif", 129, 64, 32, true},
+                            OneFile{"cross.tif", 96, 128, 32, false}}) {
+        SCOPED_TRACE(f.name);
+        const std::string path = writeTiff(dir.path() / f.name, f.width, f.height, 3, colour);
+        ASSERT_TRUE(GLHelperFuncs::load_cubemap(path, f.mipmaps, -1));
+        for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X; face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; ++face) {
+            ASSERT_EQ(level0(face, GL_TEXTURE_WIDTH), f.face) << face;
+            const std::vector<float> back = readBack(face, f.face * f.face);
+            EXPECT_NEAR(back[4 * 40] * 255.0f, 200, 1.0f) << face;
+            EXPECT_NEAR(back[4 * 40 + 1] * 255.0f, 100, 1.0f) << face;
+        }
+        EXPECT_EQ(parameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER),
+                  f.mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        EXPECT_EQ(parameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+        for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+            EXPECT_EQ(parameter(GL_TEXTURE_CUBE_MAP, wrap), GL_CLAMP_TO_EDGE) << wrap;
+    }
+
+    // Six files "<base>_posx.tiff" ... "<base>_negz.tiff", each to its own face.
+    const char* const suffixes[6] = {"_posx", "_negx", "_posy", "_negy", "_posz", "_negz"};
+    const fs::path base = dir.path() / "sky";
+    for (int f = 0; f < 6; ++f)
+        writeTiff(base.string() + suffixes[f] + ".tiff", 8, 8, 3, [f](int, int, int) { return uint8_t(20 + 30 * f); });
+    ASSERT_TRUE(GLHelperFuncs::load_cubemap(base.string(), false, -1));
+    for (int f = 0; f < 6; ++f) {
+        const GLenum face = GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f);
+        ASSERT_EQ(level0(face, GL_TEXTURE_WIDTH), 8) << suffixes[f];
+        EXPECT_NEAR(readBack(face, 64)[4 * 9] * 255.0f, 20 + 30 * f, 0.5f) << suffixes[f];
+    }
+    // One face missing: refused.
+    fs::remove(base.string() + "_negy.tiff");
+    EXPECT_FALSE(GLHelperFuncs::load_cubemap(base.string(), false, -1));
+    EXPECT_FALSE(GLHelperFuncs::load_cubemap((dir.path() / "nothing").string(), false, -1));
+}
+
+TEST_F(GLHelperFuncsTest, TextureMapWidensToFourSamplesAndSetsItsFilters)
+{
+    lumivane_test::TempDir dir;
+    // Samples go into the first channels; added colour channels are 0 and alpha opaque.
+    struct Row {
+        int samples;
+        GLenum target;
+        bool mipmaps;
+        float rgba[4];
+    };
+    const auto ramp = [](int, int, int c) { return uint8_t(40 + 50 * c); }; // 40, 90, 140, 190
+    for (const Row r :
+         {Row{1, GL_TEXTURE_2D, false, {40, 0, 0, 255}}, Row{2, GL_TEXTURE_2D, true, {40, 90, 0, 255}},
+          Row{3, GL_TEXTURE_2D, false, {40, 90, 140, 255}}, Row{4, GL_TEXTURE_2D, false, {40, 90, 140, 190}},
+          Row{3, GL_TEXTURE_RECTANGLE_ARB, false, {40, 90, 140, 255}}}) {
+        SCOPED_TRACE(std::to_string(r.samples) + " samples, target " + std::to_string(r.target));
+        const std::string path =
+            writeTiff(dir.path() / ("map" + std::to_string(r.samples) + ".tif"), 4, 4, r.samples, ramp);
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(r.target, t);
+        glTexParameteri(r.target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE); // left as it is
+        ASSERT_TRUE(GLHelperFuncs::load_texmap(path, r.mipmaps, r.target));
+        ASSERT_EQ(level0(r.target, GL_TEXTURE_WIDTH), 4);
+        const std::vector<float> back = readBack(r.target, 16);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(back[4 * 5 + c] * 255.0f, r.rgba[c], 1.0f) << "channel " << c;
+        if (r.target != GL_TEXTURE_2D) { // half floats
+            GLint type = 0;
+            glGetTexLevelParameteriv(r.target, 0, GL_TEXTURE_RED_TYPE, &type);
+            EXPECT_EQ(type, GL_FLOAT);
+        }
+        EXPECT_EQ(parameter(r.target, GL_TEXTURE_MIN_FILTER), r.mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        EXPECT_EQ(parameter(r.target, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+        EXPECT_EQ(parameter(r.target, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+        glDeleteTextures(1, &t);
+    }
+
+    const std::string missing = (dir.path() / "missing.tif").string();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(GLHelperFuncs::load_texmap(missing, false, GL_TEXTURE_2D));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error loading image " + missing + "\n"),
+              std::string::npos);
+}
+
+TEST_F(GLHelperFuncsTest, NormalAndIntensityMaps)
+{
+    lumivane_test::TempDir dir;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // A colour normal map is resampled to powers of two and repeats.
+    const std::string rgb =
+        writeTiff(dir.path() / "normals.tif", 100, 300, 3, [](int, int, int c) { return uint8_t(c == 2 ? 255 : 128); });
+    ASSERT_TRUE(GLHelperFuncs::load_normalmap(rgb, true));
+    EXPECT_EQ(level0(GL_TEXTURE_2D, GL_TEXTURE_WIDTH), 64);
+    EXPECT_EQ(level0(GL_TEXTURE_2D, GL_TEXTURE_HEIGHT), 256);
+    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T), GL_REPEAT);
+
+    // A flat height map (resampled to at least 64 on a side) gives normals straight up.
+    const std::string height = writeTiff(dir.path() / "height.tif", 32, 32, 1, [](int, int, int) { return 77; });
+    ASSERT_TRUE(GLHelperFuncs::load_normalmap(height, false));
+    ASSERT_EQ(level0(GL_TEXTURE_2D, GL_TEXTURE_WIDTH), 64);
+    const std::vector<float> up = readBack(GL_TEXTURE_2D, 64 * 64);
+    EXPECT_NEAR(up[4 * 100 + 2], 1.0f, 0.02f);
+    EXPECT_NEAR(up[4 * 100], 0.5f, 0.02f);
+
+    const std::string two = writeTiff(dir.path() / "two.tif", 8, 8, 2, [](int, int, int) { return 9; });
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(GLHelperFuncs::load_normalmap(two, false));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Unsupported number of channels in image " + two),
+              std::string::npos);
+    EXPECT_FALSE(GLHelperFuncs::load_normalmap((dir.path() / "absent.tif").string(), false));
+
+    // Intensity maps filter linearly even with mipmaps, and clamp.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    ASSERT_TRUE(GLHelperFuncs::load_intensitymap(uniform(1, 8, false, 0.5f), 0, true));
+    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(GLHelperFuncs::load_intensitymap(uniform(1, 12, false, 0.5f), 0, false));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                  "*** GLHelperFuncs::load_intensitymap(): Problem creating texture. Abort.\n"),
+              std::string::npos);
 }

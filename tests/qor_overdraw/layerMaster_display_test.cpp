@@ -1,14 +1,24 @@
 // The overlay render hook in a real GL window (Xvfb): the view's paint hands its
-// transform to the layer master, which paints its layers in the view's coordinates.
+// transform to the layer master, which paints its layers in the view's coordinates; the
+// watermark under the layers and the display-number windows of a master.
 #include <gtest/gtest.h>
 
+#include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
+#include "foundation/HandyServices.h"
+#include "qor_2D/Bitmap.h"
+#include "qor_2D/TIFFOutput.h"
+#include "qor_overdraw/qorDisplayID.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
+#include "support/testSupport.h"
 #include "windowTestSupport.h"
 
 #include <FL/gl.h>
+
+#include <algorithm>
+#include <filesystem>
 
 using namespace window_test;
 
@@ -75,6 +85,113 @@ TEST(LayerMasterWindow, OverlayHookPaintsTheLayersInViewCoordinates)
     EXPECT_EQ(windowPixel(view, 105, 80), 0x000000u);
     EXPECT_EQ(windowPixel(view, 120, 92), 0x000000u);
     EXPECT_GE(layer->paints, 1);
+
+    delete window;
+    instance->QORDestroyOverdrawObject(viewObject.get());
+    qorViewerInstance::removeInstanceRef(instance);
+    qorLayerMasterCore::setFactory(nullptr);
+    Fl::flush();
+}
+
+TEST(LayerMasterWindow, DisplayNumbersByClampedIndexComeAndGoTogether)
+{
+    fl_open_display();
+    const std::string saved = commonFolders::customViewerResourcesPath;
+    commonFolders::customViewerResourcesPath = (lumivane_test::binDir().parent_path() / "resources").string();
+    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+    double screen[4] = {0, 0, 0, 0};
+    DisplayServices::getDisplayRectFromIndexTopDown(0, screen);
+    ASSERT_GT(screen[3], 0) << "no display 0";
+
+    struct Case {
+        int index;
+        const char* picture;
+        int number;
+        size_t shown;
+    };
+    for (const Case& c : {Case{-3, "/assets/1.tif", 0, 1}, Case{9, "/assets/6.tif", 5, 2},
+                          Case{0, "/assets/1.tif", 0, 2}, Case{5, "/assets/6.tif", 5, 2}}) {
+        SCOPED_TRACE(c.index);
+        master->showDisplayIconID(c.index, true);
+        ASSERT_EQ(master->mDisplayIcons.size(), c.shown); // the same display is not shown twice
+        const auto& icon = *std::find_if(master->mDisplayIcons.begin(), master->mDisplayIcons.end(),
+                                         [&](const auto& i) { return i->number() == c.number; });
+        EXPECT_EQ(icon->path(), commonFolders::customViewerResourcesPath + c.picture);
+        ASSERT_NE(icon->window(), nullptr);
+        EXPECT_TRUE(icon->window()->isCreated());
+    }
+    // Display 0 is the screen: its number stands in its middle.
+    const auto& first = master->mDisplayIcons.front();
+    qorOSWindowX11* window = first->window();
+    EXPECT_NEAR(window->x() + window->width() / 2.0, (screen[1] + screen[3]) / 2, 1);
+    EXPECT_NEAR(window->y() + window->height() / 2.0, (screen[0] + screen[2]) / 2, 1);
+    ASSERT_TRUE(waitMapped(window->overlayView()));
+    // "1" lights its two right-hand segments.
+    EXPECT_TRUE(pumpUntil([&] { return windowPixel(window->overlayView(), 84, 50) == 0xffffff; }));
+
+    // Hiding a display that shows no number changes nothing; hiding one that does hides all.
+    master->showDisplayIconID(3, false);
+    EXPECT_EQ(master->mDisplayIcons.size(), 2u);
+    master->showDisplayIconID(12, false);
+    EXPECT_TRUE(master->mDisplayIcons.empty());
+
+    commonFolders::customViewerResourcesPath = saved;
+    Fl::flush();
+}
+
+TEST(LayerMasterWindow, WatermarkIsPaintedUnderTheLayersWhenAsked)
+{
+    fl_open_display();
+    lumivane_test::TempDir resources;
+    // A 32-pixel watermark, red in its top-left quarter; the patch stretches it to 512.
+    std::filesystem::create_directories(resources.path() / "assets");
+    Bitmap picture;
+    picture.setData(32, 32, 4, 8, nullptr, true);
+    picture.colorType = Bitmap::kColorRGB;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            uint8_t* p = picture.getData() + size_t(y) * size_t(picture.getRowBytes()) + size_t(x) * 4;
+            p[0] = x < 16 && y < 16 ? 255 : 0;
+            p[1] = p[2] = 0;
+            p[3] = 255;
+        }
+    ASSERT_TRUE(
+        TIFFOutput((resources.path() / "assets/watermark.tif").string()).writeBitmapToFile(picture, 1, 72, false));
+    qorLayerMaster::installInHost();
+    auto instance = qorViewerInstance::createInstance("layerMasterWatermarkTest");
+    instance->viewport().mContainer = {0, 0, 160, 240};
+    instance->viewport().mViewport = {0, 0, 160, 240};
+    auto viewObject = std::make_shared<View>();
+    auto master = std::dynamic_pointer_cast<qorLayerMaster>(instance->QORCreateOverdrawObject(viewObject, "view", 1));
+    ASSERT_TRUE(master);
+    master->mResourcesPath = resources.str();
+    auto layer = std::make_shared<QuadLayer>(master);
+    master->addLayer(layer);
+
+    qorOSWindowX11* window = createOSWindowMacOSXCocoa(true);
+    window->create(nullptr, 30, 30, 240, 160, false, {}, false, nullptr, nullptr, 0, nullptr);
+    qorGLViewX11* view = window->glView();
+    ASSERT_TRUE(waitMapped(view));
+    int target = 0;
+    bool watermark = true;
+    window->setTarget(&target);
+    window->setUpdateGLViewCallback(&target, [&](void*, float) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        QOROverdrawRenderCallback(viewObject, false, 0, 0, 240, 160, watermark, 0, 0, 0, 0, 1, 72, kIdentityMatrix4);
+    });
+    // Red at opacity 200 (both the picture's alpha and the quad's colour): about 157.
+    const auto watermarkRed = [&](int x, int y) {
+        const uint32_t p = windowPixel(view, x, y);
+        return (p & 0xffff) == 0 && (p >> 16) >= 150 && (p >> 16) <= 165;
+    };
+    window->makeDirty();
+    EXPECT_TRUE(pumpUntil([&] { return watermarkRed(5, 5) && watermarkRed(230, 150); }))
+        << std::hex << windowPixel(view, 5, 5);
+    EXPECT_EQ(windowPixel(view, 20, 35), 0x00ff00u); // the layer over it: image (15, 30)..(25, 40)
+    watermark = false;
+    window->makeDirty();
+    EXPECT_TRUE(pumpUntil([&] { return windowPixel(view, 5, 5) == 0; })) << std::hex << windowPixel(view, 5, 5);
 
     delete window;
     instance->QORDestroyOverdrawObject(viewObject.get());
