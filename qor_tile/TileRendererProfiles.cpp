@@ -93,8 +93,9 @@ std::string TileRenderer::profileFingerprint(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return "";
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < kICCHeaderBytes)
+    // The header alone answers when it carries the profile's ID.
+    std::vector<uint8_t> bytes(kICCHeaderBytes);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
         return "";
     const uint8_t* id = bytes.data() + kICCProfileIDOffset;
     bool hasID = false;
@@ -102,6 +103,7 @@ std::string TileRenderer::profileFingerprint(const std::string& path)
         hasID = hasID || id[i] != 0;
     if (hasID)
         return hex(id, kFingerprintBytes);
+    bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     uint8_t computed[kFingerprintBytes];
     if (!ICC_ComputeProfileID(bytes.data(), bytes.size(), computed))
         return "";
@@ -600,7 +602,7 @@ bool TileRenderer::addSpotToSpotBitmap(const std::string& definitionsPath, const
     if (!data) {
         if (mRecreateSpotsCache)
             std::fprintf(stderr, "===Recreating Spectral tiff because the spots definition has been updated\n");
-        if (isFile(cacheFile) && isReadable(cacheFile))
+        if (mRecreateSpotsCache && isFile(cacheFile) && isReadable(cacheFile))
             std::remove(cacheFile.c_str());
         int32_t error = 0;
         if (mSpotColor)

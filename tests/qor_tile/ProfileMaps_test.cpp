@@ -92,6 +92,24 @@ public:
     std::vector<std::string> spotLabels;
     std::vector<std::string> unknownSpots;
     std::vector<std::array<float, 32>> spotPapers;
+    std::vector<std::array<float, 3>> whiteXYZs;
+    std::vector<std::string> paperWhiteProfiles;
+
+    bool getDeviceRGBForXYZ(const float xyz[3], float& r, float& g, float& b) override
+    {
+        whiteXYZs.push_back({xyz[0], xyz[1], xyz[2]});
+        r = 0.25f;
+        g = 0.5f;
+        b = 0.75f;
+        return true;
+    }
+
+    bool getDeviceRGBForPaperWhiteFromProfile(const char* path, float& r, float& g, float& b) override
+    {
+        paperWhiteProfiles.push_back(path);
+        r = g = b = 0.9f;
+        return true;
+    }
 
     Bitmap* GetDataFromPrinterProfile(const char* path, int32_t, const char*, bool spectralWanted, int32_t& channels,
                                       int32_t& gridPoints, int32_t& error) override
@@ -406,6 +424,78 @@ TEST_F(ProfileMapsTest, SameNamedProfilesOfOtherContentGetTheirOwnMaps)
     auto fifth = newRenderer();
     ASSERT_TRUE(fifth->setProfileWithPathAndID(a.string(), 1, "Proof.icc_rel", false, b.c_str()));
     EXPECT_NE(fifth->mProfileMapKey, fourth->mProfileMapKey);
+}
+
+TEST_F(ProfileMapsTest, PaperWhiteOfTheChain)
+{
+    struct Case {
+        const char* name;
+        FakeEngine::Shape shape;
+        bool skip;
+        int32_t x; // where the white is read
+        int32_t y;
+    };
+    const std::vector<Case> cases = {
+        {"CMYK: no ink at the origin", {256, 256, 0, 0}, false, 0, 0},
+        {"RGB: full values at the end", {1024, 32, 0, 0}, true, 1023, 31},
+        {"grey", {256, 1, 0, 0}, true, 255, 0},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mEngine->xyzShape = c.shape;
+        auto renderer = newRenderer();
+        ASSERT_TRUE(renderer->setProfileWithPathAndID(mProfile.string(), 1, "White" + std::to_string(row++), c.skip));
+        Bitmap* map = TileRenderer::XYZ_BitmapPool.peek(renderer->mProfileMapKey);
+        ASSERT_NE(map, nullptr);
+        auto* white = reinterpret_cast<uint16_t*>(map->data + size_t(c.y) * map->rowBytes + size_t(c.x) * 8);
+        white[0] = 31440; // 96 / 200 of full scale
+        white[1] = 32768;
+        white[2] = 27000;
+        float r = 0, g = 0, b = 0;
+        ASSERT_TRUE(renderer->getRGBForWhite(r, g, b));
+        EXPECT_EQ(r, 0.25f);
+        ASSERT_FALSE(mEngine->whiteXYZs.empty());
+        EXPECT_NEAR(mEngine->whiteXYZs.back()[0], 31440 * 200.0 / 65535, 1e-3);
+        EXPECT_NEAR(mEngine->whiteXYZs.back()[1], 32768 * 200.0 / 65535, 1e-3);
+        EXPECT_NEAR(mEngine->whiteXYZs.back()[2], 27000 * 200.0 / 65535, 1e-3);
+    }
+
+    // Multi-colour chains without spectra ask the engine for the profile's own media white.
+    mEngine->xyzShape = {343, 49, 7, 7};
+    auto renderer = newRenderer();
+    ASSERT_TRUE(renderer->setProfileWithPathAndID(mProfile.string(), 1, "Seven", true));
+    ASSERT_EQ(renderer->mProfileKind, 7);
+    float r = 0, g = 0, b = 0;
+    EXPECT_TRUE(renderer->getRGBForWhite(r, g, b));
+    EXPECT_EQ(r, 0.9f);
+    EXPECT_EQ(mEngine->paperWhiteProfiles, std::vector<std::string>{mProfile.string()});
+}
+
+TEST_F(ProfileMapsTest, TheSingleChannelChainOutlivesTheNextChain)
+{
+    const fs::path grey = mRoot.path() / "resources" / "QOR Gray.icc";
+    writeProfile(grey, 1.0);
+    mEngine->xyzShape = {1024, 1, 0, 0};
+    auto renderer = newRenderer();
+    ASSERT_TRUE(renderer->setSingleChannelProfileWithPath(grey.string()));
+    EXPECT_EQ(renderer->mProfileID, "Single");
+    EXPECT_TRUE(renderer->mSingleChannelDetection);
+    const std::string single = renderer->mSingleMapKey;
+    EXPECT_EQ(TileRenderer::XYZ_BitmapPool.count(single), 2);
+
+    mEngine->xyzShape = {256, 256, 0, 0};
+    ASSERT_TRUE(renderer->setProfileWithPathAndID(mProfile.string(), 1, "Coated.icc_rel", false));
+    EXPECT_EQ(TileRenderer::XYZ_BitmapPool.count(single), 1); // still there for single channels
+    renderer->setViewChannels(0x2u);
+    EXPECT_TRUE(renderer->mSingleChannelShown);
+
+    // A second renderer finds it in the pool.
+    const int32_t calls = mEngine->xyzCalls;
+    auto other = newRenderer();
+    ASSERT_TRUE(other->setSingleChannelProfileWithPath(grey.string()));
+    EXPECT_EQ(mEngine->xyzCalls, calls);
+    EXPECT_EQ(TileRenderer::XYZ_BitmapPool.count(single), 3);
 }
 
 TEST_F(ProfileMapsTest, UnreadableProfilesAreRefused)
