@@ -719,6 +719,17 @@ TEST_F(SpotsTest, CachedSpotFilesOfAnotherShapeAreMadeAgain)
     ASSERT_TRUE(renderer->setSpots(mDefinitions.string(), {"PANTONE 185 C"}, false));
     EXPECT_EQ(mEngine->spotLabels.size(), asked + 5);
     EXPECT_FALSE(renderer->mRecreateSpotsCache);
+
+    // On another paper the same spot gets a file of its own.
+    const fs::path other = mRoot.path() / "profiles" / "Uncoated.icc";
+    writeProfile(other, 1.6);
+    ASSERT_TRUE(renderer->setProfileWithPathAndID(other.string(), 1, "Uncoated.icc_rel", false));
+    ASSERT_TRUE(renderer->setSpots(mDefinitions.string(), {"PANTONE 185 C"}, false));
+    EXPECT_EQ(mEngine->spotLabels.size(), asked + 9);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(mDefinitions.parent_path()))
+        files += entry.path().filename().string().rfind("PANTONE^185^C_", 0) == 0;
+    EXPECT_EQ(files, 2);
 }
 
 } // namespace
