@@ -68,7 +68,9 @@ public:
 
     // The key of a chain's maps in the pools and in the profile cache folder: the profile id
     // followed by a fingerprint of the profiles' content, so that another profile under the
-    // same file name never gets these maps. Empty when the profile cannot be read.
+    // same file name never gets these maps. Empty when the profile cannot be read. Code
+    // that looks up another chain's maps (the default CMYK tables under
+    // DEFAULT_CMYK_PROFILE_NAME) builds its key the same way from that profile's path.
     static std::string profileMapKey(const std::string& profileID, const std::string& profilePath,
                                      const std::string& simulationPath);
     // 32 hexadecimal digits naming a profile's content: its ICC profile ID, or, when the
