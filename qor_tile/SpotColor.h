@@ -1,0 +1,59 @@
+// The colour engine of one display as the tile renderers see it: the display's correction
+// table and matrix, device RGB for colours, and the look-up maps of printer profiles and
+// spot inks that the renderers convert tiles with. One engine per display lives in
+// TileRenderer::SpotColorPool.
+//
+// The renderers reach every service through these virtual operations, so an engine with
+// other tables (or a test's engine with known ones) can stand behind the same calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class Bitmap;
+
+// Thrown by the engine's construction when the colour layer cannot be prepared.
+class CannotInitializeCMMException {};
+
+class SpotColor {
+public:
+    SpotColor();
+    virtual ~SpotColor();
+    SpotColor(const SpotColor&) = delete;
+    SpotColor& operator=(const SpotColor&) = delete;
+
+    // The largest side that spot-colour tables may use; the GPU renderer lowers it to the
+    // card's largest texture.
+    static int32_t maxSizePerLUTDimension;
+
+    // The display's RGB-to-RGB correction table (owned by the engine); null when there is
+    // none. A null path means the display's current profile.
+    virtual Bitmap* getRGB2RGBLut(const char* profilePath);
+    // Nine floats, the XYZ-to-display-RGB matrix in row order (owned by the engine); null
+    // when there is none.
+    virtual const float* getXYZ2RGBMatrix(const char* profilePath);
+    // Display RGB (0..1) of the media white of the profile at the path.
+    virtual bool getDeviceRGBForPaperWhiteFromProfile(const char* profilePath, float& r, float& g, float& b);
+    // Display RGB (0..1) of an XYZ colour on the 0..100 scale.
+    virtual bool getDeviceRGBForXYZ(const float xyz[3], float& r, float& g, float& b);
+
+    // The look-up map of a printer profile (with an optional simulation profile): a new XYZ
+    // map, or a new spectral map (colour type 8) when one is wanted and the profile carries
+    // the data for it; null with `error` set when neither can be made. `channels` and
+    // `gridPoints` describe a multi-colour grid (0 when the map is not one).
+    virtual Bitmap* GetDataFromPrinterProfile(const char* profilePath, int32_t intent, const char* simulationPath,
+                                              bool spectralWanted, int32_t& channels, int32_t& gridPoints,
+                                              int32_t& error);
+    // A new spectral map for the grid of an XYZ map; `error` is 0 on success.
+    virtual Bitmap* newSpectralBitmapFromXYZ(const Bitmap& xyzMap, int32_t intent, const std::string& resourceFolder,
+                                             int32_t& error);
+    // The spectra of one spot ink at its tint steps (one column per step, column 0 without
+    // ink), measured on the given paper; null with `error` set when the spot is unknown.
+    // Both spectra have 32 values.
+    virtual Bitmap* GetSpotDataWithLabel(const std::string& label, const std::string& definitionsPath,
+                                         const float paperWhite[32], const float fullInk[32], float parameter,
+                                         int32_t& error);
+
+    // Set by TileRenderer::addDisplay.
+    uint32_t mDisplayID = 0;
+};
