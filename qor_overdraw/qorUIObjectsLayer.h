@@ -31,8 +31,8 @@ public:
     static std::string makeScrollerObjectXML(const std::string& id, const std::string& cursor,
                                              const std::string& cursorDown, const std::string& minusButton,
                                              const std::string& plusButton, const std::string& change,
-                                             const std::string& unusedText, const std::string& x,
-                                             const std::string& y, int width, int height, bool numberField);
+                                             const std::string& unusedText, const std::string& x, const std::string& y,
+                                             int width, int height, bool numberField);
     static std::string makeCheckBoxObjectXML(const std::string& id, const std::string& label,
                                              const std::string& onClick, const std::string& unusedText,
                                              const std::string& x, const std::string& y, int width, int height,
@@ -48,9 +48,9 @@ public:
                                     const std::string& color, const std::string& comboColor,
                                     const std::string& borderColor, const std::string& labelColor,
                                     const std::vector<std::string>& texts, const std::vector<std::string>& data,
-                                    const std::vector<std::string>& tags, bool colorTags,
-                                    const std::string& itemColor, const std::string& itemColorAlt,
-                                    const std::string& itemTextColor, bool visible, const std::string& onChanged);
+                                    const std::vector<std::string>& tags, bool colorTags, const std::string& itemColor,
+                                    const std::string& itemColorAlt, const std::string& itemTextColor, bool visible,
+                                    const std::string& onChanged);
     static std::string makeDropdown(const std::string& x, const std::string& y, int width, int height,
                                     const std::string& openIcon, const std::string& openIconDown,
                                     const std::string& unused1, const std::string& unused2, int labelBoxHeight,

@@ -1171,15 +1171,15 @@ std::string uiBuilder::buildListViewObject(const std::string& listId, const std:
 
     if (search)
         s += buildSearchField("defaultListSearch", "0", "0", "100%-20", 20, false,
-                              "searchFilterList(defaultListSearch," + groupId + "," + listId + ")", "white", "white",
+                              "searchFilterList(defaultListSearch," + groupId + "," + object.id + ")", "white", "white",
                               "black", 12, "toolbar/search.png", 15, 17);
     if (colorTags && extras.empty())
         extras.push_back("colorTag:grey");
-    uiActions::applySavedColorSortingToList(listId, texts, extras);
+    uiActions::applySavedColorSortingToList(object.id, texts, extras);
     s += buildListItemsCollection(texts, data, extras, width, itemHeight, itemColor, itemColorAlt, textColor, fontSize);
     if (colorTags) {
         s += buildColorPickerObjectDefault();
-        s += buildImageStripObjectForColorPicker("0", "0", width, itemHeight + 5, "below", groupId, listId);
+        s += buildImageStripObjectForColorPicker("0", "0", width, itemHeight + 5, "below", groupId, object.id);
     }
     if (progress) {
         uiProgressbarParams bar2;

@@ -7,6 +7,7 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uiobjects.h"
+#include "qor_overdraw/uiActions.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "server/kxClientState.h"
 #include "support/testSupport.h"
@@ -651,6 +652,25 @@ TEST_F(Builder, ComboBoxLabelAndTags)
     EXPECT_EQ(tagged.attr("HBox", 2, "colorTag"), "grey");
     EXPECT_EQ(tagged.attr("HBox", 2, "data"), "<absent>");
     EXPECT_EQ(tagged.count("colorSwatch"), 10u);
+
+    // A saved sorting of the list then marks its items; the single grey tag stays with the first
+    // item, items after it that the sorting does not name get no mark.
+    uiActions::saveColorSortingForList("combo", {"second", "third"}, {"Red"});
+    const Tree sorted(qorUIObjectsLayer::makeComboBox("combo", "g", "0", "0", 100, 20, 20, 20, "black", "grey", "white",
+                                                      "white", {"first", "second", "third", "fourth"}, {}, {}, true,
+                                                      "a", "b", "white", true, "changed(?*)"));
+    EXPECT_EQ(sorted.attr("HBox", 1, "colorTag"), "grey");
+    EXPECT_EQ(sorted.attr("HBox", 2, "colorTag"), "Red");
+    EXPECT_EQ(sorted.attr("HBox", 3, "colorTag"), "<absent>");
+    EXPECT_EQ(sorted.attr("textField", 3, "x"), "4") << "the saved none: no mark";
+    EXPECT_EQ(sorted.attr("HBox", 4, "colorTag"), "<absent>");
+    // The list view reads the same store under its own id.
+    const Tree list(b.buildListViewObject("combo", "g", "0", "0", "100", "100", 20, "black", {"third", "second"}, {},
+                                          {}, true, false, true, "", "a", "a", 12, "white", true));
+    EXPECT_EQ(list.attr("HBox", 2, "colorTag"), "<absent>");
+    EXPECT_EQ(list.attr("HBox", 3, "colorTag"), "Red");
+    EXPECT_EQ(list.attr("textField", 0, "editCallback"), "searchFilterList(defaultListSearch,g,combo)");
+    uiActions::saveColorSortingForList("combo", {}, {});
 
     const Tree drop(qorUIObjectsLayer::makeDropdown("0", "0", 120, 20, "o.png", "od.png", "", "", 24, 18, "black",
                                                     "grey", "white", "white", {"a", "b", "c"}, {"1"}, "even", "odd", 12,
