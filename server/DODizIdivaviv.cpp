@@ -426,9 +426,9 @@ qorServerPrefs* DODizIdivaviv::serverPrefs()
     return mServerPrefs.get();
 }
 
-std::map<std::string, int32_t>& DODizIdivaviv::getColorSortedMap() { return serverPrefs()->colorSortMap; }
+std::map<std::string, std::string>& DODizIdivaviv::getColorSortedMap() { return serverPrefs()->colorSortMap; }
 
-void DODizIdivaviv::wsUpdateColorSortedList(const std::string& listName, int32_t sort)
+void DODizIdivaviv::wsUpdateColorSortedList(const std::string& listName, const std::string& sort)
 {
     auto& map = getColorSortedMap();
     map[listName] = sort;

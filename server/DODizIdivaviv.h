@@ -207,8 +207,8 @@ public:
 
     // ---- server preferences ----
     static qorServerPrefs* serverPrefs();
-    static std::map<std::string, int32_t>& getColorSortedMap();
-    static void wsUpdateColorSortedList(const std::string& listName, int32_t sort);
+    static std::map<std::string, std::string>& getColorSortedMap();
+    static void wsUpdateColorSortedList(const std::string& listName, const std::string& sort);
     static void wsUpdatePrintProcesses();
     static void wsUpdateServerQueryPhase(const std::vector<std::string>& tags, const std::vector<std::string>& contents,
                                          bool sendIfChanged);
@@ -256,6 +256,9 @@ public:
     // The session's ticket, host address, administrator flags and user live in the locked
     // session state (kxGetClientState), which the bridge writes and the workers read.
     static std::string securityTicket() { return kxGetClientState().securityTicket(); }
+    // Whether the user of the open proof is a company administrator: set from the proof
+    // description's "isCompanyAdministrator" and by the linked administrator check.
+    static bool isCompanyAdministrator() { return kxGetClientState().snapshot().isCompanyAdministrator; }
 
     static std::shared_ptr<qorServiceInstance> vi;
     static std::unique_ptr<qorServerPrefs> mServerPrefs;

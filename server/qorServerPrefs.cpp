@@ -106,7 +106,7 @@ void qorServerPrefs::initColorSortedMap(const std::string& text)
         const size_t colon = pair.rfind(':');
         if (colon == std::string::npos || colon == 0)
             continue;
-        colorSortMap[pair.substr(0, colon)] = uiUtils::string2Int(pair.substr(colon + 1));
+        colorSortMap[pair.substr(0, colon)] = pair.substr(colon + 1);
     }
 }
 
@@ -116,7 +116,7 @@ std::string qorServerPrefs::colorSortedMap2String64() const
     for (const auto& [name, value] : colorSortMap) {
         if (!text.empty())
             text += "|";
-        text += name + ":" + std::to_string(value);
+        text += name + ":" + value;
     }
     return text;
 }

@@ -47,7 +47,7 @@ public:
     std::string signoffModel = "5.x";
     std::string defaultPrintProcess = "Offset/Gravure";
     std::vector<qorPrintProcess> printProcesses;
-    std::map<std::string, int32_t> colorSortMap;
+    std::map<std::string, std::string> colorSortMap;
 
     static const std::string gravureProcessName; // "Offset/Gravure"
     static const std::string flexoProcessName;   // "Flexo/InkJet"

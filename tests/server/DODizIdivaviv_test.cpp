@@ -217,8 +217,8 @@ TEST_F(ClientFixture, ColourSortUpdateQueriesThenSendsTheMap)
 {
     qorServerPrefs prefs;
     instance->prefs = &prefs;
-    DODizIdivaviv::wsUpdateColorSortedList("papers", 3);
-    EXPECT_EQ(prefs.colorSortMap.at("papers"), 3);
+    DODizIdivaviv::wsUpdateColorSortedList("papers", "3");
+    EXPECT_EQ(prefs.colorSortMap.at("papers"), "3");
     ASSERT_EQ(DODizIdivaviv::mPendingTags, std::vector<std::string>{"colorSortMap"});
     EXPECT_EQ(DODizIdivaviv::mPendingTagsData[0], "papers:3");
     EXPECT_NE(instance->lastScript().find("proxy.S_getServerPrefs({adminSecurityTicket:ticket},true,"),

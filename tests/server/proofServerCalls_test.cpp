@@ -255,7 +255,7 @@ TEST_F(ServerFixture, LinkedCallsInOrderWithOneOutstanding)
 
 TEST_F(ServerFixture, ServerPreferencesUpdate)
 {
-    DODizIdivaviv::wsUpdateColorSortedList("papers", 3);
+    DODizIdivaviv::wsUpdateColorSortedList("papers", "3");
     const auto calls = pump();
     ASSERT_EQ(names(calls, "webservice_serverPrefsReceived").size(), 1u);
     const std::string ws = wsCalls();
@@ -271,7 +271,7 @@ TEST_F(ServerFixture, ServerPreferencesUpdate)
     server->get("/__test/reset");
     server->post("/__test/override", "{\"op\":\"S_getServerPrefs\",\"outcome\":\"success\",\"res\":"
                                      "\"<xmlPrefs><colorSortMap>papers:3</colorSortMap></xmlPrefs>\",\"times\":1}");
-    DODizIdivaviv::wsUpdateColorSortedList("papers", 3);
+    DODizIdivaviv::wsUpdateColorSortedList("papers", "3");
     pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(wsCalls().find("S_updateServerPrefs"), std::string::npos);

@@ -149,7 +149,7 @@ TEST(ServerPrefs, DocumentFields)
     EXPECT_FLOAT_EQ(prefs.getAdminProcess("Screen")->opacities.at("All"), 0.5f);
     EXPECT_EQ(prefs.printProcesses.size(), 3u); // Screen once, plus the two built-ins
     EXPECT_EQ(prefs.colorSortMap.size(), 2u);
-    EXPECT_EQ(prefs.colorSortMap.at("Magenta"), 2);
+    EXPECT_EQ(prefs.colorSortMap.at("Magenta"), "2");
 
     qorServerPrefs intents;
     intents.parse("<p><defaultRenderingIntent>Relative Colorimetric</defaultRenderingIntent></p>");

@@ -1,0 +1,1930 @@
+// The description builder: records, nesting, attribute writers and the basic elements.
+#include "qor_overdraw/uiBuilder.h"
+
+#include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
+#include "foundation/myXmlDoc.h"
+#include "foundation/qorPathFormat.h"
+#include "qor_overdraw/qor_uiobjects.h"
+#include "qor_overdraw/uiActions.h"
+#include "server/DODizIdivaviv.h"
+
+#include <sstream>
+
+namespace {
+
+// Flags that the loader reads as "1" or "0".
+void addFlag(std::string& stream, const char* name, bool value)
+{
+    stream += ' ';
+    stream += name;
+    stream += value ? "='1'" : "='0'";
+}
+
+} // namespace
+
+// ---- records ------------------------------------------------------------------------------
+
+uiObjectParams::uiObjectParams() : id(generateRandomId()) {}
+
+std::string uiObjectParams::generateRandomId() { return "object" + uiBuilder::int2String(++uiBuilder::sObjectCount); }
+
+uiGroupParams::uiGroupParams() : id(generateRandomId())
+{
+    groupBox.visible = false;
+    groupBox.mouseEventsOnInvisible = true;
+}
+
+std::string uiGroupParams::generateRandomId() { return "object" + uiBuilder::int2String(++uiBuilder::sGroupCount); }
+
+std::string uiGroupParams::generateRandomStripId() { return "strip" + uiBuilder::int2String(++uiBuilder::sStripCount); }
+
+uiContextMenuItem::uiContextMenuItem(const std::string& objectId_, const std::string& text_, const std::string& action_,
+                                     bool enabled, bool separatorAfter_, const std::string& image_,
+                                     const std::string& imageDown_, const std::string& imageDisabled_, bool checked_,
+                                     int32_t imageSize_)
+    : objectId(objectId_), text(text_), action(action_), image(image_), imageDown(imageDown_),
+      imageDisabled(imageDisabled_), checked(checked_), imageSize(imageSize_), separatorAfter(separatorAfter_)
+{
+    box.enabled = enabled;
+}
+
+uiProgressbarParams::uiProgressbarParams()
+    : fontSize(uiScaler::reverseScaleValue(12)), labelFontSize(uiScaler::reverseScaleValue(10))
+{}
+
+// ---- attribute writers --------------------------------------------------------------------
+
+void uiBuilder::addString(std::string& stream, const std::string& name, const std::string& value)
+{
+    if (value.empty())
+        return;
+    stream += ' ';
+    stream += name;
+    stream += "='";
+    stream += xmlEscape(value);
+    stream += '\'';
+}
+
+void uiBuilder::addBoolean(std::string& stream, const std::string& name, bool value)
+{
+    stream += ' ';
+    stream += name;
+    stream += value ? "='true'" : "='false'";
+}
+
+void uiBuilder::addNumber(std::string& stream, const std::string& name, float value)
+{
+    std::ostringstream number;
+    number << value;
+    stream += ' ';
+    stream += name;
+    stream += "='";
+    stream += number.str();
+    stream += '\'';
+}
+
+std::string uiBuilder::int2String(int32_t value) { return std::to_string(value); }
+
+// ---- groups, entries, descriptions, boxes -------------------------------------------------
+
+std::string uiBuilder::buildParams(uiParams& box)
+{
+    std::string s;
+    addString(s, "x", box.x);
+    addString(s, "y", box.y);
+    addString(s, "width", box.width);
+    addString(s, "height", box.height);
+    addString(s, "color", box.color);
+    addString(s, "borderColor", box.borderColor);
+    addString(s, "align", box.align);
+    addBoolean(s, "clip", box.clip);
+    addBoolean(s, "enabled", box.enabled);
+    addBoolean(s, "toggle", box.toggle);
+    addBoolean(s, "selected", box.selected);
+    addNumber(s, "opacity", static_cast<float>(box.opacity));
+    addBoolean(s, "shadow", box.shadow);
+    addNumber(s, "shadowSize", static_cast<float>(box.shadowSize));
+    addNumber(s, "spacing", static_cast<float>(box.spacing));
+    addBoolean(s, "isStripBox", box.isStripBox);
+    addBoolean(s, "visible", box.visible);
+    addNumber(s, "priority", static_cast<float>(box.priority));
+    addFlag(s, "renderChildrenOnly", box.renderChildrenOnly);
+    addFlag(s, "mouseEventsOnInvisible", box.mouseEventsOnInvisible);
+    addFlag(s, "fadeEffect", box.fadeEffect);
+    addFlag(s, "detectionRectExpanded", box.detectionRectExpanded);
+    addFlag(s, "maskOverPrevious", box.maskOverPrevious);
+    addFlag(s, "dynamic", box.dynamic);
+    addBoolean(s, "draggable", box.draggable);
+    addFlag(s, "positionCentered", box.positionCentered);
+    s += " cornerSize='" + int2String(box.cornerSize) + "'";
+    return s;
+}
+
+std::string uiBuilder::buildBox(uiParams& box, bool close)
+{
+    std::string s = "<HBox" + buildParams(box);
+    if (close)
+        s += finishBox();
+    return s;
+}
+
+std::string uiBuilder::finishBox() { return "></HBox>"; }
+
+void uiBuilder::startGroup(uiGroupParams& group)
+{
+    if (group.id.empty())
+        group.id = uiGroupParams::generateRandomId();
+    mDocument = "<root>";
+
+    std::string box = "<root>" + buildBox(group.groupBox, false);
+    addBoolean(box, "returnTrueIfContainsMouseOnMoveEvent", group.returnTrueIfContainsMouseOnMoveEvent);
+    addBoolean(box, "slightlyTransparentBackground", group.slightlyTransparentBackground);
+    box += finishBox() + "</root>";
+    mEntries += "<groupBox";
+    addString(mEntries, "id", group.id);
+    addString(mEntries, "type", group.type);
+    mEntries += " content='" + Base64::encode(box) + "'/>";
+
+    if (!group.noStrip) {
+        std::string strip = "<root>" + buildBox(group.stripBox, false) + finishBox() + "</root>";
+        mEntries += "<object64";
+        addString(mEntries, "id", uiGroupParams::generateRandomStripId());
+        mEntries += " type = '" + xmlEscape(group.stripType) + "'";
+        mEntries += " content='" + Base64::encode(strip) + "'/>";
+    }
+    mNeedsAutomaticHorizontalAlignment = group.needsAutomaticHorizontalAlignment;
+}
+
+void uiBuilder::finishGroup()
+{
+    mDocument += mEntries;
+    mDocument += "</root>";
+    mEntries.clear();
+}
+
+void uiBuilder::startObject64(uiObjectParams& object)
+{
+    if (object.id.empty())
+        object.id = uiObjectParams::generateRandomId();
+    mObject = "<object64";
+    addString(mObject, "id", object.id);
+    addString(mObject, "type", object.type);
+    addFlag(mObject, "needsAlignment", object.needsAlignment);
+    addFlag(mObject, "needsAutomaticHorizontalAlignment", mNeedsAutomaticHorizontalAlignment);
+    mContent.clear();
+}
+
+void uiBuilder::finishObject64()
+{
+    mObject += " content='" + Base64::encode(mContent) + "'></object64>";
+    mEntries += mObject;
+}
+
+void uiBuilder::appendEntry(const std::string& type, const std::string& id, const std::string& content)
+{
+    uiObjectParams entry;
+    entry.type = type;
+    entry.id = id;
+    startObject64(entry);
+    mContent = content;
+    finishObject64();
+}
+
+std::string uiBuilder::startObjectXml(uiObjectParams& object, bool closeBox)
+{
+    if (object.id.empty())
+        object.id = uiObjectParams::generateRandomId();
+    return "<objectXml type='" + xmlEscape(object.type) + "' id='" + xmlEscape(object.id) + "'>" +
+           buildBox(object.box, closeBox);
+}
+
+std::string uiBuilder::finishObjectXml() { return "</objectXml>"; }
+
+std::string uiBuilder::startObject(uiObjectParams& object, bool close)
+{
+    if (object.id.empty())
+        object.id = uiObjectParams::generateRandomId();
+    std::string s = "<" + object.type;
+    addString(s, "id", object.id);
+    s += buildParams(object.box);
+    if (close)
+        s += finishObject(object.type);
+    return s;
+}
+
+std::string uiBuilder::finishObject(const std::string& name) { return "></" + name + ">"; }
+
+// ---- basic elements -----------------------------------------------------------------------
+
+std::string uiBuilder::buildClickImage(uiClickImageParams& p)
+{
+    std::string s = "<image";
+    addString(s, "id", p.id);
+    addString(s, "x", p.x);
+    addString(s, "y", p.y);
+    addString(s, "width", p.width);
+    addString(s, "height", p.height);
+    addNumber(s, "margin", static_cast<float>(p.margin));
+    addBoolean(s, "transferAction", p.transferAction);
+    addString(s, "align", p.align);
+    if (!p.source.empty())
+        addString(s, "source64", Base64::encode(p.source));
+    addString(s, "down", p.down);
+    addString(s, "disabled", p.disabled);
+    addString(s, "tooltip", p.tooltip);
+    addString(s, "onClick", p.onClick);
+    addString(s, "onHold", p.onHold);
+    addString(s, "onRelease", p.onRelease);
+    addBoolean(s, "isDown", p.isDown);
+    addNumber(s, "holdTriggerDelay", p.holdTriggerDelay);
+    addBoolean(s, "preserveRatio", p.preserveRatio);
+    s += p.extraAttributes;
+    return s + "></image>";
+}
+
+std::string uiBuilder::buildImage(uiImageParams& p)
+{
+    std::string s = "<image";
+    addString(s, "id", p.id);
+    addString(s, "x", p.x);
+    addString(s, "y", p.y);
+    addString(s, "width", p.width);
+    addString(s, "height", p.height);
+    addNumber(s, "margin", static_cast<float>(p.margin));
+    addString(s, "align", p.align);
+    addString(s, "source", p.source);
+    addString(s, "tooltip", p.tooltip);
+    addBoolean(s, "preserveRatio", p.preserveRatio);
+    return s + "></image>";
+}
+
+std::string uiBuilder::buildTextField(uiTextFieldParams& p)
+{
+    std::string s = "<textField";
+    addString(s, "x", p.x);
+    addString(s, "y", p.y);
+    addString(s, "width", p.width);
+    addString(s, "height", p.height);
+    addString(s, "id", p.id);
+    addString(s, "align", p.align);
+    addString(s, "color", p.color);
+    addString(s, "text64", p.text64);
+    addString(s, "text", p.text);
+    addString(s, "tooltip", p.tooltip);
+    addString(s, "emptyValue", p.emptyValue);
+    addNumber(s, "fontSize", static_cast<float>(p.fontSize));
+    addString(s, "weight", p.weight);
+    addBoolean(s, "number", p.number);
+    addNumber(s, "numberMinValue", static_cast<float>(p.numberMinValue));
+    addNumber(s, "numberMaxValue", static_cast<float>(p.numberMaxValue));
+    addNumber(s, "maximumCount", static_cast<float>(p.maximumCount));
+    addBoolean(s, "multiline", p.multiline);
+    addBoolean(s, "native", p.native);
+    addBoolean(s, "topmost", p.topmost);
+    const std::string& changed = p.changedCallback.empty() ? p.editCallback : p.changedCallback;
+    if (p.editable || p.multiline)
+        addString(s, "editCallback", p.editCallback);
+    addString(s, "changedCallback", changed);
+    addBoolean(s, "editable", p.editable);
+    addBoolean(s, "centerVertically", p.centerVertically);
+    addString(s, "backgroundColor", p.backgroundColor);
+    if (!p.backgroundColor.empty())
+        addBoolean(s, "background", true);
+    if (!p.notexture)
+        p.notexture = (p.multiline || p.editable) ? true : p.number;
+    if (sDisableTextFieldTextures)
+        p.notexture = true;
+    addBoolean(s, "notexture", p.notexture);
+    return s + "></textField>";
+}
+
+std::string uiBuilder::buildScrollbar(uiScrollbarParams& p)
+{
+    std::string s = "<scrollBar";
+    addString(s, "id", p.id);
+    addString(s, "x", p.x);
+    addString(s, "y", p.y);
+    addString(s, "width", p.width);
+    addString(s, "height", p.height);
+    addBoolean(s, "horizontal", p.horizontal);
+    addString(s, "orientation", p.horizontal ? "horizontal" : "vertical");
+    addString(s, "change", p.change);
+    addNumber(s, "range", static_cast<float>(p.range));
+    addNumber(s, "incrementPerStep", p.incrementPerStep);
+    addString(s, "align", p.align);
+    addString(s, "color", p.color);
+    addString(s, "body", p.body);
+    addString(s, "cursor", p.cursor);
+    addString(s, "cursorDown", p.cursorDown);
+    addString(s, "minusButton", p.minusButton);
+    addString(s, "plusButton", p.plusButton);
+    addNumber(s, "barThickness", static_cast<float>(p.barThickness));
+    return s + "></scrollBar>";
+}
+
+std::string uiBuilder::buildProgressbar(uiProgressbarParams& p)
+{
+    std::string s = "<progressBar";
+    addString(s, "id", p.id);
+    addString(s, "x", p.x);
+    addString(s, "y", p.y);
+    addString(s, "width", p.width);
+    addString(s, "height", p.label.empty() ? p.height : p.height + "+" + int2String(p.labelHeight));
+    addNumber(s, "range", static_cast<float>(p.range));
+    addString(s, "color", p.color);
+    addString(s, "borderColor", p.borderColor);
+    addString(s, "background", p.background);
+    addString(s, "textColor", p.textColor);
+    addNumber(s, "value", static_cast<float>(p.value));
+    addNumber(s, "spacing", static_cast<float>(p.spacing));
+    addNumber(s, "margin", static_cast<float>(p.margin));
+    addNumber(s, "barThickness", static_cast<float>(p.barThickness));
+    addNumber(s, "cornerSize", static_cast<float>(p.cornerSize));
+    addNumber(s, "fontSize", static_cast<float>(p.fontSize));
+    addBoolean(s, "showPercentage", p.showPercentage);
+    addBoolean(s, "visible", p.visible);
+    addBoolean(s, "percentOutside", false);
+    if (!p.label.empty()) {
+        addString(s, "label", p.label);
+        addString(s, "labelAlign", p.labelAlign);
+        addNumber(s, "labelFontSize", static_cast<float>(p.labelFontSize));
+        addNumber(s, "labelHeight", static_cast<float>(p.labelHeight));
+    }
+    return s + "></progressBar>";
+}
+
+std::string uiBuilder::buildBasicLabelButton(bool enabled, const std::string& id, const std::string& onClick,
+                                             const std::string&, bool toggle, bool visible, const std::string& x,
+                                             const std::string& y, int32_t width, int32_t height,
+                                             const std::string& label, int32_t labelX, int32_t, int32_t fontSize,
+                                             const std::string& textColor, bool bold, const std::string& color,
+                                             const std::string& overHighlight, const std::string& clickHighlight)
+{
+    uiObjectParams object;
+    object.type = "button";
+    if (!id.empty())
+        object.id = id;
+    object.box.enabled = enabled;
+    object.box.toggle = toggle;
+    object.box.visible = visible;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = int2String(width);
+    object.box.height = int2String(height);
+    object.box.color = color;
+    object.box.shadow = true;
+    object.box.shadowSize = 4;
+    std::string s = startObjectXml(object, false);
+    addString(s, "overHighlight", overHighlight);
+    addString(s, "clickHighlight", clickHighlight);
+    addString(s, "onClick", onClick);
+    s += finishBox();
+
+    uiTextFieldParams text;
+    text.x = int2String(labelX);
+    text.y = "0";
+    text.width = int2String(width);
+    text.height = "100%";
+    text.align = "center";
+    text.color = textColor;
+    text.fontSize = fontSize;
+    text.weight = bold ? "bold" : "normal";
+    text.text = label;
+    s += buildTextField(text);
+    return s + finishObjectXml();
+}
+
+std::string uiBuilder::buildRect(bool enabled, const std::string& id, const std::string& x, const std::string& y,
+                                 const std::string& width, const std::string& height, const std::string& color,
+                                 const std::string& onClick, bool)
+{
+    uiObjectParams object;
+    object.type = "rect";
+    object.id = id;
+    object.box.enabled = enabled;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = width;
+    object.box.height = height;
+    object.box.color = color;
+    object.box.align = "absolute";
+    std::string s = startObject(object, false);
+    addString(s, "onClick", onClick);
+    return s + finishObject("rect");
+}
+
+std::string uiBuilder::buildSearchField(const std::string& id, const std::string& x, const std::string& y,
+                                        const std::string& width, int32_t height, bool topmost,
+                                        const std::string& editCallback, const std::string& color,
+                                        const std::string& borderColor, const std::string& textColor, int32_t fontSize,
+                                        const std::string& icon, int32_t iconWidth, int32_t iconHeight)
+{
+    uiObjectParams object;
+    object.type = "rect";
+    object.id = id;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = width;
+    object.box.height = int2String(height);
+    object.box.color = color;
+    object.box.borderColor = borderColor;
+    object.box.visible = true;
+    object.box.align = "absolute";
+    std::string s = startObjectXml(object, true);
+
+    uiTextFieldParams text;
+    text.id = object.id + "Text";
+    text.x = "2";
+    text.y = "0";
+    text.width = "100%-" + int2String(iconWidth);
+    text.height = "100%";
+    text.align = "left";
+    text.color = textColor;
+    text.fontSize = fontSize;
+    text.weight = "normal";
+    text.text = "";
+    text.editCallback = editCallback;
+    text.editable = true;
+    text.topmost = topmost;
+    s += buildTextField(text);
+
+    if (!icon.empty()) {
+        const std::string path = xmlEscape(icon);
+        s += "<image align='absolute' x = '100%-" + int2String(iconWidth) + "' y = '" +
+             int2String((height - iconHeight) / 2) + "' width ='" + int2String(iconWidth) + "' height ='" +
+             int2String(iconHeight) + "' source ='" + path + "' down ='" + path + "' disabled ='" + path + "'/>";
+    }
+    return s + finishObjectXml();
+}
+
+// ---- buttons, spacers, text fields and bars -----------------------------------------------
+
+void uiBuilder::addRect(bool enabled, const std::string& id, const std::string& x, const std::string& y,
+                        const std::string& width, const std::string& height, const std::string& color,
+                        const std::string& onClick, bool shadow, int32_t priority)
+{
+    uiObjectParams object;
+    object.type = "rect";
+    object.id = id;
+    object.box.enabled = enabled;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = width;
+    object.box.height = height;
+    object.box.color = color;
+    object.box.shadow = shadow;
+    object.box.priority = priority;
+    startObject64(object);
+    mContent += startObjectXml(object, false);
+    addString(mContent, "onClick", onClick);
+    mContent += finishBox();
+    mContent += finishObjectXml();
+    finishObject64();
+}
+
+void uiBuilder::addButton(bool enabled, const std::string& id, const std::string& image, const std::string& imageDown,
+                          const std::string& imageDisabled, const std::string& onClick, const std::string& onHold,
+                          const std::string& tooltip, bool toggle, const std::string& x, const std::string& y,
+                          int32_t width, int32_t height, bool visible, bool hasLabel, const std::string& labelId,
+                          const std::string& labelText, int32_t labelX, int32_t labelY, int32_t fontSize,
+                          const std::string& labelColor, bool bold, bool mask, float holdDelay)
+{
+    uiObjectParams object;
+    object.type = "button";
+    if (!id.empty())
+        object.id = id;
+    object.box.enabled = enabled;
+    object.box.toggle = toggle;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = int2String(width + 2);
+    object.box.height = int2String(height + 2);
+    object.box.visible = visible;
+    object.box.maskOverPrevious = mask;
+    object.box.color = "rgba(0%,0%,0%,0%)";
+    startObject64(object);
+    mContent += startObjectXml(object, false);
+    if (image.empty()) {
+        // Without an image the box itself answers the clicks.
+        addString(mContent, "onClick", onClick);
+        addString(mContent, "onHold", onHold);
+        addNumber(mContent, "holdTriggerDelay", holdDelay);
+    }
+    mContent += finishBox();
+
+    uiClickImageParams picture;
+    picture.x = "1";
+    picture.y = "1";
+    picture.width = int2String(width);
+    picture.height = int2String(height);
+    picture.margin = 0;
+    picture.transferAction = true;
+    picture.source = image;
+    picture.down = imageDown;
+    picture.disabled = imageDisabled;
+    picture.onClick = onClick;
+    picture.onHold = onHold;
+    picture.tooltip = tooltip;
+    picture.holdTriggerDelay = holdDelay;
+    mContent += buildClickImage(picture);
+
+    if (hasLabel) {
+        uiTextFieldParams label;
+        label.id = labelId;
+        label.text = labelText;
+        label.x = int2String(labelX);
+        label.y = int2String(labelY);
+        label.fontSize = fontSize;
+        label.color = labelColor;
+        label.weight = bold ? "bold" : "normal";
+        label.width = "200";
+        label.height = "100%";
+        label.align = "left";
+        mContent += buildTextField(label);
+    }
+    mContent += finishObjectXml();
+    finishObject64();
+}
+
+void uiBuilder::addButtonW(bool enabled, const std::string& id, const std::string& image, const std::string& imageDown,
+                           const std::string& imageDisabled, const std::string& onClick, const std::string& onHold,
+                           const std::string& tooltip, bool toggle, const std::string& x, const std::string& y,
+                           int32_t width, int32_t height, bool visible, bool hasLabel, const std::string& labelId,
+                           const std::string& labelText, int32_t labelX, int32_t labelY, int32_t fontSize,
+                           const std::string& labelColor, bool bold, bool mask, float holdDelay)
+{
+    addButton(enabled, id, image, imageDown, imageDisabled, onClick, onHold, tooltip, toggle, x, y, width, height,
+              visible, hasLabel, labelId, labelText, labelX, labelY, fontSize, labelColor, bold, mask, holdDelay);
+}
+
+void uiBuilder::addBasicIconButton(bool enabled, const std::string& id, const std::string& image,
+                                   const std::string& imageDown, const std::string& imageDisabled,
+                                   const std::string& onClick, const std::string& onRelease, const std::string& tooltip,
+                                   bool toggle, const std::string& x, const std::string& y, int32_t width,
+                                   int32_t height, bool visible)
+{
+    uiObjectParams object;
+    object.type = "button";
+    if (!id.empty())
+        object.id = id;
+    object.box.enabled = enabled;
+    object.box.toggle = toggle;
+    object.box.visible = visible;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = int2String(width);
+    object.box.height = int2String(height);
+    object.box.color = "rgba(0%,0%,0%,0%)";
+    startObject64(object);
+    mContent += startObjectXml(object, true);
+    uiClickImageParams picture;
+    picture.x = "1";
+    picture.y = "1";
+    picture.width = int2String(width);
+    picture.height = int2String(height);
+    picture.source = image;
+    picture.down = imageDown;
+    picture.disabled = imageDisabled;
+    picture.tooltip = tooltip;
+    picture.margin = 0;
+    picture.onClick = onClick;
+    picture.onRelease = onRelease;
+    picture.transferAction = false;
+    mContent += buildClickImage(picture);
+    mContent += finishObjectXml();
+    finishObject64();
+}
+
+void uiBuilder::addBasicLabelButton(bool enabled, const std::string& id, const std::string& onClick,
+                                    const std::string& unusedText, bool toggle, bool visible, const std::string& x,
+                                    const std::string& y, int32_t width, int32_t height, const std::string& label,
+                                    int32_t labelX, int32_t unusedInt, int32_t fontSize, const std::string& textColor,
+                                    bool bold)
+{
+    uiObjectParams entry;
+    entry.type = "button";
+    if (!id.empty())
+        entry.id = id;
+    startObject64(entry);
+    mContent = buildBasicLabelButton(enabled, entry.id, onClick, unusedText, toggle, visible, x, y, width, height,
+                                     label, labelX, unusedInt, fontSize, textColor, bold, "rgba(15%,15%,15%,100%)",
+                                     "rgba(40%,40%,40%,100%)", "rgba(0%,0%,90%,100%)");
+    finishObject64();
+}
+
+static void writeToggleButton(uiBuilder& b, bool uv, bool enabled, bool on, const std::string& id,
+                              const std::string& onClick, const std::string& x, const std::string& y, int32_t width,
+                              int32_t height, bool visible, bool needsAlignment, bool hasLabel,
+                              const std::string& labelId, const std::string& labelText, int32_t labelX, int32_t labelY,
+                              int32_t fontSize, const std::string& labelColor, bool bold)
+{
+    uiObjectParams object;
+    object.type = "button";
+    if (!id.empty())
+        object.id = id;
+    object.needsAlignment = needsAlignment;
+    object.box.enabled = enabled;
+    object.box.selected = on;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = uiBuilder::int2String(width + 4);
+    object.box.height = uiBuilder::int2String(height);
+    object.box.visible = visible;
+    object.box.color = "rgba(15%,15%,15%,0%)";
+    object.box.borderColor = "rgba(15%,15%,15%,0%)";
+    object.box.toggle = true;
+    b.startObject64(object);
+    b.mContent += b.startObjectXml(object, true);
+
+    uiClickImageParams picture;
+    picture.x = uv ? "0" : "1";
+    picture.y = "0";
+    picture.width = uv ? uiBuilder::int2String(width) : "32";
+    picture.height = uv ? uiBuilder::int2String(height) : "32";
+    picture.source = uv ? "toolbar/uvOff.png" : "toolbar/toggleOff.png";
+    picture.down = uv ? "toolbar/uvOn.png" : "toolbar/toggleOn.png";
+    picture.disabled = uv ? "toolbar/uvNone.png" : "toolbar/toggleNone.png";
+    picture.margin = 0;
+    picture.onClick = onClick;
+    picture.transferAction = true;
+    b.mContent += b.buildClickImage(picture);
+
+    if (hasLabel) {
+        uiTextFieldParams label;
+        label.id = labelId;
+        label.text = labelText;
+        label.x = uiBuilder::int2String(labelX);
+        label.y = uv ? uiBuilder::int2String(labelY) : "0";
+        label.width = uv ? uiBuilder::int2String(width) : "200";
+        label.height = uv ? "10" : "100%";
+        label.align = uv ? "center" : "left";
+        label.fontSize = fontSize;
+        label.color = labelColor;
+        label.weight = bold ? "bold" : "normal";
+        b.mContent += b.buildTextField(label);
+    }
+    b.mContent += b.finishObjectXml();
+    b.finishObject64();
+}
+
+void uiBuilder::addToggleButton(bool enabled, bool on, const std::string& id, const std::string& onClick,
+                                const std::string&, const std::string& x, const std::string& y, int32_t width,
+                                int32_t height, bool visible, bool needsAlignment, bool hasLabel,
+                                const std::string& labelId, const std::string& labelText, int32_t labelX,
+                                int32_t labelY, int32_t fontSize, const std::string& labelColor, bool bold)
+{
+    writeToggleButton(*this, false, enabled, on, id, onClick, x, y, width, height, visible, needsAlignment, hasLabel,
+                      labelId, labelText, labelX, labelY, fontSize, labelColor, bold);
+}
+
+void uiBuilder::addToggleButtonV(bool enabled, bool on, const std::string& id, const std::string& onClick,
+                                 const std::string&, const std::string& x, const std::string& y, int32_t width,
+                                 int32_t height, bool visible, bool needsAlignment, bool hasLabel,
+                                 const std::string& labelId, const std::string& labelText, int32_t labelX,
+                                 int32_t labelY, int32_t fontSize, const std::string& labelColor, bool bold)
+{
+    writeToggleButton(*this, true, enabled, on, id, onClick, x, y, width, height, visible, needsAlignment, hasLabel,
+                      labelId, labelText, labelX, labelY, fontSize, labelColor, bold);
+}
+
+void uiBuilder::addSpacer(const std::string& width, const std::string& height, bool dynamic)
+{
+    uiObjectParams object;
+    object.type = "spacer";
+    object.box.width = width;
+    object.box.height = height;
+    object.box.dynamic = dynamic;
+    startObject64(object);
+    mContent += startObjectXml(object, true);
+    mContent += finishObjectXml();
+    finishObject64();
+}
+
+void uiBuilder::addSpacerW(const std::string& width, const std::string& height, bool dynamic)
+{
+    addSpacer(width, height, dynamic);
+}
+
+void uiBuilder::addTextField(bool enabled, const std::string& id, const std::string& x, const std::string& y,
+                             const std::string& width, const std::string& height, const std::string& text,
+                             int32_t textX, int32_t fontSize, const std::string& textColor, const std::string& color,
+                             const std::string& align, bool notexture)
+{
+    uiObjectParams object;
+    object.type = "rect";
+    object.id = id;
+    object.box.enabled = enabled;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = width;
+    object.box.height = height;
+    object.box.color = color;
+    startObject64(object);
+    mContent += startObjectXml(object, true);
+    uiTextFieldParams field;
+    field.id = id + "Text";
+    field.x = int2String(textX);
+    field.y = "0";
+    field.width = width;
+    field.height = "100%";
+    field.align = align;
+    field.color = textColor;
+    field.fontSize = fontSize;
+    field.weight = "normal";
+    field.text = text;
+    field.notexture = notexture;
+    field.number = false;
+    field.maximumCount = 1000;
+    field.editable = false;
+    mContent += buildTextField(field);
+    mContent += finishObjectXml();
+    finishObject64();
+}
+
+void uiBuilder::addTextEditField(bool enabled, const std::string& id, bool number, int32_t maximumLength,
+                                 const std::string& x, const std::string& y, int32_t width, int32_t height,
+                                 bool topmost, const std::string& text, const std::string& emptyValue,
+                                 const std::string& editAction, const std::string& changedAction, int32_t textX,
+                                 int32_t fontSize, const std::string& textColor, const std::string& color,
+                                 const std::string& align)
+{
+    uiObjectParams object;
+    object.type = "rect";
+    object.id = id + "Box";
+    object.box.enabled = enabled;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = int2String(width);
+    object.box.height = int2String(height);
+    object.box.color = color;
+    startObject64(object);
+    mContent += startObjectXml(object, true);
+    uiTextFieldParams field;
+    field.id = id;
+    field.x = int2String(textX);
+    field.y = "0";
+    field.width = int2String(width - textX);
+    field.height = "100%";
+    field.align = align;
+    field.color = textColor;
+    field.fontSize = fontSize;
+    field.weight = "normal";
+    field.text = text;
+    field.emptyValue = emptyValue;
+    field.editCallback = editAction;
+    field.changedCallback = changedAction;
+    field.number = number;
+    field.maximumCount = maximumLength;
+    field.numberMinValue = -200000;
+    field.numberMaxValue = 200000;
+    field.editable = true;
+    field.topmost = topmost;
+    mContent += buildTextField(field);
+    mContent += finishObjectXml();
+    finishObject64();
+}
+
+void uiBuilder::addScroller(bool enabled, const std::string& id, const std::string& cursor,
+                            const std::string& cursorDown, const std::string& minusButton,
+                            const std::string& plusButton, const std::string& change, const std::string&,
+                            const std::string& x, const std::string& y, int32_t width, int32_t height, bool numberField,
+                            float incrementPerStep)
+{
+    uiObjectParams object;
+    object.type = "scroller";
+    object.id = id;
+    object.box.enabled = enabled;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = int2String(width);
+    object.box.height = int2String(height);
+    object.box.color = "rgba(0%,0%,0%,0%)";
+    startObject64(object);
+    mContent += startObjectXml(object, true);
+
+    const bool wide = width > height;
+    uiScrollbarParams bar;
+    bar.x = "0";
+    bar.y = "0";
+    bar.width = int2String(wide ? width - 48 : width);
+    bar.height = int2String(wide ? height : height - 20);
+    bar.horizontal = true;
+    bar.change = change;
+    bar.color = "rgba(90%,90%,90%,100%)";
+    bar.body = "line";
+    bar.barThickness = 1;
+    bar.cursor = cursor;
+    bar.cursorDown = cursorDown;
+    bar.minusButton = minusButton;
+    bar.plusButton = plusButton;
+    bar.incrementPerStep = incrementPerStep;
+    mContent += buildScrollbar(bar);
+
+    if (numberField) {
+        uiTextFieldParams field;
+        field.x = int2String(wide ? width - 42 : (width - 45) / 2);
+        field.y = wide ? "0" : int2String(height - 20);
+        field.width = "26";
+        field.height = "11";
+        field.align = "left";
+        field.color = "white";
+        field.fontSize = 11;
+        field.weight = "normal";
+        field.text = "100";
+        field.emptyValue = "0";
+        field.editable = true;
+        field.number = true;
+        field.maximumCount = 3;
+        field.numberMinValue = 0;
+        field.numberMaxValue = 999;
+        field.editCallback = "magnificationFieldEdited(" + object.id + "?*)";
+        mContent += buildTextField(field);
+
+        // The percent sign keeps every other value of the number field.
+        field.x = int2String(wide ? width - 14 : (width - 45) / 2 + 27);
+        field.width = "15";
+        field.height = "11";
+        field.text = "%";
+        field.editable = false;
+        field.number = false;
+        mContent += buildTextField(field);
+    }
+    mContent += finishObjectXml();
+    finishObject64();
+}
+
+void uiBuilder::addTitleBar(const std::string& title, const std::string& x, const std::string& y,
+                            const std::string& width, const std::string& height, const std::string& background,
+                            const std::string& textColor, bool button, bool maximize, const std::string& maximizeAction,
+                            bool minimize, bool draggable)
+{
+    uiObjectParams object;
+    object.type = "titleBar";
+    object.id = "titleBar";
+    object.box.enabled = true;
+    object.box.draggable = draggable;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = width;
+    object.box.height = height;
+    object.box.color = background;
+    startObject64(object);
+    mContent += startObjectXml(object, false);
+    addBoolean(mContent, "ignoreMouseEvents", minimize);
+    mContent += finishBox();
+
+    std::string bar = "<titleBar";
+    addBoolean(bar, minimize ? "minimizeButton" : "hideButton", button);
+    addString(bar, "text", title);
+    addBoolean(bar, "maximizeButton", maximize);
+    addString(bar, "maximizeActionCallback", maximizeAction);
+    addBoolean(bar, "draggable", draggable);
+    addBoolean(bar, "notexture", sDisableTextFieldTextures);
+    bar += " x='0' y='0' width='" + xmlEscape(width) + "' height='" + xmlEscape(height) + "'";
+    addString(bar, "background", background);
+    addString(bar, "color", textColor);
+    addNumber(bar, "spacing", 4);
+    mContent += bar + "></titleBar>";
+    mContent += finishObjectXml();
+    finishObject64();
+}
+
+void uiBuilder::addSearchFieldObject(const std::string& id, const std::string& x, const std::string& y,
+                                     const std::string& width, int32_t height, bool topmost,
+                                     const std::string& editCallback, const std::string& color,
+                                     const std::string& borderColor, const std::string& textColor, int32_t fontSize,
+                                     const std::string& icon, int32_t iconWidth, int32_t iconHeight)
+{
+    uiObjectParams entry;
+    entry.type = "rect";
+    entry.id = id;
+    startObject64(entry);
+    mContent = buildSearchField(entry.id, x, y, width, height, topmost, editCallback, color, borderColor, textColor,
+                                fontSize, icon, iconWidth, iconHeight);
+    finishObject64();
+}
+
+void uiBuilder::addRenameBoxObject(const std::string& id, const std::string& x, const std::string& y,
+                                   const std::string& width, const std::string& height, const std::string& color,
+                                   int32_t panelWidth, int32_t panelHeight, const std::string& panelColor,
+                                   const std::string& fieldId, int32_t fieldWidth, const std::string& title,
+                                   const std::string& text, const std::string&, int32_t fontSize,
+                                   const std::string& buttonText, const std::string& buttonAction, bool visible)
+{
+    uiObjectParams object;
+    object.type = "rect";
+    object.id = id;
+    object.box.enabled = true;
+    object.box.visible = visible;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = width;
+    object.box.height = height;
+    object.box.color = color;
+    object.box.align = "absolute";
+    startObject64(object);
+    mContent += startObjectXml(object, true);
+    mContent += buildRect(true, "renameBox2", "50%-" + int2String(panelWidth / 2), "50%-" + int2String(panelHeight / 2),
+                          int2String(panelWidth), int2String(panelHeight), panelColor, "");
+
+    uiTextFieldParams field;
+    field.x = "50%-" + int2String(fieldWidth / 2 - 3);
+    field.y = "50%-" + int2String(panelHeight / 2 - 10);
+    field.width = int2String(fieldWidth);
+    field.height = "30";
+    field.align = "center";
+    field.color = "grey";
+    field.fontSize = fontSize;
+    field.weight = "normal";
+    field.text = title;
+    field.backgroundColor = "rgba(0, 0, 0, 0)";
+    mContent += buildTextField(field);
+
+    field.id = fieldId;
+    field.x = "50%-" + int2String(fieldWidth / 2);
+    field.y = "50%-10";
+    field.width = int2String(fieldWidth);
+    field.height = "20";
+    field.align = "left";
+    field.color = "black";
+    field.backgroundColor = "white";
+    field.text = text;
+    field.editable = true;
+    field.number = false;
+    field.maximumCount = 200;
+    mContent += buildTextField(field);
+
+    mContent +=
+        buildBasicLabelButton(true, "", buttonAction, "", false, true, "50%-40",
+                              "50%+" + int2String(panelHeight / 2 - 25), 80, 22, buttonText, 0, 0, fontSize, "white",
+                              false, "rgba(15%,15%,15%,100%)", "rgba(40%,40%,40%,100%)", "rgba(0%,0%,90%,100%)");
+    mContent += finishObjectXml();
+    finishObject64();
+}
+
+std::string uiBuilder::buildInputFieldObject(const std::string&, bool number, bool multiline, bool topmost, int32_t x,
+                                             int32_t y, int32_t width, int32_t height, const std::string& text,
+                                             int32_t maxCharacters, int32_t minNumber, int32_t maxNumber,
+                                             const std::string& emptyValue, int32_t cursorPosition, bool native,
+                                             const std::string& font, int32_t fontSize,
+                                             const std::string& backgroundColor, const std::string& textColor,
+                                             const std::string& selectionColor, const std::string& onReturn,
+                                             const std::string& onChanged, bool secret)
+{
+    std::string s = "<root";
+    addNumber(s, "x", static_cast<float>(x));
+    addNumber(s, "y", static_cast<float>(y));
+    addNumber(s, "width", static_cast<float>(width));
+    addNumber(s, "height", static_cast<float>(height));
+    addBoolean(s, "topmost", topmost);
+    addString(s, "text", text);
+    addString(s, "emptyValue", emptyValue);
+    addBoolean(s, "number", number);
+    addNumber(s, "numberMinValue", static_cast<float>(minNumber));
+    addNumber(s, "numberMaxValue", static_cast<float>(maxNumber));
+    addBoolean(s, "multiline", multiline);
+    addNumber(s, "maxCharacters", static_cast<float>(maxCharacters));
+    addNumber(s, "cursorPosition", static_cast<float>(cursorPosition));
+    addString(s, "font", font);
+    addNumber(s, "fontSize", static_cast<float>(fontSize));
+    addString(s, "backgroundColor", backgroundColor);
+    addString(s, "textColor", textColor);
+    addString(s, "selectionColor", selectionColor);
+    addString(s, "onReturn", onReturn);
+    addString(s, "onChanged", onChanged);
+    addBoolean(s, "native", native);
+    addBoolean(s, "secret", secret);
+    return s + "/>";
+}
+
+// ---- lists, items and notes ---------------------------------------------------------------
+
+namespace {
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Entries of the parallel lists come from server data: one that is missing counts as empty.
+const std::string& entryOrEmpty(const std::vector<std::string>& list, size_t i)
+{
+    static const std::string empty;
+    return i < list.size() ? list[i] : empty;
+}
+
+} // namespace
+
+std::string uiBuilder::buildListItemSeparationObject(const std::string& x, const std::string& y,
+                                                     const std::string& width, int32_t height, const std::string& color)
+{
+    uiObjectParams object;
+    object.type = "listItemSeparation";
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = width;
+    object.box.height = int2String(height);
+    object.box.color = color;
+    object.box.enabled = true;
+    object.box.visible = true;
+    std::string s = startObjectXml(object, false);
+    addString(s, "overHighlight", color);
+    addString(s, "clickHighlight", color);
+    return s + finishBox() + finishObjectXml();
+}
+
+std::string uiBuilder::buildListItemObject(const std::string& x, const std::string& y, const std::string& width,
+                                           int32_t height, const std::string& text, const std::string& data,
+                                           const std::string& extra, const std::string& color,
+                                           const std::string& textColor, int32_t fontSize)
+{
+    static const char* kColorTag = "colorTag:";
+    static const char* kSwatchTag = "swatchTag:";
+    uiObjectParams object;
+    object.type = "listItem";
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = width;
+    object.box.height = int2String(height);
+    object.box.color = color;
+    object.box.enabled = true;
+    object.box.visible = true;
+    std::string s = startObjectXml(object, false);
+    addString(s, "tooltip", text);
+    s += " overHighlight='black'";
+    addString(s, "clickHighlight", color);
+    addString(s, "data", data);
+    if (startsWith(extra, kColorTag))
+        addString(s, "colorTag", extra.substr(9));
+    s += finishBox();
+
+    std::string textX = "0";
+    if (extra.empty() || extra == "none") {
+        textX = "4";
+    } else if (startsWith(extra, kColorTag)) {
+        std::string name = extra.substr(9);
+        if (name.empty())
+            name = "Grey";
+        uiClickImageParams mark;
+        mark.x = "2";
+        mark.y = int2String(height / 2 - 6);
+        mark.width = "16";
+        mark.height = "16";
+        mark.source = mark.down = mark.disabled = "toolbar/colorMark" + name + ".png";
+        mark.margin = 0;
+        mark.onClick = "listItemImageClicked(?#,?*)";
+        mark.transferAction = true;
+        s += buildClickImage(mark);
+        textX = "20";
+    } else if (startsWith(extra, kSwatchTag)) {
+        std::string swatch = extra.substr(10);
+        if (swatch.empty())
+            swatch = "grey";
+        s += "<colorSwatch x='0' y='1' width='50' height='" + int2String(height) + "' color='" + xmlEscape(swatch) +
+             "'/>";
+        textX = "58";
+    }
+
+    uiTextFieldParams field;
+    field.x = textX;
+    field.y = "0";
+    field.width = width;
+    field.height = "100%";
+    field.align = "left";
+    field.color = textColor;
+    field.fontSize = fontSize;
+    field.weight = "bold";
+    field.text = text;
+    field.editable = false;
+    field.number = false;
+    s += buildTextField(field);
+    return s + finishObjectXml();
+}
+
+std::string uiBuilder::buildListItemsCollectionA(const std::vector<std::string>& texts,
+                                                 const std::vector<std::string>& data,
+                                                 const std::vector<std::string>& extras, const std::string& width,
+                                                 int32_t itemHeight, const std::string& evenColor,
+                                                 const std::string& oddColor, const std::string& textColor,
+                                                 int32_t fontSize)
+{
+    std::string s = "<listItemCollection count='" + int2String(static_cast<int32_t>(texts.size())) + "'>";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string& rowColor = (i % 2 == 0) ? evenColor : oddColor;
+        const std::string rowY = int2String(itemHeight * static_cast<int32_t>(i));
+        const std::string& extra = extras.size() == 1 ? extras[0] : entryOrEmpty(extras, i);
+        if (extra == "listItemSeparation") {
+            s += buildListItemSeparationObject("0", rowY, width, itemHeight, rowColor);
+            continue;
+        }
+        const std::string item = buildListItemObject("0", rowY, width, itemHeight, texts[i], entryOrEmpty(data, i),
+                                                     extra, rowColor, textColor, fontSize);
+        s += "<listItem64 content='" + Base64::encode(item) + "'></listItem64>";
+    }
+    return s + "</listItemCollection>";
+}
+
+std::string uiBuilder::buildListItemsCollection(const std::vector<std::string>& texts,
+                                                const std::vector<std::string>& data,
+                                                const std::vector<std::string>& extras, const std::string& width,
+                                                int32_t itemHeight, const std::string& evenColor,
+                                                const std::string& oddColor, const std::string& textColor,
+                                                int32_t fontSize)
+{
+    return buildListItemsCollectionA(texts, data, extras, width, itemHeight, evenColor, oddColor, textColor, fontSize);
+}
+
+std::string uiBuilder::buildListViewObject(const std::string& listId, const std::string& groupId, const std::string& x,
+                                           const std::string& y, const std::string& width, const std::string& height,
+                                           int32_t itemHeight, const std::string& color,
+                                           const std::vector<std::string>& texts, const std::vector<std::string>& data,
+                                           std::vector<std::string> extras, bool colorTags, bool progress, bool search,
+                                           const std::string& selectionAction, const std::string& itemColor,
+                                           const std::string& itemColorAlt, int32_t fontSize,
+                                           const std::string& textColor, bool visible)
+{
+    uiObjectParams object;
+    object.type = "listView";
+    object.id = listId;
+    object.box.enabled = true;
+    object.box.visible = visible;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = width;
+    object.box.height = height;
+    object.box.color = color;
+    object.box.borderColor = color;
+    object.box.shadow = true;
+    object.box.shadowSize = 1;
+    std::string s = startObjectXml(object, false);
+    addString(s, "changedSelectionAction", selectionAction);
+    if (itemColor != itemColorAlt) {
+        addString(s, "itemColor", itemColor);
+        addString(s, "itemColorAlt", itemColorAlt);
+    }
+    s += finishBox();
+
+    uiScrollbarParams bar;
+    bar.width = "16";
+    bar.x = "100%-" + bar.width;
+    bar.y = "0";
+    bar.height = "100%";
+    s += buildScrollbar(bar);
+
+    if (search)
+        s += buildSearchField("defaultListSearch", "0", "0", "100%-20", 20, false,
+                              "searchFilterList(defaultListSearch," + groupId + "," + object.id + ")", "white", "white",
+                              "black", 12, "toolbar/search.png", 15, 17);
+    if (colorTags && extras.empty())
+        extras.push_back("colorTag:grey");
+    uiActions::applySavedColorSortingToList(object.id, texts, extras);
+    s += buildListItemsCollection(texts, data, extras, width, itemHeight, itemColor, itemColorAlt, textColor, fontSize);
+    if (colorTags) {
+        s += buildColorPickerObjectDefault();
+        s += buildImageStripObjectForColorPicker("0", "0", width, itemHeight + 5, "below", groupId, object.id);
+    }
+    if (progress) {
+        uiProgressbarParams bar2;
+        bar2.x = "0";
+        bar2.y = "100%+8";
+        bar2.width = "100%";
+        bar2.height = "22";
+        bar2.value = 0;
+        bar2.textColor = "cyan";
+        bar2.borderColor = bar2.background;
+        bar2.fontSize = uiScaler::reverseScaleValue(12);
+        bar2.labelFontSize = uiScaler::reverseScaleValue(10);
+        bar2.visible = false;
+        bar2.label = "...";
+        bar2.labelHeight = 10;
+        s += buildProgressbar(bar2);
+    }
+    return s + finishObjectXml();
+}
+
+void uiBuilder::addListView(const std::string& listId, const std::string& groupId, const std::string& x,
+                            const std::string& y, const std::string& width, const std::string& height,
+                            int32_t itemHeight, const std::string& color, const std::vector<std::string>& texts,
+                            const std::vector<std::string>& data, const std::vector<std::string>& extras,
+                            bool colorTags, bool progress, bool search, const std::string& selectionAction,
+                            const std::string& itemColor, const std::string& itemColorAlt, int32_t fontSize,
+                            const std::string& textColor, bool visible)
+{
+    uiObjectParams entry;
+    entry.type = "listView";
+    entry.id = listId;
+    startObject64(entry);
+    mContent =
+        buildListViewObject(entry.id, groupId, x, y, width, height, itemHeight, color, texts, data, extras, colorTags,
+                            progress, search, selectionAction, itemColor, itemColorAlt, fontSize, textColor, visible);
+    finishObject64();
+}
+
+std::string uiBuilder::buildContextMenuItem(uiContextMenuItem item)
+{
+    item.box.height = "26";
+    item.box.color = "white";
+    const bool enabled = item.box.enabled;
+    std::string s = startObjectXml(item, false);
+    addString(s, "overHighlight", enabled ? "rgba(80%,80%,80%,100%)" : "rgba(100%,100%,100%,100%)");
+    addString(s, "clickHighlight", enabled ? "rgba(0%,90%,90%,100%)" : "rgba(100%,100%,100%,100%)");
+    addString(s, "onClick", item.action);
+    s += finishBox();
+
+    uiTextFieldParams field;
+    field.x = item.image.empty() ? "5" : int2String(item.imageSize + 1);
+    field.y = "0";
+    field.width = "100%";
+    field.height = "100%";
+    field.align = "left";
+    field.color = enabled ? "black" : "grey";
+    field.fontSize = 12;
+    field.weight = "bold";
+    field.text = item.text;
+    s += buildTextField(field);
+
+    if (!item.image.empty()) {
+        uiClickImageParams icon;
+        icon.x = "0";
+        icon.y = int2String((26 - item.imageSize) / 2);
+        icon.width = icon.height = int2String(item.imageSize);
+        icon.source = item.image;
+        icon.down = item.imageDown;
+        icon.disabled = item.imageDisabled;
+        icon.isDown = item.checked;
+        s += buildClickImage(icon);
+    }
+    if (item.separatorAfter)
+        s += "<listItemSeparation x = '0' y = '24' width = '100%' height = '1' color = 'rgba(90%,90%,90%,100%)' />";
+    return s + finishObjectXml();
+}
+
+void uiBuilder::addContextMenuItem(uiContextMenuItem item, int32_t& y, bool separatorAfter)
+{
+    item.box.x = "5";
+    item.box.width = "100%-10";
+    item.box.y = int2String(y);
+    item.separatorAfter = separatorAfter;
+    uiObjectParams entry;
+    entry.type = "rect";
+    entry.id = item.objectId;
+    startObject64(entry);
+    mContent = buildContextMenuItem(item);
+    finishObject64();
+    y += 26;
+}
+
+std::string uiBuilder::buildNoteItemObject(int32_t noteId, int32_t x, int32_t y, const std::string& width,
+                                           int32_t height, const std::string& text, const std::string& date,
+                                           const std::string& picture, const std::string& userName, bool reply, bool,
+                                           bool canDelete, bool effects)
+{
+    const std::string id = int2String(noteId);
+    uiObjectParams object;
+    object.type = "noteItem";
+    object.box.x = int2String(x);
+    object.box.y = int2String(y);
+    object.box.width = width;
+    object.box.height = int2String(height);
+    object.box.color = "rgba(100%,100%,100%,100%)";
+    object.box.visible = true;
+    object.box.cornerSize = 0;
+    object.box.shadow = false;
+    std::string s = startObjectXml(object, false);
+    addNumber(s, "noteID", static_cast<float>(noteId));
+    addString(s, "overHighlight", "rgba(0%,90%,90%,80%)");
+    addString(s, "clickHighlight", "rgba(90%,90%,0%,80%)");
+    s += finishBox();
+
+    uiClickImageParams user;
+    user.x = "12";
+    user.y = "4";
+    user.width = user.height = "32";
+    user.source = picture;
+    user.margin = 2;
+    s += buildClickImage(user);
+    if (canDelete) {
+        uiClickImageParams remove;
+        remove.x = "12";
+        remove.y = "38";
+        remove.width = remove.height = "16";
+        remove.source = "toolbar/but_delete.png";
+        remove.margin = 0;
+        remove.onClick = "deleteNote(" + id + ")";
+        remove.transferAction = false;
+        s += buildClickImage(remove);
+    }
+    if (effects) {
+        uiTextFieldParams fx;
+        fx.id = "fxLogo";
+        fx.x = "100%-60";
+        fx.y = "35";
+        fx.width = "60";
+        fx.height = "40";
+        fx.align = "left";
+        fx.color = "grey";
+        fx.fontSize = 12;
+        fx.weight = "bold";
+        fx.text = "FX";
+        fx.backgroundColor = "white";
+        fx.centerVertically = false;
+        s += buildTextField(fx);
+    }
+    uiTextFieldParams note;
+    note.id = "text";
+    note.x = "48";
+    note.y = "28";
+    note.width = effects ? "100%-110" : "100%-65";
+    note.height = "100%-28";
+    note.align = "left";
+    note.color = "black";
+    note.fontSize = 13;
+    note.weight = "normal";
+    note.text64 = Base64::encode(text);
+    note.multiline = true;
+    note.editable = false;
+    note.editCallback = "updateNoteField(" + id + "?*)";
+    note.backgroundColor = "white";
+    note.centerVertically = false;
+    s += buildTextField(note);
+
+    uiTextFieldParams name;
+    name.id = "userName";
+    name.x = "48";
+    name.y = "3";
+    name.width = "200";
+    name.height = "20";
+    name.align = "left";
+    name.color = "grey";
+    name.fontSize = 12;
+    name.text = userName;
+    name.backgroundColor = "white";
+    name.centerVertically = false;
+    s += buildTextField(name);
+
+    uiTextFieldParams when;
+    when.id = "noteDate";
+    when.x = "100%-140";
+    when.y = "3";
+    when.width = "130";
+    when.height = "20";
+    when.align = "right";
+    when.color = "grey";
+    when.fontSize = 12;
+    when.text = date;
+    when.backgroundColor = "white";
+    when.centerVertically = false;
+    s += buildTextField(when);
+
+    if (!reply) {
+        const bool saved = sDisableTextFieldTextures;
+        sDisableTextFieldTextures = true;
+        s += buildBasicLabelButton(true, "reply", "replyToNote(" + id + ")", "", false, false, "2", "57", 30, 20,
+                                   ApplicationServices::translate("Reply"), 0, 0, 11, "grey", true, "white",
+                                   "light grey", "dark grey");
+        sDisableTextFieldTextures = saved;
+    }
+    s += buildBasicLabelButton(true, "done", "doneEditingNote(" + id + ")", "", false, false, "2", "60", 40, 20,
+                               ApplicationServices::translate("DONE"), 0, 0, 11, "white", true, "dark grey", "black",
+                               "dark grey");
+    return s + finishObjectXml();
+}
+
+// ---- choices, colours and strips ----------------------------------------------------------
+
+std::string uiBuilder::buildRadioGroup(const std::string& id, bool horizontal, bool visible, const std::string& x,
+                                       const std::string& y, const std::string& width, int32_t height,
+                                       int32_t cornerSize, const std::string& color, const std::string& textColor,
+                                       const std::string& onChanged, int32_t selected,
+                                       const std::vector<std::string>& texts, const std::vector<std::string>& data)
+{
+    uiObjectParams object;
+    object.type = "radio";
+    object.id = id;
+    object.box.enabled = true;
+    object.box.visible = visible;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = width;
+    object.box.height = int2String(height);
+    object.box.cornerSize = cornerSize;
+    object.box.color = color;
+    std::string s = startObjectXml(object, false);
+    addString(s, "onChanged", onChanged);
+    addNumber(s, "selection", static_cast<float>(selected));
+    s += finishBox();
+
+    int32_t at = 4;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const int32_t buttonWidth = 6 * static_cast<int32_t>(texts[i].size()) + 22;
+        s += "<radioButton";
+        addNumber(s, "x", static_cast<float>(horizontal ? at : 0));
+        addNumber(s, "y", static_cast<float>(horizontal ? 0 : at));
+        addNumber(s, "width", static_cast<float>(buttonWidth));
+        addNumber(s, "height", static_cast<float>(horizontal ? height : 24));
+        addString(s, "color", textColor);
+        addString(s, "text", texts[i]);
+        addString(s, "data", entryOrEmpty(data, i));
+        addBoolean(s, "centerVertically", true);
+        addString(s, "onIcon", "toolbar/radio_on.png");
+        addString(s, "offIcon", "toolbar/radio_off.png");
+        addBoolean(s, "selected", static_cast<int32_t>(i) == selected);
+        s += "></radioButton>";
+        at += horizontal ? buttonWidth : 24;
+    }
+    return s + finishObjectXml();
+}
+
+void uiBuilder::addRadioGroup(const std::string& id, bool horizontal, bool visible, const std::string& x,
+                              const std::string& y, const std::string& width, int32_t height, int32_t cornerSize,
+                              const std::string& color, const std::string& textColor, const std::string& onChanged,
+                              int32_t selected, const std::vector<std::string>& texts,
+                              const std::vector<std::string>& data)
+{
+    uiObjectParams entry;
+    entry.type = "radio";
+    entry.id = id;
+    startObject64(entry);
+    mContent = buildRadioGroup(entry.id, horizontal, visible, x, y, width, height, cornerSize, color, textColor,
+                               onChanged, selected, texts, data);
+    finishObject64();
+}
+
+std::string uiBuilder::buildColorPickerObject(const std::string& id, bool horizontal, const std::string& x,
+                                              const std::string& y, int32_t width, int32_t height, int32_t cornerSize,
+                                              const std::string& color, const std::string& swatchBorderColor,
+                                              const std::string& onPick, int32_t swatchWidth, int32_t swatchHeight,
+                                              const std::vector<std::string>& colors, bool visible, bool dismiss)
+{
+    const int32_t n = static_cast<int32_t>(colors.size());
+    const int32_t d = horizontal ? height - swatchHeight : width - swatchWidth;
+    const int32_t margin = d / 2;
+    const int32_t gap = d / 4;
+    uiObjectParams object;
+    object.type = "colorPicker";
+    object.id = id;
+    object.box.enabled = true;
+    object.box.visible = visible;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = int2String(horizontal ? margin + gap + (swatchWidth + gap) * n : width);
+    object.box.height = int2String(horizontal ? height : margin + gap + (swatchHeight + gap) * n);
+    object.box.cornerSize = cornerSize;
+    object.box.color = color;
+    std::string s = startObjectXml(object, false);
+    s += std::string(" dismissOnClick='") + (dismiss ? "1" : "0") + "'";
+    s += finishBox();
+    int32_t sx = margin, sy = margin;
+    for (const std::string& swatch : colors) {
+        s += "<colorSwatch";
+        addNumber(s, "x", static_cast<float>(sx));
+        addNumber(s, "y", static_cast<float>(sy));
+        addNumber(s, "width", static_cast<float>(swatchWidth));
+        addNumber(s, "height", static_cast<float>(swatchHeight));
+        addString(s, "color", swatch);
+        addString(s, "borderColor", swatchBorderColor);
+        addString(s, "onSelected", onPick);
+        s += "></colorSwatch>";
+        if (horizontal)
+            sx += swatchWidth + gap;
+        else
+            sy += swatchHeight + gap;
+    }
+    return s + finishObjectXml();
+}
+
+void uiBuilder::addColorPicker64(const std::string& id, bool horizontal, const std::string& x, const std::string& y,
+                                 int32_t width, int32_t height, int32_t cornerSize, const std::string& color,
+                                 const std::string& swatchBorderColor, const std::string& onPick, int32_t swatchWidth,
+                                 int32_t swatchHeight, const std::vector<std::string>& colors, bool visible,
+                                 bool dismiss)
+{
+    uiObjectParams entry;
+    entry.type = "colorPicker";
+    entry.id = id;
+    startObject64(entry);
+    mContent = buildColorPickerObject(entry.id, horizontal, x, y, width, height, cornerSize, color, swatchBorderColor,
+                                      onPick, swatchWidth, swatchHeight, colors, visible, dismiss);
+    finishObject64();
+}
+
+std::string uiBuilder::buildColorPickerObjectDefault()
+{
+    static const std::vector<std::string> kColors = {"grey",    "red",    "green",  "blue",  "cyan",
+                                                     "magenta", "yellow", "orange", "white", "black"};
+    return buildColorPickerObject(uiObjectParams::generateRandomId(), true, "0", "4", 208, 28, 6,
+                                  "rgba(40%,40%,40%,100%)", "black", "listItemColorPicked(?#,?*)", 16, 16, kColors,
+                                  false, false);
+}
+
+void uiBuilder::addPlainSticker(const std::string& id, const std::string& x, const std::string& y, int32_t width,
+                                int32_t height, int32_t cornerSize, const std::string& color, const std::string&,
+                                bool draggable)
+{
+    uiObjectParams object;
+    object.type = "sticker";
+    object.id = id;
+    object.box.enabled = true;
+    object.box.visible = true;
+    object.box.positionCentered = true;
+    object.box.mouseEventsOnInvisible = true;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = int2String(width);
+    object.box.height = int2String(height);
+    object.box.cornerSize = cornerSize;
+    object.box.color = color;
+    object.box.draggable = draggable;
+    startObject64(object);
+    mContent += startObjectXml(object, true) + finishObjectXml();
+    finishObject64();
+}
+
+void uiBuilder::addHSLPicker(const std::string& id, const std::string& x, const std::string& y, int32_t width,
+                             int32_t height, const std::string& color, const std::string& onColorChanged,
+                             const std::string& applyChange, bool visible)
+{
+    uiObjectParams object;
+    object.type = "hslPicker";
+    object.id = id;
+    object.box.enabled = true;
+    object.box.visible = visible;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = int2String(width);
+    object.box.height = int2String(height);
+    object.box.color = color;
+    startObject64(object);
+    mContent += startObjectXml(object, false);
+    addString(mContent, "applyChange", applyChange);
+    addString(mContent, "colorChanged", onColorChanged);
+    mContent += finishBox() + finishObjectXml();
+    finishObject64();
+}
+
+std::string uiBuilder::buildColorStripObject(const std::vector<qorVector3>& colors, const std::vector<qorRect>& rects,
+                                             const std::string& x, const std::string& y, const std::string& cursor,
+                                             const std::string& cursor2, int32_t width, int32_t height, int32_t spacing,
+                                             bool visible)
+{
+    uiObjectParams object;
+    object.type = "colorStrip";
+    object.box.enabled = true;
+    object.box.visible = visible;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = int2String(width);
+    object.box.height = int2String(height);
+    object.box.spacing = spacing;
+    object.box.color = "rgba(20%,20%,20%,0%)";
+    object.box.cornerSize = 0;
+    std::string s = startObjectXml(object, true);
+
+    // A colour without its rectangle (server data) gets an empty one.
+    auto rectAt = [&rects](size_t i) { return i < rects.size() ? rects[i] : qorRect{}; };
+    std::ostringstream swatches;
+    swatches << "<swatchCollection count='" << colors.size() << "'>";
+    for (size_t i = 0; i < colors.size(); ++i) {
+        const qorRect r = rectAt(i);
+        swatches << "<colorSwatch x='" << r.left << "' y='" << r.top << "'"
+                 << " color='rgb(" << colors[i].x << "," << colors[i].y << "," << colors[i].z << ")'"
+                 << " cornerSize='0' borderColor='black' width='" << (r.right - r.left) << "' height='"
+                 << (r.bottom - r.top) << "'/>\n";
+    }
+    swatches << "</swatchCollection>";
+    s += swatches.str();
+
+    const qorRect first = rectAt(0);
+    const std::string frameWidth = int2String(static_cast<int32_t>(first.right - first.left + 2 * spacing));
+    const std::string frameHeight = int2String(static_cast<int32_t>(first.bottom - first.top + 2 * spacing));
+    const std::string* images[] = {&cursor, &cursor2};
+    const char* ids[] = {"cursor_image", "cursor_image2"};
+    for (int k = 0; k < 2; ++k) {
+        if (images[k]->empty())
+            continue;
+        uiImageParams frame;
+        frame.id = ids[k];
+        frame.x = "0";
+        frame.y = "0";
+        frame.width = frameWidth;
+        frame.height = frameHeight;
+        frame.source = *images[k];
+        frame.margin = 0;
+        s += buildImage(frame);
+    }
+    return s + finishObjectXml();
+}
+
+std::string uiBuilder::buildImageStripObject(const std::vector<std::string>& images,
+                                             const std::vector<std::string>& actions, const std::string& x,
+                                             const std::string& y, int32_t width, int32_t height, int32_t spacing,
+                                             const std::string& align, const std::string& restoreButton,
+                                             const std::string& restoreAction, const std::string& uploadButton,
+                                             const std::string& uploadAction)
+{
+    const int32_t n = images.empty() ? 1 : static_cast<int32_t>(images.size());
+    const bool wide = height < width;
+    const int32_t cellWidth = wide ? (width - spacing) / n - spacing : width;
+    const int32_t cellHeight = wide ? height : (height - spacing) / n - spacing;
+
+    uiObjectParams object;
+    object.type = "imageStrip";
+    object.box.enabled = true;
+    object.box.visible = true;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = int2String(width);
+    object.box.height = int2String(height);
+    object.box.spacing = spacing;
+    object.box.align = align;
+    object.box.color = "rgba(20%,20%,20%,80%)";
+    object.box.cornerSize = 6;
+    std::string s = startObjectXml(object, false);
+    std::string ids;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const std::string base = qorFileInfo(images[i]).baseName();
+        if (i)
+            ids += "|";
+        ids += base.empty() ? "invalid" : base;
+    }
+    addString(s, "imageIds", ids);
+    s += finishBox();
+
+    s += "<imageCollection count='" + int2String(n) + "'>";
+    for (size_t i = 0; i < images.size(); ++i) {
+        const int32_t k = static_cast<int32_t>(i);
+        uiClickImageParams cell;
+        cell.x = int2String(wide ? spacing + k * (cellWidth + spacing) : 0);
+        cell.y = int2String(wide ? 0 : k * cellHeight);
+        cell.width = int2String(cellWidth);
+        cell.height = int2String(cellHeight);
+        cell.align = "absolute";
+        cell.margin = 0;
+        cell.source = cell.down = cell.disabled = images[i];
+        cell.onClick = entryOrEmpty(actions, i);
+        cell.transferAction = true;
+        s += buildClickImage(cell);
+    }
+    s += "</imageCollection>";
+
+    auto sortingButton = [&](const std::string& name, const std::string& buttonX, const std::string& action,
+                             const char* tooltip) {
+        uiClickImageParams button;
+        button.x = buttonX;
+        button.y = "1";
+        button.width = button.height = int2String(cellHeight - 2);
+        button.source = "toolbar/" + name + ".png";
+        button.down = "toolbar/" + name + "Down.png";
+        button.align = "absolute";
+        button.onClick = action;
+        button.tooltip = tooltip;
+        button.transferAction = false;
+        return buildClickImage(button);
+    };
+    if (!restoreButton.empty())
+        s += sortingButton(restoreButton, int2String(-(cellHeight + 2)), restoreAction, "restore sorting");
+    if (DODizIdivaviv::isCompanyAdministrator() && !uploadButton.empty())
+        s += sortingButton(uploadButton, int2String(width + 4), uploadAction, "upload sorting");
+    return s + finishObjectXml();
+}
+
+std::string uiBuilder::buildImageStripObjectForColorPicker(const std::string& x, const std::string& y,
+                                                           const std::string& width, int32_t height,
+                                                           const std::string& position, const std::string& groupId,
+                                                           const std::string& listId)
+{
+    static const char* kMarks[] = {"Alpha",   "Grey",   "Red",    "Green", "Blue", "Cyan",
+                                   "Magenta", "Yellow", "Orange", "White", "Black"};
+    std::vector<std::string> images, actions;
+    for (const char* mark : kMarks) {
+        images.push_back(std::string("toolbar/colorMark") + mark + ".png");
+        actions.push_back(std::string("imageClickedFromImageStrip(?#,") + mark + ")");
+    }
+    constexpr int32_t kStripWidth = 18 * 11 + 2;
+    std::string stripX = x, stripY = y;
+    if (position == "right") {
+        stripX = x + "+" + width + "+3";
+    } else if (position == "below") {
+        stripX = "50%+" + x + "-" + int2String(kStripWidth / 2);
+        stripY = y + "+" + int2String(height / 2) + "-9";
+    }
+    const std::string ids = groupId + "," + listId + ")";
+    return buildImageStripObject(images, actions, stripX, stripY, kStripWidth, 16, 2, position, "download",
+                                 "clearLocalSortedList(" + ids, "upload", "uploadSortedList(" + ids);
+}
+
+// ---- thumbnails ---------------------------------------------------------------------------
+
+std::string uiBuilder::buildFloatingThumbObject(const std::string& url, int32_t x, int32_t y, int32_t width,
+                                                int32_t height)
+{
+    uiObjectParams object;
+    object.type = "floatingThumb";
+    object.box.x = int2String(x);
+    object.box.y = int2String(y);
+    object.box.width = int2String(width);
+    object.box.height = int2String(height);
+    object.box.color = "rgba(0%,0%,0%,80%)";
+    object.box.cornerSize = 0;
+    object.box.shadow = true;
+    object.box.draggable = true;
+    std::string s = startObjectXml(object, false);
+    addString(s, "url", url);
+    s += finishBox();
+    uiImageParams image;
+    image.x = "0";
+    image.y = "0";
+    image.width = int2String(width);
+    image.height = int2String(height);
+    image.source = url;
+    image.align = "center";
+    image.margin = 2;
+    image.preserveRatio = true;
+    s += buildImage(image);
+    return s + finishObjectXml();
+}
+
+std::string uiBuilder::buildFloatingThumbObjectW(const std::string& url, int32_t x, int32_t y, int32_t width,
+                                                 int32_t height)
+{
+    return buildFloatingThumbObject(url, x, y, width, height);
+}
+
+namespace {
+
+uiObjectParams thumbRecord(int32_t x, int32_t y, int32_t width, int32_t height, bool visible)
+{
+    uiObjectParams object;
+    object.type = "thumb";
+    object.box.x = uiBuilder::int2String(x);
+    object.box.y = uiBuilder::int2String(y);
+    object.box.width = uiBuilder::int2String(width);
+    object.box.height = uiBuilder::int2String(height);
+    object.box.color = object.box.borderColor = "rgba(10%,10%,10%,80%)";
+    object.box.cornerSize = 0;
+    object.box.shadow = false;
+    object.box.visible = visible;
+    object.box.align = "absolute";
+    return object;
+}
+
+uiTextFieldParams thumbLabel(const char* id, int32_t y, const char* color, const std::string& text,
+                             const std::string& tooltip)
+{
+    uiTextFieldParams label;
+    label.id = id;
+    label.y = uiBuilder::int2String(y);
+    label.width = "100%";
+    label.height = "15";
+    label.align = "center";
+    label.color = color;
+    label.fontSize = 11;
+    label.weight = "normal";
+    label.text = text;
+    label.tooltip = tooltip;
+    return label;
+}
+
+} // namespace
+
+std::string uiBuilder::buildThumbObject(const std::string& url, const std::string& name, const std::string& revision,
+                                        int32_t x, int32_t y, int32_t width, int32_t height, int32_t fileId,
+                                        int32_t pageNumber, int32_t proofImageId, int32_t folderId, bool visible,
+                                        const std::string& openIcon, const std::string& closeIcon,
+                                        const std::string& onClick, const std::string&, bool clone)
+{
+    const std::string fitted = formatStringLength(11, name, nullptr, "...", width);
+    const std::string tooltip = fitted.size() != name.size() ? name : "";
+    uiObjectParams object = thumbRecord(x, y, width, height, visible);
+    std::string s = startObjectXml(object, false);
+    addString(s, "imageName", name);
+    addString(s, "url", url);
+    addString(s, "overHighlight", "rgba(30%,30%,30%,80%)");
+    addString(s, "clickHighlight", "rgba(10%,10%,10%,100%)");
+    s += finishBox();
+
+    uiClickImageParams icon;
+    icon.x = "0";
+    icon.y = "0";
+    icon.width = int2String(width - 30);
+    icon.height = int2String(height - 30);
+    icon.source = url + "/icon.jpg";
+    icon.align = "center";
+    icon.margin = 2;
+    icon.preserveRatio = true;
+    icon.transferAction = true;
+    icon.onClick = onClick;
+    addNumber(icon.extraAttributes, "fileID", static_cast<float>(fileId));
+    addNumber(icon.extraAttributes, "proofImageID", static_cast<float>(proofImageId));
+    addNumber(icon.extraAttributes, "pageNumber", static_cast<float>(pageNumber));
+    addNumber(icon.extraAttributes, "folderID", static_cast<float>(folderId));
+    addString(icon.extraAttributes, "fileOpenIcon", openIcon);
+    addString(icon.extraAttributes, "fileCloseIcon", closeIcon);
+    s += buildClickImage(icon);
+
+    if (clone) {
+        uiTextFieldParams label =
+            thumbLabel("thumbName", height - 30, "light gray", ApplicationServices::translate("CLONE"), tooltip);
+        label.fontSize = 16;
+        s += buildTextField(label);
+    } else {
+        uiTextFieldParams label = thumbLabel("thumbName", height - 30, "white", fitted, tooltip);
+        s += buildTextField(label);
+        uiTextFieldParams rev = thumbLabel("thumbRevision", height - 16, "white", revision, "");
+        s += buildTextField(rev);
+    }
+    return s + finishObjectXml();
+}
+
+std::string uiBuilder::buildThumbObjectW(const std::string& url, const std::string& name, const std::string& revision,
+                                         int32_t x, int32_t y, int32_t width, int32_t height, int32_t fileId,
+                                         int32_t pageNumber, int32_t proofImageId, int32_t folderId, bool visible,
+                                         const std::string& openIcon, const std::string& closeIcon,
+                                         const std::string& onClick, const std::string& unusedText, bool clone)
+{
+    return buildThumbObject(url, name, revision, x, y, width, height, fileId, pageNumber, proofImageId, folderId,
+                            visible, openIcon, closeIcon, onClick, unusedText, clone);
+}
+
+std::string uiBuilder::buildFolderThumbObject(const std::string& url, const std::string& name, int32_t x, int32_t y,
+                                              int32_t width, int32_t height, int32_t folderId, const std::string&,
+                                              int32_t count, bool visible, bool home, const std::string& onClick)
+{
+    const std::string fitted = formatStringLength(11, name, nullptr, "...", width);
+    const std::string tooltip = fitted.size() != name.size() ? name : "";
+    uiObjectParams object = thumbRecord(x, y, width, height, visible);
+    std::string s = startObjectXml(object, false);
+    addString(s, "folderName", name);
+    addString(s, "url", url);
+    addString(s, "overHighlight", "rgba(30%,30%,30%,80%)");
+    addString(s, "clickHighlight", "rgba(10%,10%,10%,100%)");
+    s += finishBox();
+
+    uiClickImageParams icon;
+    icon.width = int2String(width - 30);
+    icon.height = int2String(height - 30);
+    icon.source = home ? "toolbar/folderHome.png" : "toolbar/folderUp.png";
+    icon.down = home ? "toolbar/folderHome.png" : "toolbar/folderDown.png";
+    icon.align = "center";
+    icon.margin = 2;
+    icon.preserveRatio = true;
+    icon.transferAction = true;
+    icon.onClick = onClick;
+    addNumber(icon.extraAttributes, "folderID", static_cast<float>(folderId));
+    addNumber(icon.extraAttributes, "filesCount", static_cast<float>(count));
+    addBoolean(icon.extraAttributes, "home", home);
+    s += buildClickImage(icon);
+
+    uiTextFieldParams label = thumbLabel("folderName", height - 30, "white", fitted, tooltip);
+    s += buildTextField(label);
+    uiTextFieldParams info = thumbLabel("folderInfo", height - 16, "grey", " ", "");
+    if (!home) {
+        if (count == 1)
+            info.text = "1 " + ApplicationServices::translate("item");
+        else if (count == 0)
+            info.text = "0 " + ApplicationServices::translate("items");
+        else
+            info.text = int2String(count) + " " + ApplicationServices::translate("items");
+    }
+    s += buildTextField(info);
+    return s + finishObjectXml();
+}
+
+std::string uiBuilder::buildFolderThumbObjectW(const std::string& url, const std::string& name, int32_t x, int32_t y,
+                                               int32_t width, int32_t height, int32_t folderId,
+                                               const std::string& unusedText, int32_t count, bool visible, bool home,
+                                               const std::string& onClick)
+{
+    return buildFolderThumbObject(url, name, x, y, width, height, folderId, unusedText, count, visible, home, onClick);
+}
+
+void uiBuilder::addImageThumbnail(const std::string& id, const std::string& image, const std::string& x,
+                                  const std::string& y, int32_t width, int32_t height, int32_t cornerSize,
+                                  const std::string& color, const std::string&, bool draggable)
+{
+    uiObjectParams object;
+    object.type = "sticker";
+    object.id = id;
+    object.box.enabled = true;
+    object.box.visible = true;
+    object.box.positionCentered = true;
+    object.box.mouseEventsOnInvisible = true;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = int2String(width);
+    object.box.height = int2String(height);
+    object.box.cornerSize = cornerSize;
+    object.box.color = color;
+    object.box.draggable = draggable;
+    startObject64(object);
+    mContent += startObjectXml(object, true);
+    uiImageParams picture;
+    picture.id = object.id + "_image";
+    picture.x = "0";
+    picture.y = "0";
+    picture.width = int2String(width - 5);
+    picture.height = int2String(height - 5);
+    picture.source = image;
+    picture.margin = 5;
+    mContent += buildImage(picture);
+    mContent += finishObjectXml();
+    finishObject64();
+}
