@@ -31,7 +31,10 @@ protected:
     {
         DisplayServices::setSource([screens] { return screens; });
     }
-    void TearDown() override { DisplayServices::setSource([] { return std::vector<x11screens::ScreenInfo>{}; }); }
+    void TearDown() override
+    {
+        DisplayServices::setSource([] { return std::vector<x11screens::ScreenInfo>{}; });
+    }
 };
 
 void expectRect(const qorRect& r, double top, double left, double bottom, double right, const char* what)
@@ -65,8 +68,8 @@ TEST_F(FakeScreens, BoundsPointsAndDesktopOfTwoDisplays)
     const struct {
         int x, y;
         long id;
-    } points[] = {{2559, 0, 70},  {2560, 0, 71}, {4479, 1079, 71}, {4480, 0, -1}, {3000, 1080, -1},
-                  {0, -1, 72},    {0, -901, -1}, {-1, 0, -1},      {1599, -900, 72}};
+    } points[] = {{2559, 0, 70}, {2560, 0, 71}, {4479, 1079, 71}, {4480, 0, -1},   {3000, 1080, -1},
+                  {0, -1, 72},   {0, -901, -1}, {-1, 0, -1},      {1599, -900, 72}};
     for (const auto& p : points)
         for (bool flipped : {false, true})
             EXPECT_EQ(DisplayServices::getDisplayIDFromLocation(p.x, p.y, flipped), p.id) << p.x << "," << p.y;
