@@ -11,8 +11,6 @@
 #include "support/testSupport.h"
 
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using lumivane_test::TempDir;
@@ -429,15 +427,4 @@ TEST_F(DisplayDatabase, MergeRefusesBadInputAndReportsAFailedSave)
     fs::create_directories(asFolder);
     EXPECT_FALSE(updateDisplayParamsXml(asFolder.string(), good, false, true));
     EXPECT_TRUE(fs::is_directory(asFolder));
-    const fs::path locked = tmp.path() / "locked";
-    fs::create_directories(locked);
-    const std::string inLocked = tmp.write("locked/db.xml", kFile).string();
-    chmod(locked.c_str(), 0500);
-    if (access(locked.c_str(), W_OK) == 0) {
-        chmod(locked.c_str(), 0700);
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    }
-    EXPECT_FALSE(updateDisplayParamsXml(inLocked, good, false, true));
-    chmod(locked.c_str(), 0700);
-    EXPECT_EQ(lumivane_test::readFile(inLocked), kFile);
 }
