@@ -5,8 +5,10 @@
 #include "foundation/logz.h"
 #include "platform/x11screens/x11Screens.h"
 
-#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -18,8 +20,17 @@ struct cachedDisplaysData {
     uint32_t mainDisplayID = 0;
     DisplayServices::Namer namer;
     DisplayServices::Source source;
-    std::atomic<bool> busy{false};
+    std::string readFrom; // the X display the list was read from
+    bool busy = false;    // the list is being read, by `builder`
+    std::thread::id builder;
+    std::condition_variable built;
 };
+
+std::string currentXDisplay()
+{
+    const char* name = std::getenv("DISPLAY");
+    return name ? name : "";
+}
 
 cachedDisplaysData& cache()
 {
@@ -87,12 +98,18 @@ void DisplayServices::queryDisplays(bool force)
     Source source;
     Namer namer;
     {
-        std::lock_guard<std::mutex> lock(c.mutex);
-        if (c.busy)
+        std::unique_lock<std::mutex> lock(c.mutex);
+        // The namer asks from within the build and sees the list as it was; other
+        // threads wait for the new one.
+        if (c.busy && c.builder == std::this_thread::get_id())
             return;
-        if (!force && !c.displays.empty())
+        c.built.wait(lock, [&c] { return !c.busy; });
+        // A list read from another X server (the process switched servers) is not this
+        // desktop's.
+        if (!force && !c.displays.empty() && (c.source || c.readFrom == currentXDisplay()))
             return;
         c.busy = true;
+        c.builder = std::this_thread::get_id();
         source = c.source;
         namer = c.namer;
     }
@@ -136,7 +153,9 @@ void DisplayServices::queryDisplays(bool force)
     std::lock_guard<std::mutex> lock(c.mutex);
     c.displays = std::move(list);
     c.mainDisplayID = mainID;
+    c.readFrom = currentXDisplay();
     c.busy = false;
+    c.built.notify_all();
 }
 
 uint32_t DisplayServices::getDisplayIDFromIndex(int32_t index)

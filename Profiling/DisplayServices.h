@@ -1,6 +1,7 @@
 // The online displays: which there are, where they lie on the desktop and what they are
 // called. The list is read from the X server (XRandR) at the first question and kept;
-// `queryDisplays(true)` reads it again. A display's identifier is its RandR output id.
+// `queryDisplays(true)` reads it again, and so does the next question once DISPLAY names
+// another server. A display's identifier is its RandR output id.
 //
 // Coordinates: X has one desktop coordinate system, the root window's, with y growing
 // downwards; windows are placed in it. The "TopDown" rectangles are therefore the same

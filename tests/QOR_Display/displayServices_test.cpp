@@ -6,6 +6,9 @@
 #include "QOR_Display/ExtendedDisplayServices.h"
 #include "platform/x11screens/x11Screens.h"
 
+#include <chrono>
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -176,4 +179,27 @@ TEST_F(FakeScreens, DesktopConfigurationAndItsNormalisedForm)
     EXPECT_EQ(equal.smallestDisplayIndex, 0);
     EXPECT_EQ(equal.mainDisplayIndex, 1);
     EXPECT_TRUE(equal.displays[1].isMain);
+}
+
+TEST_F(FakeScreens, AnotherThreadWaitsForTheFirstReading)
+{
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    bool first = true;
+    DisplayServices::setSource([&] {
+        if (first) {
+            first = false;
+            entered.set_value();
+            released.wait();
+        }
+        return std::vector<x11screens::ScreenInfo>{screen(70, "Main", 0, 0, 800, 600, 0, true)};
+    });
+    std::thread reader([] { DisplayServices::queryDisplays(false); });
+    entered.get_future().wait();
+    auto other = std::async(std::launch::async, [] { return DisplayServices::getNamedDisplays().size(); });
+    // The other thread must not come back with the empty list while the reading runs.
+    EXPECT_EQ(other.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    release.set_value();
+    reader.join();
+    EXPECT_EQ(other.get(), 1u);
 }
