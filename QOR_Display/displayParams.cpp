@@ -2,6 +2,7 @@
 // all viewing booths, and merging definitions into a database file.
 #include "QOR_Display/displayParams.h"
 
+#include "Profiling/DisplayServices.h"
 #include "QOR_Display/displayParamsLookup.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/atomicFile.h"
@@ -295,9 +296,14 @@ bool displayParamsParseFile(const std::string& given)
 bool parseDDCParamFile(const std::string& path)
 {
     std::fprintf(stderr, "READ DISPLAYPARAMS at : %s\n", path.c_str());
+    const bool wasLoaded = gDisplayParamsXmlParsed;
     const bool ok = displayParamsParseFile(path);
-    if (ok)
+    if (ok) {
         displayParamsInstallServices();
+        // Displays named before the database came keep their own names until asked again.
+        if (!wasLoaded)
+            DisplayServices::queryDisplays(true);
+    }
     return ok;
 }
 

@@ -246,13 +246,13 @@ TEST_F(DisplayDatabase, MatchesNamesAndSizes)
     }
 
     // Once found, a name is answered from the cache, by name alone when no cached size
-    // fits.
+    // fits. (Loading the database names the online displays too, and so adds their names.)
     unloadDDCParams();
-    ASSERT_NE(findDDCParams("CG279X", 1920, 1080), nullptr);
-    const ddcParams* cached = findQuickDDCParamsMatch("CG279X", 1234, 5678);
+    ASSERT_NE(findDDCParams("CG279X 3", 1920, 1080), nullptr);
+    const ddcParams* cached = findQuickDDCParamsMatch("CG279X 3", 1234, 5678);
     ASSERT_NE(cached, nullptr);
     EXPECT_EQ(cached->resolutionWidth, 1920);
-    EXPECT_NE(findQuickDDCParamsMatch("ColorEdge CG279X", 1080, 1920), nullptr) << "by UI name, rotated";
+    EXPECT_NE(findQuickDDCParamsMatch("ColorEdge CG279X 3", 1080, 1920), nullptr) << "by UI name, rotated";
     EXPECT_EQ(findQuickDDCParamsMatch("CG279", 0, 0), nullptr);
 }
 
