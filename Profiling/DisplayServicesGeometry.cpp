@@ -1,73 +1,102 @@
-// Display bounds, resolution and lookups by name over the XRandR screen list, and the
-// selected viewing booth's lamp as the display database records it.
+// Points, the desktop, resolution, profile paths and brand words over the display list,
+// and the selected viewing booth's name as the display database gives it.
 #include "Profiling/DisplayServices.h"
 
-#include "foundation/logz.h"
-#include "platform/x11screens/x11Screens.h"
+#include "Profiling/lcms.h"
+#include "foundation/OSXServices.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
-#include <vector>
-
-static logz gDisplayGeometryLog("DisplayServices", "", true, "cyan", 0);
 
 void DisplayServices::getDisplayRectFromIndexTopDown(int32_t index, double rect[4])
 {
-    rect[0] = rect[1] = rect[2] = rect[3] = 0.0;
-    const std::vector<x11screens::ScreenInfo> screens = x11screens::listScreens();
-    if (index < 0 || static_cast<size_t>(index) >= screens.size()) {
-        gDisplayGeometryLog.printf("**getDisplayRectFromIndexTopDown %d (not found)\n", index);
-        return;
-    }
-    const x11screens::ScreenInfo& s = screens[static_cast<size_t>(index)];
-    rect[0] = s.y;
-    rect[1] = s.x;
-    rect[2] = static_cast<double>(s.y) + s.height;
-    rect[3] = static_cast<double>(s.x) + s.width;
+    const qorRect r = getDisplayRectFromIndexTopDown(index);
+    rect[0] = r.top;
+    rect[1] = r.left;
+    rect[2] = r.bottom;
+    rect[3] = r.right;
 }
 
-long DisplayServices::getDisplayIDFromLocation(int x, int y, bool /*topDown*/)
+long DisplayServices::getDisplayIDFromLocation(int x, int y, bool flipped)
 {
-    for (const auto& s : x11screens::listScreens())
-        if (x >= s.x && x < s.x + s.width && y >= s.y && y < s.y + s.height)
-            return static_cast<long>(s.outputId);
+    for (const displayNameStruct& d : getNamedDisplays()) {
+        const qorRect& r = flipped ? d.rectTopDown : d.rect;
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+            return static_cast<long>(d.displayID);
+    }
     return -1;
+}
+
+qorRect DisplayServices::getDisplayRectFromDesktop(bool flipped)
+{
+    // Every online display counts, wherever it lies: a desktop whose displays all sit
+    // right of or below the origin does not contain the origin.
+    const std::vector<displayNameStruct> displays = getNamedDisplays();
+    if (displays.empty())
+        return {};
+    qorRect u = flipped ? displays.front().rectTopDown : displays.front().rect;
+    for (const displayNameStruct& d : displays) {
+        const qorRect& r = flipped ? d.rectTopDown : d.rect;
+        u.top = std::min(u.top, r.top);
+        u.left = std::min(u.left, r.left);
+        u.bottom = std::max(u.bottom, r.bottom);
+        u.right = std::max(u.right, r.right);
+    }
+    return u;
 }
 
 float DisplayServices::getDisplayDPI(uint32_t displayID)
 {
-    // Virtual screens (Xvfb, some projectors) report no size: the desktop default then.
-    constexpr float kFallbackDPI = 96.0f;
-    constexpr float kMillimetresPerInch = 25.4f;
-    for (const auto& s : x11screens::listScreens())
-        if (displayID != 0 && s.outputId == displayID)
-            return s.mmWidth == 0 || s.width <= 0
-                       ? kFallbackDPI
-                       : static_cast<float>(s.width) / static_cast<float>(s.mmWidth) * kMillimetresPerInch;
-    return kFallbackDPI;
+    for (const displayNameStruct& d : getNamedDisplays())
+        if (displayID != 0 && d.displayID == displayID)
+            return OSXServices::dpiFromSize(static_cast<int>(d.rect.right - d.rect.left), d.mmWidth);
+    return OSXServices::dpiFromSize(0, 0);
 }
 
-uint32_t DisplayServices::getDisplayIDFromName(const std::string& name)
+std::string DisplayServices::locateCurrentProfileForDisplay(uint32_t displayID)
 {
-    for (const auto& s : x11screens::listScreens())
-        if (s.outputId != 0 && s.name == name)
-            return s.outputId;
-    gDisplayGeometryLog.printf("**getDisplayIDFromName %s (not found)\n", name.c_str());
-    return 0;
+    // The profile of another display would be the wrong one: nothing for a display that
+    // has gone.
+    const int32_t index = findDisplayIndexFromID(displayID);
+    if (index < 0)
+        return "";
+    const std::string path = gCMS.lcms_GetSystemProfilePath(index);
+    if (path.empty())
+        return "";
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+std::string DisplayServices::stripDisplayNameFromBrand(const std::string& name)
+{
+    static const char* const kBrands[] = {"Apple", "BenQ", "Eizo", "LaCie", "NEC", "Quato", "Samsung", "Sony"};
+    for (const char* brand : kBrands) {
+        const std::string prefix = std::string(brand) + " ";
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            return name.substr(prefix.size());
+    }
+    return name;
 }
 
 namespace {
 std::mutex gBoothMutex;
-std::string gSelectedBoothLamp;
+std::function<std::string()> gBoothLampSource;
 } // namespace
 
 std::string displayParamsSelectedViewBoothAndLampFilteredName()
 {
-    std::lock_guard<std::mutex> lock(gBoothMutex);
-    return gSelectedBoothLamp;
+    std::function<std::string()> source;
+    {
+        std::lock_guard<std::mutex> lock(gBoothMutex);
+        source = gBoothLampSource;
+    }
+    return source ? source() : std::string();
 }
 
-void displayParamsSetSelectedViewBoothLamp(const std::string& lampName)
+void displayParamsSetSelectedViewBoothAndLampSource(std::function<std::string()> source)
 {
     std::lock_guard<std::mutex> lock(gBoothMutex);
-    gSelectedBoothLamp = lampName;
+    gBoothLampSource = std::move(source);
 }

@@ -15,27 +15,48 @@ constexpr size_t kEdidBlockSize = 128;
 constexpr size_t kEdidFirstDescriptor = 54;
 constexpr size_t kEdidDescriptorSize = 18;
 constexpr unsigned char kEdidMonitorNameTag = 0xFC;
+constexpr unsigned char kEdidSerialTag = 0xFF;
+constexpr size_t kEdidMakerOffset = 8;
 constexpr int kOpenAttempts = 3;
 constexpr useconds_t kOpenRetryMicroseconds = 100000;
 
-std::string readEdidName(Display* dpy, RROutput output)
+EdidInfo readEdid(Display* dpy, RROutput output)
 {
     const Atom edidAtom = XInternAtom(dpy, RR_PROPERTY_RANDR_EDID, True);
     if (edidAtom == None)
-        return "";
+        return {};
     Atom type = None;
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    std::string name;
+    EdidInfo info;
     if (XRRGetOutputProperty(dpy, output, edidAtom, 0, 256, False, False, AnyPropertyType, &type, &format, &count,
                              &remaining, &data) == Success &&
         data && format == 8) {
-        name = edidMonitorName(data, count);
+        info = parseEdid(data, count);
     }
     if (data)
         XFree(data);
-    return name;
+    return info;
+}
+
+// The text of a display descriptor with this tag, empty when there is none. The text
+// ends at a line feed; bytes that are not printable ASCII are left out.
+std::string descriptorText(const unsigned char* edid, unsigned char tag)
+{
+    for (int d = 0; d < 4; ++d) {
+        const unsigned char* desc = edid + kEdidFirstDescriptor + d * kEdidDescriptorSize;
+        if (desc[0] != 0 || desc[1] != 0 || desc[2] != 0 || desc[3] != tag)
+            continue;
+        std::string text;
+        for (size_t i = 5; i < kEdidDescriptorSize && desc[i] != 0x0A && desc[i] != 0; ++i)
+            if (desc[i] >= 0x20 && desc[i] < 0x7F)
+                text += static_cast<char>(desc[i]);
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return text;
+    }
+    return "";
 }
 
 // A busy server may refuse a connection for a moment.
@@ -51,23 +72,25 @@ Display* openDisplay()
 
 } // namespace
 
-std::string edidMonitorName(const unsigned char* edid, size_t length)
+EdidInfo parseEdid(const unsigned char* edid, size_t length)
 {
+    EdidInfo info;
     if (!edid || length < kEdidBlockSize)
-        return "";
-    for (int d = 0; d < 4; ++d) {
-        const unsigned char* desc = edid + kEdidFirstDescriptor + d * kEdidDescriptorSize;
-        if (desc[0] != 0 || desc[1] != 0 || desc[2] != 0 || desc[3] != kEdidMonitorNameTag)
-            continue;
-        std::string name;
-        for (size_t i = 5; i < kEdidDescriptorSize && desc[i] != 0x0A && desc[i] != 0; ++i)
-            name += static_cast<char>(desc[i]);
-        while (!name.empty() && name.back() == ' ')
-            name.pop_back();
-        return name;
+        return info;
+    info.name = descriptorText(edid, kEdidMonitorNameTag);
+    info.serial = descriptorText(edid, kEdidSerialTag);
+    // Three letters of five bits each ('A' is 1), big-endian, top bit clear.
+    const unsigned id = (unsigned(edid[kEdidMakerOffset]) << 8) | edid[kEdidMakerOffset + 1];
+    const unsigned letters[3] = {(id >> 10) & 31u, (id >> 5) & 31u, id & 31u};
+    if ((id & 0x8000u) == 0 && letters[0] >= 1 && letters[0] <= 26 && letters[1] >= 1 && letters[1] <= 26 &&
+        letters[2] >= 1 && letters[2] <= 26) {
+        for (unsigned l : letters)
+            info.maker += static_cast<char>('A' + l - 1);
     }
-    return "";
+    return info;
 }
+
+std::string edidMonitorName(const unsigned char* edid, size_t length) { return parseEdid(edid, length).name; }
 
 std::vector<ScreenInfo> listScreens()
 {
@@ -89,7 +112,10 @@ std::vector<ScreenInfo> listScreens()
                     if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(dpy, res, out->crtc)) {
                         ScreenInfo s;
                         s.outputId = static_cast<uint32_t>(res->outputs[i]);
-                        s.name = readEdidName(dpy, res->outputs[i]);
+                        const EdidInfo edid = readEdid(dpy, res->outputs[i]);
+                        s.name = edid.name;
+                        s.serial = edid.serial;
+                        s.maker = edid.maker;
                         if (s.name.empty())
                             s.name.assign(out->name, static_cast<size_t>(out->nameLen));
                         s.x = crtc->x;

@@ -1,1 +1,1 @@
-set(SUITE_DEPS QOR_Monitors x11screens lumivane_simdisplay)
+set(SUITE_DEPS QOR_Monitors x11screens lumivane_simdisplay lumivane_testsupport_gl)

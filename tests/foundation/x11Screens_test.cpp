@@ -32,3 +32,28 @@ TEST(x11Screens, EdidMonitorName)
     EXPECT_EQ(x11screens::edidMonitorName(edid.data(), 100), "");
     EXPECT_EQ(x11screens::edidMonitorName(nullptr, 128), "");
 }
+
+TEST(x11Screens, EdidNameSerialAndMaker)
+{
+    auto edid = edidWithDescriptor(0, 0xFF, "24681357\n");
+    unsigned char* name = edid.data() + 54 + 3 * 18;
+    name[3] = 0xFC;
+    std::memcpy(name + 5,
+                "CG\x01"
+                "279X\x7f\n     ",
+                13); // control bytes are left out
+    const struct {
+        unsigned char hi, lo;
+        const char* maker;
+    } makers[] = {{0x15, 0x3A, "EIZ"}, {0x10, 0xAC, "DEL"}, {0x95, 0x3A, ""}, {0x00, 0x00, ""}, {0x7F, 0xFF, ""}};
+    for (const auto& m : makers) {
+        edid[8] = m.hi;
+        edid[9] = m.lo;
+        const x11screens::EdidInfo info = x11screens::parseEdid(edid.data(), edid.size());
+        EXPECT_EQ(info.maker, m.maker) << int(m.hi) << "," << int(m.lo);
+        EXPECT_EQ(info.name, "CG279X");
+        EXPECT_EQ(info.serial, "24681357");
+    }
+    const x11screens::EdidInfo shortBlock = x11screens::parseEdid(edid.data(), 127);
+    EXPECT_TRUE(shortBlock.name.empty() && shortBlock.serial.empty() && shortBlock.maker.empty());
+}

@@ -78,7 +78,7 @@ protected:
     void SetUp() override
     {
         gUUDisplay_Common_DoNotMakeDisplayFolder = 0;
-        displayParamsSetSelectedViewBoothLamp("");
+        displayParamsSetSelectedViewBoothAndLampSource(nullptr);
         manager = tmp.str() + "/Displays/";
         fs::create_directories(manager);
         display.mSetDisplayManagerPath(manager.c_str());
@@ -87,7 +87,7 @@ protected:
     void TearDown() override
     {
         gUUDisplay_Common_DoNotMakeDisplayFolder = 0;
-        displayParamsSetSelectedViewBoothLamp("");
+        displayParamsSetSelectedViewBoothAndLampSource(nullptr);
     }
     TempDir tmp;
     std::string manager;
@@ -149,14 +149,14 @@ TEST_F(DisplayFolderTest, FolderNamesFollowNameLuminanceIlluminantAndSize)
     // Maximum luminance, D50 with a booth lamp selected, and a name with a slash.
     display.mGetSettings().maxLuminance = 1;
     display.mGetSettings().illuminant = 4;
-    displayParamsSetSelectedViewBoothLamp("Booth/Lamp");
+    displayParamsSetSelectedViewBoothAndLampSource([] { return std::string("Booth/Lamp"); });
     display.bind("A/B 2", 78, 800, 600);
     display.mMakeDisplayFolderPath();
     EXPECT_EQ(display.mGetProfileFolderPath(), manager + "A-B 2/Max_Booth-Lamp_800x600/");
     char name[kUTNameSize];
     display.mGetIlluminantName(4, name);
     EXPECT_STREQ(name, "Booth/Lamp");
-    displayParamsSetSelectedViewBoothLamp("");
+    displayParamsSetSelectedViewBoothAndLampSource(nullptr);
     display.mGetIlluminantName(4, name);
     EXPECT_STREQ(name, "D50");
     display.mGetIlluminantName(12, name);

@@ -1,0 +1,94 @@
+// Video look-up tables on a desktop of two monitors (a private Xorg on the dummy driver):
+// a table loaded through the monitor plug-in reaches its own output only.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Profiling/calibratorNeighbours.h"
+#include "QOR_Monitors/UUPluginMonitor.h"
+#include "platform/x11screens/x11Gamma.h"
+#include "platform/x11screens/x11Screens.h"
+#include "support/xorgDummy.h"
+
+namespace {
+
+const std::vector<lumivane_test::DummyXorg::Output> kMonitors = {{0, 0, 640, 480}, {640, 0, 640, 480}};
+
+class TwoOutputs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        sXorg = std::make_unique<lumivane_test::DummyXorg>(kMonitors);
+        // The server resets its ramps when its last client goes: keep one.
+        if (sXorg->ok())
+            sKeeper = XOpenDisplay(nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        if (sKeeper)
+            XCloseDisplay(sKeeper);
+        sKeeper = nullptr;
+        sXorg.reset();
+    }
+    void SetUp() override
+    {
+        if (!sXorg->ok())
+            GTEST_SKIP() << "Xorg with the dummy driver could not be started: " << sXorg->error();
+        screens = x11screens::listScreens();
+        ASSERT_EQ(screens.size(), 2u);
+        for (const auto& s : screens) {
+            x11screens::GammaRamp ramp;
+            ASSERT_EQ(x11screens::getOutputGamma(s.outputId, ramp), x11screens::kGammaOk);
+            if (ramp.red.empty())
+                GTEST_SKIP() << "the dummy driver gives its outputs no gamma ramp";
+            Util_linearizeVideoLUT(int(s.outputId));
+        }
+    }
+    static std::unique_ptr<lumivane_test::DummyXorg> sXorg;
+    static Display* sKeeper;
+    std::vector<x11screens::ScreenInfo> screens;
+};
+
+std::unique_ptr<lumivane_test::DummyXorg> TwoOutputs::sXorg;
+Display* TwoOutputs::sKeeper = nullptr;
+
+} // namespace
+
+TEST_F(TwoOutputs, TableOfOneOutputLeavesTheOtherAlone)
+{
+    for (size_t target = 0; target < 2; ++target) {
+        const uint32_t mine = screens[target].outputId, other = screens[1 - target].outputId;
+        x11screens::GammaRamp before;
+        ASSERT_EQ(x11screens::getOutputGamma(other, before), x11screens::kGammaOk);
+
+        UUPluginMonitor monitor;
+        monitor.mSetMonitorInfo(mine, nullptr, "test");
+        VideoLUT* lut = UUPluginMonitor_NewVideoLUT();
+        ASSERT_NE(lut, nullptr);
+        auto* entries = static_cast<uint16_t*>(lut->data);
+        // 16-bit values with low bytes of their own, different per channel and output.
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 256; ++i)
+                entries[c * 256 + i] = uint16_t(65535 - i * 200 - c * 11 - int(target) * 5);
+        EXPECT_EQ(monitor._mSetVideoLUT(lut), 0);
+
+        x11screens::GammaRamp mineNow, otherNow;
+        ASSERT_EQ(x11screens::getOutputGamma(mine, mineNow), x11screens::kGammaOk);
+        ASSERT_EQ(x11screens::getOutputGamma(other, otherNow), x11screens::kGammaOk);
+        const std::vector<uint16_t>* channels[3] = {&mineNow.red, &mineNow.green, &mineNow.blue};
+        for (int c = 0; c < 3; ++c) {
+            const std::vector<uint16_t> values = x11screens::resampleRamp(*channels[c], 256);
+            for (int i : {0, 1, 100, 255})
+                EXPECT_EQ(values[size_t(i)], entries[c * 256 + i]) << "output " << target << " channel " << c;
+        }
+        EXPECT_EQ(otherNow.red, before.red) << "the other output keeps its ramp";
+        EXPECT_EQ(otherNow.green, before.green);
+        EXPECT_EQ(otherNow.blue, before.blue);
+        UUPluginMonitor_DisposeVideoLUT(lut);
+        Util_linearizeVideoLUT(int(mine));
+    }
+}
