@@ -4,7 +4,9 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorOSBitmapX11.h"
+#include "qor_overdraw/qor_uitext.h"
 
+#include <FTGL/ftgl.h>
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -162,6 +164,37 @@ qorViewport& qorLayer::viewport()
     if (auto master = mMaster.lock(); master && master->instance())
         return master->viewport();
     return mOwnViewport;
+}
+
+void qorLayer::setupFont(const std::string&, int size)
+{
+    qorFont::addFont(size, false, false);
+    qorFont::addFont(size, true, false);
+    qorFont::addFont(size, false, true);
+}
+
+void qorLayer::drawText(float x, float y, const qorRect&, const std::string& text, qorVector3 colour, float alpha,
+                        int size)
+{
+    FTPixmapFont* font = qorFont::selectFont(size, false, false);
+    if (!font)
+        return;
+    qorViewport& port = viewport();
+    const qorRect r = port.mViewport;
+    port.setViewport(r);
+    const double w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0)
+        return;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // The raster colour is taken when the position is set.
+    glColor4f(colour.x, colour.y, colour.z, alpha);
+    glRasterPos2f(static_cast<float>(2 * (x - r.left) / w - 1),
+                  static_cast<float>(2 * (h - ((y - r.top) + font->Ascender())) / h - 1));
+    glPixelZoom(1, sReverseZoom);
+    font->Render(text.c_str(), -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
 }
 
 qorRect qorLayer::getContainerRect()

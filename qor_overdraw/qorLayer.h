@@ -68,6 +68,14 @@ public:
 
     qorViewport& viewport();
     qorRect getContainerRect();
+
+    // Loads the regular, bold and Unicode fonts of `size` for drawText; the name is ignored:
+    // the layer always draws in the toolkit's own faces.
+    void setupFont(const std::string& name, int size);
+    // Draws `text` with its top-left at (x, y) in view pixels, in the regular font of `size`;
+    // nothing when that font is not loaded. `rect` is not used.
+    void drawText(float x, float y, const qorRect& rect, const std::string& text, qorVector3 colour, float alpha,
+                  int size);
     bool isRenderingInTexture() const { return false; }
 
     static float sReverseZoom;

@@ -532,6 +532,25 @@ TEST_F(LayerWidgetGL, LineOverItsShadow)
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
 }
 
+// A layer's text hangs below and to the right of its view point, in the colour asked for.
+TEST_F(LayerWidgetGL, LayerTextSitsBelowAndRightOfItsPoint)
+{
+    qorLayer layer(host->master);
+    layer.setupFont("ignored.ttf", 24);
+    layer.drawText(40, 50, {}, "HHHH", {0, 1, 0}, 1, 24);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < Host::kHeight; ++y)
+        for (int x = 0; x < Host::kWidth; ++x) {
+            const Rgba8 p = at(x, y);
+            if (p.g < 128)
+                continue;
+            EXPECT_LT(p.r, 64) << "at (" << x << ", " << y << ")";
+            (x >= 40 && y >= 50 ? inside : outside)++;
+        }
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
+}
+
 TEST(LayerWidget, ClassSwitchesAreTheOnesWindowsAndFontsRead)
 {
     EXPECT_TRUE(qorLayerWidget::sUseTexture);
