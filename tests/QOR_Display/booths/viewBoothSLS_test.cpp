@@ -125,6 +125,36 @@ TEST_F(SlsDriver, LuminanceInterpolatedAndSentOnce)
     EXPECT_EQ(sls.setLightLum(100.0f, true), -1);
 }
 
+TEST_F(SlsDriver, LightResponseFileOfTheBooth)
+{
+    connect();
+    // No file: the luminance cannot be set.
+    EXPECT_NE(sls.readLumDescription(), 0);
+    EXPECT_EQ(sls.setLightLum(100.0f, true), -1);
+    mResources.write("LightResponse_SLS_LED1.CIE",
+                     "BEGIN_DATA_FORMAT\n"
+                     "SAMPLE_ID 7CLR_1 7CLR_2 7CLR_3 7CLR_4 7CLR_5 7CLR_6 7CLR_7 XYZ_X XYZ_Y XYZ_Z\n"
+                     "END_DATA_FORMAT\nBEGIN_DATA\n"
+                     "1 10 20 30 40 50 60 70 95 100 82\n"
+                     "2 200 200 200 200 200 200 255 5700 6000 4900\n"
+                     "END_DATA\n");
+    ASSERT_EQ(sls.readLumDescription(), 0);
+    adapter.written.clear();
+    EXPECT_EQ(sls.setLightLum(2000.0f, true), 0);
+    EXPECT_EQ(adapter.written, "k1:200\nk2:200\nk3:200\nk4:200\nk5:200\nk6:200\nbri:255\n");
+    // The booth's own file comes first.
+    mResources.write("SmartLightningSystem.CIE",
+                     "BEGIN_DATA_FORMAT\n"
+                     "SAMPLE_ID 7CLR_1 7CLR_2 7CLR_3 7CLR_4 7CLR_5 7CLR_6 7CLR_7 XYZ_X XYZ_Y XYZ_Z\n"
+                     "END_DATA_FORMAT\nBEGIN_DATA\n"
+                     "1 1 2 3 4 5 6 7 95 100 82\n"
+                     "END_DATA\n");
+    ASSERT_EQ(sls.readLumDescription(), 0);
+    adapter.written.clear();
+    EXPECT_EQ(sls.setLightLum(20.0f, true), 0);
+    EXPECT_EQ(adapter.written, "k1:1\nk2:2\nk3:3\nk4:4\nk5:5\nk6:6\nbri:7\n");
+}
+
 TEST_F(SlsDriver, UnansweredOrRefusedCommandsFailAndAreSentAgain)
 {
     connect();
