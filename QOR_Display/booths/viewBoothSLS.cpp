@@ -40,6 +40,23 @@ int16_t clamp255(double value)
     return int16_t(std::clamp(value, 0.0, 255.0));
 }
 
+// Keeps the measured spectrum for the record in the logs folder; whether that works has no
+// bearing on the measurement.
+void saveSpectrum(const XYZCol& xyz, const SPECTRUM& spectrum)
+{
+    CollectData record;
+    if (record.mAllocate(1) != 0)
+        return;
+    record.mEntries[0].XYZ = xyz;
+    record.mEntries[0].spectrum = spectrum;
+    record.mHasSpectra = true;
+    record.mMeasSpace = kSigXYZ;
+    record.mMeasChannels = 3;
+    const std::string path = ApplicationServices::sharedLogsFolder() + "SLS_Spectrum.CIE";
+    if (record.mSave(path.c_str(), kSaveSpectra | kSaveXYZ, 0, nullptr) != 0)
+        slsLog(false, "SLS: the spectrum could not be kept in %s\n", path.c_str());
+}
+
 } // namespace
 
 viewBoothDevice* CreateSLS_LED1() { return new viewBoothSLS_LED1; }
@@ -302,6 +319,17 @@ int16_t viewBoothSLS::SLSys_convert(int* kelvin, const XYZCol* xyz, SPECTRUM* sp
     float wx = 0, wy = 0;
     K2xy(float(targetKelvin), &wx, &wy);
     const XYZCol white{wx / wy * 100.0f, 100.0f, (1.0f - wx - wy) / wy * 100.0f};
+    float rms = -1.0f;
+    if (spectrum && spectrum->start != 0) {
+        spectrum->start = 380;
+        spectrum->end = 730;
+        spectrum->interval = 10;
+        SPECTRUM measured = *spectrum, d50{};
+        Illu2Spectral(IlluminantD50, &d50);
+        Spectral2Spectral(&d50, 380, 730, 10);
+        rms = SpectralRMSError(&measured, &d50);
+        saveSpectrum(*xyz, *spectrum);
+    }
     slsLog(true, "XYZ = %5.2f,%5.2f,%5.2f\n", xyz->X, xyz->Y, xyz->Z);
     const float scale = xyz->Y > 0.0f ? 100.0f / xyz->Y : 0.0f;
     const XYZCol scaled{xyz->X * scale, 100.0f, xyz->Z * scale};
@@ -314,8 +342,11 @@ int16_t viewBoothSLS::SLSys_convert(int* kelvin, const XYZCol* xyz, SPECTRUM* sp
         xy2K(scaled.X / sum, scaled.Y / sum, &k);
     *kelvin = int(k);
     slsLog(true, "SLS convert K = %4d, X = %4.1f,Y = %4.1f, Z = %4.1f\n", *kelvin, scaled.X, scaled.Y, scaled.Z);
-    slsLog(true, "SLS convert L = %4.1f, a = %4.1f, b = %4.1f, dE = %4.1f\n\n", lab.L, lab.a, lab.b, *deltaE);
-    (void)spectrum;
+    if (rms > 0.0f)
+        slsLog(true, "SLS convert L = %4.1f, a = %4.1f, b = %4.1f, dE = %4.1f, dRMS = %4.1f\n\n", lab.L, lab.a, lab.b,
+               *deltaE, rms);
+    else
+        slsLog(true, "SLS convert L = %4.1f, a = %4.1f, b = %4.1f, dE = %4.1f\n\n", lab.L, lab.a, lab.b, *deltaE);
     return 0;
 }
 
@@ -337,20 +368,6 @@ int16_t viewBoothSLS::SLSys_measure(int* kelvin, float* X, float* Y, float* Z, f
     *Y = xyz.Y;
     *Z = xyz.Z;
     slsLog(false, "SLS measure K = %4d, X = %4.1f,Y = %4.1f, Z = %4.1f\n", *kelvin, xyz.X, xyz.Y, xyz.Z);
-    // The spectrum is kept for the record in the logs folder; only the measurement decides
-    // the result.
-    if (spectrum.start != 0) {
-        CollectData record;
-        if (record.mAllocate(1) == 0) {
-            record.mEntries[0].XYZ = xyz;
-            record.mEntries[0].spectrum = spectrum;
-            record.mHasSpectra = true;
-            record.mMeasSpace = kSigXYZ;
-            record.mMeasChannels = 3;
-            const std::string path = ApplicationServices::sharedLogsFolder() + "SLS_Spectrum.CIE";
-            record.mSave(path.c_str(), kSaveSpectra | kSaveXYZ, 0, nullptr);
-        }
-    }
     return 0;
 }
 

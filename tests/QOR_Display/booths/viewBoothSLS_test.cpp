@@ -289,6 +289,27 @@ TEST_F(SlsCalibration, StepThreeBoundaries)
     EXPECT_TRUE(done);
 }
 
+TEST_F(SlsDriver, SpectrumKeptInTheLogsFolderWithoutDecidingTheResult)
+{
+    SPECTRUM spectrum{};
+    spectrum.start = 380;
+    spectrum.end = 730;
+    spectrum.interval = 10;
+    for (int i = 0; i < 36; ++i)
+        spectrum.values[i] = 50.0 + i;
+    const XYZCol xyz{95.0f, 100.0f, 82.0f};
+    int kelvin = 0;
+    float deltaE = 0;
+    EXPECT_EQ(sls.SLSys_convert(&kelvin, &xyz, &spectrum, &deltaE, 5000), 0);
+    const std::filesystem::path kept = mShared.path() / "KX/logs/SLS_Spectrum.CIE";
+    EXPECT_TRUE(std::filesystem::is_regular_file(kept));
+    // A record that cannot be written (a folder in its place) changes nothing.
+    std::filesystem::remove(kept);
+    std::filesystem::create_directories(kept);
+    EXPECT_EQ(sls.SLSys_convert(&kelvin, &xyz, &spectrum, &deltaE, 5000), 0);
+    EXPECT_GT(kelvin, 4000);
+}
+
 TEST_F(SlsCalibration, MeasuringFailsWithoutAnInstrument)
 {
     connect();
