@@ -1,9 +1,10 @@
 // The program's own services behind the shell's links: the bridge's JavaScript requests
-// and window, the viewer runtime host, the proof-server client and its download registry.
-// Parts of the program that are not built yet (viewer panels, calibrator, booth drivers,
-// logo window) keep their absent form.
+// and window, the viewer runtime host, the proof-server client and its download registry,
+// the viewing-booth drivers. Parts of the program that are not built yet (viewer panels,
+// calibrator, logo window) keep their absent form.
 #include "app/kxShellLinksWiring.h"
 
+#include "app/kxBoothWiring.h"
 #include "app/kxBridgeNative.h"
 #include "app/kxCalibratorCommands.h"
 #include "app/kxShellLinks.h"
@@ -110,4 +111,5 @@ void kxInstallShellLinks()
     links.host = &host;
     installViewerCallbacks();
     kxInstallWebServiceLinks();
+    kxInstallBoothLink();
 }

@@ -40,8 +40,9 @@ lumivane_layer(desktop FOLDERS "platform/*" LIBRARIES desktopServices)
 # Colour science and colour management, and the UU classes built on them.
 lumivane_layer(Profiling FOLDERS Profiling LIBRARIES UniversalUtilitiesColor)
 # Device plug-ins: instruments and monitors over the plug-in framework, colour science and
-# the X screens' gamma ramps; the shell and the calibrator above them drive them.
-lumivane_layer(devices FOLDERS QOR_Instruments QOR_Monitors QOR_Display)
+# the X screens' gamma ramps; the displays' database and the viewing booths; the shell and
+# the calibrator above them drive them.
+lumivane_layer(devices FOLDERS QOR_Instruments QOR_Monitors QOR_Display QOR_Display/booths)
 # The proof-server client, the shell and the page side of the bridge.
 lumivane_layer(shell FOLDERS server app helper)
 # Images and drawing. The CxF reader builds display swatches by looking colours up in

@@ -1,0 +1,1 @@
+set(SUITE_DEPS viewBooths QOR_Instruments)
