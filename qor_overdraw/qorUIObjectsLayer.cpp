@@ -5,6 +5,8 @@
 #include "foundation/Base64.h"
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectAnimation.h"
+#include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uiobjects.h"
@@ -34,10 +36,10 @@ struct BuiltInType {
 // reserved: a custom factory under one of them is never used.
 const BuiltInType kBuiltInTypes[] = {
     {"rect", &makeBuiltIn<qorUIObjectRect>},
-    {"button", nullptr},
-    {"checkbox", nullptr},
-    {"scroller", nullptr},
-    {"radio", nullptr},
+    {"button", &makeBuiltIn<qorUIObjectButton>},
+    {"checkbox", &makeBuiltIn<qorUIObjectCheckBox>},
+    {"scroller", &makeBuiltIn<qorUIObjectScroller>},
+    {"radio", &makeBuiltIn<qorUIObjectRadioControl>},
     {"colorPicker", nullptr},
     {"imageStrip", nullptr},
     {"colorStrip", nullptr},
@@ -48,11 +50,11 @@ const BuiltInType kBuiltInTypes[] = {
     {"navigation", nullptr},
     {"comboBox", nullptr},
     {"dropDown", nullptr},
-    {"spacer", nullptr},
-    {"animation", nullptr},
+    {"spacer", &makeBuiltIn<qorUIObjectSpacer>},
+    {"animation", &makeBuiltIn<qorUIObjectAnimation>},
     {"hslPicker", nullptr},
     {"sticker", nullptr},
-    {"modernToggle", nullptr},
+    {"modernToggle", &makeBuiltIn<qorUIObjectModernToggle>},
     {"titleBar", nullptr},
 };
 

@@ -1,0 +1,178 @@
+// A panel of controls built from a window-level description, painted into a GL window on
+// one X screen (Xvfb) and read back; clicks sent through XTest reach the controls' actions.
+#include <gtest/gtest.h>
+
+#include "app/qorViewerInstance.h"
+#include "foundation/Base64.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIObjectControls.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_cocoaview.h"
+#include "qor_overdraw/qor_osspecificX11.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "windowTestSupport.h"
+
+#include <FL/gl.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace window_test;
+
+namespace {
+
+std::string object64(const std::string& id, const std::string& type, const std::string& description, bool inRow = true)
+{
+    return "<object64 id=\"" + id + "\" type=\"" + type + "\" content=\"" + Base64::encode(description) + "\" " +
+           (inRow ? "needsAutomaticHorizontalAlignment=\"true\"" : "needsAlignment=\"false\"") + "/>";
+}
+
+TEST(ControlsWindow, PanelOfControlsPaintsAndTakesClicks)
+{
+    fl_open_display();
+    gQORDisableDraw = false;
+    qorViewerInstance::sPauseRendering = false;
+    qorFont::sKXClient = true;
+    const int width = 480, height = 320;
+    std::unique_ptr<qorOSWindowX11> window(createOSWindowMacOSXCocoa(true));
+    window->create(nullptr, 30, 40, width, height, false, {}, false, nullptr, nullptr, 0, nullptr);
+    qorGLViewX11* view = window->glView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitMapped(view));
+
+    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+    const qorRect viewRect{0, 0, double(height), double(width)};
+    master->mViewportRect = viewRect;
+    master->mOwnViewport.mViewport = viewRect;
+    master->mOwnViewport.mContainer = viewRect;
+    master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
+    auto layer = master->createUIObjectsLayer(0);
+
+    // A blue panel. Its row: a red button, a flexible spacer, the flat toggle and a white
+    // check box. Below, placed by their own boxes: a yellow radio control with three
+    // choices, a magenta scroller and a cyan animation.
+    const std::string objects =
+        object64("go", "button",
+                 R"~(<root><HBox y="10" width="60" height="40" color="red" cornerSize="0")~"
+                 R"~( onClick="go"/></root>)~") +
+        object64("gap", "spacer", R"~(<root><HBox y="10" width="10" height="40" dynamic="true"/></root>)~") +
+        object64("flip", "modernToggle",
+                 R"~(<root><HBox y="10" width="60" height="40" onColor="rgb(0,255,0)" offColor="rgb(255,0,0)")~"
+                 R"~( onClick="flip(?*)"/></root>)~") +
+        object64("tick", "checkbox",
+                 R"~(<root><HBox y="10" width="40" height="40" color="white" cornerSize="0")~"
+                 R"~( toggle="true"/></root>)~") +
+        object64("choice", "radio",
+                 R"~(<root><HBox x="20" y="100" width="200" height="30" color="rgb(255,255,0)" cornerSize="0")~"
+                 R"~( onChanged="changed(?*)"/>)~"
+                 R"~(<radioButton text="A" data="a" x="0" y="0" width="50" height="20"/>)~"
+                 R"~(<radioButton text="B" data="b" x="60" y="0" width="50" height="20"/>)~"
+                 R"~(<radioButton text="C" data="c" x="120" y="0" width="50" height="20"/></root>)~",
+                 false) +
+        object64("zoom", "scroller",
+                 R"~(<root><HBox x="250" y="100" width="100" height="30" color="rgb(255,0,255)")~"
+                 R"~( cornerSize="0"/></root>)~",
+                 false) +
+        object64("pulse", "animation",
+                 R"~(<root><HBox x="380" y="100" width="40" height="30" color="rgb(0,255,255)")~"
+                 R"~( cornerSize="0"/></root>)~",
+                 false);
+    auto panel = layer->createGroup(
+        "<root><groupBox id=\"panel\" type=\"strip\" content=\"" +
+            Base64::encode(R"~(<root><HBox x="0" y="0" width="100%" height="160" align="left" spacing="10")~"
+                           R"~( color="blue" slightlyTransparentBackground="false"/></root>)~") +
+            "\"/>" + objects + "</root>",
+        true, nullptr, nullptr);
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->objects().size(), 7u);
+    auto radio = std::dynamic_pointer_cast<qorUIObjectRadioControl>(panel->findUIObject("choice"));
+    ASSERT_TRUE(radio);
+    ASSERT_EQ(radio->mRadioButtons.size(), 3u);
+
+    int target = 0, paints = 0;
+    window->setTarget(&target);
+    window->setClearColor(0.0f);
+    window->setUpdateGLViewCallback(&target, [&](void*, float) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        layer->containerPaint();
+        ++paints;
+    });
+    window->setMouseEventCallback(
+        &target, [&](void*, int code, int x, int y, int, int, int) { master->manageMouseEvent(code, x, y); });
+    window->makeDirty();
+
+    std::vector<uint32_t> pixels;
+    auto pixel = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
+    auto grab = [&] {
+        if (paints == 0)
+            return false;
+        XSync(fl_display, False);
+        XImage* image = XGetImage(fl_display, fl_xid(view), 0, 0, width, height, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        pixels.assign(size_t(width) * height, 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[size_t(y) * width + x] = uint32_t(XGetPixel(image, x, y)) & 0xffffffu;
+        XDestroyImage(image);
+        return pixel(200, 5) == 0x0000ff && pixel(400, 115) == 0x00ffff;
+    };
+    ASSERT_TRUE(pumpUntil(grab));
+
+    // The spacer took the row's free room: 480 − 60 − 60 − 40.
+    auto left = [&](const char* id) { return int(panel->findUIObject(id)->getRect(false).left); };
+    EXPECT_EQ(left("go"), 0);
+    EXPECT_EQ(left("gap"), 60);
+    EXPECT_EQ(left("flip"), 380);
+    EXPECT_EQ(left("tick"), 440);
+    struct Probe {
+        int x, y;
+        uint32_t colour;
+        const char* what;
+    } probes[] = {
+        {30, 30, 0xff0000, "button"},
+        {200, 30, 0x0000ff, "spacer draws nothing"},
+        {410, 30, 0x00ff00, "flat toggle"},
+        {460, 30, 0xffffff, "check box"},
+        {100, 115, 0xffff00, "radio"},
+        {300, 115, 0xff00ff, "scroller"},
+        {400, 115, 0x00ffff, "animation"},
+        {100, 150, 0x0000ff, "panel below"},
+        {100, 200, 0x000000, "below the panel"},
+    };
+    for (const auto& p : probes)
+        EXPECT_EQ(pixel(p.x, p.y), p.colour) << p.what << " at " << p.x << "," << p.y;
+    // The toggle's one-pixel border is dark grey whatever its description says.
+    bool border = false;
+    for (int x = 378; x <= 383; ++x)
+        border = border || pixel(x, 30) == 0x333333;
+    EXPECT_TRUE(border);
+
+    // Clicks through the X server: the window's root position, then press and release.
+    Window child;
+    int rootX = 0, rootY = 0;
+    XTranslateCoordinates(fl_display, fl_xid(view), RootWindow(fl_display, DefaultScreen(fl_display)), 0, 0, &rootX,
+                          &rootY, &child);
+    auto clickAt = [&](int x, int y) {
+        fakeMotion(rootX + x, rootY + y);
+        fakeButton(1, true);
+        fakeButton(1, false);
+    };
+    auto queued = [&](const std::string& action) {
+        const auto actions = master->queuedActions();
+        return std::find(actions.begin(), actions.end(), action) != actions.end();
+    };
+    clickAt(410, 30);
+    EXPECT_TRUE(pumpUntil([&] { return queued("~setNeedsDisplay~flip()"); }));
+    clickAt(30, 30);
+    EXPECT_TRUE(pumpUntil([&] { return queued("~setNeedsDisplay~go"); }));
+    clickAt(100, 110);
+    EXPECT_TRUE(pumpUntil([&] { return queued("changed(b)"); }));
+    EXPECT_EQ(radio->mSelection, 1);
+    EXPECT_EQ(radio->selectedLabel(), "B");
+}
+
+} // namespace
