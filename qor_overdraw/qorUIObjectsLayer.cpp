@@ -5,6 +5,7 @@
 #include "foundation/Base64.h"
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectDialog.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uiobjects.h"
@@ -53,7 +54,7 @@ const BuiltInType kBuiltInTypes[] = {
     {"hslPicker", nullptr},
     {"sticker", nullptr},
     {"modernToggle", nullptr},
-    {"titleBar", nullptr},
+    {"titleBar", &makeBuiltIn<qorUIObjectTitleBar>},
 };
 
 std::string attribute(xmlNodePtr node, const char* name) { return stringProp(node, name, ""); }
