@@ -20,6 +20,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -222,6 +223,9 @@ TEST_F(DialogTest, CaptionPlacementAndTheMagnificationCaption)
         ASSERT_TRUE(caption);
         EXPECT_EQ(caption->text(), c.text);
         EXPECT_EQ(caption->mBox.mX, c.x);
+        // Laid out at that x from the strip's left edge (plus the caption's own margin).
+        EXPECT_DOUBLE_EQ(caption->mBox.mAbsolute.left - d->mTitleBar->getRect().left,
+                         std::atof(c.x) + caption->mBox.mMargin);
         EXPECT_EQ(caption->mBox.mH, "100%");
         EXPECT_EQ(caption->mSpacing, 2);
         d->onPaintOpenGLContext(); // the same value keeps the caption as it is
