@@ -4,6 +4,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorOSBitmapX11.h"
+#include "qor_overdraw/qorTooltip.h"
 #include "qor_overdraw/qor_uitext.h"
 
 #include <FTGL/ftgl.h>
@@ -216,7 +217,7 @@ qorLayerItem::~qorLayerItem()
     qorLayerItem::term();
 }
 
-qorTooltipHooks qorLayerItem::sTooltipHooks;
+qorTooltipHooks qorLayerItem::sTooltipHooks = qorTooltip::hooks();
 
 void qorLayerItem::term()
 {

@@ -91,9 +91,8 @@ public:
 
 class qorLayerItem;
 
-// Tooltips are a toolkit of their own, built on top of the items; until it installs these
-// an item's tooltips and number box are kept but neither shown nor painted. Every call
-// checks that its hook is installed.
+// Tooltips are items of their own, built on top of the items; the tooltip toolkit fills
+// these in (tests may replace them). Every call checks that its hook is installed.
 struct qorTooltipHooks {
     std::function<void(qorTooltip&)> paint;
     std::function<void(qorTooltip&, bool)> show;

@@ -7,6 +7,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectAnimation.h"
 #include "qor_overdraw/qorUIObjectControls.h"
+#include "qor_overdraw/qorUIObjectDialog.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uiobjects.h"
@@ -55,7 +56,7 @@ const BuiltInType kBuiltInTypes[] = {
     {"hslPicker", nullptr},
     {"sticker", nullptr},
     {"modernToggle", &makeBuiltIn<qorUIObjectModernToggle>},
-    {"titleBar", nullptr},
+    {"titleBar", &makeBuiltIn<qorUIObjectTitleBar>},
 };
 
 std::string attribute(xmlNodePtr node, const char* name) { return stringProp(node, name, ""); }

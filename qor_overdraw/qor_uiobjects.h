@@ -169,6 +169,8 @@ public:
     std::vector<std::shared_ptr<qorUIObject>> mChildren;
     bool mPropertiesPending = true;
     bool mMovedByTitleBar = false;
+    // The image magnification in percent, kept by the navigator for its title strip.
+    float mMagnification = 0;
     bool mDraggable = false;
     std::string mId;
     bool mWasMouseClick = false;

@@ -1,0 +1,196 @@
+// Dialog frames and title-strip objects.
+#include "qor_overdraw/qorUIObjectDialog.h"
+
+#include "qor_overdraw/qorUITitleBar.h"
+#include "qor_overdraw/qor_uihelpers.h"
+
+#include <cstring>
+
+namespace {
+
+bool isTitleBar(xmlNodePtr node)
+{
+    return node && node->type == XML_ELEMENT_NODE &&
+           std::strcmp(reinterpret_cast<const char*>(node->name), "titleBar") == 0;
+}
+
+qorViewPoint toView(const qorTransformVector& p)
+{
+    qorTransformVector v = p;
+    if (v.mIsImage)
+        v.image2View();
+    return {v.mPoint.x, v.mPoint.y};
+}
+
+void dropTitleBar(std::shared_ptr<qorUITitleBar>& bar)
+{
+    if (bar)
+        bar->term();
+    bar.reset();
+}
+
+} // namespace
+
+// ---- Dialog ---------------------------------------------------------------------------
+
+qorUIObjectDialog::qorUIObjectDialog(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)
+    : qorUIObjectRect(std::move(master), std::move(parent))
+{}
+
+qorUIObjectDialog::~qorUIObjectDialog() { qorUIObjectDialog::term(); }
+
+void qorUIObjectDialog::term()
+{
+    dropTitleBar(mTitleBar);
+    qorUIObjectRect::term();
+}
+
+void qorUIObjectDialog::setOpacity(int opacity)
+{
+    qorUIObjectRect::setOpacity(opacity);
+    if (mTitleBar)
+        mTitleBar->setOpacity(opacity);
+}
+
+bool qorUIObjectDialog::checkAddTitleBar(xmlNodePtr node)
+{
+    auto master = layerMaster();
+    if (!master || !isTitleBar(node))
+        return false;
+    if (!mTitleBar)
+        mTitleBar = std::make_shared<qorUITitleBar>(master, self());
+    initRenderObject(mTitleBar, node);
+    return true;
+}
+
+bool qorUIObjectDialog::parseChildren(xmlNodePtr node)
+{
+    return checkAddTitleBar(node) || qorUIObjectRect::parseChildren(node);
+}
+
+void qorUIObjectDialog::onPaintOpenGLContext()
+{
+    if (!qorLayerItem::mVisible || !isVisible())
+        return;
+    qorRect r = getRect(false);
+    renderBackgroud(r, 7);
+    for (auto& child : mChildren)
+        if (child)
+            child->updateBox(mBox.mAbsolute, false);
+    if (mTitleBar) {
+        mTitleBar->updateBox(r, false);
+        mTitleBar->renderTitleBar();
+    }
+}
+
+bool qorUIObjectDialog::mousePressed(bool pressed, const qorTransformVector& point)
+{
+    const qorViewPoint p = toView(point);
+    if (mTitleBar && mTitleBar->mousePressed(pressed, p)) {
+        setMouseReleaseState();
+        if (!pressed)
+            onClick(point, false);
+        return true;
+    }
+    if (contains(point)) {
+        if (pressed)
+            setMouseClickState();
+        else
+            setMouseReleaseState();
+        onClick(point, pressed);
+    } else {
+        setMouseReleaseState();
+    }
+    return false;
+}
+
+bool qorUIObjectDialog::mouseMoved(const qorTransformVector& point)
+{
+    const qorViewPoint p = toView(point);
+    const bool taken = mTitleBar && mTitleBar->mouseMoved(p);
+    const auto moveTo = [&] {
+        setMoving(static_cast<int>(p.x), static_cast<int>(p.y));
+        mMouseOver = false;
+        return true;
+    };
+    if (isMoving())
+        return moveTo();
+    if (contains(point)) {
+        mMouseOver = true;
+        setMouseOverState();
+        if (isMoving())
+            return moveTo();
+    } else {
+        mMouseOver = false;
+        setPreviousState();
+    }
+    return taken;
+}
+
+// ---- Title-strip object ---------------------------------------------------------------
+
+qorUIObjectTitleBar::qorUIObjectTitleBar(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)
+    : qorUIObjectRect(std::move(master), std::move(parent))
+{}
+
+qorUIObjectTitleBar::~qorUIObjectTitleBar() { qorUIObjectTitleBar::term(); }
+
+void qorUIObjectTitleBar::term()
+{
+    dropTitleBar(mTitleBar);
+    qorUIObjectRect::term();
+}
+
+void qorUIObjectTitleBar::setOpacity(int opacity)
+{
+    qorUIObjectRect::setOpacity(opacity);
+    if (mTitleBar)
+        mTitleBar->setOpacity(opacity);
+}
+
+bool qorUIObjectTitleBar::parseHeaderBox(xmlNodePtr node)
+{
+    if (!qorUIObjectRect::parseHeaderBox(node))
+        return false;
+    mIgnoreMouse = boolProp(node, "ignoreMouseEvents", false);
+    return true;
+}
+
+bool qorUIObjectTitleBar::parseChildren(xmlNodePtr node)
+{
+    auto master = layerMaster();
+    if (!master)
+        return false;
+    if (!isTitleBar(node))
+        return qorUIObjectRect::parseChildren(node);
+    dropTitleBar(mTitleBar);
+    mTitleBar = std::make_shared<qorUITitleBar>(master, self());
+    initRenderObject(mTitleBar, node);
+    return true;
+}
+
+void qorUIObjectTitleBar::onPaintOpenGLContext()
+{
+    if (!qorLayerItem::mVisible || !isVisible() || !mTitleBar)
+        return;
+    qorRect r = getRect(false);
+    mTitleBar->updateBox(r, false);
+    mTitleBar->renderTitleBar();
+}
+
+bool qorUIObjectTitleBar::mousePressed(bool pressed, const qorTransformVector& point)
+{
+    const qorViewPoint p = toView(point);
+    if (pressed && mTitleBar && mTitleBar->minimizeButtonContains(p))
+        return true;
+    if (mIgnoreMouse || !mTitleBar)
+        return false;
+    return mTitleBar->mousePressed(pressed, p);
+}
+
+bool qorUIObjectTitleBar::mouseMoved(const qorTransformVector& point)
+{
+    if (mIgnoreMouse || !mTitleBar)
+        return false;
+    return mTitleBar->mouseMoved(toView(point));
+}
