@@ -8,6 +8,7 @@
 #include "qor_overdraw/qorUIObjectAnimation.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectDialog.h"
+#include "qor_overdraw/qorUIObjectNavigator.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uiobjects.h"
@@ -48,7 +49,7 @@ const BuiltInType kBuiltInTypes[] = {
     {"listItem", nullptr},
     {"listItemSeparation", nullptr},
     {"listView", nullptr},
-    {"navigation", nullptr},
+    {"navigation", &makeBuiltIn<qorUIObjectNavigator>},
     {"comboBox", nullptr},
     {"dropDown", nullptr},
     {"spacer", &makeBuiltIn<qorUIObjectSpacer>},
@@ -228,6 +229,39 @@ std::shared_ptr<qorUIObject> qorUIObjectsLayer::createUIObjectFromXml(const std:
     }
     object->setDefinition(definition);
     return object;
+}
+
+// ---- The navigator
+
+const std::string navigationObjectDefault =
+    R"n(<root><HBox x="50%-90" y="50%-90" width="180" height="180" align="top" spacing="4" cornerSize="0")n"
+    R"n( shadow="on" shadowSize="10" color="rgba(20%,20%,20%,80%)" keepInsideImage="true")n"
+    R"n( marqueeNavigation="true" fadeEffect="true"/>)n"
+    R"n(<titleBar hideButton="true" text="100%" updateType="magnification" x="0" y="0" width="180" height="28")n"
+    R"n( align="left" spacing="4" background="rgba(10%,10%,10%,80%)" color="rgba(90%,90%,90%,100%)"/>)n"
+    R"n(<image x="0" y="28" width="178" height="150" source="navigationThumbnail.tif" preserveRatio="true")n"
+    R"n( origin="renderPreview" align="center" margin="2"/></root>)n";
+
+bool qorUIObjectsLayer::createNavigationObject(const std::string& thumbnailPath)
+{
+    viewport().initFromLayer(shared_from_this());
+    if (findUIObject("navigation"))
+        return true;
+    auto object = createUIObjectFromXml("navigation", "navigation", navigationObjectDefault, nullptr, true);
+    if (!object)
+        return false;
+    auto navigator = std::dynamic_pointer_cast<qorUIObjectNavigator>(object);
+    if (navigator && navigator->mThumbnail && !thumbnailPath.empty())
+        navigator->mThumbnail->setPreviewSource(thumbnailPath);
+    // Hidden, so it takes no mouse events until a change of magnification shows it.
+    object->show(false);
+    return true;
+}
+
+void qorUIObjectsLayer::destroyNavigationObject()
+{
+    if (auto navigator = findUIObject("navigation"))
+        destroyUIObject(navigator);
 }
 
 std::shared_ptr<qorUIObject> qorUIObjectsLayer::checkAddUIObjectFromNode(xmlNodePtr node, const std::string& type,

@@ -35,6 +35,9 @@ struct qorCreateCustomGroupElement {
     qorCreateCustomGroupCallback mCallback;
 };
 
+// The navigator's built-in description.
+extern const std::string navigationObjectDefault;
+
 // While set, only tool-bar groups are painted and free objects paint only their tooltips.
 extern bool gLimitedPaintMode;
 
@@ -112,6 +115,9 @@ public:
     std::shared_ptr<qorUIObject> createEmptyUIObjectFromType(const std::string& type);
     std::shared_ptr<qorUIObject> checkAddUIObjectFromNode(xmlNodePtr node, const std::string& type,
                                                           const std::shared_ptr<qorUIObject>& parent, bool addToLayer);
+    // The view's navigator, made hidden from its built-in description; true when it exists.
+    bool createNavigationObject(const std::string& thumbnailPath);
+    void destroyNavigationObject();
     void addCreateCustomObjectElement(const std::string& type, qorCreateCustomObjectCallback callback);
     void addCreateCustomGroupElement(const std::string& type, qorCreateCustomGroupCallback callback);
     qorCreateCustomObjectCallback getCreateCustomObjectElementCallback(const std::string& type) const;

@@ -1,0 +1,292 @@
+// The navigator object: shows and hides itself with the magnification, paints its box,
+// title strip, thumbnail and marquee, and turns presses and drags on the thumbnail into
+// moves of the displayed part.
+#include "qor_overdraw/qorUIObjectNavigator.h"
+
+#include "qor_overdraw/qorUINavigation.h"
+#include "qor_overdraw/qor_uihelpers.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+qorViewPoint viewPoint(const qorTransformVector& p)
+{
+    qorTransformVector v = p;
+    if (v.mIsImage)
+        v.image2View();
+    return {v.mPoint.x, v.mPoint.y};
+}
+
+} // namespace
+
+bool qorUIObjectNavigator::sDisableRender = false;
+std::shared_ptr<qorUIRender> (*qorUIObjectNavigator::sMakeTitleBar)(std::shared_ptr<qorLayerMaster>,
+                                                                    std::shared_ptr<qorUIObject>) = nullptr;
+std::shared_ptr<qorNavigatorThumbnail> (*qorUIObjectNavigator::sMakeThumbnail)(std::shared_ptr<qorLayerMaster>,
+                                                                               std::shared_ptr<qorUIObject>,
+                                                                               xmlNodePtr) = nullptr;
+
+qorUIObjectNavigator::qorUIObjectNavigator(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)
+    : qorUIObjectRect(std::move(master), std::move(parent))
+{}
+
+qorUIObjectNavigator::~qorUIObjectNavigator() { qorUIObjectNavigator::term(); }
+
+void qorUIObjectNavigator::term()
+{
+    if (mTitleBar) {
+        mTitleBar->term();
+        mTitleBar.reset();
+    }
+    if (mNavigation) {
+        mNavigation->term();
+        mNavigation.reset();
+    }
+    mThumbnail.reset();
+    qorUIObjectRect::term();
+}
+
+// ---- Description --------------------------------------------------------------------
+
+bool qorUIObjectNavigator::parseHeaderBox(xmlNodePtr node)
+{
+    if (!qorUIObjectRect::parseHeaderBox(node))
+        return false;
+    if (!mNavigation)
+        mNavigation = std::make_shared<qorUINavigation>(layerMaster(), self());
+    mImageRotation = floatProp(node, "imageRotation", 0, 1);
+    return true;
+}
+
+bool qorUIObjectNavigator::parseChildren(xmlNodePtr node)
+{
+    if (checkAddTitleBar(node))
+        return true;
+    if (node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), "image") == 0) {
+        // Only the first image is the thumbnail; a re-parse keeps it.
+        if (!mThumbnail && sMakeThumbnail)
+            mThumbnail = sMakeThumbnail(layerMaster(), self(), node);
+        if (mThumbnail)
+            return true;
+    }
+    return qorUIObjectRect::parseChildren(node);
+}
+
+bool qorUIObjectNavigator::checkAddTitleBar(xmlNodePtr node)
+{
+    auto master = layerMaster();
+    if (!master || !node || node->type != XML_ELEMENT_NODE ||
+        std::strcmp(reinterpret_cast<const char*>(node->name), "titleBar") != 0)
+        return false;
+    if (!mTitleBar && sMakeTitleBar)
+        mTitleBar = sMakeTitleBar(master, self());
+    initRenderObject(mTitleBar, node);
+    return true;
+}
+
+void qorUIObjectNavigator::setImageRotation(float degrees)
+{
+    xmlNodePtr node = getBoxNode();
+    if (!node)
+        return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(degrees));
+    xmlSetProp(node, reinterpret_cast<const xmlChar*>("imageRotation"), reinterpret_cast<const xmlChar*>(text));
+    setUpdateProperties();
+}
+
+void qorUIObjectNavigator::setOpacity(int opacity)
+{
+    qorUIObjectRect::setOpacity(opacity);
+    if (mNavigation)
+        mNavigation->setOpacity(opacity);
+    if (mTitleBar)
+        mTitleBar->setOpacity(opacity);
+}
+
+// ---- Painting -------------------------------------------------------------------------
+
+std::vector<double> qorUIObjectNavigator::viewReport()
+{
+    auto master = layerMaster();
+    if (!master || !master->mGetViewRectHook)
+        return {};
+    auto image = master->mGetViewRectHookOwner.lock();
+    if (!image)
+        return {};
+    return master->mGetViewRectHook(image);
+}
+
+void qorUIObjectNavigator::onPaintOpenGLContext()
+{
+    auto master = layerMaster();
+    if (!master || sDisableRender || !isVisible())
+        return;
+    if (!master->mGetViewRectHook || !master->mGetViewRectHookOwner.lock())
+        return;
+
+    std::vector<double> report = viewReport();
+    float m = mMagnification;
+    if (report.size() > 4)
+        m = static_cast<float>(report[4] * 100);
+    if (report.size() >= 6 && static_cast<float>(report[5]) != mLastImageRotation) {
+        if (mThumbnail)
+            mThumbnail->resetPreview();
+        mLastImageRotation = static_cast<float>(report[5]);
+    }
+    if (qorLayerItem::mVisible) {
+        mMagnification = m;
+    } else {
+        if (m == mMagnification)
+            return;
+        show(true);
+        mMagnification = m;
+    }
+
+    report = viewReport();
+    if (report.size() < 4)
+        return;
+    if (report[2] >= 0.999 && report[3] >= 0.999) {
+        show(false);
+        return;
+    }
+
+    const bool loaded = mThumbnail && mThumbnail->isImageLoaded();
+    qorRect r = getRect(false);
+    setPos(qorTransformVector(static_cast<float>(r.left), static_cast<float>(r.top), true, true, mMaster), false);
+    r = getRect(false);
+
+    glEnable(GL_DEPTH_TEST);
+    onPaintOpenGLContextMask();
+    glDisable(GL_DEPTH_TEST);
+    renderBackgroud(r, 7);
+
+    if (mTitleBar) {
+        mTitleBar->updateBox(r, false);
+        mTitleBar->render();
+    }
+    if (loaded) {
+        mThumbnail->setLiveRotation(mImageRotation);
+        mThumbnail->updateBox(r, false);
+        mThumbnail->renderImage();
+        if (mNavigation) {
+            mNavigation->mThumbnailRect = mThumbnail->drawRect();
+            mNavigation->mRotation = static_cast<int32_t>(mLastImageRotation);
+            mNavigation->render();
+        }
+    } else if (mThumbnail) {
+        mThumbnail->updateBox(r, false);
+        mThumbnail->renderImage();
+    }
+}
+
+void qorUIObjectNavigator::onPaintOpenGLContextMask()
+{
+    const qorRect r = getRect(false);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    qorViewport& port = uiViewport();
+    port.setViewport(port.mViewport);
+    const qorRect& v = port.mViewport;
+    const float W = static_cast<float>(v.right - v.left), H = static_cast<float>(v.bottom - v.top);
+    const float left = static_cast<float>(r.left - v.left), right = static_cast<float>(r.right - v.left);
+    const float top = static_cast<float>(r.top - v.top), bottom = static_cast<float>(r.bottom - v.top);
+    if (right - left != 0 && bottom - top != 0 && W != 0 && H != 0) {
+        const float x = 2 * left / W - 1, x2 = 2 * right / W - 1;
+        const float y = 2 * (H - (top + 1)) / H - 1, y2 = 2 * (H - (bottom + 1)) / H - 1;
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glColor4f(0, 0, 0, 0);
+        glBegin(GL_QUADS);
+        glVertex3f(x, y, 1);
+        glVertex3f(x2, y, 1);
+        glVertex3f(x2, y2, 1);
+        glVertex3f(x, y2, 1);
+        glEnd();
+    }
+    glDisable(GL_BLEND);
+}
+
+// ---- Mouse ----------------------------------------------------------------------------
+
+bool qorUIObjectNavigator::hasObjectDrag() { return mNavigation && mNavigation->isDragging(); }
+
+bool qorUIObjectNavigator::onDrag(const qorTransformVector& point)
+{
+    if (!hasObjectDrag())
+        return false;
+    const qorViewPoint p = viewPoint(point);
+    mNavigation->centerOn(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
+    return true;
+}
+
+bool qorUIObjectNavigator::onClick(const qorTransformVector& point, bool pressed)
+{
+    const qorViewPoint p = viewPoint(point);
+    if (pressed) {
+        if (mNavigation) {
+            mNavigation->centerOn(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
+            mNavigation->setDragging(true);
+            return true;
+        }
+        if (mDraggable) {
+            setStartMoving(static_cast<int>(p.x), static_cast<int>(p.y));
+            return true;
+        }
+        return false;
+    }
+    if (mNavigation)
+        mNavigation->setDragging(false);
+    if (mDraggable)
+        setEndMoving();
+    return false;
+}
+
+bool qorUIObjectNavigator::mousePressed(bool pressed, const qorTransformVector& point)
+{
+    const qorViewPoint p = viewPoint(point);
+    if (mTitleBar && mTitleBar->mousePressed(pressed, p)) {
+        setMouseReleaseState();
+        if (!pressed)
+            onClick(point, false);
+        return true;
+    }
+    if (contains(point)) {
+        if (pressed)
+            setMouseClickState();
+        else
+            setMouseReleaseState();
+        // A release inside has had its click here already.
+        return onClick(point, pressed);
+    }
+    setMouseReleaseState();
+    return pressed ? false : onClick(point, false);
+}
+
+bool qorUIObjectNavigator::mouseMoved(const qorTransformVector& point)
+{
+    const qorViewPoint p = viewPoint(point);
+    const bool taken = mTitleBar && mTitleBar->mouseMoved(p);
+    if (isMoving()) {
+        setMoving(static_cast<int>(p.x), static_cast<int>(p.y));
+        setMouseOver(false);
+        return true;
+    }
+    if (hasObjectDrag() && onDrag(point))
+        return true;
+    if (contains(point)) {
+        setMouseOver(true);
+        setMouseOverState();
+    } else {
+        setMouseOver(false);
+        setPreviousState();
+    }
+    return taken;
+}
