@@ -4,6 +4,7 @@
 #include "qor_overdraw/qorUIObjectNavigator.h"
 
 #include "qor_overdraw/qorUINavigation.h"
+#include "qor_overdraw/qorUITitleBar.h"
 #include "qor_overdraw/qor_uihelpers.h"
 
 #include <GL/gl.h>
@@ -23,9 +24,15 @@ qorViewPoint viewPoint(const qorTransformVector& p)
 
 } // namespace
 
+static std::shared_ptr<qorUIRender> makeTitleBar(std::shared_ptr<qorLayerMaster> master,
+                                                 std::shared_ptr<qorUIObject> owner)
+{
+    return std::make_shared<qorUITitleBar>(std::move(master), std::move(owner));
+}
+
 bool qorUIObjectNavigator::sDisableRender = false;
 std::shared_ptr<qorUIRender> (*qorUIObjectNavigator::sMakeTitleBar)(std::shared_ptr<qorLayerMaster>,
-                                                                    std::shared_ptr<qorUIObject>) = nullptr;
+                                                                    std::shared_ptr<qorUIObject>) = &makeTitleBar;
 std::shared_ptr<qorNavigatorThumbnail> (*qorUIObjectNavigator::sMakeThumbnail)(std::shared_ptr<qorLayerMaster>,
                                                                                std::shared_ptr<qorUIObject>,
                                                                                xmlNodePtr) = nullptr;

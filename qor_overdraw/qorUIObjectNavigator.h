@@ -34,7 +34,8 @@ class qorUIObjectNavigator : public qorUIObjectRect {
 public:
     // While set, no navigator draws anything (the viewer's print preparation).
     static bool sDisableRender;
-    // Makes the title strip element for a navigator; without it the navigator has none.
+    // Makes the title strip element for a navigator (a title bar by default); without it the
+    // navigator has none.
     static std::shared_ptr<qorUIRender> (*sMakeTitleBar)(std::shared_ptr<qorLayerMaster> master,
                                                          std::shared_ptr<qorUIObject> owner);
 
@@ -66,9 +67,8 @@ public:
     const std::shared_ptr<qorUINavigation>& navigation() const { return mNavigation; }
     const std::shared_ptr<qorUIRender>& titleBar() const { return mTitleBar; }
 
-    // Magnification in percent (the title strip's caption follows it) and the image
-    // rotation the thumbnail was last rendered for.
-    float mMagnification = 0;
+    // The image rotation the thumbnail was last rendered for. The magnification the title
+    // strip's caption follows is the object's own `mMagnification`.
     float mLastImageRotation = 0;
     std::shared_ptr<qorUINavigation> mNavigation;
     std::shared_ptr<qorUIRender> mTitleBar;

@@ -136,6 +136,7 @@ protected:
             gThumbnail = thumbnail.get();
             return thumbnail;
         };
+        savedMakeTitleBar = qorUIObjectNavigator::sMakeTitleBar;
         qorUIObjectNavigator::sMakeTitleBar = [](std::shared_ptr<qorLayerMaster> m,
                                                  std::shared_ptr<qorUIObject> owner) -> std::shared_ptr<qorUIRender> {
             return std::make_shared<FakeTitleBar>(m, owner);
@@ -145,7 +146,7 @@ protected:
     void TearDown() override
     {
         qorUIObjectNavigator::sMakeThumbnail = nullptr;
-        qorUIObjectNavigator::sMakeTitleBar = nullptr;
+        qorUIObjectNavigator::sMakeTitleBar = savedMakeTitleBar;
         qorUIObjectNavigator::sDisableRender = false;
         gThumbnail = nullptr;
     }
@@ -190,6 +191,7 @@ protected:
     EglOffscreenContext ctx{400, 300};
     std::shared_ptr<qorLayerMaster> master;
     std::shared_ptr<qorUIObjectsLayer> layer;
+    decltype(qorUIObjectNavigator::sMakeTitleBar) savedMakeTitleBar = nullptr;
     std::shared_ptr<qorImg> image;
     std::vector<double> report;
     std::vector<std::vector<double>> sent;
