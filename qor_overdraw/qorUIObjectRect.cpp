@@ -202,8 +202,7 @@ bool qorUIObjectRect::checkAddImage(xmlNodePtr node)
     auto master = layerMaster();
     if (!master || !named(node, "image"))
         return false;
-    auto image =
-        reuseOrMake(mImages, mImageCounter, [&] { return std::make_shared<qorUIImage>(master, self()); });
+    auto image = reuseOrMake(mImages, mImageCounter, [&] { return std::make_shared<qorUIImage>(master, self()); });
     initRenderObject(image, node);
     if (transferImageActionToMe() && image->mTransferAction) {
         if (!image->mOnClick.empty())
@@ -225,8 +224,8 @@ bool qorUIObjectRect::checkAddAnimatedImage(xmlNodePtr node)
     auto master = layerMaster();
     if (!master || !named(node, "animatedImage"))
         return false;
-    auto image = reuseOrMake(mImages, mImageCounter,
-                             [&] { return std::make_shared<qorUIAnimatedImage>(master, self()); });
+    auto image =
+        reuseOrMake(mImages, mImageCounter, [&] { return std::make_shared<qorUIAnimatedImage>(master, self()); });
     initRenderObject(image, node);
     return true;
 }
@@ -455,9 +454,9 @@ void qorUIObjectRect::setOpacity(int opacity)
     for (auto& line : mSeparations)
         if (line)
             line->setOpacity(opacity);
-    for (std::shared_ptr<qorUIRender> element : {std::shared_ptr<qorUIRender>(mProgressBar),
-                                                 std::shared_ptr<qorUIRender>(mHScrollBar),
-                                                 std::shared_ptr<qorUIRender>(mVScrollBar)})
+    for (std::shared_ptr<qorUIRender> element :
+         {std::shared_ptr<qorUIRender>(mProgressBar), std::shared_ptr<qorUIRender>(mHScrollBar),
+          std::shared_ptr<qorUIRender>(mVScrollBar)})
         if (element)
             element->setOpacity(opacity);
 }

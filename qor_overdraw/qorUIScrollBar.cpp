@@ -150,40 +150,20 @@ int qorUIScrollBar::setContentLength(float content, float visible)
 
 float qorUIScrollBar::position() const { return mMaximum != 0 ? std::clamp(mValue / mMaximum, 0.0f, 1.0f) : 0.0f; }
 
-void qorUIScrollBar::renderScrollBar()
+void qorUIScrollBar::layoutParts()
 {
-    if (!mCursor && mVisibleRatio == 1 && !mSticky)
-        return;
-    auto master = layerMaster();
-    if (!master)
-        return;
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
     computeTrack();
-    const float f = mOpacity / 255.0f;
-    qorVector4 fill = mBodyColor, edge = mBody == "line" ? mBodyColor : mBorderColor, thumb = mCursorColor;
-    fill.w *= f;
-    edge.w *= f;
-    thumb.w *= f;
     const qorRect& r = mBox.mAbsolute;
-    if (mDrawingBox) {
-        if (mBody == "box")
-            mDrawingBox->renderBox(r, fill, edge, 0.75f * fill.w, 0, 2, 7);
-        else
-            mDrawingBox->renderBoxBorder(mTrackRect, edge, 0, mDrawingBox->mBorderWidth);
-    }
     const float rw = static_cast<float>(r.right - r.left), rh = static_cast<float>(r.bottom - r.top);
     if (mMinus) {
         const float w = static_cast<float>(mMinus->width()), h = static_cast<float>(mMinus->height());
         mMinusX = std::trunc(mVertical ? r.left + (rw - w) / 2 : r.left);
         mMinusY = std::trunc(mVertical ? r.top : r.top + (rh - h) / 2);
-        qorRenderWidgetAt(*this, mMinus, mMinusX, mMinusY);
     }
     if (mPlus) {
         const float w = static_cast<float>(mPlus->width()), h = static_cast<float>(mPlus->height());
         mPlusX = std::trunc(mVertical ? r.left + (rw - w) / 2 : r.right - w);
         mPlusY = std::trunc(mVertical ? r.bottom - h : r.top + (rh - h) / 2);
-        qorRenderWidgetAt(*this, mPlus, mPlusX, mPlusY);
     }
     const float q = position();
     const qorRect& t = mTrackRect;
@@ -192,7 +172,6 @@ void qorUIScrollBar::renderScrollBar()
         const float tw = static_cast<float>(t.right - t.left), th = static_cast<float>(t.bottom - t.top);
         mCursorX = std::trunc(mVertical ? t.left + (tw - w) / 2 : t.left + q * tw - w / 2);
         mCursorY = std::trunc(mVertical ? t.top + q * th - h / 2 : t.top + (th - h) / 2);
-        qorRenderWidgetAt(*this, mCursor, mCursorX, mCursorY);
         return;
     }
     const float thickness = std::trunc(static_cast<float>(mVertical ? t.right - t.left : t.bottom - t.top) - 4);
@@ -204,6 +183,35 @@ void qorUIScrollBar::renderScrollBar()
     } else {
         const double top = t.top + (t.bottom - t.top - thickness) / 2;
         mThumbRect = {top, start, top + thickness, start + length};
+    }
+}
+
+void qorUIScrollBar::renderScrollBar()
+{
+    if (!mCursor && mVisibleRatio == 1 && !mSticky)
+        return;
+    auto master = layerMaster();
+    if (!master)
+        return;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    layoutParts();
+    const float f = mOpacity / 255.0f;
+    qorVector4 fill = mBodyColor, edge = mBody == "line" ? mBodyColor : mBorderColor, thumb = mCursorColor;
+    fill.w *= f;
+    edge.w *= f;
+    thumb.w *= f;
+    if (mDrawingBox) {
+        if (mBody == "box")
+            mDrawingBox->renderBox(mBox.mAbsolute, fill, edge, 0.75f * fill.w, 0, 2, 7);
+        else
+            mDrawingBox->renderBoxBorder(mTrackRect, edge, 0, mDrawingBox->mBorderWidth);
+    }
+    qorRenderWidgetAt(*this, mMinus, mMinusX, mMinusY);
+    qorRenderWidgetAt(*this, mPlus, mPlusX, mPlusY);
+    if (mCursor) {
+        qorRenderWidgetAt(*this, mCursor, mCursorX, mCursorY);
+        return;
     }
     qorUIObjectRect box(master, nullptr);
     box.mLayer = master->findUIObjects();

@@ -45,6 +45,8 @@ public:
     virtual bool isInObjectRect() { return mInObjectRect; }
 
     void updateRange();
+    // Track, button and cursor places and the thumb rectangle for the current value.
+    void layoutParts();
     void setTravelRangeRatio(float ratio);
     // The owner's entry: content of `content` pixels shown in `visible` pixels sets the
     // visible ratio; returns the scroll range in pixels.
