@@ -12,6 +12,7 @@
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uihelpers.h"
+#include "server/layoutDownload.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -35,43 +36,6 @@ std::string absolutePath(const std::string& path)
     return ec ? path : p.lexically_normal().string();
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// "%41" becomes "A"; a "%" without two hex digits stays as it is.
-std::string percentDecode(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int hi = hexDigit(text[i + 1]), lo = hexDigit(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-// A decoded path segment that names a folder or file of its own: not empty, not "." or
-// "..", and without separators or NULs smuggled in through percent codes.
-bool safeSegment(const std::string& segment)
-{
-    return !segment.empty() && segment != "." && segment != ".." &&
-           segment.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-}
-
 } // namespace
 
 std::string makeLocalPathFromURL(const std::string& url, bool folderOnly)
@@ -92,7 +56,7 @@ std::string makeLocalPathFromURL(const std::string& url, bool folderOnly)
         const size_t end = relative.find_first_of("/\\", start);
         const std::string segment =
             percentDecode(relative.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (!safeSegment(segment))
+        if (!isPlainPathSegment(segment))
             return "";
         folder += (folder.empty() ? "" : "/") + segment;
         if (end == std::string::npos)
@@ -100,7 +64,7 @@ std::string makeLocalPathFromURL(const std::string& url, bool folderOnly)
         start = end + 1;
     }
     const std::string name = percentDecode(fileName);
-    if (!folderOnly && !safeSegment(name))
+    if (!folderOnly && !isPlainPathSegment(name))
         return "";
 
     const std::string root = commonFolders::getUserTmpPath("", false);

@@ -7,6 +7,8 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIImage.h"
+#include "server/downloadHandler.h"
+#include "server/layoutDownload.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -233,45 +235,56 @@ TEST(ImageCache, UrlsMapBelowTheHostFolderAndNeverLeaveTheCache)
     }
 }
 
+std::vector<std::pair<std::string, std::string>> gStarted; // id, URL
+bool recordStart(const std::string& id, const std::string& url)
+{
+    gStarted.emplace_back(id, url);
+    return true;
+}
+
 TEST_F(ImageElement, AnHttpPictureIsFetchedIntoTheCacheThenDrawn)
 {
     auto layout = std::make_shared<qorImagesLayout>(std::weak_ptr<qorViewerInstance>());
-    std::vector<std::string> requests;
-    std::string pending;
-    // The layout starts the download and names the file it will write.
-    master->mDownloadHook = [&](std::shared_ptr<qorImagesLayout>, const std::string& url, const std::string& folder,
-                                bool) {
-        requests.push_back(folder);
-        pending = folder + url.substr(url.find_last_of('/') + 1);
-        return pending;
-    };
+    qorBrowserDownloadObject::sStartDownloadCallback = &recordStart;
+    gStarted.clear();
+    master->mDownloadHook = &downloadFile4LayoutCallback;
     master->mDownloadHookOwner = layout;
 
-    auto e = image("source='http://proofs.example/jobs/7/thumb.tif' width='50' height='50'");
+    auto e = image("source='http://proofs.example/jobs/7/thumb%201.tif' width='50' height='50'");
     e->checkLoadImage();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_NE(requests[0].find("/proofs.example/jobs/7/"), std::string::npos) << requests[0];
+    ASSERT_EQ(gStarted.size(), 1u);
+    EXPECT_EQ(gStarted[0].second, "http://proofs.example/jobs/7/thumb%201.tif");
+    const qorBrowserDownloadObject* object = downloader().findObjectById(gStarted[0].first);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->localPath, e->mLocalFile);
+    EXPECT_EQ(object->kind, "file");
+    EXPECT_NE(e->mLocalFile.find("/proofs.example/jobs/7/thumb 1.tif"), std::string::npos) << e->mLocalFile;
     EXPECT_FALSE(e->isImageLoaded());
     e->checkLoadImage(); // still pending: no second request
-    EXPECT_EQ(requests.size(), 1u);
-    writePicture(pending, 30, 20); // the download lands
+    EXPECT_EQ(gStarted.size(), 1u);
+    writePicture(object->localPath, 30, 20); // the download lands
     e->checkLoadImage();
     EXPECT_TRUE(e->isImageLoaded());
-    EXPECT_EQ(e->mLocalFile, pending);
 
     // A later element finds the cached copy without asking again.
-    auto again = image("source='http://proofs.example/jobs/7/thumb.tif' width='50' height='50'");
+    auto again = image("source='http://proofs.example/jobs/7/thumb%201.tif' width='50' height='50'");
     again->checkLoadImage();
     EXPECT_TRUE(again->isImageLoaded());
-    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(gStarted.size(), 1u);
 
     // Names that would leave the cache are never requested.
-    for (const char* url : {"http://proofs.example/../../x.tif", "http://proofs.example/%2e%2e/%2e%2e/x.tif"}) {
+    for (const char* url : {"http://proofs.example/../../x.tif", "http://proofs.example/%2e%2e/%2e%2e/x.tif",
+                            "http://proofs.example/pics/%2e%2e"}) {
         auto bad = image(std::string("source='") + url + "' width='50' height='50'");
         bad->checkLoadImage();
         EXPECT_FALSE(bad->isImageLoaded());
     }
-    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(gStarted.size(), 1u);
+    EXPECT_EQ(downloadFile4LayoutCallback(layout, "http://proofs.example/a/%2e%2e", "/tmp/x/", true), "");
+    EXPECT_EQ(downloadFile4LayoutCallback(nullptr, "http://proofs.example/a/b.tif", "/tmp/x/", true), "");
+    EXPECT_EQ(gStarted.size(), 1u);
+    downloader().clear();
+    qorBrowserDownloadObject::sStartDownloadCallback = nullptr;
 }
 
 double gNow = 0;
