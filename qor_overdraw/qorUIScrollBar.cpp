@@ -152,7 +152,8 @@ float qorUIScrollBar::position() const { return mMaximum != 0 ? std::clamp(mValu
 
 void qorUIScrollBar::layoutParts()
 {
-    computeTrack();
+    // The owner may have resized the bar since the last layout: travel follows the track.
+    updateRange();
     const qorRect& r = mBox.mAbsolute;
     const float rw = static_cast<float>(r.right - r.left), rh = static_cast<float>(r.bottom - r.top);
     if (mMinus) {
