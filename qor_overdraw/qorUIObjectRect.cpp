@@ -5,6 +5,11 @@
 #include "app/qorTimer.h"
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorBoxPainting.h"
+#include "qor_overdraw/qorLayerWidget.h"
+#include "qor_overdraw/qorUIElements.h"
+#include "qor_overdraw/qorUIImage.h"
+#include "qor_overdraw/qorUIProgressBar.h"
+#include "qor_overdraw/qorUIScrollBar.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_overdraw/qor_uitext.h"
@@ -30,6 +35,23 @@ bool named(xmlNodePtr node, const char* name)
     return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
+template <class List>
+void termAll(List& list)
+{
+    for (auto& element : list)
+        if (element)
+            element->term();
+    list.clear();
+}
+
+template <class Element>
+void termOne(std::shared_ptr<Element>& element)
+{
+    if (element)
+        element->term();
+    element.reset();
+}
+
 } // namespace
 
 void holdingTimerCallback(std::shared_ptr<qorUIObjectRect> object)
@@ -53,10 +75,13 @@ void qorUIObjectRect::term()
         mHoldTrigger->term();
         mHoldTrigger.reset();
     }
-    for (auto& field : mTextFields)
-        if (field)
-            field->term();
-    mTextFields.clear();
+    termOne(mProgressBar);
+    termOne(mHScrollBar);
+    termOne(mVScrollBar);
+    termAll(mTextFields);
+    termAll(mImages);
+    termAll(mSeparations);
+    termAll(mRects);
     for (auto& button : mButtons)
         if (button)
             button->term();
@@ -149,7 +174,109 @@ bool qorUIObjectRect::parseHeaderBox(xmlNodePtr node)
 
 // The element kinds a description may hold, tried in this order; the first that takes
 // the node wins. Other kinds join here as they are built.
-bool qorUIObjectRect::parseChildren(xmlNodePtr node) { return checkAddTextField(node); }
+bool qorUIObjectRect::parseChildren(xmlNodePtr node)
+{
+    if (checkAddProgressBar(node) || checkAddScrollBar(node) || checkAddTextField(node) || checkAddImage(node) ||
+        checkAddRect(node))
+        return true;
+    if (!checkAddAnimatedImage(node))
+        return checkAddSeparation(node);
+    auto image = mImages.empty() ? nullptr : mImages.back();
+    if (image && image->mTransferAction) {
+        if (!image->mOnClick.empty())
+            mOnClick = image->mOnClick;
+        if (!image->mOnRightClick.empty())
+            mOnRightClick = image->mOnRightClick;
+        if (!image->mOnHold.empty()) {
+            mOnHold = image->mOnHold;
+            setHoldTriggerDelay(image->mHoldDelay);
+        }
+        if (!image->mOnRelease.empty())
+            mOnRelease = image->mOnRelease;
+    }
+    return true;
+}
+
+bool qorUIObjectRect::checkAddImage(xmlNodePtr node)
+{
+    auto master = layerMaster();
+    if (!master || !named(node, "image"))
+        return false;
+    auto image = reuseOrMake(mImages, mImageCounter, [&] { return std::make_shared<qorUIImage>(master, self()); });
+    initRenderObject(image, node);
+    if (transferImageActionToMe() && image->mTransferAction) {
+        if (!image->mOnClick.empty())
+            mOnClick = image->mOnClick;
+        if (!image->mOnRightClick.empty())
+            mOnRightClick = image->mOnRightClick;
+        if (!image->mOnHold.empty()) {
+            mOnHold = image->mOnHold;
+            setHoldTriggerDelay(image->mHoldDelay);
+        }
+        if (!image->mOnRelease.empty())
+            mOnRelease = image->mOnRelease;
+    }
+    return true;
+}
+
+bool qorUIObjectRect::checkAddAnimatedImage(xmlNodePtr node)
+{
+    auto master = layerMaster();
+    if (!master || !named(node, "animatedImage"))
+        return false;
+    auto image =
+        reuseOrMake(mImages, mImageCounter, [&] { return std::make_shared<qorUIAnimatedImage>(master, self()); });
+    initRenderObject(image, node);
+    return true;
+}
+
+bool qorUIObjectRect::checkAddRect(xmlNodePtr node)
+{
+    auto master = layerMaster();
+    if (!master || !named(node, "rect"))
+        return false;
+    initRenderObject(
+        reuseOrMake(mRects, mRectCounter, [&] { return std::make_shared<qorUIRectRender>(master, self()); }), node);
+    return true;
+}
+
+bool qorUIObjectRect::checkAddSeparation(xmlNodePtr node)
+{
+    auto master = layerMaster();
+    if (!master || !named(node, "listItemSeparation"))
+        return false;
+    initRenderObject(reuseOrMake(mSeparations, mSeparationCounter,
+                                 [&] { return std::make_shared<qorUISeparationLine>(master, self()); }),
+                     node);
+    return true;
+}
+
+bool qorUIObjectRect::checkAddScrollBar(xmlNodePtr node)
+{
+    auto master = layerMaster();
+    if (!master || !named(node, "scrollBar"))
+        return false;
+    const bool sticky = boolProp(node, "sticky", false);
+    auto& slot = stringProp(node, "orientation", "horizontal") == "horizontal" ? mHScrollBar : mVScrollBar;
+    termOne(slot);
+    auto bar = std::make_shared<qorUIScrollBarInRect>(master, self());
+    slot = bar;
+    bar->init();
+    bar->mSticky = sticky;
+    initRenderObject(bar, node);
+    return true;
+}
+
+bool qorUIObjectRect::checkAddProgressBar(xmlNodePtr node)
+{
+    auto master = layerMaster();
+    if (!master || !named(node, "progressBar"))
+        return false;
+    if (!mProgressBar)
+        mProgressBar = std::make_shared<qorUIProgressBar>(master, self());
+    initRenderObject(mProgressBar, node);
+    return true;
+}
 
 template <class Element, class Make>
 std::shared_ptr<Element> qorUIObjectRect::reuseOrMake(std::vector<std::shared_ptr<Element>>& list, int& counter,
@@ -168,11 +295,17 @@ void qorUIObjectRect::dropUnlisted()
 {
     // A description parsed again with fewer children must not leave the old surplus
     // elements drawing and taking clicks.
-    while (static_cast<int>(mTextFields.size()) > mTextCounter) {
-        if (mTextFields.back())
-            mTextFields.back()->term();
-        mTextFields.pop_back();
-    }
+    auto trim = [](auto& list, int count) {
+        while (static_cast<int>(list.size()) > count) {
+            if (list.back())
+                list.back()->term();
+            list.pop_back();
+        }
+    };
+    trim(mTextFields, mTextCounter);
+    trim(mImages, mImageCounter);
+    trim(mSeparations, mSeparationCounter);
+    trim(mRects, mRectCounter);
 }
 
 bool qorUIObjectRect::checkAddTextField(xmlNodePtr node)
@@ -249,7 +382,40 @@ std::shared_ptr<qorUITextField> qorUIObjectRect::getTextField(int index)
     return mTextFields[index];
 }
 
-std::shared_ptr<qorUIRender> qorUIObjectRect::findByID(const std::string& id) { return findTextField(id); }
+std::shared_ptr<qorUIImage> qorUIObjectRect::findImage(const std::string& id)
+{
+    for (auto& image : mImages)
+        if (image && image->mId == id)
+            return image;
+    return nullptr;
+}
+
+std::shared_ptr<qorUISeparationLine> qorUIObjectRect::findSeparation(const std::string& id)
+{
+    for (auto& line : mSeparations)
+        if (line && line->mId == id)
+            return line;
+    return nullptr;
+}
+
+std::shared_ptr<qorUIRender> qorUIObjectRect::findByID(const std::string& id)
+{
+    for (std::shared_ptr<qorUIRender> element :
+         {std::shared_ptr<qorUIRender>(mProgressBar), std::shared_ptr<qorUIRender>(mHScrollBar),
+          std::shared_ptr<qorUIRender>(mVScrollBar)})
+        if (element && element->mId == id)
+            return element;
+    if (auto field = findTextField(id))
+        return field;
+    if (auto image = findImage(id))
+        return image;
+    if (auto line = findSeparation(id))
+        return line;
+    for (auto& rect : mRects)
+        if (rect && rect->mId == id)
+            return rect;
+    return nullptr;
+}
 
 std::shared_ptr<qorUIObject> qorUIObjectRect::findObjectByID(const std::string& id)
 {
@@ -282,6 +448,17 @@ void qorUIObjectRect::setOpacity(int opacity)
     for (auto& field : mTextFields)
         if (field)
             field->setOpacity(opacity);
+    for (auto& image : mImages)
+        if (image)
+            image->setOpacity(opacity);
+    for (auto& line : mSeparations)
+        if (line)
+            line->setOpacity(opacity);
+    for (std::shared_ptr<qorUIRender> element :
+         {std::shared_ptr<qorUIRender>(mProgressBar), std::shared_ptr<qorUIRender>(mHScrollBar),
+          std::shared_ptr<qorUIRender>(mVScrollBar)})
+        if (element)
+            element->setOpacity(opacity);
 }
 
 void qorUIObjectRect::setEnable(bool on)
@@ -301,6 +478,9 @@ void qorUIObjectRect::setDisableChildren(bool disable)
             field->setEnable(!disable);
             field->setDirty(true);
         }
+    for (auto& image : mImages)
+        if (image)
+            image->setEnable(!disable);
 }
 
 void qorUIObjectRect::checkTooltipActivation(const qorTransformVector& point)
@@ -309,11 +489,14 @@ void qorUIObjectRect::checkTooltipActivation(const qorTransformVector& point)
     for (auto& field : mTextFields)
         if (field)
             field->checkTooltipActivation(p);
+    for (auto& image : mImages)
+        if (image)
+            image->checkTooltipActivation(p);
 }
 
 // ---- Geometry -----------------------------------------------------------------------
 
-qorRect qorUIObjectRect::getRect(bool)
+qorRect qorUIObjectRect::getRect(bool withScrollBars)
 {
     if (mBox.mOverloaded.right - mBox.mOverloaded.left != 0)
         return mBox.mOverloaded;
@@ -323,7 +506,13 @@ qorRect qorUIObjectRect::getRect(bool)
     r.right += dx;
     r.top += dy;
     r.bottom += dy;
-    // Scroll bars take their room off the content here once boxes have them.
+    // Content never runs under a visible scroll bar.
+    if (!withScrollBars) {
+        if (mHScrollBar && mHScrollBar->isVisible())
+            r.bottom -= mHScrollBar->mBox.mAbsolute.bottom - mHScrollBar->mBox.mAbsolute.top;
+        if (mVScrollBar && mVScrollBar->isVisible())
+            r.right -= mVScrollBar->mBox.mAbsolute.right - mVScrollBar->mBox.mAbsolute.left;
+    }
     return r;
 }
 
@@ -409,6 +598,10 @@ void qorUIObjectRect::onPaintOpenGLContextBase()
     if (!mHideBackground)
         renderBackgroud(r, 7);
     renderProgressbar(r);
+    qorRect barParent = r;
+    for (auto& bar : {mHScrollBar, mVScrollBar})
+        if (bar)
+            bar->updateBox(barParent, false);
     renderScrollbars();
     renderRects();
     renderImages();
@@ -432,6 +625,65 @@ void qorUIObjectRect::renderTextFields()
         field->render();
         field->mColor = saved;
     }
+}
+
+void qorUIObjectRect::renderProgressbar(qorRect r)
+{
+    if (!mProgressBar)
+        return;
+    mProgressBar->updateBox(r, false);
+    mProgressBar->renderProgressBar();
+}
+
+void qorUIObjectRect::renderScrollbars()
+{
+    for (auto& bar : {mHScrollBar, mVScrollBar})
+        if (bar)
+            bar->renderScrollBar();
+}
+
+void qorUIObjectRect::renderRects()
+{
+    qorRect r = calcRect();
+    for (auto& rect : mRects)
+        if (rect && rect->isVisible()) {
+            rect->updateBox(r, false);
+            rect->render();
+        }
+}
+
+void qorUIObjectRect::renderSeparations()
+{
+    qorRect r = calcRect();
+    for (auto& line : mSeparations)
+        if (line && line->isVisible()) {
+            line->updateBox(r, false);
+            line->render();
+        }
+}
+
+void qorUIObjectRect::renderImages()
+{
+    qorRect r = calcRect();
+    for (auto& image : mImages)
+        if (image && image->isVisible()) {
+            if (!isEnabled() && image->isImageLoaded() && image->widget())
+                image->widget()->setDisableState();
+            image->updateBox(r, false);
+            image->calculateRect();
+            image->renderImage();
+        }
+}
+
+void qorUIObjectRect::loadImages()
+{
+    qorRect r = calcRect();
+    for (auto& image : mImages)
+        if (image && image->isVisible()) {
+            image->updateBox(r, false);
+            image->calculateRect();
+            image->checkLoadImage();
+        }
 }
 
 void qorUIObjectRect::renderButtons()
@@ -513,14 +765,23 @@ bool qorUIObjectRect::mousePressed(bool pressed, const qorTransformVector& point
     if (!isEnabled() || !isVisible())
         return false;
     const qorViewPoint p = viewPoint(point);
+    for (auto& image : std::vector<std::shared_ptr<qorUIImage>>(mImages))
+        if (image && image->isVisible() && image->mousePressed(pressed, p))
+            return true;
     if (pressed)
         for (auto& field : mTextFields)
             if (field && field->mousePressed(true, p))
                 return true;
+    for (auto& line : std::vector<std::shared_ptr<qorUISeparationLine>>(mSeparations))
+        if (line && line->isVisible() && line->mousePressed(pressed, p))
+            return true;
     for (auto& button : std::vector<std::shared_ptr<qorUIObject>>(mButtons))
         if (button && button->isVisible() && button->mousePressed(pressed, point))
             return true;
-    bool taken = false; // scroll bars join here
+    bool taken = false;
+    for (auto& bar : {mHScrollBar, mVScrollBar})
+        if (bar && bar->mousePressed(pressed, p))
+            taken = true;
     if (mIgnoreMouseEvents)
         return false;
     if (taken) {
@@ -606,12 +867,22 @@ bool qorUIObjectRect::mouseMoved(const qorTransformVector& point)
 {
     if (!layerMaster() || !isEnabled() || !isVisible())
         return false;
+    const qorViewPoint p = viewPoint(point);
+    bool taken = false;
+    for (auto& line : std::vector<std::shared_ptr<qorUISeparationLine>>(mSeparations))
+        if (!taken && line && line->isVisible() && line->mouseMoved(p))
+            taken = true;
     for (auto& button : std::vector<std::shared_ptr<qorUIObject>>(mButtons))
-        if (button && button->isVisible() && button->mouseMoved(point)) {
-            mMouseOver = false;
-            setPreviousState();
-            return true;
-        }
+        if (!taken && button && button->isVisible() && button->mouseMoved(point))
+            taken = true;
+    for (auto& bar : {mHScrollBar, mVScrollBar})
+        if (!taken && bar && bar->mouseMoved(p))
+            taken = true;
+    if (taken) {
+        mMouseOver = false;
+        setPreviousState();
+        return true;
+    }
     checkTooltipActivation(point);
     if (mIgnoreMouseEvents)
         return false;

@@ -17,7 +17,12 @@
 class qorLayerWidget;
 class qorOSWindow;
 class qorTimerTrigger;
+class qorUIImage;
+class qorUIProgressBar;
+class qorUIRectRender;
 class qorUIRender;
+class qorUIScrollBar;
+class qorUISeparationLine;
 class qorUITextField;
 
 class qorUIObjectRect : public qorUIObject {
@@ -57,15 +62,15 @@ public:
     virtual void renderBackgroud(qorRect r, int layers);
     virtual void selectBackgroundColor(qorVector4& body, qorVector4& border);
     virtual void changeBackgroundColor(qorVector4 body, qorVector4 border);
-    virtual void renderScrollbars() {}
+    virtual void renderScrollbars();
     virtual qorRect calcRect();
-    virtual void loadImages() {}
+    virtual void loadImages();
     virtual void onPaintOpenGLContextBase();
-    virtual void renderProgressbar(qorRect) {}
-    virtual void renderImages() {}
+    virtual void renderProgressbar(qorRect r);
+    virtual void renderImages();
     virtual void renderTextFields();
-    virtual void renderSeparations() {}
-    virtual void renderRects() {}
+    virtual void renderSeparations();
+    virtual void renderRects();
     virtual void renderButtons();
 
     // Parsing the description.
@@ -77,7 +82,18 @@ public:
     virtual bool setupButton(const std::string& imageName, std::shared_ptr<qorLayerWidget>& widget);
     virtual bool setupButtonDown(const std::string& imageName, std::shared_ptr<qorLayerWidget>& widget);
     virtual void initRenderObject(const std::shared_ptr<qorUIRender>& element, xmlNodePtr node);
+    virtual bool checkAddImage(xmlNodePtr node);
+    virtual bool transferImageActionToMe() { return true; }
+    virtual bool checkAddRect(xmlNodePtr node);
+    virtual bool checkAddAnimatedImage(xmlNodePtr node);
     virtual bool checkAddTextField(xmlNodePtr node);
+    virtual bool checkAddSeparation(xmlNodePtr node);
+    virtual bool checkAddScrollBar(xmlNodePtr node);
+    virtual bool checkAddProgressBar(xmlNodePtr node);
+    // A downloaded picture of an image element has been loaded.
+    virtual void doneLoadingImage(std::shared_ptr<qorUIImage>) {}
+    virtual std::shared_ptr<qorUIScrollBar> getHScrollbar() { return mHScrollBar; }
+    virtual std::shared_ptr<qorUIScrollBar> getVScrollbar() { return mVScrollBar; }
     virtual void setHoldTriggerDelay(float seconds) { mHoldDelay = seconds; }
     virtual bool setupFont(const std::string& name, int size);
 
@@ -106,11 +122,20 @@ public:
 
     std::shared_ptr<qorUITextField> findTextField(const std::string& id);
     std::shared_ptr<qorUITextField> getTextField(int index);
+    std::shared_ptr<qorUIImage> findImage(const std::string& id);
+    std::shared_ptr<qorUISeparationLine> findSeparation(const std::string& id);
     const std::vector<std::shared_ptr<qorUITextField>>& textFields() const { return mTextFields; }
     const std::shared_ptr<qorTimerTrigger>& holdTrigger() const { return mHoldTrigger; }
 
     std::string mDefinition;
     std::vector<std::shared_ptr<qorUITextField>> mTextFields;
+    std::shared_ptr<qorUIProgressBar> mProgressBar;
+    std::shared_ptr<qorUIScrollBar> mHScrollBar;
+    std::shared_ptr<qorUIScrollBar> mVScrollBar;
+    // Images and animated images, in description order.
+    std::vector<std::shared_ptr<qorUIImage>> mImages;
+    std::vector<std::shared_ptr<qorUISeparationLine>> mSeparations;
+    std::vector<std::shared_ptr<qorUIRectRender>> mRects;
     // Nested button objects (made by the UI-objects layer from the description).
     std::vector<std::shared_ptr<qorUIObject>> mButtons;
     qorVector4 mOverHighlight;

@@ -1,0 +1,59 @@
+// The layout's picture downloads, handed to the browser side through the download registry.
+#include "server/layoutDownload.h"
+
+#include "server/downloadHandler.h"
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string percentDecode(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int hi = hexDigit(text[i + 1]), lo = hexDigit(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool isPlainPathSegment(const std::string& segment)
+{
+    return !segment.empty() && segment != "." && segment != ".." &&
+           segment.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::string downloadFile4LayoutCallback(std::shared_ptr<qorImagesLayout> layout, const std::string& url,
+                                        const std::string& folder, bool)
+{
+    const size_t cut = url.find_last_of("/\\");
+    const std::string name = percentDecode(cut == std::string::npos ? url : url.substr(cut + 1));
+    if (!layout || !isPlainPathSegment(name))
+        return "";
+    std::string target = folder;
+    if (!target.empty() && target.back() != '/')
+        target += "/";
+    target += name;
+    auto object = std::make_unique<qorBrowserDownloadObject>("file", std::weak_ptr<qorImg>(),
+                                                             std::weak_ptr<qorImagesLayout>(layout), url, target);
+    startDownload(std::move(object));
+    return target;
+}

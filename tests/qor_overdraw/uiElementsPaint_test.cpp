@@ -1,0 +1,70 @@
+// Elements of a box object painted into an offscreen EGL context and read back: the
+// progress bar's fill and track, a rectangle and a scroll bar's thumb.
+#include "foundation/myXmlDoc.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qorUIScrollBar.h"
+#include "support/glTestSupport.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace lumivane_test;
+
+namespace {
+
+class ElementPainting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ctx.ok()) << ctx.error();
+        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+        master->mOwnViewport.mViewport = {0, 0, double(ctx.height()), double(ctx.width())};
+        master->mOwnViewport.mContainer = master->mOwnViewport.mViewport;
+        master->mResourcesPath =
+            (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
+        glViewport(0, 0, ctx.width(), ctx.height());
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    Rgba8 at(int x, int y) { return readPixel(x, ctx.height() - 1 - y); }
+
+    EglOffscreenContext ctx{200, 120};
+    std::shared_ptr<qorLayerMaster> master;
+};
+
+TEST_F(ElementPainting, ProgressRectangleScrollBarAndPicture)
+{
+    // Box 200 x 120, transparent; a progress bar at y 10..29 from x 0 to 108, a blue
+    // rectangle at 150..169 x 60..79, a vertical bar at x 188..199 and a picture at 10,60.
+    auto box = std::make_shared<qorUIObjectRect>(master, nullptr);
+    box->setDefinition(
+        "<root><HBox x='0' y='0' width='200' height='120' color='rgba(0,0,0,0)' borderColor='rgba(0,0,0,0)'/>"
+        "<progressBar x='0' y='10' width='108' height='20' value='50' range='200' color='rgb(255,0,0)' "
+        "background='rgb(0,255,0)'/>"
+        "<rect x='150' y='60' width='20' height='20' color='rgb(0,0,255)'/>"
+        "<scrollBar orientation='vertical' x='188' y='0' width='12' height='120' body='none'/>"
+        "<image x='10' y='60' width='20' height='20' source='delete.tif'/></root>");
+    auto bar = box->getVScrollbar();
+    ASSERT_TRUE(bar);
+    bar->setTravelRangeRatio(0.5f);
+    box->onPaintOpenGLContext();
+    glFinish();
+
+    // The track runs from x 4 to 104; a quarter (to x 29) is filled in the bar colour and
+    // the rest shows the track in a quarter of its brightness.
+    EXPECT_TRUE(pixelNear(at(15, 20), {255, 0, 0, 255}, 2));
+    EXPECT_TRUE(pixelNear(at(70, 20), {63, 0, 0, 255}, 2));
+    EXPECT_TRUE(pixelNear(at(2, 20), {0, 255, 0, 255}, 2)); // background beside the track
+    EXPECT_TRUE(pixelNear(at(160, 70), {0, 0, 255, 255}, 2));
+    // The thumb: half of the 80-pixel track (y 20..99), starting at its top, in grey.
+    EXPECT_TRUE(pixelNear(at(194, 40), {128, 128, 128, 255}, 3));
+    EXPECT_TRUE(pixelNear(at(194, 80), {0, 0, 0, 0}, 0));
+    // Nothing strays beside the picture's box.
+    EXPECT_TRUE(pixelNear(at(50, 70), {0, 0, 0, 0}, 0));
+    box->term();
+}
+
+} // namespace
