@@ -16,6 +16,7 @@
 #include <FL/Fl_Multiline_Input.H>
 #include <FL/Fl_Secret_Input.H>
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
 
 #include <cctype>
 #include <cmath>
@@ -181,7 +182,16 @@ void qorUIInputField::setFocus()
 {
     if (!mWindow || !mInput)
         return;
+    // FLTK's focus only sticks while the window holds the X keyboard focus; a window
+    // the server has not mapped yet cannot take it, so the request waits for a pass.
+    XWindowAttributes attributes;
+    if (!fl_xid(mWindow) || !XGetWindowAttributes(fl_display, fl_xid(mWindow), &attributes) ||
+        attributes.map_state != IsViewable) {
+        mFocusRequested = true;
+        return;
+    }
     gTextLog.printf("qorUIInputField::setFocus()\n");
+    XSetInputFocus(fl_display, fl_xid(mWindow), RevertToParent, CurrentTime);
     mInput->take_focus();
 }
 
