@@ -68,6 +68,8 @@ extern kxInputManager gFLTKManager;
 // first passes of the manager in which it is shown.
 class myFl_Window {
 public:
+    // The window stays FLTK's current group: the derived editor adds its widgets and
+    // ends it.
     myFl_Window(int x, int y, int w, int h);
     virtual ~myFl_Window();
     myFl_Window(const myFl_Window&) = delete;
