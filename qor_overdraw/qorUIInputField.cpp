@@ -168,10 +168,9 @@ void qorUIInputField::removeFromRunningLoop()
     Fl_Input_* input = mInput;
     mInput = nullptr;
     mRunning = false;
-    if (mWindow) {
+    // Hiding first: the focus leaves the input while it can no longer call back.
+    if (mWindow)
         mWindow->hide();
-        Fl::awake();
-    }
     delete input;
     delete mWindow;
     mWindow = nullptr;

@@ -98,7 +98,14 @@ protected:
 TEST_F(TextInput, AClickOpensOneBorderlessWindowOverTheTextWithItAndTheFocus)
 {
     auto text = addText("x='100' y='60' text='hello'");
+    // The laid-out line as a paint leaves it: a click right of the last glyph puts the
+    // cursor after it.
+    textRenderCell line;
+    line.text = "hello";
+    line.lineHeight = 14;
+    text->mCache.cells = {line};
     ASSERT_TRUE(click(text));
+    EXPECT_EQ(text->mCursorPosition, 5);
     qorUIInputField* field = text->mEditField;
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(text->mEditing);
