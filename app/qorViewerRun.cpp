@@ -42,8 +42,11 @@ void processFLTK()
         Fl::check();
 }
 
-// The viewer side's text-input manager arrives with the UI; nothing is scheduled yet.
-bool manageFLTK() { return false; }
+// The text-input manager lives in the overlay toolkit, which installs its pass here.
+bool (*gFLTKManageHook)() = nullptr;
+
+// One pass of the text-input manager; true when it created a window or served a request.
+bool manageFLTK() { return gFLTKManageHook && gFLTKManageHook(); }
 
 // A name for the per-user cache folder of a server: a plain relative path, nothing
 // that could leave the per-user folder.
@@ -169,6 +172,8 @@ int startViewerFloating(const std::shared_ptr<qorViewerInstance>& instance, cons
     started.wait();
     return 0;
 }
+
+void setFLTKManageHook(bool (*hook)()) { gFLTKManageHook = hook; }
 
 void installViewerEventsHook()
 {

@@ -5,16 +5,23 @@
 #include "foundation/Base64.h"
 #include "foundation/HandyServices.h"
 #include "foundation/logz.h"
+#include "foundation/myXmlDoc.h"
 #include "foundation/qorPathFormat.h"
 #include "foundation/utils.h"
+#include "qor_overdraw/kxInputManager.h"
+#include "qor_overdraw/qorUIInputField.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uihelpers.h"
 
+#include <FL/Fl_Input_.H>
+#include <FL/Fl_Window.H>
 #include <FTGL/ftgl.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <exception>
+#include <sstream>
 #include <map>
 
 namespace {
@@ -177,6 +184,7 @@ qorUITextField::~qorUITextField() { term(); }
 
 void qorUITextField::term()
 {
+    closeInput();
     mFieldHeightItem.reset();
     if (mBackgroundBox) {
         mBackgroundBox->term();
@@ -310,7 +318,12 @@ void qorUITextField::setEnable(bool on)
     setDirty(true);
 }
 
-void qorUITextField::setOpacity(int opacity) { mOpacity = opacity; }
+void qorUITextField::setOpacity(int opacity)
+{
+    mOpacity = opacity;
+    if (opacity != 0 && mEditField && mEditField->window())
+        mEditField->window()->show();
+}
 
 qorRect qorUITextField::getRect()
 {
@@ -324,10 +337,157 @@ qorRect qorUITextField::getRect()
 
 bool qorUITextField::contains(qorViewPoint p) { return qorUIRender::contains(p); }
 
-bool qorUITextField::mousePressed(bool, qorViewPoint)
+bool qorUITextField::mousePressed(bool down, qorViewPoint point)
 {
-    // Editing in a native input window comes with the text input.
-    return false;
+    if (!isVisible() || !isEnabled())
+        return false;
+    if (!down || !contains(point))
+        return false;
+    if (mEditField) {
+        if (mEditing) {
+            mEditField->mFocusRequested = true;
+            getCursorPosition(point);
+        } else {
+            gFLTKManager.endActivesEditingExcept(mEditField);
+        }
+    }
+    if (mEditable)
+        getCursorPosition(point);
+    if (mEditing)
+        return true;
+    if (!mEditable)
+        return false;
+    startEditing(0);
+    return true;
+}
+
+int qorUITextField::getCursorPosition(qorViewPoint point)
+{
+    const qorRect d = getRect();
+    const float lx = point.x - float(d.left + mBackgroundMargin);
+    const float ly = point.y - float(d.top);
+    int result = 0;
+    if (!mCache.cells.empty()) {
+        const auto& cells = mCache.cells;
+        const float lineHeight = cells.front().lineHeight;
+        int line = lineHeight > 0 ? int(ly / lineHeight + 0.49f) : 0;
+        if (line < 0 || line >= int(cells.size()))
+            line = int(cells.size()) - 1;
+        int start = 0;
+        for (int i = 0; i < line; ++i)
+            start += int(cells[size_t(i)].text.size()) + 1;
+        const std::string& t = cells[size_t(line)].text;
+        const int n = std::max<int>(int(t.size()), 1);
+        int j = n - 1;
+        for (int k = 1; k < n; ++k) {
+            const float advance = cells[size_t(line)].font
+                                      ? getStringLengthW(cells[size_t(line)].font, t.substr(0, size_t(k)), mUnicode)
+                                      : 0.0f;
+            if (advance - 0.36f * float(k - 1) >= lx) {
+                j = k - 1;
+                break;
+            }
+        }
+        result = start + j + 1;
+    }
+    mCursorPosition = result;
+    textlogs.printf("Cursor Position in field (pox=%f,posy=%f) (boxx=%f,boxy=%f)\n", point.x, point.y, d.left, d.top);
+    if (mEditField && mEditField->input())
+        mEditField->input()->position(result, result);
+    return result;
+}
+
+qorOSWindow* qorUITextField::appOSWindow()
+{
+    // The owner of the master writes its OS window's address there.
+    auto master = mLayerMaster.lock();
+    return master ? reinterpret_cast<qorOSWindow*>(master->mOSWindow) : nullptr;
+}
+
+void qorUITextField::setTextColor(const qorVector4& colour)
+{
+    mColor = colour;
+    if (mEditField)
+        mEditField->updateTextColor(colour);
+}
+
+namespace {
+std::string rgbText(const qorVector4& c)
+{
+    std::ostringstream out;
+    out << "rgb(" << c.x * 255 << "," << c.y * 255 << "," << c.z * 255 << ")";
+    return out.str();
+}
+} // namespace
+
+void qorUITextField::startEditing(float offsetY)
+{
+    const double left = mBox.mAbsolute.left, top = mBox.mAbsolute.top + offsetY;
+    if (mEditing && mEditField) {
+        textlogs.printf("startEditing (Already Editing), cursorPosition=%d,mBox=%f,%f\n", mCursorPosition, left, top);
+        return;
+    }
+    textlogs.printf("startEditing, cursorPosition=%d,mBox=%f,%f\n", mCursorPosition, left, top);
+    if (mEditField) {
+        textlogs.printf("startEditing, field already created!\n");
+        closeInput();
+        return;
+    }
+    gFLTKManager.closeActives();
+    auto master = mLayerMaster.lock();
+    auto self = std::static_pointer_cast<qorUITextField>(weak_from_this().lock());
+    auto* field = new qorUIInputField(master, self);
+    mNative = true;
+
+    qorVector4 background{127.0f / 255, 127.0f / 255, 127.0f / 255, 1};
+    if (mHasBackground)
+        background = mBackgroundColor;
+    else if (auto owner = mOwner.lock())
+        background = owner->mColor;
+    const qorVector4 selection{127.0f / 255, 127.0f / 255, 127.0f / 255, 1};
+    const qorRect& b = mBox.mAbsolute;
+    auto attr = [](const char* name, const std::string& value) {
+        return std::string(" ") + name + "=\"" + xmlEscape(value) + "\"";
+    };
+    auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
+    std::string xml = "<inputField";
+    xml += attr("number", flag(mNumber)) + attr("multiline", flag(mMultiline)) + attr("topmost", flag(mTopmost));
+    xml += attr("x", std::to_string(int(b.left))) + attr("y", std::to_string(int(b.top + offsetY)));
+    xml += attr("width", std::to_string(int(b.right - b.left)));
+    xml += attr("height", std::to_string(int(b.bottom - b.top + 1)));
+    xml += attr("text", Base64::encode(text())) + attr("maxCharacters", std::to_string(mMaximumCount));
+    xml += attr("numberMinValue", std::to_string(mNumberMin)) + attr("numberMaxValue", std::to_string(mNumberMax));
+    xml += attr("emptyValue", mEmptyValue) + attr("cursorPosition", std::to_string(mCursorPosition));
+    xml += attr("native", "true") + attr("font", "helvetica") + attr("fontSize", std::to_string(mFontSize));
+    xml += attr("backgroundColor", rgbText(background)) + attr("textColor", rgbText(mColor)) +
+           attr("selectionColor", rgbText(selection));
+    xml += attr("onReturn", mEditCallback) + attr("onChanged", mChangedCallback) + attr("secret", flag(mSecret));
+    xml += "/>";
+    field->setData(xml);
+    mEditField = field;
+    gFLTKManager.scheduleFLCreation(field);
+    setDirty(false);
+    mEditing = true;
+}
+
+void qorUITextField::endEditing(bool discard)
+{
+    if (!mEditing)
+        return;
+    if (mEditField && !discard)
+        mEditField->collectText(true);
+    closeInput();
+    mEditing = false;
+    setDirty(true);
+}
+
+void qorUITextField::closeInput()
+{
+    if (!mEditField)
+        return;
+    qorUIInputField* field = mEditField;
+    mEditField = nullptr;
+    gFLTKManager.scheduleFLDeletion(field);
 }
 
 void qorUITextField::resetFontSize() { qorFont::selectFont(mFontSize, mWeight == "bold", mUnicode); }
@@ -376,8 +536,8 @@ void qorUITextField::renderBase()
     mMutex.lock(false, "renderBase");
     resetFontSize();
     renderTextField();
-    if (mEditing)
-        mEditing = false; // no input window is open without the text input
+    if (mEditing && (!mEditField || !mEditField->isEnabled()))
+        mEditing = false;
     mMutex.unlock("renderBase");
 }
 

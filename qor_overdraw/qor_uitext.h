@@ -11,6 +11,8 @@
 #include <vector>
 
 class FTPixmapFont;
+class qorOSWindow;
+class qorUIInputField;
 class qorUIObjectRect;
 
 class qorFont {
@@ -94,7 +96,17 @@ public:
     virtual void setText(const std::string& text);
 
     std::string text() const { return mTextPending ? mPendingText : mText; }
-    void setTextColor(const qorVector4& colour) { mColor = colour; }
+    void setTextColor(const qorVector4& colour);
+
+    // Editing through a native input window laid over the element.
+    void startEditing(float offsetY);
+    void endEditing(bool discard);
+    void closeInput();
+    qorOSWindow* appOSWindow();
+    int getCursorPosition(qorViewPoint point);
+    // Held by the input manager while it unlinks the edit field.
+    void lockEditField() { mMutex.lock(false, "editField"); }
+    void unlockEditField() { mMutex.unlock("editField"); }
     int getLinesCount(const std::string& text);
     static bool check4Unicode(const std::string& text);
     static std::string specialDecorationSubstitutionCheck(const std::string& text);
@@ -113,6 +125,8 @@ public:
     std::function<void(std::shared_ptr<void>)> mFieldHeightCallback;
     std::shared_ptr<void> mFieldHeightItem;
     bool mEditing = false;
+    // Owned by the input manager; only referenced here.
+    qorUIInputField* mEditField = nullptr;
     bool mMasked = false;
     float mOffsetY = 0;
     float mLineHeight = 0;

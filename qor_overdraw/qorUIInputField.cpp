@@ -1,0 +1,305 @@
+#include "qor_overdraw/qorUIInputField.h"
+
+#include "app/qorViewerInstance.h"
+#include "foundation/Base64.h"
+#include "foundation/myXmlDoc.h"
+#include "foundation/utils.h"
+#include "qor_overdraw/kxInputManager.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qor_osspecific.h"
+#include "qor_overdraw/qor_uihelpers.h"
+#include "qor_overdraw/qor_uiobjects.h"
+#include "qor_overdraw/qor_uitext.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Multiline_Input.H>
+#include <FL/Fl_Secret_Input.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include <cctype>
+#include <cmath>
+
+namespace {
+logz gTextLog("UIText");
+
+Fl_Color flColour(const qorVector4& c)
+{
+    auto byte = [](float v) { return uchar(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f) & 0xff); };
+    const uchar r = byte(c.x), g = byte(c.y), b = byte(c.z);
+    return r == 0 && g == 0 && b == 0 ? FL_BLACK : fl_rgb_color(r, g, b);
+}
+
+bool sameColour(const qorVector4& a, const qorVector4& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+} // namespace
+
+qorUIInputField::qorUIInputField(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUITextField> textField)
+    : qorUIRender(nullptr), mTextField(std::move(textField))
+{
+    mLayerMaster = master;
+}
+
+qorUIInputField::~qorUIInputField()
+{
+    mRunning = false;
+    delete mInput;
+    mInput = nullptr;
+    delete mWindow;
+    mWindow = nullptr;
+}
+
+void qorUIInputField::setData(const std::string& xml)
+{
+    myXmlDoc doc(xml);
+    if (!doc.mDoc)
+        return;
+    if (xmlNodePtr root = xmlDocGetRootElement(doc.mDoc))
+        updateProperties(root);
+}
+
+void qorUIInputField::updateProperties(xmlNodePtr node)
+{
+    if (!node)
+        return;
+    mId = stringProp(node, "id", "");
+    mInitialText = Base64::decode(stringProp(node, "text", ""));
+    mEmptyValue = stringProp(node, "emptyValue", "");
+    mNumber = boolProp(node, "number", false);
+    mNumberMin = intProp(node, "numberMinValue", -200000, 0);
+    mNumberMax = intProp(node, "numberMaxValue", 200000, 0);
+    mFontName = stringProp(node, "font", "helvetica");
+    mFontSize = intPropScaled(node, "fontSize", 11, 0);
+    mMaxCharacters = intProp(node, "maxCharacters", 1024, 0);
+    mMultiline = boolProp(node, "multiline", false);
+    mNative = boolProp(node, "native", false) || mMultiline;
+    mTopmost = boolProp(node, "topmost", false);
+    mSecret = boolProp(node, "secret", false);
+    mBackgroundColor = colorProp(node, "backgroundColor", {1, 1, 1, 1});
+    mTextColor = colorProp(node, "textColor", {0, 0, 0, 1});
+    mSelectionColor = colorProp(node, "selectionColor", {0.5f, 0.5f, 0.5f, 1});
+    mReturnAction = stringProp(node, "onReturn", "");
+    mChangedAction = stringProp(node, "onChanged", "");
+    if (mChangedAction.empty())
+        mChangedAction = mReturnAction;
+    mCursorPosition = intProp(node, "cursorPosition", -1, 0);
+
+    mBox.mX = stringProp(node, "x", "");
+    mBox.mY = stringProp(node, "y", "");
+    mBox.mW = stringProp(node, "width", "");
+    mBox.mH = stringProp(node, "height", "");
+    qorRect parent = getParentBoxRect();
+    parent.top -= 1;
+    parent.bottom -= 4;
+    updateBox(parent, false);
+}
+
+void qorUIInputField::create()
+{
+    gTextLog.printf("qorUIInputField::create()\n");
+    const double width = uiScaler::reverseScaleValue(mBox.mRelative.right - mBox.mRelative.left);
+    const double height = uiScaler::reverseScaleValue(mBox.mRelative.bottom - mBox.mRelative.top);
+
+    // The window's position on the desktop: X11 counts top-down like FLTK, so the OS
+    // window's client origin is added as it is.
+    int ax = 0, ay = 0;
+    if (mTextField)
+        if (qorOSWindow* os = mTextField->appOSWindow())
+            os->getPos(ax, ay);
+    const int fs = uiScaler::reverseScaleValue(mFontSize);
+    const qorRect r = uiScaler::reverseScaleRect(mBox.mAbsolute);
+    const double d = mTextField ? uiScaler::scaleValue(double(mTextField->mOffsetY)) : 0.0;
+    const double top = r.top - d;
+    gTextLog.printf("ry=%f, ay=%f, oy=%f\n", mBox.mRelative.top, top, double(ay));
+
+    mWindow = new Fl_Window(int(r.left + ax), int(top + ay), int(width), int(height));
+    mWindow->clear_border();
+    const int w = mWindow->w(), h = mWindow->h();
+    if (mMultiline) {
+        auto* input = new Fl_Multiline_Input(0, 0, w, h, "&Multiline:");
+        input->type(FL_MULTILINE_INPUT_WRAP);
+        mInput = input;
+    } else if (mSecret) {
+        mInput = new Fl_Secret_Input(-1, -1, w + 1, h + 1, "&Secret:");
+    } else {
+        mInput = new Fl_Input(-1, -1, w + 1, h + 1, "Normal:");
+    }
+    mInput->tab_nav(1);
+    mInput->box(FL_FLAT_BOX);
+    // The field's own colours: the shared palette entries stay as they are, so other
+    // FLTK windows (alerts, the file panel) keep theirs.
+    mInput->color(flColour(mBackgroundColor));
+    mInput->textcolor(flColour(mTextColor));
+    mInput->cursor_color(flColour(mTextColor));
+    mInput->selection_color(flColour(mSelectionColor));
+    mInput->textfont(mFontName == "helvetica_bold" ? FL_HELVETICA_BOLD : FL_HELVETICA);
+    mInput->maximum_size(mMultiline ? mMaxCharacters * 4 : mMaxCharacters);
+    mInput->textsize(fs);
+    mInput->value(mInitialText.c_str());
+    mCurrentText = mInput->value();
+    mInput->when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED | FL_WHEN_RELEASE | (mMultiline ? 0 : FL_WHEN_ENTER_KEY));
+    if (mCursorPosition >= 0)
+        mInput->position(mCursorPosition, mCursorPosition);
+    mInput->callback(&qorUIInputField_callback, this);
+    mWindow->end();
+    mWindow->show();
+    make_window_always_on_top(mWindow);
+    mNative = true;
+    mFocusRequested = true;
+    gTextLog.printf("qorUIInputField::createDONE()\n");
+}
+
+void qorUIInputField::addToRunningLoop()
+{
+    gTextLog.printf("addToRunningLoop\n");
+    mMutex.lock(false, "addToRunningLoop");
+    create();
+    mMutex.unlock("addToRunningLoop");
+    mRunning = true;
+}
+
+void qorUIInputField::removeFromRunningLoop()
+{
+    gTextLog.printf("removeFromRunningLoop\n");
+    mMutex.lock(false, "removeFromRunningLoop");
+    Fl_Input_* input = mInput;
+    mInput = nullptr;
+    mRunning = false;
+    // Hiding first: the focus leaves the input while it can no longer call back.
+    if (mWindow)
+        mWindow->hide();
+    delete input;
+    delete mWindow;
+    mWindow = nullptr;
+    mMutex.unlock("removeFromRunningLoop");
+}
+
+void qorUIInputField::setFocus()
+{
+    if (!mWindow || !mInput)
+        return;
+    // FLTK's focus only sticks while the window holds the X keyboard focus; a window
+    // the server has not mapped yet cannot take it, so the request waits for a pass.
+    XWindowAttributes attributes;
+    if (!fl_xid(mWindow) || !XGetWindowAttributes(fl_display, fl_xid(mWindow), &attributes) ||
+        attributes.map_state != IsViewable) {
+        mFocusRequested = true;
+        return;
+    }
+    gTextLog.printf("qorUIInputField::setFocus()\n");
+    XSetInputFocus(fl_display, fl_xid(mWindow), RevertToParent, CurrentTime);
+    mInput->take_focus();
+}
+
+bool qorUIInputField::textChanged()
+{
+    if (!mInput)
+        return false;
+    return mCurrentText != mInput->value();
+}
+
+void qorUIInputField::validateNumber(bool& unchanged)
+{
+    if (!mNumber || !mInput)
+        return;
+    std::string value = mInput->value();
+    if (value.empty())
+        return;
+    const int c = mInput->position();
+    const char before = c >= 1 && c <= int(value.size()) ? value[c - 1] : 0;
+    if (c < 1 || std::isdigit(static_cast<unsigned char>(before)) || before == '+' || before == '-' || before == '.') {
+        const float v = uiUtils::string2Float(value);
+        const float limited = std::fmin(std::fmax(v, float(mNumberMin)), float(mNumberMax));
+        if (limited != v)
+            mInput->value(uiUtils::float2String(limited, -1).c_str());
+    } else {
+        value.erase(size_t(c - 1), 1);
+        mInput->value(value.c_str());
+        mInput->position(c - 1, c - 1);
+        unchanged = false;
+    }
+}
+
+void qorUIInputField::collectText(bool done)
+{
+    if (mDone || !mInput)
+        return;
+    mCurrentText = mInput->value();
+    mCursorPosition = mInput->position();
+    if (auto master = mLayerMaster.lock())
+        master->setNeedsDisplay();
+    if (done)
+        mDone = true;
+    else
+        mChanged = true;
+    if (manageInputAction())
+        mRunning = false;
+    if (done || !mRunning) {
+        if (mTextField) {
+            mTextField->mEditing = false;
+            mTextField->closeInput();
+        }
+        if (mCurrentText.empty())
+            mCurrentText = mEmptyValue;
+    }
+    if (mTextField)
+        mTextField->setText(mCurrentText);
+}
+
+std::string qorUIInputField::insertText(const std::string& action, const std::string& text)
+{
+    const size_t p = action.find("?*)");
+    if (p == std::string::npos)
+        return action;
+    std::string out = action.substr(0, p);
+    if (action.find("(?*)") == std::string::npos)
+        out += ",";
+    return out + Base64::encode(text) + ")";
+}
+
+bool qorUIInputField::manageInputAction()
+{
+    const bool wasDone = mDone;
+    if (!mDone && !mChanged)
+        return wasDone;
+    auto master = mLayerMaster.lock();
+    // Without a receiver the layer master queues nothing (it checks its callbacks).
+    if (!master) {
+        mDone = mChanged = false;
+        return wasDone;
+    }
+    const std::string action = mDone ? mReturnAction : mChangedAction;
+    if (!action.empty() && master->instance())
+        master->addDelayedAction(insertText(action, mCurrentText));
+    mDone = mChanged = false;
+    return wasDone;
+}
+
+void qorUIInputField::updateTextColor(const qorVector4& colour)
+{
+    if (sameColour(colour, mTextColor))
+        return;
+    mTextColor = colour;
+    if (mInput) {
+        mInput->color(flColour(mBackgroundColor));
+        mInput->textcolor(flColour(mTextColor));
+        mInput->cursor_color(flColour(mTextColor));
+        mInput->redraw();
+    }
+}
+
+void qorUIInputField_callback(Fl_Widget*, void* data)
+{
+    auto* field = static_cast<qorUIInputField*>(data);
+    if (!field || !field->mRunning)
+        return;
+    bool unchanged = !field->textChanged();
+    // A multi-line field's text is collected when its edit ends.
+    if (field->mMultiline)
+        return;
+    field->validateNumber(unchanged);
+    field->collectText(unchanged);
+}

@@ -1,0 +1,77 @@
+// The edit field of a text element: a small borderless FLTK window with one input laid
+// over the element. Every change and the final commit go back into the element and out
+// as UI actions, the text Base64-encoded inside the action.
+#pragma once
+
+#include "foundation/qorGeometry.h"
+#include "foundation/qorMutex.h"
+#include "qor_overdraw/qor_uirender.h"
+
+#include <memory>
+#include <string>
+
+class Fl_Input_;
+class Fl_Widget;
+class Fl_Window;
+class qorLayerMaster;
+class qorUITextField;
+
+class qorUIInputField : public qorUIRender {
+public:
+    qorUIInputField(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUITextField> textField);
+    ~qorUIInputField() override;
+
+    void setData(const std::string& xml);
+    void updateProperties(xmlNodePtr node) override;
+    void render() override {}
+
+    void create();
+    void addToRunningLoop();
+    void removeFromRunningLoop();
+    void setFocus();
+    bool textChanged();
+    void validateNumber(bool& unchanged);
+    void collectText(bool done);
+    bool manageInputAction();
+    void updateTextColor(const qorVector4& colour);
+    bool ignoreDisplayUpdate() { return false; }
+
+    // The action text with the Base64 form of text put in at its "?*)" marker.
+    static std::string insertText(const std::string& action, const std::string& text);
+
+    Fl_Window* window() const { return mWindow; }
+    Fl_Input_* input() const { return mInput; }
+
+    std::shared_ptr<qorUITextField> mTextField;
+    qorMutex mMutex{""};
+    int mCursorPosition = 0;
+    std::string mInitialText;
+    std::string mCurrentText;
+    std::string mEmptyValue;
+    std::string mFontName = "helvetica";
+    int mFontSize = 11;
+    int mMaxCharacters = 500;
+    bool mNumber = false;
+    int mNumberMax = 200000;
+    int mNumberMin = -200000;
+    bool mMultiline = false;
+    bool mSecret = false;
+    qorVector4 mBackgroundColor{1, 1, 1, 1};
+    qorVector4 mTextColor{0, 0, 0, 1};
+    qorVector4 mSelectionColor{0.5f, 0.5f, 0.5f, 1};
+    std::string mReturnAction;
+    std::string mChangedAction;
+    bool mDone = false;
+    bool mChanged = false;
+    bool mNative = false;
+    bool mTopmost = false;
+    bool mRunning = false;
+    bool mFocusRequested = false;
+    bool mEndRequested = false;
+
+private:
+    Fl_Window* mWindow = nullptr;
+    Fl_Input_* mInput = nullptr;
+};
+
+void qorUIInputField_callback(Fl_Widget* widget, void* data);

@@ -1,0 +1,256 @@
+// Editing a text element through its FLTK input window on one X screen (Xvfb), with keys
+// typed through XTest and the input manager's pass run as the main loop runs it.
+#include <gtest/gtest.h>
+
+#include "app/qorViewerInstance.h"
+#include "app/qorViewerRun.h"
+#include "foundation/Base64.h"
+#include "foundation/myXmlDoc.h"
+#include "qor_overdraw/kxInputManager.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIInputField.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "windowTestSupport.h"
+
+#include <FL/Fl_Input_.H>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace window_test;
+
+namespace {
+
+class TextInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fl_open_display();
+        instance = qorViewerInstance::createInstance("textInputTest");
+        master = std::make_shared<qorLayerMaster>(instance, nullptr);
+        master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
+    }
+    void TearDown() override
+    {
+        gFLTKManager.terminate();
+        for (auto& text : texts)
+            text->term();
+        texts.clear();
+        master->term();
+    }
+
+    std::shared_ptr<qorUITextField> addText(const std::string& attributes)
+    {
+        auto text = std::make_shared<qorUITextField>(master, nullptr);
+        text->mParentRectOverride = {0, 0, 1080, 1920};
+        myXmlDoc doc("<textField editable='true' height='24' width='200' editCallback='edit(?*)' " + attributes + "/>");
+        text->updateProperties(xmlDocGetRootElement(doc.mDoc));
+        texts.push_back(text);
+        return text;
+    }
+
+    // Presses a point of the element as the mouse routing does.
+    static bool click(const std::shared_ptr<qorUITextField>& text)
+    {
+        const qorRect& r = text->mBox.mAbsolute;
+        return text->mousePressed(true, {float(r.left + 5), float(r.top + 5)});
+    }
+
+    // One pass of the main loop's FLTK part.
+    static void pass() { manageEventOnViewerThreadCallback(); }
+
+    // The window is mapped and its input holds the keyboard focus, for FLTK and for X.
+    static bool focusInput(qorUIInputField* field)
+    {
+        if (!waitMapped(field->window()))
+            return false;
+        return pumpUntil([&] {
+            pass();
+            return Fl::focus() == field->input();
+        });
+    }
+
+    static void type(const char* keysym)
+    {
+        fakeKey(keysym, true);
+        fakeKey(keysym, false);
+    }
+
+    std::vector<std::string> actions() { return master->queuedActions(); }
+    bool waitActions(size_t n)
+    {
+        return pumpUntil([&] {
+            pass();
+            return actions().size() >= n;
+        });
+    }
+
+    std::shared_ptr<qorViewerInstance> instance;
+    std::shared_ptr<qorLayerMaster> master;
+    std::vector<std::shared_ptr<qorUITextField>> texts;
+};
+
+TEST_F(TextInput, AClickOpensOneBorderlessWindowOverTheTextWithItAndTheFocus)
+{
+    auto text = addText("x='100' y='60' text='hello'");
+    // The laid-out line as a paint leaves it: a click right of the last glyph puts the
+    // cursor after it.
+    textRenderCell line;
+    line.text = "hello";
+    line.lineHeight = 14;
+    text->mCache.cells = {line};
+    ASSERT_TRUE(click(text));
+    EXPECT_EQ(text->mCursorPosition, 5);
+    qorUIInputField* field = text->mEditField;
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(text->mEditing);
+    EXPECT_EQ(gFLTKManager.actives(), std::vector<qorUIInputField*>{field});
+    ASSERT_NE(field->window(), nullptr);
+    EXPECT_FALSE(field->window()->border());
+    const qorRect& r = text->mBox.mAbsolute;
+    EXPECT_EQ(field->window()->x(), int(r.left));
+    EXPECT_NEAR(field->window()->y(), int(r.top), 1);
+    EXPECT_EQ(field->window()->w(), int(r.right - r.left));
+    EXPECT_STREQ(field->input()->value(), "hello");
+    EXPECT_EQ(field->input()->position(), text->mCursorPosition);
+    EXPECT_TRUE(focusInput(field));
+    const auto states = netWmState(field->window());
+    EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_ABOVE"), states.end());
+
+    // A second click in the same element keeps the one field.
+    EXPECT_TRUE(click(text));
+    EXPECT_EQ(text->mEditField, field);
+    EXPECT_TRUE(field->mFocusRequested);
+    EXPECT_EQ(gFLTKManager.actives().size(), 1u);
+}
+
+TEST_F(TextInput, TypingQueuesEachChangeAndEnterCommitsOnceAndCloses)
+{
+    auto text = addText("x='100' y='60' text='' changedCallback='typed(?*)'");
+    ASSERT_TRUE(click(text));
+    qorUIInputField* field = text->mEditField;
+    ASSERT_TRUE(focusInput(field));
+    type("a");
+    ASSERT_TRUE(waitActions(1));
+    type("b");
+    ASSERT_TRUE(waitActions(2));
+    type("Return");
+    ASSERT_TRUE(waitActions(3));
+    ASSERT_TRUE(pumpUntil([&] {
+        pass();
+        return !gFLTKManager.hasActives();
+    }));
+    const std::vector<std::string> expected = {"typed(" + Base64::encode("a") + ")",
+                                               "typed(" + Base64::encode("ab") + ")",
+                                               "edit(" + Base64::encode("ab") + ")"};
+    EXPECT_EQ(actions(), expected);
+    EXPECT_EQ(text->text(), "ab");
+    EXPECT_FALSE(text->mEditing);
+    EXPECT_EQ(text->mEditField, nullptr);
+}
+
+TEST_F(TextInput, AClickInAnotherElementCommitsTheFirstAndDeletesItInTheSamePass)
+{
+    auto first = addText("x='100' y='60' text='one'");
+    auto second = addText("x='100' y='200' text='two'");
+    ASSERT_TRUE(click(first));
+    qorUIInputField* field = first->mEditField;
+    ASSERT_TRUE(focusInput(field));
+    ASSERT_TRUE(click(second));
+    ASSERT_NE(second->mEditField, nullptr);
+    EXPECT_EQ(gFLTKManager.pendingDeletions(), std::vector<qorUIInputField*>{field});
+    pass();
+    EXPECT_EQ(gFLTKManager.actives(), std::vector<qorUIInputField*>{second->mEditField});
+    EXPECT_TRUE(gFLTKManager.pendingDeletions().empty());
+    EXPECT_EQ(first->mEditField, nullptr);
+    EXPECT_EQ(actions(), std::vector<std::string>{"edit(" + Base64::encode("one") + ")"});
+}
+
+TEST_F(TextInput, ANumberFieldLimitsItsValueAndDropsLetters)
+{
+    auto text = addText("x='100' y='60' text='' number='true' numberMinValue='0' numberMaxValue='100'");
+    ASSERT_TRUE(click(text));
+    qorUIInputField* field = text->mEditField;
+    ASSERT_TRUE(focusInput(field));
+    type("x");
+    type("1");
+    ASSERT_TRUE(waitActions(2));
+    EXPECT_STREQ(field->input()->value(), "1");
+    type("5");
+    type("0");
+    ASSERT_TRUE(waitActions(4));
+    EXPECT_STREQ(field->input()->value(), "100");
+    const std::vector<std::string> expected = {"edit()", "edit(" + Base64::encode("1") + ")",
+                                               "edit(" + Base64::encode("15") + ")",
+                                               "edit(" + Base64::encode("100") + ")"};
+    EXPECT_EQ(actions(), expected);
+    EXPECT_EQ(text->text(), "100");
+}
+
+TEST_F(TextInput, AMultiLineFieldSendsOnlyWhenItsEditEnds)
+{
+    auto text = addText("x='100' y='60' height='80' text='' multiline='true' changedCallback='typed(?*)'");
+    ASSERT_TRUE(click(text));
+    qorUIInputField* field = text->mEditField;
+    ASSERT_TRUE(focusInput(field));
+    type("a");
+    ASSERT_TRUE(pumpUntil([&] { return std::string(field->input()->value()) == "a"; }));
+    pass();
+    EXPECT_TRUE(actions().empty());
+    text->endEditing(false);
+    EXPECT_EQ(actions(), std::vector<std::string>{"edit(" + Base64::encode("a") + ")"});
+    EXPECT_EQ(text->text(), "a");
+}
+
+TEST_F(TextInput, AnEmptyCommitWritesTheEmptyValue)
+{
+    auto text = addText("x='100' y='60' text='' emptyValue='none'");
+    ASSERT_TRUE(click(text));
+    ASSERT_TRUE(focusInput(text->mEditField));
+    type("Return");
+    ASSERT_TRUE(waitActions(1));
+    EXPECT_EQ(text->text(), "none");
+    // The action carries the text as typed.
+    EXPECT_EQ(actions(), std::vector<std::string>{"edit()"});
+}
+
+TEST_F(TextInput, EachFieldKeepsItsOwnColoursAndLeavesThePaletteAlone)
+{
+    const Fl_Color before[] = {Fl::get_color(FL_FOREGROUND_COLOR), Fl::get_color(FL_BACKGROUND2_COLOR),
+                               Fl::get_color(FL_SELECTION_COLOR)};
+    auto text = addText("x='100' y='60' text='x' color='rgb(255,0,0)'");
+    ASSERT_TRUE(click(text));
+    qorUIInputField* field = text->mEditField;
+    EXPECT_EQ(field->input()->textcolor(), fl_rgb_color(255, 0, 0));
+    EXPECT_EQ(Fl::get_color(FL_FOREGROUND_COLOR), before[0]);
+    EXPECT_EQ(Fl::get_color(FL_BACKGROUND2_COLOR), before[1]);
+    EXPECT_EQ(Fl::get_color(FL_SELECTION_COLOR), before[2]);
+    text->setTextColor({0, 0, 1, 1});
+    EXPECT_EQ(field->input()->textcolor(), fl_rgb_color(0, 0, 255));
+}
+
+// With an input focused and no X event coming, the pass returns and an action queued by
+// a worker is delivered on it.
+TEST_F(TextInput, AWorkersActionIsDeliveredWhileAnInputHoldsTheFocus)
+{
+    std::vector<std::string> delivered;
+    master->setPlainActionCallback([&](const std::string& action, void*) { delivered.push_back(action); }, nullptr);
+    auto text = addText("x='100' y='60' text=''");
+    ASSERT_TRUE(click(text));
+    ASSERT_TRUE(focusInput(text->mEditField));
+    std::thread worker([&] { master->addDelayedAction("fromWorker()"); });
+    worker.join();
+    XSync(fl_display, False);
+    while (Fl::ready())
+        Fl::check();
+    pass();
+    master->performDelayedActionsMainThread();
+    EXPECT_EQ(delivered, std::vector<std::string>{"fromWorker()"});
+}
+
+} // namespace
