@@ -1,6 +1,7 @@
 // The animation object and the flat toggle box.
 #include "qor_overdraw/qorUIObjectAnimation.h"
 
+#include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qor_uihelpers.h"
 
 #include <cstring>
@@ -31,9 +32,19 @@ void qorUIObjectAnimation::term()
     qorUIObjectRect::term();
 }
 
-bool qorUIObjectAnimation::parseChildren(xmlNodePtr node)
+std::shared_ptr<qorUIRender> qorUIObjectAnimation::makeBaseImage()
 {
-    return checkAddAnimatedImage(node) || qorUIObjectRect::parseChildren(node);
+    auto master = layerMaster();
+    if (!master)
+        return nullptr;
+    return std::make_shared<qorUIImage>(master, self());
+}
+
+std::shared_ptr<qorUIRender> qorUIObjectAnimation::firstImageElement()
+{
+    if (mImages.empty())
+        return nullptr;
+    return mImages.front();
 }
 
 bool qorUIObjectAnimation::checkAddAnimatedImage(xmlNodePtr node)
@@ -57,6 +68,8 @@ bool qorUIObjectAnimation::checkAddAnimatedImage(xmlNodePtr node)
 void qorUIObjectAnimation::drawBaseImage(qorRect rect)
 {
     mBaseImage->updateBox(rect, false);
+    if (auto image = std::dynamic_pointer_cast<qorUIImage>(mBaseImage))
+        image->calculateRect();
     mBaseImage->render();
 }
 

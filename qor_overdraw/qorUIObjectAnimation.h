@@ -22,15 +22,15 @@ public:
         qorUIObject::setPropertyValue(name, value);
     }
     std::string getPropertyValue(const std::string& name) override { return qorUIObject::getPropertyValue(name); }
-    bool parseChildren(xmlNodePtr node) override;
-
-    virtual bool checkAddAnimatedImage(xmlNodePtr node);
+    // Takes the box's animated image as the animation and makes the still picture of a
+    // "baseImage" child.
+    bool checkAddAnimatedImage(xmlNodePtr node) override;
 
     // The picture elements the object is made of: a still picture for "baseImage", the
     // box's animated image for "animatedImage" and the box's first image element.
-    virtual std::shared_ptr<qorUIRender> makeBaseImage() { return nullptr; }
-    virtual bool addAnimatedImageElement(xmlNodePtr) { return false; }
-    virtual std::shared_ptr<qorUIRender> firstImageElement() { return nullptr; }
+    virtual std::shared_ptr<qorUIRender> makeBaseImage();
+    virtual bool addAnimatedImageElement(xmlNodePtr node) { return qorUIObjectRect::checkAddAnimatedImage(node); }
+    virtual std::shared_ptr<qorUIRender> firstImageElement();
     // Places the base picture in the rectangle and draws it.
     virtual void drawBaseImage(qorRect rect);
 

@@ -3,6 +3,7 @@
 // bars of box objects with their content range.
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIScrollBar.h"
 
