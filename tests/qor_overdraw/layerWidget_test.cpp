@@ -510,6 +510,8 @@ TEST(LayerItem, NumberBoxWidthsTextAndPlace)
     }
 
     // Without a tooltip toolkit the number box, tooltips and their termination are quiet.
+    const qorTooltipHooks installed = qorLayerItem::sTooltipHooks;
+    qorLayerItem::sTooltipHooks = {};
     item.mTooltips.push_back(nullptr);
     item.renderIDnumber();
     item.showTooltips(false);
@@ -517,6 +519,7 @@ TEST(LayerItem, NumberBoxWidthsTextAndPlace)
     EXPECT_FALSE(item.mNumberBox);
     item.term();
     EXPECT_TRUE(item.mTooltips.empty());
+    qorLayerItem::sTooltipHooks = installed;
 }
 
 TEST_F(LayerWidgetGL, LineOverItsShadow)
