@@ -427,15 +427,6 @@ bool SpotColor::getDeviceRGBForPaperWhiteFromProfile(const char* profilePath, fl
     return getDeviceRGBForXYZ(white, r, g, b);
 }
 
-Bitmap* SpotColor::GetDataFromPrinterProfile(const char*, int32_t, const char*, bool, int32_t& channels,
-                                             int32_t& gridPoints, int32_t& error)
-{
-    channels = 0;
-    gridPoints = 0;
-    error = kNotAvailable;
-    return nullptr;
-}
-
 Bitmap* SpotColor::newSpectralBitmapFromXYZ(const Bitmap&, int32_t, const std::string&, int32_t& error)
 {
     error = kNotAvailable;

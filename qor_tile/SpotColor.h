@@ -71,6 +71,12 @@ public:
     static bool analyzeProfile(void* profile, bool& blackRelative, bool& hasB2A0, int16_t& whiteCode);
     // The default display profile of the calibrator's resources.
     static std::string defaultDisplayProfilePath();
+    // The grid of the profile's A2B table for the intent (falling back to A2B1, then A2B0):
+    // 0, or -1 when there is none or it is not a lut8/lut16 table.
+    static int32_t readA2BxFromProfile(void* profile, int32_t intent, int32_t& gridPoints);
+    // The white spectrum of a profile's 'wtsp' tag (32 values, 400 nm in 10 nm steps; made
+    // from 'wtpt' when the tag is empty) and a second spectrum of zeros. 0 on success.
+    static int32_t readSpectrum(const char* profilePath, float white[32], float second[32]);
     // Engines alive in the process; the shared transforms live as long as one does.
     static int32_t liveEngineCount();
 
