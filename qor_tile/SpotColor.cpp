@@ -1,7 +1,5 @@
 // The colour engine of one display: the tables that take XYZ to display RGB, built from the
-// display's ICC profile. Printer and spot maps are refused with a non-zero error until
-// they are built, so renderers report a profile they cannot convert instead of drawing
-// wrong colours.
+// display's ICC profile, and the engine's lifetime over the shared colour-layer transforms.
 #include "qor_tile/SpotColor.h"
 
 #include <algorithm>
@@ -23,7 +21,6 @@
 
 namespace {
 
-constexpr int32_t kNotAvailable = -1;
 constexpr int32_t kLutEntries = 2048;
 constexpr uint32_t kLargestCurveTag = 5001;
 constexpr uint32_t kLargestPrivateText = 16384;
@@ -425,17 +422,4 @@ bool SpotColor::getDeviceRGBForPaperWhiteFromProfile(const char* profilePath, fl
         v *= 100.0f;
     std::fprintf(stderr, "White to XYZ=%f %f %f\n", white[0], white[1], white[2]);
     return getDeviceRGBForXYZ(white, r, g, b);
-}
-
-Bitmap* SpotColor::newSpectralBitmapFromXYZ(const Bitmap&, int32_t, const std::string&, int32_t& error)
-{
-    error = kNotAvailable;
-    return nullptr;
-}
-
-Bitmap* SpotColor::GetSpotDataWithLabel(const std::string&, const std::string&, const float*, const float*, float,
-                                        int32_t& error)
-{
-    error = kNotAvailable;
-    return nullptr;
 }

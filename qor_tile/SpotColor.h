@@ -50,7 +50,7 @@ public:
                                              int32_t& error);
     // The spectra of one spot ink at its tint steps (one column per step, column 0 without
     // ink), measured on the given paper; null with `error` set when the spot is unknown.
-    // Both spectra have 32 values.
+    // Both spectra have 32 values, in percent / 200.
     virtual Bitmap* GetSpotDataWithLabel(const std::string& label, const std::string& definitionsPath,
                                          const float paperWhite[32], const float fullInk[32], float parameter,
                                          int32_t& error);

@@ -10,6 +10,7 @@
 
 #include "Profiling/CollectData.h"
 #include "Profiling/SpFromP.h"
+#include "Profiling/SpotList.h"
 #include "Profiling/commonCMS.h"
 #include "Profiling/iccByteOrder.h"
 #include "Profiling/spectral.h"
@@ -404,4 +405,74 @@ Bitmap* SpotColor::GetDataFromPrinterProfile(const char* profilePath, int32_t in
     for (int64_t pixel = 0; pixel < pixels; ++pixel)
         storeXYZ(*map, pixel, labToXYZ(&lab[size_t(pixel) * 4]));
     return map;
+}
+
+Bitmap* SpotColor::newSpectralBitmapFromXYZ(const Bitmap& xyzMap, int32_t intent, const std::string& resourceFolder,
+                                            int32_t& error)
+{
+    if (xyzMap.bitsPerSample != 16 || xyzMap.isFloat || xyzMap.samplesPerPixel < 3 || !xyzMap.data) {
+        error = -2;
+        return nullptr;
+    }
+    Bitmap* map = newMap(xyzMap.width, xyzMap.height, true);
+    const std::string reference = resourceFolder + "/KXS.icc";
+    // The map's rows are contiguous only when they carry no padding; convert row by row.
+    error = 0;
+    for (int32_t y = 0; y < xyzMap.height && error == 0; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(xyzMap.data + size_t(y) * xyzMap.rowBytes);
+        auto* out = reinterpret_cast<float*>(map->data + size_t(y) * map->rowBytes);
+        error =
+            LoadSaveTarget(row, xyzMap.width, int16_t(xyzMap.samplesPerPixel), int16_t(intent), reference.c_str(), out);
+    }
+    if (error != 0) {
+        delete map;
+        return nullptr;
+    }
+    return map;
+}
+
+Bitmap* SpotColor::GetSpotDataWithLabel(const std::string& label, const std::string& definitionsPath,
+                                        const float paperWhite[32], const float fullInk[32], float parameter,
+                                        int32_t& error)
+{
+    constexpr int32_t kWidth = 32, kHeight = 35;
+    int16_t err = 0;
+    SpotList library(definitionsPath.c_str(), &err);
+    if (err == 0)
+        err = library.BuildSpot_List();
+    if (err != 0) {
+        error = err;
+        return nullptr;
+    }
+    SPECTRUM paper{400, 700, 10, {}};
+    SPECTRUM second{400, 700, 10, {}};
+    for (int i = 0; i < 31; ++i) {
+        paper.values[i] = paperWhite ? paperWhite[i] : 0.0;
+        second.values[i] = fullInk ? fullInk[i] : 0.0;
+    }
+    std::printf("Looking for Spot:%s\n", label.c_str());
+    std::vector<SPECTRUM> spectra;
+    int32_t count = kWidth * kHeight;
+    err = parameter != 0 ? library.mGetSpot1(label.c_str(), paper, second, spectra, count, parameter)
+                         : library.mGetSpot1(label.c_str(), paper, second, spectra, count);
+    if (err != 0) {
+        error = err;
+        return nullptr;
+    }
+    Bitmap* grid = newMap(kWidth, kHeight, true);
+    const size_t filled = std::min<size_t>(spectra.size(), size_t(kWidth) * kHeight);
+    for (size_t p = 0; p < filled; ++p) {
+        float* out = reinterpret_cast<float*>(grid->data + (p / kWidth) * size_t(grid->rowBytes)) +
+                     kSpectralChannels * (p % kWidth);
+        const SPECTRUM& s = spectra[p];
+        // Resampled onto 400 nm in 10 nm steps; values beyond the spectrum repeat its last.
+        const int n = SpectrumCount(s);
+        for (int i = 0; i < kSpectralChannels && n > 0; ++i) {
+            const int nm = 400 + 10 * i;
+            const int k = s.interval > 0 ? std::clamp((nm - s.start) / s.interval, 0, n - 1) : 0;
+            out[i] = float(s.values[k] / 200.0);
+        }
+    }
+    error = 0;
+    return grid;
 }
