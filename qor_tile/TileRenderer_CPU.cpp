@@ -117,7 +117,7 @@ bool TileRenderer_CPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
             factors[shown % 4] = 1;
         inverted = mProfileKind == 4 || mProfileKind == 5;
         if (mProfileKind != 1) {
-            lookup = XYZ_BitmapPool.peek(mSingleMapKey.empty() ? std::string("Single") : mSingleMapKey);
+            lookup = mSingleMapKey.empty() ? nullptr : XYZ_BitmapPool.peek(mSingleMapKey);
             if (!lookup || !lookup->data)
                 return false; // no ramp: the tile fails rather than showing wrong colours
         }

@@ -192,6 +192,27 @@ TEST_F(CPURenderer, VisibilityGamutWarningAndLab)
         EXPECT_TRUE(lab[c] < 0.05 * 65535 || lab[c] > 0.95 * 65535) << lab[c];
 }
 
+TEST_F(CPURenderer, SingleChannelReadsTheGreyRamp)
+{
+    ASSERT_TRUE(mRenderer->setSingleChannelProfileWithPath("/usr/share/color/icc/ghostscript/default_gray.icc"));
+    ASSERT_TRUE(mRenderer->setProfileWithPathAndID(kCMYKProfile, 1, "default_cmyk.icc_rel", true));
+    mRenderer->setViewChannels(1u << 1); // magenta alone
+    ASSERT_TRUE(mRenderer->mSingleChannelShown);
+    // Zero ink reads the ramp's last column (its white), full ink column 5, near black;
+    // the other channels' values do not count.
+    const std::vector<uint16_t> rgb = render({65535, 0, 65535, 65535, 0, 65535, 0, 0}, 2, 1, "(7,0)_0");
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GT(rgb[c], 0.9 * 65535) << c;
+        EXPECT_LT(rgb[4 + c], 0.25 * 65535) << c;
+    }
+    // A channel the tile does not have: white, without a conversion.
+    mRenderer->setViewChannels(1u << 6);
+    mRenderer->mSingleChannelShown = true;
+    const std::vector<uint16_t> absent = render({0, 65535, 0, 0}, 1, 1, "(7,1)_0");
+    EXPECT_EQ(absent[0], 65535);
+    EXPECT_EQ(absent[1], 65535);
+}
+
 TEST_F(CPURenderer, RefusesWhatItCannotConvert)
 {
     Bitmap* none = nullptr;
