@@ -192,6 +192,32 @@ TEST_F(CPURenderer, VisibilityGamutWarningAndLab)
         EXPECT_TRUE(lab[c] < 0.05 * 65535 || lab[c] > 0.95 * 65535) << lab[c];
 }
 
+TEST_F(CPURenderer, GamutWarningPaintsOutOfRangeColoursGreen)
+{
+    // Doubling the display matrix puts the paper at RGB 2: outside the display.
+    for (float& m : mRenderer->mSpotColor->mXYZ2RGB)
+        m *= 2;
+    // Green is (0, 1, 0) through the display's correction curves.
+    const Bitmap* lut = mRenderer->mSpotColor->getRGB2RGBLut(nullptr);
+    ASSERT_NE(lut, nullptr);
+    const auto* entries = reinterpret_cast<const uint16_t*>(lut->data);
+    const uint16_t zero = entries[0], full = entries[4 * 2047 + 1];
+    struct Case {
+        bool warn;
+        uint16_t r, g, b;
+    };
+    int tile = 0;
+    for (const Case& c : {Case{true, zero, full, zero}, Case{false, full, full, full}}) {
+        SCOPED_TRACE(c.warn);
+        mRenderer->mGamutCheck = c.warn;
+        const std::vector<uint16_t> rgb = render({0, 0, 0, 0}, 1, 1, "(10," + std::to_string(tile++) + ")_0");
+        EXPECT_EQ(rgb[0], c.r);
+        EXPECT_EQ(rgb[1], c.g);
+        EXPECT_EQ(rgb[2], c.b);
+        EXPECT_EQ(rgb[3], 65535);
+    }
+}
+
 TEST_F(CPURenderer, SingleChannelReadsTheGreyRamp)
 {
     ASSERT_TRUE(mRenderer->setSingleChannelProfileWithPath("/usr/share/color/icc/ghostscript/default_gray.icc"));
