@@ -33,3 +33,19 @@ add_custom_command(
   VERBATIM)
 add_custom_target(kxs_profile ALL DEPENDS "${LUMIVANE_KXS_PROFILE}")
 install(FILES "${LUMIVANE_KXS_PROFILE}" DESTINATION share/lumivane/Support/Profiles/Default)
+
+# "DefaultDisplayProfile.icc": the display profile used when a display has none we can use.
+add_executable(makeDefaultDisplayProfile "${PROJECT_SOURCE_DIR}/Profiling/generators/makeDefaultDisplayProfile.cpp")
+target_compile_options(makeDefaultDisplayProfile PRIVATE ${LUMIVANE_WARNINGS})
+target_link_libraries(makeDefaultDisplayProfile PRIVATE Profiling)
+set_target_properties(makeDefaultDisplayProfile PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
+set(LUMIVANE_DEFAULT_DISPLAY_PROFILE "${PROJECT_BINARY_DIR}/resources/Support/Profiles/DefaultDisplayProfile.icc")
+add_custom_command(
+  OUTPUT "${LUMIVANE_DEFAULT_DISPLAY_PROFILE}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/resources/Support/Profiles"
+  COMMAND makeDefaultDisplayProfile "${LUMIVANE_DEFAULT_DISPLAY_PROFILE}"
+  DEPENDS makeDefaultDisplayProfile
+  COMMENT "Generating the default display profile"
+  VERBATIM)
+add_custom_target(default_display_profile ALL DEPENDS "${LUMIVANE_DEFAULT_DISPLAY_PROFILE}")
+install(FILES "${LUMIVANE_DEFAULT_DISPLAY_PROFILE}" DESTINATION share/lumivane/Support/Profiles)

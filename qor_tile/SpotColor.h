@@ -11,6 +11,7 @@
 #include <string>
 
 class Bitmap;
+class SpotList;
 
 // Thrown by the engine's construction when the colour layer cannot be prepared.
 class CannotInitializeCMMException {};
@@ -49,11 +50,52 @@ public:
                                              int32_t& error);
     // The spectra of one spot ink at its tint steps (one column per step, column 0 without
     // ink), measured on the given paper; null with `error` set when the spot is unknown.
-    // Both spectra have 32 values.
+    // Both spectra have 32 values, in percent / 200.
     virtual Bitmap* GetSpotDataWithLabel(const std::string& label, const std::string& definitionsPath,
                                          const float paperWhite[32], const float fullInk[32], float parameter,
                                          int32_t& error);
 
+    // The display tables: true when they are current or could be computed, from the
+    // profile at the path, the display's own profile, or else the default display profile.
+    bool checkNeedsComputeLUTs(const char* profilePath);
+    // Computes the tables from the profile at the path (the display's profile without a
+    // usable path), or from an open profile. True when the three curves were read.
+    bool computeLUTs(const char* profilePath);
+    bool computeLUTsFromProfile(void* profile);
+    // One channel of the correction table from a single gamma, or from a curve of 16-bit
+    // values (made on first use).
+    void gammaTRC(int32_t channel, float gamma);
+    void inverseTRC(int32_t channel, const uint16_t* curve, int32_t count);
+    // The display profile's private calibration text: black-relative flag, white code (-1
+    // without one); and whether it has a 'B2A0' table. Always true.
+    static bool analyzeProfile(void* profile, bool& blackRelative, bool& hasB2A0, int16_t& whiteCode);
+    // The default display profile of the calibrator's resources.
+    static std::string defaultDisplayProfilePath();
+    // The grid of the profile's A2B table for the intent (falling back to A2B1, then A2B0):
+    // 0, or -1 when there is none or it is not a lut8/lut16 table.
+    static int32_t readA2BxFromProfile(void* profile, int32_t intent, int32_t& gridPoints);
+    // The white spectrum of a profile's 'wtsp' tag (32 values, 400 nm in 10 nm steps; made
+    // from 'wtpt' when the tag is empty) and a second spectrum of zeros. 0 on success.
+    static int32_t readSpectrum(const char* profilePath, float white[32], float second[32]);
+    // Engines alive in the process; the shared transforms live as long as one does.
+    static int32_t liveEngineCount();
+
+    SpotList* mFinishLibrary = nullptr; // not owned; set by the 3-D view
+    bool mTablesCurrent = false;
     // Set by TileRenderer::addDisplay.
     uint32_t mDisplayID = 0;
+    int32_t mViewingIlluminant = 4;
+    float mRGB2XYZ[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}; // rows: XYZ of red, green, blue
+    float mXYZ2RGB[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}; // R = m0 X + m3 Y + m6 Z, ...
+    float mGamma[3] = {1, 1, 1};
+    float mBlackPoint[3] = {0, 0, 0};
+    float mLuminance[3] = {0, 0, 0};
+    Bitmap* mRGB2RGBLut = nullptr; // 2048 x 1, 4 x 16 bits
+    Bitmap* mSecondBitmap = nullptr;
+    float mWhiteTemperature = 5000;
+
+private:
+    void initializeCMM();
+    bool readCurves(void* profile);
+    bool readColorants(void* profile);
 };
