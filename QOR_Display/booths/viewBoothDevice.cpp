@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "QOR_Display/displayParamsLookup.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/folderRoots.h"
 
@@ -115,7 +116,12 @@ bool (*viewBoothDevice::mCanChangeLuminanceCallback)(bool) = nullptr;
 bool viewBoothDevice::mSkipAlertDialog = false;
 bool viewBoothDevice::mViewboothControledExternally = false;
 int32_t viewBoothDevice::mMainDisplayIndex = 0;
-void (*viewBoothDevice::sRecordSelectedBooth)(const std::string&) = nullptr;
+namespace {
+// The booth chosen here is the selected booth of the display and booth database, with no lamp.
+void recordInDisplayDatabase(const std::string& name) { displayParamsSelectViewBooth(name, ""); }
+} // namespace
+
+void (*viewBoothDevice::sRecordSelectedBooth)(const std::string&) = &recordInDisplayDatabase;
 
 viewBoothDevice::~viewBoothDevice() { viewBoothDevice::deInit(); }
 

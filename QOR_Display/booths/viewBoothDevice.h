@@ -94,8 +94,8 @@ public:
     static bool mSkipAlertDialog;
     static bool mViewboothControledExternally;
     static int32_t mMainDisplayIndex;
-    // Records the selected booth in the display and booth database; installed by that
-    // database (null: nothing recorded).
+    // Records the selected booth; by default in the display and booth database, with no
+    // lamp (null: nothing recorded).
     static void (*sRecordSelectedBooth)(const std::string& name);
 
 protected:

@@ -3,6 +3,7 @@
 #include "boothFakes.h"
 
 #include "QOR_Display/booths/viewBoothJUST.h"
+#include "QOR_Display/displayParamsLookup.h"
 #include "QOR_Display/booths/viewBoothSLS.h"
 
 using namespace booth_test;
@@ -185,6 +186,17 @@ TEST(BoothSerialPorts, ChoiceOfPort)
 
 class BoothFactory : public BoothFixture {};
 
+// By default the chosen booth becomes the database's selected booth, with no lamp.
+TEST_F(BoothFactory, TheChosenBoothIsTheDatabasesSelectedBooth)
+{
+    const auto hook = viewBoothDevice::sRecordSelectedBooth;
+    displayParamsSelectViewBooth("", "D50");
+    EXPECT_TRUE(viewBoothDevice::selectViewBoothModel("QOR Color Viewmark", false));
+    EXPECT_EQ(displayParamsSelectedViewBoothName(), "Viewmark");
+    EXPECT_EQ(displayParamsSelectedLampName(), "");
+    viewBoothDevice::sRecordSelectedBooth = hook;
+}
+
 TEST_F(BoothFactory, ModelsNamesAndReplacement)
 {
     pty = std::make_unique<PtyBooth>();
@@ -194,6 +206,7 @@ TEST_F(BoothFactory, ModelsNamesAndReplacement)
     std::vector<std::string> recorded;
     static std::vector<std::string>* sink;
     sink = &recorded;
+    const auto installed = viewBoothDevice::sRecordSelectedBooth;
     viewBoothDevice::sRecordSelectedBooth = [](const std::string& name) { sink->push_back(name); };
 
     // Without initialize: only recorded.
@@ -238,7 +251,7 @@ TEST_F(BoothFactory, ModelsNamesAndReplacement)
                                             "",
                                             "JUST Virtual ProofStation"};
     EXPECT_EQ(recorded, names);
-    viewBoothDevice::sRecordSelectedBooth = nullptr;
+    viewBoothDevice::sRecordSelectedBooth = installed;
 }
 
 TEST_F(BoothFactory, EveryModelMakesItsDriver)
