@@ -125,6 +125,10 @@ std::string xmlEscape(const std::string& text)
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&apos;"; break;
+        // Written as references: a parser turns the raw characters in attribute values into blanks.
+        case '\t': out += "&#9;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
         default: out += c; break;
         }
     }

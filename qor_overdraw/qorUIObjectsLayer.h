@@ -14,6 +14,7 @@
 
 class qorUIObject;
 class qorViewer;
+struct uiContextMenuGroupParams;
 
 using qorCreateCustomObjectCallback = std::shared_ptr<qorUIObject> (*)(std::shared_ptr<qorLayerMaster> master,
                                                                        std::shared_ptr<qorUIObject> parent);
@@ -131,6 +132,8 @@ public:
     void destroyUIGroup(const std::shared_ptr<qorUIGroup>& group);
     void destroyUIGroups();
     void destroyUIObjects();
+    // Replaces the open context menu with one row per item.
+    bool createContextMenu(const uiContextMenuGroupParams& params);
     void destroyContextMenu();
 
     // Per frame and events.

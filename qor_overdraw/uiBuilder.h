@@ -87,6 +87,11 @@ struct uiContextMenuItem : uiObjectParams {
     bool separatorAfter = false;
 };
 
+// A context menu: its group, the strip box behind the rows and one row per item.
+struct uiContextMenuGroupParams : uiGroupParams {
+    std::vector<uiContextMenuItem> items;
+};
+
 struct uiClickImageParams {
     std::string id;
     std::string x = "0", y = "0";

@@ -18,6 +18,7 @@ TEST(XmlEscaping, EscapeTableAndParsedBack)
         {"' onload='x", "&apos; onload=&apos;x"},
         {"</text><evil/>", "&lt;/text&gt;&lt;evil/&gt;"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"two\nlines\tand\r\n", "two&#10;lines&#9;and&#13;&#10;"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(xmlEscape(c.in), c.out) << c.in;
