@@ -13,7 +13,11 @@ extern logz gLcmsLog;
 
 std::string commonCMGetProfileLocationByAVID(uint32_t displayID)
 {
-    return gCMS.lcms_GetSystemProfilePath(DisplayServices::getDisplayIndexFromID(displayID));
+    // A display that is not online has no profile: another display's would be wrong.
+    const int32_t index = DisplayServices::findDisplayIndexFromID(displayID);
+    if (index < 0)
+        return {};
+    return gCMS.lcms_GetSystemProfilePath(index);
 }
 
 int32_t commonCMGetProfileByAVID(uint32_t displayID, CMProfileRef* profile)

@@ -164,6 +164,7 @@ TEST_F(LcmsDisplay, AssignedProfileIsTheDisplaysCurrentProfile)
     bool factory = true;
     EXPECT_EQ(gCMS.lcms_GetSystemProfilePath(0, &factory), path);
     EXPECT_EQ(commonCMGetProfileLocationByAVID(id), path);
+    EXPECT_EQ(commonCMGetProfileLocationByAVID(id + 1000), "") << "a display that is not online";
     CMProfileRef current = nullptr;
     ASSERT_EQ(commonCMGetProfileByAVID(0, &current), 0);
     char name[256];
