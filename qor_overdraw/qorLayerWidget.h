@@ -58,6 +58,7 @@ public:
     // "_down.tif", "_over.tif", "_disabled.tif" and their "_neutral" forms; otherwise the
     // file itself. False when a required picture is missing.
     virtual bool init(const qorRect& rect, const std::string& path, bool multiState, int rotation);
+    using qorLayerItem::init;
     // Only once the widget has a current picture: loads the pressed or disabled picture.
     virtual bool loadDownBitmap(const std::string& path);
     virtual bool loadDisabledBitmap(const std::string& path);

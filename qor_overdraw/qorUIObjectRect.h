@@ -59,6 +59,7 @@ public:
 
     // Box painting, one step each (subclasses replace single steps).
     virtual bool init(qorOSWindow*) { return qorLayerItem::init(); }
+    using qorLayerItem::init;
     virtual void renderBackgroud(qorRect r, int layers);
     virtual void selectBackgroundColor(qorVector4& body, qorVector4& border);
     virtual void changeBackgroundColor(qorVector4 body, qorVector4 border);
