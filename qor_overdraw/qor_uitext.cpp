@@ -13,6 +13,7 @@
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uihelpers.h"
+#include "qor_overdraw/uiBuilder.h"
 
 #include <FL/Fl_Input_.H>
 #include <FL/Fl_Window.H>
@@ -446,23 +447,12 @@ void qorUITextField::startEditing(float offsetY)
         background = owner->mColor;
     const qorVector4 selection{127.0f / 255, 127.0f / 255, 127.0f / 255, 1};
     const qorRect& b = mBox.mAbsolute;
-    auto attr = [](const char* name, const std::string& value) {
-        return std::string(" ") + name + "=\"" + xmlEscape(value) + "\"";
-    };
-    auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
-    std::string xml = "<inputField";
-    xml += attr("number", flag(mNumber)) + attr("multiline", flag(mMultiline)) + attr("topmost", flag(mTopmost));
-    xml += attr("x", std::to_string(int(b.left))) + attr("y", std::to_string(int(b.top + offsetY)));
-    xml += attr("width", std::to_string(int(b.right - b.left)));
-    xml += attr("height", std::to_string(int(b.bottom - b.top + 1)));
-    xml += attr("text", Base64::encode(text())) + attr("maxCharacters", std::to_string(mMaximumCount));
-    xml += attr("numberMinValue", std::to_string(mNumberMin)) + attr("numberMaxValue", std::to_string(mNumberMax));
-    xml += attr("emptyValue", mEmptyValue) + attr("cursorPosition", std::to_string(mCursorPosition));
-    xml += attr("native", "true") + attr("font", "helvetica") + attr("fontSize", std::to_string(mFontSize));
-    xml += attr("backgroundColor", rgbText(background)) + attr("textColor", rgbText(mColor)) +
-           attr("selectionColor", rgbText(selection));
-    xml += attr("onReturn", mEditCallback) + attr("onChanged", mChangedCallback) + attr("secret", flag(mSecret));
-    xml += "/>";
+    // The builder writes no id: the field's id stays empty.
+    const std::string xml = uiBuilder().buildInputFieldObject(
+        "", mNumber, mMultiline, mTopmost, int32_t(b.left), int32_t(b.top + offsetY), int32_t(b.right - b.left),
+        int32_t(b.bottom - b.top + 1), Base64::encode(text()), mMaximumCount, mNumberMin, mNumberMax, mEmptyValue,
+        mCursorPosition, true, "helvetica", mFontSize, rgbText(background), rgbText(mColor), rgbText(selection),
+        mEditCallback, mChangedCallback, mSecret);
     field->setData(xml);
     mEditField = field;
     gFLTKManager.scheduleFLCreation(field);

@@ -129,6 +129,51 @@ TEST_F(TextInput, AClickOpensOneBorderlessWindowOverTheTextWithItAndTheFocus)
     EXPECT_EQ(gFLTKManager.actives().size(), 1u);
 }
 
+// Every setting of the element that the edit depends on reaches the field through the
+// description it is opened with; a name the two sides spell differently falls back to the
+// field's default here.
+TEST_F(TextInput, TheFieldTakesEverySettingOfTheElement)
+{
+    auto text = addText("x='40' y='30' text='42' number='true' secret='true' topmost='true' emptyValue='7' "
+                        "numberMinValue='-5' numberMaxValue='900' maximumCount='40' fontSize='14' "
+                        "color='rgb(0,0,255)' background='true' backgroundColor='rgb(255,0,0)' "
+                        "changedCallback='changed(?*)'");
+    text->mCursorPosition = 1;
+    text->startEditing(0);
+    qorUIInputField* field = text->mEditField;
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->mId.empty());
+    EXPECT_EQ(field->mInitialText, "42");
+    EXPECT_EQ(field->mEmptyValue, "7");
+    EXPECT_TRUE(field->mNumber);
+    EXPECT_EQ(field->mNumberMin, -5);
+    EXPECT_EQ(field->mNumberMax, 900);
+    EXPECT_EQ(field->mMaxCharacters, 40);
+    EXPECT_EQ(field->mCursorPosition, 1);
+    EXPECT_EQ(field->mFontName, "helvetica");
+    EXPECT_EQ(field->mFontSize, text->mFontSize);
+    EXPECT_FALSE(field->mMultiline);
+    EXPECT_TRUE(field->mSecret);
+    EXPECT_TRUE(field->mTopmost);
+    EXPECT_TRUE(field->mNative);
+    EXPECT_EQ(field->mReturnAction, "edit(?*)");
+    EXPECT_EQ(field->mChangedAction, "changed(?*)");
+    const struct {
+        qorVector4 got, want;
+    } colours[] = {{field->mBackgroundColor, {1, 0, 0, 1}},
+                   {field->mTextColor, {0, 0, 1, 1}},
+                   {field->mSelectionColor, {127.0f / 255, 127.0f / 255, 127.0f / 255, 1}}};
+    for (const auto& c : colours) {
+        EXPECT_NEAR(c.got.x, c.want.x, 1e-3);
+        EXPECT_NEAR(c.got.y, c.want.y, 1e-3);
+        EXPECT_NEAR(c.got.z, c.want.z, 1e-3);
+    }
+    ASSERT_NE(field->window(), nullptr);
+    const qorRect& r = text->mBox.mAbsolute;
+    EXPECT_EQ(field->window()->x(), int(r.left));
+    EXPECT_EQ(field->window()->w(), int(r.right - r.left));
+}
+
 TEST_F(TextInput, TypingQueuesEachChangeAndEnterCommitsOnceAndCloses)
 {
     auto text = addText("x='100' y='60' text='' changedCallback='typed(?*)'");
