@@ -3,6 +3,8 @@
 // moves of the displayed part.
 #include "qor_overdraw/qorUIObjectNavigator.h"
 
+#include "qor_overdraw/qorUIImage.h"
+#include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUINavigation.h"
 #include "qor_overdraw/qorUITitleBar.h"
 #include "qor_overdraw/qor_uihelpers.h"
@@ -22,6 +24,84 @@ qorViewPoint viewPoint(const qorTransformVector& p)
     return {v.mPoint.x, v.mPoint.y};
 }
 
+// The thumbnail's image element. A picture file given to the layer is turned at loading
+// like a rendered preview, by the rotation the navigator last saw (0, 90, 180 or 270).
+class NavigatorImage : public qorUIImage {
+public:
+    using qorUIImage::qorUIImage;
+
+    bool setupImage(const std::string& path, qorRect rect, int turn) override
+    {
+        // The bitmap is turned in quarter turns; the rotation is in degrees.
+        if (mRotateWithOwner || mPreviewImage)
+            turn = static_cast<int>(mPreviewRotation) / 90;
+        if (!qorUIImage::setupImage(path, rect, turn))
+            return false;
+        // The widget's own viewport, used when the master has no viewer instance, places
+        // the picture by the container's height too.
+        if (mWidget)
+            mWidget->mOwnViewport.mContainer = viewport()->mContainer;
+        return true;
+    }
+
+    bool mRotateWithOwner = false;
+};
+
+// The navigator's thumbnail drawn by the description's first image element.
+class ImageThumbnail : public qorNavigatorThumbnail {
+public:
+    ImageThumbnail(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner, xmlNodePtr node)
+        : mImage(std::make_shared<NavigatorImage>(master, owner)), mOwner(owner)
+    {
+        mImage->updateProperties(node);
+        mFromPreview = mImage->mPreviewImage;
+    }
+    ~ImageThumbnail() override { mImage->term(); }
+
+    bool isImageLoaded() override { return mImage->isImageLoaded(); }
+    void setLiveRotation(float degrees) override { mImage->setLiveRotation(degrees); }
+    bool updateBox(qorRect& parentRect, bool force) override { return mImage->updateBox(parentRect, force); }
+    void renderImage() override
+    {
+        // A preview is loaded turned by the image's rotation as the navigator last saw it.
+        if (auto navigator = std::dynamic_pointer_cast<qorUIObjectNavigator>(mOwner.lock()))
+            mImage->mPreviewRotation = navigator->mLastImageRotation;
+        mImage->renderImage();
+    }
+    qorRect drawRect() override { return mImage->mDrawRect; }
+    void resetPreview() override
+    {
+        if (!mFromPreview)
+            return;
+        mImage->mResolvedSource.clear();
+        // A picture file is not asked of the image view; the pending mark makes the next
+        // paints load it again with the new rotation.
+        if (!mImage->mPreviewImage)
+            mImage->mDownloadPending = true;
+    }
+    void setPreviewSource(const std::string& path) override
+    {
+        mImage->mSource = path;
+        mImage->mResolvedSource.clear();
+        mImage->mPreviewImage = false;
+        mImage->mRotateWithOwner = true;
+    }
+    void setOpacity(int opacity) override { mImage->setOpacity(opacity); }
+
+private:
+    std::shared_ptr<NavigatorImage> mImage;
+    std::weak_ptr<qorUIObject> mOwner;
+    bool mFromPreview = false;
+};
+
+std::shared_ptr<qorNavigatorThumbnail> makeThumbnail(std::shared_ptr<qorLayerMaster> master,
+                                                     std::shared_ptr<qorUIObject> owner, xmlNodePtr node)
+{
+    if (!master || !node)
+        return nullptr;
+    return std::make_shared<ImageThumbnail>(std::move(master), std::move(owner), node);
+}
+
 } // namespace
 
 static std::shared_ptr<qorUIRender> makeTitleBar(std::shared_ptr<qorLayerMaster> master,
@@ -35,7 +115,7 @@ std::shared_ptr<qorUIRender> (*qorUIObjectNavigator::sMakeTitleBar)(std::shared_
                                                                     std::shared_ptr<qorUIObject>) = &makeTitleBar;
 std::shared_ptr<qorNavigatorThumbnail> (*qorUIObjectNavigator::sMakeThumbnail)(std::shared_ptr<qorLayerMaster>,
                                                                                std::shared_ptr<qorUIObject>,
-                                                                               xmlNodePtr) = nullptr;
+                                                                               xmlNodePtr) = &makeThumbnail;
 
 qorUIObjectNavigator::qorUIObjectNavigator(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)
     : qorUIObjectRect(std::move(master), std::move(parent))
@@ -113,6 +193,8 @@ void qorUIObjectNavigator::setOpacity(int opacity)
         mNavigation->setOpacity(opacity);
     if (mTitleBar)
         mTitleBar->setOpacity(opacity);
+    if (mThumbnail)
+        mThumbnail->setOpacity(opacity);
 }
 
 // ---- Painting -------------------------------------------------------------------------

@@ -28,6 +28,8 @@ public:
     virtual void resetPreview() = 0;
     // A new picture path: loaded again, not downloaded, rotated with the navigator.
     virtual void setPreviewSource(const std::string& path) = 0;
+    // The navigator's opacity, so that the picture fades with the box.
+    virtual void setOpacity(int) {}
 };
 
 class qorUIObjectNavigator : public qorUIObjectRect {
@@ -39,8 +41,8 @@ public:
     static std::shared_ptr<qorUIRender> (*sMakeTitleBar)(std::shared_ptr<qorLayerMaster> master,
                                                          std::shared_ptr<qorUIObject> owner);
 
-    // Makes the thumbnail from the description's first image element; without it the
-    // navigator draws no thumbnail and no marquee.
+    // Makes the thumbnail from the description's first image element (an image element by
+    // default); without it the navigator draws no thumbnail and no marquee.
     static std::shared_ptr<qorNavigatorThumbnail> (*sMakeThumbnail)(std::shared_ptr<qorLayerMaster> master,
                                                                     std::shared_ptr<qorUIObject> owner,
                                                                     xmlNodePtr node);

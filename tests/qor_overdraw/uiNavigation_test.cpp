@@ -10,13 +10,17 @@
 #include "qor_overdraw/qorUIObjectNavigator.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uihelpers.h"
+#include "qor_2D/Bitmap.h"
+#include "qor_2D/TIFFOutput.h"
 #include "support/glTestSupport.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace lumivane_test;
@@ -129,6 +133,7 @@ protected:
             sent.push_back({x, y, w, h});
         };
         master->mSetViewRectHookOwner = image;
+        savedMakeThumbnail = qorUIObjectNavigator::sMakeThumbnail;
         qorUIObjectNavigator::sMakeThumbnail = [](std::shared_ptr<qorLayerMaster> m, std::shared_ptr<qorUIObject>,
                                                   xmlNodePtr) -> std::shared_ptr<qorNavigatorThumbnail> {
             auto thumbnail = std::make_shared<FakeThumbnail>();
@@ -145,7 +150,7 @@ protected:
     }
     void TearDown() override
     {
-        qorUIObjectNavigator::sMakeThumbnail = nullptr;
+        qorUIObjectNavigator::sMakeThumbnail = savedMakeThumbnail;
         qorUIObjectNavigator::sMakeTitleBar = savedMakeTitleBar;
         qorUIObjectNavigator::sDisableRender = false;
         gThumbnail = nullptr;
@@ -192,6 +197,7 @@ protected:
     std::shared_ptr<qorLayerMaster> master;
     std::shared_ptr<qorUIObjectsLayer> layer;
     decltype(qorUIObjectNavigator::sMakeTitleBar) savedMakeTitleBar = nullptr;
+    decltype(qorUIObjectNavigator::sMakeThumbnail) savedMakeThumbnail = nullptr;
     std::shared_ptr<qorImg> image;
     std::vector<double> report;
     std::vector<std::vector<double>> sent;
@@ -490,6 +496,83 @@ TEST_F(Navigator, NavigatorOverItsThumbnailReadBack)
     paint();
     EXPECT_FALSE(greenNear(200, 120));
     EXPECT_TRUE(pixelNear(at(130, 150), kBlue, 2)) << "thumbnail without veil";
+}
+
+// ---- The thumbnail drawn by the description's own image element ----------------------------
+
+// Writes an opaque RGB picture of one colour, with the alpha sample the overlay's pictures have.
+bool writePicture(const std::string& path, int width, int height, Rgba8 colour)
+{
+    Bitmap picture;
+    picture.setData(width, height, 4, 8, nullptr, true);
+    picture.setColorType(Bitmap::kColorRGB);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = picture.getData() + size_t(y) * picture.getRowBytes() + size_t(x) * 4;
+            p[0] = colour.r;
+            p[1] = colour.g;
+            p[2] = colour.b;
+            p[3] = 255;
+        }
+    return TIFFOutput(path).writeBitmapToFile(picture, 1, 72, false);
+}
+
+TEST_F(Navigator, LayerThumbnailPictureShowsUnderTheMarqueeAndTurnsWithTheImage)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("uiNavigation_test_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string path = (folder / "thumbnail.tif").string();
+    const Rgba8 kPicture{200, 40, 40, 255};
+    ASSERT_TRUE(writePicture(path, 160, 80, kPicture));
+
+    qorUIObjectNavigator::sMakeThumbnail = savedMakeThumbnail;
+    auto navigator = makeNavigator(path);
+    ASSERT_TRUE(navigator && navigator->mThumbnail);
+    report = {0.25, 0.25, 0.5, 0.5, 2, 0};
+    // The first paint shows the navigator and loads the picture; the marquee follows once it is loaded.
+    for (int i = 0; i < 3; ++i)
+        paint();
+    ASSERT_TRUE(shown(navigator));
+    ASSERT_TRUE(navigator->mThumbnail->isImageLoaded());
+
+    // The 2:1 picture keeps its ratio inside the 178 x 150 box below the title strip.
+    const qorRect t = navigator->mThumbnail->drawRect();
+    const qorRect box = navigator->getRect(false);
+    const double w = t.right - t.left, h = t.bottom - t.top;
+    EXPECT_GT(w, 150);
+    EXPECT_NEAR(w / h, 2.0, 0.05);
+    EXPECT_GE(t.left, box.left);
+    EXPECT_LE(t.right, box.right);
+    EXPECT_GE(t.top, box.top + 28);
+    EXPECT_LE(t.bottom, box.bottom);
+
+    const int cx = int((t.left + t.right) / 2), cy = int((t.top + t.bottom) / 2);
+    const Rgba8 centre = at(cx, cy);
+    EXPECT_TRUE(pixelNear(centre, kPicture, 3)) << int(centre.r) << "," << int(centre.g) << "," << int(centre.b);
+    // Outside the marquee the picture lies under the veil.
+    const Rgba8 veiled = at(int(t.left) + 4, cy);
+    EXPECT_FALSE(pixelNear(veiled, kPicture, 3));
+    EXPECT_GT(veiled.r, veiled.b);
+    // The marquee: a quarter of the picture in from each side.
+    const int mx0 = int(t.left + w / 4), mx1 = int(t.left + 3 * w / 4);
+    const int my0 = int(t.top + h / 4), my1 = int(t.top + 3 * h / 4);
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{cx, my0}, {cx, my1}, {mx0, cy}, {mx1, cy}})
+        EXPECT_TRUE(greenNear(x, y)) << "marquee at " << x << "," << y;
+
+    // A quarter turn of the image loads the picture again turned: it now stands upright.
+    report = {0.25, 0.25, 0.5, 0.5, 2, 90};
+    for (int i = 0; i < 3; ++i)
+        paint();
+    const qorRect turned = navigator->mThumbnail->drawRect();
+    EXPECT_NEAR((turned.bottom - turned.top) / (turned.right - turned.left), 2.0, 0.05);
+    EXPECT_TRUE(
+        pixelNear(at(int((turned.left + turned.right) / 2), int((turned.top + turned.bottom) / 2)), kPicture, 3));
+
+    navigator.reset();
+    layer->destroyNavigationObject();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
 
 } // namespace
