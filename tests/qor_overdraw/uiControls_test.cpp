@@ -408,6 +408,8 @@ TEST_F(Controls, ControlsUseTheBoxElements)
     radio->setDefinition("<root><HBox x='0' y='0' width='200' height='30' selection='2'/>" + choices() + "</root>");
     ASSERT_EQ(radio->mRadioButtons.size(), 3u);
     EXPECT_EQ(radio->mRadioButtons[1]->mData, "B");
+    EXPECT_EQ(radio->selectedLabel(), "C");
+    radio->setSelectedByData("c");
     EXPECT_EQ(radio->getSelectedButton(), radio->mRadioButtons[2]);
     radio->term();
 
