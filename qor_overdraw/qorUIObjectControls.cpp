@@ -3,6 +3,8 @@
 
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIImage.h"
+#include "qor_overdraw/qorUIScrollBar.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 
@@ -52,6 +54,13 @@ bool qorUIObjectButton::parseHeaderBox(xmlNodePtr node)
     mToggle = boolProp(node, "toggle", false);
     mPendingSelected = boolProp(node, "selected", false);
     return true;
+}
+
+bool qorUIObjectButton::hasImage() { return !mImages.empty() && mImages.front(); }
+
+std::shared_ptr<qorLayerWidget> qorUIObjectButton::imageWidget()
+{
+    return hasImage() ? mImages.front()->widget() : nullptr;
 }
 
 void qorUIObjectButton::setSelected(bool on)
@@ -157,6 +166,26 @@ qorUIObjectCheckBox::~qorUIObjectCheckBox() = default;
 
 qorUIObjectScroller::~qorUIObjectScroller() = default;
 
+bool qorUIObjectScroller::hasHorizontalBar() { return getHScrollbar() != nullptr; }
+
+float qorUIObjectScroller::barValue()
+{
+    auto bar = getHScrollbar();
+    return bar ? bar->mValue : 0;
+}
+
+float qorUIObjectScroller::barMaximum()
+{
+    auto bar = getHScrollbar();
+    return bar ? bar->mMaximum : 0;
+}
+
+void qorUIObjectScroller::setBarValue(float value)
+{
+    if (auto bar = getHScrollbar())
+        bar->mValue = value;
+}
+
 void qorUIObjectScroller::setPropertyValue(const std::string& name, const std::string& value)
 {
     if (name != "value") {
@@ -189,29 +218,9 @@ void qorUIObjectScroller::doneUpdatingProperties()
 
 // ---- Radio control --------------------------------------------------------------------
 
-void qorUIRadioChoice::updateProperties(xmlNodePtr node)
+std::shared_ptr<qorUIRadioButton> qorUIObjectRadioControl::makeRadioButton()
 {
-    if (!node)
-        return;
-    mId = stringProp(node, "id", "");
-    mLabel = stringProp(node, "text", "");
-    mData = stringProp(node, "data", "");
-    if (mData.empty())
-        mData = mLabel;
-    mSelected = boolProp(node, "selected", false);
-    mBox.init(node);
-}
-
-void qorUIRadioChoice::updateBox(qorRect parentRect)
-{
-    mBox.mParentRect = parentRect;
-    mBox.update(false);
-}
-
-bool qorUIRadioChoice::onClick(qorViewPoint point, bool pressed)
-{
-    const qorRect& r = mBox.mAbsolute;
-    return pressed && mEnabled && r.left <= point.x && point.x < r.right && r.top <= point.y && point.y < r.bottom;
+    return std::make_shared<qorUIRadioButton>(layerMaster(), self());
 }
 
 qorUIObjectRadioControl::~qorUIObjectRadioControl() { qorUIObjectRadioControl::term(); }
@@ -246,7 +255,7 @@ bool qorUIObjectRadioControl::checkAddRadioButton(xmlNodePtr node)
     if (!layerMaster() || !named(node, "radioButton"))
         return false;
     const int i = mParseCounter;
-    std::shared_ptr<qorUIRadioChoice> button;
+    std::shared_ptr<qorUIRadioButton> button;
     if (i < static_cast<int>(mRadioButtons.size())) {
         // A description read again goes over the same buttons.
         button = mRadioButtons[i];
@@ -255,8 +264,8 @@ bool qorUIObjectRadioControl::checkAddRadioButton(xmlNodePtr node)
         button->init();
         if (i == mSelection) {
             button->mSelected = true;
-            if (button->mIconWidget)
-                button->mIconWidget->setBitmapState(kPressedImage);
+            if (button->mIcon)
+                button->mIcon->setBitmapState(kPressedImage);
         }
         mRadioButtons.push_back(button);
     }
@@ -272,8 +281,8 @@ void qorUIObjectRadioControl::setSelected(int index)
     for (int j = 0; j < static_cast<int>(mRadioButtons.size()); ++j) {
         auto& button = mRadioButtons[j];
         button->mSelected = j == index;
-        if (button->mIconWidget)
-            button->mIconWidget->setBitmapState(j == index ? kPressedImage : kNormalImage);
+        if (button->mIcon)
+            button->mIcon->setBitmapState(j == index ? kPressedImage : kNormalImage);
     }
     mSelection = index;
 }
@@ -296,7 +305,7 @@ void qorUIObjectRadioControl::setSelectedByData(const std::string& data)
         }
 }
 
-std::shared_ptr<qorUIRadioChoice> qorUIObjectRadioControl::getSelectedButton()
+std::shared_ptr<qorUIRadioButton> qorUIObjectRadioControl::getSelectedButton()
 {
     for (auto& button : mRadioButtons)
         if (button->mSelected)
@@ -351,8 +360,9 @@ void qorUIObjectRadioControl::onPaintOpenGLContext()
         onPaintOpenGLContextBase();
     // The choices sit in the control's own box, not in a rectangle a group layout set.
     for (auto& button : mRadioButtons) {
-        button->updateBox(mBox.mAbsolute);
-        button->render();
+        qorRect box = mBox.mAbsolute;
+        button->updateBox(box, false);
+        button->renderRadioButton();
     }
 }
 

@@ -3,6 +3,7 @@
 // adds its own state, values and actions.
 #pragma once
 
+#include "qor_overdraw/qorUIElements.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qor_uirender.h"
 
@@ -36,9 +37,9 @@ public:
     void toggle() { setSelected(!selected()); }
 
     // The first image element and its bitmap widget, which exists once the first paint
-    // has loaded the pictures. The box object's image elements answer these.
-    virtual bool hasImage() { return false; }
-    virtual std::shared_ptr<qorLayerWidget> imageWidget() { return nullptr; }
+    // has loaded the pictures.
+    virtual bool hasImage();
+    virtual std::shared_ptr<qorLayerWidget> imageWidget();
 
     bool mToggle = false;
     bool mPendingSelected = false;
@@ -67,36 +68,10 @@ public:
     void doneUpdatingProperties() override;
 
     // The box's horizontal scroll bar: whether there is one, its value and its maximum.
-    virtual bool hasHorizontalBar() { return false; }
-    virtual float barValue() { return 0; }
-    virtual float barMaximum() { return 0; }
-    virtual void setBarValue(float) {}
-};
-
-// One choice of a radio control as the control uses it: the label, the data sent when it
-// is chosen, the selected flag and the icon widget that shows the flag. This plain form
-// reads those attributes and takes presses inside its box; drawn choices derive from it.
-class qorUIRadioChoice {
-public:
-    virtual ~qorUIRadioChoice() = default;
-    virtual void init() {}
-    virtual void term() { mIconWidget.reset(); }
-    virtual void updateProperties(xmlNodePtr node);
-    virtual void updateBox(qorRect parentRect);
-    virtual void render() {}
-    virtual void setOpacity(int opacity) { mOpacity = opacity; }
-    // Takes an enabled press inside the choice.
-    virtual bool onClick(qorViewPoint point, bool pressed);
-    virtual std::string getLabel() { return mLabel; }
-
-    std::string mId;
-    std::string mLabel;
-    std::string mData;
-    bool mSelected = false;
-    bool mEnabled = true;
-    int mOpacity = 255;
-    std::shared_ptr<qorLayerWidget> mIconWidget;
-    qorUIObjectBox mBox;
+    virtual bool hasHorizontalBar();
+    virtual float barValue();
+    virtual float barMaximum();
+    virtual void setBarValue(float value);
 };
 
 // A set of radio choices, one of them selected, with an action queued when a press
@@ -118,15 +93,15 @@ public:
 
     virtual bool checkAddRadioButton(xmlNodePtr node);
     // Makes the element for a "radioButton" child.
-    virtual std::shared_ptr<qorUIRadioChoice> makeRadioButton() { return std::make_shared<qorUIRadioChoice>(); }
+    virtual std::shared_ptr<qorUIRadioButton> makeRadioButton();
 
     void setSelected(int index);
     void setSelected(const std::string& label);
     void setSelectedByData(const std::string& data);
-    std::shared_ptr<qorUIRadioChoice> getSelectedButton();
+    std::shared_ptr<qorUIRadioButton> getSelectedButton();
     std::string selectedLabel();
 
-    std::vector<std::shared_ptr<qorUIRadioChoice>> mRadioButtons;
+    std::vector<std::shared_ptr<qorUIRadioButton>> mRadioButtons;
     int mSelection = 0;
     int mParseCounter = 0;
     std::string mOnChanged;

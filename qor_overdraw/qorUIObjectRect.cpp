@@ -8,6 +8,7 @@
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIElements.h"
 #include "qor_overdraw/qorUIImage.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIProgressBar.h"
 #include "qor_overdraw/qorUIScrollBar.h"
 #include "qor_overdraw/qor_uihelpers.h"
@@ -112,6 +113,11 @@ void qorUIObjectRect::onUpdateProperties()
     if (!mDoc || !mDoc->mDoc || !mPropertiesPending)
         return;
     mImageCounter = mTextCounter = mSeparationCounter = mRectCounter = 0;
+    // Nested buttons are made anew from each reading of the description.
+    for (auto& button : mButtons)
+        if (button)
+            button->term();
+    mButtons.clear();
     parsePropertiesTree(xmlDocGetRootElement(mDoc->mDoc));
     dropUnlisted();
     mPropertiesPending = false;
@@ -180,7 +186,7 @@ bool qorUIObjectRect::parseChildren(xmlNodePtr node)
         checkAddRect(node))
         return true;
     if (!checkAddAnimatedImage(node))
-        return checkAddSeparation(node);
+        return checkAddSeparation(node) || checkAddButton(node);
     auto image = mImages.empty() ? nullptr : mImages.back();
     if (image && image->mTransferAction) {
         if (!image->mOnClick.empty())
@@ -264,6 +270,21 @@ bool qorUIObjectRect::checkAddScrollBar(xmlNodePtr node)
     bar->init();
     bar->mSticky = sticky;
     initRenderObject(bar, node);
+    return true;
+}
+
+// A nested button: an "objectXml" or "root" element of type "button" that is itself the
+// button's description. It belongs to this box, not to the objects layer.
+bool qorUIObjectRect::checkAddButton(xmlNodePtr node)
+{
+    auto master = layerMaster();
+    auto layer = master ? master->findUIObjects() : nullptr;
+    if (!layer)
+        return false;
+    auto button = layer->checkAddUIObjectFromNode(node, "button", self(), false);
+    if (!button)
+        return false;
+    mButtons.push_back(button);
     return true;
 }
 

@@ -91,6 +91,7 @@ public:
     virtual bool checkAddSeparation(xmlNodePtr node);
     virtual bool checkAddScrollBar(xmlNodePtr node);
     virtual bool checkAddProgressBar(xmlNodePtr node);
+    virtual bool checkAddButton(xmlNodePtr node);
     // A downloaded picture of an image element has been loaded.
     virtual void doneLoadingImage(std::shared_ptr<qorUIImage>) {}
     virtual std::shared_ptr<qorUIScrollBar> getHScrollbar() { return mHScrollBar; }

@@ -8,6 +8,7 @@
 #include "qor_overdraw/qorUIObjectAnimation.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUIScrollBar.h"
 
 #include <gtest/gtest.h>
 
@@ -373,6 +374,62 @@ TEST_F(Controls, DescriptionsNameEveryControlByType)
         EXPECT_EQ(typeid(made).name(), cls) << type;
         EXPECT_EQ(object->mType, type);
     }
+}
+
+// The controls work on the box's own elements: the scroller on its horizontal scroll bar,
+// the radio control on its choice elements, and a box on the buttons nested in it.
+TEST_F(Controls, ControlsUseTheBoxElements)
+{
+    auto scroller = std::make_shared<qorUIObjectScroller>(master, nullptr);
+    scroller->setDefinition("<root><HBox x='0' y='0' width='200' height='30'/>"
+                            "<scrollBar orientation='horizontal' x='0' y='20' width='200' height='10'/></root>");
+    auto bar = scroller->getHScrollbar();
+    ASSERT_TRUE(bar);
+    bar->mMaximum = 4;
+    scroller->setPropertyValue("value", "0.25");
+    EXPECT_FLOAT_EQ(bar->mValue, 1);
+    bar->mValue = 3;
+    EXPECT_EQ(scroller->getPropertyValue("value"), "0.75");
+    // Past the end of the bar the value is stored as given but reads as the end.
+    scroller->setPropertyValue("value", "2");
+    EXPECT_FLOAT_EQ(bar->mValue, 8);
+    EXPECT_EQ(scroller->getPropertyValue("value"), "1");
+    scroller->term();
+
+    // Without a picture element a button has no state to show.
+    auto button = std::make_shared<qorUIObjectButton>(master, nullptr);
+    button->setDefinition("<root><HBox x='0' y='0' width='50' height='20' toggle='true'/></root>");
+    EXPECT_FALSE(button->hasImage());
+    button->setSelected(true);
+    EXPECT_EQ(button->getPropertyValue("selected"), "false");
+    button->term();
+
+    auto radio = std::make_shared<qorUIObjectRadioControl>(master, nullptr);
+    radio->setDefinition("<root><HBox x='0' y='0' width='200' height='30' selection='2'/>" + choices() + "</root>");
+    ASSERT_EQ(radio->mRadioButtons.size(), 3u);
+    EXPECT_EQ(radio->mRadioButtons[1]->mData, "B");
+    EXPECT_EQ(radio->selectedLabel(), "C");
+    radio->setSelectedByData("c");
+    EXPECT_EQ(radio->getSelectedButton(), radio->mRadioButtons[2]);
+    radio->term();
+
+    // A "button" description inside a box becomes a button of that box, made anew at
+    // every reading so that a second reading does not double it.
+    auto box = std::make_shared<qorUIObjectRect>(master, nullptr);
+    const std::string nested = "<root><HBox x='0' y='0' width='200' height='60'/>"
+                               "<objectXml id='inner' type='button'><HBox x='5' y='5' width='40' height='20' "
+                               "toggle='true'/></objectXml>"
+                               "<objectXml id='other' type='checkbox'/></root>";
+    for (int reading = 0; reading < 2; ++reading) {
+        box->setDefinition(nested);
+        ASSERT_EQ(box->mButtons.size(), 1u);
+        auto inner = std::dynamic_pointer_cast<qorUIObjectButton>(box->mButtons[0]);
+        ASSERT_TRUE(inner);
+        EXPECT_EQ(inner->mId, "inner");
+        EXPECT_TRUE(inner->mToggle);
+        EXPECT_EQ(inner->mParent.lock(), box);
+    }
+    box->term();
 }
 
 // ---- animation and flat toggle ---------------------------------------------------------
