@@ -272,7 +272,11 @@ bool qorUIObjectRadioControl::checkAddRadioButton(xmlNodePtr node)
     ++mParseCounter;
     button->updateProperties(node);
     if (button->mSelected)
-        mSelection = i;
+        setSelected(i); // a choice described selected wins over the control's selection
+    else if (i == mSelection && !xmlHasProp(node, BAD_CAST "selected"))
+        // The button's own reading clears the flag it does not carry; the control's
+        // "selection" still names it.
+        setSelected(i);
     return true;
 }
 

@@ -192,10 +192,10 @@ TEST_F(Controls, BehaveAsDescribedAndAsDriven)
          "selection='1'>" + choices("selected='true'"),
          {"? selection 2", "? flags 001", "? chosen C", "? label C", "? click c"},
          {}},
-        {"the selection attribute alone selects no choice",
+        {"the selection attribute alone selects its choice",
          "radio",
          "selection='1'>" + choices(),
-         {"? selection 1", "? flags 000", "? chosen none", "? label B", "? click B"},
+         {"? selection 1", "? flags 010", "? chosen B", "? label B", "? click B"},
          {}},
         {"selecting out of range clears every choice",
          "radio",
@@ -409,6 +409,8 @@ TEST_F(Controls, ControlsUseTheBoxElements)
     ASSERT_EQ(radio->mRadioButtons.size(), 3u);
     EXPECT_EQ(radio->mRadioButtons[1]->mData, "B");
     EXPECT_EQ(radio->selectedLabel(), "C");
+    EXPECT_EQ(radio->getSelectedButton(), radio->mRadioButtons[2]) << "the control's selection";
+    EXPECT_FALSE(radio->mRadioButtons[0]->mSelected);
     radio->setSelectedByData("c");
     EXPECT_EQ(radio->getSelectedButton(), radio->mRadioButtons[2]);
     radio->term();
