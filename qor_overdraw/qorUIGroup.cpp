@@ -7,6 +7,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUIScrollBar.h"
 #include "qor_overdraw/qor_uihelpers.h"
 
 #include <algorithm>
@@ -75,6 +76,33 @@ const bool kGroupClipInstalled = [] {
     return true;
 }();
 
+// The scroll bars of box objects report their drags here, so that the group keeps feeding
+// a dragged bar when the pointer leaves it.
+void setGroupActiveScrollbar(qorUIGroup& group, const std::string& objectId) { group.setActiveScrollbar(objectId); }
+const bool kActiveScrollbarInstalled = [] {
+    qorUIScrollBar::sSetActiveScrollbar = &setGroupActiveScrollbar;
+    return true;
+}();
+
+qorViewPoint barPoint(const qorTransformVector& point)
+{
+    const qorVector2 p = viewPoint(point);
+    return {p.x, p.y};
+}
+
+// The bar of an object that is being dragged, horizontal first; none when the object has
+// no bars or none is dragged.
+std::shared_ptr<qorUIScrollBar> draggedBarOf(const std::shared_ptr<qorUIObject>& object)
+{
+    auto box = std::dynamic_pointer_cast<qorUIObjectRect>(object);
+    if (!box)
+        return nullptr;
+    for (auto bar : {box->getHScrollbar(), box->getVScrollbar()})
+        if (bar && bar->isDragged())
+            return bar;
+    return nullptr;
+}
+
 } // namespace
 
 qorScrollRange computeScrollRange(double contentFirst, double contentLast, int32_t extraLength, double visibleLength)
@@ -95,8 +123,12 @@ qorUIGroup::~qorUIGroup() { qorUIGroup::term(); }
 void qorUIGroup::term()
 {
     freeDoc();
-    mHorizontalScrollBar.reset();
-    mVerticalScrollBar.reset();
+    for (auto* bar : {&mHorizontalScrollBar, &mVerticalScrollBar})
+        if (*bar) {
+            (*bar)->term();
+            bar->reset();
+        }
+    mScrollBarOwner.reset();
     destroyObjects();
     mLayer.reset();
     mLayerMaster.reset();
@@ -186,9 +218,21 @@ void qorUIGroup::onUpdateProperties()
 
 bool qorUIGroup::checkAddScrollBar(xmlNodePtr node)
 {
-    // The group's scroll-bar elements join once the scroll-bar element class exists; the
-    // element is recognised so that it is not taken for anything else.
-    return node && std::strcmp(reinterpret_cast<const char*>(node->name), "scrollBar") == 0;
+    if (!node || std::strcmp(reinterpret_cast<const char*>(node->name), "scrollBar") != 0)
+        return false;
+    const bool horizontal = stringProp(node, "orientation", "horizontal") == "horizontal";
+    auto& bar = horizontal ? mHorizontalScrollBar : mVerticalScrollBar;
+    // A second element of the same orientation updates the bar already made.
+    if (!bar) {
+        if (!mScrollBarOwner)
+            mScrollBarOwner = std::make_shared<qorUIObject>();
+        bar = std::make_shared<qorUIScrollBarOutRect>(mLayerMaster.lock(), mScrollBarOwner);
+        bar->init();
+    }
+    bar->mParentRectOverride = getRect();
+    bar->mSticky = boolProp(node, "sticky", false);
+    bar->updateProperties(node);
+    return true;
 }
 
 void qorUIGroup::setUpdateProperties()
@@ -428,10 +472,47 @@ bool qorUIGroup::checkEnableScrollbar()
 {
     if (!mScrollBarsPending || mObjects.empty())
         return false;
-    // The ranges follow the scroll-bar elements; without them nothing scrolls and no bar can
-    // appear or disappear.
+    const qorRect first = mObjects.front()->getRect(false);
+    const qorRect last = mObjects.back()->getRect(false);
+    const qorRect G = getRect();
+    bool crossed = false;
+    if (mHorizontalScrollBar && mHorizontalScrollBar->isEnabled()) {
+        mHorizontalScrollBar->mParentRectOverride = G;
+        const int content = truncInt(last.right + mExtraScrollLength - first.left);
+        mHorizontalScrollRange =
+            mHorizontalScrollBar->setContentLength(static_cast<float>(content), static_cast<float>(G.right - G.left));
+        crossed = mHorizontalScrollBar->mRatioCrossed1 || crossed;
+    }
+    if (mVerticalScrollBar && mVerticalScrollBar->isEnabled()) {
+        mVerticalScrollBar->mParentRectOverride = G;
+        const int content = truncInt(last.bottom + mExtraScrollLength - first.top);
+        mVerticalScrollRange =
+            mVerticalScrollBar->setContentLength(static_cast<float>(content), static_cast<float>(G.bottom - G.top));
+        crossed = mVerticalScrollBar->mRatioCrossed1 || crossed;
+    }
     mScrollBarsPending = false;
-    return false;
+    // A bar that appeared or disappeared changes the room of the objects: lay out again.
+    mLayoutPending = crossed;
+    return crossed;
+}
+
+void qorUIGroup::applyScrollPosition(const std::shared_ptr<qorUIScrollBarOutRect>& bar, bool vertical)
+{
+    if (bar->mMaximum == 0)
+        return;
+    const int range = vertical ? mVerticalScrollRange : mHorizontalScrollRange;
+    const int s = static_cast<int>(std::trunc(static_cast<float>(range) * bar->position()));
+    int32_t& applied = vertical ? mVerticalScrollPosition : mHorizontalScrollPosition;
+    if (s == applied)
+        return;
+    applied = s;
+    for (auto& object : mObjects) {
+        if (vertical)
+            object->setOffsetY(-s);
+        else
+            object->setOffsetX(-s);
+    }
+    onAlignObjects();
 }
 
 void qorUIGroup::paintBackground(const qorRect& rect)
@@ -467,6 +548,20 @@ void qorUIGroup::onPaintOpenGLContext()
     }
     if (!mRenderChildrenOnly && mOpacity == 0)
         return;
+    // The bars lie over the background and under the objects.
+    if (mHorizontalScrollBar) {
+        mHorizontalScrollBar->setOpacity(truncInt(mOpacity));
+        mHorizontalScrollBar->updateBox(G, false);
+        mHorizontalScrollBar->renderScrollBar();
+        applyScrollPosition(mHorizontalScrollBar, false);
+    }
+    if (mVerticalScrollBar) {
+        mVerticalScrollBar->setOpacity(truncInt(mOpacity));
+        // Refreshed like the horizontal bar, so that a moved or resized group keeps its bar.
+        mVerticalScrollBar->updateBox(G, false);
+        mVerticalScrollBar->renderScrollBar();
+        applyScrollPosition(mVerticalScrollBar, true);
+    }
     for (auto& object : mObjects) {
         if (!object->isVisible())
             continue;
@@ -498,17 +593,28 @@ void qorUIGroup::setPropertyValue(const std::string& name, const std::string& va
     mLayoutPending = true;
 }
 
+double qorUIGroup::visibleBarExtent(const std::shared_ptr<qorUIScrollBarOutRect>& bar, bool vertical)
+{
+    if (!bar || !bar->isVisible() || bar->mSticky)
+        return 0;
+    const qorRect& r = bar->mBox.mAbsolute;
+    return vertical ? r.right - r.left : r.bottom - r.top;
+}
+
 std::string qorUIGroup::getPropertyValue(const std::string& name)
 {
     const qorRect& rel = mBox.mRelative;
+    // Visible bars that take room count into the group's extent.
+    const double barWidth = visibleBarExtent(mVerticalScrollBar, true);
+    const double barHeight = visibleBarExtent(mHorizontalScrollBar, false);
     if (name == "x")
-        return std::to_string(truncInt(rel.left));
+        return std::to_string(truncInt(truncInt(rel.left) + barWidth));
     if (name == "y")
-        return std::to_string(truncInt(rel.top));
+        return std::to_string(truncInt(truncInt(rel.top) + barHeight));
     if (name == "width")
-        return std::to_string(truncInt(rel.right - rel.left));
+        return std::to_string(truncInt(truncInt(rel.right - rel.left) + barWidth));
     if (name == "height")
-        return std::to_string(truncInt(rel.bottom - rel.top));
+        return std::to_string(truncInt(truncInt(rel.bottom - rel.top) + barHeight));
     if (name == "opacity")
         return std::to_string(truncInt(mOpacity));
     return {};
@@ -554,6 +660,9 @@ bool qorUIGroup::mousePressed(bool pressed, const qorTransformVector& point)
     } else {
         mouseReleasedActiveScrollbar(point);
     }
+    for (auto& bar : {mHorizontalScrollBar, mVerticalScrollBar})
+        if (bar && bar->isVisible() && bar->mousePressed(pressed, barPoint(point)))
+            return true;
     bool taken = false;
     if (routeStickers(false, pressed, point, taken))
         return true;
@@ -587,6 +696,9 @@ bool qorUIGroup::mouseMoved(const qorTransformVector& point)
     if (!passesGate())
         return false;
     mouseMovedActiveScrollbar(point);
+    for (auto& bar : {mHorizontalScrollBar, mVerticalScrollBar})
+        if (bar && bar->mouseMoved(barPoint(point)))
+            return true;
     const qorVector2 p = viewPoint(point);
     bool taken = false;
     for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it) {
@@ -612,19 +724,24 @@ bool qorUIGroup::mouseMoved(const qorTransformVector& point)
     return mReturnTrueIfContainsMouseOnMove ? true : taken;
 }
 
-bool qorUIGroup::mouseMovedActiveScrollbar(const qorTransformVector&)
+bool qorUIGroup::mouseMovedActiveScrollbar(const qorTransformVector& point)
 {
     if (mActiveScrollbarObject.empty())
         return false;
-    // Objects carry no scroll bars of their own yet, so no drag can be under way.
+    if (auto bar = draggedBarOf(findUIObject(mActiveScrollbarObject)))
+        return bar->mouseMoved(barPoint(point));
+    // The object is gone or its drag ended without a release reaching us.
     mActiveScrollbarObject.clear();
     return false;
 }
 
-void qorUIGroup::mouseReleasedActiveScrollbar(const qorTransformVector&)
+void qorUIGroup::mouseReleasedActiveScrollbar(const qorTransformVector& point)
 {
     if (mActiveScrollbarObject.empty())
         return;
+    // A dragged bar holds every point, so the release ends the drag wherever it happens.
+    if (auto bar = draggedBarOf(findUIObject(mActiveScrollbarObject)))
+        bar->mousePressed(false, barPoint(point));
     mActiveScrollbarObject.clear();
 }
 

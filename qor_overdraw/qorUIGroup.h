@@ -130,6 +130,8 @@ public:
     std::vector<std::shared_ptr<qorUIObject>> mObjects;
     std::shared_ptr<qorUIScrollBarOutRect> mHorizontalScrollBar;
     std::shared_ptr<qorUIScrollBarOutRect> mVerticalScrollBar;
+    // The stand-in owner of the group's own bars: they belong to the group, not to an object.
+    std::shared_ptr<qorUIObject> mScrollBarOwner;
     bool mFadeEffect = false;
     bool mFadedIn = true;
     std::string mId;
@@ -183,6 +185,11 @@ protected:
     // for events while invisible.
     bool passesGate();
     bool routeStickers(bool right, bool pressed, const qorTransformVector& point, bool& taken);
+    // The extent of a bar that is shown and takes room from the group (not sticky): its
+    // width for the vertical bar, its height for the horizontal one; 0 otherwise.
+    double visibleBarExtent(const std::shared_ptr<qorUIScrollBarOutRect>& bar, bool vertical);
+    // Moves the objects when a bar's position gives a new content offset.
+    void applyScrollPosition(const std::shared_ptr<qorUIScrollBarOutRect>& bar, bool vertical);
 };
 
 // The base of dialogs: a group with a title bar and an animation hook run after painting.
