@@ -456,7 +456,7 @@ bool qorUIAnimatedImage::setupImage(const std::string& source, qorRect rect, int
         std::stringstream text;
         text << in.rdbuf();
         myXmlDoc doc;
-        if (doc.load(text.str(), true) && doc.mDoc)
+        if (doc.load(text.str(), false) && doc.mDoc)
             if (xmlNodePtr root = xmlDocGetRootElement(doc.mDoc)) {
                 mLoop = boolProp(root, "loop", false);
                 mUseTimer = boolProp(root, "useTimer", true);
