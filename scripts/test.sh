@@ -17,5 +17,9 @@ export LUMIVANE_CHECKED_BUILD_DIR=$build
 # life of a process are suppressed by library (the file says which and why).
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$top/tests/data/lsan-system-libs.supp:print_suppressions=0
+# Mesa draws with softpipe, without LLVM: llvmpipe's LLVM keeps its thread-local data in
+# blocks that clang 14's leak checker can mistake for another layout, and then its
+# exit-time scan crashes ("Tracer caught signal 11") after every case has passed.
+export GALLIUM_DRIVER=softpipe DRAW_USE_LLVM=0
 (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$(nproc)" "$@")
 LUMIVANE_SKIP_BUILD=1 "$top/scripts/fuzz.sh"
