@@ -31,22 +31,13 @@ std::string object64(const std::string& id, const std::string& type, const std::
 
 TEST(ControlsWindow, PanelOfControlsPaintsAndTakesClicks)
 {
-    fl_open_display();
-    gQORDisableDraw = false;
-    qorViewerInstance::sPauseRendering = false;
-    qorFont::sKXClient = true;
     const int width = 480, height = 320;
-    std::unique_ptr<qorOSWindowX11> window(createOSWindowMacOSXCocoa(true));
-    window->create(nullptr, 30, 40, width, height, false, {}, false, nullptr, nullptr, 0, nullptr);
-    qorGLViewX11* view = window->glView();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitMapped(view));
-
-    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-    const qorRect viewRect{0, 0, double(height), double(width)};
-    master->mViewportRect = viewRect;
-    master->mOwnViewport.mViewport = viewRect;
-    master->mOwnViewport.mContainer = viewRect;
+    PanelWindow shown(width, height);
+    ASSERT_NE(shown.view, nullptr);
+    ASSERT_TRUE(shown.mapped);
+    auto& window = shown.window;
+    qorGLViewX11* view = shown.view;
+    auto master = shown.master;
     master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
     auto layer = master->createUIObjectsLayer(0);
 

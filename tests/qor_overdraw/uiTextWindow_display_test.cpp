@@ -21,20 +21,13 @@ namespace {
 
 TEST(TextWindow, EveryAlignmentDrawsInkOnlyInsideItsElement)
 {
-    fl_open_display();
-    gQORDisableDraw = false;
-    qorViewerInstance::sPauseRendering = false;
-    qorFont::sKXClient = true;
     const int width = 360, height = 240;
-    std::unique_ptr<qorOSWindowX11> window(createOSWindowMacOSXCocoa(true));
-    window->create(nullptr, 30, 40, width, height, false, {}, false, nullptr, nullptr, 0, nullptr);
-    qorGLViewX11* view = window->glView();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitMapped(view));
-
-    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-    master->mOwnViewport.mViewport = {0, 0, double(height), double(width)};
-    master->mOwnViewport.mContainer = master->mOwnViewport.mViewport;
+    PanelWindow shown(width, height);
+    ASSERT_NE(shown.view, nullptr);
+    ASSERT_TRUE(shown.mapped);
+    auto& window = shown.window;
+    qorGLViewX11* view = shown.view;
+    auto master = shown.master;
     const char* aligns[] = {"left", "right", "center", "centerBoth"};
     std::vector<std::shared_ptr<qorUITextField>> fields;
     for (int i = 0; i < 4; ++i) {

@@ -9,10 +9,26 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class qorGLViewX11;
+class qorLayerMaster;
+class qorOSWindowX11;
+
 namespace window_test {
+
+// A drawing window of the given size at (30, 40), mapped on the X screen, and a layer
+// master whose viewport covers it; drawing, rendering and the viewer's fonts are on.
+struct PanelWindow {
+    PanelWindow(int width, int height);
+    ~PanelWindow();
+    std::unique_ptr<qorOSWindowX11> window;
+    qorGLViewX11* view = nullptr; // null when the window made no GL view
+    std::shared_ptr<qorLayerMaster> master;
+    bool mapped = false;
+};
 
 // Handles events until the condition holds; false when it did not within the limit
 // (generous: a loaded machine draws slowly). Waits for events, never a fixed time.

@@ -1,12 +1,36 @@
 // Window test helpers over FLTK's X connection.
 #include "windowTestSupport.h"
 
+#include "app/qorViewerInstance.h"
 #include "platform/x11windows/x11WindowState.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qor_cocoaview.h"
+#include "qor_overdraw/qor_osspecificX11.h"
+#include "qor_overdraw/qor_uitext.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace window_test {
+
+PanelWindow::PanelWindow(int width, int height)
+{
+    fl_open_display();
+    gQORDisableDraw = false;
+    qorViewerInstance::sPauseRendering = false;
+    qorFont::sKXClient = true;
+    window.reset(createOSWindowMacOSXCocoa(true));
+    window->create(nullptr, 30, 40, width, height, false, {}, false, nullptr, nullptr, 0, nullptr);
+    view = window->glView();
+    mapped = view && waitMapped(view);
+    master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+    const qorRect viewRect{0, 0, double(height), double(width)};
+    master->mViewportRect = viewRect;
+    master->mOwnViewport.mViewport = viewRect;
+    master->mOwnViewport.mContainer = viewRect;
+}
+
+PanelWindow::~PanelWindow() = default;
 
 bool waitMapped(Fl_Window* window)
 {
