@@ -60,9 +60,13 @@ public:
     // The proof model.
     virtual std::shared_ptr<qorViewerParams> viewerParams() const = 0;
     virtual const qorServerPrefs* serverPrefs() const = 0;
+    // The proof image of the selected layout image; empty when none.
+    virtual std::shared_ptr<qorProofImage> currentProofImage() const = 0;
     // The open proof's parameters take the update's; images that left the proof leave
     // the layout, the others show their new place.
     virtual void applyProofUpdate(qorViewerParams& fresh) = 0;
+    // The layer master of the viewer's layout: the queue of the viewer's delayed actions.
+    virtual std::shared_ptr<qorLayerMasterCore> layoutMaster() const = 0;
     virtual void setReadOnlyParams(std::shared_ptr<qorViewerParams> params) = 0;
     // Notes updates wait while a text or a markup is being edited.
     virtual bool acceptsNotesUpdate() const = 0;

@@ -127,6 +127,8 @@ public:
 
     // The full-screen hint, shown by the next frame.
     void showESCMessage();
+    // The progress bar and the global spinner over the current viewport.
+    void paintProgress();
 
     qorViewport mOwnViewport;
     std::shared_ptr<progressObject> mProgressObject;
@@ -163,4 +165,7 @@ public:
     bool mDesktopViewCreated = false;
     bool mDesktopViewShown = false;
     int mDesktopDisplay = 0;
+    // Repaints asked of the window, and frames painted by updateGL.
+    int mOSRepaints = 0;
+    int mFramesPainted = 0;
 };

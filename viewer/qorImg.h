@@ -41,6 +41,7 @@ public:
     // The set-up state at which an item is ready to paint.
     static constexpr int kSetupReady = 14;
 
+    qorImg() = default;
     explicit qorImg(std::weak_ptr<qorImagesLayout> layout);
     ~qorImg() override;
 

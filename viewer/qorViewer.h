@@ -21,7 +21,7 @@ class qorUIObjectsLayer;
 class qorUIGroup;
 class qorViewerConfig;
 class profilesUploadHelper;
-struct qorPermissions;
+class qorPermissions;
 
 // The user's markup colour and measurement units.
 struct qorUserServerPrefs {
@@ -108,13 +108,22 @@ public:
     void setEnableUpdateCalibration(bool enable) override { mUpdateCalibration = enable; }
     std::shared_ptr<qorViewerParams> viewerParams() const override { return mViewerParams; }
     const qorServerPrefs* serverPrefs() const override;
+    std::shared_ptr<qorProofImage> currentProofImage() const override { return mCurrentProofImage; }
     void applyProofUpdate(qorViewerParams& fresh) override;
+    std::shared_ptr<qorLayerMasterCore> layoutMaster() const override;
     void setReadOnlyParams(std::shared_ptr<qorViewerParams> params) override
     {
         mReadOnlyViewerParams = std::move(params);
     }
     bool acceptsNotesUpdate() const override;
     void notesUpdated() override;
+
+    // ---- the configuration's fields the spine reads ----
+    std::string panelSelected() const;
+    void setPanelSelected(const std::string& name);
+    bool panelLocked() const;
+    bool isFloating() const;
+    std::vector<int32_t> configDisplays() const;
 
     // ---- opening ----
     void loadProofConfig();
@@ -248,4 +257,8 @@ public:
     bool mNavigationShown = true;
     bool mUpdateCalibration = false;
     bool mTextEditing = false;
+
+private:
+    // The panel name while no configuration is held.
+    std::string mPanelWithoutConfig = "infos";
 };
