@@ -244,3 +244,19 @@ TEST_F(ViewerController, TerminateSessionRemovesTheGroupsAndTheOverlay)
     EXPECT_TRUE(mViewer->images().empty());
     EXPECT_TRUE(img.expired());
 }
+
+TEST_F(ViewerController, ToolBarActionsThatCloseAlerts)
+{
+    withOverlay();
+    mViewer->createGroup(groupDescription("alertX", 0, 0, 10, 10), true);
+    auto master = mViewer->layerMaster();
+    master->clearDelayedActions();
+
+    // Closing an alert removes its group on a later pass, after the closing action.
+    EXPECT_TRUE(mViewer->toolbarCheck("cancelAlert", {"alertX"}, nullptr, 0));
+    EXPECT_EQ(master->queuedActions(), std::vector<std::string>{"removeGroup(alertX)"});
+    EXPECT_NE(mViewer->findGroup("alertX"), nullptr);
+    EXPECT_TRUE(mViewer->toolbarCheck("removeGroup", {"alertX"}, nullptr, 0));
+    EXPECT_EQ(mViewer->findGroup("alertX"), nullptr);
+    EXPECT_FALSE(mViewer->toolbarCheck("somethingElse", {}, nullptr, 0));
+}
