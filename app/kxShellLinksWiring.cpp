@@ -9,7 +9,7 @@
 #include "app/kxCalibratorCommands.h"
 #include "app/kxShellLinks.h"
 #include "app/kxWebServiceWiring.h"
-#include "app/qorViewer.h"
+#include "app/qorHostedViewer.h"
 #include "app/qorViewerInstance.h"
 #include "app/simple_app.h"
 #include "app/simple_handler.h"
@@ -92,11 +92,14 @@ public:
     // printing) arrive with the viewer's panels; until then they are not carried out.
 
 private:
-    static std::shared_ptr<qorViewer> viewer() { return kxViewerInstance ? kxViewerInstance->KXGetViewer() : nullptr; }
+    static std::shared_ptr<qorHostedViewer> viewer()
+    {
+        return kxViewerInstance ? kxViewerInstance->KXGetHostedViewer() : nullptr;
+    }
     static std::shared_ptr<qorProofImage> selectedImage()
     {
         auto v = viewer();
-        return v ? v->mCurrentProofImage : nullptr;
+        return v ? v->currentProofImage() : nullptr;
     }
 };
 

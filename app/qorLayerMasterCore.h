@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class qorViewer;
@@ -21,13 +22,22 @@ class qorViewerInstance;
 class qorLayer;
 class QORImageViewGL;
 
-// Anything that can own a layer master: a GL view, a window, a floating widget.
-class qorViewerObject {
+// Anything that can own a layer master: a GL view, a window, a floating widget, the
+// viewer's layout. It can make a shared pointer to itself for the callbacks it is handed
+// to, and knows the runtime instance it was made for.
+class qorViewerObject : public std::enable_shared_from_this<qorViewerObject> {
 public:
+    qorViewerObject() = default;
+    explicit qorViewerObject(std::weak_ptr<qorViewerInstance> instance) : mViewerInstance(std::move(instance)) {}
     virtual ~qorViewerObject() = default;
+    std::shared_ptr<qorViewerInstance> viewerInstance() const { return mViewerInstance.lock(); }
     // Carries out a repaint of the object's view (asked for by its layer master when no
     // main-thread event callback is installed).
     virtual void setNeedsDisplayOS() {}
+
+protected:
+    // Weak: the instance owns its viewer, which is one of these objects.
+    std::weak_ptr<qorViewerInstance> mViewerInstance;
 };
 
 // The GL viewport of the UI, one per runtime instance. Its GL operations belong to the

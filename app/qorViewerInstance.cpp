@@ -4,7 +4,7 @@
 #include "app/qorViewerInstance.h"
 
 #include "app/qorTimer.h"
-#include "app/qorViewer.h"
+#include "app/qorHostedViewer.h"
 #include "app/qorViewerRun.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
@@ -52,21 +52,22 @@ public:
     void assignProofSignoffID(qorProofSignoff& signoff, int32_t id) override { signoff.NoteID = id; }
     std::string sessionUsername() const override
     {
-        auto viewer = viewerNow();
-        return viewer && viewer->mParams ? viewer->mParams->username : std::string();
+        auto params = paramsNow();
+        return params ? params->username : std::string();
     }
     std::string signoffModel() const override
     {
-        auto viewer = viewerNow();
-        return viewer && viewer->mParams ? viewer->mParams->serverPrefs.signoffModel : std::string("5.x");
+        auto params = paramsNow();
+        return params ? params->serverPrefs.signoffModel : std::string("5.x");
     }
     std::shared_ptr<qorViewerInstance> instance() const { return mInstance.lock(); }
 
 private:
-    std::shared_ptr<qorViewer> viewerNow() const
+    std::shared_ptr<qorViewerParams> paramsNow() const
     {
         auto instance = mInstance.lock();
-        return instance ? instance->KXGetViewer() : nullptr;
+        auto viewer = instance ? instance->KXGetHostedViewer() : nullptr;
+        return viewer ? viewer->viewerParams() : nullptr;
     }
     std::weak_ptr<qorViewerInstance> mInstance;
 };
@@ -215,6 +216,24 @@ std::shared_ptr<qorViewer> qorViewerInstance::KXGetViewer() const
     return mViewer;
 }
 
+std::shared_ptr<qorHostedViewer> qorViewerInstance::KXGetHostedViewer() const
+{
+    std::lock_guard<std::mutex> guard(mRefsMutex);
+    return mHostedViewer;
+}
+
+std::shared_ptr<qorHostedViewer> qorViewerInstance::hostedViewerOf(const std::shared_ptr<qorViewer>& viewer)
+{
+    if (!viewer)
+        return nullptr;
+    for (const auto& instance : sInstances) {
+        std::lock_guard<std::mutex> guard(instance->mRefsMutex);
+        if (instance->mViewer == viewer)
+            return instance->mHostedViewer;
+    }
+    return nullptr;
+}
+
 // ---- delayed actions and repaint ----
 
 void qorViewerInstance::addDelayedAction(const std::string& action, const std::string& target)
@@ -222,8 +241,8 @@ void qorViewerInstance::addDelayedAction(const std::string& action, const std::s
     std::shared_ptr<qorLayerMasterCore> master;
     {
         std::lock_guard<std::mutex> guard(mRefsMutex);
-        if (target.empty() && mViewer && mViewer->layout()->overdraw()) {
-            master = mViewer->layout()->overdraw();
+        if (target.empty() && mHostedViewer && mHostedViewer->layoutMaster()) {
+            master = mHostedViewer->layoutMaster();
         } else {
             for (const auto& candidate : mLayerMasters) {
                 if (target.empty() || candidate->mName == target) {
@@ -394,25 +413,25 @@ bool qorViewerInstance::callCalibratorFunction(const std::string& command)
 
 void qorViewerInstance::closeAllEditing()
 {
-    if (auto viewer = KXGetViewer())
+    if (auto viewer = KXGetHostedViewer())
         viewer->closeAllEditing();
 }
 
 bool qorViewerInstance::makeCurrentContextGL()
 {
-    auto viewer = KXGetViewer();
+    auto viewer = KXGetHostedViewer();
     return viewer ? viewer->makeCurrentContextGL() : true;
 }
 
 void qorViewerInstance::setEnableUpdateCalibration(bool enable)
 {
-    if (auto viewer = KXGetViewer())
-        viewer->mUpdateCalibration = enable;
+    if (auto viewer = KXGetHostedViewer())
+        viewer->setEnableUpdateCalibration(enable);
 }
 
 const qorServerPrefs* qorViewerInstance::serverPrefsFromViewer() const
 {
-    auto viewer = KXGetViewer();
+    auto viewer = KXGetHostedViewer();
     return viewer ? viewer->serverPrefs() : nullptr;
 }
 
@@ -486,13 +505,13 @@ void qorViewerInstance::manageViewerOpen()
 void qorViewerInstance::manageViewerTermination()
 {
     for (const auto& instance : instances()) {
-        auto viewer = instance->KXGetViewer();
+        auto viewer = instance->KXGetHostedViewer();
         if (!viewer)
             continue;
         switch (mProofOpenSynch.closingState()) {
         case proofOpenSynch::ClosingState::closeRequested:
             gTermLog.printfOrange("disconnectKXViewer\n");
-            if (viewer->mMinimised) {
+            if (viewer->isMinimized()) {
                 gTermLog.printfOrange("-->minimized..restore first\n");
                 viewer->restoreViewer();
                 mProofOpenSynch.startClosingProof();
@@ -515,17 +534,20 @@ void qorViewerInstance::manageViewerTermination()
 
 std::shared_ptr<qorViewer> qorViewerInstance::KXCreateViewer_MainThread()
 {
-    auto viewer = std::make_shared<qorViewer>(shared_from_this());
+    auto made = qorHostedViewer::create(shared_from_this());
+    if (!made.viewer || !made.hosted)
+        return nullptr;
     std::lock_guard<std::mutex> guard(mRefsMutex);
-    mViewer = viewer;
-    return viewer;
+    mViewer = made.viewer;
+    mHostedViewer = made.hosted;
+    return made.viewer;
 }
 
 void qorViewerInstance::ScheduleKXViewerDestroyOnMainThread() { mProofOpenSynch.startClosingProof(); }
 
 void qorViewerInstance::KXDisconnectViewer_MainThread()
 {
-    auto viewer = KXGetViewer();
+    auto viewer = KXGetHostedViewer();
     if (!viewer) {
         mProofOpenSynch.afterClosingProof();
         return;
@@ -537,17 +559,18 @@ void qorViewerInstance::KXDisconnectViewer_MainThread()
 
 void qorViewerInstance::KXDestroyViewer_MainThread()
 {
-    if (auto viewer = KXGetViewer()) {
+    if (auto viewer = KXGetHostedViewer()) {
         fprintf(stderr, "KXDestroyViewer_MainThread...\n");
         ApplicationServices::dbLog("Destroy viewer\n");
         ApplicationServices::dbLog("terminateSession\n");
         viewer->terminateSession();
         ApplicationServices::dbLog("destroyDesktopView\n");
-        viewer->layout()->destroyDesktopView();
+        viewer->destroyDesktopView();
         ApplicationServices::dbLog("delete viewer\n");
         {
             std::lock_guard<std::mutex> guard(mRefsMutex);
             mViewer.reset();
+            mHostedViewer.reset();
         }
         viewer.reset();
         ApplicationServices::dbLog("KXDestroyViewer out\n");
@@ -567,56 +590,17 @@ std::shared_ptr<qorViewerParams> qorViewerInstance::parseUpdate(const std::strin
     return fresh;
 }
 
-void qorViewerInstance::applyProofUpdate(qorViewer& viewer, qorViewerParams& fresh)
-{
-    const qorViewerParamsChanged changes = viewer.mParams->updateFrom(fresh);
-    const auto& layout = viewer.layout();
-
-    if (!changes.removedProofImageIDs.empty()) {
-        const std::set<int32_t> removed(changes.removedProofImageIDs.begin(), changes.removedProofImageIDs.end());
-        std::vector<int32_t> ids;
-        for (const auto& img : layout->images())
-            if (img->mProofImage && removed.count(img->mProofImage->proofImageID))
-                ids.push_back(img->mId);
-        for (int32_t id : ids)
-            layout->removeImgById(id);
-    }
-    if (auto master = layout->overdraw())
-        master->destroyWatermarkPatch();
-    viewer.mCurrentProofImage.reset();
-
-    viewer.createThumbnailsBar();
-    viewer.createToolBar();
-    viewer.checkEnableOMI(viewer.mDisplays.empty() ? 0 : viewer.mDisplays.front(), false);
-    viewer.applyFiltersToThumbs();
-
-    const auto items = layout->images();
-    for (const auto& img : items) {
-        const int32_t proofImageID = img->mProofImage ? img->mProofImage->proofImageID : -1;
-        auto image = proofImages::getProofImageByID(viewer.mParams.get(), proofImageID);
-        if (!image)
-            continue;
-        const int32_t index = proofImages::getIndexInListFromProofImageID(viewer.mParams.get(), proofImageID);
-        viewer.selectImg(
-            layout->setSrc(img->mLayoutIndex, index, viewer.mParams->server + image->imageLocation, image));
-    }
-
-    viewer.togglePanel(viewer.mCurrentPanel, true);
-    viewer.refreshCurrentPanel();
-    viewer.enableDock();
-}
-
 void qorViewerInstance::updateProofCallback(const std::string& base64Description)
 {
-    auto viewer = KXGetViewer();
-    if (!viewer || !viewer->mParams) {
+    auto viewer = KXGetHostedViewer();
+    if (!viewer || !viewer->viewerParams()) {
         enableEverything();
         return;
     }
     mProofOpenSynch.setLastUpdate(base64Description);
     qorTimer::holdAllTimers();
     if (auto fresh = parseUpdate(base64Description))
-        applyProofUpdate(*viewer, *fresh);
+        viewer->applyProofUpdate(*fresh);
     // The fresh record now holds the previous images and profiles; it goes here, and
     // whatever still uses one of them keeps that one alive.
     enableEverything();
@@ -625,7 +609,7 @@ void qorViewerInstance::updateProofCallback(const std::string& base64Description
 
 void qorViewerInstance::updateReadOnlyProofCallback(const std::string& base64Description)
 {
-    auto viewer = KXGetViewer();
+    auto viewer = KXGetHostedViewer();
     if (!viewer) {
         enableEverything();
         return;
@@ -633,22 +617,19 @@ void qorViewerInstance::updateReadOnlyProofCallback(const std::string& base64Des
     mProofOpenSynch.setLastUpdate(base64Description);
     qorTimer::holdAllTimers();
     if (auto fresh = parseUpdate(base64Description))
-        viewer->mReadOnlyParams = std::move(fresh);
+        viewer->setReadOnlyParams(std::move(fresh));
     enableEverything();
     qorTimer::unholdAllTimers();
 }
 
 void qorViewerInstance::updateNotesCallback(const std::string& base64Notes)
 {
-    auto viewer = KXGetViewer();
-    if (!viewer || !viewer->mParams || viewer->mTextEditing || viewer->mDrawingMarkup)
+    auto viewer = KXGetHostedViewer();
+    if (!viewer || !viewer->acceptsNotesUpdate())
         return;
     qorTimer::holdAllTimers();
-    if (parseNotes(*viewer->mParams, Base64::decode(base64Notes))) {
-        viewer->unselectNotesCurrentImg();
-        viewer->createNotesListPanel();
-        viewer->enableDock();
-    }
+    if (parseNotes(*viewer->viewerParams(), Base64::decode(base64Notes)))
+        viewer->notesUpdated();
     enableEverything();
     qorTimer::unholdAllTimers();
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class qorHostedViewer;
 class qorViewer;
 class qorViewerParams;
 class qorServerPrefs;
@@ -65,6 +66,9 @@ public:
     static std::shared_ptr<qorViewer> getExistingKXGetViewer();
     static std::vector<std::shared_ptr<qorViewerInstance>> instances();
     std::shared_ptr<qorViewer> KXGetViewer() const;
+    // The same viewer as the host drives it.
+    std::shared_ptr<qorHostedViewer> KXGetHostedViewer() const;
+    static std::shared_ptr<qorHostedViewer> hostedViewerOf(const std::shared_ptr<qorViewer>& viewer);
     const std::string& id() const { return mId; }
 
     // ---- delayed actions and repaint ----
@@ -150,6 +154,7 @@ public:
     void terminateDesktopViewer();
     static void manageViewerOpen();
     static void manageViewerTermination();
+    // Null while no kind of viewer is installed (qorHostedViewer::setFactory).
     std::shared_ptr<qorViewer> KXCreateViewer_MainThread();
     void ScheduleKXViewerDestroyOnMainThread();
     void KXDisconnectViewer_MainThread();
@@ -172,13 +177,13 @@ private:
 
     // Parses a proof description update into fresh parameters; null when it fails.
     std::shared_ptr<qorViewerParams> parseUpdate(const std::string& base64Description);
-    void applyProofUpdate(qorViewer& viewer, qorViewerParams& fresh);
 
     std::string mId;
     int mCreationIndex = 0;
     // Guards mViewer and mLayerMasters: delayed actions arrive from any thread.
     mutable std::mutex mRefsMutex;
     std::shared_ptr<qorViewer> mViewer;
+    std::shared_ptr<qorHostedViewer> mHostedViewer;
     std::vector<std::shared_ptr<qorLayerMasterCore>> mLayerMasters;
     qorViewport mViewport;
     qorMutex mLoopMutex{""};

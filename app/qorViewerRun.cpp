@@ -2,7 +2,7 @@
 // viewer's action dispatcher and the Escape key of our own windows.
 #include "app/qorViewerRun.h"
 
-#include "app/qorViewer.h"
+#include "app/qorHostedViewer.h"
 #include "app/qorViewerInstance.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
@@ -143,9 +143,11 @@ bool launchViewer(const std::shared_ptr<qorViewerParams>& params)
     auto instance = qorViewerInstance::fromProofLink(params->instance);
     if (!instance)
         return true;
-    auto viewer = instance->KXGetViewer();
+    if (!instance->KXGetViewer())
+        instance->KXCreateViewer_MainThread();
+    auto viewer = instance->KXGetHostedViewer();
     if (!viewer)
-        viewer = instance->KXCreateViewer_MainThread();
+        return true;
     installViewerEventsHook();
     viewer->initFromParams(params);
     ApplicationServices::dbLog("done initFromParams\n");
@@ -195,7 +197,7 @@ int manageEventOnViewerThreadCallback()
     qorViewerInstance::manageViewerTermination();
     qorViewerInstance::manageViewerOpen();
     if (kxEscapeKeyIsDown()) {
-        if (auto viewer = qorViewerInstance::getExistingKXGetViewer())
+        if (auto viewer = qorViewerInstance::hostedViewerOf(qorViewerInstance::getExistingKXGetViewer()))
             viewer->keyEvent(27);
     }
     return 0;
@@ -231,9 +233,10 @@ std::vector<std::string> viewerActionArgs(const std::string& action)
     return args;
 }
 
-void uiObjectAction4Viewer_Callback(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data,
+void uiObjectAction4Viewer_Callback(std::shared_ptr<qorViewer> made, const std::string& action, void* data,
                                     int64_t number)
 {
+    auto viewer = qorViewerInstance::hostedViewerOf(made);
     if (!viewer)
         return;
     const std::string command = viewerActionCommand(action);

@@ -1,7 +1,6 @@
 // FLTK/X11 windows of the OS window layer: GL drawing windows and picture overlays.
 #include "qor_overdraw/qor_cocoaview.h"
 
-#include "app/qorViewer.h"
 #include "app/qorViewerInstance.h"
 #include "platform/x11windows/x11WindowState.h"
 

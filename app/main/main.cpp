@@ -1,4 +1,10 @@
-// The main program Lumivane Client.
+// The program's entry point: the desktop viewer is installed in its runtime host, then the
+// shell runs.
 #include "app/cefsimple.h"
+#include "viewer/qorViewer.h"
 
-int main(int argc, char** argv) { return kxClientMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    qorViewer::installInHost();
+    return kxClientMain(argc, argv);
+}

@@ -4,12 +4,13 @@
 #pragma once
 
 #include "app/qorTimer.h"
-#include "app/qorViewer.h"
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
+#include "qor_overdraw/qorLayerMaster.h"
 #include "support/testSupport.h"
+#include "viewer/qorViewer.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,7 @@ protected:
     void SetUp() override
     {
         resetHost();
+        qorViewer::installInHost();
         qorViewerInstance::sCallJavascriptV6Callback = &RecordingPage::runScript;
         qorViewerInstance::sBrowserDownloadByIdCallback = &RecordingPage::download;
     }

@@ -33,11 +33,13 @@ public:
     std::vector<bool> heldDuringParse;
 };
 
+// The proof images the layout shows, placeholders left out.
 std::vector<int32_t> itemProofImageIDs(const qorViewer& viewer)
 {
     std::vector<int32_t> ids;
-    for (const auto& img : viewer.layout()->images())
-        ids.push_back(img->mProofImage ? img->mProofImage->proofImageID : -1);
+    for (const auto& img : viewer.images())
+        if (img && !img->mIsEmpty)
+            ids.push_back(img->proofImageId());
     return ids;
 }
 
@@ -74,24 +76,26 @@ TEST_F(ViewerHostTest, TwoStartsBeforeAPassLaunchOneViewerWithTheSecondArguments
     passes(1);
     auto viewer = kxViewerInstance->KXGetViewer();
     ASSERT_NE(viewer, nullptr);
-    ASSERT_NE(viewer->mParams, nullptr);
-    EXPECT_EQ(viewer->mParams->server, "https://second.example.test");
-    EXPECT_EQ(viewer->mParams->serverHost, "second.example.test");
-    EXPECT_EQ(viewer->mParams->startProofImageID, -1);
-    EXPECT_EQ(viewer->mParams->images.size(), 2u);
+    ASSERT_NE(viewer->mViewerParams, nullptr);
+    EXPECT_EQ(viewer->mViewerParams->server, "https://second.example.test");
+    EXPECT_EQ(viewer->mViewerParams->serverHost, "second.example.test");
+    EXPECT_EQ(viewer->mViewerParams->startProofImageID, -1);
+    EXPECT_EQ(viewer->mViewerParams->images.size(), 2u);
     // No permissions document: the rights of the credentials' role stand.
-    EXPECT_TRUE(viewer->mParams->permissions.get(qorPermissions::slotOf("CanOpenFiles")));
-    EXPECT_EQ(viewer->mParams->serverCacheFolder, commonFolders::getUserTmpPath("second.example.test"));
+    EXPECT_TRUE(viewer->mViewerParams->permissions.get(qorPermissions::slotOf("CanOpenFiles")));
+    EXPECT_EQ(viewer->mViewerParams->serverCacheFolder, commonFolders::getUserTmpPath("second.example.test"));
     EXPECT_EQ(viewer->mBaseURL, "https://second.example.test");
-    EXPECT_TRUE(viewer->layout()->isShown());
-    ASSERT_EQ(viewer->layout()->images().size(), 1u); // the first image, no saved positions
-    EXPECT_EQ(viewer->layout()->images()[0]->mSrc, "https://second.example.test/ProofImages/101/image2001.tiles/");
+    EXPECT_TRUE(viewer->mDesktopViewShown);
+    ASSERT_EQ(viewer->images().size(), 1u); // the first image, no saved positions
+    EXPECT_EQ(viewer->images()[0]->mSrc, "https://second.example.test/ProofImages/101/image2001.tiles/");
 
     // Nothing more is pending: later passes launch nothing else.
     EXPECT_FALSE(qorViewerInstance::mProofOpenSynch.proofReady());
     passes(2);
     EXPECT_EQ(kxViewerInstance->KXGetViewer(), viewer);
-    EXPECT_EQ(std::count(viewer->mTrace.begin(), viewer->mTrace.end(), "initFromParams"), 1);
+    // Opened once: one overlay for the layout.
+    ASSERT_EQ(kxViewerInstance->layerMasters().size(), 1u);
+    EXPECT_EQ(kxViewerInstance->layerMasters()[0], viewer->layerMaster());
 }
 
 TEST_F(ViewerHostTest, ServerHostAndCacheFolderOfAnAddress)
@@ -109,7 +113,7 @@ TEST_F(ViewerHostTest, ServerHostAndCacheFolderOfAnAddress)
     EXPECT_EQ(params->serverHost, "../victim");
     EXPECT_EQ(params->serverCacheFolder, "");
     auto viewer = openProof(sampleDescription());
-    viewer->mParams = params;
+    viewer->mViewerParams = params;
     viewer->deleteSomeCachedFilesAtStartup();
     EXPECT_TRUE(std::filesystem::exists(outside + "Spots"));
 
@@ -151,7 +155,8 @@ TEST_F(ViewerHostTest, TerminateHandshakeThenTheClosingPasses)
     passes(1);
     EXPECT_EQ(qorViewerInstance::mProofOpenSynch.closingState(), proofOpenSynch::ClosingState::disconnected);
     ASSERT_FALSE(watch.expired());
-    EXPECT_EQ(watch.lock()->mTrace.back(), "closeProof");
+    EXPECT_TRUE(watch.lock()->mPaintLock); // closed: its next update only swaps
+    EXPECT_EQ(watch.lock()->selectedImg(), nullptr);
     EXPECT_TRUE(qorViewerInstance::dontDeleteTexturesFlagSet());
     passes(1);
     EXPECT_EQ(qorViewerInstance::mProofOpenSynch.closingState(), proofOpenSynch::ClosingState::readyToDestroy);
@@ -166,11 +171,11 @@ TEST_F(ViewerHostTest, TerminateHandshakeThenTheClosingPasses)
 TEST_F(ViewerHostTest, MinimisedViewerIsRestoredBeforeItDisconnects)
 {
     auto viewer = openProof(sampleDescription());
-    viewer->mMinimised = true;
+    viewer->mMinimized = true;
     kxViewerInstance->terminateDesktopViewer();
     passes(1);
     EXPECT_EQ(qorViewerInstance::mProofOpenSynch.closingState(), proofOpenSynch::ClosingState::closeRequested);
-    EXPECT_EQ(viewer->mTrace.back(), "restoreViewer");
+    EXPECT_FALSE(viewer->mMinimized);
     passes(1);
     EXPECT_EQ(qorViewerInstance::mProofOpenSynch.closingState(), proofOpenSynch::ClosingState::disconnected);
     passes(2);
@@ -222,8 +227,8 @@ TEST_F(ViewerHostTest, ATerminateRequestBeforeTheLaunchEndsTheNewThreadAtOnce)
 namespace {
 
 // Counts how often the host drops the watermark patch of a layout's master.
-struct WatermarkCountingMaster : qorLayerMasterCore {
-    using qorLayerMasterCore::qorLayerMasterCore;
+struct WatermarkCountingMaster : qorLayerMaster {
+    using qorLayerMaster::qorLayerMaster;
     void destroyWatermarkPatch() override { ++removals; }
     int removals = 0;
 };
@@ -237,15 +242,15 @@ TEST_F(ViewerHostTest, ProofUpdateRunsWithTimersHeldAndReplacesRemovedImages)
             return std::make_shared<WatermarkCountingMaster>(std::move(instance), object);
         });
     auto viewer = openProof(descriptionWithImages({2001, 2002, 2003}));
-    qorLayerMasterCore::setFactory(nullptr);
+    qorLayerMaster::installInHost();
     ASSERT_NE(viewer, nullptr);
-    const auto& layout = viewer->layout();
-    layout->setSrc(1, 1, "cell1", viewer->mParams->images[1]);
-    layout->setSrc(2, 2, "cell2", viewer->mParams->images[2]);
+    const auto& layout = viewer;
+    layout->setSrc(1, 1, "cell1");
+    layout->setSrc(2, 2, "cell2");
     ASSERT_EQ(itemProofImageIDs(*viewer), (std::vector<int32_t>{2001, 2002, 2003}));
     // Something still showing an image that the update drops keeps it alive.
-    std::shared_ptr<qorProofImage> held = viewer->mParams->images[1];
-    const std::weak_ptr<qorProofImage> dropped = viewer->mParams->images[2];
+    std::shared_ptr<qorProofImage> held = viewer->mViewerParams->images[1];
+    const std::weak_ptr<qorProofImage> dropped = viewer->mViewerParams->images[2];
 
     qorTimer timer(
         0, 1000, [](std::shared_ptr<qorViewer>) {}, nullptr);
@@ -259,12 +264,12 @@ TEST_F(ViewerHostTest, ProofUpdateRunsWithTimersHeldAndReplacesRemovedImages)
     EXPECT_FALSE(qorViewerInstance::sPauseRendering || qorViewerInstance::sCancelMeasuring);
     EXPECT_EQ(itemProofImageIDs(*viewer), std::vector<int32_t>{2001}); // both removed, the kept one re-set
     EXPECT_EQ(layout->images()[0]->mSrc, "https://proofs.example.test/ProofImages/101/image2001.tiles/");
-    EXPECT_EQ(viewer->mSelectedImg, layout->images()[0]);
-    EXPECT_EQ(viewer->mParams->images.size(), 2u);
-    auto counting = std::dynamic_pointer_cast<WatermarkCountingMaster>(layout->overdraw());
+    EXPECT_EQ(viewer->selectedImg(), layout->images()[0]);
+    EXPECT_EQ(viewer->mViewerParams->images.size(), 2u);
+    auto counting = std::dynamic_pointer_cast<WatermarkCountingMaster>(layout->layerMaster());
     ASSERT_TRUE(counting);
     EXPECT_EQ(counting->removals, 1);
-    EXPECT_EQ(viewer->mTrace.back(), "enableDock");
+    EXPECT_NE(viewer->findGroup(viewer->panelSelected()), nullptr); // the panel built again
     EXPECT_EQ(held->proofImageID, 2002);
     EXPECT_TRUE(dropped.expired());
 }
@@ -272,9 +277,8 @@ TEST_F(ViewerHostTest, ProofUpdateRunsWithTimersHeldAndReplacesRemovedImages)
 TEST_F(ViewerHostTest, AnUpdateThatDoesNotParseLeavesTheViewerAsItWas)
 {
     auto viewer = openProof(descriptionWithImages({2001, 2002}));
-    const auto traceBefore = viewer->mTrace;
-    const auto itemsBefore = viewer->layout()->images();
-    const auto imagesBefore = viewer->mParams->images;
+    const auto itemsBefore = viewer->images();
+    const auto imagesBefore = viewer->mViewerParams->images;
     qorTimer timer(
         0, 1000, [](std::shared_ptr<qorViewer>) {}, nullptr);
     qorViewerInstance::stopEverything();
@@ -284,10 +288,9 @@ TEST_F(ViewerHostTest, AnUpdateThatDoesNotParseLeavesTheViewerAsItWas)
     queueUpdate("updateReadOnlyProofCallback", "");
     passes(1);
 
-    EXPECT_EQ(viewer->mTrace, traceBefore);
-    EXPECT_EQ(viewer->layout()->images(), itemsBefore);
-    EXPECT_EQ(viewer->mParams->images, imagesBefore);
-    EXPECT_EQ(viewer->mReadOnlyParams, nullptr);
+    EXPECT_EQ(viewer->images(), itemsBefore);
+    EXPECT_EQ(viewer->mViewerParams->images, imagesBefore);
+    EXPECT_EQ(viewer->mReadOnlyViewerParams, nullptr);
     EXPECT_FALSE(qorViewerInstance::sPauseRendering || qorViewerInstance::sCancelMeasuring ||
                  qorViewerInstance::sPauseDownloading || qorViewerInstance::sCancelEditing);
     EXPECT_FALSE(timer.mHeld);
@@ -306,7 +309,7 @@ TEST_F(ViewerHostTest, RepeatedUpdatesKeepOneLiveRecordAndFreeTheRest)
     auto viewer = openProof(descriptionWithImages({2001, 2002}));
     std::vector<std::weak_ptr<qorProofImage>> previous;
     for (int round = 0; round < 5; ++round) {
-        for (const auto& image : viewer->mParams->images)
+        for (const auto& image : viewer->mViewerParams->images)
             previous.push_back(image);
         queueUpdate("updateProofCallback", descriptionWithImages({2001, 2002}));
         passes(1);
@@ -317,9 +320,9 @@ TEST_F(ViewerHostTest, RepeatedUpdatesKeepOneLiveRecordAndFreeTheRest)
     // the live record's; every replaced one is gone.
     for (const auto& image : previous)
         EXPECT_TRUE(image.expired());
-    ASSERT_NE(viewer->mReadOnlyParams, nullptr);
-    EXPECT_EQ(viewer->mReadOnlyParams.use_count(), 1);
-    EXPECT_EQ(viewer->mParams->images[0]->instance, kxViewerInstance->proofLink());
+    ASSERT_NE(viewer->mReadOnlyViewerParams, nullptr);
+    EXPECT_EQ(viewer->mReadOnlyViewerParams.use_count(), 1);
+    EXPECT_EQ(viewer->mViewerParams->images[0]->instance, kxViewerInstance->proofLink());
 }
 
 TEST_F(ViewerHostTest, NotesUpdateIsDroppedWhileEditingAndAppliedOtherwise)
@@ -329,24 +332,45 @@ TEST_F(ViewerHostTest, NotesUpdateIsDroppedWhileEditingAndAppliedOtherwise)
     const std::string notes =
         std::regex_replace(lumivane_test::readFile(lumivane_test::testDataDir() / "proof" / "notes_update.xml"),
                            std::regex("<note NoteID=\"5003\"[^>]*/>"), "");
-    const size_t notesBefore = viewer->mParams->images[0]->notes.size();
+    const size_t notesBefore = viewer->mViewerParams->images[0]->notes.size();
 
     viewer->mTextEditing = true;
     queueUpdate("updateNotesCallback", notes);
     passes(1);
-    EXPECT_EQ(viewer->mParams->images[0]->notes.size(), notesBefore);
-    EXPECT_NE(viewer->mTrace.back(), "enableDock");
+    EXPECT_EQ(viewer->mViewerParams->images[0]->notes.size(), notesBefore);
+    EXPECT_EQ(viewer->findGroup("notes"), nullptr); // the notes list not rebuilt
 
     viewer->mTextEditing = false;
     queueUpdate("updateNotesCallback", notes);
     passes(1);
-    EXPECT_NE(viewer->mParams->images[0]->notes.size(), notesBefore);
-    EXPECT_EQ(viewer->mTrace.back(), "enableDock");
+    EXPECT_NE(viewer->mViewerParams->images[0]->notes.size(), notesBefore);
+    EXPECT_NE(viewer->findGroup("notes"), nullptr);
 }
+
+namespace {
+
+// Counts the Escape keys that reach the viewer.
+struct EscapeCountingViewer : qorViewer {
+    using qorViewer::qorViewer;
+    void keyEvent(int key) override
+    {
+        if (key == 27)
+            ++mEscapeKeys;
+        qorViewer::keyEvent(key);
+    }
+    int mEscapeKeys = 0;
+};
+
+} // namespace
 
 TEST_F(ViewerHostTest, EscapeFromOurWindowsReachesTheViewerOnEveryPassWhileDown)
 {
-    auto viewer = openProof(sampleDescription());
+    qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
+        auto viewer = std::make_shared<EscapeCountingViewer>(std::move(instance));
+        return qorHostedViewer::Made{viewer, viewer};
+    });
+    auto viewer = std::dynamic_pointer_cast<EscapeCountingViewer>(openProof(sampleDescription()));
+    ASSERT_NE(viewer, nullptr);
     passes(3);
     EXPECT_EQ(viewer->mEscapeKeys, 0);
 

@@ -125,12 +125,14 @@ TEST_F(ViewerInstanceTest, EmptyTargetGoesToTheLayoutQueueWhenTheViewerHasOne)
     auto view = std::make_shared<CountingView>();
     std::vector<std::string> ran;
     recordingMaster(instance, view, "window", ran); // made before the layout's
+    qorViewer::installInHost();
     auto viewer = instance->KXCreateViewer_MainThread();
-    viewer->layout()->enableOverdraw();
+    ASSERT_NE(viewer, nullptr);
+    viewer->enableOverdraw();
     viewer->setUIAction4ViewerCallback(&uiObjectAction4Viewer_Callback);
 
     instance->addDelayedAction("pauseRendering()", "");
-    EXPECT_EQ(viewer->layout()->overdraw()->queuedActions(), std::vector<std::string>{"pauseRendering()"});
+    EXPECT_EQ(viewer->layerMaster()->queuedActions(), std::vector<std::string>{"pauseRendering()"});
     EXPECT_TRUE(instance->layerMasters()[0]->queuedActions().empty());
 
     // Any thread may queue; the main thread runs the queue.
@@ -192,9 +194,9 @@ TEST_F(ViewerInstanceTest, RunFlagsAndDispatchedFlagCommands)
     testing::internal::CaptureStderr();
     uiObjectAction4Viewer_Callback(viewer, "togglePanel()", nullptr, 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("missing arguments\n"), std::string::npos);
-    EXPECT_EQ(viewer->mCurrentPanel, "notes");
-    uiObjectAction4Viewer_Callback(viewer, "togglePanel(info)", nullptr, 0);
-    EXPECT_EQ(viewer->mCurrentPanel, "info");
+    EXPECT_EQ(viewer->panelSelected(), "infos");
+    uiObjectAction4Viewer_Callback(viewer, "togglePanel(notes)", nullptr, 0);
+    EXPECT_EQ(viewer->panelSelected(), "notes");
 }
 
 TEST_F(ViewerInstanceTest, BrowserSideCallbacks)

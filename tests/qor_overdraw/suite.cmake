@@ -1,2 +1,2 @@
-set(SUITE_DEPS qor_overdraw lumivane_testsupport_gl)
+set(SUITE_DEPS qor_overdraw viewer lumivane_testsupport_gl)
 set(SUITE_BUILD_DEPENDS display_number_pictures)

@@ -1,0 +1,74 @@
+// What the runtime host asks of the desktop viewer: the operations it calls to open,
+// update and close a proof. The viewer itself lives above the shell and registers how it
+// is made (setFactory); the host knows it only through this interface and as the opaque
+// qorViewer it hands to the callbacks.
+#pragma once
+
+#include "app/qorLayerMasterCore.h"
+#include "server/qorViewerParams.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class qorViewer;
+class qorViewerInstance;
+
+class qorHostedViewer {
+public:
+    // The same object seen twice: as the viewer the callbacks carry, and as this
+    // interface. Both empty when no viewer kind is installed.
+    struct Made {
+        std::shared_ptr<qorViewer> viewer;
+        std::shared_ptr<qorHostedViewer> hosted;
+    };
+    using Factory = std::function<Made(std::shared_ptr<qorViewerInstance>)>;
+
+    static void setFactory(Factory factory);
+    static Made create(std::shared_ptr<qorViewerInstance> instance);
+
+    virtual ~qorHostedViewer() = default;
+
+    // Opening.
+    virtual void initFromParams(std::shared_ptr<qorViewerParams> params) = 0;
+    virtual void deleteSomeCachedFilesAtStartup() = 0;
+
+    // Closing.
+    virtual void closeProof() = 0;
+    virtual void terminateSession() = 0;
+    virtual void destroyDesktopView() = 0;
+    virtual bool isMinimized() const = 0;
+    virtual void restoreViewer() = 0;
+
+    // What the host's actions and updates call.
+    virtual void keyEvent(int key) = 0;
+    virtual void closeAllEditing() = 0;
+    virtual bool makeCurrentContextGL() = 0;
+    virtual void setNeedsDisplay() = 0;
+    virtual void postUpdateTriggers() = 0;
+    virtual void beforeResetColorSpace() = 0;
+    virtual void resetColorSpace(int value) = 0;
+    virtual void afterResetColorSpace() = 0;
+    // The update actions of the tool bar; true when the command was one of them.
+    virtual bool toolbarCheck(const std::string& command, const std::vector<std::string>& args, void* data,
+                              int64_t number) = 0;
+    virtual void togglePanel(const std::string& panel, bool force) = 0;
+    virtual void setEnableUpdateCalibration(bool enable) = 0;
+
+    // The proof model.
+    virtual std::shared_ptr<qorViewerParams> viewerParams() const = 0;
+    virtual const qorServerPrefs* serverPrefs() const = 0;
+    // The proof image of the selected layout image; empty when none.
+    virtual std::shared_ptr<qorProofImage> currentProofImage() const = 0;
+    // The open proof's parameters take the update's; images that left the proof leave
+    // the layout, the others show their new place.
+    virtual void applyProofUpdate(qorViewerParams& fresh) = 0;
+    // The layer master of the viewer's layout: the queue of the viewer's delayed actions.
+    virtual std::shared_ptr<qorLayerMasterCore> layoutMaster() const = 0;
+    virtual void setReadOnlyParams(std::shared_ptr<qorViewerParams> params) = 0;
+    // Notes updates wait while a text or a markup is being edited.
+    virtual bool acceptsNotesUpdate() const = 0;
+    virtual void notesUpdated() = 0;
+};

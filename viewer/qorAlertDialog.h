@@ -1,0 +1,42 @@
+// The group and object types of the viewer's alerts: the dialog group "alertDialog" and
+// the box with a title bar "titledObject", with the factories that the UI-objects layer
+// calls for them.
+#pragma once
+
+#include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+
+#include <memory>
+
+class qorUITitleBar;
+
+// A dialog group without behaviour of its own.
+class qorAlertDialog : public qorUIGroupDialog {
+public:
+    explicit qorAlertDialog(const std::shared_ptr<qorLayerMaster>& master) : qorUIGroupDialog(master) {}
+    ~qorAlertDialog() override;
+};
+
+// A box object whose description may carry a title bar ("titleBar" element), drawn over
+// the box and given the pointer first.
+class qorUIObjectTitle : public qorUIObjectRect {
+public:
+    qorUIObjectTitle(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent);
+    ~qorUIObjectTitle() override;
+
+    void term() override;
+    bool parseChildren(xmlNodePtr node) override;
+    void onPaintOpenGLContextBase() override;
+    void setOpacity(int opacity) override;
+    bool mousePressed(bool pressed, const qorTransformVector& point) override;
+    bool mouseMoved(const qorTransformVector& point) override;
+
+    const std::shared_ptr<qorUITitleBar>& titleBar() const { return mTitleBar; }
+
+private:
+    std::shared_ptr<qorUITitleBar> mTitleBar;
+};
+
+std::shared_ptr<qorUIGroup> createAlertDialog(std::shared_ptr<qorLayerMaster> master);
+std::shared_ptr<qorUIObject> createTitledObject(std::shared_ptr<qorLayerMaster> master,
+                                                std::shared_ptr<qorUIObject> parent);

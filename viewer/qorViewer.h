@@ -1,0 +1,260 @@
+// The viewer of one proof window: the layout canvas of the window plus what the proof
+// needs around it — the stored configuration, the proof's parameters, the side panels and
+// other UI groups, the state shared by panels, tool bar, dialogs, printing and
+// calibration, and the sequence that closes a proof and ends the session.
+#pragma once
+
+#include "app/qorHostedViewer.h"
+#include "foundation/qorMutex.h"
+#include "viewer/qorCalibrationStatus.h"
+#include "viewer/qorImagesLayout.h"
+#include "viewer/qorViewerConfig.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class qorProofImage;
+class qorTimer;
+class qorUIObjectsLayer;
+class qorUIGroup;
+class profilesUploadHelper;
+class qorPermissions;
+
+// The user's markup colour and measurement units.
+struct qorUserServerPrefs {
+    std::string mMarkupColor = "yellow";
+    std::string mUnits = "Pixels";
+};
+
+// Status shared with the calibration thread; its mutex guards the status.
+struct calibrationSynch {
+    std::string mStatus;
+    uint32_t mFlags = 0;
+    qorMutex mMutex{""};
+};
+
+struct qorViewerPrintOptions {
+    bool mPrintImages = true;
+    bool mPrintAnnotations = false;
+    bool mPrintStatus = false;
+    bool mShowMarkups = false;
+    bool mScaleToFit = false;
+    bool mPrintQualityChoice = true;
+    bool mPageRangeChoice = false;
+    int32_t mFirstPage = 1;
+    int32_t mLastPage = 1;
+    std::string mPaperSize = "216:279";
+    float mPaperMargins[2] = {0, 0};
+    bool mPaperOrientationChoice = true;
+    bool mShowReportTitle = false;
+    std::string mReportTitle;
+    std::string mExtra;
+};
+
+struct qorViewerEmailOptions {
+    std::string mRecipients;
+    std::string mSubject;
+    std::string mContent;
+    bool mSendCopy = false;
+};
+
+class qorViewer : public qorImagesLayout, public qorHostedViewer {
+public:
+    // The six side panels, by group id.
+    static const std::vector<std::string> kPanelIds;
+
+    explicit qorViewer(std::shared_ptr<qorViewerInstance> instance);
+    ~qorViewer() override;
+
+    // Makes the runtime host create viewers of this kind.
+    static void installInHost();
+    std::shared_ptr<qorViewer> self();
+
+    // ---- overrides of the layout's hooks ----
+    void selectImgById(const std::string& id) override;
+    void selectImg(std::shared_ptr<qorImg> img) override;
+    void layoutChanged() override {}
+    void selectedImageChanged() override;
+    void refreshCurrentPanel() override;
+    qorViewerConfig* getConfig() override { return &mConfig; }
+    void disableAllTimers() override {}
+    void paintGL() override;
+    void mouseEvent(int event, int x, int y, int a, int b) override;
+    void keyEvent(int key) override;
+    bool isCalibrated() override { return true; }
+    void closeAllEditing() override;
+    virtual bool openProof();
+
+    // ---- what the runtime host calls ----
+    void initFromParams(std::shared_ptr<qorViewerParams> params) override;
+    void deleteSomeCachedFilesAtStartup() override;
+    void closeProof() override;
+    void terminateSession() override;
+    void destroyDesktopView() override { qorImagesLayout::destroyDesktopView(); }
+    bool isMinimized() const override { return mMinimized; }
+    void restoreViewer() override;
+    bool makeCurrentContextGL() override { return qorImagesLayout::makeCurrentContextGL(); }
+    void setNeedsDisplay() override { qorImagesLayout::setNeedsDisplay(); }
+    void postUpdateTriggers() override { qorImagesLayout::postUpdateTriggers(); }
+    void beforeResetColorSpace() override {}
+    void resetColorSpace(int /*value*/) override {}
+    void afterResetColorSpace() override;
+    bool toolbarCheck(const std::string& command, const std::vector<std::string>& args, void* data,
+                      int64_t number) override;
+    void togglePanel(const std::string& name, bool force) override;
+    void setEnableUpdateCalibration(bool enable) override { mUpdateCalibration = enable; }
+    std::shared_ptr<qorViewerParams> viewerParams() const override { return mViewerParams; }
+    const qorServerPrefs* serverPrefs() const override;
+    std::shared_ptr<qorProofImage> currentProofImage() const override { return mCurrentProofImage; }
+    void applyProofUpdate(qorViewerParams& fresh) override;
+    std::shared_ptr<qorLayerMasterCore> layoutMaster() const override;
+    void setReadOnlyParams(std::shared_ptr<qorViewerParams> params) override
+    {
+        mReadOnlyViewerParams = std::move(params);
+    }
+    bool acceptsNotesUpdate() const override;
+    void notesUpdated() override;
+
+    // ---- the configuration's fields the spine reads ----
+    std::string panelSelected() const;
+    void setPanelSelected(const std::string& name);
+    bool panelLocked() const;
+    bool isFloating() const;
+    std::vector<int32_t> configDisplays() const;
+
+    // ---- opening ----
+    void loadProofConfig();
+    void initView(bool show);
+    void navigateToImage(int32_t layoutIndex, int32_t listIndex);
+
+    // ---- UI groups and objects ----
+    std::shared_ptr<qorUIObjectsLayer> ui() const;
+    std::shared_ptr<qorUIGroup> findGroup(const std::string& id) const;
+    std::shared_ptr<qorUIGroup> createGroup(const std::string& xml, bool addToLayer);
+    void removeGroup(const std::string& id, bool flag = false);
+    void hideGroup(const std::string& id);
+    void setGroupProperty(const std::string& group, const std::string& key, const std::string& value);
+    std::string getGroupProperty(const std::string& group, const std::string& key) const;
+    void setObjectProperty(const std::string& object, const std::string& key, const std::string& value);
+    std::string getObjectProperty(const std::string& object, const std::string& key) const;
+    void setUIAction4ViewerCallback(qorLayerMasterCore::ViewerActionCallback callback);
+
+    // ---- side panels ----
+    std::shared_ptr<qorUIGroup> getCurrentPanel() const;
+    void removePanels();
+    void showPannelFrame4(const std::string& name);
+    void createInfoPanel();
+    void createMeasPanel();
+    void createChannelsPanel();
+    void createNotesListPanel();
+    void createSignoffsListPanel();
+    void createFXPanel();
+
+    // ---- accessors ----
+    const qorPermissions* permissions() const;
+    int floatingBarHeight() const { return 0; }
+
+    // ---- input ----
+    void checkCloseContextMenu(int x, int y);
+    void closeContextMenu();
+    void unselectPatchRender();
+
+    // ---- close sequence ----
+    void notifyCloseProof();
+    void resetViewboothStatus();
+
+    // ---- neighbours' operations the spine calls ----
+    void dismissCurrentEditing() {}
+    void refreshSimulationWarning() {}
+    void refreshDockedStatus() {}
+    void adjustOverlappingGroups() {}
+    void refreshChannelNamesAndColors() {}
+    void stopNotesRefresh() {}
+    void deleteFloatingBar() { removeGroup("floatingBar"); }
+    void destroyProfilesUploadHelper() { mProfilesUploadHelper.reset(); }
+    void resetCalibrationConnections();
+    void updateCalibrateIconStatus() {}
+    void uneditAllNotes() {}
+    void checkEnableNavigationButtons(int32_t /*a*/, int32_t /*b*/) {}
+    void updateZoomSlider() {}
+    void refreshThumbsIndicators() {}
+    void checkTICWarning() {}
+    void checkGamutWarning() {}
+    void setEnableGoToPage(bool /*enable*/) {}
+    void updateImagesListDropdownSelection() {}
+    void clearProofImages() {}
+    void createThumbnailsBar() {}
+    void createToolBar() {}
+    void createTopLevelGroup() {}
+    void createFloatingBar() {}
+    void checkEnableOMI(int /*display*/, bool /*flag*/) {}
+    void applyFiltersToThumbs() {}
+    void enableDock() {}
+    void unselectNotesCurrentImg() {}
+    void loadProofProfiles() {}
+    // The tool bar's commands the alerts need; true when the command was one of them.
+    bool extraCheck(const std::string& command, const std::vector<std::string>& args);
+
+    // ---- fields ----
+    qorViewerConfig mConfig;
+    std::string mViewMode;
+    bool mFloatingThumbActive = false;
+    qorTimer* mCompareFlashTimer = nullptr;
+    bool mCompareFlashState = false;
+    std::string mNotesUserFilter;
+    std::string mSignoffsUserFilter;
+    qorUserServerPrefs mUserServerPrefs;
+    // Shared with the proof model: an update may drop an image the layout still shows.
+    std::shared_ptr<qorViewerParams> mViewerParams;
+    std::shared_ptr<qorViewerParams> mReadOnlyViewerParams;
+    bool mDrawingAnnotation = false;
+    std::shared_ptr<qorProofImage> mCurrentProofImage;
+    int32_t mDisplayIndex = 0;
+    bool mCalibrateStatusFirstOpen = true;
+    std::string mSavedPrintProcessName;
+    bool mEditingPrintProcess = false;
+    // The map owns its records: one goes with its entry.
+    std::map<int32_t, std::unique_ptr<qorCalibrationStatus>> mCalibrationStatuses;
+    bool mCalibrateIconDirty = false;
+    std::string mViewboothName;
+    int32_t mViewboothOffset = -1000;
+    bool mViewboothConnected = false;
+    bool mViewboothSelecting = false;
+    bool mNativePluginSelected = false;
+    calibrationSynch mCalibrationSynch;
+    bool mCenterSelectedThumb = false;
+    qorViewerPrintOptions mPrintOptions;
+    std::string mPrintableHTML;
+    std::vector<int32_t> mPrintPages;
+    qorViewerEmailOptions mEmailOptions;
+    std::string mCachedProfileName;
+    std::string mSelectedSourceProfile;
+    bool mSignoffsChanged = false;
+    qorVector2 mLastMousePosition;
+    bool mMaximized = false;
+    bool mMinimized = false;
+    std::string mDownload4PrintFile;
+    bool mFxMode = false;
+    int32_t mMeasureChannel = -1;
+    int32_t mEditColorChannel = -1;
+    int32_t mSavedSpotListPosition = -1;
+    bool mSignoffAllFiles = true;
+    std::vector<std::string> mDisplayPluginNames;
+    std::string mSpotLibraryName;
+    bool mCalibrateAfterWhitePointSwitch = false;
+    bool mProofWhitePointSwitched = false;
+    std::shared_ptr<profilesUploadHelper> mProfilesUploadHelper;
+    qorTimer* mAnnotationsWatcherTimer = nullptr;
+    std::string mAsyncLabText;
+    std::string mAsyncLabName;
+    bool mSpotsUpdated = false;
+
+    // Host-side state: whether the navigation window is shown, whether the page's
+    // calibration updates are on, and whether a text field is being edited.
+    bool mNavigationShown = true;
+    bool mUpdateCalibration = false;
+    bool mTextEditing = false;
+};
