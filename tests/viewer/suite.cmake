@@ -1,0 +1,1 @@
+set(SUITE_DEPS viewer lumivane_testsupport_gl)
