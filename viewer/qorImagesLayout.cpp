@@ -24,6 +24,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -67,7 +68,17 @@ std::shared_ptr<qorImg> qorImagesLayout::setSrc(int32_t layoutIndex, int32_t lis
         if (auto image = proofImages::getProofImageByIndex(viewer->mViewerParams.get(), listIndex))
             img->setProofImageId(image->proofImageID);
     bool placed = false;
-    if (auto current = getImgInLayout(layoutIndex))
+    auto current = getImgInLayout(layoutIndex);
+    if (current && !current->mIsEmpty && current->mPosition.mListIndex == listIndex) {
+        // The cell shows this image already: the new item takes its place (replacing
+        // would first remove the very item it replaces).
+        img->mPosition = current->mPosition;
+        img->mCellFlag = current->mCellFlag;
+        std::replace(mImages.begin(), mImages.end(), current, img);
+        if (mSelectedImg.lock() == current)
+            selectImg(img);
+        placed = true;
+    } else if (current)
         placed = replaceImgAt(img, listIndex, current->mPosition.mRow, current->mPosition.mColumn);
     else
         placed = insertImgAt(img, listIndex, 0, mImages.empty() ? 0 : columnCount());

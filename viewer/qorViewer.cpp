@@ -17,13 +17,6 @@
 #include "server/downloadHandler.h"
 #include "foundation/Base64.h"
 
-#if __has_include("viewer/qorViewerConfig.h")
-#include "viewer/qorViewerConfig.h"
-#define LUMIVANE_VIEWER_CONFIG 1
-#else
-// Built before the configuration store joined the viewer: no configuration is held.
-class qorViewerConfig {};
-#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -52,11 +45,7 @@ void groupResized(std::shared_ptr<qorViewer> viewer, std::shared_ptr<qorUIGroup>
 const std::vector<std::string> qorViewer::kPanelIds = {"infos", "channels", "notes", "signoffs", "meas", "fx"};
 
 qorViewer::qorViewer(std::shared_ptr<qorViewerInstance> instance)
-    : qorImagesLayout(instance),
-#ifdef LUMIVANE_VIEWER_CONFIG
-      mConfig(std::make_unique<qorViewerConfig>()),
-#endif
-      mNotesUserFilter(ApplicationServices::translate("All")),
+    : qorImagesLayout(instance), mNotesUserFilter(ApplicationServices::translate("All")),
       mSignoffsUserFilter(ApplicationServices::translate("All"))
 {
     initCacheFolder();
@@ -85,50 +74,15 @@ std::shared_ptr<qorViewer> qorViewer::self() { return std::dynamic_pointer_cast<
 
 // ---- the configuration ----
 
-std::string qorViewer::panelSelected() const
-{
-#ifdef LUMIVANE_VIEWER_CONFIG
-    return mConfig->panelSelected;
-#else
-    return mPanelWithoutConfig;
-#endif
-}
+std::string qorViewer::panelSelected() const { return mConfig.panelSelected; }
 
-void qorViewer::setPanelSelected(const std::string& name)
-{
-#ifdef LUMIVANE_VIEWER_CONFIG
-    mConfig->panelSelected = name;
-#else
-    mPanelWithoutConfig = name;
-#endif
-}
+void qorViewer::setPanelSelected(const std::string& name) { mConfig.panelSelected = name; }
 
-bool qorViewer::panelLocked() const
-{
-#ifdef LUMIVANE_VIEWER_CONFIG
-    return mConfig->panelLocked;
-#else
-    return true;
-#endif
-}
+bool qorViewer::panelLocked() const { return mConfig.panelLocked; }
 
-bool qorViewer::isFloating() const
-{
-#ifdef LUMIVANE_VIEWER_CONFIG
-    return mConfig->floating;
-#else
-    return true;
-#endif
-}
+bool qorViewer::isFloating() const { return mConfig.floating(); }
 
-std::vector<int32_t> qorViewer::configDisplays() const
-{
-#ifdef LUMIVANE_VIEWER_CONFIG
-    return mConfig->displays;
-#else
-    return {0};
-#endif
-}
+std::vector<int32_t> qorViewer::configDisplays() const { return mConfig.displays; }
 
 // ---- UI groups and objects ----
 
@@ -420,15 +374,11 @@ void qorViewer::initFromParams(std::shared_ptr<qorViewerParams> params)
 void qorViewer::loadProofConfig()
 {
     gRunLog.printf("loadProofConfig\n");
-#ifdef LUMIVANE_VIEWER_CONFIG
     if (mViewerParams) {
-        mConfig->layoutServer = withoutScheme(mViewerParams->server);
-        mConfig->layoutProofID = mViewerParams->proofID;
+        mConfig.layoutServer = withoutScheme(mViewerParams->server);
+        mConfig.layoutProofID = mViewerParams->proofID;
     }
-    mConfig->load(false, true);
-#else
-    (void)&withoutScheme;
-#endif
+    mConfig.load(false, true);
 }
 
 void qorViewer::initView(bool show)
@@ -543,9 +493,7 @@ bool qorViewer::extraCheck(const std::string& command, const std::vector<std::st
         return true;
     }
     if (command == "restoreFloatingViewer") {
-#ifdef LUMIVANE_VIEWER_CONFIG
-        mConfig->setFloating(true);
-#endif
+        mConfig.setFloating(true);
         return true;
     }
     return false;
@@ -618,9 +566,7 @@ void qorViewer::closeProof()
     downloader().suspended = true;
     if (mDesktopWindow)
         mDesktopWindow.reset();
-#ifdef LUMIVANE_VIEWER_CONFIG
-    mConfig->save(true, true);
-#endif
+    mConfig.save(true, true);
     qorViewerInstance::setSpecialRenderFlags4Termination();
     mCalibrationStatuses.clear();
     uiActions::mMaster.reset();

@@ -8,6 +8,7 @@
 #include "foundation/qorMutex.h"
 #include "viewer/qorCalibrationStatus.h"
 #include "viewer/qorImagesLayout.h"
+#include "viewer/qorViewerConfig.h"
 
 #include <cstdint>
 #include <map>
@@ -19,7 +20,6 @@ class qorProofImage;
 class qorTimer;
 class qorUIObjectsLayer;
 class qorUIGroup;
-class qorViewerConfig;
 class profilesUploadHelper;
 class qorPermissions;
 
@@ -79,7 +79,7 @@ public:
     void layoutChanged() override {}
     void selectedImageChanged() override;
     void refreshCurrentPanel() override;
-    qorViewerConfig* getConfig() override { return mConfig.get(); }
+    qorViewerConfig* getConfig() override { return &mConfig; }
     void disableAllTimers() override {}
     void paintGL() override;
     void mouseEvent(int event, int x, int y, int a, int b) override;
@@ -199,7 +199,7 @@ public:
     bool extraCheck(const std::string& command, const std::vector<std::string>& args);
 
     // ---- fields ----
-    std::unique_ptr<qorViewerConfig> mConfig;
+    qorViewerConfig mConfig;
     std::string mViewMode;
     bool mFloatingThumbActive = false;
     qorTimer* mCompareFlashTimer = nullptr;
@@ -257,8 +257,4 @@ public:
     bool mNavigationShown = true;
     bool mUpdateCalibration = false;
     bool mTextEditing = false;
-
-private:
-    // The panel name while no configuration is held.
-    std::string mPanelWithoutConfig = "infos";
 };

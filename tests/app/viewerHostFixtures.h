@@ -8,6 +8,7 @@
 #include "app/qorViewerRun.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
+#include "qor_overdraw/qorLayerMaster.h"
 #include "support/testSupport.h"
 #include "viewer/qorViewer.h"
 

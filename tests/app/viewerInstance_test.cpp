@@ -194,9 +194,9 @@ TEST_F(ViewerInstanceTest, RunFlagsAndDispatchedFlagCommands)
     testing::internal::CaptureStderr();
     uiObjectAction4Viewer_Callback(viewer, "togglePanel()", nullptr, 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("missing arguments\n"), std::string::npos);
-    EXPECT_EQ(viewer->mCurrentPanel, "notes");
-    uiObjectAction4Viewer_Callback(viewer, "togglePanel(info)", nullptr, 0);
-    EXPECT_EQ(viewer->mCurrentPanel, "info");
+    EXPECT_EQ(viewer->panelSelected(), "infos");
+    uiObjectAction4Viewer_Callback(viewer, "togglePanel(notes)", nullptr, 0);
+    EXPECT_EQ(viewer->panelSelected(), "notes");
 }
 
 TEST_F(ViewerInstanceTest, BrowserSideCallbacks)
