@@ -19,10 +19,7 @@
 #include "viewer/qorAlertDialog.h"
 #include "viewer/qorQuickNotification.h"
 #include "viewer/qorViewer.h"
-#if __has_include("viewer/qorViewerConfig.h")
 #include "viewer/qorViewerConfig.h"
-#define ALERTS_TEST_CONFIG 1
-#endif
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -428,6 +425,32 @@ TEST_F(AlertsTest, AlertDescriptionsMakeTheirGroupAndObjects)
     }
 }
 
+TEST_F(AlertsTest, AnAlertIsDrawnByTheOverlay)
+{
+    viewer->createOKCancelAlert("d", "Saved", "ok()", "", "Title", 300, 120, 100, 100, "OK");
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    master->containerPaint();
+    glFinish();
+    const qorRect ok = object("msgOKButton_d")->getRect(false);
+    const qorRect strip = object("msgLowButton_d")->getRect(false);
+    const auto grey = [](int v) { return Rgba8{uint8_t(v), uint8_t(v), uint8_t(v), 255}; };
+    struct Spot {
+        const char* name;
+        int x, y;
+        Rgba8 want;
+    };
+    const Spot spots[] = {
+        {"the OK button, 15% grey", int(ok.left) + 3, int(ok.top) + 3, grey(38)},
+        {"the button strip, 10% grey", int(strip.left) + 5, int(strip.top) + 2, grey(26)},
+        {"the message box, 20% at 90% over the box", 150, 135, grey(52)},
+        {"the title bar, 10% at 90% over the box", 120, 105, grey(29)},
+        {"outside: the full-view box is transparent", 700, 400, grey(0)},
+    };
+    for (const Spot& s : spots)
+        EXPECT_TRUE(pixelNear(at(s.x, s.y), s.want, 4)) << s.name;
+}
+
 TEST_F(AlertsTest, AnAlertWithAnOpenIdIsDropped)
 {
     viewer->createOKCancelAlert("dup", "first", "a()", "?", "T", 300, 100, 10, 10, "OK");
@@ -440,7 +463,6 @@ TEST_F(AlertsTest, AnAlertWithAnOpenIdIsDropped)
     EXPECT_EQ(shownText("msgBox_alertDialogLast").value_or(""), "one") << "one OK alert at a time";
 }
 
-#ifdef ALERTS_TEST_CONFIG
 TEST_F(AlertsTest, AWindowOverTwoDisplaysCentresTheAlertOnTheLeftOne)
 {
     ASSERT_TRUE(viewer->getConfig());
@@ -451,7 +473,6 @@ TEST_F(AlertsTest, AWindowOverTwoDisplaysCentresTheAlertOnTheLeftOne)
     EXPECT_DOUBLE_EQ(main->getRect(false).left, 1000 / 2 - 150 - 1000 / 4);
     EXPECT_DOUBLE_EQ(main->getRect(false).top, 600 / 2 - 75);
 }
-#endif
 
 TEST_F(AlertsTest, TheAlertTakesThePointerAndItsButtonsCloseItOnTheNextPass)
 {
