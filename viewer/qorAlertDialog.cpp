@@ -20,6 +20,17 @@ qorViewPoint viewPoint(const qorTransformVector& p)
 
 qorAlertDialog::~qorAlertDialog() = default;
 
+bool qorAlertDialog::mousePressed(bool pressed, const qorTransformVector& point)
+{
+    if (qorUIGroupDialog::mousePressed(pressed, point))
+        return true;
+    if (!passesGate())
+        return false;
+    const qorRect r = hitRect();
+    const qorViewPoint p = viewPoint(point);
+    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
+}
+
 qorUIObjectTitle::qorUIObjectTitle(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent)
     : qorUIObjectRect(std::move(master), std::move(parent))
 {}

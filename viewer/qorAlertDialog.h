@@ -10,11 +10,14 @@
 
 class qorUITitleBar;
 
-// A dialog group without behaviour of its own.
+// A dialog group that is modal: while it is open, every press inside its box (the whole
+// view) stays with it, so nothing under the alert can be clicked.
 class qorAlertDialog : public qorUIGroupDialog {
 public:
     explicit qorAlertDialog(const std::shared_ptr<qorLayerMaster>& master) : qorUIGroupDialog(master) {}
     ~qorAlertDialog() override;
+
+    bool mousePressed(bool pressed, const qorTransformVector& point) override;
 };
 
 // A box object whose description may carry a title bar ("titleBar" element), drawn over

@@ -13,11 +13,7 @@
 #include "viewer/qorAlertDialog.h"
 #include "viewer/qorQuickNotification.h"
 #include "viewer/qorViewer.h"
-// The configuration comes with its own change; until then no display list is known.
-#if __has_include("viewer/qorViewerConfig.h")
 #include "viewer/qorViewerConfig.h"
-#define LUMIVANE_VIEWER_CONFIG 1
-#endif
 
 #include <algorithm>
 
@@ -174,11 +170,9 @@ int qorImagesLayout::createOKCancelAlert(const std::string& id, const std::vecto
         x = static_cast<int>(viewWidth / 2 - static_cast<float>(width / 2));
         y = static_cast<int>(viewHeight / 2 - static_cast<float>(height / 2));
         // A window over two displays: centred on the left one.
-#ifdef LUMIVANE_VIEWER_CONFIG
         const qorViewerConfig* config = getConfig();
         if (config && config->displays.size() >= 2)
             x = static_cast<int>(static_cast<float>(x) - viewWidth / 4);
-#endif
     }
 
     const std::string content =
