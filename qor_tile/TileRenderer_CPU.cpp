@@ -55,19 +55,34 @@ struct MapReader {
     // `count` samples from `first` at (column + fx, row + fy) in pixel units.
     void bilinear(int32_t column, int32_t row, float fx, float fy, int32_t first, int32_t count, float* out) const
     {
-        const uint32_t bits = map->bitsPerSample;
-        const uint8_t* a = pixel(column, row);
-        const uint8_t* b = fx > 0 ? pixel(column + 1, row) : nullptr;
-        const uint8_t* c = fy > 0 ? pixel(column, row + 1) : nullptr;
-        const uint8_t* d = fx > 0 && fy > 0 ? pixel(column + 1, row + 1) : nullptr;
+        if (map->bitsPerSample == 16)
+            bilinearOf<uint16_t>(column, row, fx, fy, first, count, out);
+        else if (map->bitsPerSample == 8)
+            bilinearOf<uint8_t>(column, row, fx, fy, first, count, out);
+        else
+            bilinearOf<float>(column, row, fx, fy, first, count, out);
+    }
+
+    template <typename T>
+    void bilinearOf(int32_t column, int32_t row, float fx, float fy, int32_t first, int32_t count, float* out) const
+    {
+        const auto* a = reinterpret_cast<const T*>(pixel(column, row)) + first;
+        const T* b = fx > 0 ? reinterpret_cast<const T*>(pixel(column + 1, row)) + first : nullptr;
+        const T* c = fy > 0 ? reinterpret_cast<const T*>(pixel(column, row + 1)) + first : nullptr;
+        const T* d = fx > 0 && fy > 0 ? reinterpret_cast<const T*>(pixel(column + 1, row + 1)) + first : nullptr;
+        if (!b && !c) {
+            for (int32_t s = 0; s < count; ++s)
+                out[s] = float(a[s]) * scale;
+            return;
+        }
         for (int32_t s = 0; s < count; ++s) {
-            float top = loadSample(a, bits, first + s);
+            float top = float(a[s]);
             if (b)
-                top += (loadSample(b, bits, first + s) - top) * fx;
+                top += (float(b[s]) - top) * fx;
             if (c) {
-                float bottom = loadSample(c, bits, first + s);
+                float bottom = float(c[s]);
                 if (d)
-                    bottom += (loadSample(d, bits, first + s) - bottom) * fx;
+                    bottom += (float(d[s]) - bottom) * fx;
                 top += (bottom - top) * fy;
             }
             out[s] = top * scale;
