@@ -104,7 +104,9 @@ int32_t SpotColor::liveEngineCount() { return gLiveEngines; }
 
 void SpotColor::initializeCMM()
 {
+    // The null profiles are written here: on a first run the folder does not exist yet.
     const std::string folder = commonFolders::getUserTmpPath(nullptr, false);
+    createPathIfNecessary(folder.c_str(), false);
     commonSetNullProfileFolder(folder.c_str());
     ApplicationServices::appendLog("viewer.log", "SpotColor initialization\n");
     if (gLiveEngines > 0)

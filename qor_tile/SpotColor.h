@@ -7,8 +7,10 @@
 // other tables (or a test's engine with known ones) can stand behind the same calls.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Bitmap;
 class SpotList;
@@ -54,6 +56,15 @@ public:
     virtual Bitmap* GetSpotDataWithLabel(const std::string& label, const std::string& definitionsPath,
                                          const float paperWhite[32], const float fullInk[32], float parameter,
                                          int32_t& error);
+
+    // The display colours of a finish of the finish library: for each of its eight
+    // angle-resolved spectra, under the illuminant of that index, the display RGB (0..1)
+    // and the L, C and hue in degrees, appended in angle order. `value` is the factor the
+    // library keeps with the entry (0: the library keeps none). False when there is no
+    // library, the label names no entry, or its spectra cannot be had.
+    bool GetRGBAndLCHFor1DBRDFWithLabel(const std::string& label, int32_t illuminant,
+                                        std::vector<std::array<float, 3>>& rgb, std::vector<std::array<float, 3>>& lch,
+                                        float& value);
 
     // The display tables: true when they are current or could be computed, from the
     // profile at the path, the display's own profile, or else the default display profile.

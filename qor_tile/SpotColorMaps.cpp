@@ -476,3 +476,45 @@ Bitmap* SpotColor::GetSpotDataWithLabel(const std::string& label, const std::str
     error = 0;
     return grid;
 }
+
+bool SpotColor::GetRGBAndLCHFor1DBRDFWithLabel(const std::string& label, int32_t illuminant,
+                                               std::vector<std::array<float, 3>>& rgb,
+                                               std::vector<std::array<float, 3>>& lch, float& value)
+{
+    constexpr int32_t kAngles = 8;
+    if (!mFinishLibrary || illuminant < 0 || illuminant >= kIlluminantSlots || !Illuminants[illuminant])
+        return false;
+    const SpotList& library = *mFinishLibrary;
+    int32_t entry = -1;
+    for (int32_t g = 0; g < library.mBRDFCount && g < int32_t(library.mBRDFNames.size()) && entry < 0; ++g)
+        if (label == library.mBRDFNames[size_t(g)].data())
+            entry = g;
+    if (entry < 0)
+        return false;
+    std::vector<SPECTRUM> spectra(kAngles);
+    char name[SpotList::kBRDFNameLength];
+    if (mFinishLibrary->mGetBRDF1(entry, name, spectra.data(), kAngles) != 0)
+        return false;
+    // The library keeps no factor with its finish entries.
+    value = 0.0f;
+
+    SPECTRUM light{};
+    Illu2Spectral(*Illuminants[illuminant], &light);
+    for (const SPECTRUM& spectrum : spectra) {
+        XYZCol xyz{};
+        LABCol lab{};
+        Spectral2XYZLAB(spectrum, &xyz, &lab, light, Observers, kObserver2);
+        float C = 0, h = 0;
+        ab2ch(lab.a, lab.b, &C, &h);
+        // Four words each way: the layer's Lab colour carries a spare fourth word.
+        const uint16_t encoded[4] = {uint16_t(std::clamp(lab.L, 0.0f, 100.0f) * 65535.0f / 100.0f),
+                                     encodeLabAB(std::clamp(double(lab.a), -128.0, 127.99609375)),
+                                     encodeLabAB(std::clamp(double(lab.b), -128.0, 127.99609375)), 0};
+        uint16_t device[4] = {0, 0, 0, 0};
+        if (commonLab2System(encoded, device, 1) != 0)
+            return false;
+        rgb.push_back({device[0] / 65535.0f, device[1] / 65535.0f, device[2] / 65535.0f});
+        lch.push_back({lab.L, C, h * 3.6f});
+    }
+    return true;
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "qor_2D/Bitmap.h"
@@ -12,42 +13,16 @@ namespace {
 
 constexpr float kVisible = 0.996f;
 constexpr float kXYZScale = 2.0f * 1.01833f;
+constexpr int32_t kSpotRowsPerInk = 35;
+constexpr int32_t kSpotPlaneWidth = 64;
+constexpr int32_t kSpectralPlanes = 8;
 
-// A 16-bit XYZ map read at whole grid positions; every read stays inside the map.
-struct MapReader {
-    const Bitmap& map;
-    float at(int32_t column, int32_t row, int c) const
-    {
-        column = std::clamp(column, 0, map.width - 1);
-        row = std::clamp(row, 0, map.height - 1);
-        const auto* p = reinterpret_cast<const uint16_t*>(map.data + size_t(row) * map.rowBytes) +
-                        size_t(column) * size_t(map.samplesPerPixel);
-        return p[c] / 65535.0f;
-    }
-    // Bilinear between (column, row) and its right and lower neighbours; a neighbour whose
-    // weight is zero is not read.
-    void bilinear(int32_t column, int32_t row, float fx, float fy, float out[3]) const
-    {
-        for (int c = 0; c < 3; ++c) {
-            float top = at(column, row, c);
-            if (fx > 0)
-                top += (at(column + 1, row, c) - top) * fx;
-            if (fy > 0) {
-                float bottom = at(column, row + 1, c);
-                if (fx > 0)
-                    bottom += (at(column + 1, row + 1, c) - bottom) * fx;
-                top += (bottom - top) * fy;
-            }
-            out[c] = top;
-        }
-    }
-};
-
-float sampleOf(const Bitmap& tile, const uint8_t* pixel, int32_t channel)
+// One sample of a raster as a float: integer samples as they are stored, float ones unchanged.
+inline float loadSample(const uint8_t* pixel, uint32_t bits, int32_t channel)
 {
-    if (tile.bitsPerSample == 8)
-        return pixel[channel] * 257.0f;
-    if (tile.bitsPerSample == 16) {
+    if (bits == 8)
+        return pixel[channel];
+    if (bits == 16) {
         uint16_t v;
         std::memcpy(&v, pixel + 2 * channel, 2);
         return v;
@@ -57,7 +32,78 @@ float sampleOf(const Bitmap& tile, const uint8_t* pixel, int32_t channel)
     return v;
 }
 
-void storeSample(Bitmap& out, uint8_t* pixel, int32_t channel, float value)
+// Reads a map at whole pixel positions and interpolates toward the right and lower
+// neighbours. Every read stays inside the map: positions are held to its edges, and a
+// neighbour whose weight is zero is not read at all. Integer samples come back as 0..1.
+struct MapReader {
+    const Bitmap* map = nullptr;
+    float scale = 1.0f;
+
+    explicit MapReader(const Bitmap* m) : map(m)
+    {
+        if (m)
+            scale = m->isFloat ? 1.0f : m->bitsPerSample == 8 ? 1.0f / 255.0f : 1.0f / 65535.0f;
+    }
+    explicit operator bool() const { return map && map->data; }
+
+    const uint8_t* pixel(int32_t column, int32_t row) const
+    {
+        column = std::clamp(column, 0, map->width - 1);
+        row = std::clamp(row, 0, map->height - 1);
+        return map->data + size_t(row) * size_t(map->rowBytes) + size_t(column) * size_t(map->bytesPerPixel);
+    }
+    // `count` samples from `first` at (column + fx, row + fy) in pixel units.
+    void bilinear(int32_t column, int32_t row, float fx, float fy, int32_t first, int32_t count, float* out) const
+    {
+        if (map->bitsPerSample == 16)
+            bilinearOf<uint16_t>(column, row, fx, fy, first, count, out);
+        else if (map->bitsPerSample == 8)
+            bilinearOf<uint8_t>(column, row, fx, fy, first, count, out);
+        else
+            bilinearOf<float>(column, row, fx, fy, first, count, out);
+    }
+
+    template <typename T>
+    void bilinearOf(int32_t column, int32_t row, float fx, float fy, int32_t first, int32_t count, float* out) const
+    {
+        const auto* a = reinterpret_cast<const T*>(pixel(column, row)) + first;
+        const T* b = fx > 0 ? reinterpret_cast<const T*>(pixel(column + 1, row)) + first : nullptr;
+        const T* c = fy > 0 ? reinterpret_cast<const T*>(pixel(column, row + 1)) + first : nullptr;
+        const T* d = fx > 0 && fy > 0 ? reinterpret_cast<const T*>(pixel(column + 1, row + 1)) + first : nullptr;
+        if (!b && !c) {
+            for (int32_t s = 0; s < count; ++s)
+                out[s] = float(a[s]) * scale;
+            return;
+        }
+        for (int32_t s = 0; s < count; ++s) {
+            float top = float(a[s]);
+            if (b)
+                top += (float(b[s]) - top) * fx;
+            if (c) {
+                float bottom = float(c[s]);
+                if (d)
+                    bottom += (float(d[s]) - bottom) * fx;
+                top += (bottom - top) * fy;
+            }
+            out[s] = top * scale;
+        }
+    }
+};
+
+// A 256-column curve map (transfer curves): the output of `channel` for a 16-bit input on
+// the given row; false when the row lies outside the map.
+inline bool curveLookup(const Bitmap& map, int32_t row, int32_t channel, float v, float& out)
+{
+    if (row < 0 || row >= map.height || channel >= map.samplesPerPixel)
+        return false;
+    const int32_t column = std::clamp(int32_t(v / 256.0f), 0, map.width - 1);
+    const uint8_t* p = map.data + size_t(row) * size_t(map.rowBytes) + size_t(column) * size_t(map.bytesPerPixel);
+    const float s = loadSample(p, map.bitsPerSample, channel);
+    out = map.bitsPerSample == 8 ? s * 257.0f : s;
+    return true;
+}
+
+void storeSample(const Bitmap& out, uint8_t* pixel, int32_t channel, float value)
 {
     // Limited to the 16-bit range: a white just above full scale (L of the paper after the
     // XYZ scaling) must not wrap round to black.
@@ -72,11 +118,103 @@ void storeSample(Bitmap& out, uint8_t* pixel, int32_t channel, float value)
     }
 }
 
+// Grid index and fraction of a 0..1 value; the last grid point has no upper neighbour.
+inline void splitGrid(float value, int32_t grid, int32_t& index, float& fraction)
+{
+    const float g = value * float(grid - 1);
+    index = std::clamp(int32_t(g), 0, grid - 1);
+    fraction = index == grid - 1 ? 0.0f : std::max(g - float(index), 0.0f);
+}
+
+// The 4-D (CMYK) interpolation of an XYZ or reflectance map around (column, row): the
+// fractions of K and M inside the bilinear reads, Y toward column + N, C toward row + N.
+// With `clampToOne`, each of the four corner values is held at 1 or below first.
+void interpolateCMYK(const MapReader& map, int32_t column, int32_t row, const float r[4], int32_t grid, int32_t first,
+                     int32_t count, bool clampToOne, float* out)
+{
+    float p[4], q[4], s[4], t[4];
+    map.bilinear(column, row, r[3], r[1], first, count, p);
+    const auto hold = [&](float* v) {
+        if (clampToOne)
+            for (int32_t c = 0; c < count; ++c)
+                v[c] = std::min(v[c], 1.0f);
+    };
+    hold(p);
+    if (r[2] > 0) {
+        map.bilinear(column + grid, row, r[3], r[1], first, count, q);
+        hold(q);
+        for (int32_t c = 0; c < count; ++c)
+            p[c] += (q[c] - p[c]) * r[2];
+    }
+    if (r[0] > 0) {
+        map.bilinear(column, row + grid, r[3], r[1], first, count, s);
+        hold(s);
+        if (r[2] > 0) {
+            map.bilinear(column + grid, row + grid, r[3], r[1], first, count, t);
+            hold(t);
+            for (int32_t c = 0; c < count; ++c)
+                s[c] += (t[c] - s[c]) * r[2];
+        }
+        for (int32_t c = 0; c < count; ++c)
+            p[c] += (s[c] - p[c]) * r[0];
+    }
+    std::copy(p, p + count, out);
+}
+
+// Reads four lanes of one channel group of a pixel; lanes past the tile's channels are 0.
+inline void readGroup(const Bitmap& tile, const uint8_t* pixel, int32_t lanes, float v[4])
+{
+    for (int32_t c = 0; c < 4; ++c)
+        v[c] = 0;
+    for (int32_t c = 0; c < lanes; ++c)
+        v[c] = tile.bitsPerSample == 8 ? pixel[c] * 257.0f : loadSample(pixel, tile.bitsPerSample, c);
+}
+
 } // namespace
 
 TileRenderer_CPU::TileRenderer_CPU() { mMultiChannelInputDepth = 8; }
 
 TileRenderer_CPU::~TileRenderer_CPU() = default;
+
+Bitmap* TileRenderer_CPU::reorderBitmap(const Bitmap& source, const std::string& order,
+                                        const std::vector<int32_t>& extraChannels)
+{
+    auto* result = new Bitmap();
+    const int32_t samples = source.samplesPerPixel + int32_t(extraChannels.size());
+    result->setData(source.width, source.height, samples, source.bitsPerSample, nullptr, true);
+    result->colorType = source.colorType;
+    result->channelCount =
+        source.channelCount == source.samplesPerPixel || source.channelCount == 0 ? samples : source.channelCount;
+    if (extraChannels.empty()) {
+        result->copy(source);
+        bool identity = true;
+        for (size_t i = 0; i < order.size() && identity; ++i)
+            identity = order[i] == char('a' + i);
+        if (identity)
+            return result;
+    } else {
+        std::memset(result->data, 0, size_t(result->byteCount));
+    }
+    // Whole samples are moved, so 16-bit and float tiles reorder as exactly as 8-bit ones.
+    const int32_t bytes = int32_t(source.bitsPerSample / 8);
+    for (size_t i = 0; i < order.size() && int32_t(i) < samples; ++i) {
+        const int32_t from = order[i] >= 'a' && order[i] <= 'z' ? order[i] - 'a' : -1;
+        const bool present = from >= 0 && from < source.samplesPerPixel;
+        for (int32_t y = 0; y < source.height; ++y) {
+            const uint8_t* s = source.data + size_t(y) * size_t(source.rowBytes);
+            uint8_t* d = result->data + size_t(y) * size_t(result->rowBytes);
+            for (int32_t x = 0; x < source.width; ++x) {
+                uint8_t* to = d + size_t(x) * size_t(result->bytesPerPixel) + i * size_t(bytes);
+                if (present)
+                    std::memcpy(to, s + size_t(x) * size_t(source.bytesPerPixel) + size_t(from) * size_t(bytes),
+                                size_t(bytes));
+                else
+                    std::memset(to, 0, size_t(bytes));
+            }
+        }
+    }
+    return result;
+}
 
 bool TileRenderer_CPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** output, bool lab)
 {
@@ -85,23 +223,53 @@ bool TileRenderer_CPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
     auto cached = mInputTiles.find(tileID);
     if (cached == mInputTiles.end() || !cached->second)
         return false;
-    const Bitmap& tile = *cached->second;
     Bitmap& out = **output;
     Bitmap* xyzMap = XYZ_BitmapPool.peek(mProfileMapKey);
     Bitmap* correction = mSpotColor->getRGB2RGBLut(nullptr);
     const float* matrix = mSpotColor->getXYZ2RGBMatrix(nullptr);
     if (!xyzMap || !xyzMap->data || !correction || !matrix)
         return false;
-    if (out.width != tile.width || out.height != tile.height)
-        return false;
-    const int32_t channels = tile.channelCount > 0 ? tile.channelCount : tile.samplesPerPixel;
-    // The spot and multi-colour routes are not converted here.
-    if (channels > 4 || mProfileKind >= 6)
-        return false;
+    const int32_t kind = mProfileKind;
 
+    // Spot channels named like the process inks never take a spot transfer curve.
+    std::vector<int32_t> processNamed;
+    for (size_t i = 4; i < mChannelNames.size(); ++i) {
+        const std::string& n = mChannelNames[i];
+        if (n == "Cyan" || n == "Magenta" || n == "Yellow" || n == "Black")
+            processNamed.push_back(int32_t(i - 4));
+    }
+    // Spot channels before this index have no spot transfer curve either.
+    int32_t spotCurveStart = 0;
+    for (size_t l = 0; l < mProfileChannelNames.size(); ++l) {
+        if (l >= mChannelNames.size() || mProfileChannelNames[l] != mChannelNames[l]) {
+            spotCurveStart = int32_t(mProfileChannelNames.size() - l);
+            break;
+        }
+    }
+
+    // Channel order: the working tile.
+    std::unique_ptr<Bitmap> reordered;
+    const Bitmap* working = cached->second.get();
+    if (!mChannelLayout.empty()) {
+        std::vector<int32_t> extra;
+        for (int32_t i = working->samplesPerPixel; i < int32_t(mChannelLayout.size()); ++i)
+            extra.push_back(i);
+        reordered.reset(reorderBitmap(*working, mChannelLayout, extra));
+        working = reordered.get();
+    }
+    const Bitmap& tile = *working;
+    const int32_t channels = tile.channelCount > 0 ? tile.channelCount : tile.samplesPerPixel;
+    // Every channel of the working tile counts; planar tiles hold more channels than samples.
+    const uint32_t allChannels = channels >= 32 ? 0xFFFFFFFFu : (1u << channels) - 1u;
+    const auto visible = [&](int32_t i) {
+        return i >= 0 && i < 32 && (allChannels >> i & 1u) && isChannelOnIndirect(i);
+    };
+
+    // Process factors and the channel group the process lanes come from.
     float factors[4] = {0, 0, 0, 0};
-    bool single = mSingleChannelShown;
+    const bool single = mSingleChannelShown;
     bool inverted = false;
+    int32_t group = 0;
     const Bitmap* lookup = xyzMap;
     if (single) {
         int32_t shown = -1;
@@ -113,104 +281,289 @@ bool TileRenderer_CPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
             std::memset(out.data, 0xff, size_t(out.byteCount));
             return true;
         }
-        if (shown >= 0)
+        if (shown >= 0) {
             factors[shown % 4] = 1;
-        inverted = mProfileKind == 4 || mProfileKind == 5;
-        if (mProfileKind != 1) {
+            group = shown / 4;
+        }
+        // Ink amounts: no ink is the ramp's white end. Spot-only tiles hold ink amounts too.
+        inverted = kind == 4 || kind == 5 || kind == 6 || kind == 7 || kind == 8;
+        if (kind != 1) {
             lookup = mSingleMapKey.empty() ? nullptr : XYZ_BitmapPool.peek(mSingleMapKey);
             if (!lookup || !lookup->data)
                 return false; // no ramp: the tile fails rather than showing wrong colours
         }
     } else {
         for (int32_t i = 0; i < 4; ++i)
-            factors[i] = isChannelOnIndirect(i) ? 1.0f : 0.0f;
+            factors[i] = kind != 6 && visible(i) ? 1.0f : 0.0f;
     }
     for (float& f : factors)
         f *= kVisible;
 
-    const bool cmyk = !single && (tile.colorType == 5 || tile.colorType == 6 || mProfileKind == 4 || mProfileKind == 5);
+    // Channel planes.
+    const bool interleaved = channels == tile.samplesPerPixel;
+    const int32_t planes = interleaved ? 1 : (channels + 3) / 4;
+    if (planes < 1 || tile.height % planes != 0)
+        return false;
+    const int32_t planeHeight = tile.height / planes;
+    if (out.width != tile.width || out.height != planeHeight)
+        return false;
+    const size_t groupBytes = interleaved ? 4 * size_t(tile.bitsPerSample / 8) : size_t(planeHeight) * tile.rowBytes;
+    // Real channels of a group: lanes past the tile's channels read as 0.
+    const auto lanesOf = [&](int32_t g) {
+        const int32_t lanes = std::clamp(channels - 4 * g, 0, 4);
+        return interleaved ? std::clamp(tile.samplesPerPixel - 4 * g, 0, lanes) : (g < planes ? lanes : 0);
+    };
+    const int32_t processLanes = lanesOf(group);
+
+    // Grid size.
     int32_t grid = 0;
-    if (single || mProfileKind == 1)
+    if (single || kind == 1)
         grid = lookup->width;
+    else if (kind == 6)
+        grid = 1;
+    else if (kind == 7 || kind == 8)
+        grid = lookup->lookupCode >> 8;
     else
         grid = int32_t(std::lround(std::sqrt(double(lookup->width))));
-    if (grid < 2)
+    if (grid < 1 || (grid < 2 && kind != 6))
         return false;
 
-    const Bitmap* transfer = mCMYKTransformMap && mProfileKind != 1 ? mCMYKTransformMap.get() : nullptr;
-    const MapReader reader{*lookup};
+    const Bitmap* transfer =
+        mCMYKTransformMap && mCMYKTransformMap->data && kind != 1 ? mCMYKTransformMap.get() : nullptr;
+    const Bitmap* spotTransfer = mSpotTransformMap && mSpotTransformMap->data && (kind == 5 || kind == 6 || kind == 8)
+                                     ? mSpotTransformMap.get()
+                                     : nullptr;
+    const MapReader map(lookup);
+    const MapReader spotModel(mSpotBitmap.get());
+    const Bitmap* spectralBitmap = CMYK2Spectral_BitmapPool.peek(mProfileMapKey);
+    const MapReader spectral(spectralBitmap && spectralBitmap->data ? spectralBitmap : nullptr);
+    const int32_t spectralPlaneWidth = spectral ? spectral.map->width / kSpectralPlanes : 0;
+    const Bitmap* weights = mSpectralWeights ? mSpectralWeights->mWeights : nullptr;
+    const float* normaliser = mSpectralWeights ? mSpectralWeights->mNormalizer : nullptr;
     const float scale = float(correction->width - 1);
     const float* white = mSpectralWeights ? mSpectralWeights->mWhiteFactors : nullptr;
     const float fullScale = out.isFloat ? 0.0f : 65535.0f; // samples are kept in 16-bit units
     const int32_t outChannels = std::min(out.samplesPerPixel, 4);
+    const bool cmykLayout = tile.colorType == Bitmap::kColorCMYK || tile.colorType == Bitmap::kColorCMYKSpots ||
+                            kind == 4 || kind == 5 || kind == 7 || kind == 8;
+
+    // The XYZ weights of the 32 wavelengths (zero past the table).
+    float weightX[32] = {}, weightY[32] = {}, weightZ[32] = {};
+    if (weights && weights->data && weights->isFloat && weights->samplesPerPixel >= 3)
+        for (int32_t w = 0; w < std::min(weights->width, 32); ++w) {
+            const auto* p =
+                reinterpret_cast<const float*>(weights->data) + size_t(w) * size_t(weights->samplesPerPixel);
+            weightX[w] = p[0], weightY[w] = p[1], weightZ[w] = p[2];
+        }
+
+    // Spot bands.
+    struct Band {
+        int32_t group = 0;
+        int32_t lanes = 0;
+        float visibility[4] = {0, 0, 0, 0};
+        bool covered[4] = {false, false, false, false};
+        bool curve[4] = {false, false, false, false};
+        float previous[4] = {-1, -1, -1, -1};
+        float values[4] = {0, 0, 0, 0};
+    };
+    std::vector<Band> bands;
+    const int32_t last = channels - 1 + (kind == 6 ? 4 : 0);
+    if (kind >= 5 && kind <= 8 && !single && last >= 4) {
+        const int32_t count = std::max(1, last / 4);
+        for (int32_t b = 0; b < count; ++b) {
+            Band band;
+            band.group = kind == 6 ? b : b + 1;
+            band.lanes = lanesOf(band.group);
+            bool active = false;
+            for (int32_t l = 0; l < 4; ++l) {
+                const int32_t s = 4 * b + l;
+                band.visibility[l] = visible((kind == 6 ? 0 : 4) + s) ? 1.0f : 0.0f;
+                if (kind == 7 || kind == 8)
+                    band.visibility[l] *= kVisible;
+                active = active || band.visibility[l] != 0;
+                for (size_t p = 4; p < mChannelIndices.size(); ++p)
+                    band.covered[l] = band.covered[l] || mChannelIndices[p] == s;
+                band.curve[l] = spotTransfer && s >= spotCurveStart &&
+                                std::find(processNamed.begin(), processNamed.end(), s) == processNamed.end();
+            }
+            if (active && band.lanes > 0)
+                bands.push_back(band);
+        }
+    }
 
     float previous[4] = {-1, -1, -1, -1};
     float result[4] = {0, 0, 0, 0};
-    for (int32_t y = 0; y < tile.height; ++y) {
-        const uint8_t* in = tile.data + size_t(y) * tile.rowBytes;
+    const size_t processOffset = size_t(group) * groupBytes;
+    for (int32_t y = 0; y < planeHeight; ++y) {
+        const uint8_t* row = tile.data + size_t(y) * tile.rowBytes;
         uint8_t* dst = out.data + size_t(y) * out.rowBytes;
-        for (int32_t x = 0; x < tile.width; ++x, in += tile.bytesPerPixel, dst += out.bytesPerPixel) {
-            float v[4] = {0, 0, 0, 0};
-            for (int32_t c = 0; c < std::min(channels, 4); ++c)
-                v[c] = sampleOf(tile, in, c);
+        for (int32_t x = 0; x < tile.width; ++x, dst += out.bytesPerPixel) {
+            const uint8_t* pixel = row + size_t(x) * size_t(tile.bytesPerPixel);
+            float v[4];
+            readGroup(tile, pixel + processOffset, processLanes, v);
             if (transfer)
-                for (int32_t c = 0; c < 4; ++c) {
-                    const int32_t column = std::clamp(int32_t(v[c] / 256.0f), 0, transfer->width - 1);
-                    const auto* t = reinterpret_cast<const uint16_t*>(transfer->data) + 4 * size_t(column);
-                    v[c] = t[c];
-                }
+                for (int32_t c = 0; c < 4; ++c)
+                    curveLookup(*transfer, 0, c, v[c], v[c]);
             for (int32_t c = 0; c < 4; ++c)
                 v[c] *= factors[c];
+
+            bool coveredInk = false, spotInk = false, bandsSame = true;
+            for (Band& band : bands) {
+                float s[4];
+                readGroup(tile, pixel + size_t(band.group) * groupBytes, band.lanes, s);
+                for (int32_t l = 0; l < 4; ++l) {
+                    if (band.curve[l]) {
+                        const int32_t b = int32_t(&band - bands.data());
+                        if (!curveLookup(*spotTransfer, b, l, s[l], s[l]) && b > 0)
+                            curveLookup(*spotTransfer, b - 1, l, s[l], s[l]);
+                    }
+                    const float value = (tile.isFloat ? s[l] : s[l] / 65535.0f) * band.visibility[l];
+                    band.values[l] = value;
+                    if (value != 0) {
+                        if (band.covered[l])
+                            coveredInk = true;
+                        else
+                            spotInk = true;
+                    }
+                    if (value != band.previous[l])
+                        bandsSame = false;
+                    band.previous[l] = value;
+                }
+            }
+
             // Flat areas: the same device values give the same pixel.
-            if (x + y > 0 && std::equal(v, v + 4, previous)) {
+            if (x + y > 0 && bandsSame && std::equal(v, v + 4, previous)) {
                 for (int32_t c = 0; c < outChannels; ++c)
                     storeSample(out, dst, c, result[c]);
                 continue;
             }
             std::copy(v, v + 4, previous);
 
+            if (!tile.isFloat)
+                for (float& c : v)
+                    c /= 65535.0f;
+            const float kIndex = v[3] * 31.0f;
             int32_t i[4];
             float r[4];
-            for (int32_t c = 0; c < 4; ++c) {
-                const float g = v[c] / 65535.0f * float(grid - 1);
-                i[c] = std::clamp(int32_t(g), 0, grid - 1);
-                r[c] = i[c] == grid - 1 ? 0.0f : g - float(i[c]);
-            }
-            float xyz[3];
+            for (int32_t c = 0; c < 4; ++c)
+                splitGrid(v[c], grid, i[c], r[c]);
+
+            float xyz[3] = {0, 0, 0};
+            int32_t column = 0, mapRow = 0;
             if (single) {
                 const int32_t m = *std::max_element(i, i + 4);
-                reader.bilinear(inverted ? grid - 1 - m : m, 0, 0, 0, xyz);
-            } else if (mProfileKind == 1) {
-                reader.bilinear(i[0], 0, r[0], 0, xyz);
-            } else if (cmyk) {
-                // Bilinear in K (columns) and M (rows), linear in Y (column + N) and C (row + N).
-                const int32_t column = i[2] * grid + i[3], row = i[0] * grid + i[1];
-                float p[3], q[3], s[3], t[3];
-                reader.bilinear(column, row, r[3], r[1], p);
-                if (r[2] > 0) {
-                    reader.bilinear(column + grid, row, r[3], r[1], q);
-                    for (int c = 0; c < 3; ++c)
-                        p[c] += (q[c] - p[c]) * r[2];
-                }
-                if (r[0] > 0) {
-                    reader.bilinear(column, row + grid, r[3], r[1], s);
-                    if (r[2] > 0) {
-                        reader.bilinear(column + grid, row + grid, r[3], r[1], t);
-                        for (int c = 0; c < 3; ++c)
-                            s[c] += (t[c] - s[c]) * r[2];
-                    }
-                    for (int c = 0; c < 3; ++c)
-                        p[c] += (s[c] - p[c]) * r[0];
-                }
-                std::copy(p, p + 3, xyz);
+                column = inverted ? grid - 1 - m : m;
+                r[0] = r[1] = r[2] = r[3] = 0;
+            } else if (kind == 1) {
+                column = i[0];
+            } else if (cmykLayout) {
+                column = i[2] * grid + i[3];
+                mapRow = i[0] * grid + i[1];
             } else {
-                // Three channels: bilinear in the third (columns), linear in the second
-                // (column + N) and the first (rows).
-                const int32_t column = i[1] * grid + i[2];
+                column = i[1] * grid + i[2];
+                mapRow = i[0];
+            }
+
+            if (spotInk && spotModel && (kind == 5 || kind == 6 || kind == 8)) {
+                if (!spectral) {
+                    std::fprintf(
+                        stderr, "!!!!!!!!!!!!!!!!!!SpectralLUTS empty, probably Hybrid mode on multichannel tif image. "
+                                "We do not fully support this type of multichannel yet.............\n");
+                    return false;
+                }
+                // The reflectances of the process inks, then each spot printed over them.
+                float R[32];
+                const bool fraction = r[0] > 0 || r[1] > 0 || r[2] > 0 || r[3] > 0;
+                for (int32_t k = 0; k < kSpectralPlanes; ++k) {
+                    if (fraction)
+                        interpolateCMYK(spectral, column + k * spectralPlaneWidth, mapRow, r, grid, 0, 4, true,
+                                        R + 4 * k);
+                    else
+                        spectral.bilinear(column + k * spectralPlaneWidth, mapRow, 0, 0, 0, 4, R + 4 * k);
+                }
+                const int32_t blackColumn = int32_t(kIndex);
+                const float blackFraction = kIndex - float(blackColumn);
+                for (size_t b = 0; b < bands.size(); ++b)
+                    for (int32_t l = 0; l < 4; ++l) {
+                        const float value = bands[b].values[l];
+                        if (bands[b].visibility[l] == 0 || value == 0)
+                            continue;
+                        const int32_t s = 4 * int32_t(b) + l;
+                        const float t = std::clamp(value * 31.0f, 0.0f, 31.0f);
+                        const auto tint = int32_t(t);
+                        const float tintFraction = t - float(tint);
+                        const int32_t base = (s + 3) * kSpotRowsPerInk;
+                        for (int32_t k = 0; k < kSpectralPlanes; ++k) {
+                            float A[4], B[4], C[4], D[4];
+                            const int32_t at = 32 + tint + kSpotPlaneWidth * k;
+                            spotModel.bilinear(at, base, tintFraction, 0, 0, 4, A);
+                            spotModel.bilinear(at, base + 1, tintFraction, 0, 0, 4, B);
+                            spotModel.bilinear(at, base + 2, tintFraction, 0, 0, 4, C);
+                            spotModel.bilinear(blackColumn + kSpotPlaneWidth * k, base + 3 + tint, blackFraction,
+                                               tintFraction, 0, 4, D);
+                            for (int32_t w = 0; w < 4; ++w) {
+                                float& reflectance = R[4 * k + w];
+                                const float T =
+                                    std::clamp(std::pow(reflectance, A[w]) * B[w] + C[w], 0.0f, std::max(D[w], 0.0f));
+                                reflectance = std::min(reflectance, T);
+                            }
+                        }
+                    }
+                for (int32_t w = 0; w < 32; ++w) {
+                    xyz[0] += R[w] * weightX[w];
+                    xyz[1] += R[w] * weightY[w];
+                    xyz[2] += R[w] * weightZ[w];
+                }
+                if (normaliser)
+                    for (int32_t c = 0; c < 3; ++c)
+                        xyz[c] *= normaliser[c];
+            } else if (!single && coveredInk && !bands.empty()) {
+                // Up to four spot dimensions beside the process ones: s0 and s2 move along
+                // the columns by N² and N³, s1 and s3 along the rows.
+                const Band& first = bands.front();
+                int32_t si[4];
+                float sr[4];
+                for (int32_t l = 0; l < 4; ++l)
+                    splitGrid(first.values[l], grid, si[l], sr[l]);
+                const int32_t n2 = grid * grid, n3 = n2 * grid;
+                const int32_t step[4][2] = {{n2, 0}, {0, n2}, {n3, 0}, {0, n3}};
+                for (int32_t l = 0; l < 4; ++l)
+                    if (channels < 5 + l)
+                        sr[l] = 0;
+                // The upper points of s2 and s3 only while they lie inside the map.
+                if (sr[2] > 0 && column + int64_t(si[0]) * n2 + int64_t(si[2] + 1) * n3 >= map.map->width)
+                    sr[2] = 0;
+                if (sr[3] > 0 && mapRow + int64_t(si[1]) * n2 + int64_t(si[3] + 1) * n3 >= map.map->height)
+                    sr[3] = 0;
+                float acc[3] = {0, 0, 0};
+                for (int32_t corner = 0; corner < 16; ++corner) {
+                    float weight = 1;
+                    int32_t dc = 0, dr = 0;
+                    for (int32_t l = 0; l < 4 && weight > 0; ++l) {
+                        const int32_t upper = corner >> l & 1;
+                        weight *= upper ? sr[l] : 1 - sr[l];
+                        dc += (si[l] + upper) * step[l][0];
+                        dr += (si[l] + upper) * step[l][1];
+                    }
+                    if (weight <= 0)
+                        continue;
+                    float p[3];
+                    interpolateCMYK(map, column + dc, mapRow + dr, r, grid, 0, 3, false, p);
+                    for (int32_t c = 0; c < 3; ++c)
+                        acc[c] += p[c] * weight;
+                }
+                std::copy(acc, acc + 3, xyz);
+            } else if (single || kind == 1 || kind == 6) {
+                map.bilinear(column, mapRow, kind == 1 && !single ? r[0] : 0, 0, 0, 3, xyz);
+            } else if (cmykLayout) {
+                interpolateCMYK(map, column, mapRow, r, grid, 0, 3, false, xyz);
+            } else {
+                // Three channels: the third inside the bilinear read, the second toward
+                // column + N, the first toward the next row.
                 float p[3], q[3];
-                reader.bilinear(column, i[0], r[2], r[0], p);
+                map.bilinear(column, mapRow, r[2], r[0], 0, 3, p);
                 if (r[1] > 0) {
-                    reader.bilinear(column + grid, i[0], r[2], r[0], q);
+                    map.bilinear(column + grid, mapRow, r[2], r[0], 0, 3, q);
                     for (int c = 0; c < 3; ++c)
                         p[c] += (q[c] - p[c]) * r[1];
                 }
@@ -242,8 +595,8 @@ bool TileRenderer_CPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
                     rgb[0] = 0, rgb[1] = 1, rgb[2] = 0;
                 }
                 for (int c = 0; c < 3; ++c) {
-                    const auto column = int32_t(std::lround(std::clamp(rgb[c], 0.0f, 1.0f) * scale));
-                    result[c] = reinterpret_cast<const uint16_t*>(correction->data)[4 * size_t(column) + c];
+                    const auto at = int32_t(std::lround(std::clamp(rgb[c], 0.0f, 1.0f) * scale));
+                    result[c] = reinterpret_cast<const uint16_t*>(correction->data)[4 * size_t(at) + c];
                 }
                 result[3] = out.isFloat ? 1.0f : 65535.0f;
             }

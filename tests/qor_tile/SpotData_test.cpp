@@ -1,12 +1,21 @@
 // Spot-ink grids from a spot library and spectral maps made from XYZ maps.
 #include "qor_tile/SpotColor.h"
 #include "Profiling/CollectData.h"
+#include "Profiling/SpotList.h"
+#include "foundation/HandyServices.h"
 #include "qor_2D/Bitmap.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
+#include <filesystem>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -109,3 +118,106 @@ TEST(SpotData, SpectralMapFromAnXYZMap)
 }
 
 } // namespace
+
+namespace {
+
+// A finish library: angle-resolved rows ("BRDF1_<angle>") of two finishes, a flat grey that
+// darkens with the angle and a red one.
+std::string writeFinishLibrary(const lumivane_test::TempDir& dir)
+{
+    struct Row {
+        const char* name;
+        int angle;
+        double shortWaves, longWaves;
+    };
+    const Row rows[] = {{"Grey_0", 0, 60, 60},
+                        {"Grey_45", 45, 40, 40},
+                        {"Grey_90", 90, 20, 20},
+                        {"Red_0", 0, 8, 70},
+                        {"Red_90", 90, 6, 50}};
+    CollectData data;
+    EXPECT_EQ(data.mAllocate(int32_t(std::size(rows))), 0);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        G_COLOR& e = data.mEntries[i];
+        std::strncpy(e.name, rows[i].name, sizeof e.name - 1);
+        const std::string control = "BRDF1_" + std::to_string(rows[i].angle);
+        std::strncpy(e.control, control.c_str(), sizeof e.control - 1);
+        e.spectrum = SPECTRUM{400, 700, 10, {}};
+        for (int k = 0; k < 31; ++k)
+            e.spectrum.values[k] = k < 18 ? rows[i].shortWaves : rows[i].longWaves;
+    }
+    data.mHasSpectra = true;
+    const std::string path = (dir.path() / "Finishes.CIE").string();
+    EXPECT_EQ(data.mSaveSimple(path.c_str(), kSaveSampleLoc | kSaveControl | kSaveSpectra), 0);
+    return path;
+}
+
+} // namespace
+
+TEST(FinishColours, EightAnglesOfTheNamedFinish)
+{
+    lumivane_test::TempDir dir;
+    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    // Without a display profile the colour layer takes the default one: sRGB here.
+    const std::string savedResources = commonFolders::customCalibratorResourcesPath;
+    commonFolders::customCalibratorResourcesPath = (dir.path() / "resources").string();
+    std::filesystem::create_directories(dir.path() / "resources/Support/Profiles");
+    std::filesystem::create_directories(dir.path() / "data");
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    ASSERT_TRUE(
+        cmsSaveProfileToFile(srgb, (dir.path() / "resources/Support/Profiles/DefaultDisplayProfile.icc").c_str()));
+    cmsCloseProfile(srgb);
+    struct Restore {
+        std::string path;
+        ~Restore() { commonFolders::customCalibratorResourcesPath = path; }
+    } restore{savedResources};
+    int16_t err = 1;
+    SpotList library(writeFinishLibrary(dir).c_str(), &err);
+    ASSERT_EQ(err, 0);
+    SpotColor engine;
+    std::vector<std::array<float, 3>> rgb, lch;
+    float value = -1;
+    // Without a library, and with a label that names no finish (names match exactly).
+    EXPECT_FALSE(engine.GetRGBAndLCHFor1DBRDFWithLabel("Grey", 4, rgb, lch, value));
+    engine.mFinishLibrary = &library;
+    EXPECT_FALSE(engine.GetRGBAndLCHFor1DBRDFWithLabel("grey", 4, rgb, lch, value));
+    EXPECT_TRUE(rgb.empty());
+
+    struct Case {
+        const char* label;
+        int32_t illuminant;
+        bool neutral;
+    };
+    for (const Case& c : {Case{"Grey", 4, true}, Case{"Grey", 1, true}, Case{"Red", 6, false}}) {
+        SCOPED_TRACE(std::string(c.label) + " " + std::to_string(c.illuminant));
+        rgb.clear();
+        lch.clear();
+        ASSERT_TRUE(engine.GetRGBAndLCHFor1DBRDFWithLabel(c.label, c.illuminant, rgb, lch, value));
+        EXPECT_EQ(value, 0.0f);
+        ASSERT_EQ(rgb.size(), 8u);
+        ASSERT_EQ(lch.size(), 8u);
+        for (size_t i = 0; i < 8; ++i) {
+            for (float v : rgb[i])
+                EXPECT_TRUE(v >= 0 && v <= 1) << v;
+            if (c.neutral) {
+                // A flat reflector is neutral under every illuminant: no chroma, equal RGB.
+                EXPECT_LT(lch[i][1], 1.0f) << i;
+                EXPECT_NEAR(rgb[i][0], rgb[i][1], 0.02f) << i;
+                EXPECT_NEAR(rgb[i][2], rgb[i][1], 0.02f) << i;
+            } else {
+                // Red: hue in degrees near the a axis, red leads in the display colour.
+                EXPECT_GT(lch[i][1], 20.0f) << i;
+                EXPECT_TRUE(lch[i][2] < 60.0f || lch[i][2] > 330.0f) << lch[i][2];
+                EXPECT_GT(rgb[i][0], rgb[i][1] + 0.2f) << i;
+            }
+        }
+        // The first angle is the lightest; the spectra follow the angles in order.
+        EXPECT_GT(lch[0][0], lch[7][0]);
+        EXPECT_GT(rgb[0][1], rgb[7][1]);
+    }
+    // A 60 % flat reflector: L = 116 x 0.6^(1/3) - 16.
+    rgb.clear();
+    lch.clear();
+    ASSERT_TRUE(engine.GetRGBAndLCHFor1DBRDFWithLabel("Grey", 4, rgb, lch, value));
+    EXPECT_NEAR(lch[0][0], 116 * std::cbrt(0.6) - 16, 0.5);
+}

@@ -1,0 +1,339 @@
+// Speed of the CPU tile renderer: the same 2560 x 1440 CMYK pixels, in 256 x 256 tiles, to
+// display RGB with one renderer per worker thread and with cmsDoTransform on the same
+// threads, for a random image and a proof-like one (ramps and flat areas). Prints both
+// times and their ratio, then the pixels per second of CMYK with two spot inks through the
+// spectral overprint model and of a six-colour profile.
+//
+// After set-up the workers only read the shared maps and engines: each renderer converts
+// its own cached tiles.
+#include <lcms2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Profiling/CollectData.h"
+#include "qor_2D/Bitmap.h"
+#include "qor_tile/SpotColor.h"
+#include "qor_tile/TileRenderer_CPU.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kWidth = 2560, kHeight = 1440, kTile = 256;
+constexpr uint32_t kDisplay = 0x4243;
+constexpr int kRounds = 3;
+const char* const kCMYKProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+struct Tile {
+    int32_t x, y, w, h;
+    std::string id;
+};
+
+std::vector<Tile> tiles()
+{
+    std::vector<Tile> result;
+    for (int32_t y = 0; y < kHeight; y += kTile)
+        for (int32_t x = 0; x < kWidth; x += kTile)
+            result.push_back({x, y, std::min(kTile, kWidth - x), std::min(kTile, kHeight - y),
+                              "(" + std::to_string(x / kTile) + "," + std::to_string(y / kTile) + ")_0"});
+    return result;
+}
+
+// Pixels of `channels` 16-bit samples: random, or ramps and flat areas like a proof.
+std::vector<uint16_t> makeImage(int32_t channels, bool proofLike, uint32_t seed)
+{
+    std::vector<uint16_t> image(size_t(kWidth) * kHeight * size_t(channels));
+    std::mt19937 random(seed);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            uint16_t* p = &image[(size_t(y) * kWidth + size_t(x)) * size_t(channels)];
+            for (int32_t c = 0; c < channels; ++c) {
+                if (!proofLike) {
+                    p[c] = uint16_t(random());
+                    continue;
+                }
+                const int32_t band = y / 180;
+                if (band % 2 == 0) // ramps of each channel across the width
+                    p[c] = c == band / 2 % channels ? uint16_t(x * 65535 / (kWidth - 1)) : 0;
+                else // flat patches
+                    p[c] = uint16_t(((x / 320 + band + c) % 5) * 16383);
+            }
+        }
+    return image;
+}
+
+Bitmap tileOf(const std::vector<uint16_t>& image, int32_t channels, const Tile& t)
+{
+    Bitmap tile;
+    tile.setData(t.w, t.h, channels, 16, nullptr, true);
+    for (int32_t y = 0; y < t.h; ++y)
+        std::memcpy(tile.data + size_t(y) * tile.rowBytes,
+                    &image[(size_t(t.y + y) * kWidth + size_t(t.x)) * size_t(channels)],
+                    size_t(t.w) * size_t(channels) * 2);
+    tile.channelCount = channels;
+    tile.colorType = channels == 4 ? Bitmap::kColorCMYK : Bitmap::kColorCMYKSpots;
+    return tile;
+}
+
+// Runs work(thread) on every worker and returns the wall time.
+template <typename Work>
+double onWorkers(int32_t workers, Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < workers; ++t)
+        threads.emplace_back([&, t] { work(t); });
+    for (std::thread& th : threads)
+        th.join();
+    return seconds(std::chrono::steady_clock::now() - start);
+}
+
+// One renderer per worker, set up by `setUp` on this thread, each holding its share of
+// the tiles of the image.
+struct Workers {
+    std::vector<std::unique_ptr<TileRenderer_CPU>> renderers;
+    std::vector<std::vector<std::unique_ptr<Bitmap>>> outputs;
+    std::vector<Tile> all = tiles();
+    int32_t count = 0;
+
+    template <typename SetUp>
+    bool make(int32_t workers, SetUp setUp)
+    {
+        count = workers;
+        for (int32_t t = 0; t < workers; ++t) {
+            auto r = std::make_unique<TileRenderer_CPU>();
+            if (!r->init(kDisplay) || !setUp(*r))
+                return false;
+            r->setNumberOfInputTilesToCache(int32_t(all.size()), 0xFFFFFFFFu);
+            renderers.push_back(std::move(r));
+        }
+        outputs.resize(size_t(workers));
+        return true;
+    }
+    void load(const std::vector<uint16_t>& image, int32_t channels)
+    {
+        for (size_t i = 0; i < all.size(); ++i) {
+            TileRenderer_CPU& r = *renderers[i % size_t(count)];
+            r.deleteCacheForTileWithID(all[i].id.c_str());
+            r.setBitmapForTileWithID(tileOf(image, channels, all[i]), all[i].id.c_str());
+            auto out = std::make_unique<Bitmap>();
+            out->setData(all[i].w, all[i].h, 4, 16, nullptr, true);
+            outputs[i % size_t(count)].push_back(std::move(out));
+        }
+    }
+    // The best of a few rounds; false in `ok` when a tile is refused.
+    double run(bool& ok, int rounds = kRounds)
+    {
+        double best = 1e30;
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<char> good(size_t(count), 1);
+            best =
+                std::min(best, onWorkers(count, [&](int32_t t) {
+                             size_t k = 0;
+                             for (size_t i = size_t(t); i < all.size(); i += size_t(count)) {
+                                 Bitmap* out = outputs[size_t(t)][k++].get();
+                                 if (!renderers[size_t(t)]->renderTileWithIDIntoBitmap(all[i].id.c_str(), &out, false))
+                                     good[size_t(t)] = 0;
+                             }
+                         }));
+            ok = std::all_of(good.begin(), good.end(), [](char g) { return g != 0; });
+        }
+        for (auto& o : outputs)
+            o.clear();
+        return best;
+    }
+};
+
+double littleCMS(cmsHTRANSFORM transform, const std::vector<uint16_t>& image, int32_t workers)
+{
+    const std::vector<Tile> all = tiles();
+    std::vector<std::vector<uint16_t>> sources(all.size()), outputs(all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Bitmap tile = tileOf(image, 4, all[i]);
+        sources[i].assign(reinterpret_cast<const uint16_t*>(tile.data),
+                          reinterpret_cast<const uint16_t*>(tile.data) + size_t(all[i].w) * all[i].h * 4);
+        outputs[i].resize(size_t(all[i].w) * all[i].h * 4);
+    }
+    double best = 1e30;
+    for (int round = 0; round < kRounds; ++round)
+        best = std::min(best, onWorkers(workers, [&](int32_t t) {
+                            for (size_t i = size_t(t); i < all.size(); i += size_t(workers))
+                                cmsDoTransform(transform, sources[i].data(), outputs[i].data(),
+                                               cmsUInt32Number(all[i].w * all[i].h));
+                        }));
+    return best;
+}
+
+std::string writeSpotLibrary(const fs::path& folder)
+{
+    CollectData data;
+    if (data.mAllocate(66) != 0)
+        return {};
+    int row = 0;
+    for (const char* name : {"WarmRed", "CoolBlue"}) {
+        const bool absorbsShort = std::strcmp(name, "WarmRed") == 0;
+        for (const auto& s : {std::pair<const char*, double>{"PAPER", 90.0}, {"GREY", 40.0}, {"BLACK", 4.0}})
+            for (int t = 0; t <= 100; t += 10, ++row) {
+                G_COLOR& e = data.mEntries[row];
+                std::strncpy(e.name, name, sizeof e.name - 1);
+                const std::string control = std::string(s.first) + "_" + std::to_string(t);
+                std::strncpy(e.control, control.c_str(), sizeof e.control - 1);
+                e.spectrum = SPECTRUM{400, 700, 10, {}};
+                for (int k = 0; k < 31; ++k) {
+                    const bool absorbed = absorbsShort ? k < 18 : k >= 15;
+                    const double solid = s.second * (absorbed ? 0.1 : 0.95);
+                    e.spectrum.values[k] = s.second + (solid - s.second) * t / 100.0;
+                }
+            }
+    }
+    data.mHasSpectra = true;
+    const std::string path = (folder / "SpotDefinitions.CIE").string();
+    return data.mSaveSimple(path.c_str(), kSaveSampleLoc | kSaveControl | kSaveSpectra) == 0 ? path : std::string();
+}
+
+int32_t sixColourSampler(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
+{
+    const double pulls[6][3] = {{12, -20, -20}, {15, 35, -5}, {5, -5, 40}, {35, 0, 0}, {12, 25, 25}, {12, -25, 5}};
+    double L = 95, a = 0, b = 0;
+    for (int c = 0; c < 6; ++c) {
+        L -= in[c] / 65535.0 * pulls[c][0];
+        a += in[c] / 65535.0 * pulls[c][1];
+        b += in[c] / 65535.0 * pulls[c][2];
+    }
+    cmsCIELab lab = {std::max(L, 0.0), a, b};
+    cmsFloat2LabEncodedV2(out, &lab);
+    return 1;
+}
+
+std::string writeSixColourProfile(const fs::path& folder)
+{
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigMCH6Data);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 6, 3);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 10, 6, 3, nullptr);
+    cmsStageSampleCLut16bit(clut, sixColourSampler, nullptr, 0);
+    cmsPipelineInsertStage(a2b, cmsAT_END, clut);
+    cmsWriteTag(profile, cmsSigAToB1Tag, a2b);
+    cmsPipelineFree(a2b);
+    cmsCIEXYZ d50 = *cmsD50_XYZ();
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, &d50);
+    const std::string path = (folder / "six.icc").string();
+    cmsSaveProfileToFile(profile, path.c_str());
+    cmsCloseProfile(profile);
+    return path;
+}
+
+} // namespace
+
+int main()
+{
+    const fs::path work = fs::temp_directory_path() / ("lumivane-tile-bench-" + std::to_string(::getpid()));
+    fs::create_directories(work / "data");
+    setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
+    const int32_t workers = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    const std::string displayPath = (work / "display.icc").string();
+    cmsSaveProfileToFile(srgb, displayPath.c_str());
+    auto* engine = new SpotColor();
+    if (!engine->checkNeedsComputeLUTs(displayPath.c_str()) || !TileRenderer::SpotColorPool.store(engine, kDisplay)) {
+        std::fprintf(stderr, "no display engine\n");
+        return 1;
+    }
+    cmsHPROFILE cmyk = cmsOpenProfileFromFile(kCMYKProfile, "r");
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(cmyk, TYPE_CMYK_16, srgb, TYPE_RGBA_16, INTENT_RELATIVE_COLORIMETRIC, 0);
+    if (!transform) {
+        std::fprintf(stderr, "no transform for %s\n", kCMYKProfile);
+        return 1;
+    }
+
+    std::printf("CMYK %d x %d in %d x %d tiles, %d worker threads\n", kWidth, kHeight, kTile, kTile, workers);
+    {
+        Workers w;
+        if (!w.make(workers, [](TileRenderer_CPU& r) {
+                return r.setProfileWithPathAndID(kCMYKProfile, 1, "default_cmyk.icc_rel", true);
+            })) {
+            std::fprintf(stderr, "renderer set-up failed\n");
+            return 1;
+        }
+        for (const bool proofLike : {false, true}) {
+            const std::vector<uint16_t> image = makeImage(4, proofLike, 99);
+            w.load(image, 4);
+            bool ok = true;
+            const double renderer = w.run(ok);
+            const double lcms = littleCMS(transform, image, workers);
+            std::printf("%-11s renderer %.4f s, cmsDoTransform %.4f s, ratio %.2f%s\n",
+                        proofLike ? "proof-like:" : "random:", renderer, lcms, renderer / lcms,
+                        ok ? "" : " (tiles refused)");
+        }
+    }
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(cmyk);
+    cmsCloseProfile(srgb);
+    TileRenderer::XYZ_BitmapPool.cleanUp();
+    TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
+
+    const double pixels = double(kWidth) * kHeight;
+    const fs::path kxs = fs::path(LUMIVANE_RESOURCES_DIR) / "Support" / "Profiles" / "Default" / "KXS.icc";
+    const std::string library = writeSpotLibrary(work);
+    if (fs::exists(kxs) && !library.empty()) {
+        fs::copy_file(kxs, work / "KXS.icc", fs::copy_options::overwrite_existing);
+        Workers w;
+        if (w.make(workers, [&](TileRenderer_CPU& r) {
+                return r.setProfileWithPathAndID((work / "KXS.icc").string(), 1, "KXS_rel", false) &&
+                       r.setSpots(library, {"WarmRed", "CoolBlue"}, false);
+            })) {
+            w.load(makeImage(6, false, 5), 6);
+            bool ok = true;
+            const double t = w.run(ok, 1);
+            std::printf("CMYK + 2 spots, spectral overprint: %.1f Mpixels/s (%.2f per thread)%s\n", pixels / t / 1e6,
+                        pixels / t / 1e6 / workers, ok ? "" : " (tiles refused)");
+        } else {
+            std::printf("CMYK + 2 spots: set-up failed\n");
+        }
+        TileRenderer::XYZ_BitmapPool.cleanUp();
+        TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
+    }
+
+    {
+        const std::string six = writeSixColourProfile(work);
+        Workers w;
+        if (w.make(workers, [&](TileRenderer_CPU& r) {
+                r.mChannelIndices = {0, 1, 2, 3, 0, 1};
+                return r.setProfileWithPathAndID(six, 1, "six_rel", true);
+            })) {
+            w.load(makeImage(6, false, 6), 6);
+            bool ok = true;
+            const double t = w.run(ok, 1);
+            std::printf("6-colour profile: %.1f Mpixels/s (%.2f per thread)%s\n", pixels / t / 1e6,
+                        pixels / t / 1e6 / workers, ok ? "" : " (tiles refused)");
+        } else {
+            std::printf("6-colour profile: set-up failed\n");
+        }
+    }
+    TileRenderer::XYZ_BitmapPool.cleanUp();
+    TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
+    TileRenderer::SpotColorPool.cleanUp();
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return 0;
+}
