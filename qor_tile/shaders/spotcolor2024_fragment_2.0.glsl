@@ -1,0 +1,111 @@
+#version 120
+#extension GL_ARB_texture_rectangle : enable
+
+// A CMYK tile with spot or spectral channels. The process inks of the first plane go
+// through the profile's XYZ map as in the CMYK program; the spot planes are not mixed in
+// yet, so visible spot inks leave the process colour unchanged.
+uniform sampler2DRect decalMap;
+uniform sampler2D paperMap;
+uniform sampler2DRect XYZLUT;
+uniform sampler2D RGB2RGBLUT;
+uniform mat3 XYZtoRGBmatrix;
+uniform vec4 whitePointScale;
+uniform int wantsGamutCheck;
+
+varying vec2 decalCoord;
+varying vec2 unitCoord;
+uniform sampler2D CMYK2CMYKLUT;
+uniform sampler2D Spot2SpotLUT;
+uniform sampler2DRect XYZLUTDefault;
+uniform sampler2DRect spotLUT;
+uniform sampler2DRect spotLUTDefault;
+uniform sampler2DRect spectralWeightsLUT;
+uniform sampler2DRect CMYKSpectralLUT;
+uniform sampler2DRect CMYKSpectralLUTDefault;
+uniform vec3 normalizer;
+uniform int decalHeight;
+uniform float planeSkip;
+uniform int spotSetIndex;
+uniform int CMYKSpectralLUTCount;
+uniform vec4 CMYKChannelSelector;
+uniform vec4 cmykChannelOpacity;
+uniform vec4 spotChannelSelector;
+uniform vec4 spotChannelSelector2;
+uniform vec4 spotChannelOpacity;
+uniform vec4 spotChannelOpacity2;
+uniform int wantsSpotTransferLUT;
+uniform int wantsTransferLUT;
+uniform int wantsTotalInkCoverageCheck;
+uniform float maxTotalInkCoverage;
+
+// Device values to display colour exactly as the CPU renderer does it: the transfer table,
+// the visible channels, the profile's XYZ map read at grid nodes and interpolated, the
+// display matrix, the gamut warning and the display's correction curves.
+const float kVisible = 0.996;
+const float kXYZScale = 2.0 * 1.01833;
+// The display's correction curves have this many entries.
+const float kCorrectionEntries = 2048.0;
+
+vec3 xyzAt(float column, float row)
+{
+    return texture2DRect(XYZLUT, vec2(column, row) + 0.5).rgb;
+}
+
+// Between (column, row) and its right and lower neighbours; reads past the map's edge are
+// held at the edge by the texture's clamping, as the CPU clamps them.
+vec3 bilinear(float column, float row, float fx, float fy)
+{
+    vec3 top = mix(xyzAt(column, row), xyzAt(column + 1.0, row), fx);
+    vec3 bottom = mix(xyzAt(column, row + 1.0), xyzAt(column + 1.0, row + 1.0), fx);
+    return mix(top, bottom, fy);
+}
+
+// Grid index and fraction of each channel; the last node has no fraction.
+void gridPosition(vec4 v, float n, out vec4 i, out vec4 r)
+{
+    vec4 g = v * (n - 1.0);
+    i = clamp(floor(g), 0.0, n - 1.0);
+    r = (g - i) * (1.0 - step(n - 1.5, i));
+}
+
+vec3 displayRGB(vec3 xyz)
+{
+    vec3 rgb = xyz * XYZtoRGBmatrix;
+    if (wantsGamutCheck != 0 && (any(lessThan(rgb, vec3(0.0))) || any(greaterThan(rgb, vec3(1.0)))))
+        rgb = vec3(0.0, 1.0, 0.0);
+    // The nearest entry of each curve.
+    vec3 u = (floor(clamp(rgb, 0.0, 1.0) * (kCorrectionEntries - 1.0) + 0.5) + 0.5) / kCorrectionEntries;
+    return vec3(texture2D(RGB2RGBLUT, vec2(u.r, 0.5)).r, texture2D(RGB2RGBLUT, vec2(u.g, 0.5)).g,
+                texture2D(RGB2RGBLUT, vec2(u.b, 0.5)).b);
+}
+
+// The transfer table: 256 entries, each channel looked up by its top 8 bits.
+vec4 transferred(vec4 v)
+{
+    if (wantsTransferLUT == 0)
+        return v;
+    vec4 u = (clamp(floor((v * 65535.0 + 0.5) / 256.0), 0.0, 255.0) + 0.5) / 256.0;
+    return vec4(texture2D(CMYK2CMYKLUT, vec2(u.x, 0.5)).x, texture2D(CMYK2CMYKLUT, vec2(u.y, 0.5)).y,
+                texture2D(CMYK2CMYKLUT, vec2(u.z, 0.5)).z, texture2D(CMYK2CMYKLUT, vec2(u.w, 0.5)).w);
+}
+
+
+void main()
+{
+    vec4 device = texture2DRect(decalMap, decalCoord);
+    vec4 v = transferred(device) * CMYKChannelSelector * kVisible;
+    // CMYK maps are 256 x 256 texels: 16 nodes a channel.
+    float n = 16.0;
+    vec4 i, r;
+    gridPosition(v, n, i, r);
+    float column = i.z * n + i.w;
+    float row = i.x * n + i.y;
+    vec3 p = mix(bilinear(column, row, r.w, r.y), bilinear(column + n, row, r.w, r.y), r.z);
+    vec3 s = mix(bilinear(column, row + n, r.w, r.y), bilinear(column + n, row + n, r.w, r.y), r.z);
+    vec3 rgb = displayRGB(mix(p, s, r.x) * kXYZScale);
+    // Total ink above the limit (percent) shows in the warning colour.
+    if (wantsTotalInkCoverageCheck != 0 && dot(device, vec4(100.0)) > maxTotalInkCoverage)
+        rgb = vec3(0.0, 1.0, 0.0);
+    vec3 paper = texture2D(paperMap, unitCoord).rgb;
+    gl_FragColor = vec4(rgb * paper * whitePointScale.rgb, 1.0);
+}
