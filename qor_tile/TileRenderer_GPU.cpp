@@ -73,6 +73,29 @@ int32_t channelsOf(const Bitmap& bitmap)
     return bitmap.channelCount > 0 ? bitmap.channelCount : bitmap.samplesPerPixel;
 }
 
+// The assembler-program calls, which the GL library does not export.
+struct ARBPrograms {
+    PFNGLDELETEPROGRAMSARBPROC deletePrograms;
+    PFNGLGETPROGRAMIVARBPROC getProgramiv;
+    PFNGLPROGRAMENVPARAMETER4FARBPROC envParameter;
+};
+
+const ARBPrograms& arb()
+{
+    static const ARBPrograms calls = [] {
+        ARBPrograms c{};
+        c.deletePrograms = reinterpret_cast<PFNGLDELETEPROGRAMSARBPROC>(glh::procAddress("glDeleteProgramsARB"));
+        c.getProgramiv = reinterpret_cast<PFNGLGETPROGRAMIVARBPROC>(glh::procAddress("glGetProgramivARB"));
+        c.envParameter =
+            reinterpret_cast<PFNGLPROGRAMENVPARAMETER4FARBPROC>(glh::procAddress("glProgramEnvParameter4fARB"));
+        if (!c.deletePrograms || !c.getProgramiv || !c.envParameter)
+            c = {[](GLsizei, const GLuint*) {}, [](GLenum, GLenum, GLint* v) { *v = 0; },
+                 [](GLenum, GLuint, GLfloat, GLfloat, GLfloat, GLfloat) {}};
+        return c;
+    }();
+    return calls;
+}
+
 } // namespace
 
 // --- Texture objects ---
@@ -127,7 +150,7 @@ TileRenderer_GPU::TileRenderer_GPU(bool useGLSL) : mUseGLSL(useGLSL)
             SpotColor::maxSizePerLUTDimension = maxSize;
     } else {
         GLint instructions = 0;
-        glGetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, GL_MAX_PROGRAM_NATIVE_INSTRUCTIONS_ARB, &instructions);
+        arb().getProgramiv(GL_FRAGMENT_PROGRAM_ARB, GL_MAX_PROGRAM_NATIVE_INSTRUCTIONS_ARB, &instructions);
         glGetError(); // a driver without the assembler programs answers an error here
         const bool rectangles = hasExtension("GL_ARB_texture_rectangle") || hasExtension("GL_NV_texture_rectangle") ||
                                 hasExtension("GL_EXT_texture_rectangle");
@@ -182,7 +205,7 @@ TileRenderer_GPU::~TileRenderer_GPU()
     forgetLegacyPrograms();
     TileRenderer_GPU::clearSubstrateCache();
     if (mFramebuffer != 0)
-        glDeleteFramebuffersEXT(1, &mFramebuffer);
+        glDeleteFramebuffers(1, &mFramebuffer);
     mFramebuffer = 0;
     mCurrentEffect = nullptr;
     mOtherEffect.reset();
@@ -920,21 +943,21 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
     }
 
     if (mFramebuffer == 0)
-        glGenFramebuffersEXT(1, &mFramebuffer);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mFramebuffer);
+        glGenFramebuffers(1, &mFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER_EXT, mFramebuffer);
 
     Bitmap* into = output ? *output : nullptr;
     const int32_t depth = mV10Offscreen || (into && into->bitsPerSample == 16) ? 16 : 8;
     glh::tex_object* target = nullptr;
     if (!offscreenTarget(target, source.width, source.height, depth, candidate)) {
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         return false;
     }
     if (output)
         deleteOutputCacheForTileWithID(tileID);
 
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, target->texture, 0);
-    const bool complete = reportFramebufferStatus(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT));
+    glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, target->texture, 0);
+    const bool complete = reportFramebufferStatus(glCheckFramebufferStatus(GL_FRAMEBUFFER_EXT));
     if (complete) {
         glPushAttrib(GL_VIEWPORT_BIT);
         glViewport(0, 0, target->width, target->height);
@@ -966,9 +989,9 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
             readBack(*into, lab);
         glPopAttrib();
     }
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, 0, 0);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    glDeleteFramebuffersEXT(1, &mFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    glDeleteFramebuffers(1, &mFramebuffer);
     mFramebuffer = 0;
 
     // A frame buffer that was not complete left the texture undefined: it never enters
@@ -995,14 +1018,14 @@ bool TileRenderer_GPU::renderOverdrawIntoBitmap(const char* tileID, Bitmap* bitm
     std::unique_ptr<glh::tex_object> owner;
     glh::tex_object* target = nullptr;
     if (mFramebuffer == 0)
-        glGenFramebuffersEXT(1, &mFramebuffer);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mFramebuffer);
+        glGenFramebuffers(1, &mFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER_EXT, mFramebuffer);
     if (!offscreenTarget(target, input->width, input->height / planes, depth, owner)) {
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         return false;
     }
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, target->texture, 0);
-    if (reportFramebufferStatus(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT))) {
+    glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, target->texture, 0);
+    if (reportFramebufferStatus(glCheckFramebufferStatus(GL_FRAMEBUFFER_EXT))) {
         glPushAttrib(GL_VIEWPORT_BIT);
         glViewport(0, 0, target->width, target->height);
         glMatrixMode(GL_PROJECTION);
@@ -1032,8 +1055,8 @@ bool TileRenderer_GPU::renderOverdrawIntoBitmap(const char* tileID, Bitmap* bitm
             readBack(*bitmap, lab);
         glPopAttrib();
     }
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, 0, 0);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     return true;
 }
 
@@ -1129,9 +1152,9 @@ void TileRenderer_GPU::forgetLegacyPrograms()
 {
     for (int i = 0; i < 8; ++i) {
         if (mVertexPrograms[i].generated)
-            glDeleteProgramsARB(1, &mVertexPrograms[i].program);
+            arb().deletePrograms(1, &mVertexPrograms[i].program);
         if (mFragmentPrograms[i].generated)
-            glDeleteProgramsARB(1, &mFragmentPrograms[i].program);
+            arb().deletePrograms(1, &mFragmentPrograms[i].program);
         if (mGLSLPrograms[i].created)
             glDeleteProgram(mGLSLPrograms[i].handle);
         mVertexPrograms[i].generated = false;
@@ -1195,9 +1218,9 @@ bool TileRenderer_GPU::loadLegacyPrograms(uint32_t effectNumber)
     if (!loaded) {
         std::fprintf(stderr, "Error loading fragment program %s!\n", path.c_str());
         if (mVertexPrograms[effectNumber].generated)
-            glDeleteProgramsARB(1, &mVertexPrograms[effectNumber].program);
+            arb().deletePrograms(1, &mVertexPrograms[effectNumber].program);
         if (mFragmentPrograms[effectNumber].generated)
-            glDeleteProgramsARB(1, &mFragmentPrograms[effectNumber].program);
+            arb().deletePrograms(1, &mFragmentPrograms[effectNumber].program);
         if (mGLSLPrograms[effectNumber].created)
             glDeleteProgram(mGLSLPrograms[effectNumber].handle);
         mVertexPrograms[effectNumber] = glh::vertex_program();
@@ -1605,7 +1628,7 @@ bool TileRenderer_GPU::drawLegacy(const char* tileID, bool lab, uint32_t display
         glTexParameteri(target, GL_TEXTURE_MAG_FILTER, mLinearFiltering ? GL_LINEAR : GL_NEAREST);
     };
     const auto bindUnit = [&](int unit, glh::tex_object& t) {
-        glActiveTextureARB(GLenum(GL_TEXTURE0_ARB + unit));
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         t.bind();
         glEnable(t.target);
     };
@@ -1625,8 +1648,8 @@ bool TileRenderer_GPU::drawLegacy(const char* tileID, bool lab, uint32_t display
         if (glsl)
             glUseProgram(program);
         const auto uniform = [&](const char* name) { return glsl ? glGetUniformLocation(program, name) : -1; };
-        glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, float(output->width), float(output->height), 1, 0);
-        glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 4, 0, 0, 1, 0);
+        arb().envParameter(GL_VERTEX_PROGRAM_ARB, 3, float(output->width), float(output->height), 1, 0);
+        arb().envParameter(GL_VERTEX_PROGRAM_ARB, 4, 0, 0, 1, 0);
         if (e == kCache) {
             bindUnit(0, *output);
             magFilter(output->target);
@@ -1647,8 +1670,8 @@ bool TileRenderer_GPU::drawLegacy(const char* tileID, bool lab, uint32_t display
                 return false;
             }
             bindUnit(1, *mod);
-            glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 2, float(mViewportOrigin[0]), float(mViewportOrigin[1]),
-                                       scaleX, scaleY);
+            arb().envParameter(GL_VERTEX_PROGRAM_ARB, 2, float(mViewportOrigin[0]), float(mViewportOrigin[1]), scaleX,
+                               scaleY);
             const float d = offscreen ? 0.0f : mDitherOffset;
             const float* white = mWhitePointScale;
             if (glsl) {
@@ -1658,15 +1681,15 @@ bool TileRenderer_GPU::drawLegacy(const char* tileID, bool lab, uint32_t display
                 glUniform4f(uniform("bitSpice"), d, d, d, d);
                 glUniform4f(uniform("whitePointScale"), white[0], white[1], white[2], white[3]);
             } else {
-                glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 1, d, d, d, d);
-                glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 4, white[0], white[1], white[2], white[3]);
+                arb().envParameter(GL_FRAGMENT_PROGRAM_ARB, 1, d, d, d, d);
+                arb().envParameter(GL_FRAGMENT_PROGRAM_ARB, 4, white[0], white[1], white[2], white[3]);
             }
         } else {
             bindUnit(2, *output);
             const float* colour = mDisplayMode == 2   ? mDifferencesColor
                                   : mDisplayMode == 3 ? mSimilaritiesColor
                                                       : mThirdCompareColor;
-            glActiveTextureARB(GL_TEXTURE1_ARB);
+            glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_RECTANGLE_ARB, secondTexture);
             glEnable(GL_TEXTURE_RECTANGLE_ARB);
             magFilter(GL_TEXTURE_RECTANGLE_ARB);
@@ -1677,8 +1700,8 @@ bool TileRenderer_GPU::drawLegacy(const char* tileID, bool lab, uint32_t display
                 glUniform1i(uniform("isInvertedColorSpace"), 0);
                 glUniform1i(uniform("mode"), mDisplayMode);
             } else {
-                glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 1, colour[0], colour[1], colour[2], colour[3]);
-                glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, float(mDisplayMode), 0, 0, 0);
+                arb().envParameter(GL_FRAGMENT_PROGRAM_ARB, 1, colour[0], colour[1], colour[2], colour[3]);
+                arb().envParameter(GL_FRAGMENT_PROGRAM_ARB, 0, float(mDisplayMode), 0, 0, 0);
             }
         }
         OGLErrorCheck("binds");
@@ -1708,7 +1731,7 @@ bool TileRenderer_GPU::drawLegacy(const char* tileID, bool lab, uint32_t display
     }
     if (!mNoShaders) {
         if (mLegacyUsesGLSL[e])
-            glUseProgramObjectARB(0);
+            glUseProgram(0);
         else
             glDisable(GL_FRAGMENT_PROGRAM_ARB);
         glDisable(GL_VERTEX_PROGRAM_ARB);
