@@ -508,6 +508,73 @@ TEST_F(GPURendererTest, CMYKColoursAgreeWithTheCPURendererAndLittleCMS)
     }
 }
 
+TEST_F(GPURendererTest, ProcessColoursOfCMYKPlusSpotTilesAgreeWithLittleCMS)
+{
+    // Two spot channels after the process inks: the tile goes up as two planes and the
+    // process colour is read from the first one.
+    const std::vector<uint16_t> cmyk = cmykSamples();
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> spot(0, 65535);
+    const size_t first = size_t(kSide) * kSide;
+    const Bitmap tile = makeTile(6, kSide, kSide, [&](int x, int y, int c) {
+        return c < 4 ? cmyk[(first + size_t(y) * kSide + size_t(x)) * 4 + size_t(c)] : uint16_t(spot(random));
+    });
+    TileRenderer_GPU& gpu = *mRenderer;
+    ASSERT_TRUE(gpu.setBitmapForTileWithID(tile, "(0,0)_0"));
+    auto* out = new Bitmap();
+    out->setData(kSide, kSide, 4, 8, nullptr, true);
+    Bitmap* holder = out;
+    ASSERT_TRUE(gpu.renderTileWithIDIntoBitmap("(0,0)_0", &holder, false));
+    EXPECT_EQ(gpu.mEffect, TileRenderer_GPU::kCMYK);
+    const std::vector<uint16_t> pixels(cmyk.begin() + long(first * 4), cmyk.end());
+    std::vector<double> dE = differences(mDisplayProfile, pixels, rgbaBytes(*out));
+    double mean = 0;
+    for (double d : dE)
+        mean += d;
+    mean /= double(dE.size());
+    std::sort(dE.begin(), dE.end());
+    EXPECT_LE(mean, 1.5);
+    EXPECT_LE(dE[dE.size() * 95 / 100], 3.0);
+    delete out;
+}
+
+// Compare modes over two converted tiles that agree on their left half: mode 2 marks the
+// right half in the differences colour, mode 3 the left half in the similarities colour.
+TEST_F(GPURendererTest, CompareModesMarkDifferingAndMatchingPixels)
+{
+    const Bitmap a = makeTile(4, kSide, kSide, [](int, int, int c) { return uint16_t(c == 3 ? 20000 : 0); });
+    const Bitmap b = makeTile(4, kSide, kSide,
+                              [](int x, int, int c) { return uint16_t(c == 3 ? 20000 : (x < kSide / 2 ? 0 : 40000)); });
+    for (bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "legacy programs");
+        TileRenderer_Hybrid hybrid(glsl, false);
+        ASSERT_TRUE(prepare(hybrid));
+        hybrid.setNumberOfInputTilesToCache(4, 0xFFFFFFFFu);
+        hybrid.setNumberOfTilesToCache(4, 0xFFFFFFFFu);
+        ASSERT_TRUE(hybrid.setBitmapForTileWithID(a, "a"));
+        ASSERT_TRUE(hybrid.setBitmapForTileWithID(b, "b"));
+        ASSERT_TRUE(hybrid.renderTileWithIDIntoBitmap("a", nullptr, false));
+        ASSERT_TRUE(hybrid.renderTileWithIDIntoBitmap("b", nullptr, false));
+        const std::vector<lumivane_test::Rgba8> plain = drawOnScreen(hybrid, "a");
+        auto second = std::make_shared<uint32_t>(hybrid.getTextureIDForOutputCacheWithTileID("b"));
+        hybrid.setSecondTileSource(secondTile, second);
+        const float magenta[4] = {1, 0, 1, 1}, cyan[4] = {0, 1, 1, 1};
+        std::copy(magenta, magenta + 4, hybrid.mDifferencesColor);
+        std::copy(cyan, cyan + 4, hybrid.mSimilaritiesColor);
+        for (int mode : {2, 3}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode);
+            hybrid.mDisplayMode = mode;
+            const std::vector<lumivane_test::Rgba8> shown = drawOnScreen(hybrid, "a");
+            EXPECT_EQ(hybrid.mEffect, TileRenderer_GPU::kCompare);
+            const size_t left = size_t(kSide) * 10 + 10, right = size_t(kSide) * 10 + kSide - 10;
+            const lumivane_test::Rgba8 marked =
+                mode == 2 ? lumivane_test::Rgba8{255, 0, 255, 255} : lumivane_test::Rgba8{0, 255, 255, 255};
+            EXPECT_TRUE(lumivane_test::pixelNear(shown[mode == 2 ? right : left], marked, 1));
+            EXPECT_TRUE(lumivane_test::pixelNear(shown[mode == 2 ? left : right], plain[mode == 2 ? left : right], 1));
+        }
+    }
+}
+
 TEST_F(GPURendererTest, GPUAndHybridShowTheSameTileOnScreen)
 {
     const std::vector<uint16_t> cmyk = cmykSamples();
