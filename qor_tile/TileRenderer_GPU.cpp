@@ -611,7 +611,6 @@ bool TileRenderer_GPU::createXYZTexture()
 bool TileRenderer_GPU::setProfileWithPathAndID(const std::string& path, int32_t intent, const std::string& profileID,
                                                bool skipSpectral, const char* simulationPath)
 {
-    const std::string previous = mProfileMapKey;
     if (!TileRenderer::setProfileWithPathAndID(path, intent, profileID, skipSpectral, simulationPath))
         return false;
     if (!createXYZTexture())
@@ -636,7 +635,6 @@ bool TileRenderer_GPU::setProfileWithPathAndID(const std::string& path, int32_t 
                               "*** spectral weights texture creation"))
             mSpectralWeightsTexture.reset();
     }
-    (void)previous;
     return true;
 }
 
@@ -698,8 +696,9 @@ bool TileRenderer_GPU::setModulationBitmapWithID(const Bitmap* bitmap, const cha
 {
     if (!bitmap && !modulationID && !mModulationID.empty() && mModulationID != "DefaultModMap")
         mModulationTexturePool.release(mModulationID);
-    if (!TileRenderer::setModulationBitmapWithID(bitmap, modulationID) || !bitmap)
-        return bitmap ? false : true;
+    const bool base = TileRenderer::setModulationBitmapWithID(bitmap, modulationID);
+    if (!bitmap || !base)
+        return base;
     Bitmap* pooled = modulationBitmapPool.acquire(mModulationID, true);
     if (!pooled)
         return true;

@@ -8,6 +8,7 @@
 #include "qor_tile/SpotColor.h"
 #include "qor_tile/shaderEffect.h"
 #include "qor_2D/Bitmap.h"
+#include "qor_2D/TIFFInput.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -506,6 +508,66 @@ TEST_F(GPURendererTest, CMYKColoursAgreeWithTheCPURendererAndLittleCMS)
         delete gpuOut;
         delete cpuOut;
     }
+}
+
+// The local test proof server's sample proof, written by the generator the server serves
+// it from: every full-resolution tile through the GPU and the hybrid renderer.
+TEST_F(GPURendererTest, TheSampleProofsTilesAgreeWithLittleCMSOnBothRoutes)
+{
+    namespace fs = std::filesystem;
+    const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
+    const auto run =
+        lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", mRoot.str()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const fs::path tiles = mRoot.path() / "root/ProofImages/101/sample_cmyk.tiles/TIF";
+    TileRenderer_Hybrid hybrid(true, false);
+    ASSERT_TRUE(prepare(hybrid));
+    int count = 0;
+    for (const char* name : {"L00_Q0_Y00000_X00000.tif", "L00_Q0_Y00000_X00256.tif", "L00_Q0_Y00000_X00512.tif",
+                             "L00_Q0_Y00256_X00000.tif", "L00_Q0_Y00256_X00256.tif", "L00_Q0_Y00256_X00512.tif"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<Bitmap> tile;
+        {
+            TIFFInput input((tiles / name).string());
+            tile.reset(input.newBitmapRaw(0));
+        }
+        ASSERT_TRUE(tile && tile->samplesPerPixel == 4 && tile->bitsPerSample == 8);
+        tile->channelCount = 4;
+        tile->colorType = Bitmap::kColorCMYK;
+        ASSERT_TRUE(mRenderer->setBitmapForTileWithID(*tile, name));
+        ASSERT_TRUE(hybrid.setBitmapForTileWithID(*tile, name));
+        auto* gpuOut = new Bitmap();
+        gpuOut->setData(tile->width, tile->height, 4, 8, nullptr, true);
+        auto* hybridOut = new Bitmap();
+        hybridOut->setData(tile->width, tile->height, 4, 8, nullptr, true);
+        Bitmap* holder = gpuOut;
+        ASSERT_TRUE(mRenderer->renderTileWithIDIntoBitmap(name, &holder, false));
+        holder = hybridOut;
+        ASSERT_TRUE(hybrid.renderTileWithIDIntoBitmap(name, &holder, false));
+        const std::vector<uint8_t> g = rgbaBytes(*gpuOut), h = rgbaBytes(*hybridOut);
+        int worstLevel = 0;
+        for (size_t i = 0; i < g.size(); ++i)
+            if (i % 4 != 3)
+                worstLevel = std::max(worstLevel, std::abs(int(g[i]) - int(h[i])));
+        EXPECT_LE(worstLevel, 2) << "GPU against hybrid, 8-bit levels";
+
+        std::vector<uint16_t> cmyk;
+        for (int y = 0; y < tile->height; ++y)
+            for (int x = 0; x < tile->width * 4; ++x)
+                cmyk.push_back(uint16_t(tile->data[size_t(y) * size_t(tile->rowBytes) + size_t(x)] * 257));
+        std::vector<double> dE = differences(mDisplayProfile, cmyk, g);
+        double mean = 0;
+        for (double d : dE)
+            mean += d;
+        mean /= double(dE.size());
+        std::sort(dE.begin(), dE.end());
+        EXPECT_LE(mean, 1.5);
+        EXPECT_LE(dE[dE.size() * 95 / 100], 3.0);
+        delete gpuOut;
+        delete hybridOut;
+        ++count;
+    }
+    EXPECT_EQ(count, 6);
 }
 
 TEST_F(GPURendererTest, ProcessColoursOfCMYKPlusSpotTilesAgreeWithLittleCMS)
