@@ -1471,7 +1471,9 @@ bool TileRenderer_GPU::drawGLSL(const char* tileID, bool lab, bool offscreen, gl
             ok = false;
             break;
         }
-        effect.setTexture(0, *xyzCell, linear);
+        // The programs interpolate within a cell by the texture's linear filtering, whatever
+        // the view's filtering of tiles.
+        effect.setTexture(0, *xyzCell, true);
         set1i("XYZLUT", 0);
         if (mEffect == kCMYK && xyzDefault) {
             effect.setTexture(7, *xyzDefault, linear);
@@ -1542,7 +1544,7 @@ bool TileRenderer_GPU::drawGLSL(const char* tileID, bool lab, bool offscreen, gl
         if (GLint l = loc("normalizer"); l != -1 && mSpectralWeights)
             glUniform3fv(l, 1, mSpectralWeights->mNormalizer);
         whitePoint();
-        effect.setTexture(0, *xyz, linear);
+        effect.setTexture(0, *xyz, true);
         set1i("XYZLUT", 0);
         if (xyzDefault) {
             effect.setTexture(11, *xyzDefault, linear);

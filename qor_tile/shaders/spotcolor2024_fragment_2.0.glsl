@@ -51,13 +51,12 @@ vec3 xyzAt(float column, float row)
     return texture2DRect(XYZLUT, vec2(column, row) + 0.5).rgb;
 }
 
-// Between (column, row) and its right and lower neighbours; reads past the map's edge are
-// held at the edge by the texture's clamping, as the CPU clamps them.
+// Between (column, row) and its right and lower neighbours: one read of the linearly
+// filtered map between the texel centres. Reads past the map's edge are held at the edge
+// by the texture's clamping, as the CPU clamps them.
 vec3 bilinear(float column, float row, float fx, float fy)
 {
-    vec3 top = mix(xyzAt(column, row), xyzAt(column + 1.0, row), fx);
-    vec3 bottom = mix(xyzAt(column, row + 1.0), xyzAt(column + 1.0, row + 1.0), fx);
-    return mix(top, bottom, fy);
+    return texture2DRect(XYZLUT, vec2(column + fx, row + fy) + 0.5).rgb;
 }
 
 // Grid index and fraction of each channel; the last node has no fraction.
