@@ -73,6 +73,54 @@ int32_t channelsOf(const Bitmap& bitmap)
     return bitmap.channelCount > 0 ? bitmap.channelCount : bitmap.samplesPerPixel;
 }
 
+using TextureCache = std::map<std::string, std::unique_ptr<glh::tex_object>>;
+
+// Every texture counts 4 bytes a texel against its cache, whatever its depth.
+uint64_t bytesOf(const glh::tex_object& texture) { return uint64_t(texture.width) * uint64_t(texture.height) * 4; }
+
+// Takes the entry of the key out of the cache, its use order and its byte total; null when
+// the cache has none.
+std::unique_ptr<glh::tex_object> takeOut(TextureCache& cache, std::deque<std::string>& order, uint64_t& bytes,
+                                         std::string key)
+{
+    auto position = std::find(order.begin(), order.end(), key);
+    if (position != order.end())
+        order.erase(position);
+    auto it = cache.find(key);
+    if (it == cache.end())
+        return nullptr;
+    std::unique_ptr<glh::tex_object> texture = std::move(it->second);
+    cache.erase(it);
+    const uint64_t size = bytesOf(*texture);
+    bytes = bytes > size ? bytes - size : 0;
+    return texture;
+}
+
+// The least recently used texture, taken out for reuse when the cache is at its limits.
+std::unique_ptr<glh::tex_object> takeOldestWhenFull(TextureCache& cache, std::deque<std::string>& order,
+                                                    uint64_t& bytes, int32_t maxTiles, uint64_t maxBytes)
+{
+    if (cache.empty() || order.empty() || (int64_t(cache.size()) < maxTiles && bytes <= maxBytes))
+        return nullptr;
+    return takeOut(cache, order, bytes, order.back());
+}
+
+void putIn(TextureCache& cache, std::deque<std::string>& order, uint64_t& bytes, const std::string& key,
+           std::unique_ptr<glh::tex_object> texture)
+{
+    bytes += bytesOf(*texture);
+    cache[key] = std::move(texture);
+    order.push_front(key);
+}
+
+// Tiles are read between texels at their edges, never past them.
+void setTileParameters(uint32_t target)
+{
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 // The assembler-program calls, which the GL library does not export.
 struct ARBPrograms {
     PFNGLDELETEPROGRAMSARBPROC deletePrograms;
@@ -291,20 +339,9 @@ bool TileRenderer_GPU::setBitmapForTileWithID(const Bitmap& bitmap, const char* 
         upload->channelCount = bitmap.channelCount;
     }
 
-    std::unique_ptr<glh::tex_object> texture;
-    if (!mInputTextures.empty() && (int64_t(mInputTextures.size()) >= mMaxInputTiles || mInputBytes > mMaxInputBytes) &&
-        !mInputTextureLRU.empty()) {
-        // Reuse the least recently used texture object instead of making a new one.
-        const std::string oldest = mInputTextureLRU.back();
-        mInputTextureLRU.pop_back();
-        auto it = mInputTextures.find(oldest);
-        if (it != mInputTextures.end()) {
-            texture = std::move(it->second);
-            const uint64_t bytes = uint64_t(texture->width) * uint64_t(texture->height) * 4;
-            mInputBytes = mInputBytes > bytes ? mInputBytes - bytes : 0;
-            mInputTextures.erase(it);
-        }
-    }
+    // Reuse the least recently used texture object instead of making a new one.
+    std::unique_ptr<glh::tex_object> texture =
+        takeOldestWhenFull(mInputTextures, mInputTextureLRU, mInputBytes, mMaxInputTiles, mMaxInputBytes);
     if (!texture)
         texture = std::make_unique<glh::tex_object_rectangle>();
     texture->width = bitmap.width;
@@ -317,12 +354,8 @@ bool TileRenderer_GPU::setBitmapForTileWithID(const Bitmap& bitmap, const char* 
                      gluText(error));
         return false;
     }
-    glTexParameteri(texture->target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(texture->target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(texture->target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    mInputBytes += uint64_t(texture->width) * uint64_t(texture->height) * 4;
-    mInputTextures[tileID] = std::move(texture);
-    mInputTextureLRU.push_front(tileID);
+    setTileParameters(texture->target);
+    putIn(mInputTextures, mInputTextureLRU, mInputBytes, tileID, std::move(texture));
     if (channels > 4 && channels < 32)
         mAvailableChannels &= (1u << channels) - 1u;
     return true;
@@ -333,20 +366,8 @@ bool TileRenderer_GPU::setBitmapToDisplayForTileWithID(const Bitmap& bitmap, con
     if (!tileID || !bitmap.data)
         return false;
     const std::string key = outputKey(tileID);
-    std::unique_ptr<glh::tex_object> texture;
-    if (!mOutputTextures.empty() &&
-        (int64_t(mOutputTextures.size()) >= mMaxOutputTiles || mOutputBytes > mMaxOutputBytes) &&
-        !mOutputTextureLRU.empty()) {
-        const std::string oldest = mOutputTextureLRU.back();
-        mOutputTextureLRU.pop_back();
-        auto it = mOutputTextures.find(oldest);
-        if (it != mOutputTextures.end()) {
-            texture = std::move(it->second);
-            const uint64_t bytes = uint64_t(texture->width) * uint64_t(texture->height) * 4;
-            mOutputBytes = mOutputBytes > bytes ? mOutputBytes - bytes : 0;
-            mOutputTextures.erase(it);
-        }
-    }
+    std::unique_ptr<glh::tex_object> texture =
+        takeOldestWhenFull(mOutputTextures, mOutputTextureLRU, mOutputBytes, mMaxOutputTiles, mMaxOutputBytes);
     std::unique_ptr<Bitmap> resampled;
     const Bitmap* source = &bitmap;
     if (!texture) {
@@ -372,15 +393,11 @@ bool TileRenderer_GPU::setBitmapToDisplayForTileWithID(const Bitmap& bitmap, con
                      gluText(error), bitmap.width, bitmap.height, bitmap.samplesPerPixel, int(bitmap.bitsPerSample));
         return false;
     }
-    glTexParameteri(texture->target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(texture->target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(texture->target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setTileParameters(texture->target);
     texture->width = bitmap.width;
     texture->height = bitmap.height;
     deleteOutputCacheForTileWithID(tileID);
-    mOutputBytes += uint64_t(texture->width) * uint64_t(texture->height) * 4;
-    mOutputTextures[key] = std::move(texture);
-    mOutputTextureLRU.push_front(key);
+    putIn(mOutputTextures, mOutputTextureLRU, mOutputBytes, key, std::move(texture));
     return true;
 }
 
@@ -466,14 +483,7 @@ bool TileRenderer_GPU::deleteLRUInputCache()
         std::fprintf(stderr, "*****deleteLRUInputCache  END reached!");
         return false;
     }
-    const std::string oldest = mInputTextureLRU.back();
-    mInputTextureLRU.pop_back();
-    auto it = mInputTextures.find(oldest);
-    if (it != mInputTextures.end()) {
-        const uint64_t bytes = uint64_t(it->second->width) * uint64_t(it->second->height) * 4;
-        mInputBytes = mInputBytes > bytes ? mInputBytes - bytes : 0;
-        mInputTextures.erase(it);
-    }
+    takeOut(mInputTextures, mInputTextureLRU, mInputBytes, mInputTextureLRU.back());
     return true;
 }
 
@@ -485,14 +495,7 @@ bool TileRenderer_GPU::deleteLRUOutputCache()
         std::fprintf(stderr, "*****deleteLRUOutputCache  END reached!");
         return false;
     }
-    const std::string oldest = mOutputTextureLRU.back();
-    mOutputTextureLRU.pop_back();
-    auto it = mOutputTextures.find(oldest);
-    if (it != mOutputTextures.end()) {
-        const uint64_t bytes = uint64_t(it->second->width) * uint64_t(it->second->height) * 4;
-        mOutputBytes = mOutputBytes > bytes ? mOutputBytes - bytes : 0;
-        mOutputTextures.erase(it);
-    }
+    takeOut(mOutputTextures, mOutputTextureLRU, mOutputBytes, mOutputTextureLRU.back());
     return true;
 }
 
@@ -519,17 +522,7 @@ bool TileRenderer_GPU::deleteCacheForTileWithID(const char* tileID)
     if (!tileID)
         return false;
     TileRenderer::deleteCacheForTileWithID(tileID);
-    bool existed = false;
-    auto it = mInputTextures.find(tileID);
-    if (it != mInputTextures.end()) {
-        const uint64_t bytes = uint64_t(it->second->width) * uint64_t(it->second->height) * 4;
-        mInputBytes = mInputBytes > bytes ? mInputBytes - bytes : 0;
-        mInputTextures.erase(it);
-        auto order = std::find(mInputTextureLRU.begin(), mInputTextureLRU.end(), tileID);
-        if (order != mInputTextureLRU.end())
-            mInputTextureLRU.erase(order);
-        existed = true;
-    }
+    const bool existed = takeOut(mInputTextures, mInputTextureLRU, mInputBytes, tileID) != nullptr;
     return deleteOutputCacheForTileWithID(tileID) || existed;
 }
 
@@ -537,17 +530,7 @@ bool TileRenderer_GPU::deleteOutputCacheForTileWithID(const char* tileID)
 {
     if (!tileID)
         return false;
-    const std::string key = outputKey(tileID);
-    auto it = mOutputTextures.find(key);
-    if (it == mOutputTextures.end())
-        return false;
-    const uint64_t bytes = uint64_t(it->second->width) * uint64_t(it->second->height) * 4;
-    mOutputBytes = mOutputBytes > bytes ? mOutputBytes - bytes : 0;
-    mOutputTextures.erase(it);
-    auto order = std::find(mOutputTextureLRU.begin(), mOutputTextureLRU.end(), key);
-    if (order != mOutputTextureLRU.end())
-        mOutputTextureLRU.erase(order);
-    return true;
+    return takeOut(mOutputTextures, mOutputTextureLRU, mOutputBytes, outputKey(tileID)) != nullptr;
 }
 
 void TileRenderer_GPU::cleanupPools()
@@ -865,9 +848,7 @@ bool TileRenderer_GPU::offscreenTarget(glh::tex_object*& target, int32_t width, 
         target = nullptr;
         return false;
     }
-    glTexParameteri(owner->target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(owner->target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(owner->target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setTileParameters(owner->target);
     owner->width = width;
     owner->height = height;
     target = owner.get();
@@ -906,6 +887,43 @@ bool reportFramebufferStatus(GLenum status)
 
 } // namespace
 
+void TileRenderer_GPU::drawIntoTarget(const char* tileID, bool lab, const glh::tex_object& target, bool converting,
+                                      Bitmap* readInto)
+{
+    glPushAttrib(GL_VIEWPORT_BIT);
+    glViewport(0, 0, target.width, target.height);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    drawTileWithID(tileID, lab, 1000, true);
+    // The overlay is drawn with y downwards, as on screen.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 1, 1, -1, -1, 1);
+    if (mOverdrawCallback) {
+        const float values[6] = {-float(mOffscreenTileOrigin[0]),
+                                 float(mOffscreenTileOrigin[1]),
+                                 0,
+                                 0,
+                                 mOffscreenScale,
+                                 mOffscreenEighthWidth};
+        mOverdrawCallback(mOverdrawObject, converting, 0, 0, target.width, target.height, false, values,
+                          glh::ns_float::matrix4::identity().m);
+        if (!converting)
+            glViewport(0, 0, target.width, target.height);
+    }
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    if (readInto && readInto->data)
+        readBack(*readInto, lab);
+    glPopAttrib();
+}
+
 bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** output, bool lab)
 {
     if (!tileID)
@@ -926,20 +944,8 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
     if (!output && mOutputTextures.count(key))
         return true;
 
-    std::unique_ptr<glh::tex_object> candidate;
-    if (!mOutputTextures.empty() &&
-        (int64_t(mOutputTextures.size()) >= mMaxOutputTiles || mOutputBytes > mMaxOutputBytes) &&
-        !mOutputTextureLRU.empty()) {
-        const std::string oldest = mOutputTextureLRU.back();
-        mOutputTextureLRU.pop_back();
-        auto it = mOutputTextures.find(oldest);
-        if (it != mOutputTextures.end()) {
-            candidate = std::move(it->second);
-            const uint64_t bytes = uint64_t(candidate->width) * uint64_t(candidate->height) * 4;
-            mOutputBytes = mOutputBytes > bytes ? mOutputBytes - bytes : 0;
-            mOutputTextures.erase(it);
-        }
-    }
+    std::unique_ptr<glh::tex_object> candidate =
+        takeOldestWhenFull(mOutputTextures, mOutputTextureLRU, mOutputBytes, mMaxOutputTiles, mMaxOutputBytes);
 
     if (mFramebuffer == 0)
         glGenFramebuffers(1, &mFramebuffer);
@@ -957,37 +963,8 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
 
     glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, target->texture, 0);
     const bool complete = reportFramebufferStatus(glCheckFramebufferStatus(GL_FRAMEBUFFER_EXT));
-    if (complete) {
-        glPushAttrib(GL_VIEWPORT_BIT);
-        glViewport(0, 0, target->width, target->height);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(-1, 1, -1, 1, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        drawTileWithID(tileID, lab, 1000, true);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-1, 1, 1, -1, -1, 1);
-        if (mOverdrawCallback) {
-            const float values[6] = {-float(mOffscreenTileOrigin[0]),
-                                     float(mOffscreenTileOrigin[1]),
-                                     0,
-                                     0,
-                                     mOffscreenScale,
-                                     mOffscreenEighthWidth};
-            mOverdrawCallback(mOverdrawObject, true, 0, 0, target->width, target->height, false, values,
-                              glh::ns_float::matrix4::identity().m);
-        }
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-        if (into && into->data)
-            readBack(*into, lab);
-        glPopAttrib();
-    }
+    if (complete)
+        drawIntoTarget(tileID, lab, *target, true, into);
     glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     glDeleteFramebuffers(1, &mFramebuffer);
@@ -997,9 +974,7 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
     // the output cache, where it would be drawn as the converted tile.
     if (!complete || (into && into->data))
         return complete;
-    mOutputBytes += uint64_t(candidate->width) * uint64_t(candidate->height) * 4;
-    mOutputTextures[key] = std::move(candidate);
-    mOutputTextureLRU.push_front(key);
+    putIn(mOutputTextures, mOutputTextureLRU, mOutputBytes, key, std::move(candidate));
     return true;
 }
 
@@ -1024,36 +999,8 @@ bool TileRenderer_GPU::renderOverdrawIntoBitmap(const char* tileID, Bitmap* bitm
         return false;
     }
     glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, target->texture, 0);
-    if (reportFramebufferStatus(glCheckFramebufferStatus(GL_FRAMEBUFFER_EXT))) {
-        glPushAttrib(GL_VIEWPORT_BIT);
-        glViewport(0, 0, target->width, target->height);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(-1, 1, -1, 1, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        drawTileWithID(tileID, lab, 1000, true);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-1, 1, 1, -1, -1, 1);
-        const float values[6] = {-float(mOffscreenTileOrigin[0]),
-                                 float(mOffscreenTileOrigin[1]),
-                                 0,
-                                 0,
-                                 mOffscreenScale,
-                                 mOffscreenEighthWidth};
-        mOverdrawCallback(mOverdrawObject, false, 0, 0, target->width, target->height, false, values,
-                          glh::ns_float::matrix4::identity().m);
-        glViewport(0, 0, target->width, target->height);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-        if (bitmap && bitmap->data)
-            readBack(*bitmap, lab);
-        glPopAttrib();
-    }
+    if (reportFramebufferStatus(glCheckFramebufferStatus(GL_FRAMEBUFFER_EXT)))
+        drawIntoTarget(tileID, lab, *target, false, bitmap);
     glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     return true;

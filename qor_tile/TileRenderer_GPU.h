@@ -201,6 +201,9 @@ private:
     void releaseMesh();
     void cleanUpUnits();
     static void readBack(Bitmap& bitmap, bool lab);
+    // Draws the tile over the whole bound target, then the view's overlay, and reads the
+    // result back into the bitmap when one is given.
+    void drawIntoTarget(const char* tileID, bool lab, const glh::tex_object& target, bool converting, Bitmap* readInto);
 
     std::string mDefaultTableKey;
     bool mDefaultTableKeyKnown = false;

@@ -12,14 +12,7 @@ uniform vec4 whitePointScale;
 varying vec2 decalCoord;
 varying vec2 unitCoord;
 
-// Paper under the proof, the display's modulation, the white-point scale and the dither
-// offset of 10-bit frames.
-vec4 onScreen(vec3 rgb)
-{
-    vec3 paper = texture2D(paperMap, unitCoord).rgb;
-    vec3 modulation = texture2DRect(modMap, gModRect.xy + gl_FragCoord.xy).rgb;
-    return vec4(rgb * paper * modulation * whitePointScale.rgb + bitSpice.rgb, 1.0);
-}
+// include: screen.glsl
 
 void main()
 {
