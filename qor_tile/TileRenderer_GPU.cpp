@@ -655,13 +655,20 @@ bool TileRenderer_GPU::setSpots(const std::string& definitionsPath, const std::v
     return made;
 }
 
+// A transfer table as a texture: each entry read exactly.
+void TileRenderer_GPU::makeTransferTexture(std::unique_ptr<glh::tex_object_2D>& slot, const Bitmap& map,
+                                           const char* message)
+{
+    slot = std::make_unique<glh::tex_object_2D>();
+    if (!makeTableTexture(*slot, map, GL_NEAREST, GL_CLAMP_TO_EDGE, message))
+        slot.reset();
+}
+
 bool TileRenderer_GPU::setCMYKTransformMap(const Bitmap& map)
 {
     if (!TileRenderer::setCMYKTransformMap(map))
         return false;
-    mCMYK2CMYKTexture = std::make_unique<glh::tex_object_2D>();
-    if (!makeTableTexture(*mCMYK2CMYKTexture, map, GL_NEAREST, GL_CLAMP_TO_EDGE, "*** CMYK2CMYKLUT texture creation"))
-        mCMYK2CMYKTexture.reset();
+    makeTransferTexture(mCMYK2CMYKTexture, map, "*** CMYK2CMYKLUT texture creation");
     return true;
 }
 
@@ -669,9 +676,7 @@ bool TileRenderer_GPU::setSpotTransformMap(const Bitmap& map)
 {
     if (!TileRenderer::setSpotTransformMap(map))
         return false;
-    mSpot2SpotTexture = std::make_unique<glh::tex_object_2D>();
-    if (!makeTableTexture(*mSpot2SpotTexture, map, GL_NEAREST, GL_CLAMP_TO_EDGE, "*** Spot2Spot texture creation"))
-        mSpot2SpotTexture.reset();
+    makeTransferTexture(mSpot2SpotTexture, map, "*** Spot2Spot texture creation");
     return true;
 }
 

@@ -188,6 +188,7 @@ protected:
 private:
     bool makeTableTexture(glh::tex_object& texture, const Bitmap& bitmap, int32_t filter, int32_t wrap,
                           const char* message);
+    void makeTransferTexture(std::unique_ptr<glh::tex_object_2D>& slot, const Bitmap& map, const char* message);
     bool offscreenTarget(glh::tex_object*& target, int32_t width, int32_t height, int32_t depth,
                          std::unique_ptr<glh::tex_object>& owner);
     bool drawGLSL(const char* tileID, bool lab, bool offscreen, glh::tex_object* input, glh::tex_object* output,
