@@ -156,8 +156,10 @@ bool TileRenderer_CPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
             if (transfer)
                 for (int32_t c = 0; c < 4; ++c) {
                     const int32_t column = std::clamp(int32_t(v[c] / 256.0f), 0, transfer->width - 1);
-                    const auto* t = reinterpret_cast<const uint16_t*>(transfer->data) + 4 * size_t(column);
-                    v[c] = t[c];
+                    // Tables of any depth: 8-bit entries count on the 16-bit scale.
+                    if (c < transfer->samplesPerPixel)
+                        v[c] =
+                            sampleOf(*transfer, transfer->data + size_t(column) * size_t(transfer->bytesPerPixel), c);
                 }
             for (int32_t c = 0; c < 4; ++c)
                 v[c] *= factors[c];

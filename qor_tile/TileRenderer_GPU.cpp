@@ -52,18 +52,17 @@ std::unique_ptr<Bitmap> copyInto4Samples(const Bitmap& source, uint32_t depth)
     return copy;
 }
 
-// An identity transfer table: `rows` rows of 256 pixels where pixel i holds i in all four
-// samples. Kept at 16 bits so that the CPU conversion, which reads transfer tables as
-// 16-bit values, sees the same identity the GPU does.
+// An identity transfer table: `rows` rows of 256 pixels of 8 bits where pixel i holds i
+// in all four samples.
 Bitmap identityTransferMap(int32_t rows)
 {
     Bitmap map;
-    map.setData(256, rows, 4, 16, nullptr, true);
+    map.setData(256, rows, 4, 8, nullptr, true);
     for (int32_t y = 0; y < rows; ++y) {
-        auto* row = reinterpret_cast<uint16_t*>(map.data + size_t(y) * size_t(map.rowBytes));
+        uint8_t* row = map.data + size_t(y) * size_t(map.rowBytes);
         for (int32_t i = 0; i < 256; ++i)
             for (int c = 0; c < 4; ++c)
-                row[4 * i + c] = uint16_t(i * 257);
+                row[4 * i + c] = uint8_t(i);
     }
     return map;
 }

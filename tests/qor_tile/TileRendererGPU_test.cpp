@@ -470,7 +470,7 @@ TEST_F(GPURendererTest, CMYKColoursAgreeWithTheCPURendererAndLittleCMS)
     gpu.setNumberOfInputTilesToCache(4, 0xFFFFFFFFu);
     TileRenderer_CPU cpu;
     ASSERT_TRUE(prepare(cpu));
-    // The CPU renderer reads transfer tables as the GPU renderer installs them.
+    // The CPU renderer converts through the identity transfer table the GPU renderer installs.
     ASSERT_TRUE(cpu.setCMYKTransformMap(*gpu.mCMYKTransformMap));
     cpu.setNumberOfInputTilesToCache(4, 0xFFFFFFFFu);
 
@@ -635,6 +635,38 @@ TEST_F(GPURendererTest, CompareModesMarkDifferingAndMatchingPixels)
             EXPECT_TRUE(lumivane_test::pixelNear(shown[mode == 2 ? left : right], plain[mode == 2 ? left : right], 1));
         }
     }
+}
+
+// A transfer table of 8-bit entries (as the viewer's print-process curves come) halves
+// every ink: the GPU and the CPU renderer read it alike.
+TEST_F(GPURendererTest, EightBitTransferTablesConvertAlikeOnGPUAndCPU)
+{
+    Bitmap halving;
+    halving.setData(256, 1, 4, 8, nullptr, true);
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 4; ++c)
+            halving.data[4 * i + c] = uint8_t(i / 2);
+    TileRenderer_GPU& gpu = *mRenderer;
+    TileRenderer_CPU cpu;
+    ASSERT_TRUE(prepare(cpu));
+    ASSERT_TRUE(gpu.setCMYKTransformMap(halving));
+    ASSERT_TRUE(cpu.setCMYKTransformMap(halving));
+    const Bitmap tile = tileFrom(cmykSamples(), size_t(kSide) * kSide);
+    ASSERT_TRUE(gpu.setBitmapForTileWithID(tile, "t"));
+    ASSERT_TRUE(cpu.setBitmapForTileWithID(tile, "t"));
+    Bitmap gpuOut, cpuOut;
+    gpuOut.setData(kSide, kSide, 4, 8, nullptr, true);
+    cpuOut.setData(kSide, kSide, 4, 8, nullptr, true);
+    Bitmap* holder = &gpuOut;
+    ASSERT_TRUE(gpu.renderTileWithIDIntoBitmap("t", &holder, false));
+    holder = &cpuOut;
+    ASSERT_TRUE(cpu.renderTileWithIDIntoBitmap("t", &holder, false));
+    const std::vector<uint8_t> g = rgbaBytes(gpuOut), c = rgbaBytes(cpuOut);
+    int worstLevel = 0;
+    for (size_t i = 0; i < g.size(); ++i)
+        if (i % 4 != 3)
+            worstLevel = std::max(worstLevel, std::abs(int(g[i]) - int(c[i])));
+    EXPECT_LE(worstLevel, 2);
 }
 
 TEST_F(GPURendererTest, GPUAndHybridShowTheSameTileOnScreen)
