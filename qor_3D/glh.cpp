@@ -36,6 +36,8 @@ F entry(const char* name)
 
 namespace glh {
 
+void* procAddress(const char* name) { return glEntry(name); }
+
 void GPU_program_base::generate()
 {
     if (generated)

@@ -7,6 +7,10 @@
 
 namespace glh {
 
+// An entry point of the GL driver that the GL library does not export (the assembler-program
+// calls), asked of the window-system loader in use; null when there is none.
+void* procAddress(const char* name);
+
 // An assembler-level program bound to its target.
 class GPU_program_base {
 public:

@@ -65,6 +65,9 @@ public:
     // The display's engine from SpotColorPool (one more reference), made on first use;
     // null when the engine cannot be made.
     static SpotColor* addDisplay(uint32_t displayID);
+    // The GPU renderer for the display, or the hybrid one while sForceHybrid is set; null
+    // when its set-up for the display fails.
+    static TileRenderer* newBestAvailableImplementation(uint32_t displayID);
 
     // The key of a chain's maps in the pools and in the profile cache folder: the profile id
     // followed by a fingerprint of the profiles' content, so that another profile under the

@@ -1,0 +1,1693 @@
+// The GPU tile renderer: texture caches of source and converted tiles, the look-up-table,
+// modulation and paper textures, off-screen conversion through a frame-buffer object, and
+// the single-channel profile and the 10-bit dithering frames.
+#define GL_GLEXT_PROTOTYPES 1
+#include "qor_tile/TileRenderer_GPU.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "qor_2D/Bitmap.h"
+#include "qor_2D/TIFFInput.h"
+#include "qor_3D/GLHelperFuncs.h"
+#include "qor_tile/SpectralWeightsLUT.h"
+#include "qor_tile/SpotColor.h"
+#include "qor_tile/shaderEffect.h"
+
+int32_t TileRenderer_GPU::desiredTextureBps = -1;
+
+namespace {
+
+// Shared by every renderer: the frame count of the 10-bit dithering.
+int32_t gV10FrameCounter = 0;
+constexpr float kDitherStep = 0.0013020834f; // 1/768
+
+const char* gluText(uint32_t error)
+{
+    const GLubyte* text = gluErrorString(error);
+    return text ? reinterpret_cast<const char*>(text) : "unknown error";
+}
+
+bool hasExtension(const char* name)
+{
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions && std::strstr(extensions, name) != nullptr;
+}
+
+// A 4-sample copy of a table at the given depth.
+std::unique_ptr<Bitmap> copyInto4Samples(const Bitmap& source, uint32_t depth)
+{
+    auto copy = std::make_unique<Bitmap>();
+    copy->setData(source.width, source.height, 4, depth, nullptr, true);
+    std::memset(copy->data, 0, size_t(copy->byteCount));
+    copy->copy(source);
+    copy->colorType = source.colorType;
+    copy->channelCount = source.channelCount;
+    return copy;
+}
+
+// An identity transfer table: `rows` rows of 256 pixels of 8 bits where pixel i holds i
+// in all four samples.
+Bitmap identityTransferMap(int32_t rows)
+{
+    Bitmap map;
+    map.setData(256, rows, 4, 8, nullptr, true);
+    for (int32_t y = 0; y < rows; ++y) {
+        uint8_t* row = map.data + size_t(y) * size_t(map.rowBytes);
+        for (int32_t i = 0; i < 256; ++i)
+            for (int c = 0; c < 4; ++c)
+                row[4 * i + c] = uint8_t(i);
+    }
+    return map;
+}
+
+int32_t channelsOf(const Bitmap& bitmap)
+{
+    return bitmap.channelCount > 0 ? bitmap.channelCount : bitmap.samplesPerPixel;
+}
+
+using TextureCache = std::map<std::string, std::unique_ptr<glh::tex_object>>;
+
+// Every texture counts 4 bytes a texel against its cache, whatever its depth.
+uint64_t bytesOf(const glh::tex_object& texture) { return uint64_t(texture.width) * uint64_t(texture.height) * 4; }
+
+// Takes the entry of the key out of the cache, its use order and its byte total; null when
+// the cache has none.
+std::unique_ptr<glh::tex_object> takeOut(TextureCache& cache, std::deque<std::string>& order, uint64_t& bytes,
+                                         std::string key)
+{
+    auto position = std::find(order.begin(), order.end(), key);
+    if (position != order.end())
+        order.erase(position);
+    auto it = cache.find(key);
+    if (it == cache.end())
+        return nullptr;
+    std::unique_ptr<glh::tex_object> texture = std::move(it->second);
+    cache.erase(it);
+    const uint64_t size = bytesOf(*texture);
+    bytes = bytes > size ? bytes - size : 0;
+    return texture;
+}
+
+// The least recently used texture, taken out for reuse when the cache is at its limits.
+std::unique_ptr<glh::tex_object> takeOldestWhenFull(TextureCache& cache, std::deque<std::string>& order,
+                                                    uint64_t& bytes, int32_t maxTiles, uint64_t maxBytes)
+{
+    if (cache.empty() || order.empty() || (int64_t(cache.size()) < maxTiles && bytes <= maxBytes))
+        return nullptr;
+    return takeOut(cache, order, bytes, order.back());
+}
+
+void putIn(TextureCache& cache, std::deque<std::string>& order, uint64_t& bytes, const std::string& key,
+           std::unique_ptr<glh::tex_object> texture)
+{
+    bytes += bytesOf(*texture);
+    cache[key] = std::move(texture);
+    order.push_front(key);
+}
+
+// Tiles are read between texels at their edges, never past them.
+void setTileParameters(uint32_t target)
+{
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// The assembler-program calls, which the GL library does not export.
+struct ARBPrograms {
+    PFNGLDELETEPROGRAMSARBPROC deletePrograms;
+    PFNGLGETPROGRAMIVARBPROC getProgramiv;
+    PFNGLPROGRAMENVPARAMETER4FARBPROC envParameter;
+};
+
+const ARBPrograms& arb()
+{
+    static const ARBPrograms calls = [] {
+        ARBPrograms c{};
+        c.deletePrograms = reinterpret_cast<PFNGLDELETEPROGRAMSARBPROC>(glh::procAddress("glDeleteProgramsARB"));
+        c.getProgramiv = reinterpret_cast<PFNGLGETPROGRAMIVARBPROC>(glh::procAddress("glGetProgramivARB"));
+        c.envParameter =
+            reinterpret_cast<PFNGLPROGRAMENVPARAMETER4FARBPROC>(glh::procAddress("glProgramEnvParameter4fARB"));
+        if (!c.deletePrograms || !c.getProgramiv || !c.envParameter)
+            c = {[](GLsizei, const GLuint*) {}, [](GLenum, GLenum, GLint* v) { *v = 0; },
+                 [](GLenum, GLuint, GLfloat, GLfloat, GLfloat, GLfloat) {}};
+        return c;
+    }();
+    return calls;
+}
+
+} // namespace
+
+// --- Texture objects ---
+
+namespace glh {
+
+tex_object::~tex_object() { tex_object::del(); }
+
+void tex_object::del()
+{
+    if (valid)
+        glDeleteTextures(1, &texture);
+    valid = false;
+    texture = 0;
+}
+
+void tex_object::gen()
+{
+    glGenTextures(1, &texture);
+    valid = true;
+}
+
+void tex_object::bind()
+{
+    if (!valid)
+        gen();
+    glBindTexture(target, texture);
+}
+
+tex_object_rectangle::tex_object_rectangle() : tex_object(GL_TEXTURE_RECTANGLE_ARB) {}
+tex_object_2D::tex_object_2D() : tex_object(GL_TEXTURE_2D) {}
+
+ns_float::matrix4 ns_float::matrix4::identity()
+{
+    static const matrix4 shared = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    return shared;
+}
+
+} // namespace glh
+
+// --- Construction ---
+
+TileRenderer_GPU::TileRenderer_GPU(bool useGLSL) : mUseGLSL(useGLSL)
+{
+    GLint maxSize = 0;
+    if (useGLSL) {
+        mNoShaders = sForceNoShaders;
+        m16BitTables = true;
+        desiredTextureBps = 16;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+        if (maxSize > 0)
+            SpotColor::maxSizePerLUTDimension = maxSize;
+    } else {
+        GLint instructions = 0;
+        arb().getProgramiv(GL_FRAGMENT_PROGRAM_ARB, GL_MAX_PROGRAM_NATIVE_INSTRUCTIONS_ARB, &instructions);
+        glGetError(); // a driver without the assembler programs answers an error here
+        const bool rectangles = hasExtension("GL_ARB_texture_rectangle") || hasExtension("GL_NV_texture_rectangle") ||
+                                hasExtension("GL_EXT_texture_rectangle");
+        mNoShaders = instructions < 64 || !rectangles || sForceNoShaders;
+        if (!mNoShaders) {
+            const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+            const std::string name = renderer ? renderer : "";
+            const bool oldGeForce =
+                name.find("GeForce 6") != std::string::npos || name.find("GeForce 7") != std::string::npos;
+            m16BitTables = !(hasExtension("GL_NV_fragment_program2") && oldGeForce);
+            glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB, &maxSize);
+            if (maxSize == 0)
+                glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+            if (maxSize > 0)
+                SpotColor::maxSizePerLUTDimension = maxSize;
+            if (name.find("GeForce 7300 GT") != std::string::npos) {
+                SpotColor::maxSizePerLUTDimension = 2048;
+                desiredTextureBps = 10;
+            } else if (name.find("GeForce") != std::string::npos) {
+                desiredTextureBps = 10;
+            }
+        }
+    }
+    if (!mNoShaders) {
+        Bitmap white;
+        white.setData(1, 1, 4, 8, nullptr, true);
+        std::memset(white.data, 255, 4);
+        setModulationBitmapWithID(&white, "DefaultModMap");
+        if (!mModulationTexturePool.peek("DefaultModMap"))
+            std::fprintf(stderr, "*** Tile Engine: Warning: Cannot construct default modulation texture\n");
+        setCMYKTransformMap(identityTransferMap(1));
+        setSpotTransformMap(identityTransferMap(2));
+    }
+}
+
+TileRenderer_GPU::~TileRenderer_GPU()
+{
+    mModulationTexturePool.release("DefaultModMap");
+    if (!mProfileMapKey.empty()) {
+        mCMYK2SpectralTexturePool.release(mProfileMapKey);
+        mXYZTexturePool.release(mProfileMapKey);
+    }
+    TileRenderer_GPU::cleanupPools();
+    mModulationTexturePool.cleanUp();
+    for (auto& spot : mSpotTexture)
+        spot.reset();
+    mRGB2RGBTexture.reset();
+    mSpectralWeightsTexture.reset();
+    mCMYK2CMYKTexture.reset();
+    mSpot2SpotTexture.reset();
+    TileRenderer_GPU::deleteAllCaches();
+    forgetLegacyPrograms();
+    TileRenderer_GPU::clearSubstrateCache();
+    if (mFramebuffer != 0)
+        glDeleteFramebuffers(1, &mFramebuffer);
+    mFramebuffer = 0;
+    mCurrentEffect = nullptr;
+    mOtherEffect.reset();
+    mCacheEffect.reset();
+    releaseMesh();
+}
+
+bool TileRenderer_GPU::findDesiredTextureBps()
+{
+    if (desiredTextureBps == -1)
+        desiredTextureBps = 16;
+    return true;
+}
+
+bool TileRenderer_GPU::OGLErrorCheck(const char* step)
+{
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR)
+        return true;
+    const GLubyte* text = gluErrorString(error);
+    if (text && *text) {
+        std::fprintf(stderr, "*** Tile Engine: Error after %s: %s\n", step, reinterpret_cast<const char*>(text));
+        return false;
+    }
+    return true;
+}
+
+bool TileRenderer_GPU::init(uint32_t displayID)
+{
+    if (!TileRenderer::init(displayID))
+        return false;
+    // The renderer's memory figure: what GL reports of dedicated video memory, where the
+    // driver tells it (kilobytes), else nothing.
+    mTextureMemory = 0;
+    Bitmap* table = getRGB2RGBLut();
+    if (!table)
+        return false;
+    std::unique_ptr<Bitmap> copy;
+    if (m8BitTableCopies) {
+        copy = copyInto4Samples(*table, 8);
+        table = copy.get();
+    }
+    mRGB2RGBTexture = std::make_unique<glh::tex_object_2D>();
+    mRGB2RGBTexture->bind();
+    const uint32_t error = GLHelperFuncs::create_texture_from(*table, GL_TEXTURE_2D, false, 16);
+    if (error != GL_NO_ERROR)
+        std::fprintf(stderr, "*** RGB2RGB texture creation: Problem creating texture: %s\n", gluText(error));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    mRGB2RGBTexture->width = table->width;
+    mRGB2RGBTexture->height = table->height;
+    return true;
+}
+
+std::string TileRenderer_GPU::internalModeDescription() { return mNoShaders ? "CPU-V10,MM" : "GPU"; }
+
+// --- Source tiles ---
+
+bool TileRenderer_GPU::setBitmapForTileWithID(const Bitmap& bitmap, const char* tileID)
+{
+    if (!tileID || mInputTextures.count(tileID) || !bitmap.data)
+        return false;
+    const int32_t channels = channelsOf(bitmap);
+    std::unique_ptr<Bitmap> upload;
+    int32_t planes = 1;
+    if (bitmap.samplesPerPixel >= 5) {
+        // Groups of four channels stacked vertically: one texture holds every channel.
+        planes = (bitmap.samplesPerPixel + 3) / 4;
+        upload = std::make_unique<Bitmap>();
+        upload->setData(bitmap.width, bitmap.height * planes, 4, 16, nullptr, true);
+        std::memset(upload->data, 0, size_t(upload->byteCount));
+        if (!GLHelperFuncs::convertBitmapInto4PlanarBitmap(bitmap, upload.get()))
+            return false;
+        upload->channelCount = bitmap.samplesPerPixel;
+    } else {
+        uint32_t target = desiredTextureBps == 10 ? 8u : uint32_t(std::max(desiredTextureBps, 8));
+        if (channels >= 5)
+            target = uint32_t(mMultiChannelInputDepth);
+        const uint32_t depth = bitmap.bitsPerSample < target ? target : bitmap.bitsPerSample;
+        upload = copyInto4Samples(bitmap, depth);
+        upload->channelCount = bitmap.channelCount;
+    }
+
+    // Reuse the least recently used texture object instead of making a new one.
+    std::unique_ptr<glh::tex_object> texture =
+        takeOldestWhenFull(mInputTextures, mInputTextureLRU, mInputBytes, mMaxInputTiles, mMaxInputBytes);
+    if (!texture)
+        texture = std::make_unique<glh::tex_object_rectangle>();
+    texture->width = bitmap.width;
+    texture->height = upload->height / planes;
+    texture->channels = channels;
+    texture->bind();
+    const uint32_t error = GLHelperFuncs::create_texture_from(*upload, texture->target, false, 16);
+    if (error != GL_NO_ERROR) {
+        std::fprintf(stderr, "*** TileRenderer_GPU::setBitmapForTileWithID(): Problem creating texture: %s\n",
+                     gluText(error));
+        return false;
+    }
+    setTileParameters(texture->target);
+    putIn(mInputTextures, mInputTextureLRU, mInputBytes, tileID, std::move(texture));
+    if (channels > 4 && channels < 32)
+        mAvailableChannels &= (1u << channels) - 1u;
+    return true;
+}
+
+bool TileRenderer_GPU::setBitmapToDisplayForTileWithID(const Bitmap& bitmap, const char* tileID)
+{
+    if (!tileID || !bitmap.data)
+        return false;
+    const std::string key = outputKey(tileID);
+    std::unique_ptr<glh::tex_object> texture =
+        takeOldestWhenFull(mOutputTextures, mOutputTextureLRU, mOutputBytes, mMaxOutputTiles, mMaxOutputBytes);
+    std::unique_ptr<Bitmap> resampled;
+    const Bitmap* source = &bitmap;
+    if (!texture) {
+        if (mNoShaders) {
+            texture = std::make_unique<glh::tex_object_2D>();
+            static const bool nonPowerOfTwo = hasExtension("GL_ARB_texture_non_power_of_two");
+            if (!nonPowerOfTwo && bitmap.width >= 5) {
+                resampled.reset(GLHelperFuncs::newBitmapPowerOf2(bitmap, int(bitmap.bitsPerSample),
+                                                                 bitmap.samplesPerPixel, 0, false));
+                if (resampled)
+                    source = resampled.get();
+            }
+        } else {
+            texture = std::make_unique<glh::tex_object_rectangle>();
+        }
+    }
+    texture->bind();
+    const uint32_t error = GLHelperFuncs::create_texture_from(*source, texture->target, false, 16);
+    if (error != GL_NO_ERROR) {
+        std::fprintf(stderr,
+                     "*** TileRenderer_GPU::setBitmapToDisplay(): Problem creating texture: %s. Size: (%d, %d); spp: "
+                     "%d; bps: %d.\n",
+                     gluText(error), bitmap.width, bitmap.height, bitmap.samplesPerPixel, int(bitmap.bitsPerSample));
+        return false;
+    }
+    setTileParameters(texture->target);
+    texture->width = bitmap.width;
+    texture->height = bitmap.height;
+    deleteOutputCacheForTileWithID(tileID);
+    putIn(mOutputTextures, mOutputTextureLRU, mOutputBytes, key, std::move(texture));
+    return true;
+}
+
+// --- Cache queries and eviction ---
+
+bool TileRenderer_GPU::isTileWithIDCached(const char* tileID)
+{
+    return tileID && mOutputTextures.count(outputKey(tileID));
+}
+
+bool TileRenderer_GPU::isInputTileWithIDCached(const char* tileID) { return tileID && mInputTextures.count(tileID); }
+
+void* TileRenderer_GPU::getTextureObjForInputCacheWithTileID(const char* tileID)
+{
+    if (!tileID)
+        return nullptr;
+    auto it = mInputTextures.find(tileID);
+    return it == mInputTextures.end() ? nullptr : it->second.get();
+}
+
+uint32_t TileRenderer_GPU::getTextureIDForInputCacheWithTileID(const char* tileID)
+{
+    auto* texture = static_cast<glh::tex_object*>(getTextureObjForInputCacheWithTileID(tileID));
+    return texture ? texture->texture : 0;
+}
+
+void* TileRenderer_GPU::getTextureObjForOutputCacheWithTileID(const char* tileID)
+{
+    if (!tileID)
+        return nullptr;
+    auto it = mOutputTextures.find(outputKey(tileID));
+    return it == mOutputTextures.end() ? nullptr : it->second.get();
+}
+
+uint32_t TileRenderer_GPU::getTextureIDForOutputCacheWithTileID(const char* tileID)
+{
+    auto* texture = static_cast<glh::tex_object*>(getTextureObjForOutputCacheWithTileID(tileID));
+    return texture ? texture->texture : 0;
+}
+
+bool TileRenderer_GPU::registerTileAccessForTileWithID(const char* tileID)
+{
+    TileRenderer::registerTileAccessForTileWithID(tileID);
+    if (!tileID)
+        return true;
+    const auto toFront = [](std::deque<std::string>& order, const std::string& key) {
+        auto it = std::find(order.begin(), order.end(), key);
+        if (it != order.end())
+            order.erase(it);
+        order.push_front(key);
+    };
+    if (mInputTextures.count(tileID))
+        toFront(mInputTextureLRU, tileID);
+    const std::string key = outputKey(tileID);
+    if (mOutputTextures.count(key))
+        toFront(mOutputTextureLRU, key);
+    return true;
+}
+
+void TileRenderer_GPU::setNumberOfInputTilesToCache(int32_t tiles, uint32_t bytes)
+{
+    TileRenderer::setNumberOfInputTilesToCache(tiles, bytes);
+    while (!mInputTextures.empty() && (int64_t(mInputTextures.size()) > mMaxInputTiles || mInputBytes > mMaxInputBytes))
+        if (!deleteLRUInputCache())
+            break;
+}
+
+void TileRenderer_GPU::setNumberOfTilesToCache(int32_t tiles, uint32_t bytes)
+{
+    TileRenderer::setNumberOfTilesToCache(tiles, bytes);
+    while (!mOutputTextures.empty() &&
+           (int64_t(mOutputTextures.size()) > mMaxOutputTiles || mOutputBytes > mMaxOutputBytes))
+        if (!deleteLRUOutputCache())
+            break;
+}
+
+bool TileRenderer_GPU::deleteLRUInputCache()
+{
+    TileRenderer::deleteLRUInputCache();
+    if (mInputTextureLRU.empty())
+        return false;
+    if (mInputTextures.empty()) {
+        std::fprintf(stderr, "*****deleteLRUInputCache  END reached!");
+        return false;
+    }
+    takeOut(mInputTextures, mInputTextureLRU, mInputBytes, mInputTextureLRU.back());
+    return true;
+}
+
+bool TileRenderer_GPU::deleteLRUOutputCache()
+{
+    if (mOutputTextureLRU.empty())
+        return false;
+    if (mOutputTextures.empty()) {
+        std::fprintf(stderr, "*****deleteLRUOutputCache  END reached!");
+        return false;
+    }
+    takeOut(mOutputTextures, mOutputTextureLRU, mOutputBytes, mOutputTextureLRU.back());
+    return true;
+}
+
+bool TileRenderer_GPU::deleteLRUCaches() { return deleteLRUInputCache() || deleteLRUOutputCache(); }
+
+void TileRenderer_GPU::deleteInputCaches()
+{
+    while (deleteLRUInputCache()) {}
+}
+
+void TileRenderer_GPU::deleteOutputCaches()
+{
+    while (deleteLRUOutputCache()) {}
+}
+
+void TileRenderer_GPU::deleteAllCaches()
+{
+    deleteInputCaches();
+    deleteOutputCaches();
+}
+
+bool TileRenderer_GPU::deleteCacheForTileWithID(const char* tileID)
+{
+    if (!tileID)
+        return false;
+    TileRenderer::deleteCacheForTileWithID(tileID);
+    const bool existed = takeOut(mInputTextures, mInputTextureLRU, mInputBytes, tileID) != nullptr;
+    return deleteOutputCacheForTileWithID(tileID) || existed;
+}
+
+bool TileRenderer_GPU::deleteOutputCacheForTileWithID(const char* tileID)
+{
+    if (!tileID)
+        return false;
+    return takeOut(mOutputTextures, mOutputTextureLRU, mOutputBytes, outputKey(tileID)) != nullptr;
+}
+
+void TileRenderer_GPU::cleanupPools()
+{
+    mCMYK2SpectralTexturePool.cleanUp();
+    mXYZTexturePool.cleanUp();
+}
+
+// --- Look-up tables ---
+
+bool TileRenderer_GPU::makeTableTexture(glh::tex_object& texture, const Bitmap& bitmap, int32_t filter, int32_t wrap,
+                                        const char* message)
+{
+    texture.bind();
+    const uint32_t error = GLHelperFuncs::create_texture_from(bitmap, texture.target, false, 16);
+    if (error != GL_NO_ERROR) {
+        std::fprintf(stderr, "%s: Problem creating texture: %s\n", message, gluText(error));
+        texture.del();
+        return false;
+    }
+    if (filter != 0) {
+        glTexParameteri(texture.target, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(texture.target, GL_TEXTURE_MAG_FILTER, filter);
+    }
+    if (wrap != 0) {
+        glTexParameteri(texture.target, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(texture.target, GL_TEXTURE_WRAP_T, wrap);
+    }
+    texture.width = bitmap.width;
+    texture.height = bitmap.height;
+    return true;
+}
+
+bool TileRenderer_GPU::createXYZTexture()
+{
+    if (mProfileMapKey.empty())
+        return false;
+    if (mXYZTexturePool.peek(mProfileMapKey))
+        return true;
+    Bitmap* map = XYZ_BitmapPool.peek(mProfileMapKey);
+    if (!map || !map->data)
+        return false;
+    findDesiredTextureBps();
+    std::unique_ptr<Bitmap> converted;
+    const Bitmap* source = map;
+    if (int32_t(map->bitsPerSample) != desiredTextureBps || (desiredTextureBps == 16 && map->isFloat)) {
+        Bitmap* copy = new Bitmap(*map);
+        converted.reset(desiredTextureBps == 10 ? GLHelperFuncs::convertBitmapToHalf(copy)
+                                                : GLHelperFuncs::convertBitmapTo16bps(copy));
+        if (converted)
+            source = converted.get();
+    }
+    glh::tex_object_rectangle* texture = mXYZTexturePool.acquire(mProfileMapKey, false);
+    if (!makeTableTexture(*texture, *source, GL_LINEAR, GL_CLAMP_TO_EDGE, "*** CMYK -> XYZ texture creation")) {
+        mXYZTexturePool.release(mProfileMapKey);
+        return false;
+    }
+    return true;
+}
+
+bool TileRenderer_GPU::setProfileWithPathAndID(const std::string& path, int32_t intent, const std::string& profileID,
+                                               bool skipSpectral, const char* simulationPath)
+{
+    if (!TileRenderer::setProfileWithPathAndID(path, intent, profileID, skipSpectral, simulationPath))
+        return false;
+    if (!createXYZTexture())
+        return false;
+    if (!mCMYK2SpectralTexturePool.peek(mProfileMapKey)) {
+        if (Bitmap* spectral = CMYK2Spectral_BitmapPool.peek(mProfileMapKey); spectral && spectral->data) {
+            Bitmap* copy = new Bitmap(*spectral);
+            std::unique_ptr<Bitmap> converted(m16BitTables ? GLHelperFuncs::convertBitmapTo16bps(copy)
+                                                           : GLHelperFuncs::convertBitmapToHalf(copy));
+            glh::tex_object_rectangle* texture = mCMYK2SpectralTexturePool.acquire(mProfileMapKey, false);
+            const int32_t filter = mProfileKind == 6 ? GL_NEAREST : GL_LINEAR;
+            if (!converted ||
+                !makeTableTexture(*texture, *converted, filter, GL_CLAMP, "*** CMYK -> Spectral texture creation")) {
+                mCMYK2SpectralTexturePool.release(mProfileMapKey);
+                return false;
+            }
+        }
+    }
+    if (mSpectralWeights && mSpectralWeights->mWeights) {
+        mSpectralWeightsTexture = std::make_unique<glh::tex_object_rectangle>();
+        if (!makeTableTexture(*mSpectralWeightsTexture, *mSpectralWeights->mWeights, GL_NEAREST, GL_CLAMP,
+                              "*** spectral weights texture creation"))
+            mSpectralWeightsTexture.reset();
+    }
+    return true;
+}
+
+bool TileRenderer_GPU::setSpots(const std::string& definitionsPath, const std::vector<std::string>& spotNames,
+                                bool opacityVariant)
+{
+    if (!TileRenderer::setSpots(definitionsPath, spotNames, opacityVariant))
+        return false;
+    const int set = opacityVariant ? 1 : 0;
+    std::unique_ptr<Bitmap>& spots = opacityVariant ? mSpotOpacityBitmap : mSpotBitmap;
+    if (!spots)
+        return true;
+    if (spots->byteCount < 4) {
+        spots.reset();
+        return true;
+    }
+    std::unique_ptr<Bitmap> table;
+    if (m16BitTables) {
+        table = std::make_unique<Bitmap>();
+        table->setData(spots->width, spots->height, spots->samplesPerPixel, 16, nullptr, true);
+        const size_t count = size_t(spots->byteCount / 4);
+        const auto* in = reinterpret_cast<const float*>(spots->data);
+        auto* out = reinterpret_cast<uint16_t*>(table->data);
+        for (size_t i = 0; i < count && i * 2 < table->byteCount; ++i)
+            out[i] = uint16_t(std::clamp(in[i] * 32767.0f + 0.5f, 0.0f, 65535.0f));
+        table->colorType = spots->colorType;
+    } else {
+        table.reset(GLHelperFuncs::convertBitmapToHalf(new Bitmap(*spots)));
+    }
+    mSpotTexture[set] = std::make_unique<glh::tex_object_rectangle>();
+    const bool made = table && makeTableTexture(*mSpotTexture[set], *table, 0, 0, "*** Spot texture creation");
+    if (!made)
+        mSpotTexture[set].reset();
+    spots.reset();
+    return made;
+}
+
+// A transfer table as a texture: each entry read exactly.
+void TileRenderer_GPU::makeTransferTexture(std::unique_ptr<glh::tex_object_2D>& slot, const Bitmap& map,
+                                           const char* message)
+{
+    slot = std::make_unique<glh::tex_object_2D>();
+    if (!makeTableTexture(*slot, map, GL_NEAREST, GL_CLAMP_TO_EDGE, message))
+        slot.reset();
+}
+
+bool TileRenderer_GPU::setCMYKTransformMap(const Bitmap& map)
+{
+    if (!TileRenderer::setCMYKTransformMap(map))
+        return false;
+    makeTransferTexture(mCMYK2CMYKTexture, map, "*** CMYK2CMYKLUT texture creation");
+    return true;
+}
+
+bool TileRenderer_GPU::setSpotTransformMap(const Bitmap& map)
+{
+    if (!TileRenderer::setSpotTransformMap(map))
+        return false;
+    makeTransferTexture(mSpot2SpotTexture, map, "*** Spot2Spot texture creation");
+    return true;
+}
+
+bool TileRenderer_GPU::setModulationBitmapWithID(const Bitmap* bitmap, const char* modulationID)
+{
+    if (!bitmap && !modulationID && !mModulationID.empty() && mModulationID != "DefaultModMap")
+        mModulationTexturePool.release(mModulationID);
+    const bool base = TileRenderer::setModulationBitmapWithID(bitmap, modulationID);
+    if (!bitmap || !base)
+        return base;
+    Bitmap* pooled = modulationBitmapPool.acquire(mModulationID, true);
+    if (!pooled)
+        return true;
+    if (mModulationTexturePool.acquire(mModulationID, true)) {
+        mModulationTexturePool.release(mModulationID);
+        mModulationTexturePool.release(mModulationID);
+    }
+    std::unique_ptr<Bitmap> copy;
+    const Bitmap* source = pooled;
+    if (m8BitTableCopies) {
+        copy = copyInto4Samples(*pooled, 8);
+        source = copy.get();
+    }
+    glh::tex_object_rectangle* texture = mModulationTexturePool.acquire(mModulationID, false);
+    const bool made =
+        makeTableTexture(*texture, *source, GL_NEAREST, GL_CLAMP_TO_EDGE, "*** Modulation texture creation");
+    if (!made)
+        mModulationTexturePool.release(mModulationID);
+    modulationBitmapPool.release(mModulationID);
+    return made;
+}
+
+bool TileRenderer_GPU::setSingleChannelProfileWithPath(const std::string& path)
+{
+    if (!TileRenderer::setSingleChannelProfileWithPath(path))
+        return false;
+    // One more reference, so that the single-channel table outlives the next chain.
+    mXYZTexturePool.acquire(mSingleMapKey, false);
+    mSingleChannelDetection = true;
+    return true;
+}
+
+// --- Paper ---
+
+bool TileRenderer_GPU::loadPaperTexture(const std::string& path)
+{
+    mSelectedPaperTexture = nullptr;
+    std::unique_ptr<Bitmap> bitmap;
+    try {
+        TIFFInput input(path);
+        bitmap.reset(input.newBitmapRaw(0));
+    } catch (const TIFFInputException&) {
+        bitmap.reset();
+    }
+    auto texture = std::make_unique<glh::tex_object_2D>();
+    uint32_t error = GL_INVALID_VALUE;
+    if (bitmap) {
+        texture->bind();
+        error = GLHelperFuncs::create_texture_from(*bitmap, GL_TEXTURE_2D, true, 16);
+    }
+    if (error != GL_NO_ERROR) {
+        std::fprintf(stderr, "unable to load paper texture: %s\n", path.c_str());
+        return false;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    texture->width = bitmap->width;
+    texture->height = bitmap->height;
+    texture->channels = bitmap->samplesPerPixel;
+    mLoadedPaperTexture = std::move(texture);
+    return true;
+}
+
+bool TileRenderer_GPU::generateAndSelectSubstrateTile(const char* key, Bitmap* bitmap)
+{
+    mSelectedPaperTexture = nullptr;
+    if (!key || !bitmap || !bitmap->data)
+        return false;
+    auto texture = std::make_unique<glh::tex_object_2D>();
+    texture->bind();
+    if (GLHelperFuncs::create_texture_from(*bitmap, GL_TEXTURE_2D, true, 16) != GL_NO_ERROR) {
+        std::fprintf(stderr, "unable to load paper texture: %s\n", key);
+        return false;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    texture->width = bitmap->width;
+    texture->height = bitmap->height;
+    texture->channels = bitmap->samplesPerPixel;
+    mSelectedPaperTexture = texture.get();
+    mSubstrateCache[key] = std::move(texture);
+    return true;
+}
+
+bool TileRenderer_GPU::selectSubstrateTileFromCache(const char* key)
+{
+    mSelectedPaperTexture = nullptr;
+    if (!key)
+        return false;
+    auto it = mSubstrateCache.find(key);
+    if (it == mSubstrateCache.end())
+        return false;
+    mSelectedPaperTexture = it->second.get();
+    return true;
+}
+
+void TileRenderer_GPU::clearSubstrateCache()
+{
+    mSelectedPaperTexture = nullptr;
+    mSubstrateCache.clear();
+    mLoadedPaperTexture.reset();
+}
+
+glh::tex_object* TileRenderer_GPU::paperTexture()
+{
+    if (mSelectedPaperTexture)
+        return mSelectedPaperTexture;
+    if (!mLoadedPaperTexture && !loadPaperTexture(mResourceLocation + "/nosubstrate.tif")) {
+        // Without the white paper file the proof is drawn on plain white.
+        Bitmap white;
+        white.setData(1, 1, 4, 8, nullptr, true);
+        std::memset(white.data, 255, 4);
+        auto texture = std::make_unique<glh::tex_object_2D>();
+        if (!makeTableTexture(*texture, white, GL_NEAREST, GL_CLAMP_TO_EDGE, "*** Paper texture creation"))
+            return nullptr;
+        mLoadedPaperTexture = std::move(texture);
+    }
+    mSelectedPaperTexture = mLoadedPaperTexture.get();
+    return mSelectedPaperTexture;
+}
+
+// --- Frames ---
+
+void TileRenderer_GPU::startNewV10Frame(bool reset)
+{
+    mV10Offscreen = !reset;
+    gV10FrameCounter = reset ? 0 : gV10FrameCounter + 1;
+    mDitherOffset = float(gV10FrameCounter % 3) * kDitherStep;
+}
+
+// --- Off-screen conversion ---
+
+void TileRenderer_GPU::readBack(Bitmap& bitmap, bool lab)
+{
+    const GLenum type = bitmap.bitsPerSample == 32   ? GL_FLOAT
+                        : bitmap.bitsPerSample == 16 ? GL_UNSIGNED_SHORT
+                                                     : GL_UNSIGNED_BYTE;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, bitmap.pixelsPerRow != bitmap.width ? bitmap.pixelsPerRow : 0);
+    glReadPixels(0, 0, bitmap.width, bitmap.height, bitmap.samplesPerPixel == 4 ? GL_RGBA : GL_RGB, type, bitmap.data);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    OGLErrorCheck("glReadPixels");
+    bitmap.colorType = lab ? Bitmap::kColorCIELab : Bitmap::kColorRGB;
+}
+
+bool TileRenderer_GPU::offscreenTarget(glh::tex_object*& target, int32_t width, int32_t height, int32_t depth,
+                                       std::unique_ptr<glh::tex_object>& owner)
+{
+    if (owner && owner->width == width && owner->height == height) {
+        target = owner.get();
+        return true;
+    }
+    owner = std::make_unique<glh::tex_object_rectangle>();
+    Bitmap empty;
+    empty.setData(width, height, 4, uint32_t(depth), nullptr, true);
+    std::memset(empty.data, 0, size_t(empty.byteCount));
+    owner->bind();
+    const uint32_t error = GLHelperFuncs::create_texture_from(empty, owner->target, false, 16);
+    if (error != GL_NO_ERROR) {
+        std::fprintf(stderr, "*** Offscreen texture creation: Problem creating texture: %s\n", gluText(error));
+        owner.reset();
+        target = nullptr;
+        return false;
+    }
+    setTileParameters(owner->target);
+    owner->width = width;
+    owner->height = height;
+    target = owner.get();
+    return true;
+}
+
+namespace {
+
+bool reportFramebufferStatus(GLenum status)
+{
+    switch (status) {
+    case GL_FRAMEBUFFER_COMPLETE_EXT: return true;
+    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT:
+        std::fprintf(stderr, "Framebuffer incomplete, incomplete attachment\n");
+        break;
+    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT:
+        std::fprintf(stderr, "Framebuffer incomplete, missing attachment\n");
+        break;
+    case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT:
+        std::fprintf(stderr, "Framebuffer incomplete, attached images must have same dimensions\n");
+        break;
+    case GL_FRAMEBUFFER_INCOMPLETE_FORMATS_EXT:
+        std::fprintf(stderr, "Framebuffer incomplete, attached images must have same format\n");
+        break;
+    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT:
+        std::fprintf(stderr, "Framebuffer incomplete, missing draw buffer\n");
+        break;
+    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER_EXT:
+        std::fprintf(stderr, "Framebuffer incomplete, missing read buffer\n");
+        break;
+    case GL_FRAMEBUFFER_UNSUPPORTED_EXT: std::fprintf(stderr, "Unsupported framebuffer format\n"); break;
+    default: std::fprintf(stderr, "Framebuffer incomplete, unknown status\n"); break;
+    }
+    return false;
+}
+
+} // namespace
+
+void TileRenderer_GPU::drawIntoTarget(const char* tileID, bool lab, const glh::tex_object& target, bool converting,
+                                      Bitmap* readInto)
+{
+    glPushAttrib(GL_VIEWPORT_BIT);
+    glViewport(0, 0, target.width, target.height);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    drawTileWithID(tileID, lab, 1000, true);
+    // The overlay is drawn with y downwards, as on screen.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 1, 1, -1, -1, 1);
+    if (mOverdrawCallback) {
+        const float values[6] = {-float(mOffscreenTileOrigin[0]),
+                                 float(mOffscreenTileOrigin[1]),
+                                 0,
+                                 0,
+                                 mOffscreenScale,
+                                 mOffscreenEighthWidth};
+        mOverdrawCallback(mOverdrawObject, converting, 0, 0, target.width, target.height, false, values,
+                          glh::ns_float::matrix4::identity().m);
+        if (!converting)
+            glViewport(0, 0, target.width, target.height);
+    }
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    if (readInto && readInto->data)
+        readBack(*readInto, lab);
+    glPopAttrib();
+}
+
+bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** output, bool lab)
+{
+    if (!tileID)
+        return false;
+    auto input = mInputTextures.find(tileID);
+    if (input == mInputTextures.end())
+        return false;
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glh::tex_object& source = *input->second;
+
+    bool render = output || mV10Offscreen || mDisplayMode != 0;
+    if (!render && !mSingleChannelShown)
+        render = (source.channels > 4 && (mAvailableChannels & mViewChannels) > 15) || mProfileKind == 6 ||
+                 mProfileKind == 7;
+    if (!render)
+        return false; // drawn straight from its input texture
+    const std::string key = outputKey(tileID);
+    if (!output && mOutputTextures.count(key))
+        return true;
+
+    std::unique_ptr<glh::tex_object> candidate =
+        takeOldestWhenFull(mOutputTextures, mOutputTextureLRU, mOutputBytes, mMaxOutputTiles, mMaxOutputBytes);
+
+    if (mFramebuffer == 0)
+        glGenFramebuffers(1, &mFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER_EXT, mFramebuffer);
+
+    Bitmap* into = output ? *output : nullptr;
+    const int32_t depth = mV10Offscreen || (into && into->bitsPerSample == 16) ? 16 : 8;
+    glh::tex_object* target = nullptr;
+    if (!offscreenTarget(target, source.width, source.height, depth, candidate)) {
+        glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        return false;
+    }
+    if (output)
+        deleteOutputCacheForTileWithID(tileID);
+
+    glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, target->texture, 0);
+    const bool complete = reportFramebufferStatus(glCheckFramebufferStatus(GL_FRAMEBUFFER_EXT));
+    if (complete)
+        drawIntoTarget(tileID, lab, *target, true, into);
+    glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    glDeleteFramebuffers(1, &mFramebuffer);
+    mFramebuffer = 0;
+
+    // A frame buffer that was not complete left the texture undefined: it never enters
+    // the output cache, where it would be drawn as the converted tile.
+    if (!complete || (into && into->data))
+        return complete;
+    putIn(mOutputTextures, mOutputTextureLRU, mOutputBytes, key, std::move(candidate));
+    return true;
+}
+
+bool TileRenderer_GPU::renderOverdrawIntoBitmap(const char* tileID, Bitmap* bitmap, bool lab)
+{
+    if (!mOverdrawCallback)
+        return true;
+    Bitmap* input = getInputTileWithID(tileID);
+    if (!input)
+        return false;
+    const int32_t planes = input->channelCount > 0 && input->channelCount != input->samplesPerPixel
+                               ? std::max(1, (input->channelCount + 3) / 4)
+                               : 1;
+    const int32_t depth = mV10Offscreen || (bitmap && bitmap->bitsPerSample == 16) ? 16 : 8;
+    std::unique_ptr<glh::tex_object> owner;
+    glh::tex_object* target = nullptr;
+    if (mFramebuffer == 0)
+        glGenFramebuffers(1, &mFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER_EXT, mFramebuffer);
+    if (!offscreenTarget(target, input->width, input->height / planes, depth, owner)) {
+        glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        return false;
+    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, target->texture, 0);
+    if (reportFramebufferStatus(glCheckFramebufferStatus(GL_FRAMEBUFFER_EXT)))
+        drawIntoTarget(tileID, lab, *target, false, bitmap);
+    glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    return true;
+}
+
+// --- Effects ---
+
+namespace {
+
+// Legacy program names by effect number.
+const char* const kLegacyNames[8] = {"", "cache", "rgb", "cmyk", "spotcolor", "onechannel", "ncolor", "compare"};
+
+GLint uniformLocation(const shaderEffectGLSL& effect, const char* name)
+{
+    return glGetUniformLocation(effect.program(), name);
+}
+
+} // namespace
+
+void TileRenderer_GPU::releaseMesh()
+{
+    if (!mMesh)
+        return;
+    if (mMesh->vb != 0xffffffffu)
+        glDeleteBuffers(1, &mMesh->vb);
+    if (mMesh->ib != 0xffffffffu)
+        glDeleteBuffers(1, &mMesh->ib);
+    mMesh.reset();
+}
+
+bool TileRenderer_GPU::setEffect(uint32_t effectNumber)
+{
+    mEffect = effectNumber;
+    if (!mUseGLSL) {
+        if (mNoShaders)
+            return effectNumber == kCache;
+        if (effectNumber == 0)
+            return true;
+        return loadLegacyPrograms(effectNumber);
+    }
+    if (mCurrentEffect && uint32_t(mCurrentEffect->id()) == effectNumber)
+        return true;
+    for (auto* kept : {mCacheEffect.get(), mOtherEffect.get()})
+        if (kept && uint32_t(kept->id()) == effectNumber) {
+            mCurrentEffect = kept;
+            return true;
+        }
+    std::unique_ptr<shaderEffectGLSL> made;
+    switch (effectNumber) {
+    case kCache: made = std::make_unique<cacheEffect>(); break;
+    case kRGB: made = std::make_unique<rgbEffect>(); break;
+    case kCMYK: made = std::make_unique<cmykEffect>(); break;
+    case kSpotColor: made = std::make_unique<spotColorEffect>(); break;
+    case kOneChannel: made = std::make_unique<onechannelEffect>(); break;
+    case kCompare: made = std::make_unique<compareEffect>(); break;
+    default:
+        if (!mCurrentEffect)
+            return false;
+        break;
+    }
+    shaderEffectGLSL* effect = made ? made.get() : mCurrentEffect;
+    releaseMesh();
+    mMesh = std::make_unique<meshEntry>();
+    mMesh->generateBuffers();
+    OGLErrorCheck("generateBuffers");
+    const bool ready = effect->init();
+    OGLErrorCheck("init");
+    if (made) {
+        if (effectNumber == kCache) {
+            mCacheEffect = std::move(made);
+            effect = mCacheEffect.get();
+        } else {
+            if (mCurrentEffect == mOtherEffect.get())
+                mCurrentEffect = nullptr;
+            mOtherEffect = std::move(made);
+            effect = mOtherEffect.get();
+        }
+    }
+    if (!ready) {
+        // A program that does not build is not kept: the next call tries the files again.
+        if (effect == mCacheEffect.get())
+            mCacheEffect.reset();
+        else if (effect == mOtherEffect.get())
+            mOtherEffect.reset();
+        mCurrentEffect = nullptr;
+        return false;
+    }
+    mCurrentEffect = effect;
+    mMesh->positionIndex = effect->positionIndex();
+    mMesh->texCoordIndex = effect->texCoordIndex();
+    return true;
+}
+
+void TileRenderer_GPU::forgetLegacyPrograms()
+{
+    for (int i = 0; i < 8; ++i) {
+        if (mVertexPrograms[i].generated)
+            arb().deletePrograms(1, &mVertexPrograms[i].program);
+        if (mFragmentPrograms[i].generated)
+            arb().deletePrograms(1, &mFragmentPrograms[i].program);
+        if (mGLSLPrograms[i].created)
+            glDeleteProgram(mGLSLPrograms[i].handle);
+        mVertexPrograms[i].generated = false;
+        mVertexPrograms[i].program = 0;
+        mFragmentPrograms[i].generated = false;
+        mFragmentPrograms[i].program = 0;
+        mGLSLPrograms[i].created = false;
+        mGLSLPrograms[i].handle = 0;
+        mLegacyLoaded[i] = false;
+        mLegacyUsesGLSL[i] = false;
+    }
+}
+
+void TileRenderer_GPU::disableShaders()
+{
+    if (mNoShaders)
+        return;
+    glDisable(GL_VERTEX_PROGRAM_ARB);
+    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    forgetLegacyPrograms();
+}
+
+bool TileRenderer_GPU::loadLegacyPrograms(uint32_t effectNumber)
+{
+    if (effectNumber >= 8)
+        return false;
+    if (mLegacyLoaded[effectNumber])
+        return true;
+    const std::string path = mResourceLocation + "/" + kLegacyNames[effectNumber];
+    if (!GLHelperFuncs::load_vertex_program(path, mVertexPrograms[effectNumber], nullptr)) {
+        std::fprintf(stderr, "Error loading vertex program %s!\n", path.c_str());
+        return false;
+    }
+    if (const GLenum pending = glGetError(); pending != GL_NO_ERROR)
+        std::fprintf(stderr, "Error before loading program: %s\n", gluText(pending));
+    const auto tryGLSL = [&] {
+        if (GLHelperFuncs::load_fragment_program(path, mFragmentPrograms[effectNumber], &mGLSLPrograms[effectNumber])) {
+            mLegacyUsesGLSL[effectNumber] = true;
+            return true;
+        }
+        if (std::FILE* f = std::fopen((path + "_fragment.glsl").c_str(), "r")) {
+            std::fclose(f);
+            std::fprintf(stderr, "Error loading fragment program %s!\n", (path + "_fragment.glsl").c_str());
+            std::fprintf(stderr, "%s\n", mGLSLPrograms[effectNumber].infoLog);
+        }
+        return false;
+    };
+    const auto tryAssembler = [&] {
+        if (GLHelperFuncs::load_fragment_program(path, mFragmentPrograms[effectNumber], nullptr)) {
+            mLegacyUsesGLSL[effectNumber] = false;
+            return true;
+        }
+        if (std::FILE* f = std::fopen((path + ".fp").c_str(), "r")) {
+            std::fclose(f);
+            std::fprintf(stderr, "Error loading fragment program %s!\n", (path + ".fp").c_str());
+            std::fprintf(stderr, "%s\n", mFragmentPrograms[effectNumber].error);
+        }
+        return false;
+    };
+    const bool loaded = m16BitTables ? (tryGLSL() || tryAssembler()) : (tryAssembler() || tryGLSL());
+    if (!loaded) {
+        std::fprintf(stderr, "Error loading fragment program %s!\n", path.c_str());
+        if (mVertexPrograms[effectNumber].generated)
+            arb().deletePrograms(1, &mVertexPrograms[effectNumber].program);
+        if (mFragmentPrograms[effectNumber].generated)
+            arb().deletePrograms(1, &mFragmentPrograms[effectNumber].program);
+        if (mGLSLPrograms[effectNumber].created)
+            glDeleteProgram(mGLSLPrograms[effectNumber].handle);
+        mVertexPrograms[effectNumber] = glh::vertex_program();
+        mFragmentPrograms[effectNumber] = glh::fragment_program();
+        mGLSLPrograms[effectNumber] = glh::GPU_program();
+        return false;
+    }
+    mLegacyLoaded[effectNumber] = true;
+    return true;
+}
+
+const std::string& TileRenderer_GPU::defaultTableKey()
+{
+    if (!mDefaultTableKeyKnown) {
+        mDefaultTableKey =
+            profileMapKey(DEFAULT_CMYK_PROFILE_NAME, mResourceLocation + "/" + DEFAULT_CMYK_PROFILE_NAME, "");
+        mDefaultTableKeyKnown = true;
+    }
+    return mDefaultTableKey;
+}
+
+void TileRenderer_GPU::cleanUpUnits()
+{
+    for (int unit = 0; unit < 8; ++unit) {
+        if (!mNoShaders)
+            glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glDisable(GL_TEXTURE_CUBE_MAP);
+        glDisable(GL_TEXTURE_1D);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_TEXTURE_3D);
+        glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    }
+    if (!mNoShaders)
+        glActiveTexture(GL_TEXTURE0);
+    OGLErrorCheck("maps disables");
+}
+
+bool TileRenderer_GPU::drawTileWithID(const char* tileID, bool lab, uint32_t displayList, bool offscreen)
+{
+    if (!tileID) {
+        std::fprintf(stderr, "NULL TILE ID-------------------\n");
+        return false;
+    }
+    const std::string key = outputKey(tileID);
+    auto cached = mOutputTextures.find(key);
+    const bool comparePossible = mDisplayMode >= 2 && mSecondTileSource;
+    glh::tex_object* output = nullptr;
+    glh::tex_object* input = nullptr;
+    uint32_t second = 0;
+    uint32_t effectNumber = 0;
+    if (mSubstrateURL.empty() && cached != mOutputTextures.end()) {
+        output = cached->second.get();
+        if (comparePossible)
+            second = mSecondTileSource(tileID, mSecondTileSourceImage);
+        effectNumber = second != 0 ? kCompare : kCache;
+    } else {
+        auto it = mInputTextures.find(tileID);
+        if (it == mInputTextures.end())
+            return false;
+        input = it->second.get();
+        const uint32_t visible = mAvailableChannels & mViewChannels;
+        if (mSingleChannelShown)
+            effectNumber = kOneChannel;
+        else if (mProfileKind == 2 || mProfileKind == 3)
+            effectNumber = kRGB;
+        else if (mProfileKind == 4)
+            effectNumber = kCMYK;
+        else if (mProfileKind == 5)
+            effectNumber = visible < 16 || input->channels == 4 ? kCMYK : kSpotColor;
+        else if (mProfileKind == 6)
+            effectNumber = mViewChannels != 0 ? kSpotColor : kCMYK;
+        else
+            return false;
+    }
+    if (!setEffect(effectNumber))
+        return false;
+    const bool drawn = mUseGLSL ? drawGLSL(tileID, lab, offscreen, input, output, second)
+                                : drawLegacy(tileID, lab, displayList, offscreen, input, output, second);
+    cleanUpUnits();
+    if (!drawn)
+        return false;
+    if (effectNumber == kCache && mMaxOutputTiles > 1)
+        registerTileAccessForTileWithID(tileID);
+    return true;
+}
+
+namespace {
+
+// Vertex and index data of one quad: off-screen over the whole target, on screen at the
+// tile's place in the view (window pixels, y downwards, to normalised coordinates).
+void fillQuad(meshEntry& mesh, bool offscreen, const float origin[2], const float size[2], const float view[2])
+{
+    std::vector<vertexCommon> vertices;
+    if (offscreen) {
+        vertices = {{-1, -1, 0, 0, 0}, {1, -1, 0, 1, 0}, {1, 1, 0, 1, 1}, {-1, 1, 0, 0, 1}};
+    } else {
+        const float x1 = origin[0], y1 = origin[1];
+        const float x2 = std::ceil(x1 + size[0]), y2 = std::ceil(y1 + size[1]);
+        const float w = view[0], h = view[1];
+        const auto nx = [w](float x) { return w != 0 ? 2 * x / w - 1 : 0; };
+        const auto ny = [h](float y) { return h != 0 ? 2 * (h - y) / h - 1 : 0; };
+        vertices = {
+            {nx(x1), ny(y2), 0, 0, 0}, {nx(x2), ny(y2), 0, 1, 0}, {nx(x2), ny(y1), 0, 1, 1}, {nx(x1), ny(y1), 0, 0, 1}};
+    }
+    mesh.init(vertices, {0, 1, 2, 3});
+}
+
+} // namespace
+
+bool TileRenderer_GPU::drawGLSL(const char* tileID, bool lab, bool offscreen, glh::tex_object* input,
+                                glh::tex_object* output, uint32_t secondTexture)
+{
+    (void)lab;
+    (void)tileID;
+    shaderEffectGLSL& effect = *mCurrentEffect;
+    const bool linear = mLinearFiltering;
+    effect.enable();
+    const auto loc = [&](const char* name) { return uniformLocation(effect, name); };
+    const auto set1i = [&](const char* name, int v) {
+        if (GLint l = loc(name); l != -1)
+            glUniform1i(l, v);
+    };
+    const auto set1f = [&](const char* name, float v) {
+        if (GLint l = loc(name); l != -1)
+            glUniform1f(l, v);
+    };
+    const auto set4f = [&](const char* name, float a, float b, float c, float d) {
+        if (GLint l = loc(name); l != -1)
+            glUniform4f(l, a, b, c, d);
+    };
+    const auto set4fv = [&](const char* name, const float* v) { set4f(name, v[0], v[1], v[2], v[3]); };
+    const auto decal = [&](const glh::tex_object& t) {
+        set4f("gDecalScale", float(t.width), float(t.height), 1, 0);
+        set4f("gDecalOffset", 0, 0, 1, 0);
+    };
+    const auto channelsOn = [&](int first, float out[4]) {
+        for (int i = 0; i < 4; ++i)
+            out[i] = isChannelOnIndirect(first + i) ? 1.0f : 0.0f;
+    };
+    const auto opacities = [&](int first, float out[4]) {
+        for (int i = 0; i < 4; ++i)
+            out[i] = channelOpacity(first + i);
+    };
+    // Screen-only steps (modulation, dithering, white-point scale) wait for the converted
+    // tile to be drawn with the cache effect, so that none of them applies twice.
+    const auto modulation = [&]() -> bool {
+        glh::tex_object* mod = nullptr;
+        if (!offscreen && !mModulationID.empty()) {
+            mod = mModulationTexturePool.peek(mModulationID);
+            GLint viewport[4] = {0, 0, 1, 1};
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            set4f("gModRect", float(mViewportOrigin[0]), float(mViewportOrigin[1]), float(viewport[2]),
+                  float(viewport[3]));
+        } else {
+            mod = mModulationTexturePool.peek("DefaultModMap");
+            set4f("gModRect", float(mViewportOrigin[0]), float(mViewportOrigin[1]), 1, 1);
+        }
+        if (!mod || !mod->valid)
+            return false;
+        effect.setTexture(1, *mod, false);
+        set1i("modMap", 1);
+        return true;
+    };
+    const auto dither = [&] {
+        const float d = offscreen ? 0.0f : mDitherOffset;
+        set4f("bitSpice", d, d, d, d);
+    };
+    const auto whitePoint = [&] {
+        if (offscreen)
+            set4f("whitePointScale", 1, 1, 1, 1);
+        else
+            set4fv("whitePointScale", mWhitePointScale);
+    };
+    const auto transfer = [&] {
+        if (mCMYK2CMYKTexture && mCMYK2CMYKTexture->valid) {
+            effect.setTexture(5, *mCMYK2CMYKTexture, false);
+            set1i("CMYK2CMYKLUT", 5);
+            set1i("wantsTransferLUT", 1);
+        } else {
+            set1i("wantsTransferLUT", 0);
+        }
+    };
+    const auto displayTable = [&] {
+        if (mRGB2RGBTexture && mRGB2RGBTexture->valid) {
+            effect.setTexture(6, *mRGB2RGBTexture, false);
+            set1i("RGB2RGBLUT", 6);
+        }
+    };
+    const auto matrix = [&] {
+        if (!mSpotColor)
+            return;
+        const float* m = mSpotColor->getXYZ2RGBMatrix(nullptr);
+        if (GLint l = loc("XYZtoRGBmatrix"); m && l != -1)
+            glUniformMatrix3fv(l, 1, GL_TRUE, m);
+    };
+    const auto paper = [&](int unit) -> bool {
+        glh::tex_object* p = paperTexture();
+        if (!p)
+            return false;
+        effect.setTexture(unit, *p, linear);
+        set1i("paperMap", unit);
+        return true;
+    };
+
+    glh::tex_object* xyz = mProfileMapKey.empty() ? nullptr : mXYZTexturePool.peek(mProfileMapKey);
+    glh::tex_object* xyzCell = xyz;
+    if (mSingleChannelShown && mProfileKind != 1)
+        xyzCell = mSingleMapKey.empty() ? nullptr : mXYZTexturePool.peek(mSingleMapKey);
+    const std::string& defaultKey = defaultTableKey();
+    glh::tex_object* xyzDefault = defaultKey.empty() ? nullptr : mXYZTexturePool.peek(defaultKey);
+    glh::tex_object* spectral = mProfileMapKey.empty() ? nullptr : mCMYK2SpectralTexturePool.peek(mProfileMapKey);
+    glh::tex_object* spectralDefault = defaultKey.empty() ? nullptr : mCMYK2SpectralTexturePool.peek(defaultKey);
+    if (!xyzDefault)
+        xyzDefault = xyz;
+    if (!spectralDefault)
+        spectralDefault = spectral;
+
+    bool ok = true;
+    float v[4];
+    switch (mEffect) {
+    case kCache:
+        ok = paper(3) && modulation();
+        effect.setTexture(0, *output, linear);
+        set1i("cacheMap", 0);
+        decal(*output);
+        dither();
+        whitePoint();
+        break;
+    case kRGB:
+    case kCMYK:
+        if (!input || !xyz || !xyz->valid) {
+            ok = false;
+            break;
+        }
+        ok = paper(3);
+        set1i("wantsGamutCheck", mGamutCheck ? 1 : 0);
+        if (mEffect == kCMYK) {
+            set1i("wantsTotalInkCoverageCheck", mTotalInkCheck ? 1 : 0);
+            set1f("maxTotalInkCoverage", mMaxTotalInk);
+        }
+        channelsOn(0, v);
+        set4fv("channelSelector", v);
+        if (mEffect == kCMYK) {
+            opacities(0, v);
+            set4fv("cmykChannelOpacity", v);
+        }
+        set1i("XYZLutCellSize", xyzCell == xyz ? int(std::sqrt(double(xyz->width))) : (xyzCell ? xyzCell->width : 0));
+        if (!xyzCell) {
+            ok = false;
+            break;
+        }
+        // The programs interpolate within a cell by the texture's linear filtering, whatever
+        // the view's filtering of tiles.
+        effect.setTexture(0, *xyzCell, true);
+        set1i("XYZLUT", 0);
+        if (mEffect == kCMYK && xyzDefault) {
+            effect.setTexture(7, *xyzDefault, linear);
+            set1i("XYZLUTDefault", 7);
+        }
+        effect.setTexture(2, *input, linear);
+        set1i("decalMap", 2);
+        decal(*input);
+        transfer();
+        ok = ok && modulation();
+        dither();
+        whitePoint();
+        displayTable();
+        matrix();
+        break;
+    case kSpotColor: {
+        const bool missing[5] = {!input, !xyz, !spectral, !mSpotTexture[0], !mSpectralWeightsTexture};
+        if (std::any_of(missing, missing + 5, [](bool m) { return m; })) {
+            std::fprintf(stderr, "*** Tile Engine: don't have required maps for spotcolor: %d, %d, %d, %d, %d\n",
+                         int(missing[0]), int(missing[1]), int(missing[2]), int(missing[3]), int(missing[4]));
+            ok = false;
+            break;
+        }
+        const int s = mProfileKind == 6 ? 0 : 4;
+        ok = paper(10);
+        set1i("wantsGamutCheck", mGamutCheck ? 1 : 0);
+        set1i("wantsTotalInkCoverageCheck", mTotalInkCheck ? 1 : 0);
+        set1f("maxTotalInkCoverage", mMaxTotalInk);
+        set1i("decalHeight", input->height);
+        set1i("spotSetIndex", mProfileKind == 6 ? 0 : 1);
+        set1f("planeSkip", float(spectral->width >> 3));
+        effect.setTexture(3, *spectral, linear);
+        set1i("CMYKSpectralLUT", 3);
+        if (spectralDefault)
+            effect.setTexture(8, *spectralDefault, linear);
+        set1i("CMYKSpectralLUTDefault", 8);
+        set1i("CMYKSpectralLUTCount", 1);
+        effect.setTexture(4, *mSpectralWeightsTexture, false);
+        set1i("spectralWeightsLUT", 4);
+        effect.setTexture(1, *mSpotTexture[0], linear);
+        set1i("spotLUT", 1);
+        if (mSpotTexture[1]) {
+            effect.setTexture(9, *mSpotTexture[1], linear);
+            set1i("spotLUTDefault", 9);
+        }
+        if (mSpot2SpotTexture && mSpot2SpotTexture->valid) {
+            effect.setTexture(7, *mSpot2SpotTexture, false);
+            set1i("Spot2SpotLUT", 7);
+            set1i("wantsSpotTransferLUT", 1);
+        } else {
+            set1i("wantsSpotTransferLUT", 0);
+        }
+        if (mProfileKind == 6)
+            v[0] = v[1] = v[2] = v[3] = 0;
+        else
+            channelsOn(0, v);
+        set4fv("CMYKChannelSelector", v);
+        channelsOn(s, v);
+        set4fv("spotChannelSelector", v);
+        channelsOn(s + 4, v);
+        set4fv("spotChannelSelector2", v);
+        opacities(0, v);
+        set4fv("cmykChannelOpacity", v);
+        opacities(s, v);
+        set4fv("spotChannelOpacity", v);
+        opacities(s + 4, v);
+        set4fv("spotChannelOpacity2", v);
+        if (GLint l = loc("normalizer"); l != -1 && mSpectralWeights)
+            glUniform3fv(l, 1, mSpectralWeights->mNormalizer);
+        whitePoint();
+        effect.setTexture(0, *xyz, true);
+        set1i("XYZLUT", 0);
+        if (xyzDefault) {
+            effect.setTexture(11, *xyzDefault, linear);
+            set1i("XYZLUTDefault", 11);
+        }
+        effect.setTexture(2, *input, linear);
+        set1i("decalMap", 2);
+        decal(*input);
+        transfer();
+        displayTable();
+        matrix();
+        break;
+    }
+    case kOneChannel: {
+        if (!input || !xyzCell || !xyzCell->valid) {
+            ok = false;
+            break;
+        }
+        ok = paper(3);
+        set1i("wantsGamutCheck", mGamutCheck ? 1 : 0);
+        int shown = -1;
+        for (int c = 0; c < 32 && shown < 0; ++c)
+            if (isChannelOnIndirect(c))
+                shown = c;
+        v[0] = v[1] = v[2] = v[3] = 0;
+        if (shown >= 0 && shown < input->channels)
+            v[shown % 4] = 1;
+        if (shown < 0)
+            shown = 0;
+        set4fv("channelSelector", v);
+        set1f("inversionWeight", mProfileKind == 4 || mProfileKind == 5 ? 1.0f : 0.0f);
+        set1i("XYZLutCellSize", xyzCell->width);
+        effect.setTexture(0, *xyzCell, linear);
+        set1i("XYZLUT", 0);
+        effect.setTexture(2, *input, linear);
+        set1i("decalMap", 2);
+        set4f("gDecalScale", float(input->width), float(input->height), 1, 0);
+        set4f("gDecalOffset", 0, float((shown / 4) * input->height), 1, 0);
+        ok = ok && modulation();
+        dither();
+        displayTable();
+        matrix();
+        break;
+    }
+    case kCompare: {
+        effect.setTexture(2, *output, linear);
+        set1i("decalMap", 2);
+        effect.setTexture(1, secondTexture, linear);
+        set1i("decalBMap", 1);
+        decal(*output);
+        const float* colour = mDisplayMode == 2   ? mDifferencesColor
+                              : mDisplayMode == 3 ? mSimilaritiesColor
+                                                  : mThirdCompareColor;
+        set4fv("color", colour);
+        set1i("isInvertedColorSpace", 0);
+        set1i("mode", mDisplayMode);
+        break;
+    }
+    default: ok = false; break;
+    }
+    if (!ok) {
+        effect.disable();
+        return false;
+    }
+
+    effect.validate();
+    effect.setDefaultMV();
+    fillQuad(*mMesh, offscreen, mTileScreenOrigin, mTileScreenSize, mViewSize);
+    mMesh->render();
+    effect.disable();
+    return true;
+}
+
+bool TileRenderer_GPU::drawLegacy(const char* tileID, bool lab, uint32_t displayList, bool offscreen,
+                                  glh::tex_object* input, glh::tex_object* output, uint32_t secondTexture)
+{
+    (void)tileID;
+    (void)lab;
+    (void)input;
+    const uint32_t e = mEffect;
+    const auto magFilter = [&](GLenum target) {
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, mLinearFiltering ? GL_LINEAR : GL_NEAREST);
+    };
+    const auto bindUnit = [&](int unit, glh::tex_object& t) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        t.bind();
+        glEnable(t.target);
+    };
+    if (mNoShaders) {
+        // Fixed-function texturing of converted tiles only.
+        if (e != kCache || !output)
+            return false;
+        output->bind();
+        glEnable(output->target);
+        magFilter(output->target);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    } else if (e == kCache || e == kCompare) {
+        if (!output)
+            return false;
+        const bool glsl = mLegacyUsesGLSL[e];
+        const GLuint program = mGLSLPrograms[e].handle;
+        if (glsl)
+            glUseProgram(program);
+        const auto uniform = [&](const char* name) { return glsl ? glGetUniformLocation(program, name) : -1; };
+        arb().envParameter(GL_VERTEX_PROGRAM_ARB, 3, float(output->width), float(output->height), 1, 0);
+        arb().envParameter(GL_VERTEX_PROGRAM_ARB, 4, 0, 0, 1, 0);
+        if (e == kCache) {
+            bindUnit(0, *output);
+            magFilter(output->target);
+            glh::tex_object* mod = nullptr;
+            float scaleX = 1, scaleY = 1;
+            if (!offscreen && !mModulationID.empty()) {
+                mod = mModulationTexturePool.peek(mModulationID);
+                GLint viewport[4] = {0, 0, 1, 1};
+                glGetIntegerv(GL_VIEWPORT, viewport);
+                scaleX = float(viewport[2]);
+                scaleY = float(viewport[3]);
+            } else {
+                mod = mModulationTexturePool.peek("DefaultModMap");
+            }
+            if (!mod || !mod->valid) {
+                if (glsl)
+                    glUseProgram(0);
+                return false;
+            }
+            bindUnit(1, *mod);
+            arb().envParameter(GL_VERTEX_PROGRAM_ARB, 2, float(mViewportOrigin[0]), float(mViewportOrigin[1]), scaleX,
+                               scaleY);
+            const float d = offscreen ? 0.0f : mDitherOffset;
+            const float* white = mWhitePointScale;
+            if (glsl) {
+                glUniform1i(uniform("cacheMap"), 0);
+                glUniform2f(uniform("cacheMapScaler"), 1, 1);
+                glUniform1i(uniform("modMap"), 1);
+                glUniform4f(uniform("bitSpice"), d, d, d, d);
+                glUniform4f(uniform("whitePointScale"), white[0], white[1], white[2], white[3]);
+            } else {
+                arb().envParameter(GL_FRAGMENT_PROGRAM_ARB, 1, d, d, d, d);
+                arb().envParameter(GL_FRAGMENT_PROGRAM_ARB, 4, white[0], white[1], white[2], white[3]);
+            }
+        } else {
+            bindUnit(2, *output);
+            const float* colour = mDisplayMode == 2   ? mDifferencesColor
+                                  : mDisplayMode == 3 ? mSimilaritiesColor
+                                                      : mThirdCompareColor;
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_RECTANGLE_ARB, secondTexture);
+            glEnable(GL_TEXTURE_RECTANGLE_ARB);
+            magFilter(GL_TEXTURE_RECTANGLE_ARB);
+            if (glsl) {
+                glUniform1i(uniform("decalMap"), 2);
+                glUniform1i(uniform("decalBMap"), 1);
+                glUniform4f(uniform("color"), colour[0], colour[1], colour[2], colour[3]);
+                glUniform1i(uniform("isInvertedColorSpace"), 0);
+                glUniform1i(uniform("mode"), mDisplayMode);
+            } else {
+                arb().envParameter(GL_FRAGMENT_PROGRAM_ARB, 1, colour[0], colour[1], colour[2], colour[3]);
+                arb().envParameter(GL_FRAGMENT_PROGRAM_ARB, 0, float(mDisplayMode), 0, 0, 0);
+            }
+        }
+        OGLErrorCheck("binds");
+        mVertexPrograms[e].bind();
+        glEnable(GL_VERTEX_PROGRAM_ARB);
+        if (!glsl) {
+            mFragmentPrograms[e].bind();
+            glEnable(GL_FRAGMENT_PROGRAM_ARB);
+        }
+        OGLErrorCheck("shader enables");
+    } else {
+        // The conversion modes draw through the GLSL effects; the legacy path converts on
+        // the CPU and only shows converted tiles.
+        std::fprintf(stderr, "*** Tile Engine: don't have required maps for cmyk/rgb\n");
+        return false;
+    }
+
+    if (displayList == 1000) {
+        if (offscreen)
+            GLHelperFuncs::draw_quad();
+        else
+            GLHelperFuncs::draw_quad2(mTileScreenOrigin[0], mTileScreenOrigin[1],
+                                      std::ceil(mTileScreenOrigin[0] + mTileScreenSize[0]),
+                                      std::ceil(mTileScreenOrigin[1] + mTileScreenSize[1]), mViewSize[0], mViewSize[1]);
+    } else {
+        glCallList(displayList);
+    }
+    if (!mNoShaders) {
+        if (mLegacyUsesGLSL[e])
+            glUseProgram(0);
+        else
+            glDisable(GL_FRAGMENT_PROGRAM_ARB);
+        glDisable(GL_VERTEX_PROGRAM_ARB);
+        OGLErrorCheck("shader disables");
+    }
+    return true;
+}

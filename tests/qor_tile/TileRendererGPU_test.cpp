@@ -1,0 +1,776 @@
+// The GPU and hybrid tile renderers on an offscreen EGL context: texture caches and their
+// limits, the effect each tile is drawn with and the uniforms it receives, off-screen
+// conversion, and colour: the GPU programs against the CPU renderer and Little CMS on the
+// same CMYK pixels.
+#define GL_GLEXT_PROTOTYPES 1
+#include "qor_tile/TileRenderer_GPU.h"
+#include "qor_tile/TileRenderer_Hybrid.h"
+#include "qor_tile/SpotColor.h"
+#include "qor_tile/shaderEffect.h"
+#include "qor_2D/Bitmap.h"
+#include "qor_2D/TIFFInput.h"
+#include "support/glTestSupport.h"
+#include "support/testSupport.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kDisplay = 0x5151;
+constexpr int kSide = 256;
+const std::string kCMYKProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+
+std::string writeWideDisplayProfile(const lumivane_test::TempDir& dir)
+{
+    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1152, 0.8264, 1.0}, {0.1566, 0.0177, 1.0}};
+    std::vector<cmsUInt16Number> table(1024);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = cmsUInt16Number(std::lround(std::pow(double(i) / 1023, 2.2) * 65535));
+    cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, 1024, table.data());
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsSetProfileVersion(profile, 2.1);
+    const std::string path = (dir.path() / "wide-display.icc").string();
+    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
+    cmsCloseProfile(profile);
+    return path;
+}
+
+std::string shaderFolder() { return (lumivane_test::binDir().parent_path() / "resources" / "TileEngine").string(); }
+
+// A tile of `channels` 16-bit samples per pixel filled from the generator.
+Bitmap makeTile(int channels, int width, int height, const std::function<uint16_t(int, int, int)>& value)
+{
+    Bitmap tile;
+    tile.setData(width, height, channels, 16, nullptr, true);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(tile.data + size_t(y) * size_t(tile.rowBytes));
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+                row[size_t(x) * size_t(channels) + size_t(c)] = value(x, y, c);
+    }
+    tile.channelCount = channels;
+    tile.colorType = channels == 4 ? Bitmap::kColorCMYK : Bitmap::kColorCMYKSpots;
+    return tile;
+}
+
+// Every node of the 16-point CMYK grid (256 x 256 pixels), then random values.
+std::vector<uint16_t> cmykSamples()
+{
+    std::vector<uint16_t> cmyk;
+    for (int c = 0; c < 16; ++c)
+        for (int m = 0; m < 16; ++m)
+            for (int y = 0; y < 16; ++y)
+                for (int k = 0; k < 16; ++k)
+                    for (int v : {c, m, y, k})
+                        cmyk.push_back(uint16_t(v * 65535 / 15));
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> value(0, 65535);
+    for (int i = 0; i < kSide * kSide * 4; ++i)
+        cmyk.push_back(uint16_t(value(random)));
+    return cmyk;
+}
+
+Bitmap tileFrom(const std::vector<uint16_t>& cmyk, size_t firstPixel)
+{
+    return makeTile(4, kSide, kSide, [&](int x, int y, int c) {
+        return cmyk[(firstPixel + size_t(y) * kSide + size_t(x)) * 4 + size_t(c)];
+    });
+}
+
+class GPURendererTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mContext.ok()) << mContext.error();
+        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
+        mDisplayProfile = writeWideDisplayProfile(mRoot);
+        auto* engine = new SpotColor();
+        ASSERT_TRUE(engine->checkNeedsComputeLUTs(mDisplayProfile.c_str()));
+        ASSERT_TRUE(TileRenderer::SpotColorPool.store(engine, kDisplay));
+        mRenderer = std::make_unique<TileRenderer_GPU>(true);
+        ASSERT_TRUE(prepare(*mRenderer));
+    }
+    void TearDown() override
+    {
+        mRenderer.reset();
+        TileRenderer::XYZ_BitmapPool.cleanUp();
+        TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
+        TileRenderer::SpotColorPool.cleanUp();
+        TileRenderer::sForceHybrid = false;
+    }
+
+    bool prepare(TileRenderer& renderer)
+    {
+        return renderer.init(kDisplay) && renderer.setResourceLocation(shaderFolder()) &&
+               renderer.setProfileWithPathAndID(kCMYKProfile, 1, "default_cmyk.icc_rel", true);
+    }
+
+    // Draws the tile into the context's frame buffer at (0, 0) and reads it back, rows as
+    // GL counts them (row 0 at the bottom).
+    std::vector<lumivane_test::Rgba8> drawOnScreen(TileRenderer_GPU& renderer, const char* id)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, mContext.framebuffer());
+        glViewport(0, 0, kSide, kSide);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer.mTileScreenOrigin[0] = 0;
+        renderer.mTileScreenOrigin[1] = 0;
+        renderer.mTileScreenSize[0] = kSide;
+        renderer.mTileScreenSize[1] = kSide;
+        renderer.mViewSize[0] = kSide;
+        renderer.mViewSize[1] = kSide;
+        EXPECT_TRUE(renderer.drawTileWithID(id, false, 1000));
+        glFinish();
+        std::vector<lumivane_test::Rgba8> pixels(size_t(kSide) * kSide);
+        glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
+    lumivane_test::EglOffscreenContext mContext{512, 512};
+    lumivane_test::TempDir mRoot;
+    std::string mDisplayProfile;
+    std::unique_ptr<TileRenderer_GPU> mRenderer;
+};
+
+// --- Texture caches ---
+
+TEST_F(GPURendererTest, SourceTilesBecomeTexturesOfFourSamples)
+{
+    TileRenderer_GPU& r = *mRenderer;
+    r.setNumberOfInputTilesToCache(10, 0xFFFFFFFFu);
+    // Six channels: two planes of four stacked in one 16-bit texture of twice the height.
+    r.mAvailableChannels = 0xFFu;
+    const uint64_t before = r.mInputBytes;
+    ASSERT_TRUE(r.setBitmapForTileWithID(makeTile(6, kSide, kSide, [](int, int, int c) { return uint16_t(c * 1000); }),
+                                         "(0,0)_0"));
+    auto* texture = static_cast<glh::tex_object*>(r.getTextureObjForInputCacheWithTileID("(0,0)_0"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width, kSide);
+    EXPECT_EQ(texture->height, kSide);
+    EXPECT_EQ(texture->channels, 6);
+    EXPECT_EQ(r.mInputBytes - before, 262144u);
+    EXPECT_EQ(r.mAvailableChannels, 0x3Fu);
+    GLint width = 0, height = 0, format = 0;
+    texture->bind();
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE_ARB, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE_ARB, 0, GL_TEXTURE_HEIGHT, &height);
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE_ARB, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    EXPECT_EQ(width, kSide);
+    EXPECT_EQ(height, 2 * kSide);
+    EXPECT_EQ(format, GL_RGBA16);
+
+    // Three 8-bit channels go up as four 16-bit samples while 16-bit tables are wanted.
+    Bitmap rgb;
+    rgb.setData(8, 8, 3, 8, nullptr, true);
+    std::memset(rgb.data, 0x80, size_t(rgb.byteCount));
+    ASSERT_TRUE(r.setBitmapForTileWithID(rgb, "(256,0)_0"));
+    static_cast<glh::tex_object*>(r.getTextureObjForInputCacheWithTileID("(256,0)_0"))->bind();
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE_ARB, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    EXPECT_EQ(format, GL_RGBA16);
+
+    // The same id again is refused and keeps its texture.
+    const uint32_t name = r.getTextureIDForInputCacheWithTileID("(0,0)_0");
+    EXPECT_FALSE(r.setBitmapForTileWithID(rgb, "(0,0)_0"));
+    EXPECT_EQ(r.getTextureIDForInputCacheWithTileID("(0,0)_0"), name);
+}
+
+TEST_F(GPURendererTest, CacheLimitsReuseTextureObjectsAndEvictOldestFirst)
+{
+    TileRenderer_GPU& r = *mRenderer;
+    r.setNumberOfInputTilesToCache(1, 0xFFFFFFFFu);
+    const Bitmap tile = makeTile(4, 64, 64, [](int x, int, int) { return uint16_t(x * 1000); });
+    ASSERT_TRUE(r.setBitmapForTileWithID(tile, "(0,0)_0"));
+    const uint32_t first = r.getTextureIDForInputCacheWithTileID("(0,0)_0");
+    for (const char* id : {"(64,0)_0", "(128,0)_0", "(192,0)_0"}) {
+        ASSERT_TRUE(r.setBitmapForTileWithID(tile, id));
+        EXPECT_EQ(r.getTextureIDForInputCacheWithTileID(id), first) << id;
+        EXPECT_EQ(r.mInputTextures.size(), 1u);
+        EXPECT_EQ(r.mInputBytes, uint64_t(64 * 64 * 4));
+    }
+
+    // Converted tiles: lowering the limit drops the oldest first; the input cache stays.
+    r.setNumberOfTilesToCache(10, 0xFFFFFFFFu);
+    Bitmap converted;
+    converted.setData(64, 64, 4, 8, nullptr, true);
+    std::memset(converted.data, 0x40, size_t(converted.byteCount));
+    for (const char* id : {"a", "b", "c", "d"})
+        ASSERT_TRUE(r.setBitmapToDisplayForTileWithID(converted, id));
+    r.registerTileAccessForTileWithID("a"); // "a" is now the most recent
+    r.setNumberOfTilesToCache(2, 0xFFFFFFFFu);
+    EXPECT_TRUE(r.isTileWithIDCached("a"));
+    EXPECT_TRUE(r.isTileWithIDCached("d"));
+    EXPECT_FALSE(r.isTileWithIDCached("b"));
+    EXPECT_FALSE(r.isTileWithIDCached("c"));
+    EXPECT_EQ(r.mOutputBytes, uint64_t(2 * 64 * 64 * 4));
+    EXPECT_TRUE(r.isInputTileWithIDCached("(192,0)_0"));
+
+    r.deleteAllCaches();
+    EXPECT_TRUE(r.mInputTextures.empty());
+    EXPECT_TRUE(r.mOutputTextures.empty());
+    EXPECT_EQ(r.mInputBytes, 0u);
+    EXPECT_EQ(r.mOutputBytes, 0u);
+}
+
+TEST_F(GPURendererTest, V10FramesCycleTheDitherOffset)
+{
+    TileRenderer_GPU& r = *mRenderer;
+    r.startNewV10Frame(true);
+    EXPECT_FLOAT_EQ(r.mDitherOffset, 0.0f);
+    EXPECT_FALSE(r.mV10Offscreen);
+    const float expected[3] = {1.0f / 768, 2.0f / 768, 0.0f};
+    for (float offset : expected) {
+        r.startNewV10Frame(false);
+        EXPECT_NEAR(r.mDitherOffset, offset, 1e-7);
+        EXPECT_TRUE(r.mV10Offscreen);
+    }
+    EXPECT_EQ(r.internalModeDescription(), "GPU");
+    EXPECT_FALSE(r.selectSubstrateTileFromCache("unknown"));
+    EXPECT_EQ(r.mSelectedPaperTexture, nullptr);
+}
+
+// --- Effects and uniforms ---
+
+struct EffectCase {
+    const char* name;
+    int32_t profileKind;
+    uint32_t viewChannels;
+    bool singleChannel;
+    int tileChannels;
+    uint32_t expectedEffect;
+};
+
+TEST_F(GPURendererTest, EachTileIsDrawnWithTheEffectOfItsColourMode)
+{
+    TileRenderer_GPU& r = *mRenderer;
+    r.setNumberOfInputTilesToCache(10, 0xFFFFFFFFu);
+    ASSERT_TRUE(r.setBitmapForTileWithID(makeTile(4, kSide, kSide, [](int, int, int) { return uint16_t(0); }), "four"));
+    ASSERT_TRUE(r.setBitmapForTileWithID(makeTile(6, kSide, kSide, [](int, int, int) { return uint16_t(0); }), "six"));
+    const EffectCase cases[] = {
+        {"cmyk kind 4", 4, 0xF, false, 4, TileRenderer_GPU::kCMYK},
+        {"rgb kind 2", 2, 0x7, false, 4, TileRenderer_GPU::kRGB},
+        {"kind 5, process channels only", 5, 0xF, false, 6, TileRenderer_GPU::kCMYK},
+        {"kind 5, a spot visible", 5, 0x1F, false, 6, TileRenderer_GPU::kSpotColor},
+        {"kind 5, four-channel tile", 5, 0x1F, false, 4, TileRenderer_GPU::kCMYK},
+        {"kind 6, nothing visible", 6, 0, false, 6, TileRenderer_GPU::kCMYK},
+        {"kind 6, a channel visible", 6, 0x1, false, 6, TileRenderer_GPU::kSpotColor},
+        {"one channel", 4, 0x4, true, 4, TileRenderer_GPU::kOneChannel},
+    };
+    for (const EffectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.mProfileKind = c.profileKind;
+        r.mAvailableChannels = 0x3F;
+        r.mViewChannels = c.viewChannels;
+        r.mPackedViewChannels = c.viewChannels;
+        r.mSingleChannelShown = c.singleChannel;
+        r.drawTileWithID(c.tileChannels == 4 ? "four" : "six", false, 1000, true);
+        EXPECT_EQ(r.mEffect, c.expectedEffect);
+    }
+    r.mSingleChannelShown = false;
+    r.mProfileKind = 1;
+    EXPECT_FALSE(r.drawTileWithID("four", false, 1000, true)) << "grey maps have no GPU program";
+    EXPECT_FALSE(r.drawTileWithID("missing", false, 1000, true));
+    EXPECT_FALSE(r.drawTileWithID(nullptr, false, 1000, true));
+}
+
+GLint uniformInt(GLuint program, const char* name)
+{
+    GLint value = -12345;
+    const GLint location = glGetUniformLocation(program, name);
+    if (location != -1)
+        glGetUniformiv(program, location, &value);
+    return value;
+}
+
+std::vector<float> uniformFloats(GLuint program, const char* name, int count)
+{
+    std::vector<float> values(16, -1.0f);
+    const GLint location = glGetUniformLocation(program, name);
+    if (location != -1)
+        glGetUniformfv(program, location, values.data());
+    values.resize(size_t(count));
+    return values;
+}
+
+uint32_t secondTile(const char*, const std::shared_ptr<void>& image) { return *static_cast<uint32_t*>(image.get()); }
+
+TEST_F(GPURendererTest, DrawingSetsTheUniformsOfTheContract)
+{
+    TileRenderer_GPU& r = *mRenderer;
+    r.setNumberOfInputTilesToCache(10, 0xFFFFFFFFu);
+    r.setNumberOfTilesToCache(10, 0xFFFFFFFFu);
+    // An 8-channel tile with channel 6 shown alone: its plane and its place in the plane.
+    ASSERT_TRUE(
+        r.setBitmapForTileWithID(makeTile(8, kSide, kSide, [](int, int, int) { return uint16_t(0); }), "eight"));
+    ASSERT_TRUE(r.setSingleChannelProfileWithPath(kCMYKProfile));
+    ASSERT_TRUE(r.setProfileWithPathAndID(kCMYKProfile, 1, "default_cmyk.icc_rel", true));
+    r.mAvailableChannels = 0xFF;
+    r.setViewChannels(1u << 6);
+    r.mSingleChannelShown = true;
+    ASSERT_TRUE(r.drawTileWithID("eight", false, 1000, true));
+    ASSERT_EQ(r.mEffect, TileRenderer_GPU::kOneChannel);
+    GLuint program = r.mCurrentEffect->program();
+    EXPECT_EQ(uniformFloats(program, "channelSelector", 4), (std::vector<float>{0, 0, 1, 0}));
+    EXPECT_EQ(uniformFloats(program, "gDecalOffset", 4), (std::vector<float>{0, 256, 1, 0}));
+    EXPECT_EQ(uniformInt(program, "decalMap"), 2);
+    EXPECT_EQ(uniformInt(program, "XYZLUT"), 0);
+    EXPECT_FLOAT_EQ(uniformFloats(program, "inversionWeight", 1)[0], 1.0f);
+
+    // A CMYK tile: the cell size of a 256-texel map is 16; units of the contract.
+    r.mSingleChannelShown = false;
+    r.setViewChannels(0xFFFFFFFFu);
+    ASSERT_TRUE(r.setBitmapForTileWithID(makeTile(4, kSide, kSide, [](int, int, int) { return uint16_t(0); }), "cmyk"));
+    r.mGamutCheck = true;
+    ASSERT_TRUE(r.drawTileWithID("cmyk", false, 1000, true));
+    ASSERT_EQ(r.mEffect, TileRenderer_GPU::kCMYK);
+    program = r.mCurrentEffect->program();
+    EXPECT_EQ(uniformInt(program, "XYZLutCellSize"), 16);
+    EXPECT_EQ(uniformInt(program, "wantsGamutCheck"), 1);
+    EXPECT_EQ(uniformInt(program, "wantsTransferLUT"), 1);
+    EXPECT_EQ(uniformInt(program, "CMYK2CMYKLUT"), 5);
+    EXPECT_EQ(uniformInt(program, "RGB2RGBLUT"), 6);
+    EXPECT_EQ(uniformInt(program, "paperMap"), 3);
+    EXPECT_EQ(uniformFloats(program, "gDecalScale", 4), (std::vector<float>{256, 256, 1, 0}));
+    r.mGamutCheck = false;
+
+    // Converted: the cache effect; with a second image in compare mode 3, the compare effect.
+    // Channels beyond the first four are visible: the tile is converted ahead.
+    ASSERT_TRUE(r.renderTileWithIDIntoBitmap("eight", nullptr, false));
+    ASSERT_TRUE(r.isTileWithIDCached("eight"));
+    r.startNewV10Frame(true);
+    r.startNewV10Frame(false);
+    ASSERT_TRUE(r.drawTileWithID("eight", false, 1000, false));
+    ASSERT_EQ(r.mEffect, TileRenderer_GPU::kCache);
+    program = r.mCurrentEffect->program();
+    EXPECT_EQ(uniformInt(program, "cacheMap"), 0);
+    EXPECT_EQ(uniformInt(program, "modMap"), 1);
+    EXPECT_NEAR(uniformFloats(program, "bitSpice", 4)[0], 1.0f / 768, 1e-7);
+
+    auto second = std::make_shared<uint32_t>(r.getTextureIDForOutputCacheWithTileID("eight"));
+    r.mDisplayMode = 3;
+    r.setSecondTileSource(secondTile, second);
+    const float similar[4] = {0.25f, 0.5f, 0.75f, 1};
+    std::copy(similar, similar + 4, r.mSimilaritiesColor);
+    ASSERT_TRUE(r.drawTileWithID("eight", false, 1000, false));
+    ASSERT_EQ(r.mEffect, TileRenderer_GPU::kCompare);
+    program = r.mCurrentEffect->program();
+    EXPECT_EQ(uniformInt(program, "mode"), 3);
+    EXPECT_EQ(uniformInt(program, "decalBMap"), 1);
+    EXPECT_EQ(uniformFloats(program, "color", 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+    *second = 0; // the other image lacks the tile: back to the cache effect
+    ASSERT_TRUE(r.drawTileWithID("eight", false, 1000, false));
+    EXPECT_EQ(r.mEffect, TileRenderer_GPU::kCache);
+}
+
+TEST_F(GPURendererTest, AnIncompleteFrameBufferLeavesNothingInTheOutputCache)
+{
+    TileRenderer_GPU& r = *mRenderer;
+    r.setNumberOfTilesToCache(1, 0xFFFFFFFFu);
+    // The only output texture has lost its image (as a texture the driver could not keep
+    // would): it cannot be drawn into, and being the least recently used one of the
+    // tile's size it is the target offered.
+    Bitmap grey;
+    grey.setData(kSide, kSide, 4, 8, nullptr, true);
+    std::memset(grey.data, 0x80, size_t(grey.byteCount));
+    ASSERT_TRUE(r.setBitmapToDisplayForTileWithID(grey, "grey"));
+    static_cast<glh::tex_object*>(r.getTextureObjForOutputCacheWithTileID("grey"))->bind();
+    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    ASSERT_TRUE(r.setBitmapForTileWithID(makeTile(4, kSide, kSide, [](int, int, int) { return uint16_t(0); }), "tile"));
+    r.mDisplayMode = 1; // converted off-screen whatever its channels
+    testing::internal::CaptureStderr();
+    const bool rendered = r.renderTileWithIDIntoBitmap("tile", nullptr, false);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(rendered);
+    EXPECT_NE(err.find("Framebuffer incomplete"), std::string::npos) << err;
+    EXPECT_FALSE(r.isTileWithIDCached("tile"));
+    EXPECT_EQ(r.mOutputBytes, 0u);
+
+    // The next conversion makes a texture of its own and caches it.
+    EXPECT_TRUE(r.renderTileWithIDIntoBitmap("tile", nullptr, false));
+    EXPECT_TRUE(r.isTileWithIDCached("tile"));
+    EXPECT_EQ(r.mOutputBytes, uint64_t(kSide * kSide * 4));
+}
+
+TEST_F(GPURendererTest, PlainCMYKTilesAreNotConvertedAhead)
+{
+    TileRenderer_GPU& r = *mRenderer;
+    ASSERT_EQ(r.mProfileKind, 4);
+    ASSERT_TRUE(r.setBitmapForTileWithID(makeTile(4, kSide, kSide, [](int, int, int) { return uint16_t(0); }), "t"));
+    r.mAvailableChannels = 0xF;
+    r.setViewChannels(0xFu);
+    EXPECT_FALSE(r.renderTileWithIDIntoBitmap("t", nullptr, false));
+    EXPECT_FALSE(r.isTileWithIDCached("t"));
+}
+
+// --- Colour ---
+
+// ΔE2000 of each pixel between rendered display RGB (8 bits) and Little CMS's conversion of
+// the same CMYK pixels into the display profile, both read in Lab through the display.
+std::vector<double> differences(const std::string& displayPath, const std::vector<uint16_t>& cmyk,
+                                const std::vector<uint8_t>& rendered)
+{
+    cmsHPROFILE printer = cmsOpenProfileFromFile(kCMYKProfile.c_str(), "r");
+    cmsHPROFILE display = cmsOpenProfileFromFile(displayPath.c_str(), "r");
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toDisplay =
+        cmsCreateTransform(printer, TYPE_CMYK_16, display, TYPE_RGBA_16, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM toLab16 =
+        cmsCreateTransform(display, TYPE_RGBA_16, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM toLab8 = cmsCreateTransform(display, TYPE_RGBA_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    const size_t n = cmyk.size() / 4;
+    std::vector<uint16_t> expected(n * 4);
+    cmsDoTransform(toDisplay, cmyk.data(), expected.data(), cmsUInt32Number(n));
+    std::vector<cmsCIELab> a(n), b(n);
+    cmsDoTransform(toLab16, expected.data(), a.data(), cmsUInt32Number(n));
+    cmsDoTransform(toLab8, rendered.data(), b.data(), cmsUInt32Number(n));
+    std::vector<double> result(n);
+    for (size_t i = 0; i < n; ++i)
+        result[i] = cmsCIE2000DeltaE(&a[i], &b[i], 1, 1, 1);
+    cmsDeleteTransform(toDisplay);
+    cmsDeleteTransform(toLab16);
+    cmsDeleteTransform(toLab8);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(display);
+    cmsCloseProfile(printer);
+    return result;
+}
+
+std::vector<uint8_t> rgbaBytes(const Bitmap& bitmap)
+{
+    std::vector<uint8_t> out(size_t(bitmap.width) * size_t(bitmap.height) * 4);
+    for (int y = 0; y < bitmap.height; ++y)
+        std::memcpy(&out[size_t(y) * size_t(bitmap.width) * 4], bitmap.data + size_t(y) * size_t(bitmap.rowBytes),
+                    size_t(bitmap.width) * 4);
+    return out;
+}
+
+TEST_F(GPURendererTest, CMYKColoursAgreeWithTheCPURendererAndLittleCMS)
+{
+    const std::vector<uint16_t> cmyk = cmykSamples();
+    TileRenderer_GPU& gpu = *mRenderer;
+    gpu.setNumberOfInputTilesToCache(4, 0xFFFFFFFFu);
+    TileRenderer_CPU cpu;
+    ASSERT_TRUE(prepare(cpu));
+    // The CPU renderer converts through the identity transfer table the GPU renderer installs.
+    ASSERT_TRUE(cpu.setCMYKTransformMap(*gpu.mCMYKTransformMap));
+    cpu.setNumberOfInputTilesToCache(4, 0xFFFFFFFFu);
+
+    for (size_t first : {size_t(0), size_t(kSide * kSide)}) {
+        SCOPED_TRACE(first == 0 ? "grid nodes" : "random pixels");
+        const Bitmap tile = tileFrom(cmyk, first);
+        const std::string id = "(" + std::to_string(first) + ",0)_0";
+        ASSERT_TRUE(gpu.setBitmapForTileWithID(tile, id.c_str()));
+        ASSERT_TRUE(cpu.setBitmapForTileWithID(tile, id.c_str()));
+        auto* gpuOut = new Bitmap();
+        gpuOut->setData(kSide, kSide, 4, 8, nullptr, true);
+        auto* cpuOut = new Bitmap();
+        cpuOut->setData(kSide, kSide, 4, 8, nullptr, true);
+        Bitmap* holder = gpuOut;
+        ASSERT_TRUE(gpu.renderTileWithIDIntoBitmap(id.c_str(), &holder, false));
+        holder = cpuOut;
+        ASSERT_TRUE(cpu.renderTileWithIDIntoBitmap(id.c_str(), &holder, false));
+        const std::vector<uint8_t> g = rgbaBytes(*gpuOut), c = rgbaBytes(*cpuOut);
+        int worstLevel = 0;
+        for (size_t i = 0; i < g.size(); ++i)
+            if (i % 4 != 3)
+                worstLevel = std::max(worstLevel, std::abs(int(g[i]) - int(c[i])));
+        EXPECT_LE(worstLevel, 2) << "GPU against CPU, 8-bit levels";
+
+        const std::vector<uint16_t> pixels(cmyk.begin() + long(first * 4),
+                                           cmyk.begin() + long((first + kSide * kSide) * 4));
+        std::vector<double> dE = differences(mDisplayProfile, pixels, g);
+        double mean = 0;
+        for (double d : dE)
+            mean += d;
+        mean /= double(dE.size());
+        std::sort(dE.begin(), dE.end());
+        EXPECT_LE(mean, 1.5);
+        EXPECT_LE(dE[dE.size() * 95 / 100], 3.0);
+        delete gpuOut;
+        delete cpuOut;
+    }
+}
+
+// The local test proof server's sample proof, written by the generator the server serves
+// it from: every full-resolution tile through the GPU and the hybrid renderer.
+TEST_F(GPURendererTest, TheSampleProofsTilesAgreeWithLittleCMSOnBothRoutes)
+{
+    namespace fs = std::filesystem;
+    const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
+    const auto run =
+        lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", mRoot.str()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const fs::path tiles = mRoot.path() / "root/ProofImages/101/sample_cmyk.tiles/TIF";
+    TileRenderer_Hybrid hybrid(true, false);
+    ASSERT_TRUE(prepare(hybrid));
+    int count = 0;
+    for (const char* name : {"L00_Q0_Y00000_X00000.tif", "L00_Q0_Y00000_X00256.tif", "L00_Q0_Y00000_X00512.tif",
+                             "L00_Q0_Y00256_X00000.tif", "L00_Q0_Y00256_X00256.tif", "L00_Q0_Y00256_X00512.tif"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<Bitmap> tile;
+        {
+            TIFFInput input((tiles / name).string());
+            tile.reset(input.newBitmapRaw(0));
+        }
+        ASSERT_TRUE(tile && tile->samplesPerPixel == 4 && tile->bitsPerSample == 8);
+        tile->channelCount = 4;
+        tile->colorType = Bitmap::kColorCMYK;
+        ASSERT_TRUE(mRenderer->setBitmapForTileWithID(*tile, name));
+        ASSERT_TRUE(hybrid.setBitmapForTileWithID(*tile, name));
+        auto* gpuOut = new Bitmap();
+        gpuOut->setData(tile->width, tile->height, 4, 8, nullptr, true);
+        auto* hybridOut = new Bitmap();
+        hybridOut->setData(tile->width, tile->height, 4, 8, nullptr, true);
+        Bitmap* holder = gpuOut;
+        ASSERT_TRUE(mRenderer->renderTileWithIDIntoBitmap(name, &holder, false));
+        holder = hybridOut;
+        ASSERT_TRUE(hybrid.renderTileWithIDIntoBitmap(name, &holder, false));
+        const std::vector<uint8_t> g = rgbaBytes(*gpuOut), h = rgbaBytes(*hybridOut);
+        int worstLevel = 0;
+        for (size_t i = 0; i < g.size(); ++i)
+            if (i % 4 != 3)
+                worstLevel = std::max(worstLevel, std::abs(int(g[i]) - int(h[i])));
+        EXPECT_LE(worstLevel, 2) << "GPU against hybrid, 8-bit levels";
+
+        std::vector<uint16_t> cmyk;
+        for (int y = 0; y < tile->height; ++y)
+            for (int x = 0; x < tile->width * 4; ++x)
+                cmyk.push_back(uint16_t(tile->data[size_t(y) * size_t(tile->rowBytes) + size_t(x)] * 257));
+        std::vector<double> dE = differences(mDisplayProfile, cmyk, g);
+        double mean = 0;
+        for (double d : dE)
+            mean += d;
+        mean /= double(dE.size());
+        std::sort(dE.begin(), dE.end());
+        EXPECT_LE(mean, 1.5);
+        EXPECT_LE(dE[dE.size() * 95 / 100], 3.0);
+        delete gpuOut;
+        delete hybridOut;
+        ++count;
+    }
+    EXPECT_EQ(count, 6);
+}
+
+TEST_F(GPURendererTest, ProcessColoursOfCMYKPlusSpotTilesAgreeWithLittleCMS)
+{
+    // Two spot channels after the process inks: the tile goes up as two planes and the
+    // process colour is read from the first one.
+    const std::vector<uint16_t> cmyk = cmykSamples();
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> spot(0, 65535);
+    const size_t first = size_t(kSide) * kSide;
+    const Bitmap tile = makeTile(6, kSide, kSide, [&](int x, int y, int c) {
+        return c < 4 ? cmyk[(first + size_t(y) * kSide + size_t(x)) * 4 + size_t(c)] : uint16_t(spot(random));
+    });
+    TileRenderer_GPU& gpu = *mRenderer;
+    ASSERT_TRUE(gpu.setBitmapForTileWithID(tile, "(0,0)_0"));
+    auto* out = new Bitmap();
+    out->setData(kSide, kSide, 4, 8, nullptr, true);
+    Bitmap* holder = out;
+    ASSERT_TRUE(gpu.renderTileWithIDIntoBitmap("(0,0)_0", &holder, false));
+    EXPECT_EQ(gpu.mEffect, TileRenderer_GPU::kCMYK);
+    const std::vector<uint16_t> pixels(cmyk.begin() + long(first * 4), cmyk.end());
+    std::vector<double> dE = differences(mDisplayProfile, pixels, rgbaBytes(*out));
+    double mean = 0;
+    for (double d : dE)
+        mean += d;
+    mean /= double(dE.size());
+    std::sort(dE.begin(), dE.end());
+    EXPECT_LE(mean, 1.5);
+    EXPECT_LE(dE[dE.size() * 95 / 100], 3.0);
+    delete out;
+}
+
+// Compare modes over two converted tiles that agree on their left half: mode 2 marks the
+// right half in the differences colour, mode 3 the left half in the similarities colour.
+TEST_F(GPURendererTest, CompareModesMarkDifferingAndMatchingPixels)
+{
+    const Bitmap a = makeTile(4, kSide, kSide, [](int, int, int c) { return uint16_t(c == 3 ? 20000 : 0); });
+    const Bitmap b = makeTile(4, kSide, kSide,
+                              [](int x, int, int c) { return uint16_t(c == 3 ? 20000 : (x < kSide / 2 ? 0 : 40000)); });
+    for (bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "legacy programs");
+        TileRenderer_Hybrid hybrid(glsl, false);
+        ASSERT_TRUE(prepare(hybrid));
+        hybrid.setNumberOfInputTilesToCache(4, 0xFFFFFFFFu);
+        hybrid.setNumberOfTilesToCache(4, 0xFFFFFFFFu);
+        ASSERT_TRUE(hybrid.setBitmapForTileWithID(a, "a"));
+        ASSERT_TRUE(hybrid.setBitmapForTileWithID(b, "b"));
+        ASSERT_TRUE(hybrid.renderTileWithIDIntoBitmap("a", nullptr, false));
+        ASSERT_TRUE(hybrid.renderTileWithIDIntoBitmap("b", nullptr, false));
+        const std::vector<lumivane_test::Rgba8> plain = drawOnScreen(hybrid, "a");
+        auto second = std::make_shared<uint32_t>(hybrid.getTextureIDForOutputCacheWithTileID("b"));
+        hybrid.setSecondTileSource(secondTile, second);
+        const float magenta[4] = {1, 0, 1, 1}, cyan[4] = {0, 1, 1, 1};
+        std::copy(magenta, magenta + 4, hybrid.mDifferencesColor);
+        std::copy(cyan, cyan + 4, hybrid.mSimilaritiesColor);
+        for (int mode : {2, 3}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode);
+            hybrid.mDisplayMode = mode;
+            const std::vector<lumivane_test::Rgba8> shown = drawOnScreen(hybrid, "a");
+            EXPECT_EQ(hybrid.mEffect, TileRenderer_GPU::kCompare);
+            const size_t left = size_t(kSide) * 10 + 10, right = size_t(kSide) * 10 + kSide - 10;
+            const lumivane_test::Rgba8 marked =
+                mode == 2 ? lumivane_test::Rgba8{255, 0, 255, 255} : lumivane_test::Rgba8{0, 255, 255, 255};
+            EXPECT_TRUE(lumivane_test::pixelNear(shown[mode == 2 ? right : left], marked, 1));
+            EXPECT_TRUE(lumivane_test::pixelNear(shown[mode == 2 ? left : right], plain[mode == 2 ? left : right], 1));
+        }
+    }
+}
+
+// A transfer table of 8-bit entries (as the viewer's print-process curves come) halves
+// every ink: the GPU and the CPU renderer read it alike.
+TEST_F(GPURendererTest, EightBitTransferTablesConvertAlikeOnGPUAndCPU)
+{
+    Bitmap halving;
+    halving.setData(256, 1, 4, 8, nullptr, true);
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 4; ++c)
+            halving.data[4 * i + c] = uint8_t(i / 2);
+    TileRenderer_GPU& gpu = *mRenderer;
+    TileRenderer_CPU cpu;
+    ASSERT_TRUE(prepare(cpu));
+    ASSERT_TRUE(gpu.setCMYKTransformMap(halving));
+    ASSERT_TRUE(cpu.setCMYKTransformMap(halving));
+    const Bitmap tile = tileFrom(cmykSamples(), size_t(kSide) * kSide);
+    ASSERT_TRUE(gpu.setBitmapForTileWithID(tile, "t"));
+    ASSERT_TRUE(cpu.setBitmapForTileWithID(tile, "t"));
+    Bitmap gpuOut, cpuOut;
+    gpuOut.setData(kSide, kSide, 4, 8, nullptr, true);
+    cpuOut.setData(kSide, kSide, 4, 8, nullptr, true);
+    Bitmap* holder = &gpuOut;
+    ASSERT_TRUE(gpu.renderTileWithIDIntoBitmap("t", &holder, false));
+    holder = &cpuOut;
+    ASSERT_TRUE(cpu.renderTileWithIDIntoBitmap("t", &holder, false));
+    const std::vector<uint8_t> g = rgbaBytes(gpuOut), c = rgbaBytes(cpuOut);
+    int worstLevel = 0;
+    for (size_t i = 0; i < g.size(); ++i)
+        if (i % 4 != 3)
+            worstLevel = std::max(worstLevel, std::abs(int(g[i]) - int(c[i])));
+    EXPECT_LE(worstLevel, 2);
+}
+
+TEST_F(GPURendererTest, GPUAndHybridShowTheSameTileOnScreen)
+{
+    const std::vector<uint16_t> cmyk = cmykSamples();
+    const Bitmap tile = tileFrom(cmyk, size_t(kSide * kSide));
+    TileRenderer_GPU& gpu = *mRenderer;
+    ASSERT_TRUE(gpu.setBitmapForTileWithID(tile, "(0,0)_0"));
+    const std::vector<lumivane_test::Rgba8> direct = drawOnScreen(gpu, "(0,0)_0");
+    EXPECT_EQ(gpu.mEffect, TileRenderer_GPU::kCMYK);
+
+    // The hybrid renderer in both of its modes: GLSL with the cache effect, and the
+    // assembler vertex program with the legacy cache program.
+    for (bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "legacy programs");
+        TileRenderer_Hybrid hybrid(glsl, false);
+        ASSERT_TRUE(prepare(hybrid));
+        ASSERT_TRUE(hybrid.setBitmapForTileWithID(tile, "(0,0)_0"));
+        ASSERT_TRUE(hybrid.renderTileWithIDIntoBitmap("(0,0)_0", nullptr, false));
+        ASSERT_TRUE(hybrid.isTileWithIDCached("(0,0)_0"));
+        const std::vector<lumivane_test::Rgba8> shown = drawOnScreen(hybrid, "(0,0)_0");
+        EXPECT_EQ(hybrid.mEffect, TileRenderer_GPU::kCache);
+        EXPECT_TRUE(lumivane_test::pixelsNear(shown, direct, 2));
+    }
+}
+
+// --- Hybrid ---
+
+TEST_F(GPURendererTest, HybridRoutesTilesAndEmptiesItsCaches)
+{
+    struct Case {
+        bool gpuConversion;
+        int channels;
+        int32_t profileKind;
+        bool expectGPU;
+    };
+    const Case cases[] = {{false, 4, 4, false}, {true, 4, 4, true}, {true, 6, 4, false}, {true, 4, 6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "conversion " << c.gpuConversion << ", " << c.channels << " channels, kind "
+                                        << c.profileKind);
+        TileRenderer_Hybrid hybrid(true, c.gpuConversion);
+        ASSERT_TRUE(prepare(hybrid));
+        EXPECT_FALSE(hybrid.isGPU());
+        EXPECT_TRUE(hybrid.canDraw());
+        EXPECT_EQ(hybrid.internalModeDescription(), c.gpuConversion ? "Hybrid" : "CPU");
+        hybrid.mProfileKind = c.profileKind;
+        hybrid.setNumberOfInputTilesToCache(20, 0xFFFFFFFFu);
+        const Bitmap tile = makeTile(c.channels, 32, 32, [](int, int, int) { return uint16_t(100); });
+        ASSERT_TRUE(hybrid.setBitmapForTileWithID(tile, "(0,0)_0"));
+        EXPECT_EQ(hybrid.mRouting["(0,0)_0"], c.expectGPU);
+        EXPECT_EQ(hybrid.mInputTextures.count("(0,0)_0"), c.expectGPU ? 1u : 0u);
+        EXPECT_EQ(hybrid.mInputTiles.count("(0,0)_0"), c.expectGPU ? 0u : 1u);
+        EXPECT_TRUE(hybrid.isInputTileWithIDCached("(0,0)_0"));
+    }
+
+    // A new image of the same format reuses the renderer after deleteAllCaches: nothing
+    // of the old image may remain to be shown.
+    TileRenderer_Hybrid hybrid(true, false);
+    ASSERT_TRUE(prepare(hybrid));
+    hybrid.setNumberOfInputTilesToCache(20, 0xFFFFFFFFu);
+    hybrid.setNumberOfTilesToCache(20, 0xFFFFFFFFu);
+    for (int i = 0; i < 5; ++i) {
+        const std::string id = "(" + std::to_string(i * 32) + ",0)_0";
+        ASSERT_TRUE(
+            hybrid.setBitmapForTileWithID(makeTile(4, 32, 32, [](int, int, int) { return uint16_t(7); }), id.c_str()));
+        ASSERT_TRUE(hybrid.renderTileWithIDIntoBitmap(id.c_str(), nullptr, false));
+    }
+    hybrid.deleteAllCaches();
+    EXPECT_TRUE(hybrid.mInputTiles.empty());
+    EXPECT_TRUE(hybrid.mOutputTextures.empty());
+    EXPECT_TRUE(hybrid.mRouting.empty());
+    EXPECT_EQ(hybrid.mInputBytes, 0u);
+    EXPECT_FALSE(hybrid.isInputTileWithIDCached("(0,0)_0"));
+
+    // A tile in no cache is not converted and nothing is uploaded.
+    EXPECT_FALSE(hybrid.renderTileWithIDIntoBitmap("(0,0)_0", nullptr, false));
+    EXPECT_TRUE(hybrid.mOutputTextures.empty());
+
+    // Six channels stored as two stacked planes: the converted tile has the tile's height.
+    Bitmap planar;
+    planar.setData(kSide, 2 * kSide, 4, 16, nullptr, true);
+    std::memset(planar.data, 0, size_t(planar.byteCount));
+    planar.channelCount = 6;
+    ASSERT_TRUE(hybrid.setBitmapForTileWithID(planar, "planes"));
+    ASSERT_TRUE(hybrid.renderTileWithIDIntoBitmap("planes", nullptr, false));
+    auto* shown = static_cast<glh::tex_object*>(hybrid.getTextureObjForOutputCacheWithTileID("planes"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->width, kSide);
+    EXPECT_EQ(shown->height, kSide);
+}
+
+TEST_F(GPURendererTest, TheFactoryPicksGPUOrHybrid)
+{
+    for (bool forced : {false, true}) {
+        TileRenderer::sForceHybrid = forced;
+        std::unique_ptr<TileRenderer> renderer(TileRenderer::newBestAvailableImplementation(kDisplay));
+        ASSERT_NE(renderer, nullptr);
+        auto* gpu = dynamic_cast<TileRenderer_GPU*>(renderer.get());
+        ASSERT_NE(gpu, nullptr);
+        EXPECT_EQ(dynamic_cast<TileRenderer_Hybrid*>(renderer.get()) != nullptr, forced);
+        EXPECT_EQ(renderer->isGPU(), !forced);
+        EXPECT_EQ(gpu->internalModeDescription(), forced ? "CPU" : "GPU");
+    }
+    TileRenderer::sForceHybrid = false;
+}
+
+} // namespace
