@@ -115,6 +115,13 @@ public:
     std::vector<std::string> converted, drawn, profileIDs;
     std::set<std::string> outputCached;
     std::set<std::string> refuse; // ids whose conversion fails
+    std::vector<std::pair<std::string, std::vector<int32_t>>> papers; // id, (width, height, spp)
+    bool acceptPaper = true;
+    bool generateAndSelectSubstrateTile(const char* id, Bitmap* paper) override
+    {
+        papers.push_back({id, {paper->width, paper->height, paper->samplesPerPixel}});
+        return acceptPaper;
+    }
     bool init(uint32_t) override { return true; }
     bool setSingleChannelProfileWithPath(const std::string&) override { return true; }
     bool setProfileWithPathAndID(const std::string& path, int32_t, const std::string& id, bool, const char*) override
@@ -617,6 +624,55 @@ TEST_F(ProofImage, SubstrateMirrorStaysBelowTheTemporaryFolder)
     refused->setSubstrateURL("https://proofs.example/../../x.tiles");
     EXPECT_EQ(refused->generateRenderedTileBitmap(0, 0, &other, false, false), "(0,0)_0");
     EXPECT_EQ(refused->mSubstrateDownloader, nullptr);
+}
+
+// Paper tiles come from the mirror of the substrate folder, one level coarser than the image.
+TEST_F(ProofImage, PaperTilesComeFromTheMirroredSubstrateFolder)
+{
+    const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
+    TempDir data;
+    const auto run =
+        lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", data.str()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string url = "https://proofs.example/ProofImages/101/sample_cmyk.tiles";
+    const fs::path mirror = QORImage::substrateMirrorFolder(url);
+    fs::create_directories(mirror.parent_path());
+    fs::copy(data.path() / "root/ProofImages/101/sample_cmyk.tiles", mirror, fs::copy_options::recursive);
+
+    FakeProvider provider;
+    provider.levels = 3;
+    provider.setLevelIndex(1);
+    auto image = open(provider);
+    image->setSubstrateURL(url);
+    // First tile: the downloader is made and the description asked for; no paper yet.
+    EXPECT_EQ(image->generateRenderedTileBitmap(256, 0, &provider, false, false), "(256,0)_1");
+    EXPECT_TRUE(image->recording()->papers.empty());
+    // Next: the folder opens and the paper tile at (256, 0) of level 0 goes to the renderer.
+    EXPECT_EQ(image->generateRenderedTileBitmap(256, 0, &provider, false, false), "(256,0)_1");
+    ASSERT_NE(image->mSubstrateProvider, nullptr);
+    EXPECT_EQ(image->mSubstrateFolder, mirror.string());
+    EXPECT_EQ(image->mSubstrateProvider->levelIndex(), 0);
+    ASSERT_EQ(image->recording()->papers.size(), 1u);
+    EXPECT_EQ(image->recording()->papers[0].first, "(256,0)_1");
+    EXPECT_EQ(image->recording()->papers[0].second, (std::vector<int32_t>{256, 256, 4}));
+
+    // A paper tile the renderer cannot take makes the tile's id empty for this paint.
+    image->recording()->acceptPaper = false;
+    EXPECT_EQ(image->generateRenderedTileBitmap(0, 0, &provider, false, false), "");
+    image->recording()->acceptPaper = true;
+
+    // A paper tile missing from the mirror is queued for download; the image tile still comes.
+    for (const auto& e : fs::directory_iterator(mirror / "TIF"))
+        if (e.path().filename().string().rfind("L00_", 0) == 0)
+            fs::remove(e.path());
+    provider.setLevelIndex(0);
+    EXPECT_EQ(image->generateRenderedTileBitmap(256, 256, &provider, false, false), "(256,256)_0");
+    EXPECT_TRUE(image->mSubstrateDownloader->isPending((mirror / "TIF/L00_Q0_Y00256_X00256.tif").string()));
+    EXPECT_EQ(image->mSubstrateDownloader->countTilesDownloading(), 2u) << "the description and the tile";
+
+    image->deleteSubstrateProvider();
+    EXPECT_EQ(image->mSubstrateProvider, nullptr);
+    EXPECT_EQ(image->mSubstrateDownloader, nullptr);
 }
 
 // --- Rendering into a file ---
