@@ -195,6 +195,9 @@ QORImage::~QORImage()
     std::fprintf(stderr, "FREEING QORImage\n");
     delete mRenderer;
     mRenderer = nullptr;
+    // The substrate provider is ours: an owner that did not let it go before must not
+    // lose it.
+    deleteSubstrateProvider();
     releaseEmbeddedProfile();
 }
 

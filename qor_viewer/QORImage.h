@@ -97,6 +97,7 @@ public:
 
     // --- Substrate (paper) tiles ---
     void setSubstrateURL(const std::string& url);
+    // Lets the substrate provider and its downloader go; the destructor does it too.
     void deleteSubstrateProvider();
     // A new bitmap with the paper tile under the image tile `tileID`, or null; the caller
     // takes it over.

@@ -114,7 +114,7 @@ class RecordingRenderer : public TileRenderer {
 public:
     std::vector<std::string> converted, drawn, profileIDs;
     std::set<std::string> outputCached;
-    std::set<std::string> refuse; // ids whose conversion fails
+    std::set<std::string> refuse;                                     // ids whose conversion fails
     std::vector<std::pair<std::string, std::vector<int32_t>>> papers; // id, (width, height, spp)
     bool acceptPaper = true;
     bool generateAndSelectSubstrateTile(const char* id, Bitmap* paper) override
@@ -428,8 +428,9 @@ TEST_F(ProofImage, AViewAsksForTheTilesOfItsLevelNeverOutsideTheImage)
             EXPECT_LT(x, provider.imageWidth()) << id;
             EXPECT_LT(y, provider.imageHeight()) << id;
         }
-        if (!c.ids.empty())
+        if (!c.ids.empty()) {
             EXPECT_EQ(drawn, c.ids);
+        }
         // Nothing was converted during the paint: every drawn tile is queued.
         EXPECT_TRUE(image->recording()->converted.empty());
         EXPECT_EQ(image->mPendingTileIDs, drawn);
@@ -673,6 +674,14 @@ TEST_F(ProofImage, PaperTilesComeFromTheMirroredSubstrateFolder)
     image->deleteSubstrateProvider();
     EXPECT_EQ(image->mSubstrateProvider, nullptr);
     EXPECT_EQ(image->mSubstrateDownloader, nullptr);
+
+    // An image destroyed with its substrate open lets it go too (the leak checker sees it).
+    FakeProvider again;
+    auto second = open(again);
+    second->setSubstrateURL(url);
+    second->generateRenderedTileBitmap(0, 0, &again, false, false);
+    second->generateRenderedTileBitmap(0, 0, &again, false, false);
+    EXPECT_NE(second->mSubstrateProvider, nullptr);
 }
 
 // --- Rendering into a file ---
