@@ -9,14 +9,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "Profiling/DisplayServices.h"
 #include "Profiling/iccMD5.h"
+#include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
-#include "foundation/atomicFile.h"
 #include "foundation/folderRoots.h"
 #include "foundation/logz.h"
 #include "qor_2D/Bitmap.h"
@@ -46,14 +44,16 @@ bool isFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string readWholeFile(const std::string& path)
+// Whether the file at `path` holds exactly these bytes.
+bool fileHolds(const std::string& path, const uint8_t* bytes, uint64_t length)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    unsigned char* present = nullptr;
+    uint32_t size = 0;
+    if (!isRegularFile(path) || !ApplicationServices::readBinaryFile(path.c_str(), present, size))
+        return false;
+    const bool same = size == length && (length == 0 || std::memcmp(present, bytes, size_t(length)) == 0);
+    delete[] present;
+    return same;
 }
 
 // The decimal integer right after the first "=" that follows the first occurrence of `key`;
@@ -141,8 +141,8 @@ QORImage::CacheLimits QORImage::readCacheLimits(const std::string& resourceFolde
 {
     CacheLimits limits;
     const std::string path = resourceFolder + "/cacheDefaults.txt";
-    if (isRegularFile(path)) {
-        const std::string text = readWholeFile(path);
+    std::string text;
+    if (isRegularFile(path) && ApplicationServices::readTextFile(path.c_str(), text)) {
         readLimit(text, "MAX_TILES_TO_CACHE", limits.tiles);
         readLimit(text, "MAX_MB_TO_INPUT_CACHE", limits.inputMB);
         readLimit(text, "MAX_MB_TO_OUTPUT_CACHE", limits.outputMB);
@@ -343,9 +343,8 @@ std::string QORImage::useEmbeddedProfile(const uint8_t* bytes, uint64_t length)
         return path;
     // A file already there is used only when it holds these very bytes; anything else is
     // replaced whole, never written into.
-    const std::string present = isRegularFile(path) ? readWholeFile(path) : std::string();
-    if (present.size() != length || std::memcmp(present.data(), bytes, size_t(length)) != 0) {
-        if (!writeFileAtomically(path, bytes, size_t(length))) {
+    if (!fileHolds(path, bytes, length)) {
+        if (!ApplicationServices::writeBinaryFile(path.c_str(), bytes, uint32_t(length))) {
             std::fprintf(stderr, "cannot write the embedded profile %s: %s\n", path.c_str(), std::strerror(errno));
             return {};
         }
