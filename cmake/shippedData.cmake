@@ -49,3 +49,33 @@ add_custom_command(
   VERBATIM)
 add_custom_target(default_display_profile ALL DEPENDS "${LUMIVANE_DEFAULT_DISPLAY_PROFILE}")
 install(FILES "${LUMIVANE_DEFAULT_DISPLAY_PROFILE}" DESTINATION share/lumivane/Support/Profiles)
+
+# The tile renderer's default profiles, written into the resources folder: "CGATS21_CRPC6.icc"
+# (our own press model), "QOR RGB.icc" and "QOR Gray.icc"; and the white "nosubstrate.tif".
+add_executable(makeDefaultProofProfiles "${PROJECT_SOURCE_DIR}/Profiling/generators/makeDefaultProofProfiles.cpp")
+target_compile_options(makeDefaultProofProfiles PRIVATE ${LUMIVANE_WARNINGS})
+target_link_libraries(makeDefaultProofProfiles PRIVATE Profiling)
+set_target_properties(makeDefaultProofProfiles PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
+set(LUMIVANE_PROOF_PROFILES "${PROJECT_BINARY_DIR}/resources/CGATS21_CRPC6.icc"
+    "${PROJECT_BINARY_DIR}/resources/QOR RGB.icc" "${PROJECT_BINARY_DIR}/resources/QOR Gray.icc")
+add_custom_command(
+  OUTPUT ${LUMIVANE_PROOF_PROFILES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/resources"
+  COMMAND makeDefaultProofProfiles "${PROJECT_BINARY_DIR}/resources"
+  DEPENDS makeDefaultProofProfiles
+  COMMENT "Generating the default proof profiles"
+  VERBATIM)
+add_executable(makeNoSubstrate "${PROJECT_SOURCE_DIR}/qor_viewer/generators/makeNoSubstrate.cpp")
+target_compile_options(makeNoSubstrate PRIVATE ${LUMIVANE_WARNINGS})
+target_link_libraries(makeNoSubstrate PRIVATE qor_2D)
+set_target_properties(makeNoSubstrate PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
+set(LUMIVANE_NO_SUBSTRATE "${PROJECT_BINARY_DIR}/resources/nosubstrate.tif")
+add_custom_command(
+  OUTPUT "${LUMIVANE_NO_SUBSTRATE}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/resources"
+  COMMAND makeNoSubstrate "${LUMIVANE_NO_SUBSTRATE}"
+  DEPENDS makeNoSubstrate
+  COMMENT "Generating the white substrate"
+  VERBATIM)
+add_custom_target(proof_resources ALL DEPENDS ${LUMIVANE_PROOF_PROFILES} "${LUMIVANE_NO_SUBSTRATE}")
+install(FILES ${LUMIVANE_PROOF_PROFILES} "${LUMIVANE_NO_SUBSTRATE}" DESTINATION share/lumivane)
