@@ -19,6 +19,7 @@
 #include "foundation/logz.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_tile/TileRenderer_CPU.h"
+#include "qor_tile/TileRenderer_Hybrid.h"
 #include "qor_viewer/QORImageProvider.h"
 #include "server/downloadHandler.h"
 
@@ -201,10 +202,13 @@ QORImage::~QORImage()
     releaseEmbeddedProfile();
 }
 
-TileRenderer* QORImage::makeRenderer(RendererRoute, uint32_t displayID)
+TileRenderer* QORImage::makeRenderer(RendererRoute route, uint32_t displayID)
 {
-    // Every route converts on the CPU until the GPU renderers are built in.
-    auto* renderer = new TileRenderer_CPU();
+    // The best renderer for the display (GPU, or hybrid when forced); formats the GPU
+    // cannot take convert on the CPU into the hybrid renderer's textures.
+    if (route != RendererRoute::hybridOnCPU)
+        return TileRenderer::newBestAvailableImplementation(displayID);
+    auto* renderer = new TileRenderer_Hybrid(false, false);
     if (!renderer->init(displayID)) {
         delete renderer;
         return nullptr;

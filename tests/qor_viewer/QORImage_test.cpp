@@ -180,6 +180,19 @@ protected:
     }
 };
 
+// A proof image that converts on the CPU, whatever route its format takes.
+class CPUImage : public QORImage {
+protected:
+    TileRenderer* makeRenderer(RendererRoute, uint32_t displayID) override
+    {
+        auto* renderer = new TileRenderer_CPU();
+        if (renderer->init(displayID))
+            return renderer;
+        delete renderer;
+        return nullptr;
+    }
+};
+
 class ProofImage : public ::testing::Test {
 protected:
     void SetUp() override
@@ -857,7 +870,7 @@ TEST_F(ProofImage, TheSampleCMYKProofRendersAsLittleCMSConvertsIt)
 
     std::vector<double> dE;
     {
-        QORImage image; // the real renderer route
+        CPUImage image; // the CPU renderer: no GL context here
         ASSERT_TRUE(image.initWithPathAndProvider(resourcesFolder(), provider.get(), kDisplay, nullptr,
                                                   TileRenderer::kRelativeColorimetric, true));
         ASSERT_NE(image.renderer(), nullptr);
