@@ -18,7 +18,14 @@ endif()
 # compiles them at -O0: they build about three times faster, and their run time is
 # spent in the libraries, which keep their optimisation.
 set(LUMIVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test programs")
-list(APPEND LUMIVANE_TEST_OPTIONS ${LUMIVANE_TEST_COMPILE_OPTIONS})
+# Every test program is compiled with -pthread, which some of them get anyway from the
+# libraries they link, so that all of them can share one precompiled header.
+list(APPEND LUMIVANE_TEST_OPTIONS ${LUMIVANE_TEST_COMPILE_OPTIONS} -pthread)
+# GoogleTest's and GoogleMock's headers take most of the compile time of a test file
+# (even more under the sanitizers): with this option they are compiled once, into one
+# header that all test programs reuse (tests/CMakeLists.txt). Off by default, because
+# ccache does not cache compilations that use a precompiled header.
+option(LUMIVANE_TEST_PCH "Test programs share one precompiled GoogleTest header" OFF)
 
 if(LUMIVANE_SANITIZE)
   # No vptr check: the program exports its symbols, so JavaScriptCore's own shared_ptr
@@ -73,6 +80,9 @@ function(lumivane_tests folder)
     set(support ${prefix}_test_helpers)
     add_library(${support} OBJECT ${helpers})
     target_compile_options(${support} PRIVATE ${LUMIVANE_WARNINGS} ${LUMIVANE_TEST_OPTIONS})
+    if(LUMIVANE_TEST_PCH)
+      target_precompile_headers(${support} REUSE_FROM lumivane_test_pch)
+    endif()
     target_include_directories(${support} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
     target_link_libraries(${support} PRIVATE ${ARG_DEPS} lumivane_testsupport GTest::gmock GTest::gtest)
     if(ARG_BUILD_DEPENDS)
@@ -84,6 +94,9 @@ function(lumivane_tests folder)
     set(exe "${prefix}_${base}")
     add_executable(${exe} ${src})
     target_compile_options(${exe} PRIVATE ${LUMIVANE_WARNINGS} ${LUMIVANE_TEST_OPTIONS})
+    if(LUMIVANE_TEST_PCH)
+      target_precompile_headers(${exe} REUSE_FROM lumivane_test_pch)
+    endif()
     target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
     target_link_libraries(${exe} PRIVATE ${support} ${ARG_DEPS} lumivane_testsupport GTest::gmock GTest::gtest_main)
     if(TARGET hashling)
