@@ -3,7 +3,6 @@
 // be selected and a separator.
 #include <gtest/gtest.h>
 
-#include "app/qorViewerInstance.h"
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorLayerWidget.h"
@@ -13,7 +12,6 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
-#include "qor_overdraw/qor_uitext.h"
 #include "windowTestSupport.h"
 
 #include <FL/gl.h>
@@ -41,22 +39,13 @@ std::string rowXml(int y, const std::string& header, const std::string& children
 
 TEST(ListItemsWindow, RowsWithMarksSwatchesAndIconsPaint)
 {
-    fl_open_display();
-    gQORDisableDraw = false;
-    qorViewerInstance::sPauseRendering = false;
-    qorFont::sKXClient = true;
     const int width = 360, height = 200;
-    std::unique_ptr<qorOSWindowX11> window(createOSWindowMacOSXCocoa(true));
-    window->create(nullptr, 30, 40, width, height, false, {}, false, nullptr, nullptr, 0, nullptr);
-    qorGLViewX11* view = window->glView();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitMapped(view));
-
-    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-    const qorRect viewRect{0, 0, double(height), double(width)};
-    master->mViewportRect = viewRect;
-    master->mOwnViewport.mViewport = viewRect;
-    master->mOwnViewport.mContainer = viewRect;
+    PanelWindow shown(width, height);
+    ASSERT_NE(shown.view, nullptr);
+    ASSERT_TRUE(shown.mapped);
+    auto& window = shown.window;
+    qorGLViewX11* view = shown.view;
+    auto master = shown.master;
     master->mResourcesPath =
         (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
     master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
