@@ -8,6 +8,7 @@
 #include "qor_overdraw/qorUIObjectAnimation.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectDialog.h"
+#include "qor_overdraw/qorUIObjectListItem.h"
 #include "qor_overdraw/qorUIObjectNavigator.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qor_uihelpers.h"
@@ -46,8 +47,8 @@ const BuiltInType kBuiltInTypes[] = {
     {"imageStrip", nullptr},
     {"colorStrip", nullptr},
     {"colorSwatch", nullptr},
-    {"listItem", nullptr},
-    {"listItemSeparation", nullptr},
+    {"listItem", &makeBuiltIn<qorUIObjectListItem>},
+    {"listItemSeparation", &makeBuiltIn<qorUIObjectListItemSeparation>},
     {"listView", nullptr},
     {"navigation", &makeBuiltIn<qorUIObjectNavigator>},
     {"comboBox", nullptr},

@@ -1,0 +1,134 @@
+// Writes the colour-tag marks of list rows into an "assets/toolbar" folder:
+// "colorMark<Tag>.png" for every tag, 16 x 16 8-bit RGBA. A mark is a disc in the tag's
+// colour with a darker rim; "Alpha" (no colour) is a grey ring with a clear middle.
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 16;
+
+struct Mark {
+    const char* tag;
+    uint8_t r, g, b;
+    bool ring; // outline only
+};
+
+// The tag colours are those the colour names of UI descriptions give.
+const Mark kMarks[] = {
+    {"Alpha", 128, 128, 128, true},  {"Grey", 128, 128, 128, false}, {"Red", 255, 0, 0, false},
+    {"Green", 0, 255, 0, false},     {"Blue", 0, 0, 255, false},     {"Cyan", 0, 255, 255, false},
+    {"Magenta", 255, 0, 255, false}, {"Yellow", 255, 255, 0, false}, {"Orange", 255, 128, 0, false},
+    {"White", 255, 255, 255, false}, {"Black", 0, 0, 0, false},
+};
+
+// libpng reports errors by long-jumping back here; nothing local changes after setjmp.
+bool encodePNG(FILE* file, const std::vector<uint8_t>& rgba)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(png ? &png : nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < kSize; ++y)
+        png_write_row(png, const_cast<uint8_t*>(&rgba[size_t(y) * kSize * 4]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool writePNG(const std::string& path, const std::vector<uint8_t>& rgba)
+{
+    const std::string temporary = path + ".tmp";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = encodePNG(file, rgba);
+    ok = std::fclose(file) == 0 && ok;
+    std::error_code error;
+    if (ok)
+        std::filesystem::rename(temporary, path, error);
+    if (!ok || error) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+// Coverage of a pixel by the ring between two radii around the picture's centre,
+// sampled 4 x 4 so that the edge is smooth.
+float coverage(int x, int y, float inner, float outer)
+{
+    const float c = (kSize - 1) * 0.5f;
+    int hits = 0;
+    for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+            const float dx = x - 0.375f + sx * 0.25f - c, dy = y - 0.375f + sy * 0.25f - c;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d >= inner && d < outer)
+                ++hits;
+        }
+    return hits / 16.0f;
+}
+
+std::vector<uint8_t> draw(const Mark& mark)
+{
+    constexpr float kOuter = 7.0f, kRim = 1.2f;
+    std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4, 0);
+    const auto darker = [](uint8_t v) { return static_cast<uint8_t>(v * 0.6f); };
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float rim = coverage(x, y, kOuter - kRim, kOuter);
+            const float fill = mark.ring ? 0.0f : coverage(x, y, 0, kOuter - kRim);
+            const float a = std::min(1.0f, rim + fill);
+            if (a <= 0)
+                continue;
+            uint8_t* p = &rgba[(size_t(y) * kSize + x) * 4];
+            // Mixed by coverage: the rim darker (black gets a grey rim to stay visible).
+            const bool black = mark.r == 0 && mark.g == 0 && mark.b == 0;
+            const float rr = black ? 96 : darker(mark.r), rg = black ? 96 : darker(mark.g),
+                        rb = black ? 96 : darker(mark.b);
+            p[0] = static_cast<uint8_t>(std::lround((rr * rim + mark.r * fill) / a));
+            p[1] = static_cast<uint8_t>(std::lround((rg * rim + mark.g * fill) / a));
+            p[2] = static_cast<uint8_t>(std::lround((rb * rim + mark.b * fill) / a));
+            p[3] = static_cast<uint8_t>(std::lround(a * 255));
+        }
+    return rgba;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: makeColorMarks <toolbar folder>\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (const Mark& mark : kMarks) {
+        const std::string path = (folder / (std::string("colorMark") + mark.tag + ".png")).string();
+        if (!writePNG(path, draw(mark))) {
+            std::fprintf(stderr, "makeColorMarks: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
