@@ -24,6 +24,7 @@
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/JPEGInput.h"
 #include "qor_tile/SpotColor.h"
+#include "qor_tile/TileRenderer_CPU.h"
 #include "qor_viewer/QORImageProvider.h"
 #include "server/downloadHandler.h"
 #include "support/testSupport.h"
