@@ -6,10 +6,14 @@
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectAnimation.h"
+#include "qor_overdraw/qorUIObjectColorPicker.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectDialog.h"
+#include "qor_overdraw/qorUIObjectHSLPicker.h"
 #include "qor_overdraw/qorUIObjectNavigator.h"
 #include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qorUIObjectSticker.h"
+#include "qor_overdraw/qorUIObjectStrips.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uiobjects.h"
 
@@ -42,10 +46,10 @@ const BuiltInType kBuiltInTypes[] = {
     {"checkbox", &makeBuiltIn<qorUIObjectCheckBox>},
     {"scroller", &makeBuiltIn<qorUIObjectScroller>},
     {"radio", &makeBuiltIn<qorUIObjectRadioControl>},
-    {"colorPicker", nullptr},
-    {"imageStrip", nullptr},
-    {"colorStrip", nullptr},
-    {"colorSwatch", nullptr},
+    {"colorPicker", &makeBuiltIn<qorUIObjectColorPicker>},
+    {"imageStrip", &makeBuiltIn<qorUIObjectImageStrip>},
+    {"colorStrip", &makeBuiltIn<qorUIObjectColorStrip>},
+    {"colorSwatch", &makeBuiltIn<qorUIObjectColorSwatch>},
     {"listItem", nullptr},
     {"listItemSeparation", nullptr},
     {"listView", nullptr},
@@ -54,8 +58,8 @@ const BuiltInType kBuiltInTypes[] = {
     {"dropDown", nullptr},
     {"spacer", &makeBuiltIn<qorUIObjectSpacer>},
     {"animation", &makeBuiltIn<qorUIObjectAnimation>},
-    {"hslPicker", nullptr},
-    {"sticker", nullptr},
+    {"hslPicker", &makeBuiltIn<qorUIObjectHSLPicker>},
+    {"sticker", &makeBuiltIn<qorUIObjectSticker>},
     {"modernToggle", &makeBuiltIn<qorUIObjectModernToggle>},
     {"titleBar", &makeBuiltIn<qorUIObjectTitleBar>},
 };
