@@ -284,7 +284,7 @@ bool qorUIImage::setupImage(const std::string& path, qorRect rect, int rotation)
     mWidget = std::make_shared<qorLayerWidget>(master);
     if (mNoTexture)
         mWidget->mUseTexture = false;
-    mWidget->mOwnViewport.mViewport = viewport()->mViewport;
+    mWidget->mOwnViewport = *viewport();
     if (auto layer = master->findUIObjects())
         mWidget->mLayer = layer;
     if (mOriginalSize)
@@ -352,7 +352,7 @@ void qorUIImage::renderImage()
     if (!master)
         return;
     mWidget->setRect(mDrawRect, false, false);
-    mWidget->mOwnViewport.mViewport = viewport()->mViewport;
+    mWidget->mOwnViewport = *viewport();
     mWidget->setPos(
         qorTransformVector(static_cast<float>(mDrawRect.left), static_cast<float>(mDrawRect.top), false, false, master),
         false);

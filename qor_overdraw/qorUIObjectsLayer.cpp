@@ -6,11 +6,15 @@
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectAnimation.h"
+#include "qor_overdraw/qorUIObjectColorPicker.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectDialog.h"
+#include "qor_overdraw/qorUIObjectHSLPicker.h"
 #include "qor_overdraw/qorUIObjectListItem.h"
 #include "qor_overdraw/qorUIObjectNavigator.h"
 #include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qorUIObjectSticker.h"
+#include "qor_overdraw/qorUIObjectStrips.h"
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uiobjects.h"
 
@@ -43,10 +47,10 @@ const BuiltInType kBuiltInTypes[] = {
     {"checkbox", &makeBuiltIn<qorUIObjectCheckBox>},
     {"scroller", &makeBuiltIn<qorUIObjectScroller>},
     {"radio", &makeBuiltIn<qorUIObjectRadioControl>},
-    {"colorPicker", nullptr},
-    {"imageStrip", nullptr},
-    {"colorStrip", nullptr},
-    {"colorSwatch", nullptr},
+    {"colorPicker", &makeBuiltIn<qorUIObjectColorPicker>},
+    {"imageStrip", &makeBuiltIn<qorUIObjectImageStrip>},
+    {"colorStrip", &makeBuiltIn<qorUIObjectColorStrip>},
+    {"colorSwatch", &makeBuiltIn<qorUIObjectColorSwatch>},
     {"listItem", &makeBuiltIn<qorUIObjectListItem>},
     {"listItemSeparation", &makeBuiltIn<qorUIObjectListItemSeparation>},
     {"listView", nullptr},
@@ -55,8 +59,8 @@ const BuiltInType kBuiltInTypes[] = {
     {"dropDown", nullptr},
     {"spacer", &makeBuiltIn<qorUIObjectSpacer>},
     {"animation", &makeBuiltIn<qorUIObjectAnimation>},
-    {"hslPicker", nullptr},
-    {"sticker", nullptr},
+    {"hslPicker", &makeBuiltIn<qorUIObjectHSLPicker>},
+    {"sticker", &makeBuiltIn<qorUIObjectSticker>},
     {"modernToggle", &makeBuiltIn<qorUIObjectModernToggle>},
     {"titleBar", &makeBuiltIn<qorUIObjectTitleBar>},
 };

@@ -1,0 +1,222 @@
+// The colour picker and the colour-swatch object.
+#include "qor_overdraw/qorUIObjectColorPicker.h"
+
+#include "qor_overdraw/qorUIElements.h"
+#include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qor_uihelpers.h"
+
+#include <cstring>
+
+namespace {
+
+bool named(xmlNodePtr node, const char* name)
+{
+    return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+qorViewPoint viewPoint(const qorTransformVector& p)
+{
+    qorTransformVector v = p;
+    if (v.mIsImage)
+        v.image2View();
+    return {v.mPoint.x, v.mPoint.y};
+}
+
+std::string percent(float v) { return std::to_string(static_cast<int>(v * 100)) + "%"; }
+
+} // namespace
+
+// ---- Colour picker ----------------------------------------------------------------------
+
+qorUIObjectColorPicker::~qorUIObjectColorPicker() { qorUIObjectColorPicker::term(); }
+
+void qorUIObjectColorPicker::term()
+{
+    for (auto& swatch : mSwatches)
+        if (swatch)
+            swatch->term();
+    mSwatches.clear();
+    qorUIObjectRect::term();
+}
+
+bool qorUIObjectColorPicker::parseHeaderBox(xmlNodePtr node)
+{
+    const bool taken = qorUIObjectRect::parseHeaderBox(node);
+    if (!taken)
+        return false;
+    mSwatchCounter = 0;
+    mOnVisibleAction = stringProp(node, "onVisible", "");
+    mDismissOnClick = boolProp(node, "dismissOnClick", true);
+    return taken;
+}
+
+bool qorUIObjectColorPicker::parseChildren(xmlNodePtr node)
+{
+    return checkAddColorSwatch(node) || qorUIObjectRect::parseChildren(node);
+}
+
+bool qorUIObjectColorPicker::checkAddColorSwatch(xmlNodePtr node)
+{
+    auto master = layerMaster();
+    if (!master || !named(node, "colorSwatch"))
+        return false;
+    std::shared_ptr<qorUIColorSwatch> swatch;
+    if (mSwatchCounter < static_cast<int>(mSwatches.size())) {
+        swatch = mSwatches[mSwatchCounter];
+    } else {
+        swatch = std::make_shared<qorUIColorSwatch>(master, self());
+        swatch->init();
+        mSwatches.push_back(swatch);
+    }
+    ++mSwatchCounter;
+    swatch->updateProperties(node);
+    return true;
+}
+
+void qorUIObjectColorPicker::parsePropertiesTree(xmlNodePtr root)
+{
+    mSwatchCounter = 0;
+    qorUIObjectRect::parsePropertiesTree(root);
+    while (static_cast<int>(mSwatches.size()) > mSwatchCounter) {
+        if (mSwatches.back())
+            mSwatches.back()->term();
+        mSwatches.pop_back();
+    }
+}
+
+void qorUIObjectColorPicker::setOpacity(int opacity)
+{
+    qorLayerItem::setOpacity(opacity);
+    for (auto& swatch : mSwatches)
+        if (swatch)
+            swatch->setOpacity(opacity);
+}
+
+void qorUIObjectColorPicker::setPropertyValue(const std::string& name, const std::string& value)
+{
+    auto master = layerMaster();
+    if (!master || name == "color")
+        return;
+    if (name == "visible") {
+        if (!mOnVisibleAction.empty())
+            master->addDelayedAction(mOnVisibleAction);
+        setVisible(value == "true" || value == "1");
+    }
+    qorUIObject::setPropertyValue(name, value);
+}
+
+std::string qorUIObjectColorPicker::getPropertyValue(const std::string& name)
+{
+    if (name != "color")
+        return qorUIObject::getPropertyValue(name);
+    if (mChosenSwatch < 0 || mChosenSwatch >= static_cast<int>(mSwatches.size()) || !mSwatches[mChosenSwatch])
+        return "rgb(100%,100%,0)";
+    const qorVector4& c = mSwatches[mChosenSwatch]->mColor;
+    return "rgb(" + percent(c.x) + "," + percent(c.y) + "," + percent(c.z) + ")";
+}
+
+bool qorUIObjectColorPicker::onClick(const qorTransformVector& point, bool pressed)
+{
+    if (!isEnabled())
+        return false;
+    const qorViewPoint p = viewPoint(point);
+    for (size_t i = 0; i < mSwatches.size(); ++i) {
+        if (!mSwatches[i] || !mSwatches[i]->onClick(p, pressed))
+            continue;
+        for (size_t j = 0; j < mSwatches.size(); ++j)
+            if (j != i && mSwatches[j])
+                mSwatches[j]->setSelected(false);
+        mChosenSwatch = static_cast<int>(i);
+        setVisible(!mDismissOnClick);
+        return true;
+    }
+    return qorUIObjectRect::onClick(point, pressed);
+}
+
+void qorUIObjectColorPicker::onPaintOpenGLContext()
+{
+    if (!isVisible())
+        return;
+    qorRect r = getRect(false);
+    if (qorLayerItem::mVisible && mOpacity != 0)
+        onPaintOpenGLContextBase();
+    for (auto& swatch : mSwatches) {
+        if (!swatch)
+            continue;
+        swatch->updateBox(r, false);
+        swatch->renderColorSwatch();
+    }
+}
+
+// ---- Colour-swatch object ---------------------------------------------------------------
+
+qorUIObjectColorSwatch::~qorUIObjectColorSwatch() { qorUIObjectColorSwatch::term(); }
+
+void qorUIObjectColorSwatch::term()
+{
+    if (mSwatch) {
+        mSwatch->term();
+        mSwatch.reset();
+    }
+    qorUIObjectRect::term();
+}
+
+bool qorUIObjectColorSwatch::parseHeaderBox(xmlNodePtr node)
+{
+    if (!qorUIObjectRect::parseHeaderBox(node))
+        return false;
+    mColorPickerId = stringProp(node, "colorPicker", "");
+    return true;
+}
+
+bool qorUIObjectColorSwatch::parseChildren(xmlNodePtr node)
+{
+    return checkAddColorSwatch(node) || qorUIObjectRect::parseChildren(node);
+}
+
+bool qorUIObjectColorSwatch::checkAddColorSwatch(xmlNodePtr node)
+{
+    auto master = layerMaster();
+    if (!master || !named(node, "colorSwatch"))
+        return false;
+    if (mSwatch)
+        mSwatch->term();
+    mSwatch = std::make_shared<qorUIColorSwatch>(master, self());
+    mSwatch->init();
+    mSwatch->updateProperties(node);
+    return true;
+}
+
+void qorUIObjectColorSwatch::setPropertyValue(const std::string& name, const std::string& value)
+{
+    if (name != "color") {
+        qorUIObject::setPropertyValue(name, value);
+        return;
+    }
+    if (mSwatch)
+        mSwatch->mColor = uiColor::parseColor4(value);
+}
+
+bool qorUIObjectColorSwatch::onClick(const qorTransformVector& point, bool pressed)
+{
+    if (!mSwatch || !mSwatch->onClick(viewPoint(point), pressed))
+        return qorUIObjectRect::onClick(point, pressed);
+    if (!mColorPickerId.empty())
+        if (auto group = findGroup())
+            if (auto picker = group->findUIObject(mColorPickerId))
+                picker->setPropertyValue("visible", "true");
+    return true;
+}
+
+void qorUIObjectColorSwatch::onPaintOpenGLContext()
+{
+    if (!isVisible())
+        return;
+    if (qorLayerItem::mVisible && mOpacity != 0)
+        onPaintOpenGLContextBase();
+    if (!mSwatch)
+        return;
+    qorRect own = mBox.mAbsolute;
+    mSwatch->updateBox(own, false);
+    mSwatch->renderColorSwatch();
+}

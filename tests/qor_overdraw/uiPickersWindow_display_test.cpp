@@ -1,0 +1,250 @@
+// A colour panel built from a window-level description: a palette, an HSL field, a colour
+// strip with its cursor and an image strip showing two of its three pictures, painted into
+// a GL window on one X screen (Xvfb) and read back; a pick and a drag sent through XTest
+// reach the palette and the field.
+#include <gtest/gtest.h>
+
+#include "app/qorViewerInstance.h"
+#include "foundation/Base64.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIObjectColorPicker.h"
+#include "qor_overdraw/qorUIObjectHSLPicker.h"
+#include "qor_overdraw/qorUIObjectStrips.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_cocoaview.h"
+#include "qor_overdraw/qor_osspecificX11.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "windowTestSupport.h"
+
+#include <FL/gl.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace window_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string object64(const std::string& id, const std::string& type, const std::string& description)
+{
+    return "<object64 id=\"" + id + "\" type=\"" + type + "\" content=\"" + Base64::encode(description) +
+           "\" needsAlignment=\"false\"/>";
+}
+
+// An opaque picture of one colour, or (frame) a transparent one with a 3-pixel border.
+void writePicture(const fs::path& path, int size, uint32_t rgb, bool frame)
+{
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, size);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, size);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+    uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, size);
+    std::vector<uint8_t> row(size_t(size) * 4);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const bool border = x < 3 || y < 3 || x >= size - 3 || y >= size - 3;
+            uint8_t* p = &row[size_t(x) * 4];
+            p[0] = uint8_t(rgb >> 16);
+            p[1] = uint8_t(rgb >> 8);
+            p[2] = uint8_t(rgb);
+            p[3] = (!frame || border) ? 255 : 0;
+        }
+        TIFFWriteScanline(t, row.data(), y, 0);
+    }
+    TIFFClose(t);
+}
+
+TEST(PickersWindow, ColourPanelPaintsAndTakesAPickAndADrag)
+{
+    const fs::path folder = fs::temp_directory_path() / ("uiPickersWindow_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    writePicture(folder / "frame.tif", 26, 0xffffff, true);
+    writePicture(folder / "p.tif", 20, 0xff00ff, false);
+    writePicture(folder / "q.tif", 20, 0x00ffff, false);
+    writePicture(folder / "r.tif", 20, 0xffff00, false);
+
+    fl_open_display();
+    gQORDisableDraw = false;
+    qorViewerInstance::sPauseRendering = false;
+    qorFont::sKXClient = true;
+    const int width = 640, height = 460;
+    std::unique_ptr<qorOSWindowX11> window(createOSWindowMacOSXCocoa(true));
+    window->create(nullptr, 30, 40, width, height, false, {}, false, nullptr, nullptr, 0, nullptr);
+    qorGLViewX11* view = window->glView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitMapped(view));
+
+    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+    const qorRect viewRect{0, 0, double(height), double(width)};
+    master->mViewportRect = viewRect;
+    master->mOwnViewport.mViewport = viewRect;
+    master->mOwnViewport.mContainer = viewRect;
+    master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
+    auto layer = master->createUIObjectsLayer(0);
+
+    // A grey palette of four 20-pixel swatches at (20, 20); the HSL field at (20, 80); a
+    // colour strip of four 30-pixel swatches at (400, 20), its cursor three pixels beyond
+    // the third; an image strip at (400, 100) with pictures P, Q and R.
+    std::string palette = R"~(<root><HBox x="20" y="20" width="110" height="30" color="rgb(64,64,64)")~"
+                          R"~( borderColor="rgb(64,64,64)" cornerSize="0"/>)~";
+    const char* paletteColours[] = {"rgb(255,0,0)", "rgb(0,255,0)", "rgb(0,0,255)", "rgb(255,255,0)"};
+    for (int i = 0; i < 4; ++i)
+        palette += "<colorSwatch x=\"" + std::to_string(5 + 25 * i) +
+                   "\" y=\"5\" width=\"20\" height=\"20\" borderColor=\"black\" onSelected=\"picked(?*)\" color=\"" +
+                   paletteColours[i] + "\"/>";
+    palette += "</root>";
+    const std::string hsl = R"~(<root><HBox x="20" y="80" width="360" height="360" color="rgba(0,0,0,0)")~"
+                            R"~( colorChanged="hsl(?*)"/></root>)~";
+    std::string colourStrip = R"~(<root><HBox x="400" y="20" width="200" height="40" spacing="3")~"
+                              R"~( color="rgba(0,0,0,0)" borderColor="rgba(0,0,0,0)"/><swatchCollection>)~";
+    const char* stripColours[] = {"rgb(0,255,255)", "rgb(255,0,255)", "rgb(255,128,0)", "rgb(128,0,255)"};
+    for (int i = 0; i < 4; ++i)
+        colourStrip += "<colorSwatch x=\"" + std::to_string(5 + 40 * i) +
+                       "\" y=\"5\" width=\"30\" height=\"30\" cornerSize=\"0\" borderColor=\"" + stripColours[i] +
+                       "\" color=\"" + stripColours[i] + "\"/>";
+    colourStrip += "</swatchCollection><image x=\"0\" y=\"0\" width=\"36\" height=\"36\" source=\"" +
+                   (folder / "frame.tif").string() + "\"/></root>";
+    std::string imageStrip = R"~(<root><HBox x="400" y="100" width="200" height="30" spacing="4")~"
+                             R"~( imageIds="P|Q|R" color="rgb(0,64,0)" borderColor="rgb(0,64,0)" cornerSize="0"/>)~"
+                             R"~(<imageCollection count="3">)~";
+    const char* pictures[] = {"p.tif", "q.tif", "r.tif"};
+    for (int i = 0; i < 3; ++i)
+        imageStrip += "<image x=\"" + std::to_string(4 + 24 * i) +
+                      "\" y=\"5\" width=\"20\" height=\"20\" align=\"absolute\" transferAction=\"true\" source=\"" +
+                      (folder / pictures[i]).string() + "\" onClick=\"mark(" + std::to_string(i) + ")\"/>";
+    imageStrip += "</imageCollection></root>";
+
+    auto panel = layer->createGroup(
+        "<root><groupBox id=\"colours\" type=\"strip\" content=\"" +
+            Base64::encode(R"~(<root><HBox x="0" y="0" width="100%" height="100%" color="rgb(0,0,64)")~"
+                           R"~( slightlyTransparentBackground="false"/></root>)~") +
+            "\"/>" + object64("palette", "colorPicker", palette) + object64("field", "hslPicker", hsl) +
+            object64("measure", "colorStrip", colourStrip) + object64("marks", "imageStrip", imageStrip) + "</root>",
+        true, nullptr, nullptr);
+    ASSERT_TRUE(panel);
+    auto picker = std::dynamic_pointer_cast<qorUIObjectColorPicker>(panel->findUIObject("palette"));
+    auto field = std::dynamic_pointer_cast<qorUIObjectHSLPicker>(panel->findUIObject("field"));
+    auto measure = std::dynamic_pointer_cast<qorUIObjectColorStrip>(panel->findUIObject("measure"));
+    auto marks = std::dynamic_pointer_cast<qorUIObjectImageStrip>(panel->findUIObject("marks"));
+    ASSERT_TRUE(picker && field && measure && marks);
+    field->buildBitmap(field->setInitialColor({0, 1, 0, 1}));
+    measure->mCursorIndex = 2;
+    marks->enableImages({"p", "R"}); // P at 478, R at 502; Q hidden
+
+    int target = 0, paints = 0;
+    window->setTarget(&target);
+    window->setClearColor(0.0f);
+    window->setUpdateGLViewCallback(&target, [&](void*, float) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        layer->containerPaint();
+        ++paints;
+    });
+    window->setMouseEventCallback(
+        &target, [&](void*, int code, int x, int y, int, int, int) { master->manageMouseEvent(code, x, y); });
+    window->makeDirty();
+
+    std::vector<uint32_t> pixels;
+    auto pixel = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
+    auto grab = [&] {
+        if (paints == 0)
+            return false;
+        XSync(fl_display, False);
+        XImage* image = XGetImage(fl_display, fl_xid(view), 0, 0, width, height, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        pixels.assign(size_t(width) * height, 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[size_t(y) * width + x] = uint32_t(XGetPixel(image, x, y)) & 0xffffffu;
+        XDestroyImage(image);
+        return true;
+    };
+    auto near = [](uint32_t got, uint32_t want, int tolerance) {
+        for (int shift : {0, 8, 16}) {
+            const int a = int((got >> shift) & 0xff), b = int((want >> shift) & 0xff);
+            if (std::abs(a - b) > tolerance)
+                return false;
+        }
+        return true;
+    };
+    // Everything is drawn once the image strip's last picture is.
+    ASSERT_TRUE(pumpUntil([&] { return grab() && pixel(512, 115) == 0xffff00; }));
+
+    struct Probe {
+        int x, y;
+        uint32_t colour;
+        int tolerance;
+        const char* what;
+    } probes[] = {
+        {22, 22, 0x404040, 0, "palette background"},
+        {35, 35, 0xff0000, 0, "first swatch"},
+        {85, 35, 0x0000ff, 0, "third swatch"},
+        {110, 35, 0xffff00, 0, "fourth swatch"},
+        {200, 60, 0x000040, 0, "panel between palette and field"},
+        {20 + 359, 80 + 0, 0xfe0000, 2, "field: hue 0 at full saturation"},
+        {20 + 359, 80 + 240, 0x0000fe, 2, "field: hue 240"},
+        {20 + 0, 80 + 60, 0x7f7f7f, 1, "field: no saturation"},
+        {20 + 180, 80 + 300, 0xbf3fbf, 2, "field: half saturation, hue 300"},
+        {420, 40, 0x00ffff, 0, "strip swatch 1"},
+        {460, 40, 0xff00ff, 0, "strip swatch 2"},
+        {500, 40, 0xff8000, 0, "strip swatch 3 under its cursor's open middle"},
+        {483, 40, 0xffffff, 0, "the cursor left of swatch 3"},
+        {516, 40, 0xffffff, 0, "the cursor right of swatch 3"},
+        {443, 40, 0x000040, 0, "no cursor beside swatch 1"},
+        {488, 115, 0xff00ff, 0, "picture P, centred"},
+        {512, 115, 0xffff00, 0, "picture R, centred"},
+        {438, 115, 0x004000, 0, "hidden Q leaves the strip's colour"},
+        {410, 115, 0x004000, 0, "P's first place is empty"},
+    };
+    for (const auto& p : probes)
+        EXPECT_TRUE(near(pixel(p.x, p.y), p.colour, p.tolerance))
+            << p.what << " at " << p.x << "," << p.y << ": " << std::hex << pixel(p.x, p.y);
+    // The HSL cursor sits on green: full saturation, hue 120.
+    EXPECT_EQ(int(field->mCursorX), 359);
+    EXPECT_EQ(int(field->mCursorY), 120);
+
+    // A pick and a drag through the X server.
+    Window child;
+    int rootX = 0, rootY = 0;
+    XTranslateCoordinates(fl_display, fl_xid(view), RootWindow(fl_display, DefaultScreen(fl_display)), 0, 0, &rootX,
+                          &rootY, &child);
+    auto queued = [&](const std::string& action) {
+        const auto actions = master->queuedActions();
+        return std::find(actions.begin(), actions.end(), action) != actions.end();
+    };
+    fakeMotion(rootX + 85, rootY + 35);
+    fakeButton(1, true);
+    fakeButton(1, false);
+    EXPECT_TRUE(pumpUntil([&] { return queued("picked(0%,0%,100%)"); }));
+    EXPECT_EQ(picker->getPropertyValue("color"), "rgb(0%,0%,100%)");
+    EXPECT_FALSE(picker->isVisible());
+    window->makeDirty();
+    EXPECT_TRUE(pumpUntil([&] { return grab() && pixel(85, 35) == 0x000040; })) << "the picked palette hides";
+
+    fakeMotion(rootX + 20 + 100, rootY + 80 + 50);
+    fakeButton(1, true);
+    EXPECT_TRUE(pumpUntil([&] { return field->mDragging; }));
+    fakeMotion(rootX + 20 + 200, rootY + 80 + 240);
+    EXPECT_TRUE(pumpUntil([&] { return int(field->mCursorX) == 200 && int(field->mCursorY) == 240; }));
+    fakeButton(1, false);
+    EXPECT_TRUE(pumpUntil([&] { return !field->mDragging; }));
+    EXPECT_TRUE(queued("hsl(" + field->getOnClickParameter() + ")"));
+
+    fs::remove_all(folder);
+}
+
+} // namespace
