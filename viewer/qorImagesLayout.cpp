@@ -17,10 +17,7 @@
 #include "server/layoutDownload.h"
 #include "viewer/qorViewer.h"
 
-#if __has_include("viewer/qorSetupObjects.h")
 #include "viewer/qorSetupObjects.h"
-#define LUMIVANE_VIEWER_PROGRESS_OBJECTS 1
-#endif
 
 #include <GL/gl.h>
 
@@ -411,12 +408,10 @@ void qorImagesLayout::paintOverdraw()
 
 void qorImagesLayout::paintProgress()
 {
-#ifdef LUMIVANE_VIEWER_PROGRESS_OBJECTS
     if (mProgressObject)
         mProgressObject->paintGL(viewport().mViewport);
     if (mGlobalSpinner)
         mGlobalSpinner->paintGL(viewport().mViewport);
-#endif
 }
 
 void qorImagesLayout::showESCMessage()
