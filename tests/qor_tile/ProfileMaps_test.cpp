@@ -178,9 +178,16 @@ void writeProfile(const fs::path& path, double gamma)
     cmsToneCurve* curves[3] = {curve, curve, curve};
     cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
     fs::create_directories(path.parent_path());
-    ASSERT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
+    cmsUInt32Number size = 0;
+    ASSERT_TRUE(cmsSaveProfileToMem(profile, nullptr, &size));
+    std::vector<char> bytes(size);
+    ASSERT_TRUE(cmsSaveProfileToMem(profile, bytes.data(), &size));
     cmsCloseProfile(profile);
     cmsFreeToneCurve(curve);
+    // A fixed creation date: profiles of one gamma written in different seconds are the
+    // same content.
+    std::fill(bytes.begin() + 24, bytes.begin() + 36, char(0));
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 // The 32 bands of grid point (x, y) read back from a four-band planar map.

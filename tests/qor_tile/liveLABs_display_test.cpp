@@ -74,7 +74,11 @@ protected:
         mSavedData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
         setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
         fs::create_directories(mRoot.path() / "data");
-        mDisplay = XOpenDisplay(nullptr);
+        // One connection for the whole program: closing a connection that drew with GL
+        // unloads Mesa's driver, and the leak checker can then no longer tell the driver's
+        // own lifetime allocations from ours.
+        static Display* const sharedDisplay = XOpenDisplay(nullptr);
+        mDisplay = sharedDisplay;
         ASSERT_NE(mDisplay, nullptr);
 
         // The desktop puts the profile on the root window; the user's profile folder holds it.
@@ -111,7 +115,7 @@ protected:
                 glXDestroyContext(mDisplay, mContext);
             if (mWindow)
                 XDestroyWindow(mDisplay, mWindow);
-            XCloseDisplay(mDisplay);
+            XSync(mDisplay, False);
         }
         if (!mSavedData.empty())
             setenv("XDG_DATA_HOME", mSavedData.c_str(), 1);
