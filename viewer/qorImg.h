@@ -81,7 +81,13 @@ public:
     int mSetupState = 0;
     bool mTerminated = false;
 
+    // Profiles, channel names, downloads, RGB-as-CMYK tiles and channel colours.
+    // (end of profiles, downloads and channels)
+
 private:
+    // State of the profiles, downloads and channels.
+    // (end of profiles, downloads and channels state)
+
     std::weak_ptr<qorImagesLayout> mParentLayout;
     int32_t mProofImageId = 0;
 };
