@@ -143,6 +143,7 @@ void qorUIObjectListView::sortByColorAndUpdateRect(bool withSeparators)
     if (runCount < 2)
         return;
 
+    mHideAllRows = true;
     std::vector<std::shared_ptr<qorUIObjectListItem>> order(rows.begin(), rows.begin() + static_cast<long>(start));
     if (alpha) {
         std::vector<std::weak_ptr<qorUIObjectListItem>> run(mFilteredItems.begin() + static_cast<long>(start),
