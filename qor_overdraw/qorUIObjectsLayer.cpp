@@ -11,6 +11,7 @@
 #include "qor_overdraw/qorUIObjectDialog.h"
 #include "qor_overdraw/qorUIObjectHSLPicker.h"
 #include "qor_overdraw/qorUIObjectListItem.h"
+#include "qor_overdraw/qorUIObjectListView.h"
 #include "qor_overdraw/qorUIObjectNavigator.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectSticker.h"
@@ -53,7 +54,7 @@ const BuiltInType kBuiltInTypes[] = {
     {"colorSwatch", &makeBuiltIn<qorUIObjectColorSwatch>},
     {"listItem", &makeBuiltIn<qorUIObjectListItem>},
     {"listItemSeparation", &makeBuiltIn<qorUIObjectListItemSeparation>},
-    {"listView", nullptr},
+    {"listView", &makeBuiltIn<qorUIObjectListView>},
     {"navigation", &makeBuiltIn<qorUIObjectNavigator>},
     {"comboBox", nullptr},
     {"dropDown", nullptr},
