@@ -30,11 +30,10 @@ std::string object64(const std::string& id, const std::string& type, const std::
 }
 
 // A combo at (x, 10), 160 wide with a list box 120 high, a label element and three rows.
-std::string comboXml(int x, const std::string& header = "", const std::string& children = "", bool openButton = true)
+std::string comboXml(int x, const std::string& header = "", const std::string& children = "", bool openButton = true,
+                     const std::string& colours = "color='rgb(128,128,128)' borderColor='rgb(128,128,128)'")
 {
-    return "<root><HBox x='" + std::to_string(x) +
-           "' y='10' width='160' height='120' cornerSize='0' color='rgb(128,128,128)' "
-           "borderColor='rgb(128,128,128)' " +
+    return "<root><HBox x='" + std::to_string(x) + "' y='10' width='160' height='120' cornerSize='0' " + colours + " " +
            std::string(openButton ? "openComboIcon='toolbar/colorMarkRed.png' "
                                     "openComboIconDown='toolbar/colorMarkBlue.png' "
                                   : "") +
@@ -281,6 +280,107 @@ TEST_F(Combo, PressesOpenChooseAndClose)
     bare->mousePressed(true, onBare);
     bare->mousePressed(false, onBare);
     EXPECT_FALSE(bare->isOpen());
+}
+
+TEST_F(Combo, LabelBoxColours)
+{
+    const float grey = 128 / 255.0f, dark = 40 / 255.0f;
+    // Without "borderColor" the border takes the fill colour.
+    const std::string grey128 = "color='rgb(128,128,128)'";
+    struct Case {
+        const char* what;
+        std::string colours, header;
+        int state; // 0 normal, 2 pressed, 3 hovered
+        bool enabled;
+        qorVector4 body, border;
+    } cases[] = {
+        {"fill and border from the description", grey128, "", 0, true, {grey, grey, grey, 1}, {grey, grey, grey, 1}},
+        {"a border of its own",
+         grey128 + " borderColor='rgb(255,0,0)'",
+         "",
+         0,
+         true,
+         {grey, grey, grey, 1},
+         {1, 0, 0, 1}},
+        {"hover colour equal to the fill: the fill darkened",
+         grey128,
+         "",
+         3,
+         true,
+         {grey * .8f, grey * .8f, grey * .8f, 1},
+         {grey, grey, grey, 1}},
+        {"a hover colour of its own",
+         grey128,
+         "overHighlight='rgb(0,0,255)'",
+         3,
+         true,
+         {0, 0, 1, 1},
+         {grey, grey, grey, 1}},
+        {"pressed", grey128, "clickHighlight='rgb(0,255,0)'", 2, true, {0, 1, 0, 1}, {grey, grey, grey, 1}},
+        {"disabled: light colours dimmed",
+         grey128,
+         "",
+         0,
+         false,
+         {grey * .7f, grey * .7f, grey * .7f, 1},
+         {grey * .7f, grey * .7f, grey * .7f, 1}},
+        {"disabled: dark colours lightened",
+         "color='rgb(40,40,40)'",
+         "",
+         0,
+         false,
+         {dark * 1.5f, dark * 1.5f, dark * 1.5f, 1},
+         {dark * 1.5f, dark * 1.5f, dark * 1.5f, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto g = group(object64("tint", "comboBox", comboXml(20, c.header, "", true, c.colours)));
+        ASSERT_TRUE(g);
+        auto box = combo(g, "tint");
+        ASSERT_TRUE(box);
+        box->setEnable(c.enabled);
+        box->mState = c.state;
+        box->mMouseOver = c.state == 3;
+        qorLayerMaster::sLastMousePosition = middle(box->getLabelBoxRect(), master);
+        qorVector4 body, border;
+        box->selectBackgroundColor(body, border);
+        for (auto [got, want] : {std::pair{body, c.body}, std::pair{border, c.border}}) {
+            EXPECT_NEAR(got.x, want.x, 1e-4);
+            EXPECT_NEAR(got.y, want.y, 1e-4);
+            EXPECT_NEAR(got.z, want.z, 1e-4);
+            EXPECT_NEAR(got.w, want.w, 1e-4);
+        }
+    }
+}
+
+TEST_F(Combo, LabelFollowsTheChosenRowAndHoverShowsTheWholeLabel)
+{
+    auto g = group(object64("pick", "comboBox", comboXml(20)));
+    ASSERT_TRUE(g);
+    auto box = combo(g, "pick");
+    ASSERT_TRUE(box);
+    box->selectItem(1, false);
+    paint(box);
+    EXPECT_EQ(box->getLabel(false), "Beta");
+    // The row that stands for no choice shows the panel's prompt instead.
+    box->mPlaceholderItemText = "Gamma";
+    box->mPlaceholderLabel = "Select Certification Set...";
+    box->selectItem(2, false);
+    paint(box);
+    EXPECT_EQ(box->getLabel(false), "Select Certification Set...");
+
+    // Hovering the closed label box makes the tooltip of the whole label; leaving drops it.
+    box->setLabel("  Profile A  ");
+    const qorTransformVector over = middle(box->getLabelBoxRect(), master);
+    qorLayerMaster::sLastMousePosition = over;
+    EXPECT_FALSE(box->mouseMoved(over));
+    ASSERT_TRUE(box->mToolTip);
+    EXPECT_TRUE(box->isMouseOver());
+    const qorTransformVector away = point(380, 220);
+    qorLayerMaster::sLastMousePosition = away;
+    box->mouseMoved(away);
+    EXPECT_FALSE(box->mToolTip);
+    EXPECT_FALSE(box->mMouseOver);
 }
 
 // Runs first among the tests that open combos without an id: the counter is process-wide.
