@@ -150,5 +150,7 @@ public:
 protected:
     // Terminates and drops every row and separator; the shown rows stay until the next rebuild.
     void discardItems();
+    // The row the current tooltip was made for.
+    std::weak_ptr<qorUIObjectListItem> mToolTipRow;
     std::shared_ptr<qorUIObjectListView> selfList();
 };

@@ -327,9 +327,20 @@ bool qorUIObjectListView::mouseMoved(const qorTransformVector& point)
                 continue;
             if (row->mouseMoved(point))
                 any = true;
-            if (row->mMouseOver)
-                initToolTip(row->getText(), row->getRect(false), false);
+            if (!row->mMouseOver)
+                continue;
+            // A tooltip made anew at every move would never see the pointer rest: the
+            // row keeps its tooltip until the pointer is over another row or the row moved.
+            const qorRect r = row->getRect(false);
+            const qorRect& placed = mToolTip ? mToolTip->mOwnerRect : r;
+            if (!mToolTip || mToolTipRow.lock() != row || placed.top != r.top || placed.left != r.left ||
+                placed.bottom != r.bottom || placed.right != r.right) {
+                initToolTip(row->getText(), r, false);
+                mToolTipRow = row;
+            }
         }
+        if (mToolTip)
+            mToolTip->checkTooltipActivation(toView(point));
         if (any)
             return true;
     }
@@ -348,4 +359,7 @@ void qorUIObjectListView::initToolTip(const std::string& text, qorRect rect, boo
     initRenderObject(mToolTip, nullptr);
     mToolTip->setText(text);
     mToolTip->updateBox2(rect, below);
+    // It shows once the pointer has rested inside the rectangle it was made for.
+    mToolTip->mActivationRect = rect;
+    mToolTipRow.reset();
 }

@@ -1,0 +1,808 @@
+// The list view made by the objects layer from descriptions: selection by position, data,
+// filter and clicks (with Ctrl and Shift), branches, grouping by colour tag and sorting by
+// name, the colour strip, its extent and scroll range, the clipped last rows and branch
+// headers under the pointer. Painted into an offscreen EGL context.
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorNewToolTip.h"
+#include "qor_overdraw/qorUIImage.h"
+#include "qor_overdraw/qorUIObjectListView.h"
+#include "qor_overdraw/qorUIObjectStrips.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qor_uihelpers.h"
+#include "qor_overdraw/qor_uirender.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "qor_overdraw/uiBuilder.h"
+#include "support/glTestSupport.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace lumivane_test;
+
+namespace {
+
+// A row with a colour tag (empty: none), a text and data, 24 pixels high.
+std::string row(const std::string& text, const std::string& tag = "", const std::string& data = "")
+{
+    return "<objectXml type='listItem'><HBox x='0' y='0' width='100%' height='24' color='grey' colorTag='" + tag +
+           "' data='" + (data.empty() ? text : data) + "'/><textField x='20' y='0' width='100%' height='100%' text='" +
+           text + "' color='white' fontSize='12'/></objectXml>";
+}
+
+std::string rows(const std::vector<std::string>& texts)
+{
+    std::string s;
+    for (const auto& t : texts)
+        s += row(t);
+    return s;
+}
+
+std::string separator()
+{
+    return "<objectXml type='listItemSeparation'><HBox x='0' y='0' width='100%' height='24' color='black'/>"
+           "</objectXml>";
+}
+
+std::string verticalBar()
+{
+    uiScrollbarParams bar;
+    bar.x = "100%-16";
+    bar.height = "100%";
+    return uiBuilder().buildScrollbar(bar);
+}
+
+std::string horizontalBar()
+{
+    uiScrollbarParams bar;
+    bar.horizontal = true;
+    bar.y = "100%-16";
+    bar.width = "100%";
+    bar.minusButton = bar.plusButton = "";
+    return uiBuilder().buildScrollbar(bar);
+}
+
+class ListView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ctx.ok()) << ctx.error();
+        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+        master->mViewportRect = {0, 0, double(ctx.height()), double(ctx.width())};
+        master->mOwnViewport.mViewport = master->mViewportRect;
+        master->mOwnViewport.mContainer = master->mViewportRect;
+        master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
+        master->mResourcesPath =
+            (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
+        layer = master->createUIObjectsLayer(0);
+        qorUIRender::mPressedKey = 0;
+    }
+    void TearDown() override
+    {
+        qorUIRender::mPressedKey = 0;
+        for (auto& object : made)
+            object->term();
+    }
+
+    // A list 200 x 200 at the origin, made by the objects layer as a "listView".
+    std::shared_ptr<qorUIObjectListView> list(const std::string& header, const std::string& children, int height = 200)
+    {
+        auto object = layer->createUIObjectFromXml(
+            "listView", "lv",
+            "<root><VBox x='0' y='0' width='200' height='" + std::to_string(height) +
+                "' color='black' changedSelectionAction='picked' " + header + "/>" + children + "</root>",
+            nullptr, false);
+        auto view = std::dynamic_pointer_cast<qorUIObjectListView>(object);
+        if (view)
+            made.push_back(view);
+        master->clearDelayedActions();
+        return view;
+    }
+    void paint(const std::shared_ptr<qorUIObjectListView>& view)
+    {
+        glViewport(0, 0, ctx.width(), ctx.height());
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        view->onPaintOpenGLContext();
+        glFinish();
+    }
+    qorTransformVector point(float x, float y) { return qorTransformVector(x, y, false, true, master); }
+    void click(const std::shared_ptr<qorUIObjectListView>& view, float x, float y)
+    {
+        view->mousePressed(true, point(x, y));
+        view->mousePressed(false, point(x, y));
+    }
+    // The shown rows' texts in order, "-" for a separator.
+    static std::vector<std::string> shown(const std::shared_ptr<qorUIObjectListView>& view)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < view->shownItemCount(); ++i) {
+            auto item = view->getItem(i);
+            texts.push_back(!item ? "?" : item->isSeparation() ? "-" : item->getText());
+        }
+        return texts;
+    }
+    static std::vector<int> selected(const std::shared_ptr<qorUIObjectListView>& view)
+    {
+        std::vector<int> positions;
+        for (int i = 0; i < view->shownItemCount(); ++i)
+            if (auto item = view->getItem(i); item && item->mSelected)
+                positions.push_back(i);
+        return positions;
+    }
+
+    EglOffscreenContext ctx{240, 240};
+    std::shared_ptr<qorLayerMaster> master;
+    std::shared_ptr<qorUIObjectsLayer> layer;
+    std::vector<std::shared_ptr<qorUIObjectListView>> made;
+};
+
+} // namespace
+
+// ---- Selection ------------------------------------------------------------------------
+
+class ListViewSelection : public ListView {
+public:
+    void clickRow(qorUIObjectListView& view, int position, int key)
+    {
+        qorUIRender::mPressedKey = key;
+        const float y = static_cast<float>(position * 24 + 12);
+        view.mousePressed(true, point(60, y));
+        view.mousePressed(false, point(60, y));
+        qorUIRender::mPressedKey = 0;
+    }
+};
+
+TEST_F(ListViewSelection, Cases)
+{
+    const std::string six = rows({"r0", "r1", "r2", "r3", "r4", "r5"});
+    const std::string multi = "multiSelectionAllowed='true'";
+    struct Case {
+        const char* name;
+        std::string header, children;
+        std::function<void(qorUIObjectListView&, ListViewSelection&)> steps;
+        std::vector<std::string> shown; // empty: not checked
+        std::vector<int> selected;
+        int index;
+        std::vector<std::string> actions;
+    } cases[] = {
+        {"minus one without notify selects the first row and tells",
+         "",
+         six,
+         [](auto& v, auto&) {
+             v.selectItem(3, false);
+             v.selectItem(-1, false);
+         },
+         {},
+         {0},
+         0,
+         {"picked(r0)"}},
+        {"past the end selects the first row silently",
+         "",
+         six,
+         [](auto& v, auto&) {
+             v.selectItem(3, false);
+             v.selectItem(6, false);
+         },
+         {},
+         {0},
+         0,
+         {}},
+        {"past the end with notify tells",
+         "",
+         six,
+         [](auto& v, auto&) { v.selectItem(99, true); },
+         {},
+         {0},
+         0,
+         {"picked(r0)"}},
+        {"by data", "", six, [](auto& v, auto&) { v.selectItemByData("r4", true); }, {}, {4}, 4, {"picked(r4)"}},
+        {"a filter keeps the selected row selected by its data",
+         "",
+         rows({"alpha", "beta", "alphabet"}),
+         [](auto& v, auto&) {
+             v.selectItem(2, false);
+             v.setFilter("YWxwaA=="); // alph
+             v.buildFilteredList();
+         },
+         {"alpha", "alphabet"},
+         {1},
+         1,
+         {}},
+        {"a filter hiding the selected row selects the first shown row and tells",
+         "",
+         rows({"alpha", "beta", "gamma"}),
+         [](auto& v, auto&) {
+             v.selectItem(1, false);
+             v.setFilter("YQ=="); // a
+             v.setFilter("bQ=="); // m
+             v.buildFilteredList();
+         },
+         {"gamma"},
+         {0},
+         0,
+         {"picked(gamma)"}},
+        {"the filter ignores ASCII case",
+         "",
+         rows({"xAbc", "xyz", "ABBA"}) + separator(),
+         [](auto& v, auto&) {
+             v.setFilter("YWI="); // ab
+             v.buildFilteredList();
+         },
+         {"xAbc", "ABBA"},
+         {0},
+         0,
+         {}},
+        {"separators show only without a filter",
+         "",
+         row("one") + separator() + row("two"),
+         [](auto&, auto&) {},
+         {"one", "-", "two"},
+         {},
+         0,
+         {}},
+        {"Ctrl-click on a second row keeps the first",
+         multi,
+         six,
+         [](auto& v, auto& f) {
+             f.clickRow(v, 1, 0);
+             f.clickRow(v, 3, 17);
+         },
+         {},
+         {1, 3},
+         3,
+         {"picked(r1)", "picked(r3)"}},
+        {"Ctrl-click on the selected index of several deselects it silently",
+         multi,
+         six,
+         [](auto& v, auto& f) {
+             f.clickRow(v, 1, 0);
+             f.clickRow(v, 3, 17);
+             f.clickRow(v, 4, 17);
+             f.clickRow(v, 3, 17);
+         },
+         {},
+         {1, 4},
+         -1,
+         {"picked(r1)", "picked(r3)"}},
+        {"Ctrl without multiple selection replaces",
+         "",
+         six,
+         [](auto& v, auto& f) {
+             f.clickRow(v, 1, 0);
+             f.clickRow(v, 3, 17);
+         },
+         {},
+         {3},
+         3,
+         {"picked(r1)", "picked(r3)"}},
+        {"Shift-click with no selected index selects only that row",
+         multi,
+         six,
+         [](auto& v, auto& f) {
+             v.mSelectedIndex = -1;
+             v.unselectAll();
+             f.clickRow(v, 4, 16);
+         },
+         {},
+         {4},
+         4,
+         {"picked(r4)"}},
+        {"Shift-click from row 2 to row 5 selects the range",
+         multi,
+         six,
+         [](auto& v, auto& f) {
+             f.clickRow(v, 2, 0);
+             f.clickRow(v, 5, 16);
+         },
+         {},
+         {2, 3, 4, 5},
+         5,
+         {"picked(r2)", "picked(r5)"}},
+        {"Shift-click upwards",
+         multi,
+         six,
+         [](auto& v, auto& f) {
+             f.clickRow(v, 4, 0);
+             f.clickRow(v, 1, 16);
+         },
+         {},
+         {1, 2, 3, 4},
+         1,
+         {"picked(r4)", "picked(r1)"}},
+        {"a row whose data is [] takes the press and selects nothing",
+         "",
+         row("x", "", "[]") + row("y"),
+         [](auto& v, auto& f) {
+             v.selectItem(1, false);
+             f.clickRow(v, 0, 0);
+         },
+         {},
+         {1},
+         1,
+         {}},
+        {"an empty setData empties the list silently", "", six, [](auto& v, auto&) { v.setData(""); }, {""}, {}, 0, {}},
+        {"setData replaces the rows",
+         "",
+         six,
+         [](auto& v, auto&) {
+             v.setData("<root>" + rows({"n0", "n1"}) + "</root>");
+         },
+         {"n0", "n1"},
+         {},
+         0,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = list(c.header, c.children);
+        ASSERT_TRUE(view);
+        c.steps(*view, *this);
+        if (!c.shown.empty()) {
+            EXPECT_EQ(shown(view), c.shown.front().empty() ? std::vector<std::string>{} : c.shown);
+        }
+        EXPECT_EQ(selected(view), c.selected);
+        EXPECT_EQ(view->mSelectedIndex, c.index);
+        EXPECT_EQ(master->queuedActions(), c.actions);
+    }
+}
+
+TEST_F(ListView, CompactRowsTakeTheirMarkImageAndAlternateColours)
+{
+    auto view = list("", "<listItem text='tagged' data='d0' image='x.png' colorSwatch='red'/>"
+                         "<listItem text='swatch' data='d1' colorSwatch='red' textColor='yellow'/>"
+                         "<listItem text='plain' data='d2' itemsHeight='30' id='third'/>");
+    ASSERT_TRUE(view);
+    ASSERT_EQ(shown(view), (std::vector<std::string>{"tagged", "swatch", "plain"}));
+    auto tagged = view->getItem(0), swatch = view->getItem(1), plain = view->getItem(2);
+    EXPECT_EQ(tagged->colorTag(), "grey");
+    EXPECT_TRUE(tagged->mImage);
+    EXPECT_FALSE(tagged->mColorSwatch);
+    EXPECT_EQ(swatch->colorTag(), "");
+    EXPECT_TRUE(swatch->mColorSwatch);
+    EXPECT_FALSE(swatch->mImage);
+    EXPECT_EQ(plain->mId, "third");
+    EXPECT_EQ(plain->mItemHeight, 30);
+    EXPECT_EQ(plain->getData(), "d2");
+    const qorVector4 grey = uiColor::parseColor4("grey"), dark = uiColor::parseColor4("dark grey");
+    EXPECT_EQ(tagged->mColor.x, grey.x);
+    EXPECT_EQ(swatch->mColor.x, dark.x);
+    // Rows are laid out at their position: the third row starts below two of 24.
+    EXPECT_EQ(plain->getRect(false).top, 60); // position 2 at its own 30-pixel pitch
+    EXPECT_EQ(plain->getRect(false).bottom - plain->getRect(false).top, 30);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(view->getItem(i)->mIndex, i);
+        EXPECT_EQ(view->getItem(i)->mListView.lock().get(), static_cast<qorUIListItemOwner*>(view.get()));
+    }
+}
+
+TEST_F(ListView, BranchesCollapseAndExpand)
+{
+    const std::string tree = "<listItem text='Fruit' branch='true'/>"
+                             "<listItem text='apple' parentBranch='Fruit'/>"
+                             "<listItem text='pear' parentBranch='Fruit'/>"
+                             "<listItem text='Veg' branch='true'/>"
+                             "<listItem text='leek' parentBranch='Veg'/>"
+                             "<listItem text='Nut' branch='true'/>"
+                             "<listItem text='pecan' parentBranch='Nut'/>";
+    const qorVector4 lightGrey = uiColor::parseColor4("light grey"), cyan = uiColor::parseColor4("cyan");
+    const auto header = [](const std::shared_ptr<qorUIObjectListView>& v, const std::string& name) {
+        for (auto& item : v->mItems)
+            if (item->mBranch && item->getText() == name)
+                return item;
+        return std::shared_ptr<qorUIObjectListItem>();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(qorUIObjectListView&)> steps;
+        std::vector<std::string> shown;
+        std::vector<std::string> collapsed;
+    } cases[] = {
+        {"all open", [](auto&) {}, {"Fruit", "apple", "pear", "Veg", "leek", "Nut", "pecan"}, {}},
+        {"collapse one",
+         [](auto& v) { v.setCollapseBranch("Fruit", true); },
+         {"Fruit", "Veg", "leek", "Nut", "pecan"},
+         {"Fruit"}},
+        {"collapse and expand again",
+         [](auto& v) {
+             v.setCollapseBranch("Veg", true);
+             v.setCollapseBranch("Veg", false);
+         },
+         {"Fruit", "apple", "pear", "Veg", "leek", "Nut", "pecan"},
+         {}},
+        {"all but the selected row's branch",
+         [](auto& v) {
+             v.unselectAll();
+             v.getItem(4)->setSelected(true); // leek
+             v.collapseAllBranchesExceptSelectedOne();
+         },
+         {"Fruit", "Veg", "leek", "Nut"},
+         {"Fruit", "Nut"}},
+        {"all but the last branch when no plain row is selected",
+         [](auto& v) {
+             v.unselectAll();
+             v.collapseAllBranchesExceptSelectedOne();
+         },
+         {"Fruit", "Veg", "Nut", "pecan"},
+         {"Fruit", "Veg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = list("", tree);
+        ASSERT_TRUE(view);
+        c.steps(*view);
+        paint(view); // the rebuild waits for the paint
+        EXPECT_EQ(shown(view), c.shown);
+        for (const char* name : {"Fruit", "Veg", "Nut"}) {
+            SCOPED_TRACE(name);
+            auto h = header(view, name);
+            ASSERT_TRUE(h);
+            const bool collapsed = std::find(c.collapsed.begin(), c.collapsed.end(), name) != c.collapsed.end();
+            EXPECT_EQ(h->mBranchCollapsed, collapsed);
+            if (collapsed) {
+                EXPECT_EQ(h->mTextField->mColor.y, lightGrey.y);
+            }
+        }
+    }
+
+    // A press on a header toggles its branch: its text turns light grey and its rows go;
+    // pressed again it turns cyan and they come back.
+    auto view = list("", tree);
+    paint(view);
+    click(view, 60, 12);
+    paint(view);
+    EXPECT_EQ(shown(view), (std::vector<std::string>{"Fruit", "Veg", "leek", "Nut", "pecan"}));
+    EXPECT_EQ(header(view, "Fruit")->mTextField->mColor.y, lightGrey.y);
+    click(view, 60, 12);
+    paint(view);
+    EXPECT_EQ(shown(view).size(), 7u);
+    EXPECT_EQ(header(view, "Fruit")->mTextField->mColor.y, cyan.y);
+    EXPECT_EQ(header(view, "Fruit")->mTextField->mColor.z, cyan.z);
+}
+
+// ---- Sorting --------------------------------------------------------------------------
+
+TEST_F(ListView, SortingCases)
+{
+    struct Row {
+        const char* text;
+        const char* tag;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        std::vector<std::string> modes;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"the mode's group first, then by size, Grey last",
+         {{"a", "Grey"}, {"b", "Red"}, {"c", "grey"}, {"d", "Blue"}, {"e", "Red"}},
+         {},
+         {"c", "-", "b", "e", "-", "d", "-", "a"}},
+        {"equal groups: the later tag first", {{"a", "Blue"}, {"b", "Red"}}, {"Green"}, {"b", "-", "a"}},
+        {"mode Grey puts Grey first", {{"a", "Red"}, {"b", "Grey"}, {"c", "Red"}}, {"Grey"}, {"b", "-", "a", "c"}},
+        {"untagged leading rows stay; the run ends at the first untagged row",
+         {{"None", ""}, {"a", "Red"}, {"b", "Blue"}, {"c", "Red"}, {"d", ""}, {"e", "Red"}},
+         {},
+         {"None", "a", "c", "-", "b", "d", "e"}},
+        {"a single tagged row stays put", {{"x", ""}, {"a", "Red"}, {"y", ""}}, {}, {"x", "a", "y"}},
+        {"one group makes no separator", {{"b", "Red"}, {"a", "Red"}}, {}, {"b", "a"}},
+        {"Alpha ascending, case ignored",
+         {{"cherry", "Red"}, {"apple", "Blue"}, {"Banana", "Red"}},
+         {"Alpha"},
+         {"apple", "Banana", "cherry"}},
+        {"Alpha chosen twice sorts descending",
+         {{"cherry", "Red"}, {"apple", "Blue"}, {"Banana", "Red"}},
+         {"Alpha", "Alpha"},
+         {"cherry", "Banana", "apple"}},
+        {"Alpha, a colour and Alpha again flips twice",
+         {{"cherry", "Red"}, {"apple", "Blue"}, {"Banana", "Red"}},
+         {"Alpha", "Red", "Alpha"},
+         {"cherry", "Banana", "apple"}},
+        {"Alpha without tags: leading None stays, the run ends at an empty text",
+         {{"None", ""}, {"None", ""}, {"cherry", ""}, {"apple", ""}, {"Banana", ""}, {"", ""}, {"aaa", ""}},
+         {"Alpha"},
+         {"None", "None", "apple", "Banana", "cherry", "", "aaa"}},
+        {"a shorter text first", {{"abc", "Red"}, {"ab", "Red"}, {"ABD", "Red"}}, {"Alpha"}, {"ab", "abc", "ABD"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string children;
+        for (const Row& r : c.rows)
+            children += row(r.text, r.tag, std::string("d") + r.text);
+        auto view = list("", children);
+        ASSERT_TRUE(view);
+        for (const std::string& mode : c.modes)
+            view->setSortByColor(mode);
+        paint(view);
+        EXPECT_EQ(shown(view), c.order);
+        // Every shown row sits at its position.
+        for (int i = 0; i < view->shownItemCount(); ++i) {
+            EXPECT_EQ(view->getItem(i)->mIndex, i);
+            EXPECT_EQ(view->getItem(i)->getRect(false).top, 24 * i);
+        }
+        // Sorting again from the unsorted rows gives the same order and no stale separators.
+        view->mNeedsFilter = view->mNeedsSort = true;
+        paint(view);
+        EXPECT_EQ(shown(view), c.order);
+        int separators = 0;
+        for (const auto& t : c.order)
+            separators += t == "-";
+        EXPECT_EQ(view->mDynamicSeparations.size(), static_cast<size_t>(separators));
+    }
+}
+
+TEST_F(ListView, NameComparatorsPutEmptyRowsLast)
+{
+    auto view = list("", row("b", "Red") + row("", "Red") + row("a", "") + row("c", "Blue"));
+    ASSERT_TRUE(view);
+    auto b = view->mItems[0], emptyText = view->mItems[1], untagged = view->mItems[2], c = view->mItems[3];
+    struct Case {
+        bool noColors;
+        std::shared_ptr<qorUIObjectListItem> x, y;
+        bool ascending, descending;
+    } cases[] = {
+        {false, b, c, true, false},          {false, c, b, false, true},
+        {false, emptyText, b, false, false}, {false, b, emptyText, true, true},
+        {false, untagged, b, true, false},   {true, untagged, b, false, false},
+        {true, b, untagged, true, true},     {true, emptyText, untagged, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.x->getText() + " vs " + k.y->getText() + (k.noColors ? " tags count" : ""));
+        qorUIObjectListView::compareNoColors = k.noColors;
+        EXPECT_EQ(qorUIObjectListView::compareItemsNamesAscending(k.x, k.y), k.ascending);
+        EXPECT_EQ(qorUIObjectListView::compareItemsNamesDescending(k.x, k.y), k.descending);
+    }
+}
+
+TEST_F(ListView, SortingMovesTheSelectionWithItsDataSilently)
+{
+    auto view = list("", row("a", "Blue", "da") + row("b", "Red", "db") + row("c", "Red", "dc"));
+    ASSERT_TRUE(view);
+    view->selectItem(0, false);
+    master->clearDelayedActions();
+    paint(view);
+    ASSERT_EQ(shown(view), (std::vector<std::string>{"b", "c", "-", "a"}));
+    EXPECT_EQ(view->mSelectedIndex, 3);
+    EXPECT_EQ(selected(view), std::vector<int>{3});
+    EXPECT_TRUE(master->queuedActions().empty());
+
+    std::string id;
+    std::vector<std::string> names{"kept"}, tags{"x"};
+    view->getSortedListData(id, names, tags);
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "a", "b", "c"})); // parse order, appended
+    EXPECT_EQ(tags, (std::vector<std::string>{"x", "Blue", "Red", "Red"}));
+}
+
+TEST_F(ListView, ColourSortSparesFreeObjectsWithoutId)
+{
+    // The layer replaces a free object of the same id when it makes one; the separators
+    // have no id and must not take the place of an unnamed object.
+    auto bystander = layer->createUIObjectFromXml(
+        "rect", "", "<root><HBox x='0' y='0' width='10' height='10' color='red'/></root>", nullptr, true);
+    ASSERT_TRUE(bystander);
+    auto view = list("", row("a", "Blue") + row("b", "Red") + row("c", "Green"));
+    paint(view);
+    EXPECT_EQ(shown(view).size(), 5u);
+    EXPECT_EQ(layer->findUIObject(""), bystander);
+    layer->destroyUIObject(bystander);
+}
+
+TEST_F(ListView, ColourStripOffersAlphaAndThePresentTags)
+{
+    const std::string strip = uiBuilder().buildImageStripObjectForColorPicker("0", "0", "200", 29, "below", "g", "l");
+    auto view = list("", row("a", "Red") + row("b", "Blue") + row("c", "Red") + row("d", "") + strip);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->mImageStrip);
+    auto& ids = view->mImageStrip->mImageIds;
+    ASSERT_LE(ids.size(), view->mImageStrip->mImages.size()); // the strip's buttons come after the marks
+    std::vector<std::string> enabled;
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (view->mImageStrip->mImages[i]->isVisible())
+            enabled.push_back(ids[i]);
+    EXPECT_EQ(enabled, (std::vector<std::string>{"colorMarkAlpha", "colorMarkRed", "colorMarkBlue"})); // strip order
+    // Filtering the Blue row away drops its mark.
+    view->setFilter("YQ=="); // a
+    paint(view);
+    enabled.clear();
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (view->mImageStrip->mImages[i]->isVisible())
+            enabled.push_back(ids[i]);
+    EXPECT_EQ(enabled, (std::vector<std::string>{"colorMarkAlpha", "colorMarkRed"}));
+}
+
+TEST_F(ListView, ColourPickerOpensBesideItsRowAndGatesClicks)
+{
+    auto view = list("", rows({"r0", "r1", "r2"}) + uiBuilder().buildColorPickerObjectDefault());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->mColorPicker);
+    view->toggleColorPicker(1);
+    EXPECT_EQ(view->mColorPickerIndex, 1);
+    view->toggleColorPicker(1);
+    EXPECT_EQ(view->mColorPickerIndex, -1);
+    view->toggleColorPicker(2);
+    view->toggleColorPicker(0);
+    EXPECT_EQ(view->mColorPickerIndex, 0);
+    paint(view);
+    EXPECT_TRUE(view->mColorPicker->isVisible());
+    const qorRect r = view->mColorPicker->mBox.mParentRect;
+    const qorRect own = view->mColorPicker->getRect(false);
+    EXPECT_EQ(r.left, 4 + 20);
+    EXPECT_EQ(r.top, 0 - (static_cast<int>(own.bottom - own.top) / 2 - 8));
+    view->closeColorPicker();
+    paint(view);
+    EXPECT_FALSE(view->mColorPicker->isVisible());
+
+    // Without a picker a later toggle does nothing.
+    auto plain = list("", rows({"r0", "r1"}));
+    plain->toggleColorPicker(1);
+    EXPECT_EQ(plain->mColorPickerIndex, -1);
+    EXPECT_FALSE(plain->renderColorPicker());
+}
+
+namespace {
+std::vector<std::tuple<bool, int, int>> gMenuCalls;
+bool recordMenu(std::shared_ptr<qorUIObjectListView>, bool open, int x, int y)
+{
+    gMenuCalls.emplace_back(open, x, y);
+    return true;
+}
+} // namespace
+
+TEST_F(ListView, RightPressOnARowAsksForTheMenuAndAPressClosesIt)
+{
+    auto view = list("", rows({"r0", "r1", "r2"}), 72);
+    ASSERT_TRUE(view);
+    gMenuCalls.clear();
+    view->setManageContextMenuCallback(&recordMenu);
+    EXPECT_TRUE(view->mouseRightPressed(true, point(50.7f, 30.2f)));
+    EXPECT_EQ(view->mSelectedIndex, 1); // the row selects itself
+    EXPECT_TRUE(view->mouseRightPressed(false, point(50, 30)));
+    EXPECT_FALSE(view->mouseRightPressed(true, point(50, 100))); // outside
+    view->mousePressed(true, point(50, 60));
+    EXPECT_EQ(gMenuCalls, (std::vector<std::tuple<bool, int, int>>{{true, 50, 30}, {false, 0, 0}}));
+}
+
+// ---- Display --------------------------------------------------------------------------
+
+TEST_F(ListView, ExtentAndScrollRange)
+{
+    struct Case {
+        const char* name;
+        int rows;
+        std::string bars;
+        double height;
+        int vRange;
+        float ratio;
+    } cases[] = {
+        {"three rows shrink the box", 3, verticalBar(), 72, 0, 1},
+        {"twenty rows scroll", 20, verticalBar(), 200, 280, 200.0f / 480.0f},
+        {"eight rows fit a box of 200", 8, verticalBar(), 192, 0, 1},
+        {"a horizontal bar never scrolls the rows", 20, verticalBar() + horizontalBar(), 200, 280, 200.0f / 480.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> texts;
+        for (int i = 0; i < c.rows; ++i)
+            texts.push_back("row" + std::to_string(i));
+        auto view = list("", rows(texts) + c.bars);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(view->mVScrollBar);
+        if (view->mHScrollBar)
+            view->mHScrollBar->mValue = view->mHScrollBar->mRange / 2;
+        paint(view);
+        EXPECT_EQ(view->getRect(true).bottom - view->getRect(true).top, c.height);
+        EXPECT_EQ(view->mVScrollRange, c.vRange);
+        EXPECT_FLOAT_EQ(view->mVScrollBar->mVisibleRatio, c.ratio);
+        EXPECT_EQ(view->mHScrollRange, 0);
+        EXPECT_EQ(view->mHScrollOffset, 0);
+        EXPECT_EQ(view->getItem(0)->getRect(false).left, 4);
+    }
+}
+
+TEST_F(ListView, ScrollingPaintsOnlyTheWindowAndClipsTheLastRows)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40; ++i)
+        texts.push_back("row" + std::to_string(i));
+    auto view = list("", rows(texts) + verticalBar());
+    ASSERT_TRUE(view);
+    paint(view);
+    const auto visibleRows = [&] {
+        std::vector<int> v;
+        for (int i = 0; i < view->shownItemCount(); ++i)
+            if (view->getItem(i)->qorUIObject::isVisible())
+                v.push_back(i);
+        return v;
+    };
+    EXPECT_EQ(visibleRows(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    // Row 8 shows 8 of its 24 pixels, row 9 none: both are clipped; row 7 is whole.
+    EXPECT_TRUE(view->getItem(8)->mListMark);
+    EXPECT_TRUE(view->getItem(9)->mListMark);
+    EXPECT_FALSE(view->getItem(7)->mListMark);
+
+    // Half way down: the offset is half the range (760 / 2) and the window follows.
+    view->mVScrollBar->mValue = view->mVScrollBar->mRange / 2;
+    paint(view);
+    EXPECT_EQ(view->mVScrollOffset, 380);
+    const std::vector<int> window = visibleRows();
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(window.front(), 15);
+    EXPECT_EQ(window.size(), 10u);
+    EXPECT_EQ(view->getItem(15)->getRect(false).top, 15 * 24 - 380);
+    // A click picks the row under the pointer, scroll offset included.
+    click(view, 60, 30); // 380 + 30 = 410: row 17
+    EXPECT_EQ(view->mSelectedIndex, 17);
+}
+
+namespace {
+std::vector<std::string> gDragged;
+void recordDrag(std::shared_ptr<qorUIGroup>, std::shared_ptr<qorUIObjectListItem> item, qorTransformVector)
+{
+    gDragged.push_back(item ? item->getText() : "?");
+}
+} // namespace
+
+TEST_F(ListView, ClippedRowsIgnoreDragsWholeRowsDrag)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20; ++i)
+        texts.push_back("row" + std::to_string(i));
+    auto view = list("", rows(texts) + verticalBar());
+    ASSERT_TRUE(view);
+    view->mDragCallback = &recordDrag;
+    view->enableHoldTimer(true, 0); // a hold of no time starts the drag at the press
+    paint(view);
+    gDragged.clear();
+    struct Case {
+        float y;
+        std::vector<std::string> dragged;
+    } cases[] = {{12, {"row0"}}, {180, {"row7"}}, {196, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        gDragged.clear();
+        view->mousePressed(true, point(60, c.y));
+        view->mousePressed(false, point(60, c.y));
+        EXPECT_EQ(gDragged, c.dragged);
+    }
+}
+
+namespace {
+int64_t gNow = 0;
+int64_t fakeClock() { return gNow; }
+} // namespace
+
+TEST_F(ListView, RestingOnACutRowShowsItsTooltip)
+{
+    const std::string longText = "a rather long second row text that this row cannot show whole";
+    auto view = list("", row("first") + row(longText));
+    ASSERT_TRUE(view);
+    paint(view);
+    const auto savedClock = qorUIRender::sClock;
+    qorUIRender::sClock = &fakeClock;
+    struct Step {
+        int64_t at;
+        float x, y;
+        bool visible;
+    } steps[] = {
+        {1000, 60, 30, false}, // enters row 1: the tooltip waits
+        {1100, 62, 31, false}, // still too soon
+        {1400, 63, 31, true},  // rested: shown
+        {1500, 60, 10, false}, // row 0 fits its text: its tooltip stays hidden
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.at);
+        gNow = s.at;
+        EXPECT_TRUE(view->mouseMoved(point(s.x, s.y)));
+        ASSERT_TRUE(view->mToolTip);
+        EXPECT_EQ(view->mToolTip->isVisible(), s.visible);
+    }
+    qorUIRender::sClock = savedClock;
+    EXPECT_TRUE(view->getItem(0)->mMouseOver);
+    EXPECT_FALSE(view->mouseMoved(point(60, 300))); // outside: hover cleared
+    EXPECT_FALSE(view->getItem(0)->mMouseOver);
+}
