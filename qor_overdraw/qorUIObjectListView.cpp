@@ -99,6 +99,7 @@ bool qorUIObjectListView::setDefinition(const std::string& xml)
 void qorUIObjectListView::setData(const std::string& xml)
 {
     mFilteredItems.clear();
+    mHideAllRows = true;
     discardItems();
     mParsedItemCount = 0;
     if (xml.empty())
@@ -421,6 +422,7 @@ void qorUIObjectListView::buildFilteredList()
         mFilteredItems.push_back(item);
     }
     mNeedsFilter = false;
+    mHideAllRows = true;
     if (!selectedData.empty())
         selectItemByData(selectedData, false);
     updateColorStrip();

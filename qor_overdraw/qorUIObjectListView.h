@@ -150,6 +150,11 @@ public:
 protected:
     // Terminates and drops every row and separator; the shown rows stay until the next rebuild.
     void discardItems();
+    // The window of rows the last paint showed; all rows are hidden again once the
+    // shown rows have changed.
+    int32_t mPaintedFirst = 0;
+    int32_t mPaintedEnd = 0;
+    bool mHideAllRows = true;
     // The row the current tooltip was made for.
     std::weak_ptr<qorUIObjectListItem> mToolTipRow;
     std::shared_ptr<qorUIObjectListView> selfList();

@@ -151,14 +151,26 @@ void qorUIObjectListView::onPaintOpenGLContext()
         first = std::max(first, 0);
         const int n = first + slots <= count ? slots : count - first;
         const double listBottom = getRect(true).bottom;
-        for (int i = 0; i < count; ++i) {
+        // Rows outside the window are switched invisible. After the shown rows changed
+        // every row is visited once; otherwise only those of the window painted last,
+        // so that a long list costs no more than its window.
+        const auto hide = [&](int from, int to) {
+            for (int i = std::max(from, 0); i < std::min(to, count); ++i)
+                if (i < first || i >= first + n)
+                    if (auto row = mFilteredItems[static_cast<size_t>(i)].lock())
+                        row->setVisible(false);
+        };
+        if (mHideAllRows)
+            hide(0, count);
+        else
+            hide(mPaintedFirst, mPaintedEnd);
+        mHideAllRows = false;
+        mPaintedFirst = first;
+        mPaintedEnd = first + n;
+        for (int i = first; i < first + n; ++i) {
             auto row = mFilteredItems[static_cast<size_t>(i)].lock();
             if (!row)
                 continue;
-            if (i < first || i >= first + n) {
-                row->setVisible(false);
-                continue;
-            }
             if (!mItemColor.empty())
                 row->mColor = uiColor::parseColor4(i % 2 == 0 ? mItemColorAlt : mItemColor);
             row->setVisible(true);

@@ -100,8 +100,11 @@ void qorUIObjectListView::sortByColorAndUpdateRect(bool withSeparators)
 
     std::vector<std::shared_ptr<qorUIObjectListItem>> rows;
     rows.reserve(mFilteredItems.size());
+    // Rows that are gone (such as the separators just released, when no rebuild came
+    // first) take no place in the new order.
     for (auto& weak : mFilteredItems)
-        rows.push_back(weak.lock());
+        if (auto item = weak.lock())
+            rows.push_back(item);
     const size_t total = rows.size();
 
     // The leading rows without tag or text stay on top; the run of tagged rows after
@@ -126,14 +129,14 @@ void qorUIObjectListView::sortByColorAndUpdateRect(bool withSeparators)
         // No tags at all: sort by name below the leading "None" rows.
         compareNoColors = false;
         start = 0;
-        while (start < total && rows[start] && rows[start]->getText() == "None")
+        while (start < total && rows[start]->getText() == "None")
             ++start;
         runCount = 0;
         last = end = start;
         if (start < total) {
             runCount = 1;
             end = start + 1;
-            while (end < total && rows[end] && !rows[end]->getText().empty()) {
+            while (end < total && !rows[end]->getText().empty()) {
                 last = end;
                 ++runCount;
                 ++end;
@@ -143,10 +146,11 @@ void qorUIObjectListView::sortByColorAndUpdateRect(bool withSeparators)
     if (runCount < 2)
         return;
 
+    mHideAllRows = true;
     std::vector<std::shared_ptr<qorUIObjectListItem>> order(rows.begin(), rows.begin() + static_cast<long>(start));
     if (alpha) {
-        std::vector<std::weak_ptr<qorUIObjectListItem>> run(mFilteredItems.begin() + static_cast<long>(start),
-                                                            mFilteredItems.begin() + static_cast<long>(last) + 1);
+        std::vector<std::weak_ptr<qorUIObjectListItem>> run(rows.begin() + static_cast<long>(start),
+                                                            rows.begin() + static_cast<long>(last) + 1);
         std::sort(run.begin(), run.end(), mSortAscending ? &compareItemsNamesAscending : &compareItemsNamesDescending);
         for (auto& weak : run)
             order.push_back(weak.lock());
@@ -177,7 +181,7 @@ void qorUIObjectListView::sortByColorAndUpdateRect(bool withSeparators)
             weights.insert(weights.begin() + static_cast<long>(at), weight);
         }
 
-        const int rowH = rows[0] ? rows[0]->mItemHeight : 24;
+        const int rowH = rows[0]->mItemHeight;
         mFilteredItems.clear();
         const auto append = [this](const std::shared_ptr<qorUIObjectListItem>& item) {
             updateItemRect(item, static_cast<int>(mFilteredItems.size()));

@@ -2,6 +2,7 @@
 // filter and clicks (with Ctrl and Shift), branches, grouping by colour tag and sorting by
 // name, the colour strip, its extent and scroll range, the clipped last rows and branch
 // headers under the pointer. Painted into an offscreen EGL context.
+#include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorNewToolTip.h"
 #include "qor_overdraw/qorUIImage.h"
@@ -381,6 +382,47 @@ TEST_F(ListView, CompactRowsTakeTheirMarkImageAndAlternateColours)
     }
 }
 
+TEST_F(ListView, RowsFromEveryKindOfChild)
+{
+    const std::string collection = uiBuilder().buildListItemsCollection({"one", "", "two"}, {"d1", "", "d2"},
+                                                                        {"colorTag:Red", "listItemSeparation", "none"},
+                                                                        "200", 24, "white", "grey", "black", 12);
+    struct Case {
+        const char* name;
+        std::string children;
+        std::vector<std::string> shown;
+        std::vector<std::string> data;
+    } cases[] = {
+        {"a collection as the builder writes it", collection, {"one", "-", "two"}, {"d1", "", "d2"}},
+        {"a row in Base64",
+         "<listItem64 content='" + Base64::encode(row("coded")) + "'/>" + row("plain"),
+         {"coded", "plain"},
+         {"coded", "plain"}},
+        {"a Base64 row that is no document adds nothing",
+         "<listItem64 content='bm90IHhtbA=='/>" + row("after"),
+         {"after"},
+         {"after"}},
+        {"compact rows, rows and separators in one collection",
+         "<listItemCollection><listItem text='c1' data='x'/>" + row("o1") + separator() + "</listItemCollection>",
+         {"c1", "o1", "-"},
+         {"x", "o1", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = list("", c.children);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(shown(view), c.shown);
+        std::vector<std::string> data;
+        for (int i = 0; i < view->shownItemCount(); ++i)
+            data.push_back(view->getItem(i)->getData());
+        EXPECT_EQ(data, c.data);
+        EXPECT_EQ(view->mParsedItemCount, static_cast<int>(c.shown.size()));
+    }
+    auto built = list("", collection);
+    EXPECT_EQ(built->getItem(0)->colorTag(), "Red");
+    EXPECT_TRUE(built->getItem(0)->mImage); // the tag's mark
+}
+
 TEST_F(ListView, BranchesCollapseAndExpand)
 {
     const std::string tree = "<listItem text='Fruit' branch='true'/>"
@@ -525,6 +567,10 @@ TEST_F(ListView, SortingCases)
             EXPECT_EQ(view->getItem(i)->mIndex, i);
             EXPECT_EQ(view->getItem(i)->getRect(false).top, 24 * i);
         }
+        // Sorting the sorted rows again, without a rebuild, keeps the order and replaces
+        // the separators.
+        view->sortByColorAndUpdateRect(true);
+        EXPECT_EQ(shown(view), c.order);
         // Sorting again from the unsorted rows gives the same order and no stale separators.
         view->mNeedsFilter = view->mNeedsSort = true;
         paint(view);
