@@ -5,6 +5,7 @@
 #include "app/qorViewerInstance.h"
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIScrollBar.h"
@@ -756,7 +757,10 @@ void qorUIGroup::setOpenComboID(const std::string& comboId, bool closePrevious)
 
 void qorUIGroup::closeOpenCombo()
 {
-    // Combo boxes close their list here once they exist; until then no list can be open.
+    if (mOpenCombo.empty())
+        return;
+    if (auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(findUIObject(mOpenCombo)))
+        combo->setClose();
 }
 
 void qorUIGroup::closeAllEditingOnFocus()

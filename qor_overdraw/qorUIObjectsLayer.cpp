@@ -7,6 +7,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectAnimation.h"
 #include "qor_overdraw/qorUIObjectColorPicker.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectDialog.h"
 #include "qor_overdraw/qorUIObjectHSLPicker.h"
@@ -56,8 +57,8 @@ const BuiltInType kBuiltInTypes[] = {
     {"listItemSeparation", &makeBuiltIn<qorUIObjectListItemSeparation>},
     {"listView", &makeBuiltIn<qorUIObjectListView>},
     {"navigation", &makeBuiltIn<qorUIObjectNavigator>},
-    {"comboBox", nullptr},
-    {"dropDown", nullptr},
+    {"comboBox", &makeBuiltIn<qorUIObjectComboBox>},
+    {"dropDown", &makeBuiltIn<qorUIObjectDropdown>},
     {"spacer", &makeBuiltIn<qorUIObjectSpacer>},
     {"animation", &makeBuiltIn<qorUIObjectAnimation>},
     {"hslPicker", &makeBuiltIn<qorUIObjectHSLPicker>},
