@@ -340,10 +340,12 @@ void QORImageViewGL::clipScrollRect()
 {
     if (!mImage)
         return;
-    const double z = mZoom > 0 ? mZoom : 1.0;
+    const float zf = mZoom > 0 ? mZoom : 1.0f;
+    const double z = zf;
     const double vw = mViewWidth, vh = mViewHeight;
     const double iw = mImage->mWidth, ih = mImage->mHeight;
-    const double dw = z * iw, dh = z * ih;
+    // The drawn size as the zoom gives it (a fitted side is exactly the view's).
+    const double dw = zf * float(mImage->mWidth), dh = zf * float(mImage->mHeight);
     const bool rotated = mImage->isRotated();
 
     double ox = 0, oy = 0;
@@ -388,7 +390,8 @@ void QORImageViewGL::addScrollOffset(float dx, float dy)
 {
     if (!mImage)
         return;
-    const double z = mZoom > 0 ? mZoom : 1.0;
+    const float zf = mZoom > 0 ? mZoom : 1.0f;
+    const double z = zf;
     double ddx = -dx / z, ddy = -dy / z;
     const bool rotated = mImage->isRotated();
     if (rotated)
@@ -400,7 +403,7 @@ void QORImageViewGL::addScrollOffset(float dx, float dy)
         ddx = -ddx;
     if (degrees == 270 || degrees == 180)
         ddy = -ddy;
-    const double dw = z * mImage->mWidth, dh = z * mImage->mHeight;
+    const double dw = zf * float(mImage->mWidth), dh = zf * float(mImage->mHeight);
     // An axis along which the whole image is in view does not move.
     if (dw < (rotated ? mViewHeight : mViewWidth))
         ddx = 0;
@@ -594,7 +597,7 @@ bool QORImageViewGL::setBackground(const std::string& text)
     } else if (text == "transparent") {
         rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0;
     } else if (text.size() <= 6) {
-        viewLog().printf("BackgroundString is illegal: %s, using a default one instead\n", text.c_str());
+        std::fprintf(stderr, "BackgroundString is illegal: %s, using a default one instead\n", text.c_str());
     } else if (text[0] == '#') {
         for (int i = 0; i < 3; ++i)
             rgba[i] = float(getHexVal(text.substr(1 + 2 * size_t(i), 2))) / 255.0f;

@@ -73,7 +73,7 @@ bool QORImageViewGL::setProfileAndSimulationProfile(const std::string& sourcePat
     if (!mImage->setProfile(sourcePath, simulation, TileRenderer::rendering_intent(intent))) {
         // A pair the image refuses falls back to the default CMYK profile, absolute.
         const std::string fallback = profileServices::getDefaultCMYKProfilePath();
-        if (!mImage->setDefaultProfile(fallback.c_str(), TileRenderer::kAbsoluteColorimetric))
+        if (!mImage->setProfile(fallback, nullptr, TileRenderer::kAbsoluteColorimetric))
             return false;
     }
     determineScreenToTileResolutionRatio();
@@ -209,6 +209,8 @@ std::vector<QORImageViewGL::ChannelColor> QORImageViewGL::getChannelColors()
         return colours;
     for (size_t i = 0; i < renderer->mChannelIndices.size(); ++i)
         renderer->mChannelIndices[i] = int32_t(i);
+    // A channel's colour does not depend on whether it is shown at the moment.
+    renderer->setViewChannels(0xFFFFFFFFu);
 
     // The order the renderer sees while it renders the probe: channels left out stay out,
     // every other one takes the next position.
