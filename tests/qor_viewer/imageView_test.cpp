@@ -849,3 +849,37 @@ TEST_F(ImageView, RenderingIntoAFileReportsUndoneTilesAndPutsThePrintViewportBac
     TestView none;
     EXPECT_FALSE(none.renderIntoFile((dir.path() / "x.tif").string(), 10, 10, nullptr));
 }
+
+TEST_F(ImageView, MouseEventsGoToOneHookInOrderOfPrecedence)
+{
+    // Without an overlay every event goes on, to the layout's hook before the widget's
+    // before the plain one, with -1 as the last argument.
+    struct Case {
+        bool layout, widget, plain;
+        const char* receiver;
+    };
+    for (const Case& c : {Case{true, true, true, "layout"}, Case{false, true, true, "widget"},
+                          Case{false, false, true, "plain"}, Case{false, false, false, ""}}) {
+        SCOPED_TRACE(c.receiver);
+        TestView v;
+        std::string got;
+        int last = 0;
+        if (c.layout)
+            v.setMouseEvent4LayoutCallback(nullptr, [&](std::shared_ptr<qorImagesLayout>, int, int, int, int, int,
+                                                        int flag) { got += "layout", last = flag; });
+        if (c.widget)
+            v.setMouseEvent4WidgetCallback(nullptr, [&](std::shared_ptr<QORImageViewGL>, int, int, int, int, int,
+                                                        int flag) { got += "widget", last = flag; });
+        int userData = 0;
+        if (c.plain)
+            v.setMouseEventCallback(&userData, [&](void* data, int, int, int, int, int, int flag) {
+                got += data == &userData ? "plain" : "plain with other data";
+                last = flag;
+            });
+        EXPECT_FALSE(v.mouseEvent(kMouseLeftDown, 10, 20, 1, 2));
+        EXPECT_EQ(got, c.receiver);
+        if (!got.empty()) {
+            EXPECT_EQ(last, -1);
+        }
+    }
+}
