@@ -1,6 +1,8 @@
 // Desktop views with windows on a desktop of two monitors (a private Xorg on the dummy
 // driver): full screen on each display and on the whole desktop, the three window styles,
 // maximising, and the display of the window.
+#include <gtest/gtest.h>
+
 #include "Profiling/DisplayServices.h"
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
@@ -10,7 +12,6 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>

@@ -1,9 +1,12 @@
 // The layout's window on an X screen: the canvas drawn in it, a Control-click reaching
 // the canvas as Command, the resize handle held at the minimum size, the display under
 // the window, and the teardown.
+#include <gtest/gtest.h>
+
 #include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/qor_uirender.h"
@@ -17,7 +20,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
