@@ -126,7 +126,9 @@ void QORImageView_Desktop::storeDecorationOffset()
 bool QORImageView_Desktop::createWindow(bool decorated, bool /*second*/, bool topMost, bool show, int opacity,
                                         bool /*sixth*/)
 {
+    const auto layout = mLayout.lock();
     if (mWindow) {
+        mContextHolder->initializeGL(nullptr);
         mWindow->destroy();
         mWindow.reset();
     }
@@ -142,15 +144,18 @@ bool QORImageView_Desktop::createWindow(bool decorated, bool /*second*/, bool to
                          static_cast<int>(mViewHeight), false, {}, false, nullptr, nullptr, 0, nullptr))
         return false;
     mWindowHandle = reinterpret_cast<int64_t>(mWindow->getHandle());
+    // The window's GLX context is the view's own: current whenever the view's is asked
+    // for, also for a layout that sets up its GL itself.
+    mContextHolder->initializeGL(mWindow.get());
     storeDecorationOffset();
-    if (!mLayout) {
+    if (!layout) {
         mWindow->show(false);
         initializeGL();
     }
     mWindow->setOpacity(opacity);
     if (show) {
         mWindow->show(true);
-        if (!mLayout)
+        if (!layout)
             resizeGL();
     } else {
         mWindow->show(false);
@@ -166,9 +171,10 @@ void QORImageView_Desktop::setSize(int width, int height, bool move)
 
 void QORImageView_Desktop::handDesktopOffset()
 {
-    if (mLayout) {
+    const auto layout = mLayout.lock();
+    if (layout) {
         if (auto set = layoutOps().setDesktopOffset)
-            set(mLayout, mDesktopOffset);
+            set(layout, mDesktopOffset);
     } else if (mWindow) {
         mWindow->setLayoutOffset(static_cast<int>(mDesktopOffset.x), static_cast<int>(mDesktopOffset.y));
     }
@@ -176,6 +182,7 @@ void QORImageView_Desktop::handDesktopOffset()
 
 void QORImageView_Desktop::setOnDisplay(int index)
 {
+    const auto layout = mLayout.lock();
     const qorRect r = index == -1 ? DisplayServices::getDisplayRectFromDesktop(false)
                                   : DisplayServices::getDisplayRectFromIndexTopDown(index);
     const double x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
@@ -187,19 +194,19 @@ void QORImageView_Desktop::setOnDisplay(int index)
     mDesktopOffset = {static_cast<float>(x), static_cast<float>(y)};
 
     const KXDesktopLayoutOps ops = layoutOps();
-    if (mLayout) {
-        qorOSWindow* layoutWindow = ops.getWindow ? ops.getWindow(mLayout) : nullptr;
+    if (layout) {
+        qorOSWindow* layoutWindow = ops.getWindow ? ops.getWindow(layout) : nullptr;
         if (const uint32_t id = placementDisplayID(index, r); layoutWindow && id != 0) {
             std::fprintf(stderr, "changing display and recording displayID in layout:%d\n", static_cast<int>(id));
             layoutWindow->setDisplayID(id);
             uiScaler::init(id);
         }
         if (ops.setDesktopOffset)
-            ops.setDesktopOffset(mLayout, mDesktopOffset);
+            ops.setDesktopOffset(layout, mDesktopOffset);
         if (ops.setDesktopRect)
-            ops.setDesktopRect(mLayout, r);
+            ops.setDesktopRect(layout, r);
         if (ops.resizeGL)
-            ops.resizeGL(mLayout);
+            ops.resizeGL(layout);
     } else if (mWindow) {
         if (const uint32_t id = placementDisplayID(index, r); id != 0) {
             std::fprintf(stderr, "changing display and recording displayID in oswindow:%d\n", static_cast<int>(id));
@@ -222,6 +229,7 @@ void QORImageView_Desktop::setOnDisplay(int index)
 
 void QORImageView_Desktop::setView(const qorRect& rc, int style)
 {
+    const auto layout = mLayout.lock();
     logz log("QORImageView_Desktop::setView", "", true, "");
     log.printf("rc: top=%f, bottom=%f\n", rc.top, rc.bottom);
     const double width = rc.right - rc.left, height = rc.bottom - rc.top;
@@ -232,14 +240,14 @@ void QORImageView_Desktop::setView(const qorRect& rc, int style)
     mDesktopOffset = {static_cast<float>(rc.left), static_cast<float>(rc.top)};
 
     const KXDesktopLayoutOps ops = layoutOps();
-    if (mLayout) {
+    if (layout) {
         log.printf("mDesktopOffset for Layout: top=%f, bottom=%f\n", rc.top, rc.bottom);
         if (ops.setDesktopOffset)
-            ops.setDesktopOffset(mLayout, mDesktopOffset);
+            ops.setDesktopOffset(layout, mDesktopOffset);
         if (ops.setDesktopRect)
-            ops.setDesktopRect(mLayout, rc);
+            ops.setDesktopRect(layout, rc);
         if (ops.resizeGL)
-            ops.resizeGL(mLayout);
+            ops.resizeGL(layout);
     } else if (mWindow) {
         mWindow->setLayoutOffset(static_cast<int>(rc.left), static_cast<int>(rc.top));
     }
@@ -284,6 +292,7 @@ void QORImageView_Desktop::moveTo(float x, float y)
 
 void QORImageView_Desktop::maximize()
 {
+    const auto layout = mLayout.lock();
     if (!mWindow)
         return;
     mWindow->maximize();
@@ -294,19 +303,20 @@ void QORImageView_Desktop::maximize()
     mScrollY = y;
     mViewWidth = w;
     mViewHeight = h + 30;
-    gDesktopLog.printf("maximize mDesktopWindow=%p,mLayout=%p,osWindow=%p\n", static_cast<void*>(this),
-                       static_cast<void*>(mLayout.get()), static_cast<void*>(mWindow.get()));
+    gDesktopLog.printf("maximize mDesktopWindow=%p,layout=%p,osWindow=%p\n", static_cast<void*>(this),
+                       static_cast<void*>(layout.get()), static_cast<void*>(mWindow.get()));
     mDesktopOffset = {static_cast<float>(x), static_cast<float>(y)};
     handDesktopOffset();
 }
 
 uint32_t QORImageView_Desktop::displayID()
 {
+    const auto layout = mLayout.lock();
     if (mWindow)
         return mWindow->displayID();
-    if (mLayout)
+    if (layout)
         if (auto get = layoutOps().getWindow)
-            if (qorOSWindow* layoutWindow = get(mLayout))
+            if (qorOSWindow* layoutWindow = get(layout))
                 return layoutWindow->displayID();
     const long id = DisplayServices::getDisplayIDFromLocation(static_cast<int>(mDesktopOffset.x),
                                                               static_cast<int>(mDesktopOffset.y), false);
@@ -342,11 +352,12 @@ void QORImageView_Desktop::setBlackoutMode(bool on)
 
 void QORImageView_Desktop::setNeedsDisplay()
 {
+    const auto layout = mLayout.lock();
     if (!mWindow)
         return;
-    if (mLayout) {
+    if (layout) {
         if (auto set = layoutOps().setNeedsDisplay)
-            set(mLayout);
+            set(layout);
     } else {
         mWindow->makeDirty();
     }
@@ -372,20 +383,20 @@ void QORImageView_Desktop::resizeGL()
 
 void QORImageView_Desktop::transferHandleFromLayout(std::shared_ptr<qorImagesLayout> layout, bool shared)
 {
-    mLayout = std::move(layout);
-    if (!mLayout)
+    mLayout = layout;
+    if (!layout)
         return;
     mUsesInstanceContext = shared;
     if (auto get = layoutOps().getWindow)
-        if (qorOSWindow* layoutWindow = get(mLayout))
+        if (qorOSWindow* layoutWindow = get(layout))
             mWindowHandle = reinterpret_cast<int64_t>(layoutWindow->getHandle());
 }
 
 void QORImageView_Desktop::setLayout(std::shared_ptr<qorImagesLayout> layout)
 {
-    mLayout = std::move(layout);
+    mLayout = layout;
     if (mWindow)
-        mWindow->setLayoutTarget(mLayout);
+        mWindow->setLayoutTarget(layout);
 }
 
 void QORImageView_Desktop::setShow(bool show)

@@ -73,10 +73,11 @@ public:
     virtual void unlock();
     virtual qorMutex& mutex() { return mLock; }
 
-    std::shared_ptr<qorImagesLayout> hostedLayout() const { return mLayout; }
+    std::shared_ptr<qorImagesLayout> hostedLayout() const { return mLayout.lock(); }
 
 protected:
-    std::shared_ptr<qorImagesLayout> mLayout;
+    // Weak: the layout owns its window and its images' views, and with them this view.
+    std::weak_ptr<qorImagesLayout> mLayout;
     std::unique_ptr<qorBaseGL> mContextHolder;
     qorMutex mLock{"DesktopView"};
 };

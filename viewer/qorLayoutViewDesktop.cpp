@@ -249,7 +249,8 @@ void qorLayoutViewDesktop::setViewFloatingCenter(int display)
     std::fprintf(stderr, "setViewFloatingCenter x=%f, y=%f,w=%f,h=%f\n", r.left, r.top, r.right - r.left,
                  r.bottom - r.top);
     setViewFloating(r);
-    if (!mLayout)
+    auto layout = mLayout.lock();
+    if (!layout)
         return;
     qorOSWindow* window = getWindow();
     if (const uint32_t id = QORImageView_Desktop::placementDisplayID(display, bounds); window && id != 0) {
@@ -257,8 +258,8 @@ void qorLayoutViewDesktop::setViewFloatingCenter(int display)
         window->setDisplayID(id);
         uiScaler::init(id);
     }
-    mLayout->storeFloatingWindowRect();
-    if (auto viewer = std::dynamic_pointer_cast<qorViewer>(mLayout)) {
+    layout->storeFloatingWindowRect();
+    if (auto viewer = std::dynamic_pointer_cast<qorViewer>(layout)) {
         viewer->mDisplayIndex = display;
         viewer->updateCalibrateIconStatus();
     }
@@ -267,8 +268,8 @@ void qorLayoutViewDesktop::setViewFloatingCenter(int display)
 void qorLayoutViewDesktop::setViewFloatingDefault(int display)
 {
     qorRect r;
-    if (mLayout)
-        if (const qorViewerConfig* config = mLayout->getConfig())
+    if (auto layout = mLayout.lock())
+        if (const qorViewerConfig* config = layout->getConfig())
             r = rememberedRect({config->lastFloatingTop, config->lastFloatingLeft, config->lastFloatingBottom,
                                 config->lastFloatingRight});
     gLayoutWindowLog.printf("setViewFloatingDefault x=%f, y=%f,w=%f,h=%f\n", r.left, r.top, r.right - r.left,
@@ -301,11 +302,12 @@ int qorLayoutViewDesktop::getDisplayOn()
 
 void qorLayoutViewDesktop::resize(int width, int height)
 {
-    if (width <= 0 || height <= 0 || !mLayout)
+    auto layout = mLayout.lock();
+    if (width <= 0 || height <= 0 || !layout)
         return;
     setEndMoving();
-    mLayout->mViewRect = {0, 0, static_cast<double>(height), static_cast<double>(width)};
-    mLayout->resizeGL();
+    layout->mViewRect = {0, 0, static_cast<double>(height), static_cast<double>(width)};
+    layout->resizeGL();
 }
 
 // ---- interactive move and resize ----

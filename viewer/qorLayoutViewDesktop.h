@@ -70,7 +70,7 @@ public:
     virtual bool isResizing() { return mResizing; }
 
     std::shared_ptr<QORImageView_Desktop> view() const { return mView; }
-    std::shared_ptr<qorImagesLayout> layout() const { return mLayout; }
+    std::shared_ptr<qorImagesLayout> layout() const { return mLayout.lock(); }
     void* handle() const { return mHandle; }
 
     // The placement arithmetic, on display points.
@@ -84,7 +84,8 @@ public:
 
 private:
     std::shared_ptr<QORImageView_Desktop> mView;
-    std::shared_ptr<qorImagesLayout> mLayout;
+    // Weak: the layout owns this window.
+    std::weak_ptr<qorImagesLayout> mLayout;
     bool mMoving = false;
     bool mResizing = false;
     void* mHandle = nullptr;
