@@ -27,6 +27,8 @@ class PrivateFolders : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        // The canvas paints offscreen: no X window is made for it, even under an X server.
+        unsetenv("DISPLAY");
         mRoot = std::make_unique<lumivane_test::TempDir>();
         setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
         setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
