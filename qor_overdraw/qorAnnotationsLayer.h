@@ -5,7 +5,13 @@
 
 #include "qor_overdraw/qorLayer.h"
 
+#include <libxml/tree.h>
+
 #include <functional>
+#include <map>
+#include <string>
+
+class qorImg;
 
 // A shape of a markup ("rect", "oval", "measure", "pen", "bitmap", "densitometer").
 class qorAnnotationShape : public qorLayerItem {
@@ -20,7 +26,12 @@ class qorAnnotationNode {
 public:
     virtual ~qorAnnotationNode() = default;
     virtual void destroyAnnotation(const std::shared_ptr<qorAnnotationShape>& shape);
+    // A new "markup" element carrying the id; the markup editor adds its shapes. The
+    // caller owns it.
+    virtual xmlNodePtr makeXmlNode();
 
+    std::string mID;
+    bool mEditable = false;
     std::vector<std::shared_ptr<qorAnnotationShape>> mShapes;
     std::weak_ptr<qorAnnotationShape> mSelected;
 };
@@ -36,7 +47,19 @@ public:
     virtual bool mousePressed(bool pressed, int x, int y);
     virtual std::shared_ptr<qorAnnotationShape> selectedAnnotation() { return mSelected.lock(); }
     virtual void selectAnnotation(const std::shared_ptr<qorAnnotationShape>& shape) { mSelected = shape; }
-    virtual std::shared_ptr<qorAnnotationNode> getMarkupByID(const std::string&) { return nullptr; }
+    // The markups by id; the markup editor fills the layer in.
+    virtual std::shared_ptr<qorAnnotationNode> getMarkupByID(const std::string& id);
+    void addMarkup(const std::shared_ptr<qorAnnotationNode>& markup);
+    virtual void setEnableMarkupEditing(const std::string& id, bool enable);
+    virtual void deleteMarkupWithID(const std::string& id);
+    // True while the highlighted markup is one of the layer's.
+    virtual bool hasHighlights() { return !mHighlightedID.empty() && getMarkupByID(mHighlightedID) != nullptr; }
+    virtual void unselectAllMarkups();
+    // Who hears of markup changes: the image held weakly, the function and its text. An
+    // empty image, no function and an empty text detach it.
+    using AnnotationChangeFunction = std::function<void(std::shared_ptr<qorImg>, const std::string&)>;
+    void setHandlerForAnnotationChangeEvents(std::shared_ptr<qorImg> img, AnnotationChangeFunction function,
+                                             const std::string& text);
     // Creates a shape of the type in the markup being drawn and selects it.
     virtual void createAnnotation(const std::string&, const qorRect&) {}
     virtual void endPencilDrawing() {}
@@ -48,7 +71,12 @@ public:
     qorVector3 mDrawColor;
     float mLineWidth = 1;
     std::function<void()> mAnnotationChangeHandler;
+    std::string mHighlightedID;
+    std::weak_ptr<qorImg> mChangeImg;
+    AnnotationChangeFunction mChangeFunction;
+    std::string mChangeText;
 
 protected:
     std::weak_ptr<qorAnnotationShape> mSelected;
+    std::map<std::string, std::shared_ptr<qorAnnotationNode>> mMarkups;
 };

@@ -16,6 +16,8 @@
 #include "qor_overdraw/uiActions.h"
 #include "qor_tile/liveLABs.h"
 #include "server/layoutDownload.h"
+#include "qor_viewer/KXDesktopView.h"
+#include "viewer/qorLayoutViewDesktop.h"
 #include "viewer/qorViewer.h"
 
 #include "viewer/qorSetupObjects.h"
@@ -33,12 +35,6 @@ bool hasScheme(const std::string& address, const std::string& scheme)
     return address.compare(0, scheme.size() + 3, scheme + "://") == 0;
 }
 
-// The layer master's repaint event: the canvas repaints its window.
-void mainThreadEventLayout_Callback(std::shared_ptr<qorViewer> viewer)
-{
-    if (viewer)
-        viewer->setNeedsDisplayOS();
-}
 } // namespace
 
 qorImagesLayout::qorImagesLayout(std::weak_ptr<qorViewerInstance> instance)
@@ -146,20 +142,29 @@ void qorImagesLayout::setNeedsDisplayOS()
 {
     if (qorViewerInstance::sPauseRendering)
         return;
-    // The desktop window repaints its GL view; the request is what the canvas counts.
     ++mOSRepaints;
+    if (mDesktopWindow)
+        mDesktopWindow->setNeedsDisplayOS();
 }
 
-// The desktop window holds the GL context; without one the context is the caller's.
+// The desktop window's GL view holds the context; without a window it is the caller's.
 void qorImagesLayout::initializeGL()
 {
-    if (mDesktopWindow)
+    if (!mDesktopWindow)
+        return;
+    if (auto view = mDesktopWindow->view())
+        view->initializeGL();
+    else
         fprintf(stderr, "Cannot Initialize OpenGL if the window is not created yet\n");
 }
 
 void qorImagesLayout::releaseOpenGL()
 {
-    if (mDesktopWindow)
+    if (!mDesktopWindow)
+        return;
+    if (auto view = mDesktopWindow->view())
+        view->releaseOpenGL();
+    else
         fprintf(stderr, "releaseOpenGL no Desktop WIndow\n");
 }
 
@@ -167,22 +172,31 @@ bool qorImagesLayout::makeCurrentContextGL()
 {
     if (!mDesktopWindow)
         return true;
+    if (auto view = mDesktopWindow->view())
+        return view->makeCurrentContextGL();
     fprintf(stderr, "makeCurrentContextGL no Desktop WIndow\n");
     return false;
 }
 
 void qorImagesLayout::swapBuffersGL()
 {
-    if (mDesktopWindow)
-        fprintf(stderr, "swapBuffersGL no Desktop WIndow\n");
-    else
+    if (!mDesktopWindow) {
         glFlush();
+        return;
+    }
+    if (auto view = mDesktopWindow->view())
+        view->swapBuffersGL();
+    else
+        fprintf(stderr, "swapBuffersGL no Desktop WIndow\n");
 }
 
-void qorImagesLayout::resize(int /*width*/, int /*height*/)
+void qorImagesLayout::resize(int width, int height)
 {
     if (!mDesktopWindow)
         return;
+    if (auto view = mDesktopWindow->view())
+        view->setViewRectSize(width, height);
+    mDesktopWindow->resize(width, height);
     if (auto viewer = viewerSelf())
         viewer->adjustOverlappingGroups();
 }
@@ -214,63 +228,7 @@ void qorImagesLayout::mouseEvent(int event, int x, int y, int /*a*/, int /*b*/)
 
 void qorImagesLayout::keyEvent(int /*key*/) {}
 
-// ---- desktop view and overdraw ----
-
-void qorImagesLayout::initDesktopView(int display, bool fullScreen)
-{
-    if (mDesktopViewCreated)
-        return;
-    mDesktopViewCreated = true;
-    mDesktopDisplay = display;
-    if (fullScreen)
-        mShowESCMessage = true;
-    setDesktopOffset(mDesktopOffset);
-    setNeedsDisplay();
-}
-
-bool qorImagesLayout::showDesktopView()
-{
-    if (!mDesktopViewCreated)
-        return false;
-    mDesktopViewShown = true;
-    resizeGL();
-    return true;
-}
-
-void qorImagesLayout::destroyDesktopView()
-{
-    fprintf(stderr, "locking in qorViewer::destroyView()\n");
-    mViewMutex.lock();
-    mDesktopWindow.reset();
-    mDesktopViewCreated = false;
-    mDesktopViewShown = false;
-    mViewMutex.unlock();
-    fprintf(stderr, "locking out qorViewer::destroyView()\n");
-    setHandle(0);
-    releaseOpenGL();
-}
-
-void qorImagesLayout::enableOverdraw()
-{
-    auto instance = viewerInstance();
-    if (mLayerMaster || !instance)
-        return;
-    mLayerMaster = std::dynamic_pointer_cast<qorLayerMaster>(
-        instance->QORCreateOverdrawObject(weak_from_this().lock(), "viewerLayoutContainer", mWindowHandle));
-    if (!mLayerMaster)
-        return;
-    mLayerMaster->mContainerRect = {0, 0, mViewRect.bottom - mViewRect.top, mViewRect.right - mViewRect.left};
-    mLayerMaster->createAnnotationLayer(mWindowHandle);
-    mLayerMaster->createUIObjectsLayer(mWindowHandle);
-    mOverdrawCallback = &QOROverdrawRenderCallback;
-    mLayerMaster->mDownloadHook = &downloadFile4LayoutCallback;
-    mLayerMaster->mDownloadHookOwner = layoutSelf();
-    if (auto viewer = viewerSelf())
-        mLayerMaster->setMainThreadEvent4ViewerCallback(viewer, &mainThreadEventLayout_Callback);
-    mLayerMaster->mResourcesPath = mConnectResourcesPath;
-    uiActions::mMaster = mLayerMaster;
-    uiActions::mResourcePath = mConnectResourcesPath;
-}
+// The desktop view and the overdraw are set up with the layout window.
 
 void qorImagesLayout::addDelayedAction(const std::string& action, int /*flag*/)
 {

@@ -93,11 +93,16 @@ public:
 
     // Desktop view set-up and overdraw, as the runtime host drives them.
     void initDesktopView(int display, bool fullScreen);
+    void storeView(std::shared_ptr<qorLayoutViewDesktop> window);
     bool showDesktopView();
     void destroyDesktopView();
     void enableOverdraw();
     void disableOverdraw();
     std::shared_ptr<qorLayerMaster> layerMaster() const { return mLayerMaster; }
+    // Compare modes: image b as a's second source, a's mode and special colours.
+    void linkCompareImages(int32_t a, int32_t b);
+    void setCompareMode(int32_t index, const std::string& mode);
+    void setCompareColor(int32_t index, const std::string& what, const std::string& colour);
     // Queues an action on the layer master, run on the next pass of the main loop.
     void addDelayedAction(const std::string& action, int flag = 0);
 

@@ -66,6 +66,12 @@ public:
     virtual void paintInitializing(const qorRect& /*rect*/) {}
     // The cell size handed to the item's GL view.
     virtual void setViewRectSize(int /*width*/, int /*height*/) {}
+    // FX mode needs spot channels and the original image, not a clone.
+    void setShowFx(bool show);
+    // Compare modes, forwarded by the layout.
+    virtual void setSecondSource(std::shared_ptr<qorImg> /*second*/) {}
+    virtual void setDisplayTo(const std::string& /*mode*/) {}
+    virtual void setSpecialColor(const std::string& /*what*/, const std::string& /*colour*/) {}
 
     qorImgPosition mPosition;
     bool mIsEmpty = false;
@@ -74,6 +80,7 @@ public:
     uint8_t mCellFlag = 0;
     qorImageSynch mSynch;
     bool mShowFx = false;
+    bool mHasExtraChannels = false;
     qorRect mRect;
     std::string mSrc;
     std::shared_ptr<QORImageViewGL> mView;

@@ -173,6 +173,9 @@ public:
     void adjustOverlappingGroups() {}
     void refreshChannelNamesAndColors() {}
     void stopNotesRefresh() {}
+    void toggleFX(bool on, bool /*flag*/) { mFxMode = on; }
+    void notifyNoSpots();
+    void notifyNoClone();
     void deleteFloatingBar() { removeGroup("floatingBar"); }
     void destroyProfilesUploadHelper() { mProfilesUploadHelper.reset(); }
     void resetCalibrationConnections();

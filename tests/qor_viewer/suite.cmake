@@ -1,4 +1,5 @@
-# The file-provider tests write their PNG fixtures' chunks with zlib's checksum.
+# The file-provider tests write their PNG fixtures' chunks with zlib's checksum; the
+# desktop views' window tests run a private Xorg.
 find_package(ZLIB REQUIRED)
 # The image view's suites set GL state in an offscreen context.
 set(SUITE_DEPS qor_viewer ZLIB::ZLIB lumivane_testsupport_gl)

@@ -1,7 +1,9 @@
 // The layout canvas's frame, painted into an offscreen EGL context and read back: the
 // background, the images area left by docked panels, the grid lines and the veil, the
 // paint lock, the full-screen hint, addresses, and the frames asked for after a frame.
+#include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
+#include "platform/x11screens/x11Screens.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_tile/liveLABs.h"
 #include "support/glTestSupport.h"
@@ -26,6 +28,8 @@ class PrivateFolders : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        // The canvas paints offscreen: no X window is made for it, even under an X server.
+        unsetenv("DISPLAY");
         mRoot = std::make_unique<lumivane_test::TempDir>();
         setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
         setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
@@ -176,7 +180,14 @@ TEST_F(LayoutCanvas, FullScreenHintAndFramesAskedForAfterAFrame)
         layout->mDockedOffset = {40, 0, 0, 300};
         layout->enableOverdraw();
         ASSERT_NE(layout->layerMaster(), nullptr);
+        // Full screen on a display of the canvas's size.
+        x11screens::ScreenInfo display;
+        display.outputId = 90;
+        display.width = 1600;
+        display.height = 1000;
+        DisplayServices::setSource([display] { return std::vector<x11screens::ScreenInfo>{display}; });
         layout->initDesktopView(0, true);
+        DisplayServices::setSource(nullptr);
         EXPECT_TRUE(layout->mShowESCMessage);
 
         layout->updateGL();

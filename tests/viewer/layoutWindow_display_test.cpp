@@ -1,0 +1,189 @@
+// The layout's window on an X screen: the canvas drawn in it, a Control-click reaching
+// the canvas as Command, the resize handle held at the minimum size, the display under
+// the window, and the teardown.
+#include <gtest/gtest.h>
+
+#include "Profiling/DisplayServices.h"
+#include "app/qorViewerInstance.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qor_cocoaview.h"
+#include "qor_overdraw/qor_osspecificX11.h"
+#include "qor_overdraw/qor_uiobjects.h"
+#include "qor_overdraw/qor_uirender.h"
+#include "qor_viewer/KXDesktopView.h"
+#include "support/testSupport.h"
+#include "viewer/qorLayoutViewDesktop.h"
+#include "viewer/qorViewer.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+class PrivateFolders : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        mRoot = std::make_unique<lumivane_test::TempDir>();
+        setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
+        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
+        setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
+        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
+    }
+    void TearDown() override { mRoot.reset(); }
+
+private:
+    std::unique_ptr<lumivane_test::TempDir> mRoot;
+};
+[[maybe_unused]] ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+
+template <class Condition>
+bool pumpUntil(Condition condition, double seconds = 20.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        Fl::wait(0.05);
+    }
+    return true;
+}
+
+bool mapped(Fl_Window* window)
+{
+    return pumpUntil([&] {
+        if (!window->shown() || !fl_xid(window))
+            return false;
+        XWindowAttributes attributes;
+        XSync(fl_display, False);
+        return XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable;
+    });
+}
+
+uint32_t windowPixel(Fl_Window* window, int x, int y)
+{
+    XSync(fl_display, False);
+    XImage* image = XGetImage(fl_display, fl_xid(window), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0xdeadbeef;
+    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffffu;
+    XDestroyImage(image);
+    return pixel;
+}
+
+void click(int rootX, int rootY, bool control)
+{
+    const KeyCode ctrl = XKeysymToKeycode(fl_display, XStringToKeysym("Control_L"));
+    XTestFakeMotionEvent(fl_display, -1, rootX, rootY, CurrentTime);
+    if (control)
+        XTestFakeKeyEvent(fl_display, ctrl, True, CurrentTime);
+    XTestFakeButtonEvent(fl_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(fl_display, 1, False, CurrentTime);
+    if (control)
+        XTestFakeKeyEvent(fl_display, ctrl, False, CurrentTime);
+    XFlush(fl_display);
+}
+
+class LayoutWindowOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fl_open_display();
+        DisplayServices::queryDisplays(true);
+        uiScaler::mScale = 1.0f;
+        qorViewerInstance::sPauseRendering = false;
+        gQORDisableDraw = false;
+        qorViewer::installInHost();
+        qorLayerMaster::installInHost();
+        mInstance = qorViewerInstance::createInstance("layoutWindowOnScreen");
+        mViewer = mInstance->KXCreateViewer_MainThread();
+        ASSERT_NE(mViewer, nullptr);
+        // A remembered rectangle of 1500 x 1000 at (100, 50).
+        mViewer->mConfig.lastFloatingTop = 50;
+        mViewer->mConfig.lastFloatingLeft = 100;
+        mViewer->mConfig.lastFloatingBottom = 1050;
+        mViewer->mConfig.lastFloatingRight = 1600;
+    }
+    void TearDown() override
+    {
+        if (mViewer)
+            mViewer->destroyDesktopView();
+        mViewer.reset();
+        qorViewerInstance::removeInstanceRef(mInstance);
+        Fl::flush();
+    }
+    std::shared_ptr<qorViewerInstance> mInstance;
+    std::shared_ptr<qorViewer> mViewer;
+};
+
+} // namespace
+
+TEST_F(LayoutWindowOnScreen, CanvasDrawnClicksRoutedAndResizeHeldAtTheMinimum)
+{
+    const qorRect screen = DisplayServices::getDisplayRectFromIndexTopDown(0);
+    ASSERT_GE(screen.right - screen.left, 1700) << "run with a 1920 x 1080 screen";
+    ASSERT_GE(screen.bottom - screen.top, 1080);
+
+    mViewer->initDesktopView(0, false);
+    mViewer->enableOverdraw();
+    ASSERT_TRUE(mViewer->showDesktopView());
+    auto window = mViewer->mDesktopWindow;
+    ASSERT_NE(window, nullptr);
+    auto* os = dynamic_cast<qorOSWindowX11*>(window->getWindow());
+    ASSERT_NE(os, nullptr);
+    Fl_Window* native = os->glView();
+    ASSERT_NE(native, nullptr);
+    ASSERT_TRUE(mapped(native));
+
+    // The layout's handle, the overlay's OS window and the canvas size come from the window.
+    EXPECT_EQ(mViewer->mWindowHandle, reinterpret_cast<int64_t>(native));
+    EXPECT_EQ(mViewer->layerMaster()->mOSWindow, reinterpret_cast<int64_t>(os));
+    EXPECT_EQ(native->x(), 100);
+    EXPECT_EQ(native->y(), 50);
+    EXPECT_EQ(native->w(), 1500);
+    EXPECT_EQ(native->h(), 1000);
+    EXPECT_EQ(window->getDisplayOn(), 0);
+
+    // The window paints the canvas: its theme background.
+    native->redraw();
+    EXPECT_TRUE(pumpUntil([&] { return windowPixel(native, 750, 500) == 0xcccccc; }))
+        << std::hex << windowPixel(native, 750, 500);
+
+    // Control-click reaches the canvas as Command; a plain click clears it.
+    qorUIRender::mPressedKey = 0;
+    click(100 + 750, 50 + 500, true);
+    EXPECT_TRUE(pumpUntil([] { return qorUIRender::mPressedKey == 17; }));
+    click(100 + 760, 50 + 500, false);
+    EXPECT_TRUE(pumpUntil([] { return qorUIRender::mPressedKey == 0; }));
+
+    // Dragging the resize handle: wider follows the mouse, below the minimum holds.
+    window->setStartResizing(1600, 1050);
+    window->setResizing(1700, 1050);
+    EXPECT_EQ(os->width(), 1600);
+    EXPECT_EQ(os->height(), 1000);
+    window->setResizing(900, 1400);
+    EXPECT_EQ(os->width(), 1200);
+    EXPECT_EQ(os->height(), 800);
+    window->setEndResizing();
+    // The window reports the new size to the canvas.
+    EXPECT_TRUE(pumpUntil([&] { return mViewer->mViewRect.right - mViewer->mViewRect.left == 1200; }));
+    EXPECT_EQ(mViewer->mViewRect.bottom - mViewer->mViewRect.top, 800);
+
+    // Moving by the floating bar: the window follows the mouse.
+    window->setStartMoving(500, 60);
+    window->setMoving(540, 90);
+    EXPECT_EQ(native->x(), 140);
+    EXPECT_EQ(native->y(), 80);
+    window->setEndMoving();
+
+    mViewer->destroyDesktopView();
+    EXPECT_EQ(mViewer->mDesktopWindow, nullptr);
+    EXPECT_EQ(mViewer->mWindowHandle, 0);
+}
