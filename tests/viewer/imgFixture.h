@@ -1,0 +1,150 @@
+// What the image item suites share: private user folders, the local test proof server's
+// sample proof, a canvas with its own configuration, an item whose profile and download
+// steps are observed, and a fixture with a canvas that has an overlay and a clock of its own.
+#pragma once
+
+#include "app/qorViewerInstance.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_viewer/QORImage.h"
+#include "qor_viewer/QORImageViewGL.h"
+#include "support/glTestSupport.h"
+#include "support/testSupport.h"
+#include "viewer/qorImagesLayout.h"
+#include "viewer/qorImg.h"
+#include "viewer/qorSetupObjects.h"
+#include "viewer/qorViewerConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace imgtest {
+
+namespace fs = std::filesystem;
+using lumivane_test::EglOffscreenContext;
+using lumivane_test::TempDir;
+
+
+class PrivateFolders : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        mRoot = std::make_unique<TempDir>();
+        setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
+        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
+        setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (mRoot->str() + "/cache").c_str(), 1);
+        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
+    }
+    void TearDown() override { mRoot.reset(); }
+
+private:
+    std::unique_ptr<TempDir> mRoot;
+};
+inline ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+
+// The sample proof of the local test proof server, generated once for the suite.
+inline const fs::path& sampleRoot()
+{
+    static TempDir data;
+    static const bool made = [] {
+        const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
+        const auto run =
+            lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", data.str()});
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        return run.exitStatus == 0;
+    }();
+    (void)made;
+    static const fs::path root = data.path() / "root";
+    return root;
+}
+
+// The build tree's resources folder, where the default profiles are generated.
+inline std::string resourcesFolder() { return (lumivane_test::binDir().parent_path() / "resources").string(); }
+
+// A canvas with a configuration of its own (the viewer's is not needed here).
+struct TestLayout : qorImagesLayout {
+    using qorImagesLayout::qorImagesLayout;
+    qorViewerConfig* getConfig() override { return &config; }
+    qorViewerConfig config;
+};
+
+// The steps that belong to the profile and download operations, observed.
+struct ProbeImg : qorImg {
+    using qorImg::qorImg;
+    bool setupStepDownloadProfiles() override
+    {
+        ++profileSteps;
+        return profileStepsUntilReady <= profileSteps;
+    }
+    void setupStepRequestSpecialFile(const std::string& url, const std::string& localPath) override
+    {
+        requested.push_back({url, localPath});
+    }
+    int profileSteps = 0;
+    int profileStepsUntilReady = 0;
+    std::vector<std::pair<std::string, std::string>> requested;
+};
+
+class ImgFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(context.ok()) << context.error();
+        ASSERT_FALSE(sampleRoot().empty());
+        qorLayerMaster::installInHost();
+        instance = qorViewerInstance::createInstance("imgSetup");
+        layout = std::make_shared<TestLayout>(instance);
+        layout->mViewRect = {0, 0, 300, 400};
+        layout->mConnectResourcesPath = resourcesFolder();
+        layout->setHandle(1);
+        layout->enableOverdraw();
+        ASSERT_NE(layout->layerMaster(), nullptr);
+        savedClock = qorImg::sClock;
+        qorImg::sClock = [this] { return now; };
+    }
+    void TearDown() override
+    {
+        qorImg::sClock = savedClock;
+        for (auto& img : items)
+            img->term();
+        items.clear();
+        if (layout)
+            layout->term();
+        layout.reset();
+    }
+
+    // An item of the canvas, connected to the address.
+    std::shared_ptr<ProbeImg> item(const std::string& address)
+    {
+        auto img = std::make_shared<ProbeImg>(layout);
+        img->mWindowHandle = layout->mWindowHandle;
+        img->mRect = {0, 0, 300, 400};
+        EXPECT_TRUE(img->connect2Source(address, layout->mConnectResourcesPath, "", 3, false));
+        items.push_back(img);
+        return img;
+    }
+    static std::string sampleAddress()
+    {
+        return "file://" + (sampleRoot() / "ProofImages/101/sample_cmyk.tiles").string();
+    }
+    static std::string overlayText(const qorImg& img)
+    {
+        return img.mInitializeObject ? img.mInitializeObject->mInfo : std::string("(none)");
+    }
+
+    EglOffscreenContext context{400, 300};
+    std::shared_ptr<qorViewerInstance> instance;
+    std::shared_ptr<TestLayout> layout;
+    std::vector<std::shared_ptr<ProbeImg>> items;
+    std::function<int64_t()> savedClock;
+    int64_t now = 1000;
+};
+
+} // namespace imgtest

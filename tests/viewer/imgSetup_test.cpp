@@ -1,0 +1,234 @@
+// The image item's set-up, frame by frame: the states and the overlay's texts on the way
+// to ready for the local test proof server's sample folder, the waiting paths (no window,
+// profiles, manifests to download), and a failing set-up that retries with growing delays
+// and then gives up.
+#include "viewer/imgFixture.h"
+
+#include <fstream>
+
+using namespace imgtest;
+namespace fs = std::filesystem;
+using lumivane_test::TempDir;
+
+using ImgSetup = ImgFixture;
+
+TEST_F(ImgSetup, TheSampleImageGoesThroughEveryStateToReady)
+{
+    auto img = item(sampleAddress());
+    img->profileStepsUntilReady = 3; // two frames waiting for profiles
+    struct Frame {
+        int state;           // after the frame
+        const char* overlay; // the overlay's text after the frame ("(none)": no overlay)
+        bool more;           // whether the frame asks for another
+    };
+    const Frame frames[] = {
+        {2, "Initializing...", true},
+        {2, "Loading Profiles...", true},
+        {2, "Loading Profiles...", true},
+        {3, "Loading Profiles...", true},
+        {5, "Loading Profiles...", true}, // no channel-name request: straight to the manifest
+        {7, "Creating Image Provider...", true},
+        {8, "Creating Image Provider...", true},
+        {10, "Creating Image View...", true},
+        {11, "Setting Source Profile...", true},
+        {12, "Setting Source Profile...Done", true},
+        {13, "(none)", true}, // the overlay ends with the print process
+        {14, "(none)", true}, // ready; the channel colours are read at the next paint
+    };
+    int n = 0;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE("frame " + std::to_string(++n));
+        EXPECT_EQ(img->checkSetupProviderAndImageDone(), f.more);
+        ASSERT_EQ(img->mSetupState, f.state);
+        EXPECT_EQ(overlayText(*img), f.overlay);
+    }
+    EXPECT_EQ(img->profileSteps, 3);
+    EXPECT_TRUE(img->requested.empty()) << "the manifest was local: nothing is requested";
+    EXPECT_FALSE(img->needsSetup());
+    ASSERT_NE(img->mView, nullptr);
+    ASSERT_NE(img->getImage(), nullptr);
+    EXPECT_EQ(img->getImage()->mWidth, 600);
+    EXPECT_EQ(img->mChannelNames.size(), 4u);
+    EXPECT_EQ(img->mChannelVisible.size(), 4u);
+    EXPECT_EQ(img->mChannelOpacity, std::vector<float>(4, -1.0f));
+    EXPECT_TRUE(img->mHasCMYKData);
+    EXPECT_FALSE(img->mHasExtraChannels);
+    EXPECT_FALSE(img->master() == nullptr) << "the overlay layer master is made when the set-up ends";
+    ASSERT_NE(img->mProgress, nullptr);
+    EXPECT_FALSE(img->mProgress->mEnabled);
+
+    // Ready: later frames run no step.
+    EXPECT_FALSE(img->checkSetupProviderAndImageDone());
+    EXPECT_EQ(img->profileSteps, 3);
+
+    // Set up again: from the start, with the position remembered and restored at the end.
+    img->mView->setScrollPosition(40, 30);
+    img->setNeedsSetup();
+    EXPECT_EQ(img->mSetupState, 0);
+    EXPECT_TRUE(img->mRestorePosition);
+    for (int i = 0; i < 20 && img->mSetupState != qorImg::kSetupReady; ++i)
+        img->checkSetupProviderAndImageDone();
+    EXPECT_EQ(img->mSetupState, qorImg::kSetupReady);
+    EXPECT_FALSE(img->mRestorePosition);
+    EXPECT_DOUBLE_EQ(img->mView->mScrollX, 40);
+    EXPECT_DOUBLE_EQ(img->mView->mScrollY, 30);
+}
+
+TEST_F(ImgSetup, WithoutAWindowTheItemWaitsInState1WithoutOverlay)
+{
+    auto img = item(sampleAddress());
+    img->mWindowHandle = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(img->checkSetupProviderAndImageDone());
+        EXPECT_EQ(img->mSetupState, 1);
+        EXPECT_EQ(img->mInitializeObject, nullptr);
+    }
+    EXPECT_EQ(img->profileSteps, 0);
+    img->mWindowHandle = layout->mWindowHandle;
+    EXPECT_TRUE(img->checkSetupProviderAndImageDone());
+    EXPECT_EQ(img->mSetupState, 2);
+    EXPECT_EQ(overlayText(*img), "Initializing...");
+
+    // Without a canvas nothing runs at all.
+    auto orphan = std::make_shared<ProbeImg>(std::weak_ptr<qorImagesLayout>{});
+    EXPECT_FALSE(orphan->checkSetupProviderAndImageDone());
+    EXPECT_EQ(orphan->mSetupState, 0);
+}
+
+// A remote image whose manifest is not local: both description files are requested once,
+// and the item waits in state 6 until the manifest is there.
+TEST_F(ImgSetup, AMissingManifestIsRequestedAndWaitedFor)
+{
+    auto img = item("https://127.0.0.1:9/ProofImages/101/sample_cmyk.tiles/");
+    const std::string local = img->localFolder();
+    for (int i = 0; i < 4; ++i)
+        img->checkSetupProviderAndImageDone();
+    ASSERT_EQ(img->mSetupState, 6);
+    EXPECT_EQ(overlayText(*img), "Downloading Properties...");
+    ASSERT_EQ(img->requested.size(), 2u);
+    EXPECT_EQ(img->requested[0].first, img->remoteFolder() + "/ImageProperties.xml");
+    EXPECT_EQ(img->requested[0].second, local + "/ImageProperties.xml");
+    EXPECT_EQ(img->requested[1].first, img->remoteFolder() + "/SpotDefinitions.CIE");
+    EXPECT_TRUE(img->mWaitingSpotDefinitions);
+    EXPECT_TRUE(fs::is_directory(img->localBaseFolder() + "/TIF"));
+
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(img->checkSetupProviderAndImageDone());
+        EXPECT_EQ(img->mSetupState, 6);
+    }
+    EXPECT_EQ(img->requested.size(), 2u) << "requested once";
+
+    // The manifest arrives (as the download would place it): on to the provider.
+    fs::copy(sampleRoot() / "ProofImages/101/sample_cmyk.tiles", local,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    img->checkSetupProviderAndImageDone();
+    EXPECT_EQ(img->mSetupState, 7);
+    EXPECT_EQ(overlayText(*img), "Creating Image Provider...");
+}
+
+// A folder without a readable image: the set-up fails in state 7, is tried again after
+// 0.5, 1 and 2 seconds, and after the fourth failure stays failed, saying so in its cell.
+TEST_F(ImgSetup, AFailingSetUpRetriesWithGrowingDelaysThenGivesUp)
+{
+    TempDir broken;
+    std::ofstream(broken.path() / "ImageProperties.xml") << "<IMAGE_PROPERTIES WIDTH='0'/>";
+    auto img = item("file://" + broken.str());
+    auto runToFailure = [&] {
+        for (int i = 0; i < 10 && img->mSetupState != qorImg::kSetupFailed; ++i)
+            img->checkSetupProviderAndImageDone();
+    };
+    runToFailure();
+    ASSERT_EQ(img->mSetupState, qorImg::kSetupFailed);
+    EXPECT_EQ(img->setupFailures(), 1);
+    EXPECT_EQ(img->mInitializeObject, nullptr);
+
+    struct Wait {
+        int64_t delay; // the delay before the next attempt
+    };
+    const Wait waits[] = {{500}, {1000}, {2000}};
+    int failures = 1;
+    for (const Wait& w : waits) {
+        SCOPED_TRACE(w.delay);
+        const int stepsBefore = img->profileSteps;
+        // Before the delay is over: frames go on, nothing is rebuilt.
+        now += w.delay - 1;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(img->checkSetupProviderAndImageDone());
+            EXPECT_EQ(img->mSetupState, qorImg::kSetupFailed);
+        }
+        EXPECT_EQ(img->profileSteps, stepsBefore);
+        now += 1;
+        img->checkSetupProviderAndImageDone();
+        EXPECT_NE(img->mSetupState, qorImg::kSetupFailed) << "started over";
+        runToFailure();
+        EXPECT_EQ(img->setupFailures(), ++failures);
+    }
+    ASSERT_TRUE(img->setupGaveUp());
+    EXPECT_EQ(overlayText(*img), qorImg::kSetupFailedText);
+
+    // Given up: no frames asked for, no step run, however long it waits.
+    const int stepsBefore = img->profileSteps;
+    now += 3600 * 1000;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(img->checkSetupProviderAndImageDone());
+    EXPECT_EQ(img->profileSteps, stepsBefore);
+    EXPECT_EQ(img->mSetupState, qorImg::kSetupFailed);
+    EXPECT_TRUE(img->needsSetup());
+
+    // Set up again: a fresh series of attempts.
+    img->setNeedsSetup();
+    EXPECT_EQ(img->setupFailures(), 0);
+    EXPECT_TRUE(img->checkSetupProviderAndImageDone());
+    EXPECT_EQ(img->mSetupState, 2);
+
+    // Connected again: likewise.
+    runToFailure();
+    EXPECT_EQ(img->setupFailures(), 1);
+    img->connect2Source("file://" + broken.str(), resourcesFolder(), "", 3, false);
+    EXPECT_EQ(img->setupFailures(), 0);
+    EXPECT_EQ(img->mSetupState, 0);
+}
+
+TEST_F(ImgSetup, ConnectionMapsTheAddressToLocalFolders)
+{
+    struct Case {
+        const char* address;
+        bool clone;
+        const char* base;  // local base folder; a remote one ends so below the user's temporary folder
+        const char* local; // local folder, as the base folder ends
+        const char* remoteFolder;
+    };
+    const Case cases[] = {
+        {"file:///data/p/a.tiles", false, "/data/p/a.tiles", "/data/p/a.tiles", "file:///data/p/a.tiles"},
+        {"/data/p/a.tiles", false, "/data/p/a.tiles", "/data/p/a.tiles", "/data/p/a.tiles"},
+        {"https://h.test/P/101/a.tiles/", false, "h.test/P/101/a.tiles//a.tiles", "h.test/P/101/a.tiles//a.tiles",
+         "https://h.test/P/101/a.tiles/"},
+        {"https://h.test/P/101/a.tiles/", true, "h.test/P/101/a.tiles//a.tiles",
+         "h.test/P/101/a.tiles//a.tiles/clone/", "https://h.test/P/101/a.tiles//clone/"},
+    };
+    auto endsWith = [](const std::string& text, const std::string& tail) {
+        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.address) + (c.clone ? " clone" : ""));
+        auto img = std::make_shared<ProbeImg>(layout);
+        ASSERT_TRUE(img->connect2Source(c.address, "res", "p.icc", 1, c.clone));
+        EXPECT_TRUE(endsWith(img->localBaseFolder(), c.base)) << img->localBaseFolder();
+        EXPECT_TRUE(endsWith(img->localFolder(), c.local)) << img->localFolder();
+        EXPECT_EQ(img->remoteFolder(), c.remoteFolder);
+        EXPECT_EQ(img->remoteAddress(), c.address);
+        EXPECT_EQ(img->mSetupState, 0);
+        if (c.clone) {
+            EXPECT_TRUE(fs::is_directory(img->localFolder()));
+        }
+    }
+    // An empty address changes nothing but the defaults.
+    auto img = std::make_shared<ProbeImg>(layout);
+    ASSERT_TRUE(img->connect2Source("/data/x", "res", "", 3, false));
+    img->mSetupState = 9;
+    EXPECT_FALSE(img->connect2Source("", "other", "q.icc", 0, false));
+    EXPECT_EQ(img->localFolder(), "/data/x");
+    EXPECT_EQ(img->mSetupState, 9);
+    EXPECT_EQ(img->mResourcesPath, "other");
+    EXPECT_EQ(img->mDefaultProfileName, "q.icc");
+}
