@@ -48,20 +48,63 @@ def tile_name(level, x, y):
     return "L%02d_Q0_Y%05d_X%05d.tif" % (level, y, x)
 
 
+# A row of flat patches under the ramps, at CMYK values that are nodes of a 16-point
+# grid (multiples of 17 in 8 bits), so a renderer's table lookup at them is exact and a
+# test can compare a patch read from the screen with a plain profile conversion.
+PATCH_VALUES = [
+    ("C100", (255, 0, 0, 0)),
+    ("M100", (0, 255, 0, 0)),
+    ("Y100", (0, 0, 255, 0)),
+    ("K100", (0, 0, 0, 255)),
+    ("C40 M40 Y40", (102, 102, 102, 0)),
+    ("C20 M60 Y80", (51, 153, 204, 0)),
+    ("Paper", (0, 0, 0, 0)),
+]
+RAMP_HEIGHT = 300    # the ink ramps fill the top 300 rows of level 0
+PATCH_TOP = 310      # the patch row, in level 0 pixels
+PATCH_HEIGHT = 80
+PATCH_LEFT = 10
+PATCH_PITCH = 84
+PATCH_WIDTH = 76
+
+
+def patch_rects():
+    """[(name, (c, m, y, k), (x, y, width, height))] of the patch row at level 0."""
+    return [(name, cmyk, (PATCH_LEFT + i * PATCH_PITCH, PATCH_TOP, PATCH_WIDTH, PATCH_HEIGHT))
+            for i, (name, cmyk) in enumerate(PATCH_VALUES)]
+
+
+def _patch_at(level_width, x, y):
+    """The CMYK value of the patch covering level pixel (x, y), or None."""
+    scale = IMAGE_WIDTH / float(level_width)  # level 0 pixels per level pixel
+    x0, y0 = x * scale, y * scale
+    if not PATCH_TOP <= y0 < PATCH_TOP + PATCH_HEIGHT:
+        return None
+    for _, cmyk, (px, _py, pw, _ph) in patch_rects():
+        if px <= x0 < px + pw:
+            return cmyk
+    return None
+
+
 def _pixel_rows(level_width, level_height, x0, y0, w, h):
-    """CMYK pixels of a tile of the sample picture: four ink ramps across the width,
-    one band per ink from top to bottom, and a black frame, drawn at any level."""
+    """CMYK pixels of a tile of the sample picture: four ink ramps across the width, one
+    band per ink from top to bottom, the patch row below them on paper, and a black
+    frame, drawn at any level."""
+    ramp_height = max(1, (level_height * RAMP_HEIGHT) // IMAGE_HEIGHT)
     rows = []
     for y in range(y0, y0 + h):
-        band = min(3, (y * 4) // level_height)
         row = bytearray(w * 4)
         for i, x in enumerate(range(x0, x0 + w)):
-            value = (x * 255) // max(1, level_width - 1)
             p = i * 4
             if x < 2 or y < 2 or x >= level_width - 2 or y >= level_height - 2:
                 row[p + 3] = 255
+            elif y < ramp_height:
+                band = min(3, (y * 4) // ramp_height)
+                row[p + band] = (x * 255) // max(1, level_width - 1)
             else:
-                row[p + band] = value
+                patch = _patch_at(level_width, x, y)
+                if patch:
+                    row[p:p + 4] = bytes(patch)
         rows.append(bytes(row))
     return b"".join(rows)
 

@@ -335,6 +335,42 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual(status, 200)
         self.assertIn(b"BEGIN_DATA_FORMAT", body)
 
+    def test_patch_row_is_flat_at_grid_nodes_on_every_level(self):
+        loc = self.info["image_location"]
+        import sample  # noqa: E402  (the generator's own patch layout)
+        tiles = {}
+
+        def pixel(level, x, y):
+            tx, ty = x - x % 256, y - y % 256
+            key = (level, tx, ty)
+            if key not in tiles:
+                status, data, _ = self.get(loc + "/TIF/L%02d_Q0_Y%05d_X%05d.tif" % (level, ty, tx))
+                self.assertEqual(status, 200)
+                tags = tiff.decode_header(data)
+                tiles[key] = (tags[256][0], data[tags[273][0]:])
+            width, pixels = tiles[key]
+            p = ((y - ty) * width + (x - tx)) * 4
+            return tuple(pixels[p:p + 4])
+
+        rects = sample.patch_rects()
+        self.assertEqual([name for name, _, _ in rects],
+                         ["C100", "M100", "Y100", "K100", "C40 M40 Y40", "C20 M60 Y80", "Paper"])
+        for level in range(3):
+            for name, cmyk, (x, y, w, h) in rects:
+                with self.subTest(level=level, patch=name):
+                    self.assertTrue(all(v % 17 == 0 for v in cmyk), "a node of the 16-point grid")
+                    # Inside the patch, a margin of 2 level pixels from its edges.
+                    x0, y0 = (x >> level) + 2, (y >> level) + 2
+                    x1, y1 = ((x + w) >> level) - 3, ((y + h) >> level) - 3
+                    self.assertGreaterEqual(min(x1 - x0, y1 - y0), 5 if level else 60)
+                    for py in (y0, (y0 + y1) // 2, y1):
+                        for px in (x0, (x0 + x1) // 2, x1):
+                            self.assertEqual(pixel(level, px, py), cmyk)
+        # Neighbouring patches are apart: paper between them, the ramps above.
+        self.assertEqual(pixel(0, 10 + 76 + 3, 350), (0, 0, 0, 0))
+        self.assertEqual(pixel(0, 300, 305), (0, 0, 0, 0))
+        self.assertNotEqual(pixel(0, 300, 290), (0, 0, 0, 0))
+
     def test_cookie_from_a_page_is_recognised_on_later_requests(self):
         _, _, headers = self.get("/spa")
         cookie = headers["Set-Cookie"].split(";")[0]
