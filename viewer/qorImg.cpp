@@ -24,9 +24,9 @@
 bool qorImg::mLoadImageLayoutPositionAtSetup = false;
 
 std::function<int64_t()> qorImg::sClock = [] {
-    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now().time_since_epoch())
-                                    .count());
+    return static_cast<int64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 };
 
 qorImg::qorImg() = default;
@@ -210,7 +210,7 @@ void qorImg::resetProfiles()
     auto v = viewer();
     if (!v || !v->mViewerParams)
         return;
-    auto record = getProofImageByID(v->mViewerParams.get(), mProofImageId);
+    auto record = proofImages::getProofImageByID(v->mViewerParams.get(), mProofImageId);
     if (!record)
         return;
     const std::string& server = v->mViewerParams->server;

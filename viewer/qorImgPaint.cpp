@@ -111,11 +111,11 @@ void qorImg::enableOverdraw()
     masterNow->mDownloadHook = &downloadFile4LayoutCallback;
     masterNow->mDownloadHookOwner = layout;
     if (auto v = viewer()) {
-        masterNow->setUIObjectAction4ViewerCallback(v, [](std::shared_ptr<qorViewer> target, const std::string& action,
-                                                          void* data, int64_t number) {
-            if (target)
-                target->toolbarCheck(action, {}, data, number);
-        });
+        masterNow->setUIObjectAction4ViewerCallback(
+            v, [](std::shared_ptr<qorViewer> target, const std::string& action, void* data, int64_t number) {
+                if (target)
+                    target->toolbarCheck(action, {}, data, number);
+            });
         masterNow->setMainThreadEvent4ViewerCallback(v, [](std::shared_ptr<qorViewer> target) {
             if (target)
                 target->setNeedsDisplayOS();
@@ -288,7 +288,7 @@ void qorImg::paint(double xIn, double yIn, bool paintLabPatch)
         mViewport.mViewport = {static_cast<double>(y), static_cast<double>(x), y + viewHeight, x + viewWidth};
         setCellViewport(mViewport, mViewport.mViewport);
         std::shared_ptr<qorProofImage> record =
-            v && v->mViewerParams ? getProofImageByID(v->mViewerParams.get(), mProofImageId) : nullptr;
+            v && v->mViewerParams ? proofImages::getProofImageByID(v->mViewerParams.get(), mProofImageId) : nullptr;
         if (record && !record->substrateURL.empty())
             layout->renderChecker(static_cast<int>(viewWidth), static_cast<int>(viewHeight));
         else
@@ -368,7 +368,9 @@ void qorImg::paintInitializing(const qorRect& rect)
             qorMutexLocker hold(mInitializeObject->mMutex);
             mInitializeObject->mBox = rect;
         }
-        mInitializeObject->box()->mParentRect = rect;
+        // Laid out in the cell, as the layer lays out its objects.
+        qorRect parent = rect;
+        mInitializeObject->updateBox(parent, false);
         mInitializeObject->onPaintOpenGLContext();
     }
 }

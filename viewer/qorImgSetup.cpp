@@ -5,6 +5,7 @@
 
 #include "app/qorViewerInstance.h"
 #include "foundation/ApplicationServices.h"
+#include "foundation/HandyServices.h"
 #include "foundation/qorPathFormat.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
@@ -99,7 +100,7 @@ bool qorImg::checkSetupProviderAndImageDone()
             layout->selectedImageChanged();
         }
         if (v && v->mViewerParams)
-            if (auto record = getProofImageByID(v->mViewerParams.get(), mProofImageId))
+            if (auto record = proofImages::getProofImageByID(v->mViewerParams.get(), mProofImageId))
                 if (!record->substrateURL.empty())
                     setSubstrate(record->substrateName, record->substrateURL, true);
     }
@@ -218,10 +219,8 @@ bool qorImg::setupProviderAndImage(const std::shared_ptr<qorImagesLayout>& layou
         restorePosition();
         mSetupState = kSetupReady;
         return true;
-    case kSetupReady:
-        return true;
-    default:
-        return false;
+    case kSetupReady: return true;
+    default: return false;
     }
 }
 
@@ -443,9 +442,9 @@ bool qorImg::setupProviderAndImage_setProfile()
     if (renderer)
         renderer->mChannelOpacities = mChannelOpacity;
     if (!mSourceProfilePath.empty())
-        mView->setProfileAndSimulationProfile(
-            mSourceProfilePath, mSimulationProfilePath.empty() ? nullptr : mSimulationProfilePath.c_str(),
-            mRenderingIntent);
+        mView->setProfileAndSimulationProfile(mSourceProfilePath,
+                                              mSimulationProfilePath.empty() ? nullptr : mSimulationProfilePath.c_str(),
+                                              mRenderingIntent);
     if (renderer) {
         renderer->mChannelLayout = mChannelOrder;
         renderer->mChannelLayoutCopy = mChannelOrder;

@@ -3,7 +3,11 @@
 // steps are observed, and a fixture with a canvas that has an overlay and a clock of its own.
 #pragma once
 
+#include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
+#include "platform/x11screens/x11Screens.h"
+#include "qor_tile/SpotColor.h"
+#include "qor_tile/TileRenderer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_viewer/QORImage.h"
@@ -16,6 +20,9 @@
 #include "viewer/qorViewerConfig.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cmath>
 
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +75,45 @@ inline const fs::path& sampleRoot()
 // The build tree's resources folder, where the default profiles are generated.
 inline std::string resourcesFolder() { return (lumivane_test::binDir().parent_path() / "resources").string(); }
 
+// A display profile with a 2.2 gamma and wide primaries.
+inline std::string writeDisplayProfile(const fs::path& folder)
+{
+    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.68, 0.32, 1.0}, {0.265, 0.69, 1.0}, {0.15, 0.06, 1.0}};
+    std::vector<cmsUInt16Number> table(1024);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = cmsUInt16Number(std::lround(std::pow(double(i) / 1023, 2.2) * 65535));
+    cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, 1024, table.data());
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsSetProfileVersion(profile, 2.1);
+    const std::string path = (folder / "display.icc").string();
+    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
+    cmsCloseProfile(profile);
+    return path;
+}
+
+// The views of the items show on display 0: one screen, with the colour engine made from
+// the display profile above.
+inline void showDisplay0(const fs::path& folder)
+{
+    DisplayServices::setSource([] {
+        x11screens::ScreenInfo screen;
+        screen.outputId = 0;
+        screen.name = "Test";
+        screen.width = 1920;
+        screen.height = 1200;
+        screen.primary = true;
+        return std::vector<x11screens::ScreenInfo>{screen};
+    });
+    if (TileRenderer::SpotColorPool.peek(0))
+        return;
+    auto* engine = new SpotColor();
+    EXPECT_TRUE(engine->checkNeedsComputeLUTs(writeDisplayProfile(folder).c_str()));
+    EXPECT_TRUE(TileRenderer::SpotColorPool.store(engine, 0));
+}
+
 // A canvas with a configuration of its own (the viewer's is not needed here).
 struct TestLayout : qorImagesLayout {
     using qorImagesLayout::qorImagesLayout;
@@ -98,6 +144,7 @@ protected:
     {
         ASSERT_TRUE(context.ok()) << context.error();
         ASSERT_FALSE(sampleRoot().empty());
+        showDisplay0(displayFolder.path());
         qorLayerMaster::installInHost();
         instance = qorViewerInstance::createInstance("imgSetup");
         layout = std::make_shared<TestLayout>(instance);
@@ -118,6 +165,7 @@ protected:
         if (layout)
             layout->term();
         layout.reset();
+        DisplayServices::setSource(nullptr);
     }
 
     // An item of the canvas, connected to the address.
@@ -140,6 +188,7 @@ protected:
     }
 
     EglOffscreenContext context{400, 300};
+    TempDir displayFolder;
     std::shared_ptr<qorViewerInstance> instance;
     std::shared_ptr<TestLayout> layout;
     std::vector<std::shared_ptr<ProbeImg>> items;

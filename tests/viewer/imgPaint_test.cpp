@@ -8,11 +8,20 @@
 #include <GL/gl.h>
 
 using namespace imgtest;
-using lumivane_test::pixelNear;
 using lumivane_test::readPixel;
 using lumivane_test::Rgba8;
 
 namespace {
+
+// What shows on screen: red, green and blue within the tolerance (the window's alpha is not seen).
+::testing::AssertionResult rgbNear(Rgba8 got, Rgba8 want, int tolerance)
+{
+    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+        std::abs(got.b - want.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << int(got.r) << "," << int(got.g) << "," << int(got.b) << " want "
+                                         << int(want.r) << "," << int(want.g) << "," << int(want.b);
+}
 
 class ImgPaint : public ImgFixture {
 protected:
@@ -92,18 +101,18 @@ TEST_F(ImgPaint, CheckerboardCells)
         int columns = 0, rows = 0;
         // Count the cells along the bottom row and the left column (GL's origin).
         for (int x = 4; x < c.width; x += 8)
-            if (!pixelNear(readPixel(x, 4), red, 0))
+            if (!rgbNear(readPixel(x, 4), red, 0))
                 ++columns;
         for (int y = 4; y < c.height; y += 8)
-            if (!pixelNear(readPixel(4, y), red, 0))
+            if (!rgbNear(readPixel(4, y), red, 0))
                 ++rows;
         EXPECT_EQ(columns, c.columns);
         EXPECT_EQ(rows, c.rows);
         if (c.columns > 0) {
-            EXPECT_TRUE(pixelNear(readPixel(4, 4), dark, 1));
-            EXPECT_TRUE(pixelNear(readPixel(12, 4), light, 1));
-            EXPECT_TRUE(pixelNear(readPixel(12, 12), dark, 1));
-            EXPECT_TRUE(pixelNear(readPixel(c.columns * 8 + 1, 4), red, 0)) << "nothing past the last cell";
+            EXPECT_TRUE(rgbNear(readPixel(4, 4), dark, 1));
+            EXPECT_TRUE(rgbNear(readPixel(12, 4), light, 1));
+            EXPECT_TRUE(rgbNear(readPixel(12, 12), dark, 1));
+            EXPECT_TRUE(rgbNear(readPixel(c.columns * 8 + 1, 4), red, 0)) << "nothing past the last cell";
         }
     }
 }
@@ -148,13 +157,13 @@ TEST_F(ImgPaint, Frames)
         img->paint(100, 100, false);
         glFinish();
         EXPECT_FLOAT_EQ(img->mLastFrameWidth, c.width);
-        EXPECT_TRUE(pixelNear(at(100, 150), c.edge, 3)) << "left edge";
-        EXPECT_TRUE(pixelNear(at(200, 100), c.edge, 3)) << "top edge";
-        EXPECT_TRUE(pixelNear(at(200, 150), black, 0)) << "the middle stays";
+        EXPECT_TRUE(rgbNear(at(100, 150), c.edge, 3)) << "left edge";
+        EXPECT_TRUE(rgbNear(at(200, 100), c.edge, 3)) << "top edge";
+        EXPECT_TRUE(rgbNear(at(200, 150), black, 0)) << "the middle stays";
         // The line is centred on the edge: half of it lies outside the cell.
         if (c.width > 0) {
-            EXPECT_TRUE(pixelNear(at(100 - int(c.width) / 2 + 1, 150), c.edge, 3));
-            EXPECT_TRUE(pixelNear(at(100 + int(c.width) / 2 + 2, 150), black, 0));
+            EXPECT_TRUE(rgbNear(at(100 - int(c.width) / 2 + 1, 150), c.edge, 3));
+            EXPECT_TRUE(rgbNear(at(100 + int(c.width) / 2 + 2, 150), black, 0));
         }
     }
 }
@@ -183,9 +192,9 @@ TEST_F(ImgPaint, HighlightVeilSparesWhatLiesNearer)
     img->renderSelectedShapeMask();
     glFinish();
     // White under 0.8 grey at 0.4: 0.4 · 0.8 + 0.6 · 1 = 0.92.
-    EXPECT_TRUE(pixelNear(at(150, 50), {235, 235, 235, 255}, 3));
-    EXPECT_TRUE(pixelNear(at(50, 50), {0, 0, 255, 255}, 1)) << "the markup is not veiled";
-    EXPECT_TRUE(pixelNear(at(300, 50), {0, 0, 0, 255}, 0)) << "outside the cell";
+    EXPECT_TRUE(rgbNear(at(150, 50), {235, 235, 235, 255}, 3));
+    EXPECT_TRUE(rgbNear(at(50, 50), {0, 0, 255, 255}, 1)) << "the markup is not veiled";
+    EXPECT_TRUE(rgbNear(at(300, 50), {0, 0, 0, 255}, 0)) << "outside the cell";
 }
 
 // While the item sets up, its cell is white with the step's text in the middle.
@@ -207,8 +216,8 @@ TEST_F(ImgPaint, InitializingCellShowsTheStepText)
         clearTo(1, 0, 0);
         img->paintInitializing(cell);
         glFinish();
-        EXPECT_TRUE(pixelNear(at(105, 55), {255, 255, 255, 255}, 0)) << "the cell is white";
-        EXPECT_TRUE(pixelNear(at(50, 55), {255, 0, 0, 255}, 0)) << "outside the cell";
+        EXPECT_TRUE(rgbNear(at(105, 55), {255, 255, 255, 255}, 0)) << "the cell is white";
+        EXPECT_TRUE(rgbNear(at(50, 55), {255, 0, 0, 255}, 0)) << "outside the cell";
         int dark = 0;
         for (int x = 100; x < 400; ++x)
             for (int y = 135; y < 165; ++y)
@@ -310,10 +319,9 @@ TEST_F(ImgPaint, DragScrollsTheSelectedImageOnly)
             i->checkSetupProviderAndImageDone();
         ASSERT_EQ(i->mSetupState, qorImg::kSetupReady);
         layout->mImages.push_back(i);
-        i->mView->setViewRectSize(200, 150);
+        i->resize({0, 0, 150, 200});
         i->mView->setZoomFactor(2);
         i->mView->setScrollPosition(100, 100);
-        i->mViewport.mViewport = {0, 0, 150, 200};
     }
     layout->mSelectedImg = img;
     auto drag = [](const std::shared_ptr<ProbeImg>& i) {
@@ -325,8 +333,10 @@ TEST_F(ImgPaint, DragScrollsTheSelectedImageOnly)
     EXPECT_DOUBLE_EQ(other->mView->mScrollX, 100);
     EXPECT_DOUBLE_EQ(other->mView->mScrollY, 100);
     drag(img);
-    EXPECT_NE(img->mView->mScrollX, 100) << "dragged to the left: the image moves with the pointer";
-    EXPECT_GT(img->mView->mScrollX, 100);
+    // 20 pixels to the left and 10 down at zoom 2: 10 and 5 image pixels (the view turns
+    // the vertical offset, given upwards, into its own direction).
+    EXPECT_DOUBLE_EQ(img->mView->mScrollX, 110);
+    EXPECT_DOUBLE_EQ(std::abs(img->mView->mScrollY - 100), 5);
     layout->mImages.clear();
 }
 

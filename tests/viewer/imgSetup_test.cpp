@@ -32,8 +32,8 @@ TEST_F(ImgSetup, TheSampleImageGoesThroughEveryStateToReady)
         {10, "Creating Image View...", true},
         {11, "Setting Source Profile...", true},
         {12, "Setting Source Profile...Done", true},
-        {13, "(none)", true}, // the overlay ends with the print process
-        {14, "(none)", true}, // ready; the channel colours are read at the next paint
+        {13, "(none)", true},  // the overlay ends with the print process
+        {14, "(none)", false}, // ready, with the channel colours read: no more frames needed
     };
     int n = 0;
     for (const Frame& f : frames) {
@@ -51,6 +51,7 @@ TEST_F(ImgSetup, TheSampleImageGoesThroughEveryStateToReady)
     EXPECT_EQ(img->mChannelNames.size(), 4u);
     EXPECT_EQ(img->mChannelVisible.size(), 4u);
     EXPECT_EQ(img->mChannelOpacity, std::vector<float>(4, -1.0f));
+    EXPECT_EQ(img->mChannelColors.size(), 4u);
     EXPECT_TRUE(img->mHasCMYKData);
     EXPECT_FALSE(img->mHasExtraChannels);
     EXPECT_FALSE(img->master() == nullptr) << "the overlay layer master is made when the set-up ends";
@@ -203,8 +204,8 @@ TEST_F(ImgSetup, ConnectionMapsTheAddressToLocalFolders)
         {"/data/p/a.tiles", false, "/data/p/a.tiles", "/data/p/a.tiles", "/data/p/a.tiles"},
         {"https://h.test/P/101/a.tiles/", false, "h.test/P/101/a.tiles//a.tiles", "h.test/P/101/a.tiles//a.tiles",
          "https://h.test/P/101/a.tiles/"},
-        {"https://h.test/P/101/a.tiles/", true, "h.test/P/101/a.tiles//a.tiles",
-         "h.test/P/101/a.tiles//a.tiles/clone/", "https://h.test/P/101/a.tiles//clone/"},
+        {"https://h.test/P/101/a.tiles/", true, "h.test/P/101/a.tiles//a.tiles", "h.test/P/101/a.tiles//a.tiles/clone/",
+         "https://h.test/P/101/a.tiles//clone/"},
     };
     auto endsWith = [](const std::string& text, const std::string& tail) {
         return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
