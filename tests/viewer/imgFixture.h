@@ -72,8 +72,22 @@ inline const fs::path& sampleRoot()
     return root;
 }
 
-// The build tree's resources folder, where the default profiles are generated.
-inline std::string resourcesFolder() { return (lumivane_test::binDir().parent_path() / "resources").string(); }
+// The proof image takes its profiles and its tile programs from one folder; the build tree
+// keeps the programs in a folder of their own, so both are linked into one.
+inline std::string resourcesFolder()
+{
+    static TempDir folder;
+    static const bool made = [] {
+        const fs::path built = lumivane_test::binDir().parent_path() / "resources";
+        for (const fs::path& from : {built, built / "TileEngine"})
+            for (const auto& entry : fs::directory_iterator(from))
+                if (entry.is_regular_file())
+                    fs::create_symlink(entry.path(), folder.path() / entry.path().filename());
+        return true;
+    }();
+    (void)made;
+    return folder.str();
+}
 
 // A display profile with a 2.2 gamma and wide primaries.
 inline std::string writeDisplayProfile(const fs::path& folder)
@@ -142,13 +156,14 @@ class ImgFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(context.ok()) << context.error();
+        context = std::make_unique<EglOffscreenContext>(640, 480);
+        ASSERT_TRUE(context->ok()) << context->error();
         ASSERT_FALSE(sampleRoot().empty());
         showDisplay0(displayFolder.path());
         qorLayerMaster::installInHost();
         instance = qorViewerInstance::createInstance("imgSetup");
         layout = std::make_shared<TestLayout>(instance);
-        layout->mViewRect = {0, 0, 300, 400};
+        layout->mViewRect = {0, 0, 480, 640};
         layout->mConnectResourcesPath = resourcesFolder();
         layout->setHandle(1);
         layout->enableOverdraw();
@@ -187,7 +202,7 @@ protected:
         return img.mInitializeObject ? img.mInitializeObject->mInfo : std::string("(none)");
     }
 
-    EglOffscreenContext context{400, 300};
+    std::unique_ptr<EglOffscreenContext> context;
     TempDir displayFolder;
     std::shared_ptr<qorViewerInstance> instance;
     std::shared_ptr<TestLayout> layout;

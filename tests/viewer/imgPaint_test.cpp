@@ -26,10 +26,10 @@ namespace {
 class ImgPaint : public ImgFixture {
 protected:
     // A pixel of the canvas window, y counted from the top.
-    Rgba8 at(int x, int yFromTop) const { return readPixel(x, context.height() - 1 - yFromTop); }
+    Rgba8 at(int x, int yFromTop) const { return readPixel(x, context->height() - 1 - yFromTop); }
     void clearTo(float r, float g, float b)
     {
-        glViewport(0, 0, context.width(), context.height());
+        glViewport(0, 0, context->width(), context->height());
         glDisable(GL_SCISSOR_TEST);
         glClearColor(r, g, b, 1);
         glClearDepth(1);
@@ -38,7 +38,7 @@ protected:
     // Canvas-sized viewport record, as the canvas's frame leaves it.
     void canvasViewport()
     {
-        layout->viewport().mContainer = {0, 0, double(context.height()), double(context.width())};
+        layout->viewport().mContainer = {0, 0, double(context->height()), double(context->width())};
         layout->viewport().mViewport = layout->viewport().mContainer;
     }
 };
