@@ -128,6 +128,19 @@ inline void showDisplay0(const fs::path& folder)
     EXPECT_TRUE(TileRenderer::SpotColorPool.store(engine, 0));
 }
 
+// A view whose overlay takes the events it is told to take.
+struct ProbeView : QORImageViewGL {
+    using QORImageViewGL::QORImageViewGL;
+    uint32_t displayID() override { return 0; }
+    bool mouseEvent(int type, int, int, int, int) override
+    {
+        events.push_back(type);
+        return overlayTakes;
+    }
+    std::vector<int> events;
+    bool overlayTakes = false;
+};
+
 // A canvas with a configuration of its own (the viewer's is not needed here).
 struct TestLayout : qorImagesLayout {
     using qorImagesLayout::qorImagesLayout;

@@ -43,19 +43,6 @@ protected:
     }
 };
 
-// A view whose overlay takes the events it is told to take.
-struct ProbeView : QORImageViewGL {
-    using QORImageViewGL::QORImageViewGL;
-    uint32_t displayID() override { return 0; }
-    bool mouseEvent(int type, int, int, int, int) override
-    {
-        events.push_back(type);
-        return overlayTakes;
-    }
-    std::vector<int> events;
-    bool overlayTakes = false;
-};
-
 // A provider that reports a number of tiles it could not read.
 struct FailingProvider : QORImageProvider {
     bool initWithContentsOfFile(const std::string&, int32_t, int32_t) override { return true; }

@@ -233,3 +233,98 @@ TEST_F(ImgSetup, ConnectionMapsTheAddressToLocalFolders)
     EXPECT_EQ(img->mResourcesPath, "other");
     EXPECT_EQ(img->mDefaultProfileName, "q.icc");
 }
+
+// A linked image of another pixel size shows the same part of the page.
+TEST_F(ImgSetup, SynchScalesToTheImagesPixelSize)
+{
+    struct Case {
+        const char* what;
+        qorImageSynch record;
+        int imageWidth;
+        float zoom, scrollX, scrollY, rotation;
+    };
+    const Case cases[] = {
+        {"1000 to 2000 wide", {1, 0, 100, 50, 2, 90, 1000, 500}, 2000, 1, 200, 100, 90},
+        {"same width", {1, 0, 100, 50, 2, 0, 1000, 500}, 1000, 2, 100, 50, 0},
+        {"2000 to 1000 wide", {1, 0, 100, 50, 2, 0, 2000, 1000}, 1000, 4, 50, 25, 0},
+        {"no source size", {1, 0, 100, 50, 2, 0, 0, 0}, 2000, 2, 100, 50, 0},
+        {"fit", {1, 1, 100, 50, 2, 180, 1000, 500}, 2000, -1, 7, 7, 180},
+        {"not valid", {0, 0, 100, 50, 2, 90, 1000, 500}, 2000, 1.5f, 7, 7, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto img = std::make_shared<ProbeImg>(layout);
+        img->mView = std::make_shared<ProbeView>(instance);
+        img->mView->mImage = std::make_unique<QORImage>();
+        img->mView->mImage->mWidth = c.imageWidth;
+        img->mView->mImage->mHeight = c.imageWidth / 2;
+        img->mView->mRequestedZoom = 1.5f;
+        img->mView->setScrollPosition(7, 7);
+        img->synchTo(c.record);
+        EXPECT_FLOAT_EQ(img->mView->mRequestedZoom, c.zoom);
+        EXPECT_DOUBLE_EQ(img->mView->mScrollX, c.scrollX);
+        EXPECT_DOUBLE_EQ(img->mView->mScrollY, c.scrollY);
+        EXPECT_FLOAT_EQ(img->mView->mRotation, c.rotation);
+        img->term();
+    }
+}
+
+TEST_F(ImgSetup, StoredPositionIsRestoredOnce)
+{
+    auto img = std::make_shared<ProbeImg>(layout);
+    img->restorePosition(); // nothing stored, no view: nothing happens
+    img->mView = std::make_shared<ProbeView>(instance);
+    img->mView->mImage = std::make_unique<QORImage>();
+    img->mView->mImage->mWidth = 600;
+    img->mView->mImage->mHeight = 400;
+    img->mView->setZoomFactor(2);
+    img->mView->setScrollPosition(40, 30);
+    img->mView->setRotation(180);
+    img->storePosition();
+    EXPECT_TRUE(img->mRestorePosition);
+
+    img->mView->setZoomFactor(3);
+    img->mView->setScrollPosition(1, 2);
+    img->mView->setRotation(0);
+    img->restorePosition();
+    EXPECT_FALSE(img->mRestorePosition);
+    EXPECT_FLOAT_EQ(img->mView->mRequestedZoom, 2);
+    EXPECT_DOUBLE_EQ(img->mView->mScrollX, 40);
+    EXPECT_DOUBLE_EQ(img->mView->mScrollY, 30);
+    EXPECT_FLOAT_EQ(img->mView->mRotation, 180);
+
+    // A second call finds nothing stored.
+    img->mView->setScrollPosition(5, 6);
+    img->restorePosition();
+    EXPECT_DOUBLE_EQ(img->mView->mScrollX, 5);
+    EXPECT_DOUBLE_EQ(img->mView->mScrollY, 6);
+    img->term();
+}
+
+TEST_F(ImgSetup, SubstrateIsAppliedOnlyWhenAsked)
+{
+    auto img = std::make_shared<ProbeImg>(layout);
+    img->mView = std::make_shared<ProbeView>(instance);
+    img->mView->mImage = std::make_unique<QORImage>();
+    QORImage* image = img->getImage();
+    struct Step {
+        const char* name;
+        const char* address;
+        bool apply;
+        const char* imageSubstrate; // the tiled image's substrate address afterwards
+    };
+    // Without the viewer's proof parameters the server part is empty.
+    const Step steps[] = {
+        {"stored only", "paper.tif", false, ""},
+        {"applied", "paper.tif", true, "/substrates/paper.tif"},
+        {"another, stored only", "board.tif", false, "/substrates/paper.tif"},
+        {"removed", "", true, ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        img->setSubstrate("name", s.address, s.apply);
+        EXPECT_EQ(img->mSubstrateURL, s.address);
+        EXPECT_EQ(image->mSubstrateURL, s.imageSubstrate);
+    }
+    img->term();
+}
