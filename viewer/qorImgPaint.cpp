@@ -5,6 +5,7 @@
 #include "viewer/qorImg.h"
 
 #include "app/qorViewerInstance.h"
+#include "app/qorViewerRun.h"
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
@@ -111,11 +112,8 @@ void qorImg::enableOverdraw()
     masterNow->mDownloadHook = &downloadFile4LayoutCallback;
     masterNow->mDownloadHookOwner = layout;
     if (auto v = viewer()) {
-        masterNow->setUIObjectAction4ViewerCallback(
-            v, [](std::shared_ptr<qorViewer> target, const std::string& action, void* data, int64_t number) {
-                if (target)
-                    target->toolbarCheck(action, {}, data, number);
-            });
+        masterNow->setUIObjectAction4ViewerCallback(v, &uiObjectAction4Viewer_Callback);
+        // As on the layout's own master: the viewer repaints its window.
         masterNow->setMainThreadEvent4ViewerCallback(v, [](std::shared_ptr<qorViewer> target) {
             if (target)
                 target->setNeedsDisplayOS();

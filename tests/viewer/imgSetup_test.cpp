@@ -54,7 +54,11 @@ TEST_F(ImgSetup, TheSampleImageGoesThroughEveryStateToReady)
     EXPECT_EQ(img->mChannelColors.size(), 4u);
     EXPECT_TRUE(img->mHasCMYKData);
     EXPECT_FALSE(img->mHasExtraChannels);
-    EXPECT_FALSE(img->master() == nullptr) << "the overlay layer master is made when the set-up ends";
+    auto overlay = std::dynamic_pointer_cast<qorLayerMaster>(img->master());
+    ASSERT_NE(overlay, nullptr) << "the overlay layer master is made when the set-up ends";
+    EXPECT_EQ(overlay->getGlobablProperty("imageDPI", ""), "150.000000");
+    EXPECT_NE(overlay->findUIObjects(), nullptr);
+    EXPECT_NE(overlay->findAnnotations(), nullptr);
     ASSERT_NE(img->mProgress, nullptr);
     EXPECT_FALSE(img->mProgress->mEnabled);
 
