@@ -169,8 +169,10 @@ class ImgFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        context = std::make_unique<EglOffscreenContext>(640, 480);
-        ASSERT_TRUE(context->ok()) << context->error();
+        if (useOffscreenContext) {
+            context = std::make_unique<EglOffscreenContext>(640, 480);
+            ASSERT_TRUE(context->ok()) << context->error();
+        }
         ASSERT_FALSE(sampleRoot().empty());
         showDisplay0(displayFolder.path());
         qorLayerMaster::installInHost();
@@ -215,6 +217,8 @@ protected:
         return img.mInitializeObject ? img.mInitializeObject->mInfo : std::string("(none)");
     }
 
+    // Suites with a window of their own make its context current instead.
+    bool useOffscreenContext = true;
     std::unique_ptr<EglOffscreenContext> context;
     TempDir displayFolder;
     std::shared_ptr<qorViewerInstance> instance;
