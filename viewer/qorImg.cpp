@@ -14,6 +14,7 @@
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageProvider.h"
 #include "qor_viewer/QORImageViewGL.h"
+#include "server/layoutDownload.h"
 #include "server/qorViewerParams.h"
 #include "viewer/qorImagesLayout.h"
 #include "viewer/qorSetupObjects.h"
@@ -51,6 +52,28 @@ bool qorImg::isSelectedImage() const
 
 // ---- connection ----
 
+bool qorImg::isSafeRemoteFolderText(const std::string& address)
+{
+    std::string remote = address;
+    if (!remote.empty())
+        remote.pop_back();
+    const size_t slash = remote.find_first_of("/\\");
+    if (slash == std::string::npos || slash + 2 > remote.size())
+        return false;
+    const std::string hostAndPath = remote.substr(slash + 2);
+    size_t start = 0;
+    while (true) {
+        const size_t end = hostAndPath.find_first_of("/\\", start);
+        const std::string segment =
+            hostAndPath.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!isPlainPathSegment(segment))
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
 bool qorImg::connect2Source(const std::string& address, const std::string& resourcesPath,
                             const std::string& defaultProfileName, int32_t defaultIntent, bool clone)
 {
@@ -59,6 +82,10 @@ bool qorImg::connect2Source(const std::string& address, const std::string& resou
     mDefaultIntent = defaultIntent;
     mProfilesDirty = false;
     if (address.empty())
+        return false;
+    // A remote image is kept below the user's temporary folder in folders named after the
+    // host and path of its address: server text that could lead elsewhere is refused.
+    if (address.compare(0, 4, "http") == 0 && !isSafeRemoteFolderText(address))
         return false;
 
     // The downloader base keeps the remote address (base URL), the remote folder (the

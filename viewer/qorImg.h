@@ -99,6 +99,9 @@ public:
     const std::string& localBaseFolder() const { return tilesFolder; }
     const std::string& remoteFolder() const { return tileBaseURL; }
     const std::string& remoteAddress() const { return baseURL; }
+    // Whether the host and path of a remote image address (its last character dropped, as
+    // the connection drops it) are plain folder names: no "..", ".", empty or absolute parts.
+    static bool isSafeRemoteFolderText(const std::string& address);
 
     // ---- small state operations ----
     void setProofImageId(int32_t id);

@@ -227,6 +227,27 @@ TEST_F(ImgSetup, ConnectionMapsTheAddressToLocalFolders)
             EXPECT_TRUE(fs::is_directory(img->localFolder()));
         }
     }
+    // Host and path from the server become folders below the user's temporary folder: an
+    // address whose parts could lead out of it is refused, and nothing changes.
+    const char* refused[] = {
+        "https://h.test/P/../../../etc/a.tiles/",
+        "https://h.test/P/./a.tiles/",
+        "https://h.test//a.tiles/",
+        "https:///P/a.tiles/",
+        "https://h.test/P\\..\\a.tiles/",
+        "https://../a.tiles/",
+        "https://h.test/P/a.tiles/..x/../",
+    };
+    for (const char* address : refused) {
+        SCOPED_TRACE(address);
+        auto img = std::make_shared<ProbeImg>(layout);
+        ASSERT_TRUE(img->connect2Source("/data/safe", "res", "", 3, false));
+        img->mSetupState = 14;
+        EXPECT_FALSE(img->connect2Source(address, "res", "", 3, false));
+        EXPECT_EQ(img->localFolder(), "/data/safe");
+        EXPECT_EQ(img->remoteAddress(), "/data/safe");
+        EXPECT_EQ(img->mSetupState, 14);
+    }
     // An empty address changes nothing but the defaults.
     auto img = std::make_shared<ProbeImg>(layout);
     ASSERT_TRUE(img->connect2Source("/data/x", "res", "", 3, false));
