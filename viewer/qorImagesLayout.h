@@ -105,6 +105,14 @@ public:
     void setCompareColor(int32_t index, const std::string& what, const std::string& colour);
     // Queues an action on the layer master, run on the next pass of the main loop.
     void addDelayedAction(const std::string& action, int flag = 0);
+    // A grey checkerboard of 8-pixel cells over a view of width × height pixels.
+    void renderChecker(int width, int height);
+    // The progress display (kind 0) or the global spinner (other kinds) over the layout.
+    void createProgress(int kind);
+    void startGlobalSpinner(const qorVector2& position = {});
+    void updateProgress(int32_t value, bool percent, bool repaint);
+    void stopGlobalSpinner();
+    void endProgress();
 
     // Teardown steps.
     void deleteView();

@@ -1,17 +1,35 @@
-// An image item of the layout: one cell of the grid showing one proof image. What the
-// grid keeps in it is here; its set-up, painting and downloads are added with the image
-// items themselves.
+// An image item of the layout: one cell of the grid showing one proof image. It owns what
+// the cell needs: the source address with its local folders, the downloads of its files,
+// the tile provider, the GL view (with the tiled image and its renderer), the overlay
+// layer master, the channel lists and profile paths, the progress objects and the set-up
+// state that brings it from connected to ready. Main thread only.
 #pragma once
 
+#include "app/qorLayerMasterCore.h"
 #include "foundation/qorGeometry.h"
+#include "Profiling/customPaperWhite.h"
 #include "server/downloadHandler.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+class initializeObject;
+class progressObject;
 class qorImagesLayout;
+class qorLayerMaster;
+class qorObjectView;
+class qorServiceInstance;
+class qorViewer;
+class qorViewerInstance;
+class QORImage;
+class QORImageProvider;
 class QORImageViewGL;
+class setupImageInfoThread;
+class TileRenderer;
 
 // An item's place in the layout: which proof image (list index), which cell (layout
 // index, row × column count + column; -1 when not laid out), and the cell's row and column.
@@ -27,45 +45,140 @@ struct qorImgPosition {
     }
 };
 
-// Zoom, scroll position, rotation, fit flag and source size carried to linked images.
+// Zoom, scroll position, rotation, fit flag and source pixel size carried from one image
+// to the linked others. The empty record is not valid.
 struct qorImageSynch {
-    float mZoom = 1.0f;
-    qorVector2 mScroll;
-    float mRotation = 0.0f;
-    bool mFit = true;
-    qorVector2 mSourceSize;
+    uint8_t mValid = 0;
+    uint8_t mFit = 0;
+    float mScrollX = 0;
+    float mScrollY = 0;
+    float mZoom = -1;
+    float mRotation = 0;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+};
+
+// What the 3-D view keeps of its object when it is rebuilt.
+struct qorImgFxData {
+    bool mSaved = false;
+    std::string mShapeName;
+    float mObjectScale = 1.0f;
+    float mCurvature = 0;
+    float mObjectRotation[4] = {0, 0, 0, 0};
+    float mCameraRotation[4] = {0, 0, 0, 0};
 };
 
 class qorImg : public fileDownloader {
 public:
-    // The set-up state at which an item is ready to paint.
+    // Set-up states: ready, and failed.
     static constexpr int kSetupReady = 14;
+    static constexpr int kSetupFailed = 15;
+    // A failed set-up is tried again after a growing delay, this many times in all.
+    static constexpr int kMaxSetupAttempts = 4;
+    static constexpr int64_t kFirstRetryDelayMs = 500;
+    // What the cell shows once the set-up has given up.
+    static constexpr const char* kSetupFailedText = "Image Provider...failed";
 
-    qorImg() = default;
+    qorImg();
     explicit qorImg(std::weak_ptr<qorImagesLayout> layout);
     ~qorImg() override;
 
+    // ---- downloader base ----
     std::shared_ptr<qorImagesLayout> getParentLayout() const override { return mParentLayout.lock(); }
+    std::shared_ptr<qorLayerMasterCore> master() const override;
+    std::string TIFFfolderName() const override { return mTIFFFolderName; }
     void setParentLayout(std::weak_ptr<qorImagesLayout> layout) { mParentLayout = std::move(layout); }
+    std::shared_ptr<qorImg> self() { return std::static_pointer_cast<qorImg>(shared_from_this()); }
 
+    // ---- connection ----
+    bool connect2Source(const std::string& address, const std::string& resourcesPath,
+                        const std::string& defaultProfileName, int32_t defaultIntent, bool clone);
+    // The local folder of the item's files ("/clone/" appended for a cloned image), the
+    // same without the clone suffix, and the remote folder and address as connected.
+    const std::string& localFolder() const { return plainFileFolder; }
+    const std::string& localBaseFolder() const { return tilesFolder; }
+    const std::string& remoteFolder() const { return tileBaseURL; }
+    const std::string& remoteAddress() const { return baseURL; }
+    // Whether the host and path of a remote image address (its last character dropped, as
+    // the connection drops it) are plain folder names: no "..", ".", empty or absolute parts.
+    static bool isSafeRemoteFolderText(const std::string& address);
+
+    // ---- small state operations ----
+    void setProofImageId(int32_t id);
+    int32_t proofImageId() const { return mProofImageId; }
+    bool isChannelVisible(int index) const;
+    void setChannelVisible(int index, bool visible);
+    void storePosition();
+    void restorePosition();
+    void setNeedsSetup();
+    bool needsSetup() const { return mSetupState != kSetupReady; }
+    bool isSetupReady() const { return mSetupState == kSetupReady; }
+    void synchTo(const qorImageSynch& synch);
+    void setPaperWhite(const customPaperWhite& paperWhite, bool force);
+    void setSubstrate(const std::string& name, const std::string& address, bool apply);
+    void resetProfiles();
+    TileRenderer* getRenderer() const;
+    QORImage* getImage() const;
+    void applyChannelsOpacity();
+    virtual void updateGPUStatus();
+    qorViewport& viewport();
+    void clearAllPendingDownloads();
+    void saveFXData();
+    void restoreFXData();
+
+    // ---- teardown ----
+    void deleteView();
+    void deleteObjectView();
+    void deleteAll();
+    void disableOverdraw();
     // Releases what the item holds; it is not used afterwards.
     virtual void term();
-    virtual void isBeingUnselected() {}
-    virtual void enableNavigationObject(bool /*shown*/) {}
-    virtual void updateGPUStatus() {}
-    void setProofImageId(int32_t id) { mProofImageId = id; }
-    int32_t proofImageId() const { return mProofImageId; }
 
-    // Frame work: one set-up step; true while more steps remain.
-    virtual bool checkSetupProviderAndImageDone() { return false; }
-    bool isSetupReady() const { return mSetupState >= kSetupReady; }
-    // Whether its proof image still has tiles waiting.
-    virtual bool hasTilesWaiting() const { return false; }
-    virtual void resize(const qorRect& rect) { mRect = rect; }
-    virtual void paint(double /*left*/, double /*top*/, bool /*first*/) {}
-    virtual void paintInitializing(const qorRect& /*rect*/) {}
+    // ---- set-up ----
+    // One set-up step per frame; true while the canvas should render another frame soon.
+    virtual bool checkSetupProviderAndImageDone();
+    bool setupProviderAndImage(const std::shared_ptr<qorImagesLayout>& layout);
+    bool createInitializeObject();
+    void destroyInitializeObject();
+    void setupUpdateProgressInfoThread(const std::string& text);
+    bool setupProviderAndImage_updateSpotsOnServer();
+    bool setupProviderAndImage_setup_waitSpotUpdatedReturn();
+    bool doesManifestExist() const;
+    bool downloadManifests();
+    bool setupProviderAndImage_createProvider();
+    bool setupProviderAndImage_createImageView();
+    bool setupProviderAndImage_createObjectView();
+    bool setupProviderAndImage_setupProviderAndRenderer();
+    bool setupProviderAndImage_setProfile();
+    bool setupProviderAndImage_setPrintProcess();
+    // Set-up attempts that failed since the item was last connected or set up again.
+    int setupFailures() const { return mSetupFailures; }
+    // Whether the set-up has given up after its last retry.
+    bool setupGaveUp() const { return mSetupFailures >= kMaxSetupAttempts; }
+    // The clock of the retry delays (milliseconds); tests replace it.
+    static std::function<int64_t()> sClock;
+
+    // ---- painting and input ----
+    void enableOverdraw();
+    virtual void enableNavigationObject(bool on);
+    bool mouseEvent(int type, int x, int y, int a, int b);
+    virtual void resize(const qorRect& rect);
+    const qorRect& getRect() const { return mRect; }
+    virtual void paint(double x, double y, bool paintLabPatch);
+    virtual void paintInitializing(const qorRect& rect);
+    void clearBackground();
+    void renderSelectedShapeMask();
+    void checkNeedsToResetSpots();
+    void checkNeedsToGetColors();
+    virtual void isBeingUnselected();
+    void unselectNotesShapes();
     // The cell size handed to the item's GL view.
-    virtual void setViewRectSize(int /*width*/, int /*height*/) {}
+    virtual void setViewRectSize(int width, int height);
+    // Whether its proof image still has tiles waiting to be drawn.
+    virtual bool hasTilesWaiting() const;
+    // The colour and width of the frame the last paint drew around the cell (alpha 0: none).
+    qorVector4 mLastFrameColor;
+    float mLastFrameWidth = 0;
     // FX mode needs spot channels and the original image, not a clone.
     void setShowFx(bool show);
     // Compare modes, forwarded by the layout.
@@ -73,19 +186,86 @@ public:
     virtual void setDisplayTo(const std::string& /*mode*/) {}
     virtual void setSpecialColor(const std::string& /*what*/, const std::string& /*colour*/) {}
 
+    // ---- progress ----
+    void startSpinner() {}
+    void stopSpinner();
+    void createProgress();
+    void endProgress();
+    void createSpotProgress();
+    void endSpotProgress();
+    void updateSpotProgress(int32_t value, bool percent, bool repaint);
+    void paintProgress();
+    void paintSpotProgress();
+
+    // ---- fields ----
+    std::shared_ptr<QORImageViewGL> mView;
+    std::shared_ptr<qorObjectView> mObjectView;
+    std::weak_ptr<qorLayerMaster> mLayerMaster;
+    qorViewport mViewport;
+    qorImageSynch mSynch;
     qorImgPosition mPosition;
-    bool mIsEmpty = false;
-    bool mIsTemporary = false;
     // Moves with the position when an image replaces another in its cell.
     uint8_t mCellFlag = 0;
-    qorImageSynch mSynch;
-    bool mShowFx = false;
-    bool mHasExtraChannels = false;
+    QORImageProvider* mProvider = nullptr;
+    std::string mResourcesPath;
+    bool mApplyChannelNames = false, mRevertChannelNames = false;
     qorRect mRect;
-    std::string mSrc;
-    std::shared_ptr<QORImageViewGL> mView;
+    bool mPaperWhiteBackground = false;
     int64_t mWindowHandle = 0;
-    int mSetupState = 0;
+    std::string mDefaultProfileName;
+    int32_t mDefaultIntent = 3;
+    int32_t mRenderingIntent = 3;
+    std::string mSourceProfileURL, mSimulationProfileURL;
+    bool mWaitingProfile = false;
+    bool mProfileChanged = true;
+    bool mRestartSetup = false;
+    bool mProfilesDirty = false;
+    customPaperWhite mPaperWhite;
+    std::string mProofImageIdText;
+    bool mDragging = false;
+    qorVector2 mLastMouse;
+    std::weak_ptr<qorImg> mSecondSource;
+    bool mShowSecondImage = false, mIsTemporary = false, mIsEmpty = false;
+    bool mPropertiesFetched = false, mSpotDefinitionsFetched = false, mHasSpotDefinitions = false,
+         mWaitingSpotDefinitions = false;
+    bool mPanelNeedsColors = false, mNeedsColors = false, mRefreshNamesAndColors = false, mNeedsSpotReset = false,
+         mHasCMYKData = false;
+    std::vector<bool> mChannelVisible;
+    std::vector<std::string> mOriginalChannelNames;
+    std::vector<std::string> mChannelNames;
+    std::vector<std::string> mProfileChannelNames;
+    std::vector<std::map<std::string, std::string>> mChannelColors, mProfileChannelColors;
+    std::vector<std::string> mSimulatedSpotNames;
+    std::vector<int32_t> mProfileToImageChannel;
+    std::vector<float> mChannelOpacity;
+    std::vector<bool> mChannelFx;
+    bool mHasExtraChannels = false, mIsRGBSource = false;
+    std::string mSourceProfilePath, mScanProfilePath, mEmbeddedProfilePath, mDownloadedSourceProfilePath,
+        mSimulationProfilePath;
+    bool mShowFx = false;
+    std::string mChannelOrder;
+    std::vector<int32_t> mProfileChannelIndices, mProfileInserts;
+    bool mMissingProfileAlertShown = false;
+    std::string mPrintProcessMD5;
+    bool mAutoGLTilesCaching = false, mSimulateOtherWhitePoint = false;
+    std::string mSubstrateURL;
+    int32_t mSourceColorSpace = 0, mScanColorSpace = 0;
+    void* mRGB2CMYKTransform = nullptr;
+    std::string mTIFFFolderName = "/TIF";
+    float mStoredPosition[4] = {0, 0, 0, 0};
+    bool mRestorePosition = false;
+    std::shared_ptr<progressObject> mSpotProgress, mProgress;
+    std::shared_ptr<setupImageInfoThread> mInfoThread;
+    int32_t mSetupState = 0;
+    std::shared_ptr<initializeObject> mInitializeObject;
+    bool mGPUMode = false;
+    qorImgFxData mFxData;
+    // Read when an item's stored position is loaded at set-up: whether its stored layout
+    // cell is restored as well.
+    static bool mLoadImageLayoutPositionAtSetup;
+
+    // The source as the layout gave it, and whether the item was terminated.
+    std::string mSrc;
     bool mTerminated = false;
 
     // Profiles, channel names, downloads, RGB-as-CMYK tiles and channel colours.
@@ -96,5 +276,28 @@ private:
     // (end of profiles, downloads and channels state)
 
     std::weak_ptr<qorImagesLayout> mParentLayout;
-    int32_t mProofImageId = 0;
+    int32_t mProofImageId = -1;
+    // Retries of a failed set-up: how many failed, and when the next may start.
+    int mSetupFailures = 0;
+    int64_t mSetupRetryAt = 0;
+    // The overlay's last step text, kept for the failed cell.
+    std::string mSetupInfoText;
+
+    std::shared_ptr<qorViewer> viewer() const;
+    bool isSelectedImage() const;
+    // Steps whose work lives with the profile, download and RGB-source operations; each
+    // calls the operation of that name.
+    virtual bool setupStepDownloadProfiles();
+    virtual void setupStepAdjustChannelNames();
+    virtual void setupStepCheckScan2CMYKStatus();
+    virtual void setupStepRequestSpecialFile(const std::string& url, const std::string& localPath);
+    virtual void setupStepApplyPrintProcess();
+    virtual void setupStepApplySimulateOtherWhitePoint();
+    virtual void setupStepTransferHandle();
+    virtual std::shared_ptr<QORImageViewGL> setupStepMakeImageView();
+    // Painting's questions to the markups layer and the layout's Lab patch.
+    virtual bool hasHighlightedMarkups() const;
+    virtual bool hasLabPatchValue() const;
+    // Records a failed attempt and schedules the next one.
+    void setupFailed();
 };

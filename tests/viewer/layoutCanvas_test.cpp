@@ -66,11 +66,15 @@ protected:
         layout->setHandle(1);
         return layout;
     }
-    // Images in one row of the grid.
+    // Images in one row of the grid; ready but without a view, they draw nothing in their cells
+    // (an image still setting up paints its cell white).
     static void addRow(const std::shared_ptr<qorImagesLayout>& layout, int images)
     {
-        for (int i = 0; i < images; ++i)
-            ASSERT_TRUE(layout->insertImgAt(std::make_shared<qorImg>(layout), i, 0, i));
+        for (int i = 0; i < images; ++i) {
+            auto img = std::make_shared<qorImg>(layout);
+            img->mSetupState = qorImg::kSetupReady;
+            ASSERT_TRUE(layout->insertImgAt(img, i, 0, i));
+        }
     }
     // GL counts rows from the bottom; the canvas from the top.
     static Rgba8 at(const EglOffscreenContext& context, int x, int yFromTop)

@@ -1,0 +1,355 @@
+// The image item's set-up, frame by frame: the states and the overlay's texts on the way
+// to ready for the local test proof server's sample folder, the waiting paths (no window,
+// profiles, manifests to download), and a failing set-up that retries with growing delays
+// and then gives up.
+#include "viewer/imgFixture.h"
+
+#include <fstream>
+
+using namespace imgtest;
+namespace fs = std::filesystem;
+using lumivane_test::TempDir;
+
+using ImgSetup = ImgFixture;
+
+TEST_F(ImgSetup, TheSampleImageGoesThroughEveryStateToReady)
+{
+    auto img = item(sampleAddress());
+    img->profileStepsUntilReady = 3; // two frames waiting for profiles
+    struct Frame {
+        int state;           // after the frame
+        const char* overlay; // the overlay's text after the frame ("(none)": no overlay)
+        bool more;           // whether the frame asks for another
+    };
+    const Frame frames[] = {
+        {2, "Initializing...", true},
+        {2, "Loading Profiles...", true},
+        {2, "Loading Profiles...", true},
+        {3, "Loading Profiles...", true},
+        {5, "Loading Profiles...", true}, // no channel-name request: straight to the manifest
+        {7, "Creating Image Provider...", true},
+        {8, "Creating Image Provider...", true},
+        {10, "Creating Image View...", true},
+        {11, "Setting Source Profile...", true},
+        {12, "Setting Source Profile...Done", true},
+        {13, "(none)", true},  // the overlay ends with the print process
+        {14, "(none)", false}, // ready, with the channel colours read: no more frames needed
+    };
+    int n = 0;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE("frame " + std::to_string(++n));
+        EXPECT_EQ(img->checkSetupProviderAndImageDone(), f.more);
+        ASSERT_EQ(img->mSetupState, f.state);
+        EXPECT_EQ(overlayText(*img), f.overlay);
+    }
+    EXPECT_EQ(img->profileSteps, 3);
+    EXPECT_TRUE(img->requested.empty()) << "the manifest was local: nothing is requested";
+    EXPECT_FALSE(img->needsSetup());
+    ASSERT_NE(img->mView, nullptr);
+    ASSERT_NE(img->getImage(), nullptr);
+    EXPECT_EQ(img->getImage()->mWidth, 600);
+    EXPECT_EQ(img->mChannelNames.size(), 4u);
+    EXPECT_EQ(img->mChannelVisible.size(), 4u);
+    EXPECT_EQ(img->mChannelOpacity, std::vector<float>(4, -1.0f));
+    EXPECT_EQ(img->mChannelColors.size(), 4u);
+    EXPECT_TRUE(img->mHasCMYKData);
+    EXPECT_FALSE(img->mHasExtraChannels);
+    auto overlay = std::dynamic_pointer_cast<qorLayerMaster>(img->master());
+    ASSERT_NE(overlay, nullptr) << "the overlay layer master is made when the set-up ends";
+    EXPECT_EQ(overlay->getGlobablProperty("imageDPI", ""), "150.000000");
+    EXPECT_NE(overlay->findUIObjects(), nullptr);
+    EXPECT_NE(overlay->findAnnotations(), nullptr);
+    ASSERT_NE(img->mProgress, nullptr);
+    EXPECT_FALSE(img->mProgress->mEnabled);
+
+    // Ready: later frames run no step.
+    EXPECT_FALSE(img->checkSetupProviderAndImageDone());
+    EXPECT_EQ(img->profileSteps, 3);
+
+    // Set up again: from the start, with the position remembered and restored at the end.
+    img->mView->setScrollPosition(40, 30);
+    img->setNeedsSetup();
+    EXPECT_EQ(img->mSetupState, 0);
+    EXPECT_TRUE(img->mRestorePosition);
+    for (int i = 0; i < 20 && img->mSetupState != qorImg::kSetupReady; ++i)
+        img->checkSetupProviderAndImageDone();
+    EXPECT_EQ(img->mSetupState, qorImg::kSetupReady);
+    EXPECT_FALSE(img->mRestorePosition);
+    EXPECT_DOUBLE_EQ(img->mView->mScrollX, 40);
+    EXPECT_DOUBLE_EQ(img->mView->mScrollY, 30);
+}
+
+TEST_F(ImgSetup, WithoutAWindowTheItemWaitsInState1WithoutOverlay)
+{
+    auto img = item(sampleAddress());
+    img->mWindowHandle = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(img->checkSetupProviderAndImageDone());
+        EXPECT_EQ(img->mSetupState, 1);
+        EXPECT_EQ(img->mInitializeObject, nullptr);
+    }
+    EXPECT_EQ(img->profileSteps, 0);
+    img->mWindowHandle = layout->mWindowHandle;
+    EXPECT_TRUE(img->checkSetupProviderAndImageDone());
+    EXPECT_EQ(img->mSetupState, 2);
+    EXPECT_EQ(overlayText(*img), "Initializing...");
+
+    // Without a canvas nothing runs at all.
+    auto orphan = std::make_shared<ProbeImg>(std::weak_ptr<qorImagesLayout>{});
+    EXPECT_FALSE(orphan->checkSetupProviderAndImageDone());
+    EXPECT_EQ(orphan->mSetupState, 0);
+}
+
+// A remote image whose manifest is not local: both description files are requested once,
+// and the item waits in state 6 until the manifest is there.
+TEST_F(ImgSetup, AMissingManifestIsRequestedAndWaitedFor)
+{
+    auto img = item("https://127.0.0.1:9/ProofImages/101/sample_cmyk.tiles/");
+    const std::string local = img->localFolder();
+    for (int i = 0; i < 4; ++i)
+        img->checkSetupProviderAndImageDone();
+    ASSERT_EQ(img->mSetupState, 6);
+    EXPECT_EQ(overlayText(*img), "Downloading Properties...");
+    ASSERT_EQ(img->requested.size(), 2u);
+    EXPECT_EQ(img->requested[0].first, img->remoteFolder() + "/ImageProperties.xml");
+    EXPECT_EQ(img->requested[0].second, local + "/ImageProperties.xml");
+    EXPECT_EQ(img->requested[1].first, img->remoteFolder() + "/SpotDefinitions.CIE");
+    EXPECT_TRUE(img->mWaitingSpotDefinitions);
+    EXPECT_TRUE(fs::is_directory(img->localBaseFolder() + "/TIF"));
+
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(img->checkSetupProviderAndImageDone());
+        EXPECT_EQ(img->mSetupState, 6);
+    }
+    EXPECT_EQ(img->requested.size(), 2u) << "requested once";
+
+    // The manifest arrives (as the download would place it): on to the provider.
+    fs::copy(sampleRoot() / "ProofImages/101/sample_cmyk.tiles", local,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    img->checkSetupProviderAndImageDone();
+    EXPECT_EQ(img->mSetupState, 7);
+    EXPECT_EQ(overlayText(*img), "Creating Image Provider...");
+}
+
+// A folder without a readable image: the set-up fails in state 7, is tried again after
+// 0.5, 1 and 2 seconds, and after the fourth failure stays failed, saying so in its cell.
+TEST_F(ImgSetup, AFailingSetUpRetriesWithGrowingDelaysThenGivesUp)
+{
+    TempDir broken;
+    std::ofstream(broken.path() / "ImageProperties.xml") << "<IMAGE_PROPERTIES WIDTH='0'/>";
+    auto img = item("file://" + broken.str());
+    auto runToFailure = [&] {
+        for (int i = 0; i < 10 && img->mSetupState != qorImg::kSetupFailed; ++i)
+            img->checkSetupProviderAndImageDone();
+    };
+    runToFailure();
+    ASSERT_EQ(img->mSetupState, qorImg::kSetupFailed);
+    EXPECT_EQ(img->setupFailures(), 1);
+    EXPECT_EQ(img->mInitializeObject, nullptr);
+
+    struct Wait {
+        int64_t delay; // the delay before the next attempt
+    };
+    const Wait waits[] = {{500}, {1000}, {2000}};
+    int failures = 1;
+    for (const Wait& w : waits) {
+        SCOPED_TRACE(w.delay);
+        const int stepsBefore = img->profileSteps;
+        // Before the delay is over: frames go on, nothing is rebuilt.
+        now += w.delay - 1;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(img->checkSetupProviderAndImageDone());
+            EXPECT_EQ(img->mSetupState, qorImg::kSetupFailed);
+        }
+        EXPECT_EQ(img->profileSteps, stepsBefore);
+        now += 1;
+        img->checkSetupProviderAndImageDone();
+        EXPECT_NE(img->mSetupState, qorImg::kSetupFailed) << "started over";
+        runToFailure();
+        EXPECT_EQ(img->setupFailures(), ++failures);
+    }
+    ASSERT_TRUE(img->setupGaveUp());
+    EXPECT_EQ(overlayText(*img), qorImg::kSetupFailedText);
+
+    // Given up: no frames asked for, no step run, however long it waits.
+    const int stepsBefore = img->profileSteps;
+    now += 3600 * 1000;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(img->checkSetupProviderAndImageDone());
+    EXPECT_EQ(img->profileSteps, stepsBefore);
+    EXPECT_EQ(img->mSetupState, qorImg::kSetupFailed);
+    EXPECT_TRUE(img->needsSetup());
+
+    // Set up again: a fresh series of attempts.
+    img->setNeedsSetup();
+    EXPECT_EQ(img->setupFailures(), 0);
+    EXPECT_TRUE(img->checkSetupProviderAndImageDone());
+    EXPECT_EQ(img->mSetupState, 2);
+
+    // Connected again: likewise.
+    runToFailure();
+    EXPECT_EQ(img->setupFailures(), 1);
+    img->connect2Source("file://" + broken.str(), resourcesFolder(), "", 3, false);
+    EXPECT_EQ(img->setupFailures(), 0);
+    EXPECT_EQ(img->mSetupState, 0);
+}
+
+TEST_F(ImgSetup, ConnectionMapsTheAddressToLocalFolders)
+{
+    struct Case {
+        const char* address;
+        bool clone;
+        const char* base;  // local base folder; a remote one ends so below the user's temporary folder
+        const char* local; // local folder, as the base folder ends
+        const char* remoteFolder;
+    };
+    const Case cases[] = {
+        {"file:///data/p/a.tiles", false, "/data/p/a.tiles", "/data/p/a.tiles", "file:///data/p/a.tiles"},
+        {"/data/p/a.tiles", false, "/data/p/a.tiles", "/data/p/a.tiles", "/data/p/a.tiles"},
+        {"https://h.test/P/101/a.tiles/", false, "h.test/P/101/a.tiles//a.tiles", "h.test/P/101/a.tiles//a.tiles",
+         "https://h.test/P/101/a.tiles/"},
+        {"https://h.test/P/101/a.tiles/", true, "h.test/P/101/a.tiles//a.tiles", "h.test/P/101/a.tiles//a.tiles/clone/",
+         "https://h.test/P/101/a.tiles//clone/"},
+    };
+    auto endsWith = [](const std::string& text, const std::string& tail) {
+        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.address) + (c.clone ? " clone" : ""));
+        auto img = std::make_shared<ProbeImg>(layout);
+        ASSERT_TRUE(img->connect2Source(c.address, "res", "p.icc", 1, c.clone));
+        EXPECT_TRUE(endsWith(img->localBaseFolder(), c.base)) << img->localBaseFolder();
+        EXPECT_TRUE(endsWith(img->localFolder(), c.local)) << img->localFolder();
+        EXPECT_EQ(img->remoteFolder(), c.remoteFolder);
+        EXPECT_EQ(img->remoteAddress(), c.address);
+        EXPECT_EQ(img->mSetupState, 0);
+        if (c.clone) {
+            EXPECT_TRUE(fs::is_directory(img->localFolder()));
+        }
+    }
+    // Host and path from the server become folders below the user's temporary folder: an
+    // address whose parts could lead out of it is refused, and nothing changes.
+    const char* refused[] = {
+        "https://h.test/P/../../../etc/a.tiles/",
+        "https://h.test/P/./a.tiles/",
+        "https://h.test//a.tiles/",
+        "https:///P/a.tiles/",
+        "https://h.test/P\\..\\a.tiles/",
+        "https://../a.tiles/",
+        "https://h.test/P/a.tiles/..x/../",
+    };
+    for (const char* address : refused) {
+        SCOPED_TRACE(address);
+        auto img = std::make_shared<ProbeImg>(layout);
+        ASSERT_TRUE(img->connect2Source("/data/safe", "res", "", 3, false));
+        img->mSetupState = 14;
+        EXPECT_FALSE(img->connect2Source(address, "res", "", 3, false));
+        EXPECT_EQ(img->localFolder(), "/data/safe");
+        EXPECT_EQ(img->remoteAddress(), "/data/safe");
+        EXPECT_EQ(img->mSetupState, 14);
+    }
+    // An empty address changes nothing but the defaults.
+    auto img = std::make_shared<ProbeImg>(layout);
+    ASSERT_TRUE(img->connect2Source("/data/x", "res", "", 3, false));
+    img->mSetupState = 9;
+    EXPECT_FALSE(img->connect2Source("", "other", "q.icc", 0, false));
+    EXPECT_EQ(img->localFolder(), "/data/x");
+    EXPECT_EQ(img->mSetupState, 9);
+    EXPECT_EQ(img->mResourcesPath, "other");
+    EXPECT_EQ(img->mDefaultProfileName, "q.icc");
+}
+
+// A linked image of another pixel size shows the same part of the page.
+TEST_F(ImgSetup, SynchScalesToTheImagesPixelSize)
+{
+    struct Case {
+        const char* what;
+        qorImageSynch record;
+        int imageWidth;
+        float zoom, scrollX, scrollY, rotation;
+    };
+    const Case cases[] = {
+        {"1000 to 2000 wide", {1, 0, 100, 50, 2, 90, 1000, 500}, 2000, 1, 200, 100, 90},
+        {"same width", {1, 0, 100, 50, 2, 0, 1000, 500}, 1000, 2, 100, 50, 0},
+        {"2000 to 1000 wide", {1, 0, 100, 50, 2, 0, 2000, 1000}, 1000, 4, 50, 25, 0},
+        {"no source size", {1, 0, 100, 50, 2, 0, 0, 0}, 2000, 2, 100, 50, 0},
+        {"fit", {1, 1, 100, 50, 2, 180, 1000, 500}, 2000, -1, 7, 7, 180},
+        {"not valid", {0, 0, 100, 50, 2, 90, 1000, 500}, 2000, 1.5f, 7, 7, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto img = std::make_shared<ProbeImg>(layout);
+        img->mView = std::make_shared<ProbeView>(instance);
+        img->mView->mImage = std::make_unique<QORImage>();
+        img->mView->mImage->mWidth = c.imageWidth;
+        img->mView->mImage->mHeight = c.imageWidth / 2;
+        img->mView->mRequestedZoom = 1.5f;
+        img->mView->setScrollPosition(7, 7);
+        img->synchTo(c.record);
+        EXPECT_FLOAT_EQ(img->mView->mRequestedZoom, c.zoom);
+        EXPECT_DOUBLE_EQ(img->mView->mScrollX, c.scrollX);
+        EXPECT_DOUBLE_EQ(img->mView->mScrollY, c.scrollY);
+        EXPECT_FLOAT_EQ(img->mView->mRotation, c.rotation);
+        img->term();
+    }
+}
+
+TEST_F(ImgSetup, StoredPositionIsRestoredOnce)
+{
+    auto img = std::make_shared<ProbeImg>(layout);
+    img->restorePosition(); // nothing stored, no view: nothing happens
+    img->mView = std::make_shared<ProbeView>(instance);
+    img->mView->mImage = std::make_unique<QORImage>();
+    img->mView->mImage->mWidth = 600;
+    img->mView->mImage->mHeight = 400;
+    img->mView->setZoomFactor(2);
+    img->mView->setScrollPosition(40, 30);
+    img->mView->setRotation(180);
+    img->storePosition();
+    EXPECT_TRUE(img->mRestorePosition);
+
+    img->mView->setZoomFactor(3);
+    img->mView->setScrollPosition(1, 2);
+    img->mView->setRotation(0);
+    img->restorePosition();
+    EXPECT_FALSE(img->mRestorePosition);
+    EXPECT_FLOAT_EQ(img->mView->mRequestedZoom, 2);
+    EXPECT_DOUBLE_EQ(img->mView->mScrollX, 40);
+    EXPECT_DOUBLE_EQ(img->mView->mScrollY, 30);
+    EXPECT_FLOAT_EQ(img->mView->mRotation, 180);
+
+    // A second call finds nothing stored.
+    img->mView->setScrollPosition(5, 6);
+    img->restorePosition();
+    EXPECT_DOUBLE_EQ(img->mView->mScrollX, 5);
+    EXPECT_DOUBLE_EQ(img->mView->mScrollY, 6);
+    img->term();
+}
+
+TEST_F(ImgSetup, SubstrateIsAppliedOnlyWhenAsked)
+{
+    auto img = std::make_shared<ProbeImg>(layout);
+    img->mView = std::make_shared<ProbeView>(instance);
+    img->mView->mImage = std::make_unique<QORImage>();
+    QORImage* image = img->getImage();
+    struct Step {
+        const char* name;
+        const char* address;
+        bool apply;
+        const char* imageSubstrate; // the tiled image's substrate address afterwards
+    };
+    // Without the viewer's proof parameters the server part is empty.
+    const Step steps[] = {
+        {"stored only", "paper.tif", false, ""},
+        {"applied", "paper.tif", true, "/substrates/paper.tif"},
+        {"another, stored only", "board.tif", false, "/substrates/paper.tif"},
+        {"removed", "", true, ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        img->setSubstrate("name", s.address, s.apply);
+        EXPECT_EQ(img->mSubstrateURL, s.address);
+        EXPECT_EQ(image->mSubstrateURL, s.imageSubstrate);
+    }
+    img->term();
+}
