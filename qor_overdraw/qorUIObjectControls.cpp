@@ -83,7 +83,11 @@ bool qorUIObjectButton::selected()
     if (!hasImage())
         return false;
     auto widget = imageWidget();
-    return widget && widget->state() == kPressedImage;
+    // Before the first paint loads the pictures, a toggle is as its description or the
+    // last setSelected left it.
+    if (!widget)
+        return mToggle && mPendingSelected;
+    return widget->state() == kPressedImage;
 }
 
 void qorUIObjectButton::setEnable(bool on)
