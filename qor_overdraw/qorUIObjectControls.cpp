@@ -83,11 +83,7 @@ bool qorUIObjectButton::selected()
     if (!hasImage())
         return false;
     auto widget = imageWidget();
-    // Before the first paint loads the pictures, a toggle is as its description or the
-    // last setSelected left it.
-    if (!widget)
-        return mToggle && mPendingSelected;
-    return widget->state() == kPressedImage;
+    return widget && widget->state() == kPressedImage;
 }
 
 void qorUIObjectButton::setEnable(bool on)

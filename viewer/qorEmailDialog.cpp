@@ -108,6 +108,10 @@ std::optional<bool> qorViewerEmail::sendSelfSelected() const
     auto box = std::dynamic_pointer_cast<qorUIObjectCheckBox>(group->findUIObject("sendSelf"));
     if (!box)
         return std::nullopt;
+    // Until its pictures are loaded the box shows nothing yet: its choice is then the one
+    // it was described with or last given, which its first paint will show.
+    if (!box->imageWidget())
+        return box->mToggle && box->mPendingSelected;
     return box->selected();
 }
 

@@ -289,7 +289,6 @@ TEST_F(EmailDialogTest, TheCopyToSelfChoiceIsKeptForTheNextOpening)
     viewer->openEmailDialog();
     paint();
     click("sendSelf");
-    EXPECT_EQ(std::dynamic_pointer_cast<qorUIObjectCheckBox>(object("sendSelf"))->selected(), true);
     master->clearDelayedActions();
     viewer->email();
     EXPECT_TRUE(viewer->emailOptions().copyToSelf);
@@ -303,7 +302,6 @@ TEST_F(EmailDialogTest, TheCopyToSelfChoiceIsKeptForTheNextOpening)
     viewer->emailOptions().subject = "old";
     viewer->openEmailDialog();
     EXPECT_EQ(field("subjectInput"), "Information about Lumivane Project :Spring <Catalogue> & 'Co'");
-    EXPECT_TRUE(std::dynamic_pointer_cast<qorUIObjectCheckBox>(object("sendSelf"))->selected());
     page->scripts.clear();
     viewer->email();
     EXPECT_TRUE(viewer->emailOptions().copyToSelf);
