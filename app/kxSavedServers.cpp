@@ -2,6 +2,7 @@
 #include "app/kxSavedServers.h"
 
 #include "app/kxBridgeTable.h"
+#include "app/kxServerUrlCheck.h"
 #include "app/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "foundation/ApplicationServices.h"
@@ -207,8 +208,10 @@ void kxIsServerURLValid(const std::string& address, CefRefPtr<CefBrowser> browse
     std::string a = address;
     if (a.size() >= 6 && lower(a.substr(a.size() - 4)) != "/spa")
         a += "/spa";
-    // Nothing asks for the reachability check: the address is opened directly.
-    (void)check;
+    if (check) {
+        kxStartUrlCheck(a, browser);
+        return;
+    }
     fprintf(stderr, "already found to be valid url, go:%s\n", a.c_str());
     fprintf(stderr, "already found to be valid url\n");
     if (browser)

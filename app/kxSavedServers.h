@@ -35,5 +35,7 @@ bool kxSaveCredentialForIP(const std::string& serverAddress, const std::string& 
 // "startup_creds.txt" without them. Run at start and before every log-in look-up.
 void kxMigrateSavedPasswords();
 
-// Opens a server address in the browser's main frame ("/spa" added when missing).
+// Opens a server address in the browser's main frame ("/spa" added when missing); with
+// check, the server is checked first and its address opens only when it answers
+// (kxServerUrlCheck.h).
 void kxIsServerURLValid(const std::string& address, CefRefPtr<CefBrowser> browser, bool check);

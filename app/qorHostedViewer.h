@@ -54,6 +54,13 @@ public:
     // The update actions of the tool bar; true when the command was one of them.
     virtual bool toolbarCheck(const std::string& command, const std::vector<std::string>& args, void* data,
                               int64_t number) = 0;
+    // Every dispatcher of the viewer in its order, and its own remaining commands; true
+    // when one of them took the command.
+    virtual bool viewerChecks(const std::string& command, const std::vector<std::string>& args, void* data,
+                              int64_t number)
+    {
+        return toolbarCheck(command, args, data, number);
+    }
     virtual void togglePanel(const std::string& panel, bool force) = 0;
     virtual void setEnableUpdateCalibration(bool enable) = 0;
 

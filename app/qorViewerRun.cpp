@@ -279,8 +279,8 @@ void uiObjectAction4Viewer_Callback(std::shared_ptr<qorViewer> made, const std::
         viewer->afterResetColorSpace();
     } else if (command == "postUpdateTriggers") {
         viewer->postUpdateTriggers();
-    } else if (viewer->toolbarCheck(command, args, data, number)) {
-        // handled by the tool bar
+    } else if (viewer->viewerChecks(command, args, data, number)) {
+        // handled by one of the viewer's dispatchers
     } else if (command == "togglePanel") {
         if (!missing())
             viewer->togglePanel(args.front(), false);

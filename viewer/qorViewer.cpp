@@ -379,6 +379,7 @@ void qorViewer::loadProofConfig()
         mConfig.layoutProofID = mViewerParams->proofID;
     }
     mConfig.load(false, true);
+    checkSavedImagePositions();
 }
 
 void qorViewer::initView(bool show)
@@ -404,9 +405,15 @@ bool qorViewer::openProof()
     createTopLevelGroup();
     int32_t index = 0;
     if (mViewerParams->startProofImageID >= 0) {
+        dropSavedImagePositions();
         index = proofImages::getIndexInListFromProofImageID(mViewerParams.get(), mViewerParams->startProofImageID);
         gRunLog.printf("jump to the selected proofImageID: %d at index: %d\n", mViewerParams->startProofImageID, index);
     } else {
+        gRunLog.printf("open last selected images\n");
+        if (restoreSavedImagePositions()) {
+            ApplicationServices::dbLog("proof opened\n");
+            return true;
+        }
         gRunLog.printf("default to first image\n");
     }
     navigateToImage(0, index);
@@ -471,6 +478,10 @@ bool qorViewer::toolbarCheck(const std::string& command, const std::vector<std::
     if (command == "updateNotesCallback") {
         if (instance)
             instance->updateNotesCallback(text);
+        return true;
+    }
+    if (command == "openEmailDialog") {
+        openEmailDialog();
         return true;
     }
     return extraCheck(command, args);

@@ -6,6 +6,7 @@
 
 #include "app/qorHostedViewer.h"
 #include "foundation/qorMutex.h"
+#include "server/email.h"
 #include "viewer/qorCalibrationStatus.h"
 #include "viewer/qorImagesLayout.h"
 #include "viewer/qorViewerConfig.h"
@@ -22,6 +23,7 @@ class qorUIObjectsLayer;
 class qorUIGroup;
 class profilesUploadHelper;
 class qorPermissions;
+class qorViewerEmail;
 
 // The user's markup colour and measurement units.
 struct qorUserServerPrefs {
@@ -52,13 +54,6 @@ struct qorViewerPrintOptions {
     bool mShowReportTitle = false;
     std::string mReportTitle;
     std::string mExtra;
-};
-
-struct qorViewerEmailOptions {
-    std::string mRecipients;
-    std::string mSubject;
-    std::string mContent;
-    bool mSendCopy = false;
 };
 
 class qorViewer : public qorImagesLayout, public qorHostedViewer {
@@ -129,6 +124,12 @@ public:
     void loadProofConfig();
     void initView(bool show);
     void navigateToImage(int32_t layoutIndex, int32_t listIndex);
+    // The saved image positions: those of images that left the proof are removed, the
+    // others take the image's index in the list; all dropped; restored into the layout
+    // (true when at least one was).
+    void checkSavedImagePositions();
+    void dropSavedImagePositions();
+    bool restoreSavedImagePositions();
 
     // ---- UI groups and objects ----
     std::shared_ptr<qorUIObjectsLayer> ui() const;
@@ -198,8 +199,42 @@ public:
     void enableDock() {}
     void unselectNotesCurrentImg() {}
     void loadProofProfiles() {}
+    void copyPasteImageName() {}
+    void clearImageSearchField() {}
+    void thumbImagesSearchFilterChanged(const std::string& /*text*/) {}
+    void thumbImagesSignoffFilterChanged(const std::string& /*filter*/) {}
     // The tool bar's commands the alerts need; true when the command was one of them.
-    bool extraCheck(const std::string& command, const std::vector<std::string>& args);
+    virtual bool extraCheck(const std::string& command, const std::vector<std::string>& args);
+
+    // ---- action dispatch ----
+    // The viewer's dispatchers in their order, then its own remaining commands; true when
+    // one of them took the command.
+    bool viewerChecks(const std::string& command, const std::vector<std::string>& args, void* data,
+                      int64_t number) override;
+    // The dispatchers of the panels, bars and dialogs; each answers true when it took the
+    // command. Panels that are not built yet take none.
+    virtual bool printCheck(const std::string& command, const std::vector<std::string>& args);
+    virtual bool navigationCheck(const std::string& command, const std::vector<std::string>& args);
+    virtual bool notesPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    virtual bool notebarCheck(const std::string& command, const std::vector<std::string>& args);
+    virtual bool signoffsPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    virtual bool infoPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    virtual bool measPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    virtual bool fxPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    virtual bool channelsPanelCheck(const std::string& command, const std::vector<std::string>& args);
+
+    // ---- the e-mail dialog ----
+    void openEmailDialog();
+    virtual bool emailCheck(const std::string& command, const std::vector<std::string>& args);
+    void emailToChanged(const std::string& base64Text);
+    void emailSubjectChanged(const std::string& base64Text);
+    void emailContentChanged(const std::string& base64Text);
+    void cancelEmail();
+    void email();
+    qorViewerEmailOptions& emailOptions();
+    // Sets the text of a text field of an object of a group; nothing when one is missing.
+    void setTextValue(const std::string& group, const std::string& object, const std::string& field,
+                      const std::string& text);
 
     // ---- fields ----
     qorViewerConfig mConfig;
@@ -232,7 +267,9 @@ public:
     qorViewerPrintOptions mPrintOptions;
     std::string mPrintableHTML;
     std::vector<int32_t> mPrintPages;
-    qorViewerEmailOptions mEmailOptions;
+    // The e-mail dialog's link to this viewer, with the e-mail options; made at first use.
+    std::shared_ptr<qorViewerEmail> mEmail;
+    qorViewerEmail& emailLink();
     std::string mCachedProfileName;
     std::string mSelectedSourceProfile;
     bool mSignoffsChanged = false;

@@ -1,0 +1,210 @@
+// The viewer's e-mail dialog on the real program path, in this process on the X display
+// against the local test proof server over HTTPS: the tool bar's action opens it, the
+// fields' actions fill it, CANCEL sends nothing, SEND runs the e-mail operation in the
+// session page, whose proxy carries it to the server, and a field action without its
+// text is refused with the missing-arguments message.
+#include "app/kxSessionServer.h"
+#include "app/kxShellLinks.h"
+#include "app/qorViewerInstance.h"
+#include "app/qorViewerRun.h"
+#include "app/shellFixtures.h"
+#include "foundation/Base64.h"
+#include "platform/webkit/cefUrlRequest.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "server/kxClientState.h"
+#include "server/qorProofImage.h"
+#include "support/testSupport.h"
+#include "viewer/qorViewer.h"
+
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using shell_test::evaluate;
+using shell_test::mainBrowser;
+using shell_test::mainView;
+using shell_test::pumpUntil;
+
+namespace {
+
+lumivane_test::TempDir* gRoot = nullptr;
+shell_test::ProofServer* gServer = nullptr;
+
+class EmailEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        gRoot = new lumivane_test::TempDir;
+        shell_test::useTemporaryRoots(gRoot->path());
+        qorFont::sKXClient = true;
+        fs::create_directories(gRoot->path() / "server");
+        gServer = new shell_test::ProofServer((gRoot->path() / "server").string());
+        ASSERT_TRUE(gServer->ready()) << shell_test::readText((gRoot->path() / "server" / "server.log").string());
+        // The session page only loads here; no viewer starts from it.
+        ASSERT_NE(gServer->post("/__test/config", R"({"launch": "none"})").find("none"), std::string::npos);
+
+        ASSERT_TRUE(shell_test::startBrowser({"emailSend_display_test", true, true}));
+        kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");
+        kxSetSessionServer(gServer->info("url") + "/");
+        kxGetClientState().setSecurityTicket(gServer->info("ticket"));
+        const std::string page = gServer->info("url") +
+                                 "/ZevozOdidir/directWithTicket.html?securityTicket=" + gServer->info("ticket") +
+                                 "&proofID=" + gServer->info("proof_id");
+        mainBrowser()->GetMainFrame()->LoadURL(page);
+        ASSERT_TRUE(pumpUntil(
+            [] {
+                return evaluate("typeof window.proxy === 'object' && typeof window.proxy.S_APISendArbitraryEmailEx "
+                                "=== 'function'") == "true";
+            },
+            15s))
+            << evaluate("document.body.innerText");
+    }
+    void TearDown() override
+    {
+        kxSetSessionServer("");
+        kxTrustCertificateAuthorityForHost("", "");
+        delete gServer;
+        delete gRoot;
+    }
+};
+const auto* const gEnv = ::testing::AddGlobalTestEnvironment(new EmailEnvironment);
+
+// The e-mail operations the server has received, as its call records (JSON) show them.
+std::vector<std::string> emailCalls()
+{
+    const std::string calls = gServer->get("/__test/calls?kind=ws");
+    std::vector<std::string> found;
+    const std::regex call(R"(\{[^{}]*"name": ?"S_APISendArbitraryEmailEx"[^{}]*"args": ?\{[^{}]*\}[^{}]*\})");
+    for (auto it = std::sregex_iterator(calls.begin(), calls.end(), call); it != std::sregex_iterator(); ++it)
+        found.push_back(it->str());
+    return found;
+}
+
+class EmailSend : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(gServer->post("/__test/reset", "{}").find("true"), std::string::npos);
+        qorViewer::installInHost();
+        instance = qorViewerInstance::createInstance("emailSend");
+        viewer = std::dynamic_pointer_cast<qorViewer>(instance->KXCreateViewer_MainThread());
+        ASSERT_TRUE(viewer);
+        viewer->mViewRect = {0, 0, 700, 1200};
+        auto params = std::make_shared<qorViewerParams>();
+        params->proofName = "Spring Catalogue";
+        params->username = "pat";
+        for (const char* name : {"ann", "bob"}) {
+            auto user = std::make_shared<qorUser>();
+            user->username = name;
+            params->users.push_back(user);
+        }
+        viewer->mViewerParams = params;
+        auto image = std::make_shared<qorProofImage>(nullptr);
+        image->proofID = 101;
+        image->proofImageID = 2001;
+        viewer->mCurrentProofImage = image;
+        viewer->enableOverdraw();
+        master = viewer->layerMaster();
+        ASSERT_TRUE(master);
+        qorViewport& view = viewer->viewport();
+        view.mViewport = view.mContainer = {0, 0, 700, 1200};
+        master->mContainerRect = master->mViewportRect = view.mContainer;
+        master->setViewTransform(0, 0, 1200, 700, 0, 0, 0, 0, 1.0f, 72.0f, kIdentityMatrix4);
+        viewer->setUIAction4ViewerCallback(&uiObjectAction4Viewer_Callback);
+    }
+    void TearDown() override
+    {
+        master.reset();
+        if (viewer)
+            viewer->term();
+        viewer.reset();
+        qorViewerInstance::deleteInstanceById("emailSend");
+    }
+
+    // Queues an action as an object of the overlay does and runs the main loop's passes.
+    void act(const std::string& action)
+    {
+        master->addDelayedAction(action);
+        runQueue();
+    }
+    void runQueue()
+    {
+        for (int pass = 0; pass < 5 && !master->queuedActions().empty(); ++pass)
+            master->performDelayedActionsMainThread();
+    }
+    void click(const std::string& id)
+    {
+        auto group = viewer->findGroup("eMailDialog");
+        ASSERT_TRUE(group);
+        auto box = std::dynamic_pointer_cast<qorUIObjectRect>(group->findUIObject(id));
+        ASSERT_TRUE(box) << id;
+        const qorRect r = box->getRect(false);
+        master->manageMouseEvent(0, int((r.left + r.right) / 2), int((r.top + r.bottom) / 2));
+        master->manageMouseEvent(1, int((r.left + r.right) / 2), int((r.top + r.bottom) / 2));
+        runQueue();
+    }
+
+    std::shared_ptr<qorViewerInstance> instance;
+    std::shared_ptr<qorViewer> viewer;
+    std::shared_ptr<qorLayerMaster> master;
+};
+
+} // namespace
+
+TEST_F(EmailSend, CancelSendsNothingAndSendReachesTheServer)
+{
+    // Opened and cancelled: the dialog goes, nothing is sent.
+    act("openEmailDialog()");
+    ASSERT_TRUE(viewer->findGroup("eMailDialog"));
+    click("emailCancelButton");
+    EXPECT_FALSE(viewer->findGroup("eMailDialog"));
+
+    // Opened again, filled and sent; the copy-to-self box ticked.
+    act("openEmailDialog()");
+    ASSERT_TRUE(viewer->findGroup("eMailDialog"));
+    EXPECT_EQ(viewer->emailOptions().recipients, "ann;bob");
+    act("emailToChanged(" + Base64::encode("ann;cid") + ")");
+    act("emailSubjectChanged(" + Base64::encode("Proof's colours") + ")");
+    act("emailContentChanged(" + Base64::encode("Please look at page 2.\nThanks") + ")");
+    click("sendSelf");
+    click("emailEmailButton");
+    EXPECT_FALSE(viewer->findGroup("eMailDialog")) << "the dialog closes without waiting for the server";
+
+    ASSERT_TRUE(pumpUntil([] { return !emailCalls().empty(); }, 15s)) << gServer->get("/__test/calls");
+    const std::vector<std::string> calls = emailCalls();
+    ASSERT_EQ(calls.size(), 1u) << "the cancelled dialog sent nothing";
+    const std::string& c = calls[0];
+    EXPECT_NE(c.find(R"("recipients": ["ann", "cid", "pat"])"), std::string::npos) << c;
+    EXPECT_NE(c.find(R"("inProofID": 101)"), std::string::npos) << c;
+    EXPECT_NE(c.find(R"("inProofImageID": 2001)"), std::string::npos) << c;
+    EXPECT_NE(c.find(R"("subject": "Proof\"s colours")"), std::string::npos) << c;
+    EXPECT_NE(c.find(R"("emailContents": "Please look at page 2.<br>Thanks")"), std::string::npos) << c;
+    EXPECT_NE(c.find(R"("securityTicket": ")" + gServer->info("ticket") + "\""), std::string::npos) << c;
+}
+
+TEST_F(EmailSend, AFieldActionWithoutItsTextIsRefused)
+{
+    act("openEmailDialog()");
+    ASSERT_TRUE(viewer->findGroup("eMailDialog"));
+    for (const char* action : {"emailToChanged()", "emailSubjectChanged()"}) {
+        SCOPED_TRACE(action);
+        ::testing::internal::CaptureStderr();
+        act(action);
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("missing arguments\n"), std::string::npos);
+    }
+    // Sent as it stood: the recipients and subject the dialog opened with.
+    click("emailEmailButton");
+    ASSERT_TRUE(pumpUntil([] { return !emailCalls().empty(); }, 15s)) << gServer->get("/__test/calls");
+    EXPECT_NE(emailCalls()[0].find(R"("recipients": ["ann", "bob"])"), std::string::npos) << emailCalls()[0];
+    EXPECT_NE(emailCalls()[0].find(R"("subject": "Information about Lumivane Project :Spring Catalogue")"),
+              std::string::npos)
+        << emailCalls()[0];
+}

@@ -1,0 +1,140 @@
+// Opening a proof server's address with the reachability check, in this process on the X
+// display against the local test proof server over HTTPS with its own CA: the check
+// image present opens the server and saves it; a missing image, an HTML answer or no
+// server at all shows the client's error page and saves nothing.
+#include "app/kxSavedServers.h"
+#include "app/kxServerUrlCheck.h"
+#include "app/kxShellPaths.h"
+#include "app/shellFixtures.h"
+#include "platform/webkit/cefUrlRequest.h"
+#include "support/testSupport.h"
+
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using shell_test::mainBrowser;
+using shell_test::mainView;
+using shell_test::pumpUntil;
+
+namespace {
+
+lumivane_test::TempDir* gRoot = nullptr;
+shell_test::ProofServer* gServer = nullptr;
+
+class CheckEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        gRoot = new lumivane_test::TempDir;
+        shell_test::useTemporaryRoots(gRoot->path());
+        fs::create_directories(gRoot->path() / "server");
+        gServer = new shell_test::ProofServer((gRoot->path() / "server").string());
+        ASSERT_TRUE(gServer->ready()) << shell_test::readText((gRoot->path() / "server" / "server.log").string());
+        ASSERT_TRUE(shell_test::startBrowser({"serverUrlCheck_display_test", true, false}));
+        kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");
+    }
+    void TearDown() override
+    {
+        kxTrustCertificateAuthorityForHost("", "");
+        delete gServer;
+        delete gRoot;
+    }
+};
+const auto* const gEnv = ::testing::AddGlobalTestEnvironment(new CheckEnvironment);
+
+std::string pageUri()
+{
+    const char* uri = webkit_web_view_get_uri(mainView());
+    return uri ? uri : "";
+}
+
+// The check image as the server serves it.
+fs::path checkImage() { return fs::path(gServer->dataDir()) / "root" / "ZevozOdidir" / "images" / "Empty Folder.png"; }
+
+// The browser's page back on a neutral page, so that the next load shows.
+void blankPage()
+{
+    mainBrowser()->GetMainFrame()->LoadURL("about:blank");
+    ASSERT_TRUE(pumpUntil([] { return pageUri() == "about:blank" && !webkit_web_view_is_loading(mainView()); }, 10s));
+}
+
+std::string errorPage() { return "file://" + kxGetAppResourcesPath() + "/error.htm"; }
+
+} // namespace
+
+TEST(ServerUrlCheck, TheServerOpensOnlyWhenItsCheckImageArrives)
+{
+    const std::string server = gServer->info("url"); // https://127.0.0.1:<port>
+    ASSERT_TRUE(fs::exists(checkImage()));
+    const std::string image = shell_test::readText(checkImage().string());
+
+    struct Case {
+        const char* name;
+        std::string address;                 // as the start page gives it
+        std::function<void()> prepareServer; // the check image as the case needs it
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the image is there", server + "/ZevozOdidir/spa", [&] {}, true},
+        {"a 404 answer", server, [] { fs::remove(checkImage()); }, false},
+        {"an HTML page instead of the image", "https://www.127.0.0.1:" + gServer->info("https_port"),
+         [] { std::ofstream(checkImage()) << "<html><body>Sign in first</body></html>"; }, false},
+        {"no server at that address", "https://127.0.0.1:1/spa", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(checkImage(), std::ios::binary) << image;
+        c.prepareServer();
+        fs::remove(makeUserTempPath("startup.txt"));
+        blankPage();
+
+        ::testing::internal::CaptureStderr();
+        kxIsServerURLValid(c.address, mainBrowser(), true);
+        const std::string expected = c.opens ? server + "/" : errorPage();
+        const bool loaded =
+            pumpUntil([&] { return pageUri() == expected && !webkit_web_view_is_loading(mainView()); }, 15s);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(loaded) << pageUri();
+
+        // The check asked the server of the address for its image, under the request id
+        // of the check.
+        const std::string checkAddress =
+            kxGetUrlBaseAddressWithProtocol(c.address + "/spa") + "/ZevozOdidir/images/Empty Folder.png";
+        EXPECT_EQ(kxUrlCheckAddress(), checkAddress);
+        if (c.opens) {
+            EXPECT_EQ(private_kxGetSavedUrls("startup.txt"), std::vector<std::string>{server});
+            EXPECT_EQ(err.find("failed url="), std::string::npos) << err;
+        } else {
+            EXPECT_TRUE(private_kxGetSavedUrls("startup.txt").empty()) << "only a passed check saves the server";
+            EXPECT_NE(err.find("failed url=" + checkAddress + "\n"), std::string::npos) << err;
+        }
+    }
+    std::ofstream(checkImage(), std::ios::binary) << image;
+}
+
+TEST(ServerUrlCheck, WithoutTheCheckTheAddressOpensDirectly)
+{
+    const std::string server = gServer->info("url");
+    const std::string requestsBefore = gServer->get("/__test/requests");
+    fs::remove(makeUserTempPath("startup.txt"));
+    blankPage();
+    kxIsServerURLValid(server, mainBrowser(), false);
+    ASSERT_TRUE(pumpUntil([&] { return pageUri().rfind(server + "/spa", 0) == 0; }, 15s)) << pageUri();
+    EXPECT_EQ(gServer->get("/__test/requests").find("Empty"), requestsBefore.find("Empty"))
+        << "no check image was asked for";
+    EXPECT_TRUE(private_kxGetSavedUrls("startup.txt").empty());
+}
+
+TEST(ServerUrlCheck, APassedCheckWithoutABrowserDoesNothing)
+{
+    fs::remove(makeUserTempPath("startup.txt"));
+    kxLoadUrl(nullptr, gServer->info("url") + "/ZevozOdidir/images/Empty Folder.png");
+    EXPECT_TRUE(private_kxGetSavedUrls("startup.txt").empty());
+}
