@@ -11,6 +11,7 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "qor_tile/TileRenderer.h"
+#include "qor_viewer/KXDesktopView.h"
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageProvider.h"
 #include "qor_viewer/QORImageViewGL.h"
@@ -28,13 +29,6 @@ bool fileExists(const std::string& path)
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
-
-// A view drawing in the layout window's context, on the layout's display.
-class qorImgCellView : public QORImageViewGL {
-public:
-    using QORImageViewGL::QORImageViewGL;
-    uint32_t displayID() override { return 0; }
-};
 
 // Failed source tiles go back into the download queue, and the canvas repaints so that
 // they are drawn once they are there.
@@ -492,19 +486,21 @@ void qorImg::setupStepApplySimulateOtherWhitePoint()
         mView->setWhitePointScale(1, 1, 1);
 }
 
-// Wired to QORImageView_Desktop::transferHandleFromLayout (layout, true): until then the
-// view draws in the layout window's context.
+// The item's view draws in the layout window's context, inside the item's cell.
 void qorImg::setupStepTransferHandle()
 {
     if (!mView)
         return;
+    if (auto desktop = std::dynamic_pointer_cast<QORImageView_Desktop>(mView)) {
+        desktop->transferHandleFromLayout(getParentLayout(), true);
+        return;
+    }
     mView->mWindowHandle = mWindowHandle;
     mView->mUsesInstanceContext = true;
 }
 
-// Wired to a QORImageView_Desktop made with the canvas's viewer instance.
 std::shared_ptr<QORImageViewGL> qorImg::setupStepMakeImageView()
 {
     auto layout = getParentLayout();
-    return std::make_shared<qorImgCellView>(layout ? layout->viewerInstance() : nullptr);
+    return std::make_shared<QORImageView_Desktop>(layout ? layout->viewerInstance() : nullptr);
 }

@@ -400,6 +400,8 @@ bool qorViewer::openProof()
     mPaintLock = false;
     // A proof closed before this one stopped the downloads.
     downloader().suspended = false;
+    // Image items of this proof take their saved place in the layout when they set up.
+    qorImg::mLoadImageLayoutPositionAtSetup = true;
     createThumbnailsBar();
     createToolBar();
     createTopLevelGroup();
