@@ -138,6 +138,8 @@ public:
     void convertColorsCMYK2RGB(const std::vector<qorVector4>& cmyk, std::vector<qorVector3>& rgb);
     void storePrintProcessMD5(const std::string& digest);
     void setTransferCurves(const std::vector<struct processLUT>& curves);
+    // The open proof's parameters (profiles, proof images), through the viewer.
+    virtual std::shared_ptr<class qorViewerParams> proofParams();
     // The current profile of the display the layout is on (the main display).
     virtual std::string displayProfilePath();
     // What these operations hand to the GL view: its channel names, the tile renderer's

@@ -4,7 +4,6 @@
 #include "viewer/qorImagesLayout.h"
 #include "viewer/qorImg.h"
 #include "viewer/qorImgData.h"
-#include "viewer/qorViewer.h"
 
 #include "Profiling/DisplayServices.h"
 #include "Profiling/lcmsTransforms.h"
@@ -92,8 +91,7 @@ void qorImg::swapChannels(int a, int b)
     std::swap(mChannelNames[size_t(a)], mChannelNames[size_t(b)]);
     if (!mView)
         return;
-    auto viewer = std::dynamic_pointer_cast<qorViewer>(getParentLayout());
-    const auto params = viewer ? viewer->viewerParams() : nullptr;
+    const auto params = proofParams();
     if (const auto image = proofImages::getProofImageByID(params.get(), proofImageId()))
         clearImageCacheOnlyRendered(image->imageLocation);
     viewSetChannelOrder(mChannelOrder, mChannelNames);
@@ -136,11 +134,10 @@ void qorImg::convertColorsCMYK2RGB(const std::vector<qorVector4>& cmyk, std::vec
 
 void qorImg::storePrintProcessMD5(const std::string& digest)
 {
-    auto viewer = std::dynamic_pointer_cast<qorViewer>(getParentLayout());
-    if (!viewer)
+    if (!getParentLayout())
         return;
     if (!mPrintProcessMD5.empty() && mPrintProcessMD5 != digest) {
-        const auto params = viewer->viewerParams();
+        const auto params = proofParams();
         if (const auto image = proofImages::getProofImageByID(params.get(), proofImageId())) {
             logz log("printProcess");
             log.printf("clearing image optimized cache after print process change\n");

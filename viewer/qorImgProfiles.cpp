@@ -27,12 +27,6 @@ bool isFile(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::shared_ptr<qorViewerParams> paramsOf(const std::shared_ptr<qorImagesLayout>& layout)
-{
-    auto viewer = std::dynamic_pointer_cast<qorViewer>(layout);
-    return viewer ? viewer->viewerParams() : nullptr;
-}
-
 std::string profileAddress(const qorViewerParams& params, int32_t id)
 {
     return params.server + "/Profiles/" + std::to_string(id) + ".icc";
@@ -70,15 +64,21 @@ std::string qorImg::embeddedProfileURLFor(const qorViewerParams* params, int32_t
     return "";
 }
 
+std::shared_ptr<qorViewerParams> qorImg::proofParams()
+{
+    auto viewer = std::dynamic_pointer_cast<qorViewer>(getParentLayout());
+    return viewer ? viewer->viewerParams() : nullptr;
+}
+
 std::string qorImg::getScanProfileURL()
 {
-    const auto params = paramsOf(getParentLayout());
+    const auto params = getParentLayout() ? proofParams() : nullptr;
     return params ? scanProfileURLFor(params.get(), proofImageId()) : std::string();
 }
 
 std::string qorImg::getEmbeddedProfileURL()
 {
-    const auto params = paramsOf(getParentLayout());
+    const auto params = getParentLayout() ? proofParams() : nullptr;
     return params ? embeddedProfileURLFor(params.get(), proofImageId()) : std::string();
 }
 
