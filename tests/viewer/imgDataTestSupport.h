@@ -13,6 +13,8 @@
 #include "server/qorViewerParams.h"
 #include "support/testSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 
 #include <array>
@@ -23,6 +25,18 @@
 #include <vector>
 
 namespace imgdata_test {
+
+// Points the per-user folders (the temporary folder of downloads and profiles among
+// them) at a private tree for the whole test program; a test file registers it with
+// ::testing::AddGlobalTestEnvironment.
+class PrivateFolders : public ::testing::Environment {
+public:
+    void SetUp() override;
+    void TearDown() override { mRoot.reset(); }
+
+private:
+    std::unique_ptr<lumivane_test::TempDir> mRoot;
+};
 
 class TestImg : public qorImg {
 public:

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,16 @@ extern char** environ;
 namespace imgdata_test {
 
 namespace fs = std::filesystem;
+
+void PrivateFolders::SetUp()
+{
+    mRoot = std::make_unique<lumivane_test::TempDir>();
+    setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
+    setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (mRoot->str() + "/cache").c_str(), 1);
+    setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
+}
 
 void writeRGBProfile(const std::string& path)
 {
@@ -193,13 +204,13 @@ TestProofServer::~TestProofServer()
 
 int TestProofServer::fetch(const std::string& url, const std::string& file) const
 {
-    const auto run = lumivane_test::runProcess({"python3", "-c", kFetch, url, file});
+    const auto run = lumivane_test::runProcess({"/usr/bin/python3", "-c", kFetch, url, file});
     return run.exitStatus == 0 ? std::atoi(run.out.c_str()) : 0;
 }
 
 std::vector<std::string> TestProofServer::requests() const
 {
-    const auto run = lumivane_test::runProcess({"python3", "-c", kRequests, mUrl + "/__test/requests"});
+    const auto run = lumivane_test::runProcess({"/usr/bin/python3", "-c", kRequests, mUrl + "/__test/requests"});
     std::vector<std::string> lines;
     std::istringstream in(run.out);
     std::string line;
@@ -249,7 +260,9 @@ size_t BrowserStandIn::deliverAll(const TestProofServer& server, const std::stri
         qorBrowserDownloadObject* object = downloader().findObjectById(id);
         if (!object)
             continue;
-        if (status == 0) {
+        // The browser fails a request answered with an "Error 404" text (the short HTML
+        // page of a missing tile is handed over like any file).
+        if (status == 0 || (status >= 400 && lumivane_test::readFile(file).find("Error 404") != std::string::npos)) {
             routeLayoutDownload(*object, url, "", false);
             continue;
         }

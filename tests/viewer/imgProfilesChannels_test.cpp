@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+[[maybe_unused]] ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+
 std::shared_ptr<qorViewerParams> proofWith(int32_t customProfID, const std::string& outputIntent)
 {
     auto params = std::make_shared<qorViewerParams>();
