@@ -35,6 +35,34 @@ std::string replaceTagValue(const std::string& text, const std::string& name, co
     return text.substr(0, start) + value + text.substr(end);
 }
 
+namespace {
+
+const char* const kCMYKChannelNames = "Cyan,Magenta,Yellow,Black";
+const char* const kCMYKChannelColors = "cmyk(100(comma)0(comma)0(comma)0),cmyk(0(comma)100(comma)0(comma)0),"
+                                       "cmyk(0(comma)0(comma)100(comma)0),cmyk(0(comma)0(comma)0(comma)100)";
+
+} // namespace
+
+std::string imagePropertiesAsCMYK(const std::string& text)
+{
+    if (getTagValue(text, "SPP") != "3")
+        return text;
+    std::string out = replaceTagValue(text, "SPP", "4");
+    out = replaceTagValue(out, "ISCMYK", "1");
+    out = replaceTagValue(out, "CHANNELNAMES", kCMYKChannelNames);
+    return replaceTagValue(out, "CHANNELCOLORS", kCMYKChannelColors);
+}
+
+std::string imagePropertiesAsRGB(const std::string& text)
+{
+    if (getTagValue(text, "SPP") == "3")
+        return text;
+    std::string out = replaceTagValue(text, "SPP", "3");
+    out = replaceTagValue(out, "ISCMYK", "0");
+    out = replaceTagValue(out, "CHANNELNAMES", "");
+    return replaceTagValue(out, "CHANNELCOLORS", "");
+}
+
 std::string slashesToUnderscores(const std::string& text)
 {
     if (text.size() <= 5)

@@ -16,6 +16,12 @@ std::string getTagValue(const std::string& text, const std::string& name);
 // The text with the value of the first name + "=" replaced (quotes and everything else
 // kept); the text unchanged when the name is absent or the value has no closing quote.
 std::string replaceTagValue(const std::string& text, const std::string& name, const std::string& value);
+// An RGB description (SPP exactly "3") with SPP, ISCMYK, CHANNELNAMES and CHANNELCOLORS
+// replaced by their CMYK values; any other text comes back unchanged.
+std::string imagePropertiesAsCMYK(const std::string& text);
+// A description whose SPP is anything but exactly "3" (absent included) with the four
+// attributes replaced by their RGB values; an RGB one comes back unchanged.
+std::string imagePropertiesAsRGB(const std::string& text);
 // Every "/" turned into "_" except in the last five characters (the closing "/>").
 std::string slashesToUnderscores(const std::string& text);
 

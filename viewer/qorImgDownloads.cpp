@@ -17,10 +17,6 @@
 
 namespace {
 
-const char* const kCMYKChannelNames = "Cyan,Magenta,Yellow,Black";
-const char* const kCMYKChannelColors = "cmyk(100(comma)0(comma)0(comma)0),cmyk(0(comma)100(comma)0(comma)0),"
-                                       "cmyk(0(comma)0(comma)100(comma)0),cmyk(0(comma)0(comma)0(comma)100)";
-
 bool isFile(const std::string& path)
 {
     struct stat st {};
@@ -285,12 +281,10 @@ void qorImg::changeDownloadedImageProperties2CMYK(const std::string& path, bool 
 {
     backupOriginalImageProperties();
     std::string text;
-    if (readText(path, text) && getTagValue(text, "SPP") == "3") {
-        text = replaceTagValue(text, "SPP", "4");
-        text = replaceTagValue(text, "ISCMYK", "1");
-        text = replaceTagValue(text, "CHANNELNAMES", kCMYKChannelNames);
-        text = replaceTagValue(text, "CHANNELCOLORS", kCMYKChannelColors);
-        writeText(path, text);
+    if (readText(path, text)) {
+        const std::string rewritten = imagePropertiesAsCMYK(text);
+        if (rewritten != text)
+            writeText(path, rewritten);
     }
     mTIFFFolderName = "/TIF_cmyk";
     if (mProvider) {
@@ -310,12 +304,10 @@ void qorImg::changeDownloadedImageProperties2CMYK(const std::string& path, bool 
 void qorImg::changeDownloadedImageProperties2RGB(const std::string& path, bool clearTiles)
 {
     std::string text;
-    if (readText(path, text) && getTagValue(text, "SPP") != "3") {
-        text = replaceTagValue(text, "SPP", "3");
-        text = replaceTagValue(text, "ISCMYK", "0");
-        text = replaceTagValue(text, "CHANNELNAMES", "");
-        text = replaceTagValue(text, "CHANNELCOLORS", "");
-        writeText(path, text);
+    if (readText(path, text)) {
+        const std::string rewritten = imagePropertiesAsRGB(text);
+        if (rewritten != text)
+            writeText(path, rewritten);
     }
     mTIFFFolderName = "/TIF";
     if (mProvider) {
