@@ -160,6 +160,22 @@ bool qorUIRadioButton::onClick(qorViewPoint point, bool down)
 
 // ---- Colour swatch ----------------------------------------------------------------------
 
+std::shared_ptr<qorUIColorSwatch> qorUIColorSwatch::nextInPool(std::vector<std::shared_ptr<qorUIColorSwatch>>& pool,
+                                                               int& counter, std::shared_ptr<qorLayerMaster> master,
+                                                               std::shared_ptr<qorUIObject> owner)
+{
+    std::shared_ptr<qorUIColorSwatch> swatch;
+    if (counter >= 0 && counter < static_cast<int>(pool.size())) {
+        swatch = pool[counter];
+    } else {
+        swatch = std::make_shared<qorUIColorSwatch>(std::move(master), std::move(owner));
+        swatch->init();
+        pool.push_back(swatch);
+    }
+    ++counter;
+    return swatch;
+}
+
 qorUIColorSwatch::qorUIColorSwatch(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> owner)
     : qorUIRender(std::move(owner))
 {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class qorLayerWidget;
 class qorUIObjectRect;
@@ -55,6 +56,13 @@ public:
     bool contains(qorViewPoint point) override { return qorUIRender::contains(point); }
     // "r%,g%,b%" of the colour, each × 100 truncated.
     std::string getOnClickParameter() override;
+
+    // A description pass walks its "colorSwatch" children in order: the pool's swatch at
+    // the counter is reused when there is one, else a new one is appended. The counter
+    // moves on either way, so the caller can drop what the pass did not reach.
+    static std::shared_ptr<qorUIColorSwatch> nextInPool(std::vector<std::shared_ptr<qorUIColorSwatch>>& pool,
+                                                        int& counter, std::shared_ptr<qorLayerMaster> master,
+                                                        std::shared_ptr<qorUIObject> owner);
 
     virtual void init() {}
     virtual void renderColorSwatch();

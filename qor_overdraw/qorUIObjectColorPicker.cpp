@@ -60,15 +60,7 @@ bool qorUIObjectColorPicker::checkAddColorSwatch(xmlNodePtr node)
     auto master = layerMaster();
     if (!master || !named(node, "colorSwatch"))
         return false;
-    std::shared_ptr<qorUIColorSwatch> swatch;
-    if (mSwatchCounter < static_cast<int>(mSwatches.size())) {
-        swatch = mSwatches[mSwatchCounter];
-    } else {
-        swatch = std::make_shared<qorUIColorSwatch>(master, self());
-        swatch->init();
-        mSwatches.push_back(swatch);
-    }
-    ++mSwatchCounter;
+    auto swatch = qorUIColorSwatch::nextInPool(mSwatches, mSwatchCounter, master, self());
     swatch->updateProperties(node);
     return true;
 }

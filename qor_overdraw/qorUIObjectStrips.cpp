@@ -87,15 +87,7 @@ bool qorUIObjectColorStrip::checkAddColorSwatch(xmlNodePtr node)
     auto master = layerMaster();
     if (!master || !named(node, "colorSwatch"))
         return false;
-    std::shared_ptr<qorUIColorSwatch> swatch;
-    if (mSwatchCounter < static_cast<int>(mSwatches.size())) {
-        swatch = mSwatches[mSwatchCounter];
-    } else {
-        swatch = std::make_shared<qorUIColorSwatch>(master, self());
-        swatch->init();
-        mSwatches.push_back(swatch);
-    }
-    ++mSwatchCounter;
+    auto swatch = qorUIColorSwatch::nextInPool(mSwatches, mSwatchCounter, master, self());
     initRenderObject(swatch, node);
     return true;
 }

@@ -14,6 +14,7 @@
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/ui.h"
 #include "qor_overdraw/uiActions.h"
+#include "qor_tile/liveLABs.h"
 #include "server/layoutDownload.h"
 #include "viewer/qorViewer.h"
 
@@ -44,6 +45,10 @@ qorImagesLayout::qorImagesLayout(std::weak_ptr<qorViewerInstance> instance)
     : qorImagesLayoutPositions(std::move(instance))
 {
     mConnectResourcesPath = qorViewerInstance::sResourcesFolder;
+    // The channels panel's pointer read-out, the measurement panel's pointer read-out and
+    // its check against a reference.
+    for (auto& store : mLiveLABs)
+        store = std::make_shared<liveLABs>();
 }
 
 qorImagesLayout::~qorImagesLayout()
@@ -387,6 +392,11 @@ void qorImagesLayout::paintGL()
         glDisable(GL_BLEND);
     }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+    // What the screen shows now, right after the images: the points the panels asked for.
+    for (const auto& store : mLiveLABs)
+        if (store)
+            store->readPoints(3);
 
     selectThumbnailIfNoneSelected(mSelectedImg.lock());
     view.mViewport = view.mContainer;

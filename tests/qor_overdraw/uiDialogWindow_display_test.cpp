@@ -114,15 +114,8 @@ TEST(DialogWindow, DialogStripAndTooltipPaintedAndTheDialogDragged)
         return [&, x, y, colour] {
             if (paints == 0)
                 return false;
-            XSync(fl_display, False);
-            XImage* image = XGetImage(fl_display, fl_xid(view), 0, 0, width, height, AllPlanes, ZPixmap);
-            if (!image)
+            if (!windowPixels(view, width, height, pixels))
                 return false;
-            pixels.assign(size_t(width) * height, 0);
-            for (int yy = 0; yy < height; ++yy)
-                for (int xx = 0; xx < width; ++xx)
-                    pixels[size_t(yy) * width + xx] = uint32_t(XGetPixel(image, xx, yy)) & 0xffffffu;
-            XDestroyImage(image);
             return pixel(x, y) == colour;
         };
     };

@@ -59,15 +59,8 @@ TEST(TextWindow, EveryAlignmentDrawsInkOnlyInsideItsElement)
     // The whole window at once, after the paint reached the screen.
     std::vector<uint32_t> pixels;
     auto grab = [&] {
-        XSync(fl_display, False);
-        XImage* image = XGetImage(fl_display, fl_xid(view), 0, 0, width, height, AllPlanes, ZPixmap);
-        if (!image)
+        if (!windowPixels(view, width, height, pixels))
             return false;
-        pixels.assign(size_t(width) * height, 0);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                pixels[size_t(y) * width + x] = uint32_t(XGetPixel(image, x, y)) & 0xffffffu;
-        XDestroyImage(image);
         size_t ink = 0;
         for (uint32_t p : pixels)
             ink += p != 0;

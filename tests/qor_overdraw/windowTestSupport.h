@@ -50,6 +50,10 @@ bool waitMapped(Fl_Window* window);
 // 0xRRGGBB of a pixel of the window (window-relative, top-down).
 uint32_t windowPixel(Fl_Window* window, int x, int y);
 
+// The window's top-left width × height pixels as 0xRRGGBB, row by row; false when the
+// server gave no image.
+bool windowPixels(Fl_Window* window, int width, int height, std::vector<uint32_t>& pixels);
+
 void fakeMotion(int rootX, int rootY);
 void fakeButton(unsigned button, bool press);
 void fakeKey(const char* keysymName, bool press);

@@ -54,6 +54,20 @@ uint32_t windowPixel(Fl_Window* window, int x, int y)
     return pixel;
 }
 
+bool windowPixels(Fl_Window* window, int width, int height, std::vector<uint32_t>& pixels)
+{
+    XSync(fl_display, False);
+    XImage* image = XGetImage(fl_display, fl_xid(window), 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    pixels.assign(size_t(width) * height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[size_t(y) * width + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xffffffu;
+    XDestroyImage(image);
+    return true;
+}
+
 void fakeMotion(int rootX, int rootY)
 {
     XTestFakeMotionEvent(fl_display, -1, rootX, rootY, CurrentTime);

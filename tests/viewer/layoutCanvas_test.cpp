@@ -3,6 +3,7 @@
 // paint lock, the full-screen hint, addresses, and the frames asked for after a frame.
 #include "app/qorViewerInstance.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_tile/liveLABs.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/qorImagesLayout.h"
@@ -209,4 +210,25 @@ TEST_F(LayoutCanvas, FullScreenHintAndFramesAskedForAfterAFrame)
         layout->term();
     }
     qorViewerInstance::removeInstanceRef(instance);
+}
+
+// The three live Lab stores read the points they were asked for in the next frame, after
+// the images, and forget them; stores without points read nothing.
+TEST_F(LayoutCanvas, LiveLabStoresReadTheirPointsEachFrame)
+{
+    EglOffscreenContext context(200, 100);
+    ASSERT_TRUE(context.ok()) << context.error();
+    auto layout = canvas(200, 100);
+    for (const auto& store : layout->mLiveLABs)
+        ASSERT_TRUE(store);
+    layout->mLiveLABs[0]->addPoint({50, 50}, 0);
+    layout->mLiveLABs[2]->addPoint({10, 10}, 0);
+    layout->mLiveLABs[2]->addPoint({150, 80}, 0);
+
+    layout->updateGL();
+    EXPECT_TRUE(layout->mLiveLABs[0]->mPoints.empty());
+    EXPECT_EQ(layout->mLiveLABs[0]->mLabs.size(), 1u);
+    EXPECT_TRUE(layout->mLiveLABs[1]->mLabs.empty());
+    EXPECT_TRUE(layout->mLiveLABs[2]->mPoints.empty());
+    EXPECT_EQ(layout->mLiveLABs[2]->mLabs.size(), 2u);
 }
