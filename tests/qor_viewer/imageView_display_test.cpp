@@ -1,0 +1,257 @@
+// The GL image view in a window on the X server: a local copy of the test proof server's
+// sample tile folder drawn at best fit through the CPU renderer, with the display profile
+// set on the root window. Its flat patches must come out as Little CMS converts their CMYK
+// through the proof's profile into the display's.
+#include "qor_viewer/QORImageViewGL.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "Profiling/DisplayServices.h"
+#include "app/qorViewerInstance.h"
+#include "foundation/HandyServices.h"
+#include "platform/x11screens/x11Gamma.h"
+#include "qor_overdraw/qor_cocoaview.h"
+#include "qor_overdraw/qor_osspecificX11.h"
+#include "qor_tile/SpotColor.h"
+#include "qor_tile/TileRenderer.h"
+#include "qor_viewer/QORImage.h"
+#include "qor_viewer/QORImageProvider.h"
+#include "support/testSupport.h"
+
+namespace fs = std::filesystem;
+using lumivane_test::TempDir;
+
+namespace {
+
+// A desktop view in its own GL window, as the desktop views make it.
+class WindowView : public QORImageViewGL {
+public:
+    WindowView(int width, int height)
+    {
+        window.reset(createOSWindowMacOSXCocoa(true));
+        window->create(nullptr, 20, 20, width, height, false, {}, false, nullptr, nullptr, 0, nullptr);
+    }
+    ~WindowView() override
+    {
+        term();
+        window->destroy();
+    }
+    qorOSWindow* osWindow() override { return window.get(); }
+    uint32_t displayID() override { return DisplayServices::getMainDisplayID(); }
+    void setNeedsDisplay() override { ++repaints; }
+
+    std::unique_ptr<qorOSWindowX11> window;
+    int repaints = 0;
+};
+
+bool waitMapped(Fl_Window* window)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (window->shown() && fl_xid(window)) {
+            XWindowAttributes attributes;
+            XSync(fl_display, False);
+            if (XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable)
+                return true;
+        }
+        Fl::wait(0.05);
+    }
+    return false;
+}
+
+// A display that is not sRGB: wide primaries, gamma 2.2, D65.
+std::vector<uint8_t> displayProfileBytes()
+{
+    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+struct Patch {
+    const char* name;
+    uint8_t cmyk[4];
+};
+// The sample's patch row: 76 x 80 pixels at x = 10 + 84 i, y = 310 (level 0 pixels).
+const Patch kPatches[] = {
+    {"C100", {255, 0, 0, 0}},
+    {"M100", {0, 255, 0, 0}},
+    {"Y100", {0, 0, 255, 0}},
+    {"K100", {0, 0, 0, 255}},
+    {"C40 M40 Y40", {102, 102, 102, 0}},
+    {"C20 M60 Y80", {51, 153, 204, 0}},
+    {"Paper", {0, 0, 0, 0}},
+};
+
+class ImageViewWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (mRoot.path() / "cache").c_str(), 1);
+        fl_open_display();
+        gQORDisableDraw = false;
+        qorViewerInstance::sPauseRendering = false;
+        mSavedForceCPU = TileRenderer::sForceCPU;
+        TileRenderer::sForceCPU = true;
+    }
+    void TearDown() override
+    {
+        TileRenderer::sForceCPU = mSavedForceCPU;
+        x11screens::setScreenIccProfile(0, {});
+    }
+    TempDir mRoot;
+    bool mSavedForceCPU = false;
+};
+
+} // namespace
+
+TEST_F(ImageViewWindow, TheSamplePatchesShowAsLittleCMSConvertsThem)
+{
+    // A local copy of the sample tile folder.
+    const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
+    const auto run =
+        lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", mRoot.str()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string folder = (mRoot.path() / "root/ProofImages/101/sample_cmyk.tiles").string();
+    std::unique_ptr<QORImageProvider> provider(QORImageProvider::newBestProviderForFile(folder));
+    ASSERT_NE(provider, nullptr);
+    ASSERT_TRUE(provider->initWithContentsOfFile(folder, 2048, 2048)) << provider->reasonForInitFailure();
+
+    // The display's profile as the desktop sets it: on the root window, and among the
+    // user's profiles.
+    const std::vector<uint8_t> display = displayProfileBytes();
+    const std::string displayPath = commonFolders::getSystemProfilesFolder() + "Wide display.icc";
+    {
+        FILE* f = std::fopen(displayPath.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(display.data(), 1, display.size(), f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(x11screens::setScreenIccProfile(0, display));
+    ASSERT_EQ(DisplayServices::locateCurrentProfileForDisplay(DisplayServices::getMainDisplayID()), displayPath);
+
+    constexpr int kWidth = 800, kHeight = 600;
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    std::string sourceProfile;
+    float zoom = 0;
+    int offsetX = 0, offsetY = 0;
+    {
+        auto view = std::make_shared<WindowView>(kWidth, kHeight);
+        ASSERT_TRUE(waitMapped(view->window->glView()));
+        view->mWindowHandle = int64_t(reinterpret_cast<intptr_t>(view->window->getHandle()));
+        // The proof image takes its profiles and its tile programs from one folder; the
+        // build tree keeps the programs in a folder of their own.
+        const fs::path built = lumivane_test::binDir().parent_path() / "resources";
+        const fs::path resources = mRoot.path() / "resources";
+        fs::create_directories(resources);
+        for (const fs::path& from : {built, built / "TileEngine"})
+            for (const auto& entry : fs::directory_iterator(from))
+                if (entry.is_regular_file())
+                    fs::create_symlink(entry.path(), resources / entry.path().filename());
+        view->mResourcesPath = resources.string();
+        view->mDefaultIntent = TileRenderer::kRelativeColorimetric;
+        view->initializeGL();
+        ASSERT_NE(view->getGLContext(), nullptr);
+        ASSERT_TRUE(view->setupWithImageProvider(provider.get(), false));
+        ASSERT_NE(view->getImage()->renderer(), nullptr);
+        EXPECT_FALSE(view->getImage()->renderer()->isGPU());
+        EXPECT_EQ(view->mChannelNames, (std::vector<std::string>{"Cyan", "Magenta", "Yellow", "Black"}));
+        // The proof's own profile, kept while the image uses it.
+        ASSERT_FALSE(view->getImage()->embeddedProfilePath().empty());
+        sourceProfile = lumivane_test::readFile(view->getImage()->embeddedProfilePath());
+
+        view->setViewRectSize(kWidth, kHeight);
+        view->resizeGLContext(0, 0, kWidth, kHeight);
+        ASSERT_TRUE(view->setZoomFactor(-1));
+        ASSERT_TRUE(view->setBackground("#404040"));
+        zoom = view->getZoomFactor();
+        EXPECT_NEAR(zoom, 4.0f / 3.0f, 1e-5);
+
+        // Frames until every tile is converted and drawn; tiles convert a few per frame.
+        bool complete = false;
+        for (int frame = 0; frame < 200 && !complete; ++frame) {
+            ASSERT_TRUE(view->makeCurrentContextGL());
+            glViewport(0, 0, kWidth, kHeight);
+            glDisable(GL_SCISSOR_TEST);
+            glClear(GL_COLOR_BUFFER_BIT);
+            complete = view->paintGLsub(0, 0);
+            if (!complete)
+                view->getImage()->renderNextTiles();
+        }
+        ASSERT_TRUE(complete);
+        offsetX = view->mOffsetX;
+        offsetY = view->mOffsetY;
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        view->swapBuffersGL();
+        view->getImage()->renderer()->cleanupPools();
+    }
+    TileRenderer::XYZ_BitmapPool.cleanUp();
+    TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
+    TileRenderer::SpotColorPool.cleanUp();
+    EXPECT_EQ(offsetX, 0);
+    EXPECT_EQ(offsetY, 33) << "600 x 400 fitted into 800 x 600 is centred vertically";
+
+    // The screen pixels of a screen point (x right, y down from the view's top).
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &pixels[(size_t(kHeight - 1 - y) * kWidth + size_t(x)) * 4];
+        return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+    };
+    // Outside the image: the background.
+    EXPECT_EQ(at(400, 5), (std::array<uint8_t, 3>{64, 64, 64}));
+    EXPECT_EQ(at(400, kHeight - 5), (std::array<uint8_t, 3>{64, 64, 64}));
+
+    cmsHPROFILE source = cmsOpenProfileFromMem(sourceProfile.data(), cmsUInt32Number(sourceProfile.size()));
+    cmsHPROFILE screen = cmsOpenProfileFromMem(display.data(), cmsUInt32Number(display.size()));
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    ASSERT_TRUE(source && screen && lab);
+    cmsHTRANSFORM toScreen =
+        cmsCreateTransform(source, TYPE_CMYK_8, screen, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM toLab = cmsCreateTransform(screen, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    for (int i = 0; i < int(std::size(kPatches)); ++i) {
+        const Patch& patch = kPatches[i];
+        SCOPED_TRACE(patch.name);
+        uint8_t want[3];
+        cmsDoTransform(toScreen, patch.cmyk, want, 1);
+        // Every pixel of the patch's inner part (clear of its filtered edges).
+        const double left = 10 + 84 * i + 8, right = 10 + 84 * i + 76 - 8, top = 310 + 8, bottom = 390 - 8;
+        double worst = 0;
+        for (int y = int(std::ceil(offsetY + top * zoom)); y < int(offsetY + bottom * zoom); y += 3)
+            for (int x = int(std::ceil(offsetX + left * zoom)); x < int(offsetX + right * zoom); x += 3) {
+                const auto got = at(x, y);
+                cmsCIELab a, b;
+                cmsDoTransform(toLab, want, &a, 1);
+                cmsDoTransform(toLab, got.data(), &b, 1);
+                worst = std::max(worst, cmsCIE2000DeltaE(&a, &b, 1, 1, 1));
+            }
+        const auto centre = at(int(offsetX + (10 + 84 * i + 38) * zoom), int(offsetY + 350 * zoom));
+        std::printf("%-12s screen %3d %3d %3d, Little CMS %3d %3d %3d, worst dE2000 %.2f\n", patch.name, centre[0],
+                    centre[1], centre[2], want[0], want[1], want[2], worst);
+        EXPECT_LE(worst, 2.0);
+    }
+    cmsDeleteTransform(toScreen);
+    cmsDeleteTransform(toLab);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(screen);
+    cmsCloseProfile(source);
+}
