@@ -10,7 +10,10 @@
 #include "foundation/HandyServices.h"
 #include "foundation/logz.h"
 #include "qor_2D/Bitmap.h"
+#include "qor_tile/TileRenderer.h"
+#include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageProvider.h"
+#include "qor_viewer/QORImageViewGL.h"
 #include "server/qorViewerParams.h"
 
 #include <cmath>
@@ -89,7 +92,7 @@ void qorImg::swapChannels(int a, int b)
         return;
     std::swap(mChannelOrder[size_t(a)], mChannelOrder[size_t(b)]);
     std::swap(mChannelNames[size_t(a)], mChannelNames[size_t(b)]);
-    if (!mView)
+    if (!mView || !mView->getImage())
         return;
     const auto params = proofParams();
     if (const auto image = proofImages::getProofImageByID(params.get(), proofImageId()))
@@ -156,10 +159,42 @@ void qorImg::setTransferCurves(const std::vector<processLUT>& curves)
         viewSetTransferMaps(maps.process.get(), maps.spot.get());
 }
 
-// The view's side: the view takes these once it is built with the item.
-void qorImg::viewSetChannelNames(const std::vector<std::string>&) {}
-void qorImg::viewSetChannelOrder(const std::string&, const std::vector<std::string>&) {}
-void qorImg::viewSetTransferMaps(const Bitmap*, const Bitmap*) {}
-int32_t qorImg::rendererConversionKind() { return 0; }
+// ---- the GL view's side -----------------------------------------------------------------------
+
+void qorImg::viewSetChannelNames(const std::vector<std::string>& names)
+{
+    if (mView)
+        mView->mChannelNames = names;
+}
+
+void qorImg::viewSetChannelOrder(const std::string& order, const std::vector<std::string>& names)
+{
+    QORImage* image = mView ? mView->getImage() : nullptr;
+    if (!image)
+        return;
+    if (TileRenderer* renderer = image->renderer())
+        renderer->mChannelNames = names;
+    image->mChannelOrder = order;
+    image->mChannelNames = names;
+}
+
+void qorImg::viewSetTransferMaps(const Bitmap* process, const Bitmap* spot)
+{
+    if (!mView)
+        return;
+    if (process)
+        mView->setTransferCurves(*process, false);
+    if (spot)
+        mView->setTransferCurves(*spot, true);
+}
+
+int32_t qorImg::rendererConversionKind()
+{
+    QORImage* image = mView ? mView->getImage() : nullptr;
+    TileRenderer* renderer = image ? image->renderer() : nullptr;
+    return renderer ? renderer->mProfileKind : 0;
+}
+
+// Caching is off: no rendered or optimised tiles are kept that would need clearing.
 void qorImg::clearImageCacheOnlyRendered(const std::string&) {}
 void qorImg::clearImageOptimizedCache(const std::string&) {}

@@ -49,10 +49,15 @@ public:
 
     std::shared_ptr<qorViewerParams> proofParams() override { return params; }
     std::string displayProfilePath() override { return display; }
-    void viewSetChannelNames(const std::vector<std::string>& names) override { viewNames.push_back(names); }
+    void viewSetChannelNames(const std::vector<std::string>& names) override
+    {
+        viewNames.push_back(names);
+        qorImg::viewSetChannelNames(names);
+    }
     void viewSetChannelOrder(const std::string& order, const std::vector<std::string>& names) override
     {
         viewOrders.emplace_back(order, names);
+        qorImg::viewSetChannelOrder(order, names);
     }
     void clearImageCacheOnlyRendered(const std::string& location) override { renderedCleared.push_back(location); }
     void clearImageOptimizedCache(const std::string& location) override { optimizedCleared.push_back(location); }

@@ -6,6 +6,8 @@
 
 #include "viewer/qorImgData.h"
 
+#include "qor_viewer/imageViewFakes.h"
+
 #include "foundation/HandyServices.h"
 
 #include <gtest/gtest.h>
@@ -462,4 +464,62 @@ TEST(ImageItemChannels, PrintProcessDigestClearsTheCacheOnlyOnChange)
     TestImg orphan; // no layout: nothing stored
     orphan.storePrintProcessMD5("aaaa");
     EXPECT_EQ(orphan.mPrintProcessMD5, "");
+}
+
+// With a GL view showing the image, an exchange reaches the image, its renderer and the
+// tile source, clears the rendered tiles of that image, and asks for new colours; the
+// print-process curves reach the renderer as transfer maps.
+TEST(ImageItemChannels, ExchangeAndCurvesReachTheView)
+{
+    ItemInLayout in;
+    TestImg& item = *in.item;
+    item.params = proofWith(0, "n/a");
+    item.setProofImageId(2001);
+    view_test::FakeProvider source;
+    source.samples = 6;
+    struct Renderer : view_test::RecordingRenderer {
+        std::vector<std::pair<int32_t, int32_t>> maps; // height, spot
+        bool setCMYKTransformMap(const Bitmap& map) override
+        {
+            maps.emplace_back(map.height, 0);
+            return true;
+        }
+        bool setSpotTransformMap(const Bitmap& map) override
+        {
+            maps.emplace_back(map.height, 1);
+            return true;
+        }
+    };
+    auto* renderer = new Renderer();
+    renderer->mProfileKind = 5;
+    auto view = std::make_shared<view_test::TestView>();
+    QORImage* image = view_test::attachImage(*view, source, renderer);
+    item.mView = view;
+    RecordingProvider provider;
+    item.mProvider = &provider;
+    item.mChannelNames = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"};
+
+    item.swapChannels(0, 2);
+    EXPECT_EQ(item.mChannelOrder, "cbadef");
+    EXPECT_EQ(item.renderedCleared, std::vector<std::string>{"/ProofImages/101/sample.tiles/"});
+    EXPECT_EQ(image->mChannelOrder, "cbadef");
+    EXPECT_EQ(image->mChannelNames, item.mChannelNames);
+    EXPECT_EQ(renderer->mChannelNames, item.mChannelNames);
+    EXPECT_EQ(provider.names, item.mChannelNames);
+    EXPECT_TRUE(item.mNeedsSpotReset && item.mNeedsColors && item.mRefreshNamesAndColors);
+
+    processLUT curve;
+    curve.processChannel = 0;
+    curve.spotChannel = 0;
+    provider.samples = 6;
+    item.setTransferCurves({curve});
+    EXPECT_EQ(renderer->maps, (std::vector<std::pair<int32_t, int32_t>>{{8, 0}, {1, 1}}));
+
+    renderer->mProfileKind = 1; // grey: no curves
+    item.setTransferCurves({curve});
+    EXPECT_EQ(renderer->maps.size(), 2u);
+
+    image->mRenderer = nullptr;
+    delete renderer;
+    item.mView.reset();
 }
