@@ -140,10 +140,14 @@ bool qorImg::setupProviderAndImage_setupDownloadProfiles()
     std::string sourcePath = source;
     {
         lcms_direct profile;
-        if (!profile.read(source.c_str()))
+        if (!profile.read(source.c_str()) || profile.bytes().size() < 128)
             return true;
         const std::string fallback = profileServices::getDefaultCMYKProfilePath();
-        if (profile.channelsCount() > 3 && profile.getA2BxNumGridPoints(mRenderingIntent) == 0 && isFile(fallback)) {
+        const uint8_t* header = profile.bytes().data();
+        const auto space = cmsColorSpaceSignature((uint32_t(header[16]) << 24) | (uint32_t(header[17]) << 16) |
+                                                  (uint32_t(header[18]) << 8) | uint32_t(header[19]));
+        if (cmsChannelsOfColorSpace(space) > 3 && profile.getA2BxNumGridPoints(mRenderingIntent) == 0 &&
+            isFile(fallback)) {
             static logz log("qorImgProfiles");
             log.printfOrange("Source profile is non compatible so swap with default CMYK profile: %s\n",
                              fallback.c_str());

@@ -413,8 +413,8 @@ TEST(ImageItemDownloads, RoundTripAgainstTheTestProofServer)
     ASSERT_EQ(browser.starts.size(), 3u);
     EXPECT_EQ(browser.starts[1].second, server.url() + "/Profiles/2.icc");
     EXPECT_EQ(browser.starts[2].second, server.url() + "/Profiles/1.icc");
-    EXPECT_EQ(readFile(item.mScanProfilePath), readFile(kGhostscriptRGB));
-    EXPECT_EQ(readFile(item.mSourceProfilePath), readFile(kGhostscriptCMYK));
+    EXPECT_TRUE(readFile(item.mScanProfilePath) == readFile(kGhostscriptRGB));
+    EXPECT_TRUE(readFile(item.mSourceProfilePath) == readFile(kGhostscriptCMYK));
 
     RecordingProvider provider;
     item.mProvider = &provider;

@@ -9,6 +9,7 @@
 #include "qor_viewer/imageViewFakes.h"
 
 #include "foundation/HandyServices.h"
+#include "foundation/qorPathFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,59 @@ TEST(ImageItemProfiles, TheProfileStepRequestsWhatIsMissingAndFallsBack)
     EXPECT_TRUE(item.setupProviderAndImage_setupDownloadProfiles());
     EXPECT_EQ(item.mSourceProfilePath, "");
     EXPECT_EQ(browser.starts.size(), 2u);
+}
+
+// An n-colour source profile without a colour table for the image's intent is replaced by
+// a copy of the default CMYK profile beside it; one with a table is used and named.
+TEST(ImageItemProfiles, NColourSourceWithoutTableFallsBackToDefaultCMYK)
+{
+    lumivane_test::TempDir dir;
+    const std::string saved = commonFolders::customViewerResourcesPath;
+    commonFolders::customViewerResourcesPath = dir.str();
+    fs::copy_file(kGhostscriptCMYK, dir.path() / "CGATS21_CRPC6.icc");
+    const std::vector<std::string> inks = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"};
+    struct Case {
+        const char* what;
+        bool table;
+        bool swapped;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"no colour table", false, true, {}},
+        {"colour table for the intent", true, false, inks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BrowserStandIn browser;
+        ItemInLayout in;
+        TestImg& item = *in.item;
+        item.display = (dir.path() / "display.icc").string();
+        writeRGBProfile(item.display);
+        item.params = proofWith(0, "n/a");
+        item.setProofImageId(2001);
+        item.mRenderingIntent = 1;
+        item.mSourceProfileURL = "https://ncolour-" + std::to_string(::getpid()) + ".example/Profiles/6 inks.icc";
+        const std::string local = qorImg::localProfilePath(item.mSourceProfileURL, true);
+        ASSERT_FALSE(local.empty());
+        if (c.table)
+            writeNColorProfile(
+                local, 6, inks, {},
+                {{{55, -37, -50}}, {{48, 74, -3}}, {{89, -5, 93}}, {{16, 0, 0}}, {{65, 50, 70}}, {{60, -70, 20}}});
+        else
+            writeNColorProfile(local, 6, inks, {});
+        item.mChannelNames = {"Cyan", "Magenta", "Yellow", "Black"};
+        ASSERT_TRUE(item.setupProviderAndImage_setupDownloadProfiles());
+        EXPECT_EQ(item.mDownloadedSourceProfilePath, local);
+        const std::string copy = qorFileInfo(local).dir().path() + "CGATS21_CRPC6.icc";
+        EXPECT_EQ(item.mSourceProfilePath, c.swapped ? copy : local);
+        if (c.swapped) {
+            EXPECT_TRUE(lumivane_test::readFile(copy) == lumivane_test::readFile(kGhostscriptCMYK));
+            fs::remove(copy);
+        }
+        EXPECT_EQ(item.mProfileChannelNames, c.names);
+        EXPECT_TRUE(browser.starts.empty());
+        fs::remove(local);
+    }
+    commonFolders::customViewerResourcesPath = saved;
 }
 
 // Channel names of n-colour profiles, read from the tags as Little CMS writes them.
