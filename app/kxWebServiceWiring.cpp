@@ -83,8 +83,8 @@ public:
     void wsSubstrateFileUploadFailed() override { DODizIdivaviv::wsSubstrateFileUploadFailed(); }
 };
 
-// A registered download as the flat streamAsFile sees it. Only the renderers' own
-// downloaders exist so far; widget and layout owners count as gone.
+// A registered download as the flat streamAsFile sees it. Widget owners count as gone;
+// layout downloads take the viewer's route to their image item.
 class DownloadEntry : public kxDownloadEntry {
 public:
     qorBrowserDownloadObject* object = nullptr;
@@ -98,8 +98,17 @@ public:
         return true;
     }
     bool streamToWidget(const std::string&, const std::string&) override { return false; }
-    bool streamToLayout(const std::string&, const std::string&) override { return false; }
-    bool notifyLayout(const std::string&) override { return false; }
+    bool streamToLayout(const std::string& url, const std::string& path) override
+    {
+        return object && routeLayoutDownload(*object, url, path, true);
+    }
+    bool notifyLayout(const std::string& url) override
+    {
+        if (!object || !routeLayoutDownload(*object, url, "", false))
+            return false;
+        object = nullptr; // the layout ended the download
+        return true;
+    }
 };
 
 class DownloadRegistryLink : public kxDownloadRegistryLink {

@@ -5,12 +5,14 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
 #include "foundation/qorPathFormat.h"
+#include "server/layoutDownload.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <unistd.h>
 
 // ---- download objects -------------------------------------------------------------------
@@ -122,6 +124,71 @@ qorBrowserDownloadObject* startDownload(std::unique_ptr<qorBrowserDownloadObject
     return registered;
 }
 
+// ---- layout downloads ------------------------------------------------------------------------
+
+layoutDownloadRoute gLayoutDownloadRoute = nullptr;
+
+bool routeLayoutDownload(qorBrowserDownloadObject& object, const std::string& url, const std::string& downloadedPath,
+                         bool received)
+{
+    return gLayoutDownloadRoute && gLayoutDownloadRoute(object, url, downloadedPath, received);
+}
+
+// ---- local paths from server text -----------------------------------------------------------
+
+std::string userTmpPathFromServerText(const std::string& relative, bool lastIsFile)
+{
+    size_t start = 0;
+    while (true) {
+        const size_t end = relative.find('/', start);
+        const std::string part = relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        // A trailing "/" names the folder itself; every other empty part is refused.
+        if (!(end == std::string::npos && part.empty() && start > 0) && !isPlainPathSegment(part))
+            return "";
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return commonFolders::getUserTmpPath(relative, lastIsFile);
+}
+
+std::string localProfilePathFor(const std::string& url, bool replaceSpaces)
+{
+    qorFileInfo info(url);
+    if (replaceSpaces)
+        info.replaceSpacesInName();
+    std::string host = info.hostName();
+    if (!host.empty() && host.back() == '/')
+        host.pop_back();
+    const std::string name = info.fileName();
+    if (!isPlainPathSegment(name))
+        return "";
+    if (host.empty()) // a file address: the temporary folder itself
+        return url.rfind("file://", 0) == 0 ? commonFolders::getUserTmpPath(name, true) : std::string();
+    return userTmpPathFromServerText(host + "/" + name, true);
+}
+
+bool checkSpecialFileDownload(const std::shared_ptr<fileDownloader>& owner, const std::string& remoteAddress,
+                              const std::string& localPath, const std::string& action, bool force)
+{
+    if (!owner || localPath.empty())
+        return false;
+    struct stat st {};
+    const bool present = ::stat(localPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (present && !force) {
+        std::string target = localPath;
+        owner->fileDownloaded(remoteAddress, localPath, target, false);
+        return false;
+    }
+    qorFileInfo(localPath).dir().mkdir();
+    static std::mt19937 generator{std::random_device{}()};
+    char defeat[16];
+    std::snprintf(defeat, sizeof defeat, "%x", static_cast<unsigned>(generator()));
+    if (!action.empty())
+        owner->addFileActionOnDownload(localPath, action);
+    return owner->requestFileTo(remoteAddress + "?cacheDefeat=" + defeat, localPath);
+}
+
 // ---- file downloader ----------------------------------------------------------------------
 
 namespace {
@@ -211,6 +278,17 @@ void fileDownloader::appendTileToDownload(const std::string& localTilePath)
     request("tile", tileBaseURL + TIFFfolderName() + "/" + qorFileInfo(localTilePath).fileName());
 }
 
+bool fileDownloader::requestFileTo(const std::string& url, const std::string& localPath)
+{
+    if (!addPending(localPath))
+        return false;
+    const std::weak_ptr<fileDownloader> self = weak_from_this();
+    auto object = std::make_unique<qorBrowserDownloadObject>("file", self, self, url, localPath);
+    object->family = family;
+    startDownload(std::move(object));
+    return true;
+}
+
 void fileDownloader::appendFileToDownload(const std::string& url)
 {
     if (!addPending(plainFileFolder + "/" + lastElement(url)))
@@ -263,12 +341,14 @@ bool fileDownloader::profileDownloaded(const std::string& url, const std::string
 {
     bool answer = true;
     if (accept) {
-        const std::string target =
-            commonFolders::getUserTmpPath(qorFileInfo(url).hostName(), false) + qorFileInfo(url).fileName();
-        if (!fileExists(downloadedPath) || ApplicationServices::is404ErrorFile(downloadedPath.c_str()))
+        // The host and the file name come from the server: a name that would climb out of
+        // the temporary folder is refused like a missing profile.
+        const std::string target = localProfilePathFor(url, false);
+        if (target.empty() || !fileExists(downloadedPath) ||
+            ApplicationServices::is404ErrorFile(downloadedPath.c_str()))
             answer = false;
         else
-            copyFile(target, downloadedPath);
+            answer = copyFile(target, downloadedPath);
     }
     removePending(url);
     return answer;

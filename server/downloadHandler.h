@@ -100,6 +100,34 @@ qorDownloader& downloader();
 // suspended: the start is still sent, and its result later finds nothing).
 qorBrowserDownloadObject* startDownload(std::unique_ptr<qorBrowserDownloadObject> object);
 
+// Completion of a download whose owner is a layout image item: the viewer installs the
+// route (it checks that the item is still one of the layout's images and hands the file,
+// or the failure when `received` is false, to it). False when there is no route or the
+// item is gone.
+using layoutDownloadRoute = bool (*)(qorBrowserDownloadObject& object, const std::string& url,
+                                     const std::string& downloadedPath, bool received);
+extern layoutDownloadRoute gLayoutDownloadRoute;
+bool routeLayoutDownload(qorBrowserDownloadObject& object, const std::string& url, const std::string& downloadedPath,
+                         bool received);
+
+// A path below the user's temporary folder made of server text: every "/"-separated part
+// must be a plain path element (not empty, not "." or "..", no "\\" or NUL), so that
+// nothing lands outside that folder. "" when a part is refused.
+std::string userTmpPathFromServerText(const std::string& relative, bool lastIsFile);
+// Where a downloaded profile is kept: the user's temporary folder, a folder named after
+// the address's host, and the address's file name (blanks replaced when asked). "" when
+// the host or the name is refused.
+std::string localProfilePathFor(const std::string& url, bool replaceSpaces);
+
+// The image description files ("ImageProperties.xml", "SpotDefinitions.CIE") of an owner:
+// when the local file is missing, or `force` is set, its folder is made, the local path is
+// recorded as pending for the owner and a "file" download of the address with
+// "?cacheDefeat=" and a random hexadecimal number is started (the action, when given, runs
+// once the file is there). When the file is already there, the owner's completion runs at
+// once, as if it had just arrived. True when a download was started.
+bool checkSpecialFileDownload(const std::shared_ptr<fileDownloader>& owner, const std::string& remoteAddress,
+                              const std::string& localPath, const std::string& action, bool force);
+
 // Fetches files for one image or one renderer, never the same one twice at a time.
 class fileDownloader : public std::enable_shared_from_this<fileDownloader> {
 public:
@@ -129,6 +157,10 @@ public:
     virtual std::string findFileActionOnDownload(const std::string& url);
     virtual void removeFileActionOnDownload(const std::string& url);
     virtual bool processFileActionOnDownload(const std::string& url);
+
+    // Starts the download of a file to a given local path, keyed by that path; false when
+    // it is in flight already.
+    virtual bool requestFileTo(const std::string& url, const std::string& localPath);
 
     // Downloads in flight, of every kind.
     size_t countTilesDownloading();

@@ -269,6 +269,109 @@ public:
     bool mTerminated = false;
 
     // Profiles, channel names, downloads, RGB-as-CMYK tiles and channel colours.
+
+    // -- Profiles: the scan and output-intent addresses come from the proof description;
+    //    every profile is kept below the user's temporary folder, in a folder named after
+    //    the address's host.
+    std::string getScanProfileURL();
+    std::string getEmbeddedProfileURL();
+    static std::string scanProfileURLFor(const class qorViewerParams* params, int32_t proofImageId);
+    static std::string embeddedProfileURLFor(const class qorViewerParams* params, int32_t proofImageId);
+    // The local file of a profile address (host folder + file name, blanks replaced when
+    // asked); "" when the host or the name is not a plain path element.
+    static std::string localProfilePath(const std::string& url, bool replaceSpaces);
+    // One set-up step: true when every profile is local and the source profile was examined.
+    bool setupProviderAndImage_setupDownloadProfiles();
+    void collectChannelNamesFromProfile(const std::string& path);
+    void adjustChannelNames();
+
+    // -- Downloads and the rewriting of the image description.
+    void appendTileToDownload(const std::string& localTilePath) override;
+    void appendFileToDownload(const std::string& url) override;
+    void appendProfileToDownload(const std::string& url) override;
+    bool requestFileTo(const std::string& url, const std::string& localPath) override;
+    bool tileDownloaded(const std::string& url, const std::string& downloadedPath, bool accept,
+                        std::string* targetOut = nullptr) override;
+    bool profileDownloaded(const std::string& url, const std::string& downloadedPath, bool accept) override;
+    bool fileDownloaded(const std::string& url, const std::string& downloadedPath, std::string& target,
+                        bool accept) override;
+    void fileNotDownloaded(const std::string& url) override;
+    bool processFileActionOnDownload(const std::string& url) override;
+    void imagePropertiesDownloaded(const std::string& path);
+    void spotDefinitionsDownloaded(const std::string& path);
+    void backupOriginalImageProperties();
+    void changeDownloadedImageProperties2CMYK(const std::string& path, bool clearTiles);
+    void changeDownloadedImageProperties2RGB(const std::string& path, bool clearTiles);
+    bool isRGBOriginally();
+
+    // -- RGB tiles shown as CMYK through the scan-to-source transform.
+    bool isRGB() const;
+    void identifySourceProfileColorSpace();
+    void identifyScanProfileColorSpace();
+    void makeRGB2CMYKTileTransform();
+    bool checkScan2CMYKStatus(bool& scanChoice, bool& scanProblem, bool clearTiles);
+    // Converts a 3-sample tile in place (8 or 16 bits); false, with the tile as it was,
+    // when there is nothing to convert or the new tile could not be written.
+    bool convertRGBTileCMYK(const std::string& path);
+    void scheduleProfileAndSimulationProfileURL(const std::string& sourceURL, const std::string& simulationURL,
+                                                bool restart);
+    void setRenderingIntent(int32_t intent, bool apply);
+
+    // -- Channels: display colours, order, swatches and print-process curves.
+    void channelsColorsRGB(const std::string& profilePath, int channels);
+    void determineNProfileInserts();
+    bool isDummyChannel(int index) const;
+    void swapChannels(int a, int b);
+    void convertColorsCMYK2RGB(const std::vector<qorVector4>& cmyk, std::vector<qorVector3>& rgb);
+    void storePrintProcessMD5(const std::string& digest);
+    void setTransferCurves(const std::vector<struct processLUT>& curves);
+    // The open proof's parameters (profiles, proof images), through the viewer.
+    virtual std::shared_ptr<class qorViewerParams> proofParams();
+    // The current profile of the display the layout is on (the main display).
+    virtual std::string displayProfilePath();
+    // What these operations hand to the GL view: its channel names, the tile renderer's
+    // channel order with the names, and the print-process transfer maps (null: none).
+    virtual void viewSetChannelNames(const std::vector<std::string>& names);
+    virtual void viewSetChannelOrder(const std::string& order, const std::vector<std::string>& names);
+    virtual void viewSetTransferMaps(const class Bitmap* process, const class Bitmap* spot);
+    // The tile renderer's conversion kind (0 without a view or renderer).
+    virtual int32_t rendererConversionKind();
+    // The viewer's caches of this image's rendered and optimised tiles, cleared when its
+    // channel order or print process changes (caching is off: nothing is kept yet).
+    virtual void clearImageCacheOnlyRendered(const std::string& imageLocation);
+    virtual void clearImageOptimizedCache(const std::string& imageLocation);
+    // The image's description as the item keeps it locally.
+    std::string imagePropertiesPath() const { return plainFileFolder + "/ImageProperties.xml"; }
+
+    // Fields the item holds for these operations.
+    class QORImageProvider* mProvider = nullptr;
+    int32_t mRenderingIntent = 3;
+    std::string mSourceProfileURL, mSimulationProfileURL;
+    bool mWaitingProfile = false;
+    bool mProfileChanged = true;
+    bool mRestartSetup = false;
+    bool mPropertiesFetched = false, mSpotDefinitionsFetched = false, mHasSpotDefinitions = false,
+         mWaitingSpotDefinitions = false;
+    bool mNeedsColors = false, mRefreshNamesAndColors = false, mNeedsSpotReset = false;
+    std::vector<std::string> mChannelNames;
+    std::vector<std::string> mProfileChannelNames;
+    std::vector<std::map<std::string, std::string>> mProfileChannelColors;
+    std::vector<int32_t> mProfileToImageChannel;
+    std::string mSourceProfilePath, mScanProfilePath, mEmbeddedProfilePath, mDownloadedSourceProfilePath,
+        mSimulationProfilePath;
+    std::string mChannelOrder;
+    std::vector<int32_t> mProfileChannelIndices, mProfileInserts;
+    bool mMissingProfileAlertShown = false;
+    std::string mPrintProcessMD5;
+    int32_t mSourceColorSpace = 0, mScanColorSpace = 0;
+    void* mRGB2CMYKTransform = nullptr;
+    std::string mTIFFFolderName = "/TIF";
+    float mStoredPosition[4] = {0, 0, 0, 0};
+    bool mRestorePosition = false;
+    std::string TIFFfolderName() const override { return mTIFFFolderName; }
+    void storePosition();
+    // Profile addresses the server answered with a missing file: set up without them.
+    std::vector<std::string> mProfilesMissingOnServer;
     // (end of profiles, downloads and channels)
 
 private:

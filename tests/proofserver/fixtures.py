@@ -161,6 +161,13 @@ class ProofState:
             "viewedBy": "", "outputIntent": "n/a", "substrateName": "", "substrateURL": "",
             "spots": "",
         }]
+        # The RGB-delivered sample, shown through the CMYK profile: scan (custom) profile
+        # RGB, source profile CMYK. Not in the proof's image list, so a test adds it.
+        self.rgb_image = dict(
+            self.images[0], imageID=3002, proofImageID=2002, parentFileID=4002,
+            name="sample_rgb.tif", description="Generated ramps delivered as RGB",
+            imageLocation="/" + sample.RGB_IMAGE_FOLDER + "/", samplesPerPixel=3,
+            numChannels=3, srcProfID=1, customProfID=2)
         note_common = {"ObjectID": 2001, "Username": USERNAME, "uid": 11, "firstName": "Pat",
                        "lastName": "Prepress", "deleted": 0, "pageNumber": 1,
                        "lockObjectForUser": 0, "fileVersion": 1, "fileName": "sample_cmyk.tif"}

@@ -9,6 +9,7 @@ import fcntl
 import hashlib
 import os
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -21,6 +22,10 @@ RGB_PROFILE = "/usr/share/color/icc/ghostscript/default_rgb.icc"
 
 PROOF_ID = 101
 IMAGE_FOLDER = "ProofImages/101/sample_cmyk.tiles"
+# The same picture delivered as RGB tiles: its scan profile is the RGB profile and its
+# source profile the CMYK one, so a client shows it converted to CMYK.
+RGB_IMAGE_FOLDER = "ProofImages/101/sample_rgb.tiles"
+ICON_SIZE = (150, 100)
 IMAGE_WIDTH = 600
 IMAGE_HEIGHT = 400
 TILE_SIZE = 256
@@ -109,6 +114,28 @@ def _pixel_rows(level_width, level_height, x0, y0, w, h):
     return b"".join(rows)
 
 
+def rgb_of(cmyk_pixels):
+    """A plain RGB rendering of CMYK pixels (each ink takes away its complement): the
+    RGB sample's tiles and the icons. Not colour managed, only recognisable."""
+    out = bytearray(len(cmyk_pixels) // 4 * 3)
+    for i in range(len(cmyk_pixels) // 4):
+        c, m, y, k = cmyk_pixels[i * 4:i * 4 + 4]
+        out[i * 3] = (255 - c) * (255 - k) // 255
+        out[i * 3 + 1] = (255 - m) * (255 - k) // 255
+        out[i * 3 + 2] = (255 - y) * (255 - k) // 255
+    return bytes(out)
+
+
+def jpeg_bytes(width, height, rgb):
+    """A baseline JPEG of RGB pixels, encoded by Debian's cjpeg (libjpeg-turbo-progs)."""
+    ppm = b"P6 %d %d 255\n" % (width, height) + rgb
+    run = subprocess.run(["cjpeg", "-quality", "85"], input=ppm, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, check=False)
+    if run.returncode != 0 or not run.stdout.startswith(b"\xff\xd8"):
+        raise RuntimeError("cjpeg failed: " + run.stderr.decode("utf-8", "replace"))
+    return run.stdout
+
+
 def png_bytes(width, height, rgb):
     """A plain one-colour RGB PNG (the user icon and the empty-folder picture)."""
     raw = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
@@ -128,16 +155,16 @@ def md5_file(path):
         return hashlib.md5(f.read()).hexdigest()
 
 
-def image_properties(profile_name, fingerprint):
+def image_properties(profile_name, fingerprint, rgb=False):
     tiles = 0
     for level in range(level_count(IMAGE_WIDTH, IMAGE_HEIGHT, TILE_SIZE)):
         w, h = IMAGE_WIDTH >> level, IMAGE_HEIGHT >> level
         tiles += ((w + TILE_SIZE - 1) // TILE_SIZE) * ((h + TILE_SIZE - 1) // TILE_SIZE)
     attrs = [("WIDTH", IMAGE_WIDTH), ("HEIGHT", IMAGE_HEIGHT), ("NUMTILES", tiles),
-             ("NUMIMAGES", 1), ("VERSION", "0.999"), ("TILESIZE", TILE_SIZE), ("SPP", 4),
-             ("BPS", 8), ("ISCMYK", 1), ("ISNCOLOR", 0), ("DPI", IMAGE_DPI),
-             ("CHANNELNAMES", ",".join(CHANNEL_NAMES)),
-             ("CHANNELCOLORS", ",".join(CHANNEL_COLORS)),
+             ("NUMIMAGES", 1), ("VERSION", "0.999"), ("TILESIZE", TILE_SIZE), ("SPP", 3 if rgb else 4),
+             ("BPS", 8), ("ISCMYK", 0 if rgb else 1), ("ISNCOLOR", 0), ("DPI", IMAGE_DPI),
+             ("CHANNELNAMES", "" if rgb else ",".join(CHANNEL_NAMES)),
+             ("CHANNELCOLORS", "" if rgb else ",".join(CHANNEL_COLORS)),
              ("PROFILENAME", profile_name), ("PROFILEFINGERPRINT", fingerprint)]
     body = " ".join('%s="%s"' % (k, v) for k, v in attrs)
     return '<?xml version="1.0" encoding="UTF-8"?>\n<IMAGEPROPERTIES %s/>\n' % body
@@ -179,24 +206,38 @@ def write_sample(out):
             put("Profiles/%d.icc" % profile["id"], f.read())
     with open(CMYK_PROFILE, "rb") as f:
         cmyk_icc = f.read()
-    fingerprint = hashlib.md5(cmyk_icc).hexdigest()
 
-    put(IMAGE_FOLDER + "/ImageProperties.xml", image_properties(PROFILES[0]["name"], fingerprint))
-    put(IMAGE_FOLDER + "/SpotDefinitions.CIE", SPOT_DEFINITIONS)
+    with open(RGB_PROFILE, "rb") as f:
+        rgb_icc = f.read()
     levels = level_count(IMAGE_WIDTH, IMAGE_HEIGHT, TILE_SIZE)
-    for level in range(levels):
-        lw, lh = IMAGE_WIDTH >> level, IMAGE_HEIGHT >> level
-        for y in range(0, lh, TILE_SIZE):
-            for x in range(0, lw, TILE_SIZE):
-                w, h = min(TILE_SIZE, lw - x), min(TILE_SIZE, lh - y)
-                data = tiff.encode(w, h, 4, _pixel_rows(lw, lh, x, y, w, h), dpi=IMAGE_DPI,
-                                   cmyk=True, icc=cmyk_icc if (x, y) == (0, 0) else None)
-                put(IMAGE_FOLDER + "/TIF/" + tile_name(level, x, y), data)
-    # The probe tile carries the image's sample layout and its profile.
-    lw, lh = IMAGE_WIDTH >> (levels - 1), IMAGE_HEIGHT >> (levels - 1)
-    put(IMAGE_FOLDER + "/TIF/L99_Q0_Y00000_X00000.tif",
-        tiff.encode(lw, lh, 4, _pixel_rows(lw, lh, 0, 0, lw, lh), dpi=IMAGE_DPI,
-                    cmyk=True, icc=cmyk_icc))
+    iw, ih = ICON_SIZE
+    icon = jpeg_bytes(iw, ih, rgb_of(_pixel_rows(iw, ih, 0, 0, iw, ih)))
+    for folder, rgb in ((IMAGE_FOLDER, False), (RGB_IMAGE_FOLDER, True)):
+        profile = PROFILES[1 if rgb else 0]
+        icc = rgb_icc if rgb else cmyk_icc
+        put(folder + "/ImageProperties.xml",
+            image_properties(profile["name"], hashlib.md5(icc).hexdigest(), rgb=rgb))
+        put(folder + "/SpotDefinitions.CIE", SPOT_DEFINITIONS)
+        put(folder + "/icon.jpg", icon)
+
+        def encode(w, h, pixels, with_icc):
+            if rgb:
+                return tiff.encode(w, h, 3, rgb_of(pixels), dpi=IMAGE_DPI, cmyk=False,
+                                   icc=icc if with_icc else None)
+            return tiff.encode(w, h, 4, pixels, dpi=IMAGE_DPI, cmyk=True,
+                               icc=icc if with_icc else None)
+
+        for level in range(levels):
+            lw, lh = IMAGE_WIDTH >> level, IMAGE_HEIGHT >> level
+            for y in range(0, lh, TILE_SIZE):
+                for x in range(0, lw, TILE_SIZE):
+                    w, h = min(TILE_SIZE, lw - x), min(TILE_SIZE, lh - y)
+                    put(folder + "/TIF/" + tile_name(level, x, y),
+                        encode(w, h, _pixel_rows(lw, lh, x, y, w, h), (x, y) == (0, 0)))
+        # The probe tile carries the image's sample layout and its profile.
+        lw, lh = IMAGE_WIDTH >> (levels - 1), IMAGE_HEIGHT >> (levels - 1)
+        put(folder + "/TIF/L99_Q0_Y00000_X00000.tif",
+            encode(lw, lh, _pixel_rows(lw, lh, 0, 0, lw, lh), True))
 
     put("UsersIcon/default.png", png_bytes(32, 32, (90, 120, 160)))
     put("ZevozOdidir/images/Empty Folder.png", png_bytes(16, 16, (230, 230, 230)))

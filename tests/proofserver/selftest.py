@@ -335,6 +335,24 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual(status, 200)
         self.assertIn(b"BEGIN_DATA_FORMAT", body)
 
+    def test_icons_and_the_rgb_sample(self):
+        for loc in (self.info["image_location"], self.info["rgb_image_location"]):
+            with self.subTest(folder=loc):
+                status, body, headers = self.get(loc + "icon.jpg")
+                self.assertEqual((status, headers["Content-Type"]), (200, "image/jpeg"))
+                self.assertEqual(body[:3], b"\xff\xd8\xff")
+        loc = self.info["rgb_image_location"]
+        status, body, _ = self.get(loc + "ImageProperties.xml")
+        props = ET.fromstring(body)
+        self.assertEqual((props.get("SPP"), props.get("ISCMYK"), props.get("CHANNELNAMES")),
+                         ("3", "0", ""))
+        status, icc, _ = self.get("/Profiles/2.icc")
+        for name in ("L00_Q0_Y00000_X00000.tif", "L99_Q0_Y00000_X00000.tif"):
+            status, data, _ = self.get(loc + "TIF/" + name)
+            tags = tiff.decode_header(data)
+            self.assertEqual((tags[258], tags[262][0], tags[277][0]), ([8] * 3, 2, 3))
+            self.assertEqual(tags[34675], icc)
+
     def test_patch_row_is_flat_at_grid_nodes_on_every_level(self):
         loc = self.info["image_location"]
         import sample  # noqa: E402  (the generator's own patch layout)

@@ -471,6 +471,7 @@ def main(argv=None):
         "ticket": fixtures.TICKET, "proof_id": sample.PROOF_ID,
         "proof_image_id": app.state.images[0]["proofImageID"],
         "image_location": app.state.images[0]["imageLocation"],
+        "rgb_image_location": app.state.rgb_image["imageLocation"],
     }
     hostport = "%s:%d" % (args.host, https_port)
     # The three link forms a session can start from, all leading to this server.

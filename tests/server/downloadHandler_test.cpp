@@ -3,6 +3,7 @@
 // ones), profiles and plain files, and the actions run once a file is there.
 #include "wsclientTestSupport.h"
 
+#include "foundation/HandyServices.h"
 #include "foundation/folderRoots.h"
 #include "server/downloadHandler.h"
 
@@ -249,4 +250,103 @@ TEST_F(DownloadFixture, ResultOfAGoneDownloaderFindsNoOwner)
     EXPECT_EQ(object->receivingDownloader.lock(), nullptr);
     downloader().removeObject(object);
     EXPECT_EQ(downloader().count(), 0u);
+}
+
+// Local paths made of server text (the host and file name of a profile address, the parts
+// of a folder below the temporary folder) never lead outside the user's temporary folder.
+TEST_F(DownloadFixture, PathsFromServerTextStayInTheTemporaryFolder)
+{
+    const std::string root = commonFolders::getUserTmpPath(std::string(), false);
+    struct {
+        const char* url;
+        bool kept;
+    } profiles[] = {
+        {"https://proof.example/Profiles/2.icc", true},
+        {"https://proof.example:8443/Profiles/My%20Profile.icc", true},
+        {"https://proof.example/Profiles/..", false},
+        {"https://proof.example/Profiles/.", false},
+        {"https://../Profiles/2.icc", false},
+        {"https://./Profiles/2.icc", false},
+        {"https:///Profiles/2.icc", false},
+        {"https://proof.example/Profiles/", false},
+        {"https://a\\..\\b/Profiles/2.icc", true}, // read as host "a": still inside
+        {"ftp://x/2.icc", true},                   // kept in the "localhost" folder
+    };
+    for (const auto& p : profiles) {
+        SCOPED_TRACE(p.url);
+        const std::string local = localProfilePathFor(p.url, false);
+        EXPECT_EQ(!local.empty(), p.kept);
+        if (!local.empty()) {
+            EXPECT_EQ(local.compare(0, root.size(), root), 0);
+            EXPECT_EQ(local.find("/../"), std::string::npos);
+        }
+        // A refused address is reported like a profile missing on the server.
+        EXPECT_EQ(files->profileDownloaded(p.url, dir.write("browser/p", "ICC").string(), true), p.kept);
+    }
+    EXPECT_EQ(localProfilePathFor("https://proof.example/Profiles/a b.icc", true),
+              commonFolders::getUserTmpPath(std::string("proof.example/a%20b.icc"), true));
+
+    struct {
+        const char* relative;
+        bool kept;
+    } folders[] = {
+        {"proof.example/ProofImages/101/a.tiles", true},
+        {"proof.example/ProofImages/", true},
+        {"proof.example/../../etc", false},
+        {"/etc/passwd", false},
+        {"proof.example//a", false},
+        {"", false},
+        {"proof.example/./a", false},
+        {"a\\..\\..\\b", false},
+    };
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.relative);
+        const std::string path = userTmpPathFromServerText(f.relative, false);
+        EXPECT_EQ(!path.empty(), f.kept);
+        if (!path.empty()) {
+            EXPECT_EQ(path.compare(0, root.size(), root), 0);
+        }
+    }
+}
+
+// The description files: a download to the given path when missing (or forced), the
+// owner's completion at once when already there.
+TEST_F(DownloadFixture, SpecialFilesAreFetchedOnlyWhenMissing)
+{
+    struct Recorder : fileDownloader {
+        std::vector<std::string> completed;
+        bool fileDownloaded(const std::string& url, const std::string& downloadedPath, std::string& target,
+                            bool accept) override
+        {
+            completed.push_back(url + " -> " + target + (accept ? " (copied)" : " (local)"));
+            return fileDownloader::fileDownloaded(url, downloadedPath, target, accept);
+        }
+    };
+    auto owner = std::make_shared<Recorder>();
+    owner->plainFileFolder = (dir.path() / "image/clone/").string();
+    const std::string remote = "https://proof.example/ProofImages/101/a.tiles/clone//ImageProperties.xml";
+    const std::string local = (dir.path() / "image/clone/ImageProperties.xml").string();
+
+    EXPECT_TRUE(checkSpecialFileDownload(owner, remote, local, "applyProperties()", false));
+    EXPECT_FALSE(checkSpecialFileDownload(owner, remote, local, "", false)) << "in flight already";
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].second.rfind(remote + "?cacheDefeat=", 0), 0u);
+    EXPECT_GT(starts[0].second.size(), remote.size() + 13);
+    EXPECT_TRUE(fs::is_directory(dir.path() / "image/clone")) << "the folder is made before the download";
+    EXPECT_TRUE(owner->isPending(local));
+    EXPECT_EQ(owner->findFileActionOnDownload(local), "applyProperties()");
+    EXPECT_TRUE(owner->completed.empty());
+
+    deliver(0, dir.write("browser/props", "<IMAGEPROPERTIES/>").string());
+    EXPECT_EQ(readFile(local), "<IMAGEPROPERTIES/>");
+    EXPECT_FALSE(owner->isPending(local));
+
+    // Already there: no download, the completion at once; forced: fetched again.
+    EXPECT_FALSE(checkSpecialFileDownload(owner, remote, local, "", false));
+    ASSERT_EQ(owner->completed.size(), 2u);
+    EXPECT_EQ(owner->completed[1], remote + " -> " + local + " (local)");
+    EXPECT_EQ(starts.size(), 1u);
+    EXPECT_TRUE(checkSpecialFileDownload(owner, remote, local, "", true));
+    EXPECT_EQ(starts.size(), 2u);
+    EXPECT_FALSE(checkSpecialFileDownload(nullptr, remote, local, "", true));
 }

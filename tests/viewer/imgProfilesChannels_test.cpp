@@ -1,0 +1,579 @@
+// The image item's profiles and channels: which profile serves as scan and output-intent
+// profile, the profile step's requests, the channel names read from n-colour profiles and
+// their matching and reordering against the image's names, channel exchange, transfer
+// maps, CMYK swatches in display RGB and the print-process digest.
+#include "imgDataTestSupport.h"
+
+#include "viewer/qorImgData.h"
+
+#include "qor_viewer/imageViewFakes.h"
+
+#include "foundation/HandyServices.h"
+#include "foundation/qorPathFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+using namespace imgdata_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+
+std::shared_ptr<qorViewerParams> proofWith(int32_t customProfID, const std::string& outputIntent)
+{
+    auto params = std::make_shared<qorViewerParams>();
+    params->server = "https://proofs.example";
+    for (auto [id, name] : {std::pair{1, "Coated CMYK"}, std::pair{2, "Scanner RGB"}, std::pair{7, "FOGRA39"}}) {
+        auto profile = std::make_shared<qorProfile>();
+        profile->profileID = id;
+        profile->name = name;
+        params->profiles.push_back(profile);
+    }
+    auto image = std::make_shared<qorProofImage>(nullptr);
+    image->proofImageID = 2001;
+    image->customProfID = customProfID;
+    image->outputIntent = outputIntent;
+    image->imageLocation = "/ProofImages/101/sample.tiles/";
+    params->images.push_back(image);
+    return params;
+}
+
+} // namespace
+
+TEST(ImageItemProfiles, ScanAndOutputIntentAddressesFromTheProofDescription)
+{
+    struct Case {
+        const char* what;
+        int32_t customProfID;
+        const char* outputIntent;
+        int32_t proofImageId;
+        const char* scan;
+        const char* embedded;
+    } cases[] = {
+        {"custom profile in the list", 2, "n/a", 2001, "https://proofs.example/Profiles/2.icc", ""},
+        {"no custom profile", 0, "n/a", 2001, "", ""},
+        {"custom profile not in the list", 9, "n/a", 2001, "", ""},
+        {"output intent names a profile", 0, "FOGRA39", 2001, "", "https://proofs.example/Profiles/7.icc"},
+        {"output intent compared byte for byte", 0, "fogra39", 2001, "", ""},
+        {"both", 2, "Coated CMYK", 2001, "https://proofs.example/Profiles/2.icc",
+         "https://proofs.example/Profiles/1.icc"},
+        {"unknown proof image", 2, "FOGRA39", 55, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto params = proofWith(c.customProfID, c.outputIntent);
+        EXPECT_EQ(qorImg::scanProfileURLFor(params.get(), c.proofImageId), c.scan);
+        EXPECT_EQ(qorImg::embeddedProfileURLFor(params.get(), c.proofImageId), c.embedded);
+    }
+    EXPECT_EQ(qorImg::scanProfileURLFor(nullptr, 2001), "");
+}
+
+// The profile step asks for each missing profile once, repeats until all are local, takes
+// the output-intent profile as scan profile when there is no custom one, and never keeps
+// a profile outside the user's temporary folder.
+TEST(ImageItemProfiles, TheProfileStepRequestsWhatIsMissingAndFallsBack)
+{
+    BrowserStandIn browser;
+    ItemInLayout in;
+    TestImg& item = *in.item;
+    item.setProofImageId(2001);
+    const std::string host = "profiles-step-" + std::to_string(::getpid()) + ".example";
+    item.params = proofWith(0, "FOGRA39");
+    item.params->server = "https://" + host;
+    item.mSourceProfileURL = item.params->server + "/Profiles/1.icc";
+
+    EXPECT_FALSE(item.setupProviderAndImage_setupDownloadProfiles());
+    EXPECT_FALSE(item.setupProviderAndImage_setupDownloadProfiles());
+    ASSERT_EQ(browser.starts.size(), 1u) << "the output-intent profile, once however often the step runs";
+    EXPECT_EQ(browser.starts[0].second, "https://" + host + "/Profiles/7.icc");
+
+    const std::string intentLocal = qorImg::localProfilePath("https://" + host + "/Profiles/7.icc", false);
+    ASSERT_FALSE(intentLocal.empty());
+    fs::copy_file(kGhostscriptCMYK, intentLocal, fs::copy_options::overwrite_existing);
+    EXPECT_FALSE(item.setupProviderAndImage_setupDownloadProfiles());
+    ASSERT_EQ(browser.starts.size(), 2u);
+    EXPECT_EQ(browser.starts[1].second, item.mSourceProfileURL);
+    EXPECT_TRUE(item.mWaitingProfile);
+    EXPECT_EQ(item.mScanProfilePath, intentLocal) << "no custom profile: the output intent serves as scan profile";
+
+    fs::copy_file(kGhostscriptCMYK, qorImg::localProfilePath(item.mSourceProfileURL, true),
+                  fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(item.setupProviderAndImage_setupDownloadProfiles());
+    EXPECT_EQ(item.mSourceProfilePath, qorImg::localProfilePath(item.mSourceProfileURL, true));
+    EXPECT_EQ(item.mDownloadedSourceProfilePath, item.mSourceProfilePath);
+    EXPECT_EQ(item.mSimulationProfilePath, "");
+    EXPECT_TRUE(item.mProfileChannelNames.empty()) << "a CMYK source has no n-colour names";
+    EXPECT_EQ(browser.starts.size(), 2u);
+
+    // A server address that would put the profile elsewhere counts as no profile.
+    item.params->server = "https://../..";
+    item.mSourceProfileURL = "https://../../Profiles/1.icc";
+    item.mSourceProfilePath.clear();
+    EXPECT_TRUE(item.setupProviderAndImage_setupDownloadProfiles());
+    EXPECT_EQ(item.mSourceProfilePath, "");
+    EXPECT_EQ(browser.starts.size(), 2u);
+}
+
+// An n-colour source profile without a colour table for the image's intent is replaced by
+// a copy of the default CMYK profile beside it; one with a table is used and named.
+TEST(ImageItemProfiles, NColourSourceWithoutTableFallsBackToDefaultCMYK)
+{
+    lumivane_test::TempDir dir;
+    const std::string saved = commonFolders::customViewerResourcesPath;
+    commonFolders::customViewerResourcesPath = dir.str();
+    fs::copy_file(kGhostscriptCMYK, dir.path() / "CGATS21_CRPC6.icc");
+    const std::vector<std::string> inks = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"};
+    struct Case {
+        const char* what;
+        bool table;
+        bool swapped;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"no colour table", false, true, {}},
+        {"colour table for the intent", true, false, inks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BrowserStandIn browser;
+        ItemInLayout in;
+        TestImg& item = *in.item;
+        item.display = (dir.path() / "display.icc").string();
+        writeRGBProfile(item.display);
+        item.params = proofWith(0, "n/a");
+        item.setProofImageId(2001);
+        item.mRenderingIntent = 1;
+        item.mSourceProfileURL = "https://ncolour-" + std::to_string(::getpid()) + ".example/Profiles/6 inks.icc";
+        const std::string local = qorImg::localProfilePath(item.mSourceProfileURL, true);
+        ASSERT_FALSE(local.empty());
+        if (c.table)
+            writeNColorProfile(
+                local, 6, inks, {},
+                {{{55, -37, -50}}, {{48, 74, -3}}, {{89, -5, 93}}, {{16, 0, 0}}, {{65, 50, 70}}, {{60, -70, 20}}});
+        else
+            writeNColorProfile(local, 6, inks, {});
+        item.mChannelNames = {"Cyan", "Magenta", "Yellow", "Black"};
+        ASSERT_TRUE(item.setupProviderAndImage_setupDownloadProfiles());
+        EXPECT_EQ(item.mDownloadedSourceProfilePath, local);
+        const std::string copy = qorFileInfo(local).dir().path() + "CGATS21_CRPC6.icc";
+        EXPECT_EQ(item.mSourceProfilePath, c.swapped ? copy : local);
+        if (c.swapped) {
+            EXPECT_TRUE(lumivane_test::readFile(copy) == lumivane_test::readFile(kGhostscriptCMYK));
+            fs::remove(copy);
+        }
+        EXPECT_EQ(item.mProfileChannelNames, c.names);
+        EXPECT_TRUE(browser.starts.empty());
+        fs::remove(local);
+    }
+    commonFolders::customViewerResourcesPath = saved;
+}
+
+// Channel names of n-colour profiles, read from the tags as Little CMS writes them.
+TEST(ImageItemChannels, ChannelNamesFromNColourProfiles)
+{
+    lumivane_test::TempDir dir;
+    ItemInLayout in;
+    TestImg& item = *in.item;
+    struct Case {
+        const char* what;
+        int channels;
+        std::vector<std::string> colorants, named;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"6 colours without tags", 6, {}, {}, {"Cyan", "Magenta", "Yellow", "Black", "Color5", "Color6"}},
+        {"8 colours without tags",
+         8,
+         {},
+         {},
+         {"Cyan", "Magenta", "Yellow", "Black", "Color5", "Color6", "Color7", "Color8"}},
+        {"colorant table: folders and dotted prefixes cut",
+         5,
+         {"Cyan", "Magenta", "Yellow", "Inks/PANTONE 123", "x.Orange"},
+         {},
+         {"Cyan", "Magenta", "Yellow", "PANTONE 123", "Orange"}},
+        {"named colours", 6, {}, {"C", "M", "Y", "K", "Green", "Violet"}, {"C", "M", "Y", "K", "Green", "Violet"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (dir.path() / "n.icc").string();
+        writeNColorProfile(path, c.channels, c.colorants, c.named);
+        item.mProfileChannelNames = {"before"};
+        item.collectChannelNamesFromProfile(path);
+        EXPECT_EQ(item.mProfileChannelNames, c.expected);
+    }
+    // Grey, RGB and CMYK profiles have no n-colour names.
+    writeRGBProfile((dir.path() / "rgb.icc").string());
+    for (const std::string& path : {(dir.path() / "rgb.icc").string(), std::string(kGhostscriptCMYK)}) {
+        item.mProfileChannelNames = {"before"};
+        item.collectChannelNamesFromProfile(path);
+        EXPECT_TRUE(item.mProfileChannelNames.empty()) << path;
+    }
+}
+
+// Each channel's display colour: the channel alone at full strength, through the display
+// profile, as "R", "G", "B" fractions.
+TEST(ImageItemChannels, ChannelColoursOfAnNColourProfile)
+{
+    lumivane_test::TempDir dir;
+    ItemInLayout in;
+    TestImg& item = *in.item;
+    item.display = (dir.path() / "display.icc").string();
+    writeRGBProfile(item.display);
+    const std::string path = (dir.path() / "six.icc").string();
+    writeNColorProfile(
+        path, 6, {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"}, {},
+        {{{55, -37, -50}}, {{48, 74, -3}}, {{89, -5, 93}}, {{16, 0, 0}}, {{65, 50, 70}}, {{60, -70, 20}}});
+    item.collectChannelNamesFromProfile(path);
+    EXPECT_EQ(item.mProfileChannelNames,
+              (std::vector<std::string>{"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"}));
+    ASSERT_EQ(item.mProfileChannelColors.size(), 6u);
+    auto rgb = [&](size_t i) {
+        const auto& c = item.mProfileChannelColors[i];
+        return std::array<double, 3>{std::stod(c.at("R")), std::stod(c.at("G")), std::stod(c.at("B"))};
+    };
+    for (size_t i = 0; i < 6; ++i)
+        for (double v : rgb(i)) {
+            EXPECT_GE(v, 0.0);
+            EXPECT_LE(v, 1.0);
+        }
+    struct {
+        size_t channel;
+        int brightest, darkest; // of R, G, B
+    } hues[] = {{0, 2, 0}, {1, 0, 1}, {2, 0, 2}, {4, 0, 2}, {5, 1, 0}};
+    for (const auto& h : hues) {
+        const auto c = rgb(h.channel);
+        EXPECT_EQ(std::max_element(c.begin(), c.end()) - c.begin(), h.brightest) << h.channel;
+        EXPECT_EQ(std::min_element(c.begin(), c.end()) - c.begin(), h.darkest) << h.channel;
+    }
+    const auto black = rgb(3);
+    EXPECT_LT(black[0] + black[1] + black[2], 0.6);
+    EXPECT_EQ(item.mProfileChannelColors[0].at("R").find('.'), 1u) << "written with %f";
+
+    // Without a display profile the colours stay as they were.
+    item.display = (dir.path() / "none.icc").string();
+    testing::internal::CaptureStderr();
+    item.channelsColorsRGB(path, 6);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("channelsColorsRGB cannot open:" + item.display),
+              std::string::npos);
+    EXPECT_EQ(item.mProfileChannelColors.size(), 6u);
+}
+
+// The tag readers against tag bytes as a file may hold them, counts included.
+TEST(ImageItemChannels, TagRecordsAreReadOnlyWithinTheTag)
+{
+    auto be32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+    };
+    // Colorant table: count 1000000 but room for two entries, the second cut short.
+    std::vector<uint8_t> clrt(12 + 38 + 10, 0);
+    be32(clrt, 8, 1000000);
+    std::memcpy(&clrt[12], "Inks/Spot A", 11);
+    std::memcpy(&clrt[50], "Spot B....x", 10);
+    std::vector<std::string> names;
+    ASSERT_TRUE(profileChannelNames(5, nullptr, 0, clrt.data(), uint32_t(clrt.size()), names));
+    EXPECT_EQ(names, (std::vector<std::string>{"Spot A", ""})) << "the second name ends at the tag's end";
+
+    // Named colours: a huge record count and device count with room for one record.
+    std::vector<uint8_t> ncl2(84 + 32 + 6 + 10, 0);
+    be32(ncl2, 12, 0xFFFFFFFF);
+    be32(ncl2, 16, 0x7FFFFFFF);
+    std::memcpy(&ncl2[20], "P-", 2);
+    std::memcpy(&ncl2[52], "-S", 2);
+    std::memcpy(&ncl2[84], "Root", 4);
+    ASSERT_TRUE(profileChannelNames(6, ncl2.data(), uint32_t(ncl2.size()), nullptr, 0, names));
+    EXPECT_EQ(names, (std::vector<std::string>{"P-Root-S"}));
+
+    // Headers shorter than their fixed part give the defaults; an empty tag changes nothing.
+    ASSERT_TRUE(profileChannelNames(5, ncl2.data(), 40, nullptr, 0, names));
+    EXPECT_EQ(names.size(), 5u);
+    names = {"kept"};
+    EXPECT_FALSE(profileChannelNames(5, nullptr, 0, clrt.data(), 0, names));
+    EXPECT_EQ(names, std::vector<std::string>{"kept"});
+}
+
+TEST(ImageItemChannels, MatchingAndReorderingOfChannelNames)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> image, profile;
+        std::vector<std::string> names;
+        std::string order;
+        std::vector<int32_t> map, inserts;
+        bool needsColors;
+    } cases[] = {
+        {"one colour the image lacks, two exchanged",
+         {"Cyan", "Magenta", "Yellow", "Black", "Orange"},
+         {"CYAN", "MAGENTA", "YELLOW", "BLACK", "Green", "Orange"},
+         {"Cyan", "Magenta", "Yellow", "Black", "unused (Green)", "Orange"},
+         "abcdfe",
+         {0, 1, 2, 3, 5, 4},
+         {4},
+         true},
+        {"profile order with an insert in the middle",
+         {"cyan", "magenta"},
+         {"Cyan", "Orange", "Magenta"},
+         {"cyan", "unused (Orange)", "magenta"},
+         "acb",
+         {0, 2, 1},
+         {1},
+         true},
+        {"same order",
+         {"Cyan", "Magenta", "Yellow"},
+         {"cyan", "MAGENTA", "Yellow"},
+         {"Cyan", "Magenta", "Yellow"},
+         "",
+         {0, 1, 2},
+         {},
+         false},
+        {"image channels the profile lacks come last",
+         {"Varnish", "Cyan"},
+         {"Cyan"},
+         {"Cyan", "Varnish"},
+         "ba",
+         {1},
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestImg item;
+        item.mChannelNames = c.image;
+        item.mProfileChannelNames = c.profile;
+        testing::internal::CaptureStderr();
+        item.adjustChannelNames();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(item.mChannelNames, c.names);
+        EXPECT_EQ(item.mChannelOrder, c.order);
+        EXPECT_EQ(item.mProfileToImageChannel, c.map);
+        EXPECT_EQ(item.mProfileInserts, c.inserts);
+        EXPECT_EQ(item.mNeedsColors, c.needsColors);
+        std::vector<int32_t> indices(c.profile.size());
+        for (size_t i = 0; i < indices.size(); ++i)
+            indices[i] = int32_t(i);
+        EXPECT_EQ(item.mProfileChannelIndices, indices);
+        EXPECT_NE(log.find("order="), std::string::npos);
+    }
+}
+
+TEST(ImageItemChannels, DummyChannelsAndExchange)
+{
+    TestImg item;
+    item.mChannelNames = {"Cyan", "unused (Green)", "Unused", "unusedX"};
+    struct {
+        int index;
+        bool dummy;
+    } dummies[] = {{0, false}, {1, true}, {2, false}, {3, true}, {4, false}, {-1, false}};
+    for (const auto& d : dummies)
+        EXPECT_EQ(item.isDummyChannel(d.index), d.dummy) << d.index;
+
+    item.mChannelNames = {"Cyan", "Magenta", "Yellow", "Black"};
+    item.swapChannels(0, 4);
+    EXPECT_EQ(item.mChannelOrder, "abcd") << "an index past the channels only creates the order";
+    EXPECT_EQ(item.mChannelNames[0], "Cyan");
+    item.swapChannels(0, 2);
+    EXPECT_EQ(item.mChannelOrder, "cbad");
+    EXPECT_EQ(item.mChannelNames, (std::vector<std::string>{"Yellow", "Magenta", "Cyan", "Black"}));
+    item.swapChannels(-1, 1);
+    EXPECT_EQ(item.mChannelOrder, "cbad");
+}
+
+TEST(ImageItemChannels, TransferMaps)
+{
+    processLUT process;
+    process.channel = 2;
+    process.processChannel = 2; // magenta
+    process.spotChannel = -1;
+    processLUT spot;
+    spot.channel = 6;
+    spot.processChannel = -1;
+    spot.spotChannel = 6; // the second spot channel of a CMYK + spots image
+    for (int v = 0; v < 256; ++v) {
+        process.curve[v] = 255.0f - float(v);
+        spot.curve[v] = float(v) * 0.5f;
+    }
+    auto sample = [](const std::shared_ptr<Bitmap>& map, int row, int level, int s) {
+        return reinterpret_cast<const uint16_t*>(map->data + size_t(row) * size_t(map->rowBytes))[level * 4 + s];
+    };
+
+    struct Case {
+        const char* what;
+        int32_t spp, kind;
+        bool process, spot;
+        int32_t spotRows;
+    } cases[] = {
+        {"5 channels", 5, 5, true, true, 1},
+        {"11 channels", 11, 5, true, true, 4},
+        {"spot channels only", 3, 6, true, true, 2},
+        {"grey images take no curves", 5, 1, false, false, 0},
+        {"kind 3 takes no curves", 5, 3, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const transferMaps maps = buildTransferMaps({process, spot}, c.spp, c.kind);
+        ASSERT_EQ(bool(maps.process), c.process);
+        ASSERT_EQ(bool(maps.spot), c.spot);
+        if (!c.process)
+            continue;
+        EXPECT_EQ(maps.process->width, 256);
+        EXPECT_EQ(maps.process->height, 8);
+        EXPECT_EQ(maps.process->samplesPerPixel, 4);
+        EXPECT_EQ(maps.process->bitsPerSample, 16u);
+        EXPECT_EQ(sample(maps.process, 0, 10, 1), 245 * 256) << "the curve on magenta";
+        EXPECT_EQ(sample(maps.process, 0, 10, 0), 10 * 256) << "cyan has no curve: identity";
+        EXPECT_EQ(sample(maps.process, 0, 200, 3), 200 * 256);
+        EXPECT_EQ(maps.spot->height, c.spotRows);
+        // Spot channel 6 is sample 1 of row 0 with the process inks first (offset 4), and
+        // sample 1 of row 1 when the image has spot channels only.
+        const int row = c.kind == 6 ? 1 : 0;
+        EXPECT_EQ(sample(maps.spot, row, 101, 1), int(std::trunc(50.5 * 256)));
+        EXPECT_EQ(sample(maps.spot, row, 101, 0), 101 * 256);
+        EXPECT_EQ(sample(maps.spot, c.spotRows - 1, 255, 3), 255 * 256);
+    }
+    EXPECT_FALSE(buildTransferMaps({}, 5, 5).process);
+
+    // Every spot channel, every process channel.
+    process.processChannel = 0;
+    spot.spotChannel = 0;
+    const transferMaps all = buildTransferMaps({process, spot}, 11, 5);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(sample(all.process, 0, 0, s), 255 * 256);
+        EXPECT_EQ(sample(all.spot, 3, 2, s), 256);
+    }
+}
+
+TEST(ImageItemChannels, LUTRampsForWideRasters)
+{
+    struct {
+        int32_t spp;
+        uint32_t bits;
+        bool ramp;
+    } cases[] = {{8, 8, true}, {16, 16, true}, {32, 32, true}, {4, 16, false}};
+    for (const auto& c : cases) {
+        Bitmap raster;
+        raster.setData(300, 2, c.spp, c.bits, nullptr, true);
+        std::memset(raster.data, 0x11, size_t(raster.rowBytes) * 2);
+        initLUTBitmapDefault(raster);
+        const uint8_t* pixel = raster.data + size_t(259) * size_t(raster.bytesPerPixel);
+        if (!c.ramp) {
+            EXPECT_EQ(pixel[0], 0x11);
+            continue;
+        }
+        if (c.bits == 8)
+            EXPECT_EQ(pixel[c.spp - 1], 3);
+        else if (c.bits == 16)
+            EXPECT_EQ(reinterpret_cast<const uint16_t*>(pixel)[c.spp - 1], 3 * 256);
+        else
+            EXPECT_EQ(reinterpret_cast<const float*>(pixel)[c.spp - 1], 259.0f);
+    }
+}
+
+TEST(ImageItemChannels, SwatchesInDisplayRGB)
+{
+    lumivane_test::TempDir dir;
+    const std::string saved = commonFolders::customViewerResourcesPath;
+    commonFolders::customViewerResourcesPath = dir.str();
+    fs::copy_file(kGhostscriptCMYK, dir.path() / "CGATS21_CRPC6.icc");
+    writeLabProfile((dir.path() / "QOR Lab.icc").string());
+    ItemInLayout in;
+    TestImg& item = *in.item;
+    item.display = (dir.path() / "display.icc").string();
+    writeRGBProfile(item.display);
+
+    const std::vector<qorVector4> cmyk = {{0, 0, 0, 0}, {100, 0, 0, 0}, {0, 0, 0, 100}, {0, 100, 0, 0}};
+    std::vector<qorVector3> rgb(3, qorVector3{-1, -1, -1}); // one entry fewer than colours
+    item.convertColorsCMYK2RGB(cmyk, rgb);
+    ASSERT_EQ(rgb.size(), 3u) << "the RGB list is never written past its end";
+    EXPECT_EQ(rgb[0].x, -1) << "(0, 0, 0, 0) leaves its entry as it was";
+    EXPECT_LT(rgb[1].x, 80);
+    EXPECT_GT(rgb[1].z, 150) << "cyan";
+    EXPECT_LT(rgb[2].x + rgb[2].y + rgb[2].z, 150) << "black";
+
+    item.display = (dir.path() / "missing.icc").string();
+    testing::internal::CaptureStderr();
+    item.convertColorsCMYK2RGB(cmyk, rgb);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("convertColorsCMYK2RGB cannot open:" + item.display),
+              std::string::npos);
+    commonFolders::customViewerResourcesPath = saved;
+}
+
+TEST(ImageItemChannels, PrintProcessDigestClearsTheCacheOnlyOnChange)
+{
+    ItemInLayout in;
+    TestImg& item = *in.item;
+    item.params = proofWith(0, "n/a");
+    item.setProofImageId(2001);
+    for (const char* digest : {"aaaa", "aaaa", "bbbb", "bbbb", "bbbbb"})
+        item.storePrintProcessMD5(digest);
+    EXPECT_EQ(item.optimizedCleared,
+              (std::vector<std::string>{"/ProofImages/101/sample.tiles/", "/ProofImages/101/sample.tiles/"}));
+    EXPECT_EQ(item.mPrintProcessMD5, "bbbbb");
+
+    TestImg orphan; // no layout: nothing stored
+    orphan.storePrintProcessMD5("aaaa");
+    EXPECT_EQ(orphan.mPrintProcessMD5, "");
+}
+
+// With a GL view showing the image, an exchange reaches the image, its renderer and the
+// tile source, clears the rendered tiles of that image, and asks for new colours; the
+// print-process curves reach the renderer as transfer maps.
+TEST(ImageItemChannels, ExchangeAndCurvesReachTheView)
+{
+    ItemInLayout in;
+    TestImg& item = *in.item;
+    item.params = proofWith(0, "n/a");
+    item.setProofImageId(2001);
+    view_test::FakeProvider source;
+    source.samples = 6;
+    struct Renderer : view_test::RecordingRenderer {
+        std::vector<std::pair<int32_t, int32_t>> maps; // height, spot
+        bool setCMYKTransformMap(const Bitmap& map) override
+        {
+            maps.emplace_back(map.height, 0);
+            return true;
+        }
+        bool setSpotTransformMap(const Bitmap& map) override
+        {
+            maps.emplace_back(map.height, 1);
+            return true;
+        }
+    };
+    auto* renderer = new Renderer();
+    renderer->mProfileKind = 5;
+    auto view = std::make_shared<view_test::TestView>();
+    QORImage* image = view_test::attachImage(*view, source, renderer);
+    item.mView = view;
+    RecordingProvider provider;
+    item.mProvider = &provider;
+    item.mChannelNames = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"};
+
+    item.swapChannels(0, 2);
+    EXPECT_EQ(item.mChannelOrder, "cbadef");
+    EXPECT_EQ(item.renderedCleared, std::vector<std::string>{"/ProofImages/101/sample.tiles/"});
+    EXPECT_EQ(image->mChannelOrder, "cbadef");
+    EXPECT_EQ(image->mChannelNames, item.mChannelNames);
+    EXPECT_EQ(renderer->mChannelNames, item.mChannelNames);
+    EXPECT_EQ(provider.names, item.mChannelNames);
+    EXPECT_TRUE(item.mNeedsSpotReset && item.mNeedsColors && item.mRefreshNamesAndColors);
+
+    processLUT curve;
+    curve.processChannel = 0;
+    curve.spotChannel = 0;
+    provider.samples = 6;
+    item.setTransferCurves({curve});
+    EXPECT_EQ(renderer->maps, (std::vector<std::pair<int32_t, int32_t>>{{8, 0}, {1, 1}}));
+
+    renderer->mProfileKind = 1; // grey: no curves
+    item.setTransferCurves({curve});
+    EXPECT_EQ(renderer->maps.size(), 2u);
+
+    image->mRenderer = nullptr;
+    delete renderer;
+    item.mView.reset();
+}
