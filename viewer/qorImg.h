@@ -343,33 +343,6 @@ public:
     // The image's description as the item keeps it locally.
     std::string imagePropertiesPath() const { return plainFileFolder + "/ImageProperties.xml"; }
 
-    // Fields the item holds for these operations.
-    class QORImageProvider* mProvider = nullptr;
-    int32_t mRenderingIntent = 3;
-    std::string mSourceProfileURL, mSimulationProfileURL;
-    bool mWaitingProfile = false;
-    bool mProfileChanged = true;
-    bool mRestartSetup = false;
-    bool mPropertiesFetched = false, mSpotDefinitionsFetched = false, mHasSpotDefinitions = false,
-         mWaitingSpotDefinitions = false;
-    bool mNeedsColors = false, mRefreshNamesAndColors = false, mNeedsSpotReset = false;
-    std::vector<std::string> mChannelNames;
-    std::vector<std::string> mProfileChannelNames;
-    std::vector<std::map<std::string, std::string>> mProfileChannelColors;
-    std::vector<int32_t> mProfileToImageChannel;
-    std::string mSourceProfilePath, mScanProfilePath, mEmbeddedProfilePath, mDownloadedSourceProfilePath,
-        mSimulationProfilePath;
-    std::string mChannelOrder;
-    std::vector<int32_t> mProfileChannelIndices, mProfileInserts;
-    bool mMissingProfileAlertShown = false;
-    std::string mPrintProcessMD5;
-    int32_t mSourceColorSpace = 0, mScanColorSpace = 0;
-    void* mRGB2CMYKTransform = nullptr;
-    std::string mTIFFFolderName = "/TIF";
-    float mStoredPosition[4] = {0, 0, 0, 0};
-    bool mRestorePosition = false;
-    std::string TIFFfolderName() const override { return mTIFFFolderName; }
-    void storePosition();
     // Profile addresses the server answered with a missing file: set up without them.
     std::vector<std::string> mProfilesMissingOnServer;
     // (end of profiles, downloads and channels)

@@ -458,22 +458,22 @@ bool qorImg::setupProviderAndImage_setPrintProcess()
 
 // ---- steps whose work lives with the profile, download and RGB-source operations ----
 
-// Wired to setupProviderAndImage_setupDownloadProfiles: until then the profiles are taken
-// as they are.
-bool qorImg::setupStepDownloadProfiles() { return true; }
+bool qorImg::setupStepDownloadProfiles() { return setupProviderAndImage_setupDownloadProfiles(); }
 
-// Wired to adjustChannelNames.
-void qorImg::setupStepAdjustChannelNames() {}
+void qorImg::setupStepAdjustChannelNames() { adjustChannelNames(); }
 
-// Wired to qorViewer::checkScan2CMYKStatus (self, true).
-void qorImg::setupStepCheckScan2CMYKStatus() {}
-
-// Wired to qorImagesLayout::checkSpecialFileDownload (self, url, local path, "", false);
-// until then the file goes through the downloader's own plain-file request, which places
-// it in the local folder under its own name.
-void qorImg::setupStepRequestSpecialFile(const std::string& url, const std::string& /*localPath*/)
+// The scan-profile choice the status gives goes to the info panel's selector, which
+// comes with the channels and info panels; the conversion itself is set up here.
+void qorImg::setupStepCheckScan2CMYKStatus()
 {
-    appendFileToDownload(url);
+    bool scanChoice = false, scanProblem = false;
+    checkScan2CMYKStatus(scanChoice, scanProblem, true);
+}
+
+void qorImg::setupStepRequestSpecialFile(const std::string& url, const std::string& localPath)
+{
+    checkSpecialFileDownload(std::static_pointer_cast<fileDownloader>(shared_from_this()), url, localPath, "",
+                             false);
 }
 
 // Wired to qorViewer::applyPrintProcessToImage (self).
