@@ -183,7 +183,7 @@ bool qorUIObjectListView::checkAddItem(xmlNodePtr node)
             item->mHasParentBranch = true;
             item->mBranchHidden = false;
         }
-        item->mBox.mParentRect = getRect(false);
+        item->mBox.mParentRect = qorUIObjectListView::getRect(false); // the list's own box, also inside a combo
         item->setDefinition(description);
         item->mListView = selfList();
         if (item->holdTrigger() && holdTrigger())
@@ -222,7 +222,7 @@ bool qorUIObjectListView::checkAddItemAsObject(xmlNodePtr node)
     if (item->holdTrigger() && holdTrigger())
         item->holdTrigger()->enableTimer(true, holdTrigger()->mInterval);
     item->mIndex = static_cast<int32_t>(mItems.size());
-    item->mBox.mParentRect = getRect(false);
+    item->mBox.mParentRect = qorUIObjectListView::getRect(false);
     mItems.push_back(item);
     mParsedItemCount += 1;
     mNeedsFilter = true;
@@ -244,7 +244,7 @@ bool qorUIObjectListView::checkAddSeparationItemAsObject(xmlNodePtr node)
         return false;
     item->mListView = selfList();
     item->mIndex = static_cast<int32_t>(mItems.size());
-    item->mBox.mParentRect = getRect(false);
+    item->mBox.mParentRect = qorUIObjectListView::getRect(false);
     mItems.push_back(item);
     mParsedItemCount += 1;
     mNeedsFilter = true;

@@ -472,8 +472,7 @@ void qorImg::setupStepCheckScan2CMYKStatus()
 
 void qorImg::setupStepRequestSpecialFile(const std::string& url, const std::string& localPath)
 {
-    checkSpecialFileDownload(std::static_pointer_cast<fileDownloader>(shared_from_this()), url, localPath, "",
-                             false);
+    checkSpecialFileDownload(std::static_pointer_cast<fileDownloader>(shared_from_this()), url, localPath, "", false);
 }
 
 // Wired to qorViewer::applyPrintProcessToImage (self).

@@ -1,6 +1,9 @@
-// Writes the colour-tag marks of list rows into an "assets/toolbar" folder:
-// "colorMark<Tag>.png" for every tag, 16 x 16 8-bit RGBA. A mark is a disc in the tag's
-// colour with a darker rim; "Alpha" (no colour) is a grey ring with a clear middle.
+// Writes the small pictures of list rows and combo boxes into an "assets/toolbar" folder,
+// each 16 x 16 8-bit RGBA:
+// - "colorMark<Tag>.png" for every tag: a disc in the tag's colour with a darker rim;
+//   "Alpha" (no colour) is a grey ring with a clear middle;
+// - "arrow_down_small.png" and "arrow_down_small_lit.png": the open button of combo boxes,
+//   a downward triangle in grey and, pressed, in white.
 #include <png.h>
 
 #include <algorithm>
@@ -112,6 +115,34 @@ std::vector<uint8_t> draw(const Mark& mark)
     return rgba;
 }
 
+// A triangle pointing down, 10 wide and 6 high in the middle of the picture, edges
+// smoothed by 4 x 4 sampling.
+std::vector<uint8_t> drawArrow(uint8_t grey)
+{
+    std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4, 0);
+    constexpr float kTop = 5.0f, kBottom = 11.0f, kLeft = 3.0f, kRight = 13.0f;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            int hits = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    const float px = x + 0.125f + sx * 0.25f, py = y + 0.125f + sy * 0.25f;
+                    if (py < kTop || py >= kBottom)
+                        continue;
+                    // The half width shrinks from the top edge to the point at the bottom.
+                    const float half = (kRight - kLeft) * 0.5f * (kBottom - py) / (kBottom - kTop);
+                    if (std::fabs(px - (kLeft + kRight) * 0.5f) < half)
+                        ++hits;
+                }
+            if (!hits)
+                continue;
+            uint8_t* p = &rgba[(size_t(y) * kSize + x) * 4];
+            p[0] = p[1] = p[2] = grey;
+            p[3] = static_cast<uint8_t>(std::lround(hits * 255 / 16.0f));
+        }
+    return rgba;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,6 +157,17 @@ int main(int argc, char** argv)
     for (const Mark& mark : kMarks) {
         const std::string path = (folder / (std::string("colorMark") + mark.tag + ".png")).string();
         if (!writePNG(path, draw(mark))) {
+            std::fprintf(stderr, "makeColorMarks: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    const struct {
+        const char* name;
+        uint8_t grey;
+    } arrows[] = {{"arrow_down_small.png", 96}, {"arrow_down_small_lit.png", 255}};
+    for (const auto& arrow : arrows) {
+        const std::string path = (folder / arrow.name).string();
+        if (!writePNG(path, drawArrow(arrow.grey))) {
             std::fprintf(stderr, "makeColorMarks: cannot write %s\n", path.c_str());
             return 1;
         }

@@ -473,3 +473,19 @@ TEST_F(Combo, DisabledComboShowsItsTextUnfittedAndDimmed)
 }
 
 } // namespace
+
+// Combos made by the builder name these pictures for their open button; without them the
+// button is missing and the combo cannot be opened from its label box.
+TEST_F(Combo, TheBuildersOpenButtonPicturesAreInTheResources)
+{
+    for (const char* name : {"toolbar/arrow_down_small.png", "toolbar/arrow_down_small_lit.png"}) {
+        SCOPED_TRACE(name);
+        auto g = group(object64(
+            "one", "comboBox",
+            comboXml(20, std::string("openComboIcon='") + name + "' openComboIconDown='" + name + "'", "", false)));
+        auto c = combo(g, "one");
+        ASSERT_TRUE(c);
+        ASSERT_TRUE(c->mOpenButton);
+        EXPECT_TRUE(std::filesystem::is_regular_file(master->mResourcesPath + "/assets/" + name));
+    }
+}
