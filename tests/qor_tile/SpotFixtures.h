@@ -1,5 +1,5 @@
-// Shared by the renderer suites: the spectral CMYK profile the build ships and a spot
-// library of two inks written for a test.
+// Shared by the renderer suites: the spectral CMYK profile the build ships, a spot library
+// of two inks and a Lab profile with a white spectrum, both written for a test.
 #pragma once
 
 #include "Profiling/CollectData.h"
@@ -7,10 +7,14 @@
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace spot_fixtures {
 
@@ -53,6 +57,30 @@ inline std::string writeSpotLibrary(const std::filesystem::path& folder)
     data.mHasSpectra = true;
     const std::string path = (folder / "SpotDefinitions.CIE").string();
     EXPECT_EQ(data.mSaveSimple(path.c_str(), kSaveSampleLoc | kSaveControl | kSaveSpectra), 0);
+    return path;
+}
+
+// Debian's ghostscript Lab profile with a flat white spectrum: the map of spot-only images.
+inline std::string writeLabProfileWithWhite(const std::filesystem::path& folder, double percent)
+{
+    cmsHPROFILE profile = cmsOpenProfileFromFile("/usr/share/color/icc/ghostscript/lab.icc", "r");
+    EXPECT_NE(profile, nullptr);
+    std::vector<uint8_t> tag(24 + 4 * 31);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            tag[at + i] = uint8_t(v >> (24 - 8 * i));
+    };
+    put32(0, 0x77747370);
+    put32(8, 400);
+    put32(12, 700);
+    put32(16, 10);
+    put32(20, 31);
+    for (size_t i = 0; i < 31; ++i)
+        put32(24 + 4 * i, uint32_t(std::lround(percent * 65536)));
+    cmsWriteRawTag(profile, cmsTagSignature(0x77747370), tag.data(), cmsUInt32Number(tag.size()));
+    const std::string path = (folder / "spots-only.icc").string();
+    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
+    cmsCloseProfile(profile);
     return path;
 }
 

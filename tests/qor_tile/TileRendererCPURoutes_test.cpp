@@ -30,6 +30,7 @@ constexpr uint32_t kDisplay = 0x5151;
 const std::string kGhostscript = "/usr/share/color/icc/ghostscript/";
 
 using spot_fixtures::kxsPath;
+using spot_fixtures::writeLabProfileWithWhite;
 using spot_fixtures::writeSpotLibrary;
 
 int32_t sixColourSampler(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
@@ -64,30 +65,6 @@ std::string writeSixColourProfile(const fs::path& folder)
     cmsCIEXYZ d50 = *cmsD50_XYZ();
     cmsWriteTag(profile, cmsSigMediaWhitePointTag, &d50);
     const std::string path = (folder / "six.icc").string();
-    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
-    cmsCloseProfile(profile);
-    return path;
-}
-
-// Debian's ghostscript Lab profile with a flat white spectrum: the map of spot-only images.
-std::string writeLabProfileWithWhite(const fs::path& folder, double percent)
-{
-    cmsHPROFILE profile = cmsOpenProfileFromFile((kGhostscript + "lab.icc").c_str(), "r");
-    EXPECT_NE(profile, nullptr);
-    std::vector<uint8_t> tag(24 + 4 * 31);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            tag[at + i] = uint8_t(v >> (24 - 8 * i));
-    };
-    put32(0, 0x77747370);
-    put32(8, 400);
-    put32(12, 700);
-    put32(16, 10);
-    put32(20, 31);
-    for (size_t i = 0; i < 31; ++i)
-        put32(24 + 4 * i, uint32_t(std::lround(percent * 65536)));
-    cmsWriteRawTag(profile, cmsTagSignature(0x77747370), tag.data(), cmsUInt32Number(tag.size()));
-    const std::string path = (folder / "spots-only.icc").string();
     EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
     cmsCloseProfile(profile);
     return path;

@@ -734,6 +734,51 @@ TEST_F(GPUSpotTest, SpotInksMixAsOnTheCPU)
     }
 }
 
+// Spot-only tiles: every channel is a spot printed on the white of the profile's spectrum.
+TEST_F(GPUSpotTest, SpotOnlyTilesMixAsOnTheCPU)
+{
+    constexpr int kWidth = 32;
+    const std::string profile = spot_fixtures::writeLabProfileWithWhite(mRoot.path(), 88.0);
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> value(0, 65535);
+    const Bitmap tile = makeTile(2, kWidth, kWidth, [&](int x, int y, int c) {
+        // Paper, each solid and both solids first; then random tints, some without one spot.
+        const int p = y * kWidth + x;
+        if (p < 4)
+            return uint16_t((p >> c & 1) ? 65535 : 0);
+        return uint16_t(p % 3 == c ? 0 : value(random));
+    });
+    TileRenderer_GPU& gpu = *mRenderer;
+    TileRenderer_CPU cpu;
+    ASSERT_TRUE(cpu.init(kDisplay));
+    for (TileRenderer* r : {static_cast<TileRenderer*>(&gpu), static_cast<TileRenderer*>(&cpu)}) {
+        ASSERT_TRUE(r->setProfileWithPathAndID(profile, 1, "spots_rel", false));
+        ASSERT_EQ(r->mProfileKind, 6);
+        ASSERT_TRUE(r->setSpots(mLibrary, {"WarmRed", "CoolBlue"}, false));
+    }
+    int n = 0;
+    for (uint32_t shown : {0xFFFFFFFFu, 0xFFFFFFFEu}) {
+        SCOPED_TRACE(testing::Message() << "shown " << std::hex << shown);
+        gpu.setViewChannels(shown);
+        cpu.setViewChannels(shown);
+        const std::string id = "(" + std::to_string(n++) + ",0)_0";
+        const std::vector<uint8_t> g = render(gpu, tile, id), p = render(cpu, tile, id);
+        ASSERT_EQ(g.size(), p.size());
+        ASSERT_FALSE(g.empty());
+        EXPECT_EQ(gpu.mEffect, TileRenderer_GPU::kSpotColor);
+        int worst = 0;
+        for (size_t i = 0; i < g.size(); ++i)
+            if (i % 4 != 3)
+                worst = std::max(worst, std::abs(int(g[i]) - int(p[i])));
+        EXPECT_LE(worst, 2) << "GPU against CPU, 8-bit levels";
+        // The first solid (pixel 1) shows only while channel 0 does.
+        int fromPaper = 0;
+        for (size_t k = 0; k < 3; ++k)
+            fromPaper = std::max(fromPaper, std::abs(int(g[4 + k]) - int(g[k])));
+        EXPECT_EQ(fromPaper > 40, (shown & 1u) != 0) << fromPaper;
+    }
+}
+
 // Compare modes over two converted tiles that agree on their left half: mode 2 marks the
 // right half in the differences colour, mode 3 the left half in the similarities colour.
 TEST_F(GPURendererTest, CompareModesMarkDifferingAndMatchingPixels)
