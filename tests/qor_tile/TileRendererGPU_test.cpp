@@ -695,6 +695,7 @@ TEST_F(GPUSpotTest, SpotInksMixAsOnTheCPU)
         {"spot transfer curves", 0xFFFFFFFFu, true, TileRenderer_GPU::kSpotColor},
     };
     int n = 0;
+    std::vector<uint8_t> allShown;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.spotCurves) {
@@ -730,6 +731,13 @@ TEST_F(GPUSpotTest, SpotInksMixAsOnTheCPU)
             EXPECT_GT(distance(4, 1), 20) << "black under the spot darkens it";
             EXPECT_GT(distance(3, 0), 10) << "a half tint lies between paper and solid";
             EXPECT_GT(distance(3, 1), 10) << "a half tint lies between paper and solid";
+            allShown = g;
+        }
+        if (c.spotCurves) {
+            // Halved, the solid comes out as the half tint did without curves.
+            ASSERT_EQ(allShown.size(), g.size());
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_NEAR(g[4 + k], allShown[12 + k], 2) << k;
         }
     }
 }
