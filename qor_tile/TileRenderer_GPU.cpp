@@ -1456,7 +1456,9 @@ bool TileRenderer_GPU::drawGLSL(const char* tileID, bool lab, bool offscreen, gl
         set1i("decalHeight", input->height);
         set1i("spotSetIndex", mProfileKind == 6 ? 0 : 1);
         set1f("planeSkip", float(spectral->width >> 3));
-        effect.setTexture(3, *spectral, linear);
+        // The program interpolates the spectral map and the overprint model by the
+        // textures' linear filtering, whatever the view's filtering of tiles.
+        effect.setTexture(3, *spectral, true);
         set1i("CMYKSpectralLUT", 3);
         if (spectralDefault)
             effect.setTexture(8, *spectralDefault, linear);
@@ -1464,8 +1466,55 @@ bool TileRenderer_GPU::drawGLSL(const char* tileID, bool lab, bool offscreen, gl
         set1i("CMYKSpectralLUTCount", 1);
         effect.setTexture(4, *mSpectralWeightsTexture, false);
         set1i("spectralWeightsLUT", 4);
-        effect.setTexture(1, *mSpotTexture[0], linear);
+        effect.setTexture(1, *mSpotTexture[0], true);
         set1i("spotLUT", 1);
+        // 16-bit model tables hold the values at half scale (see setSpots).
+        set1f("spotLUTScale", m16BitTables ? 65535.0f / 32767.0f : 1.0f);
+        set1i("XYZLutCellSize", int(std::sqrt(double(xyz->width))));
+        set1i("decalChannelCount", input->channels);
+        {
+            // Which spots take the spot transfer curve: not those named like a process ink,
+            // nor those before the first channel whose name the profile's list does not share.
+            std::vector<int32_t> processNamed;
+            for (size_t c = 4; c < mChannelNames.size(); ++c) {
+                const std::string& name = mChannelNames[c];
+                if (name == "Cyan" || name == "Magenta" || name == "Yellow" || name == "Black")
+                    processNamed.push_back(int32_t(c - 4));
+            }
+            int32_t curveStart = 0;
+            for (size_t l = 0; l < mProfileChannelNames.size(); ++l)
+                if (l >= mChannelNames.size() || mProfileChannelNames[l] != mChannelNames[l]) {
+                    curveStart = int32_t(mProfileChannelNames.size() - l);
+                    break;
+                }
+            const bool curves = mSpot2SpotTexture && mSpot2SpotTexture->valid && mSpot2SpotTexture->height > 0;
+            float curveMask[2][4] = {}, covered[2][4] = {}, curveRow[2] = {0.5f, 0.5f};
+            for (int32_t b = 0; b < 2; ++b) {
+                // A band past the table's rows reads the row before it.
+                int32_t tableRow = -1;
+                if (curves)
+                    tableRow = b < mSpot2SpotTexture->height ? b : b - 1;
+                if (tableRow >= 0)
+                    curveRow[b] = (float(tableRow) + 0.5f) / float(mSpot2SpotTexture->height);
+                for (int32_t l = 0; l < 4; ++l) {
+                    const int32_t spot = 4 * b + l;
+                    curveMask[b][l] =
+                        tableRow >= 0 && spot >= curveStart &&
+                                std::find(processNamed.begin(), processNamed.end(), spot) == processNamed.end()
+                            ? 1.0f
+                            : 0.0f;
+                    for (size_t p = 4; p < mChannelIndices.size(); ++p)
+                        if (mChannelIndices[p] == spot)
+                            covered[b][l] = 1.0f;
+                }
+            }
+            set4fv("spotCurveMask", curveMask[0]);
+            set4fv("spotCurveMask2", curveMask[1]);
+            set4fv("spotCoveredMask", covered[0]);
+            set4fv("spotCoveredMask2", covered[1]);
+            if (GLint l = loc("spotCurveRow"); l != -1)
+                glUniform2f(l, curveRow[0], curveRow[1]);
+        }
         if (mSpotTexture[1]) {
             effect.setTexture(9, *mSpotTexture[1], linear);
             set1i("spotLUTDefault", 9);

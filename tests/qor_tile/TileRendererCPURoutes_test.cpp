@@ -3,6 +3,7 @@
 // tiles, and n-colour tiles through a generated six-colour profile against Little CMS.
 #include "Profiling/CollectData.h"
 #include "Profiling/spectral.h"
+#include "SpotFixtures.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_tile/SpotColor.h"
 #include "qor_tile/TileRenderer_CPU.h"
@@ -28,47 +29,9 @@ namespace {
 constexpr uint32_t kDisplay = 0x5151;
 const std::string kGhostscript = "/usr/share/color/icc/ghostscript/";
 
-fs::path kxsPath()
-{
-    return lumivane_test::binDir().parent_path() / "resources" / "Support" / "Profiles" / "Default" / "KXS.icc";
-}
-
-// A spot library of two inks, 33 rows each (tints 0..100 on paper, over grey and over
-// black), reflectances in percent: "WarmRed" absorbs the short waves, "CoolBlue" the long.
-std::string writeSpotLibrary(const fs::path& folder)
-{
-    struct Ink {
-        const char* name;
-        bool absorbsShort;
-    };
-    const Ink inks[] = {{"WarmRed", true}, {"CoolBlue", false}};
-    CollectData data;
-    EXPECT_EQ(data.mAllocate(66), 0);
-    int row = 0;
-    for (const Ink& ink : inks) {
-        const struct {
-            const char* word;
-            double background;
-        } series[] = {{"PAPER", 90.0}, {"GREY", 40.0}, {"BLACK", 4.0}};
-        for (const auto& s : series)
-            for (int t = 0; t <= 100; t += 10, ++row) {
-                G_COLOR& e = data.mEntries[row];
-                std::strncpy(e.name, ink.name, sizeof e.name - 1);
-                const std::string control = std::string(s.word) + "_" + std::to_string(t);
-                std::strncpy(e.control, control.c_str(), sizeof e.control - 1);
-                e.spectrum = SPECTRUM{400, 700, 10, {}};
-                for (int k = 0; k < 31; ++k) {
-                    const bool absorbed = ink.absorbsShort ? k < 18 : k >= 15;
-                    const double solid = s.background * (absorbed ? 0.1 : 0.95);
-                    e.spectrum.values[k] = s.background + (solid - s.background) * t / 100.0;
-                }
-            }
-    }
-    data.mHasSpectra = true;
-    const std::string path = (folder / "SpotDefinitions.CIE").string();
-    EXPECT_EQ(data.mSaveSimple(path.c_str(), kSaveSampleLoc | kSaveControl | kSaveSpectra), 0);
-    return path;
-}
+using spot_fixtures::kxsPath;
+using spot_fixtures::writeLabProfileWithWhite;
+using spot_fixtures::writeSpotLibrary;
 
 int32_t sixColourSampler(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
 {
@@ -102,30 +65,6 @@ std::string writeSixColourProfile(const fs::path& folder)
     cmsCIEXYZ d50 = *cmsD50_XYZ();
     cmsWriteTag(profile, cmsSigMediaWhitePointTag, &d50);
     const std::string path = (folder / "six.icc").string();
-    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
-    cmsCloseProfile(profile);
-    return path;
-}
-
-// Debian's ghostscript Lab profile with a flat white spectrum: the map of spot-only images.
-std::string writeLabProfileWithWhite(const fs::path& folder, double percent)
-{
-    cmsHPROFILE profile = cmsOpenProfileFromFile((kGhostscript + "lab.icc").c_str(), "r");
-    EXPECT_NE(profile, nullptr);
-    std::vector<uint8_t> tag(24 + 4 * 31);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            tag[at + i] = uint8_t(v >> (24 - 8 * i));
-    };
-    put32(0, 0x77747370);
-    put32(8, 400);
-    put32(12, 700);
-    put32(16, 10);
-    put32(20, 31);
-    for (size_t i = 0; i < 31; ++i)
-        put32(24 + 4 * i, uint32_t(std::lround(percent * 65536)));
-    cmsWriteRawTag(profile, cmsTagSignature(0x77747370), tag.data(), cmsUInt32Number(tag.size()));
-    const std::string path = (folder / "spots-only.icc").string();
     EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
     cmsCloseProfile(profile);
     return path;

@@ -3,6 +3,7 @@
 // conversion, and colour: the GPU programs against the CPU renderer and Little CMS on the
 // same CMYK pixels.
 #define GL_GLEXT_PROTOTYPES 1
+#include "SpotFixtures.h"
 #include "qor_tile/TileRenderer_GPU.h"
 #include "qor_tile/TileRenderer_Hybrid.h"
 #include "qor_tile/SpotColor.h"
@@ -18,6 +19,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -598,6 +600,191 @@ TEST_F(GPURendererTest, ProcessColoursOfCMYKPlusSpotTilesAgreeWithLittleCMS)
     EXPECT_LE(mean, 1.5);
     EXPECT_LE(dE[dE.size() * 95 / 100], 3.0);
     delete out;
+}
+
+// CMYK + 2 spot tiles through the spectral overprint model: the GPU program mixes the spot
+// inks as the CPU renderer does, on the same pixels, with spots visible, hidden and through
+// spot transfer curves.
+class GPUSpotTest : public GPURendererTest {
+protected:
+    void SetUp() override
+    {
+        GPURendererTest::SetUp();
+        mLibrary = spot_fixtures::writeSpotLibrary(mRoot.path());
+        const std::filesystem::path kxs = mRoot.path() / "KXS.icc";
+        std::filesystem::copy_file(spot_fixtures::kxsPath(), kxs);
+        mKXS = kxs.string();
+    }
+    // The spectral profile, the two spots and the channel names.
+    bool useSpots(TileRenderer& r)
+    {
+        if (!r.setProfileWithPathAndID(mKXS, 1, "KXS_rel", false) || r.mProfileKind != 5 ||
+            !r.setSpots(mLibrary, {"WarmRed", "CoolBlue"}, false))
+            return false;
+        r.mChannelNames = {"Cyan", "Magenta", "Yellow", "Black", "WarmRed", "CoolBlue"};
+        return true;
+    }
+    std::vector<uint8_t> render(TileRenderer& r, const Bitmap& tile, const std::string& id)
+    {
+        EXPECT_TRUE(r.setBitmapForTileWithID(tile, id.c_str()));
+        Bitmap out;
+        out.setData(tile.width, tile.height, 4, 8, nullptr, true);
+        Bitmap* holder = &out;
+        if (!r.renderTileWithIDIntoBitmap(id.c_str(), &holder, false))
+            return {};
+        return rgbaBytes(out);
+    }
+    std::string mLibrary, mKXS;
+};
+
+TEST_F(GPUSpotTest, SpotInksMixAsOnTheCPU)
+{
+    constexpr int kWidth = 64;
+    // The first row: paper; each solid; a half tint; the first spot over full black; both
+    // spots; a spot over mid process inks; a half tint over half black. Then random pixels,
+    // a quarter of them without spot ink. Values are 8-bit, as multi-channel tiles are cached.
+    const std::vector<std::array<int, 6>> fixed = {
+        {0, 0, 0, 0, 0, 0},     {0, 0, 0, 0, 255, 0},   {0, 0, 0, 0, 0, 255},       {0, 0, 0, 0, 128, 0},
+        {0, 0, 0, 255, 255, 0}, {0, 0, 0, 0, 255, 255}, {100, 50, 30, 60, 200, 90}, {0, 0, 0, 128, 128, 0}};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> value(0, 255);
+    std::vector<std::array<int, 6>> pixels(size_t(kWidth) * kWidth);
+    for (size_t p = 0; p < pixels.size(); ++p) {
+        if (p < fixed.size()) {
+            pixels[p] = fixed[p];
+            continue;
+        }
+        for (int& v : pixels[p])
+            v = value(random);
+        if (p % 4 == 0)
+            pixels[p][4] = pixels[p][5] = 0;
+    }
+    const Bitmap tile = makeTile(6, kWidth, kWidth, [&](int x, int y, int c) {
+        return uint16_t(pixels[size_t(y) * kWidth + size_t(x)][size_t(c)] * 257);
+    });
+
+    TileRenderer_GPU& gpu = *mRenderer;
+    ASSERT_TRUE(useSpots(gpu));
+    TileRenderer_CPU cpu;
+    ASSERT_TRUE(cpu.init(kDisplay));
+    ASSERT_TRUE(cpu.setResourceLocation(shaderFolder()));
+    ASSERT_TRUE(useSpots(cpu));
+    ASSERT_TRUE(cpu.setCMYKTransformMap(*gpu.mCMYKTransformMap));
+    gpu.setNumberOfInputTilesToCache(16, 0xFFFFFFFFu);
+    cpu.setNumberOfInputTilesToCache(16, 0xFFFFFFFFu);
+
+    // Spot transfer curves that halve both spots.
+    Bitmap halving;
+    halving.setData(256, 1, 4, 16, nullptr, true);
+    auto* entries = reinterpret_cast<uint16_t*>(halving.data);
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 4; ++c)
+            entries[4 * i + c] = uint16_t(i * 257 / 2);
+
+    struct Case {
+        const char* what;
+        uint32_t shown;
+        bool spotCurves;
+        uint32_t effect;
+    };
+    const Case cases[] = {
+        {"every channel shown", 0xFFFFFFFFu, false, TileRenderer_GPU::kSpotColor},
+        {"the first spot hidden", ~0x10u, false, TileRenderer_GPU::kSpotColor},
+        {"cyan and the second spot hidden", ~0x21u, false, TileRenderer_GPU::kSpotColor},
+        {"both spots hidden", 0xFu, false, TileRenderer_GPU::kCMYK},
+        {"spot transfer curves", 0xFFFFFFFFu, true, TileRenderer_GPU::kSpotColor},
+    };
+    int n = 0;
+    std::vector<uint8_t> allShown;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.spotCurves) {
+            ASSERT_TRUE(gpu.setSpotTransformMap(halving));
+            ASSERT_TRUE(cpu.setSpotTransformMap(halving));
+        }
+        gpu.setViewChannels(c.shown);
+        cpu.setViewChannels(c.shown);
+        const std::string id = "(" + std::to_string(n++) + ",0)_0";
+        const std::vector<uint8_t> g = render(gpu, tile, id), p = render(cpu, tile, id);
+        ASSERT_EQ(g.size(), p.size());
+        ASSERT_FALSE(g.empty());
+        EXPECT_EQ(gpu.mEffect, c.effect);
+        int worst = 0;
+        size_t worstAt = 0;
+        for (size_t i = 0; i < g.size(); ++i)
+            if (i % 4 != 3 && std::abs(int(g[i]) - int(p[i])) > worst) {
+                worst = std::abs(int(g[i]) - int(p[i]));
+                worstAt = i / 4;
+            }
+        EXPECT_LE(worst, 2) << "GPU against CPU, 8-bit levels, worst at pixel " << worstAt;
+
+        // The spots really print: a solid is far from the paper unless it is hidden.
+        const auto distance = [&](size_t a, size_t b) {
+            int d = 0;
+            for (size_t k = 0; k < 3; ++k)
+                d = std::max(d, std::abs(int(g[4 * a + k]) - int(g[4 * b + k])));
+            return d;
+        };
+        const bool firstShown = (c.shown & 0x10u) != 0;
+        EXPECT_EQ(distance(1, 0) > 40, firstShown) << distance(1, 0);
+        if (c.what == cases[0].what) {
+            EXPECT_GT(distance(4, 1), 20) << "black under the spot darkens it";
+            EXPECT_GT(distance(3, 0), 10) << "a half tint lies between paper and solid";
+            EXPECT_GT(distance(3, 1), 10) << "a half tint lies between paper and solid";
+            allShown = g;
+        }
+        if (c.spotCurves) {
+            // Halved, the solid comes out as the half tint did without curves.
+            ASSERT_EQ(allShown.size(), g.size());
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_NEAR(g[4 + k], allShown[12 + k], 2) << k;
+        }
+    }
+}
+
+// Spot-only tiles: every channel is a spot printed on the white of the profile's spectrum.
+TEST_F(GPUSpotTest, SpotOnlyTilesMixAsOnTheCPU)
+{
+    constexpr int kWidth = 32;
+    const std::string profile = spot_fixtures::writeLabProfileWithWhite(mRoot.path(), 88.0);
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> value(0, 65535);
+    const Bitmap tile = makeTile(2, kWidth, kWidth, [&](int x, int y, int c) {
+        // Paper, each solid and both solids first; then random tints, some without one spot.
+        const int p = y * kWidth + x;
+        if (p < 4)
+            return uint16_t((p >> c & 1) ? 65535 : 0);
+        return uint16_t(p % 3 == c ? 0 : value(random));
+    });
+    TileRenderer_GPU& gpu = *mRenderer;
+    TileRenderer_CPU cpu;
+    ASSERT_TRUE(cpu.init(kDisplay));
+    for (TileRenderer* r : {static_cast<TileRenderer*>(&gpu), static_cast<TileRenderer*>(&cpu)}) {
+        ASSERT_TRUE(r->setProfileWithPathAndID(profile, 1, "spots_rel", false));
+        ASSERT_EQ(r->mProfileKind, 6);
+        ASSERT_TRUE(r->setSpots(mLibrary, {"WarmRed", "CoolBlue"}, false));
+    }
+    int n = 0;
+    for (uint32_t shown : {0xFFFFFFFFu, 0xFFFFFFFEu}) {
+        SCOPED_TRACE(testing::Message() << "shown " << std::hex << shown);
+        gpu.setViewChannels(shown);
+        cpu.setViewChannels(shown);
+        const std::string id = "(" + std::to_string(n++) + ",0)_0";
+        const std::vector<uint8_t> g = render(gpu, tile, id), p = render(cpu, tile, id);
+        ASSERT_EQ(g.size(), p.size());
+        ASSERT_FALSE(g.empty());
+        EXPECT_EQ(gpu.mEffect, TileRenderer_GPU::kSpotColor);
+        int worst = 0;
+        for (size_t i = 0; i < g.size(); ++i)
+            if (i % 4 != 3)
+                worst = std::max(worst, std::abs(int(g[i]) - int(p[i])));
+        EXPECT_LE(worst, 2) << "GPU against CPU, 8-bit levels";
+        // The first solid (pixel 1) shows only while channel 0 does.
+        int fromPaper = 0;
+        for (size_t k = 0; k < 3; ++k)
+            fromPaper = std::max(fromPaper, std::abs(int(g[4 + k]) - int(g[k])));
+        EXPECT_EQ(fromPaper > 40, (shown & 1u) != 0) << fromPaper;
+    }
 }
 
 // Compare modes over two converted tiles that agree on their left half: mode 2 marks the
