@@ -91,6 +91,28 @@ SpotColor* TileRenderer::addDisplay(uint32_t displayID)
     return engine;
 }
 
+TileRenderer::SpotCurveRule TileRenderer::spotCurveRule() const
+{
+    SpotCurveRule rule;
+    for (size_t i = 4; i < mChannelNames.size(); ++i) {
+        const std::string& n = mChannelNames[i];
+        if (n == "Cyan" || n == "Magenta" || n == "Yellow" || n == "Black")
+            rule.processNamed.push_back(int32_t(i - 4));
+    }
+    for (size_t l = 0; l < mProfileChannelNames.size(); ++l) {
+        if (l >= mChannelNames.size() || mProfileChannelNames[l] != mChannelNames[l]) {
+            rule.start = int32_t(mProfileChannelNames.size() - l);
+            break;
+        }
+    }
+    return rule;
+}
+
+bool TileRenderer::SpotCurveRule::applies(int32_t spot) const
+{
+    return spot >= start && std::find(processNamed.begin(), processNamed.end(), spot) == processNamed.end();
+}
+
 bool TileRenderer::init(uint32_t displayID)
 {
     if (mSpotColor)

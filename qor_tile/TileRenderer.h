@@ -245,6 +245,16 @@ public:
     std::vector<std::string> mChannelNames;
     std::vector<std::string> mProfileChannelNames;
 
+    // Which spot channels (0 = the first after the process inks) take the spot transfer
+    // curve: none named like a process ink, and none before the first channel whose name
+    // the profile's list does not share.
+    struct SpotCurveRule {
+        std::vector<int32_t> processNamed;
+        int32_t start = 0;
+        bool applies(int32_t spot) const;
+    };
+    SpotCurveRule spotCurveRule() const;
+
 private:
     // Takes the tile out of the map, the use order and the byte total.
     void eraseInputTile(std::map<std::string, std::unique_ptr<Bitmap>>::iterator it);

@@ -231,21 +231,7 @@ bool TileRenderer_CPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
         return false;
     const int32_t kind = mProfileKind;
 
-    // Spot channels named like the process inks never take a spot transfer curve.
-    std::vector<int32_t> processNamed;
-    for (size_t i = 4; i < mChannelNames.size(); ++i) {
-        const std::string& n = mChannelNames[i];
-        if (n == "Cyan" || n == "Magenta" || n == "Yellow" || n == "Black")
-            processNamed.push_back(int32_t(i - 4));
-    }
-    // Spot channels before this index have no spot transfer curve either.
-    int32_t spotCurveStart = 0;
-    for (size_t l = 0; l < mProfileChannelNames.size(); ++l) {
-        if (l >= mChannelNames.size() || mProfileChannelNames[l] != mChannelNames[l]) {
-            spotCurveStart = int32_t(mProfileChannelNames.size() - l);
-            break;
-        }
-    }
+    const SpotCurveRule spotCurves = spotCurveRule();
 
     // Channel order: the working tile.
     std::unique_ptr<Bitmap> reordered;
@@ -383,8 +369,7 @@ bool TileRenderer_CPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
                 active = active || band.visibility[l] != 0;
                 for (size_t p = 4; p < mChannelIndices.size(); ++p)
                     band.covered[l] = band.covered[l] || mChannelIndices[p] == s;
-                band.curve[l] = spotTransfer && s >= spotCurveStart &&
-                                std::find(processNamed.begin(), processNamed.end(), s) == processNamed.end();
+                band.curve[l] = spotTransfer && spotCurves.applies(s);
             }
             if (active && band.lanes > 0)
                 bands.push_back(band);

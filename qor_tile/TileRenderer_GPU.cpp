@@ -1473,20 +1473,7 @@ bool TileRenderer_GPU::drawGLSL(const char* tileID, bool lab, bool offscreen, gl
         set1i("XYZLutCellSize", int(std::sqrt(double(xyz->width))));
         set1i("decalChannelCount", input->channels);
         {
-            // Which spots take the spot transfer curve: not those named like a process ink,
-            // nor those before the first channel whose name the profile's list does not share.
-            std::vector<int32_t> processNamed;
-            for (size_t c = 4; c < mChannelNames.size(); ++c) {
-                const std::string& name = mChannelNames[c];
-                if (name == "Cyan" || name == "Magenta" || name == "Yellow" || name == "Black")
-                    processNamed.push_back(int32_t(c - 4));
-            }
-            int32_t curveStart = 0;
-            for (size_t l = 0; l < mProfileChannelNames.size(); ++l)
-                if (l >= mChannelNames.size() || mProfileChannelNames[l] != mChannelNames[l]) {
-                    curveStart = int32_t(mProfileChannelNames.size() - l);
-                    break;
-                }
+            const SpotCurveRule spotCurves = spotCurveRule();
             const bool curves = mSpot2SpotTexture && mSpot2SpotTexture->valid && mSpot2SpotTexture->height > 0;
             float curveMask[2][4] = {}, covered[2][4] = {}, curveRow[2] = {0.5f, 0.5f};
             for (int32_t b = 0; b < 2; ++b) {
@@ -1498,11 +1485,7 @@ bool TileRenderer_GPU::drawGLSL(const char* tileID, bool lab, bool offscreen, gl
                     curveRow[b] = (float(tableRow) + 0.5f) / float(mSpot2SpotTexture->height);
                 for (int32_t l = 0; l < 4; ++l) {
                     const int32_t spot = 4 * b + l;
-                    curveMask[b][l] =
-                        tableRow >= 0 && spot >= curveStart &&
-                                std::find(processNamed.begin(), processNamed.end(), spot) == processNamed.end()
-                            ? 1.0f
-                            : 0.0f;
+                    curveMask[b][l] = tableRow >= 0 && spotCurves.applies(spot) ? 1.0f : 0.0f;
                     for (size_t p = 4; p < mChannelIndices.size(); ++p)
                         if (mChannelIndices[p] == spot)
                             covered[b][l] = 1.0f;
