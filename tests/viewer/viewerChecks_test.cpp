@@ -20,6 +20,8 @@ class PrivateFolders : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        // The viewer's overlay stays offscreen: no X window is made for it, even under an X server.
+        unsetenv("DISPLAY");
         mRoot = std::make_unique<lumivane_test::TempDir>();
         setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
         setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
