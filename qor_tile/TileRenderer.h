@@ -99,6 +99,9 @@ public:
     virtual void setNumberOfTilesToCache(int32_t tiles, uint32_t bytes);
     virtual void setNumberOfInputTilesToCache(int32_t tiles, uint32_t bytes);
     virtual bool isTileWithIDCached(const char*) { return false; }
+    // Whether the tile, its input cached, is drawn straight from that input: it needs no
+    // converted copy, so there is nothing to convert for it ahead of drawing.
+    virtual bool drawsTileStraightFromInput(const char*) { return false; }
     virtual bool isInputTileWithIDCached(const char* tileID);
     virtual Bitmap* getInputTileWithID(const char* tileID);
     virtual uint32_t getTextureIDForInputCacheWithTileID(const char*) { return 0; }

@@ -407,6 +407,22 @@ bool TileRenderer_GPU::isTileWithIDCached(const char* tileID)
     return tileID && mOutputTextures.count(outputKey(tileID));
 }
 
+bool TileRenderer_GPU::needsConvertedCopy(const glh::tex_object& source) const
+{
+    if (mV10Offscreen || mDisplayMode != 0)
+        return true;
+    return !mSingleChannelShown && ((source.channels > 4 && (mAvailableChannels & mViewChannels) > 15) ||
+                                    mProfileKind == 6 || mProfileKind == 7);
+}
+
+bool TileRenderer_GPU::drawsTileStraightFromInput(const char* tileID)
+{
+    if (!tileID)
+        return false;
+    auto input = mInputTextures.find(tileID);
+    return input != mInputTextures.end() && !needsConvertedCopy(*input->second);
+}
+
 bool TileRenderer_GPU::isInputTileWithIDCached(const char* tileID) { return tileID && mInputTextures.count(tileID); }
 
 void* TileRenderer_GPU::getTextureObjForInputCacheWithTileID(const char* tileID)
@@ -938,11 +954,7 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glh::tex_object& source = *input->second;
 
-    bool render = output || mV10Offscreen || mDisplayMode != 0;
-    if (!render && !mSingleChannelShown)
-        render = (source.channels > 4 && (mAvailableChannels & mViewChannels) > 15) || mProfileKind == 6 ||
-                 mProfileKind == 7;
-    if (!render)
+    if (!output && !needsConvertedCopy(source))
         return false; // drawn straight from its input texture
     const std::string key = outputKey(tileID);
     if (!output && mOutputTextures.count(key))

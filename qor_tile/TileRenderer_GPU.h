@@ -89,6 +89,7 @@ public:
     void setNumberOfTilesToCache(int32_t tiles, uint32_t bytes) override;
     void setNumberOfInputTilesToCache(int32_t tiles, uint32_t bytes) override;
     bool isTileWithIDCached(const char* tileID) override;
+    bool drawsTileStraightFromInput(const char* tileID) override;
     bool isInputTileWithIDCached(const char* tileID) override;
     uint32_t getTextureIDForInputCacheWithTileID(const char* tileID) override;
     void* getTextureObjForInputCacheWithTileID(const char* tileID) override;
@@ -186,6 +187,9 @@ protected:
     std::string outputKey(const char* tileID) const { return std::string(tileID) + mViewChannelsSuffix; }
 
 private:
+    // Whether a tile of this input must be converted off-screen before it can be drawn
+    // (a compare mode, V10 frames, spot inks shown, spot-only or n-colour profiles).
+    bool needsConvertedCopy(const glh::tex_object& source) const;
     bool makeTableTexture(glh::tex_object& texture, const Bitmap& bitmap, int32_t filter, int32_t wrap,
                           const char* message);
     void makeTransferTexture(std::unique_ptr<glh::tex_object_2D>& slot, const Bitmap& map, const char* message);

@@ -85,6 +85,24 @@ bool TileRenderer_Hybrid::setBitmapForTileWithID(const Bitmap& bitmap, const cha
     return stored;
 }
 
+bool TileRenderer_Hybrid::convertsOnGPU() const
+{
+    const bool spectral = mProfileKind == 6 || mProfileKind == 7 || mProfileKind == 8;
+    return mGPUConversion && (mSingleChannelShown || ((mAvailableChannels & mViewChannels) <= 15 && !spectral));
+}
+
+// Tiles the CPU converts are drawn from their converted copies; those the GPU takes are
+// drawn as the GPU draws them once their input is uploaded.
+bool TileRenderer_Hybrid::drawsTileStraightFromInput(const char* tileID)
+{
+    if (!tileID)
+        return false;
+    auto route = mRouting.find(tileID);
+    if ((route != mRouting.end() && route->second) || convertsOnGPU())
+        return TileRenderer_GPU::drawsTileStraightFromInput(tileID);
+    return false;
+}
+
 bool TileRenderer_Hybrid::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** output, bool lab)
 {
     if (!tileID)
@@ -93,8 +111,7 @@ bool TileRenderer_Hybrid::renderTileWithIDIntoBitmap(const char* tileID, Bitmap*
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     if (routedToGPU)
         return TileRenderer_GPU::renderTileWithIDIntoBitmap(tileID, output, lab);
-    const bool spectral = mProfileKind == 6 || mProfileKind == 7 || mProfileKind == 8;
-    if (mGPUConversion && (mSingleChannelShown || ((mAvailableChannels & mViewChannels) <= 15 && !spectral))) {
+    if (convertsOnGPU()) {
         if (!TileRenderer_GPU::isInputTileWithIDCached(tileID)) {
             Bitmap* source = getInputTileWithID(tileID);
             if (!source || !TileRenderer_GPU::setBitmapForTileWithID(*source, tileID))

@@ -23,6 +23,7 @@ public:
     bool setSingleChannelProfileWithPath(const std::string& path) override;
     bool setBitmapForTileWithID(const Bitmap& bitmap, const char* tileID) override;
     bool renderTileWithIDIntoBitmap(const char* tileID, Bitmap** output, bool lab) override;
+    bool drawsTileStraightFromInput(const char* tileID) override;
     bool canDraw() override { return true; }
     std::string internalModeDescription() override;
 
@@ -38,5 +39,7 @@ public:
     std::map<std::string, bool> mRouting;
 
 private:
+    // Whether tiles outside the GPU route are converted on the GPU all the same.
+    bool convertsOnGPU() const;
     void forgetUncachedRoutes();
 };

@@ -580,7 +580,7 @@ std::string QORImage::generateRenderedTileBitmap(int32_t x, int32_t y, QORImageP
         }
         if (renderNow)
             renderTileWithID(id);
-        else
+        else if (!mRenderer->drawsTileStraightFromInput(id.c_str()))
             mPendingTileIDs.push_back(id);
     }
     if (!mSubstrateURL.empty() && !mRenderer->selectSubstrateTileFromCache(id.c_str())) {

@@ -421,6 +421,11 @@ TEST_F(GPURendererTest, PlainCMYKTilesAreNotConvertedAhead)
     r.setViewChannels(0xFu);
     EXPECT_FALSE(r.renderTileWithIDIntoBitmap("t", nullptr, false));
     EXPECT_FALSE(r.isTileWithIDCached("t"));
+    // Drawn straight from the input texture: nothing to convert ahead for it.
+    EXPECT_TRUE(r.drawsTileStraightFromInput("t"));
+    EXPECT_FALSE(r.drawsTileStraightFromInput("not uploaded"));
+    r.mDisplayMode = 1; // a compare mode draws converted copies
+    EXPECT_FALSE(r.drawsTileStraightFromInput("t"));
 }
 
 // --- Colour ---

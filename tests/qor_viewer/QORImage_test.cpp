@@ -133,6 +133,8 @@ public:
     }
     bool canDraw() override { return true; }
     bool isTileWithIDCached(const char* id) override { return outputCached.count(id) > 0; }
+    bool drawsStraight = false; // as the GPU draws plain CMYK tiles
+    bool drawsTileStraightFromInput(const char*) override { return drawsStraight; }
     bool drawTileWithID(const char* id, bool, uint32_t) override
     {
         drawn.emplace_back(id);
@@ -461,6 +463,15 @@ TEST_F(ProofImage, AViewAsksForTheTilesOfItsLevelNeverOutsideTheImage)
     EXPECT_EQ(provider.reads, reads);
     EXPECT_EQ(image->recording()->converted.size(), size_t(reads));
     EXPECT_TRUE(image->mPendingTileIDs.empty());
+    // Tiles the renderer draws straight from their input are drawn but never queued, so a
+    // paint leaves nothing waiting and asks for no further frames.
+    FakeProvider plain;
+    auto straight = open(plain);
+    straight->recording()->drawsStraight = true;
+    straight->drawViewRectAt(0, 0, 0, 0, 300, 200, 1, true, true, true);
+    EXPECT_FALSE(straight->recording()->drawn.empty());
+    EXPECT_TRUE(straight->mPendingTileIDs.empty());
+    EXPECT_TRUE(straight->recording()->converted.empty());
     // A tile that cannot be read is neither drawn nor queued.
     FakeProvider holes;
     holes.failing = {{256, 0}};
