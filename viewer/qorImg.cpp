@@ -376,4 +376,5 @@ void qorImg::term()
     endSpotProgress();
     disableOverdraw();
     deleteAll();
+    releaseRGB2CMYKTransform();
 }

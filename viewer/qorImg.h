@@ -309,6 +309,8 @@ public:
     void identifySourceProfileColorSpace();
     void identifyScanProfileColorSpace();
     void makeRGB2CMYKTileTransform();
+    // Frees the scan-to-source transform; the item's end calls it too.
+    void releaseRGB2CMYKTransform();
     bool checkScan2CMYKStatus(bool& scanChoice, bool& scanProblem, bool clearTiles);
     // Converts a 3-sample tile in place (8 or 16 bits); false, with the tile as it was,
     // when there is nothing to convert or the new tile could not be written.

@@ -62,12 +62,17 @@ void qorImg::identifyScanProfileColorSpace()
     mScanColorSpace = colorSpaceClass(mScanProfilePath);
 }
 
-void qorImg::makeRGB2CMYKTileTransform()
+void qorImg::releaseRGB2CMYKTransform()
 {
     if (mRGB2CMYKTransform) {
         gCMS.lcms_DisposeLink(static_cast<cmsHTRANSFORM>(mRGB2CMYKTransform));
         mRGB2CMYKTransform = nullptr;
     }
+}
+
+void qorImg::makeRGB2CMYKTileTransform()
+{
+    releaseRGB2CMYKTransform();
     if (!(mScanColorSpace == 2 && (mSourceColorSpace == 4 || mSourceColorSpace == 5)))
         return;
     if (mScanProfilePath.empty() || mSourceProfilePath.empty())
