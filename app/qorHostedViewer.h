@@ -54,6 +54,9 @@ public:
     // The update actions of the tool bar; true when the command was one of them.
     virtual bool toolbarCheck(const std::string& command, const std::vector<std::string>& args, void* data,
                               int64_t number) = 0;
+    // The toolkit's shared list commands, pointed at this viewer's overlay; true when the
+    // action was one of them and is done with. Offered before every other command.
+    virtual bool sharedListAction(const std::string& /*action*/) { return false; }
     // Every dispatcher of the viewer in its order, and its own remaining commands; true
     // when one of them took the command.
     virtual bool viewerChecks(const std::string& command, const std::vector<std::string>& args, void* data,

@@ -239,6 +239,8 @@ void uiObjectAction4Viewer_Callback(std::shared_ptr<qorViewer> made, const std::
     auto viewer = qorViewerInstance::hostedViewerOf(made);
     if (!viewer)
         return;
+    if (viewer->sharedListAction(action))
+        return;
     const std::string command = viewerActionCommand(action);
     const std::vector<std::string> args = viewerActionArgs(action);
     auto missing = [&args]() {

@@ -207,6 +207,7 @@ public:
     virtual bool extraCheck(const std::string& command, const std::vector<std::string>& args);
 
     // ---- action dispatch ----
+    bool sharedListAction(const std::string& action) override;
     // The viewer's dispatchers in their order, then its own remaining commands; true when
     // one of them took the command.
     bool viewerChecks(const std::string& command, const std::vector<std::string>& args, void* data,

@@ -2,6 +2,8 @@
 // fixed order, then the viewer's own remaining commands.
 #include "viewer/qorViewer.h"
 
+#include "qor_overdraw/uiActions.h"
+
 #include <cstdio>
 
 namespace {
@@ -14,6 +16,13 @@ bool missingArgument(const std::vector<std::string>& args)
     return true;
 }
 } // namespace
+
+bool qorViewer::sharedListAction(const std::string& action)
+{
+    uiActions::mMaster = mLayerMaster;
+    uiActions::mResourcePath = mConnectResourcesPath;
+    return uiActions().dispatchAction(uiActions::getCommand(action), uiActions::getArgs(action));
+}
 
 bool qorViewer::viewerChecks(const std::string& command, const std::vector<std::string>& args, void* data,
                              int64_t number)

@@ -5,6 +5,7 @@
 #include "app/qorViewerRun.h"
 #include "foundation/Base64.h"
 #include "support/testSupport.h"
+#include "qor_overdraw/qorLayerMaster.h"
 #include "viewer/qorViewer.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,6 @@ class PrivateFolders : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        // The viewer's overlay stays offscreen: no X window is made for it, even under an X server.
-        unsetenv("DISPLAY");
         mRoot = std::make_unique<lumivane_test::TempDir>();
         setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
         setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
@@ -122,6 +121,8 @@ class ViewerChecks : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The overlay comes from the toolkit's factory, as in the program.
+        qorLayerMaster::installInHost();
         qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
             auto viewer = std::make_shared<RecordingViewer>(std::move(instance));
             return qorHostedViewer::Made{viewer, viewer};
@@ -174,6 +175,11 @@ TEST_F(ViewerChecks, TheViewersOwnCommandsStopWhereTheirDispatcherIs)
         std::vector<std::string> offers;
     };
     const Case cases[] = {
+        // The toolkit's list commands come first, even before the host's own; a search also
+        // goes on to the dispatchers.
+        {"listItemImageClicked(panel,list,0)", {}},
+        {"uploadSortedList(panel,list)", {}},
+        {"searchFilterList(search,panel,list)", kOrder},
         // The host's own commands never reach a dispatcher.
         {"setNeedsDisplay()", {}},
         {"stopEverything()", {}},
