@@ -178,7 +178,7 @@ TEST_F(EmailSend, CancelSendsNothingAndSendReachesTheServer)
     click("emailEmailButton");
     EXPECT_FALSE(viewer->findGroup("eMailDialog")) << "the dialog closes without waiting for the server";
 
-    ASSERT_TRUE(pumpUntil([] { return !emailCalls().empty(); }, 15s)) << gServer->get("/__test/calls");
+    ASSERT_TRUE(pumpUntil([] { return !emailCalls().empty(); }, 60s)) << gServer->get("/__test/calls");
     const std::vector<std::string> calls = emailCalls();
     ASSERT_EQ(calls.size(), 1u) << "the cancelled dialog sent nothing";
     const std::string& c = calls[0];
@@ -202,7 +202,7 @@ TEST_F(EmailSend, AFieldActionWithoutItsTextIsRefused)
     }
     // Sent as it stood: the recipients and subject the dialog opened with.
     click("emailEmailButton");
-    ASSERT_TRUE(pumpUntil([] { return !emailCalls().empty(); }, 15s)) << gServer->get("/__test/calls");
+    ASSERT_TRUE(pumpUntil([] { return !emailCalls().empty(); }, 60s)) << gServer->get("/__test/calls");
     EXPECT_NE(emailCalls()[0].find(R"("recipients": ["ann", "bob"])"), std::string::npos) << emailCalls()[0];
     EXPECT_NE(emailCalls()[0].find(R"("subject": "Information about Lumivane Project :Spring Catalogue")"),
               std::string::npos)

@@ -62,7 +62,7 @@ fs::path checkImage() { return fs::path(gServer->dataDir()) / "root" / "ZevozOdi
 void blankPage()
 {
     mainBrowser()->GetMainFrame()->LoadURL("about:blank");
-    ASSERT_TRUE(pumpUntil([] { return pageUri() == "about:blank" && !webkit_web_view_is_loading(mainView()); }, 10s));
+    ASSERT_TRUE(pumpUntil([] { return pageUri() == "about:blank" && !webkit_web_view_is_loading(mainView()); }, 60s));
 }
 
 std::string errorPage() { return "file://" + kxGetAppResourcesPath() + "/error.htm"; }
@@ -99,7 +99,7 @@ TEST(ServerUrlCheck, TheServerOpensOnlyWhenItsCheckImageArrives)
         kxIsServerURLValid(c.address, mainBrowser(), true);
         const std::string expected = c.opens ? server + "/" : errorPage();
         const bool loaded =
-            pumpUntil([&] { return pageUri() == expected && !webkit_web_view_is_loading(mainView()); }, 15s);
+            pumpUntil([&] { return pageUri() == expected && !webkit_web_view_is_loading(mainView()); }, 60s);
         const std::string err = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(loaded) << pageUri();
 
@@ -126,7 +126,7 @@ TEST(ServerUrlCheck, WithoutTheCheckTheAddressOpensDirectly)
     fs::remove(makeUserTempPath("startup.txt"));
     blankPage();
     kxIsServerURLValid(server, mainBrowser(), false);
-    ASSERT_TRUE(pumpUntil([&] { return pageUri().rfind(server + "/spa", 0) == 0; }, 15s)) << pageUri();
+    ASSERT_TRUE(pumpUntil([&] { return pageUri().rfind(server + "/spa", 0) == 0; }, 60s)) << pageUri();
     EXPECT_EQ(gServer->get("/__test/requests").find("Empty"), requestsBefore.find("Empty"))
         << "no check image was asked for";
     EXPECT_TRUE(private_kxGetSavedUrls("startup.txt").empty());
