@@ -82,15 +82,8 @@ TEST(ComboWindow, ClickOpensTheListAndChoosesARow)
     auto grab = [&] {
         if (paints == 0)
             return false;
-        XSync(fl_display, False);
-        XImage* image = XGetImage(fl_display, fl_xid(view), 0, 0, width, height, AllPlanes, ZPixmap);
-        if (!image)
+        if (!windowPixels(view, width, height, pixels))
             return false;
-        pixels.assign(size_t(width) * height, 0);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                pixels[size_t(y) * width + x] = uint32_t(XGetPixel(image, x, y)) & 0xffffffu;
-        XDestroyImage(image);
         return true;
     };
     // Pixels of the open button (the label box's right end) that are more red than blue,
