@@ -115,8 +115,11 @@ function(lumivane_tests folder)
     else()
       # One label per test: a list value does not survive test discovery (it reaches
       # the tests as separate property arguments).
+      # Listing a sanitizer-built program's tests takes seconds on a loaded machine;
+      # CMake's default of 5 s made a whole run fail before any test started.
       gtest_discover_tests(${exe}
         DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120
         PROPERTIES LABELS "${prefix}" TIMEOUT 300)
     endif()
   endforeach()
