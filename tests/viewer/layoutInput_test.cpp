@@ -5,6 +5,7 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "app/qorViewerInstance.h"
+#include "foundation/Base64.h"
 #include "support/glTestSupport.h"
 #include "viewer/layoutGridSupport.h"
 #include "viewer/qorImagesLayout.h"
@@ -173,10 +174,17 @@ TEST_F(LayoutInput, TheOverlayFirstThenEveryImage)
     }
 
     // A press on an overlay button reaches no image and leaves the layout selection open.
-    layout->createOKCancelAlert("q", "Delete the note?", "deleteNote()", "", "Question", 300, 120, 100, 100, "OK");
-    auto group = master->findUIObjects()->findUIGroup("q");
+    const std::string button95x20 =
+        "<root><VBox x='110' y='110' width='95' height='20' onClick='closeNote()' color='rgba(15%,15%,15%,100%)'>"
+        "</VBox></root>";
+    const std::string document =
+        "<root><groupBox id='bar' type='strip' content='" +
+        Base64::encode("<root><HBox x='100' y='100' width='200' height='60'/></root>") +
+        "'/><object64 id='closeButton' needsAlignment='false' visible='true' type='rect' content='" +
+        Base64::encode(button95x20) + "'/></root>";
+    auto group = master->findUIObjects()->createGroup(document, true, nullptr, nullptr);
     ASSERT_TRUE(group);
-    auto button = group->findUIObject("msgOKButton_q");
+    auto button = group->findUIObject("closeButton");
     ASSERT_TRUE(button);
     const qorRect r = button->getRect(false);
     const int x = int((r.left + r.right) / 2), y = int((r.top + r.bottom) / 2);
