@@ -83,8 +83,11 @@ void qorImg::setSecondSource(std::shared_ptr<qorImg> second)
 {
     mSecondSource = second;
     // The renderer asks this item, which answers from whatever its second source is then.
-    if (TileRenderer* renderer = getRenderer())
-        renderer->setSecondTileSource(&texIDGetter4Compare, std::static_pointer_cast<void>(self()));
+    TileRenderer* renderer = getRenderer();
+    // Handed on as the item itself, so that the lookup can turn it back into one.
+    std::shared_ptr<void> me = std::static_pointer_cast<qorImg>(weak_from_this().lock());
+    if (renderer && me)
+        renderer->setSecondTileSource(&texIDGetter4Compare, me);
 }
 
 uint32_t qorImg::textureIDForTile(const char* tileID) const

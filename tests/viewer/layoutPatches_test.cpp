@@ -34,10 +34,15 @@ protected:
         marker = commonFolders::getSharedSupportPath("CPU.txt", true);
         std::ofstream(marker) << "1";
         savedNoShaders = TileRenderer::sForceNoShaders;
-        // The display's profile for the Lab patches: the test display profile.
+        // The display's profile for the Lab patches: the test display profile, assigned to
+        // the display and, for display id 0 that names none, the default display profile.
         displayProfile = writeDisplayProfile(displayFolder.path());
         gCMS.mIgnoreSystemProfile = true;
         gCMS.mDisplayProfilePath[0] = displayProfile;
+        savedCalibratorResources = commonFolders::customCalibratorResourcesPath;
+        commonFolders::customCalibratorResourcesPath = calibratorResources.str();
+        fs::create_directories(calibratorResources.path() / "Support/Profiles");
+        fs::copy_file(displayProfile, calibratorResources.path() / "Support/Profiles/DefaultDisplayProfile.icc");
     }
     void TearDown() override
     {
@@ -48,6 +53,7 @@ protected:
         gCMS.mIgnoreSystemProfile = false;
         for (auto& p : gCMS.mDisplayProfilePath)
             p.clear();
+        commonFolders::customCalibratorResourcesPath = savedCalibratorResources;
     }
     // An item of the canvas set up to ready, laid out and selected.
     std::shared_ptr<ProbeImg> selectedItem(const std::string& address)
@@ -84,7 +90,8 @@ protected:
             cmsCloseProfile(screen);
         return rgb;
     }
-    std::string marker, displayProfile;
+    std::string marker, displayProfile, savedCalibratorResources;
+    lumivane_test::TempDir calibratorResources;
     bool savedNoShaders = false;
 };
 
@@ -200,6 +207,17 @@ TEST_F(LayoutPatches, InkPatchesWithoutInksAreBlack)
 // (D50) into the display profile, and another display profile gives other values.
 TEST_F(LayoutPatches, LabPatchesGoThroughTheDisplayProfile)
 {
+    // A display that carries an id, so that its assigned profile is found.
+    DisplayServices::setSource([] {
+        x11screens::ScreenInfo screen;
+        screen.outputId = 5;
+        screen.name = "Test";
+        screen.width = 1920;
+        screen.height = 1200;
+        screen.primary = true;
+        return std::vector<x11screens::ScreenInfo>{screen};
+    });
+    fs::remove(calibratorResources.path() / "Support/Profiles/DefaultDisplayProfile.icc");
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
     cmsHPROFILE screen = cmsOpenProfileFromFile(displayProfile.c_str(), "r");
     ASSERT_TRUE(lab && screen);
