@@ -103,11 +103,12 @@ TEST_F(ImgCompare, ModesAndColoursNeedAViewALayoutAndAText)
     EXPECT_EQ(a->getRenderer()->mDisplayMode, 3);
 
     a->setParentLayout({});
+    a->getRenderer()->mDifferencesColor[0] = 0.75f;
     EXPECT_FALSE(a->setDisplayTo("showImage"));
     EXPECT_FALSE(a->setSpecialColor("differences", "rgb(100%,0%,0%)"));
     EXPECT_TRUE(a->mShowSecondImage);
     EXPECT_EQ(a->getRenderer()->mDisplayMode, 3);
-    EXPECT_NE(a->getRenderer()->mDifferencesColor[0], 1.0f);
+    EXPECT_EQ(a->getRenderer()->mDifferencesColor[0], 0.75f);
     a->setParentLayout(layout);
 
     auto empty = std::make_shared<ProbeImg>(layout);
