@@ -80,12 +80,13 @@ qorVector3 renderInkPixel(const std::shared_ptr<qorImg>& img,
         gPatchLog.printf("patch pixel not rendered\n");
     if (rendered != output.get())
         output.reset(rendered);
+    // Dropped while the view is still the one it was rendered under: converted copies are
+    // kept under the tile id and the shown channels.
+    renderer->deleteCacheForTileWithID(kPatchTileID);
     renderer->mChannelLayout = savedPattern;
     renderer->mChannelLayoutCopy = savedPatternCopy;
-
     renderer->mChannelIndices = savedIndices;
     renderer->setViewChannels(savedMask);
-    renderer->deleteCacheForTileWithID(kPatchTileID);
 
     const uint8_t* p = output->data;
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};

@@ -173,7 +173,8 @@ TEST_F(LayoutPatches, APatchLeavesTheRenderersChannelStateAlone)
     const std::array<int, 3> shown = bytes(layout->transform_CMYK_Patch());
     ASSERT_LT(shown[0], 100) << "black ink is dark";
 
-    r->setViewChannels(0x7u); // black hidden
+    r->mViewChannelsSuffixEnabled = true; // converted copies are kept per view of the channels
+    r->setViewChannels(0x7u);             // black hidden
     r->mChannelLayout = r->mChannelLayoutCopy = "abcd";
     r->mChannelIndices = {3, 2, 1, 0};
     EXPECT_EQ(bytes(layout->transform_CMYK_Patch()), shown);
@@ -184,6 +185,11 @@ TEST_F(LayoutPatches, APatchLeavesTheRenderersChannelStateAlone)
     EXPECT_EQ(r->mChannelLayoutCopy, "abcd");
     EXPECT_EQ(r->mChannelIndices, (std::vector<int32_t>{3, 2, 1, 0}));
     EXPECT_FALSE(r->isInputTileWithIDCached("cmykPatch"));
+    // No converted copy of the patch stays behind, under any view of the channels.
+    for (const uint32_t mask : {0x7u, 0xFFFFFFFFu}) {
+        r->setViewChannels(mask);
+        EXPECT_EQ(r->getTextureIDForOutputCacheWithTileID("cmykPatch"), 0u) << std::hex << mask;
+    }
 }
 
 // Without a selected image with a renderer, and on an RGB proof, ink patches are black and
