@@ -350,6 +350,18 @@ bool TileRenderer::setSecondTileSource(SecondTileSource source, const std::share
     return true;
 }
 
+float* TileRenderer::specialColor(int32_t kind)
+{
+    switch (kind) {
+    case 0: return mDifferencesColor;
+    case 1: return mSimilaritiesColor;
+    case 2: return mThirdCompareColor;
+    case 3: return mGamutCheckColor;
+    case 4: return mTotalInkCheckColor;
+    default: return nullptr;
+    }
+}
+
 // --- Transfer maps and modulation ---
 
 bool TileRenderer::setCMYKTransformMap(const Bitmap& map)

@@ -224,6 +224,11 @@ public:
     float mDifferencesColor[4] = {0, 0, 0, 0};
     float mSimilaritiesColor[4] = {0, 0, 0, 0};
     float mThirdCompareColor[4] = {1, 0, 1, 1};
+    // The special-colour table of the compare modes and checks, by kind: 0 differences,
+    // 1 similarities, 2 effect, 3 gamut check, 4 total-ink check. Null for another kind.
+    float* specialColor(int32_t kind);
+    float mGamutCheckColor[4] = {0, 1, 0, 1};
+    float mTotalInkCheckColor[4] = {0, 0, 0, 0};
     std::unique_ptr<Bitmap> mCMYKTransformMap;
     std::unique_ptr<Bitmap> mSpotTransformMap;
     int32_t mProcessChannelCount = 4;

@@ -65,12 +65,22 @@ public:
     virtual bool makeCurrentContextGL();
     virtual void swapBuffersGL();
     virtual void paintGL();
-    virtual void paintGL_LAB_Patch() {}
-    virtual void transform_Spot_Patch() {}
-    virtual void transform_CMYK_Patch() {}
-    virtual void setLAB_PatchRenderValue(const qorVector3& /*lab*/, const qorVector4& /*cmyk*/,
-                                         const std::string& /*name*/)
-    {}
+    // Measurement patches: while a Lab value is set (any component other than -1), every
+    // ready image paints a flat patch instead of its picture. A spot ink or a CMYK mix (in
+    // percent) is rendered through the selected image's renderer; otherwise the Lab
+    // colour goes through the display profile. -1 and an empty name mean unset.
+    virtual void paintGL_LAB_Patch();
+    // Display RGB (0..1) of the spot ink or of the CMYK mix; zeros when it cannot be had.
+    virtual qorVector3 transform_Spot_Patch();
+    virtual qorVector3 transform_CMYK_Patch();
+    virtual void setLAB_PatchRenderValue(const qorVector3& lab, const qorVector4& cmyk, const std::string& name);
+    bool hasLabPatchValue() const;
+    // Display RGB (0..1) of a Lab colour (D50) through the current display profile; false,
+    // with the output untouched, when the display has no correction table.
+    static bool Utils_LAB2RGB(const qorVector3& lab, qorVector3& rgb);
+    qorVector3 mPatchLab{-1, -1, -1};
+    qorVector4 mPatchCMYK{-1, -1, -1, 1};
+    std::string mPatchSpot;
     virtual void paintOverdraw();
     virtual void paintCachingProgress() {}
     virtual bool getSelectedThumbnailRect(qorRect& /*rect*/) { return false; }

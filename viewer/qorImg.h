@@ -68,6 +68,10 @@ struct qorImgFxData {
     float mCameraRotation[4] = {0, 0, 0, 0};
 };
 
+// The compare lookup handed to an item's tile renderer: the texture of the tile in the
+// item's second source (the image is the item itself).
+uint32_t texIDGetter4Compare(const char* tileID, const std::shared_ptr<void>& image);
+
 class qorImg : public fileDownloader {
 public:
     // Set-up states: ready, and failed.
@@ -181,10 +185,17 @@ public:
     float mLastFrameWidth = 0;
     // FX mode needs spot channels and the original image, not a clone.
     void setShowFx(bool show);
-    // Compare modes, forwarded by the layout.
-    virtual void setSecondSource(std::shared_ptr<qorImg> /*second*/) {}
-    virtual void setDisplayTo(const std::string& /*mode*/) {}
-    virtual void setSpecialColor(const std::string& /*what*/, const std::string& /*colour*/) {}
+    // Compare modes, forwarded by the layout: the partner image whose rendered tiles this
+    // item's renderer draws against, the display mode by its text ("showImage",
+    // "showSecondImage", "showDifferencesToSecondSource", ...) and the colours the modes
+    // paint with by kind ("differences", "similarities", "effect", "gamutCheck",
+    // "TICCheck") as "transparent", "rgb(r%,g%,b%)" or "rgba(r%,g%,b%,alpha)". False when
+    // the item cannot take them or the text is not known.
+    virtual void setSecondSource(std::shared_ptr<qorImg> second);
+    virtual bool setDisplayTo(const std::string& mode);
+    virtual bool setSpecialColor(const std::string& what, const std::string& colour);
+    // The partner's rendered texture of a tile; 0 without one.
+    uint32_t textureIDForTile(const char* tileID) const;
 
     // ---- progress ----
     void startSpinner() {}
@@ -378,4 +389,7 @@ private:
     virtual bool hasLabPatchValue() const;
     // Records a failed attempt and schedules the next one.
     void setupFailed();
+    // Set while a display mode is handed on to the second source, so that images linked
+    // to each other (or to themselves) do not hand it back without end.
+    bool mForwardingDisplayMode = false;
 };

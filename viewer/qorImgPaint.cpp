@@ -433,5 +433,9 @@ void qorImg::checkNeedsToGetColors()
 // Wired to qorAnnotationsLayer::hasHighlights once the markups layer reports them.
 bool qorImg::hasHighlightedMarkups() const { return false; }
 
-// Wired to the layout's Lab-patch value (unset while it is -1, -1, -1).
-bool qorImg::hasLabPatchValue() const { return false; }
+// The layout's Lab-patch value (unset while it is -1, -1, -1).
+bool qorImg::hasLabPatchValue() const
+{
+    auto layout = getParentLayout();
+    return layout && layout->hasLabPatchValue();
+}

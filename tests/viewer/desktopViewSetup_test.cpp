@@ -91,8 +91,16 @@ struct CompareImg : qorImg {
         secondSet = true;
         this->second = second;
     }
-    void setDisplayTo(const std::string& m) override { mode = m; }
-    void setSpecialColor(const std::string& w, const std::string& c) override { special = w + "=" + c; }
+    bool setDisplayTo(const std::string& m) override
+    {
+        mode = m;
+        return true;
+    }
+    bool setSpecialColor(const std::string& w, const std::string& c) override
+    {
+        special = w + "=" + c;
+        return true;
+    }
     bool secondSet = false;
     std::shared_ptr<qorImg> second;
     std::string mode, special;
