@@ -70,7 +70,8 @@ TEST_F(ViewerContextMenu, EntriesShownAndEnabledUnderEachCondition)
         list.erase(std::find(list.begin(), list.end(), label));
         return list;
     };
-    const std::vector<std::string> twoImages = with(common, "Clone Current Image", {"Move File Position", "Close File"});
+    const std::vector<std::string> twoImages =
+        with(common, "Clone Current Image", {"Move File Position", "Close File"});
 
     struct Case {
         const char* name;

@@ -134,19 +134,61 @@ TEST_F(WhitePoint, TheScaleBlendsTheVideoTableEndsOfBothProfiles)
     };
     const Ends s = kBuiltInD50, d = kBuiltInD65;
     const Case cases[] = {
-        {"D50 proof, ends read from both video tables", 4, Profile::VideoTable, Profile::VideoTable, s, d, 0.5f,
-         {0.997f, 1.0258f, 1.0996f}, 1e-4},
-        {"D50 proof, profiles without video tables use the built-in ends", 4, Profile::NoVideoTable,
-         Profile::NoVideoTable, {}, {}, 0.5f, {0.997f, 1.0258f, 1.0996f}, 0},
-        {"an unreadable D50 profile is replaced by the built-in ends", 4, Profile::Garbage, Profile::NoVideoTable, {},
-         {}, 0.5f, {0.997f, 1.0258f, 1.0996f}, 0},
+        {"D50 proof, ends read from both video tables",
+         4,
+         Profile::VideoTable,
+         Profile::VideoTable,
+         s,
+         d,
+         0.5f,
+         {0.997f, 1.0258f, 1.0996f},
+         1e-4},
+        {"D50 proof, profiles without video tables use the built-in ends",
+         4,
+         Profile::NoVideoTable,
+         Profile::NoVideoTable,
+         {},
+         {},
+         0.5f,
+         {0.997f, 1.0258f, 1.0996f},
+         0},
+        {"an unreadable D50 profile is replaced by the built-in ends",
+         4,
+         Profile::Garbage,
+         Profile::NoVideoTable,
+         {},
+         {},
+         0.5f,
+         {0.997f, 1.0258f, 1.0996f},
+         0},
         {"factor 0: no change", 4, Profile::VideoTable, Profile::VideoTable, s, d, 0.0f, {1, 1, 1}, 0},
-        {"factor 1: the other white", 4, Profile::NoVideoTable, Profile::NoVideoTable, {}, {}, 1.0f,
-         {d[0] / s[0], d[1] / s[1], d[2] / s[2]}, 1e-6},
-        {"other ends than the built-in ones", 4, Profile::VideoTable, Profile::VideoTable, {0.9f, 0.8f, 0.7f},
-         {0.95f, 0.9f, 0.85f}, 0.5f, {0.925f / 0.9f, 0.85f / 0.8f, 0.775f / 0.7f}, 1e-4},
-        {"D65 proof: from D65 towards D50", 6, Profile::VideoTable, Profile::VideoTable, {0.9f, 0.8f, 0.7f},
-         {0.95f, 0.9f, 0.85f}, 1.0f, {0.9f / 0.95f, 0.8f / 0.9f, 0.7f / 0.85f}, 1e-4},
+        {"factor 1: the other white",
+         4,
+         Profile::NoVideoTable,
+         Profile::NoVideoTable,
+         {},
+         {},
+         1.0f,
+         {d[0] / s[0], d[1] / s[1], d[2] / s[2]},
+         1e-6},
+        {"other ends than the built-in ones",
+         4,
+         Profile::VideoTable,
+         Profile::VideoTable,
+         {0.9f, 0.8f, 0.7f},
+         {0.95f, 0.9f, 0.85f},
+         0.5f,
+         {0.925f / 0.9f, 0.85f / 0.8f, 0.775f / 0.7f},
+         1e-4},
+        {"D65 proof: from D65 towards D50",
+         6,
+         Profile::VideoTable,
+         Profile::VideoTable,
+         {0.9f, 0.8f, 0.7f},
+         {0.95f, 0.9f, 0.85f},
+         1.0f,
+         {0.9f / 0.95f, 0.8f / 0.9f, 0.7f / 0.85f},
+         1e-4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,7 +294,8 @@ TEST_F(WhitePoint, AcceptingTheOfferSwitchesTheTargetAndStartsTheCalibration)
     dispatch(alertAction("msgOKButton_alertDialogMissingProfile"));
     EXPECT_EQ(viewer->mViewerParams->getIlluminantStandard(), "dStandard: D65");
     EXPECT_TRUE(viewer->mCalibrateAfterWhitePointSwitch);
-    EXPECT_EQ(queued(), (std::vector<std::string>{"removeGroup(alertDialogMissingProfile)", "calibrateSelectedMonitor()"}));
+    EXPECT_EQ(queued(),
+              (std::vector<std::string>{"removeGroup(alertDialogMissingProfile)", "calibrateSelectedMonitor()"}));
 
     // A target that is neither D50 nor D65 is left alone and no calibration starts.
     viewer->mCalibrateAfterWhitePointSwitch = false;
