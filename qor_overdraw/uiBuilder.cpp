@@ -1230,6 +1230,8 @@ std::string uiBuilder::buildContextMenuItem(uiContextMenuItem item)
     s += finishBox();
 
     uiTextFieldParams field;
+    // The viewer finds an entry's label by this id to rewrite it (progress, illuminant).
+    field.id = "label";
     field.x = item.image.empty() ? "5" : int2String(item.imageSize + 1);
     field.y = "0";
     field.width = "100%";

@@ -197,6 +197,21 @@ public:
     // The partner's rendered texture of a tile; 0 without one.
     uint32_t textureIDForTile(const char* tileID) const;
 
+    // ---- white-point simulation ----
+    // Sets the simulation of the other illuminant's paper white and applies it.
+    void setSimulateOtherWhitePoint(bool on);
+    // Gives the view the white-point scale that the flag asks for: (1, 1, 1) when off,
+    // else the blend of the two display profiles' video-table ends. A missing profile
+    // turns the flag off and offers the calibration that makes it.
+    void applySimulateOtherWhitePoint();
+    bool simulateOtherWhitePoint() const { return mSimulateOtherWhitePoint; }
+    // What the simulation hands to the GL view.
+    virtual void viewSetWhitePointScale(float r, float g, float b);
+    // Optimised caching, as the context menu shows it: on in the image's renderer, and
+    // pre-emptive caching on for the image.
+    bool GLTilesCachingEnabled() const;
+    bool autoGLTilesCachingEnabled() const { return mAutoGLTilesCaching; }
+
     // ---- progress ----
     void startSpinner() {}
     void stopSpinner();

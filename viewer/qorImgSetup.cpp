@@ -478,12 +478,8 @@ void qorImg::setupStepRequestSpecialFile(const std::string& url, const std::stri
 // Wired to qorViewer::applyPrintProcessToImage (self).
 void qorImg::setupStepApplyPrintProcess() {}
 
-// Without white-point simulation the view shows the proof's own white.
-void qorImg::setupStepApplySimulateOtherWhitePoint()
-{
-    if (!mSimulateOtherWhitePoint && mView)
-        mView->setWhitePointScale(1, 1, 1);
-}
+// A new view shows the simulated white, or the proof's own without simulation.
+void qorImg::setupStepApplySimulateOtherWhitePoint() { applySimulateOtherWhitePoint(); }
 
 // The item's view draws in the layout window's context, inside the item's cell.
 void qorImg::setupStepTransferHandle()

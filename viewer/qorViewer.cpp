@@ -337,8 +337,6 @@ void qorViewer::checkCloseContextMenu(int x, int y)
         closeContextMenu();
 }
 
-void qorViewer::closeContextMenu() { removeGroup("imageContextMenu"); }
-
 void qorViewer::unselectPatchRender() { setLAB_PatchRenderValue({-1, -1, -1}, {-1, -1, -1, -1}, ""); }
 
 void qorViewer::closeAllEditing()
@@ -491,6 +489,8 @@ bool qorViewer::toolbarCheck(const std::string& command, const std::vector<std::
 
 bool qorViewer::extraCheck(const std::string& command, const std::vector<std::string>& args)
 {
+    if (contextMenuCheck(command, args))
+        return true;
     const std::string text = args.empty() ? std::string() : args.front();
     if (command == "cancelAlert") {
         cancelAlert(text);

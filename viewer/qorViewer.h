@@ -163,6 +163,29 @@ public:
     void closeContextMenu();
     void unselectPatchRender();
 
+    // ---- paper-white simulation, proof white-point switch and the image context menu ----
+    void createContextMenu(std::shared_ptr<qorImg> img, int x, int y) override;
+    // The optimised-caching progress of the clicked image on its menu entry; -1: none.
+    void updateGLTilesCachingProgressInMenu(int percent, int level);
+    void refreshProjectFromMenu();
+    void toggleNavigationFromMenu();
+    void toggleThumbnailsBarFromMenu();
+    void toggleTilesProgressFromMenu();
+    void toggleSimulateOtherWhitePoint();
+    void toggleSwitchProofWhitePoint();
+    void toggleSwitchProofWhitePointAndStartCalibration();
+    void saveLABToClipboard();
+    // Shows a toggle entry of the open menu on or off; nothing without the menu.
+    void setContextMenuToggle(const std::string& id, bool on);
+    // The menu's and the white-point actions; true when the command was one of them.
+    bool contextMenuCheck(const std::string& command, const std::vector<std::string>& args);
+    // Calibration, tool-bar and print-process services the menu and the simulation use.
+    std::string makeDisplayProfilePath(int32_t displayIndex) const;
+    static float getKXGamma(float luminance);
+    bool imageAlreadyCloned(const std::shared_ptr<qorImg>& img) const;
+    bool isPrintProcessEditorUp() const;
+    void refreshProof();
+
     // ---- close sequence ----
     void notifyCloseProof();
     void resetViewboothStatus();

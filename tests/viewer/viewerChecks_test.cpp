@@ -190,6 +190,13 @@ TEST_F(ViewerChecks, TheViewersOwnCommandsStopWhereTheirDispatcherIs)
         {"emailSubjectChanged(" + Base64::encode("s") + ")", upTo("email")},
         {"cancelEmail()", upTo("email")},
         {"updateNotesCallback(" + Base64::encode("<x/>") + ")", upTo("toolbar")},
+        // The context menu's and the white-point actions belong to the extra commands; the
+        // menu's file operations wait for the tool bar's dispatcher.
+        {"closeContextMenu()", upTo("extra")},
+        {"toggleTilesProgressFromMenu()", upTo("extra")},
+        {"toggleSwitchProofWhitePoint()", upTo("extra")},
+        {"saveLABToClipboard()", upTo("extra")},
+        {"moveImgById(5)", kOrder},
         // The panel headers' and the thumbnail bar's commands come after every dispatcher.
         {"showPannelFrame4(infos)", kOrder},
         {"thumbImagesSearchFilterChanged(abc)", kOrder},

@@ -189,6 +189,8 @@ TEST_F(ViewerController, ContextMenuClosesOnAPressOutsideItOnly)
     for (const auto& c : cases) {
         auto menu = mViewer->createGroup(groupDescription("imageContextMenu", 100, 100, 200, 50), true);
         ASSERT_NE(menu, nullptr);
+        // Held as the layer's one context menu, as the menu builder holds it.
+        mViewer->ui()->mContextMenuGroup = menu;
         const qorRect rect = menu->getRect();
         ASSERT_EQ(rect.left, 100);
         ASSERT_EQ(rect.top, 100);
