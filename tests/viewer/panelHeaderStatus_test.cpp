@@ -17,6 +17,10 @@
 #include "viewer/uiDescriptionSupport.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include <cstdlib>
 #include <memory>
@@ -50,6 +54,32 @@ std::vector<std::string> gScripts;
 bool recordScript(const std::string& script)
 {
     gScripts.push_back(script);
+    return true;
+}
+
+// A one-pixel grey picture: enough for a button to take its up and down states.
+bool writeTinyPng(const std::filesystem::path& path)
+{
+    std::filesystem::create_directories(path.parent_path());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 1, 1, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_byte row[3] = {128, 128, 128};
+    png_write_row(png, row);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
     return true;
 }
 
@@ -378,21 +408,36 @@ TEST_F(PanelHeader, ClearAndPasteWriteTheSearchField)
 TEST_F(PanelHeader, PanelLockFollowsTheLockButton)
 {
     withOverlay();
+    // The lock button's pictures, so that it can be down.
+    TempDir resources;
+    for (const char* name : {"but_dock_unlocked.png", "but_dock_locked.png"})
+        ASSERT_TRUE(writeTinyPng(resources.path() / "assets" / "toolbar" / name));
+    mViewer->layerMaster()->mResourcesPath = resources.str();
+
     // No panel open: nothing changes, not even the stored lock.
     mViewer->mConfig.panelLocked = true;
     EXPECT_TRUE(run("panelsLock", {}));
     EXPECT_TRUE(mViewer->mConfig.panelLocked);
 
-    // A lock button that is not down unlocks the panels: the open panel fades out again.
     auto header = openHeader();
     ASSERT_NE(header, nullptr);
+    auto button = std::dynamic_pointer_cast<qorUIObjectRect>(header->findUIObject("panelsLockButton"));
+    ASSERT_NE(button, nullptr);
+    button->loadImages();
     auto panel = mViewer->getCurrentPanel();
     ASSERT_NE(panel, nullptr);
-    panel->mFadeEffect = false;
-    EXPECT_TRUE(run("panelsLock", {}));
-    EXPECT_FALSE(mViewer->mConfig.panelLocked);
-    EXPECT_TRUE(panel->mFadeEffect);
-    EXPECT_EQ(header->getObjectProperty("panelsLockButton", "selected"), "false");
+    const struct {
+        const char* button;
+        bool locked;
+    } cases[] = {{"false", false}, {"true", true}, {"false", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        header->setObjectProperty("panelsLockButton", "selected", c.button);
+        EXPECT_TRUE(run("panelsLock", {}));
+        EXPECT_EQ(mViewer->mConfig.panelLocked, c.locked);
+        EXPECT_EQ(panel->mFadeEffect, !c.locked) << "a locked panel does not fade out";
+        EXPECT_EQ(header->getObjectProperty("panelsLockButton", "selected"), c.button);
+    }
 }
 
 TEST_F(PanelHeader, LoginStatusOtherThanValidShowsTheQuitAlert)
