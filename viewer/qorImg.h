@@ -248,6 +248,13 @@ public:
     bool mMissingProfileAlertShown = false;
     std::string mPrintProcessMD5;
     bool mAutoGLTilesCaching = false, mSimulateOtherWhitePoint = false;
+    // Optimised (rendered-tile) caching of the image and its pre-emptive form. The cache
+    // itself is not built yet: the switches are only kept, for the stored layout.
+    bool mGLTilesCaching = false;
+    void setEnableGLTilesCaching(bool on) { mGLTilesCaching = on; }
+    void setEnableAutoGLTilesCaching(bool on) { mAutoGLTilesCaching = on; }
+    bool GLTilesCachingEnabled() const { return mGLTilesCaching; }
+    bool autoGLTilesCachingEnabled() const { return mAutoGLTilesCaching; }
     std::string mSubstrateURL;
     int32_t mSourceColorSpace = 0, mScanColorSpace = 0;
     void* mRGB2CMYKTransform = nullptr;
