@@ -168,6 +168,8 @@ TEST_F(ImagePositions, WithoutARecordTheProofsMagnificationAppliesAndTheSelectio
     fresh->mView->mActualSizeRatio = 2.5f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.magnification);
+        // Linked images store their positions as they are synchronised: none is left.
+        viewer->dropSavedImagePositions();
         fresh->mView->setZoomFactor(0.7f);
         select(selected);
         params->magnification = c.magnification;
