@@ -95,6 +95,8 @@ public:
     void setHandle(int64_t handle);
     qorViewport& viewport();
     std::shared_ptr<QORImageViewGL> getImageView(const std::shared_ptr<qorImg>& img) const;
+    // The GL view of the selected image; empty when nothing is selected.
+    std::shared_ptr<QORImageViewGL> getSelectedImageView() const;
     std::string resolveFullURL(const std::string& address);
     void initCacheFolder();
     void setDesktopOffset(const qorVector2& offset);

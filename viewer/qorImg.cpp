@@ -378,3 +378,10 @@ void qorImg::term()
     deleteAll();
     releaseRGB2CMYKTransform();
 }
+
+void qorImg::setEnableGLTilesCaching(bool on)
+{
+    mGLTilesCaching = on;
+    if (TileRenderer* renderer = getRenderer())
+        renderer->mRenderedTileCachingEnabled = on;
+}

@@ -207,10 +207,6 @@ public:
     bool simulateOtherWhitePoint() const { return mSimulateOtherWhitePoint; }
     // What the simulation hands to the GL view.
     virtual void viewSetWhitePointScale(float r, float g, float b);
-    // Optimised caching, as the context menu shows it: on in the image's renderer, and
-    // pre-emptive caching on for the image.
-    bool GLTilesCachingEnabled() const;
-    bool autoGLTilesCachingEnabled() const { return mAutoGLTilesCaching; }
 
     // ---- progress ----
     void startSpinner() {}
@@ -274,6 +270,14 @@ public:
     bool mMissingProfileAlertShown = false;
     std::string mPrintProcessMD5;
     bool mAutoGLTilesCaching = false, mSimulateOtherWhitePoint = false;
+    // Optimised (rendered-tile) caching of the image and its pre-emptive form, as the
+    // stored layout and the context menu show them; the first is handed to the image's
+    // renderer when it has one.
+    bool mGLTilesCaching = false;
+    void setEnableGLTilesCaching(bool on);
+    void setEnableAutoGLTilesCaching(bool on) { mAutoGLTilesCaching = on; }
+    bool GLTilesCachingEnabled() const { return mGLTilesCaching; }
+    bool autoGLTilesCachingEnabled() const { return mAutoGLTilesCaching; }
     std::string mSubstrateURL;
     int32_t mSourceColorSpace = 0, mScanColorSpace = 0;
     void* mRGB2CMYKTransform = nullptr;

@@ -18,6 +18,7 @@
 #include <vector>
 
 class qorProofImage;
+class qorProofNoteBase;
 class qorThumbnailBar;
 class qorTimer;
 class qorUIObjectsLayer;
@@ -220,7 +221,6 @@ public:
     void createFloatingBar(const std::map<std::string, bool>& /*shownBySource*/) {}
     void checkEnableOMI(int /*display*/, bool /*flag*/) {}
     void enableDock() {}
-    void unselectNotesCurrentImg() {}
     void loadProofProfiles() {}
 
     // ---- the thumbnail bar: construction, filters, layout marks ----
@@ -284,6 +284,31 @@ public:
     virtual bool measPanelCheck(const std::string& command, const std::vector<std::string>& args);
     virtual bool fxPanelCheck(const std::string& command, const std::vector<std::string>& args);
     virtual bool channelsPanelCheck(const std::string& command, const std::vector<std::string>& args);
+
+    // ---- stored image positions (the proof's layout file) ----
+    void loadImagePosition(std::shared_ptr<qorImg> img) override;
+    void saveImagePosition(std::shared_ptr<qorImg> img) override;
+
+    // ---- view commands on the selected image ----
+    int32_t getRotation();
+    void setRotation(int32_t degrees);
+    void setZoom(float zoom);
+    float getZoomFactorRelativeToActualSize();
+    void setZoomFactorRelativeToActualSize(float factor);
+    void setLayoutDockedOffsets(int32_t left, int32_t right, int32_t top, int32_t bottom);
+    void enableAnnotationEditing(const std::string& id, bool enable);
+    void startDrawAnnotation(const std::string& tool, const std::string& id, float red, float green, float blue,
+                             float width);
+    // Ends the drawing; with a note, stores the markup into it.
+    void endDrawAnnotation(qorProofNoteBase* note = nullptr);
+    void saveAnnotationShapes(qorProofNoteBase* note);
+    void deleteAnnotationWithID(const std::string& id);
+    void unselectNotesCurrentImg();
+    // The tool bar's magnifications of the selected image: best fit, life size (the
+    // display's actual size) and one screen pixel per image pixel.
+    void fit();
+    void lifeSize();
+    void actualPixels();
 
     // ---- the e-mail dialog ----
     void openEmailDialog();

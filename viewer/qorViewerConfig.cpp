@@ -3,6 +3,7 @@
 #include "viewer/qorViewerConfig.h"
 
 #include "foundation/ApplicationServices.h"
+#include "foundation/atomicFile.h"
 #include "foundation/HandyServices.h"
 #include "foundation/logz.h"
 #include "foundation/myXmlDoc.h"
@@ -10,9 +11,11 @@
 #include "foundation/utils.h"
 #include "qor_overdraw/qor_uihelpers.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -492,14 +495,117 @@ void qorViewerConfig::save(bool rereadCalibration, bool withLayout)
 
 // ---- image positions -------------------------------------------------------------
 
+std::string qorViewerConfig::layoutFileName(const std::string& server, int32_t proofID)
+{
+    // The server text comes from the session link. A plain host name is kept as it is, so
+    // that the files written so far are still found; anything that could lead out of the
+    // "Configs" folder or cut the name short is not.
+    if (server.find("..") != std::string::npos || server.find('\0') != std::string::npos)
+        return "";
+    std::string part = server;
+    for (char& c : part)
+        if (c == '/' || c == '\\')
+            c = '_';
+    return "layout." + part + " ." + std::to_string(proofID) + ".xml";
+}
+
+std::string qorViewerConfig::layoutFilePath() const
+{
+    const std::string name = layoutFileName(layoutServer, layoutProofID);
+    if (name.empty()) {
+        gConfigLog.printfRed("no layout file for the server \"%s\": the name would leave the Configs folder\n",
+                             fileValue(layoutServer).c_str());
+        return "";
+    }
+    return qorDir(configsFolder()).filePath(name);
+}
+
 void qorViewerConfig::loadLayout()
 {
-    // The per-proof layout file is read once image items restore their positions.
+    const std::string path = layoutFilePath();
+    if (path.empty() || !fileExists(path))
+        return;
+    xmlDocPtr doc = readOutsideXmlFile(path.c_str(), kXmlParseStrictOptions);
+    if (!doc)
+        return;
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    for (xmlNodePtr node = root ? root->children : nullptr; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE)
+            continue;
+        const std::string name = reinterpret_cast<const char*>(node->name);
+        if (name == "layout") {
+            for (xmlNodePtr item = node->children; item; item = item->next) {
+                if (item->type != XML_ELEMENT_NODE || xmlStrcmp(item->name, BAD_CAST "imagePos") != 0)
+                    continue;
+                auto* position = new qorViewerConfigImagePosition;
+                position->proofImageID = intProp(item, "proofImageID", 0, 0);
+                position->url = stringProp(item, "url", "");
+                position->zoomFactor = floatProp(item, "zoomFactor", 1.0f, 0);
+                position->x = floatProp(item, "x", 0, 0);
+                position->y = floatProp(item, "y", 0, 0);
+                position->rotation = static_cast<int32_t>(truncatePosition(floatProp(item, "rotation", 0, 0)));
+                position->indexInLayout = intProp(item, "indexInLayout", -1, 0);
+                position->indexInList = intProp(item, "indexInList", 0, 0);
+                position->row = intProp(item, "row", 0, 0);
+                position->column = intProp(item, "column", 0, 0);
+                position->optimizedCaching = boolProp(item, "optimizedCaching", false);
+                position->preemptiveOptimizedCaching = boolProp(item, "preemptiveOptimizedCaching", false);
+                storeImagePosition(position);
+            }
+        } else if (name == "layoutState") {
+            imagesSynchEnabled = boolProp(node, "imagesSynchEnabled", true);
+        }
+    }
+    xmlFreeDoc(doc);
 }
 
 void qorViewerConfig::saveLayout()
 {
-    // The per-proof layout file is written once image items store their positions.
+    const std::string path = layoutFilePath();
+    if (path.empty())
+        return;
+
+    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+    xmlNodePtr root = xmlNewNode(nullptr, BAD_CAST "root");
+    xmlDocSetRootElement(doc, root);
+    xmlNodePtr layout = xmlNewChild(root, nullptr, BAD_CAST "layout", nullptr);
+    auto attribute = [](xmlNodePtr node, const char* key, const std::string& value) {
+        xmlNewProp(node, BAD_CAST key, BAD_CAST value.c_str());
+    };
+    auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
+    // Written from the last position to the first; reading appends, so each save and load
+    // reverses the list (lookups search from its end).
+    for (size_t i = imagePositions.size(); i-- > 0;) {
+        const qorViewerConfigImagePosition& position = *imagePositions[i];
+        xmlNodePtr item = xmlNewChild(layout, nullptr, BAD_CAST "imagePos", nullptr);
+        attribute(item, "url", position.url);
+        attribute(item, "proofImageID", std::to_string(position.proofImageID));
+        attribute(item, "zoomFactor", formatNumber(position.zoomFactor));
+        attribute(item, "x", formatNumber(position.x));
+        attribute(item, "y", formatNumber(position.y));
+        attribute(item, "rotation", std::to_string(position.rotation));
+        attribute(item, "indexInLayout", std::to_string(position.indexInLayout));
+        attribute(item, "indexInList", std::to_string(position.indexInList));
+        attribute(item, "row", std::to_string(position.row));
+        attribute(item, "column", std::to_string(position.column));
+        attribute(item, "optimizedCaching", flag(position.optimizedCaching));
+        attribute(item, "preemptiveOptimizedCaching", flag(position.preemptiveOptimizedCaching));
+    }
+    xmlNodePtr state = xmlNewChild(root, nullptr, BAD_CAST "layoutState", nullptr);
+    attribute(state, "imagesSynchEnabled", flag(imagesSynchEnabled));
+
+    xmlChar* bytes = nullptr;
+    int size = 0;
+    xmlDocDumpMemory(doc, &bytes, &size);
+    xmlFreeDoc(doc);
+
+    qorDir(configsFolder()).mkdir();
+    const bool saved = bytes && size > 0 && writeFileAtomically(path, bytes, static_cast<size_t>(size));
+    const int error = errno;
+    xmlFree(bytes);
+    // The old file, or none, is left as it was.
+    if (!saved)
+        gConfigLog.printfRed("the layout file %s could not be written: %s\n", path.c_str(), std::strerror(error));
 }
 
 void qorViewerConfig::storeImagePosition(qorViewerConfigImagePosition* position)

@@ -109,6 +109,11 @@ public:
     // The proof's layout file: image positions and whether the images are linked.
     void loadLayout();
     void saveLayout();
+    // "layout." + server + " ." + proof id + ".xml" in the "Configs" folder. The server
+    // part comes from the session link: its path separators become "_" and a server
+    // holding ".." gives no file at all (empty path).
+    static std::string layoutFileName(const std::string& server, int32_t proofID);
+    std::string layoutFilePath() const;
     // Takes ownership; replaces a stored position of the same proof image.
     void storeImagePosition(qorViewerConfigImagePosition* position);
     void removeImagePosition(int32_t proofImageID);

@@ -81,12 +81,6 @@ void qorImg::viewSetWhitePointScale(float r, float g, float b)
         mView->setWhitePointScale(r, g, b);
 }
 
-bool qorImg::GLTilesCachingEnabled() const
-{
-    const TileRenderer* renderer = getRenderer();
-    return renderer && renderer->mRenderedTileCachingEnabled;
-}
-
 void qorImg::applySimulateOtherWhitePoint()
 {
     logz log("applySimulateOtherWhitePoint", "", true);

@@ -1,0 +1,196 @@
+// The viewer's stored image positions: what an image item takes back when it sets up
+// (stored zoom, scroll, rotation, cell and caching choices, best fit, or the proof's
+// magnification) and what the layout stores when it synchronises an image.
+#include "viewerImagesFixture.h"
+
+#include <cmath>
+
+namespace {
+
+using viewertest::remoteFolderOf;
+using viewertest::ViewerImages;
+
+class ImagePositions : public ViewerImages {
+protected:
+    void TearDown() override
+    {
+        qorImg::mLoadImageLayoutPositionAtSetup = false;
+        ViewerImages::TearDown();
+    }
+
+    qorViewerConfigImagePosition* store(int32_t id, float zoom, float x, float y, int32_t rotation = 0)
+    {
+        auto* position = new qorViewerConfigImagePosition;
+        position->proofImageID = id;
+        position->url = remoteFolderOf(id);
+        position->zoomFactor = zoom;
+        position->x = x;
+        position->y = y;
+        position->rotation = rotation;
+        viewer->mConfig.storeImagePosition(position);
+        return position;
+    }
+    const qorViewerConfigImagePosition* stored(int32_t id) const
+    {
+        for (const auto* position : viewer->mConfig.imagePositions)
+            if (position->proofImageID == id)
+                return position;
+        return nullptr;
+    }
+};
+
+TEST_F(ImagePositions, AStoredPositionComesBackOnTheImage)
+{
+    auto img = item(12, 0, 0);
+    QORImageViewGL& view = *img->mView;
+    view.setZoomFactor(2.5f);
+    view.setScrollPosition(120, 64);
+    view.setRotation(270);
+    img->setEnableGLTilesCaching(true);
+    img->setEnableAutoGLTilesCaching(false);
+    viewer->saveImagePosition(img);
+
+    // Saved again after a change: one record, the later one.
+    view.setScrollPosition(130, 70);
+    img->setEnableAutoGLTilesCaching(true);
+    viewer->saveImagePosition(img);
+    ASSERT_EQ(viewer->mConfig.imagePositions.size(), 1u);
+    const auto* position = viewer->mConfig.imagePositions.back();
+    EXPECT_EQ(position->url, remoteFolderOf(12));
+    EXPECT_FLOAT_EQ(position->zoomFactor, 2.5f);
+    EXPECT_FLOAT_EQ(position->x, 130);
+    EXPECT_EQ(position->rotation, 270);
+    EXPECT_EQ(position->indexInList, 1);
+    EXPECT_TRUE(position->optimizedCaching);
+    EXPECT_TRUE(position->preemptiveOptimizedCaching);
+
+    // The image set up again: its view starts over and takes the record back.
+    view.setRotation(0);
+    view.setZoomFactor(1);
+    view.setScrollPosition(0, 0);
+    img->setEnableGLTilesCaching(false);
+    img->setEnableAutoGLTilesCaching(false);
+    viewer->loadImagePosition(img);
+    EXPECT_FLOAT_EQ(view.getZoomFactor(), 2.5f);
+    EXPECT_FALSE(view.mFitToView);
+    EXPECT_DOUBLE_EQ(view.mScrollX, 130);
+    EXPECT_DOUBLE_EQ(view.mScrollY, 70);
+    EXPECT_FLOAT_EQ(view.getImage()->mRotation, 270);
+    EXPECT_TRUE(img->GLTilesCachingEnabled());
+    EXPECT_TRUE(img->autoGLTilesCachingEnabled());
+}
+
+TEST_F(ImagePositions, AZoomCloseToTheBestFitRestoresBestFit)
+{
+    // A 2000 × 1000 image in a 400 × 300 view fits at 0.2.
+    struct Case {
+        float storedZoom;
+        bool fits;
+    };
+    auto img = item(11, 0, 0);
+    QORImageViewGL& view = *img->mView;
+    for (const Case c : {Case{0.2f, true}, Case{0.2009f, true}, Case{0.1991f, true}, Case{0.2011f, false},
+                         Case{0.1989f, false}, Case{1.0f, false}}) {
+        SCOPED_TRACE(c.storedZoom);
+        view.setZoomFactor(1);
+        view.setScrollPosition(0, 0);
+        store(11, c.storedZoom, 300, 150);
+        viewer->loadImagePosition(img);
+        EXPECT_EQ(view.mFitToView, c.fits);
+        EXPECT_EQ(view.mRequestedZoom, c.fits ? -1.0f : c.storedZoom) << "the view's best-fit code is -1";
+        if (c.fits) {
+            EXPECT_NEAR(view.getZoomFactor(), 0.2f, 1e-6);
+            EXPECT_NE(view.mScrollX, 300) << "the stored scroll position is not used";
+        } else {
+            EXPECT_DOUBLE_EQ(view.mScrollX, 300);
+            EXPECT_DOUBLE_EQ(view.mScrollY, 150);
+        }
+    }
+}
+
+TEST_F(ImagePositions, ImagesThatLeftTheLayoutLoseTheirCellOnly)
+{
+    auto shown = item(11, 0, 0);
+    auto* gone = store(13, 3.0f, 5, 6, 180);
+    gone->indexInLayout = 2;
+    gone->row = 1;
+    gone->column = 2;
+    gone->indexInList = 2;
+    gone->optimizedCaching = true;
+
+    viewer->saveImagePosition(shown);
+
+    const auto* kept = stored(13);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->indexInLayout, -1);
+    EXPECT_EQ(kept->row, 0);
+    EXPECT_EQ(kept->column, 0);
+    EXPECT_FLOAT_EQ(kept->zoomFactor, 3.0f);
+    EXPECT_FLOAT_EQ(kept->x, 5);
+    EXPECT_FLOAT_EQ(kept->y, 6);
+    EXPECT_EQ(kept->rotation, 180);
+    EXPECT_EQ(kept->indexInList, 2);
+    EXPECT_TRUE(kept->optimizedCaching);
+    ASSERT_NE(stored(11), nullptr);
+    EXPECT_EQ(stored(11)->indexInLayout, shown->mPosition.mLayoutIndex);
+}
+
+TEST_F(ImagePositions, TheStoredCellIsTakenOnlyWhenTheProofAsksForIt)
+{
+    auto img = item(14, 0, 0);
+    const qorImgPosition before = img->mPosition;
+    for (const bool atSetup : {true, false}) {
+        SCOPED_TRACE(atSetup);
+        qorImg::mLoadImageLayoutPositionAtSetup = atSetup;
+        img->mPosition = before;
+        auto* position = store(14, 1.0f, 0, 0);
+        position->indexInLayout = 9;
+        position->row = 1;
+        position->column = 1;
+        viewer->loadImagePosition(img);
+        EXPECT_EQ(img->mPosition.mLayoutIndex, atSetup ? 9 : before.mLayoutIndex);
+        EXPECT_EQ(img->mPosition.mRow, atSetup ? 1 : before.mRow);
+        EXPECT_EQ(img->mPosition.mColumn, atSetup ? 1 : before.mColumn);
+    }
+}
+
+TEST_F(ImagePositions, WithoutARecordTheProofsMagnificationAppliesAndTheSelectionStays)
+{
+    struct Case {
+        const char* magnification;
+        float zoom; // of the new image afterwards
+    };
+    // The image fits at 0.2; its actual size is 2.5 screen pixels per image pixel.
+    const Case cases[] = {
+        {"Best Fit", 0.2f}, {"Life Size", 2.5f}, {"Actual Pixels", 1.0f}, {"Fit Width", 0.7f}, {"", 0.7f}};
+    auto selected = item(11, 0, 0);
+    auto fresh = item(12, 0, 1);
+    fresh->mView->mActualSizeRatio = 2.5f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.magnification);
+        // Linked images store their positions as they are synchronised: none is left.
+        viewer->dropSavedImagePositions();
+        fresh->mView->setZoomFactor(0.7f);
+        select(selected);
+        params->magnification = c.magnification;
+
+        viewer->loadImagePosition(fresh);
+
+        EXPECT_NEAR(fresh->mView->getZoomFactor(), c.zoom, 1e-6);
+        EXPECT_EQ(viewer->selectedImg(), selected);
+    }
+}
+
+TEST_F(ImagePositions, ImagesWithoutAViewAreLeftAlone)
+{
+    auto img = item(11, 0, 0);
+    store(11, 2.0f, 10, 10);
+    img->mView->term();
+    img->mView.reset();
+    viewer->loadImagePosition(img);
+    viewer->saveImagePosition(img);
+    ASSERT_EQ(viewer->mConfig.imagePositions.size(), 1u);
+    EXPECT_FLOAT_EQ(viewer->mConfig.imagePositions[0]->zoomFactor, 2.0f);
+}
+
+} // namespace
