@@ -219,15 +219,6 @@ void qorImagesLayout::resizeGL()
 // The effects view comes with the 3-D material preview.
 void qorImagesLayout::resizeFxObjectGL() {}
 
-void qorImagesLayout::mouseEvent(int event, int x, int y, int /*a*/, int /*b*/)
-{
-    // Until the layout's own input handling, events go to the overlay.
-    if (mLayerMaster)
-        mLayerMaster->manageMouseEvent(event, x, y);
-}
-
-void qorImagesLayout::keyEvent(int /*key*/) {}
-
 // The desktop view and the overdraw are set up with the layout window.
 
 void qorImagesLayout::addDelayedAction(const std::string& action, int /*flag*/)

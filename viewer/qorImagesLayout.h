@@ -157,6 +157,10 @@ public:
     qorOverdrawCallback mOverdrawCallback = nullptr;
     qorImgMouseMovedCallback mImgMouseMovedCallback = nullptr;
     std::weak_ptr<qorUIGroup> mImgMouseMovedGroup;
+    // Input: the last pointer position given to mouseEvent (window points), and the panel
+    // told where the pointer moves over the selected image (a later call replaces it).
+    qorVector2 mMousePosition;
+    void setImgMouseMovedCallback(std::shared_ptr<qorUIGroup> group, qorImgMouseMovedCallback callback);
     bool mShowESCMessage = false;
     std::string mConnectResourcesPath;
     std::string mConnectProfileName = "CGATS21_CRPC6.icc";

@@ -377,20 +377,3 @@ bool qorImagesLayoutPositions::replaceImgAt(std::shared_ptr<qorImg> img, int32_t
     }
     return false;
 }
-
-// ---- linking and page record ----
-
-qorImageSynch qorImagesLayoutPositions::getCurrentSynchParameters() const
-{
-    auto selected = mSelectedImg.lock();
-    return selected ? selected->mSynch : qorImageSynch{};
-}
-
-// The linked zoom and scroll come with the image views.
-void qorImagesLayoutPositions::synchAllImagesWith(const std::shared_ptr<qorImg>& /*img*/) {}
-
-int32_t qorImagesLayoutPositions::getConsecutiveViewsCount() const
-{
-    return static_cast<int32_t>(
-        std::count_if(mImages.begin(), mImages.end(), [](const auto& img) { return img && !img->mIsEmpty; }));
-}

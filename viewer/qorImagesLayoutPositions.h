@@ -9,6 +9,7 @@
 #include "viewer/qorImg.h"
 #include "viewer/qorViewerObject.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -76,11 +77,26 @@ public:
     void completeGridWithEmptyImgs();
     void _trimGridFromEmptyImgs();
 
-    // Linking: the selected image's zoom and scroll carried to the others.
-    qorImageSynch getCurrentSynchParameters() const;
+    // Drag preview: while a thumbnail is dragged over the layout, a temporary item shows
+    // where it will land (a new cell beside, above or below the image under the pointer, or
+    // that image itself as the drop target).
+    std::shared_ptr<qorImg> getTemporaryImg() const;
+    // Moves the other items of the image's row (horizontal) or column one cell on, from
+    // the image's cell.
+    void movingImgInLayout(const std::shared_ptr<qorImg>& img, bool horizontal);
+    void enableTemporaryImg(const qorVector2& point, const std::string& source);
+    // The drop: the temporary item shows the source; the placed image (empty without one).
+    std::shared_ptr<qorImg> setTemporarySrc(const std::string& source, int32_t listIndex);
+    // The drag was cancelled.
+    void releaseTemporarySrc();
+
+    // Page record: [views, step, first list index, last list index]; [1, 1, s, s], s the
+    // selected image's list index, when the views do not run at one constant step.
+    std::array<int32_t, 4> getConsecutiveViewsCount() const;
+
+    // Linking: the selected image's zoom, scroll and rotation carried to the others.
+    qorImageSynch getCurrentSynchParameters();
     void synchAllImagesWith(const std::shared_ptr<qorImg>& img);
-    // How many images of consecutive pages the layout shows.
-    int32_t getConsecutiveViewsCount() const;
 
     int32_t mMaxViewsCount = 1;
     std::vector<std::shared_ptr<qorImg>> mImages;

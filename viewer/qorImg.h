@@ -161,7 +161,7 @@ public:
     // ---- painting and input ----
     void enableOverdraw();
     virtual void enableNavigationObject(bool on);
-    bool mouseEvent(int type, int x, int y, int a, int b);
+    virtual bool mouseEvent(int type, int x, int y, int a, int b);
     virtual void resize(const qorRect& rect);
     const qorRect& getRect() const { return mRect; }
     virtual void paint(double x, double y, bool paintLabPatch);
