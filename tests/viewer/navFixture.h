@@ -109,6 +109,8 @@ protected:
         viewer->mBaseURL = kServer;
         viewer->enableOverdraw();
         ASSERT_NE(viewer->layerMaster(), nullptr);
+        // The overlay's view, as its window would give it.
+        viewer->layerMaster()->mViewportRect = viewer->layerMaster()->mContainerRect = viewer->mViewRect;
         // Queued actions stay queued until a test runs them.
         viewer->setUIAction4ViewerCallback([](std::shared_ptr<qorViewer>, const std::string&, void*, int64_t) {});
     }
