@@ -1,5 +1,6 @@
 // The layout grid: view counts, removal, insertion, replacement, trimming, cell
 // rectangles and the insertions the 8 × 8 cell table cannot hold.
+#include "viewer/layoutGridSupport.h"
 #include "viewer/qorImagesLayout.h"
 
 #include <gtest/gtest.h>
@@ -9,65 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// A grid written as rows separated by "/": a letter is an image showing proof image
-// (letter − 'A'), "." a placeholder.
-std::shared_ptr<qorImagesLayout> gridOf(const std::string& rows, bool complete = true)
-{
-    auto grid = std::make_shared<qorImagesLayout>(std::weak_ptr<qorViewerInstance>{});
-    int row = 0, column = 0;
-    for (char c : rows) {
-        if (c == '/') {
-            ++row;
-            column = 0;
-            continue;
-        }
-        auto img = std::make_shared<qorImg>(grid);
-        img->mIsEmpty = c == '.';
-        img->mPosition.mListIndex = c == '.' ? 0 : c - 'A';
-        img->mPosition.setCoords(row, column++);
-        grid->mImages.push_back(img);
-    }
-    if (complete)
-        grid->completeGridWithEmptyImgs();
-    return grid;
-}
-
-std::shared_ptr<qorImg> imageOf(const qorImagesLayout& grid, char letter)
-{
-    for (const auto& img : grid.images())
-        if (img && !img->mIsEmpty && img->mPosition.mListIndex == letter - 'A')
-            return img;
-    return nullptr;
-}
-
-// The grid written back the same way; "*" marks a cell held twice, "?" one held by none.
-// Every item's layout index must be its cell number.
-std::string describe(const qorImagesLayout& grid)
-{
-    const int rows = grid.rowCount(), columns = grid.columnCount();
-    std::vector<std::string> cells(rows, std::string(columns, '?'));
-    for (const auto& img : grid.images()) {
-        if (!img)
-            continue;
-        const auto& p = img->mPosition;
-        char& cell = cells.at(p.mRow).at(p.mColumn);
-        cell = cell != '?' ? '*' : img->mIsEmpty ? '.' : static_cast<char>('A' + p.mListIndex);
-        EXPECT_EQ(p.mLayoutIndex, p.mRow * columns + p.mColumn) << "cell " << p.mRow << "," << p.mColumn;
-    }
-    std::string out;
-    for (int r = 0; r < rows; ++r)
-        out += (r ? "/" : "") + cells[r];
-    return out;
-}
-
-std::shared_ptr<qorImg> newImage(const std::shared_ptr<qorImagesLayout>& grid)
-{
-    return std::make_shared<qorImg>(grid);
-}
-
-} // namespace
+using namespace gridtest;
 
 TEST(LayoutGrid, MaximumViewCountIsClampedAndTrimsTheList)
 {
