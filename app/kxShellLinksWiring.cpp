@@ -88,8 +88,18 @@ public:
             image->setImageLocked(locked);
         return image != nullptr;
     }
-    // The viewer's panel operations (log-in state, plug-in lists, booth, spots, sign-offs,
-    // printing) arrive with the viewer's panels; until then they are not carried out.
+    void loginStatusCallback(const std::string& status) override
+    {
+        if (auto v = viewer())
+            v->loginStatusCallback(status);
+    }
+    void updateSignoffStatuses(const std::vector<std::string>& statuses) override
+    {
+        if (auto v = viewer())
+            v->updateSignoffStatuses(statuses);
+    }
+    // The viewer's other panel operations (plug-in lists, booth, spots, printing) arrive
+    // with the viewer's panels; until then they are not carried out.
 
 private:
     static std::shared_ptr<qorHostedViewer> viewer()

@@ -81,4 +81,9 @@ public:
     // Notes updates wait while a text or a markup is being edited.
     virtual bool acceptsNotesUpdate() const = 0;
     virtual void notesUpdated() = 0;
+
+    // What the page reports: the user's log-in status and new sign-off statuses (the
+    // proof's, the image ids, then one per image, as the page sends them).
+    virtual void loginStatusCallback(const std::string& /*status*/) {}
+    virtual void updateSignoffStatuses(const std::vector<std::string>& /*statuses*/) {}
 };

@@ -18,6 +18,7 @@
 #include <vector>
 
 class qorProofImage;
+class qorThumbnailBar;
 class qorTimer;
 class qorUIObjectsLayer;
 class qorUIGroup;
@@ -182,25 +183,62 @@ public:
     void updateCalibrateIconStatus() {}
     void uneditAllNotes() {}
     void updateZoomSlider() {}
-    void refreshThumbsIndicators() {}
     void checkTICWarning() {}
     void checkGamutWarning() {}
     void setEnableGoToPage(bool /*enable*/) {}
     void updateImagesListDropdownSelection() {}
     void clearProofImages() {}
-    void createThumbnailsBar() {}
     void createToolBar() {}
     void createTopLevelGroup() {}
     void createFloatingBar() {}
+    // The floating bar's images list follows the thumbnails' filter (tile source -> shown).
+    void createFloatingBar(const std::map<std::string, bool>& /*shownBySource*/) {}
     void checkEnableOMI(int /*display*/, bool /*flag*/) {}
-    void applyFiltersToThumbs() {}
     void enableDock() {}
     void unselectNotesCurrentImg() {}
     void loadProofProfiles() {}
-    void copyPasteImageName() {}
-    void clearImageSearchField() {}
-    void thumbImagesSearchFilterChanged(const std::string& /*text*/) {}
-    void thumbImagesSignoffFilterChanged(const std::string& /*filter*/) {}
+
+    // ---- the thumbnail bar: construction, filters, layout marks ----
+    // Builds (or rebuilds) the bar of the open proof's images and folders; null without
+    // an overlay.
+    std::shared_ptr<qorThumbnailBar> createThumbnailsBar(const std::string& name = "thumbnails", int32_t offset = 0,
+                                                         int32_t height = 135, bool readOnly = false);
+    // The bar's UI description: its group and one tile per image, then per folder, then
+    // the home tile.
+    std::string thumbnailsBarDescription(const std::string& name, int32_t offset, int32_t height, bool readOnly);
+    // The group "thumbnails" as the thumbnail bar; null when there is none.
+    std::shared_ptr<qorThumbnailBar> thumbnailsBar() const;
+    void applyFiltersToThumbs();
+    void refreshThumbsIndicators();
+    std::shared_ptr<qorImg> setImageURL(int32_t layoutIndex, int32_t listIndex, const std::string& source);
+    // A proof image's key in the tiles' actions: base URL + location + name.
+    std::string proofImageKey(const qorProofImage& image);
+    // Index of the proof image with that key; -1 when none has it.
+    int32_t getProofImageIndex(const std::string& key);
+
+    // ---- the side panels' header and the thumbnails' filters ----
+    std::string makePanelHeaderBase(const std::string& headerType, int32_t width, int32_t height,
+                                    const std::string& fileName, const std::string& panelName);
+    void initPanelHeaderBase(std::shared_ptr<qorUIGroup> group);
+    // The header group of the open side panel; null when no panel is open.
+    std::shared_ptr<qorUIGroup> getCurrentPanelHeader() const;
+    // The status filter's entries (label, value) for a server's sign-off model.
+    static std::vector<std::pair<std::string, std::string>> signoffFilterEntries(const std::string& signoffModel);
+    void thumbImagesSearchFilterChanged(const std::string& base64Text);
+    void thumbImagesSignoffFilterChanged(const std::string& value);
+    void clearImageSearchField();
+    void copyPasteImageName();
+    void updateSearchText(const std::string& text);
+
+    // ---- viewer status ----
+    void panelsLock();
+    void updateSignoffStatuses(const std::vector<std::string>& statuses) override;
+    void loginStatusCallback(const std::string& status) override;
+    bool getSelectedThumbnailRect(qorRect& rect) override;
+    void selectThumbnailIfNoneSelected(std::shared_ptr<qorImg> img) override;
+    void closeEditingNoteIfNecessary() override;
+    void minimizeViewer();
+
     // ---- navigation, compare mode and the layout selection dialog ----
     // Shows count proof images from start on, step apart, in the layout's cells from the
     // first on (the first argument is not used).

@@ -39,6 +39,10 @@ bool qorViewer::viewerChecks(const std::string& command, const std::vector<std::
             showPannelFrame4(args.front());
         return true;
     }
+    if (command == "panelsLock") {
+        panelsLock();
+        return true;
+    }
     if (command == "copyPasteImageName") {
         copyPasteImageName();
         return true;

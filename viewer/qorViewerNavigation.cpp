@@ -18,12 +18,6 @@ logz gNavLog("qorViewerNavigation");
 
 using Args = std::vector<std::string>;
 
-// The group "thumbnails" as the thumbnail bar; null when there is none.
-std::shared_ptr<qorThumbnailBar> barOf(const qorViewer& viewer)
-{
-    return std::dynamic_pointer_cast<qorThumbnailBar>(viewer.findGroup("thumbnails"));
-}
-
 // "changeURL": goes to the image with that key, keeping the number of views and their step.
 void goToImageKey(qorViewer& viewer, const std::string& key)
 {
@@ -90,7 +84,7 @@ const NavigationCommand kCommands[] = {
     {"changeURL", 1, [](qorViewer& v, const Args& a) { goToImageKey(v, thumbImageKeyFromArgument(a[0])); }},
     {"selectFolder", 1,
      [](qorViewer& v, const Args& a) {
-         if (auto bar = barOf(v))
+         if (auto bar = v.thumbnailsBar())
              bar->selectFolder(intArg(a, 0));
      }},
     {"nextPage", 0, [](qorViewer& v, const Args&) { unlessEditing(v, &qorViewer::navigateToNextPage); }},
@@ -137,7 +131,7 @@ void qorViewer::navigateToImage(int32_t /*ignored*/, int32_t start, int32_t coun
     unSplitAnyFx();
     const qorImageSynch synch = getCurrentSynchParameters();
     if (mLayerMaster)
-        if (auto bar = barOf(*this))
+        if (auto bar = thumbnailsBar())
             bar->unselectAll();
 
     if (count == 0)
@@ -185,7 +179,7 @@ void qorViewer::navigateToImage(int32_t /*ignored*/, int32_t start, int32_t coun
 
     layoutChanged();
     if (lastPlaced)
-        if (auto bar = barOf(*this); bar && bar->mCurrentFolder != lastPlaced->folderID)
+        if (auto bar = thumbnailsBar(); bar && bar->mCurrentFolder != lastPlaced->folderID)
             bar->selectFolder(lastPlaced->folderID);
     checkEnableNavigationButtons(first, last);
     mCalibrateIconDirty = true;
@@ -320,7 +314,7 @@ void qorViewer::selectThumb(const std::string& /*group*/, int32_t index)
 {
     if (!mLayerMaster)
         return;
-    if (auto bar = barOf(*this))
+    if (auto bar = thumbnailsBar())
         bar->selectThumb(index, mCenterSelectedThumb);
 }
 
@@ -329,7 +323,7 @@ void qorViewer::selectThumb(const std::string& /*group*/, int32_t index)
 void qorViewer::delayedOnDragThumbAction(int32_t fileId, int32_t page, int32_t x, int32_t y)
 {
     fprintf(stderr, "delayedOnDragThumbAction x=%d, y=%d\n", x, y);
-    auto bar = barOf(*this);
+    auto bar = thumbnailsBar();
     if (!bar)
         return;
     const auto tiles = bar->mVisibleThumbs;

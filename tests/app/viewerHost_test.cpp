@@ -2,6 +2,10 @@
 // closing passes, proof and notes updates, and Escape from our own windows.
 #include "viewerHostFixtures.h"
 
+#include "app/coreFunctions.h"
+#include "app/kxShellLinks.h"
+#include "app/kxShellLinksWiring.h"
+
 #include "foundation/HandyServices.h"
 #include "server/qorProofDescription.h"
 
@@ -390,4 +394,27 @@ TEST_F(ViewerHostTest, EscapeFromOurWindowsReachesTheViewerOnEveryPassWhileDown)
     kxEscapeKeyFromFLTKEvent(FL_UNFOCUS, 0);
     passes(2);
     EXPECT_EQ(viewer->mEscapeKeys, 5);
+}
+
+TEST_F(ViewerHostTest, TheLogInStatusAndSignoffStatusesFromThePageReachTheOpenViewer)
+{
+    kxInstallShellLinks();
+    struct LinksReset {
+        ~LinksReset() { kxResetLinks(); }
+    } reset;
+    auto viewer = openProof(sampleDescription());
+    ASSERT_NE(viewer, nullptr);
+    for (const char* status : {"", "valid"}) {
+        loginStatusCallback(status);
+        EXPECT_EQ(viewer->findGroup("alertDialogLast"), nullptr) << "'" << status << "' is accepted silently";
+    }
+    loginStatusCallback("Your session has expired");
+    EXPECT_NE(viewer->findGroup("alertDialogLast"), nullptr);
+
+    ASSERT_FALSE(viewer->mViewerParams->images.empty());
+    auto image = viewer->mViewerParams->images.front();
+    const std::string id = std::to_string(image->proofImageID);
+    const char* statuses[] = {"<proof/>", id.c_str(), "<totalSignoffStatus status='Rejected'/>", nullptr};
+    calculateSignoffCallback(statuses);
+    EXPECT_EQ(image->xmlSignoffStatus, "<totalSignoffStatus status='Rejected'/>");
 }

@@ -175,7 +175,7 @@ TEST_F(Navigation, ATilesKeyGoesToItsImageWhateverItsNameHolds)
     viewer->navigateToImage(0, 0, 1, 1);
     auto key = [this](int32_t index) {
         const auto& image = viewer->mViewerParams->images[static_cast<size_t>(index)];
-        return navtest::kServer + image->imageLocation + image->name;
+        return viewer->proofImageKey(*image);
     };
     struct Case {
         int32_t index;
