@@ -8,6 +8,7 @@
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
 #include "server/qorProofImage.h"
 #include "support/testSupport.h"
 #include "viewer/qorViewer.h"
@@ -50,7 +51,7 @@ struct Page {
     int32_t page = 1;
     int32_t pages = 1;
     int32_t folder = 0;
-    std::string name;
+    std::string name = {};
 };
 
 // Single-page files 1, 2, ...

@@ -235,6 +235,8 @@ TEST_F(Navigation, ACommandWithoutItsArgumentsIsNotCarriedOut)
 TEST_F(Navigation, AThumbnailDraggedOntoTheLayout)
 {
     viewer->navigateToImage(0, 0, 1, 1);
+    // The image's cell as the last frame laid it out: the whole view.
+    viewer->getImgInList(0)->mRect = {0, 0, 600, 800};
     const std::string source = navtest::kServer + "/ProofImages/103.tiles";
     struct Step {
         const char* what;
@@ -246,11 +248,24 @@ TEST_F(Navigation, AThumbnailDraggedOntoTheLayout)
     const Step steps[] = {
         {"a move outside the layout hides the dock only", "moveFloatingThumb(900,100," + source + ")", true, false,
          {0}},
-        {"a move over the layout shows the preview", "moveFloatingThumb(700,300," + source + ")", true, true, {0}},
+        {"a move over the layout shows the preview", "moveFloatingThumb(780,300," + source + ")", true, true, {0}},
         {"the drop makes it an image of the layout", "validateFloatingThumb(" + source + ",3)", false, false, {0, 3}},
-        {"another drag", "moveFloatingThumb(100,300," + source + ")", true, true, {0, 3}},
+        {"another drag", "moveFloatingThumb(50,300," + source + ")", true, true, {0, 3}},
         {"discarded", "discardFloatingThumb()", false, false, {0, 3}},
         {"a drop that never entered the layout", "validateFloatingThumb(" + source + ",3)", false, false, {0, 3}},
+    };
+    // The images with a source, in the order of their cells: a cancelled preview stays as a
+    // cell without one.
+    auto placed = [this] {
+        std::vector<std::pair<int32_t, int32_t>> cells;
+        for (const auto& img : viewer->mImages)
+            if (img && !img->mSrc.empty())
+                cells.push_back({img->mPosition.mLayoutIndex, img->mPosition.mListIndex});
+        std::sort(cells.begin(), cells.end());
+        std::vector<int32_t> indices;
+        for (const auto& cell : cells)
+            indices.push_back(cell.second);
+        return indices;
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -258,7 +273,7 @@ TEST_F(Navigation, AThumbnailDraggedOntoTheLayout)
         EXPECT_EQ(viewer->mDockHidden, s.dockHidden);
         EXPECT_EQ(viewer->mFloatingThumbActive, s.dockHidden);
         EXPECT_EQ(viewer->getTemporaryImg() != nullptr, s.preview);
-        EXPECT_EQ(shown(), s.shown);
+        EXPECT_EQ(placed(), s.shown);
     }
 }
 
