@@ -70,5 +70,5 @@ std::string thumbStatusIconName(const std::string& status, const std::string& si
 // 2 * halfWidth over visible tiles spanning [firstLeft, lastRight), for a bar of the given
 // range. When the tiles span exactly the window there is nothing to scroll and the
 // current value is kept.
-float thumbCentredScrollValue(double tileLeft, double tileRight, double firstLeft, double lastRight,
-                              double halfWidth, float range, float currentValue);
+float thumbCentredScrollValue(double tileLeft, double tileRight, double firstLeft, double lastRight, double halfWidth,
+                              float range, float currentValue);

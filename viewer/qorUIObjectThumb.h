@@ -60,6 +60,8 @@ public:
 
     // The bar the tile belongs to, when it is alive.
     std::shared_ptr<qorThumbnailBar> bar() const;
+    // Where the file button sits: against the box's right edge, centred vertically.
+    qorRect fileButtonRect();
 
     std::shared_ptr<qorLayerWidget> mFileButton;
     std::shared_ptr<qorUIImage> mStatusBadge;
@@ -102,6 +104,7 @@ public:
 
     // The picture's source address as the layout takes it (cut after ".tiles").
     std::string sourceText();
+    void placeAt(double x, double y);
 
     qorRect mStartRect;
     int32_t mSourceIndex = 0;

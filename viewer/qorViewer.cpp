@@ -16,6 +16,7 @@
 #include "qor_overdraw/uiActions.h"
 #include "server/downloadHandler.h"
 #include "foundation/Base64.h"
+#include "viewer/qorUIObjectThumb.h"
 
 
 #include <algorithm>
@@ -363,6 +364,7 @@ void qorViewer::initFromParams(std::shared_ptr<qorViewerParams> params)
     loadProofConfig();
     initView(true);
     enableOverdraw();
+    registerThumbnailTypes(ui());
     setUIAction4ViewerCallback(&uiObjectAction4Viewer_Callback);
     qorViewerInstance::enableEverything();
     createFloatingBar();
