@@ -170,7 +170,9 @@ void qorViewer::applyFiltersToThumbs()
         if (!status.empty())
             match = match && thumb->mSignoffStatus == status;
         shownBySource[thumb->mUrl] = match;
-        if (thumb->isVisible() != match)
+        // The tile's own flag, not what it shows now: a faded-out bar or another folder
+        // hides every tile, and a tile left flagged would show once the bar fades in.
+        if (thumb->mVisible != match)
             thumb->setVisible(match);
     }
     setNeedsDisplay();

@@ -326,6 +326,21 @@ TEST_F(ThumbnailsBar, SearchAndStatusFilters)
         mViewer->applyFiltersToThumbs();
         EXPECT_EQ(shownTiles(bar), c.shown);
     }
+
+    // The bar is filtered while faded out; once it fades in only the matching tiles of
+    // the root show.
+    auto bar = buildBar();
+    ASSERT_NE(bar, nullptr);
+    mViewer->mConfig.imageSearchText = "poster";
+    mViewer->mConfig.signoffStatusFilter = "";
+    mViewer->applyFiltersToThumbs();
+    mViewer->setGroupProperty("thumbnails", "opacity", "255");
+    ASSERT_TRUE(bar->isVisible());
+    std::vector<size_t> painted;
+    for (size_t i = 0; i < bar->mThumbs.size(); ++i)
+        if (bar->mThumbs[i]->isVisible())
+            painted.push_back(i);
+    EXPECT_EQ(painted, std::vector<size_t>{4});
 }
 
 TEST_F(ThumbnailsBar, LayoutMarksFollowTheLayoutsImages)
