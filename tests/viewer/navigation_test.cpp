@@ -306,3 +306,33 @@ TEST_F(Navigation, CompareModeStartedAndEndedTwice)
     // Two views at most while comparing: the third image left the layout.
     EXPECT_LE(shown().size(), 2u);
 }
+
+TEST_F(Navigation, TheBarFollowsTheImageShown)
+{
+    // Files 1 and 2 at the root; a three-page file and file 4 in folder 5.
+    useProof({{1}, {2}, {3, 1, 3, 5}, {3, 2, 3, 5}, {3, 3, 3, 5}, {4, 1, 1, 5}});
+    viewer->mViewerParams->folders = {{5, "Five"}};
+    auto bar = viewer->createThumbnailsBar();
+    ASSERT_TRUE(bar);
+    ASSERT_GE(bar->mThumbs.size(), 6u);
+
+    struct Case {
+        const char* what;
+        int32_t start;
+        int32_t folder;
+        bool pagesShown;
+    } cases[] = {
+        {"a page of the file in the folder", 3, 5, true},
+        {"an image at the root: the folder's tiles are hidden", 1, 0, false},
+        {"the file's first page", 2, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->navigateToImage(0, c.start, 1, 1);
+        EXPECT_EQ(bar->mCurrentFolder, c.folder);
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(bar->mThumbs[i]->mSelected, static_cast<int32_t>(i) == c.start) << i;
+        // The image's file is open in the bar: its later pages are shown.
+        EXPECT_EQ(bar->mThumbs[3]->mVisible && bar->mThumbs[4]->mVisible, c.pagesShown);
+    }
+}
