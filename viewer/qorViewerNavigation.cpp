@@ -159,7 +159,7 @@ void qorViewer::navigateToImage(int32_t /*ignored*/, int32_t start, int32_t coun
         auto image = proofImages::getProofImageByIndex(mViewerParams.get(), i);
         if (!image)
             continue;
-        auto img = setImageURL(static_cast<int32_t>(p), i, getBaseURL() + image->imageLocation);
+        auto img = setImageURL(static_cast<int32_t>(p), i, mViewerParams->server + image->imageLocation);
         if (!img)
             continue;
         if (first < 0) {
