@@ -17,11 +17,13 @@
 #include "qor_overdraw/uiBuilder.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
+#include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/qorThumbnailBar.h"
 #include "viewer/qorUIObjectThumb.h"
 #include "viewer/qorViewer.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -725,4 +727,63 @@ TEST_F(ThumbnailBar, RunningAClickActionByFileAndPage)
     master->clearDelayedActions();
     bar->runClickActionForThumb(6, 1);
     EXPECT_TRUE(queued().empty());
+}
+
+namespace {
+
+// The bar painted offscreen, the window's size, over black.
+class ThumbnailPaint : public ThumbnailBar {
+protected:
+    void SetUp() override
+    {
+        ThumbnailBar::SetUp();
+        context = std::make_unique<lumivane_test::EglOffscreenContext>(800, 600);
+        ASSERT_TRUE(context->ok()) << context->error();
+        glViewport(0, 0, 800, 600);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // A pixel of the window, y counted from the top.
+    lumivane_test::Rgba8 pixel(double x, double yFromTop) const
+    {
+        return lumivane_test::readPixel(static_cast<int>(x), 600 - 1 - static_cast<int>(yFromTop));
+    }
+    std::unique_ptr<lumivane_test::EglOffscreenContext> context;
+};
+
+} // namespace
+
+TEST_F(ThumbnailPaint, TheFrameShowsTheSelectedTileAndTheTilesInTheLayout)
+{
+    viewer->mViewerParams->folders = {{5, "Spring"}};
+    build({{"a.tif"}, {"b.tif"}, {"c.tif"}, {"d.tif", 4, 1, 0, 5}});
+    bar->onAlignObjects();
+    thumb(0)->mSelected = thumb(0)->mInLayout = true;
+    thumb(1)->mInLayout = true;
+    bar->onPaintOpenGLContext();
+
+    struct Case {
+        size_t tile;
+        lumivane_test::Rgba8 frame;
+    };
+    for (const Case& c : {Case{0, {0, 255, 0, 255}}, Case{1, {204, 204, 204, 255}}}) {
+        SCOPED_TRACE(c.tile);
+        const qorRect r = thumb(c.tile)->getRect(false);
+        const double middle = (r.top + r.bottom) / 2;
+        EXPECT_TRUE(lumivane_test::pixelNear(pixel(r.left + 2, middle), c.frame, 3)) << "left side";
+        EXPECT_TRUE(lumivane_test::pixelNear(pixel(r.right - 3, middle), c.frame, 3)) << "right side";
+    }
+    // An unmarked tile has no frame.
+    const qorRect plain = thumb(2)->getRect(false);
+    const lumivane_test::Rgba8 edge = pixel(plain.left + 2, (plain.top + plain.bottom) / 2);
+    EXPECT_LT(edge.g, 100);
+
+    // A tile of another folder paints nothing.
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT);
+    thumb(3)->onPaintOpenGLContext();
+    const qorRect hidden = thumb(3)->getRect(false);
+    EXPECT_TRUE(lumivane_test::pixelNear(pixel((hidden.left + hidden.right) / 2, (hidden.top + hidden.bottom) / 2),
+                                         {0, 0, 0, 255}, 2));
 }
