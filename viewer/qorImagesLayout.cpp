@@ -492,3 +492,18 @@ void qorImagesLayout::term()
     releaseOpenGL();
     SpotServices::freeAllLibraries();
 }
+
+// ---- connecting an item to its source ----
+
+bool qorImagesLayout::connectImg2Source(const std::shared_ptr<qorImg>& img, int32_t listIndex,
+                                        const std::string& source)
+{
+    if (!img || source.empty())
+        return false;
+    bool clone = false;
+    if (auto viewer = viewerSelf())
+        if (auto image = proofImages::getProofImageByIndex(viewer->mViewerParams.get(), listIndex))
+            clone = image->isClone;
+    return img->connect2Source(resolveFullURL(source), mConnectResourcesPath, mConnectProfileName, mConnectValue,
+                               clone);
+}

@@ -402,6 +402,7 @@ bool qorViewer::openProof()
     downloader().suspended = false;
     // Image items of this proof take their saved place in the layout when they set up.
     qorImg::mLoadImageLayoutPositionAtSetup = true;
+    mCenterSelectedThumb = true;
     createThumbnailsBar();
     createToolBar();
     createTopLevelGroup();
@@ -418,18 +419,9 @@ bool qorViewer::openProof()
         }
         gRunLog.printf("default to first image\n");
     }
-    navigateToImage(0, index);
+    navigateToImage(0, index, 1, 1);
     ApplicationServices::dbLog("proof opened\n");
     return true;
-}
-
-void qorViewer::navigateToImage(int32_t layoutIndex, int32_t listIndex)
-{
-    auto image = proofImages::getProofImageByIndex(mViewerParams.get(), listIndex);
-    if (!image)
-        return;
-    if (auto img = setSrc(layoutIndex, listIndex, mViewerParams->server + image->imageLocation))
-        selectImg(img);
 }
 
 void qorViewer::deleteSomeCachedFilesAtStartup()

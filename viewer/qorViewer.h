@@ -73,7 +73,7 @@ public:
     // ---- overrides of the layout's hooks ----
     void selectImgById(const std::string& id) override;
     void selectImg(std::shared_ptr<qorImg> img) override;
-    void layoutChanged() override {}
+    void layoutChanged() override;
     void selectedImageChanged() override;
     void refreshCurrentPanel() override;
     qorViewerConfig* getConfig() override { return &mConfig; }
@@ -125,7 +125,6 @@ public:
     // ---- opening ----
     void loadProofConfig();
     void initView(bool show);
-    void navigateToImage(int32_t layoutIndex, int32_t listIndex);
     // The saved image positions: those of images that left the proof are removed, the
     // others take the image's index in the list; all dropped; restored into the layout
     // (true when at least one was).
@@ -207,7 +206,6 @@ public:
     void resetCalibrationConnections();
     void updateCalibrateIconStatus() {}
     void uneditAllNotes() {}
-    void checkEnableNavigationButtons(int32_t /*a*/, int32_t /*b*/) {}
     void updateZoomSlider() {}
     void checkTICWarning() {}
     void checkGamutWarning() {}
@@ -263,6 +261,44 @@ public:
     void selectThumbnailIfNoneSelected(std::shared_ptr<qorImg> img) override;
     void closeEditingNoteIfNecessary() override;
     void minimizeViewer();
+
+    // ---- navigation, compare mode and the layout selection dialog ----
+    // Shows count proof images from start on, step apart, in the layout's cells from the
+    // first on (the first argument is not used).
+    void navigateToImage(int32_t ignored, int32_t start, int32_t count, int32_t step);
+    void navigateToNextPage();
+    void navigateToPreviousPage();
+    void navigateToFirstPage();
+    void navigateToLastPage();
+    void navigateToNextFile();
+    void navigateToPreviousFile();
+    // The first image of a file after (before) the index; -1 when there is none.
+    int32_t getNextFile(int32_t index) const;
+    int32_t getPreviousFile(int32_t index) const;
+    int32_t getSelectedImgIndex() const;
+    void checkEnableNavigationButtons(int32_t first, int32_t last);
+    void openParentFile(const std::string& group, int32_t index);
+    void selectThumb(const std::string& group, int32_t index);
+    void delayedOnDragThumbAction(int32_t fileId, int32_t page, int32_t x, int32_t y);
+    void moveFloatingThumb(int32_t x, int32_t y, const std::string& source);
+    void validateFloatingThumb(const std::string& source, int32_t index);
+    void discardFloatingThumb();
+    void startCompareMode();
+    void endCompareMode();
+    void openLayoutSelection(int32_t index);
+    void cancelLayoutSelection() override;
+    void addImage2Layout(int32_t index, int32_t row, int32_t column);
+    void replaceImageInLayout(int32_t index, int32_t row, int32_t column);
+    // Neighbours the navigation calls, in their least form.
+    bool isPrintProcessEditorUp() const { return findGroup("splineEditor") != nullptr; }
+    void unSplitAnyFx() {}
+    void splitViewCloneOriginal() {}
+    void resetCompareEffects() {}
+    void checkEnableCompareFunctions() {}
+    void fit() {}
+    void setGoToPageValue(int32_t /*page*/) {}
+    void toggleLinkImages() { mConfig.imagesSynchEnabled = !mConfig.imagesSynchEnabled; }
+    void hideDock(bool hide);
 
     // The tool bar's commands the alerts need; true when the command was one of them.
     virtual bool extraCheck(const std::string& command, const std::vector<std::string>& args);

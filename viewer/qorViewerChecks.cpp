@@ -64,11 +64,10 @@ bool qorViewer::viewerChecks(const std::string& command, const std::vector<std::
     return false;
 }
 
-// The print dialog, the page navigation, the notes panel and its markup strip, the
+// The print dialog, the notes panel and its markup strip, the
 // sign-off panel, the info, measurement, effects and channels panels bring their own
 // commands; until they are built here, none of their commands is taken.
 bool qorViewer::printCheck(const std::string&, const std::vector<std::string>&) { return false; }
-bool qorViewer::navigationCheck(const std::string&, const std::vector<std::string>&) { return false; }
 bool qorViewer::notesPanelCheck(const std::string&, const std::vector<std::string>&) { return false; }
 bool qorViewer::notebarCheck(const std::string&, const std::vector<std::string>&) { return false; }
 bool qorViewer::signoffsPanelCheck(const std::string&, const std::vector<std::string>&) { return false; }

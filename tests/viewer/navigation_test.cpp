@@ -1,0 +1,338 @@
+// The viewer's navigation: page and file moves as the tool bar's buttons send them, the
+// buttons' states, going to a tile's image by its key, the thumbnail drag onto the
+// layout, compare mode, and commands that come without their arguments.
+#include "navFixture.h"
+
+#include "viewer/qorThumbnailBar.h"
+#include "viewer/qorUIObjectThumb.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using navtest::Page;
+
+namespace {
+
+class Navigation : public navtest::ViewerFixture {};
+
+// Pages 1 to 3 of a file at 2..4 between single-page files.
+std::vector<Page> filesWithThreePages()
+{
+    return {{1}, {2}, {3, 1, 3}, {3, 2, 3}, {3, 3, 3}, {4}, {5}};
+}
+
+} // namespace
+
+TEST_F(Navigation, PageAndFileMoves)
+{
+    struct Case {
+        const char* what;
+        std::vector<Page> proof;
+        // The images shown first: navigateToImage (start, count, step).
+        int32_t start, count, step;
+        const char* command;
+        std::vector<int32_t> shown;
+    };
+    const auto ten = navtest::singlePages(10);
+    const Case cases[] = {
+        {"one view, next", ten, 4, 1, 1, "nextPage", {5}},
+        {"one view, previous", ten, 4, 1, 1, "previousPage", {3}},
+        {"two views, next", ten, 4, 2, 1, "nextPage", {6, 7}},
+        {"two views, previous", ten, 4, 2, 1, "previousPage", {2, 3}},
+        {"three views two apart, next", ten, 2, 3, 2, "nextPage", {3, 5, 7}},
+        {"two views, last", ten, 0, 2, 1, "lastPage", {8, 9}},
+        {"two views, first", ten, 6, 2, 1, "firstPage", {0, 1}},
+        {"first page while at 0", ten, 0, 1, 1, "firstPage", {0}},
+        {"previous page at the start", ten, 0, 2, 1, "previousPage", {0, 1}},
+        {"previous page stops at 0", ten, 1, 2, 1, "previousPage", {0, 1}},
+        {"next file from a middle page", filesWithThreePages(), 3, 1, 1, "nextFile", {5}},
+        {"previous file from a single page", filesWithThreePages(), 5, 1, 1, "previousFile", {2}},
+        {"previous file from the first file", filesWithThreePages(), 0, 1, 1, "previousFile", {0}},
+        {"next file after the last", filesWithThreePages(), 6, 1, 1, "nextFile", {6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        useProof(c.proof);
+        viewer->navigateToImage(0, c.start, c.count, c.step);
+        const int changes = viewer->layoutChanges;
+        EXPECT_EQ(dispatch(std::string(c.command) + "()"), "");
+        EXPECT_EQ(shown(), c.shown);
+        // Every move refreshes the layout's marks and buttons, moved or not.
+        EXPECT_GT(viewer->layoutChanges, changes);
+        ASSERT_TRUE(viewer->selectedImg());
+        EXPECT_EQ(viewer->selectedImg()->mPosition.mListIndex, c.shown.front());
+    }
+}
+
+TEST_F(Navigation, MovesAreHeldWhileThePrintProcessEditorIsOpen)
+{
+    viewer->navigateToImage(0, 4, 1, 1);
+    ASSERT_TRUE(viewer->createGroup(
+        "<root><groupBox id='splineEditor' type='strip' content='" +
+            Base64::encode("<root><HBox x='0' y='0' width='10' height='10'/></root>") + "'/></root>",
+        true));
+    for (const char* command : {"nextPage", "previousPage", "firstPage", "lastPage", "nextFile", "previousFile"}) {
+        SCOPED_TRACE(command);
+        EXPECT_TRUE(viewer->navigationCheck(command, {}));
+        EXPECT_EQ(shown(), std::vector<int32_t>{4});
+    }
+}
+
+TEST_F(Navigation, TheNavigationButtonsFollowWhatIsShown)
+{
+    const std::vector<std::string> buttons = {"firstPage", "previousPage", "previousFile", "lastPage",
+                                              "nextPage",  "nextFile",     "linkImages",   "goto"};
+    struct Case {
+        const char* what;
+        std::vector<Page> proof;
+        int32_t start, count;
+        std::map<std::string, bool> enabled;
+    };
+    const Case cases[] = {
+        {"first image",
+         navtest::singlePages(10),
+         0,
+         1,
+         {{"firstPage", false},
+          {"previousPage", false},
+          {"previousFile", false},
+          {"lastPage", true},
+          {"nextPage", true},
+          {"nextFile", true},
+          {"linkImages", false},
+          {"goto", false}}},
+        {"middle, two views",
+         navtest::singlePages(10),
+         4,
+         2,
+         {{"firstPage", true},
+          {"previousPage", true},
+          {"previousFile", true},
+          {"lastPage", true},
+          {"nextPage", true},
+          {"nextFile", true},
+          {"linkImages", true},
+          {"goto", false}}},
+        {"last two",
+         navtest::singlePages(10),
+         8,
+         2,
+         {{"firstPage", true},
+          {"previousPage", true},
+          {"previousFile", true},
+          {"lastPage", false},
+          {"nextPage", false},
+          {"nextFile", false},
+          {"linkImages", true},
+          {"goto", false}}},
+        {"a single image",
+         navtest::singlePages(1),
+         0,
+         1,
+         {{"firstPage", false},
+          {"previousPage", false},
+          {"previousFile", false},
+          {"lastPage", false},
+          {"nextPage", false},
+          {"nextFile", false},
+          {"linkImages", false},
+          {"goto", false}}},
+        {"second page of the last file",
+         {{1}, {2, 1, 3}, {2, 2, 3}, {2, 3, 3}},
+         2,
+         1,
+         {{"firstPage", true},
+          {"previousPage", true},
+          {"previousFile", true},
+          {"lastPage", true},
+          {"nextPage", true},
+          {"nextFile", false},
+          {"linkImages", false},
+          {"goto", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        makeToolbar(buttons);
+        useProof(c.proof);
+        viewer->navigateToImage(0, c.start, c.count, 1);
+        for (const auto& [id, enabled] : c.enabled)
+            EXPECT_EQ(viewer->getObjectProperty(id, "enabled"), enabled ? "true" : "false") << id;
+    }
+}
+
+TEST_F(Navigation, ATilesKeyGoesToItsImageWhateverItsNameHolds)
+{
+    std::vector<Page> proof = navtest::singlePages(4);
+    proof[1].name = "proof (final).tif";
+    proof[2].name = "a~b),c~nextPage().tif";
+    proof[3].name = "plain.tif";
+    useProof(proof);
+    viewer->navigateToImage(0, 0, 1, 1);
+    auto key = [this](int32_t index) {
+        const auto& image = viewer->mViewerParams->images[static_cast<size_t>(index)];
+        return viewer->proofImageKey(*image);
+    };
+    struct Case {
+        int32_t index;
+        std::vector<int32_t> shown;
+    } cases[] = {{2, {2}}, {1, {1}}, {3, {3}}, {0, {0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        // The tile's action, queued and run as the main loop runs it.
+        viewer->layerMaster()->addDelayedAction(thumbClickAction(key(c.index)));
+        const auto queued = takeQueued();
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(dispatch(queued.front()), "");
+        EXPECT_EQ(shown(), c.shown);
+    }
+    // A key that no image has, or text that is no key, changes nothing.
+    for (const std::string& action : {thumbClickAction(navtest::kServer + "/nowhere.tiles" + "x.tif"),
+                                      std::string("changeURL(not base64!)")}) {
+        SCOPED_TRACE(action);
+        dispatch(action);
+        EXPECT_EQ(shown(), std::vector<int32_t>{0});
+    }
+}
+
+TEST_F(Navigation, ACommandWithoutItsArgumentsIsNotCarriedOut)
+{
+    viewer->navigateToImage(0, 2, 1, 1);
+    const auto before = viewer->mImages;
+    struct Case {
+        const char* command;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"changeURL", {}},
+        {"addImage2Layout", {"3", "0"}},
+        {"replaceImageInLayout", {"3"}},
+        {"removeImageFromLayout", {"2", "0"}},
+        {"openLayoutSelection", {}},
+        {"selectFolder", {}},
+        {"moveFloatingThumb", {"10", "10"}},
+        {"validateFloatingThumb", {"source"}},
+        {"delayedOnDragThumbAction", {"1", "1", "10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(viewer->navigationCheck(c.command, c.args));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "missing arguments\n");
+        EXPECT_EQ(viewer->mImages, before);
+        EXPECT_FALSE(viewer->mLayoutSelectionOpen);
+        EXPECT_FALSE(viewer->mFloatingThumbActive);
+    }
+    // Unknown commands are left to the next dispatchers.
+    EXPECT_FALSE(viewer->navigationCheck("nextpage", {}));
+    EXPECT_FALSE(viewer->navigationCheck("someOtherCommand", {"1"}));
+}
+
+TEST_F(Navigation, AThumbnailDraggedOntoTheLayout)
+{
+    viewer->navigateToImage(0, 0, 1, 1);
+    // The image's cell as the last frame laid it out: the whole view.
+    viewer->getImgInList(0)->mRect = {0, 0, 600, 800};
+    const std::string source = navtest::kServer + "/ProofImages/103.tiles";
+    struct Step {
+        const char* what;
+        std::string action;
+        bool dockHidden;
+        bool preview;
+        std::vector<int32_t> shown;
+    };
+    const Step steps[] = {
+        {"a move outside the layout hides the dock only", "moveFloatingThumb(900,100," + source + ")", true, false,
+         {0}},
+        {"a move over the layout shows the preview", "moveFloatingThumb(780,300," + source + ")", true, true, {0}},
+        {"the drop makes it an image of the layout", "validateFloatingThumb(" + source + ",3)", false, false, {0, 3}},
+        {"another drag", "moveFloatingThumb(50,300," + source + ")", true, true, {0, 3}},
+        {"discarded", "discardFloatingThumb()", false, false, {0, 3}},
+        {"a drop that never entered the layout", "validateFloatingThumb(" + source + ",3)", false, false, {0, 3}},
+    };
+    // The images with a source, in the order of their cells: a cancelled preview stays as a
+    // cell without one.
+    auto placed = [this] {
+        std::vector<std::pair<int32_t, int32_t>> cells;
+        for (const auto& img : viewer->mImages)
+            if (img && !img->mSrc.empty())
+                cells.push_back({img->mPosition.mLayoutIndex, img->mPosition.mListIndex});
+        std::sort(cells.begin(), cells.end());
+        std::vector<int32_t> indices;
+        for (const auto& cell : cells)
+            indices.push_back(cell.second);
+        return indices;
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        dispatch(s.action);
+        EXPECT_EQ(viewer->mDockHidden, s.dockHidden);
+        EXPECT_EQ(viewer->mFloatingThumbActive, s.dockHidden);
+        EXPECT_EQ(viewer->getTemporaryImg() != nullptr, s.preview);
+        EXPECT_EQ(placed(), s.shown);
+    }
+}
+
+TEST_F(Navigation, CompareModeStartedAndEndedTwice)
+{
+    viewer->navigateToImage(0, 0, 3, 1);
+    viewer->setMaxViewsCount(9);
+    struct Step {
+        void (qorViewer::*run)();
+        const char* mode;
+        int32_t maxViews;
+    };
+    const Step steps[] = {
+        {&qorViewer::endCompareMode, "", 9},          {&qorViewer::startCompareMode, "compare", 2},
+        {&qorViewer::startCompareMode, "compare", 2}, {&qorViewer::endCompareMode, "", 9},
+        {&qorViewer::endCompareMode, "", 9},          {&qorViewer::startCompareMode, "compare", 2},
+        {&qorViewer::endCompareMode, "", 9},
+    };
+    int step = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(step++);
+        viewer->mConfig.imagesSynchEnabled = false;
+        const bool changes = (s.mode == std::string("compare")) != (viewer->mViewMode == "compare");
+        (viewer.get()->*s.run)();
+        EXPECT_EQ(viewer->mViewMode, s.mode);
+        EXPECT_EQ(viewer->maxViewsCount(), s.maxViews);
+        // Entering and leaving link the images; a call that changes nothing leaves them.
+        EXPECT_EQ(viewer->mConfig.imagesSynchEnabled, changes);
+    }
+    // Two views at most while comparing: the third image left the layout.
+    EXPECT_LE(shown().size(), 2u);
+}
+
+TEST_F(Navigation, TheBarFollowsTheImageShown)
+{
+    // Files 1 and 2 at the root; a three-page file and file 4 in folder 5.
+    useProof({{1}, {2}, {3, 1, 3, 5}, {3, 2, 3, 5}, {3, 3, 3, 5}, {4, 1, 1, 5}});
+    viewer->mViewerParams->folders = {{5, "Five"}};
+    auto bar = viewer->createThumbnailsBar();
+    ASSERT_TRUE(bar);
+    ASSERT_GE(bar->mThumbs.size(), 6u);
+
+    struct Case {
+        const char* what;
+        int32_t start;
+        int32_t folder;
+        bool pagesShown;
+    } cases[] = {
+        {"a page of the file in the folder", 3, 5, true},
+        {"an image at the root: the folder's tiles are hidden", 1, 0, false},
+        {"the file's first page", 2, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->navigateToImage(0, c.start, 1, 1);
+        EXPECT_EQ(bar->mCurrentFolder, c.folder);
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(bar->mThumbs[i]->mSelected, static_cast<int32_t>(i) == c.start) << i;
+        // The image's file is open in the bar: its later pages are shown.
+        EXPECT_EQ(bar->mThumbs[3]->mVisible && bar->mThumbs[4]->mVisible, c.pagesShown);
+    }
+}
