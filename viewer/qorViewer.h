@@ -290,12 +290,10 @@ public:
     void addImage2Layout(int32_t index, int32_t row, int32_t column);
     void replaceImageInLayout(int32_t index, int32_t row, int32_t column);
     // Neighbours the navigation calls, in their least form.
-    bool isPrintProcessEditorUp() const { return findGroup("splineEditor") != nullptr; }
     void unSplitAnyFx() {}
     void splitViewCloneOriginal() {}
     void resetCompareEffects() {}
     void checkEnableCompareFunctions() {}
-    void fit() {}
     void setGoToPageValue(int32_t /*page*/) {}
     void toggleLinkImages() { mConfig.imagesSynchEnabled = !mConfig.imagesSynchEnabled; }
     void hideDock(bool hide);

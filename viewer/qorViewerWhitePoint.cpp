@@ -11,7 +11,6 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
 #include "foundation/logz.h"
-#include "qor_tile/TileRenderer.h"
 #include "qor_tile/liveLABs.h"
 #include "qor_viewer/QORImageViewGL.h"
 #include "server/qorViewerParams.h"
