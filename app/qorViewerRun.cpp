@@ -8,6 +8,7 @@
 #include "foundation/HandyServices.h"
 #include "foundation/OSXServices.h"
 #include "foundation/logz.h"
+#include "foundation/utils.h"
 #include "server/qorProofDescription.h"
 
 #include <FL/Enumerations.H>
@@ -205,34 +206,6 @@ int manageEventOnViewerThreadCallback()
 
 // ---- the action dispatcher ----
 
-std::string viewerActionCommand(const std::string& action)
-{
-    const size_t open = action.find('(');
-    std::string command = action.substr(0, open);
-    while (!command.empty() && (command.back() == ' ' || command.back() == '\t'))
-        command.pop_back();
-    return command;
-}
-
-std::vector<std::string> viewerActionArgs(const std::string& action)
-{
-    std::vector<std::string> args;
-    const size_t open = action.find('(');
-    const size_t close = action.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close <= open + 1)
-        return args;
-    const std::string inside = action.substr(open + 1, close - open - 1);
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = inside.find(',', start);
-        args.push_back(inside.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return args;
-}
-
 void uiObjectAction4Viewer_Callback(std::shared_ptr<qorViewer> made, const std::string& action, void* data,
                                     int64_t number)
 {
@@ -241,8 +214,8 @@ void uiObjectAction4Viewer_Callback(std::shared_ptr<qorViewer> made, const std::
         return;
     if (viewer->sharedListAction(action))
         return;
-    const std::string command = viewerActionCommand(action);
-    const std::vector<std::string> args = viewerActionArgs(action);
+    const std::string command = uiUtils::actionCommand(action);
+    const std::vector<std::string> args = uiUtils::actionArgs(action);
     auto missing = [&args]() {
         if (!args.empty())
             return false;

@@ -39,9 +39,6 @@ void setFLTKManageHook(bool (*hook)());
 // Runs one queued action of the viewer.
 void uiObjectAction4Viewer_Callback(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data,
                                     int64_t number);
-// "name(a,b)" → "name" and {"a", "b"}.
-std::string viewerActionCommand(const std::string& action);
-std::vector<std::string> viewerActionArgs(const std::string& action);
 
 // Escape, from the key events of our own windows only. Key handlers of our windows call
 // kxEscapeKeyEvent; losing the focus counts as a release, so a key never sticks.

@@ -176,6 +176,37 @@ void uiUtils::split(const std::string& text, char separator, std::vector<std::st
         parts.push_back(current);
 }
 
+std::string uiUtils::trimBlanks(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string uiUtils::actionCommand(const std::string& action)
+{
+    const size_t open = action.find('(');
+    if (open == std::string::npos || open == 0)
+        return action;
+    return action.substr(0, open);
+}
+
+std::vector<std::string> uiUtils::actionArgs(const std::string& action)
+{
+    const size_t open = action.find('(');
+    if (open == std::string::npos || open == 0)
+        return {};
+    std::string inner = action.substr(open + 1);
+    const size_t close = inner.rfind(')');
+    if (close != std::string::npos)
+        inner.erase(close);
+    std::vector<std::string> args = split(inner, ',');
+    for (std::string& arg : args)
+        arg = trimBlanks(arg);
+    return args;
+}
+
 bool uiUtils::channelNameContainsLAB(const std::string& channelName, float* lab, bool* isSpotReference, float* cmyk)
 {
     std::string name = channelName;

@@ -33,6 +33,14 @@ public:
     // Appends the parts to `parts`, which is not cleared.
     static void split(const std::string& text, char separator, std::vector<std::string>& parts);
 
+    // An action text "command(arg, arg, ...)": the command is the text before the first
+    // "(" (the whole text when there is none or it starts with one); the arguments are the
+    // comma-separated parts up to the last ")", trimmed of blanks.
+    // The text without the blanks (" ") at its ends.
+    static std::string trimBlanks(const std::string& text);
+    static std::string actionCommand(const std::string& action);
+    static std::vector<std::string> actionArgs(const std::string& action);
+
     // Whether a channel name carries Lab values ("Name L a b") or names a known spot
     // colour. Every out argument may be null.
     static bool channelNameContainsLAB(const std::string& channelName, float* lab = nullptr,

@@ -1,6 +1,7 @@
 // Combo box and dropdown.
 #include "qor_overdraw/qorUIObjectComboBox.h"
 
+#include "foundation/utils.h"
 #include "qor_overdraw/qorBoxPainting.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorNewToolTip.h"
@@ -20,14 +21,6 @@ bool isTextField(xmlNodePtr node)
 {
     return node && node->type == XML_ELEMENT_NODE &&
            std::strcmp(reinterpret_cast<const char*>(node->name), "textField") == 0;
-}
-
-std::string trimSpaces(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 qorViewPoint viewPoint(const qorTransformVector& point)
@@ -137,7 +130,7 @@ void qorUIObjectComboBox::setLabel(const std::string& text)
     if (!mLabelField)
         mLabelField = std::make_shared<qorUITextField>(master, self());
     mLabelField->setEnableRender2Texture(false);
-    mRawLabel = trimSpaces(text);
+    mRawLabel = uiUtils::trimBlanks(text);
     FTPixmapFont* font = qorFont::selectFont(mLabelField->mFontSize, mLabelField->mWeight == "bold", false);
     if (!font)
         return;

@@ -20,14 +20,6 @@
 
 namespace {
 
-std::string trimSpaces(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // A decimal number at the start of the text (spaces and a sign allowed); 0 when the text
 // starts with none. Out-of-range values are held at the ends of the int range.
 int leadingInt(const std::string& text)
@@ -63,28 +55,9 @@ std::shared_ptr<qorUIObjectListView> listIn(const std::shared_ptr<qorUIGroup>& g
 
 } // namespace
 
-std::string uiActions::getCommand(const std::string& action)
-{
-    const size_t open = action.find('(');
-    if (open == std::string::npos || open == 0)
-        return action;
-    return action.substr(0, open);
-}
+std::string uiActions::getCommand(const std::string& action) { return uiUtils::actionCommand(action); }
 
-std::vector<std::string> uiActions::getArgs(const std::string& action)
-{
-    const size_t open = action.find('(');
-    if (open == std::string::npos || open == 0)
-        return {};
-    std::string inner = action.substr(open + 1);
-    const size_t close = inner.rfind(')');
-    if (close != std::string::npos)
-        inner.erase(close);
-    std::vector<std::string> args = uiUtils::split(inner, ',');
-    for (std::string& arg : args)
-        arg = trimSpaces(arg);
-    return args;
-}
+std::vector<std::string> uiActions::getArgs(const std::string& action) { return uiUtils::actionArgs(action); }
 
 bool uiActions::dispatchAction(const std::string& command, const std::vector<std::string>& args)
 {

@@ -138,18 +138,7 @@ bool routeLayoutDownload(qorBrowserDownloadObject& object, const std::string& ur
 
 std::string userTmpPathFromServerText(const std::string& relative, bool lastIsFile)
 {
-    size_t start = 0;
-    while (true) {
-        const size_t end = relative.find('/', start);
-        const std::string part = relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        // A trailing "/" names the folder itself; every other empty part is refused.
-        if (!(end == std::string::npos && part.empty() && start > 0) && !isPlainPathSegment(part))
-            return "";
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return commonFolders::getUserTmpPath(relative, lastIsFile);
+    return isPlainRelativePath(relative) ? commonFolders::getUserTmpPath(relative, lastIsFile) : std::string();
 }
 
 std::string localProfilePathFor(const std::string& url, bool replaceSpaces)

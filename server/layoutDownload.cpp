@@ -41,6 +41,20 @@ bool isPlainPathSegment(const std::string& segment)
            segment.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
+bool isPlainRelativePath(const std::string& relative)
+{
+    size_t start = 0;
+    while (true) {
+        const size_t end = relative.find_first_of("/\\", start);
+        const std::string part = relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!(end == std::string::npos && part.empty() && start > 0) && !isPlainPathSegment(part))
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
 std::string downloadFile4LayoutCallback(std::shared_ptr<qorImagesLayout> layout, const std::string& url,
                                         const std::string& folder, bool)
 {

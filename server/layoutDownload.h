@@ -14,6 +14,10 @@ std::string percentDecode(const std::string& text);
 // "..", and without separators or NULs.
 bool isPlainPathSegment(const std::string& segment);
 
+// A relative path of server text whose every part, between "/" or "\\" separators, is a
+// plain segment; one separator at the end (naming the folder itself) is allowed.
+bool isPlainRelativePath(const std::string& relative);
+
 // Starts the download of `url` for the layout and answers the file it will be written to:
 // `folder` followed by the URL's decoded file name. "" (and nothing requested) for a URL
 // whose file name is not a plain name or without a layout.

@@ -60,18 +60,7 @@ bool qorImg::isSafeRemoteFolderText(const std::string& address)
     const size_t slash = remote.find_first_of("/\\");
     if (slash == std::string::npos || slash + 2 > remote.size())
         return false;
-    const std::string hostAndPath = remote.substr(slash + 2);
-    size_t start = 0;
-    while (true) {
-        const size_t end = hostAndPath.find_first_of("/\\", start);
-        const std::string segment =
-            hostAndPath.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!isPlainPathSegment(segment))
-            return false;
-        if (end == std::string::npos)
-            return true;
-        start = end + 1;
-    }
+    return isPlainRelativePath(remote.substr(slash + 2));
 }
 
 bool qorImg::connect2Source(const std::string& address, const std::string& resourcesPath,

@@ -64,28 +64,10 @@ TEST(ComboWindow, ClickOpensTheListAndChoosesARow)
     ASSERT_TRUE(box->mOpenButton);
     ASSERT_EQ(box->shownItemCount(), 3);
 
-    int target = 0, paints = 0;
-    window->setTarget(&target);
-    window->setClearColor(0.0f);
-    window->setUpdateGLViewCallback(&target, [&](void*, float) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        layer->containerPaint();
-        ++paints;
-    });
-    window->setMouseEventCallback(
-        &target, [&](void*, int code, int x, int y, int, int, int) { master->manageMouseEvent(code, x, y); });
-    window->makeDirty();
+    shown.paintEachFrame([&] { layer->containerPaint(); }, true);
 
-    std::vector<uint32_t> pixels;
-    auto pixel = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
-    auto grab = [&] {
-        if (paints == 0)
-            return false;
-        if (!windowPixels(view, width, height, pixels))
-            return false;
-        return true;
-    };
+    auto pixel = [&](int x, int y) { return shown.pixel(x, y); };
+    auto grab = [&] { return shown.grab(); };
     // Pixels of the open button (the label box's right end) that are more red than blue,
     // and the other way round: the closed state shows the red mark, the open one the blue.
     auto buttonInk = [&](bool red) {
@@ -132,9 +114,9 @@ TEST(ComboWindow, ClickOpensTheListAndChoosesARow)
     // A click on the label box opens the list below it.
     clickAt(100, 30);
     ASSERT_TRUE(pumpUntil([&] { return box->isOpen(); }));
-    const int paintsOpened = paints;
+    const int paintsOpened = shown.paints;
     window->makeDirty();
-    ASSERT_TRUE(pumpUntil([&] { return paints > paintsOpened && grab() && rowInk() > 1000; }));
+    ASSERT_TRUE(pumpUntil([&] { return shown.paints > paintsOpened && grab() && rowInk() > 1000; }));
     EXPECT_EQ(box->getRect(false).top, 45);
     EXPECT_EQ(pixel(100, 30), 0xffff00u) << "the label box stays";
     EXPECT_GT(buttonInk(false), 10) << "the open button shows its down picture";
@@ -146,9 +128,9 @@ TEST(ComboWindow, ClickOpensTheListAndChoosesARow)
     EXPECT_EQ(box->getSelectedIndex(), 2);
     const auto actions = master->queuedActions();
     EXPECT_NE(std::find(actions.begin(), actions.end(), "chosen(c)"), actions.end());
-    const int paintsClosed = paints;
+    const int paintsClosed = shown.paints;
     window->makeDirty();
-    ASSERT_TRUE(pumpUntil([&] { return paints > paintsClosed && grab() && rowInk() == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return shown.paints > paintsClosed && grab() && rowInk() == 0; }));
     EXPECT_EQ(box->getLabel(false), "Gamma");
     EXPECT_GT(buttonInk(true), 10);
 }

@@ -81,26 +81,10 @@ TEST(ListItemsWindow, RowsWithMarksSwatchesAndIconsPaint)
     item("fixed")->setSelected(true);
     EXPECT_EQ(item("fixed")->getData(), "[]");
 
-    int target = 0, paints = 0;
-    window->setTarget(&target);
-    window->setClearColor(0.0f);
-    window->setUpdateGLViewCallback(&target, [&](void*, float) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        layer->containerPaint();
-        ++paints;
-    });
-    window->makeDirty();
+    shown.paintEachFrame([&] { layer->containerPaint(); }, false);
 
-    std::vector<uint32_t> pixels;
-    auto pixel = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
-    auto grab = [&] {
-        if (paints == 0)
-            return false;
-        if (!windowPixels(view, width, height, pixels))
-            return false;
-        return pixel(32, 56) == 0x00ff00 && pixel(250, 100) == 0x000080;
-    };
+    auto pixel = [&](int x, int y) { return shown.pixel(x, y); };
+    auto grab = [&] { return shown.grab() && pixel(32, 56) == 0x00ff00 && pixel(250, 100) == 0x000080; };
     ASSERT_TRUE(pumpUntil(grab));
 
     struct Probe {

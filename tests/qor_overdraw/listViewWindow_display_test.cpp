@@ -99,28 +99,10 @@ TEST(ListViewWindow, ColourGroupsSeparatorsScrollBarTooltipAndClicks)
     ASSERT_TRUE(listView);
     ASSERT_TRUE(listView->mVScrollBar);
 
-    int target = 0, paints = 0;
-    window->setTarget(&target);
-    window->setClearColor(0.0f);
-    window->setUpdateGLViewCallback(&target, [&](void*, float) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        layer->containerPaint();
-        ++paints;
-    });
-    window->setMouseEventCallback(
-        &target, [&](void*, int code, int x, int y, int, int, int) { master->manageMouseEvent(code, x, y); });
-    window->makeDirty();
+    shown.paintEachFrame([&] { layer->containerPaint(); }, true);
 
-    std::vector<uint32_t> pixels;
-    auto pixel = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
-    auto grab = [&] {
-        if (paints == 0)
-            return false;
-        if (!windowPixels(view, width, height, pixels))
-            return false;
-        return true;
-    };
+    auto pixel = [&](int x, int y) { return shown.pixel(x, y); };
+    auto grab = [&] { return shown.grab(); };
     auto shows = [&](int x, int y, uint32_t colour) {
         return pumpUntil([&] {
             window->makeDirty();

@@ -82,28 +82,10 @@ TEST(ControlsWindow, PanelOfControlsPaintsAndTakesClicks)
     ASSERT_TRUE(radio);
     ASSERT_EQ(radio->mRadioButtons.size(), 3u);
 
-    int target = 0, paints = 0;
-    window->setTarget(&target);
-    window->setClearColor(0.0f);
-    window->setUpdateGLViewCallback(&target, [&](void*, float) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        layer->containerPaint();
-        ++paints;
-    });
-    window->setMouseEventCallback(
-        &target, [&](void*, int code, int x, int y, int, int, int) { master->manageMouseEvent(code, x, y); });
-    window->makeDirty();
+    shown.paintEachFrame([&] { layer->containerPaint(); }, true);
 
-    std::vector<uint32_t> pixels;
-    auto pixel = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
-    auto grab = [&] {
-        if (paints == 0)
-            return false;
-        if (!windowPixels(view, width, height, pixels))
-            return false;
-        return pixel(200, 5) == 0x0000ff && pixel(400, 115) == 0x00ffff;
-    };
+    auto pixel = [&](int x, int y) { return shown.pixel(x, y); };
+    auto grab = [&] { return shown.grab() && pixel(200, 5) == 0x0000ff && pixel(400, 115) == 0x00ffff; };
     ASSERT_TRUE(pumpUntil(grab));
 
     // The spacer took the row's free room: 480 − 60 − 60 − 40.

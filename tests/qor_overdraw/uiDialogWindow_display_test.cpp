@@ -97,29 +97,15 @@ TEST(DialogWindow, DialogStripAndTooltipPaintedAndTheDialogDragged)
     tip->setText("<root boxWidth='60' boxHeight='16'><textField align='center' width='60' text='42'/></root>");
     tip->setPos(250, 170, false);
 
-    int target = 0, paints = 0;
-    window->setTarget(&target);
-    window->setClearColor(0.0f);
-    window->setUpdateGLViewCallback(&target, [&](void*, float) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+    shown.paintEachFrame([&] {
         layer->containerPaint();
         tip->onPaintOpenGLContext();
-        ++paints;
-    });
+    }, false);
 
-    std::vector<uint32_t> pixels;
-    auto pixel = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
+    auto pixel = [&](int x, int y) { return shown.pixel(x, y); };
     auto grab = [&](int x, int y, uint32_t colour) {
-        return [&, x, y, colour] {
-            if (paints == 0)
-                return false;
-            if (!windowPixels(view, width, height, pixels))
-                return false;
-            return pixel(x, y) == colour;
-        };
+        return [&, x, y, colour] { return shown.grab() && pixel(x, y) == colour; };
     };
-    window->makeDirty();
     ASSERT_TRUE(pumpUntil(grab(150, 150, 0x00ff00)));
 
     const qorRect button = dialog->mTitleBar->buttonRect();
@@ -152,7 +138,7 @@ TEST(DialogWindow, DialogStripAndTooltipPaintedAndTheDialogDragged)
     layer->mousePressed(false, at(210, 130));
     EXPECT_DOUBLE_EQ(dialog->getRect(false).left, 160);
     EXPECT_DOUBLE_EQ(dialog->getRect(false).top, 120);
-    paints = 0;
+    shown.paints = 0;
     window->makeDirty();
     ASSERT_TRUE(pumpUntil(grab(120, 150, 0x000000)));
     EXPECT_TRUE(near(pixel(210, 200), 0x00ff00, 3)) << "dialog body at its new place";
@@ -162,7 +148,7 @@ TEST(DialogWindow, DialogStripAndTooltipPaintedAndTheDialogDragged)
     const qorRect moved = dialog->mTitleBar->buttonRect();
     EXPECT_TRUE(layer->mousePressed(true, at(float(moved.left) + 8, float(moved.top) + 8)));
     layer->mousePressed(false, at(float(moved.left) + 8, float(moved.top) + 8));
-    paints = 0;
+    shown.paints = 0;
     window->makeDirty();
     ASSERT_TRUE(pumpUntil(grab(210, 200, 0x000000)));
     layer->destroyUIObjects();

@@ -64,26 +64,10 @@ TEST(GroupWindow, ToolBarAndDialogFromDescriptions)
     ASSERT_EQ(toolbar->objects().size(), 2u);
     ASSERT_EQ(dialog->objects().size(), 1u);
 
-    int target = 0, paints = 0;
-    window->setTarget(&target);
-    window->setClearColor(0.0f);
-    window->setUpdateGLViewCallback(&target, [&](void*, float) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        layer->containerPaint();
-        ++paints;
-    });
-    window->makeDirty();
+    shown.paintEachFrame([&] { layer->containerPaint(); }, false);
 
-    std::vector<uint32_t> pixels;
-    auto pixel = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
-    auto grab = [&] {
-        if (paints == 0)
-            return false;
-        if (!windowPixels(view, width, height, pixels))
-            return false;
-        return pixel(width - 5, 20) == 0x0000ff && pixel(width / 2, 200) == 0x00ff00;
-    };
+    auto pixel = [&](int x, int y) { return shown.pixel(x, y); };
+    auto grab = [&] { return shown.grab() && pixel(width - 5, 20) == 0x0000ff && pixel(width / 2, 200) == 0x00ff00; };
     ASSERT_TRUE(pumpUntil(grab));
 
     // The buttons were laid out in a row from the left edge: 0–60 and 70–130, 5–35 high.

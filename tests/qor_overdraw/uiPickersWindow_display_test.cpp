@@ -76,22 +76,13 @@ TEST(PickersWindow, ColourPanelPaintsAndTakesAPickAndADrag)
     writePicture(folder / "q.tif", 20, 0x00ffff, false);
     writePicture(folder / "r.tif", 20, 0xffff00, false);
 
-    fl_open_display();
-    gQORDisableDraw = false;
-    qorViewerInstance::sPauseRendering = false;
-    qorFont::sKXClient = true;
     const int width = 640, height = 460;
-    std::unique_ptr<qorOSWindowX11> window(createOSWindowMacOSXCocoa(true));
-    window->create(nullptr, 30, 40, width, height, false, {}, false, nullptr, nullptr, 0, nullptr);
-    qorGLViewX11* view = window->glView();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitMapped(view));
-
-    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-    const qorRect viewRect{0, 0, double(height), double(width)};
-    master->mViewportRect = viewRect;
-    master->mOwnViewport.mViewport = viewRect;
-    master->mOwnViewport.mContainer = viewRect;
+    PanelWindow shown(width, height);
+    ASSERT_NE(shown.view, nullptr);
+    ASSERT_TRUE(shown.mapped);
+    auto& window = shown.window;
+    qorGLViewX11* view = shown.view;
+    auto master = shown.master;
     master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
     auto layer = master->createUIObjectsLayer(0);
 
@@ -144,28 +135,10 @@ TEST(PickersWindow, ColourPanelPaintsAndTakesAPickAndADrag)
     measure->mCursorIndex = 2;
     marks->enableImages({"p", "R"}); // P at 478, R at 502; Q hidden
 
-    int target = 0, paints = 0;
-    window->setTarget(&target);
-    window->setClearColor(0.0f);
-    window->setUpdateGLViewCallback(&target, [&](void*, float) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        layer->containerPaint();
-        ++paints;
-    });
-    window->setMouseEventCallback(
-        &target, [&](void*, int code, int x, int y, int, int, int) { master->manageMouseEvent(code, x, y); });
-    window->makeDirty();
+    shown.paintEachFrame([&] { layer->containerPaint(); }, true);
 
-    std::vector<uint32_t> pixels;
-    auto pixel = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
-    auto grab = [&] {
-        if (paints == 0)
-            return false;
-        if (!windowPixels(view, width, height, pixels))
-            return false;
-        return true;
-    };
+    auto pixel = [&](int x, int y) { return shown.pixel(x, y); };
+    auto grab = [&] { return shown.grab(); };
     auto near = [](uint32_t got, uint32_t want, int tolerance) {
         for (int shift : {0, 8, 16}) {
             const int a = int((got >> shift) & 0xff), b = int((want >> shift) & 0xff);

@@ -43,23 +43,16 @@ TEST(TextWindow, EveryAlignmentDrawsInkOnlyInsideItsElement)
         fields.push_back(field);
     }
 
-    int target = 0, paints = 0;
-    window->setTarget(&target);
-    window->setClearColor(0.0f);
-    window->setUpdateGLViewCallback(&target, [&](void*, float) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+    shown.paintEachFrame([&] {
         for (auto& field : fields)
             field->render();
-        ++paints;
-    });
-    window->makeDirty();
-    ASSERT_TRUE(pumpUntil([&] { return paints > 0 && windowPixel(view, 0, 0) == 0x000000; }));
+    }, false);
+    ASSERT_TRUE(pumpUntil([&] { return shown.paints > 0 && windowPixel(view, 0, 0) == 0x000000; }));
 
     // The whole window at once, after the paint reached the screen.
-    std::vector<uint32_t> pixels;
+    const std::vector<uint32_t>& pixels = shown.pixels;
     auto grab = [&] {
-        if (!windowPixels(view, width, height, pixels))
+        if (!shown.grab())
             return false;
         size_t ink = 0;
         for (uint32_t p : pixels)

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,10 +25,25 @@ namespace window_test {
 struct PanelWindow {
     PanelWindow(int width, int height);
     ~PanelWindow();
+
+    // Every frame clears the window to black, runs `paint` and counts itself in `paints`;
+    // with forwardMouse the window's mouse events go to the master. Asks for a first frame.
+    void paintEachFrame(std::function<void()> paint, bool forwardMouse);
+    // After the first frame: the window's pixels read back into `pixels`; false before it
+    // or when the server gave no image.
+    bool grab();
+    uint32_t pixel(int x, int y) const { return pixels[size_t(y) * width + x]; }
+
+    int width, height;
     std::unique_ptr<qorOSWindowX11> window;
     qorGLViewX11* view = nullptr; // null when the window made no GL view
     std::shared_ptr<qorLayerMaster> master;
     bool mapped = false;
+    int paints = 0;
+    std::vector<uint32_t> pixels;
+
+private:
+    int mTarget = 0;
 };
 
 // Handles events until the condition holds; false when it did not within the limit

@@ -8,12 +8,13 @@
 #include "qor_overdraw/qor_osspecificX11.h"
 #include "qor_overdraw/qor_uitext.h"
 
+#include <FL/gl.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace window_test {
 
-PanelWindow::PanelWindow(int width, int height)
+PanelWindow::PanelWindow(int width, int height) : width(width), height(height)
 {
     fl_open_display();
     gQORDisableDraw = false;
@@ -31,6 +32,25 @@ PanelWindow::PanelWindow(int width, int height)
 }
 
 PanelWindow::~PanelWindow() = default;
+
+void PanelWindow::paintEachFrame(std::function<void()> paint, bool forwardMouse)
+{
+    window->setTarget(&mTarget);
+    window->setClearColor(0.0f);
+    window->setUpdateGLViewCallback(&mTarget, [this, paint = std::move(paint)](void*, float) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        paint();
+        ++paints;
+    });
+    if (forwardMouse)
+        window->setMouseEventCallback(&mTarget, [this](void*, int code, int x, int y, int, int, int) {
+            master->manageMouseEvent(code, x, y);
+        });
+    window->makeDirty();
+}
+
+bool PanelWindow::grab() { return paints > 0 && view && windowPixels(view, width, height, pixels); }
 
 bool waitMapped(Fl_Window* window)
 {
