@@ -43,8 +43,6 @@ TEST(ListItemsWindow, RowsWithMarksSwatchesAndIconsPaint)
     PanelWindow shown(width, height);
     ASSERT_NE(shown.view, nullptr);
     ASSERT_TRUE(shown.mapped);
-    auto& window = shown.window;
-    qorGLViewX11* view = shown.view;
     auto master = shown.master;
     master->mResourcesPath =
         (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();

@@ -35,7 +35,6 @@ TEST(ControlsWindow, PanelOfControlsPaintsAndTakesClicks)
     PanelWindow shown(width, height);
     ASSERT_NE(shown.view, nullptr);
     ASSERT_TRUE(shown.mapped);
-    auto& window = shown.window;
     qorGLViewX11* view = shown.view;
     auto master = shown.master;
     master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);

@@ -61,7 +61,6 @@ TEST(DialogWindow, DialogStripAndTooltipPaintedAndTheDialogDragged)
     ASSERT_NE(shown.view, nullptr);
     ASSERT_TRUE(shown.mapped);
     auto& window = shown.window;
-    qorGLViewX11* view = shown.view;
     auto master = shown.master;
     master->mResourcesPath = resources.path().string();
     auto layer = master->createUIObjectsLayer(0);

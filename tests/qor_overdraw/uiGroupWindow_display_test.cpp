@@ -38,8 +38,6 @@ TEST(GroupWindow, ToolBarAndDialogFromDescriptions)
     PanelWindow shown(width, height);
     ASSERT_NE(shown.view, nullptr);
     ASSERT_TRUE(shown.mapped);
-    auto& window = shown.window;
-    qorGLViewX11* view = shown.view;
     auto master = shown.master;
     auto layer = master->createUIObjectsLayer(0);
 

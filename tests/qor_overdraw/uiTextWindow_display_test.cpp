@@ -25,7 +25,6 @@ TEST(TextWindow, EveryAlignmentDrawsInkOnlyInsideItsElement)
     PanelWindow shown(width, height);
     ASSERT_NE(shown.view, nullptr);
     ASSERT_TRUE(shown.mapped);
-    auto& window = shown.window;
     qorGLViewX11* view = shown.view;
     auto master = shown.master;
     const char* aligns[] = {"left", "right", "center", "centerBoth"};
