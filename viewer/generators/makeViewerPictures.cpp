@@ -41,7 +41,7 @@ Shape ring(float cx, float cy, float r, float width)
     return [=](float x, float y) { return std::fabs(std::hypot(x - cx, y - cy) - r) <= width * 0.5f; };
 }
 
-// Part of a ring from angle `from` counter-clockwise to `to`, in degrees with 0 to the
+// The stretch of a ring from angle `from` counter-clockwise to `to`, in degrees with 0 to the
 // right and 90 up.
 Shape arc(float cx, float cy, float r, float width, float from, float to)
 {
