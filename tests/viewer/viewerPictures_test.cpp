@@ -1,0 +1,175 @@
+// The pictures the build draws for the viewer: each one the side-panel header, the thumbnail
+// tiles and bar and the context menu load is in the build tree's resources folder, decodes,
+// and has the size the viewer draws it at.
+#include "qor_2D/JPEGInput.h"
+#include "qor_2D/PNGInput.h"
+#include "support/testSupport.h"
+#include "viewer/qorThumbnailBar.h"
+#include "viewer/qorViewer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using lumivane_test::readFile;
+
+namespace {
+
+// Below this many bytes of text a cached thumbnail counts as broken and is replaced by the
+// missing picture, which must therefore be larger.
+constexpr size_t kBrokenPictureLimit = 500;
+
+struct Expected {
+    const char* path; // below "assets"
+    int width, height;
+    const char* differsFrom; // the state this one must be told apart from, or null
+};
+
+const Expected kPictures[] = {
+    // The side-panel header: the panels' buttons, enabled and greyed, the open panel's
+    // frame, the panel lock, the search label, the search field's buttons, the status filter.
+    {"toolbar/showinfos.png", 26, 26, nullptr},
+    {"toolbar/showinfos_grayed.png", 26, 26, "toolbar/showinfos.png"},
+    {"toolbar/showchannels.png", 26, 26, nullptr},
+    {"toolbar/showchannels_grayed.png", 26, 26, "toolbar/showchannels.png"},
+    {"toolbar/showmeasure.png", 26, 26, nullptr},
+    {"toolbar/showmeasure_grayed.png", 26, 26, "toolbar/showmeasure.png"},
+    {"toolbar/shownotes.png", 26, 26, nullptr},
+    {"toolbar/shownotes_grayed.png", 26, 26, "toolbar/shownotes.png"},
+    {"toolbar/showsignoffs.png", 26, 26, nullptr},
+    {"toolbar/showsignoffs_grayed.png", 26, 26, "toolbar/showsignoffs.png"},
+    {"toolbar/but_fx.png", 26, 26, nullptr},
+    {"toolbar/but_fx_lit.png", 26, 26, "toolbar/but_fx.png"},
+    {"toolbar/but_fx_disabled.png", 26, 26, "toolbar/but_fx.png"},
+    {"frame.png", 32, 32, nullptr},
+    {"toolbar/but_dock_unlocked.png", 34, 34, nullptr},
+    {"toolbar/but_dock_locked.png", 34, 34, "toolbar/but_dock_unlocked.png"},
+    {"toolbar/search.png", 15, 17, nullptr},
+    {"toolbar/but_clear.png", 16, 16, nullptr},
+    {"toolbar/but_clear_down.png", 16, 16, "toolbar/but_clear.png"},
+    {"toolbar/but_copy.png", 16, 16, nullptr},
+    {"toolbar/but_copy_down.png", 16, 16, "toolbar/but_copy.png"},
+    {"toolbar/icon_view_options.png", 16, 16, nullptr},
+    {"toolbar/icon_view_options_down.png", 16, 16, "toolbar/icon_view_options.png"},
+    // The thumbnail bar: its scroll arrows, the file button of a multi-page file's first
+    // page, closed and open, and the sign-off badges of both sign-off models.
+    {"toolbar/arrow_left_small.png", 16, 16, nullptr},
+    {"toolbar/arrow_left_small_lit.png", 16, 16, "toolbar/arrow_left_small.png"},
+    {"toolbar/arrow_right_small.png", 16, 16, "toolbar/arrow_left_small.png"},
+    {"toolbar/arrow_right_small_lit.png", 16, 16, "toolbar/arrow_right_small.png"},
+    {"toolbar/but_file_expand_up.png", 16, 32, nullptr},
+    {"toolbar/but_file_expand_selected.png", 16, 32, "toolbar/but_file_expand_up.png"},
+    {"toolbar/inReview_new.png", 16, 16, nullptr},
+    {"toolbar/inReview.png", 16, 16, "toolbar/inReview_new.png"},
+    {"toolbar/notYetReviewed_new.png", 16, 16, "toolbar/inReview_new.png"},
+    {"toolbar/notYetReviewed.png", 16, 16, "toolbar/notYetReviewed_new.png"},
+    {"toolbar/signoffsAccepted.png", 16, 16, nullptr},
+    {"toolbar/signoffsRejected.png", 16, 16, "toolbar/signoffsAccepted.png"},
+    {"toolbar/Approved.png", 16, 16, "toolbar/signoffsAccepted.png"},
+    {"toolbar/Rejected.png", 16, 16, "toolbar/Approved.png"},
+    {"toolbar/signoffsPending.png", 16, 16, nullptr},
+    {"toolbar/signoffsComplete.png", 16, 16, "toolbar/signoffsPending.png"},
+    // The context menu's toggles.
+    {"toolbar/toggleOff.png", 32, 32, nullptr},
+    {"toolbar/toggleOn.png", 32, 32, "toolbar/toggleOff.png"},
+    {"toolbar/toggleNone.png", 32, 32, "toolbar/toggleOff.png"},
+    // The stand-in for a thumbnail the server did not deliver.
+    {"toolbar/missing_icon.jpg", 128, 128, nullptr},
+};
+
+bool endsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The build puts the generated resources beside its folder of programs.
+fs::path assetsFolder() { return lumivane_test::binDir().parent_path() / "resources/assets"; }
+
+std::shared_ptr<Bitmap> decodePNG(const fs::path& path)
+{
+    PNGInput in(path.string());
+    return in.open() ? in.newBitmap() : nullptr;
+}
+
+// Decodes one picture and checks its size and that it shows something on a clear
+// background (JPEG: on grey); a state picture must differ from the state it stands beside.
+void checkPicture(const fs::path& assets, const Expected& e)
+{
+    const fs::path path = assets / e.path;
+    const std::string bytes = readFile(path);
+    ASSERT_FALSE(bytes.empty()) << "missing or empty";
+    if (endsWith(e.path, ".jpg")) {
+        EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
+        EXPECT_GT(bytes.size(), kBrokenPictureLimit);
+        JPEGInput in(path.string());
+        ASSERT_TRUE(in.open());
+        auto bitmap = in.newBitmap();
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->getWidth(), e.width);
+        EXPECT_EQ(bitmap->getHeight(), e.height);
+        ASSERT_EQ(bitmap->getSamplesPerPixel(), 3);
+        // A grey picture: its corner is a mid grey.
+        const uint8_t* corner = bitmap->getData();
+        EXPECT_NEAR(corner[0], corner[1], 3);
+        EXPECT_NEAR(corner[1], corner[2], 3);
+        EXPECT_NEAR(corner[0], 150, 20);
+        return;
+    }
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    auto bitmap = decodePNG(path);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->getWidth(), e.width);
+    EXPECT_EQ(bitmap->getHeight(), e.height);
+    ASSERT_EQ(bitmap->getSamplesPerPixel(), 4);
+    ASSERT_EQ(bitmap->getBitsPerSample(), 8u);
+    // A pictogram on a clear background: the corner is clear, something is drawn.
+    uint8_t mostOpaque = 0;
+    for (int32_t y = 0; y < bitmap->getHeight(); ++y)
+        for (int32_t x = 0; x < bitmap->getWidth(); ++x)
+            mostOpaque = std::max(mostOpaque, bitmap->getData()[y * bitmap->getRowBytes() + x * 4 + 3]);
+    EXPECT_EQ(bitmap->getData()[3], 0);
+    EXPECT_GE(mostOpaque, 64);
+    if (e.differsFrom) {
+        auto other = decodePNG(assets / e.differsFrom);
+        ASSERT_TRUE(other);
+        const bool same = bitmap->getByteCount() == other->getByteCount() &&
+                          std::equal(bitmap->getData(), bitmap->getData() + bitmap->getByteCount(), other->getData());
+        EXPECT_FALSE(same) << "looks the same as " << e.differsFrom;
+    }
+}
+
+} // namespace
+
+TEST(ViewerPictures, EveryPictureTheViewerLoadsDecodesAtItsSize)
+{
+    unsetenv("DISPLAY");
+    const fs::path assets = assetsFolder();
+    for (const Expected& e : kPictures) {
+        SCOPED_TRACE(e.path);
+        checkPicture(assets, e);
+    }
+
+    // Every badge a tile can show is among them: the statuses each sign-off model filters
+    // by, and in the older models also "Approved" and "Rejected", which name their own
+    // pictures.
+    std::set<std::string> generated;
+    for (const Expected& e : kPictures)
+        generated.insert(e.path);
+    for (const std::string model : {"6.2", "6.0"}) {
+        std::vector<std::string> statuses{"Approved", "Rejected"};
+        for (const auto& [label, value] : qorViewer::signoffFilterEntries(model))
+            if (!value.empty() && value != "Projects List")
+                statuses.push_back(value);
+        for (const std::string& status : statuses) {
+            SCOPED_TRACE(model + " " + status);
+            EXPECT_EQ(generated.count("toolbar/" + thumbStatusIconName(status, model) + ".png"), 1u);
+        }
+    }
+}

@@ -1,0 +1,530 @@
+// Writes the viewer's own pictures into an "assets" folder: the buttons of the side-panel
+// header, the file buttons and sign-off badges of thumbnail tiles, the thumbnail bar's
+// scroll arrows, the context menu's toggles (all 8-bit RGBA PNG below "toolbar", on a clear
+// background, at the size the viewer draws them), the frame around the open panel's button
+// ("frame.png") and "toolbar/missing_icon.jpg", the grey picture that stands in for a
+// thumbnail the server did not deliver.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio> // before jpeglib.h, which uses FILE and size_t unprepared
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace {
+
+struct Colour {
+    float r, g, b, a = 255;
+};
+
+Colour grey(float v, float a = 255) { return {v, v, v, a}; }
+
+// A shape answers whether a point, in pixels from the picture's top left, is inside it.
+using Shape = std::function<bool(float, float)>;
+
+struct Point {
+    float x, y;
+};
+
+Shape disc(float cx, float cy, float r)
+{
+    return [=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+}
+
+Shape ring(float cx, float cy, float r, float width)
+{
+    return [=](float x, float y) { return std::fabs(std::hypot(x - cx, y - cy) - r) <= width * 0.5f; };
+}
+
+// The stretch of a ring from angle `from` counter-clockwise to `to`, in degrees with 0 to the
+// right and 90 up.
+Shape arc(float cx, float cy, float r, float width, float from, float to)
+{
+    return [=](float x, float y) {
+        if (std::fabs(std::hypot(x - cx, y - cy) - r) > width * 0.5f)
+            return false;
+        float angle = std::atan2(cy - y, x - cx) * 180.0f / 3.14159265f;
+        if (angle < from)
+            angle += 360;
+        return angle <= to;
+    };
+}
+
+// A stroke with round ends.
+Shape segment(Point a, Point b, float width)
+{
+    return [=](float x, float y) {
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        const float t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+        return std::hypot(x - a.x - t * dx, y - a.y - t * dy) <= width * 0.5f;
+    };
+}
+
+Shape polyline(std::vector<Point> points, float width)
+{
+    std::vector<Shape> strokes;
+    for (size_t i = 1; i < points.size(); ++i)
+        strokes.push_back(segment(points[i - 1], points[i], width));
+    return [=](float x, float y) {
+        return std::any_of(strokes.begin(), strokes.end(), [&](const Shape& s) { return s(x, y); });
+    };
+}
+
+// Even-odd fill of a closed outline.
+Shape polygon(std::vector<Point> points)
+{
+    return [=](float x, float y) {
+        bool inside = false;
+        for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+            const Point& p = points[i];
+            const Point& q = points[j];
+            if ((p.y > y) != (q.y > y) && x < (q.x - p.x) * (y - p.y) / (q.y - p.y) + p.x)
+                inside = !inside;
+        }
+        return inside;
+    };
+}
+
+Shape roundRect(float left, float top, float right, float bottom, float radius)
+{
+    return [=](float x, float y) {
+        if (x < left || x > right || y < top || y > bottom)
+            return false;
+        const float dx = std::max({left + radius - x, 0.0f, x - (right - radius)});
+        const float dy = std::max({top + radius - y, 0.0f, y - (bottom - radius)});
+        return dx * dx + dy * dy <= radius * radius;
+    };
+}
+
+Shape roundRectOutline(float left, float top, float right, float bottom, float radius, float width)
+{
+    const Shape outer = roundRect(left, top, right, bottom, radius);
+    const Shape inner =
+        roundRect(left + width, top + width, right - width, bottom - width, std::max(radius - width, 0.0f));
+    return [=](float x, float y) { return outer(x, y) && !inner(x, y); };
+}
+
+Shape unite(std::vector<Shape> shapes)
+{
+    return [=](float x, float y) {
+        return std::any_of(shapes.begin(), shapes.end(), [&](const Shape& s) { return s(x, y); });
+    };
+}
+
+Shape subtract(Shape from, Shape hole)
+{
+    return [=](float x, float y) { return from(x, y) && !hole(x, y); };
+}
+
+// A picture in straight (not premultiplied) RGBA; shapes are laid over what is there with
+// their coverage, sampled 4 x 4 per pixel so that edges are smooth.
+class Canvas {
+public:
+    Canvas(int width, int height) : mWidth(width), mHeight(height), mPixels(size_t(width) * height * 4, 0.0f) {}
+
+    int width() const { return mWidth; }
+    int height() const { return mHeight; }
+
+    void fill(const Shape& shape, Colour c)
+    {
+        for (int y = 0; y < mHeight; ++y)
+            for (int x = 0; x < mWidth; ++x) {
+                int hits = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx)
+                        if (shape(x + 0.125f + sx * 0.25f, y + 0.125f + sy * 0.25f))
+                            ++hits;
+                if (hits)
+                    over(x, y, c, hits / 16.0f * c.a / 255.0f);
+            }
+    }
+
+    std::vector<uint8_t> rgba8() const
+    {
+        std::vector<uint8_t> out(mPixels.size());
+        for (size_t i = 0; i < mPixels.size(); ++i)
+            out[i] = static_cast<uint8_t>(std::lround(std::clamp(mPixels[i], 0.0f, 255.0f)));
+        return out;
+    }
+
+private:
+    void over(int x, int y, Colour c, float alpha)
+    {
+        float* p = &mPixels[(size_t(y) * mWidth + x) * 4];
+        const float below = p[3] / 255.0f;
+        const float out = alpha + below * (1 - alpha);
+        if (out <= 0)
+            return;
+        const float mix[3] = {c.r, c.g, c.b};
+        for (int i = 0; i < 3; ++i)
+            p[i] = (mix[i] * alpha + p[i] * below * (1 - alpha)) / out;
+        p[3] = out * 255.0f;
+    }
+
+    int mWidth, mHeight;
+    std::vector<float> mPixels;
+};
+
+// ---- the side-panel header (buttons 26 x 26, on the header's dark grey) ----
+
+const Colour kButton = grey(215);
+const Colour kButtonGrayed = grey(215, 90);
+const Colour kLit = {255, 190, 60};
+
+void drawInfos(Canvas& c, Colour ink)
+{
+    c.fill(ring(13, 13, 10, 2), ink);
+    c.fill(disc(13, 8, 1.7f), ink);
+    c.fill(segment({13, 11.5f}, {13, 18.5f}, 2.6f), ink);
+}
+
+void drawChannels(Canvas& c, Colour ink)
+{
+    c.fill(unite({ring(13, 9, 5.5f, 1.8f), ring(9.3f, 15.5f, 5.5f, 1.8f), ring(16.7f, 15.5f, 5.5f, 1.8f)}), ink);
+}
+
+// A ruler with ticks of two lengths.
+void drawMeasure(Canvas& c, Colour ink)
+{
+    std::vector<Shape> parts{roundRectOutline(2.5f, 8.5f, 23.5f, 17.5f, 1.5f, 1.8f)};
+    for (int i = 0; i < 5; ++i) {
+        const float x = 6 + i * 3.5f;
+        parts.push_back(segment({x, 9}, {x, i % 2 ? 12.0f : 14.0f}, 1.4f));
+    }
+    c.fill(unite(parts), ink);
+}
+
+// A speech bubble with two lines of text.
+void drawNotes(Canvas& c, Colour ink)
+{
+    c.fill(unite({roundRectOutline(3, 4, 23, 18, 4, 1.8f), polygon({{7.5f, 17}, {7.5f, 23}, {13, 17}}),
+                  segment({7.5f, 9}, {18.5f, 9}, 1.6f), segment({7.5f, 13}, {15, 13}, 1.6f)}),
+           ink);
+}
+
+// A clipboard with a check mark.
+void drawSignoffs(Canvas& c, Colour ink)
+{
+    c.fill(unite({roundRectOutline(5, 4, 21, 23.5f, 2, 1.8f), roundRect(9, 2.5f, 17, 6.5f, 1.5f),
+                  polyline({{8.5f, 14.5f}, {11.8f, 17.8f}, {17.5f, 10.5f}}, 2.2f)}),
+           ink);
+}
+
+// The letters "fx".
+void drawFx(Canvas& c, Colour ink)
+{
+    c.fill(unite({arc(11.5f, 8.5f, 3.5f, 2.2f, 20, 180), segment({8, 8.5f}, {8, 21}, 2.2f),
+                  segment({5, 12.5f}, {11.5f, 12.5f}, 2), segment({13.5f, 13}, {20.5f, 21}, 2.2f),
+                  segment({20.5f, 13}, {13.5f, 21}, 2.2f)}),
+           ink);
+}
+
+// A padlock, 34 x 34; the open one has its shackle raised and free on the left.
+void drawLock(Canvas& c, Colour ink, bool locked)
+{
+    const Shape keyhole = unite({disc(17, 20.5f, 2), segment({17, 21}, {17, 25}, 1.6f)});
+    c.fill(subtract(roundRect(8, 15, 26, 29, 2.5f), keyhole), ink);
+    const float top = locked ? 11.5f : 7.5f;
+    std::vector<Shape> shackle{arc(17, top, 5.5f, 2.6f, 0, 180), segment({22.5f, top}, {22.5f, 15.5f}, 2.6f)};
+    shackle.push_back(segment({11.5f, top}, {11.5f, locked ? 15.5f : 10}, 2.6f));
+    c.fill(unite(shackle), ink);
+}
+
+// A magnifying glass, 15 x 17.
+void drawSearch(Canvas& c)
+{
+    c.fill(unite({ring(6, 6.5f, 4.3f, 1.8f), segment({9.3f, 10}, {13.2f, 14.8f}, 2.6f)}), grey(200));
+}
+
+// ---- the search field's buttons and the status filter (16 x 16) ----
+
+void drawClear(Canvas& c, Colour ink)
+{
+    const Shape cross =
+        unite({segment({5.3f, 5.3f}, {10.7f, 10.7f}, 1.7f), segment({10.7f, 5.3f}, {5.3f, 10.7f}, 1.7f)});
+    c.fill(subtract(disc(8, 8, 6.8f), cross), ink);
+}
+
+// Two sheets, one over the other.
+void drawCopy(Canvas& c, Colour ink)
+{
+    c.fill(subtract(roundRectOutline(1.5f, 1.5f, 10, 11, 1.5f, 1.4f), roundRect(5, 4.5f, 15.5f, 15.5f, 1.5f)), ink);
+    c.fill(roundRectOutline(6, 5, 14.5f, 14.5f, 1.5f, 1.4f), ink);
+}
+
+// A funnel.
+void drawFilter(Canvas& c, Colour ink)
+{
+    c.fill(polygon({{2, 3}, {14, 3}, {9.5f, 8.5f}, {9.5f, 13.5f}, {6.5f, 12}, {6.5f, 8.5f}}), ink);
+}
+
+// ---- the thumbnail bar ----
+
+// A triangle 6 wide and 10 high, pointing left or right.
+void drawSideArrow(Canvas& c, Colour ink, bool right)
+{
+    c.fill(right ? polygon({{11, 8}, {5, 3}, {5, 13}}) : polygon({{5, 8}, {11, 3}, {11, 13}}), ink);
+}
+
+// The button of a multi-page file at the right edge of its first page's tile, 16 x 32: a
+// tab pointing right while the pages are hidden, a green one pointing back once they show.
+void drawFileButton(Canvas& c, bool open)
+{
+    c.fill(roundRect(1, 1, 15, 31, 3), open ? Colour{40, 140, 60, 235} : grey(70, 235));
+    c.fill(roundRectOutline(1, 1, 15, 31, 3, 1), grey(170));
+    const std::vector<Point> chevron =
+        open ? std::vector<Point>{{10, 11}, {5.5f, 16}, {10, 21}} : std::vector<Point>{{6, 11}, {10.5f, 16}, {6, 21}};
+    c.fill(polyline(chevron, 2), grey(255));
+}
+
+// ---- sign-off badges (16 x 16): a disc in the sign-off model "6.2", a rounded square in
+// the older ones, each with a darker rim and a white mark ----
+
+enum class Mark { Check, Cross, Clock, Star, Dots };
+
+void drawBadge(Canvas& c, bool model62, Colour fill, Mark mark)
+{
+    const Colour rim{fill.r * 0.6f, fill.g * 0.6f, fill.b * 0.6f};
+    if (model62) {
+        c.fill(disc(8, 8, 7.5f), rim);
+        c.fill(disc(8, 8, 6.5f), fill);
+    } else {
+        c.fill(roundRect(0.5f, 0.5f, 15.5f, 15.5f, 3), rim);
+        c.fill(roundRect(1.5f, 1.5f, 14.5f, 14.5f, 2), fill);
+    }
+    const Colour white = grey(255);
+    switch (mark) {
+    case Mark::Check: c.fill(polyline({{4.5f, 8.3f}, {7, 10.8f}, {11.5f, 5.5f}}, 2), white); break;
+    case Mark::Cross:
+        c.fill(unite({segment({5.2f, 5.2f}, {10.8f, 10.8f}, 2), segment({10.8f, 5.2f}, {5.2f, 10.8f}, 2)}), white);
+        break;
+    case Mark::Clock:
+        c.fill(unite({segment({8, 8}, {8, 4.3f}, 1.6f), segment({8, 8}, {11, 9.7f}, 1.6f)}), white);
+        break;
+    case Mark::Star: {
+        std::vector<Point> star;
+        for (int i = 0; i < 10; ++i) {
+            const float r = i % 2 ? 2.2f : 5.2f, angle = (90 + i * 36) * 3.14159265f / 180;
+            star.push_back({8 + r * std::cos(angle), 8.4f - r * std::sin(angle)});
+        }
+        c.fill(polygon(star), white);
+        break;
+    }
+    case Mark::Dots: c.fill(unite({disc(4.8f, 8, 1.3f), disc(8, 8, 1.3f), disc(11.2f, 8, 1.3f)}), white); break;
+    }
+}
+
+const Colour kAccepted{46, 160, 67}, kRejected{210, 50, 45}, kInReview{235, 150, 30}, kNew{50, 120, 220},
+    kPending{130, 130, 130}, kComplete{40, 100, 190};
+
+// ---- the context menu's toggles (32 x 32): a switch off, on, and neither ----
+
+void drawToggle(Canvas& c, int state)
+{
+    if (state == 0) {
+        c.fill(roundRect(3, 10, 29, 22, 6), grey(110));
+        c.fill(disc(9, 16, 5), grey(235));
+    } else if (state == 1) {
+        c.fill(roundRect(3, 10, 29, 22, 6), Colour{60, 170, 90});
+        c.fill(disc(23, 16, 5), grey(255));
+    } else {
+        c.fill(roundRectOutline(3, 10, 29, 22, 6, 1.5f), grey(110));
+        c.fill(disc(16, 16, 4), grey(140));
+    }
+}
+
+// The frame around the button of the open panel, 32 x 32: the button sits 3 in from the
+// left and 2 from the top.
+void drawPanelFrame(Canvas& c)
+{
+    c.fill(roundRect(1, 0.5f, 31, 30, 4), grey(255, 40));
+    c.fill(roundRectOutline(1, 0.5f, 31, 30, 4, 1.5f), grey(255, 210));
+}
+
+struct Picture {
+    const char* name; // below the assets folder
+    int width, height;
+    std::function<void(Canvas&)> draw;
+};
+
+std::vector<Picture> pictures()
+{
+    const auto panel = [](const char* name, void (*draw)(Canvas&, Colour), Colour ink) {
+        return Picture{name, 26, 26, [=](Canvas& c) { draw(c, ink); }};
+    };
+    const auto small = [](const char* name, void (*draw)(Canvas&, Colour), Colour ink) {
+        return Picture{name, 16, 16, [=](Canvas& c) { draw(c, ink); }};
+    };
+    const auto badge = [](const char* name, bool model62, Colour fill, Mark mark) {
+        return Picture{name, 16, 16, [=](Canvas& c) { drawBadge(c, model62, fill, mark); }};
+    };
+    return {
+        panel("toolbar/showinfos.png", drawInfos, kButton),
+        panel("toolbar/showinfos_grayed.png", drawInfos, kButtonGrayed),
+        panel("toolbar/showchannels.png", drawChannels, kButton),
+        panel("toolbar/showchannels_grayed.png", drawChannels, kButtonGrayed),
+        panel("toolbar/showmeasure.png", drawMeasure, kButton),
+        panel("toolbar/showmeasure_grayed.png", drawMeasure, kButtonGrayed),
+        panel("toolbar/shownotes.png", drawNotes, kButton),
+        panel("toolbar/shownotes_grayed.png", drawNotes, kButtonGrayed),
+        panel("toolbar/showsignoffs.png", drawSignoffs, kButton),
+        panel("toolbar/showsignoffs_grayed.png", drawSignoffs, kButtonGrayed),
+        panel("toolbar/but_fx.png", drawFx, kButton),
+        panel("toolbar/but_fx_lit.png", drawFx, kLit),
+        panel("toolbar/but_fx_disabled.png", drawFx, kButtonGrayed),
+        {"toolbar/but_dock_unlocked.png", 34, 34, [](Canvas& c) { drawLock(c, grey(200), false); }},
+        {"toolbar/but_dock_locked.png", 34, 34, [](Canvas& c) { drawLock(c, kLit, true); }},
+        {"toolbar/search.png", 15, 17, drawSearch},
+        small("toolbar/but_clear.png", drawClear, grey(150)),
+        small("toolbar/but_clear_down.png", drawClear, grey(245)),
+        small("toolbar/but_copy.png", drawCopy, grey(170)),
+        small("toolbar/but_copy_down.png", drawCopy, grey(245)),
+        small("toolbar/icon_view_options.png", drawFilter, grey(170)),
+        small("toolbar/icon_view_options_down.png", drawFilter, grey(245)),
+        {"frame.png", 32, 32, drawPanelFrame},
+        {"toolbar/arrow_left_small.png", 16, 16, [](Canvas& c) { drawSideArrow(c, grey(170), false); }},
+        {"toolbar/arrow_left_small_lit.png", 16, 16, [](Canvas& c) { drawSideArrow(c, grey(255), false); }},
+        {"toolbar/arrow_right_small.png", 16, 16, [](Canvas& c) { drawSideArrow(c, grey(170), true); }},
+        {"toolbar/arrow_right_small_lit.png", 16, 16, [](Canvas& c) { drawSideArrow(c, grey(255), true); }},
+        {"toolbar/but_file_expand_up.png", 16, 32, [](Canvas& c) { drawFileButton(c, false); }},
+        {"toolbar/but_file_expand_selected.png", 16, 32, [](Canvas& c) { drawFileButton(c, true); }},
+        badge("toolbar/inReview_new.png", true, kInReview, Mark::Clock),
+        badge("toolbar/inReview.png", false, kInReview, Mark::Clock),
+        badge("toolbar/notYetReviewed_new.png", true, kNew, Mark::Star),
+        badge("toolbar/notYetReviewed.png", false, kNew, Mark::Star),
+        badge("toolbar/signoffsAccepted.png", true, kAccepted, Mark::Check),
+        badge("toolbar/signoffsRejected.png", true, kRejected, Mark::Cross),
+        badge("toolbar/Approved.png", false, kAccepted, Mark::Check),
+        badge("toolbar/Rejected.png", false, kRejected, Mark::Cross),
+        badge("toolbar/signoffsPending.png", false, kPending, Mark::Dots),
+        badge("toolbar/signoffsComplete.png", false, kComplete, Mark::Check),
+        {"toolbar/toggleOff.png", 32, 32, [](Canvas& c) { drawToggle(c, 0); }},
+        {"toolbar/toggleOn.png", 32, 32, [](Canvas& c) { drawToggle(c, 1); }},
+        {"toolbar/toggleNone.png", 32, 32, [](Canvas& c) { drawToggle(c, 2); }},
+    };
+}
+
+// ---- the missing thumbnail: a grey picture with a broken-picture mark, 128 x 128 ----
+
+constexpr int kMissingSize = 128;
+constexpr float kMissingGrey = 150;
+
+Canvas missingPicture()
+{
+    Canvas c(kMissingSize, kMissingSize);
+    c.fill(roundRect(0, 0, kMissingSize, kMissingSize, 0), grey(kMissingGrey));
+    c.fill(roundRect(24, 28, 104, 100, 6), grey(190));
+    c.fill(roundRectOutline(24, 28, 104, 100, 6, 4), grey(235));
+    c.fill(disc(86, 48, 8), grey(235));
+    c.fill(polygon({{28, 96}, {52, 60}, {68, 80}, {82, 66}, {100, 96}}), grey(105));
+    // The tear across the picture, in the background's grey.
+    c.fill(polyline({{62, 20}, {70, 44}, {56, 62}, {72, 82}, {60, 108}}, 6), grey(kMissingGrey));
+    return c;
+}
+
+// ---- files ----
+
+// Written beside the target and renamed over it, so that a failed run leaves no half file.
+bool writeAtomically(const std::filesystem::path& path, const std::function<bool(FILE*)>& encode)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    const std::string temporary = path.string() + ".tmp";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = encode(file);
+    ok = std::fclose(file) == 0 && ok;
+    if (ok)
+        std::filesystem::rename(temporary, path, error);
+    if (!ok || error) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+// libpng reports errors by long-jumping back here; nothing local changes after setjmp.
+bool encodePNG(FILE* file, const Canvas& canvas)
+{
+    const std::vector<uint8_t> rgba = canvas.rgba8();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(png ? &png : nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, canvas.width(), canvas.height(), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < canvas.height(); ++y)
+        png_write_row(png, const_cast<uint8_t*>(&rgba[size_t(y) * canvas.width() * 4]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// libjpeg's default error handler ends the program on failure, which fails the build step.
+bool encodeJPEG(FILE* file, const Canvas& canvas)
+{
+    const std::vector<uint8_t> rgba = canvas.rgba8();
+    std::vector<uint8_t> rgb;
+    rgb.reserve(rgba.size() / 4 * 3);
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(canvas.width());
+    info.image_height = static_cast<JDIMENSION>(canvas.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = &rgb[size_t(info.next_scanline) * canvas.width() * 3];
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: makeViewerPictures <assets folder>\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    for (const Picture& picture : pictures()) {
+        Canvas canvas(picture.width, picture.height);
+        picture.draw(canvas);
+        if (!writeAtomically(folder / picture.name, [&](FILE* file) { return encodePNG(file, canvas); })) {
+            std::fprintf(stderr, "makeViewerPictures: cannot write %s\n", (folder / picture.name).c_str());
+            return 1;
+        }
+    }
+    const std::filesystem::path missing = folder / "toolbar/missing_icon.jpg";
+    const Canvas canvas = missingPicture();
+    if (!writeAtomically(missing, [&](FILE* file) { return encodeJPEG(file, canvas); })) {
+        std::fprintf(stderr, "makeViewerPictures: cannot write %s\n", missing.c_str());
+        return 1;
+    }
+    return 0;
+}
