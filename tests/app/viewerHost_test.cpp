@@ -221,7 +221,11 @@ TEST_F(ViewerHostTest, ATerminateRequestBeforeTheLaunchEndsTheNewThreadAtOnce)
     kxViewerInstance->waitExitViewerThreadFlag();
     EXPECT_FALSE(kxViewerInstance->isTerminateViewerLoopFlag());
     EXPECT_FALSE(qorViewerInstance::mProofOpenSynch.proofClosing());
-    EXPECT_TRUE(RecordingPage::get().takeScripts().empty());
+    // (Opening the first image tells the page it was viewed; nothing about closing.)
+    for (const auto& script : RecordingPage::get().takeScripts()) {
+        EXPECT_EQ(std::string(script).find("quitBrowserAppIfSession"), std::string::npos) << script;
+        EXPECT_EQ(std::string(script).find("closeProof("), std::string::npos) << script;
+    }
     // The viewer has no thread now; the instance's closing steps still take it down.
     kxViewerInstance->ScheduleKXViewerDestroyOnMainThread();
     passes(3);
