@@ -38,6 +38,9 @@ public:
     // Grid hooks given their work here.
     std::shared_ptr<qorImg> setSrc(int32_t layoutIndex, int32_t listIndex, const std::string& source) override;
     const qorRect* dockedOffset() override { return &mDockedOffset; }
+    // Connects an item to its source (resolved to a full address) with the canvas's
+    // connection defaults; false for an empty source.
+    bool connectImg2Source(const std::shared_ptr<qorImg>& img, int32_t listIndex, const std::string& source);
 
     // Hooks of the viewer; the canvas's own versions do (almost) nothing.
     virtual void term();
