@@ -7,7 +7,9 @@
 #include "app/kxBoothWiring.h"
 #include "app/kxBridgeNative.h"
 #include "app/kxCalibratorCommands.h"
+#include "app/kxDownloadRequest.h"
 #include "app/kxShellLinks.h"
+#include "app/kxShellPaths.h"
 #include "app/kxWebServiceWiring.h"
 #include "app/qorHostedViewer.h"
 #include "app/qorViewerInstance.h"
@@ -38,10 +40,21 @@ public:
 
 bool callJavaScriptFromViewer(const std::string& script) { return kxExecuteJavaScriptRequest(script.c_str()); }
 
+// The viewer's downloads (tiles, profiles, description files) as native requests.
+void downloadForViewer(const std::string& identifier, const std::string& url)
+{
+    kxBrowserDownloadRequest(identifier.c_str(), url.c_str());
+}
+
 bool installViewerCallbacks()
 {
+    // The viewer's pictures, shaders and default profiles are in the program's resources.
+    if (qorViewerInstance::sResourcesFolder.empty())
+        qorViewerInstance::sResourcesFolder = kxGetAppResourcesPath();
     if (!qorViewerInstance::sCallJavascriptV6Callback)
         qorViewerInstance::sCallJavascriptV6Callback = callJavaScriptFromViewer;
+    if (!qorViewerInstance::sBrowserDownloadByIdCallback)
+        qorViewerInstance::sBrowserDownloadByIdCallback = downloadForViewer;
     if (!qorViewerInstance::sCallCalibratorFunctionCallback)
         qorViewerInstance::sCallCalibratorFunctionCallback = kxExecuteCalibratorFunctionRequest;
     return true;

@@ -321,7 +321,10 @@ bool TileRenderer::setResourceLocation(const std::string& folder)
     if (!isReadable(folder))
         return false;
     mResourceLocation = folder;
-    shaderEffect::mShadersPath = folder;
+    // The program's resources keep the tile programs in their own folder "TileEngine";
+    // a folder without it holds them itself.
+    const std::string shaders = folder + "/TileEngine";
+    shaderEffect::mShadersPath = isReadable(shaders) ? shaders : folder;
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "qor_tile/liveLABs.h"
 #include "server/layoutDownload.h"
 #include "qor_viewer/KXDesktopView.h"
+#include "qor_viewer/QORImage.h"
 #include "viewer/qorLayoutViewDesktop.h"
 #include "viewer/qorViewer.h"
 
@@ -80,7 +81,12 @@ std::shared_ptr<qorImg> qorImagesLayout::setSrc(int32_t layoutIndex, int32_t lis
         placed = replaceImgAt(img, listIndex, current->mPosition.mRow, current->mPosition.mColumn);
     else
         placed = insertImgAt(img, listIndex, 0, mImages.empty() ? 0 : columnCount());
-    return placed ? img : nullptr;
+    if (!placed)
+        return nullptr;
+    // Without its source the item has no folders, and its set-up never leaves the start.
+    connectImg2Source(img, listIndex, source);
+    saveImagePosition(img);
+    return img;
 }
 
 // ---- window and view ----
@@ -438,13 +444,39 @@ bool qorImagesLayout::performRender2Textures()
         return false;
     makeCurrentContextGL();
     bool work = mLayerMaster->performRender2Textures();
+    // The overlays of the ready images, each with the canvas's GL state kept around it.
+    const auto images = mImages;
+    for (const auto& img : images) {
+        if (!img || !img->mView || !img->isSetupReady())
+            continue;
+        if (auto master = img->mLayerMaster.lock()) {
+            glPushAttrib(GL_ALL_ATTRIB_BITS);
+            if (master->performRender2Textures())
+                work = true;
+            glPopAttrib();
+        }
+    }
     if (renderNextTiles())
         work = true;
     return work;
 }
 
-// Ready images render their waiting tiles through their views.
-bool qorImagesLayout::renderNextTiles() { return false; }
+// Ready images render their waiting tiles (a few a frame) through their proof images.
+bool qorImagesLayout::renderNextTiles()
+{
+    bool work = false;
+    const auto images = mImages;
+    for (const auto& img : images) {
+        if (!img || !img->mView || !img->isSetupReady() || img->mLayerMaster.expired())
+            continue;
+        QORImage* image = img->getImage();
+        if (!image || image->mPendingTileIDs.empty())
+            continue;
+        image->renderNextTiles();
+        work = true;
+    }
+    return work;
+}
 
 // ---- teardown ----
 

@@ -1,0 +1,135 @@
+// Opening a large proof: a generated proof description of 1,000 images in 20 folders parsed
+// with the proof-description parser, the thumbnail bar built from it, and the first image
+// opened in the layout (its item made and placed; its downloads are requested, not waited
+// for). Prints the time of each step and of the whole, and the whole against the goal of
+// 50 ms as a ratio (below 1 meets it). The best of several runs is reported.
+#include "app/qorViewerInstance.h"
+#include "server/qorProofDescription.h"
+#include "server/qorViewerParams.h"
+#include "support/testSupport.h"
+#include "viewer/qorViewer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <string>
+
+namespace {
+
+constexpr int kImages = 1000;
+constexpr int kFolders = 20;
+constexpr int kRuns = 7;
+constexpr double kGoalMs = 50.0;
+
+double now()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The shared sample description (tests/data/proof) with its one image repeated: ids and
+// folders of their own, the images spread evenly over the proof's folders.
+std::string largeDescription()
+{
+    const std::string sample = lumivane_test::readFile(lumivane_test::testDataDir() / "proof" / "description.xml");
+    const size_t open = sample.find("<images>");
+    const size_t close = sample.find("</images>");
+    if (open == std::string::npos || close == std::string::npos)
+        return {};
+    std::string image = sample.substr(open + 8, close - open - 8);
+    image = std::regex_replace(image, std::regex("<notes>.*</notes>"), "<notes></notes>");
+    std::string images;
+    images.reserve(image.size() * kImages);
+    for (int i = 0; i < kImages; ++i) {
+        std::string one = image;
+        one = std::regex_replace(one, std::regex(" proofImageID=\"[0-9]+\""),
+                                 " proofImageID=\"" + std::to_string(20000 + i) + "\"");
+        one = std::regex_replace(one, std::regex(" imageID=\"[0-9]+\""), " imageID=\"" + std::to_string(30000 + i) + "\"");
+        one = std::regex_replace(one, std::regex(" folderID=\"[0-9]+\""),
+                                 " folderID=\"" + std::to_string(100 + i % kFolders) + "\"");
+        one = std::regex_replace(one, std::regex(" name=\"[^\"]*\""), " name=\"image" + std::to_string(i) + ".tif\"");
+        one = std::regex_replace(one, std::regex("sample_cmyk\\.tiles/"), "image" + std::to_string(i) + ".tiles/");
+        images += one;
+    }
+    std::string folders;
+    for (int f = 0; f < kFolders; ++f)
+        folders += (f ? "|" : "") + std::to_string(100 + f) + "=Folder " + std::to_string(f + 1);
+    std::string head = sample.substr(0, open + 8);
+    head = std::regex_replace(head, std::regex(" folders=\"[^\"]*\""), " folders=\"" + folders + "\"");
+    return head + images + sample.substr(close);
+}
+
+struct Timing {
+    double parse = 0, bar = 0, open = 0;
+    double total() const { return parse + bar + open; }
+};
+
+// One run on a fresh viewer: false when a step did not do its work.
+bool runOnce(const std::string& description, Timing& timing)
+{
+    auto instance = qorViewerInstance::createInstance("bench");
+    auto viewer = instance->KXCreateViewer_MainThread();
+    if (!viewer)
+        return false;
+    viewer->mViewRect = {0, 0, 1080, 1920};
+    viewer->enableOverdraw();
+
+    const double t0 = now();
+    auto params = std::make_shared<qorViewerParams>();
+    const bool parsed = parseViewerParms(*params, description);
+    params->server = "https://127.0.0.1:1";
+    const double t1 = now();
+    viewer->mViewerParams = params;
+    viewer->createThumbnailsBar();
+    const double t2 = now();
+    viewer->navigateToImage(0, 0);
+    const double t3 = now();
+
+    timing = {t1 - t0, t2 - t1, t3 - t2};
+    const bool ok = parsed && proofImages::getProofImagesCount(params.get()) == kImages && viewer->getImgInLayout(0);
+    viewer->terminateSession();
+    viewer.reset();
+    qorViewerInstance::removeInstanceRef(instance);
+    return ok;
+}
+
+} // namespace
+
+int main()
+{
+    // Private folders: the viewer's configuration and caches go to a temporary place, and
+    // no display is opened.
+    lumivane_test::TempDir root;
+    setenv("LUMIVANE_SHARED_DIR", (root.str() + "/shared").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root.str() + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root.str() + "/cache").c_str(), 1);
+    setenv("HOME", (root.str() + "/home").c_str(), 1);
+    unsetenv("DISPLAY");
+    qorViewer::installInHost();
+
+    const std::string description = largeDescription();
+    if (description.empty()) {
+        std::fprintf(stderr, "no sample description\n");
+        return 1;
+    }
+    Timing best;
+    for (int run = 0; run < kRuns; ++run) {
+        Timing timing;
+        if (!runOnce(description, timing)) {
+            std::fprintf(stderr, "a step of the proof's opening failed\n");
+            return 1;
+        }
+        if (run == 0 || timing.total() < best.total())
+            best = timing;
+    }
+    std::printf("proof of %d images in %d folders (%zu bytes of description), best of %d runs:\n", kImages, kFolders,
+                description.size(), kRuns);
+    std::printf("  parse the description   %8.2f ms\n", best.parse);
+    std::printf("  build the thumbnail bar %8.2f ms\n", best.bar);
+    std::printf("  open the first image    %8.2f ms\n", best.open);
+    std::printf("  total                   %8.2f ms (goal %.0f ms), ratio to the goal %.2f\n", best.total(), kGoalMs,
+                best.total() / kGoalMs);
+    return 0;
+}
