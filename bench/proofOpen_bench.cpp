@@ -84,11 +84,12 @@ bool runOnce(const std::string& description, Timing& timing)
     viewer->mViewerParams = params;
     viewer->createThumbnailsBar();
     const double t2 = now();
-    viewer->navigateToImage(0, 0);
+    viewer->navigateToImage(0, 0, 1, 1);
     const double t3 = now();
 
     timing = {t1 - t0, t2 - t1, t3 - t2};
-    const bool ok = parsed && proofImages::getProofImagesCount(params.get()) == kImages && viewer->getImgInLayout(0);
+    const bool ok = parsed && proofImages::getProofImagesCount(params.get()) == kImages && viewer->getImgInLayout(0) &&
+                    viewer->findGroup("thumbnails");
     viewer->terminateSession();
     viewer.reset();
     qorViewerInstance::removeInstanceRef(instance);
