@@ -3,6 +3,8 @@
 // steps are observed, and a fixture with a canvas that has an overlay and a clock of its own.
 #pragma once
 
+#include "viewerImagesFixture.h"
+
 #include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
 #include "platform/x11screens/x11Screens.h"
@@ -38,23 +40,8 @@ using lumivane_test::EglOffscreenContext;
 using lumivane_test::TempDir;
 
 
-class PrivateFolders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        mRoot = std::make_unique<TempDir>();
-        setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (mRoot->str() + "/cache").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-    }
-    void TearDown() override { mRoot.reset(); }
-
-private:
-    std::unique_ptr<TempDir> mRoot;
-};
-inline ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+inline ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::keep);
 
 // The sample proof of the local test proof server, generated once for the suite.
 inline const fs::path& sampleRoot()
