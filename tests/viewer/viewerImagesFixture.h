@@ -79,10 +79,12 @@ inline void closeViewer(std::shared_ptr<qorViewer>& viewer, const std::shared_pt
     qorViewerInstance::removeInstanceRef(instance);
 }
 
-// Gives the viewer its overlay. Its actions go to `run`; by default they stay queued, so
-// that a test can read what was asked for.
-inline void enableOverlay(qorViewer& viewer, qorLayerMasterCore::ViewerActionCallback run =
-                                                 [](std::shared_ptr<qorViewer>, const std::string&, void*, int64_t) {})
+// A receiver of the overlay's actions that runs none: they stay queued, so that a test can
+// read what was asked for.
+inline void keepActionsQueued(std::shared_ptr<qorViewer>, const std::string&, void*, int64_t) {}
+
+// Gives the viewer its overlay, whose actions go to `run`.
+inline void enableOverlay(qorViewer& viewer, qorLayerMasterCore::ViewerActionCallback run = &keepActionsQueued)
 {
     viewer.enableOverdraw();
     ASSERT_NE(viewer.layerMaster(), nullptr);
