@@ -4,7 +4,7 @@
 //   "Alpha" (no colour) is a grey ring with a clear middle;
 // - "arrow_down_small.png" and "arrow_down_small_lit.png": the open button of combo boxes,
 //   a downward triangle in grey and, pressed, in white.
-#include <png.h>
+#include "pngWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,48 +31,6 @@ const Mark kMarks[] = {
     {"Magenta", 255, 0, 255, false}, {"Yellow", 255, 255, 0, false}, {"Orange", 255, 128, 0, false},
     {"White", 255, 255, 255, false}, {"Black", 0, 0, 0, false},
 };
-
-// libpng reports errors by long-jumping back here; nothing local changes after setjmp.
-bool encodePNG(FILE* file, const std::vector<uint8_t>& rgba)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(png ? &png : nullptr, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < kSize; ++y)
-        png_write_row(png, const_cast<uint8_t*>(&rgba[size_t(y) * kSize * 4]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-bool writePNG(const std::string& path, const std::vector<uint8_t>& rgba)
-{
-    const std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = encodePNG(file, rgba);
-    ok = std::fclose(file) == 0 && ok;
-    std::error_code error;
-    if (ok)
-        std::filesystem::rename(temporary, path, error);
-    if (!ok || error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
-}
 
 // Coverage of a pixel by the ring between two radii around the picture's centre,
 // sampled 4 x 4 so that the edge is smooth.
@@ -156,7 +114,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(folder, error);
     for (const Mark& mark : kMarks) {
         const std::string path = (folder / (std::string("colorMark") + mark.tag + ".png")).string();
-        if (!writePNG(path, draw(mark))) {
+        if (!generators::writePNG(path, kSize, kSize, draw(mark))) {
             std::fprintf(stderr, "makeColorMarks: cannot write %s\n", path.c_str());
             return 1;
         }
@@ -167,7 +125,7 @@ int main(int argc, char** argv)
     } arrows[] = {{"arrow_down_small.png", 96}, {"arrow_down_small_lit.png", 255}};
     for (const auto& arrow : arrows) {
         const std::string path = (folder / arrow.name).string();
-        if (!writePNG(path, drawArrow(arrow.grey))) {
+        if (!generators::writePNG(path, kSize, kSize, drawArrow(arrow.grey))) {
             std::fprintf(stderr, "makeColorMarks: cannot write %s\n", path.c_str());
             return 1;
         }

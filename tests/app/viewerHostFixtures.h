@@ -3,6 +3,8 @@
 // descriptions with any number of images, and a reset of the host's process-wide state.
 #pragma once
 
+#include "viewer/viewerImagesFixture.h"
+
 #include "app/qorTimer.h"
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
@@ -26,23 +28,8 @@
 
 namespace host_test {
 
-// Every folder root of the test program below one temporary folder.
-class PrivateFolders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        mRoot = std::make_unique<lumivane_test::TempDir>();
-        setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-    }
-    void TearDown() override { mRoot.reset(); }
-    std::string root() const { return mRoot->str(); }
-
-private:
-    std::unique_ptr<lumivane_test::TempDir> mRoot;
-};
+// Every folder root of the test program below one temporary folder (the viewer suites' own).
+using viewertest::PrivateFolders;
 
 // The page as the host reaches it: scripts and downloads, recorded.
 struct RecordingPage {

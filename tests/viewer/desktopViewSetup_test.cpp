@@ -1,6 +1,8 @@
 // The canvas's window and overlay set-up without an X display (made once, torn down
 // without a window), the compare forwarding, the FX switch's notices, and display RGB of
 // XYZ colours through a correction table.
+#include "viewerImagesFixture.h"
+
 #include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
 #include "platform/x11screens/x11Screens.h"
@@ -30,23 +32,9 @@
 
 namespace {
 
-class NoDisplay : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        unsetenv("DISPLAY");
-        mRoot = std::make_unique<lumivane_test::TempDir>();
-        setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-    }
-    void TearDown() override { mRoot.reset(); }
-
-private:
-    std::unique_ptr<lumivane_test::TempDir> mRoot;
-};
-[[maybe_unused]] ::testing::Environment* const gNoDisplay = ::testing::AddGlobalTestEnvironment(new NoDisplay);
+// The window and overlay set-up is checked without an X display.
+[[maybe_unused]] ::testing::Environment* const gNoDisplay =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
 
 x11screens::ScreenInfo screen(uint32_t id, int x, int y, int w, int h)
 {

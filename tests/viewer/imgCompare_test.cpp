@@ -4,45 +4,17 @@
 // second source while it lives and once it is gone.
 #include "viewer/imgFixture.h"
 
-#include "foundation/HandyServices.h"
 #include "qor_2D/Bitmap.h"
-
-#include <fstream>
 
 using namespace imgtest;
 namespace fs = std::filesystem;
 
 namespace {
 
-class ImgCompare : public ImgFixture {
+class ImgCompare : public CpuImgFixture {
 protected:
-    void SetUp() override
-    {
-        ImgFixture::SetUp();
-        // The CPU renderer, as the marker file in the shared-support folder asks for it.
-        marker = commonFolders::getSharedSupportPath("CPU.txt", true);
-        std::ofstream(marker) << "1";
-        savedNoShaders = TileRenderer::sForceNoShaders;
-    }
-    void TearDown() override
-    {
-        ImgFixture::TearDown();
-        fs::remove(marker);
-        TileRenderer::sForceCPU = false;
-        TileRenderer::sForceNoShaders = savedNoShaders;
-    }
-    // An item of the canvas, set up to ready.
-    std::shared_ptr<ProbeImg> readyItem()
-    {
-        auto img = item(sampleAddress());
-        for (int n = 0; n < 20 && img->mSetupState != qorImg::kSetupReady; ++n)
-            img->checkSetupProviderAndImageDone();
-        EXPECT_EQ(img->mSetupState, qorImg::kSetupReady);
-        EXPECT_NE(img->getRenderer(), nullptr);
-        return img;
-    }
-    std::string marker;
-    bool savedNoShaders = false;
+    // An item of the sample, set up to ready.
+    std::shared_ptr<ProbeImg> readyItem() { return CpuImgFixture::readyItem(sampleAddress()); }
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 // profiles made with Little CMS, and the local test proof server with a browser stand-in.
 #pragma once
 
+#include "viewerImagesFixture.h"
+
 #include "viewer/qorImagesLayout.h"
 #include "viewer/qorImg.h"
 
@@ -29,14 +31,7 @@ namespace imgdata_test {
 // Points the per-user folders (the temporary folder of downloads and profiles among
 // them) at a private tree for the whole test program; a test file registers it with
 // ::testing::AddGlobalTestEnvironment.
-class PrivateFolders : public ::testing::Environment {
-public:
-    void SetUp() override;
-    void TearDown() override { mRoot.reset(); }
-
-private:
-    std::unique_ptr<lumivane_test::TempDir> mRoot;
-};
+using viewertest::PrivateFolders;
 
 class TestImg : public qorImg {
 public:

@@ -24,16 +24,6 @@ namespace imgdata_test {
 
 namespace fs = std::filesystem;
 
-void PrivateFolders::SetUp()
-{
-    mRoot = std::make_unique<lumivane_test::TempDir>();
-    setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
-    setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-    setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (mRoot->str() + "/cache").c_str(), 1);
-    setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-}
-
 void writeRGBProfile(const std::string& path)
 {
     cmsHPROFILE profile = cmsCreate_sRGBProfile();

@@ -3,8 +3,11 @@
 // steps are observed, and a fixture with a canvas that has an overlay and a clock of its own.
 #pragma once
 
+#include "viewerImagesFixture.h"
+
 #include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
+#include "foundation/HandyServices.h"
 #include "platform/x11screens/x11Screens.h"
 #include "qor_tile/SpotColor.h"
 #include "qor_tile/TileRenderer.h"
@@ -26,6 +29,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,23 +42,8 @@ using lumivane_test::EglOffscreenContext;
 using lumivane_test::TempDir;
 
 
-class PrivateFolders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        mRoot = std::make_unique<TempDir>();
-        setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (mRoot->str() + "/cache").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-    }
-    void TearDown() override { mRoot.reset(); }
-
-private:
-    std::unique_ptr<TempDir> mRoot;
-};
-inline ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+inline ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::keep);
 
 // The sample proof of the local test proof server, generated once for the suite.
 inline const fs::path& sampleRoot()
@@ -226,6 +215,39 @@ protected:
     std::vector<std::shared_ptr<ProbeImg>> items;
     std::function<int64_t()> savedClock;
     int64_t now = 1000;
+};
+
+// The fixture with items that render through the CPU renderer, as the marker file in the
+// shared-support folder asks for it.
+class CpuImgFixture : public ImgFixture {
+protected:
+    void SetUp() override
+    {
+        ImgFixture::SetUp();
+        marker = commonFolders::getSharedSupportPath("CPU.txt", true);
+        std::ofstream(marker) << "1";
+        savedNoShaders = TileRenderer::sForceNoShaders;
+    }
+    void TearDown() override
+    {
+        ImgFixture::TearDown();
+        fs::remove(marker);
+        TileRenderer::sForceCPU = false;
+        TileRenderer::sForceNoShaders = savedNoShaders;
+    }
+    // An item of the canvas, connected to the address and set up to ready.
+    std::shared_ptr<ProbeImg> readyItem(const std::string& address)
+    {
+        auto img = item(address);
+        for (int n = 0; n < 20 && img->mSetupState != qorImg::kSetupReady; ++n)
+            img->checkSetupProviderAndImageDone();
+        EXPECT_EQ(img->mSetupState, qorImg::kSetupReady);
+        EXPECT_NE(img->getRenderer(), nullptr);
+        return img;
+    }
+
+    std::string marker;
+    bool savedNoShaders = false;
 };
 
 } // namespace imgtest

@@ -1,6 +1,8 @@
 // The layout canvas's frame, painted into an offscreen EGL context and read back: the
 // background, the images area left by docked panels, the grid lines and the veil, the
 // paint lock, the full-screen hint, addresses, and the frames asked for after a frame.
+#include "viewerImagesFixture.h"
+
 #include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
 #include "platform/x11screens/x11Screens.h"
@@ -24,24 +26,9 @@ using lumivane_test::Rgba8;
 
 namespace {
 
-class PrivateFolders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        // The canvas paints offscreen: no X window is made for it, even under an X server.
-        unsetenv("DISPLAY");
-        mRoot = std::make_unique<lumivane_test::TempDir>();
-        setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-    }
-    void TearDown() override { mRoot.reset(); }
-
-private:
-    std::unique_ptr<lumivane_test::TempDir> mRoot;
-};
-[[maybe_unused]] ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+// The canvas paints offscreen: no X window is made for it, even under an X server.
+[[maybe_unused]] ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
 
 // The theme's layout background, "rgb(80%,80%,80%)".
 const Rgba8 kBackground{204, 204, 204, 255};

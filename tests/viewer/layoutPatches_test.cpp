@@ -13,8 +13,6 @@
 
 #include <GL/gl.h>
 
-#include <fstream>
-
 using namespace imgtest;
 namespace fs = std::filesystem;
 using lumivane_test::readPixel;
@@ -25,15 +23,11 @@ namespace {
 constexpr qorVector3 kNoLab{-1, -1, -1};
 constexpr qorVector4 kNoCMYK{-1, -1, -1, -1};
 
-class LayoutPatches : public ImgFixture {
+class LayoutPatches : public CpuImgFixture {
 protected:
     void SetUp() override
     {
-        ImgFixture::SetUp();
-        // The CPU renderer, as the marker file in the shared-support folder asks for it.
-        marker = commonFolders::getSharedSupportPath("CPU.txt", true);
-        std::ofstream(marker) << "1";
-        savedNoShaders = TileRenderer::sForceNoShaders;
+        CpuImgFixture::SetUp();
         // The display's profile for the Lab patches: the test display profile, assigned to
         // the display and, for display id 0 that names none, the default display profile.
         displayProfile = writeDisplayProfile(displayFolder.path());
@@ -46,10 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        ImgFixture::TearDown();
-        fs::remove(marker);
-        TileRenderer::sForceCPU = false;
-        TileRenderer::sForceNoShaders = savedNoShaders;
+        CpuImgFixture::TearDown();
         gCMS.mIgnoreSystemProfile = false;
         for (auto& p : gCMS.mDisplayProfilePath)
             p.clear();
@@ -58,11 +49,7 @@ protected:
     // An item of the canvas set up to ready, laid out and selected.
     std::shared_ptr<ProbeImg> selectedItem(const std::string& address)
     {
-        auto img = item(address);
-        for (int n = 0; n < 20 && img->mSetupState != qorImg::kSetupReady; ++n)
-            img->checkSetupProviderAndImageDone();
-        EXPECT_EQ(img->mSetupState, qorImg::kSetupReady);
-        EXPECT_NE(img->getRenderer(), nullptr);
+        auto img = readyItem(address);
         layout->mImages.push_back(img);
         layout->mSelectedImg = img;
         return img;
@@ -90,9 +77,8 @@ protected:
             cmsCloseProfile(screen);
         return rgb;
     }
-    std::string marker, displayProfile, savedCalibratorResources;
+    std::string displayProfile, savedCalibratorResources;
     lumivane_test::TempDir calibratorResources;
-    bool savedNoShaders = false;
 };
 
 // ΔE2000 between two display colours (0..255) through the display profile.

@@ -1,6 +1,8 @@
 // The layout's window on an X screen: the canvas drawn in it, a Control-click reaching
 // the canvas as Command, the resize handle held at the minimum size, the display under
 // the window, and the teardown.
+#include "viewerImagesFixture.h"
+
 #include <gtest/gtest.h>
 
 #include "Profiling/DisplayServices.h"
@@ -27,22 +29,8 @@
 
 namespace {
 
-class PrivateFolders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        mRoot = std::make_unique<lumivane_test::TempDir>();
-        setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-    }
-    void TearDown() override { mRoot.reset(); }
-
-private:
-    std::unique_ptr<lumivane_test::TempDir> mRoot;
-};
-[[maybe_unused]] ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+[[maybe_unused]] ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::keep);
 
 template <class Condition>
 bool pumpUntil(Condition condition, double seconds = 20.0)

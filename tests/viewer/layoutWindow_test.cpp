@@ -1,6 +1,8 @@
 // The layout's window without an X display: where it is placed (centred, remembered, or
 // rejected at the desktop's edges), the move and resize tracking, the canvas size, and
 // the pressed-key state that mouse events leave.
+#include "viewerImagesFixture.h"
+
 #include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
 #include "platform/x11screens/x11Screens.h"
@@ -21,23 +23,9 @@
 
 namespace {
 
-class NoDisplay : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        // Placement is decided before any window exists; without an X display none is made.
-        unsetenv("DISPLAY");
-        mRoot = std::make_unique<lumivane_test::TempDir>();
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-    }
-    void TearDown() override { mRoot.reset(); }
-
-private:
-    std::unique_ptr<lumivane_test::TempDir> mRoot;
-};
-[[maybe_unused]] ::testing::Environment* const gNoDisplay = ::testing::AddGlobalTestEnvironment(new NoDisplay);
+// Placement is decided before any window exists; without an X display none is made.
+[[maybe_unused]] ::testing::Environment* const gNoDisplay =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
 
 x11screens::ScreenInfo screen(uint32_t id, int x, int y, int w, int h)
 {

@@ -3,6 +3,8 @@
 // a test can read what a tile or a dialog cell asked for and run it itself.
 #pragma once
 
+#include "viewerImagesFixture.h"
+
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
 #include "foundation/Base64.h"
@@ -23,25 +25,9 @@
 
 namespace navtest {
 
-class PrivateFolders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        // No window is made here: no X connection either, even under an X server.
-        unsetenv("DISPLAY");
-        mRoot = std::make_unique<lumivane_test::TempDir>();
-        setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (mRoot->str() + "/cache").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-    }
-    void TearDown() override { mRoot.reset(); }
-
-private:
-    std::unique_ptr<lumivane_test::TempDir> mRoot;
-};
-inline ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+// No window is made here: no X connection either, even under an X server.
+inline ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
 
 inline const std::string kServer = "https://proofs.example.test";
 

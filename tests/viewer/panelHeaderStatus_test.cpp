@@ -3,6 +3,8 @@
 // attribute values) and its handlers in a live overlay (the filter in force, "Show
 // Projects List", the Base64 search text, clear and paste), then the viewer's status
 // operations: the panel lock, the page's log-in status and new sign-off statuses.
+#include "viewerImagesFixture.h"
+
 #include "app/qorViewerInstance.h"
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -31,31 +33,11 @@ using namespace lumivane_test;
 
 namespace {
 
-class PrivateFolders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        // Nothing here needs a window; nothing may open one.
-        unsetenv("DISPLAY");
-        mRoot = std::make_unique<TempDir>();
-        setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-    }
-    void TearDown() override { mRoot.reset(); }
+// Nothing here needs a window; nothing may open one.
+[[maybe_unused]] ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
 
-private:
-    std::unique_ptr<TempDir> mRoot;
-};
-[[maybe_unused]] ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
-
-std::vector<std::string> gScripts;
-bool recordScript(const std::string& script)
-{
-    gScripts.push_back(script);
-    return true;
-}
+std::vector<std::string>& gScripts = viewertest::gPageScripts;
 
 // A one-pixel grey picture: enough for a button to take its up and down states.
 bool writeTinyPng(const std::filesystem::path& path)
@@ -92,20 +74,15 @@ class PanelHeader : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qorViewer::installInHost();
-        gScripts.clear();
-        qorViewerInstance::sCallJavascriptV6Callback = &recordScript;
-        mInstance = qorViewerInstance::createInstance("panelHeader");
-        mViewer = mInstance->KXCreateViewer_MainThread();
+        viewertest::recordPageScripts();
+        mViewer = viewertest::openViewer("panelHeader", mInstance, {0, 0, 800, 1200});
         ASSERT_NE(mViewer, nullptr);
-        mViewer->mViewRect = {0, 0, 800, 1200};
         mViewer->mViewerParams = std::make_shared<qorViewerParams>();
         mViewer->mViewerParams->securityTicket = "ticket-7";
     }
     void TearDown() override
     {
-        mViewer.reset();
-        qorViewerInstance::removeInstanceRef(mInstance);
+        viewertest::closeViewer(mViewer, mInstance);
         qorViewerInstance::sCallJavascriptV6Callback = nullptr;
     }
     void setMeasureRight(bool on)
@@ -114,9 +91,7 @@ protected:
     }
     void withOverlay()
     {
-        mViewer->enableOverdraw();
-        ASSERT_NE(mViewer->layerMaster(), nullptr);
-        mViewer->setUIAction4ViewerCallback([](std::shared_ptr<qorViewer>, const std::string&, void*, int64_t) {});
+        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*mViewer));
         // The panels make their header group of their own kind; here a plain group.
         mViewer->ui()->addCreateCustomGroupElement("infoHeader", &plainGroup);
     }

@@ -1,5 +1,7 @@
 // The image positions saved with a proof's layout: checked against the proof's images
 // when the configuration loads, and restored, dropped or passed over when the proof opens.
+#include "viewerImagesFixture.h"
+
 #include "app/qorViewerInstance.h"
 #include "server/qorProofImage.h"
 #include "support/testSupport.h"
@@ -15,23 +17,10 @@
 
 namespace {
 
-class PrivateFolders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        mRoot = std::make_unique<lumivane_test::TempDir>();
-        setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-    }
-    void TearDown() override { mRoot.reset(); }
+[[maybe_unused]] ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::keep);
 
-private:
-    std::unique_ptr<lumivane_test::TempDir> mRoot;
-};
-[[maybe_unused]] ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
-
-const std::string kServer = "https://proofs.example.test";
+using viewertest::kServer;
 
 struct Saved {
     int32_t proofImageID;
@@ -44,27 +33,14 @@ class SavedPositions : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qorViewer::installInHost();
-        instance = qorViewerInstance::createInstance("positions");
-        viewer = instance->KXCreateViewer_MainThread();
+        viewer = viewertest::openViewer("positions", instance);
         ASSERT_NE(viewer, nullptr);
-        viewer->mViewRect = {0, 0, 600, 800};
-        auto params = std::make_shared<qorViewerParams>();
-        params->server = kServer;
-        // The proof's images, in list order: ids 11 to 14.
-        for (int32_t id = 11; id <= 14; ++id) {
-            auto image = std::make_shared<qorProofImage>(nullptr);
-            image->proofImageID = id;
-            image->imageLocation = "/ProofImages/" + std::to_string(id) + ".tiles";
-            params->images.push_back(image);
-        }
-        viewer->mViewerParams = params;
+        viewer->mViewerParams = viewertest::proofOfImages(11, 14);
     }
     void TearDown() override
     {
         viewer->dropSavedImagePositions();
-        viewer.reset();
-        qorViewerInstance::removeInstanceRef(instance);
+        viewertest::closeViewer(viewer, instance);
     }
 
     void save(const std::vector<Saved>& saved)
@@ -93,7 +69,7 @@ protected:
     std::shared_ptr<qorViewer> viewer;
 };
 
-std::string url(int32_t id) { return kServer + "/ProofImages/" + std::to_string(id) + ".tiles"; }
+std::string url(int32_t id) { return viewertest::remoteFolderOf(id); }
 
 } // namespace
 

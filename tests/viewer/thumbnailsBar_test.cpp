@@ -3,6 +3,8 @@
 // revision texts, Base64 image keys), the bar built in a live overlay, the search and
 // sign-off status filters over its tiles, the layout marks, the key lookup, and the
 // status operations that reach the bar.
+#include "viewerImagesFixture.h"
+
 #include "app/qorViewerInstance.h"
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -27,24 +29,9 @@ using namespace lumivane_test;
 
 namespace {
 
-class PrivateFolders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        // Nothing here needs a window; nothing may open one.
-        unsetenv("DISPLAY");
-        mRoot = std::make_unique<TempDir>();
-        setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-    }
-    void TearDown() override { mRoot.reset(); }
-
-private:
-    std::unique_ptr<TempDir> mRoot;
-};
-[[maybe_unused]] ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+// Nothing here needs a window; nothing may open one.
+[[maybe_unused]] ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
 
 const std::string kBase = "https://proofs.example/srv/";
 
@@ -84,11 +71,8 @@ class ThumbnailsBar : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qorViewer::installInHost();
-        mInstance = qorViewerInstance::createInstance("thumbnailsBar");
-        mViewer = mInstance->KXCreateViewer_MainThread();
+        mViewer = viewertest::openViewer("thumbnailsBar", mInstance, {0, 0, 800, 1200});
         ASSERT_NE(mViewer, nullptr);
-        mViewer->mViewRect = {0, 0, 800, 1200};
         mViewer->mBaseURL = kBase;
         mViewer->mViewerParams = std::make_shared<qorViewerParams>();
         mViewer->mViewerParams->server = kBase;
@@ -97,17 +81,8 @@ protected:
             mViewer->mViewerParams->images.push_back(makeImage(spec, id++));
         mViewer->mViewerParams->folders = {{5, "Covers"}, {6, "Inside Pages"}};
     }
-    void TearDown() override
-    {
-        mViewer.reset();
-        qorViewerInstance::removeInstanceRef(mInstance);
-    }
-    void withOverlay()
-    {
-        mViewer->enableOverdraw();
-        ASSERT_NE(mViewer->layerMaster(), nullptr);
-        mViewer->setUIAction4ViewerCallback([](std::shared_ptr<qorViewer>, const std::string&, void*, int64_t) {});
-    }
+    void TearDown() override { viewertest::closeViewer(mViewer, mInstance); }
+    void withOverlay() { viewertest::enableOverlay(*mViewer); }
     std::shared_ptr<qorThumbnailBar> buildBar()
     {
         auto bar = mViewer->createThumbnailsBar();

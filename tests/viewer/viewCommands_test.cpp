@@ -6,6 +6,10 @@
 
 namespace {
 
+// Nothing here needs a window.
+[[maybe_unused]] ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
+
 using viewertest::ViewerImages;
 
 using ViewCommands = ViewerImages;

@@ -1,6 +1,8 @@
 // The viewer controller: side-panel switching, groups and properties with and without an
 // overlay, Escape, the context menu's closing, and the close sequence with the end of the
 // session.
+#include "viewerImagesFixture.h"
+
 #include "app/qorViewerInstance.h"
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -18,29 +20,10 @@
 
 namespace {
 
-class PrivateFolders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        mRoot = std::make_unique<lumivane_test::TempDir>();
-        setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-    }
-    void TearDown() override { mRoot.reset(); }
+[[maybe_unused]] ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::keep);
 
-private:
-    std::unique_ptr<lumivane_test::TempDir> mRoot;
-};
-[[maybe_unused]] ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
-
-std::vector<std::string> gScripts;
-bool recordScript(const std::string& script)
-{
-    gScripts.push_back(script);
-    return true;
-}
+std::vector<std::string>& gScripts = viewertest::gPageScripts;
 
 // A group description: a box of the given place and size.
 std::string groupDescription(const std::string& id, int x, int y, int width, int height)
@@ -55,29 +38,19 @@ class ViewerController : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qorViewer::installInHost();
-        gScripts.clear();
-        qorViewerInstance::sCallJavascriptV6Callback = &recordScript;
-        mInstance = qorViewerInstance::createInstance("controller");
-        mViewer = mInstance->KXCreateViewer_MainThread();
+        viewertest::recordPageScripts();
+        mViewer = viewertest::openViewer("controller", mInstance);
         ASSERT_NE(mViewer, nullptr);
-        mViewer->mViewRect = {0, 0, 600, 800};
         mViewer->mViewerParams = std::make_shared<qorViewerParams>();
         mViewer->mViewerParams->proofID = 77;
     }
     void TearDown() override
     {
-        mViewer.reset();
-        qorViewerInstance::removeInstanceRef(mInstance);
+        viewertest::closeViewer(mViewer, mInstance);
         qorViewerInstance::sCallJavascriptV6Callback = nullptr;
     }
     // The overlay, with a receiver of the viewer's actions so that they can be queued.
-    void withOverlay()
-    {
-        mViewer->enableOverdraw();
-        ASSERT_NE(mViewer->layerMaster(), nullptr);
-        mViewer->setUIAction4ViewerCallback([](std::shared_ptr<qorViewer>, const std::string&, void*, int64_t) {});
-    }
+    void withOverlay() { viewertest::enableOverlay(*mViewer); }
     std::shared_ptr<qorViewerInstance> mInstance;
     std::shared_ptr<qorViewer> mViewer;
 };

@@ -1,6 +1,7 @@
-// A viewer with image items that have GL views over bare proof images of a known size:
-// enough for what the viewer does with zoom, scroll, rotation and stored positions,
-// without tiles, a renderer or a window.
+// What the viewer suites share: private user folders for the test program, and a viewer
+// with image items that have GL views over bare proof images of a known size: enough for
+// what the viewer does with zoom, scroll, rotation and stored positions, without tiles, a
+// renderer or a window.
 #pragma once
 
 #include "app/qorViewerInstance.h"
@@ -9,6 +10,7 @@
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageViewGL.h"
 #include "server/qorProofImage.h"
+#include "server/qorViewerParams.h"
 #include "support/testSupport.h"
 #include "viewer/qorImg.h"
 #include "viewer/qorViewer.h"
@@ -23,24 +25,101 @@
 
 namespace viewertest {
 
+// Every per-user folder root of a test program (shared support, data, state, cache and
+// home) below one temporary folder, so that no test reads or leaves anything in the
+// user's own. Suites that make no window also drop DISPLAY: nothing may open a window on a
+// display the run happens to have.
 class PrivateFolders : public ::testing::Environment {
 public:
+    enum class Display { keep, drop };
+    explicit PrivateFolders(Display display = Display::keep) : mDisplay(display) {}
     void SetUp() override
     {
-        // Nothing here needs a window, and none may open on a display the run happens to have.
-        unsetenv("DISPLAY");
+        if (mDisplay == Display::drop)
+            unsetenv("DISPLAY");
         mRoot = std::make_unique<lumivane_test::TempDir>();
         setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
         setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
         setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (mRoot->str() + "/cache").c_str(), 1);
         setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
     }
     void TearDown() override { mRoot.reset(); }
+    std::string root() const { return mRoot->str(); }
 
 private:
+    Display mDisplay;
     std::unique_ptr<lumivane_test::TempDir> mRoot;
 };
-inline ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+
+// Puts the private folders in place for the whole test program; called once per program,
+// by the test file or by the fixture header its suite shares.
+inline ::testing::Environment* usePrivateFolders(PrivateFolders::Display display)
+{
+    return ::testing::AddGlobalTestEnvironment(new PrivateFolders(display));
+}
+
+// A viewer of a new instance named `name`, as the host makes it, over a view of the
+// rectangle given; null when none could be made.
+inline std::shared_ptr<qorViewer> openViewer(const std::string& name, std::shared_ptr<qorViewerInstance>& instance,
+                                             const qorRect& viewRect = {0, 0, 600, 800})
+{
+    qorViewer::installInHost();
+    instance = qorViewerInstance::createInstance(name);
+    auto viewer = instance->KXCreateViewer_MainThread();
+    if (viewer)
+        viewer->mViewRect = viewRect;
+    return viewer;
+}
+
+// Drops the test's hold on the viewer, then the instance's.
+inline void closeViewer(std::shared_ptr<qorViewer>& viewer, const std::shared_ptr<qorViewerInstance>& instance)
+{
+    viewer.reset();
+    qorViewerInstance::removeInstanceRef(instance);
+}
+
+// A receiver of the overlay's actions that runs none: they stay queued, so that a test can
+// read what was asked for.
+inline void keepActionsQueued(std::shared_ptr<qorViewer>, const std::string&, void*, int64_t) {}
+
+// Gives the viewer its overlay, whose actions go to `run`.
+inline void enableOverlay(qorViewer& viewer, qorLayerMasterCore::ViewerActionCallback run = &keepActionsQueued)
+{
+    viewer.enableOverdraw();
+    ASSERT_NE(viewer.layerMaster(), nullptr);
+    viewer.setUIAction4ViewerCallback(run);
+}
+
+// The scripts the viewer ran in the page, in order, while recordPageScripts() is in force.
+inline std::vector<std::string> gPageScripts;
+inline bool recordPageScript(const std::string& script)
+{
+    gPageScripts.push_back(script);
+    return true;
+}
+inline void recordPageScripts()
+{
+    gPageScripts.clear();
+    qorViewerInstance::sCallJavascriptV6Callback = &recordPageScript;
+}
+
+inline const std::string kServer = "https://proofs.example.test";
+
+// A proof on kServer whose images, in list order, have the ids first to last and lie in
+// "/ProofImages/<id>.tiles".
+inline std::shared_ptr<qorViewerParams> proofOfImages(int32_t first, int32_t last)
+{
+    auto params = std::make_shared<qorViewerParams>();
+    params->server = kServer;
+    for (int32_t id = first; id <= last; ++id) {
+        auto image = std::make_shared<qorProofImage>(nullptr);
+        image->proofImageID = id;
+        image->imageLocation = "/ProofImages/" + std::to_string(id) + ".tiles";
+        params->images.push_back(image);
+    }
+    return params;
+}
 
 // A view that repaints nothing.
 struct BareView : QORImageViewGL {
@@ -49,29 +128,16 @@ struct BareView : QORImageViewGL {
     void setNeedsDisplay() override {}
 };
 
-inline const std::string kServer = "https://proofs.example.test";
-
 inline std::string remoteFolderOf(int32_t id) { return kServer + "/ProofImages/" + std::to_string(id) + ".tiles"; }
 
 class ViewerImages : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qorViewer::installInHost();
-        instance = qorViewerInstance::createInstance("viewerImages");
-        viewer = instance->KXCreateViewer_MainThread();
+        viewer = openViewer("viewerImages", instance);
         ASSERT_NE(viewer, nullptr);
-        viewer->mViewRect = {0, 0, 600, 800};
-        params = std::make_shared<qorViewerParams>();
-        params->server = kServer;
+        params = proofOfImages(11, 14);
         params->proofID = 42;
-        // The proof's images in list order: ids 11 to 14.
-        for (int32_t id = 11; id <= 14; ++id) {
-            auto image = std::make_shared<qorProofImage>(nullptr);
-            image->proofImageID = id;
-            image->imageLocation = "/ProofImages/" + std::to_string(id) + ".tiles";
-            params->images.push_back(image);
-        }
         viewer->mViewerParams = params;
     }
     void TearDown() override
@@ -81,8 +147,7 @@ protected:
         items.clear();
         viewer->mSelectedImg.reset();
         viewer->dropSavedImagePositions();
-        viewer.reset();
-        qorViewerInstance::removeInstanceRef(instance);
+        closeViewer(viewer, instance);
     }
 
     // An image item of the proof image `id` placed at the cell, ready, with a view of

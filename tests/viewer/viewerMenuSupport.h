@@ -3,6 +3,8 @@
 // record the white-point scale they hand to their view, and the rows of the open menu.
 #pragma once
 
+#include "viewerImagesFixture.h"
+
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -25,25 +27,9 @@
 
 namespace menutest {
 
-class PrivateFolders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        mRoot = std::make_unique<lumivane_test::TempDir>();
-        setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (mRoot->str() + "/cache").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-        // The clipboard and the windows stay closed: these suites need no display.
-        unsetenv("DISPLAY");
-    }
-    void TearDown() override { mRoot.reset(); }
-
-private:
-    std::unique_ptr<lumivane_test::TempDir> mRoot;
-};
-inline ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+// The clipboard and the windows stay closed: these suites need no display.
+inline ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
 
 // An image item that keeps every white-point scale it gives its view.
 struct ScaleProbeImg : qorImg {
@@ -64,24 +50,18 @@ class MenuViewerFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qorViewer::installInHost();
-        instance = qorViewerInstance::createInstance("menu");
-        viewer = instance->KXCreateViewer_MainThread();
+        viewer = viewertest::openViewer("menu", instance);
         ASSERT_NE(viewer, nullptr);
-        viewer->mViewRect = {0, 0, 600, 800};
         viewer->mViewerParams = std::make_shared<qorViewerParams>();
         viewer->mViewerParams->proofID = 77;
-        viewer->enableOverdraw();
-        ASSERT_NE(viewer->layerMaster(), nullptr);
-        viewer->setUIAction4ViewerCallback(&uiObjectAction4Viewer_Callback);
+        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &uiObjectAction4Viewer_Callback));
     }
     void TearDown() override
     {
         for (auto& img : images)
             img->term();
         images.clear();
-        viewer.reset();
-        qorViewerInstance::removeInstanceRef(instance);
+        viewertest::closeViewer(viewer, instance);
     }
 
     // An image item of the viewer in the next cell of the first row, showing the address.

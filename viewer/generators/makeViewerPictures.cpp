@@ -4,6 +4,8 @@
 // background, at the size the viewer draws them), the frame around the open panel's button
 // ("frame.png") and "toolbar/missing_icon.jpg", the grey picture that stands in for a
 // thumbnail the server did not deliver.
+#include "qor_overdraw/generators/pngWriter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <png.h>
 
 namespace {
 
@@ -429,51 +430,6 @@ Canvas missingPicture()
 
 // ---- files ----
 
-// Written beside the target and renamed over it, so that a failed run leaves no half file.
-bool writeAtomically(const std::filesystem::path& path, const std::function<bool(FILE*)>& encode)
-{
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    const std::string temporary = path.string() + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = encode(file);
-    ok = std::fclose(file) == 0 && ok;
-    if (ok)
-        std::filesystem::rename(temporary, path, error);
-    if (!ok || error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
-}
-
-// libpng reports errors by long-jumping back here; nothing local changes after setjmp.
-bool encodePNG(FILE* file, const Canvas& canvas)
-{
-    const std::vector<uint8_t> rgba = canvas.rgba8();
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(png ? &png : nullptr, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, canvas.width(), canvas.height(), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < canvas.height(); ++y)
-        png_write_row(png, const_cast<uint8_t*>(&rgba[size_t(y) * canvas.width() * 4]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 // libjpeg's default error handler ends the program on failure, which fails the build step.
 bool encodeJPEG(FILE* file, const Canvas& canvas)
 {
@@ -515,14 +471,14 @@ int main(int argc, char** argv)
     for (const Picture& picture : pictures()) {
         Canvas canvas(picture.width, picture.height);
         picture.draw(canvas);
-        if (!writeAtomically(folder / picture.name, [&](FILE* file) { return encodePNG(file, canvas); })) {
+        if (!generators::writePNG(folder / picture.name, canvas.width(), canvas.height(), canvas.rgba8())) {
             std::fprintf(stderr, "makeViewerPictures: cannot write %s\n", (folder / picture.name).c_str());
             return 1;
         }
     }
     const std::filesystem::path missing = folder / "toolbar/missing_icon.jpg";
     const Canvas canvas = missingPicture();
-    if (!writeAtomically(missing, [&](FILE* file) { return encodeJPEG(file, canvas); })) {
+    if (!generators::writeAtomically(missing, [&](FILE* file) { return encodeJPEG(file, canvas); })) {
         std::fprintf(stderr, "makeViewerPictures: cannot write %s\n", missing.c_str());
         return 1;
     }
