@@ -35,7 +35,7 @@ namespace {
 
 const std::string kBase = "https://proofs.example/srv/";
 
-struct ImageSpec {
+struct ImageRow {
     const char* name;
     const char* location;
     int32_t fileId, page, totalPages, folder, version;
@@ -44,7 +44,7 @@ struct ImageSpec {
 
 // Cover (folder 5, version 2), a three-page brochure (folder 6), a poster at the root
 // whose name holds ")", "~" and ",", and a clone.
-const ImageSpec kImages[] = {
+const ImageRow kImages[] = {
     {"Cover.tif", "files/1/", 10, 1, 1, 5, 2, "Approved"},
     {"Brochure.pdf", "files/2/p1/", 11, 1, 3, 6, 0, "In Review"},
     {"Brochure.pdf", "files/2/p2/", 11, 2, 3, 6, 0, "In Review"},
@@ -52,18 +52,18 @@ const ImageSpec kImages[] = {
     {"Poster (final)~v2,b.tif", "files/3/", 12, 1, 1, 0, 1, "Rejected"},
 };
 
-std::shared_ptr<qorProofImage> makeImage(const ImageSpec& spec, int32_t id)
+std::shared_ptr<qorProofImage> makeImage(const ImageRow& row, int32_t id)
 {
     auto image = std::make_shared<qorProofImage>(nullptr);
-    image->name = spec.name;
-    image->imageLocation = spec.location;
-    image->parentFileID = spec.fileId;
-    image->pageNumber = spec.page;
-    image->totalPages = spec.totalPages;
-    image->folderID = spec.folder;
-    image->parentFileVersion = spec.version;
+    image->name = row.name;
+    image->imageLocation = row.location;
+    image->parentFileID = row.fileId;
+    image->pageNumber = row.page;
+    image->totalPages = row.totalPages;
+    image->folderID = row.folder;
+    image->parentFileVersion = row.version;
     image->proofImageID = id;
-    image->xmlSignoffStatus = std::string("<totalSignoffStatus status='") + spec.status + "'/>";
+    image->xmlSignoffStatus = std::string("<totalSignoffStatus status='") + row.status + "'/>";
     return image;
 }
 
@@ -77,8 +77,8 @@ protected:
         mViewer->mViewerParams = std::make_shared<qorViewerParams>();
         mViewer->mViewerParams->server = kBase;
         int32_t id = 100;
-        for (const auto& spec : kImages)
-            mViewer->mViewerParams->images.push_back(makeImage(spec, id++));
+        for (const auto& row : kImages)
+            mViewer->mViewerParams->images.push_back(makeImage(row, id++));
         mViewer->mViewerParams->folders = {{5, "Covers"}, {6, "Inside Pages"}};
     }
     void TearDown() override { viewertest::closeViewer(mViewer, mInstance); }
