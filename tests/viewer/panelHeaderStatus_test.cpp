@@ -7,6 +7,7 @@
 
 #include "app/qorViewerInstance.h"
 #include "foundation/Base64.h"
+#include "qor_overdraw/generators/pngWriter.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
@@ -19,7 +20,6 @@
 #include "viewer/uiDescriptionSupport.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -43,26 +43,7 @@ std::vector<std::string>& gScripts = viewertest::gPageScripts;
 bool writeTinyPng(const std::filesystem::path& path)
 {
     std::filesystem::create_directories(path.parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, 1, 1, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_byte row[3] = {128, 128, 128};
-    png_write_row(png, row);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return true;
+    return generators::writePNG(path, 1, 1, {128, 128, 128, 255});
 }
 
 std::shared_ptr<qorUIGroup> plainGroup(std::shared_ptr<qorLayerMaster> master)
