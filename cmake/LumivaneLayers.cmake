@@ -40,9 +40,11 @@ lumivane_layer(desktop FOLDERS "platform/*" LIBRARIES desktopServices)
 # Colour science and colour management, and the UU classes built on them.
 lumivane_layer(Profiling FOLDERS Profiling LIBRARIES UniversalUtilitiesColor)
 # Device plug-ins: instruments and monitors over the plug-in framework, colour science and
-# the X screens' gamma ramps; the displays' database and the viewing booths; the shell and
-# the calibrator above them drive them.
-lumivane_layer(devices FOLDERS QOR_Instruments QOR_Monitors QOR_Display QOR_Display/booths)
+# the X screens' gamma ramps; the displays' database and the viewing booths; the display
+# calibration engine, its device layer and the calibrator over them, which the shell and
+# the viewer drive.
+lumivane_layer(devices FOLDERS QOR_Instruments QOR_Monitors QOR_Display QOR_Display/booths
+                                QOR_CalSDK QOR_CalSDK/src)
 # The proof-server client, the shell and the page side of the bridge.
 lumivane_layer(shell FOLDERS server app helper)
 # Images and drawing. The CxF reader builds display swatches by looking colours up in
