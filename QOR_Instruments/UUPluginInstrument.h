@@ -9,7 +9,7 @@
 
 #include "Profiling/spectral.h"
 #include "Profiling/xyz.h"
-#include "QOR_Instruments/vendorLibrary.h"
+#include "platform/vendorsdk/vendorLibrary.h"
 #include "foundation/Plugins/UUPlugin.h"
 
 // Instrument result codes.

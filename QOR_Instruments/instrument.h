@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Profiling/spectral.h"
-#include "QOR_Instruments/vendorLibrary.h"
+#include "platform/vendorsdk/vendorLibrary.h"
 #include "Profiling/xyz.h"
 #include "foundation/logz.h"
 #include "foundation/qorGeometry.h"

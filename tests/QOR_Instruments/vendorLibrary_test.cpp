@@ -4,7 +4,7 @@
 
 #include "QOR_Instruments/UUPluginInstrument.h"
 #include "QOR_Instruments/instrument.h"
-#include "QOR_Instruments/vendorLibrary.h"
+#include "platform/vendorsdk/vendorLibrary.h"
 
 namespace {
 

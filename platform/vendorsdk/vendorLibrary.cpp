@@ -1,5 +1,5 @@
 // Loading vendor instrument libraries.
-#include "QOR_Instruments/vendorLibrary.h"
+#include "platform/vendorsdk/vendorLibrary.h"
 
 #include <dlfcn.h>
 
