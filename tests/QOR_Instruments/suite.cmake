@@ -1,1 +1,19 @@
 set(SUITE_DEPS QOR_Instruments lumivane_simdisplay)
+
+# Simulated vendor libraries: shared libraries the tests point the vendor-library layers
+# at, scripted per case (simsdk/simScript.h). Each lands in the programs' folder as
+# lib<name>.so and is built before the suite's programs.
+function(lumivane_simulated_sdk name)
+  if(TARGET ${name})
+    return()
+  endif()
+  add_library(${name} SHARED ${ARGN})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/QOR_Instruments")
+  target_compile_options(${name} PRIVATE ${LUMIVANE_WARNINGS})
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin"
+    CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+lumivane_simulated_sdk(simxrite "${CMAKE_CURRENT_LIST_DIR}/simsdk/simXrite.cpp")
+list(APPEND SUITE_BUILD_DEPENDS simxrite)
