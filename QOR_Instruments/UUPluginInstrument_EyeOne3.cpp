@@ -298,8 +298,13 @@ long UUPluginInstrument_EyeOne3::mCalibrate(long mode, bool)
     try {
         mCheck(sdk().Calibrate(gState.device), true);
         mRequireWhiteCalibration(false);
-    } catch (const std::exception&) {
-        // The result recorded by the check stands.
+    } catch (const std::exception& e) {
+        // The result recorded by the check stands; a throw from the library itself has
+        // none, and counts as its internal error rather than as success.
+        if (!gState.iErr) {
+            std::fprintf(stderr, "calibrate exception: %s\n", e.what());
+            gState.iErr = 1;
+        }
     }
     mInstrument->calibrating = 0;
     mShowError(gState.iErr);
@@ -461,6 +466,8 @@ bool UUPluginInstrument_EyeOne3::calibrateAmbient()
         mCheck(sdk().Calibrate(gState.device), true);
     } catch (const std::exception&) {
         std::fprintf(stderr, "calibrate ambient exception\n");
+        if (!gState.iErr)
+            gState.iErr = 1;
     }
     if (gState.iErr)
         return false;
