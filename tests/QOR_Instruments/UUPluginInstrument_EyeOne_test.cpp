@@ -7,6 +7,7 @@
 #include <string>
 
 #include "QOR_Instruments/UUPluginInstrument_EyeOne.h"
+#include "QOR_Instruments/mtMeasure.h"
 #include "platform/vendorsdk/xriteSdk.h"
 #include "simulatedSdkSupport.h"
 
@@ -349,4 +350,28 @@ TEST(EyeOneCorrection, AddedToTheFirstReadingOnly)
         XYZ2xyY(xyz.X, xyz.Y, xyz.Z, &x, &y, &Y);
         EXPECT_NEAR(x, c.x, 1e-4) << c.Y.front();
     }
+}
+
+TEST_F(EyeOneTest, MeasuresThroughTheMeasuringObject)
+{
+    connect();
+    mtMeasure& measuring = mtMeasure::sMEAS;
+    measuring.setSensor(plugin);
+    measuring.mWaitCallback = [](void*, long, bool, bool) {};
+    sdk->queueReading(0.3127f, 0.329f, 1.0f); // a dim patch: three readings averaged
+    sdk->queueReading(0.3127f, 0.329f, 1.2f);
+    sdk->queueReading(0.3127f, 0.329f, 1.4f);
+    XYZCol xyz{};
+    bool measured = false;
+    EXPECT_EQ(MT_StartMeasurement(false), 0);
+    EXPECT_EQ(MT_GetMeasurement(&xyz, &measured), 0);
+    EXPECT_TRUE(measured);
+    EXPECT_NEAR(xyz.Y, 1.2f, 1e-4);
+    // An instrument that stops answering fails the reading instead of giving a black one.
+    sdk->setResult("I1_GetTriStimulus", 12);
+    EXPECT_EQ(MT_StartMeasurement(false), 0);
+    EXPECT_NE(MT_GetMeasurement(&xyz, &measured), 0);
+    EXPECT_FALSE(measured);
+    measuring.setSensor(nullptr);
+    measuring.mWaitCallback = nullptr;
 }
