@@ -103,9 +103,10 @@ long UUPluginInstrument_EyeOne::mDispose(short level)
 
 long UUPluginInstrument_EyeOne::mInitFeatures()
 {
-    for (long feature : std::initializer_list<long>{kINSTFeature_connectUSB, kINSTFeature_measTypeReflective, kINSTFeature_measTypeEmissive,
-                         kINSTFeature_measTypeAmbient, kINSTFeature_measureSingle, kINSTFeature_calibrateWhite,
-                         kINSTFeature_calibrateBlack, kINSTFeature_XYZ, 146L, 147L})
+    for (long feature : std::initializer_list<long>{kINSTFeature_connectUSB, kINSTFeature_measTypeReflective,
+                                                    kINSTFeature_measTypeEmissive, kINSTFeature_measTypeAmbient,
+                                                    kINSTFeature_measureSingle, kINSTFeature_calibrateWhite,
+                                                    kINSTFeature_calibrateBlack, kINSTFeature_XYZ, 146L, 147L})
         mSetFeature(feature);
     if (mRecord && mRecord->debug)
         mDumpFeatures(0);
@@ -382,9 +383,8 @@ long UUPluginInstrument_EyeOne::mCalibrate(long mode, bool flag)
         }
         if (!done) {
             mPlaySound("calibMessageSound", false, 0.0, 0.0);
-            if (mPrompt("Black Calibration",
-                        "Please put the instrument on the calibration tile and click 'Calibrate'.", "Calibrate",
-                        "Cancel") != 2) {
+            if (mPrompt("Black Calibration", "Please put the instrument on the calibration tile and click 'Calibrate'.",
+                        "Calibrate", "Cancel") != 2) {
                 result = kUUERR_userCanceled;
             } else {
                 for (int attempt = 1;; ++attempt) {
@@ -629,9 +629,9 @@ bool UUPluginInstrument_EyeOne::calibrateAmbient()
             return false;
     }
     gState.iErr = 0;
-    for (const auto& [key, value] : {std::pair{"MeasurementMode", "EmissionSpot"},
-                                     std::pair{"Colorimetric.Illumination", "Emission"},
-                                     std::pair{"ColorSpaceDescription.Type", "CIExyY"}})
+    for (const auto& [key, value] :
+         {std::pair{"MeasurementMode", "EmissionSpot"}, std::pair{"Colorimetric.Illumination", "Emission"},
+          std::pair{"ColorSpaceDescription.Type", "CIExyY"}})
         mCheck(sdk().SetOption(gState.dev, key, value));
     mCheck(sdk().Calibrate(gState.dev));
     if (gState.iErr)
@@ -654,9 +654,9 @@ long UUPluginInstrument_EyeOne::measureAmbient(double& lux)
     mInstrument->measurementType = kINSTFeature_measTypeAmbient;
     gState.iErr = 0;
     long failed = 0;
-    for (const auto& [key, value] : {std::pair{"MeasurementMode", "EmissionSpot"},
-                                     std::pair{"Colorimetric.Illumination", "Emission"},
-                                     std::pair{"ColorSpaceDescription.Type", "CIExyY"}}) {
+    for (const auto& [key, value] :
+         {std::pair{"MeasurementMode", "EmissionSpot"}, std::pair{"Colorimetric.Illumination", "Emission"},
+          std::pair{"ColorSpaceDescription.Type", "CIExyY"}}) {
         const long r = sdk().SetOption(gState.dev, key, value);
         if (r)
             failed = r;

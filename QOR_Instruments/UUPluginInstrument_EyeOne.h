@@ -44,7 +44,7 @@ public:
     static void unloadi1ProLibrary();
 
     // Process-wide state, read by tests and the measuring code.
-    static long lastResult();              // the last checked library result (raw)
+    static long lastResult();                // the last checked library result (raw)
     static xyColor chromaticityCorrection(); // dx, dy added to first readings
 
     // Calibration attempts on the tile before the plug-in gives up, even when the user

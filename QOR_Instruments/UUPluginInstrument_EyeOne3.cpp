@@ -72,10 +72,10 @@ long UUPluginInstrument_EyeOne3::mDispose(short level)
 
 long UUPluginInstrument_EyeOne3::mInitFeatures()
 {
-    for (long feature : std::initializer_list<long>{
-             kINSTFeature_connectUSB, kINSTFeature_measTypeReflective, kINSTFeature_measTypeEmissive,
-             kINSTFeature_measTypeAmbient, kINSTFeature_measureSingle, kINSTFeature_calibrateWhite,
-             kINSTFeature_calibrateBlack, kINSTFeature_XYZ, 146L, 147L})
+    for (long feature : std::initializer_list<long>{kINSTFeature_connectUSB, kINSTFeature_measTypeReflective,
+                                                    kINSTFeature_measTypeEmissive, kINSTFeature_measTypeAmbient,
+                                                    kINSTFeature_measureSingle, kINSTFeature_calibrateWhite,
+                                                    kINSTFeature_calibrateBlack, kINSTFeature_XYZ, 146L, 147L})
         mSetFeature(feature);
     if (mRecord && mRecord->debug)
         mDumpFeatures(0);

@@ -59,10 +59,9 @@ long UUPluginInstrument_i1Studio::mDispose(short level)
 long UUPluginInstrument_i1Studio::mInitFeatures()
 {
     gStudioLog.printf("mInitFeatures\n");
-    for (long feature : std::initializer_list<long>{kINSTFeature_connectUSB, kINSTFeature_calibrateBlack,
-                                                    kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle,
-                                                    kINSTFeature_XYZ, kINSTFeature_hasApertures,
-                                                    kINSTFeature_apertureLCD})
+    for (long feature : std::initializer_list<long>{
+             kINSTFeature_connectUSB, kINSTFeature_calibrateBlack, kINSTFeature_measTypeEmissive,
+             kINSTFeature_measureSingle, kINSTFeature_XYZ, kINSTFeature_hasApertures, kINSTFeature_apertureLCD})
         mSetFeature(feature);
     mRequireBlackCalibration(true);
     return 0;
@@ -226,11 +225,10 @@ long UUPluginInstrument_i1Studio::mCalibrate(long, bool)
     }
     if (result == 0) {
         gStudioLog.printf("Setting options\n");
-        for (const auto& [key, value] : {std::pair{"Colorimetric.WhiteBase", "Absolute"},
-                                         std::pair{"ColorSpaceDescription.Type", "CIEXYZ"},
-                                         std::pair{"Colorimetric.Illumination", "Emission"},
-                                         std::pair{"Colorimetric.Observer", "TwoDegree"},
-                                         std::pair{"Colorimetric.DensityStandard", "ANSIE"}})
+        for (const auto& [key, value] :
+             {std::pair{"Colorimetric.WhiteBase", "Absolute"}, std::pair{"ColorSpaceDescription.Type", "CIEXYZ"},
+              std::pair{"Colorimetric.Illumination", "Emission"}, std::pair{"Colorimetric.Observer", "TwoDegree"},
+              std::pair{"Colorimetric.DensityStandard", "ANSIE"}})
             sdk().SetOption(key, value);
         instrumentWait(100);
     }

@@ -123,8 +123,8 @@ TEST_F(EyeOneTest, BlackCalibrationPrompts)
 {
     struct Case {
         const char* name;
-        std::vector<int32_t> answers;  // the user's answers, in order
-        std::vector<int32_t> results;  // what I1_Calibrate answers, in order
+        std::vector<int32_t> answers; // the user's answers, in order
+        std::vector<int32_t> results; // what I1_Calibrate answers, in order
         long expected;
         size_t prompts; // the calibration prompts and the alert of a shown error
         bool stillRequired;
@@ -188,13 +188,8 @@ TEST_F(EyeOneTest, DarkPatchesAreAveraged)
         float expected;
     };
     const Case cases[] = {
-        {{6.0f}, 1, 6.0f},
-        {{5.01f}, 1, 5.01f},
-        {{5.0f, 4.0f}, 2, 4.5f},
-        {{4.0f, 2.0f}, 2, 3.0f},
-        {{2.0f, 3.5f}, 2, 2.75f},
-        {{2.0f, 2.5f, 3.0f}, 3, 2.5f},
-        {{1.0f, 1.5f, 2.0f}, 3, 1.5f},
+        {{6.0f}, 1, 6.0f},        {{5.01f}, 1, 5.01f},           {{5.0f, 4.0f}, 2, 4.5f},       {{4.0f, 2.0f}, 2, 3.0f},
+        {{2.0f, 3.5f}, 2, 2.75f}, {{2.0f, 2.5f, 3.0f}, 3, 2.5f}, {{1.0f, 1.5f, 2.0f}, 3, 1.5f},
     };
     connect();
     for (const Case& c : cases) {

@@ -59,8 +59,7 @@ PluginFolder::PluginFolder(const std::string& bundleName, const std::string& plu
         return;
     mHost = dynamic_cast<UUPluginInstrument*>(mManager->mFindPluginByIndex(0));
     if (mHost && mHost->mGetRecord())
-        mInstrument = dynamic_cast<UUPluginInstrument*>(
-            static_cast<UUPlugin_Common*>(mHost->mGetRecord()->implObject));
+        mInstrument = dynamic_cast<UUPluginInstrument*>(static_cast<UUPlugin_Common*>(mHost->mGetRecord()->implObject));
 }
 
 HostScript* HostScript::sCurrent = nullptr;

@@ -18,12 +18,8 @@ TEST(VendorSdk, CopiesTextsBoundedAndTerminated)
     };
     const char unterminated[4] = {'A', 'B', 'C', 'D'};
     const Case cases[] = {
-        {nullptr, 10, 8, ""},
-        {"", 10, 8, ""},
-        {"1234567", 10, 8, "1234567"},
-        {"12345678", 10, 8, "1234567"},
-        {"123", 10, 1, ""},
-        {unterminated, sizeof unterminated, 8, "ABCD"},
+        {nullptr, 10, 8, ""},           {"", 10, 8, ""},    {"1234567", 10, 8, "1234567"},
+        {"12345678", 10, 8, "1234567"}, {"123", 10, 1, ""}, {unterminated, sizeof unterminated, 8, "ABCD"},
         {unterminated, 2, 8, "AB"},
     };
     for (const Case& c : cases) {
