@@ -257,7 +257,7 @@ long UUPluginInstrument_EyeOne3::mSetMeasurementType(long type)
         return mError(kINST_notSupported);
     if (type != kINSTFeature_measTypeReflective && type != kINSTFeature_measTypeEmissive &&
         type != kINSTFeature_measTypeAmbient)
-        return mShowError(mError(kINST_invalidMeasType));
+        return mError(kINST_invalidMeasType);
     if (gState.device) {
         if (type == kINSTFeature_measTypeReflective) {
             mSet("MeasurementMode", mInstrument->scanMode ? "ReflectanceScan" : "ReflectanceSpot");

@@ -210,3 +210,27 @@ TEST(i1Pro3Driver, DiffersFromTheI1Pro)
     EXPECT_FALSE(t.driver->connect());
     EXPECT_EQ(t.driver->errorCode(), kINST_notConnected);
 }
+
+TEST(i1ProDriver, ListedFromTheDescriptionFolders)
+{
+    simsdk::Script& sdk = simsdk::useSimulated(i1ProSdk::i1Pro(), "simxrite", "I1");
+    simsdk::useSimulated(i1ProSdk::i1Pro3(), "simxrite", "I1PRO3");
+    instrumentWait = [](long) {};
+    lumivane_test::TempDir temp;
+    temp.write("Instruments/05i1Pro2.def/manifest.txt", "name=i1Pro 2\nuiname=X-Rite i1Pro 2\n");
+    temp.write("Instruments/06i1Pro3.def/manifest.txt", "name=i1Pro 3\nuiname=X-Rite i1Pro 3\n");
+    instrument::enumerateSupportedInstruments((temp.path() / "Instruments").string());
+    auto* pro2 = dynamic_cast<i1Pro*>(instrument::getByUIname("X-Rite i1Pro 2"));
+    auto* pro3 = dynamic_cast<i1Pro3*>(instrument::getByUIname("X-Rite i1Pro 3"));
+    ASSERT_NE(pro2, nullptr);
+    ASSERT_NE(pro3, nullptr);
+    sdk.queueReading(0.3127f, 0.329f, 90.0f);
+    ASSERT_TRUE(pro2->connected()); // connects on demand
+    XYZCol xyz{};
+    EXPECT_TRUE(pro2->measure(&xyz, nullptr));
+    EXPECT_NEAR(xyz.Y, 90.0f, 1e-4);
+    EXPECT_TRUE(pro3->connect());
+    pro2->release();
+    pro3->release();
+    instrument::releaseInstruments();
+}
