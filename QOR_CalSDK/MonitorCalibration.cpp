@@ -117,7 +117,7 @@ void DefaultCurves(Curves* curves[3], const char* path, int64_t* kinds, int64_t*
             const G_COLOR& entry = data->mEntries[r];
             x[r] = entry.XYZ.X;
             if (kinds)
-                kinds[r] = entry.name[0] == 'L' ? kMonPointLightness : entry.name[0] == 'G' ? int64_t(kMonPointGray) : int64_t(kMonPointPlain);
+                kinds[r] = entry.name[0] == 'L' ? int64_t(kMonPointLightness) : entry.name[0] == 'G' ? int64_t(kMonPointGray) : int64_t(kMonPointPlain);
         }
         if (kinds && pointCount)
             *pointCount = rows;
