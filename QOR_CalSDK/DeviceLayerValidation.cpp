@@ -46,6 +46,42 @@ LABCol decodeLab(const CMColor& c)
 
 bool isGreyPatch(uint16_t r, uint16_t g, uint16_t b) { return r == g && g == b && r != 0; }
 
+// Spreads white controls through a target set: every index of the grown set that is a
+// multiple of the interval holds a white control, and every entry of the file lies in it
+// exactly once, in its order (the set grows by ceil(count / (interval - 1)) entries).
+int16_t spreadWhiteControls(CollectData* set, int interval)
+{
+    const int32_t n = set->mCount;
+    if (n <= 0)
+        return kCDErrEmpty;
+    if (interval < 2)
+        return kCDErrFile;
+    const int64_t grown = int64_t(n) + (int64_t(n) + interval - 2) / (interval - 1);
+    if (grown > kMaxCalPatches)
+        return kCalErrTooManyTargets;
+    std::vector<G_COLOR> entries(set->mEntries, set->mEntries + n);
+    if (const int16_t err = set->mAppend(int32_t(grown)); err != 0)
+        return err;
+    size_t source = 0;
+    for (int32_t j = 0; j < int32_t(grown); ++j) {
+        G_COLOR& e = set->mEntries[j];
+        if (j % interval != 0) {
+            e = entries[source++];
+            continue;
+        }
+        e = entries[0];
+        std::memset(e.name, 0, sizeof e.name);
+        std::memset(e.control, 0, sizeof e.control);
+        std::strcpy(e.name, "W");
+        std::strcpy(e.control, "W");
+        for (float& d : e.device)
+            d = 0.0f;
+        e.XYZ = XYZCol{-1.0f, -1.0f, -1.0f};
+        e.Lab = LABCol{100.0f, 0.0f, 0.0f};
+    }
+    return 0;
+}
+
 } // namespace
 
 int16_t Display_Calibrator::DoSetProfile_Evaluate(const std::string& targetFile, const std::string& sourceProfile,
@@ -66,7 +102,7 @@ int16_t Display_Calibrator::DoSetProfile_Evaluate(const std::string& targetFile,
     if (noTransform)
         gDeviceLayerLog.printf("No Color Transform applied to data, measuring ONLY!\n");
     if (gWhiteMeasureRepeatEvaluation != 0) {
-        if ((err = fTargetSet->mAddBW_ControlPatches(uint32_t(gWhiteMeasureRepeatEvaluation), false)) != 0)
+        if ((err = spreadWhiteControls(fTargetSet, gWhiteMeasureRepeatEvaluation)) != 0)
             return err;
         fTargetSet->mSave(workingPath("RefAdded.CIE").c_str());
     }
@@ -83,7 +119,8 @@ int16_t Display_Calibrator::DoSetProfile_Evaluate(const std::string& targetFile,
     if ((err = fTargetSet->mCopy(fMeasuredSet)) != 0)
         return err;
 
-    const uint32_t space = fTargetSet->mDeviceChannels > 0 ? fTargetSet->mDeviceSpace : fTargetSet->mMeasSpace;
+    // Without device values the set's space is that of its measurements.
+    const uint32_t space = fTargetSet->mDeviceSpace;
     const bool device = space == kSigRGB || space == kSigCMYK;
     std::string source = sourceProfile;
     uint32_t outSpace = 0;
@@ -220,8 +257,7 @@ int16_t Display_Calibrator::DoCollectTargetStats(QOR_ValidationResults* results)
     std::memset(results, 0, sizeof *results);
     if (!fTargetSet || !fMeasuredSet || !fEngine)
         return -1;
-    results->colorSpace =
-        int64_t(fTargetSet->mDeviceChannels > 0 ? fTargetSet->mDeviceSpace : fTargetSet->mMeasSpace);
+    results->colorSpace = int64_t(fTargetSet->mDeviceSpace);
 
     const XYZCol engineWhite = fEngine->fWhiteForConv;
     XYZCol sum = engineWhite;
