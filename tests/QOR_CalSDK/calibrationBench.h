@@ -42,6 +42,14 @@ public:
         ++mTablesLoaded;
         return 0;
     }
+    long mCalcSetLUTs(Curves** channels, Curves* tone, VideoLUT** lut, VideoLUT** second, short number) override
+    {
+        ++mHandOvers;
+        mLastMode = number;
+        if (mFailTables)
+            return kMON_deviceError;
+        return UUPluginMonitor_GenericLCD::mCalcSetLUTs(channels, tone, lut, second, number);
+    }
     long mIncRGB(RGBCol gains, float) override
     {
         ++mIncRGBCalls;
@@ -92,6 +100,9 @@ public:
     long mValuesAnswer = 0;
     int mIncRGBCalls = 0;
     int mTablesLoaded = 0;
+    bool mFailTables = false; // the tables cannot be loaded
+    int mHandOvers = 0;
+    short mLastMode = -1;
 };
 
 // The display, its monitor, and the virtual instrument behind the shared measuring object.
