@@ -84,19 +84,14 @@ public:
     logz mLog{"calEngine", "", true, "blue", 0};
 };
 
-// Asks the host procedure, when one is installed, with a zeroed request record.
-struct BridgeRequest {
-    long value = 0;
-    float number = 0;
-    const void* data = nullptr;
-};
+using BridgeRequest = QOR_BridgeRequest;
 
 long askHost(long selector, BridgeRequest* request)
 {
     if (!fCallbackProc)
         return 0;
     fCallbackProc(selector, request);
-    return request->value;
+    return request->answer;
 }
 
 } // namespace
@@ -106,7 +101,7 @@ long askHost(long selector, BridgeRequest* request)
 void QOR_BrightnessCallback(void*, int16_t level)
 {
     BridgeRequest request;
-    request.value = level;
+    request.argument = level;
     askHost(kBridgeBrightness, &request);
 }
 
@@ -132,7 +127,7 @@ void QOR_SpectralCallback(MonPatchRecord* patch)
 void QOR_RGBCallback(uint16_t r, uint16_t, uint16_t, float, float, float, float, float, float)
 {
     BridgeRequest request;
-    request.value = r;
+    request.argument = r;
     askHost(kBridgeRGB, &request);
 }
 
@@ -151,7 +146,7 @@ int QOR_PauseCallback()
 float QOR_GetTargetToleranceCallback(int16_t kind)
 {
     BridgeRequest request;
-    request.value = kind;
+    request.argument = kind;
     askHost(kBridgeTolerance, &request);
     return request.number;
 }
@@ -159,16 +154,14 @@ float QOR_GetTargetToleranceCallback(int16_t kind)
 int16_t QOR_FailedToAchieveTargetCallback(int16_t kind, float, float)
 {
     BridgeRequest request;
-    request.value = kind;
-    request.value = 0;
+    request.argument = kind;
     return int16_t(askHost(kBridgeFailedTarget, &request));
 }
 
 long Callback_enableCorrectionMap(bool on)
 {
     BridgeRequest request;
-    request.value = on ? 1 : 0;
-    request.value = 0;
+    request.argument = on ? 1 : 0;
     return askHost(kBridgeCorrectionMap, &request);
 }
 

@@ -108,7 +108,16 @@ extern DeviceLayerHooks gDeviceLayerHooks;
 // Blocks through the hook (or sleeps) for the given time.
 void deviceLayerWait(long milliseconds);
 
-// Host procedure of the callback bridge: selector, request record in/out.
+// The request record handed to the host procedure: the call's arguments, and the answers
+// the host writes (zero when it writes none).
+struct QOR_BridgeRequest {
+    long argument = 0;
+    const void* data = nullptr;
+    long answer = 0;
+    float number = 0; // the tolerance asked for
+};
+
+// Host procedure of the callback bridge: selector, request record (a QOR_BridgeRequest).
 using QOR_CallbackProc = long (*)(long selector, void* request);
 
 class Display_Calibrator {

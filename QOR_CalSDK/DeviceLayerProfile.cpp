@@ -560,7 +560,7 @@ int16_t Display_Calibrator::DoUpdateProfileWithValidation()
                   utc.tm_min, utc.tm_sec);
     gDeviceLayerLog.printf("Updating profile with validation results (pQOR tag)");
     CMProfileRef profile = nullptr;
-    if (Special_CMGetProfileByAVID(fDisplayID, &profile, fCustomProfilePath) != 0 || !profile)
+    if (commonCMGetProfileByAVID(fDisplayID, &profile) != 0 || !profile)
         return 0;
     char* text = nullptr;
     long length = 0;

@@ -88,6 +88,28 @@ TEST(DeviceLayerTable, WhiteControlInterval)
     QOR_SetWhiteMeasureRepeatEvaluation(99);
 }
 
+TEST(DeviceLayerTable, BridgeAnswersWithoutHostProcedure)
+{
+    ASSERT_EQ(fCallbackProc, nullptr);
+    const XYZCol xyz{1, 2, 3};
+    EXPECT_FALSE(QOR_CancelCallback());
+    EXPECT_EQ(QOR_PauseCallback(), 0);
+    EXPECT_EQ(QOR_GetTargetToleranceCallback(0), 0.0f);
+    EXPECT_EQ(QOR_FailedToAchieveTargetCallback(2, 1.0f, 2.0f), 0);
+    EXPECT_EQ(Callback_updateValues(&xyz, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(Callback_enableCorrectionMap(true), 0);
+    EXPECT_EQ(QOR_PatchPromptCallback(), 0);
+    // A host procedure's answer comes back through the record.
+    fCallbackProc = [](long selector, void* request) -> long {
+        if (selector == kBridgeCancel)
+            static_cast<QOR_BridgeRequest*>(request)->answer = 1;
+        return 0;
+    };
+    EXPECT_TRUE(QOR_CancelCallback());
+    EXPECT_EQ(QOR_PauseCallback(), 0);
+    fCallbackProc = nullptr;
+}
+
 TEST(DeviceLayerSetup, LuminanceTargetsAndMeasureOnly)
 {
     const struct {
@@ -436,4 +458,80 @@ TEST(DeviceLayerValidation, ProofValuesCountsAndRelativeBlack)
     std::memcpy(&firstRed, compact.data(), 8);
     EXPECT_EQ(firstRed, 255);
     EXPECT_GE(maximum, average);
+}
+
+TEST(DeviceLayerReaders, ProfileStatisticsFromTheCalibrationTag)
+{
+    OpenedCalibrator cal;
+    lumivane_test::TempDir dir;
+    const std::string tagged = (dir.path() / "tagged.icc").string();
+    writeProfile(tagged, {{sig("pQOR"), textTag("version = 1\nwhiteTargetx = 0.3127\nwhiteTargety = 0.329\n"
+                                                "whiteAfterCalibX = 114.1\nwhiteAfterCalibY = 120\n"
+                                                "whiteAfterCalibZ = 130.7\n")}});
+    const std::string plain = (dir.path() / "plain.icc").string();
+    writeProfile(plain);
+
+    XYZCol white{0, 0, 0}, red{0, 0, 0}, green{0, 0, 0}, blue{0, 0, 0};
+    xyColor xy{0, 0};
+    float matrix[9];
+    CalibTargetData record{};
+    bool found = false, hasB2A0 = true;
+    cal->fCustomProfilePath = tagged;
+    ASSERT_EQ(cal->DoCollectProfStats(&white, &xy, &red, &green, &blue, matrix, &record, &found, &hasB2A0), 0);
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(hasB2A0);
+    // The white after calibration from the tag, not the profile's colorants.
+    EXPECT_NEAR(white.X, 114.1f, 1e-3);
+    EXPECT_NEAR(white.Y, 120.0f, 1e-3);
+    EXPECT_NEAR(xy.x, 0.3127f, 1e-5);
+    EXPECT_NEAR(red.X, 0.4361f, 2e-3); // sRGB's red colorant
+    EXPECT_NEAR(record.whiteAfterCalibZ, 130.7f, 1e-3);
+
+    // Without the tag: nothing found, the white from the targets at the engine's luminance.
+    cal->fCustomProfilePath = plain;
+    cal->fTarget = CalibTargetData{};
+    cal->fTarget.whiteTargetx = 0.3457f;
+    cal->fTarget.whiteTargety = 0.3585f;
+    cal->fEngine->fWhiteForConv = XYZCol{96.42f, 100.0f, 82.49f};
+    ASSERT_EQ(cal->DoCollectProfStats(&white, &xy, &red, &green, &blue, nullptr, &record, &found, &hasB2A0), 0);
+    EXPECT_FALSE(found);
+    EXPECT_NEAR(white.Y, 100.0f, 1e-3);
+    EXPECT_NEAR(white.X, 96.43f, 0.05f);
+
+    cal->fCustomProfilePath = (dir.path() / "missing.icc").string();
+    EXPECT_NE(cal->DoCollectProfStats(&white, &xy, &red, &green, &blue, nullptr, &record, &found, &hasB2A0), 0);
+}
+
+namespace {
+
+struct SpectrumCheck : Display_Calibrator {
+    using Display_Calibrator::referenceWhiteCheck;
+};
+
+} // namespace
+
+TEST(DeviceLayerWhite, ReferenceWhiteSpectrum)
+{
+    auto* checker = new SpectrumCheck;
+    OpenedCalibrator cal(checker);
+    lumivane_test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "display");
+    cal->fProfileLocation = (dir.path() / "display" / "profile.icc").string();
+    SPECTRUM spectrum{};
+    spectrum.start = 380;
+    spectrum.end = 730;
+    spectrum.interval = 10;
+    for (int i = 0; i < 36; ++i)
+        spectrum.values[i] = 50.0 + i;
+    // No reference beside the profile's folder: the current white is still written and kept.
+    checker->referenceWhiteCheck(spectrum);
+    const auto current = dir.path() / "display" / "WhiteSpectrum.CIE";
+    EXPECT_TRUE(std::filesystem::exists(current));
+    EXPECT_EQ(cal->fEngine->fWhiteSpectrum.start, 380);
+    EXPECT_DOUBLE_EQ(cal->fEngine->fWhiteSpectrum.values[35], 85.0);
+    CollectData* read = nullptr;
+    ASSERT_EQ(CollectTheData(current.c_str(), &read), 0);
+    ASSERT_EQ(read->mCount, 1);
+    EXPECT_NEAR(read->mEntries[0].spectrum.values[0], 50.0, 1e-3);
+    delete read;
 }
