@@ -72,6 +72,11 @@ void setCurvePoints(Curves* curve, const float* x, const float* y, int count)
 
 CalibrationConstants* getCalibrationConstants() { return &gCC; }
 
+std::string MonCalibWorkingFile(const char* name)
+{
+    return commonFolders::getUserCustomTmpPath("Zuvezav Urorevo", name, true);
+}
+
 void setCalibrationConstants(const CalibrationConstants* constants)
 {
     if (constants)
@@ -499,7 +504,7 @@ int16_t MonCalib::mMeasurement(const RGB16Col* patchRGB, const XYZCol* xyz, LABC
             target.mDeviceChannels = 3;
             target.mMeasSpace = kSigXYZ;
             target.mMeasChannels = 3;
-            const std::string path = commonFolders::getUserTmpPath("MonData.CIE", true);
+            const std::string path = MonCalibWorkingFile("MonData.CIE");
             if (int16_t err = target.mSave(path.c_str(), kSaveSampleID | kSaveRGB | kSaveXYZ, 0, nullptr))
                 return err;
         }

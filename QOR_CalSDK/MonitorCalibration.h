@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Profiling/CollectData.h"
 #include "Profiling/Curves.h"
@@ -110,8 +111,8 @@ enum : int64_t { kMonPointPlain = 0, kMonPointLightness = 1, kMonPointGray = 2 }
 class MonCalib {
 public:
     MonCalib(const char* name, void* ownerData, const char* calPointsPath, float* unused);
-    // Not virtual: the engine is deleted through its own type.
-    ~MonCalib();
+    // Virtual: owners hold a logging subclass through this type and delete it so.
+    virtual ~MonCalib();
     MonCalib(const MonCalib&) = delete;
     MonCalib& operator=(const MonCalib&) = delete;
 
@@ -320,3 +321,8 @@ void ComputeGamut(CLUT* table, float gamma, const float matrix[9], const float i
 
 // The engine's log channel.
 extern logz gMonCalibLogs;
+
+// The calibrator's per-user working folder ("Zuvezav Urorevo" in the per-user temporary
+// folder): the path of the named working file there ("MonData.CIE", "History", ...), the
+// folder created when missing.
+std::string MonCalibWorkingFile(const char* name);

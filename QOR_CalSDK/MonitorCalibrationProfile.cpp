@@ -472,7 +472,7 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
     if (err)
         return finish(err);
 
-    const std::string targetPath = commonFolders::getUserTmpPath("MonData.CIE", true);
+    const std::string targetPath = MonCalibWorkingFile("MonData.CIE");
     if (writer.mSetTarget(targetPath.c_str()) != 0)
         std::fprintf(stderr, "Error Reading MonData.CIE...\n");
     if (fVideoLUT && writer.mSetVideoLuts(*fVideoLUT, true) != 0) {

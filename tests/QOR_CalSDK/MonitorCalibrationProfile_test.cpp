@@ -280,12 +280,22 @@ TEST(MonCalibProfile, BuiltProfileOpensInLittleCMS)
         engine.fRelativeBlack = c.relativeBlack;
         engine.mSetLightnessCalibration(c.lightness);
         engine.fGamma = 2.2f;
-        VideoLUT* vcgt = UUPluginMonitor_NewVideoLUT();
-        auto* entries = static_cast<uint16_t*>(vcgt->data);
+        // The video table: 16-bit entries, or 8-bit ones for the 8-bit profile.
+        const bool vcgt8 = c.options & kProfOpt8BitTables;
+        std::vector<uint16_t> entries16(768);
+        std::vector<uint8_t> entries8(768);
         for (int ch = 0; ch < 3; ++ch)
-            for (int i = 0; i < 256; ++i)
-                entries[ch * 256 + i] = uint16_t(i * (250 - 10 * ch));
-        engine.fVideoLUT = vcgt;
+            for (int i = 0; i < 256; ++i) {
+                entries16[size_t(ch * 256 + i)] = uint16_t(i * (250 - 10 * ch));
+                entries8[size_t(ch * 256 + i)] = uint8_t(i * (250 - 10 * ch) / 255);
+            }
+        VideoLUT vcgt;
+        vcgt.channels = 3;
+        vcgt.entries = 256;
+        vcgt.bytesPerEntry = vcgt8 ? 1 : 2;
+        vcgt.type = 0;
+        vcgt.data = vcgt8 ? static_cast<void*>(entries8.data()) : static_cast<void*>(entries16.data());
+        engine.fVideoLUT = &vcgt;
         MonCal record{};
         record.lumCount = 2;
         record.curveCount = 3;
@@ -301,7 +311,6 @@ TEST(MonCalibProfile, BuiltProfileOpensInLittleCMS)
         engine.fProfileReady = true;
         ASSERT_EQ(engine.mCreateProfile(path.c_str(), 0x4C554D56, "(c) test", &record, &target, c.options, "Test"), 0)
             << c.what;
-        UUPluginMonitor_DisposeVideoLUT(vcgt);
         engine.fVideoLUT = nullptr;
 
         cmsHPROFILE h = cmsOpenProfileFromFile(path.c_str(), "r");
@@ -339,8 +348,11 @@ TEST(MonCalibProfile, BuiltProfileOpensInLittleCMS)
         // The video table as loaded.
         auto** vcgtCurves = static_cast<cmsToneCurve**>(cmsReadTag(h, cmsSigVcgtTag));
         ASSERT_NE(vcgtCurves, nullptr);
-        for (int ch = 0; ch < 3; ++ch)
-            EXPECT_NEAR(cmsEvalToneCurve16(vcgtCurves[ch], 65535), 255 * (250 - 10 * ch), 2) << ch;
+        for (int ch = 0; ch < 3; ++ch) {
+            const int top = vcgt8 ? (250 - 10 * ch) * 257 : 255 * (250 - 10 * ch);
+            EXPECT_NEAR(cmsEvalToneCurve16(vcgtCurves[ch], 65535), top, 2) << c.what << " " << ch;
+            EXPECT_NEAR(cmsEvalToneCurve16(vcgtCurves[ch], 0), 0, 2) << c.what << " " << ch;
+        }
 
         // Colorants: with the adaptation they add up to D50; without it their chromaticities
         // are the display's.
