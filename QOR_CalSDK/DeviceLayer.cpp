@@ -184,7 +184,7 @@ Display_Calibrator::~Display_Calibrator()
     if (fProfileRef)
         commonCMCloseProfile(fProfileRef);
     fProfileRef = nullptr;
-    delete static_cast<calEngine*>(fEngine);
+    delete fEngine;
     fEngine = nullptr;
     for (Curves*& curve : fCurves) {
         delete curve;

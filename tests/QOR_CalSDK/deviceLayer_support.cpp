@@ -3,7 +3,9 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "QOR_Instruments/mtMeasure.h"
@@ -51,10 +53,9 @@ Bytes lutTag(uint16_t channels, uint16_t entries, uint16_t entrySize, const std:
 
 Bytes textTag(const std::string& text, bool terminated)
 {
-    Bytes b = {'t', 'e', 'x', 't', 0, 0, 0, 0};
-    b.insert(b.end(), text.begin(), text.end());
-    if (terminated)
-        b.push_back(0);
+    Bytes b(8 + text.size() + (terminated ? 1 : 0), 0);
+    std::memcpy(b.data(), "text", 4);
+    std::copy(text.begin(), text.end(), b.begin() + 8);
     return b;
 }
 
