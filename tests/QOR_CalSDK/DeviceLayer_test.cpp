@@ -11,6 +11,12 @@
 #include <fstream>
 
 #include "Profiling/CollectData.h"
+#include "Profiling/DisplayServices.h"
+#include "QOR_Display/ExtendedDisplayServices.h"
+#include "QOR_Display/displayParams.h"
+#include "QOR_Display/displayParamsLookup.h"
+#include "QOR_Instruments/mtMeasure.h"
+#include "platform/x11screens/x11Screens.h"
 #include "Profiling/Curves.h"
 #include "Profiling/iccTagEncoders.h"
 #include "deviceLayerSupport.h"
@@ -534,4 +540,46 @@ TEST(DeviceLayerWhite, ReferenceWhiteSpectrum)
     ASSERT_EQ(read->mCount, 1);
     EXPECT_NEAR(read->mEntries[0].spectrum.values[0], 50.0, 1e-3);
     delete read;
+}
+
+TEST(DeviceLayerSetup, ChromaticityCorrectionOfTheBoothLamp)
+{
+    unsetenv("DISPLAY");
+    DisplayServices::setSource([] {
+        std::vector<x11screens::ScreenInfo> screens(1);
+        screens[0].outputId = 70;
+        screens[0].name = "CG279X";
+        screens[0].width = 2560;
+        screens[0].height = 1440;
+        screens[0].primary = true;
+        return screens;
+    });
+    lumivane_test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "Support");
+    dir.write("Support/DisplayParams.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<displays><brand name="EIZO"><model filter="CG279X"><product type="lcd" uiname="ColorEdge CG279X">
+  <viewbooth name="Booth"><lamp type="A"><xyY_x>0.35</xyY_x><xyY_y>0.36</xyY_y></lamp>
+    <lamp type="B"><xyY_x>0.35</xyY_x></lamp></viewbooth>
+</product></model></brand></displays>
+)");
+    unloadDDCParams();
+    ASSERT_TRUE(ExtendedDisplayServices::initializeGlobalResources(dir.str(), true));
+    OpenedCalibrator cal;
+    const struct {
+        const char* lamp;
+        int16_t code;
+        float x, y;
+    } cases[] = {{"A", 1, 0.3457f - 0.35f, 0.3585f - 0.36f}, {"B", 1, 0, 0}, {"A", 3, 0, 0}, {"", 6, 0, 0}};
+    for (const auto& c : cases) {
+        displayParamsSelectViewBooth("Booth", c.lamp);
+        EXPECT_EQ(cal->ComputexyCorrection(c.code), 0);
+        EXPECT_NEAR(cal->fTarget.xyCorrection[0], c.x, 1e-6) << c.lamp << " " << c.code;
+        EXPECT_NEAR(cal->fTarget.xyCorrection[1], c.y, 1e-6) << c.lamp << " " << c.code;
+        EXPECT_NEAR(mtMeasure::sMEAS.mxyCorrection.x, c.x, 1e-6);
+    }
+    MT_SetxyCorrection(xyColor{0, 0});
+    displayParamsSelectViewBooth("", "");
+    unloadDDCParams();
+    DisplayServices::resourcesPath.clear();
+    DisplayServices::setSource([] { return std::vector<x11screens::ScreenInfo>{}; });
 }
