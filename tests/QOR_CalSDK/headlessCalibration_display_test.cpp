@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstring>
 #include <memory>
 
 #include "Profiling/DisplayServices.h"
@@ -108,6 +109,18 @@ TEST(DeviceLayerXorg, AssignedProfileIsReadBack)
         EXPECT_EQ(cal->fProfileLocation, tagged);
         EXPECT_FALSE(cal->fIsOwnProfile);
         EXPECT_FALSE(cal->fProfileDate.empty());
+
+        // A validation's results go into the assigned profile's record.
+        cal->fTarget.averageDeltaE = 0.75f;
+        EXPECT_EQ(cal->DoUpdateProfileWithValidation(), 0);
+        CMProfileRef reopened = nullptr;
+        ASSERT_EQ(commonOpenProfilePath(tagged.c_str(), &reopened), 0);
+        CalibTargetData stored{};
+        EXPECT_EQ(Display_Calibrator::LoadCalibData(reopened, &stored), 0);
+        commonCMCloseProfile(reopened);
+        EXPECT_FLOAT_EQ(stored.averageDeltaE, 0.75f);
+        EXPECT_FLOAT_EQ(stored.whiteGammaValue, 2.4f);
+        EXPECT_EQ(std::strlen(stored.lastValidationDateTimeUTC), 20u);
 
         // Without the record: the table loads, the record stays, the answer is -1.
         EXPECT_EQ(cal->SetSystemProfile(plain), 1);
