@@ -104,7 +104,7 @@ int16_t Display_Calibrator::LoadVCGT(CMProfileRef profile, bool video, VideoLUT*
     const uint16_t channels = u16At(bytes, 12);
     const uint16_t entries = u16At(bytes, 14);
     const uint16_t entrySize = u16At(bytes, 16);
-    uint16_t maximum = u16At(bytes, 4);
+    const uint16_t maximum = u16At(bytes, 4);
     gDeviceLayerLog.printf("LoadDisplaySettings vcgt count=%d, max=%d\n", int(entries), int(maximum));
     if (entries == 0 || channels == 0)
         return -1;
@@ -132,9 +132,8 @@ int16_t Display_Calibrator::LoadVCGT(CMProfileRef profile, bool video, VideoLUT*
     }
     auto* out = static_cast<uint16_t*>(table->data);
     const size_t count = size_t(channels) * entries;
-    if (maximum == 0)
-        maximum = 65535;
-    (void)maximum;
+    // The table's maximum value travels in the record's fourth field.
+    table->type = maximum == 0 ? 65535 : maximum;
     if (entrySize == 1) {
         for (size_t i = 0; i < count; ++i)
             out[i] = uint16_t(bytes[kLUTHeader + i] * 257);

@@ -241,6 +241,7 @@ TEST(DeviceLayerReaders, VideoTablesBoundedByTheTag)
     EXPECT_EQ(v[0], 65535);
     EXPECT_EQ(v[1], 10 * 257);
     EXPECT_EQ(v[11], 110 * 257);
+    EXPECT_EQ(lut->type, 65535); // no maximum in the tag
     // The same shape reuses the table; another makes a new one.
     const void* table = lut->data;
     ASSERT_EQ(Display_Calibrator::LoadVCGT(profile.profile, true, &lut), 0);
