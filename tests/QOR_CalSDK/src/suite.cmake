@@ -1,0 +1,1 @@
+set(SUITE_DEPS qor_calSDK)
