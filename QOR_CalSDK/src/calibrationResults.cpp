@@ -67,31 +67,40 @@ qorValidationResults::qorValidationResults()
 
 void qorValidationResults::makeFromOld(const QOR_ValidationResults& old)
 {
-    // The device layer's counts are not trusted: a count past the capacity would copy
-    // (and later read) beyond both arrays.
-    mCount = std::clamp<int64_t>(static_cast<int64_t>(old.count), 0, kQorValidationMaxPatches);
-    static_assert(sizeof(old.patches[0]) == sizeof(mPatches[0]), "patch records are copied whole");
-    const int64_t available = static_cast<int64_t>(sizeof old.patches / sizeof old.patches[0]);
-    mCount = std::min(mCount, available);
-    std::memcpy(mPatches, old.patches, static_cast<size_t>(mCount) * sizeof mPatches[0]);
+    // The device layer holds far more entries than this record: its counts are cut to
+    // the capacity (and negative ones to 0), so that nothing past the arrays is written
+    // here or read later.
+    mCount = std::clamp<int64_t>(old.count, 0, kQorValidationMaxPatches);
+    for (int64_t i = 0; i < mCount; ++i) {
+        const QOR_ProofValue& from = old.patches[i];
+        qorValidationPatch& to = mPatches[i];
+        to.mColor[0] = from.R;
+        to.mColor[1] = from.G;
+        to.mColor[2] = from.B;
+        static_assert(sizeof to.mDeviceData == sizeof from.device);
+        std::memcpy(to.mDeviceData, from.device, sizeof to.mDeviceData);
+        to.mDeltaE = from.deltaE;
+        for (int c = 0; c < 3; ++c)
+            to.mRGB[c] = from.rgb[c];
+        to.mXYZ[0] = from.xyz.X, to.mXYZ[1] = from.xyz.Y, to.mXYZ[2] = from.xyz.Z;
+        to.mLab[0] = from.lab.L, to.mLab[1] = from.lab.a, to.mLab[2] = from.lab.b;
+        to.mTargetLab[0] = from.targetLab.L, to.mTargetLab[1] = from.targetLab.a, to.mTargetLab[2] = from.targetLab.b;
+    }
     mAverageDeltaE = old.averageDeltaE;
     mMaximumDeltaE = old.maximumDeltaE;
-    mRunDate = old.runDate;
-    mProfile = old.profile;
-    mMonitor = old.monitor;
-    mProfileDate = old.profileDate;
-    mTargetFlag = old.targetFlag;
+    mRunDate = static_cast<double>(old.runDate);
+    mProfile = std::string(old.profileName, strnlen(old.profileName, sizeof old.profileName));
+    mProfileDate = std::strtod(std::string(old.profileDate, strnlen(old.profileDate, sizeof old.profileDate)).c_str(),
+                               nullptr);
+    mTargetFlag = old.reservedFlag ? 1 : 0;
     mColorSpace = old.colorSpace;
-    const int64_t targetsAvailable = static_cast<int64_t>(sizeof old.targets / sizeof old.targets[0]);
-    mTargetCount = std::clamp<int64_t>(static_cast<int64_t>(old.targetCount), 0,
-                                       std::min(kQorValidationMaxTargets, targetsAvailable));
-    static_assert(sizeof(old.targets[0]) == sizeof(mTargets[0]), "control entries are copied whole");
-    std::memcpy(mTargets, old.targets, static_cast<size_t>(mTargetCount) * sizeof mTargets[0]);
-    for (int i = 0; i < 3; ++i) {
-        mAverageWhite[i] = old.averageWhite[i];
-        mBlackPoint[i] = old.blackPoint[i];
-    }
-    mAverageWhiteFlag = old.averageWhiteFlag;
+    mTargetCount = std::clamp<int64_t>(old.controlCount, 0, kQorValidationMaxTargets);
+    static_assert(sizeof(QOR_ValidationControl) == sizeof(qorValidationTarget), "control entries are copied whole");
+    for (int64_t i = 0; i < mTargetCount; ++i)
+        std::memcpy(mTargets[i].mBytes, &old.controls[i], sizeof mTargets[i].mBytes);
+    mAverageWhite[0] = old.averageWhite.X, mAverageWhite[1] = old.averageWhite.Y, mAverageWhite[2] = old.averageWhite.Z;
+    mAverageWhiteFlag = old.reservedFlag2 ? 1 : 0;
+    mBlackPoint[0] = old.blackXYZ.X, mBlackPoint[1] = old.blackXYZ.Y, mBlackPoint[2] = old.blackXYZ.Z;
     mLuminance = 0;
 }
 

@@ -22,7 +22,7 @@ constexpr int64_t kQorValidationColorSpaceRGB = 0x52474220;
 // One measured validation patch.
 struct qorValidationPatch {
     uint16_t mColor[3];     // R, G, B of the patch, 65535 = full
-    uint8_t mDeviceData[16]; // filled by the device layer's target-set statistics only
+    float mDeviceData[4];   // device values, filled by the device layer's target-set statistics only
     double mDeltaE;         // dE2000 between measured and target Lab
     float mRGB[3];          // device RGB, 0-255
     float mXYZ[3];

@@ -2,6 +2,7 @@
 // every digit, files with more rows than the record holds, failed writes reported.
 #include <gtest/gtest.h>
 
+#include "QOR_CalSDK/DeviceLayer.h"
 #include "QOR_CalSDK/src/calibrationResults.h"
 #include "foundation/ApplicationServices.h"
 #include "support/testSupport.h"
@@ -142,10 +143,12 @@ TEST(ValidationResultsFile, RowsStopAtTheCountAndAtTheCapacity)
             p.mDeltaE = -1; // marks patches the reader did not touch
         qorReadValidationResults(linesOf(validationFile(c.num, c.rows)), *read);
         EXPECT_EQ(read->mCount, c.count);
-        for (int i = 0; i < kQorValidationMaxPatches; ++i)
+        for (int i = 0; i < kQorValidationMaxPatches; ++i) {
             ASSERT_EQ(read->mPatches[i].mDeltaE, i < c.rowsKept ? 1.5 : -1.0) << "patch " << i;
-        if (c.rowsKept > 0)
+        }
+        if (c.rowsKept > 0) {
             EXPECT_FLOAT_EQ(read->mPatches[c.rowsKept - 1].mRGB[0], static_cast<float>(c.rowsKept - 1));
+        }
     }
 }
 
@@ -159,6 +162,51 @@ TEST(ValidationResultsFile, WriterNeverWritesMoreRowsThanTheRecordHolds)
     for (size_t at = text.find("\n> "); at != std::string::npos; at = text.find("\n> ", at + 1))
         ++rows;
     EXPECT_EQ(rows, 200u);
+}
+
+// The device layer's record holds thousands of entries: its counts are cut to what this
+// record holds, negative ones to none.
+TEST(ValidationResultsConversion, CountsAreCutToTheCapacity)
+{
+    auto old = std::make_unique<QOR_ValidationResults>();
+    std::memset(old.get(), 0, sizeof *old);
+    for (int i = 0; i < kMaxCalPatches; ++i) {
+        old->patches[i].R = static_cast<uint16_t>(i);
+        old->patches[i].deltaE = 0.5;
+        old->patches[i].xyz = XYZCol{1, 2, 3};
+        old->patches[i].targetLab = LABCol{50, 1, -1};
+        old->controls[i].index = i;
+    }
+    old->runDate = 20261217153045;
+    std::strcpy(old->profileName, "SW2700PT 1_D50_L120_G22");
+    std::strcpy(old->profileDate, "20260102030405");
+    old->colorSpace = kQorValidationColorSpaceRGB;
+    old->blackXYZ = XYZCol{0.1f, 0.2f, 0.3f};
+
+    const struct {
+        int64_t count, controls, expectCount, expectControls;
+    } cases[] = {{3, 2, 3, 2}, {kMaxCalPatches, kMaxCalPatches, 200, 200}, {-5, -1, 0, 0}, {200, 201, 200, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " patches, " + std::to_string(c.controls) + " controls");
+        old->count = c.count;
+        old->controlCount = c.controls;
+        auto results = std::make_unique<qorValidationResults>();
+        results->mLuminance = 7;
+        results->makeFromOld(*old);
+        EXPECT_EQ(results->mCount, c.expectCount);
+        EXPECT_EQ(results->mTargetCount, c.expectControls);
+        EXPECT_EQ(results->mRunDate, 20261217153045.0);
+        EXPECT_EQ(results->mProfileDate, 20260102030405.0);
+        EXPECT_EQ(results->mProfile, "SW2700PT 1_D50_L120_G22");
+        EXPECT_FLOAT_EQ(results->mBlackPoint[2], 0.3f);
+        EXPECT_EQ(results->mLuminance, 0.0f);
+        if (c.expectCount > 0) {
+            const qorValidationPatch& last = results->mPatches[c.expectCount - 1];
+            EXPECT_EQ(last.mColor[0], c.expectCount - 1);
+            EXPECT_FLOAT_EQ(last.mXYZ[1], 2.0f);
+            EXPECT_FLOAT_EQ(last.mTargetLab[0], 50.0f);
+        }
+    }
 }
 
 TEST(CalibrationResultsFile, HeaderLinesAndTargetTextReadBackWithAnyLineEnd)
