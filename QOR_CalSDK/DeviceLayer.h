@@ -11,12 +11,8 @@
 #include "Profiling/monCal.h"
 #include "Profiling/spectral.h"
 #include "Profiling/xyz.h"
+#include "QOR_CalSDK/MonitorCalibration.h"
 #include "QOR_Display/CalibTargetData.h"
-
-class MonCalib;
-class CollectData;
-class Curves;
-struct VideoLUT;
 
 // Error codes shared by the device layer and the engine.
 constexpr int16_t kCalErrMissing = -1;            // missing object, tag or wrong state
@@ -28,15 +24,6 @@ constexpr int16_t kCalErrTooManyTargets = -32751; // a target set larger than th
 
 constexpr int kMaxCalPatches = 10000; // patch table, target RGB and validation record entries
 constexpr int kMaxProofVals = 32;     // measurements kept by a profile validation
-
-// The engine's device record of one display.
-#ifndef LUMIVANE_MONDEVICE_DEFINED
-#define LUMIVANE_MONDEVICE_DEFINED
-struct MonDevice {
-    uint32_t displayID = 0;
-    unsigned char name[256] = {}; // length byte, then the characters
-};
-#endif
 
 // One measurement of a validation; also the patch entry of QOR_ValidationResults.
 struct QOR_ProofValue {

@@ -10,12 +10,6 @@ int qorDisplayParameters::getIndex() const { return 0; }
 float qorDisplayParameters::getPPI() const { return 100.0f; }
 std::string qorDisplayParameters::getSerial() const { return {}; }
 
-// ---- per-display object ----
-bool qorDisplaySwitchMonitorPlugin(qorDisplay*, const std::string&) { return true; }
-void qorDisplaySetSettingsFolder(qorDisplay*, const qorDir&) {}
-void qorDisplayForgetMonitorPlugin(qorDisplay*, QORCalibratorPrivate&) {}
-void qorDisplayDelete(qorDisplay*) {}
-
 // ---- displays ----
 std::vector<std::string> QORCalibratorPrivate::displays(bool) { return {}; }
 std::vector<std::string> QORCalibratorPrivate::BenQDisplays(bool, std::vector<int>*) { return {}; }
@@ -72,14 +66,3 @@ void QORCalibratorPrivate::getWhitePointTargetValues(int* code, float* x, float*
         *y = 0;
 }
 bool QORCalibratorPrivate::setupCalibration(qorDisplay*) { return false; }
-
-// ---- profile names and paths ----
-std::string QORCalibratorPrivate::customProfileName() { return mCustomProfileName; }
-bool QORCalibratorPrivate::isMatchingDisplayProfile() { return false; }
-bool QORCalibratorPrivate::setCustomProfileName(std::string, bool) { return false; }
-bool QORCalibratorPrivate::setCustomValidationProfileName(std::string, bool) { return false; }
-std::string QORCalibratorPrivate::makeDisplayParametersString(qorDisplayParameters*) { return {}; }
-void QORCalibratorPrivate::appendDateToProfileName(bool on) { mAppendDateToProfileName = on; }
-void QORCalibratorPrivate::clearLastDateProfileString() { mLastDateProfileString.clear(); }
-std::string QORCalibratorPrivate::makeDefaultProfilePath() { return mCustomProfilePath; }
-std::string QORCalibratorPrivate::makeCustomProfilePath(const std::string&, bool) { return {}; }

@@ -300,9 +300,9 @@ bool qorDisplay::switchMonitorPlugin(const std::string& uiName)
     }
 
     mIsDDCPlugin = monitor->mIsDDCPlugin();
-    mMonitorValues.hasSpecialFeatures = 0;
+    mMonitorValues.monitorValues[kMonCalHasSpecialFeatures] = 0;
     monitor->mGetMonitorValues(&mMonitorValues);
-    mHasSpecialFeatures = (mMonitorValues.hasSpecialFeatures & 1) != 0;
+    mHasSpecialFeatures = (mMonitorValues.monitorValues[kMonCalHasSpecialFeatures] & 1) != 0;
     if (changed)
         mUseDDC = mIsDDCPlugin;
 
@@ -597,4 +597,34 @@ bool qorDisplay::readValidationResults(qorValidationResults* results)
     }
     qorReadValidationResults(lines, *results);
     return true;
+}
+
+// ---- what the calibrator's life cycle asks of a display ----
+
+bool qorDisplaySwitchMonitorPlugin(qorDisplay* display, const std::string& pluginName)
+{
+    return display && display->switchMonitorPlugin(pluginName);
+}
+
+void qorDisplaySetSettingsFolder(qorDisplay* display, const qorDir& folder)
+{
+    if (display)
+        display->setSettingsFolder(folder);
+}
+
+void qorDisplayForgetMonitorPlugin(qorDisplay* display, QORCalibratorPrivate& calibrator)
+{
+    if (!display)
+        return;
+    display->mMonitorPluginName.clear();
+    calibrator.uiPrefWriteStr((display->mUIName + "/MonPluginName").c_str(), display->mMonitorPluginName.c_str());
+    calibrator.uiPrefWriteBool((display->mUIName + "/DDCEnabled").c_str(), display->mUseDDC);
+}
+
+void qorDisplayDelete(qorDisplay* display) { delete display; }
+
+void qorDisplay::setSettingsFolder(const qorDir& folder)
+{
+    mSettingsFolder = folder;
+    mDisplayFolderPath = folder.path();
 }

@@ -87,6 +87,8 @@ public:
     const std::string& serialText() const { return mSerialText; }
     void setSerialText(const std::string& serial) { mSerialText = serial; }
     void setDisplayName(const std::string& name) { mSetName(mDisplayName, name.c_str()); }
+    // The display's settings folder, also the folder path of the display-object base.
+    void setSettingsFolder(const qorDir& folder);
 
     std::string mUIName;
     std::string mBrand;
