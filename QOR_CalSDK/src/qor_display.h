@@ -117,6 +117,11 @@ public:
     std::vector<qorVector3> mValidationTargets;
     bool mGreysClosed = false;
     std::vector<RGBCol> mBackupPatches;
+    // Set from the calibration targets when a process is set up.
+    std::string mCalibrationResultsPath;
+    int16_t mIlluminantType = 0;
+    bool mNativeLuminance = false;
+    double mLuminance = 0;
 
 private:
     // Error 16, 17 or 18 recorded: printed on the display channel and cleared.
