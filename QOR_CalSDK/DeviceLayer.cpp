@@ -8,7 +8,6 @@ bool gDontGetInfo = false;
 QOR_CallbackProc fCallbackProc = nullptr;
 int gWhiteMeasureRepeatEvaluation = 100;
 bool gUseAverageWhiteEvaluation = true;
-float gLuminanceAlertResponse[3] = {-1.0f, -1.0f, -1.0f};
 
 Display_Calibrator::Display_Calibrator() {}
 Display_Calibrator::~Display_Calibrator() {}

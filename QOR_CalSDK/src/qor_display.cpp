@@ -116,7 +116,7 @@ void qorDisplay::reportPluginError(int16_t code)
     if (!qorSDKPrivate)
         return;
     qorSDKPrivate->recordError(code, "");
-    gDisplayLogs.printf("%s", qorSDKPrivate->mErrorText.c_str());
+    gDisplayLogs.printf("%s\n", qorSDKPrivate->mErrorText.c_str());
     qorSDKPrivate->mErrorText.clear();
 }
 
@@ -238,8 +238,8 @@ bool qorDisplay::checkSetSystemProfile(const std::string& processName)
         return false;
     gDisplayLogs.printf("Yes, we are\n");
     const int32_t screen = DisplayServices::getDisplayIndexFromID(displayID());
-    gCMS.lcms_SetSystemProfile(screen, gCMS.mDisplayProfilePath[mIndex].c_str(), false, false);
-    return true;
+    // A failed assignment is reported as such: the display keeps its old profile.
+    return gCMS.lcms_SetSystemProfile(screen, gCMS.mDisplayProfilePath[mIndex].c_str(), false, false) == 1;
 }
 
 // ---- monitor plug-in ----
