@@ -377,6 +377,9 @@ bool QORCalibratorPrivate::detectDisplayCountChange()
     if (mDetectingDisplays)
         return false;
     mDetectingDisplays = true;
+    // The display list is kept between questions: the probes must see the server's
+    // current set, not the one read at the last enumeration.
+    DisplayServices::queryDisplays(true);
     std::vector<std::string> probed;
     for (int index = 0; index < kMaxDisplays; ++index) {
         auto probe = std::make_unique<qorDisplay>(static_cast<uint64_t>(index));
