@@ -537,8 +537,11 @@ long qorDisplay::mSaveCalibrationResults(qorCalibrationResults* results, const c
     makeString7F(name);
     // The monitor's name is outside text: it must stay one file name in the folder.
     name = qorSafeDisplayFileName(name);
-    const qorDir dir(folder ? std::string(folder) : std::string(mResultsFolderPath));
-    const std::string path = dir.filePath(name);
+    // Joined as text: the name may hold "?", which the path splitter reads as a query.
+    std::string path = folder ? std::string(folder) : std::string(mResultsFolderPath);
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += name;
     const std::string text = qorCalibrationResultsText(*results, &mCalibrationResults.mTargetData);
     const long err = qorWriteCalibrationResults(path, text, mCautionCallback);
     if (err == 0)
