@@ -11,6 +11,7 @@
 #include "Profiling/monCal.h"
 #include "Profiling/spectral.h"
 #include "Profiling/xyz.h"
+#include "QOR_CalSDK/Config_Default.h"
 #include "QOR_CalSDK/MonitorCalibration.h"
 #include "QOR_Display/CalibTargetData.h"
 
@@ -104,6 +105,8 @@ struct DeviceLayerHooks {
     void (*wait)(long milliseconds) = nullptr;
 };
 extern DeviceLayerHooks gDeviceLayerHooks;
+// Blocks through the hook (or sleeps) for the given time.
+void deviceLayerWait(long milliseconds);
 
 // Host procedure of the callback bridge: selector, request record in/out.
 using QOR_CallbackProc = long (*)(long selector, void* request);
@@ -274,23 +277,19 @@ public:
     std::string fCustomProfilePath;
     std::string fErrorText;
 
-protected:
-    // The engine's colour for the patch at index, and the patch shown through the hook.
+    // The engine's colour for the patch at index (or given, 0-255), shown through the hook.
     void setEngineColor(long index);
     void setEngineColor(const float rgb[3]);
     // Starts a measurement; on failure keeps the measuring object's message in fErrorText.
     int16_t startMeasurement();
     // Reads until done, waiting between reads; 0 or the read's error.
     int16_t readUntilDone(XYZCol* xyz, SPECTRUM* spectrum, long waitMilliseconds);
+
+protected:
     void referenceWhiteCheck(const SPECTRUM& spectrum);
     // Writes the file at from to to through a temporary file in to's folder.
     static int16_t replaceFile(const std::string& from, const std::string& to);
 };
-
-// Profile-creation constants.
-void Configuration_Creator(uint32_t* creator);
-void Configuration_CopyRight(std::string* text);
-void Configuration_SpecialFlags(uint64_t* flags);
 
 // Process-wide state.
 extern Display_Calibrator* gDisplayCalibrator[8];
@@ -298,7 +297,7 @@ extern bool gDontGetInfo;
 extern QOR_CallbackProc fCallbackProc;
 extern int gWhiteMeasureRepeatEvaluation;
 extern bool gUseAverageWhiteEvaluation;
-extern float gLuminanceAlertResponse[3];
+// gLuminanceAlertResponse (the answers of the engine's alerts) lives with the engine.
 
 // C entry points, by display index.
 int16_t QOR_OpenWithDisplay(QOR_DisplayParams* params);
@@ -311,14 +310,30 @@ void QOR_UseAverageWhiteEvaluation(bool on);
 
 // The callback bridge handed to the engine; without a host procedure each gives its
 // neutral answer.
-long QOR_BrightnessCallback(const char* text, long level);
-long QOR_WhiteValuesCallback(void* data, const XYZCol* xyz, const float* xyY, const LABCol* lab);
+// Selectors of the host procedure.
+enum : long {
+    kBridgeBrightness = 1,
+    kBridgeWhiteValues = 2,
+    kBridgeSpectral = 2,
+    kBridgeRGB = 3,
+    kBridgePatchPrompt = 4,
+    kBridgeCancel = 5,
+    kBridgePause = 6,
+    kBridgeTolerance = 7,
+    kBridgeFailedTarget = 8,
+    kBridgeCorrectionMap = 9,
+};
+void QOR_BrightnessCallback(void* data, int16_t level);
+int16_t QOR_WhiteValuesCallback(void* data, const XYZCol* xyz, const float xyY[3], const LABCol* lab);
 long Callback_updateValues(const XYZCol* xyz, const XYZCol* a, const XYZCol* b, const XYZCol* c);
-long QOR_SpectralCallback(const void* patch);
-long QOR_RGBCallback(uint16_t r, uint16_t g, uint16_t b, float, float, float, float, float, float);
+void QOR_SpectralCallback(MonPatchRecord* patch);
+void QOR_RGBCallback(uint16_t r, uint16_t g, uint16_t b, float targetx, float targety, float x, float y, float Y,
+                     float deviation);
 bool QOR_CancelCallback();
-bool QOR_PauseCallback();
-float* QOR_GetTargetToleranceCallback(long kind);
-float* QOR_FailedToAchieveTargetCallback(long kind, float target, float achieved);
+int QOR_PauseCallback();
+// The engine's hooks take a number: 0 stands for "no tolerance given" and "no answer".
+float QOR_GetTargetToleranceCallback(int16_t kind);
+int16_t QOR_FailedToAchieveTargetCallback(int16_t kind, float target, float achieved);
 long Callback_enableCorrectionMap(bool on);
+// The patch prompt of the monitor steps: 0 lets the step continue.
 long QOR_PatchPromptCallback();
