@@ -121,7 +121,12 @@ void setViewerProfileLoadTiming(int64_t loadProfileTime, float simulationFactor)
 
 void createCalibrator(const std::string& resourcesPath, const std::string& defaultMonitorPlugin)
 {
-    QORCreateCalibrator(kxViewerInstance, resourcesPath, defaultMonitorPlugin);
+    // The calibrator reports to the "Calibrator" instance once the viewer host has made
+    // it; the module's own creation comes earlier, with the "Splash" instance.
+    std::shared_ptr<qorViewerInstance> instance = qorViewerInstance::findInstance("Calibrator");
+    if (!instance)
+        instance = qorViewerInstance::findInstance("Splash");
+    QORCreateCalibrator(instance, resourcesPath, defaultMonitorPlugin);
     if (qorSDK)
         kxLinks().calibrator = &kxProgramCalibratorLink();
 }

@@ -7,6 +7,7 @@
 #include "app/kxCalibratorWiring.h"
 #include "app/qorViewerInstance.h"
 #include "dispatchFakes.h"
+#include "Profiling/lcms.h"
 #include "foundation/ApplicationServices.h"
 
 #include <gtest/gtest.h>
@@ -91,4 +92,20 @@ TEST_F(CalibratorWiring, AMonitorsTimingsReachTheViewerInstance)
     qorSDKPrivate->setupCallbacksFromMonitor(record);
     EXPECT_EQ(qorViewerInstance::sLoadProfileTime, 5);
     EXPECT_FLOAT_EQ(qorViewerInstance::sSimulationFactor, 0.33f);
+}
+
+TEST_F(CalibratorWiring, TheViewerHostMakesTheCalibratorWithItsCalibratorInstance)
+{
+    qorViewerInstance::sResourcesFolder = module() + "/Resources";
+    EXPECT_TRUE(qorViewerInstance::createViewerAndCalibratorInstances());
+    ASSERT_NE(qorSDKPrivate, nullptr);
+    EXPECT_EQ(kxLinks().calibrator, &kxProgramCalibratorLink());
+    EXPECT_EQ(qorSDKPrivate->viewerInstance(), qorViewerInstance::findInstance("Calibrator"));
+    EXPECT_TRUE(qorSDKPrivate->enableI1DisplayProLEDRGB());
+    EXPECT_FALSE(qorSDKPrivate->mShowBlackBackground);
+    EXPECT_TRUE(gCMS.mValidationAssignsProfile);
+
+    QORCalibratorPrivate* first = qorSDKPrivate;
+    EXPECT_TRUE(qorViewerInstance::createViewerAndCalibratorInstances());
+    EXPECT_EQ(qorSDKPrivate, first);
 }
