@@ -2,7 +2,7 @@
 // chromaticity.
 #include "QOR_CalSDK/src/calibratorRecords.h"
 
-#include "Profiling/deltaE.h"
+#include "QOR_CalSDK/DeviceLayer.h"
 #include "QOR_Display/displayParamsLookup.h"
 
 #include <climits>
@@ -59,7 +59,10 @@ void qorIlluminantParameter::setKelvin(int32_t kelvin)
 {
     mType = kKelvin;
     mKelvin = kelvin;
-    K2xy(static_cast<double>(kelvin), &mWhitePoint[0], &mWhitePoint[1]);
+    float x = 0, y = 0;
+    QOR_K2xy(&x, &y, static_cast<float>(kelvin));
+    mWhitePoint[0] = x;
+    mWhitePoint[1] = y;
 }
 
 void qorIlluminantParameter::setWhitePoint(double x, double y)

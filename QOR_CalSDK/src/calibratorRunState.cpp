@@ -74,7 +74,12 @@ bool QORCalibratorPrivate::isSensorCalibrationModeSelected() { return false; }
 bool QORCalibratorPrivate::isSensorMeasurementModeSelected() { return false; }
 qorSetupMeasurementStatus QORCalibratorPrivate::setupMeasurementProcess(qorSetupProgressCallback, void*)
 {
-    return mSetupStatus;
+    // No set-up can succeed before there is a measuring run: say so rather than leave
+    // the caller an undecided status it might read as success.
+    qorSetupMeasurementStatus status;
+    status.mState = qorSetupMeasurementStatus::kError;
+    status.mText = errorTableText(1);
+    return status;
 }
 bool QORCalibratorPrivate::nextMeasurementStep() { return false; }
 bool QORCalibratorPrivate::previousMeasurementStep() { return false; }

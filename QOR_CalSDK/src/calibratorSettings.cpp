@@ -8,6 +8,8 @@
 #include "QOR_Display/displayParams.h"
 #include "foundation/ApplicationServices.h"
 
+#include <cmath>
+
 qorCalibratorHostHooks& qorCalibratorHooks()
 {
     static qorCalibratorHostHooks hooks;
@@ -120,7 +122,11 @@ int QORCalibratorPrivate::tweakGamma(float gamma)
 {
     if (mTweakGammaCallback)
         return mTweakGammaCallback(gamma);
-    return static_cast<int16_t>(gamma);
+    // Truncated to a whole number, then to 16 bits; a value no integer holds gives 0
+    // rather than an undefined conversion.
+    if (!(std::fabs(gamma) < 2147483648.0f))
+        return 0;
+    return static_cast<int16_t>(static_cast<int32_t>(gamma));
 }
 
 // ---- callbacks ----

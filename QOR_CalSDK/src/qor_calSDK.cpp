@@ -3,6 +3,8 @@
 // display-sleep hold, the reaction to changed parameters, and termination.
 #include "QOR_CalSDK/src/qor_calSDK.h"
 
+#include "QOR_CalSDK/DeviceLayer.h"
+#include "QOR_CalSDK/MonitorCalibration.h"
 #include "QOR_Display/ExtendedDisplayServices.h"
 #include "QOR_Display/booths/viewBoothDevice.h"
 #include "QOR_Instruments/instrument.h"
@@ -74,6 +76,7 @@ QORCalibratorPrivate::QORCalibratorPrivate(std::shared_ptr<qorViewerInstance> in
     qorSDK = this;
 
     ExtendedDisplayServices::initializeGlobalResources(resourcesPath, false);
+    MonCalib::fProfileGridRes = 2;
 
     setAdditionalProgressCallback(nullptr, nullptr);
     setMeasureNativeCompletedCallback(nullptr);
@@ -120,6 +123,8 @@ QORCalibratorPrivate::~QORCalibratorPrivate()
         qorSDKPrivate = nullptr;
     if (qorSDK == this)
         qorSDK = nullptr;
+    // The display calibrators of the device layer go with the calibrator.
+    QOR_Cleanup();
 }
 
 // ---- display-sleep hold ----

@@ -59,10 +59,11 @@ void qorDisplaySetSettingsFolder(qorDisplay* display, const qorDir& folder);
 void qorDisplayForgetMonitorPlugin(qorDisplay* display, QORCalibratorPrivate& calibrator);
 void qorDisplayDelete(qorDisplay* display);
 
-class QORCalibratorPrivate final : public QORCalibrator {
+class QORCalibratorPrivate : public QORCalibrator {
 public:
     QORCalibratorPrivate(std::shared_ptr<qorViewerInstance> instance, const std::string& resourcesPath);
-    ~QORCalibratorPrivate();
+    // Virtual so that an embedding may replace the user-interface hooks in a subclass.
+    virtual ~QORCalibratorPrivate();
     QORCalibratorPrivate(const QORCalibratorPrivate&) = delete;
     QORCalibratorPrivate& operator=(const QORCalibratorPrivate&) = delete;
 
