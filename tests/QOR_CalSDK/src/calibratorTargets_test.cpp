@@ -1,11 +1,14 @@
 // Calibration targets: values put back in range with their messages, the black target
 // from the contrast ratio, the loop constants per sensor and luminance, white point codes,
 // and the targets handed to a display when a process is set up.
+#include "QOR_CalSDK/DeviceLayer.h"
 #include "QOR_CalSDK/MonitorCalibration.h"
 #include "Profiling/DisplayServices.h"
 #include "QOR_CalSDK/src/qor_display.h"
 #include "platform/x11screens/x11Screens.h"
 #include "calibratorSupport.h"
+
+#include <memory>
 
 using calibrator_test::CalibratorTest;
 
@@ -182,10 +185,101 @@ TEST_F(CalibrationTargets, WhitePointCodes)
     }
 }
 
-TEST_F(CalibrationTargets, SetupNeedsADisplayInUseAndSetsItsTargets)
+namespace {
+
+// A device layer that records what the set-up hands it.
+class RecordingCalibrator : public Display_Calibrator {
+public:
+    int16_t DoCalInitialize(const std::string& file, const std::string&, const std::string&, double x, double y,
+                            int16_t whiteCode, int16_t curveCode, float g, bool lightness, double luminance,
+                            bool relativeBlack, float, int contrast, bool, bool, bool, bool, bool, bool,
+                            bool) override
+    {
+        ++initialized;
+        profileFile = file, whitePointCode = whiteCode, toneCode = curveCode, gamma = g, lStar = lightness;
+        targetLuminance = luminance, relative = relativeBlack, black = contrast;
+        targetX = x, targetY = y;
+        return 0;
+    }
+    int16_t DoSetProof_Validate() override { return ++validations, 0; }
+    int16_t DoSetProof_MeasureNative() override { return ++natives, 0; }
+
+    int initialized = 0, validations = 0, natives = 0;
+    std::string profileFile;
+    int16_t whitePointCode = -9, toneCode = -9;
+    float gamma = 0;
+    bool lStar = false, relative = false;
+    double targetLuminance = 0, targetX = 0, targetY = 0;
+    int black = 0;
+};
+
+} // namespace
+
+TEST_F(CalibrationTargets, SetupHandsTheTargetsToTheDisplaysDeviceLayer)
 {
+    DisplayServices::setSource([] {
+        x11screens::ScreenInfo screen;
+        screen.outputId = 101, screen.name = "SW2700", screen.width = 2560, screen.height = 1440;
+        return std::vector<x11screens::ScreenInfo>{screen};
+    });
     QORCalibratorPrivate& calibrator = fresh();
-    qorDisplay unused(0);
-    EXPECT_FALSE(calibrator.setupCalibration(&unused));
+    qorDisplay unused(3);
+    EXPECT_FALSE(calibrator.setupCalibration(&unused)) << "a display not in use";
     EXPECT_FALSE(calibrator.setupCalibration(nullptr));
+
+    qorDisplay display(0);
+    ASSERT_EQ(display.mUse(0L), 0);
+
+    const struct {
+        const char* what;
+        int32_t process;
+        double gamma, luminance, contrast;
+        bool absoluteBlack;
+        int16_t tone;
+        float engineGamma;
+        double engineLuminance;
+        int black;
+        int initialized, validations, natives;
+    } cases[] = {
+        {"sRGB", qorProcessParameters::kCalibrate, -2, 120, 0, true, 3, 2.222f, 120, -1, 1, 0, 0},
+        {"L*", qorProcessParameters::kCalibrate, -1, 0, 0, true, 5, 0, -1, -1, 1, 0, 0},
+        {"relative black", qorProcessParameters::kUpdateCalibration, 2.2, 120, 1000, false, 3, 2.2f, 120, 0, 1, 0, 0},
+        {"native", qorProcessParameters::kMeasureNative, 2.2, 120, 0, true, 3, 2.2f, 120, -1, 1, 0, 1},
+        {"validate", qorProcessParameters::kValidate, 2.2, 120, 0, true, 3, 0, 0, 0, 0, 1, 0},
+        {"none", qorProcessParameters::kNone, 2.2, 120, 0, true, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto recorder = std::make_unique<RecordingCalibrator>();
+        RecordingCalibrator& device = *recorder;
+        display.mCalibrator = &device;
+        qorIlluminantParameter white;
+        white.setD50();
+        calibrator.setCalibrationParameters(white, c.luminance, c.gamma, c.absoluteBlack, 1, true, "", c.contrast);
+        calibrator.mProcessParameters.setProcessType(c.process);
+        calibrator.mCustomProfilePath = "/profiles/SW2700PT 1_D50_L120_G(sRGB).icc";
+        ASSERT_TRUE(calibrator.setupCalibration(&display));
+        EXPECT_EQ(device.initialized, c.initialized);
+        EXPECT_EQ(device.validations, c.validations);
+        EXPECT_EQ(device.natives, c.natives);
+        if (c.initialized) {
+            EXPECT_EQ(device.profileFile, "SW2700PT 1_D50_L120_G(sRGB).icc");
+            EXPECT_EQ(device.whitePointCode, 1);
+            EXPECT_NEAR(device.targetX, 0.3457, 1e-6);
+            EXPECT_EQ(device.toneCode, c.tone);
+            EXPECT_FLOAT_EQ(device.gamma, c.engineGamma);
+            EXPECT_EQ(device.lStar, c.gamma == -1);
+            EXPECT_DOUBLE_EQ(device.targetLuminance, c.engineLuminance);
+            EXPECT_EQ(device.relative, !c.absoluteBlack);
+            EXPECT_EQ(device.black, c.black);
+        }
+        if (c.validations) {
+            EXPECT_FLOAT_EQ(device.fTarget.whiteTargetx, 0.3457f);
+            EXPECT_FLOAT_EQ(device.fTarget.whiteTargetY, 120.0f);
+        }
+        EXPECT_EQ(display.mNativeLuminance, c.luminance == 0);
+        EXPECT_FALSE(display.mUseLocalProofStats);
+        display.mCalibrator = nullptr;
+    }
+    DisplayServices::setSource(nullptr);
 }
