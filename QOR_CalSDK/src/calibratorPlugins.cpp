@@ -415,6 +415,10 @@ bool QORCalibratorPrivate::doSingleMeasurement(float* XYZ)
     XYZ[2] = xyz.Z;
     std::fprintf(stderr, "XYZ = %6.2f,%6.2f,%6.2f\n", static_cast<double>(xyz.X), static_cast<double>(xyz.Y),
                  static_cast<double>(xyz.Z));
+    LABCol lab{0, 0, 0};
+    XYZ2Lab(xyz, &lab);
+    std::fprintf(stderr, "LAB = %6.2f,%6.2f,%6.2f\n", static_cast<double>(lab.L), static_cast<double>(lab.a),
+                 static_cast<double>(lab.b));
     const double sum = static_cast<double>(xyz.X) + xyz.Y + xyz.Z;
     if (sum > 0)
         std::fprintf(stderr, "xyY = %6.4f,%6.4f,%6.4f\n", xyz.X / sum, xyz.Y / sum, static_cast<double>(xyz.Y));
