@@ -5,6 +5,7 @@
 
 #include "Profiling/DisplayServices.h"
 #include "Profiling/lcms.h"
+#include "QOR_CalSDK/src/qor_calSDK.h"
 #include "QOR_CalSDK/src/qor_display.h"
 #include "platform/x11screens/x11Gamma.h"
 #include "support/testSupport.h"
@@ -13,6 +14,7 @@
 #include <X11/Xlib.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -112,4 +114,28 @@ TEST_F(TwoMonitorsAssignment, EndOfProcessAssignsOnTheDisplaysOwnScreen)
     gCMS.mIgnoreSystemProfile = false;
     gCMS.mDisplayProfilePath[1] = temp.write("broken.icc", "not a profile").string();
     EXPECT_FALSE(display.checkSetSystemProfile("Calibration"));
+}
+
+// The calibrator enumerates the server's two monitors with their own bounds, selects
+// the first, and a selection beyond them changes nothing.
+TEST_F(TwoMonitorsAssignment, CalibratorEnumeratesBothMonitors)
+{
+    std::filesystem::create_directories(temp.path() / "Support");
+    ASSERT_TRUE(QORCreateCalibrator(nullptr, temp.str(), ""));
+    QORCalibratorPrivate& calibrator = *qorSDKPrivate;
+    ASSERT_EQ(calibrator.mDisplays.size(), 2u);
+    EXPECT_EQ(calibrator.currentDisplayIndex(), 0);
+    const std::vector<qorRect> rects = calibrator.getDisplaysRect();
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_DOUBLE_EQ(rects[0].right - rects[0].left, 800);
+    EXPECT_DOUBLE_EQ(rects[1].right - rects[1].left, 640);
+    EXPECT_EQ(calibrator.mDisplays[1].getWidth(), 640);
+    EXPECT_EQ(calibrator.mDisplays[1].getHeight(), 480);
+    const std::vector<std::string> names = calibrator.displays(true);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1].substr(names[1].size() - 2), " 2");
+    EXPECT_FALSE(calibrator.setCurrentDisplay(2, false));
+    EXPECT_EQ(calibrator.currentDisplayIndex(), 0);
+    EXPECT_FALSE(calibrator.detectDisplayCountChange());
+    QORDestroyCalibrator();
 }
