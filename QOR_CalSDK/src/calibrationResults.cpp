@@ -58,8 +58,8 @@ void qorCalibrationResults::clear()
 
 qorValidationResults::qorValidationResults()
     : mCount(0), mAverageDeltaE(0), mMaximumDeltaE(0), mRunDate(0), mProfileDate(0), mTargetFlag(0),
-      mColorSpace(kQorValidationColorSpaceRGB), mTargetCount(0), mAverageWhite{0, 0, 0}, mAverageWhiteFlag(0),
-      mBlackPoint{0, 0, 0}, mLuminance(0)
+      mColorSpace(kQorValidationColorSpaceRGB), mTargetCount(0), mAverageWhite{0, 0, 0},
+      mAverageWhiteFlag(0), mBlackPoint{0, 0, 0}, mLuminance(0)
 {
     std::memset(mPatches, 0, sizeof mPatches);
     std::memset(mTargets, 0, sizeof mTargets);
@@ -90,8 +90,8 @@ void qorValidationResults::makeFromOld(const QOR_ValidationResults& old)
     mMaximumDeltaE = old.maximumDeltaE;
     mRunDate = static_cast<double>(old.runDate);
     mProfile = std::string(old.profileName, strnlen(old.profileName, sizeof old.profileName));
-    mProfileDate = std::strtod(std::string(old.profileDate, strnlen(old.profileDate, sizeof old.profileDate)).c_str(),
-                               nullptr);
+    mProfileDate =
+        std::strtod(std::string(old.profileDate, strnlen(old.profileDate, sizeof old.profileDate)).c_str(), nullptr);
     mTargetFlag = old.reservedFlag ? 1 : 0;
     mColorSpace = old.colorSpace;
     mTargetCount = std::clamp<int64_t>(old.controlCount, 0, kQorValidationMaxTargets);
@@ -182,7 +182,7 @@ long qorReadCalibrationResults(const char* text, qorCalibrationResults& results)
     const std::string all = text;
     const std::string lineEnd = all.find("\r\n") != std::string::npos ? "\r\n"
                                 : all.find('\r') != std::string::npos ? "\r"
-                                                                       : "\n";
+                                                                      : "\n";
     bool found = false;
     const std::string date = valueAfter(all, "DATE: ", lineEnd, &found);
     if (found) {
@@ -274,9 +274,9 @@ void qorReadValidationResults(const std::vector<std::string>& lines, qorValidati
                 continue;
             qorValidationPatch& p = results.mPatches[row++];
             int color[3] = {0, 0, 0};
-            std::sscanf(line.c_str() + 2, "%f %f %f %f %f %f %f %f %f %lf %d %d %d", &p.mRGB[0], &p.mRGB[1],
-                        &p.mRGB[2], &p.mTargetLab[0], &p.mTargetLab[1], &p.mTargetLab[2], &p.mLab[0], &p.mLab[1],
-                        &p.mLab[2], &p.mDeltaE, &color[0], &color[1], &color[2]);
+            std::sscanf(line.c_str() + 2, "%f %f %f %f %f %f %f %f %f %lf %d %d %d", &p.mRGB[0], &p.mRGB[1], &p.mRGB[2],
+                        &p.mTargetLab[0], &p.mTargetLab[1], &p.mTargetLab[2], &p.mLab[0], &p.mLab[1], &p.mLab[2],
+                        &p.mDeltaE, &color[0], &color[1], &color[2]);
             for (int i = 0; i < 3; ++i)
                 p.mColor[i] = static_cast<uint16_t>(std::clamp(color[i], 0, 65535));
         }

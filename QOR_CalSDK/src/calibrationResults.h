@@ -21,10 +21,10 @@ constexpr int64_t kQorValidationColorSpaceRGB = 0x52474220;
 
 // One measured validation patch.
 struct qorValidationPatch {
-    uint16_t mColor[3];     // R, G, B of the patch, 65535 = full
-    float mDeviceData[4];   // device values, filled by the device layer's target-set statistics only
-    double mDeltaE;         // dE2000 between measured and target Lab
-    float mRGB[3];          // device RGB, 0-255
+    uint16_t mColor[3];   // R, G, B of the patch, 65535 = full
+    float mDeviceData[4]; // device values, filled by the device layer's target-set statistics only
+    double mDeltaE;       // dE2000 between measured and target Lab
+    float mRGB[3];        // device RGB, 0-255
     float mXYZ[3];
     float mLab[3];
     float mTargetLab[3];

@@ -30,7 +30,10 @@ constexpr int kDisconnectPolls = 10;
 // Holds the measurement-task mutex for one sensor call.
 class taskLock {
 public:
-    explicit taskLock(QORCalibratorPrivate& calibrator) : mCalibrator(calibrator) { mCalibrator.mutexMeasurementTaskLock(); }
+    explicit taskLock(QORCalibratorPrivate& calibrator) : mCalibrator(calibrator)
+    {
+        mCalibrator.mutexMeasurementTaskLock();
+    }
     ~taskLock() { mCalibrator.mutexMeasurementTaskUnlock(); }
     taskLock(const taskLock&) = delete;
     taskLock& operator=(const taskLock&) = delete;

@@ -105,8 +105,7 @@ bool QORCalibratorPrivate::isMatchingDisplayProfile()
     display->locateCurrentProfile();
     if (display->mProfileFile.fileName() == qorFileInfo(mCustomProfilePath).fileName())
         return true;
-    mLogs.printf("===BUT the currently set profile does not match: %s\n",
-                 display->mProfileFile.absFilePath().c_str());
+    mLogs.printf("===BUT the currently set profile does not match: %s\n", display->mProfileFile.absFilePath().c_str());
     return false;
 }
 

@@ -54,15 +54,14 @@ bool QORCalibratorPrivate::validateEditRange(std::string& value, float minimum, 
         mLastErrorCode = 2;
         mErrorText = mErrorText.empty() ? message : mErrorText + "\n" + message;
         if (mSDKAlertsUIEnabled)
-            uiMessageBox(nullptr, 2, uitr("OK"), true, message, "", "", nullptr, "", "AppIcon.png", nullptr, "",
-                         false);
+            uiMessageBox(nullptr, 2, uitr("OK"), true, message, "", "", nullptr, "", "AppIcon.png", nullptr, "", false);
     }
     return true;
 }
 
-bool QORCalibratorPrivate::setCalibrationParameters(qorIlluminantParameter& illuminant, double luminance,
-                                                    double gamma, bool absoluteBlack, int profileType, bool v4,
-                                                    std::string primaries, double contrastRatio)
+bool QORCalibratorPrivate::setCalibrationParameters(qorIlluminantParameter& illuminant, double luminance, double gamma,
+                                                    bool absoluteBlack, int profileType, bool v4, std::string primaries,
+                                                    double contrastRatio)
 {
     bool result = true, changed = false;
     qorCalibrationParameters& p = mCalibrationParameters;
@@ -146,9 +145,9 @@ bool QORCalibratorPrivate::setCalibrationParameters(qorIlluminantParameter& illu
 
     if (contrastRatio != p.mContrastRatio) {
         p.mContrastRatio = contrastRatio;
-        const double black =
-            (luminance > 0 && contrastRatio > 0) ? static_cast<double>(static_cast<float>(luminance / contrastRatio))
-                                                 : -1.0;
+        const double black = (luminance > 0 && contrastRatio > 0)
+                                 ? static_cast<double>(static_cast<float>(luminance / contrastRatio))
+                                 : -1.0;
         mLogs.printf("CONTRAST IN (nits): %f, CONTRAST RATIO: %d\n", black, static_cast<int>(contrastRatio));
         if (black > 0) {
             p.mBlackLuminance = black;
@@ -258,11 +257,11 @@ bool QORCalibratorPrivate::setupCalibration(qorDisplay* display)
         case qorProcessParameters::kMeasureNative: {
             const std::string serial =
                 display->mMonitorPlugin ? display->mMonitorPlugin->mGetMonitorSerialNumber() : std::string();
-            calibrator->DoCalInitialize(profileFile.fileName(), profileFile.baseName(), serial, x, y,
-                                        static_cast<int16_t>(whiteCode), curveCode,
-                                        G == kGammaSRGB ? 2.222f : static_cast<float>(G), G == 0, L,
-                                        !p.mAbsoluteBlackPoint, -1, static_cast<int>(c), false, p.mProfileType == 1,
-                                        p.mProfileType == 0, p.mV4, display->mUseDDC, false, display->mHasSpecialFeatures);
+            calibrator->DoCalInitialize(
+                profileFile.fileName(), profileFile.baseName(), serial, x, y, static_cast<int16_t>(whiteCode),
+                curveCode, G == kGammaSRGB ? 2.222f : static_cast<float>(G), G == 0, L, !p.mAbsoluteBlackPoint, -1,
+                static_cast<int>(c), false, p.mProfileType == 1, p.mProfileType == 0, p.mV4, display->mUseDDC, false,
+                display->mHasSpecialFeatures);
             if (type == qorProcessParameters::kMeasureNative)
                 calibrator->DoSetProof_MeasureNative();
             break;

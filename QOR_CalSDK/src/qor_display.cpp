@@ -36,9 +36,15 @@ const char* const kProfileLog = "loadProfileTest.log";
 const std::map<std::string, std::pair<std::string, bool>>& reversedPositions()
 {
     static const std::map<std::string, std::pair<std::string, bool>> table = {
-        {"up", {"down", true}},           {"up_right", {"down_right", true}}, {"up_left", {"down_left", true}},
-        {"left_up", {"left_down", true}}, {"right_up", {"right_down", true}}, {"down", {"up", false}},
-        {"down_right", {"up_right", false}}, {"down_left", {"up_left", false}}, {"left_down", {"left_up", false}},
+        {"up", {"down", true}},
+        {"up_right", {"down_right", true}},
+        {"up_left", {"down_left", true}},
+        {"left_up", {"left_down", true}},
+        {"right_up", {"right_down", true}},
+        {"down", {"up", false}},
+        {"down_right", {"up_right", false}},
+        {"down_left", {"up_left", false}},
+        {"left_down", {"left_up", false}},
         {"right_down", {"right_up", false}},
     };
     return table;
@@ -100,10 +106,7 @@ qorDir getSystemProfilePath(bool user)
     return std::filesystem::is_directory(path, ec) ? qorDir(path) : qorDir("/");
 }
 
-qorDisplay::qorDisplay(uint64_t index)
-{
-    mIndex = static_cast<int64_t>(index);
-}
+qorDisplay::qorDisplay(uint64_t index) { mIndex = static_cast<int64_t>(index); }
 
 qorDisplay::~qorDisplay()
 {
@@ -200,9 +203,8 @@ bool qorDisplay::loadCurrentSystemProfile()
                     ApplicationServices::appendLog(
                         kProfileLog, "------Monitor profile has a different plugin than selected: %s -vs current: %s\n",
                         plugin.c_str(), mMonitorPluginName.c_str());
-                    ApplicationServices::appendLog("calibrator.log",
-                                                   "Monitor profile has a different plugin than selected: %s\n",
-                                                   plugin.c_str());
+                    ApplicationServices::appendLog(
+                        "calibrator.log", "Monitor profile has a different plugin than selected: %s\n", plugin.c_str());
                     switchMonitorPlugin(plugin);
                     connectMonitor(false, false);
                 }

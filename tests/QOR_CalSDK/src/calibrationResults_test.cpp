@@ -126,15 +126,12 @@ TEST(ValidationResultsFile, RowsStopAtTheCountAndAtTheCapacity)
 {
     struct Case {
         int num, rows;
-        int64_t count;      // count read
-        int rowsKept;       // patches overwritten
+        int64_t count; // count read
+        int rowsKept;  // patches overwritten
     } cases[] = {
-        {3, 3, 3, 3},
-        {2, 5, 2, 2},        // rows outnumber NUM
-        {250, 250, 200, 200}, // more than the record holds
-        {5000, 300, 200, 200},
-        {-4, 2, 0, 0},
-        {4, 2, 4, 2},        // fewer rows than NUM
+        {3, 3, 3, 3},          {2, 5, 2, 2},                // rows outnumber NUM
+        {250, 250, 200, 200},                               // more than the record holds
+        {5000, 300, 200, 200}, {-4, 2, 0, 0}, {4, 2, 4, 2}, // fewer rows than NUM
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("NUM " + std::to_string(c.num) + ", rows " + std::to_string(c.rows));

@@ -155,7 +155,9 @@ TEST_F(CalibratorDisplays, BenQListsAndRealIndexes)
         {{{"SW271 1", "SW271 1", "BenQ"}, {"SW271 2", "SW271 2", "BenQ"}}, {"SW271 1", "SW271 2"}, {0, 1}, true},
         {{{"U2720Q 1", "U2720Q 1", "Dell"}, {"U2720Q 2", "U2720Q 2", "Dell"}}, {}, {}, true},
         {{{"BenQ PD3200U 1", "PD3200U 1", ""}, {"U2720Q 2", "U2720Q 2", "Dell"}, {"SW321C 3", "SW321C 3", "BenQ"}},
-         {"BenQ PD3200U", "SW321C"}, {0, 2}, false},
+         {"BenQ PD3200U", "SW321C"},
+         {0, 2},
+         false},
     };
     for (const auto& c : cases) {
         calibrator.freeDisplays();
@@ -184,8 +186,8 @@ TEST_F(CalibratorDisplays, BenQListsAndRealIndexes)
 
 TEST(DisplayNameWithoutIndex, LastBlankOrUnderscoreAndOneCharacterGo)
 {
-    const std::pair<std::string, std::string> cases[] = {
-        {"SW271 1", "SW271"}, {"SW271_2", "SW271"}, {"SW271", "SW271"}, {" 1", " 1"}, {"A 12", "A 12"}, {"", ""}};
+    const std::pair<std::string, std::string> cases[] = {{"SW271 1", "SW271"}, {"SW271_2", "SW271"}, {"SW271", "SW271"},
+                                                         {" 1", " 1"},         {"A 12", "A 12"},     {"", ""}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(QORCalibratorPrivate::displayNameWithoutIndex(in), out) << in;
 }

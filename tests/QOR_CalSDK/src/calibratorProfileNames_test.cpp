@@ -122,8 +122,9 @@ TEST_F(CalibratorProfilePaths, DefaultPathFollowsTheSelectedDisplay)
     EXPECT_EQ(calibrator.makeDefaultProfilePath(), folder + "SW2700PT 1_D65_LMax_G22.icc");
     ASSERT_TRUE(calibrator.setSelected(1));
     EXPECT_EQ(calibrator.makeDefaultProfilePath(), folder + "U2720Q 2_D65_LMax_G22.icc");
-    EXPECT_NE(logText("calibrator.log").find("The destination profile will be: " + folder + "U2720Q 2_D65_LMax_G22.icc"),
-              std::string::npos);
+    EXPECT_NE(
+        logText("calibrator.log").find("The destination profile will be: " + folder + "U2720Q 2_D65_LMax_G22.icc"),
+        std::string::npos);
 
     // No selected display: nothing, and the last path stays.
     calibrator.setSelected(-1);

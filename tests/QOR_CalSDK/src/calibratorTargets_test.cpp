@@ -30,8 +30,8 @@ struct Call {
 
 bool apply(QORCalibratorPrivate& calibrator, Call& call)
 {
-    return calibrator.setCalibrationParameters(call.white, call.luminance, call.gamma, call.absoluteBlack, 1, true,
-                                               "", call.contrast);
+    return calibrator.setCalibrationParameters(call.white, call.luminance, call.gamma, call.absoluteBlack, 1, true, "",
+                                               call.contrast);
 }
 
 } // namespace
@@ -65,25 +65,73 @@ TEST_F(CalibrationTargets, ValuesOutOfRangeTakeTheNearestBoundWithAMessage)
         double x, y;
         std::string message; // empty: none
     } cases[] = {
-        {"kelvin below", {kelvin2500}, false, 120, 2.2, 0, 3000, -1, -1,
+        {"kelvin below",
+         {kelvin2500},
+         false,
+         120,
+         2.2,
+         0,
+         3000,
+         -1,
+         -1,
          "Color temperature must be between 3000 and 12000\nClosest value inserted."},
         {"kelvin within", {kelvin6500}, true, 120, 2.2, 0, 6500, -1, -1, ""},
-        {"chromaticity", {greenish}, false, 120, 2.2, 0, 0, 0.27, 0.44,
+        {"chromaticity",
+         {greenish},
+         false,
+         120,
+         2.2,
+         0,
+         0,
+         0.27,
+         0.44,
          "Chromaticity values must be between 0.27 and 0.44\nClosest value inserted.\n"
          "Chromaticity values must be between 0.27 and 0.44\nClosest value inserted."},
         {"luminance fraction", {d65(), 80.5}, true, 80.5, 2.2, 0, 0, -1, -1, ""},
-        {"luminance low", {d65(), 20}, false, 40, 2.2, 0, 0, -1, -1,
+        {"luminance low",
+         {d65(), 20},
+         false,
+         40,
+         2.2,
+         0,
+         0,
+         -1,
+         -1,
          "Target Luminance must be between 40 and 2000\nClosest value inserted."},
-        {"luminance high", {d65(), 2500}, false, 2000, 2.2, 0, 0, -1, -1,
+        {"luminance high",
+         {d65(), 2500},
+         false,
+         2000,
+         2.2,
+         0,
+         0,
+         -1,
+         -1,
          "Target Luminance must be between 40 and 2000\nClosest value inserted."},
         {"luminance max", {d65(), 0}, true, 0, 2.2, 0, 0, -1, -1, ""},
         {"gamma sRGB", {d65(), 120, -2}, true, 120, -2, 0, 0, -1, -1, ""},
         {"gamma L*", {d65(), 120, -1}, true, 120, 0, 0, 0, -1, -1, ""},
-        {"gamma high", {d65(), 120, 3.5}, false, 120, 3, 0, 0, -1, -1,
+        {"gamma high",
+         {d65(), 120, 3.5},
+         false,
+         120,
+         3,
+         0,
+         0,
+         -1,
+         -1,
          "Gamma value must be between 1.1 and 3\nClosest value inserted."},
         {"black target", {d65(), 120, 2.2, false, 1000}, true, 120, 2.2, 0.12, 0, -1, -1, ""},
         {"no contrast", {d65(), 120, 2.2, false, 0}, true, 120, 2.2, 0, 0, -1, -1, ""},
-        {"black too bright", {d65(), 2000, 2.2, false, 10}, true, 2000, 2.2, 20, 0, -1, -1,
+        {"black too bright",
+         {d65(), 2000, 2.2, false, 10},
+         true,
+         2000,
+         2.2,
+         20,
+         0,
+         -1,
+         -1,
          "Target contrast must be between 0.05 and 20\nClosest value inserted."},
     };
     for (const auto& c : cases) {
@@ -171,7 +219,7 @@ TEST_F(CalibrationTargets, WhitePointCodes)
         int code;
         float x, y;
     } cases[] = {{4, 1, 0.3457f, 0.3585f}, {6, 3, 0.3127f, 0.329f}, {8, 4, 0.314f, 0.351f},
-                 {10, 6, -1, -1},          {12, 0, 0.31f, 0.33f},    {7, 99, 9, 9}};
+                 {10, 6, -1, -1},          {12, 0, 0.31f, 0.33f},   {7, 99, 9, 9}};
     for (const auto& c : cases) {
         white.mType = c.type;
         white.mWhitePoint[0] = 0.31;
@@ -192,8 +240,7 @@ class RecordingCalibrator : public Display_Calibrator {
 public:
     int16_t DoCalInitialize(const std::string& file, const std::string&, const std::string&, double x, double y,
                             int16_t whiteCode, int16_t curveCode, float g, bool lightness, double luminance,
-                            bool relativeBlack, float, int contrast, bool, bool, bool, bool, bool, bool,
-                            bool) override
+                            bool relativeBlack, float, int contrast, bool, bool, bool, bool, bool, bool, bool) override
     {
         ++initialized;
         profileFile = file, whitePointCode = whiteCode, toneCode = curveCode, gamma = g, lStar = lightness;

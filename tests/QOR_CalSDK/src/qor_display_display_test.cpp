@@ -68,8 +68,8 @@ protected:
 TEST_F(TwoMonitorsAssignment, EndOfProcessAssignsOnTheDisplaysOwnScreen)
 {
     const std::string profile = temp.str() + "/U2720Q 2_D65_L120_G22.icc";
-    ASSERT_EQ(gCMS.lcms_createIdentityProfile(cmsCIExyY{0.3127, 0.329, 1}, "sRGB", 120.0f, 2.2f, false,
-                                              profile.c_str(), "Eizo", nullptr),
+    ASSERT_EQ(gCMS.lcms_createIdentityProfile(cmsCIExyY{0.3127, 0.329, 1}, "sRGB", 120.0f, 2.2f, false, profile.c_str(),
+                                              "Eizo", nullptr),
               0);
     const std::string bytesText = lumivane_test::readFile(profile);
     const std::vector<uint8_t> expected(bytesText.begin(), bytesText.end());
