@@ -126,6 +126,34 @@ TEST_F(CalibratorLifeCycle, ADisplayFolderThatCannotBeMadeStopsTheChangeWithErro
               "Error creating monitor folder. Please verify your user permissions");
 }
 
+TEST_F(CalibratorLifeCycle, ADisplayFolderStaysOnePlainNameInsideTheDisplayManagerFolder)
+{
+    QORCalibratorPrivate& calibrator = created();
+    // The folder path ends in "/": its parent_path is the folder itself.
+    const fs::path managerFolder = fs::path(calibrator.mDisplayManagerFolder.path()).parent_path();
+    fs::remove_all(managerFolder);
+    fs::create_directories(managerFolder);
+    const fs::path outside = managerFolder.parent_path();
+    const size_t outsideBefore = std::distance(fs::directory_iterator(outside), fs::directory_iterator());
+
+    // Names from the display and primaries from the page that try to leave the folder.
+    calibrator.mDisplays.resize(1);
+    calibrator.mDisplays[0].mSelected = true;
+    calibrator.mDisplays[0].mUIName = "../../Evil/Display\n";
+    calibrator.calibrationParameters()->mRGBPrimaries = "../../../escaped";
+    EXPECT_TRUE(calibrator.onChangedParameters(false, false, true));
+
+    std::vector<fs::path> made;
+    for (const auto& entry : fs::directory_iterator(managerFolder))
+        made.push_back(entry.path());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(fs::is_directory(made[0]));
+    EXPECT_TRUE(fs::is_empty(made[0]));
+    EXPECT_EQ(made[0].filename().string().find('/'), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), outsideBefore)
+        << "nothing made beside the display manager folder";
+}
+
 TEST_F(CalibratorLifeCycle, TheMeasurementWidgetCoversTheScreenUnlessTheBackgroundIsOff)
 {
     QORCalibratorPrivate& calibrator = created();
