@@ -3,7 +3,9 @@
 // parameter change, and when its measurement widget covers the screen.
 #include "calibratorSupport.h"
 
+#include "QOR_Display/booths/viewBoothDevice.h"
 #include "QOR_Instruments/instrument.h"
+#include "QOR_Instruments/mtMeasure.h"
 #include "foundation/HandyServices.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,19 @@ void writeLog(const std::string& name, const std::string& text)
 }
 
 } // namespace
+
+// A booth that remembers the light levels it was asked for.
+class RecordingBooth : public viewBoothDevice {
+public:
+    int16_t warmup(int) override { return 0; }
+    int16_t setLight(int16_t) override { return 0; }
+    int16_t setLightLum(float luminance, bool force) override
+    {
+        levels.push_back(std::to_string(static_cast<int>(luminance)) + (force ? "!" : ""));
+        return 0;
+    }
+    std::vector<std::string> levels;
+};
 
 class CalibratorLifeCycle : public CalibratorTest {};
 
@@ -186,4 +201,20 @@ TEST_F(CalibratorLifeCycle, TheNoBackgroundMarkerIsReadAtCreation)
     QORCalibratorPrivate& calibrator = created();
     EXPECT_TRUE(calibrator.mNoBackgroundMarker);
     EXPECT_FALSE(calibrator.isFullscreenCalibrationWidget());
+}
+
+TEST_F(CalibratorLifeCycle, TerminationTurnsTheBoothOffAndForgetsTheSensors)
+{
+    RecordingBooth booth;
+    viewBoothDevice::mCurrentBooth = &booth;
+    QORCalibratorPrivate& calibrator = created();
+    calibrator.mDisplays.resize(2);
+    int dummy = 0;
+    mtMeasure::sMEAS.mInstrument = reinterpret_cast<instrument*>(&dummy); // never used, only forgotten
+
+    QORDestroyCalibrator();
+    EXPECT_EQ(booth.levels, std::vector<std::string>{"0!"}) << "the booth light off, forced";
+    EXPECT_EQ(mtMeasure::sMEAS.mInstrument, nullptr);
+    EXPECT_EQ(mtMeasure::sMEAS.sensor(), nullptr);
+    viewBoothDevice::mCurrentBooth = nullptr;
 }
