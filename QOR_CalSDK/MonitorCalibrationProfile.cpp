@@ -162,7 +162,7 @@ void ComputeB2Ax(CLUT* table, float gamma, const float inverseMatrix[9], bool ga
         }
     }
     size_t index = 0;
-    const double scale = lut16 ? 65535.0 / 100.0 : 255.0 / 100.0;
+    const double top = lut16 ? 65535.0 : 255.0;
     for (int i = 0; i < kGrid; ++i)
         for (int j = 0; j < kGrid; ++j)
             for (int k = 0; k < kGrid; ++k) {
@@ -182,7 +182,7 @@ void ComputeB2Ax(CLUT* table, float gamma, const float inverseMatrix[9], bool ga
                     }
                 }
                 for (double v : out)
-                    putGrid(table, index++, v * scale);
+                    putGrid(table, index++, v * top / 100.0);
             }
 }
 

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "QOR_CalSDK/DeviceLayer.h"
+#include "QOR_Instruments/UUPluginInstrument_Special.h"
+#include "QOR_Monitors/UUPluginMonitor_GenericLCD.h"
+#include "support/simulatedDisplay.h"
 
 namespace devlayer_test {
 
@@ -29,7 +32,7 @@ Bytes textTag(const std::string& text, bool terminated = true);
 
 // A calibrator in slot 0 with its engine opened (the table is emptied afterwards).
 struct OpenedCalibrator {
-    OpenedCalibrator();
+    explicit OpenedCalibrator(Display_Calibrator* made = nullptr);
     ~OpenedCalibrator();
     Display_Calibrator* operator->() const { return calibrator; }
     Display_Calibrator& operator*() const { return *calibrator; }
@@ -38,5 +41,29 @@ struct OpenedCalibrator {
 };
 
 std::unique_ptr<QOR_ValidationResults> makeResults();
+
+// The generic LCD plug-in whose video table goes to the ramp of the simulated display.
+class RampMonitor : public UUPluginMonitor_GenericLCD {
+public:
+    explicit RampMonitor(lumivane_test::SimulatedDisplay* display) : mDisplay(display) { mInitFeatures(); }
+    long mSetVideoLUT(VideoLUT* lut) override;
+    lumivane_test::SimulatedDisplay* mDisplay;
+    x11screens::GammaRamp mLastRamp; // the last table loaded; empty before
+    int mLoads = 0;
+};
+
+// The simulated display read by the virtual instrument through the shared measuring
+// object, the patch colour handed over through the device layer's hook, waits that
+// return at once, and a count of the readings taken.
+struct SimulatedRig {
+    SimulatedRig();
+    ~SimulatedRig();
+    // Readings through a source of the test's own instead of the display.
+    void useSource(measurementsSet::Source source);
+    lumivane_test::SimulatedDisplay display;
+    UUPluginInstrument_Virtual instrument;
+    RampMonitor monitor{&display};
+    static int sReadings;
+};
 
 } // namespace devlayer_test

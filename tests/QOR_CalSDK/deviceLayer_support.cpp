@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "QOR_Instruments/mtMeasure.h"
+
 namespace devlayer_test {
 
 namespace {
@@ -56,11 +58,11 @@ Bytes textTag(const std::string& text, bool terminated)
     return b;
 }
 
-OpenedCalibrator::OpenedCalibrator()
+OpenedCalibrator::OpenedCalibrator(Display_Calibrator* made)
 {
     unsetenv("DISPLAY");
     QOR_Cleanup();
-    calibrator = new Display_Calibrator;
+    calibrator = made ? made : new Display_Calibrator;
     gDisplayCalibrator[0] = calibrator;
     params.displayIndex = 0;
     params.displayName = "Test Display";
@@ -71,5 +73,53 @@ OpenedCalibrator::OpenedCalibrator()
 OpenedCalibrator::~OpenedCalibrator() { QOR_Cleanup(); }
 
 std::unique_ptr<QOR_ValidationResults> makeResults() { return std::make_unique<QOR_ValidationResults>(); }
+
+long RampMonitor::mSetVideoLUT(VideoLUT* lut)
+{
+    if (!lut || !lut->data || lut->channels < 3 || lut->bytesPerEntry != 2)
+        return -1;
+    const auto* e = static_cast<const uint16_t*>(lut->data);
+    const size_t n = size_t(lut->entries);
+    x11screens::GammaRamp ramp;
+    ramp.red.assign(e, e + n);
+    ramp.green.assign(e + n, e + 2 * n);
+    ramp.blue.assign(e + 2 * n, e + 3 * n);
+    mLastRamp = ramp;
+    ++mLoads;
+    mDisplay->useRamp(ramp);
+    return 0;
+}
+
+int SimulatedRig::sReadings = 0;
+
+SimulatedRig::SimulatedRig()
+{
+    unsetenv("DISPLAY");
+    sReadings = 0;
+    useSource(display.source());
+    instrument.mConnect();
+    mtMeasure::sMEAS.setSensor(&instrument);
+    mtMeasure::sMEAS.setCancel(false);
+    gDeviceLayerHooks.showPatch = [](const float rgb[3]) {
+        for (int c = 0; c < 3; ++c)
+            gPATCH_COLORS[c] = rgb[c];
+    };
+    gDeviceLayerHooks.wait = [](long) {};
+}
+
+void SimulatedRig::useSource(measurementsSet::Source source)
+{
+    UUPluginInstrument_Virtual_Measurements.setSource([source](const float rgb[3], XYZCol& xyz) {
+        ++sReadings;
+        return source(rgb, xyz);
+    });
+}
+
+SimulatedRig::~SimulatedRig()
+{
+    mtMeasure::sMEAS.setSensor(nullptr);
+    UUPluginInstrument_Virtual_Measurements.setSource(nullptr);
+    gDeviceLayerHooks = DeviceLayerHooks{};
+}
 
 } // namespace devlayer_test

@@ -13,7 +13,6 @@
 
 #include "QOR_Instruments/UUPluginInstrument_Special.h"
 #include "QOR_Instruments/mtMeasure.h"
-#include "QOR_Monitors/UUPluginMonitor_GenericLCD.h"
 #include "deviceLayerSupport.h"
 #include "support/simulatedDisplay.h"
 #include "support/testSupport.h"
@@ -22,28 +21,6 @@ using namespace devlayer_test;
 using lumivane_test::SimulatedDisplay;
 
 namespace {
-
-SimulatedDisplay* gDisplay = nullptr;
-x11screens::GammaRamp gLastRamp;
-
-// The generic LCD plug-in whose video table goes to the simulated display's ramp.
-class RampMonitor : public UUPluginMonitor_GenericLCD {
-public:
-    long mSetVideoLUT(VideoLUT* lut) override
-    {
-        if (!lut || !lut->data || lut->channels < 3 || lut->bytesPerEntry != 2)
-            return -1;
-        const auto* e = static_cast<const uint16_t*>(lut->data);
-        x11screens::GammaRamp ramp;
-        const size_t n = size_t(lut->entries);
-        ramp.red.assign(e, e + n);
-        ramp.green.assign(e + n, e + 2 * n);
-        ramp.blue.assign(e + 2 * n, e + 3 * n);
-        gLastRamp = ramp;
-        gDisplay->useRamp(ramp);
-        return 0;
-    }
-};
 
 void showPatch(const float rgb[3])
 {
@@ -107,30 +84,10 @@ xyColor nativeColorant(cmsHPROFILE profile, cmsTagSignature tag)
 
 class HeadlessCalibration : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        unsetenv("DISPLAY");
-        gDisplay = &display;
-        UUPluginInstrument_Virtual_Measurements.setSource(display.source());
-        instrument.mConnect();
-        mtMeasure::sMEAS.setSensor(&instrument);
-        mtMeasure::sMEAS.setCancel(false);
-        gDeviceLayerHooks.showPatch = showPatch;
-        gDeviceLayerHooks.wait = [](long) {};
-        monitor.mInitFeatures();
-        gLastRamp = {};
-    }
-    void TearDown() override
-    {
-        mtMeasure::sMEAS.setSensor(nullptr);
-        UUPluginInstrument_Virtual_Measurements.setSource(nullptr);
-        gDeviceLayerHooks = DeviceLayerHooks{};
-        gDisplay = nullptr;
-    }
-
-    SimulatedDisplay display;
-    UUPluginInstrument_Virtual instrument;
-    RampMonitor monitor;
+    SimulatedRig rig;
+    SimulatedDisplay& display = rig.display;
+    RampMonitor& monitor = rig.monitor;
+    const x11screens::GammaRamp& lastRamp = rig.monitor.mLastRamp;
     lumivane_test::TempDir dir;
 };
 
@@ -147,7 +104,7 @@ TEST_F(HeadlessCalibration, CalibratesBuildsAndValidates)
                                    true, 0.0f, 0, false, false, false, false, false, false, false),
               0);
     ASSERT_EQ(runSequence(*cal, false), 0) << cal->fErrorText;
-    ASSERT_FALSE(gLastRamp.red.empty()) << "the calibration never loaded a video table";
+    ASSERT_FALSE(lastRamp.red.empty()) << "the calibration never loaded a video table";
 
     const std::string folder = dir.str() + "/";
     ASSERT_EQ(cal->DoBuildProfile(false, true, folder, false), 0);
@@ -189,8 +146,8 @@ TEST_F(HeadlessCalibration, CalibratesBuildsAndValidates)
     EXPECT_EQ((vcgt[12] << 8) | vcgt[13], 3);
     EXPECT_EQ((vcgt[14] << 8) | vcgt[15], 256);
     EXPECT_EQ((vcgt[16] << 8) | vcgt[17], 2);
-    ASSERT_EQ(gLastRamp.red.size(), 256u);
-    const std::vector<uint16_t>* channels[3] = {&gLastRamp.red, &gLastRamp.green, &gLastRamp.blue};
+    ASSERT_EQ(lastRamp.red.size(), 256u);
+    const std::vector<uint16_t>* channels[3] = {&lastRamp.red, &lastRamp.green, &lastRamp.blue};
     int mismatches = 0;
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 256; ++i) {

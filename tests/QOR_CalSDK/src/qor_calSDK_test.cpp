@@ -124,6 +124,7 @@ TEST_F(CalibratorLifeCycle, InitialisationLeavesTheDefaultsOfACalibratorWithoutD
 TEST_F(CalibratorLifeCycle, ADisplayFolderThatCannotBeMadeStopsTheChangeWithError20)
 {
     QORCalibratorPrivate& calibrator = created();
+    calibrator.lastErrorOrWarning(); // no sensor plug-in here: code 12 at creation
     calibrator.mDisplays.resize(2);
     calibrator.mDisplays[1].mSelected = true;
     const std::string name = calibrator.makeDisplayParametersString(&calibrator.mDisplays[1]) + "_0x0";
