@@ -6,6 +6,7 @@
 #include "QOR_CalSDK/DeviceLayer.h"
 #include "QOR_CalSDK/MonitorCalibration.h"
 #include "QOR_Display/ExtendedDisplayServices.h"
+#include "QOR_Display/displayParamsLookup.h"
 #include "QOR_Display/booths/viewBoothDevice.h"
 #include "QOR_Instruments/instrument.h"
 #include "QOR_Instruments/mtMeasure.h"
@@ -31,6 +32,18 @@ const char* const kBanner = "\n\n-----------------------------------------------
                             "calibrator version:%s\n"
                             "-------------------------------------------------------------------\n\n";
 const char* const kGenericMonitorPlugin = "Generic LCD Monitor";
+
+// The display's folder name is made of display names and target texts that come from
+// outside (the display, the page): it stays one plain name inside the display manager
+// folder. Names that are already safe are kept as they are.
+std::string displayFolderName(const std::string& name)
+{
+    std::string safe = filterDisplayName(name);
+    for (char& c : safe)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '-';
+    return safe;
+}
 
 bool isRegularFile(const std::string& path)
 {
@@ -197,8 +210,9 @@ bool QORCalibratorPrivate::onChangedParameters(bool monitorPluginsChanged, bool 
             continue;
         if (displayFoldersChanged) {
             clearLastDateProfileString();
-            const std::string name = makeDisplayParametersString(&record) + "_" + std::to_string(record.getWidth()) +
-                                     "x" + std::to_string(record.getHeight());
+            const std::string name = displayFolderName(makeDisplayParametersString(&record) + "_" +
+                                                       std::to_string(record.getWidth()) + "x" +
+                                                       std::to_string(record.getHeight()));
             if (!mDisplayManagerFolder.mkdir(name.c_str())) {
                 recordError(20, "");
                 uiShowError();

@@ -3,7 +3,9 @@
 // parameter change, and when its measurement widget covers the screen.
 #include "calibratorSupport.h"
 
+#include "QOR_Display/booths/viewBoothDevice.h"
 #include "QOR_Instruments/instrument.h"
+#include "QOR_Instruments/mtMeasure.h"
 #include "foundation/HandyServices.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,19 @@ void writeLog(const std::string& name, const std::string& text)
 }
 
 } // namespace
+
+// A booth that remembers the light levels it was asked for.
+class RecordingBooth : public viewBoothDevice {
+public:
+    int16_t warmup(int) override { return 0; }
+    int16_t setLight(int16_t) override { return 0; }
+    int16_t setLightLum(float luminance, bool force) override
+    {
+        levels.push_back(std::to_string(static_cast<int>(luminance)) + (force ? "!" : ""));
+        return 0;
+    }
+    std::vector<std::string> levels;
+};
 
 class CalibratorLifeCycle : public CalibratorTest {};
 
@@ -127,6 +142,34 @@ TEST_F(CalibratorLifeCycle, ADisplayFolderThatCannotBeMadeStopsTheChangeWithErro
               "Error creating monitor folder. Please verify your user permissions");
 }
 
+TEST_F(CalibratorLifeCycle, ADisplayFolderStaysOnePlainNameInsideTheDisplayManagerFolder)
+{
+    QORCalibratorPrivate& calibrator = created();
+    // The folder path ends in "/": its parent_path is the folder itself.
+    const fs::path managerFolder = fs::path(calibrator.mDisplayManagerFolder.path()).parent_path();
+    fs::remove_all(managerFolder);
+    fs::create_directories(managerFolder);
+    const fs::path outside = managerFolder.parent_path();
+    const size_t outsideBefore = std::distance(fs::directory_iterator(outside), fs::directory_iterator());
+
+    // Names from the display and primaries from the page that try to leave the folder.
+    calibrator.mDisplays.resize(1);
+    calibrator.mDisplays[0].mSelected = true;
+    calibrator.mDisplays[0].mUIName = "../../Evil/Display\n";
+    calibrator.calibrationParameters()->mRGBPrimaries = "../../../escaped";
+    EXPECT_TRUE(calibrator.onChangedParameters(false, false, true));
+
+    std::vector<fs::path> made;
+    for (const auto& entry : fs::directory_iterator(managerFolder))
+        made.push_back(entry.path());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(fs::is_directory(made[0]));
+    EXPECT_TRUE(fs::is_empty(made[0]));
+    EXPECT_EQ(made[0].filename().string().find('/'), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), outsideBefore)
+        << "nothing made beside the display manager folder";
+}
+
 TEST_F(CalibratorLifeCycle, TheMeasurementWidgetCoversTheScreenUnlessTheBackgroundIsOff)
 {
     QORCalibratorPrivate& calibrator = created();
@@ -159,4 +202,20 @@ TEST_F(CalibratorLifeCycle, TheNoBackgroundMarkerIsReadAtCreation)
     QORCalibratorPrivate& calibrator = created();
     EXPECT_TRUE(calibrator.mNoBackgroundMarker);
     EXPECT_FALSE(calibrator.isFullscreenCalibrationWidget());
+}
+
+TEST_F(CalibratorLifeCycle, TerminationTurnsTheBoothOffAndForgetsTheSensors)
+{
+    RecordingBooth booth;
+    viewBoothDevice::mCurrentBooth = &booth;
+    QORCalibratorPrivate& calibrator = created();
+    calibrator.mDisplays.resize(2);
+    int dummy = 0;
+    mtMeasure::sMEAS.mInstrument = reinterpret_cast<instrument*>(&dummy); // never used, only forgotten
+
+    QORDestroyCalibrator();
+    EXPECT_EQ(booth.levels, std::vector<std::string>{"0!"}) << "the booth light off, forced";
+    EXPECT_EQ(mtMeasure::sMEAS.mInstrument, nullptr);
+    EXPECT_EQ(mtMeasure::sMEAS.sensor(), nullptr);
+    viewBoothDevice::mCurrentBooth = nullptr;
 }
