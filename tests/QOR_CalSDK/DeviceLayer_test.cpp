@@ -352,6 +352,9 @@ TEST(DeviceLayerValidation, TargetStatisticsWhitesControlsAndNothingCounted)
     EXPECT_EQ(results->countedPatches, 1);
     EXPECT_GT(results->averageDeltaE, 0.0);
     EXPECT_DOUBLE_EQ(results->averageDeltaE, results->patches[0].deltaE);
+    // The measurement files go to the calibrator's own working folder.
+    for (const char* name : {"TargetMeasured.CIE", "ZBRW_Measurements.txt"})
+        EXPECT_TRUE(std::filesystem::exists(Display_Calibrator::workingPath(name))) << name;
 
     // No grey at all: nothing counted, both figures 0 without a division.
     OpenedCalibrator none;

@@ -30,7 +30,11 @@ Bytes lutTag(uint16_t channels, uint16_t entries, uint16_t entrySize, const std:
 // A "text" element: the header, the text and (unless told otherwise) its NUL.
 Bytes textTag(const std::string& text, bool terminated = true);
 
-// A calibrator in slot 0 with its engine opened (the table is emptied afterwards).
+// Set by tests that run on an X server of their own: calibrators then keep DISPLAY.
+extern bool gKeepDisplay;
+
+// A calibrator in slot 0 with its engine opened (the table is emptied afterwards); it
+// opens no window, so DISPLAY is cleared unless gKeepDisplay is set.
 struct OpenedCalibrator {
     explicit OpenedCalibrator(Display_Calibrator* made = nullptr);
     ~OpenedCalibrator();

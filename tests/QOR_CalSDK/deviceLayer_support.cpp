@@ -58,9 +58,12 @@ Bytes textTag(const std::string& text, bool terminated)
     return b;
 }
 
+bool gKeepDisplay = false;
+
 OpenedCalibrator::OpenedCalibrator(Display_Calibrator* made)
 {
-    unsetenv("DISPLAY");
+    if (!gKeepDisplay)
+        unsetenv("DISPLAY");
     QOR_Cleanup();
     calibrator = made ? made : new Display_Calibrator;
     gDisplayCalibrator[0] = calibrator;
@@ -94,7 +97,8 @@ int SimulatedRig::sReadings = 0;
 
 SimulatedRig::SimulatedRig()
 {
-    unsetenv("DISPLAY");
+    if (!gKeepDisplay)
+        unsetenv("DISPLAY");
     sReadings = 0;
     useSource(display.source());
     instrument.mConnect();
