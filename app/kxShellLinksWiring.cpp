@@ -1,12 +1,13 @@
 // The program's own services behind the shell's links: the bridge's JavaScript requests
 // and window, the viewer runtime host, the proof-server client and its download registry,
-// the viewing-booth drivers. Parts of the program that are not built yet (viewer panels,
-// calibrator, logo window) keep their absent form.
+// the viewing-booth drivers, the calibrator's creation. Parts of the program that are not
+// built yet (viewer panels, logo window) keep their absent form.
 #include "app/kxShellLinksWiring.h"
 
 #include "app/kxBoothWiring.h"
 #include "app/kxBridgeNative.h"
 #include "app/kxCalibratorCommands.h"
+#include "app/kxCalibratorWiring.h"
 #include "app/kxDownloadRequest.h"
 #include "app/kxShellLinks.h"
 #include "app/kxShellPaths.h"
@@ -138,4 +139,5 @@ void kxInstallShellLinks()
     installViewerCallbacks();
     kxInstallWebServiceLinks();
     kxInstallBoothLink();
+    kxInstallCalibratorLink();
 }

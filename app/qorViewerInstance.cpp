@@ -4,6 +4,9 @@
 #include "app/qorViewerInstance.h"
 
 #include "app/qorTimer.h"
+#include "QOR_CalSDK/src/QORCalibrator.h"
+#include "Profiling/lcms.h"
+#include "app/kxShellLinks.h"
 #include "app/qorHostedViewer.h"
 #include "app/qorViewerRun.h"
 #include "foundation/ApplicationServices.h"
@@ -656,10 +659,22 @@ bool qorViewerInstance::createViewerAndCalibratorInstances(bool (*setup)())
     const int32_t patchCounts[6] = {33, 0, 32, 33, 34, 34};
     std::copy(std::begin(patchCounts), std::end(patchCounts), ApplicationServices::grayScalePatchesCount);
     kxViewerInstance = viewerInstance;
-    // No calibrator is made here yet; its instance is made once, for when there is one.
+    // The calibrator's instance is made once; the calibrator itself once it can be made.
     if (!findInstance("Calibrator")) {
         createInstance("Calibrator");
         commonFolders::customCalibratorResourcesPath = sResourcesFolder;
+    }
+    kxShellLinks& links = kxLinks();
+    if (!links.calibrator && links.createCalibrator) {
+        links.createCalibrator(sResourcesFolder, "");
+        if (links.calibrator && qorSDK) {
+            // The client's profile handling: the display profile becomes the system
+            // profile when a validation ends, and validations write their results into it.
+            gCMS.mValidationAssignsProfile = true;
+            gCMS.mUpdateProfileWithValidation = true;
+            qorSDK->setEnableI1DisplayProLEDRGB(true);
+            qorSDK->setEnableShowBlackBackground(false);
+        }
     }
     return true;
 }

@@ -1,0 +1,157 @@
+// The calibrator's measuring-run, patch-window, profile-reload and report operations in
+// their resting state: no run is started, nothing is reloaded, no record is filled. The
+// live measurement record they share with the user interface is kept here.
+#include "QOR_CalSDK/src/qor_calSDK.h"
+
+// ---- live measurement ----
+liveMeasurement::liveMeasurement(const liveMeasurement& other) { copyValues(other); }
+
+liveMeasurement& liveMeasurement::operator=(const liveMeasurement& other)
+{
+    if (this != &other)
+        copyValues(other);
+    return *this;
+}
+
+void liveMeasurement::copyValues(const liveMeasurement& other)
+{
+    mWhitex = other.mWhitex;
+    mWhitey = other.mWhitey;
+    mGreys = other.mGreys;
+    mNativeGreys = other.mNativeGreys;
+    mDeGammaGreys = other.mDeGammaGreys;
+    mPrimaryRed = other.mPrimaryRed;
+    mPrimaryGreen = other.mPrimaryGreen;
+    mPrimaryBlue = other.mPrimaryBlue;
+    mPrimaryWhite = other.mPrimaryWhite;
+    mGamutRed = other.mGamutRed;
+    mGamutGreen = other.mGamutGreen;
+    mGamutBlue = other.mGamutBlue;
+    mGamutWhite = other.mGamutWhite;
+    mDisplay = other.mDisplay;
+    mProcessType = other.mProcessType;
+    mLastColor = other.mLastColor;
+    mNextColor = other.mNextColor;
+    for (int i = 0; i < 3; ++i) {
+        mLastXYZ[i] = other.mLastXYZ[i];
+        mNextXYZ[i] = other.mNextXYZ[i];
+    }
+    mInfo = other.mInfo;
+    mDetails = other.mDetails;
+    mError = other.mError;
+    mSequenceStart = other.mSequenceStart;
+    mDeGammaAfterCalibration = other.mDeGammaAfterCalibration;
+    mPatchIndex = other.mPatchIndex;
+    mPatchCount = other.mPatchCount;
+    mProcessTypeInfo = other.mProcessTypeInfo;
+}
+
+std::string liveMeasurement::error()
+{
+    qorMutexLocker hold(mLock);
+    return mError;
+}
+
+liveMeasurement& sharedLiveMeasurement()
+{
+    static liveMeasurement measured;
+    return measured;
+}
+
+// ---- measurement start and set-up ----
+liveMeasurement* QORCalibratorPrivate::measurementStatus() { return &sharedLiveMeasurement(); }
+liveMeasurement* QORCalibratorPrivate::measurementStatusCalibration() { return &mCalibrationMeasurement; }
+qorSetupMeasurementStatus* QORCalibratorPrivate::measurementSetupStatus() { return &mSetupStatus; }
+
+std::string QORCalibratorPrivate::loadedProfileStatus()
+{
+    qorMutexLocker hold(mLoadedProfileStatusMutex);
+    return mLoadedProfileStatus;
+}
+
+bool QORCalibratorPrivate::isDisplayConnectionValid(bool) { return false; }
+bool QORCalibratorPrivate::isSensorCalibrationModeSelected() { return false; }
+bool QORCalibratorPrivate::isSensorMeasurementModeSelected() { return false; }
+qorSetupMeasurementStatus QORCalibratorPrivate::setupMeasurementProcess(qorSetupProgressCallback, void*)
+{
+    // No set-up can succeed before there is a measuring run: say so rather than leave
+    // the caller an undecided status it might read as success.
+    qorSetupMeasurementStatus status;
+    status.mState = qorSetupMeasurementStatus::kError;
+    status.mText = errorTableText(1);
+    return status;
+}
+bool QORCalibratorPrivate::nextMeasurementStep() { return false; }
+bool QORCalibratorPrivate::previousMeasurementStep() { return false; }
+bool QORCalibratorPrivate::runSetupMeasurementProcessLoop() { return false; }
+
+void QORCalibratorPrivate::setInMeasurementProcess(bool on)
+{
+    if (on)
+        return;
+    mSetupStep = 0;
+    mSetupConnecting = false;
+}
+
+bool QORCalibratorPrivate::onNewCalibration() { return false; }
+bool QORCalibratorPrivate::onValidateCalibration(bool) { return false; }
+bool QORCalibratorPrivate::onMeasurePrimaries() { return false; }
+int QORCalibratorPrivate::runDisplayIdentificationCheck() { return 0; }
+
+int QORCalibratorPrivate::colorPatchSize() { return mPatchHeight; }
+int QORCalibratorPrivate::deltaEAcceptanceTolerance() { return mDeltaEAcceptanceTolerance; }
+
+int QORCalibratorPrivate::setDeltaEAcceptanceTolerance(int tolerance)
+{
+    if (tolerance < 2)
+        tolerance = 1;
+    mDeltaEAcceptanceTolerance = tolerance > 50 ? 50 : tolerance;
+    return tolerance;
+}
+
+// ---- measurement window ----
+void QORCalibratorPrivate::setSDKColorPatchUIEnabled(bool enabled, bool option2, bool showSensorImage)
+{
+    mSDKColorPatchUIEnabled = enabled;
+    mPatchOption2 = option2;
+    mShowSensorImage = showSensorImage;
+}
+
+bool QORCalibratorPrivate::isSDKColorPatchUIEnabled() { return mSDKColorPatchUIEnabled; }
+
+bool QORCalibratorPrivate::enableUIOnPatch()
+{
+    mPatchWidth = mPatchHeight + 200;
+    return true;
+}
+
+void QORCalibratorPrivate::showColorPatch(bool, bool) {}
+void QORCalibratorPrivate::setPatchWindowHandle(void* handle) { mPatchWindowHandle = handle; }
+void QORCalibratorPrivate::updateColorPatch(bool) {}
+
+// ---- sensor helpers ----
+std::string QORCalibratorPrivate::measureAmbient() { return {}; }
+bool QORCalibratorPrivate::calibrateAmbient() { return false; }
+XYZCol QORCalibratorPrivate::xyzFromVirtualSensor() { return XYZCol{0, 0, 0}; }
+std::string QORCalibratorPrivate::getConnectedSensorName() { return mSensorParameters.pluginName(); }
+
+// ---- profile reloading ----
+bool QORCalibratorPrivate::resetDisplayLUTs() { return false; }
+bool QORCalibratorPrivate::reloadDisplayProfile(bool) { return false; }
+bool QORCalibratorPrivate::reloadDisplayProfileThreaded(bool) { return false; }
+bool QORCalibratorPrivate::reloadAllDisplayProfiles(bool) { return false; }
+bool QORCalibratorPrivate::reloadAllDisplayProfilesThreaded(bool) { return false; }
+void QORCalibratorPrivate::resetCalibrationConnections() {}
+
+// ---- report records ----
+qorLutsArray* QORCalibratorPrivate::videoLuts() { return nullptr; }
+qorLutsArray* QORCalibratorPrivate::monitorLuts() { return nullptr; }
+qorValidationReport* QORCalibratorPrivate::validationReport(bool) { return nullptr; }
+qorCalibrationReport* QORCalibratorPrivate::calibrationReport() { return nullptr; }
+
+std::vector<qorVector4> QORCalibratorPrivate::getMeasuredPrimaries()
+{
+    liveMeasurement& live = sharedLiveMeasurement();
+    qorMutexLocker hold(live.mLock);
+    return {live.mPrimaryRed, live.mPrimaryGreen, live.mPrimaryBlue, live.mPrimaryWhite};
+}
