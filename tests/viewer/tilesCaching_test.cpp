@@ -5,11 +5,14 @@
 #include "viewer/imgFixture.h"
 
 #include "foundation/MiscServices.h"
+#include "qor_tile/TileRenderer_Hybrid.h"
 #include "qor_viewer/TIFFTOFProvider.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/tilesCaching.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -202,6 +205,58 @@ TEST_F(TilesCaching, RenderedPhaseStepByStep)
     EXPECT_FALSE(tiler->mRunning) << "done: the view ends it";
     EXPECT_TRUE(tiler->mStarted);
     EXPECT_EQ(tiler->mProvider, nullptr);
+}
+
+// The hybrid renderer shows a tile of the rendered-tile cache instead of converting it
+// again; CIELAB read-outs are always converted.
+TEST_F(TilesCaching, HybridRendererShowsTheCachedTile)
+{
+    auto img = readyCachingItem();
+    auto* renderer = dynamic_cast<TileRenderer_Hybrid*>(img->getRenderer());
+    ASSERT_NE(renderer, nullptr);
+    img->setEnableGLTilesCaching(true);
+    const auto filled = [](uint8_t value) {
+        auto bitmap = std::make_unique<Bitmap>();
+        bitmap->setData(256, 256, 4, 8, nullptr, true);
+        std::memset(bitmap->data, value, size_t(bitmap->byteCount));
+        return bitmap;
+    };
+    // A cached tile no conversion of the source would give.
+    renderer->saveRenderedTileIntoCache("(0,0)_0", filled(0x5A).get());
+    auto source = filled(0);
+    source->channelCount = 4;
+    ASSERT_TRUE(renderer->setBitmapForTileWithID(*source, "(0,0)_0"));
+
+    auto shown = filled(0);
+    Bitmap* output = shown.get();
+    ASSERT_TRUE(renderer->renderTileWithIDIntoBitmap("(0,0)_0", &output, false));
+    EXPECT_EQ(output, shown.get()) << "the caller's bitmap stays theirs";
+    EXPECT_EQ(std::count(shown->data, shown->data + shown->byteCount, 0x5A), int64_t(shown->byteCount));
+
+    img->setEnableGLTilesCaching(false);
+    shown = filled(0);
+    output = shown.get();
+    ASSERT_TRUE(renderer->renderTileWithIDIntoBitmap("(0,0)_0", &output, false));
+    EXPECT_LT(std::count(shown->data, shown->data + shown->byteCount, 0x5A), int64_t(shown->byteCount))
+        << "caching off: converted";
+}
+
+// With a GPU renderer the rendered phase is skipped unless the caller keeps it; kept, it
+// ends at once while the cache is off.
+TEST_F(TilesCaching, GPURendererSkipsTheRenderedPhase)
+{
+    fs::remove(marker);
+    auto img = readyCachingItem();
+    if (!img->getRenderer() || !img->getRenderer()->isGPU())
+        GTEST_SKIP() << "no GPU renderer on this context";
+    auto tiler = startStepper(img, 0);
+    paintAt(img, 0);
+    EXPECT_EQ(tiler->mPhase, tilesCaching::kPhaseDone);
+
+    auto kept = startStepper(img, 0);
+    EXPECT_TRUE(kept->next(true));
+    EXPECT_EQ(kept->mPhase, tilesCaching::kPhaseRendered);
+    EXPECT_FALSE(kept->next(true));
 }
 
 // A real paint of the item steps the stepper.
