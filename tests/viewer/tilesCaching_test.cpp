@@ -121,7 +121,8 @@ protected:
         std::ifstream in(path);
         std::stringstream text;
         text << in.rdbuf();
-        std::string xml = std::regex_replace(text.str(), std::regex("WIDTH=\"\\d+\""), "WIDTH=\"" + std::to_string(width) + "\"");
+        std::string xml =
+            std::regex_replace(text.str(), std::regex("WIDTH=\"\\d+\""), "WIDTH=\"" + std::to_string(width) + "\"");
         xml = std::regex_replace(xml, std::regex("HEIGHT=\"\\d+\""), "HEIGHT=\"" + std::to_string(height) + "\"");
         std::ofstream(path, std::ios::trunc) << xml;
     }
@@ -538,7 +539,7 @@ TEST(TilesCachingSplit, PiecesAsLines)
         std::vector<std::string> pieces;
     };
     const Case cases[] = {
-        {"512.256.2", {"512", "256", "2"}}, {"1.2.", {"1", "2"}}, {"", {}},      {".", {""}},
+        {"512.256.2", {"512", "256", "2"}}, {"1.2.", {"1", "2"}}, {"", {}},         {".", {""}},
         {"a..b", {"a", "", "b"}},           {"abc", {"abc"}},     {"..", {"", ""}},
     };
     for (const Case& c : cases)
