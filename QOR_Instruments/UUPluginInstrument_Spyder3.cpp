@@ -8,7 +8,6 @@
 #include "QOR_Instruments/colorimeterReadings.h"
 #include "foundation/UniversalUtilities/UUErrorCodes.h"
 #include "platform/vendorsdk/datacolorSdk.h"
-#include "platform/vendorsdk/vendorText.h"
 
 bool gSpyder4 = false;
 bool gSpyder5 = false;
@@ -74,11 +73,11 @@ long UUPluginInstrument_Spyder3_Common::mConnect()
         return kINST_aborted;
     if (mInstrument->connected)
         return 0;
-    if (!sdk().ready()) {
-        std::fprintf(stderr, "Spyder: no device: %s\n", sdk().missing().c_str());
+    if (!sdk().load()) {
+        std::fprintf(stderr, "Spyder: no device: %s\n", sdk().loadError().c_str());
         return mError(kINST_notConnected);
     }
-    const std::string name = mRecord ? vendorText(mRecord->name, sizeof mRecord->name) : std::string();
+    const std::string name = mRecord ? vendorSdk_text(mRecord->name, sizeof mRecord->name) : std::string();
     const bool spyder3 = name == "Spyder3", spyder4 = name == "Spyder4", spyder5 = name == "Spyder5";
     const bool other = !spyder3 && !spyder4 && !spyder5;
     mInstrument->connected = 0;
@@ -234,14 +233,14 @@ long UUPluginInstrument_Spyder3_Common::mCheckMeasurement()
     long result = mReadOnce(previous);
     current = previous;
     // Readings that never settle end after ten new ones with the last; a cancel ends them at once.
-    for (int repeat = 0; repeat < kSettlingRepeats; ++repeat) {
+    for (int repeat = 0; repeat < kSettleMaxRepeats; ++repeat) {
         if (mAborted())
             return kINST_aborted;
         mPlaySound("measureEndSound", false, 0.0, 0.0);
         if (const long failed = mReadOnce(current))
             result = failed;
-        const float difference = readingsDeltaE(previous, current);
-        if (difference < kSettledDeltaE)
+        const float difference = mSettleDifference(previous, current);
+        if (difference < kSettleDeltaE)
             break;
         std::fprintf(stderr, "Spyder dE to last measurement %f\n", double(difference));
         previous = current;
@@ -285,8 +284,8 @@ long UUPluginInstrument_Spyder3_Common::mGetInfo()
     if (!mInstrument)
         return 0;
     std::memset(mInstrument->serialNumber, 0, 1536);
-    vendorTextCopy(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006", 13);
-    vendorTextCopy(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006", 13);
+    vendorSdk_copyText(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006", 13);
+    vendorSdk_copyText(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006", 13);
     return 0;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "QOR_Instruments/UUPluginInstrument.h"
+#include "QOR_Instruments/UUPluginInstrument_SDK.h"
 
 // Which generation the last connection started.
 extern bool gSpyder4;
@@ -16,7 +16,7 @@ extern uint16_t gLastAmbient;
 // 7 as the user turns the RGB-LED option off or on.
 extern int32_t gSpyder5MonitorType;
 
-class UUPluginInstrument_Spyder3_Common : public UUPluginInstrument {
+class UUPluginInstrument_Spyder3_Common : public UUPluginInstrument_SDK {
 public:
     UUPluginInstrument_Spyder3_Common();
 

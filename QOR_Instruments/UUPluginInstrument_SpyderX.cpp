@@ -8,7 +8,6 @@
 #include "foundation/UniversalUtilities/UUErrorCodes.h"
 #include "foundation/logz.h"
 #include "platform/vendorsdk/datacolorSdk.h"
-#include "platform/vendorsdk/vendorText.h"
 
 int32_t gSpyderXMonitorType = 2;
 
@@ -57,8 +56,8 @@ long UUPluginInstrument_SpyderX::mConnect()
     if (mInstrument->connected)
         return 0;
     mInstrument->connected = 0;
-    if (!sdk().ready()) {
-        gLog.printfRed("no device: %s\n", sdk().missing().c_str());
+    if (!sdk().load()) {
+        gLog.printfRed("no device: %s\n", sdk().loadError().c_str());
         return mError(kINST_notConnected);
     }
     gLog.printf("DCX_Startup\n");
@@ -182,14 +181,14 @@ long UUPluginInstrument_SpyderX::mCheckMeasurement()
     long result = mReadOnce(previous, true);
     current = previous;
     // Readings that never settle end after ten new ones with the last; a cancel ends them at once.
-    for (int repeat = 0; repeat < kSettlingRepeats; ++repeat) {
+    for (int repeat = 0; repeat < kSettleMaxRepeats; ++repeat) {
         if (mAborted())
             return kINST_aborted;
         mPlaySound("measureEndSound", false, 0.0, 0.0);
         if (const long failed = mReadOnce(current, false))
             result = failed;
-        const float difference = readingsDeltaE(previous, current);
-        if (difference < kSettledDeltaE)
+        const float difference = mSettleDifference(previous, current);
+        if (difference < kSettleDeltaE)
             break;
         std::fprintf(stderr, "SpyderX dE to last measurement %f\n", double(difference));
         previous = current;
@@ -233,8 +232,8 @@ long UUPluginInstrument_SpyderX::mGetInfo()
     if (!mInstrument)
         return 0;
     std::memset(mInstrument->serialNumber, 0, 1536);
-    vendorTextCopy(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006", 13);
-    vendorTextCopy(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006", 13);
+    vendorSdk_copyText(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006", 13);
+    vendorSdk_copyText(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006", 13);
     return 0;
 }
 

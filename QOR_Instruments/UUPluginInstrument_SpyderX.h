@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
-#include "QOR_Instruments/UUPluginInstrument.h"
+#include "QOR_Instruments/UUPluginInstrument_SDK.h"
 
 // The display calibration number passed at connection; the calibrator sets 2 or 3 as the
 // user turns the RGB-LED option off or on.
 extern int32_t gSpyderXMonitorType;
 
-class UUPluginInstrument_SpyderX : public UUPluginInstrument {
+class UUPluginInstrument_SpyderX : public UUPluginInstrument_SDK {
 public:
     UUPluginInstrument_SpyderX();
 

@@ -5,13 +5,11 @@
 #include <memory>
 #include <new>
 
-#include "Profiling/deltaE.h"
 #include "QOR_Instruments/colorimeterReadings.h"
 #include "QOR_Instruments/instrumentHosting.h"
 #include "foundation/UniversalUtilities/UUErrorCodes.h"
 #include "foundation/logz.h"
 #include "platform/vendorsdk/i1d3Sdk.h"
-#include "platform/vendorsdk/vendorText.h"
 
 bool gEnableRGBLEDAperture = false;
 
@@ -68,8 +66,8 @@ long UUPluginInstrument_i1DisplayPro_Common::mConnect()
         return kINST_aborted;
     mInstrument->connected = 0;
     // Without the library (or one of its routines) there is no device to talk to.
-    if (!sdk().ready()) {
-        gLog.printfRed("no device: %s\n", sdk().missing().c_str());
+    if (!sdk().load()) {
+        gLog.printfRed("no device: %s\n", sdk().loadError().c_str());
         i1d3_devHdl = nullptr;
         return mError(kINST_notConnected);
     }
@@ -131,7 +129,7 @@ long UUPluginInstrument_i1DisplayPro_Common::mConnect()
         gLog.printfRed("i1d3GetDeviceInfo error %d\n", err);
         return err;
     }
-    gLog.printfBlue("Device name=%s, type=%d\n", vendorText(info.name, sizeof info.name).c_str(), int(info.type));
+    gLog.printfBlue("Device name=%s, type=%d\n", vendorSdk_text(info.name, sizeof info.name).c_str(), int(info.type));
     char serialNumber[kI1d3SerialNumberSize] = {};
     err = sdk().i1d3GetSerialNumber(i1d3_devHdl, serialNumber);
     if (err) {
@@ -152,15 +150,15 @@ long UUPluginInstrument_i1DisplayPro_Common::mConnect()
     if (!active)
         return kNoMemory;
     sdk().i1d3GetCalibration(i1d3_devHdl, active.get());
-    gLog.printfBlue("i1d3: active calibration: %s\n", vendorText(active->name, sizeof active->name).c_str());
+    gLog.printfBlue("i1d3: active calibration: %s\n", vendorSdk_text(active->name, sizeof active->name).c_str());
     // The count comes from the library: never read past the list it could fill.
     const int listed = count < 0 ? 0 : count > kI1d3MaxCalibrations ? kI1d3MaxCalibrations : count;
     for (int i = 0; i < listed; ++i)
         gLog.printfBlue("i1d3: calibration name: %s at index %d\n",
-                        vendorText(list[i].name, sizeof list[i].name).c_str(), i);
+                        vendorSdk_text(list[i].name, sizeof list[i].name).c_str(), i);
 
     if (gEnableRGBLEDAperture) {
-        mCalibrationFile = std::string(mRecord ? vendorText(mRecord->folderPath, sizeof mRecord->folderPath) : "") +
+        mCalibrationFile = std::string(mRecord ? vendorSdk_text(mRecord->folderPath, sizeof mRecord->folderPath) : "") +
                            kRGBLEDCorrection;
         err = sdk().i1d3SetCalibrationFromFile(i1d3_devHdl, mCalibrationFile.c_str());
         if (err) {
@@ -327,19 +325,16 @@ long UUPluginInstrument_i1DisplayPro_Common::mCheckMeasurement()
 
     long xyzResult = 0;
     XYZCol previous{0.0f, 0.0f, 0.0f};
+    // The first reading; a time-out of it is retried once.
     if (const long err = mReadOnce(previous, true, xyzResult))
         return err;
+    // At most ten new readings; the abort flag ends them with 8014.
     XYZCol current = previous;
-    for (int repeat = 0; repeat < kSettlingRepeats; ++repeat) {
-        if (mAborted())
-            return kINST_aborted;
-        mPlaySound("measureEndSound", false, 0.0, 0.0);
-        if (const long err = mReadOnce(current, false, xyzResult))
-            return err;
-        if (settled(previous, current))
-            break;
-        previous = current;
-    }
+    if (const long err = mSettle(current, [&](XYZCol& next) {
+            mPlaySound("measureEndSound", false, 0.0, 0.0);
+            return mReadOnce(next, false, xyzResult);
+        }))
+        return err;
     mInstrument->xyz = current;
     mInstrument->measuring = 0;
     mInstrument->ready = 1;
@@ -391,8 +386,8 @@ long UUPluginInstrument_i1DisplayPro_Common::mGetInfo()
     if (!mInstrument)
         return 0;
     std::memset(mInstrument->serialNumber, 0, 1536);
-    vendorTextCopy(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006", 13);
-    vendorTextCopy(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006", 13);
+    vendorSdk_copyText(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006", 13);
+    vendorSdk_copyText(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006", 13);
     return 0;
 }
 

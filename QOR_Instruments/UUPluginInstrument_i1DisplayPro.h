@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "QOR_Instruments/UUPluginInstrument.h"
+#include "QOR_Instruments/UUPluginInstrument_SDK.h"
 
 // Set by the calibrator when the user picks the RGB-LED backlight for this instrument:
 // connecting then loads the RGB-LED display correction file.
 extern bool gEnableRGBLEDAperture;
 
-class UUPluginInstrument_i1DisplayPro_Common : public UUPluginInstrument {
+class UUPluginInstrument_i1DisplayPro_Common : public UUPluginInstrument_SDK {
 public:
     UUPluginInstrument_i1DisplayPro_Common();
 

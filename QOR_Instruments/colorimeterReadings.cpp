@@ -5,9 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "Profiling/deltaE.h"
-#include "QOR_Instruments/UUPluginInstrument.h"
-#include "QOR_Instruments/instrumentHosting.h"
+#include "QOR_Instruments/UUPluginInstrument_SDK.h"
 #include "foundation/UniversalUtilities/UUErrorCodes.h"
 
 namespace {
@@ -15,19 +13,6 @@ void sleepFor(long milliseconds) { std::this_thread::sleep_for(std::chrono::mill
 } // namespace
 
 void (*colorimeterWait)(long milliseconds) = sleepFor;
-
-float readingsDeltaE(const XYZCol& previous, const XYZCol& current)
-{
-    LABCol before{}, after{};
-    XYZ2Lab(previous, &before);
-    XYZ2Lab(current, &after);
-    return DeltaE(before, after, nullptr);
-}
-
-bool settled(const XYZCol& previous, const XYZCol& current)
-{
-    return readingsDeltaE(previous, current) < kSettledDeltaE;
-}
 
 XYZCol ambientXYZ(double lux, double x, double y)
 {
@@ -43,7 +28,7 @@ XYZCol thousandthsXYZ(int64_t X, int64_t Y, int64_t Z)
     return XYZCol{float(double(X) / 1000.0), float(double(Y) / 1000.0), float(double(Z) / 1000.0)};
 }
 
-long colorimeterMeasure(UUPluginInstrument& plugin, XYZCol* xyz, SPECTRUM* spectrum, long count)
+long colorimeterMeasure(UUPluginInstrument_SDK& plugin, XYZCol* xyz, SPECTRUM* spectrum, long count)
 {
     if (xyz)
         *xyz = XYZCol{0.0f, 0.0f, 0.0f};
@@ -63,7 +48,7 @@ long colorimeterMeasure(UUPluginInstrument& plugin, XYZCol* xyz, SPECTRUM* spect
         if (record->ready) {
             const long result = plugin.mGetMeasurement(xyz, spectrum);
             if (result == 0)
-                plugin.mCallback(kINSTCallback_Measured);
+                plugin.mMeasuredHost();
             return result;
         }
         const long check = plugin.mCheckMeasurement();
@@ -72,8 +57,7 @@ long colorimeterMeasure(UUPluginInstrument& plugin, XYZCol* xyz, SPECTRUM* spect
             return kINST_aborted;
         if (check != 0 && check != kINST_measurementNotReady && !record->ready)
             return check;
-        plugin.mCallback(kINSTCallback_Polled);
-        if (plugin.mGetRecord() && UTPlugin_answerWord(plugin.mGetRecord()) == 1)
+        if (plugin.mPollHost())
             return plugin.mError(kUUERR_interrupted);
         ++record->pollCount;
     }

@@ -1,7 +1,6 @@
-// What the colorimeter plug-ins and drivers share: emissive readings are repeated until
-// two consecutive ones agree within a CIE 1976 difference of 0.2, ambient readings (lux with
-// a chromaticity) become a colour scaled down by 3.14, the Spyder plug-ins' one-call
-// measuring loop, and the pauses the instruments need between their steps.
+// What the colorimeter plug-ins and drivers share: ambient readings (lux with a
+// chromaticity) become a colour scaled down by 3.14, Datacolor readings come in thousandths,
+// the Spyder plug-ins' one-call measuring loop, and the pauses the instruments take.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +8,10 @@
 #include "Profiling/spectral.h"
 #include "Profiling/xyz.h"
 
-class UUPluginInstrument;
+class UUPluginInstrument_SDK;
 
-// Largest difference between two readings that counts as settled (not included).
-constexpr float kSettledDeltaE = 0.2f;
-// Most new readings a plug-in takes after its first before it keeps the last.
-constexpr int kSettlingRepeats = 10;
 // The illuminance-to-luminance factor of the ambient readings.
 constexpr double kAmbientScale = 3.14;
-
-// The CIE 1976 difference of two readings, through Lab against D50.
-float readingsDeltaE(const XYZCol& previous, const XYZCol& current);
-// previous and current agree (a difference below 0.2).
-bool settled(const XYZCol& previous, const XYZCol& current);
 // The colour of an ambient reading: chromaticity x, y with the illuminance as Y, each
 // component divided by 3.14. A zero y (no chromaticity) gives black, not a division by 0.
 XYZCol ambientXYZ(double lux, double x, double y);
@@ -37,4 +27,4 @@ extern void (*colorimeterWait)(long milliseconds);
 // after each check (kind 101; an answer of 1 interrupts with 7084 through mError), and
 // fetches the result (kind 102 on success). A check that fails without a result ends the
 // loop with its code, and so does the abort flag (8014): neither would change by polling.
-long colorimeterMeasure(UUPluginInstrument& plugin, XYZCol* xyz, SPECTRUM* spectrum, long count);
+long colorimeterMeasure(UUPluginInstrument_SDK& plugin, XYZCol* xyz, SPECTRUM* spectrum, long count);

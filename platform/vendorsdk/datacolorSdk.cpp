@@ -2,102 +2,100 @@
 #include "platform/vendorsdk/datacolorSdk.h"
 
 #include <cstring>
-#include <memory>
 #include <string>
-
-namespace {
-std::unique_ptr<datacolorSdk> gSpyder, gSpyderX, gSpyder24;
-} // namespace
 
 datacolorSdk& datacolorSdk::spyder()
 {
-    if (!gSpyder)
-        gSpyder.reset(new datacolorSdk(vendorSdk::spyder, "DC_"));
-    return *gSpyder;
+    static datacolorSdk sdk("Spyder", "DC_");
+    return sdk;
 }
 
 datacolorSdk& datacolorSdk::spyderX()
 {
-    if (!gSpyderX)
-        gSpyderX.reset(new datacolorSdk(vendorSdk::spyderX, "DCX_"));
-    return *gSpyderX;
+    static datacolorSdk sdk("SpyderX", "DCX_");
+    return sdk;
 }
 
 datacolorSdk& datacolorSdk::spyder24()
 {
-    if (!gSpyder24)
-        gSpyder24.reset(new datacolorSdk(vendorSdk::spyder24, "DC24_"));
-    return *gSpyder24;
+    static datacolorSdk sdk("Spyder24", "DC24_");
+    return sdk;
 }
 
-void datacolorSdk::unloadAll()
-{
-    gSpyder.reset();
-    gSpyderX.reset();
-    gSpyder24.reset();
-}
+datacolorSdk::datacolorSdk(const char* sdkName, const char* prefix) : vendorSdk(sdkName), mPrefix(prefix) {}
 
-template <typename T>
-void datacolorSdk::bindPrefixed(T& slot, const char* name)
-{
-    const std::string full = std::string(mPrefix) + name;
-    bind(slot, full.c_str());
-}
+// The Spyder 4 and 5 kit has the LED and ambient-sensor routines and a GetXYZ with a
+// first argument; the other two have neither.
+bool datacolorSdk::kit() const { return std::strcmp(mPrefix, "DC_") == 0; }
 
-datacolorSdk::datacolorSdk(vendorSdk sdk, const char* prefix) : vendorSdkLayer(sdk), mPrefix(prefix)
+bool datacolorSdk::bindRoutines(const vendorLibrary& library)
 {
-    const bool kit = std::strcmp(prefix, "DC_") == 0;
-    bindPrefixed(mStartup, "Startup");
-    bindPrefixed(mShutdown, "Shutdown");
-    bindPrefixed(mUseCalibration, "UseCalibration");
-    bindPrefixed(mReadAmbientLightLevel, "ReadAmbientLightLevel");
-    bindPrefixed(mGetDetailedError, "GetDetailedError");
-    if (kit) {
-        bindPrefixed(mSetLED, "SetLED");
-        bindPrefixed(mWriteAmbientLightControlRegVal, "WriteAmbientLightControlRegVal");
-        bindPrefixed(mGetXYZWithArgument, "GetXYZ");
+    const std::string p = mPrefix;
+    bool all = true;
+    all &= bind(library, mStartup, p + "Startup");
+    all &= bind(library, mShutdown, p + "Shutdown");
+    all &= bind(library, mUseCalibration, p + "UseCalibration");
+    all &= bind(library, mReadAmbientLightLevel, p + "ReadAmbientLightLevel");
+    all &= bind(library, mGetDetailedError, p + "GetDetailedError");
+    if (kit()) {
+        all &= bind(library, mSetLED, p + "SetLED");
+        all &= bind(library, mWriteAmbientLightControlRegVal, p + "WriteAmbientLightControlRegVal");
+        all &= bind(library, mGetXYZWithArgument, p + "GetXYZ");
     } else {
-        bindPrefixed(mGetXYZ, "GetXYZ");
+        all &= bind(library, mGetXYZ, p + "GetXYZ");
     }
+    return all;
+}
+
+void datacolorSdk::clearRoutines()
+{
+    mStartup = nullptr;
+    mShutdown = nullptr;
+    mSetLED = nullptr;
+    mUseCalibration = mWriteAmbientLightControlRegVal = nullptr;
+    mReadAmbientLightLevel = nullptr;
+    mGetXYZWithArgument = nullptr;
+    mGetXYZ = nullptr;
+    mGetDetailedError = nullptr;
 }
 
 int32_t datacolorSdk::Startup(uint8_t* buffer, int32_t value)
 {
-    return ready() ? mStartup(buffer, value) : kDatacolorFailure;
+    return load() ? mStartup(buffer, value) : kDatacolorFailure;
 }
 
-int32_t datacolorSdk::Shutdown() { return ready() ? mShutdown() : kDatacolorFailure; }
+int32_t datacolorSdk::Shutdown() { return load() ? mShutdown() : kDatacolorFailure; }
 
 int32_t datacolorSdk::SetLED(int32_t mode, int32_t level)
 {
-    return ready() && mSetLED ? mSetLED(mode, level) : kDatacolorFailure;
+    return load() && mSetLED ? mSetLED(mode, level) : kDatacolorFailure;
 }
 
 int32_t datacolorSdk::UseCalibration(int32_t calibration)
 {
-    return ready() ? mUseCalibration(calibration) : kDatacolorFailure;
+    return load() ? mUseCalibration(calibration) : kDatacolorFailure;
 }
 
 int32_t datacolorSdk::WriteAmbientLightControlRegVal(int32_t value)
 {
-    return ready() && mWriteAmbientLightControlRegVal ? mWriteAmbientLightControlRegVal(value) : kDatacolorFailure;
+    return load() && mWriteAmbientLightControlRegVal ? mWriteAmbientLightControlRegVal(value) : kDatacolorFailure;
 }
 
 int32_t datacolorSdk::ReadAmbientLightLevel(uint16_t* level)
 {
-    return ready() ? mReadAmbientLightLevel(level) : kDatacolorFailure;
+    return load() ? mReadAmbientLightLevel(level) : kDatacolorFailure;
 }
 
 int32_t datacolorSdk::GetXYZ(int32_t argument, int64_t* X, int64_t* Y, int64_t* Z)
 {
-    if (!ready())
+    if (!load())
         return kDatacolorFailure;
     return mGetXYZWithArgument ? mGetXYZWithArgument(argument, X, Y, Z) : mGetXYZ(X, Y, Z);
 }
 
 int32_t datacolorSdk::GetDetailedError(uint8_t* systemError)
 {
-    if (!ready()) {
+    if (!load()) {
         if (systemError)
             *systemError = 0;
         return kDatacolorErrNoLibrary;

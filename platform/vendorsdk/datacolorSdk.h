@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/vendorsdk/vendorSdkLayer.h"
+#include "platform/vendorsdk/vendorSdk.h"
 
 enum : int32_t {
     kDatacolorSuccess = 1,
@@ -18,14 +18,13 @@ enum : int32_t {
 // The work buffer Startup is given.
 constexpr int kDatacolorStartupBufferSize = 64;
 
-class datacolorSdk : public vendorSdkLayer {
+class datacolorSdk : public vendorSdk {
 public:
-    // The process-wide layers, each loaded at its first use.
-    static datacolorSdk& spyder();   // DC_
-    static datacolorSdk& spyderX();  // DCX_
-    static datacolorSdk& spyder24(); // DC24_
-    // Forgets every loaded layer; the next use loads again under the names configured then.
-    static void unloadAll();
+    // The process-wide layers (the libraries' device state is process-wide).
+    static datacolorSdk& spyder();   // "DC_" routines of the library "Spyder"
+    static datacolorSdk& spyderX();  // "DCX_" routines of the library "SpyderX"
+    static datacolorSdk& spyder24(); // "DC24_" routines of the library "Spyder24"
+    datacolorSdk(const char* sdkName, const char* prefix);
 
     // The library's prefix: "DC_", "DCX_" or "DC24_".
     const char* prefix() const { return mPrefix; }
@@ -46,10 +45,12 @@ public:
     // Answers the code of the last failure and writes the system's error byte.
     int32_t GetDetailedError(uint8_t* systemError);
 
+protected:
+    bool bindRoutines(const vendorLibrary& library) override;
+    void clearRoutines() override;
+
 private:
-    datacolorSdk(vendorSdk sdk, const char* prefix);
-    template <typename T>
-    void bindPrefixed(T& slot, const char* name);
+    bool kit() const;
 
     const char* mPrefix;
     int32_t (*mStartup)(uint8_t*, int32_t) = nullptr;

@@ -1,49 +1,60 @@
 // The i1Display Pro library layer.
 #include "platform/vendorsdk/i1d3Sdk.h"
 
-#include <memory>
-
-namespace {
-std::unique_ptr<i1d3Sdk> gShared;
-} // namespace
-
 i1d3Sdk& i1d3Sdk::shared()
 {
-    if (!gShared)
-        gShared.reset(new i1d3Sdk);
-    return *gShared;
+    static i1d3Sdk sdk;
+    return sdk;
 }
 
-void i1d3Sdk::unload() { gShared.reset(); }
+i1d3Sdk::i1d3Sdk() : vendorSdk("i1d3") {}
 
-i1d3Sdk::i1d3Sdk() : vendorSdkLayer(vendorSdk::i1d3)
+bool i1d3Sdk::bindRoutines(const vendorLibrary& library)
 {
-    bind(mInitialize, "i1d3Initialize");
-    bind(mDestroy, "i1d3Destroy");
-    bind(mGetNumberOfDevices, "i1d3GetNumberOfDevices");
-    bind(mGetDeviceHandle, "i1d3GetDeviceHandle");
-    bind(mDeviceOpen, "i1d3DeviceOpen");
-    bind(mDeviceClose, "i1d3DeviceClose");
-    bind(mSetTargetLCDTime, "i1d3SetTargetLCDTime");
-    bind(mSetLEDControl, "i1d3SetLEDControl");
-    bind(mGetDeviceInfo, "i1d3GetDeviceInfo");
-    bind(mGetSerialNumber, "i1d3GetSerialNumber");
-    bind(mGetCalibrationList, "i1d3GetCalibrationList");
-    bind(mGetCalibration, "i1d3GetCalibration");
-    bind(mSetCalibrationFromFile, "i1d3SetCalibrationFromFile");
-    bind(mSetMeasurementMode, "i1d3SetMeasurementMode");
-    bind(mReadDiffuserPosition, "i1d3ReadDiffuserPosition");
-    bind(mMeasureXYZ, "i1d3MeasureXYZ");
-    bind(mMeasureAmbient, "i1d3MeasureAmbient");
+    bool all = true;
+    all &= bind(library, mInitialize, "i1d3Initialize");
+    all &= bind(library, mDestroy, "i1d3Destroy");
+    all &= bind(library, mGetNumberOfDevices, "i1d3GetNumberOfDevices");
+    all &= bind(library, mGetDeviceHandle, "i1d3GetDeviceHandle");
+    all &= bind(library, mDeviceOpen, "i1d3DeviceOpen");
+    all &= bind(library, mDeviceClose, "i1d3DeviceClose");
+    all &= bind(library, mSetTargetLCDTime, "i1d3SetTargetLCDTime");
+    all &= bind(library, mSetLEDControl, "i1d3SetLEDControl");
+    all &= bind(library, mGetDeviceInfo, "i1d3GetDeviceInfo");
+    all &= bind(library, mGetSerialNumber, "i1d3GetSerialNumber");
+    all &= bind(library, mGetCalibrationList, "i1d3GetCalibrationList");
+    all &= bind(library, mGetCalibration, "i1d3GetCalibration");
+    all &= bind(library, mSetCalibrationFromFile, "i1d3SetCalibrationFromFile");
+    all &= bind(library, mSetMeasurementMode, "i1d3SetMeasurementMode");
+    all &= bind(library, mReadDiffuserPosition, "i1d3ReadDiffuserPosition");
+    all &= bind(library, mMeasureXYZ, "i1d3MeasureXYZ");
+    all &= bind(library, mMeasureAmbient, "i1d3MeasureAmbient");
+    return all;
 }
 
-// A layer that is not ready calls nothing: a routine bound from a half-loaded library
-// would meet a device the rest of the library cannot serve.
-#define I1D3_CALL(routine, ...) (ready() ? routine(__VA_ARGS__) : i1d3ErrNoLibrary)
+void i1d3Sdk::clearRoutines()
+{
+    mInitialize = mDestroy = nullptr;
+    mGetNumberOfDevices = nullptr;
+    mGetDeviceHandle = nullptr;
+    mDeviceOpen = mDeviceClose = nullptr;
+    mSetTargetLCDTime = nullptr;
+    mSetLEDControl = nullptr;
+    mGetDeviceInfo = nullptr;
+    mGetSerialNumber = nullptr;
+    mGetCalibrationList = nullptr;
+    mGetCalibration = nullptr;
+    mSetCalibrationFromFile = nullptr;
+    mSetMeasurementMode = nullptr;
+    mReadDiffuserPosition = nullptr;
+    mMeasureXYZ = mMeasureAmbient = nullptr;
+}
 
-i1d3Status i1d3Sdk::i1d3Initialize() { return ready() ? mInitialize() : i1d3ErrNoLibrary; }
-i1d3Status i1d3Sdk::i1d3Destroy() { return ready() ? mDestroy() : i1d3ErrNoLibrary; }
-uint16_t i1d3Sdk::i1d3GetNumberOfDevices() { return ready() ? mGetNumberOfDevices() : 0; }
+#define I1D3_CALL(routine, ...) (load() ? routine(__VA_ARGS__) : i1d3ErrNoLibrary)
+
+i1d3Status i1d3Sdk::i1d3Initialize() { return load() ? mInitialize() : i1d3ErrNoLibrary; }
+i1d3Status i1d3Sdk::i1d3Destroy() { return load() ? mDestroy() : i1d3ErrNoLibrary; }
+uint16_t i1d3Sdk::i1d3GetNumberOfDevices() { return load() ? mGetNumberOfDevices() : 0; }
 
 i1d3Status i1d3Sdk::i1d3GetDeviceHandle(uint32_t index, i1d3Handle* handle)
 {

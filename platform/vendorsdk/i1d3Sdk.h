@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/vendorsdk/vendorSdkLayer.h"
+#include "platform/vendorsdk/vendorSdk.h"
 
 using i1d3Handle = void*;
 using i1d3Status = int32_t;
@@ -14,7 +14,9 @@ enum : i1d3Status {
     i1d3Success = 0,
     i1d3MeasureWarning = -1, // a reading taken with a warning; counts as a reading
     i1d3ErrMeasureTimeout = 131,
-    i1d3ErrNoLibrary = 0x7FFF0001, // answered by this layer while the library is missing
+    // Answered while the library is not loaded. Not kVendorSdkMissing: -1 is the library's
+    // own warning that a reading was taken.
+    i1d3ErrNoLibrary = 0x7FFF0001,
 };
 
 // Sizes of the buffers the library fills: it may fill them to the end without a zero.
@@ -37,13 +39,11 @@ static_assert(sizeof(i1d3Calibration) == 760);
 constexpr int kI1d3CalibrationListSize = kI1d3MaxCalibrations * int(sizeof(i1d3Calibration));
 static_assert(kI1d3CalibrationListSize == 48640);
 
-class i1d3Sdk : public vendorSdkLayer {
+class i1d3Sdk : public vendorSdk {
 public:
-    // The process-wide layer, loaded at its first use.
+    // The process-wide layer (the library's device state is process-wide).
     static i1d3Sdk& shared();
-    // Forgets the loaded layer; the next shared() loads the library again under the names
-    // configured then.
-    static void unload();
+    i1d3Sdk();
 
     i1d3Status i1d3Initialize();
     i1d3Status i1d3Destroy();
@@ -71,8 +71,11 @@ public:
     // reading: illuminance in lux, x, y.
     i1d3Status i1d3MeasureAmbient(i1d3Handle handle, double reading[3]);
 
+protected:
+    bool bindRoutines(const vendorLibrary& library) override;
+    void clearRoutines() override;
+
 private:
-    i1d3Sdk();
 
     i1d3Status (*mInitialize)() = nullptr;
     i1d3Status (*mDestroy)() = nullptr;

@@ -1,15 +1,29 @@
 set(SUITE_DEPS QOR_Instruments lumivane_simdisplay)
 
-# The simulated colorimeter libraries the instrument tests load in place of the vendors':
-# a whole one and one with some routines left out.
-if(NOT TARGET lumivane_simcolorimeter)
-  foreach(variant simcolorimeter simcolorimeter_partial)
-    add_library(lumivane_${variant} SHARED "${PROJECT_SOURCE_DIR}/tests/support/simulatedColorimeter.cpp")
-    target_include_directories(lumivane_${variant} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-    target_compile_options(lumivane_${variant} PRIVATE ${LUMIVANE_WARNINGS})
-    set_target_properties(lumivane_${variant} PROPERTIES
-      LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin" CXX_VISIBILITY_PRESET hidden)
-  endforeach()
-  target_compile_definitions(lumivane_simcolorimeter_partial PRIVATE SIM_COLORIMETER_PARTIAL)
+# Simulated vendor libraries: shared libraries the tests point the vendor-library layers
+# at, scripted per case (simsdk/simScript.h). Each lands in the programs' folder as
+# lib<name>.so and is built before the suite's programs.
+function(lumivane_simulated_sdk name)
+  if(TARGET ${name})
+    return()
+  endif()
+  add_library(${name} SHARED ${ARGN})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/QOR_Instruments")
+  target_compile_options(${name} PRIVATE ${LUMIVANE_WARNINGS})
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin"
+    CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+lumivane_simulated_sdk(simxrite "${CMAKE_CURRENT_LIST_DIR}/simsdk/simXrite.cpp")
+list(APPEND SUITE_BUILD_DEPENDS simxrite)
+
+# The simulated colorimeter library (i1Display Pro and the Datacolor Spyders), whole and
+# with some routines left out.
+lumivane_simulated_sdk(simcolorimeter "${CMAKE_CURRENT_LIST_DIR}/simsdk/simColorimeter.cpp")
+lumivane_simulated_sdk(simcolorimeter_partial "${CMAKE_CURRENT_LIST_DIR}/simsdk/simColorimeter.cpp")
+if(NOT SIM_COLORIMETER_PARTIAL_SET)
+  target_compile_definitions(simcolorimeter_partial PRIVATE SIM_COLORIMETER_PARTIAL)
+  set(SIM_COLORIMETER_PARTIAL_SET ON)
 endif()
-set(SUITE_BUILD_DEPENDS lumivane_simcolorimeter lumivane_simcolorimeter_partial)
+list(APPEND SUITE_BUILD_DEPENDS simcolorimeter simcolorimeter_partial)

@@ -1,5 +1,5 @@
-// The simulated colorimeter library (see simulatedColorimeter.h).
-#include "support/simulatedColorimeter.h"
+// The simulated colorimeter library (see simColorimeter.h).
+#include "simsdk/simColorimeter.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,0 +1,100 @@
+// The vendor-library plug-ins' shared helpers.
+#include "QOR_Instruments/UUPluginInstrument_SDK.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "Profiling/deltaE.h"
+#include "platform/vendorsdk/vendorSdk.h"
+
+namespace {
+
+// Positions in the shared record of the message block (see mShowError).
+constexpr size_t kMessageMarker = 3956;
+constexpr size_t kMessageKinds = 3968;
+constexpr size_t kMessageCleared = 3976;
+constexpr size_t kMessageClearedSize = 2536;
+constexpr size_t kMessageTitle = 4232;
+constexpr size_t kMessageText = 4488;
+constexpr size_t kMessageFirstButton = 5000;
+constexpr size_t kMessageSecondButton = 5064;
+constexpr size_t kTitleSize = 256;
+constexpr size_t kTextSize = 512;
+constexpr size_t kButtonSize = 64;
+constexpr int32_t kFirstButtonAnswer = 2;
+
+} // namespace
+
+long UUPluginInstrument_SDK::mPrompt(const char* title, const char* text, const char* firstButton,
+                                     const char* secondButton)
+{
+    if (!mRecord)
+        return 0;
+    uint8_t* base = reinterpret_cast<uint8_t*>(mRecord);
+    const int64_t marker = -1;
+    std::memcpy(base + kMessageMarker, &marker, sizeof marker);
+    std::memset(base + kMessageCleared, 0, kMessageClearedSize);
+    const int32_t kinds[2] = {3, 2};
+    std::memcpy(base + kMessageKinds, kinds, sizeof kinds);
+    vendorSdk_copyText(reinterpret_cast<char*>(base + kMessageTitle), kTitleSize, title);
+    vendorSdk_copyText(reinterpret_cast<char*>(base + kMessageText), kTextSize, text);
+    vendorSdk_copyText(reinterpret_cast<char*>(base + kMessageFirstButton), kButtonSize, firstButton);
+    vendorSdk_copyText(reinterpret_cast<char*>(base + kMessageSecondButton), kButtonSize, secondButton);
+    if (!mRecord->callback)
+        return 0;
+    mCallback(kUTPluginCallback_ModalMessage);
+    return mRecord->pb.messageState;
+}
+
+bool UUPluginInstrument_SDK::mPollHost()
+{
+    if (!mRecord || !mRecord->callback)
+        return false;
+    mRecord->pb.messageState = 0;
+    mCallback(kINSTCallback_Polled);
+    return mRecord->pb.messageState == 1;
+}
+
+void UUPluginInstrument_SDK::mMeasuredHost()
+{
+    if (mRecord && mRecord->callback)
+        mCallback(kINSTCallback_Measured);
+}
+
+void UUPluginInstrument_SDK::mSetText(char* area, size_t areaSize, const std::string& text)
+{
+    vendorSdk_copyText(area, areaSize, text.c_str(), text.size() + 1);
+}
+
+float UUPluginInstrument_SDK::mSettleDifference(const XYZCol& first, const XYZCol& second)
+{
+    LABCol a{}, b{};
+    XYZ2Lab(first, &a);
+    XYZ2Lab(second, &b);
+    return DeltaE(a, b, nullptr);
+}
+
+long UUPluginInstrument_SDK::mSettle(XYZCol& reading, const std::function<long(XYZCol&)>& readNext, int maxRepeats,
+                                     int* repeats)
+{
+    int taken = 0;
+    long result = 0;
+    while (taken < maxRepeats) {
+        if (mAborted()) {
+            result = kINST_aborted;
+            break;
+        }
+        XYZCol next{0.0f, 0.0f, 0.0f};
+        result = readNext(next);
+        if (result)
+            break;
+        ++taken;
+        const float difference = mSettleDifference(reading, next);
+        reading = next;
+        if (difference < kSettleDeltaE)
+            break;
+    }
+    if (repeats)
+        *repeats = taken;
+    return result;
+}

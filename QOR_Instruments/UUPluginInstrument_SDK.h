@@ -1,0 +1,41 @@
+// What the instrument plug-ins over a vendor library share: the two-button prompt, the
+// host calls of the measuring loop, bounded copies of the library's texts into the
+// instrument record, and the settling loop of emissive readings.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "QOR_Instruments/UUPluginInstrument.h"
+
+// Emissive readings are repeated until two consecutive ones differ by less than this
+// (CIE 1976 colour difference of their Lab against D50).
+constexpr float kSettleDeltaE = 0.2f;
+// Further readings a settling loop takes at most before it keeps the last one.
+constexpr int kSettleMaxRepeats = 10;
+
+class UUPluginInstrument_SDK : public UUPluginInstrument {
+public:
+    // Fills the message block with a two-button question (message kind 3), asks the host
+    // (callback kind 1) and returns its answer: 2 means the first button. Without a
+    // record, or without a host callback, the answer is 0.
+    long mPrompt(const char* title, const char* text, const char* firstButton, const char* secondButton);
+    // Tells the host a poll was made (callback kind 101); true when it answers 1, that is
+    // when the measurement is to be interrupted.
+    bool mPollHost();
+    // Tells the host the result has been fetched (callback kind 102).
+    void mMeasuredHost();
+    // A library text into one of the record's fixed areas, cut to fit and terminated.
+    static void mSetText(char* area, size_t areaSize, const std::string& text);
+
+    // The settling loop: takes up to maxRepeats further readings through readNext until
+    // one differs from the one before by less than kSettleDeltaE; reading ends as the
+    // last reading taken. readNext answers 0 or an error code, which ends the loop and is
+    // returned; the abort flag ends it with 8014. Returns 0 when settled or at the bound.
+    // repeats, when given, receives the number of further readings taken.
+    long mSettle(XYZCol& reading, const std::function<long(XYZCol&)>& readNext, int maxRepeats = kSettleMaxRepeats,
+                 int* repeats = nullptr);
+    // The colour difference the settling loop uses.
+    static float mSettleDifference(const XYZCol& first, const XYZCol& second);
+};

@@ -1,0 +1,49 @@
+// Test support for the vendor-library instruments: points a layer at a simulated library
+// (or at none) and reaches its script, and lists instrument bundles with the plug-in
+// manager as the calibrator does.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "QOR_Instruments/UUPluginInstrument.h"
+#include "foundation/Plugins/UUPluginMgr.h"
+#include "platform/vendorsdk/vendorSdk.h"
+#include "simsdk/simScript.h"
+#include "support/testSupport.h"
+
+namespace simsdk {
+
+// The path of a simulated library built by the suite ("simxrite" -> bin/libsimxrite.so).
+std::string libraryPath(const std::string& target);
+
+// Points the layer at the simulated library, loads it, and returns the named script of
+// that library, reset. Fails the test (fatally) when it cannot be loaded.
+Script& useSimulated(vendorSdk& sdk, const std::string& target, const char* scriptName);
+// Points the layer at a library that does not exist.
+void useMissing(vendorSdk& sdk);
+
+// A plug-ins folder with one instrument bundle, listed by a plug-in manager through the
+// calibrator's host callback, as the calibrator lists its instruments.
+class PluginFolder {
+public:
+    // bundleName picks the built-in plug-in ("i1Pro 2.bundle"); pluginName is the
+    // manifest's name, which binds the implementation ("EyeOnePro2").
+    PluginFolder(const std::string& bundleName, const std::string& pluginName,
+                 const std::string& extraFile = std::string(), const std::string& extraText = std::string());
+    ~PluginFolder();
+    // The implementation object the calibrator drives; null when the bundle was not listed.
+    UUPluginInstrument* instrument() const { return mInstrument; }
+    UUPluginInstrument* host() const { return mHost; }
+    UTPlugin_data* record() const { return mHost ? mHost->mGetRecord() : nullptr; }
+    const std::string& bundleFolder() const { return mBundleFolder; }
+
+private:
+    lumivane_test::TempDir mTemp;
+    std::unique_ptr<UUPluginMgr> mManager;
+    UUPluginInstrument* mHost = nullptr;
+    UUPluginInstrument* mInstrument = nullptr;
+    std::string mBundleFolder;
+};
+
+} // namespace simsdk
