@@ -99,6 +99,10 @@ public:
     // a last value that the calibration engine sets.
     static int32_t grayScalePatchesCount[7];
     static bool includeLPatchesToValidationList;
+    // Display calibration: the exponent a plain power curve needs at a level (0-1) to meet
+    // the target tone curve there; the sRGB curve (gamma 2.2219-2.2221) gives the closest
+    // of 0.5, 0.51, ... 3.99, any other gamma itself.
+    static float getCalculatedGammaAt(float level, float gamma);
     static std::string sCreateWindowWithColorSpace;
     // The main loop's hook: called once per pass; a non-zero answer ends the loop.
     static int (*sViewerThreadEventsCallback)();

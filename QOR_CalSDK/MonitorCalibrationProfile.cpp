@@ -1,0 +1,640 @@
+// The engine's display profile: the monitor calibration record that travels with it, the
+// profile-details file (copyright and creator), and the "mntr" RGB profile with its
+// matrices, tone curves and look-up tables, written through the monitor profile writer.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Profiling/deltaE.h"
+#include "Profiling/monProfile.h"
+#include "Profiling/monProfileWriter.h"
+#include "Profiling/polyData.h"
+#include "Profiling/profStructure.h"
+#include "QOR_CalSDK/MonitorCalibration.h"
+#include "QOR_Monitors/UUPluginMonitor.h"
+#include "foundation/HandyServices.h"
+#include "platform/macmemory/MacMemory.h"
+
+namespace {
+
+constexpr long kMaxProfDetailsBytes = 255999;
+constexpr size_t kCopyrightCapacity = 256; // 255 characters and a NUL
+constexpr int kGrid = 17;
+constexpr int kGridStep = 16;
+
+constexpr uint32_t sig(const char (&s)[5])
+{
+    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
+           uint32_t(uint8_t(s[3]));
+}
+constexpr uint32_t kSigMntr = sig("mntr");
+constexpr uint32_t kSigMft1 = sig("mft1");
+constexpr uint32_t kSigMft2 = sig("mft2");
+
+bool isLut16(const CLUT& t) { return t.type == kSigMft2; }
+
+// CIE lightness to relative luminance (0-1), and back.
+double lightnessToY(double L)
+{
+    const double t = (L + 16.0) / 116.0;
+    return t >= 0.20689656 ? t * t * t : (t - 0.13793103) * 0.12841855;
+}
+
+// The primary matrix of CalcMonMatrix holds the XYZ of red, then green, then blue.
+void forward(const float m[9], const double rgb[3], double xyz[3])
+{
+    for (int r = 0; r < 3; ++r)
+        xyz[r] = m[r] * rgb[0] + m[3 + r] * rgb[1] + m[6 + r] * rgb[2];
+}
+
+// The inverse is stored row by row: device channel r = row r · XYZ.
+void inverse(const float m[9], const double xyz[3], double rgb[3])
+{
+    for (int r = 0; r < 3; ++r)
+        rgb[r] = m[3 * r] * xyz[0] + m[3 * r + 1] * xyz[1] + m[3 * r + 2] * xyz[2];
+}
+
+void putGrid(CLUT* t, size_t index, double value)
+{
+    if (isLut16(*t)) {
+        const uint16_t v = uint16_t(std::clamp(value, 0.0, 65535.0));
+        std::memcpy(t->gridData + 2 * index, &v, 2);
+    } else {
+        t->gridData[index] = uint8_t(std::clamp(value, 0.0, 255.0));
+    }
+}
+
+void putCurve(uint8_t* curve, bool lut16, int j, double value)
+{
+    if (lut16) {
+        const uint16_t v = uint16_t(std::clamp(value, 0.0, 65535.0));
+        std::memcpy(curve + 2 * j, &v, 2);
+    } else {
+        curve[j] = uint8_t(std::clamp(value, 0.0, 255.0));
+    }
+}
+
+bool tableFits(const CLUT* t, int outputs)
+{
+    if (!t || !t->gridData || t->gridPoints != kGrid || t->inputChannels != 3 || t->outputChannels != outputs)
+        return false;
+    const uint64_t cells = uint64_t(kGrid) * kGrid * kGrid * uint64_t(outputs);
+    return t->gridDataSize >= cells * (isLut16(*t) ? 2 : 1);
+}
+
+void labClamp(LABCol& lab)
+{
+    lab.L = std::clamp(lab.L, 0.0f, 100.0f);
+    lab.a = std::clamp(lab.a, -128.0f, 127.99609375f);
+    lab.b = std::clamp(lab.b, -128.0f, 127.99609375f);
+}
+
+} // namespace
+
+void ComputeA2Bx(CLUT* table, float gamma, const float matrix[9], const XYZCol* white, bool adapt, bool lightness,
+                 uint32_t pcs)
+{
+    if (!tableFits(table, 3) || !matrix)
+        return;
+    const bool lut16 = isLut16(*table);
+    const XYZCol reference = adapt || !white ? kD50White : *white;
+    size_t index = 0;
+    for (int i = 0; i < kGrid; ++i)
+        for (int j = 0; j < kGrid; ++j)
+            for (int k = 0; k < kGrid; ++k) {
+                double v[3] = {double(i * kGridStep) / 256.0, double(j * kGridStep) / 256.0,
+                               double(k * kGridStep) / 256.0};
+                for (double& c : v) {
+                    if (lightness)
+                        c = lightnessToY(100.0 * c);
+                    c = std::pow(std::max(0.0, c), double(gamma));
+                }
+                double xyz[3];
+                forward(matrix, v, xyz);
+                for (double& c : xyz)
+                    c = std::clamp(std::max(0.0, c) * 100.0, 0.0, 200.0);
+                if (pcs == kSigLab) {
+                    LABCol lab{};
+                    XYZ2Lab(XYZCol{float(xyz[0]), float(xyz[1]), float(xyz[2])}, &lab, reference);
+                    labClamp(lab);
+                    if (lut16) {
+                        putGrid(table, index++, double(lab.L) * 65535.0 / 100.0);
+                        putGrid(table, index++, double(lab.a) * 256.0 + 32768.0);
+                        putGrid(table, index++, double(lab.b) * 256.0 + 32768.0);
+                    } else {
+                        putGrid(table, index++, double(lab.L) * 255.0 / 100.0);
+                        putGrid(table, index++, double(lab.a) + 128.0);
+                        putGrid(table, index++, double(lab.b) + 128.0);
+                    }
+                } else {
+                    for (double c : xyz)
+                        putGrid(table, index++, std::trunc(c * (lut16 ? 65535.0 : 255.0) / 200.0));
+                }
+            }
+}
+
+void ComputeB2Ax(CLUT* table, float gamma, const float inverseMatrix[9], bool gamutAlarm, const XYZCol*, bool, bool lightness,
+                 uint32_t)
+{
+    if (!tableFits(table, 3) || !table->inputTables)
+        return;
+    const bool lut16 = isLut16(*table);
+    const int n = lut16 ? 4096 : 256;
+    for (int c = 0; c < 3; ++c) {
+        uint8_t* curve = table->inputTables[c];
+        if (!curve)
+            continue;
+        for (int j = 0; j < n; ++j) {
+            const double v = double(j) / double(n - 1);
+            double entry;
+            if (lightness) {
+                const double f = v > 0.008856 ? std::cbrt(v) : 7.787 * v + 16.0 / 116.0;
+                entry = (116.0 * f - 16.0) * (lut16 ? 655.35 : 2.55);
+            } else {
+                entry = std::pow(v, 1.0 / double(gamma)) * (lut16 ? 65535.0 : 255.0);
+            }
+            putCurve(curve, lut16, j, entry);
+        }
+    }
+    size_t index = 0;
+    const double top = lut16 ? 65535.0 : 255.0;
+    for (int i = 0; i < kGrid; ++i)
+        for (int j = 0; j < kGrid; ++j)
+            for (int k = 0; k < kGrid; ++k) {
+                const double in[3] = {double(i * kGridStep) / 256.0, double(j * kGridStep) / 256.0,
+                                      double(k * kGridStep) / 256.0};
+                double out[3];
+                for (int c = 0; c < 3; ++c)
+                    out[c] = std::clamp(in[c] * 100.0, 0.0, 100.0);
+                if (gamutAlarm && inverseMatrix) {
+                    double rgb[3];
+                    inverse(inverseMatrix, in, rgb);
+                    const bool outside = std::any_of(rgb, rgb + 3, [](double v) { return v < 0.0 || v > 1.0; });
+                    if (outside) {
+                        out[0] = 0.0;
+                        out[1] = 100.0;
+                        out[2] = 0.0;
+                    }
+                }
+                for (double v : out)
+                    putGrid(table, index++, v * top / 100.0);
+            }
+}
+
+void ComputeGamut(CLUT* table, float, const float matrix[9], const float inverseMatrix[9], const XYZCol* white,
+                  bool adapt, bool)
+{
+    if (!tableFits(table, 1) || !matrix || !inverseMatrix)
+        return;
+    const bool lut16 = isLut16(*table);
+    const XYZCol reference = adapt || !white ? kD50White : *white;
+    size_t index = 0;
+    for (int i = 0; i < kGrid; ++i)
+        for (int j = 0; j < kGrid; ++j) {
+            bool inside = false;
+            for (int k = 0; k < kGrid; ++k) {
+                const LABCol lab{float(i * kGridStep / 2.56), float(j * kGridStep - 128), float(k * kGridStep - 128)};
+                XYZCol xyz{};
+                Lab2XYZ(lab, &xyz, reference);
+                const double pcs[3] = {xyz.X / 100.0, xyz.Y / 100.0, xyz.Z / 100.0};
+                double rgb[3];
+                inverse(inverseMatrix, pcs, rgb);
+                for (double& c : rgb)
+                    c = std::clamp(c, 0.0, 1.0);
+                double back[3];
+                forward(matrix, rgb, back);
+                XYZCol again{float(std::clamp(back[0] * 100.0, 0.0, 200.0)),
+                             float(std::clamp(back[1] * 100.0, 0.0, 200.0)),
+                             float(std::clamp(back[2] * 100.0, 0.0, 200.0))};
+                LABCol lab2{};
+                XYZ2Lab(again, &lab2, reference);
+                labClamp(lab2);
+                float d;
+                if (lab.L > 0.0f && lab.L < 100.0f)
+                    d = DeltaE2000(lab, lab2, nullptr);
+                else
+                    d = lab.a == 0.0f && lab.b == 0.0f ? 0.0f : 999.0f;
+                // The inside state is entered only on the negative side of b* and left
+                // only on its positive side.
+                if (!inside && d < 2.0f && lab.b < 0.0f)
+                    inside = true;
+                else if (inside && d >= 2.0f && lab.b > 0.0f)
+                    inside = false;
+                putGrid(table, index++, inside ? 0.0 : (lut16 ? 65535.0 : 255.0));
+            }
+        }
+}
+
+int16_t MonCalib::mReadProfDetails(char* copyright, uint32_t* creator)
+{
+    std::FILE* file = std::fopen(fProfDetailsPath, "rb");
+    if (!file)
+        return 1;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    if (size <= 0 || size > kMaxProfDetailsBytes) {
+        std::fclose(file);
+        return 1;
+    }
+    std::unique_ptr<char[]> block(new (std::nothrow) char[size_t(size) + 1]);
+    if (!block) {
+        std::fclose(file);
+        return kMonCalErrMemory;
+    }
+    const size_t got = std::fread(block.get(), 1, size_t(size), file);
+    std::fclose(file);
+    if (got != size_t(size))
+        return 1;
+    block[size_t(size)] = 0;
+
+    std::string collected;
+    bool inData = false;
+    size_t pos = 0;
+    const size_t length = size_t(size);
+    while (pos < length) {
+        size_t end = pos;
+        while (end < length && block[end] != '\r' && block[end] != '\n')
+            ++end;
+        const std::string line(block.get() + pos, end - pos);
+        pos = end + 1;
+        if (line.compare(0, 8, "END_DATA") == 0) {
+            inData = false;
+        } else if (inData && !line.empty() && line[0] != '#') {
+            char key[256] = {}, value[256] = {};
+            const int fields = std::sscanf(line.c_str(), "%255s%*[,\t ]%255s", key, value);
+            if (fields >= 1 && std::strstr(key, "COPYRIGHT")) {
+                const size_t tab = line.find('\t');
+                if (tab != std::string::npos) {
+                    collected += line.substr(tab + 1);
+                    if (collected.size() > kCopyrightCapacity - 1)
+                        collected.resize(kCopyrightCapacity - 1);
+                    if (copyright)
+                        std::memcpy(copyright, collected.c_str(), collected.size() + 1);
+                }
+            } else if (fields >= 2 && std::strstr(key, "PROFCREATOR") && creator) {
+                uint32_t code = 0;
+                for (int c = 0; c < 4; ++c)
+                    code = (code << 8) | uint8_t(value[c]);
+                *creator = code;
+            }
+        }
+        if (line.compare(0, 10, "BEGIN_DATA") == 0)
+            inData = true;
+    }
+    return inData ? 1 : 0;
+}
+
+void MonCalib::mGetPrefs(MonCal* record, CalibTargetData* target)
+{
+    if (!record)
+        return;
+    auto copyLum = [&]() {
+        if (!fLumCurve)
+            return;
+        const int count = std::clamp<int>(fLumCurve->mNumPoints, 0, kMonCalLumPoints);
+        record->lumCount = int16_t(count);
+        for (int i = 0; i < count; ++i) {
+            record->lumX[i] = fLumCurve->mPointX[i];
+            record->lumY[i] = fLumCurve->mPointY[i];
+        }
+    };
+    auto copyChannels = [&]() {
+        if (fMonCurves[0])
+            record->curveCount = int16_t(std::clamp<int>(fMonCurves[0]->mNumPoints, 0, kMonCalCurvePoints));
+        for (int c = 0; c < 3; ++c) {
+            const Curves* curve = fMonCurves[c];
+            if (!curve)
+                continue;
+            record->gamma[c] = curve->mGamma;
+            const int count = std::clamp<int>(curve->mNumPoints, 0, kMonCalCurvePoints);
+            for (int i = 0; i < count; ++i) {
+                record->curveX[c][i] = curve->mPointX[i];
+                record->curveY[c][i] = curve->mPointY[i];
+            }
+        }
+    };
+    copyLum();
+    copyChannels();
+
+    XYZCol white{};
+    xyY2XYZ(fTargetWhitexy.x, fTargetWhitexy.y, fWhiteForConv.Y, &white.X, &white.Y, &white.Z);
+    fWhiteForConv = white;
+    if (target) {
+        target->whiteAfterCalibX = white.X;
+        target->whiteAfterCalibY = white.Y;
+        target->whiteAfterCalibZ = white.Z;
+        target->whiteGammaValue = fGamma;
+        mGetCurveEndpoints(&target->whiteOriginR, &target->whiteOriginG, &target->whiteOriginB);
+    }
+    if (!fPlugin)
+        return;
+    if (target) {
+        const UTPlugin_data* data = fPlugin->mGetRecord();
+        if (data)
+            std::snprintf(target->monitorPlugin, sizeof target->monitorPlugin, "%.127s",
+                          data->uiName[0] ? data->uiName : data->name);
+    }
+    if (fPlugin->mGetCurrentValues(record) != 0)
+        return;
+    const int32_t flags = record->monitorValues[kMonCalUseSpecialFeatures];
+    if ((flags & 0x804) == 0x4 || (flags & 0x8)) {
+        mResetLumCurve();
+    } else {
+        copyLum();
+    }
+    if ((flags & 0x1008) == 0x8) {
+        for (auto*& curve : fMonCurves) {
+            int16_t err = 0;
+            auto* fresh = new Curves(0, fGamma, 256, 255, &err);
+            if (err) {
+                delete fresh;
+                continue;
+            }
+            delete curve;
+            curve = fresh;
+        }
+    } else {
+        copyChannels();
+    }
+}
+
+int16_t MonCalib::mSetPrefs(MonDevice*, const MonCal* record, const CalibTargetData* target, void*)
+{
+    if (!record || record->lumCount == 0)
+        return 0;
+    for (auto*& curve : fMonCurves)
+        if (!curve) {
+            int16_t err = 0;
+            curve = new Curves(0, fGamma, 256, 255, &err);
+            if (err) {
+                delete curve;
+                curve = nullptr;
+                return err;
+            }
+        }
+    DefaultCurves(fMonCurves, fCalPointsPath, fPatchKinds, &fNumDisplayControlCIEPoints, nullptr, nullptr);
+    if (!fLumCurve)
+        if (int16_t err = mResetLumCurve())
+            return err;
+    // Counts come from a stored profile: never read past the record's arrays.
+    const int lumCount = std::clamp<int>(record->lumCount, 0, kMonCalLumPoints);
+    const int curveCount = std::clamp<int>(record->curveCount, 0, kMonCalCurvePoints);
+    fLumCurve->mNumPoints = int16_t(lumCount);
+    for (int i = 0; i < lumCount; ++i) {
+        fLumCurve->mPointX[i] = record->lumX[i];
+        fLumCurve->mPointY[i] = record->lumY[i];
+    }
+    fLumCurve->mGamma = -1.0f;
+    for (int c = 0; c < 3; ++c) {
+        Curves* curve = fMonCurves[c];
+        curve->mNumPoints = int16_t(curveCount);
+        curve->mGamma = record->gamma[c];
+        for (int i = 0; i < curveCount; ++i) {
+            curve->mPointX[i] = record->curveX[c][i];
+            curve->mPointY[i] = record->curveY[c][i];
+        }
+        curve->mOutScaleMax = 100.0f;
+    }
+    if (int16_t err = mSetCalibration(nullptr, 0))
+        return err;
+    if (target) {
+        fWhiteForConv = {target->whiteAfterCalibX, target->whiteAfterCalibY, target->whiteAfterCalibZ};
+        fGamma = target->whiteGammaValue;
+    }
+    return 0;
+}
+
+int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char* copyright, const MonCal* record,
+                                 CalibTargetData* target, uint16_t options, const char* description)
+{
+    if (fLightnessCalibration)
+        fGamma = 1.0f;
+    if (!fProfileReady || !path)
+        return kMonCalErrMissing;
+
+    const bool labPCS = options & kProfOptLabPCS;
+    const bool lut8 = options & kProfOpt8BitTables;
+    const bool adapt = options & kProfOptChromaticAdapt;
+    const uint32_t pcs = labPCS ? kSigLab : kSigXYZ;
+
+    int16_t err = 0;
+    std::unique_ptr<Curves> curves[3];
+    for (auto& curve : curves) {
+        curve.reset(new Curves(2, fGamma, 4096, 65535, &err));
+        if (err)
+            return err;
+    }
+    PolyData poly(1, &err);
+    if (err)
+        return err;
+
+    auto record_ = std::make_unique<PROF_STRUCTURE>();
+    PROF_STRUCTURE& rec = *record_;
+    std::snprintf(rec.name, sizeof rec.name, "%s", description ? description : path);
+    rec.deviceClass = kSigMntr;
+    rec.colourSpace = kSigRGB;
+    rec.pcs = pcs;
+    const XYZCol measuredWhite = fWhiteForConv;
+    rec.white = measuredWhite;
+    rec.black = {fBlackXYZ.X / 100.0f, fBlackXYZ.Y / 100.0f, fBlackXYZ.Z / 100.0f};
+
+    // The measured primaries, each component scaled so the three add up to the profile white.
+    XYZCol profileWhite{};
+    xyY2XYZ(fProfileWhitexy.x, fProfileWhitexy.y, 100.0f, &profileWhite.X, &profileWhite.Y, &profileWhite.Z);
+    const float sums[3] = {fRedXYZ.X + fGreenXYZ.X + fBlueXYZ.X, fRedXYZ.Y + fGreenXYZ.Y + fBlueXYZ.Y,
+                           fRedXYZ.Z + fGreenXYZ.Z + fBlueXYZ.Z};
+    const float scale[3] = {sums[0] > 0 ? profileWhite.X / sums[0] : 1.0f, sums[1] > 0 ? profileWhite.Y / sums[1] : 1.0f,
+                            sums[2] > 0 ? profileWhite.Z / sums[2] : 1.0f};
+    for (XYZCol* p : {&fRedXYZ, &fGreenXYZ, &fBlueXYZ}) {
+        p->X *= scale[0];
+        p->Y *= scale[1];
+        p->Z *= scale[2];
+    }
+    rec.red = {fRedXYZ.X / 100.0f, fRedXYZ.Y / 100.0f, fRedXYZ.Z / 100.0f};
+    rec.green = {fGreenXYZ.X / 100.0f, fGreenXYZ.Y / 100.0f, fGreenXYZ.Z / 100.0f};
+    rec.blue = {fBlueXYZ.X / 100.0f, fBlueXYZ.Y / 100.0f, fBlueXYZ.Z / 100.0f};
+    const uint32_t lutType = lut8 ? kSigMft1 : kSigMft2;
+    rec.A2B0.type = rec.B2A0.type = rec.B2A1.type = lutType;
+    rec.A2B1.present = fRelativeBlack ? 1 : 0;
+    rec.B2A1.present = rec.A2B2.present = rec.B2A2.present = 0;
+
+    ICC_MntProf_DATA writer(&rec, &err);
+    auto finish = [&](int16_t code) {
+        std::fprintf(stderr, "mCreateProfile done\n");
+        return code;
+    };
+    if (err)
+        return finish(err);
+
+    const std::string targetPath = commonFolders::getUserTmpPath("MonData.CIE", true);
+    if (writer.mSetTarget(targetPath.c_str()) != 0)
+        std::fprintf(stderr, "Error Reading MonData.CIE...\n");
+    if (fVideoLUT && writer.mSetVideoLuts(*fVideoLUT, true) != 0) {
+        std::fprintf(stderr, "Error setting Video LUTs...\n");
+        return finish(kMonCalErrMissing);
+    }
+    if (fMonitorLUT && writer.mSetVideoLuts(*fMonitorLUT, false) != 0) {
+        std::fprintf(stderr, "Error setting Monitor LUTs...\n");
+        return finish(kMonCalErrMissing);
+    }
+
+    // Tone response curves.
+    if (fLightnessCalibration) {
+        for (int c = 0; c < 3; ++c) {
+            rec.trcCount[c] = kProfTRCEntries;
+            for (int j = 0; j < kProfTRCEntries; ++j) {
+                const double Y = lightnessToY(double(j) / double(kProfTRCEntries - 1) * 100.0);
+                rec.trc[c][j] = uint16_t(std::clamp(Y * 65535.0, 0.0, 65535.0));
+            }
+        }
+    } else {
+        for (int c = 0; c < 3; ++c) {
+            rec.trcCount[c] = 1;
+            rec.trc[c][0] = uint16_t(std::clamp(double(fGamma) * 1000.0, 0.0, 65535.0));
+        }
+        std::fprintf(stderr, "TRC using gamma in=%f\n", double(fGamma));
+    }
+
+    // Relative black: the output curves of A2B1 lift the black to a neutral of its lightness.
+    if (rec.A2B1.present && rec.A2B1.outputTables) {
+        LABCol blackLab{};
+        XYZ2Lab(fBlackXYZ, &blackLab);
+        blackLab.a = blackLab.b = 0.0f;
+        XYZCol neutral{};
+        Lab2XYZ(blackLab, &neutral);
+        const bool lut16 = !lut8;
+        const int n = lut16 ? 4096 : 256;
+        const float b[3] = {neutral.X, neutral.Y, neutral.Z};
+        const int channels = labPCS ? 1 : 3;
+        for (int c = 0; c < channels; ++c) {
+            uint8_t* curve = rec.A2B1.outputTables[c];
+            if (!curve)
+                continue;
+            const double black = labPCS ? double(blackLab.L) : double(b[c]);
+            for (int j = 0; j < n; ++j) {
+                const double v = lut16 ? double(j) * 100.0 / double(n - 1) : double(j) * 100.0 / 255.0;
+                const double value = ((100.0 - v) * black / 100.0 + v) * (lut16 ? 655.35 : 2.55);
+                putCurve(curve, lut16, j, value);
+            }
+        }
+    }
+
+    // B2A0 output curves: identity.
+    for (int c = 0; c < 3; ++c) {
+        curves[c]->mGamma = 1.0f;
+        curves[c]->mCompute();
+        uint8_t* out = rec.B2A0.outputTables ? rec.B2A0.outputTables[c] : nullptr;
+        if (!out)
+            continue;
+        for (int j = 0; j < (lut8 ? 256 : 4096); ++j) {
+            if (lut8)
+                out[j] = uint8_t(curves[c]->mTable16[j * 16] / 257);
+            else
+                std::memcpy(out + 2 * j, &curves[c]->mTable16[j], 2);
+        }
+    }
+
+    // Matrices.
+    float M[9];
+    CalcMonMatrix(fPrimariesxy, fProfileWhitexy, M, &fWhiteForConv);
+    for (int i = 0; i < 9; ++i)
+        rec.adaptation[i] = (i % 4 == 0) ? 1.0f : 0.0f;
+    if (adapt) {
+        const double d50[3] = {kMonD50[0], kMonD50[1], kMonD50[2]};
+        const double w[3] = {fWhiteForConv.X / 100.0, fWhiteForConv.Y / 100.0, fWhiteForConv.Z / 100.0};
+        double rhoD50[3], rhoW[3];
+        for (int r = 0; r < 3; ++r) {
+            rhoD50[r] = kBradford[r][0] * d50[0] + kBradford[r][1] * d50[1] + kBradford[r][2] * d50[2];
+            rhoW[r] = kBradford[r][0] * w[0] + kBradford[r][1] * w[1] + kBradford[r][2] * w[2];
+        }
+        double cat[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                double s = 0.0;
+                for (int k = 0; k < 3; ++k)
+                    s += kBradfordInverse[r][k] * (rhoW[k] != 0.0 ? rhoD50[k] / rhoW[k] : 1.0) * kBradford[k][c];
+                cat[r][c] = s;
+                rec.adaptation[3 * r + c] = float(s);
+            }
+        float adapted[9];
+        for (int p = 0; p < 3; ++p)
+            for (int r = 0; r < 3; ++r)
+                adapted[3 * p + r] =
+                    float(cat[r][0] * M[3 * p] + cat[r][1] * M[3 * p + 1] + cat[r][2] * M[3 * p + 2]);
+        std::copy(adapted, adapted + 9, M);
+        rec.red = {M[0], M[1], M[2]};
+        rec.green = {M[3], M[4], M[5]};
+        rec.blue = {M[6], M[7], M[8]};
+    }
+
+    ComputeA2Bx(&rec.A2B0, fGamma, M, &fWhiteForConv, adapt, fLightnessCalibration, pcs);
+    if (rec.A2B1.present)
+        ComputeA2Bx(&rec.A2B1, fGamma, M, &fWhiteForConv, adapt, fLightnessCalibration, pcs);
+    if ((options & kProfOptAdjustLightness) && !fLightnessCalibration)
+        writer.mAdjustLightness(fBlackXYZ, fWhiteForConv);
+
+    // The inverse, row by row (device channel from XYZ).
+    MATRIX* inv = MatrixAllocate(3, 3, &err);
+    if (!inv)
+        return finish(err ? err : int16_t(kMonCalErrMemory));
+    std::unique_ptr<MATRIX, void (*)(MATRIX*)> invHolder(inv, MatrixDispose);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            inv->data[r][c] = M[3 * c + r];
+    if (int16_t e = poly.mGetInverseMatrix(inv))
+        return finish(e);
+    float Minv[9];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            Minv[3 * r + c] = float(inv->data[r][c]);
+            rec.pcsToDevice[3 * r + c] = labPCS ? Minv[3 * r + c] : 2.0f * Minv[3 * r + c];
+        }
+
+    if (labPCS) {
+        float params[8];
+        std::fill(params, params + 8, fLightnessCalibration ? -1.0f : 1.0f);
+        if (int16_t e = poly.mSetTransform(inv, params))
+            return finish(e);
+        if (int16_t e = poly.mComputeGamutMap(&rec.B2A0, fWhiteForConv, kSigLab, kSigRGB))
+            return finish(e);
+        ComputeGamut(&rec.gamut, fGamma, M, Minv, &fWhiteForConv, adapt, fLightnessCalibration);
+    } else {
+        ComputeGamut(&rec.gamut, fGamma, M, Minv, &fWhiteForConv, adapt, fLightnessCalibration);
+        ComputeB2Ax(&rec.B2A0, fGamma, Minv, options & kProfOptGamutAlarm, &fWhiteForConv, adapt,
+                    fLightnessCalibration, pcs);
+    }
+
+    if (target) {
+        target->whiteBeforeCalibX = fMaxWhite.X;
+        target->whiteBeforeCalibY = fMaxWhite.Y;
+        target->whiteBeforeCalibZ = fMaxWhite.Z;
+        target->whiteAfterCalibX = measuredWhite.X;
+        target->whiteAfterCalibY = measuredWhite.Y;
+        target->whiteAfterCalibZ = measuredWhite.Z;
+        target->blackBeforeCalibX = fGrayBlackXYZ.X;
+        target->blackBeforeCalibY = fGrayBlackXYZ.Y;
+        target->blackBeforeCalibZ = fGrayBlackXYZ.Z;
+        target->blackAfterCalibX = fBlackXYZ.X;
+        target->blackAfterCalibY = fBlackXYZ.Y;
+        target->blackAfterCalibZ = fBlackXYZ.Z;
+        target->dateTime = 0;
+        char* text = nullptr;
+        long length = 0;
+        if (CalibTargetData_ConvertToTagData(target, &text, &length) == 0 && text)
+            writer.mSetCalibTargetData(text, int32_t(length));
+        DisposePtr(text);
+    }
+
+    rec.gamma = fGamma;
+    err = writer.mWriteProfile(path, creator, copyright ? copyright : "", options & kProfOptMatrixOnly, record,
+                               options & kProfOptVersion4);
+    if (err)
+        std::fprintf(stderr, "Error writing profile: %s\n", path);
+    return finish(err);
+}

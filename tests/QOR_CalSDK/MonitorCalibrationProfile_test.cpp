@@ -1,0 +1,373 @@
+// The engine's display profile: the profile-details file, the look-up tables for known
+// inputs, the calibration record kept and restored, and whole profiles as Little CMS
+// reads them.
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Profiling/monProfile.h"
+#include "QOR_CalSDK/MonitorCalibration.h"
+#include "calibrationBench.h"
+#include "support/testSupport.h"
+
+using lumivane_test::TempDir;
+
+namespace {
+
+struct Quiet {
+    Quiet()
+    {
+        gMonCalibLogs.mEnabled = false;
+        testing::internal::CaptureStderr();
+    }
+    ~Quiet()
+    {
+        testing::internal::GetCapturedStderr();
+        gMonCalibLogs.mEnabled = true;
+    }
+};
+
+// A CLUT of three inputs, a grid of 17, with its own buffers.
+struct Table {
+    Table(bool lut16, int outputs)
+    {
+        clut.type = lut16 ? 0x6D667432 : 0x6D667431; // "mft2", "mft1"
+        clut.inputChannels = 3;
+        clut.outputChannels = int16_t(outputs);
+        clut.gridPoints = 17;
+        clut.inputTableSize = clut.outputTableSize = lut16 ? 8192 : 256;
+        clut.gridDataSize = uint64_t(17 * 17 * 17 * outputs * (lut16 ? 2 : 1));
+        grid.assign(clut.gridDataSize, 0xAB);
+        clut.gridData = grid.data();
+        for (int c = 0; c < 3; ++c) {
+            curves[c].assign(size_t(clut.inputTableSize), 0);
+            curvePtr[c] = curves[c].data();
+        }
+        clut.inputTables = curvePtr;
+    }
+    ~Table() { clut.inputTables = nullptr; }
+    // Output o of grid point (i, j, k).
+    int at(int i, int j, int k, int o) const
+    {
+        const size_t index = size_t(((i * 17 + j) * 17 + k) * clut.outputChannels + o);
+        if (clut.type == 0x6D667432) {
+            uint16_t v;
+            std::memcpy(&v, grid.data() + 2 * index, 2);
+            return v;
+        }
+        return grid[index];
+    }
+    CLUT clut;
+    std::vector<uint8_t> grid;
+    std::vector<uint8_t> curves[3];
+    uint8_t* curvePtr[3] = {};
+};
+
+// Primaries of the D50 white alone: red is X, green Y, blue Z.
+const float kAxes[9] = {0.9642f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.8249f};
+const float kAxesInverse[9] = {1.0f / 0.9642f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f / 0.8249f};
+
+} // namespace
+
+TEST(MonCalibProfile, ProfileDetailsFile)
+{
+    struct Case {
+        const char* what;
+        std::string text; // empty: no file
+        int16_t result;
+        std::string copyright;
+        uint32_t creator;
+    } const cases[] = {
+        {"missing", "", 1, "unchanged", 0x11111111},
+        {"empty", std::string("\0", 0), 1, "unchanged", 0x11111111},
+        {"outside a data block", "COPYRIGHT\tNot this\nPROFCREATOR abcd\n", 0, "unchanged", 0x11111111},
+        {"two lines run together", "BEGIN_DATA\n# note\nCOPYRIGHT\tLumivane \nCOPYRIGHT\tworks\nPROFCREATOR abcd\nEND_DATA\n",
+         0, "Lumivane works", 0x61626364},
+        {"CR line ends", "BEGIN_DATA\rCOPYRIGHT,\tOne\rEND_DATA\r", 0, "One", 0x11111111},
+        {"block left open", "BEGIN_DATA\nCOPYRIGHT\tOpen\n", 1, "Open", 0x11111111},
+        {"too long a copyright", "BEGIN_DATA\nCOPYRIGHT\t" + std::string(400, 'c') + "\nEND_DATA\n", 0,
+         std::string(255, 'c'), 0x11111111},
+        {"too large a file", "BEGIN_DATA\n" + std::string(256000, '#') + "\nEND_DATA\n", 1, "unchanged", 0x11111111},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (!c.text.empty() || std::string(c.what) == "empty")
+            dir.write("ProfDetails.txt", c.text);
+        const std::string points = (dir.path() / "Support" / "DisplayControl.CIE").string();
+        MonCalib engine("display", nullptr, points.c_str(), nullptr);
+        char copyright[256] = "unchanged";
+        uint32_t creator = 0x11111111;
+        EXPECT_EQ(engine.mReadProfDetails(copyright, &creator), c.result) << c.what;
+        EXPECT_EQ(std::string(copyright), c.copyright) << c.what;
+        EXPECT_EQ(creator, c.creator) << c.what;
+    }
+}
+
+TEST(MonCalibProfile, DeviceToConnectionTables)
+{
+    const XYZCol d50 = kD50White;
+    // lut8 XYZ: the white at about half scale, 200 and above at the top.
+    {
+        Table t(false, 3);
+        ComputeA2Bx(&t.clut, 1.0f, kAxes, &d50, false, false, 0x58595A20);
+        EXPECT_EQ(t.at(16, 16, 16, 0), int(96.42 * 255 / 200));
+        EXPECT_EQ(t.at(16, 16, 16, 1), 127);
+        EXPECT_EQ(t.at(16, 16, 16, 2), int(82.49 * 255 / 200));
+        EXPECT_EQ(t.at(0, 0, 0, 1), 0);
+        EXPECT_EQ(t.at(8, 0, 0, 0), int(96.42 * 0.5 * 255 / 200)); // gamma 1: half the red
+        const float bright[9] = {2.5f, 0, 0, 0, 2.5f, 0, 0, 0, 2.5f};
+        ComputeA2Bx(&t.clut, 1.0f, bright, &d50, false, false, 0x58595A20);
+        EXPECT_EQ(t.at(16, 16, 16, 1), 255);
+    }
+    // lut16 Lab: neutral a* and b* at 32768, a* of -128 at 0.
+    {
+        Table t(true, 3);
+        ComputeA2Bx(&t.clut, 2.2f, kAxes, &d50, true, false, 0x4C616220);
+        EXPECT_EQ(t.at(16, 16, 16, 0), 65535);
+        EXPECT_NEAR(t.at(16, 16, 16, 1), 32768, 1);
+        EXPECT_NEAR(t.at(16, 16, 16, 2), 32768, 1);
+        EXPECT_NEAR(t.at(8, 8, 8, 1), 32768, 1);
+        EXPECT_EQ(t.at(0, 16, 0, 1), 0); // green alone: far below a* -128
+        EXPECT_NEAR(t.at(0, 0, 0, 0), 0, 1);
+        // Lightness input: mid grid is L* 50 of the white.
+        ComputeA2Bx(&t.clut, 1.0f, kAxes, &d50, true, true, 0x4C616220);
+        EXPECT_NEAR(t.at(8, 8, 8, 0), 50.0 * 65535.0 / 100.0, 2.0);
+    }
+}
+
+TEST(MonCalibProfile, ConnectionToDeviceAndGamutTables)
+{
+    const XYZCol d50 = kD50White;
+    Table t(false, 3);
+    ComputeB2Ax(&t.clut, 2.2f, kAxesInverse, false, &d50, false, false, 0x58595A20);
+    // Input curves: the inverse gamma; grid: the identity.
+    EXPECT_EQ(t.curves[0][0], 0);
+    EXPECT_EQ(t.curves[0][255], 255);
+    EXPECT_EQ(t.curves[1][128], int(std::pow(128.0 / 255.0, 1.0 / 2.2) * 255.0));
+    EXPECT_EQ(t.at(8, 8, 8, 0), 127);
+    EXPECT_EQ(t.at(16, 0, 4, 2), int(25.0 * 2.55));
+    // A narrow display with the gamut alarm: what it cannot show becomes full green.
+    const float narrow[9] = {2.0f, 0, 0, 0, 2.0f, 0, 0, 0, 2.0f}; // inverse of half the axes
+    ComputeB2Ax(&t.clut, 2.2f, narrow, true, &d50, false, false, 0x58595A20);
+    EXPECT_EQ(t.at(4, 4, 4, 0), int(25.0 * 2.55)); // inside: 0.25 * 2 = 0.5
+    EXPECT_EQ(t.at(12, 12, 12, 0), 0);             // 0.75 * 2 > 1
+    EXPECT_EQ(t.at(12, 12, 12, 1), 255);
+    EXPECT_EQ(t.at(12, 12, 12, 2), 0);
+
+    // Gamut table of an sRGB-like display: neutral ends are outside, mid neutral inside.
+    const xyColor primaries[3] = {{0.64f, 0.33f}, {0.30f, 0.60f}, {0.15f, 0.06f}};
+    float M[9];
+    XYZCol white{};
+    CalcMonMatrix(primaries, xyColor{0.3457f, 0.3585f}, M, &white);
+    // The inverse row by row through the model's own inversion.
+    int16_t err = 0;
+    PolyData poly(1, &err);
+    MATRIX* inv = MatrixAllocate(3, 3, &err);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            inv->data[r][c] = M[3 * c + r];
+    ASSERT_EQ(poly.mGetInverseMatrix(inv), 0);
+    float Minv[9];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            Minv[3 * r + c] = float(inv->data[r][c]);
+    MatrixDispose(inv);
+    Table g(false, 1);
+    ComputeGamut(&g.clut, 1.0f, M, Minv, &white, false, false);
+    EXPECT_EQ(g.at(0, 8, 8, 0), 255);  // L* 0, neutral
+    EXPECT_EQ(g.at(16, 8, 8, 0), 255); // L* 100, neutral
+    EXPECT_EQ(g.at(8, 8, 8, 0), 0);    // L* 50, neutral
+    EXPECT_EQ(g.at(8, 0, 0, 0), 255);  // a* -128, b* -128: far outside
+}
+
+TEST(MonCalibProfile, CalibrationRecordKeptAndRestored)
+{
+    calbench::Bench bench;
+    Quiet quiet;
+    MonCalib a("display", nullptr, nullptr, nullptr);
+    a.fPlugin = &bench.mMonitor;
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 5; ++i)
+            a.fMonCurves[c]->mPointY[i] = float(i * 25) * (0.9f + 0.03f * float(c));
+    a.fMonCurves[2]->mOutScaleMax = 96.0f;
+    a.fLumCurve->mNumPoints = 3;
+    const float lumX[3] = {0, 50, 100}, lumY[3] = {0, 40, 100};
+    for (int i = 0; i < 3; ++i) {
+        a.fLumCurve->mPointX[i] = lumX[i];
+        a.fLumCurve->mPointY[i] = lumY[i];
+    }
+    a.fGamma = 2.2f;
+    a.fTargetWhitexy = {0.3127f, 0.3290f};
+    a.fWhiteForConv = {90.0f, 120.0f, 100.0f};
+    bench.mMonitor.mGains = {0.9f, 0.8f, 0.7f};
+
+    MonCal record{};
+    CalibTargetData target{};
+    a.mGetPrefs(&record, &target);
+    EXPECT_EQ(record.lumCount, 3);
+    EXPECT_EQ(record.curveCount, 5);
+    EXPECT_FLOAT_EQ(record.curveY[1][4], 93.0f); // unscaled by the end point
+    EXPECT_EQ(record.monitorValues[kMonCalGreenGain], int32_t(std::lround(0.8f * 65535.0f)));
+    EXPECT_NEAR(target.whiteAfterCalibY, 120.0f, 1e-4);
+    EXPECT_NEAR(target.whiteAfterCalibX / (target.whiteAfterCalibX + 120.0f + target.whiteAfterCalibZ), 0.3127f,
+                1e-5);
+    EXPECT_FLOAT_EQ(target.whiteGammaValue, 2.2f);
+    EXPECT_FLOAT_EQ(target.whiteOriginB, 96.0f);
+
+    // A second engine resumes from the record: same points, white and gamma.
+    MonCalib b("display", nullptr, nullptr, nullptr);
+    b.fPlugin = &bench.mMonitor;
+    ASSERT_EQ(b.mSetPrefs(nullptr, &record, &target, nullptr), 0);
+    EXPECT_FLOAT_EQ(b.fGamma, 2.2f);
+    EXPECT_NEAR(b.fWhiteForConv.Y, 120.0f, 1e-4);
+    MonCal again{};
+    CalibTargetData target2{};
+    b.mGetPrefs(&again, &target2);
+    EXPECT_EQ(std::memcmp(&again, &record, sizeof record), 0);
+
+    // An empty record changes nothing; a hostile count reads no further than the record.
+    MonCal empty{};
+    EXPECT_EQ(b.mSetPrefs(nullptr, &empty, &target, nullptr), 0);
+    EXPECT_EQ(b.fLumCurve->mNumPoints, 3);
+    MonCal hostile = record;
+    hostile.lumCount = 30000;
+    hostile.curveCount = -5;
+    EXPECT_EQ(b.mSetPrefs(nullptr, &hostile, &target, nullptr), 0);
+    EXPECT_EQ(b.fLumCurve->mNumPoints, kMonCalLumPoints);
+    EXPECT_EQ(b.fMonCurves[0]->mNumPoints, 0);
+
+    // A monitor that keeps its own tables: the engine's curves become plain ones.
+    bench.mMonitor.mSpecialFeatures = 0x8;
+    MonCal plain{};
+    a.mGetPrefs(&plain, nullptr);
+    EXPECT_EQ(a.fLumCurve->mNumPoints, 5);
+    EXPECT_FLOAT_EQ(a.fMonCurves[1]->mPointY[4], 100.0f);
+}
+
+TEST(MonCalibProfile, BuiltProfileOpensInLittleCMS)
+{
+    struct Case {
+        const char* what;
+        uint16_t options;
+        bool relativeBlack;
+        bool lightness;
+    } const cases[] = {
+        {"Lab, 16-bit, adapted, version 4", kProfOptLabPCS | kProfOptChromaticAdapt | kProfOptVersion4, true, false},
+        {"XYZ, 8-bit, gamut alarm, absolute black", kProfOpt8BitTables | kProfOptGamutAlarm, false, false},
+        {"Lab, lightness, matrix only", kProfOptLabPCS | kProfOptMatrixOnly, true, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        calbench::Bench bench;
+        Quiet quiet;
+        MonCalib engine("display", nullptr, nullptr, nullptr);
+        const auto& p = bench.mDisplay.params();
+        // What a calibration leaves: primaries, white and black measured, a video table.
+        engine.fRedXYZ = bench.read(255, 0, 0);
+        engine.fGreenXYZ = bench.read(0, 255, 0);
+        engine.fBlueXYZ = bench.read(0, 0, 255);
+        engine.fBlackXYZ = engine.fGrayBlackXYZ = bench.read(0, 0, 0);
+        const float* xy[3] = {p.red, p.green, p.blue};
+        for (int i = 0; i < 3; ++i)
+            engine.fPrimariesxy[i] = {xy[i][0], xy[i][1]};
+        engine.fWhiteForConv = engine.fMaxWhite = bench.read(255, 255, 255);
+        engine.fProfileWhitexy = engine.fTargetWhitexy = {p.white[0], p.white[1]};
+        engine.fRelativeBlack = c.relativeBlack;
+        engine.mSetLightnessCalibration(c.lightness);
+        engine.fGamma = 2.2f;
+        VideoLUT* vcgt = UUPluginMonitor_NewVideoLUT();
+        auto* entries = static_cast<uint16_t*>(vcgt->data);
+        for (int ch = 0; ch < 3; ++ch)
+            for (int i = 0; i < 256; ++i)
+                entries[ch * 256 + i] = uint16_t(i * (250 - 10 * ch));
+        engine.fVideoLUT = vcgt;
+        MonCal record{};
+        record.lumCount = 2;
+        record.curveCount = 3;
+        record.curveY[0][2] = 97.5f;
+        record.monitorValues[kMonCalContrast] = 4242;
+        CalibTargetData target{};
+        std::snprintf(target.displayName, sizeof target.displayName, "Simulated");
+        const std::string path = (dir.path() / "display.icc").string();
+
+        EXPECT_EQ(engine.mCreateProfile(path.c_str(), 0x4C554D56, "(c) test", &record, &target, c.options, "Test"),
+                  kMonCalErrMissing)
+            << "built without the measurements";
+        engine.fProfileReady = true;
+        ASSERT_EQ(engine.mCreateProfile(path.c_str(), 0x4C554D56, "(c) test", &record, &target, c.options, "Test"), 0)
+            << c.what;
+        UUPluginMonitor_DisposeVideoLUT(vcgt);
+        engine.fVideoLUT = nullptr;
+
+        cmsHPROFILE h = cmsOpenProfileFromFile(path.c_str(), "r");
+        ASSERT_NE(h, nullptr) << c.what;
+        EXPECT_EQ(cmsGetDeviceClass(h), cmsSigDisplayClass);
+        EXPECT_EQ(cmsGetColorSpace(h), cmsSigRgbData);
+        const bool matrixOnly = c.options & kProfOptMatrixOnly;
+        EXPECT_EQ(cmsGetPCS(h), (c.options & kProfOptLabPCS) && !matrixOnly ? cmsSigLabData : cmsSigXYZData);
+        for (cmsTagSignature tag : {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag,
+                                    cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag, cmsSigMediaWhitePointTag,
+                                    cmsSigVcgtTag, cmsSigCopyrightTag})
+            EXPECT_TRUE(cmsIsTag(h, tag)) << c.what << " " << std::hex << tag;
+        EXPECT_EQ(bool(cmsIsTag(h, cmsSigAToB0Tag)), !matrixOnly) << c.what;
+        if (!matrixOnly) {
+            // A2B1 is a table of its own only with a relative black; otherwise the writer
+            // lets it share A2B0's data.
+            const cmsUInt32Number a2b0 = cmsReadRawTag(h, cmsSigAToB0Tag, nullptr, 0);
+            std::vector<uint8_t> t0(a2b0), t1(cmsReadRawTag(h, cmsSigAToB1Tag, nullptr, 0));
+            cmsReadRawTag(h, cmsSigAToB0Tag, t0.data(), cmsUInt32Number(t0.size()));
+            cmsReadRawTag(h, cmsSigAToB1Tag, t1.data(), cmsUInt32Number(t1.size()));
+            EXPECT_EQ(t0 != t1, c.relativeBlack) << c.what;
+        }
+        EXPECT_TRUE(cmsIsTag(h, cmsTagSignature(0x704D4320))) << c.what; // "pMC "
+        EXPECT_TRUE(cmsIsTag(h, cmsTagSignature(0x70514F52))) << c.what; // "pQOR"
+
+        // The record travels big-endian after an 8-byte header.
+        std::vector<uint8_t> raw(8 + sizeof(MonCal));
+        ASSERT_EQ(cmsReadRawTag(h, cmsTagSignature(0x704D4320), raw.data(), cmsUInt32Number(raw.size())),
+                  raw.size());
+        MonCal stored{};
+        std::memcpy(&stored, raw.data() + 8, sizeof stored);
+        FlipMonCal(stored);
+        EXPECT_EQ(std::memcmp(&stored, &record, sizeof record), 0) << c.what;
+
+        // The video table as loaded.
+        auto** vcgtCurves = static_cast<cmsToneCurve**>(cmsReadTag(h, cmsSigVcgtTag));
+        ASSERT_NE(vcgtCurves, nullptr);
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(cmsEvalToneCurve16(vcgtCurves[ch], 65535), 255 * (250 - 10 * ch), 2) << ch;
+
+        // Colorants: with the adaptation they add up to D50; without it their chromaticities
+        // are the display's.
+        const auto* red = static_cast<cmsCIEXYZ*>(cmsReadTag(h, cmsSigRedColorantTag));
+        const auto* green = static_cast<cmsCIEXYZ*>(cmsReadTag(h, cmsSigGreenColorantTag));
+        const auto* blue = static_cast<cmsCIEXYZ*>(cmsReadTag(h, cmsSigBlueColorantTag));
+        ASSERT_TRUE(red && green && blue);
+        if (c.options & kProfOptChromaticAdapt) {
+            EXPECT_NEAR(red->X + green->X + blue->X, 0.9642, 0.002) << c.what;
+            EXPECT_NEAR(red->Y + green->Y + blue->Y, 1.0, 0.002) << c.what;
+            EXPECT_NEAR(red->Z + green->Z + blue->Z, 0.8249, 0.002) << c.what;
+        } else {
+            EXPECT_NEAR(red->X / (red->X + red->Y + red->Z), p.red[0], 0.003) << c.what;
+            EXPECT_NEAR(green->Y / (green->X + green->Y + green->Z), p.green[1], 0.003) << c.what;
+        }
+        // The profile's white maps to the PCS white whichever way it is read.
+        cmsHPROFILE xyz = cmsCreateXYZProfile();
+        cmsHTRANSFORM toXYZ =
+            cmsCreateTransform(h, TYPE_RGB_16, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+        ASSERT_NE(toXYZ, nullptr) << c.what;
+        const uint16_t whiteRGB[3] = {65535, 65535, 65535};
+        cmsCIEXYZ out{};
+        cmsDoTransform(toXYZ, whiteRGB, &out, 1);
+        EXPECT_NEAR(out.Y, 1.0, 0.02) << c.what;
+        EXPECT_NEAR(out.X, 0.9642, 0.02) << c.what;
+        cmsDeleteTransform(toXYZ);
+        cmsCloseProfile(xyz);
+        cmsCloseProfile(h);
+    }
+}

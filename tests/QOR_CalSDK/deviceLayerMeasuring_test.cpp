@@ -1,0 +1,207 @@
+// The device layer's white measurement, the steps a calibration and a validation run at
+// their patches, and the profile build's file handling, on the simulated display.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "QOR_Instruments/mtMeasure.h"
+#include "deviceLayerSupport.h"
+#include "foundation/ApplicationServices.h"
+#include "support/testSupport.h"
+
+using namespace devlayer_test;
+
+namespace {
+
+// Counts the steps the start operation runs, without running them.
+class CountingCalibrator : public Display_Calibrator {
+public:
+    int16_t doFirstWhite() override
+    {
+        ++firstWhites;
+        return 0;
+    }
+    int16_t doSecondWhite() override
+    {
+        ++secondWhites;
+        return 0;
+    }
+    int16_t doGrays() override
+    {
+        ++greys;
+        return 0;
+    }
+    int16_t DoMeasureWhite(float*, bool*) override
+    {
+        ++whites;
+        return 0;
+    }
+    void BlackPointCheck(const XYZCol&) override { ++blacks; }
+    int firstWhites = 0, secondWhites = 0, greys = 0, whites = 0, blacks = 0;
+};
+
+// Starts and checks every patch of the sequence, showing each through the hook.
+void runAll(Display_Calibrator& cal, bool validate)
+{
+    bool finished = false;
+    for (int guard = 0; !finished && guard < 500; ++guard) {
+        cal.setEngineColor(long(cal.fCurColor));
+        ASSERT_EQ(cal.DoStartMeasurement(validate), 0) << cal.fCurColor;
+        bool done = false;
+        while (!done)
+            ASSERT_EQ(cal.DoCheckMeasurement(nullptr, nullptr, nullptr, &done, &finished), 0);
+    }
+    ASSERT_TRUE(finished);
+}
+
+} // namespace
+
+TEST(DeviceLayerSteps, WhichStepsRunAtWhichPatches)
+{
+    SimulatedRig rig;
+    const int32_t* layout = ApplicationServices::grayScalePatchesCount;
+    // A calibration runs the first white once, the second white once, each iterated grey;
+    // measuring only runs the first white alone.
+    for (bool measureOnly : {false, true}) {
+        auto* counting = new CountingCalibrator;
+        OpenedCalibrator cal(counting);
+        ASSERT_EQ(cal->DoCalInitialize("p.icc", "d", "s", 0.3127, 0.329, 3, 3, 2.2f, false, -1, true, 0, 0, false,
+                                       false, false, false, false, measureOnly, false),
+                  0);
+        int blackPatches = 0;
+        for (long i = cal->fStartColor; i < cal->fColorCount; ++i)
+            blackPatches += cal->fPatches[i].R == 0 && cal->fPatches[i].G == 0 && cal->fPatches[i].B == 0;
+        ASSERT_GT(blackPatches, 0);
+        runAll(*cal, false);
+        EXPECT_EQ(counting->firstWhites, 1) << measureOnly;
+        EXPECT_EQ(counting->secondWhites, measureOnly ? 0 : 1);
+        EXPECT_EQ(counting->greys, measureOnly ? 0 : layout[6] - layout[5] + 1);
+        EXPECT_EQ(counting->blacks, blackPatches);
+    }
+    // A validation measures the white at its first patch only, and a black patch in
+    // proof mode is no black point.
+    auto* counting = new CountingCalibrator;
+    OpenedCalibrator cal(counting);
+    ASSERT_EQ(cal->DoCalInitialize("p.icc", "d", "s", 0.3127, 0.329, 3, 3, 2.2f, false, -1, true, 0, 0, false, false,
+                                   false, false, false, true, false),
+              0);
+    ASSERT_EQ(cal->DoSetProof_Validate(), 0);
+    runAll(*cal, true);
+    EXPECT_EQ(counting->whites, 1);
+    EXPECT_EQ(counting->firstWhites, 0);
+    EXPECT_EQ(counting->blacks, 0);
+    EXPECT_EQ(cal->fProofValCount, cal->fColorCount - cal->fStartColor);
+    long count = 0;
+    cal->DoGetNumProofVals(&count);
+    EXPECT_EQ(count, cal->fProofValCount - 1);
+}
+
+TEST(DeviceLayerWhite, MeasuringTheWhite)
+{
+    SimulatedRig rig;
+    OpenedCalibrator cal;
+    cal->fEngine->fPlugin = &rig.monitor;
+    ASSERT_EQ(cal->DoCalInitialize("p.icc", "d", "s", 0.3127, 0.329, 3, 3, 2.2f, false, 120, true, 0, 0, false,
+                                   false, false, false, false, false, false),
+              0);
+    // Anywhere but the first patch: refused before any reading.
+    cal->fCurColor = int16_t(cal->fStartColor + 1);
+    float luminance = 0;
+    bool failed = false;
+    SimulatedRig::sReadings = 0;
+    EXPECT_EQ(cal->DoMeasureWhite(&luminance, &failed), -1);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(SimulatedRig::sReadings, 0);
+
+    // A calibration sets the white: a table goes to the display and the white is read again.
+    cal->ResetColorSequence();
+    ASSERT_EQ(cal->DoMeasureWhite(&luminance, &failed), 0);
+    EXPECT_FALSE(failed);
+    EXPECT_GT(rig.monitor.mLoads, 0);
+    EXPECT_NEAR(luminance, 120.0f, 3.0f);
+    EXPECT_FLOAT_EQ(cal->fLastLuminance, luminance);
+    EXPECT_NEAR(cal->fTarget.whiteBeforeCalibY, 100.0f, 1e-3); // the white as it was before
+
+    // Native white: the measured chromaticity becomes the target.
+    const auto& p = rig.display.params();
+    OpenedCalibrator native;
+    native->fEngine->fPlugin = &rig.monitor;
+    rig.display.useRamp(x11screens::GammaRamp{});
+    ASSERT_EQ(native->DoCalInitialize("p.icc", "d", "s", 0.3127, 0.329, 6, 3, 2.2f, false, -1, true, 0, 0, false,
+                                      false, false, false, false, false, false),
+              0);
+    ASSERT_EQ(native->DoMeasureWhite(&luminance, &failed), 0);
+    const XYZCol t = native->fWhiteTargetXYZ;
+    EXPECT_NEAR(t.X / (t.X + t.Y + t.Z), p.white[0], 2e-3);
+    EXPECT_NEAR(native->fEngine->fTargetWhitexy.x, p.white[0], 2e-3);
+    EXPECT_NEAR(native->fEngine->fTargetWhitexy.y, p.white[1], 2e-3);
+
+    // Measuring only: the white for conversions is set, the white is not adjusted.
+    OpenedCalibrator only;
+    RampMonitor quiet(&rig.display);
+    only->fEngine->fPlugin = &quiet;
+    ASSERT_EQ(only->DoCalInitialize("p.icc", "d", "s", 0.3127, 0.329, 3, 3, 2.2f, false, 120, true, 0, 0, false,
+                                    false, false, false, false, true, false),
+              0);
+    const int loads = quiet.mLoads;
+    ASSERT_EQ(only->DoMeasureWhite(&luminance, &failed), 0);
+    EXPECT_EQ(quiet.mLoads, loads);
+    EXPECT_NEAR(only->fEngine->fWhiteForConv.Y, luminance, 0.5f);
+}
+
+TEST(DeviceLayerWhite, BrightestWhiteStopsWhenNoLongerBrighter)
+{
+    SimulatedRig rig;
+    OpenedCalibrator cal;
+    XYZCol xyz{0, 0, 0};
+    const struct {
+        bool rising;
+        int readings;
+    } cases[] = {{false, 2}, {true, gCC.whiteIterations + 1}};
+    for (const auto& c : cases) {
+        static float level = 0;
+        level = 100;
+        if (c.rising)
+            rig.useSource([](const float*, XYZCol& out) {
+                level += 1;
+                out = XYZCol{level * 0.95f, level, level * 1.08f};
+                return true;
+            });
+        else
+            rig.useSource(rig.display.source());
+        SimulatedRig::sReadings = 0;
+        ASSERT_EQ(cal->DoMeasureMaxWhite_BC(&xyz), 0);
+        EXPECT_EQ(SimulatedRig::sReadings, c.readings) << c.rising;
+        EXPECT_FLOAT_EQ(cal->fEngine->fMaxWhite.Y, xyz.Y);
+    }
+}
+
+TEST(DeviceLayerProfile, BuildKeepsTheEarlierProfileOnFailure)
+{
+    SimulatedRig rig;
+    OpenedCalibrator cal;
+    cal->fEngine->fPlugin = &rig.monitor;
+    ASSERT_EQ(cal->DoCalInitialize("Final.icc", "Final", "s", 0.3457, 0.3585, 1, 3, 2.2f, false, 120, true, 0, 0,
+                                   false, false, false, false, false, false, false),
+              0);
+    runAll(*cal, false);
+    lumivane_test::TempDir dir;
+    const std::string folder = dir.str() + "/";
+    // A D50 target whose white ends bluer (Z > Y) is recorded as D65.
+    cal->fEngine->fWhiteForConv = XYZCol{95.0f, 100.0f, 109.0f};
+    ASSERT_EQ(cal->DoBuildProfile(false, false, folder, false), 0);
+    EXPECT_EQ(cal->fTarget.whiteColTempCode, 3);
+    const auto first = std::filesystem::file_size(folder + "Final.icc");
+    EXPECT_GT(first, 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder + "TmpProfile.icc"));
+
+    // A final name that cannot be written: an error, and what was there stays.
+    std::filesystem::create_directory(folder + "Blocked.icc");
+    std::filesystem::create_directory(folder + "Blocked.icc/inside");
+    cal->fProfileFileName = "Blocked.icc";
+    EXPECT_NE(cal->DoBuildProfile(false, false, folder, false), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "Blocked.icc/inside"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "TmpProfile.icc"));
+    EXPECT_EQ(std::filesystem::file_size(folder + "Final.icc"), first);
+}

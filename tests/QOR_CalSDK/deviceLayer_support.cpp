@@ -1,0 +1,125 @@
+// Helpers of the device layer tests.
+#include "deviceLayerSupport.h"
+
+#include <lcms2.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "QOR_Instruments/mtMeasure.h"
+
+namespace devlayer_test {
+
+namespace {
+
+void put16(Bytes& b, uint16_t v)
+{
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+
+} // namespace
+
+void writeProfile(const std::string& path, const std::map<uint32_t, Bytes>& rawTags)
+{
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsSetDeviceClass(profile, cmsSigDisplayClass);
+    for (const auto& [tag, bytes] : rawTags)
+        cmsWriteRawTag(profile, cmsTagSignature(tag), bytes.data(), cmsUInt32Number(bytes.size()));
+    const bool saved = cmsSaveProfileToFile(profile, path.c_str());
+    cmsCloseProfile(profile);
+    if (!saved)
+        throw std::runtime_error("profile not written: " + path);
+}
+
+Bytes lutTag(uint16_t channels, uint16_t entries, uint16_t entrySize, const std::vector<uint16_t>& values)
+{
+    Bytes b = {'v', 'c', 'g', 't', 0, 0, 0, 0, 0, 0, 0, 0};
+    put16(b, channels);
+    put16(b, entries);
+    put16(b, entrySize);
+    for (uint16_t v : values) {
+        if (entrySize == 1)
+            b.push_back(uint8_t(v));
+        else
+            put16(b, v);
+    }
+    while (b.size() % 4)
+        b.push_back(0);
+    return b;
+}
+
+Bytes textTag(const std::string& text, bool terminated)
+{
+    Bytes b = {'t', 'e', 'x', 't', 0, 0, 0, 0};
+    b.insert(b.end(), text.begin(), text.end());
+    if (terminated)
+        b.push_back(0);
+    return b;
+}
+
+OpenedCalibrator::OpenedCalibrator(Display_Calibrator* made)
+{
+    unsetenv("DISPLAY");
+    QOR_Cleanup();
+    calibrator = made ? made : new Display_Calibrator;
+    gDisplayCalibrator[0] = calibrator;
+    params.displayIndex = 0;
+    params.displayName = "Test Display";
+    params.copyright = "test copyright";
+    QOR_OpenWithDisplay(&params);
+}
+
+OpenedCalibrator::~OpenedCalibrator() { QOR_Cleanup(); }
+
+std::unique_ptr<QOR_ValidationResults> makeResults() { return std::make_unique<QOR_ValidationResults>(); }
+
+long RampMonitor::mSetVideoLUT(VideoLUT* lut)
+{
+    if (!lut || !lut->data || lut->channels < 3 || lut->bytesPerEntry != 2)
+        return -1;
+    const auto* e = static_cast<const uint16_t*>(lut->data);
+    const size_t n = size_t(lut->entries);
+    x11screens::GammaRamp ramp;
+    ramp.red.assign(e, e + n);
+    ramp.green.assign(e + n, e + 2 * n);
+    ramp.blue.assign(e + 2 * n, e + 3 * n);
+    mLastRamp = ramp;
+    ++mLoads;
+    mDisplay->useRamp(ramp);
+    return 0;
+}
+
+int SimulatedRig::sReadings = 0;
+
+SimulatedRig::SimulatedRig()
+{
+    unsetenv("DISPLAY");
+    sReadings = 0;
+    useSource(display.source());
+    instrument.mConnect();
+    mtMeasure::sMEAS.setSensor(&instrument);
+    mtMeasure::sMEAS.setCancel(false);
+    gDeviceLayerHooks.showPatch = [](const float rgb[3]) {
+        for (int c = 0; c < 3; ++c)
+            gPATCH_COLORS[c] = rgb[c];
+    };
+    gDeviceLayerHooks.wait = [](long) {};
+}
+
+void SimulatedRig::useSource(measurementsSet::Source source)
+{
+    UUPluginInstrument_Virtual_Measurements.setSource([source](const float rgb[3], XYZCol& xyz) {
+        ++sReadings;
+        return source(rgb, xyz);
+    });
+}
+
+SimulatedRig::~SimulatedRig()
+{
+    mtMeasure::sMEAS.setSensor(nullptr);
+    UUPluginInstrument_Virtual_Measurements.setSource(nullptr);
+    gDeviceLayerHooks = DeviceLayerHooks{};
+}
+
+} // namespace devlayer_test

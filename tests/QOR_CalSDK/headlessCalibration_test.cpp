@@ -1,0 +1,192 @@
+// A headless calibration: the device layer drives the simulated display directly (the
+// generic LCD plug-in's video table loaded into the ramp the display reads, the virtual
+// instrument reading it through the shared measuring object), builds the display
+// profile, and validates it against itself and a small target set.
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "QOR_Instruments/UUPluginInstrument_Special.h"
+#include "QOR_Instruments/mtMeasure.h"
+#include "deviceLayerSupport.h"
+#include "support/simulatedDisplay.h"
+#include "support/testSupport.h"
+
+using namespace devlayer_test;
+using lumivane_test::SimulatedDisplay;
+
+namespace {
+
+void showPatch(const float rgb[3])
+{
+    for (int c = 0; c < 3; ++c)
+        gPATCH_COLORS[c] = rgb[c];
+}
+
+// Shows the patch at fCurColor, then starts and checks each patch until the sequence ends.
+int16_t runSequence(Display_Calibrator& cal, bool validate)
+{
+    bool finished = false;
+    for (int guard = 0; !finished && guard < 1000; ++guard) {
+        const RGB16Col p = cal.fPatches[cal.fCurColor];
+        const float rgb[3] = {p.R / 257.0f, p.G / 257.0f, p.B / 257.0f};
+        showPatch(rgb);
+        if (const int16_t err = cal.DoStartMeasurement(validate); err != 0)
+            return err;
+        // The patch may have changed inside an adjustment step: show it again.
+        showPatch(rgb);
+        bool done = false;
+        XYZCol xyz;
+        LABCol lab;
+        SPECTRUM spectrum{};
+        for (int polls = 0; !done && polls < 100; ++polls)
+            if (const int16_t err = cal.DoCheckMeasurement(&spectrum, &xyz, &lab, &done, &finished); err != 0)
+                return err;
+        if (!done)
+            return -1;
+    }
+    return finished ? 0 : -1;
+}
+
+xyColor chromaticity(double X, double Y, double Z)
+{
+    const double s = X + Y + Z;
+    return xyColor{float(X / s), float(Y / s)};
+}
+
+// The colorant of a profile before its adaptation to D50 (through the inverse "chad").
+xyColor nativeColorant(cmsHPROFILE profile, cmsTagSignature tag)
+{
+    const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tag));
+    const auto* m = static_cast<const cmsFloat64Number*>(cmsReadTag(profile, cmsSigChromaticAdaptationTag));
+    if (!xyz)
+        return {0, 0};
+    if (!m)
+        return chromaticity(xyz->X, xyz->Y, xyz->Z);
+    const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                       m[2] * (m[3] * m[7] - m[4] * m[6]);
+    const double inv[9] = {(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
+                           (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
+                           (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
+                           (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
+                           (m[0] * m[4] - m[1] * m[3]) / det};
+    const double v[3] = {xyz->X, xyz->Y, xyz->Z};
+    double out[3];
+    for (int r = 0; r < 3; ++r)
+        out[r] = inv[3 * r] * v[0] + inv[3 * r + 1] * v[1] + inv[3 * r + 2] * v[2];
+    return chromaticity(out[0], out[1], out[2]);
+}
+
+class HeadlessCalibration : public testing::Test {
+protected:
+    SimulatedRig rig;
+    SimulatedDisplay& display = rig.display;
+    RampMonitor& monitor = rig.monitor;
+    const x11screens::GammaRamp& lastRamp = rig.monitor.mLastRamp;
+    lumivane_test::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(HeadlessCalibration, CalibratesBuildsAndValidates)
+{
+    OpenedCalibrator cal;
+    ASSERT_TRUE(cal.params.opened);
+    cal->fEngine->fPlugin = &monitor;
+    cal->fEngine->mCheckPluginFeatures();
+    const double d65[2] = {0.3127, 0.3290};
+    ASSERT_EQ(cal->DoCalInitialize("Headless.icc", "Headless", "SN1", d65[0], d65[1], 3, 3, 2.2f, false, 120.0,
+                                   true, 0.0f, 0, false, false, false, false, false, false, false),
+              0);
+    ASSERT_EQ(runSequence(*cal, false), 0) << cal->fErrorText;
+    ASSERT_FALSE(lastRamp.red.empty()) << "the calibration never loaded a video table";
+
+    const std::string folder = dir.str() + "/";
+    ASSERT_EQ(cal->DoBuildProfile(false, true, folder, false), 0);
+    const std::string path = folder + "Headless.icc";
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::exists(folder + "GamutCheck.icc"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "TmpProfile.icc"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "TmpGamutCheck.icc"));
+
+    // The profile as Little CMS sees it.
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigDisplayClass);
+    EXPECT_EQ(cmsGetColorSpace(profile), cmsSigRgbData);
+    for (uint32_t tag : {sig("rXYZ"), sig("gXYZ"), sig("bXYZ"), sig("rTRC"), sig("gTRC"), sig("bTRC"), sig("wtpt"),
+                         sig("vcgt"), sig("pMC "), sig("pQOR")})
+        EXPECT_TRUE(cmsIsTag(profile, cmsTagSignature(tag))) << std::hex << tag;
+    // Primaries within 0.01 of the display's, the white within 0.005 of the target.
+    const auto& p = display.params();
+    const struct {
+        cmsTagSignature tag;
+        const float* xy;
+    } primaries[] = {{cmsSigRedColorantTag, p.red}, {cmsSigGreenColorantTag, p.green}, {cmsSigBlueColorantTag, p.blue}};
+    for (const auto& c : primaries) {
+        const xyColor got = nativeColorant(profile, c.tag);
+        EXPECT_NEAR(got.x, c.xy[0], 0.01) << std::hex << c.tag;
+        EXPECT_NEAR(got.y, c.xy[1], 0.01) << std::hex << c.tag;
+    }
+    const float white[3] = {255, 255, 255};
+    const XYZCol measuredWhite = display.measure(white);
+    const xyColor whitexy = chromaticity(measuredWhite.X, measuredWhite.Y, measuredWhite.Z);
+    EXPECT_NEAR(whitexy.x, d65[0], 0.005);
+    EXPECT_NEAR(whitexy.y, d65[1], 0.005);
+    EXPECT_NEAR(measuredWhite.Y, 120.0, 3.0);
+    // "vcgt" is the ramp the display ended with.
+    Bytes vcgt(4096);
+    const cmsUInt32Number size = cmsReadRawTag(profile, cmsTagSignature(sig("vcgt")), vcgt.data(), 4096);
+    ASSERT_GE(size, 18u + 3 * 256 * 2);
+    EXPECT_EQ((vcgt[12] << 8) | vcgt[13], 3);
+    EXPECT_EQ((vcgt[14] << 8) | vcgt[15], 256);
+    EXPECT_EQ((vcgt[16] << 8) | vcgt[17], 2);
+    ASSERT_EQ(lastRamp.red.size(), 256u);
+    const std::vector<uint16_t>* channels[3] = {&lastRamp.red, &lastRamp.green, &lastRamp.blue};
+    int mismatches = 0;
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) {
+            const size_t at = 18 + 2 * (size_t(c) * 256 + size_t(i));
+            const int value = (vcgt[at] << 8) | vcgt[at + 1];
+            mismatches += std::abs(value - int((*channels[c])[size_t(i)])) > 1;
+        }
+    EXPECT_EQ(mismatches, 0);
+    cmsCloseProfile(profile);
+
+    // Validation against the profile just built.
+    cal->fCustomProfilePath = path;
+    cal->fProofMode = false;
+    ASSERT_EQ(cal->DoSetProof_Validate(), 0);
+    ASSERT_EQ(runSequence(*cal, true), 0) << cal->fErrorText;
+    auto proof = makeResults();
+    EXPECT_EQ(cal->DoCollectProofStats(proof.get()), 0);
+    EXPECT_GT(proof->countedPatches, 5);
+    // The simulated display without noise: well inside a visual match.
+    EXPECT_LT(proof->averageDeltaE, 1.5);
+    EXPECT_LT(proof->maximumDeltaE, 3.0);
+
+    // A small target set in Lab, with a white control after every three patches.
+    const std::string target = dir.str() + "/target.txt";
+    {
+        std::ofstream out(target);
+        out << "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
+               "NUMBER_OF_SETS 6\nBEGIN_DATA\n1 90 0 0\n2 70 0 0\n3 50 20 -10\n4 40 0 0\n5 60 -20 30\n6 30 5 5\n"
+               "END_DATA\n";
+    }
+    cal->fProofMode = false;
+    QOR_SetWhiteMeasureRepeatEvaluation(3);
+    ASSERT_EQ(cal->DoSetProfile_Evaluate(target, path, d65[0], d65[1]), 0);
+    ASSERT_EQ(runSequence(*cal, true), 0) << cal->fErrorText;
+    auto targets = makeResults();
+    ASSERT_EQ(cal->DoCollectTargetStats(targets.get()), 0);
+    EXPECT_EQ(targets->count, 6);
+    EXPECT_GE(targets->controlCount, 1);
+    for (int k = 0; k < targets->count; ++k)
+        EXPECT_LT(targets->patches[k].deltaE, 3.0) << k;
+    QOR_SetWhiteMeasureRepeatEvaluation(99);
+}

@@ -1,0 +1,3 @@
+# The calibration engine's and device layer's suites measure a simulated display through
+# the virtual instrument; the headless calibration may also run on the Xorg dummy driver.
+set(SUITE_DEPS QOR_CalSDK lumivane_simdisplay lumivane_testsupport_gl)
