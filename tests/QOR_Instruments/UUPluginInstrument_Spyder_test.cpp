@@ -90,6 +90,11 @@ TEST(SpyderPlugin, ConnectsPerGeneration)
             EXPECT_TRUE(called(sim, "DC_WriteAmbientLightControlRegVal 0"));
             EXPECT_EQ(gLastAmbient, 42);
             EXPECT_EQ(pauses.pauses(), (std::vector<long>{1000, 1000, 1000}));
+            // The ambient light is the second level read while reconnecting.
+            sim.ambientLevels = {{1, 60}, {1, 61}};
+            double lux = 0.0;
+            EXPECT_EQ(bundle.plugin->measureAmbient(lux), 0);
+            EXPECT_EQ(lux, 61.0);
         } else {
             EXPECT_TRUE(called(sim, "DC_SetLED 1 255"));
             EXPECT_TRUE(pauses.pauses().empty());
