@@ -2,7 +2,10 @@
 #include "QOR_Instruments/UUPluginInstrument_SDK.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <chrono>
+#include <thread>
 
 #include "Profiling/deltaE.h"
 #include "platform/vendorsdk/vendorSdk.h"
@@ -23,7 +26,15 @@ constexpr size_t kTextSize = 512;
 constexpr size_t kButtonSize = 64;
 constexpr int32_t kFirstButtonAnswer = 2;
 
+void sleepFor(long milliseconds)
+{
+    if (milliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
 } // namespace
+
+void (*instrumentWait)(long milliseconds) = sleepFor;
 
 long UUPluginInstrument_SDK::mPrompt(const char* title, const char* text, const char* firstButton,
                                      const char* secondButton)
@@ -59,6 +70,16 @@ void UUPluginInstrument_SDK::mMeasuredHost()
 {
     if (mRecord && mRecord->callback)
         mCallback(kINSTCallback_Measured);
+}
+
+long UUPluginInstrument_SDK::mRequireSdk(vendorSdk& sdk)
+{
+    if (sdk.load())
+        return 0;
+    std::fprintf(stderr, "%s: no device (%s)\n", sdk.sdkName().c_str(), sdk.loadError().c_str());
+    if (mInstrument)
+        mInstrument->connected = 0;
+    return mError(kINST_notConnected);
 }
 
 void UUPluginInstrument_SDK::mSetText(char* area, size_t areaSize, const std::string& text)

@@ -9,11 +9,17 @@
 
 #include "QOR_Instruments/UUPluginInstrument.h"
 
+class vendorSdk;
+
 // Emissive readings are repeated until two consecutive ones differ by less than this
 // (CIE 1976 colour difference of their Lab against D50).
 constexpr float kSettleDeltaE = 0.2f;
 // Further readings a settling loop takes at most before it keeps the last one.
 constexpr int kSettleMaxRepeats = 10;
+
+// The pauses the vendor libraries need between calls (milliseconds). Tests replace it to
+// run without waiting; it is shared by the plug-ins and the direct drivers.
+extern void (*instrumentWait)(long milliseconds);
 
 class UUPluginInstrument_SDK : public UUPluginInstrument {
 public:
@@ -26,6 +32,10 @@ public:
     bool mPollHost();
     // Tells the host the result has been fetched (callback kind 102).
     void mMeasuredHost();
+    // 0 when the layer's library is loaded with all its routines (loading it now when
+    // needed); otherwise there is no device: logs why, clears the connected flag and
+    // answers 8003 through mError.
+    long mRequireSdk(vendorSdk& sdk);
     // A library text into one of the record's fixed areas, cut to fit and terminated.
     static void mSetText(char* area, size_t areaSize, const std::string& text);
 

@@ -34,9 +34,9 @@ std::vector<std::string> vendorSdk_defaultLibraryNames(const std::string& sdkNam
     return {};
 }
 
-vendorSdk::vendorSdk(std::string sdkName) : mSdkName(std::move(sdkName)), mNames(vendorSdk_defaultLibraryNames(mSdkName))
-{
-}
+vendorSdk::vendorSdk(std::string sdkName)
+    : mSdkName(std::move(sdkName)), mNames(vendorSdk_defaultLibraryNames(mSdkName))
+{}
 
 vendorSdk::~vendorSdk() = default;
 

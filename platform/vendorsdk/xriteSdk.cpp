@@ -17,8 +17,7 @@ i1ProSdk& i1ProSdk::i1Pro3()
 }
 
 i1ProSdk::i1ProSdk(std::string sdkName, std::string prefix) : vendorSdk(std::move(sdkName)), mPrefix(std::move(prefix))
-{
-}
+{}
 
 bool i1ProSdk::bindRoutines(const vendorLibrary& library)
 {

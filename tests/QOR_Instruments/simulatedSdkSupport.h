@@ -3,7 +3,9 @@
 // manager as the calibrator does.
 #pragma once
 
+#include <deque>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "QOR_Instruments/UUPluginInstrument.h"
@@ -44,6 +46,23 @@ private:
     UUPluginInstrument* mHost = nullptr;
     UUPluginInstrument* mInstrument = nullptr;
     std::string mBundleFolder;
+};
+
+// A host callback standing in for the calibrator's: records every callback kind and the
+// title of every prompt, answers prompts from a queue (then with defaultAnswer), and can
+// answer polls with "interrupt" or set the abort flag after some polls.
+struct HostScript {
+    std::vector<long> kinds;
+    std::vector<std::string> prompts;
+    std::deque<int32_t> answers;
+    int32_t defaultAnswer = 2;
+    bool interruptPolls = false;
+    int abortAfterPolls = -1; // -1: never
+    int polls = 0;
+
+    // Installs this script as the callback of the implementation's record.
+    void install(UUPluginInstrument* instrument);
+    static HostScript* sCurrent;
 };
 
 } // namespace simsdk

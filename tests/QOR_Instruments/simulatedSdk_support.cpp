@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <vector>
 
 #include "QOR_Instruments/instrumentHosting.h"
 
@@ -16,6 +20,12 @@ std::string libraryPath(const std::string& target)
 
 Script& useSimulated(vendorSdk& sdk, const std::string& target, const char* scriptName)
 {
+    // Held open for the whole run, so that a layer unloading its library (as plug-ins do
+    // when disposed) never takes the script away from under the test.
+    static std::map<std::string, std::unique_ptr<vendorLibrary>> keepers;
+    auto& keeper = keepers[target];
+    if (!keeper)
+        keeper = std::make_unique<vendorLibrary>(std::vector<std::string>{libraryPath(target)});
     sdk.setLibraryNames({libraryPath(target)});
     const bool loaded = sdk.load();
     EXPECT_TRUE(loaded) << sdk.loadError();
@@ -49,8 +59,47 @@ PluginFolder::PluginFolder(const std::string& bundleName, const std::string& plu
         return;
     mHost = dynamic_cast<UUPluginInstrument*>(mManager->mFindPluginByIndex(0));
     if (mHost && mHost->mGetRecord())
-        mInstrument = dynamic_cast<UUPluginInstrument*>(
-            static_cast<UUPlugin_Common*>(mHost->mGetRecord()->implObject));
+        mInstrument = dynamic_cast<UUPluginInstrument*>(static_cast<UUPlugin_Common*>(mHost->mGetRecord()->implObject));
+}
+
+HostScript* HostScript::sCurrent = nullptr;
+
+namespace {
+
+long scriptedCallback(UTPlugin_data* record, long kind)
+{
+    HostScript* host = HostScript::sCurrent;
+    if (!host || !record)
+        return 0;
+    host->kinds.push_back(kind);
+    if (kind == kUTPluginCallback_ModalMessage) {
+        const char* title = reinterpret_cast<const char*>(record) + 4232;
+        host->prompts.emplace_back(title, strnlen(title, 256));
+        int32_t answer = host->defaultAnswer;
+        if (!host->answers.empty()) {
+            answer = host->answers.front();
+            host->answers.pop_front();
+        }
+        record->pb.messageState = answer;
+    } else if (kind == kINSTCallback_Polled) {
+        ++host->polls;
+        record->pb.messageState = host->interruptPolls ? 1 : 2;
+        if (host->abortAfterPolls >= 0 && host->polls >= host->abortAfterPolls) {
+            auto* kindRecord = static_cast<UTInstrument_data*>(record->kindRecord);
+            if (kindRecord)
+                kindRecord->abortNow = 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void HostScript::install(UUPluginInstrument* instrument)
+{
+    sCurrent = this;
+    if (instrument && instrument->mGetRecord())
+        instrument->mGetRecord()->callback = scriptedCallback;
 }
 
 PluginFolder::~PluginFolder() { mManager.reset(); }

@@ -82,52 +82,52 @@ SIM_EXPORT simsdk::Script* simsdk_script(const char* set)
 }
 
 // The i1Pro and i1Pro 3 routine sets, alike but for their prefix and script.
-#define SIM_I1_SET(P, S)                                                                                           \
-    SIM_EXPORT int32_t P##GetDevices(void*** devices, int32_t* count)                                              \
-    {                                                                                                              \
-        return getDevices(S, #P "GetDevices", devices, count);                                                     \
-    }                                                                                                              \
-    SIM_EXPORT int32_t P##OpenDevice(void*) { return S.call(#P "OpenDevice"); }                                    \
-    SIM_EXPORT int32_t P##CloseDevice(void*) { return S.call(#P "CloseDevice"); }                                  \
-    SIM_EXPORT int32_t P##SetOption(void*, const char* key, const char* value)                                     \
-    {                                                                                                              \
-        const int32_t result = S.call(#P "SetOption");                                                             \
-        return result ? result : S.setOption(key, value);                                                          \
-    }                                                                                                              \
-    SIM_EXPORT int32_t P##GetOption(void*, const char* key, char* buffer, uint32_t* length)                        \
-    {                                                                                                              \
-        return getText(S, #P "GetOption", key, buffer, length);                                                    \
-    }                                                                                                              \
-    SIM_EXPORT int32_t P##SetGlobalOption(const char* key, const char* value)                                      \
-    {                                                                                                              \
-        S.call(std::string(#P "SetGlobalOption ") + key + "=" + value);                                            \
-        return 0;                                                                                                  \
-    }                                                                                                              \
-    SIM_EXPORT int32_t P##GetGlobalOption(const char* key, char* buffer, uint32_t* length)                         \
-    {                                                                                                              \
-        return getText(S, #P "GetGlobalOption", key, buffer, length);                                              \
-    }                                                                                                              \
-    SIM_EXPORT const char* P##GetGlobalOptionD(const char* key)                                                    \
-    {                                                                                                              \
-        S.call(std::string(#P "GetGlobalOptionD ") + key);                                                         \
-        const std::string* text = S.text(key);                                                                     \
-        return text ? text->c_str() : nullptr;                                                                     \
-    }                                                                                                              \
-    SIM_EXPORT int32_t P##Calibrate(void*) { return S.call(#P "Calibrate"); }                                      \
-    SIM_EXPORT int32_t P##TriggerMeasurement(void*) { return S.call(#P "TriggerMeasurement"); }                    \
-    SIM_EXPORT int32_t P##GetNumberOfAvailableSamples(void*)                                                       \
-    {                                                                                                              \
-        S.call(#P "GetNumberOfAvailableSamples");                                                                  \
-        return S.samples;                                                                                          \
-    }                                                                                                              \
-    SIM_EXPORT int32_t P##GetTriStimulus(void*, float* values, int32_t)                                            \
-    {                                                                                                              \
-        return reading(S, #P "GetTriStimulus", values);                                                            \
-    }                                                                                                              \
-    SIM_EXPORT int32_t P##GetButtonStatusD(void*)                                                                  \
-    {                                                                                                              \
-        S.call(#P "GetButtonStatusD");                                                                             \
-        return S.button;                                                                                           \
+#define SIM_I1_SET(P, S)                                                                                               \
+    SIM_EXPORT int32_t P##GetDevices(void*** devices, int32_t* count)                                                  \
+    {                                                                                                                  \
+        return getDevices(S, #P "GetDevices", devices, count);                                                         \
+    }                                                                                                                  \
+    SIM_EXPORT int32_t P##OpenDevice(void*) { return S.call(#P "OpenDevice"); }                                        \
+    SIM_EXPORT int32_t P##CloseDevice(void*) { return S.call(#P "CloseDevice"); }                                      \
+    SIM_EXPORT int32_t P##SetOption(void*, const char* key, const char* value)                                         \
+    {                                                                                                                  \
+        const int32_t result = S.call(#P "SetOption");                                                                 \
+        return result ? result : S.setOption(key, value);                                                              \
+    }                                                                                                                  \
+    SIM_EXPORT int32_t P##GetOption(void*, const char* key, char* buffer, uint32_t* length)                            \
+    {                                                                                                                  \
+        return getText(S, #P "GetOption", key, buffer, length);                                                        \
+    }                                                                                                                  \
+    SIM_EXPORT int32_t P##SetGlobalOption(const char* key, const char* value)                                          \
+    {                                                                                                                  \
+        S.call(std::string(#P "SetGlobalOption ") + key + "=" + value);                                                \
+        return 0;                                                                                                      \
+    }                                                                                                                  \
+    SIM_EXPORT int32_t P##GetGlobalOption(const char* key, char* buffer, uint32_t* length)                             \
+    {                                                                                                                  \
+        return getText(S, #P "GetGlobalOption", key, buffer, length);                                                  \
+    }                                                                                                                  \
+    SIM_EXPORT const char* P##GetGlobalOptionD(const char* key)                                                        \
+    {                                                                                                                  \
+        S.call(std::string(#P "GetGlobalOptionD ") + key);                                                             \
+        const std::string* text = S.text(key);                                                                         \
+        return text ? text->c_str() : nullptr;                                                                         \
+    }                                                                                                                  \
+    SIM_EXPORT int32_t P##Calibrate(void*) { return S.call(#P "Calibrate"); }                                          \
+    SIM_EXPORT int32_t P##TriggerMeasurement(void*) { return S.call(#P "TriggerMeasurement"); }                        \
+    SIM_EXPORT int32_t P##GetNumberOfAvailableSamples(void*)                                                           \
+    {                                                                                                                  \
+        S.call(#P "GetNumberOfAvailableSamples");                                                                      \
+        return S.samples;                                                                                              \
+    }                                                                                                                  \
+    SIM_EXPORT int32_t P##GetTriStimulus(void*, float* values, int32_t)                                                \
+    {                                                                                                                  \
+        return reading(S, #P "GetTriStimulus", values);                                                                \
+    }                                                                                                                  \
+    SIM_EXPORT int32_t P##GetButtonStatusD(void*)                                                                      \
+    {                                                                                                                  \
+        S.call(#P "GetButtonStatusD");                                                                                 \
+        return S.button;                                                                                               \
     }
 
 SIM_I1_SET(I1_, gI1)

@@ -1,0 +1,692 @@
+// The i1Pro 2 and i1Photo plug-in over the i1Pro library.
+#include "QOR_Instruments/UUPluginInstrument_EyeOne.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "Profiling/CollectData.h"
+#include "foundation/UniversalUtilities/UUError.h"
+#include "foundation/logz.h"
+#include "platform/vendorsdk/xriteSdk.h"
+
+namespace {
+
+constexpr size_t kBufferSize = 256;
+
+// One checked library result (the most recent is kept process-wide).
+struct ErrorChecker1 {
+    bool failed = false;
+    std::string errorText;
+    std::string errorNumber;
+};
+
+// The plug-in's process-wide state: one instrument per process, shared by every object.
+struct EyeOneState {
+    I1_DeviceHandle dev = nullptr;
+    long iErr = 0;
+    std::string lastInstrumentError;
+    char sBuffer[kBufferSize] = {};
+    uint32_t sBufferLength = kBufferSize;
+    int fMeasureAmbient = 0;
+    xyColor fxyYdiff{0.0f, 0.0f};
+    ErrorChecker1 lastCheck;
+};
+
+EyeOneState gState;
+logz gi1Logs("EyeOne", "", false);
+
+i1ProSdk& sdk() { return i1ProSdk::i1Pro(); }
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// The device option's text ("" without a device or on failure).
+std::string deviceOption(const char* key, long* result = nullptr)
+{
+    gState.sBuffer[0] = '\0';
+    gState.sBufferLength = kBufferSize;
+    long r = kVendorSdkMissing;
+    if (gState.dev)
+        r = sdk().GetOption(gState.dev, key, gState.sBuffer, gState.sBufferLength);
+    if (result)
+        *result = r;
+    return r == 0 ? vendorSdk_text(gState.sBuffer, kBufferSize) : std::string();
+}
+
+std::string globalOption(const char* key)
+{
+    gState.sBuffer[0] = '\0';
+    const long r = sdk().GetGlobalOption(key, gState.sBuffer, kBufferSize);
+    return r == 0 ? vendorSdk_text(gState.sBuffer, kBufferSize) : std::string();
+}
+
+} // namespace
+
+UUPluginInstrument_EyeOne::UUPluginInstrument_EyeOne()
+{
+    mSetClassName("UUPluginInstrument_EyeOne");
+    mInitFeatures();
+}
+
+UUPluginInstrument_EyeOne::~UUPluginInstrument_EyeOne()
+{
+    gi1Logs.printf("DISPOSING of sensor\n");
+    unloadi1ProLibrary();
+}
+
+long UUPluginInstrument_EyeOne::mInit(short level)
+{
+    long result = 0;
+    if (level == 0)
+        result = UUPluginInstrument::mInit(0);
+    mSetClassName("UUPluginInstrument_EyeOne");
+    mInitFeatures();
+    return result;
+}
+
+long UUPluginInstrument_EyeOne::mDispose(short level)
+{
+    gi1Logs.printf("DISPOSING of sensor\n");
+    if (level == 0)
+        UUPluginInstrument::mDispose(0);
+    unloadi1ProLibrary();
+    return 0;
+}
+
+long UUPluginInstrument_EyeOne::mInitFeatures()
+{
+    for (long feature : std::initializer_list<long>{kINSTFeature_connectUSB, kINSTFeature_measTypeReflective,
+                                                    kINSTFeature_measTypeEmissive, kINSTFeature_measTypeAmbient,
+                                                    kINSTFeature_measureSingle, kINSTFeature_calibrateWhite,
+                                                    kINSTFeature_calibrateBlack, kINSTFeature_XYZ, 146L, 147L})
+        mSetFeature(feature);
+    if (mRecord && mRecord->debug)
+        mDumpFeatures(0);
+    return 0;
+}
+
+bool UUPluginInstrument_EyeOne::loadi1ProLibrary()
+{
+    if (sdk().loaded())
+        return true;
+    gi1Logs.printf("trying to load i1Pro at: %s\n", joined(sdk().libraryNames()).c_str());
+    if (!sdk().load()) {
+        gi1Logs.printf("failed to load i1Pro frameworks\n");
+        return false;
+    }
+    return true;
+}
+
+void UUPluginInstrument_EyeOne::unloadi1ProLibrary()
+{
+    if (!sdk().loaded())
+        return;
+    gi1Logs.printf("FREING i1PRO DYLIB\n");
+    if (gState.dev) {
+        gi1Logs.printf("EYEONE static to release\n");
+        sdk().SetGlobalOption("Reset", "All");
+        sdk().CloseDevice(gState.dev);
+        gState.dev = nullptr;
+    }
+    sdk().unload();
+}
+
+long UUPluginInstrument_EyeOne::lastResult() { return gState.iErr; }
+xyColor UUPluginInstrument_EyeOne::chromaticityCorrection() { return gState.fxyYdiff; }
+
+void UUPluginInstrument_EyeOne::mCheck(long result)
+{
+    gState.iErr = result;
+    ErrorChecker1 check;
+    if (result == 0) {
+        gState.lastInstrumentError.clear();
+        gState.lastCheck = check;
+        return;
+    }
+    check.errorText = globalOption("LastErrorText");
+    if (result == 53)
+        check.errorText = "Exception: Insufficient USB Voltage";
+    gState.lastInstrumentError = check.errorText;
+    check.errorNumber = globalOption("LastErrorNumber");
+    check.failed = true;
+    const unsigned long number = std::strtoul(check.errorNumber.c_str(), nullptr, 16);
+    if (number != 0)
+        std::fprintf(stderr, "%s\nErrorNumber: %s\n", check.errorText.c_str(), check.errorNumber.c_str());
+    gState.lastCheck = check;
+}
+
+long UUPluginInstrument_EyeOne::mEyeOneError(long sdkCode)
+{
+    struct Row {
+        long sdk;
+        const char* text;
+        long code;
+    };
+    static const Row kRows[] = {
+        {10, "invalid argument", kINST_deviceError},
+        {12, "device not connected", kINST_notConnected},
+        {13, "device not calibrated", kINST_notCalibrated},
+        {14, "no data available", kINST_deviceError},
+        {18, "no substrate white reference set", kINST_deviceError},
+        {54, "device not on white tile", kINST_notOnWhiteTile},
+        {60, "strip recognition failed", kINST_deviceError},
+    };
+    if (sdkCode == 0)
+        return 0;
+    if (sdkCode == 1) {
+        if (gState.dev)
+            mDebugMessage(deviceOption("LastError").c_str());
+        return mError(kINST_deviceError);
+    }
+    for (const Row& row : kRows)
+        if (row.sdk == sdkCode) {
+            mDebugMessage(row.text);
+            return mError(row.code);
+        }
+    return mError(kINST_deviceError);
+}
+
+void UUPluginInstrument_EyeOne::mReadxyCorr()
+{
+    if (!mRecord || !mRecord->folderPath[0])
+        return;
+    const std::string path = vendorSdk_text(mRecord->folderPath, kUTPluginPathSize) + "corrxyfile.txt";
+    CollectData* data = nullptr;
+    if (CollectTheData(path.c_str(), &data) == 0 && data && data->mCount > 0 && data->mEntries) {
+        const XYZCol& xyz = data->mEntries[0].XYZ;
+        float x = 0.0f, y = 0.0f, Y = 0.0f;
+        XYZ2xyY(xyz.X, xyz.Y, xyz.Z, &x, &y, &Y);
+        gState.fxyYdiff = xyColor{0.3457f - x, 0.3585f - y};
+        gi1Logs.printf("EyeOne Pro Correction ON\n");
+    }
+    delete data;
+}
+
+long UUPluginInstrument_EyeOne::mConnect()
+{
+    if (mAborted())
+        return kINST_aborted;
+    mReadxyCorr();
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    mInstrument->connected = 0;
+    mRequireBlackCalibration(true);
+    // Without the library there is no device: never a silent success.
+    if (!loadi1ProLibrary())
+        return mRequireSdk(sdk());
+    gi1Logs.printf("i1 Pro SDK version = %s\n", sdk().GetGlobalOptionD("SDKVersion").c_str());
+    if (!gState.dev) {
+        std::vector<I1_DeviceHandle> devices;
+        mCheck(sdk().GetDevices(devices));
+        if (devices.empty())
+            return 12; // the library's own "not connected" number
+        gState.dev = devices.front();
+    }
+    const long opened = sdk().OpenDevice(gState.dev);
+    mCheck(opened);
+    if (opened) {
+        // A device that does not open is not kept, so that nothing takes it as connected.
+        gState.iErr = mEyeOneError(opened);
+        gState.dev = nullptr;
+        return gState.iErr ? gState.iErr : mError(kINST_notConnected);
+    }
+    mInstrument->connected = 1;
+    mSetMeasurementType(kINSTFeature_measTypeEmissive);
+    return 0;
+}
+
+long UUPluginInstrument_EyeOne::mDisconnect()
+{
+    if (!mInstrument)
+        return 0;
+    mInstrument->abortNow = 0;
+    if (mInstrument->connected) {
+        sdk().SetGlobalOption("Reset", "All");
+        if (gState.dev) {
+            sdk().SetOption(gState.dev, "MeasurementMode", "Cleanup");
+            sdk().CloseDevice(gState.dev);
+            gState.dev = nullptr;
+        }
+    }
+    mInstrument->connected = mInstrument->measuring = mInstrument->ready = 0;
+    return 0;
+}
+
+bool UUPluginInstrument_EyeOne::mIsConnected()
+{
+    if (!mInstrument)
+        return false;
+    if (mInstrument->connected)
+        return true;
+    if (mAborted())
+        return false;
+    mInstrument->connected = 0;
+    if (!gState.dev)
+        mConnect();
+    mInstrument->connected = gState.dev != nullptr;
+    return gState.dev != nullptr;
+}
+
+long UUPluginInstrument_EyeOne::mGetInfo()
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    mInstrument->serialNumber[0] = '\0';
+    mInstrument->version[0] = '\0';
+    if (!sdk().loaded())
+        return mError(kINST_notConnected);
+    if (gState.dev) {
+        long result = 0;
+        std::string version = deviceOption("SDKVersion", &result);
+        mCheck(result);
+        std::string serial = deviceOption("SerialNumber", &result);
+        mCheck(result);
+        mSetText(mInstrument->version, sizeof mInstrument->version, version.empty() ? "not available" : version);
+        mSetText(mInstrument->serialNumber, sizeof mInstrument->serialNumber,
+                 serial.empty() ? "not available" : serial);
+    }
+    return 0;
+}
+
+long UUPluginInstrument_EyeOne::mSetAperture(long) { return 0; }
+
+long UUPluginInstrument_EyeOne::mSetTypeOptions(long type)
+{
+    auto set = [](const char* key, const char* value) { return long(sdk().SetOption(gState.dev, key, value)); };
+    long result = 0;
+    switch (type) {
+    case kINSTFeature_measTypeReflective:
+        return set("MeasurementMode", mInstrument->scanMode ? "ReflectanceScan" : "SingleReflectance");
+    case kINSTFeature_measTypeAmbient:
+        result = set("MeasurementMode", "AmbientLightSpot");
+        if (result)
+            result = set("MeasurementMode", "EmissionSpot"); // instruments without the ambient head setting
+        break;
+    default: result = set("MeasurementMode", "EmissionSpot"); break;
+    }
+    if (!result)
+        result = set("Colorimetric.Illumination", "Emission");
+    if (!result)
+        result = set("ColorSpaceDescription.Type", "CIExyY");
+    return result;
+}
+
+long UUPluginInstrument_EyeOne::mSetMeasurementType(long type)
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument->connected)
+        return mShowError(mError(kINST_notConnected));
+    if (!mHasFeature(type))
+        return mShowError(mError(kINST_notSupported));
+    if (type != kINSTFeature_measTypeReflective && type != kINSTFeature_measTypeEmissive &&
+        type != kINSTFeature_measTypeAmbient)
+        return mShowError(mError(kINST_invalidMeasType));
+    if (gState.dev) {
+        const long result = mSetTypeOptions(type);
+        mCheck(result);
+        if (result) {
+            gState.iErr = mEyeOneError(result);
+            return 0;
+        }
+    }
+    if (type != mInstrument->measurementType) {
+        mRequireWhiteCalibration(false);
+        mRequireBlackCalibration(true);
+    }
+    mInstrument->measurementType = type;
+    return 0;
+}
+
+long UUPluginInstrument_EyeOne::mCalibrate(long mode, bool flag)
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument->connected)
+        return mShowError(mError(kINST_notConnected));
+    if (!mHasFeature(mode))
+        return mShowError(mError(kINST_notSupported));
+    mInstrument->calibrating = 1;
+    long result = 0;
+    bool show = true;
+    if (mode == 99 || mode == 100 || mode == 101) {
+        result = 0;
+    } else if (mode == kINSTFeature_calibrateWhite) {
+        const long r = sdk().Calibrate(gState.dev);
+        mCheck(r);
+        if (r == 0)
+            mRequireWhiteCalibration(false);
+        else
+            gState.iErr = mEyeOneError(r);
+        result = 0;
+    } else if (mode == kINSTFeature_calibrateBlack) {
+        bool done = false;
+        if (flag && !mBlackCalibrationRequired()) {
+            const long r = sdk().TriggerMeasurement(gState.dev);
+            mCheck(r);
+            result = mEyeOneError(r);
+            done = result != kINST_notCalibrated;
+        }
+        if (!done) {
+            mPlaySound("calibMessageSound", false, 0.0, 0.0);
+            if (mPrompt("Black Calibration", "Please put the instrument on the calibration tile and click 'Calibrate'.",
+                        "Calibrate", "Cancel") != 2) {
+                result = kUUERR_userCanceled;
+            } else {
+                for (int attempt = 1;; ++attempt) {
+                    if (mAborted()) {
+                        result = kINST_aborted;
+                        break;
+                    }
+                    mPlaySound("measureStartSound", false, 0.0, 0.0);
+                    const long r = sdk().Calibrate(gState.dev);
+                    mCheck(r);
+                    result = mEyeOneError(r);
+                    if (result == 0) {
+                        mPlaySound("measureStartSound", false, 0.0, 0.0);
+                        mRequireBlackCalibration(false);
+                        break;
+                    }
+                    mRequireBlackCalibration(true);
+                    if (result != kINST_notCalibrated && result != kINST_notOnWhiteTile && result != kINST_invalidData)
+                        break;
+                    // A host that always answers "Try Again" must not keep the thread here.
+                    if (attempt >= kBlackCalibrationAttempts)
+                        break;
+                    mPlaySound("calibFailedSound", false, 0.0, 0.0);
+                    if (mPrompt("Black Calibration",
+                                "The calibration failed.\nPlease put the instrument on the white calibration tile "
+                                "and try again.",
+                                "Try Again", "Cancel") != 2) {
+                        show = false;
+                        break;
+                    }
+                }
+            }
+        }
+    } else {
+        result = mError(kINST_invalidCalibMode);
+    }
+    mInstrument->calibrating = 0;
+    return show ? mShowError(result) : result;
+}
+
+long UUPluginInstrument_EyeOne::mStartMeasurement()
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    const long type = mInstrument->measurementType;
+    mInstrument->ready = 0;
+    mInstrument->xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    mInstrument->spectrum = SPECTRUM{};
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    mPlaySound("measureStartSound", false, 0.0, 0.0);
+    const long startType = gState.fMeasureAmbient == 1 ? long(kINSTFeature_measTypeAmbient) : type;
+    if (startType == kINSTFeature_measTypeEmissive || startType == kINSTFeature_measTypeAmbient ||
+        (startType == kINSTFeature_measTypeReflective && !mInstrument->scanMode)) {
+        mCheck(sdk().TriggerMeasurement(gState.dev));
+    } else if (startType == kINSTFeature_measTypeReflective) {
+        return mError(kUUERR_notImplemented);
+    } else {
+        return mError(kINST_invalidMeasType);
+    }
+    mInstrument->measurementType = type;
+    mInstrument->measuring = 1;
+    return gState.iErr;
+}
+
+long UUPluginInstrument_EyeOne::mFurtherReading(float& x, float& y, float& Y)
+{
+    mPlaySound("measureEndSound", false, 0.0, 0.0);
+    long r = sdk().TriggerMeasurement(gState.dev);
+    mCheck(r);
+    if (!r) {
+        float v[3];
+        r = sdk().GetTriStimulus(gState.dev, v, 0);
+        mCheck(r);
+        x = v[0];
+        y = v[1];
+        Y = v[2];
+    }
+    return r ? (gState.iErr = mEyeOneError(r)) : 0;
+}
+
+long UUPluginInstrument_EyeOne::mCheckMeasurement()
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mInstrument->measuring)
+        return mError(kINST_notMeasuring);
+    if (sdk().GetNumberOfAvailableSamples(gState.dev) <= 0)
+        return mError(kINST_measurementNotReady);
+    const long type = mInstrument->measurementType;
+    if (type == kINSTFeature_measTypeReflective)
+        return mError(kUUERR_notImplemented);
+    if (type != kINSTFeature_measTypeEmissive && type != kINSTFeature_measTypeAmbient)
+        return mError(kINST_invalidMeasType);
+
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    long r = sdk().GetTriStimulus(gState.dev, v, 0);
+    mCheck(r);
+    if (r) {
+        // A failed read ends the measurement with its code; answering 0 without a
+        // result would leave the measuring loop polling for ever.
+        gState.iErr = mEyeOneError(r);
+        mInstrument->measuring = 0;
+        return gState.iErr ? gState.iErr : mError(kINST_deviceError);
+    }
+    float x = v[0] + gState.fxyYdiff.x;
+    float y = v[1] + gState.fxyYdiff.y;
+    float Y = v[2];
+    if (Y <= 5.0f) {
+        float x2 = 0.0f, y2 = 0.0f, Y2 = 0.0f;
+        r = mFurtherReading(x2, y2, Y2);
+        if (!r && (Y > 2.5f || Y + Y2 > 5.0f)) {
+            x = (x + x2) / 2.0f;
+            y = (y + y2) / 2.0f;
+            Y = (Y + Y2) / 2.0f;
+        } else if (!r) {
+            float x3 = 0.0f, y3 = 0.0f, Y3 = 0.0f;
+            r = mFurtherReading(x3, y3, Y3);
+            x = (x + x2 + x3) / 3.0f;
+            y = (y + y2 + y3) / 3.0f;
+            Y = (Y + Y2 + Y3) / 3.0f;
+        }
+        if (r) {
+            mInstrument->measuring = 0;
+            return r;
+        }
+    }
+    XYZCol xyz{0.0f, 0.0f, 0.0f};
+    xyY2XYZ(x, y, Y, &xyz.X, &xyz.Y, &xyz.Z);
+    if (type == kINSTFeature_measTypeAmbient) {
+        // Two divisions, each rounded to a float, as the readings have always been scaled.
+        for (float* value : {&xyz.X, &xyz.Y, &xyz.Z}) {
+            *value = float(*value / 3.14);
+            *value = float(*value / 3.14);
+        }
+    }
+    mPlaySound("measureEndSound", false, 0.0, 0.0);
+    mInstrument->xyz = xyz;
+    if (mRecord && mRecord->debug)
+        mDumpMeasurement(&xyz, nullptr, 0);
+    mInstrument->measuring = 0;
+    mInstrument->ready = 1;
+    return 0;
+}
+
+long UUPluginInstrument_EyeOne::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
+{
+    if (xyz)
+        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    if (spectrum)
+        *spectrum = SPECTRUM{};
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument->ready)
+        return kINST_measurementNotReady;
+    if (xyz)
+        *xyz = mInstrument->xyz;
+    if (spectrum)
+        *spectrum = mInstrument->spectrum;
+    return 0;
+}
+
+long UUPluginInstrument_EyeOne::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (xyz)
+        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    if (spectrum)
+        *spectrum = SPECTRUM{};
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    mInstrument->measureArgument = number;
+    mInstrument->pollCount = 0;
+    mInstrument->lastCheckResult = 0;
+    if (mPrompt("Ambient Light Mode", "Please put the ambient light head on the instrument.", "OK", "Cancel") != 2)
+        return mError(kUUERR_userCanceled);
+    gState.fMeasureAmbient = 1;
+    const long started = mStartMeasurement();
+    gState.fMeasureAmbient = 0;
+    if (started)
+        return started;
+    while (!mInstrument->ready) {
+        const long checked = mCheckMeasurement();
+        mInstrument->lastCheckResult = checked;
+        if (mAborted())
+            return kINST_aborted;
+        // A poll that failed for good ends the loop with its code.
+        if (checked && checked != kINST_measurementNotReady)
+            return checked;
+        if (mPollHost())
+            return mError(kUUERR_interrupted);
+        ++mInstrument->pollCount;
+    }
+    const long result = mGetMeasurement(xyz, spectrum);
+    if (result == 0)
+        mMeasuredHost();
+    return result;
+}
+
+bool UUPluginInstrument_EyeOne::mButtonWasPressed()
+{
+    if (!sdk().loaded())
+        return false;
+    return sdk().GetButtonStatusD(gState.dev) == 1000;
+}
+
+long UUPluginInstrument_EyeOne::mInstrumentTest1()
+{
+    if (!mRecord)
+        return 0;
+    const std::string uiName = vendorSdk_text(mRecord->uiName, kUTPluginNameSize);
+    if (uiName.empty() || uiName.size() >= 256 || uiName.back() != '.')
+        return 0;
+    long result = 0;
+    const std::string key = deviceOption("DeviceTypeKey", &result);
+    mCheck(result);
+    return key == uiName.substr(0, uiName.size() - 1) ? 0 : 1;
+}
+
+long UUPluginInstrument_EyeOne::mInstrumentTest2() { return 0; }
+long UUPluginInstrument_EyeOne::mInstrumentTest3() { return kUUERR_notImplemented; }
+
+bool UUPluginInstrument_EyeOne::calibrateAmbient()
+{
+    gi1Logs.printf("UUPluginInstrument_EyeOne::calibrateAmbient\n");
+    if (!mInstrument)
+        return false;
+    if (!mInstrument->connected) {
+        mConnect();
+        if (!mInstrument->connected)
+            return false;
+    }
+    gState.iErr = 0;
+    for (const auto& [key, value] :
+         {std::pair{"MeasurementMode", "EmissionSpot"}, std::pair{"Colorimetric.Illumination", "Emission"},
+          std::pair{"ColorSpaceDescription.Type", "CIExyY"}})
+        mCheck(sdk().SetOption(gState.dev, key, value));
+    mCheck(sdk().Calibrate(gState.dev));
+    if (gState.iErr)
+        return false;
+    mRequireWhiteCalibration(false);
+    return true;
+}
+
+long UUPluginInstrument_EyeOne::measureAmbient(double& lux)
+{
+    gi1Logs.printf("UUPluginInstrument_EyeOne::measureAmbient\n");
+    lux = 0.0;
+    if (!mInstrument)
+        return 1;
+    if (!mInstrument->connected) {
+        mConnect();
+        if (!mInstrument->connected)
+            return 1;
+    }
+    mInstrument->measurementType = kINSTFeature_measTypeAmbient;
+    gState.iErr = 0;
+    long failed = 0;
+    for (const auto& [key, value] :
+         {std::pair{"MeasurementMode", "EmissionSpot"}, std::pair{"Colorimetric.Illumination", "Emission"},
+          std::pair{"ColorSpaceDescription.Type", "CIExyY"}}) {
+        const long r = sdk().SetOption(gState.dev, key, value);
+        if (r)
+            failed = r;
+    }
+    mCheck(failed);
+    if (gState.iErr)
+        return 1;
+    mCheck(sdk().TriggerMeasurement(gState.dev));
+    if (gState.iErr)
+        return 1;
+    instrumentWait(1000);
+    if (sdk().GetNumberOfAvailableSamples(gState.dev) <= 0)
+        return 1;
+    float v[3];
+    mCheck(sdk().GetTriStimulus(gState.dev, v, 0));
+    if (gState.iErr)
+        return 1;
+    lux = v[2];
+    return 0;
+}
+
+float UUPluginInstrument_EyeOne::suspectedTimeout() { return 3.5f; }
+std::string UUPluginInstrument_EyeOne::lastError() { return gState.lastInstrumentError; }
+
+UUPlugin* create_eyeOne() { return new UUPluginInstrument_EyeOne; }
+
+long UUPluginImplementation_CreateObject_EyeOne(UTPlugin_data* record)
+{
+    if (!record)
+        return kUUERR_nilPtr;
+    auto* object = new UUPluginInstrument_EyeOne;
+    return object->mAdjustDataStorage(record);
+}

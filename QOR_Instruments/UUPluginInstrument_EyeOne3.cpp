@@ -1,0 +1,523 @@
+// The i1Pro 3 plug-in over the i1Pro 3 library.
+#include "QOR_Instruments/UUPluginInstrument_EyeOne3.h"
+
+#include <cstdio>
+#include <initializer_list>
+#include <stdexcept>
+#include <tuple>
+#include <vector>
+
+#include "foundation/UniversalUtilities/UUError.h"
+#include "platform/vendorsdk/xriteSdk.h"
+
+namespace {
+
+constexpr size_t kBufferSize = 256;
+
+struct ErrorChecker2 {
+    bool failed = false;
+    std::string errorText;
+    std::string errorNumber;
+};
+
+// Process-wide, apart from the i1Pro 2 plug-in's.
+struct EyeOne3State {
+    I1_DeviceHandle device = nullptr;
+    long iErr = 0;
+    int fMeasureAmbient = 0;
+    std::string lastInstrumentError;
+    char sBuffer[kBufferSize] = {};
+    uint32_t sBufferLength = kBufferSize;
+    ErrorChecker2 sEC3;
+};
+
+EyeOne3State gState;
+
+i1ProSdk& sdk() { return i1ProSdk::i1Pro3(); }
+
+std::string globalOption(const char* key)
+{
+    gState.sBuffer[0] = '\0';
+    const long r = sdk().GetGlobalOption(key, gState.sBuffer, kBufferSize);
+    return r == 0 ? vendorSdk_text(gState.sBuffer, kBufferSize) : std::string();
+}
+
+} // namespace
+
+UUPluginInstrument_EyeOne3::UUPluginInstrument_EyeOne3()
+{
+    mSetClassName("UUPluginInstrument_EyeOne3");
+    mInitFeatures();
+}
+
+UUPluginInstrument_EyeOne3::~UUPluginInstrument_EyeOne3() { std::fprintf(stderr, "DISPOSING of sensor\n"); }
+
+long UUPluginInstrument_EyeOne3::mInit(short level)
+{
+    long result = 0;
+    if (level == 0)
+        result = UUPluginInstrument::mInit(0);
+    mSetClassName("UUPluginInstrument_EyeOne3");
+    mInitFeatures();
+    return result;
+}
+
+long UUPluginInstrument_EyeOne3::mDispose(short level)
+{
+    std::fprintf(stderr, "DISPOSING of sensor\n");
+    if (level == 0)
+        UUPluginInstrument::mDispose(0);
+    return 0;
+}
+
+long UUPluginInstrument_EyeOne3::mInitFeatures()
+{
+    for (long feature : std::initializer_list<long>{kINSTFeature_connectUSB, kINSTFeature_measTypeReflective,
+                                                    kINSTFeature_measTypeEmissive, kINSTFeature_measTypeAmbient,
+                                                    kINSTFeature_measureSingle, kINSTFeature_calibrateWhite,
+                                                    kINSTFeature_calibrateBlack, kINSTFeature_XYZ, 146L, 147L})
+        mSetFeature(feature);
+    if (mRecord && mRecord->debug)
+        mDumpFeatures(0);
+    return 0;
+}
+
+long UUPluginInstrument_EyeOne3::lastResult() { return gState.iErr; }
+
+void UUPluginInstrument_EyeOne3::mCheck(long result, bool raise)
+{
+    gState.iErr = result;
+    ErrorChecker2 check;
+    if (result == 0) {
+        gState.lastInstrumentError.clear();
+        gState.sEC3 = check;
+        return;
+    }
+    check.failed = true;
+    check.errorText = globalOption("LastErrorText");
+    check.errorNumber = globalOption("LastErrorNumber");
+    gState.lastInstrumentError = check.errorText;
+    gState.sEC3 = check;
+    std::fprintf(stderr, "%s ErrorNumber: %s\n", check.errorText.c_str(), check.errorNumber.c_str());
+    if (raise)
+        throw std::runtime_error(check.errorText + "\nErrorNumber: " + check.errorNumber);
+}
+
+long UUPluginInstrument_EyeOne3::mSet(const char* key, const char* value)
+{
+    const long result = sdk().SetOption(gState.device, key, value);
+    mCheck(result);
+    return result;
+}
+
+long UUPluginInstrument_EyeOne3::mEyeOneError(long sdkCode)
+{
+    struct Row {
+        long sdk;
+        const char* text;
+        long code;
+    };
+    static const Row kRows[] = {
+        {10, "invalid argument", kINST_deviceError},
+        {12, "device not connected", kINST_notConnected},
+        {13, "device not calibrated", kINST_notCalibrated},
+        {14, "no data available", kINST_deviceError},
+        {18, "no substrate white reference set", kINST_deviceError},
+        {60, "strip recognition failed", kINST_deviceError},
+    };
+    if (sdkCode == 0)
+        return 0;
+    if (sdkCode == 1) {
+        mDebugMessage(globalOption("LastErrorText").c_str());
+        return mError(kINST_deviceError);
+    }
+    for (const Row& row : kRows)
+        if (row.sdk == sdkCode) {
+            mDebugMessage(row.text);
+            return mError(row.code);
+        }
+    return mError(kINST_deviceError);
+}
+
+long UUPluginInstrument_EyeOne3::mConnect()
+{
+    std::fprintf(stderr, "mConnect()\n");
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    mInstrument->connected = 0;
+    mRequireWhiteCalibration(true);
+    if (const long missing = mRequireSdk(sdk()))
+        return missing;
+    std::fprintf(stderr, "i1 Pro3 SDK version = %s\n", sdk().GetGlobalOptionD("SDKVersion").c_str());
+    std::fprintf(stderr, "mConnect previous device = %p\n", gState.device);
+    if (gState.device) {
+        sdk().CloseDevice(gState.device);
+        sdk().SetGlobalOption("Reset", "All");
+        gState.device = nullptr;
+    }
+    std::vector<I1_DeviceHandle> devices;
+    try {
+        mCheck(sdk().GetDevices(devices));
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "I1PRO3_GetDevices exception\n");
+        devices.clear();
+    }
+    if (devices.empty())
+        return 12; // the library's own "not connected" number
+    gState.device = devices.front();
+    std::fprintf(stderr, "device found = %p or %p\n", gState.device, gState.device);
+    const long opened = sdk().OpenDevice(gState.device);
+    mCheck(opened);
+    if (opened) {
+        // A device that does not open is not kept, so that nothing takes it as connected.
+        gState.device = nullptr;
+        const long code = mEyeOneError(opened);
+        gState.iErr = opened;
+        return code ? code : mError(kINST_notConnected);
+    }
+    mSet("PrecisionCalibration", "1");
+    mInstrument->connected = 1;
+    mSetMeasurementType(kINSTFeature_measTypeEmissive);
+    return 0;
+}
+
+long UUPluginInstrument_EyeOne3::mDisconnect()
+{
+    if (!mInstrument)
+        return 0;
+    mInstrument->abortNow = 0;
+    if (mInstrument->connected) {
+        if (gState.device) {
+            sdk().CloseDevice(gState.device);
+            sdk().SetGlobalOption("Reset", "All");
+            gState.device = nullptr;
+        }
+        sdk().SetGlobalOption("Reset", "All");
+    }
+    mInstrument->connected = mInstrument->measuring = mInstrument->ready = 0;
+    return 0;
+}
+
+bool UUPluginInstrument_EyeOne3::mIsConnected()
+{
+    if (!mInstrument)
+        return false;
+    if (mInstrument->connected)
+        return true;
+    if (mAborted())
+        return false;
+    if (!gState.device)
+        mConnect();
+    mInstrument->connected = gState.device != nullptr;
+    return gState.device != nullptr;
+}
+
+long UUPluginInstrument_EyeOne3::mGetInfo()
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    mInstrument->serialNumber[0] = '\0';
+    mInstrument->version[0] = '\0';
+    if (!sdk().loaded())
+        return mError(kINST_notConnected);
+    if (gState.device) {
+        for (const auto& [key, area, size] :
+             {std::tuple{"SDKVersion", mInstrument->version, sizeof mInstrument->version},
+              std::tuple{"SerialNumber", mInstrument->serialNumber, sizeof mInstrument->serialNumber}}) {
+            gState.sBuffer[0] = '\0';
+            const long result = sdk().GetOption(gState.device, key, gState.sBuffer, kBufferSize);
+            mCheck(result);
+            const std::string text = result ? std::string() : vendorSdk_text(gState.sBuffer, kBufferSize);
+            mSetText(area, size, text.empty() ? "not available" : text);
+        }
+    }
+    return 0;
+}
+
+long UUPluginInstrument_EyeOne3::mSetAperture(long aperture)
+{
+    if (mInstrument)
+        mInstrument->aperture = aperture;
+    return 0;
+}
+
+long UUPluginInstrument_EyeOne3::mSetMeasurementType(long type)
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mHasFeature(type))
+        return mError(kINST_notSupported);
+    if (type != kINSTFeature_measTypeReflective && type != kINSTFeature_measTypeEmissive &&
+        type != kINSTFeature_measTypeAmbient)
+        return mError(kINST_invalidMeasType);
+    if (gState.device) {
+        if (type == kINSTFeature_measTypeReflective) {
+            mSet("MeasurementMode", mInstrument->scanMode ? "ReflectanceScan" : "ReflectanceSpot");
+        } else {
+            mSet("MeasurementMode", type == kINSTFeature_measTypeAmbient ? "AmbientLightSpot" : "EmissionSpot");
+            mSet("Colorimetric.Illumination", "Emission");
+            mSet("ColorSpaceDescription.Type", "CIExyY");
+        }
+    }
+    if (type != mInstrument->measurementType) {
+        mRequireWhiteCalibration(false);
+        mRequireBlackCalibration(true);
+    }
+    mInstrument->measurementType = type;
+    return mShowError(0);
+}
+
+long UUPluginInstrument_EyeOne3::mCalibrate(long mode, bool)
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mHasFeature(kINSTFeature_calibrateWhite))
+        return mError(kINST_notSupported);
+    mInstrument->calibrating = 1;
+    if (mode == kINSTFeature_calibrateWhite) {
+        mSet("MeasurementMode", "AmbientLightSpot");
+        mSet("Colorimetric.Illumination", "Emission");
+        mSet("ColorSpaceDescription.Type", "CIExyY");
+    } else {
+        mSet("MeasurementMode", "EmissionSpot");
+    }
+    mSet("PrecisionCalibration", "1");
+    gState.iErr = 0;
+    try {
+        mCheck(sdk().Calibrate(gState.device), true);
+        mRequireWhiteCalibration(false);
+    } catch (const std::exception& e) {
+        // The result recorded by the check stands; a throw from the library itself has
+        // none, and counts as its internal error rather than as success.
+        if (!gState.iErr) {
+            std::fprintf(stderr, "calibrate exception: %s\n", e.what());
+            gState.iErr = 1;
+        }
+    }
+    mInstrument->calibrating = 0;
+    mShowError(gState.iErr);
+    return gState.iErr;
+}
+
+long UUPluginInstrument_EyeOne3::mStartMeasurement()
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    const long type = mInstrument->measurementType;
+    mInstrument->ready = 0;
+    mInstrument->xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    mInstrument->spectrum = SPECTRUM{};
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    mPlaySound("measureStartSound", false, 0.0, 0.0);
+    const long startType = gState.fMeasureAmbient == 1 ? long(kINSTFeature_measTypeAmbient) : type;
+    if (startType == kINSTFeature_measTypeEmissive || startType == kINSTFeature_measTypeAmbient ||
+        (startType == kINSTFeature_measTypeReflective && !mInstrument->scanMode))
+        mCheck(sdk().TriggerMeasurement(gState.device));
+    else if (startType == kINSTFeature_measTypeReflective)
+        return mError(kUUERR_notImplemented);
+    else
+        return mError(kINST_invalidMeasType);
+    mInstrument->measuring = 1;
+    return gState.iErr;
+}
+
+long UUPluginInstrument_EyeOne3::mCheckMeasurement()
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mInstrument->measuring)
+        return mError(kINST_notMeasuring);
+    if (sdk().GetNumberOfAvailableSamples(gState.device) < 1)
+        return mError(kINST_measurementNotReady);
+    const long type = mInstrument->measurementType;
+    if (type == kINSTFeature_measTypeReflective)
+        return mError(kUUERR_notImplemented);
+    if (type != kINSTFeature_measTypeEmissive && type != kINSTFeature_measTypeAmbient)
+        return mError(kINST_invalidMeasType);
+    float v[3];
+    const long r = sdk().GetTriStimulus(gState.device, v, 0);
+    mCheck(r);
+    if (r) {
+        // A failed read ends the measurement with its code rather than leaving the
+        // measuring loop to poll for ever.
+        mInstrument->measuring = 0;
+        const long code = mEyeOneError(r);
+        gState.iErr = r;
+        return code ? code : mError(kINST_deviceError);
+    }
+    XYZCol xyz{0.0f, 0.0f, 0.0f};
+    xyY2XYZ(v[0], v[1], v[2], &xyz.X, &xyz.Y, &xyz.Z);
+    if (type == kINSTFeature_measTypeAmbient)
+        for (float* value : {&xyz.X, &xyz.Y, &xyz.Z}) {
+            *value = float(*value / 3.14);
+            *value = float(*value / 3.14);
+        }
+    mPlaySound("measureEndSound", false, 0.0, 0.0);
+    mInstrument->xyz = xyz;
+    if (mRecord && mRecord->debug)
+        mDumpMeasurement(&xyz, nullptr, 0);
+    mInstrument->measuring = 0;
+    mInstrument->ready = 1;
+    return 0;
+}
+
+long UUPluginInstrument_EyeOne3::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
+{
+    if (xyz)
+        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    if (spectrum)
+        *spectrum = SPECTRUM{};
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument->ready)
+        return kINST_measurementNotReady;
+    if (xyz)
+        *xyz = mInstrument->xyz;
+    if (spectrum) {
+        *spectrum = mInstrument->spectrum;
+        if (spectrum->interval > 0)
+            std::fprintf(stderr, "spectrum %d to %d nm\n", int(spectrum->start), int(spectrum->end));
+    }
+    return 0;
+}
+
+long UUPluginInstrument_EyeOne3::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (xyz)
+        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    if (spectrum)
+        *spectrum = SPECTRUM{};
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    mInstrument->measureArgument = number;
+    mInstrument->pollCount = 0;
+    mInstrument->lastCheckResult = 0;
+    if (mPrompt("Ambient Light Mode", "Please put the ambient light head on the instrument.", "OK", "Cancel") != 2)
+        return mError(kUUERR_userCanceled);
+    gState.fMeasureAmbient = 1;
+    const long started = mStartMeasurement();
+    gState.fMeasureAmbient = 0;
+    if (started)
+        return started;
+    while (!mInstrument->ready) {
+        const long checked = mCheckMeasurement();
+        mInstrument->lastCheckResult = checked;
+        if (mAborted())
+            return kINST_aborted;
+        if (checked && checked != kINST_measurementNotReady)
+            return checked;
+        if (mPollHost())
+            return mError(kUUERR_interrupted);
+        ++mInstrument->pollCount;
+    }
+    const long result = mGetMeasurement(xyz, spectrum);
+    if (result == 0)
+        mMeasuredHost();
+    return result;
+}
+
+bool UUPluginInstrument_EyeOne3::mButtonWasPressed()
+{
+    return sdk().loaded() && sdk().GetButtonStatusD(gState.device) == 1000;
+}
+
+bool UUPluginInstrument_EyeOne3::calibrateAmbient()
+{
+    std::fprintf(stderr, "UUPluginInstrument_EyeOne3::calibrateAmbient\n");
+    if (!mInstrument)
+        return false;
+    if (!mInstrument->connected) {
+        std::fprintf(stderr, "1\n");
+        mConnect();
+        if (!mInstrument->connected)
+            return false;
+    }
+    gState.iErr = 0;
+    mSet("MeasurementMode", "AmbientLightSpot");
+    mSet("Colorimetric.Illumination", "Emission");
+    mSet("ColorSpaceDescription.Type", "CIExyY");
+    mSet("PrecisionCalibration", "1");
+    try {
+        mCheck(sdk().Calibrate(gState.device), true);
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "calibrate ambient exception\n");
+        if (!gState.iErr)
+            gState.iErr = 1;
+    }
+    if (gState.iErr)
+        return false;
+    mRequireWhiteCalibration(false);
+    return true;
+}
+
+long UUPluginInstrument_EyeOne3::measureAmbient(double& lux)
+{
+    std::fprintf(stderr, "UUPluginInstrument_EyeOne3::measureAmbient\n");
+    lux = 0.0;
+    if (!mInstrument)
+        return 1;
+    if (!mInstrument->connected) {
+        mConnect();
+        if (!mInstrument->connected)
+            return 1;
+    }
+    mInstrument->measurementType = kINSTFeature_measTypeAmbient;
+    gState.iErr = 0;
+    long failed = mSet("MeasurementMode", "AmbientLightSpot");
+    if (const long r = mSet("Colorimetric.Illumination", "Emission"))
+        failed = r;
+    if (const long r = mSet("ColorSpaceDescription.Type", "CIExyY"))
+        failed = r;
+    if (failed)
+        return 1;
+    mCheck(sdk().TriggerMeasurement(gState.device));
+    if (gState.iErr)
+        return 1;
+    instrumentWait(1000);
+    if (sdk().GetNumberOfAvailableSamples(gState.device) <= 0)
+        return 1;
+    float v[3];
+    mCheck(sdk().GetTriStimulus(gState.device, v, 0));
+    if (gState.iErr)
+        return 1;
+    lux = v[2];
+    return 0;
+}
+
+float UUPluginInstrument_EyeOne3::suspectedTimeout() { return 3.0f; }
+std::string UUPluginInstrument_EyeOne3::lastError() { return gState.lastInstrumentError; }
+
+UUPlugin* create_eyeOne3() { return new UUPluginInstrument_EyeOne3; }
+
+long UUPluginImplementation_CreateObject_EyeOne3(UTPlugin_data* record)
+{
+    if (!record)
+        return kUUERR_nilPtr;
+    auto* object = new UUPluginInstrument_EyeOne3;
+    return object->mAdjustDataStorage(record);
+}
