@@ -73,10 +73,8 @@ long UUPluginInstrument_Spyder3_Common::mConnect()
         return kINST_aborted;
     if (mInstrument->connected)
         return 0;
-    if (!sdk().load()) {
-        std::fprintf(stderr, "Spyder: no device: %s\n", sdk().loadError().c_str());
-        return mError(kINST_notConnected);
-    }
+    if (const long missing = mRequireSdk(sdk()))
+        return missing;
     const std::string name = mRecord ? vendorSdk_text(mRecord->name, sizeof mRecord->name) : std::string();
     const bool spyder3 = name == "Spyder3", spyder4 = name == "Spyder4", spyder5 = name == "Spyder5";
     const bool other = !spyder3 && !spyder4 && !spyder5;
@@ -89,17 +87,17 @@ long UUPluginInstrument_Spyder3_Common::mConnect()
             gSpyder5 = true;
             if (sdk().WriteAmbientLightControlRegVal(3) != kDatacolorSuccess)
                 return kConnectFailed;
-            colorimeterWait(1000);
+            instrumentWait(1000);
             uint16_t level = 0;
             sdk().ReadAmbientLightLevel(&level);
             gLastAmbient = level;
             std::fprintf(stderr, "Ambient level=%d\n", int(level));
-            colorimeterWait(1000);
+            instrumentWait(1000);
             level = 0;
             const bool second = sdk().ReadAmbientLightLevel(&level) == kDatacolorSuccess;
             std::fprintf(stderr, "Ambient level=%d\n", int(level));
             gLastAmbient = level;
-            colorimeterWait(1000);
+            instrumentWait(1000);
             if (second)
                 sdk().WriteAmbientLightControlRegVal(0);
         }

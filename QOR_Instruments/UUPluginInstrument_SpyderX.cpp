@@ -56,10 +56,8 @@ long UUPluginInstrument_SpyderX::mConnect()
     if (mInstrument->connected)
         return 0;
     mInstrument->connected = 0;
-    if (!sdk().load()) {
-        gLog.printfRed("no device: %s\n", sdk().loadError().c_str());
-        return mError(kINST_notConnected);
-    }
+    if (const long missing = mRequireSdk(sdk()))
+        return missing;
     gLog.printf("DCX_Startup\n");
     uint8_t buffer[kDatacolorStartupBufferSize] = {};
     if (sdk().Startup(buffer, kSpyderXStartup) != kDatacolorSuccess)
@@ -70,7 +68,7 @@ long UUPluginInstrument_SpyderX::mConnect()
         read = sdk().ReadAmbientLightLevel(&level) == kDatacolorSuccess;
         gLog.printf("Ambient level=%d\n", int(level));
         gLastAmbient = level;
-        colorimeterWait(1000);
+        instrumentWait(1000);
     }
     if (!read)
         return kConnectFailed;
@@ -143,7 +141,7 @@ long UUPluginInstrument_SpyderX::mStartMeasurement()
         return mError(kINST_notConnected);
     if (!mInstrument->measuring) {
         mPlaySound("measureStartSound", false, 0.0, 0.0);
-        colorimeterWait(250);
+        instrumentWait(250);
         mInstrument->measuring = 1;
     }
     return 0;

@@ -66,10 +66,9 @@ long UUPluginInstrument_i1DisplayPro_Common::mConnect()
         return kINST_aborted;
     mInstrument->connected = 0;
     // Without the library (or one of its routines) there is no device to talk to.
-    if (!sdk().load()) {
-        gLog.printfRed("no device: %s\n", sdk().loadError().c_str());
+    if (const long missing = mRequireSdk(sdk())) {
         i1d3_devHdl = nullptr;
-        return mError(kINST_notConnected);
+        return missing;
     }
 
     i1d3Status err = 0;

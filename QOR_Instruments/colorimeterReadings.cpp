@@ -1,18 +1,11 @@
 // Shared reading arithmetic of the colorimeters.
 #include "QOR_Instruments/colorimeterReadings.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "QOR_Instruments/UUPluginInstrument_SDK.h"
 #include "foundation/UniversalUtilities/UUErrorCodes.h"
 
-namespace {
-void sleepFor(long milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-} // namespace
-
-void (*colorimeterWait)(long milliseconds) = sleepFor;
 
 XYZCol ambientXYZ(double lux, double x, double y)
 {

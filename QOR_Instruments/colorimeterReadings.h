@@ -1,6 +1,6 @@
 // What the colorimeter plug-ins and drivers share: ambient readings (lux with a
 // chromaticity) become a colour scaled down by 3.14, Datacolor readings come in thousandths,
-// the Spyder plug-ins' one-call measuring loop, and the pauses the instruments take.
+// and the Spyder plug-ins' one-call measuring loop.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +17,6 @@ constexpr double kAmbientScale = 3.14;
 XYZCol ambientXYZ(double lux, double x, double y);
 // A Datacolor reading in thousandths as a colour.
 XYZCol thousandthsXYZ(int64_t X, int64_t Y, int64_t Z);
-
-// Pauses the colorimeters take (the ambient sensor settling at connection, the SpyderX
-// before a reading). Sleeps by default; tests count the pauses instead of waiting them out.
-extern void (*colorimeterWait)(long milliseconds);
 
 // mMeasure of the Spyder plug-ins: zeroed outputs; 7004 without a record, 8014 while
 // aborting; keeps the count, starts, then checks until a result is ready, asking the host

@@ -85,7 +85,7 @@ bool spyderX::connect()
         read = library().ReadAmbientLightLevel(&level) == kDatacolorSuccess;
         mLog.printf("Ambient level=%d\n", int(level));
         lastAmbient() = level;
-        colorimeterWait(1000);
+        instrumentWait(1000);
     }
     if (!read)
         return false;
@@ -128,7 +128,7 @@ bool spyderX::startMeasurement()
     mReady = false;
     if (mMeasuring)
         return true;
-    colorimeterWait(250);
+    instrumentWait(250);
     return instrument::startMeasurement();
 }
 

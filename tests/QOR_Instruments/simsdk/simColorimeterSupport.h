@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "QOR_Instruments/colorimeterReadings.h"
+#include "QOR_Instruments/UUPluginInstrument_SDK.h"
 #include "simColorimeter.h"
 #include "QOR_Instruments/simulatedSdkSupport.h"
 
@@ -35,9 +35,9 @@ public:
     PauseRecorder()
     {
         sPauses().clear();
-        colorimeterWait = [](long milliseconds) { sPauses().push_back(milliseconds); };
+        instrumentWait = [](long milliseconds) { sPauses().push_back(milliseconds); };
     }
-    ~PauseRecorder() { colorimeterWait = sSaved; }
+    ~PauseRecorder() { instrumentWait = sSaved; }
     PauseRecorder(const PauseRecorder&) = delete;
     PauseRecorder& operator=(const PauseRecorder&) = delete;
     std::vector<long>& pauses() { return sPauses(); }
@@ -48,7 +48,7 @@ private:
         static std::vector<long> pauses;
         return pauses;
     }
-    void (*sSaved)(long) = colorimeterWait;
+    void (*sSaved)(long) = instrumentWait;
 };
 
 } // namespace simsdk
