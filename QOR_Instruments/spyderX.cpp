@@ -16,12 +16,15 @@ struct ErrorName {
 };
 
 const ErrorName kErrorNames[] = {
-    {65537, "_ERROR_NOT_INITIALIZED"},   {65538, "_ERROR_INVALID_PARAMETER"}, {65539, "_ERROR_SHORT_WRITE"},
-    {65540, "_ERROR_TRANSMISSION_ERROR"}, {65541, "_ERROR_SHORT_READ"},       {65542, "_ERROR_TIMEOUT"},
-    {65546, "_ERROR_INVALID_HW_VERSION"}, {65550, "_ERROR_WRONG_USBPID"},     {65552, "_ERROR_NOT_SPYDERX"},
-    {65553, "_ERROR_INIT_USB"},           {65554, "_ERROR_OPEN_USB"},         {65555, "_ERROR_CLAIM_USB"},
-    {65556, "_ERROR_CONTROL_USB"},        {65557, "_ERROR_BAD_CHECKSUM_USB"}, {131071, "_LAST_FATAL_ERROR"},
-    {131073, "_WARNING_ALREADY_INITIALIZED"}, {131081, "_WARNING_CHECKSUM_FAILED"},
+    {65537, "_ERROR_NOT_INITIALIZED"},    {65538, "_ERROR_INVALID_PARAMETER"},
+    {65539, "_ERROR_SHORT_WRITE"},        {65540, "_ERROR_TRANSMISSION_ERROR"},
+    {65541, "_ERROR_SHORT_READ"},         {65542, "_ERROR_TIMEOUT"},
+    {65546, "_ERROR_INVALID_HW_VERSION"}, {65550, "_ERROR_WRONG_USBPID"},
+    {65552, "_ERROR_NOT_SPYDERX"},        {65553, "_ERROR_INIT_USB"},
+    {65554, "_ERROR_OPEN_USB"},           {65555, "_ERROR_CLAIM_USB"},
+    {65556, "_ERROR_CONTROL_USB"},        {65557, "_ERROR_BAD_CHECKSUM_USB"},
+    {131071, "_LAST_FATAL_ERROR"},        {131073, "_WARNING_ALREADY_INITIALIZED"},
+    {131081, "_WARNING_CHECKSUM_FAILED"},
 };
 
 } // namespace
@@ -49,8 +52,7 @@ void spyderX::setError(int code, const std::string&)
     mErrorText = errorName(code, errorPrefix(), name) ? name : errorText(code);
 }
 
-void spyderX::init(const std::string& name, const std::string& uiname, qorVector2 hotspot,
-                   const std::string& iconPath)
+void spyderX::init(const std::string& name, const std::string& uiname, qorVector2 hotspot, const std::string& iconPath)
 {
     instrument::init(name, uiname, hotspot, iconPath);
     mCheckLimit = 8;

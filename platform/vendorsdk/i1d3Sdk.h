@@ -76,7 +76,6 @@ protected:
     void clearRoutines() override;
 
 private:
-
     i1d3Status (*mInitialize)() = nullptr;
     i1d3Status (*mDestroy)() = nullptr;
     uint16_t (*mGetNumberOfDevices)() = nullptr;

@@ -83,8 +83,8 @@ TEST(HeadlessCalibrationI1DisplayPro, CalibratesThroughTheLibraryLayer)
     cal->fEngine->fPlugin = &rig.monitor;
     cal->fEngine->mCheckPluginFeatures();
     const double d65[2] = {0.3127, 0.3290};
-    ASSERT_EQ(cal->DoCalInitialize("Headless.icc", "Headless", "SN1", d65[0], d65[1], 3, 3, 2.2f, false, 120.0,
-                                   true, 0.0f, 0, false, false, false, false, false, false, false),
+    ASSERT_EQ(cal->DoCalInitialize("Headless.icc", "Headless", "SN1", d65[0], d65[1], 3, 3, 2.2f, false, 120.0, true,
+                                   0.0f, 0, false, false, false, false, false, false, false),
               0);
     ASSERT_EQ(runSequence(*cal), 0) << cal->fErrorText;
     // Every patch was read through the library: a first reading and at least one more.

@@ -54,14 +54,14 @@ TEST(SpyderPlugin, ConnectsPerGeneration)
         const char* name;
         std::vector<int32_t> startups; // scripted Startup results
         long result;
-        const char* started;           // the Startup call that started the kit
+        const char* started; // the Startup call that started the kit
         bool spyder5;
     };
     const Case cases[] = {
         {"Spyder5", "Spyder5", {}, 0, "DC_Startup 1280", true},
         {"Spyder4", "Spyder4", {}, 0, "DC_Startup 1024", false},
-        {"Spyder4", "Spyder3", {}, 1, nullptr, false},   // refused without starting anything
-        {"Spyder5", "Spyder5", {0}, 1, nullptr, false},  // a Spyder 5 that does not start
+        {"Spyder4", "Spyder3", {}, 1, nullptr, false},  // refused without starting anything
+        {"Spyder5", "Spyder5", {0}, 1, nullptr, false}, // a Spyder 5 that does not start
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.bundle) + "/" + c.name);
@@ -112,8 +112,8 @@ TEST(SpyderPlugin, UnlistedNameTriesEachGeneration)
     UTPlugin_data record{};
     std::strcpy(record.name, "SpyderPlus");
     ASSERT_EQ(UUPluginImplementation_CreateObject_Spyder3(&record), 0);
-    std::unique_ptr<UUPluginInstrument_Spyder3> plugin(static_cast<UUPluginInstrument_Spyder3*>(
-        static_cast<UUPlugin_Common*>(record.implObject)));
+    std::unique_ptr<UUPluginInstrument_Spyder3> plugin(
+        static_cast<UUPluginInstrument_Spyder3*>(static_cast<UUPlugin_Common*>(record.implObject)));
     plugin->mPrepareInterface();
     EXPECT_EQ(plugin->mConnect(), 0);
     EXPECT_TRUE(gSpyder4);
@@ -158,8 +158,8 @@ TEST(SpyderPlugin, DisplayCalibrationByName)
     EXPECT_EQ(spyder->mSetApertureText("NG_CCFL"), kINST_notConnected);
     ASSERT_EQ(spyder->mConnect(), 0);
     const std::pair<const char*, int32_t> cases[] = {
-        {"Standard", 2}, {"Display NG_CCFL2", 7}, {"NG_CCFL", 3},  {"WG_CCFL", 4},
-        {"NG_WLED", 5},  {"WG_RGBLED", 6},        {"TOKYOBLUE", 1}, {"Unknown", -1}, {"", -1},
+        {"Standard", 2},  {"Display NG_CCFL2", 7}, {"NG_CCFL", 3},  {"WG_CCFL", 4}, {"NG_WLED", 5},
+        {"WG_RGBLED", 6}, {"TOKYOBLUE", 1},        {"Unknown", -1}, {"", -1},
     };
     for (const auto& [text, number] : cases) {
         sim.calibration = -1;

@@ -88,9 +88,17 @@ TEST_F(I1DisplayProPluginTest, ConnectCases)
         {"a device", [](simColorimeter&) {}, 0, true, 1},
         {"no device", [](simColorimeter& s) { s.devices = 0; }, -1, false, 0},
         {"start-up fails once", [](simColorimeter& s) { s.results["i1d3Initialize"] = {3}; }, 0, true, 1},
-        {"start-up fails twice", [](simColorimeter& s) { s.results["i1d3Initialize"] = {3, 4}; }, 4, false, 0},
+        {"start-up fails twice",
+         [](simColorimeter& s) {
+             s.results["i1d3Initialize"] = {3, 4};
+         },
+         4, false, 0},
         {"open fails once", [](simColorimeter& s) { s.results["i1d3DeviceOpen"] = {7}; }, 0, true, 2},
-        {"open fails twice", [](simColorimeter& s) { s.results["i1d3DeviceOpen"] = {7, 8}; }, 8, false, 2},
+        {"open fails twice",
+         [](simColorimeter& s) {
+             s.results["i1d3DeviceOpen"] = {7, 8};
+         },
+         8, false, 2},
         {"LED refused", [](simColorimeter& s) { s.results["i1d3SetLEDControl"] = {9}; }, 9, false, 1},
         {"serial refused", [](simColorimeter& s) { s.results["i1d3GetSerialNumber"] = {10}; }, 10, false, 1},
         {"LCD mode refused", [](simColorimeter& s) { s.results["i1d3SetMeasurementMode"] = {11}; }, 11, false, 1},
@@ -186,7 +194,11 @@ TEST_F(I1DisplayProPluginTest, ReadingsSettle)
     };
     const Case cases[] = {
         {"settled at once", {{0, 40, 50, 30}}, 0.0, 0, 2, 50.0f},
-        {"settles after some", {{0, 40, 30, 30}, {0, 40, 40, 30}, {0, 40, 45, 30}, {0, 40, 45.02, 30}}, 0.0, 0, 4,
+        {"settles after some",
+         {{0, 40, 30, 30}, {0, 40, 40, 30}, {0, 40, 45, 30}, {0, 40, 45.02, 30}},
+         0.0,
+         0,
+         4,
          45.02f},
         // Never settling: the first and ten more, the eleventh kept.
         {"at the bound", {{0, 40, 20, 30}}, 1.0, 0, 11, 30.0f},

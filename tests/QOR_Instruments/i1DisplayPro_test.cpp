@@ -59,7 +59,11 @@ TEST_F(I1DisplayProDriverTest, ConnectCases)
         {"a device", [](simColorimeter&) {}, true, 0},
         {"no device", [](simColorimeter& s) { s.devices = 0; }, false, 0}, // no error code
         {"start-up fails once", [](simColorimeter& s) { s.results["i1d3Initialize"] = {3}; }, true, 0},
-        {"start-up fails twice", [](simColorimeter& s) { s.results["i1d3Initialize"] = {3, 4}; }, false, 4},
+        {"start-up fails twice",
+         [](simColorimeter& s) {
+             s.results["i1d3Initialize"] = {3, 4};
+         },
+         false, 4},
         {"open fails", [](simColorimeter& s) { s.results["i1d3DeviceOpen"] = {7}; }, false, 7},
         {"device info refused", [](simColorimeter& s) { s.results["i1d3GetDeviceInfo"] = {12}; }, false, 12},
         {"calibration list refused", [](simColorimeter& s) { s.results["i1d3GetCalibrationList"] = {13}; }, false, 13},

@@ -104,8 +104,12 @@ TEST(SpyderDrivers, ReadingsSettleWithinTheCheckLimit)
         {"0.1 apart", {{1, 40000, 50000, 30000}, {1, 40120, 50150, 30090}}, 0, true, 2, {40.12f, 50.15f, 30.09f}},
         // Keeps moving: eight new readings, the eighth kept.
         {"keeps moving", {{1, 40000, 20000, 30000}}, 1000, true, 9, {40.0f, 28.0f, 30.0f}},
-        {"a failed reading retried", {{1, 40000, 50000, 30000}, {0, 0, 0, 0}, {1, 40000, 50000, 30000}}, 0, true,
-         3, {40.0f, 50.0f, 30.0f}},
+        {"a failed reading retried",
+         {{1, 40000, 50000, 30000}, {0, 0, 0, 0}, {1, 40000, 50000, 30000}},
+         0,
+         true,
+         3,
+         {40.0f, 50.0f, 30.0f}},
         {"failed twice", {{1, 40000, 50000, 30000}, {0, 0, 0, 0}, {0, 0, 0, 0}}, 0, false, 3, {0, 0, 0}},
     };
     for (const Twin& twin : kTwins)

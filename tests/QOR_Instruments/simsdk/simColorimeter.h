@@ -22,7 +22,7 @@ struct simColorimeter {
     };
 
     // ---- common
-    std::vector<std::string> calls;        // each routine called, with its arguments
+    std::vector<std::string> calls;                     // each routine called, with its arguments
     std::map<std::string, std::deque<int32_t>> results; // scripted results per routine, in turn
     // Readings of the display patch in place of the scripted ones (X, Y, Z), when set.
     std::function<void(double xyz[3])> source;
@@ -48,11 +48,11 @@ struct simColorimeter {
     bool started = false;
     int32_t calibration = -1;
     std::deque<std::pair<int32_t, uint16_t>> ambientLevels; // (result, level) in turn; then (1, 0)
-    std::deque<Reading> dcxyz;      // GetXYZ in turn; then the last again, moved by drift
+    std::deque<Reading> dcxyz;                              // GetXYZ in turn; then the last again, moved by drift
     int32_t detailedError = 0;
     uint8_t systemError = 0;
-    int32_t xyzArgument = -1;       // the first argument of the last DC_GetXYZ
-    int xyzReads = 0;               // readings taken, of both families
+    int32_t xyzArgument = -1; // the first argument of the last DC_GetXYZ
+    int xyzReads = 0;         // readings taken, of both families
     // Called at every reading (after it is taken), e.g. to cancel midway.
     std::function<void(int reading)> onReading;
 
