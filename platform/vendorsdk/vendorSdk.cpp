@@ -17,6 +17,11 @@ const LibraryNames kLibraryNames[] = {
     {"i1Pro", {"libi1Pro.so", "libi1Pro.so.4"}},
     {"i1Pro3", {"libi1Pro3.so", "libi1Pro3.so.1"}},
     {"i1Studio", {"libi1Studio.so", "libi1Studio.so.1"}},
+    // Colorimeters: the i1Display Pro, the Spyder 4 and 5 kit, SpyderX, the Spyder driver kit.
+    {"i1d3", {"libi1d3SDK.so", "libi1d3SDK.so.1"}},
+    {"Spyder", {"libdcmtr.so", "libdcmtr.so.1"}},
+    {"SpyderX", {"libdcxmtr.so", "libdcxmtr.so.1"}},
+    {"Spyder24", {"libdc24mtr.so", "libdc24mtr.so.1"}},
 };
 
 } // namespace

@@ -1,3 +1,4 @@
 # The calibration engine's and device layer's suites measure a simulated display through
 # the virtual instrument; the headless calibration may also run on the Xorg dummy driver.
 set(SUITE_DEPS QOR_CalSDK lumivane_simdisplay lumivane_testsupport_gl)
+list(APPEND SUITE_BUILD_DEPENDS simcolorimeter) # the simulated colorimeter library of the instrument tests

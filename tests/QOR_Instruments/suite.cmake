@@ -17,3 +17,13 @@ endfunction()
 
 lumivane_simulated_sdk(simxrite "${CMAKE_CURRENT_LIST_DIR}/simsdk/simXrite.cpp")
 list(APPEND SUITE_BUILD_DEPENDS simxrite)
+
+# The simulated colorimeter library (i1Display Pro and the Datacolor Spyders), whole and
+# with some routines left out.
+lumivane_simulated_sdk(simcolorimeter "${CMAKE_CURRENT_LIST_DIR}/simsdk/simColorimeter.cpp")
+lumivane_simulated_sdk(simcolorimeter_partial "${CMAKE_CURRENT_LIST_DIR}/simsdk/simColorimeter.cpp")
+if(NOT SIM_COLORIMETER_PARTIAL_SET)
+  target_compile_definitions(simcolorimeter_partial PRIVATE SIM_COLORIMETER_PARTIAL)
+  set(SIM_COLORIMETER_PARTIAL_SET ON)
+endif()
+list(APPEND SUITE_BUILD_DEPENDS simcolorimeter simcolorimeter_partial)

@@ -1,0 +1,338 @@
+// The Spyder 4 and Spyder 5 instrument plug-in.
+#include "QOR_Instruments/UUPluginInstrument_Spyder3.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "QOR_Instruments/colorimeterReadings.h"
+#include "foundation/UniversalUtilities/UUErrorCodes.h"
+#include "platform/vendorsdk/datacolorSdk.h"
+
+bool gSpyder4 = false;
+bool gSpyder5 = false;
+uint16_t gLastAmbient = 0;
+int32_t gSpyder5MonitorType = 7;
+
+namespace {
+
+constexpr int32_t kSpyder5Product = 0x500;
+constexpr int32_t kSpyder4Product = 0x400;
+constexpr int32_t kXYZArgument = 120;
+constexpr long kConnectFailed = 1;
+
+datacolorSdk& sdk() { return datacolorSdk::spyder(); }
+
+struct NamedCalibration {
+    const char* name;
+    const char* line;
+    int32_t number;
+};
+
+// In this order: "NG_CCFL2" must be found before "NG_CCFL".
+const NamedCalibration kCalibrations[] = {
+    {"Standard", "\nDC_UseCalibration DC_STANDARD\n", 2},   {"NG_CCFL2", "\nDC_UseCalibration DC_NG_CCFL2\n", 7},
+    {"NG_CCFL", "\nDC_UseCalibration DC_NG_CCFL\n", 3},     {"WG_CCFL", "\nDC_UseCalibration DC_WG_CCFL\n", 4},
+    {"NG_WLED", "\nDC_UseCalibration DC_NG_WLED\n", 5},     {"WG_RGBLED", "\nDC_UseCalibration DC_WG_RGBLED\n", 6},
+    {"TOKYOBLUE", "\nDC_UseCalibration DC_TOKYOBLUE\n", 1},
+};
+
+} // namespace
+
+UUPluginInstrument_Spyder3_Common::UUPluginInstrument_Spyder3_Common()
+{
+    mSetClassName("UUPluginInstrument_Spyder_Common");
+    mImplementationVersion = 1.1;
+}
+
+long UUPluginInstrument_Spyder3_Common::mInit(short level)
+{
+    long result = 0;
+    if (level == 0)
+        result = UUPluginInstrument::mInit(0);
+    mSetClassName("UUPluginInstrument_Spyder_Common");
+    mInitFeatures();
+    return result;
+}
+
+long UUPluginInstrument_Spyder3_Common::mInitFeatures()
+{
+    for (long feature :
+         {kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ})
+        mSetFeature(feature);
+    if (mRecord && mRecord->debug)
+        mDumpFeatures(0);
+    return 0;
+}
+
+long UUPluginInstrument_Spyder3_Common::mConnect()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (mInstrument->connected)
+        return 0;
+    if (const long missing = mRequireSdk(sdk()))
+        return missing;
+    const std::string name = mRecord ? vendorSdk_text(mRecord->name, sizeof mRecord->name) : std::string();
+    const bool spyder3 = name == "Spyder3", spyder4 = name == "Spyder4", spyder5 = name == "Spyder5";
+    const bool other = !spyder3 && !spyder4 && !spyder5;
+    mInstrument->connected = 0;
+    gSpyder4 = gSpyder5 = false;
+
+    uint8_t buffer[kDatacolorStartupBufferSize] = {};
+    if (spyder5 || other) {
+        if (sdk().Startup(buffer, kSpyder5Product) == kDatacolorSuccess) {
+            gSpyder5 = true;
+            if (sdk().WriteAmbientLightControlRegVal(3) != kDatacolorSuccess)
+                return kConnectFailed;
+            instrumentWait(1000);
+            uint16_t level = 0;
+            sdk().ReadAmbientLightLevel(&level);
+            gLastAmbient = level;
+            std::fprintf(stderr, "Ambient level=%d\n", int(level));
+            instrumentWait(1000);
+            level = 0;
+            const bool second = sdk().ReadAmbientLightLevel(&level) == kDatacolorSuccess;
+            std::fprintf(stderr, "Ambient level=%d\n", int(level));
+            gLastAmbient = level;
+            instrumentWait(1000);
+            if (second)
+                sdk().WriteAmbientLightControlRegVal(0);
+        }
+    }
+    if (!gSpyder5) {
+        if (!spyder4 && !other)
+            return kConnectFailed; // a Spyder 3, or a Spyder 5 that did not start
+        if (sdk().Startup(buffer, kSpyder4Product) != kDatacolorSuccess)
+            return kConnectFailed;
+        gSpyder4 = true;
+        sdk().SetLED(1, 255);
+    }
+    std::fprintf(stderr, "\nDC_UseCalibration DC_STANDARD\n");
+    sdk().UseCalibration(gSpyder5MonitorType);
+    mSetFeature(kINSTFeature_hasApertures);
+    mInstrument->connected = 1;
+    return 0;
+}
+
+long UUPluginInstrument_Spyder3_Common::mDisconnect()
+{
+    if (gSpyder4 || gSpyder5)
+        sdk().Shutdown();
+    if (mInstrument) {
+        mInstrument->connected = 0;
+        mInstrument->measuring = 0;
+        mInstrument->ready = 0;
+        mInstrument->abortNow = 0;
+    }
+    return 0;
+}
+
+bool UUPluginInstrument_Spyder3_Common::mIsConnected()
+{
+    if (!mInstrument)
+        return false;
+    if (mInstrument->connected)
+        return true;
+    if (mAborted())
+        return false;
+    const long result = mConnect();
+    mDisconnect();
+    mInstrument->connected = result == 0;
+    return mInstrument->connected;
+}
+
+long UUPluginInstrument_Spyder3_Common::mSetAperture(long)
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument || !mInstrument->connected)
+        return mError(kINST_notConnected);
+    return 0;
+}
+
+long UUPluginInstrument_Spyder3_Common::mSetApertureText(const char* text)
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument || !mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mHasFeature(kINSTFeature_hasApertures) || !text || !*text)
+        return 0;
+    for (const NamedCalibration& row : kCalibrations)
+        if (std::strstr(text, row.name)) {
+            std::fprintf(stderr, "%s", row.line);
+            sdk().UseCalibration(row.number);
+            return 0;
+        }
+    std::fprintf(stderr, "\nError, %s not legal calibration\n", text);
+    return 0;
+}
+
+long UUPluginInstrument_Spyder3_Common::mSetMeasurementType(long)
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (mInstrument->connected)
+        return 0;
+    return mError(kINST_notConnected);
+}
+
+long UUPluginInstrument_Spyder3_Common::mCalibrate(long, bool) { return mSetMeasurementType(0); }
+
+long UUPluginInstrument_Spyder3_Common::mStartMeasurement()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    mInstrument->ready = 0;
+    mInstrument->xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    std::memset(&mInstrument->spectrum, 0, sizeof mInstrument->spectrum);
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mInstrument->measuring) {
+        mPlaySound("measureStartSound", false, 0.0, 0.0);
+        mInstrument->measuring = 1;
+    }
+    return 0;
+}
+
+long UUPluginInstrument_Spyder3_Common::mReadOnce(XYZCol& xyz)
+{
+    int64_t X = 0, Y = 0, Z = 0;
+    long result = 0;
+    if (sdk().GetXYZ(kXYZArgument, &X, &Y, &Z) != kDatacolorSuccess) {
+        std::fprintf(stderr, "DC_GetXYZ failed\n");
+        uint8_t systemError = 0;
+        result = sdk().GetDetailedError(&systemError);
+        std::fprintf(stderr, "err 0x%08X (%d), sysErr %d\n", unsigned(result), int(result), int(systemError));
+    }
+    xyz = thousandthsXYZ(X, Y, Z);
+    return result;
+}
+
+long UUPluginInstrument_Spyder3_Common::mCheckMeasurement()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mInstrument->measuring)
+        return mError(kINST_notMeasuring);
+
+    XYZCol previous{0.0f, 0.0f, 0.0f}, current{0.0f, 0.0f, 0.0f};
+    long result = mReadOnce(previous);
+    current = previous;
+    // Readings that never settle end after ten new ones with the last; a cancel ends them at once.
+    for (int repeat = 0; repeat < kSettleMaxRepeats; ++repeat) {
+        if (mAborted())
+            return kINST_aborted;
+        mPlaySound("measureEndSound", false, 0.0, 0.0);
+        if (const long failed = mReadOnce(current))
+            result = failed;
+        const float difference = mSettleDifference(previous, current);
+        if (difference < kSettleDeltaE)
+            break;
+        std::fprintf(stderr, "Spyder dE to last measurement %f\n", double(difference));
+        previous = current;
+    }
+    mInstrument->xyz = current;
+    mInstrument->measuring = 0;
+    mInstrument->ready = 1;
+    return result;
+}
+
+long UUPluginInstrument_Spyder3_Common::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
+{
+    if (xyz)
+        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    if (spectrum)
+        std::memset(spectrum, 0, sizeof *spectrum);
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mInstrument->ready)
+        return kINST_measurementNotReady;
+    if (xyz)
+        *xyz = mInstrument->xyz;
+    if (spectrum)
+        *spectrum = mInstrument->spectrum;
+    return 0;
+}
+
+long UUPluginInstrument_Spyder3_Common::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
+{
+    return colorimeterMeasure(*this, xyz, spectrum, number);
+}
+
+long UUPluginInstrument_Spyder3_Common::mGetInfo()
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return 0;
+    std::memset(mInstrument->serialNumber, 0, 1536);
+    vendorSdk_copyText(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006", 13);
+    vendorSdk_copyText(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006", 13);
+    return 0;
+}
+
+long UUPluginInstrument_Spyder3_Common::mInstrumentTest1()
+{
+    if (mInstrument)
+        mInstrument->testValue = 17.5;
+    return 0;
+}
+
+long UUPluginInstrument_Spyder3_Common::mInstrumentTest2() { return 0; }
+long UUPluginInstrument_Spyder3_Common::mInstrumentTest3() { return 0; }
+bool UUPluginInstrument_Spyder3_Common::mButtonWasPressed() { return false; }
+
+long UUPluginInstrument_Spyder3_Common::mSpyderError(long result)
+{
+    if (result != kDatacolorSuccess)
+        std::fprintf(stderr, "Call failed - err =  %ld (0x%08X), sysErr = %d\n\n", 0L, 0U, 0);
+    return 0;
+}
+
+long UUPluginInstrument_Spyder3_Common::measureAmbient(double& lux)
+{
+    gLastAmbient = 0;
+    mDisconnect();
+    mConnect();
+    lux = gLastAmbient;
+    return gLastAmbient == 0 ? 1 : 0;
+}
+
+UUPluginInstrument_Spyder3::UUPluginInstrument_Spyder3()
+{
+    mSetClassName("UUPluginInstrument_Spyder");
+    mImplementationVersion = 1.1;
+}
+
+long UUPluginInstrument_Spyder3::mInit(short level)
+{
+    const long result = UUPluginInstrument_Spyder3_Common::mInit(level);
+    mSetClassName("UUPluginInstrument_Spyder");
+    return result;
+}
+
+UUPlugin* create_spyder() { return new UUPluginInstrument_Spyder3; }
+
+long UUPluginImplementation_CreateObject_Spyder3(UTPlugin_data* record)
+{
+    if (!record)
+        return kUUERR_nilPtr;
+    auto* object = new UUPluginInstrument_Spyder3;
+    return object->mAdjustDataStorage(record);
+}

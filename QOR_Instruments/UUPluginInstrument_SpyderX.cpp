@@ -1,0 +1,271 @@
+// The SpyderX instrument plug-in.
+#include "QOR_Instruments/UUPluginInstrument_SpyderX.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "QOR_Instruments/colorimeterReadings.h"
+#include "foundation/UniversalUtilities/UUErrorCodes.h"
+#include "foundation/logz.h"
+#include "platform/vendorsdk/datacolorSdk.h"
+
+int32_t gSpyderXMonitorType = 2;
+
+namespace {
+
+logz gLog("SpydeX", "", false);
+uint16_t gLastAmbient = 0;
+
+constexpr int32_t kSpyderXStartup = 0xA00;
+constexpr long kConnectFailed = 1;
+
+datacolorSdk& sdk() { return datacolorSdk::spyderX(); }
+
+} // namespace
+
+uint16_t UUPluginInstrument_SpyderX::lastAmbient() { return gLastAmbient; }
+
+UUPluginInstrument_SpyderX::UUPluginInstrument_SpyderX() { mSetClassName("UUPluginInstrument_SpyderX"); }
+
+long UUPluginInstrument_SpyderX::mInit(short level)
+{
+    long result = 0;
+    if (level == 0)
+        result = UUPluginInstrument::mInit(0);
+    mSetClassName("UUPluginInstrument_SpyderX");
+    mInitFeatures();
+    return result;
+}
+
+long UUPluginInstrument_SpyderX::mInitFeatures()
+{
+    for (long feature :
+         {kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ})
+        mSetFeature(feature);
+    if (mRecord && mRecord->debug)
+        mDumpFeatures(0);
+    return 0;
+}
+
+long UUPluginInstrument_SpyderX::mConnect()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (mInstrument->connected)
+        return 0;
+    mInstrument->connected = 0;
+    if (const long missing = mRequireSdk(sdk()))
+        return missing;
+    gLog.printf("DCX_Startup\n");
+    uint8_t buffer[kDatacolorStartupBufferSize] = {};
+    if (sdk().Startup(buffer, kSpyderXStartup) != kDatacolorSuccess)
+        return kConnectFailed;
+    bool read = false;
+    for (int i = 0; i < 2; ++i) {
+        uint16_t level = 0;
+        read = sdk().ReadAmbientLightLevel(&level) == kDatacolorSuccess;
+        gLog.printf("Ambient level=%d\n", int(level));
+        gLastAmbient = level;
+        instrumentWait(1000);
+    }
+    if (!read)
+        return kConnectFailed;
+    gLog.printf("Ambient level=%d\n", int(gLastAmbient));
+    gLog.printf("\nDC_UseCalibration\n");
+    sdk().UseCalibration(gSpyderXMonitorType);
+    mSetFeature(kINSTFeature_hasApertures);
+    mInstrument->connected = 1;
+    return 0;
+}
+
+long UUPluginInstrument_SpyderX::mDisconnect()
+{
+    sdk().Shutdown();
+    if (mInstrument) {
+        mInstrument->connected = 0;
+        mInstrument->measuring = 0;
+        mInstrument->ready = 0;
+        mInstrument->abortNow = 0;
+    }
+    return 0;
+}
+
+bool UUPluginInstrument_SpyderX::mIsConnected()
+{
+    if (!mInstrument)
+        return false;
+    if (mInstrument->connected)
+        return true;
+    if (mAborted())
+        return false;
+    const long result = mConnect();
+    mDisconnect();
+    mInstrument->connected = result == 0;
+    return mInstrument->connected;
+}
+
+long UUPluginInstrument_SpyderX::mSetAperture(long)
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument || !mInstrument->connected)
+        return mError(kINST_notConnected);
+    return 0;
+}
+
+long UUPluginInstrument_SpyderX::mSetMeasurementType(long)
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (mInstrument->connected)
+        return 0;
+    return mError(kINST_notConnected);
+}
+
+long UUPluginInstrument_SpyderX::mCalibrate(long, bool) { return mSetMeasurementType(0); }
+
+long UUPluginInstrument_SpyderX::mStartMeasurement()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    mInstrument->ready = 0;
+    mInstrument->xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    std::memset(&mInstrument->spectrum, 0, sizeof mInstrument->spectrum);
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mInstrument->measuring) {
+        mPlaySound("measureStartSound", false, 0.0, 0.0);
+        instrumentWait(250);
+        mInstrument->measuring = 1;
+    }
+    return 0;
+}
+
+long UUPluginInstrument_SpyderX::mReadOnce(XYZCol& xyz, bool first)
+{
+    gLog.printf(first ? "DCX_GetXYZ\n" : "DCX_GetXYZ again\n");
+    int64_t X = 0, Y = 0, Z = 0;
+    long result = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (sdk().GetXYZ(0, &X, &Y, &Z) == kDatacolorSuccess)
+            break;
+        gLog.printf(attempt == 0 ? "DCX_GetXYZ failed\n" : "DCX_GetXYZ failed again\n");
+        uint8_t systemError = 0;
+        result = sdk().GetDetailedError(&systemError);
+        gLog.printf("err 0x%08X (%d), sysErr %d\n", unsigned(result), int(result), int(systemError));
+    }
+    xyz = thousandthsXYZ(X, Y, Z);
+    return result;
+}
+
+long UUPluginInstrument_SpyderX::mCheckMeasurement()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mInstrument->measuring)
+        return mError(kINST_notMeasuring);
+
+    XYZCol previous{0.0f, 0.0f, 0.0f}, current{0.0f, 0.0f, 0.0f};
+    long result = mReadOnce(previous, true);
+    current = previous;
+    // Readings that never settle end after ten new ones with the last; a cancel ends them at once.
+    for (int repeat = 0; repeat < kSettleMaxRepeats; ++repeat) {
+        if (mAborted())
+            return kINST_aborted;
+        mPlaySound("measureEndSound", false, 0.0, 0.0);
+        if (const long failed = mReadOnce(current, false))
+            result = failed;
+        const float difference = mSettleDifference(previous, current);
+        if (difference < kSettleDeltaE)
+            break;
+        std::fprintf(stderr, "SpyderX dE to last measurement %f\n", double(difference));
+        previous = current;
+    }
+    mInstrument->xyz = current;
+    mInstrument->measuring = 0;
+    mInstrument->ready = 1;
+    return result;
+}
+
+long UUPluginInstrument_SpyderX::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
+{
+    if (xyz)
+        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    if (spectrum)
+        std::memset(spectrum, 0, sizeof *spectrum);
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mInstrument->ready)
+        return kINST_measurementNotReady;
+    if (xyz)
+        *xyz = mInstrument->xyz;
+    if (spectrum)
+        *spectrum = mInstrument->spectrum;
+    return 0;
+}
+
+long UUPluginInstrument_SpyderX::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
+{
+    return colorimeterMeasure(*this, xyz, spectrum, number);
+}
+
+long UUPluginInstrument_SpyderX::mGetInfo()
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return 0;
+    std::memset(mInstrument->serialNumber, 0, 1536);
+    vendorSdk_copyText(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006", 13);
+    vendorSdk_copyText(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006", 13);
+    return 0;
+}
+
+long UUPluginInstrument_SpyderX::mInstrumentTest1() { return 0; }
+long UUPluginInstrument_SpyderX::mInstrumentTest2() { return 0; }
+long UUPluginInstrument_SpyderX::mInstrumentTest3() { return 0; }
+bool UUPluginInstrument_SpyderX::mButtonWasPressed() { return false; }
+float UUPluginInstrument_SpyderX::suspectedTimeout() { return 4.0f; }
+
+long UUPluginInstrument_SpyderX::mSpyderError(long result)
+{
+    if (result == kDatacolorSuccess)
+        return 0;
+    uint8_t systemError = 0;
+    const long code = sdk().GetDetailedError(&systemError);
+    gLog.printf("Call failed - err =  %ld (0x%08X), sysErr = %d\n\n", code, unsigned(code), int(systemError));
+    return code;
+}
+
+long UUPluginInstrument_SpyderX::measureAmbient(double& lux)
+{
+    gLastAmbient = 0;
+    mDisconnect();
+    mConnect();
+    lux = gLastAmbient;
+    return gLastAmbient == 0 ? 1 : 0;
+}
+
+UUPlugin* create_spyderx() { return new UUPluginInstrument_SpyderX; }
+
+long UUPluginImplementation_CreateObject_SpyderX(UTPlugin_data* record)
+{
+    if (!record)
+        return kUUERR_nilPtr;
+    auto* object = new UUPluginInstrument_SpyderX;
+    return object->mAdjustDataStorage(record);
+}

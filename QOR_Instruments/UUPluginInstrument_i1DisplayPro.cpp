@@ -1,0 +1,427 @@
+// The i1Display Pro instrument plug-in.
+#include "QOR_Instruments/UUPluginInstrument_i1DisplayPro.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "QOR_Instruments/colorimeterReadings.h"
+#include "QOR_Instruments/instrumentHosting.h"
+#include "foundation/UniversalUtilities/UUErrorCodes.h"
+#include "foundation/logz.h"
+#include "platform/vendorsdk/i1d3Sdk.h"
+
+bool gEnableRGBLEDAperture = false;
+
+namespace {
+
+logz gLog("I1DisplayPro", "", true);
+
+// The open instrument, shared by every object of the plug-in: one device per process.
+i1d3Handle i1d3_devHdl = nullptr;
+
+constexpr long kNoMemory = -108;
+constexpr long kNoInstrument = -1;
+constexpr const char* kRGBLEDCorrection = "RGBLEDFamily_07Feb11.edr";
+
+i1d3Sdk& sdk() { return i1d3Sdk::shared(); }
+
+} // namespace
+
+UUPluginInstrument_i1DisplayPro_Common::UUPluginInstrument_i1DisplayPro_Common()
+{
+    mSetClassName("UUPluginInstrument_i1DisplayPro_Common");
+    mImplementationVersion = 1.1;
+}
+
+long UUPluginInstrument_i1DisplayPro_Common::mInit(short level)
+{
+    long result = 0;
+    if (level == 0)
+        result = UUPluginInstrument::mInit(0);
+    mSetClassName("UUPluginInstrument_i1DisplayPro_Common");
+    mInitFeatures();
+    return result;
+}
+
+long UUPluginInstrument_i1DisplayPro_Common::mInitFeatures()
+{
+    for (long feature : {kINSTFeature_connectUSB, kINSTFeature_calibrateBlack, kINSTFeature_measTypeEmissive,
+                         kINSTFeature_measureSingle, kINSTFeature_XYZ, kINSTFeature_hasApertures,
+                         kINSTFeature_apertureCRT, kINSTFeature_apertureLCD})
+        mSetFeature(feature);
+    if (mRecord && mRecord->debug)
+        mDumpFeatures(0);
+    return 0;
+}
+
+long UUPluginInstrument_i1DisplayPro_Common::mConnect()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    gLog.printfBlue("Connect\n");
+    mInstrument->measuring = 0;
+    mInstrument->ready = 0;
+    if (mAborted())
+        return kINST_aborted;
+    mInstrument->connected = 0;
+    // Without the library (or one of its routines) there is no device to talk to.
+    if (const long missing = mRequireSdk(sdk())) {
+        i1d3_devHdl = nullptr;
+        return missing;
+    }
+
+    i1d3Status err = 0;
+    if (i1d3_devHdl) {
+        gLog.printfBlue("Already connected\n");
+    } else {
+        sdk().i1d3Destroy();
+        err = sdk().i1d3Initialize();
+        if (err) {
+            gLog.printfOrange("i1d3Initialize error %d, trying again...\n", err);
+            sdk().i1d3Destroy();
+            err = sdk().i1d3Initialize();
+            if (err) {
+                gLog.printfRed("i1d3Initialize error %d\n", err);
+                return err;
+            }
+        }
+        const unsigned devices = sdk().i1d3GetNumberOfDevices();
+        if (devices == 0) {
+            gLog.printfRed("i1d3: no instrument found\n");
+            return kNoInstrument;
+        }
+        gLog.printfBlue("i1d3: %u instrument(s) found\n", devices);
+        i1d3Handle handle = nullptr;
+        err = sdk().i1d3GetDeviceHandle(0, &handle);
+        if (err) {
+            gLog.printfRed("i1d3GetDeviceHandle error %d\n", err);
+            return err;
+        }
+        i1d3_devHdl = handle;
+    }
+
+    err = sdk().i1d3DeviceOpen(i1d3_devHdl);
+    if (err) {
+        gLog.printfRed("i1d3DeviceOpen error %d\n", err);
+        err = sdk().i1d3DeviceOpen(i1d3_devHdl);
+        if (err) {
+            gLog.printfRed("i1d3DeviceOpen error %d\n", err);
+            sdk().i1d3DeviceClose(i1d3_devHdl);
+            sdk().i1d3Destroy();
+            i1d3_devHdl = nullptr;
+            return err;
+        }
+    }
+
+    sdk().i1d3SetTargetLCDTime(i1d3_devHdl, 0.2);
+    gLog.printfBlue("i1d3: setting integration time to: %f seconds\n", 0.2);
+    err = sdk().i1d3SetLEDControl(i1d3_devHdl, 1, 10, 0.3, 0.6);
+    if (err) {
+        gLog.printfRed("i1d3SetLEDControl error %d\n", err);
+        return err;
+    }
+
+    i1d3DeviceInfo info{};
+    err = sdk().i1d3GetDeviceInfo(i1d3_devHdl, &info);
+    if (err) {
+        gLog.printfRed("i1d3GetDeviceInfo error %d\n", err);
+        return err;
+    }
+    gLog.printfBlue("Device name=%s, type=%d\n", vendorSdk_text(info.name, sizeof info.name).c_str(), int(info.type));
+    char serialNumber[kI1d3SerialNumberSize] = {};
+    err = sdk().i1d3GetSerialNumber(i1d3_devHdl, serialNumber);
+    if (err) {
+        gLog.printfRed("i1d3GetSerialNumber error %d\n", err);
+        return err;
+    }
+
+    std::unique_ptr<i1d3Calibration[]> list(new (std::nothrow) i1d3Calibration[kI1d3MaxCalibrations]());
+    if (!list)
+        return kNoMemory;
+    int32_t count = 0;
+    err = sdk().i1d3GetCalibrationList(i1d3_devHdl, &count, list.get());
+    if (err) {
+        gLog.printfRed("i1d3GetCalibrationList error %d\n", err);
+        return err;
+    }
+    std::unique_ptr<i1d3Calibration> active(new (std::nothrow) i1d3Calibration());
+    if (!active)
+        return kNoMemory;
+    sdk().i1d3GetCalibration(i1d3_devHdl, active.get());
+    gLog.printfBlue("i1d3: active calibration: %s\n", vendorSdk_text(active->name, sizeof active->name).c_str());
+    // The count comes from the library: never read past the list it could fill.
+    const int listed = count < 0 ? 0 : count > kI1d3MaxCalibrations ? kI1d3MaxCalibrations : count;
+    for (int i = 0; i < listed; ++i)
+        gLog.printfBlue("i1d3: calibration name: %s at index %d\n",
+                        vendorSdk_text(list[i].name, sizeof list[i].name).c_str(), i);
+
+    if (gEnableRGBLEDAperture) {
+        mCalibrationFile = std::string(mRecord ? vendorSdk_text(mRecord->folderPath, sizeof mRecord->folderPath) : "") +
+                           kRGBLEDCorrection;
+        err = sdk().i1d3SetCalibrationFromFile(i1d3_devHdl, mCalibrationFile.c_str());
+        if (err) {
+            gLog.printfRed("i1d3SetCalibrationFromFile error %d\n", err);
+            return err;
+        }
+    } else {
+        err = sdk().i1d3SetMeasurementMode(i1d3_devHdl, 1);
+        if (err) {
+            gLog.printfRed("i1d3SetMeasurementMode error %d\n", err);
+            return err;
+        }
+    }
+
+    mInstrument->connected = 1;
+    gLog.printfBlue("Connected\n");
+    mRequireBlackCalibration(true);
+    return 0;
+}
+
+long UUPluginInstrument_i1DisplayPro_Common::mDisconnect()
+{
+    gLog.printfBlue("Disconnecting...\n");
+    if (!mInstrument || !mInstrument->connected) {
+        gLog.printfBlue("Not connected anyways\n");
+        return 0;
+    }
+    if (i1d3_devHdl) {
+        gLog.printfBlue("Closing device=%p\n", i1d3_devHdl);
+        sdk().i1d3DeviceClose(i1d3_devHdl);
+        gLog.printfBlue("ci1d3Destroy...\n");
+        sdk().i1d3Destroy();
+    }
+    i1d3_devHdl = nullptr;
+    gLog.printfBlue("Disconnected...\n");
+    mInstrument->connected = 0;
+    mInstrument->measuring = 0;
+    mInstrument->ready = 0;
+    return 0;
+}
+
+bool UUPluginInstrument_i1DisplayPro_Common::mIsConnected()
+{
+    if (!mInstrument)
+        return false;
+    if (mAborted())
+        return true;
+    mInstrument->connected = i1d3_devHdl != nullptr;
+    return mInstrument->connected;
+}
+
+long UUPluginInstrument_i1DisplayPro_Common::mSetAperture(long aperture)
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument || !mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mHasFeature(kINSTFeature_hasApertures))
+        return 0;
+    long result = kINST_invalidAperture;
+    if (aperture == kINSTFeature_apertureCRT)
+        result = sdk().i1d3SetMeasurementMode(i1d3_devHdl, 0);
+    else if (aperture == kINSTFeature_apertureLCD)
+        result = sdk().i1d3SetMeasurementMode(i1d3_devHdl, 1);
+    return mShowError(result);
+}
+
+long UUPluginInstrument_i1DisplayPro_Common::mSetApertureText(const char* path)
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument || !mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mHasFeature(kINSTFeature_hasApertures))
+        return 0;
+    mCalibrationFile = path ? path : "";
+    gLog.printfBlue("Setting Cal: %s\n", mCalibrationFile.c_str());
+    return mShowError(sdk().i1d3SetCalibrationFromFile(i1d3_devHdl, mCalibrationFile.c_str()));
+}
+
+long UUPluginInstrument_i1DisplayPro_Common::mSetMeasurementType(long)
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (mInstrument->connected)
+        return 0;
+    return mError(kINST_notConnected);
+}
+
+long UUPluginInstrument_i1DisplayPro_Common::mCalibrate(long, bool)
+{
+    // Without a device there is nothing to calibrate: not a success.
+    if (!i1d3_devHdl)
+        return mError(kINST_notConnected);
+    gLog.printfBlue("Detecting cover open or not\n");
+    uint8_t position = 0;
+    const i1d3Status err = sdk().i1d3ReadDiffuserPosition(i1d3_devHdl, &position);
+    if (err) {
+        gLog.printfRed("i1d3ReadDiffuserPosition error %d\n", err);
+        return err;
+    }
+    if (position != 1) {
+        gLog.printfBlue("YES\n");
+        return 0;
+    }
+    gLog.printfOrange("NO\n");
+    if (mInstrument)
+        mInstrument->calibrating = 0;
+    return mError(kINST_notConnected);
+}
+
+long UUPluginInstrument_i1DisplayPro_Common::mStartMeasurement()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    mInstrument->ready = 0;
+    mPlaySound("measureStartSound", false, 0.0, 0.0);
+    mInstrument->measuring = 1;
+    return 0;
+}
+
+long UUPluginInstrument_i1DisplayPro_Common::mReadOnce(XYZCol& xyz, bool first, long& xyzResult)
+{
+    double values[3] = {0.0, 0.0, 0.0};
+    if (mInstrument->measurementType == kINSTFeature_measTypeAmbient) {
+        const i1d3Status err = sdk().i1d3MeasureAmbient(i1d3_devHdl, values);
+        if (err) {
+            gLog.printfRed("i1d3MeasureAmbient error %d\n", err);
+            return err;
+        }
+        // Every ambient reading, the first as well, is scaled the same way.
+        xyz = ambientXYZ(values[0], values[1], values[2]);
+        return 0;
+    }
+    i1d3Status err = sdk().i1d3MeasureXYZ(i1d3_devHdl, values);
+    if (first && err == i1d3ErrMeasureTimeout) {
+        gLog.printfOrange("i1d3MeasureXYZ timed out. Retrying...\n");
+        err = sdk().i1d3MeasureXYZ(i1d3_devHdl, values);
+        if (err) {
+            gLog.printfRed("i1d3MeasureXYZ error %d\n", err);
+            return err;
+        }
+    } else if (err != i1d3Success && err != i1d3MeasureWarning) {
+        gLog.printfRed(first ? "i1d3MeasureXYZ error %d\n" : "i1d3MeasureXYZ error(2) %d\n", err);
+        return err;
+    }
+    xyz = XYZCol{float(values[0]), float(values[1]), float(values[2])};
+    xyzResult = err;
+    return 0;
+}
+
+long UUPluginInstrument_i1DisplayPro_Common::mCheckMeasurement()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+
+    long xyzResult = 0;
+    XYZCol previous{0.0f, 0.0f, 0.0f};
+    // The first reading; a time-out of it is retried once.
+    if (const long err = mReadOnce(previous, true, xyzResult))
+        return err;
+    // At most ten new readings; the abort flag ends them with 8014.
+    XYZCol current = previous;
+    if (const long err = mSettle(current, [&](XYZCol& next) {
+            mPlaySound("measureEndSound", false, 0.0, 0.0);
+            return mReadOnce(next, false, xyzResult);
+        }))
+        return err;
+    mInstrument->xyz = current;
+    mInstrument->measuring = 0;
+    mInstrument->ready = 1;
+    return mInstrument->measurementType == kINSTFeature_measTypeAmbient ? 0 : xyzResult;
+}
+
+long UUPluginInstrument_i1DisplayPro_Common::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
+{
+    if (xyz)
+        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    if (spectrum)
+        std::memset(spectrum, 0, sizeof *spectrum);
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mInstrument->ready)
+        return kINST_measurementNotReady;
+    if (xyz)
+        *xyz = mInstrument->xyz;
+    return 0;
+}
+
+long UUPluginInstrument_i1DisplayPro_Common::measureAmbient(double& lux)
+{
+    lux = 0.0;
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (!mInstrument->connected)
+        if (const long err = mConnect())
+            return err;
+    mInstrument->measurementType = kINSTFeature_measTypeAmbient;
+    double values[3] = {0.0, 0.0, 0.0};
+    const i1d3Status err = sdk().i1d3MeasureAmbient(i1d3_devHdl, values);
+    if (err) {
+        gLog.printfRed("i1d3MeasureAmbient error %d\n", err);
+        return err;
+    }
+    lux = values[0];
+    return 0;
+}
+
+long UUPluginInstrument_i1DisplayPro_Common::mGetInfo()
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return 0;
+    std::memset(mInstrument->serialNumber, 0, 1536);
+    vendorSdk_copyText(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006", 13);
+    vendorSdk_copyText(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006", 13);
+    return 0;
+}
+
+long UUPluginInstrument_i1DisplayPro_Common::mInstrumentTest1()
+{
+    if (mInstrument)
+        mInstrument->testValue = 17.5;
+    return 0;
+}
+
+long UUPluginInstrument_i1DisplayPro_Common::mInstrumentTest2() { return 0; }
+long UUPluginInstrument_i1DisplayPro_Common::mInstrumentTest3() { return 0; }
+bool UUPluginInstrument_i1DisplayPro_Common::mButtonWasPressed() { return false; }
+float UUPluginInstrument_i1DisplayPro_Common::suspectedTimeout() { return 3.0f; }
+long UUPluginInstrument_i1DisplayPro_Common::mi1DisplayProError(long) { return 0; }
+
+UUPluginInstrument_i1DisplayPro::UUPluginInstrument_i1DisplayPro()
+{
+    mSetClassName("UUPluginInstrument_i1DisplayPro");
+    mImplementationVersion = 1.1;
+}
+
+long UUPluginInstrument_i1DisplayPro::mInit(short level)
+{
+    const long result = UUPluginInstrument_i1DisplayPro_Common::mInit(level);
+    mSetClassName("UUPluginInstrument_i1DisplayPro");
+    return result;
+}
+
+UUPlugin* create_i1DisplayPro() { return new UUPluginInstrument_i1DisplayPro; }
+
+long UUPluginImplementation_CreateObject_i1DisplayPro(UTPlugin_data* record)
+{
+    if (!record)
+        return kUUERR_nilPtr;
+    auto* object = new UUPluginInstrument_i1DisplayPro;
+    return object->mAdjustDataStorage(record);
+}

@@ -1,0 +1,359 @@
+// The i1Display Pro driver.
+#include "QOR_Instruments/i1DisplayPro.h"
+
+#include <cmath>
+#include <memory>
+#include <new>
+
+#include "QOR_Instruments/UUPluginInstrument.h"
+#include "QOR_Instruments/UUPluginInstrument_SDK.h"
+#include "QOR_Instruments/colorimeterReadings.h"
+#include "QOR_Instruments/mtMeasure.h"
+
+namespace {
+
+constexpr const char* kRGBLEDCorrection = "RGBLEDFamily_07Feb11.edr";
+
+i1d3Sdk& sdk() { return i1d3Sdk::shared(); }
+
+// The folder of a file path, with its final "/" ("" when the path has none).
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+} // namespace
+
+instrument* instrument_new_i1DisplayPro() { return new i1DisplayPro; }
+
+void i1DisplayPro::init(const std::string& name, const std::string& uiname, qorVector2 hotspot,
+                        const std::string& iconPath)
+{
+    instrument::init(name, uiname, hotspot, iconPath);
+    mHandle = nullptr;
+    mBlackCalibrationRequired = mWhiteCalibrationRequired = false;
+    mCalibrating = mCalibrated = false;
+    mMeasurementType = 0;
+    mCheckLimit = 8;
+}
+
+void i1DisplayPro::release()
+{
+    if (mHandle) {
+        sdk().i1d3DeviceClose(mHandle);
+        sdk().i1d3Destroy();
+        mHandle = nullptr;
+    }
+    instrument::release();
+}
+
+bool i1DisplayPro::connect()
+{
+    if (cancelled())
+        return false;
+    mConnected = false;
+    mBlackCalibrationRequired = true;
+    // Without the library (or one of its routines) there is no device.
+    if (!sdk().load()) {
+        setError(kINST_notConnected);
+        mLog.printfRed("no device: %s\n", sdk().loadError().c_str());
+        return false;
+    }
+    i1d3Status err = 0;
+    if (mHandle) {
+        mLog.printf("Already connected\n");
+    } else {
+        sdk().i1d3Destroy();
+        err = sdk().i1d3Initialize();
+        if (err) {
+            mLog.printfOrange("i1d3Initialize error %d, trying again...\n", err);
+            sdk().i1d3Destroy();
+            err = sdk().i1d3Initialize();
+            if (err) {
+                mLog.printfRed("i1d3Initialize error %d\n", err);
+                setError(err);
+                return false;
+            }
+        }
+        const unsigned devices = sdk().i1d3GetNumberOfDevices();
+        if (devices == 0) {
+            mLog.printfRed("i1d3: no instrument found\n");
+            return false;
+        }
+        mLog.printf("i1d3: %u instrument(s) found\n", devices);
+        i1d3Handle handle = nullptr;
+        err = sdk().i1d3GetDeviceHandle(0, &handle);
+        if (err) {
+            mLog.printfRed("i1d3GetDeviceHandle error %d\n", err);
+            setError(err);
+            return false;
+        }
+        mHandle = handle;
+    }
+
+    err = sdk().i1d3DeviceOpen(mHandle);
+    if (err) {
+        mLog.printfRed("i1d3DeviceOpen error %d\n", err);
+        sdk().i1d3DeviceClose(mHandle);
+        sdk().i1d3Destroy();
+        mHandle = nullptr;
+        setError(err);
+        return false;
+    }
+    sdk().i1d3SetTargetLCDTime(mHandle, 0.2);
+    mLog.printf("i1d3: setting integration time to: %f seconds\n", 0.2);
+    err = sdk().i1d3SetLEDControl(mHandle, 1, 10, 0.3, 0.6);
+    if (err) {
+        mLog.printfRed("i1d3SetLEDControl error %d\n", err);
+        setError(err);
+        return false;
+    }
+    i1d3DeviceInfo info{};
+    err = sdk().i1d3GetDeviceInfo(mHandle, &info);
+    if (err) {
+        mLog.printfRed("i1d3GetDeviceInfo error %d\n", err);
+        setError(err);
+        return false;
+    }
+    mLog.printf("Device name=%s, type=%d\n", vendorSdk_text(info.name, sizeof info.name).c_str(), int(info.type));
+    char serialNumber[kI1d3SerialNumberSize] = {};
+    err = sdk().i1d3GetSerialNumber(mHandle, serialNumber);
+    if (err) {
+        mLog.printfRed("i1d3GetSerialNumber error %d\n", err);
+        setError(err);
+        return false;
+    }
+    std::unique_ptr<i1d3Calibration[]> list(new (std::nothrow) i1d3Calibration[kI1d3MaxCalibrations]());
+    std::unique_ptr<i1d3Calibration> active(new (std::nothrow) i1d3Calibration());
+    if (!list || !active) {
+        setError(kINST_deviceError);
+        return false;
+    }
+    int32_t count = 0;
+    err = sdk().i1d3GetCalibrationList(mHandle, &count, list.get());
+    if (err) {
+        mLog.printfRed("i1d3GetCalibrationList error %d\n", err);
+        setError(err);
+        return false;
+    }
+    sdk().i1d3GetCalibration(mHandle, active.get());
+    mLog.printf("i1d3: active calibration: %s\n", vendorSdk_text(active->name, sizeof active->name).c_str());
+    // The count comes from the library: never read past the list it could fill.
+    const int listed = count < 0 ? 0 : count > kI1d3MaxCalibrations ? kI1d3MaxCalibrations : count;
+    for (int i = 0; i < listed; ++i)
+        mLog.printf("i1d3: calibration name: %s at index %d\n",
+                    vendorSdk_text(list[i].name, sizeof list[i].name).c_str(), i);
+
+    if (mEnableRGBLEDAperture) {
+        mCorrectionFile = folderOf(mIconPath) + kRGBLEDCorrection;
+        err = sdk().i1d3SetCalibrationFromFile(mHandle, mCorrectionFile.c_str());
+        if (err) {
+            mLog.printfRed("i1d3SetCalibrationFromFile error %d\n", err);
+            setError(err);
+            return false;
+        }
+    } else {
+        err = sdk().i1d3SetMeasurementMode(mHandle, 1);
+        if (err) {
+            mLog.printfRed("i1d3SetMeasurementMode error %d\n", err);
+            setError(err);
+            return false;
+        }
+    }
+    mConnected = true;
+    setMeasurementType(kINSTFeature_measTypeEmissive);
+    return true;
+}
+
+void i1DisplayPro::disconnect()
+{
+    if (mConnected) {
+        mLog.printf("Closing device=%p\n", mHandle);
+        sdk().i1d3DeviceClose(mHandle);
+        mLog.printf("ci1d3Destroy...\n");
+        sdk().i1d3Destroy();
+    }
+    mHandle = nullptr;
+    mConnected = mMeasuring = mReady = false;
+}
+
+bool i1DisplayPro::connected()
+{
+    if (mConnected)
+        return true;
+    if (cancelled())
+        return false;
+    return connect();
+}
+
+bool i1DisplayPro::setAperture()
+{
+    if (mHandle)
+        sdk().i1d3SetMeasurementMode(mHandle, 1);
+    return mHandle != nullptr;
+}
+
+bool i1DisplayPro::setMeasurementType(long type)
+{
+    mMeasurementType = type;
+    return true;
+}
+
+bool i1DisplayPro::calibrate()
+{
+    if (cancelled())
+        return false;
+    // Without a device there is nothing to calibrate: not a success.
+    if (!mConnected || !mHandle) {
+        setError(kINST_notConnected);
+        return false;
+    }
+    if (mCalibrated)
+        return true;
+    mCalibrating = true;
+    mLog.printf("Detecting cover open or not\n");
+    uint8_t position = 0;
+    const i1d3Status err = sdk().i1d3ReadDiffuserPosition(mHandle, &position);
+    if (err) {
+        mLog.printfRed("i1d3ReadDiffuserPosition error %d\n", err);
+        mCalibrating = false;
+        setError(err);
+        return false;
+    }
+    if (position == 1) {
+        mLog.printfOrange("NO\n");
+        mCalibrating = false;
+        setError(kINST_notConnected);
+        return false;
+    }
+    mLog.printf("YES\n");
+    mBlackCalibrationRequired = false;
+    mCalibrating = false;
+    mCalibrated = true;
+    return true;
+}
+
+bool i1DisplayPro::isCalibrated() { return mCalibrated; }
+bool i1DisplayPro::calibrating() { return mCalibrating; }
+
+bool i1DisplayPro::startMeasurement()
+{
+    if (cancelled())
+        return false;
+    if (!mConnected) {
+        setError(kINST_notConnected);
+        return false;
+    }
+    if (mMeasuring)
+        return true;
+    return instrument::startMeasurement();
+}
+
+bool i1DisplayPro::readOnce(XYZCol& xyz, bool first)
+{
+    double values[3] = {0.0, 0.0, 0.0};
+    if (mMeasurementType == kINSTFeature_measTypeAmbient) {
+        const i1d3Status err = sdk().i1d3MeasureAmbient(mHandle, values);
+        if (err) {
+            mLog.printfRed("i1d3MeasureAmbient error %d\n", err);
+            setError(err);
+            return false;
+        }
+        // Every ambient reading, the first as well, is scaled the same way.
+        xyz = ambientXYZ(values[0], values[1], values[2]);
+        return true;
+    }
+    i1d3Status err = sdk().i1d3MeasureXYZ(mHandle, values);
+    if (first && err == i1d3ErrMeasureTimeout) {
+        mLog.printfOrange("i1d3MeasureXYZ timed out. Retrying...\n");
+        err = sdk().i1d3MeasureXYZ(mHandle, values);
+        if (err) {
+            mLog.printfRed("i1d3MeasureXYZ error %d\n", err);
+            setError(err);
+            return false;
+        }
+    } else if (err != i1d3Success && err != i1d3MeasureWarning) {
+        mLog.printfRed(first ? "i1d3MeasureXYZ error %d\n" : "i1d3MeasureXYZ error(2) %d\n", err);
+        setError(err);
+        return false;
+    }
+    xyz = XYZCol{float(values[0]), float(values[1]), float(values[2])};
+    return true;
+}
+
+bool i1DisplayPro::checkMeasurement()
+{
+    if (!mConnected || !mHandle) {
+        setError(kINST_notConnected);
+        return false;
+    }
+    XYZCol current{0.0f, 0.0f, 0.0f};
+    if (!readOnce(current, true))
+        return false;
+    // At most ten new readings; the last is kept when they never settle.
+    for (int n = 0; n < kSettleMaxRepeats; ++n) {
+        if (cancelled())
+            return false;
+        XYZCol next{0.0f, 0.0f, 0.0f};
+        if (!readOnce(next, false))
+            return false;
+        const float difference = UUPluginInstrument_SDK::mSettleDifference(current, next);
+        current = next;
+        if (std::isnan(difference) || difference < kSettleDeltaE)
+            break;
+    }
+    mXYZ = current;
+    mMeasuring = false;
+    mReady = true;
+    return true;
+}
+
+bool i1DisplayPro::getMeasurement(XYZCol* xyz, SPECTRUM*)
+{
+    if (cancelled())
+        return false;
+    if (!mConnected) {
+        setError(kINST_notConnected);
+        return false;
+    }
+    if (!mReady) {
+        setError(kINST_measurementNotReady);
+        return false;
+    }
+    if (xyz)
+        *xyz = mXYZ;
+    return true;
+}
+
+bool i1DisplayPro::measure(XYZCol* xyz, SPECTRUM* spectrum) { return measureLoop(xyz, spectrum); }
+
+bool i1DisplayPro::measureAmbient(double& lux)
+{
+    lux = 0.0;
+    if (mtMeasure::sMEAS.isCancelled() || !mConnected)
+        return false;
+    mMeasurementType = kINSTFeature_measTypeAmbient;
+    double values[3] = {0.0, 0.0, 0.0};
+    const i1d3Status err = sdk().i1d3MeasureAmbient(mHandle, values);
+    if (err) {
+        mLog.printfRed("i1d3MeasureAmbient error %d\n", err);
+        setError(err);
+        return false;
+    }
+    lux = values[0];
+    return lux != 0.0;
+}
+
+bool i1DisplayPro::calibrateAmbient()
+{
+    if (mtMeasure::sMEAS.isCancelled() || !mConnected)
+        return false;
+    mWhiteCalibrationRequired = false;
+    return true;
+}
+
+float i1DisplayPro::suspectedTimeout() { return 4.0f; }
+bool i1DisplayPro::supportSpectralData() { return false; }
+bool i1DisplayPro::whiteCalibrationRequired() { return mWhiteCalibrationRequired; }
+bool i1DisplayPro::blackCalibrationRequired() { return mBlackCalibrationRequired; }

@@ -1,0 +1,108 @@
+// A headless calibration measured by the i1Display Pro plug-in over the simulated
+// colorimeter library, which reads the simulated display: the library layer carries a
+// whole calibration through the shared measuring object to a built profile.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+
+#include "QOR_Instruments/UUPluginInstrument_i1DisplayPro.h"
+#include "QOR_Instruments/instrumentHosting.h"
+#include "QOR_Instruments/mtMeasure.h"
+#include "QOR_Instruments/simsdk/simColorimeter.h"
+#include "deviceLayerSupport.h"
+#include "platform/vendorsdk/i1d3Sdk.h"
+#include "support/testSupport.h"
+
+using namespace devlayer_test;
+
+namespace {
+
+lumivane_test::SimulatedDisplay* gDisplay = nullptr;
+
+// Shows each patch, then starts and checks it until the sequence ends.
+int16_t runSequence(Display_Calibrator& cal)
+{
+    bool finished = false;
+    for (int guard = 0; !finished && guard < 1000; ++guard) {
+        const RGB16Col p = cal.fPatches[cal.fCurColor];
+        const float rgb[3] = {p.R / 257.0f, p.G / 257.0f, p.B / 257.0f};
+        for (int c = 0; c < 3; ++c)
+            gPATCH_COLORS[c] = rgb[c];
+        if (const int16_t err = cal.DoStartMeasurement(false); err != 0)
+            return err;
+        for (int c = 0; c < 3; ++c)
+            gPATCH_COLORS[c] = rgb[c];
+        bool done = false;
+        XYZCol xyz;
+        LABCol lab;
+        SPECTRUM spectrum{};
+        for (int polls = 0; !done && polls < 100; ++polls)
+            if (const int16_t err = cal.DoCheckMeasurement(&spectrum, &xyz, &lab, &done, &finished); err != 0)
+                return err;
+        if (!done)
+            return -1;
+    }
+    return finished ? 0 : -1;
+}
+
+} // namespace
+
+TEST(HeadlessCalibrationI1DisplayPro, CalibratesThroughTheLibraryLayer)
+{
+    SimulatedRig rig;
+    gDisplay = &rig.display;
+    // The layer loads the simulated library; the test reaches its state in the same copy.
+    const std::string library = (lumivane_test::binDir() / "libsimcolorimeter.so").string();
+    i1d3Sdk::shared().setLibraryNames({library});
+    ASSERT_TRUE(i1d3Sdk::shared().load()) << i1d3Sdk::shared().loadError();
+    auto state = i1d3Sdk::shared().library()->routine<simColorimeter* (*)()>("simColorimeter_state");
+    auto reset = i1d3Sdk::shared().library()->routine<void (*)()>("simColorimeter_reset");
+    ASSERT_TRUE(state && reset);
+    reset();
+    simColorimeter& sim = *state();
+    sim.source = [](double xyz[3]) {
+        const XYZCol reading = gDisplay->measure(gPATCH_COLORS);
+        xyz[0] = reading.X;
+        xyz[1] = reading.Y;
+        xyz[2] = reading.Z;
+    };
+
+    UTPlugin_data record{};
+    ASSERT_EQ(UUPluginImplementation_CreateObject_i1DisplayPro(&record), 0);
+    std::unique_ptr<UUPluginInstrument_i1DisplayPro> sensor(
+        static_cast<UUPluginInstrument_i1DisplayPro*>(static_cast<UUPlugin_Common*>(record.implObject)));
+    sensor->mPrepareInterface();
+    ASSERT_EQ(sensor->mConnect(), 0);
+    ASSERT_EQ(sensor->mCalibrate(98, false), 0);
+    mtMeasure::sMEAS.setSensor(sensor.get());
+
+    OpenedCalibrator cal;
+    ASSERT_TRUE(cal.params.opened);
+    cal->fEngine->fPlugin = &rig.monitor;
+    cal->fEngine->mCheckPluginFeatures();
+    const double d65[2] = {0.3127, 0.3290};
+    ASSERT_EQ(cal->DoCalInitialize("Headless.icc", "Headless", "SN1", d65[0], d65[1], 3, 3, 2.2f, false, 120.0, true,
+                                   0.0f, 0, false, false, false, false, false, false, false),
+              0);
+    ASSERT_EQ(runSequence(*cal), 0) << cal->fErrorText;
+    // Every patch was read through the library: a first reading and at least one more.
+    EXPECT_GT(sim.count("i1d3MeasureXYZ"), 20);
+    EXPECT_EQ(rig.sReadings, 0); // the virtual instrument took none
+    lumivane_test::TempDir dir;
+    const std::string folder = dir.str() + "/";
+    ASSERT_EQ(cal->DoBuildProfile(false, true, folder, false), 0);
+    EXPECT_TRUE(std::filesystem::exists(folder + "Headless.icc"));
+    // The calibrated white, read back from the display, is the target.
+    const float white[3] = {255, 255, 255};
+    const XYZCol measured = rig.display.measure(white);
+    const double sum = double(measured.X) + measured.Y + measured.Z;
+    EXPECT_NEAR(measured.X / sum, d65[0], 0.005);
+    EXPECT_NEAR(measured.Y / sum, d65[1], 0.005);
+    EXPECT_NEAR(measured.Y, 120.0, 3.0);
+
+    mtMeasure::sMEAS.setSensor(nullptr);
+    sim.source = nullptr;
+    sensor->mDisconnect();
+}

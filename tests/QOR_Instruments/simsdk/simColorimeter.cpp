@@ -1,0 +1,341 @@
+// The simulated colorimeter library (see simColorimeter.h).
+#include "simsdk/simColorimeter.h"
+
+#include <cstdio>
+#include <cstring>
+
+#define SIM_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+simColorimeter* gState = new simColorimeter;
+
+simColorimeter& sim() { return *gState; }
+
+void logCall(const std::string& text) { sim().calls.push_back(text); }
+
+int32_t scripted(const char* routine, int32_t success)
+{
+    auto found = sim().results.find(routine);
+    if (found == sim().results.end() || found->second.empty())
+        return success;
+    const int32_t result = found->second.front();
+    found->second.pop_front();
+    return result;
+}
+
+std::string number(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// The next reading of a queue: scripted in turn, then the last one again, moved by the drift.
+simColorimeter::Reading nextReading(std::deque<simColorimeter::Reading>& queue, simColorimeter::Reading& last,
+                                    bool& any, int32_t success)
+{
+    if (!queue.empty()) {
+        last = queue.front();
+        queue.pop_front();
+        any = true;
+        return last;
+    }
+    if (any) {
+        last.b += sim().drift;
+        last.result = success;
+    }
+    return last;
+}
+
+simColorimeter::Reading gLastXYZ{0, 0, 0, 0}, gLastAmbient{0, 0, 0, 0}, gLastDC{1, 0, 0, 0};
+bool gAnyXYZ = false, gAnyAmbient = false, gAnyDC = false;
+
+} // namespace
+
+SIM_EXPORT simColorimeter* simColorimeter_state() { return gState; }
+
+SIM_EXPORT void simColorimeter_reset()
+{
+    *gState = simColorimeter{};
+    gLastXYZ = gLastAmbient = simColorimeter::Reading{0, 0, 0, 0};
+    gLastDC = simColorimeter::Reading{1, 0, 0, 0};
+    gAnyXYZ = gAnyAmbient = gAnyDC = false;
+}
+
+// ---- i1d3
+
+using Handle = void*;
+static int gDevice = 0;
+
+SIM_EXPORT int32_t i1d3Initialize()
+{
+    logCall("i1d3Initialize");
+    const int32_t r = scripted("i1d3Initialize", 0);
+    if (r == 0)
+        ++sim().initialized;
+    return r;
+}
+
+SIM_EXPORT int32_t i1d3Destroy()
+{
+    logCall("i1d3Destroy");
+    sim().initialized = 0;
+    sim().open = false;
+    return 0;
+}
+
+SIM_EXPORT uint16_t i1d3GetNumberOfDevices()
+{
+    logCall("i1d3GetNumberOfDevices");
+    return sim().devices;
+}
+
+SIM_EXPORT int32_t i1d3GetDeviceHandle(uint32_t index, Handle* handle)
+{
+    logCall("i1d3GetDeviceHandle " + std::to_string(index));
+    const int32_t r = scripted("i1d3GetDeviceHandle", index < sim().devices ? 0 : 1);
+    if (r == 0 && handle)
+        *handle = &gDevice;
+    return r;
+}
+
+SIM_EXPORT int32_t i1d3DeviceOpen(Handle handle)
+{
+    logCall("i1d3DeviceOpen");
+    const int32_t r = scripted("i1d3DeviceOpen", handle == &gDevice ? 0 : 1);
+    sim().open = r == 0;
+    return r;
+}
+
+SIM_EXPORT int32_t i1d3DeviceClose(Handle)
+{
+    logCall("i1d3DeviceClose");
+    sim().open = false;
+    return 0;
+}
+
+SIM_EXPORT int32_t i1d3SetTargetLCDTime(Handle, double seconds)
+{
+    logCall("i1d3SetTargetLCDTime " + number(seconds));
+    return scripted("i1d3SetTargetLCDTime", 0);
+}
+
+SIM_EXPORT int32_t i1d3SetLEDControl(Handle, int32_t mode, int32_t count, double on, double off)
+{
+    logCall("i1d3SetLEDControl " + std::to_string(mode) + " " + std::to_string(count) + " " + number(on) + " " +
+            number(off));
+    return scripted("i1d3SetLEDControl", 0);
+}
+
+struct SimDeviceInfo {
+    char name[32];
+    uint16_t type;
+};
+
+SIM_EXPORT int32_t i1d3GetDeviceInfo(Handle, SimDeviceInfo* info)
+{
+    logCall("i1d3GetDeviceInfo");
+    if (sim().fillTexts)
+        std::memset(info->name, 'N', sizeof info->name);
+    else
+        std::snprintf(info->name, sizeof info->name, "%s", sim().name.c_str());
+    info->type = 1;
+    return scripted("i1d3GetDeviceInfo", 0);
+}
+
+SIM_EXPORT int32_t i1d3GetSerialNumber(Handle, char* text)
+{
+    logCall("i1d3GetSerialNumber");
+    if (sim().fillTexts)
+        std::memset(text, 'S', 32);
+    else
+        std::snprintf(text, 32, "%s", sim().serialNumber.c_str());
+    return scripted("i1d3GetSerialNumber", 0);
+}
+
+SIM_EXPORT int32_t i1d3GetCalibrationList(Handle, int32_t* count, uint8_t* list)
+{
+    logCall("i1d3GetCalibrationList");
+    const auto& names = sim().calibrations;
+    for (size_t i = 0; i < names.size() && i < 64; ++i) {
+        char* name = reinterpret_cast<char*>(list + i * 760 + 528);
+        if (sim().fillTexts)
+            std::memset(name, 'C', 232);
+        else
+            std::snprintf(name, 232, "%s", names[i].c_str());
+    }
+    *count = sim().calibrationCount >= 0 ? sim().calibrationCount : int32_t(names.size());
+    return scripted("i1d3GetCalibrationList", 0);
+}
+
+SIM_EXPORT int32_t i1d3GetCalibration(Handle, uint8_t* record)
+{
+    logCall("i1d3GetCalibration");
+    std::snprintf(reinterpret_cast<char*>(record + 528), 232, "%s",
+                  sim().calibrations.empty() ? "" : sim().calibrations.front().c_str());
+    return scripted("i1d3GetCalibration", 0);
+}
+
+SIM_EXPORT int32_t i1d3SetCalibrationFromFile(Handle, const char* path)
+{
+    logCall(std::string("i1d3SetCalibrationFromFile ") + path);
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return scripted("i1d3SetCalibrationFromFile", 2);
+    std::fclose(file);
+    sim().calibrationFile = path;
+    return scripted("i1d3SetCalibrationFromFile", 0);
+}
+
+SIM_EXPORT int32_t i1d3SetMeasurementMode(Handle, int32_t mode)
+{
+    logCall("i1d3SetMeasurementMode " + std::to_string(mode));
+    const int32_t r = scripted("i1d3SetMeasurementMode", 0);
+    if (r == 0)
+        sim().measurementMode = mode;
+    return r;
+}
+
+SIM_EXPORT int32_t i1d3ReadDiffuserPosition(Handle, uint8_t* position)
+{
+    logCall("i1d3ReadDiffuserPosition");
+    *position = sim().diffuser;
+    return scripted("i1d3ReadDiffuserPosition", 0);
+}
+
+SIM_EXPORT int32_t i1d3MeasureXYZ(Handle, double* xyz)
+{
+    logCall("i1d3MeasureXYZ");
+    simColorimeter::Reading r = nextReading(sim().xyz, gLastXYZ, gAnyXYZ, 0);
+    xyz[0] = r.a;
+    xyz[1] = r.b;
+    xyz[2] = r.c;
+    if (sim().source && r.result == 0)
+        sim().source(xyz);
+    const int reading = ++sim().xyzReads;
+    if (sim().onReading)
+        sim().onReading(reading);
+    return r.result;
+}
+
+#ifndef SIM_COLORIMETER_PARTIAL
+SIM_EXPORT int32_t i1d3MeasureAmbient(Handle, double* reading)
+{
+    logCall("i1d3MeasureAmbient");
+    simColorimeter::Reading r = nextReading(sim().ambient, gLastAmbient, gAnyAmbient, 0);
+    reading[0] = r.a;
+    reading[1] = r.b;
+    reading[2] = r.c;
+    return r.result;
+}
+#endif
+
+// ---- Datacolor: DC_, DCX_ and DC24_ share one state.
+
+namespace {
+
+int32_t dcStartup(const char* prefix, uint8_t* buffer, int32_t value)
+{
+    logCall(std::string(prefix) + "Startup " + std::to_string(value));
+    if (buffer)
+        std::memset(buffer, 0, 64);
+    const int32_t r = scripted((std::string(prefix) + "Startup").c_str(), 1);
+    if (r == 1) {
+        sim().started = true;
+        sim().startupValue = value;
+    }
+    return r;
+}
+
+int32_t dcShutdown(const char* prefix)
+{
+    logCall(std::string(prefix) + "Shutdown");
+    sim().started = false;
+    return 1;
+}
+
+int32_t dcUseCalibration(const char* prefix, int32_t calibration)
+{
+    logCall(std::string(prefix) + "UseCalibration " + std::to_string(calibration));
+    sim().calibration = calibration;
+    return scripted((std::string(prefix) + "UseCalibration").c_str(), 1);
+}
+
+int32_t dcReadAmbient(const char* prefix, uint16_t* level)
+{
+    logCall(std::string(prefix) + "ReadAmbientLightLevel");
+    std::pair<int32_t, uint16_t> next{1, 0};
+    if (!sim().ambientLevels.empty()) {
+        next = sim().ambientLevels.front();
+        sim().ambientLevels.pop_front();
+    }
+    *level = next.second;
+    return next.first;
+}
+
+[[maybe_unused]] int32_t dcGetXYZ(const char* prefix, int64_t* X, int64_t* Y, int64_t* Z)
+{
+    logCall(std::string(prefix) + "GetXYZ");
+    simColorimeter::Reading r = nextReading(sim().dcxyz, gLastDC, gAnyDC, 1);
+    double xyz[3] = {r.a, r.b, r.c};
+    if (sim().source && r.result == 1) {
+        sim().source(xyz);
+        for (double& v : xyz)
+            v *= 1000.0;
+    }
+    *X = int64_t(xyz[0]);
+    *Y = int64_t(xyz[1]);
+    *Z = int64_t(xyz[2]);
+    const int reading = ++sim().xyzReads;
+    if (sim().onReading)
+        sim().onReading(reading);
+    return r.result;
+}
+
+int32_t dcDetailedError(const char* prefix, uint8_t* systemError)
+{
+    logCall(std::string(prefix) + "GetDetailedError");
+    if (systemError)
+        *systemError = sim().systemError;
+    return sim().detailedError;
+}
+
+} // namespace
+
+SIM_EXPORT int32_t DC_Startup(uint8_t* b, int32_t v) { return dcStartup("DC_", b, v); }
+SIM_EXPORT int32_t DC_Shutdown() { return dcShutdown("DC_"); }
+SIM_EXPORT int32_t DC_SetLED(int32_t mode, int32_t level)
+{
+    logCall("DC_SetLED " + std::to_string(mode) + " " + std::to_string(level));
+    return 1;
+}
+SIM_EXPORT int32_t DC_UseCalibration(int32_t c) { return dcUseCalibration("DC_", c); }
+SIM_EXPORT int32_t DC_WriteAmbientLightControlRegVal(int32_t value)
+{
+    logCall("DC_WriteAmbientLightControlRegVal " + std::to_string(value));
+    return scripted("DC_WriteAmbientLightControlRegVal", 1);
+}
+SIM_EXPORT int32_t DC_ReadAmbientLightLevel(uint16_t* l) { return dcReadAmbient("DC_", l); }
+SIM_EXPORT int32_t DC_GetDetailedError(uint8_t* s) { return dcDetailedError("DC_", s); }
+
+SIM_EXPORT int32_t DCX_Startup(uint8_t* b, int32_t v) { return dcStartup("DCX_", b, v); }
+SIM_EXPORT int32_t DCX_Shutdown() { return dcShutdown("DCX_"); }
+SIM_EXPORT int32_t DCX_UseCalibration(int32_t c) { return dcUseCalibration("DCX_", c); }
+SIM_EXPORT int32_t DCX_ReadAmbientLightLevel(uint16_t* l) { return dcReadAmbient("DCX_", l); }
+#ifndef SIM_COLORIMETER_PARTIAL
+SIM_EXPORT int32_t DCX_GetXYZ(int64_t* X, int64_t* Y, int64_t* Z) { return dcGetXYZ("DCX_", X, Y, Z); }
+SIM_EXPORT int32_t DC_GetXYZ(int32_t argument, int64_t* X, int64_t* Y, int64_t* Z)
+{
+    sim().xyzArgument = argument;
+    return dcGetXYZ("DC_", X, Y, Z);
+}
+SIM_EXPORT int32_t DC24_GetXYZ(int64_t* X, int64_t* Y, int64_t* Z) { return dcGetXYZ("DC24_", X, Y, Z); }
+#endif
+SIM_EXPORT int32_t DCX_GetDetailedError(uint8_t* s) { return dcDetailedError("DCX_", s); }
+
+SIM_EXPORT int32_t DC24_Startup(uint8_t* b, int32_t v) { return dcStartup("DC24_", b, v); }
+SIM_EXPORT int32_t DC24_Shutdown() { return dcShutdown("DC24_"); }
+SIM_EXPORT int32_t DC24_UseCalibration(int32_t c) { return dcUseCalibration("DC24_", c); }
+SIM_EXPORT int32_t DC24_ReadAmbientLightLevel(uint16_t* l) { return dcReadAmbient("DC24_", l); }
+SIM_EXPORT int32_t DC24_GetDetailedError(uint8_t* s) { return dcDetailedError("DC24_", s); }
