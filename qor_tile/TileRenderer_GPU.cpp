@@ -1145,7 +1145,7 @@ bool TileRenderer_GPU::loadLegacyPrograms(uint32_t effectNumber)
         return false;
     if (mLegacyLoaded[effectNumber])
         return true;
-    const std::string path = mResourceLocation + "/" + kLegacyNames[effectNumber];
+    const std::string path = shaderEffect::mShadersPath + "/" + kLegacyNames[effectNumber];
     if (!GLHelperFuncs::load_vertex_program(path, mVertexPrograms[effectNumber], nullptr)) {
         std::fprintf(stderr, "Error loading vertex program %s!\n", path.c_str());
         return false;

@@ -17,7 +17,7 @@ ready="$data/ready.txt"
 mkdir -p "$data"
 rm -f "$ready"
 python3 "$top/tests/proofserver/server.py" --host 127.0.0.1 --port 0 --data "$data" \
-    --ready-file "$ready" --ready-format lines --lifetime 3600 &
+    --ready-file "$ready" --ready-format lines --lifetime 3600 --list-rgb-image &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 1 600); do

@@ -199,8 +199,6 @@ public:
     // ---- neighbours' operations the spine calls ----
     void dismissCurrentEditing() {}
     void refreshSimulationWarning() {}
-    void refreshDockedStatus() {}
-    void adjustOverlappingGroups() {}
     void refreshChannelNamesAndColors() {}
     void stopNotesRefresh() {}
     void toggleFX(bool on, bool /*flag*/) { mFxMode = on; }
@@ -217,13 +215,13 @@ public:
     void setEnableGoToPage(bool /*enable*/) {}
     void updateImagesListDropdownSelection() {}
     void clearProofImages() {}
-    void createToolBar() {}
+    // The tool bar itself is not built yet; its build re-applies the docking.
+    void createToolBar() { enableDock(); }
     void createTopLevelGroup() {}
     void createFloatingBar() {}
     // The floating bar's images list follows the thumbnails' filter (tile source -> shown).
     void createFloatingBar(const std::map<std::string, bool>& /*shownBySource*/) {}
     void checkEnableOMI(int /*display*/, bool /*flag*/) {}
-    void enableDock() {}
     void loadProofProfiles() {}
 
     // ---- the thumbnail bar: construction, filters, layout marks ----
@@ -301,7 +299,23 @@ public:
     void checkEnableCompareFunctions() {}
     void setGoToPageValue(int32_t /*page*/) {}
     void toggleLinkImages() { mConfig.imagesSynchEnabled = !mConfig.imagesSynchEnabled; }
+    // ---- docking of the tool bar and the thumbnail strip ----
+    // Docked, both bars are always shown and the images are laid out around them;
+    // otherwise they float over the images and fade in when the pointer comes near. The
+    // flag is the configuration's `toolbarLocked`.
+    void enableDock(bool dock);
+    void enableDock() { enableDock(mConfig.toolbarLocked); }
+    // Hides both bars for a while (a thumbnail dragged out of the strip), or brings them
+    // back as the dock flag says.
     void hideDock(bool hide);
+    void toggleDock();
+    // The docked offsets of the layout from the shown groups and the flags.
+    void refreshDockedStatus();
+    // Places the docked curve editor, the first shown side panel and the strip.
+    void adjustOverlappingGroups();
+    // The strip is shown only for proofs of two images or more.
+    bool thumbnailStripShown() const;
+    bool splineEditorDocked() const;
 
     // The tool bar's commands the alerts need; true when the command was one of them.
     virtual bool extraCheck(const std::string& command, const std::vector<std::string>& args);

@@ -365,15 +365,6 @@ void qorViewer::discardFloatingThumb()
     releaseTemporarySrc();
 }
 
-void qorViewer::hideDock(bool hide)
-{
-    mDockHidden = hide;
-    for (const char* group : {"toolbar", "thumbnails"}) {
-        setGroupProperty(group, "fadeEffect", hide ? "false" : "true");
-        setGroupProperty(group, "opacity", hide ? "0" : "255");
-    }
-}
-
 // ---- after a change of the layout, and compare mode ----
 
 void qorViewer::layoutChanged()

@@ -11,6 +11,7 @@
 #include "platform/x11screens/x11Gamma.h"
 #include "support/testSupport.h"
 
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <signal.h>
@@ -171,9 +172,8 @@ std::optional<Screenshot> readXwd(const std::string& bytes)
     return shot;
 }
 
-// The viewer's window ("Lumivane") alone, taken with xwd; the whole screen while there is
-// no such window yet. The root around the window is black, like the picture's frame.
-std::optional<Screenshot> takeScreenshot(const fs::path& file)
+// The identifier of the viewer's window ("Lumivane"), empty while there is none.
+std::string viewerWindow()
 {
     std::string window;
     const auto tree = lumivane_test::runProcess({"/usr/bin/xwininfo", "-root", "-tree"});
@@ -184,6 +184,14 @@ std::optional<Screenshot> takeScreenshot(const fs::path& file)
             words >> window;
             break;
         }
+    return window;
+}
+
+// The viewer's window alone, taken with xwd; the whole screen while there is no such
+// window yet. The root around the window is black, like the picture's frame.
+std::optional<Screenshot> takeScreenshot(const fs::path& file)
+{
+    const std::string window = viewerWindow();
     const auto run = lumivane_test::runProcess(
         window.empty() ? std::vector<std::string>{"/usr/bin/xwd", "-root", "-silent", "-out", file.string()}
                        : std::vector<std::string>{"/usr/bin/xwd", "-id", window, "-silent", "-out", file.string()});
@@ -352,7 +360,11 @@ protected:
         displayProfile = wideGamutDisplayProfile();
         ASSERT_FALSE(displayProfile.empty());
         // As a desktop sets a display's profile: the file among the user's profiles, its
-        // bytes on the root window.
+        // bytes on the root window. The connection held open keeps the property: an X
+        // server resets, forgetting the root window's properties, when its last client
+        // leaves, and the program connects only later.
+        keepServer = XOpenDisplay(nullptr);
+        ASSERT_NE(keepServer, nullptr) << "no X display";
         std::ofstream(commonFolders::getSystemProfilesFolder() + "WideGamutDisplay.icc", std::ios::binary)
             .write(reinterpret_cast<const char*>(displayProfile.data()), std::streamsize(displayProfile.size()));
         ASSERT_TRUE(x11screens::setScreenIccProfile(0, displayProfile)) << "no X display";
@@ -361,6 +373,8 @@ protected:
         fs::create_directories(root.path() / "server");
         server = std::make_unique<shell_test::ProofServer>((root.path() / "server").string());
         ASSERT_TRUE(server->ready()) << shell_test::readText((root.path() / "server" / "server.log").string());
+        // Two images, so that the viewer has a thumbnail strip.
+        server->post("/__test/config", R"({"list_rgb_image": true})");
     }
     void TearDown() override
     {
@@ -374,6 +388,8 @@ protected:
         client.reset();
         server.reset();
         x11screens::setScreenIccProfile(0, {});
+        if (keepServer)
+            XCloseDisplay(keepServer);
         for (const auto& [name, value] : shell_test::temporaryRootsEnvironment(root.path()))
             unsetenv(name.c_str());
     }
@@ -403,15 +419,13 @@ protected:
     lumivane_test::TempDir root;
     SampleLayout sample;
     std::vector<uint8_t> displayProfile;
+    Display* keepServer = nullptr;
     std::unique_ptr<shell_test::ProofServer> server;
     std::unique_ptr<shell_test::BackgroundProcess> client;
 };
 
-// Off for now: the window shows the sample whole, but fitted it fills the window edge to
-// edge, and the frame search settles on the dark end of the black ramp instead; the
-// thumbnail bar stays faded out until the pointer comes near it. Run it with
-// --gtest_also_run_disabled_tests; a failed case keeps its screenshot.
-TEST_P(ProofViewerEndToEnd, DISABLED_TheSampleProofShowsColourManagedInTheViewerWindow)
+// A failed case keeps its last screenshot, the program's standard error and its viewer log.
+TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
 {
     const auto deadline = std::chrono::steady_clock::now() + kCaseLimit;
     const auto remaining = [&] {
@@ -468,6 +482,7 @@ TEST_P(ProofViewerEndToEnd, DISABLED_TheSampleProofShowsColourManagedInTheViewer
     // A failed case leaves its last screenshot beside the test's output, to be looked at.
     struct KeepOnFailure {
         const fs::path& shot;
+        const fs::path& root;
         std::string name;
         ~KeepOnFailure()
         {
@@ -477,8 +492,14 @@ TEST_P(ProofViewerEndToEnd, DISABLED_TheSampleProofShowsColourManagedInTheViewer
             const fs::path kept = fs::current_path() / ("proofViewer-" + name + ".xwd");
             fs::copy_file(shot, kept, fs::copy_options::overwrite_existing, error);
             std::printf("the last screenshot is kept in %s\n", kept.c_str());
+            // With the program's own account of what it drew.
+            for (const auto& [from, to] : {std::pair{root / "client.err", "-client.err"},
+                                           std::pair{fs::path(ApplicationServices::sharedLogsFolder()) / "viewer2.log",
+                                                     "-viewer2.log"}})
+                fs::copy_file(from, fs::current_path() / ("proofViewer-" + name + to),
+                              fs::copy_options::overwrite_existing, error);
         }
-    } keep{shotFile, GetParam().name};
+    } keep{shotFile, root.path(), GetParam().name};
     shell_test::waitUntil(patchesShown, remaining());
     ASSERT_TRUE(shot) << "xwd gave no screenshot";
     ASSERT_TRUE(image) << "no picture with the sample's black frame on the screen\n" << clientErrors();
@@ -492,13 +513,21 @@ TEST_P(ProofViewerEndToEnd, DISABLED_TheSampleProofShowsColourManagedInTheViewer
         EXPECT_LE(r.deltaE, 2.0);
     }
 
-    // The thumbnail bar beside the image: the sample's icon, a smaller picture with the same
-    // black frame (a plain RGB JPEG, so a looser idea of black).
+    // The thumbnail strip, docked along the top above the image: its tiles are dark boxes
+    // (the proof's folders at first) at least 24 pixels wide and high.
     const auto isDark = [](const Rgb& p) { return std::max({p.r, p.g, p.b}) < 70; };
-    const auto thumbnail = findFrame(*shot, isDark, aspect, 24, std::max(25, image->width() / 2), image);
-    if (!thumbnail)
-        GTEST_SKIP() << "the thumbnail bar stays faded out until the pointer comes near it; the screenshot "
-                        "shows no thumbnail";
+    std::optional<Box> tile;
+    for (int y = 0; y + 24 <= image->top && !tile; ++y)
+        for (int x = 0; x + 24 <= shot->width && !tile; ++x) {
+            bool solid = true;
+            for (int dy = 0; dy < 24 && solid; dy += 4)
+                for (int dx = 0; dx < 24 && solid; dx += 4)
+                    solid = isDark(shot->at(x + dx, y + dy));
+            if (solid)
+                tile = Box{x, y, x + 24, y + 24};
+        }
+    ASSERT_TRUE(tile) << "no thumbnail strip above the image";
+    std::printf("a thumbnail tile at %d,%d\n", tile->left, tile->top);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ProofViewerEndToEnd,

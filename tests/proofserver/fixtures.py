@@ -233,6 +233,14 @@ class ProofState:
         return element("signoff" if signoff else "note",
                        [(f, note.get(f, "")) for f in fields if f in note or f == "markupXML"])
 
+    def list_rgb_image(self, listed):
+        """Puts the RGB-delivered sample in the proof's image list (after the CMYK one), or
+        takes it out."""
+        with self.lock:
+            self.images = [i for i in self.images if i["proofImageID"] != self.rgb_image["proofImageID"]]
+            if listed:
+                self.images.append(dict(self.rgb_image))
+
     def _notes_xml(self, proof_image_id):
         return "<notes>" + "".join(self._note_xml(n) for n in self.notes.get(proof_image_id, [])) \
             + "</notes>"

@@ -361,6 +361,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 for key in ("server_admin", "company_admin"):
                     if key in body:
                         setattr(app.state, key, bool(body[key]))
+                if "list_rgb_image" in body:
+                    app.state.list_rgb_image(bool(body["list_rgb_image"]))
             with app.config_lock:
                 self.send_json(app.config)
         elif head == "state":
@@ -444,6 +446,8 @@ def main(argv=None):
                         help="ready file as JSON or as key=value lines")
     parser.add_argument("--lifetime", type=float, default=1800,
                         help="seconds after which the server stops by itself (0: never)")
+    parser.add_argument("--list-rgb-image", action="store_true",
+                        help="list the RGB-delivered sample in the proof too (two images)")
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args(argv)
 
@@ -457,6 +461,8 @@ def main(argv=None):
     context.load_cert_chain(cert_paths["cert"], cert_paths["key"])
 
     app = ProofServerApp(data_dir)
+    if args.list_rgb_image:
+        app.state.list_rgb_image(True)
     servers = [make_server(app, args.host, args.port, "https", context, args.verbose)]
     if args.http_port is not None:
         servers.append(make_server(app, args.host, args.http_port, "http", None, args.verbose))
