@@ -243,6 +243,11 @@ void MonCalib::mDispose()
         delete curve;
         curve = nullptr;
     }
+    // The tables the plug-in computed into the engine's pointers are the engine's.
+    UUPluginMonitor_DisposeVideoLUT(fVideoLUT);
+    fVideoLUT = nullptr;
+    UUPluginMonitor_DisposeVideoLUT(fMonitorLUT);
+    fMonitorLUT = nullptr;
 }
 
 // ---- set-up and patches ----

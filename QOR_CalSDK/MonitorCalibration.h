@@ -279,7 +279,7 @@ public:
     LABCol fLastLab{-1.0f, 0.0f, 0.0f};
     int64_t fNumDisplayControlCIEPoints = 0;
     int32_t fNumSkippedPoints = 0;
-    VideoLUT* fVideoLUT = nullptr;
+    VideoLUT* fVideoLUT = nullptr; // computed by the plug-in, owned (UUPluginMonitor_NewVideoLUT)
     VideoLUT* fMonitorLUT = nullptr;
     UUPluginMonitor* fPlugin = nullptr;
 

@@ -191,6 +191,27 @@ TEST(MonCalibWhite, StopsWhereItMust)
     }
 }
 
+TEST(MonCalibWhite, RepeatedTablesEndTheBalance)
+{
+    // A tolerance no reading meets: the balance ends when the tables stop changing
+    // (once the best white is within 0.5), well before its passes run out, on the best gains.
+    Bench bench;
+    Engine e(bench);
+    QuietOutput quiet;
+    CalibrationConstants constants;
+    constants.deltaABTolerance = 0.0f;
+    setCalibrationConstants(&constants);
+    e.engine.mSetWhitePoint(0.3457f, 0.3585f);
+    const XYZCol target = whiteAt(0.3457f, 0.3585f, 100.0f);
+    XYZCol white{};
+    bench.mReadings = 0;
+    EXPECT_EQ(e.engine.mSetWhite(nullptr, &target, &white, 0.0f, false), 0);
+    EXPECT_LT(bench.mReadings, constants.whiteIterations + 1);
+    EXPECT_LT(deltaAB(bench.read(255, 255, 255), 0.3457f, 0.3585f), 0.5f);
+    CalibrationConstants defaults;
+    setCalibrationConstants(&defaults);
+}
+
 TEST(MonCalibWhite, GainFormulasStayInRange)
 {
     MonCalib engine("display", nullptr, nullptr, nullptr);
