@@ -196,10 +196,7 @@ Display_Calibrator::~Display_Calibrator()
     delete fMeasuredSet;
 }
 
-std::string Display_Calibrator::workingPath(const char* name)
-{
-    return commonFolders::getUserTmpPath(name, true);
-}
+std::string Display_Calibrator::workingPath(const char* name) { return MonCalibWorkingFile(name); }
 
 void Display_Calibrator::setEngineColor(const float rgb[3])
 {

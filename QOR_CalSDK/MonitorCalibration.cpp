@@ -74,7 +74,7 @@ CalibrationConstants* getCalibrationConstants() { return &gCC; }
 
 std::string MonCalibWorkingFile(const char* name)
 {
-    return commonFolders::getUserCustomTmpPath("Zuvezav Urorevo", name, true);
+    return commonFolders::getUserTmpPath(name, true);
 }
 
 void setCalibrationConstants(const CalibrationConstants* constants)

@@ -322,7 +322,7 @@ void ComputeGamut(CLUT* table, float gamma, const float matrix[9], const float i
 // The engine's log channel.
 extern logz gMonCalibLogs;
 
-// The calibrator's per-user working folder ("Zuvezav Urorevo" in the per-user temporary
-// folder): the path of the named working file there ("MonData.CIE", "History", ...), the
-// folder created when missing.
+// The path of one of the calibrator's working files ("MonData.CIE", the validation
+// files, ...) in the per-user temporary folder, where the profile writer reads
+// "MonData.CIE"; the folder is created when missing.
 std::string MonCalibWorkingFile(const char* name);
