@@ -258,8 +258,10 @@ void qorUIImage::checkDownloadImage(const std::string& url)
         } else {
             auto owner = master->mDownloadHookOwner.lock();
             const std::string folder = makeLocalPathFromURL(url, true);
+            // Only web addresses are fetched: a missing local picture or asset is no request.
             // A URL that cannot have a place inside the cache is never requested.
-            if (master->mDownloadHook && owner && !folder.empty() && !makeLocalPathFromURL(url, false).empty()) {
+            if (master->mDownloadHook && owner && url.rfind("http", 0) == 0 && !folder.empty() &&
+                !makeLocalPathFromURL(url, false).empty()) {
                 mLocalFile = master->mDownloadHook(owner, url, folder, true);
                 mDownloadPending = true;
                 mDownloadChecks = 0;

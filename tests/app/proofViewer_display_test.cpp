@@ -414,7 +414,6 @@ protected:
         const std::string text = shell_test::readText((root.path() / "client.err").string());
         return text.size() > 6000 ? "…" + text.substr(text.size() - 6000) : text;
     }
-    std::string viewerLog() const { return shell_test::readText(ApplicationServices::sharedLogsFolder() + "viewer2.log"); }
 
     lumivane_test::TempDir root;
     SampleLayout sample;
@@ -424,7 +423,7 @@ protected:
     std::unique_ptr<shell_test::BackgroundProcess> client;
 };
 
-// A failed case keeps its last screenshot, the program's standard error and its viewer log.
+// A failed case keeps its last screenshot and the program's standard error.
 TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
 {
     const auto deadline = std::chrono::steady_clock::now() + kCaseLimit;
@@ -433,11 +432,9 @@ TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
     };
     startClient();
 
-    // The image item's set-up has ended.
-    ASSERT_TRUE(shell_test::waitUntil(
-        [&] { return viewerLog().find("***setupProviderAndImage done") != std::string::npos || !client->running(); },
-        remaining()))
-        << "the item's set-up did not end\n"
+    // The viewer's window is open.
+    ASSERT_TRUE(shell_test::waitUntil([&] { return !viewerWindow().empty() || !client->running(); }, remaining()))
+        << "no viewer window\n"
         << clientErrors();
     ASSERT_TRUE(client->running()) << clientErrors();
 
@@ -493,11 +490,8 @@ TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
             fs::copy_file(shot, kept, fs::copy_options::overwrite_existing, error);
             std::printf("the last screenshot is kept in %s\n", kept.c_str());
             // With the program's own account of what it drew.
-            for (const auto& [from, to] : {std::pair{root / "client.err", "-client.err"},
-                                           std::pair{fs::path(ApplicationServices::sharedLogsFolder()) / "viewer2.log",
-                                                     "-viewer2.log"}})
-                fs::copy_file(from, fs::current_path() / ("proofViewer-" + name + to),
-                              fs::copy_options::overwrite_existing, error);
+            fs::copy_file(root / "client.err", fs::current_path() / ("proofViewer-" + name + "-client.err"),
+                          fs::copy_options::overwrite_existing, error);
         }
     } keep{shotFile, root.path(), GetParam().name};
     shell_test::waitUntil(patchesShown, remaining());

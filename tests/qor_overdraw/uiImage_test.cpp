@@ -280,6 +280,12 @@ TEST_F(ImageElement, AnHttpPictureIsFetchedIntoTheCacheThenDrawn)
         EXPECT_FALSE(bad->isImageLoaded());
     }
     EXPECT_EQ(gStarted.size(), 1u);
+    // Nor is a picture of the resources that is not there: it is no web address.
+    auto asset = image("source='toolbar/not_there.png' width='50' height='50'");
+    for (int paint = 0; paint < 5; ++paint)
+        asset->checkLoadImage();
+    EXPECT_FALSE(asset->isImageLoaded());
+    EXPECT_EQ(gStarted.size(), 1u);
     EXPECT_EQ(downloadFile4LayoutCallback(layout, "http://proofs.example/a/%2e%2e", "/tmp/x/", true), "");
     EXPECT_EQ(downloadFile4LayoutCallback(nullptr, "http://proofs.example/a/b.tif", "/tmp/x/", true), "");
     EXPECT_EQ(gStarted.size(), 1u);

@@ -283,6 +283,19 @@ void drawFileButton(Canvas& c, bool open)
     c.fill(polyline(chevron, 2), grey(255));
 }
 
+// The folder tiles of the thumbnail strip, 64 x 64: a folder with its tab, lighter while
+// pressed; the way back to the root carries a house.
+void drawFolder(Canvas& c, Colour body, bool home)
+{
+    c.fill(roundRect(6, 12, 30, 22, 3), body);
+    c.fill(roundRect(6, 18, 58, 54, 4), body);
+    c.fill(roundRectOutline(6, 18, 58, 54, 4, 2), grey(235));
+    if (home) {
+        c.fill(polygon({{32, 24}, {20, 35}, {44, 35}}), grey(60));
+        c.fill(roundRect(23, 35, 41, 48, 1), grey(60));
+    }
+}
+
 // ---- sign-off badges (16 x 16): a disc in the sign-off model "6.2", a rounded square in
 // the older ones, each with a darker rim and a white mark ----
 
@@ -404,6 +417,9 @@ std::vector<Picture> pictures()
         badge("toolbar/Rejected.png", false, kRejected, Mark::Cross),
         badge("toolbar/signoffsPending.png", false, kPending, Mark::Dots),
         badge("toolbar/signoffsComplete.png", false, kComplete, Mark::Check),
+        {"toolbar/folderUp.png", 64, 64, [](Canvas& c) { drawFolder(c, grey(175), false); }},
+        {"toolbar/folderDown.png", 64, 64, [](Canvas& c) { drawFolder(c, grey(215), false); }},
+        {"toolbar/folderHome.png", 64, 64, [](Canvas& c) { drawFolder(c, grey(175), true); }},
         {"toolbar/toggleOff.png", 32, 32, [](Canvas& c) { drawToggle(c, 0); }},
         {"toolbar/toggleOn.png", 32, 32, [](Canvas& c) { drawToggle(c, 1); }},
         {"toolbar/toggleNone.png", 32, 32, [](Canvas& c) { drawToggle(c, 2); }},

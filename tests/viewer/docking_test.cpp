@@ -1,0 +1,112 @@
+// Docking of the viewer's edge groups: the thumbnail strip and the tool bar docked or
+// floating, the strip hidden for a proof of one image, both hidden during a drag, the
+// layout's docked offsets, and the side panel and strip placed beside each other.
+#include "navFixture.h"
+
+#include "qor_overdraw/qorUIGroup.h"
+#include "viewer/qorThumbnailBar.h"
+
+#include <cstdlib>
+
+using namespace navtest;
+
+namespace {
+
+class Docking : public ViewerFixture {
+protected:
+    // The bars as the viewer builds them: the strip from the proof, a 40-pixel tool bar.
+    void build(int images)
+    {
+        useProof(singlePages(images));
+        ASSERT_TRUE(viewer->createThumbnailsBar());
+        ASSERT_NO_FATAL_FAILURE(makeToolbar({"dockLock"}));
+    }
+    int number(const std::string& group, const std::string& key) const
+    {
+        return std::atoi(viewer->getGroupProperty(group, key).c_str());
+    }
+    qorRect offsets() { return *viewer->dockedOffset(); }
+};
+
+TEST_F(Docking, TheFlagsDecideWhatShowsAndWhatTheImagesGiveUp)
+{
+    struct Case {
+        const char* name;
+        int images;
+        bool dock, panelLocked, hidden;
+        bool stripShown, stripFades, toolbarFades;
+        bool stripTakesTop, toolbarTakesBottom;
+        double right;
+    };
+    const Case cases[] = {
+        {"docked", 10, true, false, false, true, false, false, true, true, 0},
+        {"docked, panels locked", 10, true, true, false, true, false, false, true, true, 450},
+        {"one image", 1, true, false, false, false, false, false, false, true, 0},
+        {"floating", 10, false, false, false, false, true, true, false, false, 0},
+        {"hidden for a drag", 10, true, true, true, false, false, false, false, false, 450},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        ASSERT_NO_FATAL_FAILURE(build(c.images));
+        viewer->mConfig.panelLocked = c.panelLocked;
+        viewer->enableDock(c.dock);
+        if (c.hidden)
+            viewer->hideDock(true);
+
+        auto strip = viewer->findGroup("thumbnails");
+        auto toolbar = viewer->findGroup("toolbar");
+        ASSERT_TRUE(strip && toolbar);
+        EXPECT_EQ(number("thumbnails", "opacity") != 0, c.stripShown);
+        EXPECT_EQ(strip->mFadeEffect, c.stripFades);
+        EXPECT_EQ(toolbar->mFadeEffect, c.toolbarFades);
+        EXPECT_EQ(viewer->mConfig.toolbarLocked, c.dock);
+
+        const qorRect docked = offsets();
+        if (c.stripTakesTop)
+            EXPECT_GE(docked.top, number("thumbnails", "height"));
+        else
+            EXPECT_EQ(docked.top, 0);
+        EXPECT_EQ(docked.bottom, c.toolbarTakesBottom ? 40 : 0);
+        EXPECT_EQ(docked.left, 0);
+        EXPECT_EQ(docked.right, c.right);
+    }
+}
+
+TEST_F(Docking, TheEndOfADragBringsTheBarsBackAsTheFlagSays)
+{
+    ASSERT_NO_FATAL_FAILURE(build(10));
+    viewer->enableDock(true);
+    const qorRect before = offsets();
+    viewer->hideDock(true);
+    EXPECT_EQ(number("toolbar", "opacity"), 0);
+    viewer->hideDock(false);
+    EXPECT_NE(number("thumbnails", "opacity"), 0);
+    EXPECT_EQ(offsets().top, before.top);
+    EXPECT_EQ(offsets().bottom, before.bottom);
+}
+
+TEST_F(Docking, TheShownSidePanelReachesDownToTheToolBarAndCutsTheStrip)
+{
+    ASSERT_NO_FATAL_FAILURE(build(10));
+    const auto panel = [&](const char* id) {
+        ASSERT_TRUE(viewer->createGroup(std::string("<root><groupBox id='") + id + "' type='strip' content='" +
+                                            Base64::encode("<root><VBox x='100%-300' y='40' width='300' "
+                                                           "height='400' visible='true'/></root>") +
+                                            "'/></root>",
+                                        true));
+    };
+    ASSERT_NO_FATAL_FAILURE(panel("notes"));
+    viewer->enableDock(true);
+    EXPECT_EQ(viewer->getGroupProperty("notes", "y"), "0");
+    EXPECT_EQ(viewer->findGroup("notes")->mBox.mRelative.bottom - viewer->findGroup("notes")->mBox.mRelative.top,
+              600 - 40);
+    EXPECT_EQ(number("thumbnails", "width"), 800 - 300);
+
+    // Without a shown panel the strip spans the window.
+    viewer->removeGroup("notes");
+    viewer->adjustOverlappingGroups();
+    EXPECT_EQ(number("thumbnails", "width"), 800);
+}
+
+} // namespace
