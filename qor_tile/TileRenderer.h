@@ -240,6 +240,32 @@ public:
     std::string mChannelLayout;
     std::string mRenderedTileCacheFolder;
     bool mRenderedTileCachingEnabled = false;
+
+    // --- Rendered-tile disk cache (converted tiles kept as TIFF files) ---
+    // Switches caching and sets the folder as setGLTilesCacheFolder does.
+    void setEnableGLTilesCaching(bool on, const std::string& folder);
+    // Stores the folder; empty turns caching off, a folder that cannot be made too.
+    void setGLTilesCacheFolder(const std::string& folder);
+    // The tile's cache file: cache folder / settings folder / "tile_x(x,y)_level.tif";
+    // empty when caching cannot hold it. Makes the missing folders.
+    std::string makeRenderedTileCacheName(const char* tileID);
+    void saveRenderedTileIntoCache(const char* tileID, const Bitmap* bitmap);
+    // Replaces *bitmap by the cached tile; false, *bitmap untouched, when there is none.
+    bool loadCachedRenderedTileIntoBitmap(const char* tileID, Bitmap** bitmap);
+    // Counts a level's tiles and those without a cache file, appending "x.y.level" of the
+    // missing ones to mMissingRenderedTiles when asked. Always true.
+    virtual bool countRequiredAndMissingGLTiles(int32_t width, int32_t height, int32_t tileWidth, int32_t tileHeight,
+                                                int32_t level, int32_t& required, int32_t& missing, bool listMissing);
+    // The settings folder's name: mask "_" profile ["_gamut"] ["_tink"] "_" and a digest of
+    // every other input of the conversion; empty when tiles of this profile are not kept.
+    std::string renderedTileSettingsName();
+    // Every character of `text` that could leave a folder ("/", "\\", control characters)
+    // and "%" written as "%" and two hexadecimal digits.
+    static std::string safeFileNamePart(const std::string& text);
+    std::vector<std::string> mMissingRenderedTiles;
+    // Inputs the image item knows: the display profile's and the print process's digests.
+    std::string mDisplayProfileMD5;
+    std::string mPrintProcessMD5;
     float mWhitePointScale[4] = {1, 1, 1, 1};
     std::vector<float> mChannelOpacities;
     float mTileScreenOrigin[2] = {0, 0};

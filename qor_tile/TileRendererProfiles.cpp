@@ -138,8 +138,13 @@ std::string TileRenderer::spotCacheFileName(const std::string& folder, const std
 {
     // Spot names come from the proof server and from image files. Nothing in the name may
     // reach outside the folder, and names stay distinct: "%" is escaped too.
+    return folder + "/" + safeFileNamePart(label) + "_" + paperFingerprint + "_spectral.tif";
+}
+
+std::string TileRenderer::safeFileNamePart(const std::string& text)
+{
     std::string safe;
-    for (const char c : label) {
+    for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '/' || c == '%' || c == '\\' || u < 0x20 || u == 0x7F) {
             char escaped[4];
@@ -149,7 +154,7 @@ std::string TileRenderer::spotCacheFileName(const std::string& folder, const std
             safe += c;
         }
     }
-    return folder + "/" + safe + "_" + paperFingerprint + "_spectral.tif";
+    return safe;
 }
 
 // --- Profile chain ---

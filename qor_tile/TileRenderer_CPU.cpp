@@ -218,6 +218,15 @@ Bitmap* TileRenderer_CPU::reorderBitmap(const Bitmap& source, const std::string&
 
 bool TileRenderer_CPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** output, bool lab)
 {
+    if (!convertTileWithIDIntoBitmap(tileID, output, lab))
+        return false;
+    if (!lab)
+        saveRenderedTileIntoCache(tileID, *output);
+    return true;
+}
+
+bool TileRenderer_CPU::convertTileWithIDIntoBitmap(const char* tileID, Bitmap** output, bool lab)
+{
     if (!output || !*output || !tileID || !mSpotColor)
         return false;
     auto cached = mInputTiles.find(tileID);

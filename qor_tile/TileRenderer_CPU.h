@@ -20,6 +20,8 @@ public:
     // the profile's map is missing, the output is not one plane of the tile, or the single
     // channel view has no "Single" ramp; false too when spot ink needs the spectral map and
     // the profile has none (pixels written before stay).
+    // A converted display tile (not a CIELAB one) is also kept in the rendered-tile cache
+    // while that is on.
     bool renderTileWithIDIntoBitmap(const char* tileID, Bitmap** output, bool lab) override;
 
     // A new bitmap (the caller's) whose channel i is the source channel named by letter i of
@@ -28,4 +30,8 @@ public:
     // starts as a copy of the source. Whole samples are moved at every depth.
     static Bitmap* reorderBitmap(const Bitmap& source, const std::string& order,
                                  const std::vector<int32_t>& extraChannels);
+
+private:
+    // The conversion itself (see renderTileWithIDIntoBitmap).
+    bool convertTileWithIDIntoBitmap(const char* tileID, Bitmap** output, bool lab);
 };

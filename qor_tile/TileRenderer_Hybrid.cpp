@@ -120,8 +120,28 @@ bool TileRenderer_Hybrid::renderTileWithIDIntoBitmap(const char* tileID, Bitmap*
         return TileRenderer_GPU::renderTileWithIDIntoBitmap(tileID, output, lab);
     }
 
-    // The converted-tile disk cache is not there yet: every tile is converted here.
+    // A tile converted before under the same settings is read back from the rendered-tile
+    // cache instead of converted again (the CPU conversion below stores what it converts).
     Bitmap* into = output ? *output : nullptr;
+    if (!lab && mRenderedTileCachingEnabled) {
+        Bitmap* loaded = nullptr;
+        if (loadCachedRenderedTileIntoBitmap(tileID, &loaded)) {
+            std::unique_ptr<Bitmap> hold(loaded);
+            const bool fits = !into || (into->width == loaded->width && into->height == loaded->height &&
+                                        into->samplesPerPixel == loaded->samplesPerPixel &&
+                                        into->bitsPerSample == loaded->bitsPerSample);
+            if (fits) {
+                if (into)
+                    into->copy(*loaded);
+                else
+                    into = loaded;
+                setBitmapToDisplayForTileWithID(*into, tileID);
+                if (mOverdrawCallback)
+                    renderOverdrawIntoBitmap(tileID, into, lab);
+                return true;
+            }
+        }
+    }
     std::unique_ptr<Bitmap> made;
     if (!into) {
         Bitmap* source = getInputTileWithID(tileID);

@@ -234,9 +234,13 @@ std::shared_ptr<qorLayerMaster> QORImageViewGL::overlay() const
 
 void QORImageViewGL::deleteTiler() { mTiler.reset(); }
 
-void QORImageViewGL::manageTiling(int /*levelIndex*/)
+void (*QORImageViewGL::sTilingStep)(QORImageViewGL& view, int levelIndex) = nullptr;
+
+void QORImageViewGL::manageTiling(int levelIndex)
 {
     // The optimised-caching stepper steps only while one is installed.
+    if (mTiler && sTilingStep)
+        sTilingStep(*this, levelIndex);
 }
 
 // --- Zoom ---

@@ -36,6 +36,7 @@ class qorImagesLayout;
 class qorLayerMaster;
 class qorOSWindow;
 class tilesCaching;
+class tilesCachingParameters;
 
 class QORImageViewGL : public qorViewerObject {
 public:
@@ -196,6 +197,12 @@ public:
     void deleteTiler();
     void manageTiling(int levelIndex);
     void paintProgress() {}
+    // Optimised caching: the stepper lives with the image items (viewer library), which
+    // defines these two; createTiler installs sTilingStep, through which manageTiling steps
+    // the view's stepper after each paint.
+    void createTiler(const tilesCachingParameters* params);
+    bool startTiling();
+    static void (*sTilingStep)(QORImageViewGL& view, int levelIndex);
 
     // --- State ---
     bool mUsesInstanceContext = false;

@@ -55,6 +55,10 @@ public:
     const std::string* profileFingerprint() override;
     const std::vector<std::string>* getFailedTiles() override;
     void clearFailedTiles() override { mFailedTiles.clear(); }
+    // Counts the tiles of the current level and those whose file is missing (appending
+    // their paths to the failed-tile list when `record`); false, both counts 0, when the
+    // target is smaller than the level or has other samples or bits.
+    bool countRequiredAndMissingTiles(Bitmap* target, int32_t& required, int32_t& missing, bool record) override;
 
     // Reads the whole current level into the bitmap, tile by tile; true only when every tile
     // was read.

@@ -146,7 +146,8 @@ void qorImg::setChannelVisible(int index, bool visible)
         if (mChannelVisible[i])
             shown.push_back(static_cast<int>(i));
     mView->setViewChannels(shown);
-    // Automatic optimised caching is off until the rendered-tile cache exists.
+    // Other channels shown: other rendered tiles to cache.
+    checkStartAutoGLTilesCaching();
 }
 
 void qorImg::storePosition()
@@ -193,6 +194,7 @@ void qorImg::synchTo(const qorImageSynch& synch)
         mView->setScrollPosition(synch.mScrollX * ratio, synch.mScrollY * ratio);
     }
     mView->setRotation(synch.mRotation);
+    checkStartAutoGLTilesCaching();
 }
 
 void qorImg::setPaperWhite(const customPaperWhite& paperWhite, bool force)
@@ -364,9 +366,3 @@ void qorImg::term()
     releaseRGB2CMYKTransform();
 }
 
-void qorImg::setEnableGLTilesCaching(bool on)
-{
-    mGLTilesCaching = on;
-    if (TileRenderer* renderer = getRenderer())
-        renderer->mRenderedTileCachingEnabled = on;
-}

@@ -275,9 +275,18 @@ public:
     // renderer when it has one.
     bool mGLTilesCaching = false;
     void setEnableGLTilesCaching(bool on);
-    void setEnableAutoGLTilesCaching(bool on) { mAutoGLTilesCaching = on; }
-    bool GLTilesCachingEnabled() const { return mGLTilesCaching; }
+    void setEnableAutoGLTilesCaching(bool on);
+    // The renderer's caching switch; the switch as last set while there is no renderer.
+    bool GLTilesCachingEnabled() const;
     bool autoGLTilesCachingEnabled() const { return mAutoGLTilesCaching; }
+    // Optimised caching: switched on by itself for large images of four or more samples.
+    void checkEnableGLTilesCaching();
+    // Makes and starts the view's caching stepper when preemptive caching is on and none runs.
+    void checkStartAutoGLTilesCaching();
+    // Hands the display profile's digest to the renderer; when it changed since the image's
+    // rendered tiles were made, those tiles are cleared.
+    void checkDisplayProfileForOptimizedCache();
+    std::string mRenderedCacheDisplayMD5;
     std::string mSubstrateURL;
     int32_t mSourceColorSpace = 0, mScanColorSpace = 0;
     void* mRGB2CMYKTransform = nullptr;

@@ -148,6 +148,9 @@ void qorImg::storePrintProcessMD5(const std::string& digest)
         }
     }
     mPrintProcessMD5 = digest;
+    // The print process decides the rendered tiles: their settings folder names it.
+    if (TileRenderer* renderer = getRenderer())
+        renderer->mPrintProcessMD5 = digest;
 }
 
 void qorImg::setTransferCurves(const std::vector<processLUT>& curves)
@@ -195,6 +198,5 @@ int32_t qorImg::rendererConversionKind()
     return renderer ? renderer->mProfileKind : 0;
 }
 
-// Caching is off: no rendered or optimised tiles are kept that would need clearing.
+// The viewer keeps no other rendered tiles of the image that would need clearing.
 void qorImg::clearImageCacheOnlyRendered(const std::string&) {}
-void qorImg::clearImageOptimizedCache(const std::string&) {}

@@ -20,6 +20,7 @@
 #include "viewer/qorSetupObjects.h"
 #include "viewer/qorViewer.h"
 #include "viewer/qorViewerConfig.h"
+#include "viewer/tilesCaching.h"
 
 #include <sys/stat.h>
 
@@ -31,15 +32,13 @@ bool fileExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Failed source tiles go back into the download queue, and the canvas repaints so that
-// they are drawn once they are there.
-void handleFailedTiles(std::shared_ptr<fileDownloader> owner, const std::vector<std::string>& tiles, int count)
+// Failed source tiles go back into the download queue (a few in flight at a time), and the
+// canvas repaints so that they are drawn once they are there.
+void recoverFailedTiles(std::shared_ptr<fileDownloader> owner, const std::vector<std::string>& tiles, int limit)
 {
     if (!owner)
         return;
-    const size_t n = count < 0 ? tiles.size() : std::min(tiles.size(), static_cast<size_t>(count));
-    for (size_t i = 0; i < n; ++i)
-        owner->appendTileToDownload(tiles[i]);
+    handleFailedTiles(owner, &tiles, limit);
     if (auto layout = owner->getParentLayout())
         layout->setNeedsDisplay();
 }
@@ -351,7 +350,7 @@ bool qorImg::setupProviderAndImage_createImageView()
     mView->mDefaultProfileName = mDefaultProfileName;
     mView->mDefaultIntent = mDefaultProfileName.empty() ? 3 : mDefaultIntent;
     mView->setFailedTilesRecoveryFunction(std::static_pointer_cast<fileDownloader>(shared_from_this()),
-                                          &handleFailedTiles);
+                                          &recoverFailedTiles);
     // The pressed-key state the hook keeps belongs to the desktop window's input.
     mView->setMouseEventCallback(this, [](void*, int, int, int, int, int, int) {});
     mView->mNotifyCallback = &handleNotifyJavascript;
@@ -386,6 +385,7 @@ bool qorImg::setupProviderAndImage_setupProviderAndRenderer()
     }
     if (isSelectedImage())
         updateGPUStatus();
+    checkEnableGLTilesCaching();
     layout->calculateImgsRect(layout->viewport().mViewport);
     if (mSynch.mValid) {
         synchTo(mSynch);
@@ -454,6 +454,7 @@ bool qorImg::setupProviderAndImage_setProfile()
 bool qorImg::setupProviderAndImage_setPrintProcess()
 {
     setupStepApplyPrintProcess();
+    checkStartAutoGLTilesCaching();
     return true;
 }
 

@@ -450,6 +450,10 @@ void qorViewer::restoreViewer() { mMinimized = false; }
 
 void qorViewer::afterResetColorSpace()
 {
+    // A new display profile: rendered tiles made for the old one are cleared.
+    for (const auto& img : mImages)
+        if (img)
+            img->checkDisplayProfileForOptimizedCache();
     auto instance = viewerInstance();
     const std::string last = qorViewerInstance::mProofOpenSynch.lastUpdate();
     if (instance && !last.empty())

@@ -176,6 +176,11 @@ public:
     void toggleSwitchProofWhitePoint();
     void toggleSwitchProofWhitePointAndStartCalibration();
     void saveLABToClipboard();
+    // Optimised caching of the selected image: the two menu toggles (their argument, the
+    // image's folder name, is not used) and the clearing of one image's rendered tiles.
+    void toggleGLTilesCaching(const std::string& argument);
+    void toggleAutoGLTilesCaching(const std::string& argument);
+    void clearImageOptimizedCache(const std::string& folderName);
     // Shows a toggle entry of the open menu on or off; nothing without the menu.
     void setContextMenuToggle(const std::string& id, bool on);
     // The menu's and the white-point actions; true when the command was one of them.

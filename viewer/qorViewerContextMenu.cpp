@@ -205,7 +205,7 @@ void qorViewer::toggleTilesProgressFromMenu()
     setContextMenuToggle("menuTilesProgress", mConfig.tilesDownloadProgressEnabled);
 }
 
-bool qorViewer::contextMenuCheck(const std::string& command, const std::vector<std::string>& /*args*/)
+bool qorViewer::contextMenuCheck(const std::string& command, const std::vector<std::string>& args)
 {
     static const std::map<std::string, void (qorViewer::*)()> kHandlers = {
         {"closeContextMenu", &qorViewer::closeContextMenu},
@@ -218,6 +218,16 @@ bool qorViewer::contextMenuCheck(const std::string& command, const std::vector<s
         {"toggleSwitchProofWhitePointAndStartCalibration", &qorViewer::toggleSwitchProofWhitePointAndStartCalibration},
         {"saveLABToClipboard", &qorViewer::saveLABToClipboard},
     };
+    // The optimised-caching toggles carry the image's folder name: without it, nothing.
+    static const std::map<std::string, void (qorViewer::*)(const std::string&)> kArgumentHandlers = {
+        {"toggleGLTilesCaching", &qorViewer::toggleGLTilesCaching},
+        {"toggleAutoGLTilesCaching", &qorViewer::toggleAutoGLTilesCaching},
+    };
+    if (const auto withArgument = kArgumentHandlers.find(command); withArgument != kArgumentHandlers.end()) {
+        if (!args.empty())
+            (this->*withArgument->second)(args.front());
+        return true;
+    }
     const auto handler = kHandlers.find(command);
     if (handler == kHandlers.end())
         return false;
