@@ -3,7 +3,11 @@
 // image or its thumbnail; and the progress on the context menu's caching entry.
 #include "foundation/HandyServices.h"
 #include "qor_overdraw/qorUIImage.h"
+#include "qor_viewer/QORImageViewGL.h"
+#include "viewer/qorImg.h"
 #include "viewer/qorSetupObjects.h"
+#include "viewer/qorViewer.h"
+#include "viewer/tilesCaching.h"
 
 #include <GL/gl.h>
 
@@ -87,4 +91,41 @@ void progressObject::paintGL(const qorRect& rect)
     setText(text);
     render();
     glDisable(GL_BLEND);
+    // The elements set their own viewports; the overlay painting after the badge gets its own back.
+    if (qorViewport* port = viewport())
+        port->restoreViewport();
+}
+
+// ---- the view's and the layout's part ----
+
+void QORImageViewGL::paintProgress()
+{
+    if (mTiler && mTiler->mRunning)
+        mTiler->paintProgress(false);
+}
+
+void qorViewer::paintCachingProgress()
+{
+    if (mImages.empty()) {
+        updateGLTilesCachingProgressInMenu(-1, 0);
+        return;
+    }
+    const auto selected = mSelectedImg.lock();
+    int percent = -1, level = 0;
+    bool preemptive = false;
+    for (const auto& img : mImages) {
+        if (!img || !img->mView || img != selected)
+            continue;
+        const std::shared_ptr<tilesCaching>& tiler = img->mView->mTiler;
+        if (tiler && tiler->mRunning)
+            tiler->paintProgress(false);
+        // The 3-D object view paints its own progress once it is built.
+        preemptive = img->autoGLTilesCachingEnabled();
+        if (tiler) {
+            percent = tiler->mPercentDone;
+            level = tiler->mLevelCounter;
+        }
+    }
+    // A stepper started by other means than preemptive caching shows no progress here.
+    updateGLTilesCachingProgressInMenu(preemptive ? percent : -1, level);
 }

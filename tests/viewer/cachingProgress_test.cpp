@@ -1,11 +1,16 @@
 // The caching badge painted offscreen: its sizes follow the height of the rectangle it is
 // centred in, its text the value and the percent flag, its download icon the download
-// phase; without its picture elements only the text is kept.
+// phase; without its picture elements only the text is kept. The stepper's badge goes over
+// the selected thumbnail or over the image, and the view paints it while the stepper runs.
 #include "viewer/qorSetupObjects.h"
 
 #include "foundation/HandyServices.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIImage.h"
+#include "qor_viewer/QORImageViewGL.h"
+#include "viewer/qorImagesLayout.h"
+#include "viewer/qorImg.h"
+#include "viewer/tilesCaching.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 
@@ -144,6 +149,89 @@ TEST_F(CachingBadge, WithoutALayerMasterOnlyTheTextIsKept)
     badge->paintGL({0, 0, 256, 256});
     EXPECT_EQ(badge->text(), "3%");
     EXPECT_EQ(badge->mFontSize, 32);
+}
+
+// A layout whose selected thumbnail is given by the test.
+struct ThumbLayout : qorImagesLayout {
+    using qorImagesLayout::qorImagesLayout;
+    bool getSelectedThumbnailRect(qorRect& rect) override
+    {
+        if (!hasThumb)
+            return false;
+        rect = thumb;
+        return true;
+    }
+    bool hasThumb = false;
+    qorRect thumb;
+};
+
+struct View : QORImageViewGL {
+    uint32_t displayID() override { return 0; }
+};
+
+TEST_F(CachingBadge, StepperBadgeOverTheSelectedThumbnailOrTheImage)
+{
+    auto layout = std::make_shared<ThumbLayout>(std::weak_ptr<qorViewerInstance>());
+    layout->thumb = {10, 20, 74, 148}; // centre (84, 42)
+    auto img = std::make_shared<qorImg>(layout);
+    img->mRect = {100, 200, 356, 456}; // centre (328, 228)
+    img->mLayerMaster = master;
+    auto tiler = std::make_shared<tilesCaching>();
+    tiler->mParams = tilesCachingParameters(img, 0, 0);
+    tiler->createProgress();
+    ASSERT_TRUE(tiler->mProgress);
+    ASSERT_TRUE(tiler->mProgress->mBackground);
+    const auto centre = [&] {
+        const qorRect r = tiler->mProgress->mBackground->box()->mOverloaded;
+        return std::make_pair((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    struct Case {
+        const char* what;
+        bool hasThumb, showOnThumbnail, notOnThumbnail, layoutAlive;
+        double x, y;
+    };
+    const Case cases[] = {
+        {"selected thumbnail", true, true, false, true, 84, 42},
+        {"no thumbnail selected", false, true, false, true, 328, 228},
+        {"the parameters ask for the image", true, false, false, true, 328, 228},
+        {"the caller asks for the image", true, true, true, true, 328, 228},
+        {"the layout is gone", true, true, false, false, 328, 228},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layout->hasThumb = c.hasThumb;
+        tiler->mParams.mShowOnThumbnail = c.showOnThumbnail;
+        img->setParentLayout(c.layoutAlive ? std::weak_ptr<qorImagesLayout>(layout) : std::weak_ptr<qorImagesLayout>());
+        clear();
+        tiler->paintProgress(c.notOnThumbnail);
+        EXPECT_EQ(centre(), std::make_pair(c.x, c.y));
+    }
+
+    // The view paints its stepper's badge only while the stepper runs; the download icon
+    // follows the stepper's phase.
+    auto view = std::make_shared<View>();
+    view->mTiler = tiler;
+    img->setParentLayout(layout);
+    tiler->updateProgress(5, false, false);
+    tiler->setProgressDownloadMode(true);
+    EXPECT_TRUE(tiler->mProgress->mDownloadMode);
+    tiler->mRunning = false;
+    view->paintProgress();
+    EXPECT_NE(tiler->mProgress->text(), "5");
+    tiler->mRunning = true;
+    view->paintProgress();
+    EXPECT_EQ(tiler->mProgress->text(), "5");
+    tiler->setProgressDownloadMode(false);
+    EXPECT_FALSE(tiler->mProgress->mDownloadMode);
+
+    // Without a layer master no badge is made.
+    tiler->endProgress();
+    tiler->mParams.mMaster.reset();
+    tiler->createProgress();
+    EXPECT_FALSE(tiler->mProgress);
+    view->paintProgress();
+    view->mTiler.reset();
+    img->term();
 }
 
 } // namespace
