@@ -64,7 +64,11 @@ public:
             update(bytes, length);
     }
     void add(const char* name, const std::string& text) { add(name, text.data(), text.size()); }
-    template <typename T> void addValue(const char* name, const T& value) { add(name, &value, sizeof value); }
+    template <typename T>
+    void addValue(const char* name, const T& value)
+    {
+        add(name, &value, sizeof value);
+    }
     void addBitmap(const char* name, const Bitmap* bitmap)
     {
         if (!bitmap || !bitmap->data) {
@@ -143,7 +147,7 @@ std::string TileRenderer::renderedTileSettingsName()
 {
     if (mProfileID == kUncachedProfileID)
         return "";
-    // The specified prefix: the visible channels, the profile identifier and the checks.
+    // The readable prefix: the visible channels, the profile identifier and the checks.
     const uint32_t mask = mViewChannels == 0xFFFFFFFFu ? mAvailableChannels : mViewChannels;
     std::string profile = mProfileID;
     if (profile.size() >= 5 && profile.compare(profile.size() - 4, 4, ".icc") == 0)
@@ -256,9 +260,8 @@ bool TileRenderer::loadCachedRenderedTileIntoBitmap(const char* tileID, Bitmap**
     return true;
 }
 
-bool TileRenderer::countRequiredAndMissingGLTiles(int32_t width, int32_t height, int32_t tileWidth,
-                                                  int32_t tileHeight, int32_t level, int32_t& required,
-                                                  int32_t& missing, bool listMissing)
+bool TileRenderer::countRequiredAndMissingGLTiles(int32_t width, int32_t height, int32_t tileWidth, int32_t tileHeight,
+                                                  int32_t level, int32_t& required, int32_t& missing, bool listMissing)
 {
     required = 0;
     missing = 0;

@@ -66,7 +66,8 @@ void qorImg::checkEnableGLTilesCaching()
     logz log("checkEnableGLTilesCaching");
     const int32_t samples = mProvider->spp();
     log.printf("image ssp=%d, width=%d, height=%d\n", samples, image->mWidth, image->mHeight);
-    if (samples >= kAutoCachingMinSamples && (image->mWidth >= kAutoCachingMinSide || image->mHeight >= kAutoCachingMinSide)) {
+    if (samples >= kAutoCachingMinSamples &&
+        (image->mWidth >= kAutoCachingMinSide || image->mHeight >= kAutoCachingMinSide)) {
         log.printf("will create secondary cache\n");
         setEnableGLTilesCaching(true);
     }

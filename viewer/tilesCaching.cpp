@@ -26,10 +26,7 @@ constexpr int kDefaultDownloadsInFlight = 4;
 int32_t roundUpTo4(int32_t value) { return (value + 3) / 4 * 4; }
 
 // Share of a level's tiles present, from the tiles still to do; 0 without a count.
-int32_t percentDone(int32_t left, int32_t required)
-{
-    return required != 0 ? 100 - left * 100 / required : 0;
-}
+int32_t percentDone(int32_t left, int32_t required) { return required != 0 ? 100 - left * 100 / required : 0; }
 
 void repaintNowAndNextLoop(const std::shared_ptr<qorLayerMasterCore>& master)
 {
@@ -43,8 +40,7 @@ void repaintNowAndNextLoop(const std::shared_ptr<qorLayerMasterCore>& master)
 
 // ---- parameters ---------------------------------------------------------------------------
 
-tilesCachingParameters::tilesCachingParameters(const std::shared_ptr<qorImg>& image, int32_t level,
-                                               int64_t displayID)
+tilesCachingParameters::tilesCachingParameters(const std::shared_ptr<qorImg>& image, int32_t level, int64_t displayID)
     : mImage(image), mLevel(level), mDisplayID(displayID)
 {
     if (image) {
@@ -305,8 +301,8 @@ int tilesCaching::nextRendered()
     missingList.clear();
     int32_t required = 0;
     int32_t missing = 0;
-    mRenderer->countRequiredAndMissingGLTiles(roundUpTo4(width), height, tileWidth, tileHeight,
-                                              mProvider->levelIndex(), required, missing, true);
+    mRenderer->countRequiredAndMissingGLTiles(roundUpTo4(width), height, tileWidth, tileHeight, mProvider->levelIndex(),
+                                              required, missing, true);
     mRequiredRenderedTiles = required;
     if (missing == 0) {
         mPercentDone = 100;

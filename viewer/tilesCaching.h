@@ -101,7 +101,7 @@ public:
     int32_t mPhase = kPhaseDownload;
     bool mRunning = false;
     std::unique_ptr<TIFFTOFProvider> mProvider;
-    QORImage* mImageObject = nullptr; // borrowed from the image item's view
+    QORImage* mImageObject = nullptr;  // borrowed from the image item's view
     TileRenderer* mRenderer = nullptr; // borrowed from that image
     int32_t mRequiredSourceTiles = 0;
     int32_t mRequiredRenderedTiles = 0;

@@ -138,7 +138,10 @@ TEST_F(RenderedTileCache, DigestChangesWithEachRenderingInputAndNotWithTheTile)
         {"process curves", [&] { mRenderer.setCMYKTransformMap(curves); }},
         {"paper white", [&] { mRenderer.mPaperWhiteSpectrum[10] = 0.8f; }},
         {"white point scale", [&] { mRenderer.mWhitePointScale[2] = 0.9f; }},
-        {"channel opacity", [&] { mRenderer.mChannelOpacities = {1.0f, 0.5f}; }},
+        {"channel opacity",
+         [&] {
+             mRenderer.mChannelOpacities = {1.0f, 0.5f};
+         }},
         {"channel order", [&] { mRenderer.mChannelLayout = "bacd"; }},
     };
     for (const auto& [what, change] : inputs) {
@@ -271,8 +274,8 @@ TEST_F(RenderedTileCache, CountingRequiredAndMissingTiles)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         int32_t required = -1, missing = -1;
-        EXPECT_TRUE(mRenderer.countRequiredAndMissingGLTiles(c.width, c.height, c.tileWidth, c.tileHeight, 1,
-                                                             required, missing, false));
+        EXPECT_TRUE(mRenderer.countRequiredAndMissingGLTiles(c.width, c.height, c.tileWidth, c.tileHeight, 1, required,
+                                                             missing, false));
         EXPECT_EQ(required, c.required);
         EXPECT_EQ(missing, c.required);
     }
