@@ -1,7 +1,8 @@
 // The program's own services behind the shell's links: the bridge's JavaScript requests
 // and window, the viewer runtime host, the proof-server client and its download registry,
 // the viewing-booth drivers, the calibrator's creation. Parts of the program that are not
-// built yet (viewer panels, logo window) keep their absent form.
+// built yet (viewer panels) keep their absent form; the viewer installs the splash logo's
+// window itself when it is installed in the runtime host.
 #include "app/kxShellLinksWiring.h"
 
 #include "app/kxBoothWiring.h"

@@ -12,6 +12,7 @@
 #include <string>
 
 class qorImg;
+class QORImageViewGL;
 
 // A shape of a markup ("rect", "oval", "measure", "pen", "bitmap", "densitometer").
 class qorAnnotationShape : public qorLayerItem {
@@ -75,6 +76,35 @@ public:
     std::weak_ptr<qorImg> mChangeImg;
     AnnotationChangeFunction mChangeFunction;
     std::string mChangeText;
+
+    // Image-item hooks: the read-out of the pixel under a view point and the clipboard
+    // (owner: the image's GL view), and the markup events (owner: the image item). Each
+    // owner is held weakly and handed back to its hook, empty once it is gone.
+    using PixelDataFunction = std::function<std::string(std::shared_ptr<QORImageViewGL>, int, int, bool)>;
+    using ClipboardFunction = std::function<void(std::shared_ptr<QORImageViewGL>, const std::string&)>;
+    using MarkupEventFunction = std::function<void(std::shared_ptr<qorImg>, const std::string&, const std::string&)>;
+    PixelDataFunction mPixelDataHook;
+    std::weak_ptr<QORImageViewGL> mPixelDataHookOwner;
+    ClipboardFunction mClipboardHook;
+    std::weak_ptr<QORImageViewGL> mClipboardHookOwner;
+    MarkupEventFunction mMarkupEventHook;
+    std::weak_ptr<qorImg> mMarkupEventHookOwner;
+    // What markups call: an empty text, and nothing done, without a hook.
+    std::string pixelDataString(int x, int y, bool forTooltip)
+    {
+        return mPixelDataHook ? mPixelDataHook(mPixelDataHookOwner.lock(), x, y, forTooltip) : std::string();
+    }
+    void writeToClipboard(const std::string& text)
+    {
+        if (mClipboardHook)
+            mClipboardHook(mClipboardHookOwner.lock(), text);
+    }
+    void notifyMarkupEvent(const std::string& markupID, const std::string& event)
+    {
+        if (mMarkupEventHook)
+            mMarkupEventHook(mMarkupEventHookOwner.lock(), markupID, event);
+    }
+    // (end of image-item hooks)
 
 protected:
     std::weak_ptr<qorAnnotationShape> mSelected;

@@ -196,7 +196,8 @@ public:
     // --- Optimised caching ---
     void deleteTiler();
     void manageTiling(int levelIndex);
-    void paintProgress() {}
+    // Paints the badge of the view's stepper while it runs (defined with the stepper).
+    void paintProgress();
     // Optimised caching: the stepper lives with the image items (viewer library), which
     // defines these two; createTiler installs sTilingStep, through which manageTiling steps
     // the view's stepper after each paint.

@@ -2,6 +2,7 @@
 // (channel visibility, positions and linking, paper white, substrate, profiles, GPU
 // indicator, FX snapshot) and its teardown.
 #include "viewer/qorImg.h"
+#include "viewer/qorImgCallbacks.h"
 
 #include "app/qorViewerInstance.h"
 #include "foundation/ApplicationServices.h"
@@ -350,12 +351,7 @@ void qorImg::disableOverdraw()
         masterNow->mLog.printf("clear setMainThreadEventCallback in qorImg::disableOverdraw()\n");
         masterNow->setMainThreadEvent4ViewerCallback({}, nullptr);
     }
-    masterNow->mPreviewHook = nullptr;
-    masterNow->mPreviewHookOwner.reset();
-    masterNow->mGetViewRectHook = nullptr;
-    masterNow->mGetViewRectHookOwner.reset();
-    masterNow->mSetViewRectHook = nullptr;
-    masterNow->mSetViewRectHookOwner.reset();
+    removeImageItemCallbacks(masterNow);
 }
 
 void qorImg::term()

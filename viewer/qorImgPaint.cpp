@@ -3,6 +3,7 @@
 // navigation window, and what it gives up when another image is selected. The canvas's
 // checkerboard is here too.
 #include "viewer/qorImg.h"
+#include "viewer/qorImgCallbacks.h"
 
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
@@ -111,6 +112,7 @@ void qorImg::enableOverdraw()
     mView->mOverdrawCallback = &QOROverdrawRenderCallback;
     masterNow->mDownloadHook = &downloadFile4LayoutCallback;
     masterNow->mDownloadHookOwner = layout;
+    installImageItemCallbacks(self(), masterNow);
     if (auto v = viewer()) {
         masterNow->setUIObjectAction4ViewerCallback(v, &uiObjectAction4Viewer_Callback);
         // As on the layout's own master: the viewer repaints its window.

@@ -2,6 +2,7 @@
 // step per frame, with the "Initializing..." overlay over the cell, and the retries of a
 // set-up that failed.
 #include "viewer/qorImg.h"
+#include "viewer/qorImgCallbacks.h"
 
 #include "app/qorViewerInstance.h"
 #include "foundation/ApplicationServices.h"
@@ -352,7 +353,7 @@ bool qorImg::setupProviderAndImage_createImageView()
                                           &recoverFailedTiles);
     // The pressed-key state the hook keeps belongs to the desktop window's input.
     mView->setMouseEventCallback(this, [](void*, int, int, int, int, int, int) {});
-    mView->mNotifyCallback = [](void*, int) {};
+    mView->mNotifyCallback = &handleNotifyJavascript;
     mView->mNotifyOwner = layout.get();
     if (mPaperWhiteBackground)
         mView->setBackground("paperwhite");

@@ -70,28 +70,4 @@ progressObject::~progressObject() = default;
 
 void progressObject::setEnable(bool on) { mEnabled = on; }
 
-void progressObject::loadBackground(const qorRect& rect) { mBackgroundRect = rect; }
-
-void progressObject::paintGL(const qorRect& rect)
-{
-    if (!mEnabled)
-        return;
-    setText(std::to_string(mValue) + (mShowPercent ? "%" : ""));
-    // The box keeps the background's size and sits in the middle of the rectangle; a
-    // background never set fills the rectangle.
-    double width = mBackgroundRect.right - mBackgroundRect.left;
-    double height = mBackgroundRect.bottom - mBackgroundRect.top;
-    if (width <= 0 || height <= 0) {
-        width = rect.right - rect.left;
-        height = rect.bottom - rect.top;
-    }
-    const double centreX = (rect.left + rect.right) / 2, centreY = (rect.top + rect.bottom) / 2;
-    qorRect box{centreY - height / 2, centreX - width / 2, centreY + height / 2, centreX + width / 2};
-    mBox.mParentRect = box;
-    mBox.mAbsolute = box;
-    render();
-    if (mShowSecondImage && mSecondImage) {
-        mSecondImage->updateBox(box, false);
-        mSecondImage->render();
-    }
-}
+// The badge itself (its pictures and painting) is drawn by the caching progress code.

@@ -44,19 +44,28 @@ public:
     ~progressObject() override;
 
     void setEnable(bool on) override;
-    // The size of the box the value is shown in.
-    void loadBackground(const qorRect& rect);
-    // The value (with "%" when asked) in a box centred in the rectangle, with the
-    // spinner image when it is on; nothing while disabled.
+    // Makes the badge's background and download-icon elements on the layer master and
+    // loads their pictures for the rectangle; false when the layer master is gone.
+    bool loadBackground(const qorRect& rect);
+    // The badge centred in the rectangle: its background, the download icon in the
+    // download phase and the value (with "%" when asked), sized from the rectangle's
+    // height; nothing while disabled.
     void paintGL(const qorRect& rect);
+    // The unit of the badge's sizes for a rectangle of that height (in whole pixels).
+    static int badgeUnit(double height);
 
     int32_t mValue = 0;
     bool mEnabled = true;
     bool mShowPercent = true;
-    bool mShowSecondImage = false;
-    std::shared_ptr<qorUIImage> mImage;
-    std::shared_ptr<qorUIImage> mSecondImage;
-    qorRect mBackgroundRect;
+    // The download phase of the caching stepper: the download icon is drawn.
+    bool mDownloadMode = false;
+    std::shared_ptr<qorUIImage> mBackground;
+    std::shared_ptr<qorUIImage> mDownloadIcon;
+    // The names the layout's and the image's progress operations use for them: the
+    // spinner flag, the bar and the spinner picture.
+    bool& mShowSecondImage = mDownloadMode;
+    std::shared_ptr<qorUIImage>& mImage = mBackground;
+    std::shared_ptr<qorUIImage>& mSecondImage = mDownloadIcon;
 };
 
 // The record a worker would fill with an image's info text; the mutex guards the text.

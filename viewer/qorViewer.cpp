@@ -16,6 +16,7 @@
 #include "qor_overdraw/uiActions.h"
 #include "server/downloadHandler.h"
 #include "foundation/Base64.h"
+#include "viewer/kxSplashLogo.h"
 #include "viewer/qorUIObjectThumb.h"
 
 
@@ -65,6 +66,8 @@ void qorViewer::installInHost()
 {
     qorLayerMaster::installInHost();
     kxInputManager::installInHost();
+    // The shell's splash logo is the viewer's logo window.
+    kxInstallLogoLink();
     qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
         auto viewer = std::make_shared<qorViewer>(std::move(instance));
         return Made{viewer, viewer};

@@ -181,6 +181,9 @@ public:
     void toggleGLTilesCaching(const std::string& argument);
     void toggleAutoGLTilesCaching(const std::string& argument);
     void clearImageOptimizedCache(const std::string& folderName);
+    // Caching progress: the selected image's badge and the progress on the menu's
+    // optimised-caching entry.
+    void paintCachingProgress() override;
     // Shows a toggle entry of the open menu on or off; nothing without the menu.
     void setContextMenuToggle(const std::string& id, bool on);
     // The menu's and the white-point actions; true when the command was one of them.

@@ -1,6 +1,8 @@
 // The caching stepper's progress badge: made on the parameters' layer master, updated at
 // each step that still has work, ended with the stepper.
 #include "qor_overdraw/qorLayerMaster.h"
+#include "viewer/qorImagesLayout.h"
+#include "viewer/qorImg.h"
 #include "viewer/qorSetupObjects.h"
 #include "viewer/tilesCaching.h"
 
@@ -33,6 +35,21 @@ void tilesCaching::updateProgress(int value, bool percent, bool repaint)
         refresh();
 }
 
-void tilesCaching::paintProgress(bool /*notOnThumbnail*/) {}
+void tilesCaching::paintProgress(bool notOnThumbnail)
+{
+    auto img = mParams.mImage.lock();
+    if (!mProgress || !img)
+        return;
+    qorRect rect = img->getRect();
+    // Over the selected thumbnail when asked and there is one; else over the image.
+    if (!notOnThumbnail && mParams.mShowOnThumbnail)
+        if (auto layout = img->getParentLayout())
+            layout->getSelectedThumbnailRect(rect);
+    mProgress->paintGL(rect);
+}
 
-void tilesCaching::setProgressDownloadMode(bool /*on*/) {}
+void tilesCaching::setProgressDownloadMode(bool on)
+{
+    if (mProgress)
+        mProgress->mDownloadMode = on;
+}

@@ -16,6 +16,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "support/clipboardTestSupport.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -152,35 +154,6 @@ protected:
     GLXContext mContext = nullptr;
 };
 
-// The CLIPBOARD text as another client of the server sees it, asked while the program's
-// event loop serves the selection.
-std::string clipboardText(Display* display, Window window)
-{
-    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    const Atom property = XInternAtom(display, "LIVE_LAB_TEST", False);
-    XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
-    XFlush(display);
-    XEvent event;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool answered = false;
-    while (!answered && std::chrono::steady_clock::now() < deadline) {
-        Fl::wait(0.05); // the owner's side answers the request here
-        answered = XCheckTypedWindowEvent(display, window, SelectionNotify, &event);
-    }
-    if (!answered || event.xselection.property == None)
-        return "<no answer>";
-    Atom type;
-    int format;
-    unsigned long items, remaining;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(display, window, property, 0, 4096, True, AnyPropertyType, &type, &format, &items, &remaining,
-                       &data);
-    std::string text(reinterpret_cast<char*>(data), items);
-    XFree(data);
-    return text;
-}
-
 TEST_F(LiveLabScreen, DrawnColourReadBackThroughTheDisplayProfile)
 {
     const uint8_t r = 51, g = 153, b = 102;
@@ -232,7 +205,7 @@ TEST_F(LiveLabScreen, DrawnColourReadBackThroughTheDisplayProfile)
 
     // The first text reaches the CLIPBOARD selection.
     store.writeToClipboard();
-    EXPECT_EQ(clipboardText(mDisplay, mWindow), info);
+    EXPECT_EQ(lumivane_test::clipboardText(mDisplay, mWindow, "LIVE_LAB_TEST"), info);
 }
 
 } // namespace

@@ -162,12 +162,13 @@ TEST_F(SetupObjects, ProgressObjectStartsAsTheCanvasExpects)
         progress->paintGL({0, 0, 100, 800});
         EXPECT_EQ(progress->text(), c.text);
     }
-    // The box is centred in the rectangle with the background's size.
+    // The last painted text ("4") sits in a box of the badge's unit (100 / 8, 12 pixels)
+    // per character, a quarter unit left of the rectangle's centre.
     const qorRect box = progress->mBox.mAbsolute;
-    EXPECT_DOUBLE_EQ(box.left, 340);
-    EXPECT_DOUBLE_EQ(box.right, 460);
-    EXPECT_DOUBLE_EQ(box.top, 30);
-    EXPECT_DOUBLE_EQ(box.bottom, 70);
+    EXPECT_DOUBLE_EQ(box.left, 391);
+    EXPECT_DOUBLE_EQ(box.right, 403);
+    EXPECT_DOUBLE_EQ(box.top, 44);
+    EXPECT_DOUBLE_EQ(box.bottom, 56);
 }
 
 TEST(SetupImageInfoThread, LockGuardsTheInfoText)

@@ -1,6 +1,7 @@
 // Writes the viewer's own pictures into an "assets" folder: the buttons of the side-panel
 // header, the file buttons and sign-off badges of thumbnail tiles, the thumbnail bar's
-// scroll arrows, the context menu's toggles (all 8-bit RGBA PNG below "toolbar", on a clear
+// scroll arrows, the context menu's toggles, the caching badge's background and download
+// icon (all 8-bit RGBA PNG below "toolbar", on a clear
 // background, at the size the viewer draws them), the frame around the open panel's button
 // ("frame.png") and "toolbar/missing_icon.jpg", the grey picture that stands in for a
 // thumbnail the server did not deliver.
@@ -352,6 +353,21 @@ void drawToggle(Canvas& c, int state)
     }
 }
 
+// ---- the caching badge: a dark rounded square (256 x 256) and a download arrow (16 x 16) ----
+
+void drawProgressBackground(Canvas& c)
+{
+    c.fill(roundRect(8, 8, 248, 248, 40), Colour{30, 30, 40, 200});
+    c.fill(roundRectOutline(8, 8, 248, 248, 40, 4), grey(255, 120));
+}
+
+void drawDownload(Canvas& c)
+{
+    c.fill(segment({8, 2}, {8, 11}, 2.5f), grey(255));
+    c.fill(polyline({{3.5f, 7}, {8, 11.5f}, {12.5f, 7}}, 2.5f), grey(255));
+    c.fill(segment({3, 14}, {13, 14}, 2), grey(255));
+}
+
 // The frame around the button of the open panel, 32 x 32: the button sits 3 in from the
 // left and 2 from the top.
 void drawPanelFrame(Canvas& c)
@@ -423,6 +439,8 @@ std::vector<Picture> pictures()
         {"toolbar/toggleOff.png", 32, 32, [](Canvas& c) { drawToggle(c, 0); }},
         {"toolbar/toggleOn.png", 32, 32, [](Canvas& c) { drawToggle(c, 1); }},
         {"toolbar/toggleNone.png", 32, 32, [](Canvas& c) { drawToggle(c, 2); }},
+        {"toolbar/progress.png", 256, 256, drawProgressBackground},
+        {"toolbar/download.png", 16, 16, drawDownload},
     };
 }
 

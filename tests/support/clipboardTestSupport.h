@@ -1,0 +1,45 @@
+// Reads the X CLIPBOARD selection as another client of the server does, while the
+// program's FLTK event loop serves the request (the program owns the selection after a
+// copy). For display tests; the suite links X11 and FLTK through its library. Include it
+// after the test framework: X11 defines names (None, Bool) that the framework uses.
+#pragma once
+
+#include <FL/Fl.H>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <string>
+
+namespace lumivane_test {
+
+// The selection's text as UTF-8, converted into the property of that name on the window;
+// "<no answer>" when the owner does not answer within ten seconds or has no text.
+inline std::string clipboardText(Display* display, Window window, const char* propertyName = "LUMIVANE_TEST")
+{
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom property = XInternAtom(display, propertyName, False);
+    XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
+    XFlush(display);
+    XEvent event;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
+        Fl::wait(0.05); // the owner's side answers the request here
+        answered = XCheckTypedWindowEvent(display, window, SelectionNotify, &event);
+    }
+    if (!answered || event.xselection.property == None)
+        return "<no answer>";
+    Atom type;
+    int format;
+    unsigned long items, remaining;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, property, 0, 4096, True, AnyPropertyType, &type, &format, &items, &remaining,
+                       &data);
+    std::string text(reinterpret_cast<char*>(data), items);
+    XFree(data);
+    return text;
+}
+
+} // namespace lumivane_test

@@ -1,0 +1,250 @@
+// The image item's overlay callbacks: the visible rectangle handed to the navigator and
+// back for every rotation, the preview file, the markup events turned into viewer
+// actions, the pixel read-out under a view point, and what each does once its owner is
+// gone.
+#include "viewer/imgFixture.h"
+
+#include "qor_overdraw/qorAnnotationsLayer.h"
+#include "viewer/qorImgCallbacks.h"
+
+using namespace imgtest;
+
+namespace {
+
+class ImgCallbacks : public ImgFixture {
+protected:
+    // An item whose view shows an image of that size and rotation through a view of
+    // 300 x 200 pixels at the zoom, scrolled to (scrollX, scrollY).
+    std::shared_ptr<ProbeImg> viewedItem(int width, int height, float rotation, float zoom, double scrollX,
+                                         double scrollY)
+    {
+        auto img = std::make_shared<ProbeImg>(layout);
+        img->mView = std::make_shared<ProbeView>(instance);
+        img->mView->mImage = std::make_unique<QORImage>();
+        img->mView->mImage->mWidth = width;
+        img->mView->mImage->mHeight = height;
+        img->mView->mImage->mRotation = rotation;
+        img->mView->mZoom = zoom;
+        img->mView->mViewWidth = 300;
+        img->mView->mViewHeight = 200;
+        img->mView->setScrollPosition(scrollX, scrollY);
+        items.push_back(img);
+        return img;
+    }
+};
+
+TEST_F(ImgCallbacks, ViewRectangleRoundTripsForEveryRotation)
+{
+    struct Case {
+        float rotation;
+        double scrollX, scrollY;
+    };
+    // Scroll positions away from the middle, so that a wrong turn shows.
+    const Case cases[] = {{0, 120, 40}, {90, 130, 70}, {180, 150, 35}, {270, 60, 210}, {45, 10, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        auto img = viewedItem(1000, 600, c.rotation, 0.5f, c.scrollX, c.scrollY);
+        img->mView->mActualSizeRatio = 0.25f;
+        const std::vector<double> got = getViewrect_Callback(img);
+        ASSERT_EQ(got.size(), 6u);
+        // 300 x 200 view pixels at zoom 0.5 show 600 x 400 image pixels, in shares of the
+        // displayed image (1000 x 600, or 600 x 1000 turned a quarter).
+        const bool quarter = c.rotation == 90 || c.rotation == 270;
+        EXPECT_DOUBLE_EQ(got[2], 600.0 / (quarter ? 600 : 1000));
+        EXPECT_DOUBLE_EQ(got[3], 400.0 / (quarter ? 1000 : 600));
+        EXPECT_DOUBLE_EQ(got[4], 2.0) << "zoom relative to actual size";
+        EXPECT_DOUBLE_EQ(got[5], c.rotation);
+        img->mView->setScrollPosition(0, 0);
+        setViewrect_Callback(img, got[0], got[1], got[2], got[3]);
+        EXPECT_NEAR(img->mView->mScrollX, c.scrollX, 1e-9);
+        EXPECT_NEAR(img->mView->mScrollY, c.scrollY, 1e-9);
+        EXPECT_FLOAT_EQ(img->mView->mZoom, 0.5f) << "the zoom is kept";
+    }
+}
+
+TEST_F(ImgCallbacks, ViewRectangleOfTheWholeImageUprightAndTurnedHalfway)
+{
+    // The view shows exactly the whole image: 600 x 400 pixels at zoom 0.5.
+    for (float rotation : {0.0f, 180.0f}) {
+        SCOPED_TRACE(rotation);
+        auto img = viewedItem(600, 400, rotation, 0.5f, 0, 0);
+        const std::vector<double> got = getViewrect_Callback(img);
+        ASSERT_EQ(got.size(), 6u);
+        EXPECT_DOUBLE_EQ(got[0], 0);
+        EXPECT_DOUBLE_EQ(got[1], 0);
+        EXPECT_DOUBLE_EQ(got[2], 1);
+        EXPECT_DOUBLE_EQ(got[3], 1);
+    }
+}
+
+TEST_F(ImgCallbacks, ViewRectangleWithoutAViewImageSizeOrZoom)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ProbeImg&)> spoil;
+        bool setIgnored; // a zoom is not needed to scroll
+    };
+    const Case cases[] = {
+        {"no view", [](ProbeImg& img) { img.mView.reset(); }, true},
+        {"no image", [](ProbeImg& img) { img.mView->mImage.reset(); }, true},
+        {"no width", [](ProbeImg& img) { img.mView->mImage->mWidth = 0; }, true},
+        {"no height", [](ProbeImg& img) { img.mView->mImage->mHeight = 0; }, true},
+        {"no zoom", [](ProbeImg& img) { img.mView->mZoom = 0; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto img = viewedItem(1000, 600, 0, 0.5f, 30, 40);
+        c.spoil(*img);
+        EXPECT_TRUE(getViewrect_Callback(img).empty());
+        setViewrect_Callback(img, 0.5, 0.5, 0.1, 0.1);
+        if (img->mView && c.setIgnored) {
+            EXPECT_DOUBLE_EQ(img->mView->mScrollX, 30);
+            EXPECT_DOUBLE_EQ(img->mView->mScrollY, 40);
+        }
+    }
+    EXPECT_TRUE(getViewrect_Callback(nullptr).empty());
+    setViewrect_Callback(nullptr, 0, 0, 1, 1);
+}
+
+TEST_F(ImgCallbacks, SettingTheViewRectangleCarriesItToTheOtherImages)
+{
+    layout->config.imagesSynchEnabled = true;
+    auto first = viewedItem(1000, 600, 0, 0.5f, 0, 0);
+    auto second = viewedItem(1000, 600, 0, 0.5f, 0, 0);
+    layout->mImages = {first, second};
+    setViewrect_Callback(first, 0.2, 0.1, 0.6, 400.0 / 600);
+    EXPECT_DOUBLE_EQ(first->mView->mScrollX, 200);
+    EXPECT_DOUBLE_EQ(first->mView->mScrollY, 600 - 60 - 400);
+    EXPECT_DOUBLE_EQ(second->mView->mScrollX, 200);
+    EXPECT_DOUBLE_EQ(second->mView->mScrollY, 140);
+    layout->mImages.clear();
+}
+
+TEST_F(ImgCallbacks, PreviewFileOfTheItemsFolder)
+{
+    auto img = item(sampleAddress());
+    const fs::path folder = img->localFolder();
+    const std::string expected = img->localFolder() + "/navigationThumbnail.tif";
+    struct Case {
+        const char* name;
+        bool present;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"navigationThumbnail", false, ""},
+        {"navigationThumbnail", true, expected},
+        {"navigationThumbnail.tif", true, expected},
+        {"other.tif", true, ""},
+        // Only the item's own folder is looked in.
+        {"../navigationThumbnail.tif", true, ""},
+        {"sub/navigationThumbnail.tif", true, ""},
+        {"", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.present ? " present" : " absent"));
+        fs::remove(folder / "navigationThumbnail.tif");
+        if (c.present)
+            std::ofstream(folder / "navigationThumbnail.tif") << "tif";
+        EXPECT_EQ(renderPreview_Callback(img, c.name, 100, 100, false, true), c.path);
+    }
+    fs::remove(folder / "navigationThumbnail.tif");
+    EXPECT_EQ(renderPreview_Callback(nullptr, "navigationThumbnail", 100, 100, false, true), "");
+}
+
+TEST_F(ImgCallbacks, MarkupEventsQueueViewerActionsThroughTheMarkupLayer)
+{
+    std::vector<std::string> performed;
+    layout->layerMaster()->setPlainActionCallback(
+        [&performed](const std::string& action, void*) { performed.push_back(action); }, nullptr);
+    auto img = viewedItem(1000, 600, 0, 0.5f, 0, 0);
+    auto master = std::make_shared<qorLayerMaster>(instance, img->mView);
+    master->createAnnotationLayer(0);
+    installImageItemCallbacks(img, master);
+    auto markups = master->findAnnotations();
+    ASSERT_NE(markups, nullptr);
+    EXPECT_EQ(master->mPreviewHookOwner.lock(), img);
+
+    struct Case {
+        const char* event;
+        const char* markup;
+        const char* action; // empty: none
+    };
+    const Case cases[] = {
+        {"creationComplete", "tempExclusive", "toggleMeasureNote()"},
+        {"creationComplete", "12", "untoggleOrRetoggleNoteIcons()"},
+        {"selected", "note 7,a", "selectNoteWithIDandCenter(note 7,a)"},
+        {"moved", "12", ""},
+        {"deleted", "12", ""},
+        {"resized", "12", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.event) + " " + c.markup);
+        performed.clear();
+        markups->notifyMarkupEvent(c.markup, c.event);
+        layout->layerMaster()->performDelayedActionsMainThread();
+        if (*c.action)
+            EXPECT_EQ(performed, std::vector<std::string>{c.action});
+        else
+            EXPECT_TRUE(performed.empty());
+    }
+
+    // An item that is gone, or that has no layout, queues nothing.
+    performed.clear();
+    img->setParentLayout({});
+    markups->notifyMarkupEvent("12", "selected");
+    annotationEventsCallback(nullptr, "12", "selected");
+    layout->layerMaster()->performDelayedActionsMainThread();
+    EXPECT_TRUE(performed.empty());
+
+    removeImageItemCallbacks(master);
+    EXPECT_FALSE(markups->mMarkupEventHook);
+    EXPECT_FALSE(master->mPreviewHook);
+    EXPECT_EQ(markups->pixelDataString(1, 2, false), "");
+    master->term();
+}
+
+TEST_F(ImgCallbacks, HooksOfAGoneOwnerAnswerEmpty)
+{
+    auto img = viewedItem(1000, 600, 0, 0.5f, 0, 0);
+    auto master = std::make_shared<qorLayerMaster>(instance, img->mView);
+    master->createAnnotationLayer(0);
+    installImageItemCallbacks(img, master);
+    auto markups = master->findAnnotations();
+    items.clear();
+    img->term();
+    img.reset();
+    EXPECT_EQ(markups->pixelDataString(3, 4, true), "");
+    markups->writeToClipboard("kept out");
+    EXPECT_TRUE(master->mGetViewRectHook(master->mGetViewRectHookOwner.lock()).empty());
+    EXPECT_EQ(getPixelDataString_Callback(nullptr, 1, 1, false), "");
+    master->term();
+}
+
+} // namespace
+
+// The read-out is the view's for the stored image pixel under the view point.
+class ImgCallbacksCpu : public CpuImgFixture {};
+
+TEST_F(ImgCallbacksCpu, PixelReadOutUnderAViewPoint)
+{
+    auto img = readyItem(sampleAddress());
+    ASSERT_NE(img->mView, nullptr);
+    auto master = std::dynamic_pointer_cast<qorLayerMaster>(instance->QORGetOverdrawObject(img->mView.get()));
+    ASSERT_NE(master, nullptr);
+    // The view's last paint: zoom 2 with the image origin at (10, 20).
+    master->mZoom = 2;
+    master->mImageOrigin = {10, 20};
+    master->mViewOffset = {0, 0};
+    master->mViewRect = {0, 0, 480, 640};
+    master->mRotation = kIdentityMatrix4;
+    for (bool tooltip : {false, true}) {
+        SCOPED_TRACE(tooltip);
+        const std::string got = getPixelDataString_Callback(img->mView, 40, 61, tooltip);
+        EXPECT_FALSE(got.empty());
+        EXPECT_EQ(got, img->mView->getPixelDataString(30, 50, tooltip));
+    }
+    // Through the markup layer's hook, registered when the overlay was enabled.
+    auto markups = master->findAnnotations();
+    ASSERT_NE(markups, nullptr);
+    EXPECT_EQ(markups->pixelDataString(40, 61, false), img->mView->getPixelDataString(30, 50, false));
+}
