@@ -17,6 +17,9 @@ const LibraryNames kLibraryNames[] = {
     {"i1Pro", {"libi1Pro.so", "libi1Pro.so.4"}},
     {"i1Pro3", {"libi1Pro3.so", "libi1Pro3.so.1"}},
     {"i1Studio", {"libi1Studio.so", "libi1Studio.so.1"}},
+    {"EizMonCtrl", {"libEizMonCtrl.so", "libEizMonCtrl.so.1"}},
+    {"NECDTINTF", {"libNECDTINTF.so", "libNECDTINTF.so.1"}},
+    {"DISCUS", {"libDISCUS.so", "libDISCUS.so.1"}},
 };
 
 } // namespace
