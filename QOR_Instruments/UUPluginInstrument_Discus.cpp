@@ -55,10 +55,10 @@ long UUPluginInstrument_Discus_Common::mInit(short level)
 
 long UUPluginInstrument_Discus_Common::mInitFeatures()
 {
-    for (long feature : std::initializer_list<long>{
-             kINSTFeature_connectUSB, kINSTFeature_calibrateBlack, kINSTFeature_measTypeEmissive,
-             kINSTFeature_measureSingle, kINSTFeature_XYZ, kINSTFeature_hasApertures, kINSTFeature_apertureCRT,
-             kINSTFeature_apertureLCD})
+    for (long feature :
+         std::initializer_list<long>{kINSTFeature_connectUSB, kINSTFeature_calibrateBlack,
+                                     kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ,
+                                     kINSTFeature_hasApertures, kINSTFeature_apertureCRT, kINSTFeature_apertureLCD})
         mSetFeature(feature);
     return 0;
 }

@@ -87,7 +87,8 @@ long UUPluginInstrument_EizoSwingSensor_Common::mConnect()
     std::fprintf(stderr, "EizoSwingSensor: enumed monitors, index =%d\n", index);
     ApplicationServices::appendLog("eizo.log", "EizoSwingSensor: looking for monitors index=%d\n", index);
     int32_t black = 0;
-    if (hMon && eizoSensor_find(hMon, hSensor, gSensorType, [](const char* line) { std::fputs(line, stderr); }, &black))
+    if (hMon && eizoSensor_find(
+                    hMon, hSensor, gSensorType, [](const char* line) { std::fputs(line, stderr); }, &black))
         mInstrument->connected = 1;
     else
         hSensor = nullptr;

@@ -12,8 +12,8 @@ namespace {
 
 eizoSdk& sdk() { return eizoSdk::shared(); }
 
-constexpr long kSwingSettle = 500;    // milliseconds before a swing sensor's status is read
-constexpr long kBuiltInRetry = 100;   // milliseconds between the built-in sensor's status reads
+constexpr long kSwingSettle = 500;  // milliseconds before a swing sensor's status is read
+constexpr long kBuiltInRetry = 100; // milliseconds between the built-in sensor's status reads
 constexpr int kBuiltInStatusReads = 3;
 
 } // namespace
@@ -113,8 +113,7 @@ bool eizoSensor::connect()
     ApplicationServices::appendLog("eizo.log", "EizoSwingSensor: looking for monitors index=%d\n", mEizoDisplayIndex);
     bool found = false;
     if (mMonitor)
-        found = eizoSensor_find(mMonitor, mSensor, mKind,
-                                [this](const char* line) { mLog.printf("%s", line); });
+        found = eizoSensor_find(mMonitor, mSensor, mKind, [this](const char* line) { mLog.printf("%s", line); });
     ApplicationServices::appendLog("eizo.log", "EizoSwingSensor: valid=%s\n", found ? "yes" : "no");
     if (!found) {
         mMonitor = mSensor = nullptr;

@@ -14,16 +14,13 @@
 namespace {
 
 constexpr double kAppleVersion = 1.1;
-constexpr long kSettle = 500;              // milliseconds (30 ticks) for the panel to follow
-constexpr float kTolerance = 0.1f;         // a read-back this close counts as set
-constexpr int kDDCSystemBrightness = 3;    // the database's mark: the system may set it
+constexpr long kSettle = 500;           // milliseconds (30 ticks) for the panel to follow
+constexpr float kTolerance = 0.1f;      // a read-back this close counts as set
+constexpr int kDDCSystemBrightness = 3; // the database's mark: the system may set it
 
 } // namespace
 
-UUPluginMonitor_AppleLCD_Common::UUPluginMonitor_AppleLCD_Common()
-{
-    mSetClassName("UUPluginMonitor_AppleLCD_Common");
-}
+UUPluginMonitor_AppleLCD_Common::UUPluginMonitor_AppleLCD_Common() { mSetClassName("UUPluginMonitor_AppleLCD_Common"); }
 
 long UUPluginMonitor_AppleLCD_Common::mInit(short level)
 {

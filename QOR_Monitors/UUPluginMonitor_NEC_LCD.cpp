@@ -201,8 +201,7 @@ long UUPluginMonitor_NEC_LCD::mConnect()
         info.size = sizeof info;
         if (sdk().GetDisplayInterfaceInfo(index, &info) != 0 || !info.usable || info.busy)
             continue;
-        gNecLog.printf("NEC found=%s, serial=%s,interface=%s\n", info.modelName, info.serialNumber,
-                       info.interfaceName);
+        gNecLog.printf("NEC found=%s, serial=%s,interface=%s\n", info.modelName, info.serialNumber, info.interfaceName);
         gNecLog.printf("display %ld,%ld interface %lld,%lld\n", displayLeft, displayTop, (long long)info.left,
                        (long long)info.top);
         if (info.left == displayLeft && info.top == displayTop) {
@@ -395,10 +394,10 @@ bool UUPluginMonitor_NEC_LCD::setupCalibration()
     const int32_t* p = primaries.values;
     gNecLog.printf("PRIMARIES = %d,%d   %d,%d   %d,%d\n", int(p[0]), int(p[1]), int(p[2]), int(p[3]), int(p[4]),
                    int(p[5]));
-    const int32_t sent = sendList({{4191, 1}, {4187, 1}, {4176, 5}, {4177, 8}, {4201, 1}, {102, 1}, {4188, 1},
-                                   {563, 1}, {596, 0}, {20, 11}, {4181, p[0]}, {4182, p[1]}, {4183, p[2]},
-                                   {4184, p[3]}, {4185, p[4]}, {4186, p[5]}, {4180, 0}, {691, 160}, {4178, 346},
-                                   {4179, 358}});
+    const int32_t sent =
+        sendList({{4191, 1},    {4187, 1},    {4176, 5}, {4177, 8},    {4201, 1},    {102, 1},     {4188, 1},
+                  {563, 1},     {596, 0},     {20, 11},  {4181, p[0]}, {4182, p[1]}, {4183, p[2]}, {4184, p[3]},
+                  {4185, p[4]}, {4186, p[5]}, {4180, 0}, {691, 160},   {4178, 346},  {4179, 358}});
     return read && sent == 0;
 }
 
@@ -461,7 +460,8 @@ long UUPluginMonitor_NEC_LCD::mSetLUT(VideoLUT* lut, short channel)
     std::vector<int> starts;
     for (int start = 0; start < count; start += kBlock) {
         const int end = std::min(start + kBlock, count);
-        if (last.size() != values.size() || !std::equal(values.begin() + start, values.begin() + end, last.begin() + start))
+        if (last.size() != values.size() ||
+            !std::equal(values.begin() + start, values.begin() + end, last.begin() + start))
             starts.push_back(start);
     }
     gNecLog.printf("mSetLUT channel=%d,count=%d\n", int(channel), count);
@@ -571,7 +571,8 @@ long UUPluginMonitor_NEC_LCD::mSetMonitorLUTs(Curves** channels, Curves* tone, V
         return 0;
     Curves* newChannels[3] = {nullptr, nullptr, nullptr};
     for (int c = 0; c < 3; ++c) {
-        newChannels[c] = curveFromPoints(mMonCal.gamma[c], mMonCal.curveCount, mMonCal.curveX[c], mMonCal.curveY[c], err);
+        newChannels[c] =
+            curveFromPoints(mMonCal.gamma[c], mMonCal.curveCount, mMonCal.curveX[c], mMonCal.curveY[c], err);
         if (!newChannels[c]) {
             delete newTone;
             for (Curves* made : newChannels)
@@ -890,8 +891,8 @@ long UUPluginImplementation_CreateObject_NEC_LCD(UTPlugin_data* record)
 {
     if (!record)
         return kUUERR_nilPtr;
-    ApplicationServices::appendLog("Debug.log",
-                                   "\n\n------------------------\ngCreating UUPluginMonitor_NEC_LCD\n------------------\n\n");
+    ApplicationServices::appendLog(
+        "Debug.log", "\n\n------------------------\ngCreating UUPluginMonitor_NEC_LCD\n------------------\n\n");
     UUPluginMonitor_NEC_LCD* object = gCurrentNEC;
     if (object) {
         ApplicationServices::appendLog("Debug.log",

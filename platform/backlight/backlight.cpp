@@ -164,19 +164,19 @@ int32_t setBrightness(uint32_t displayID, float value)
     GError* error = nullptr;
     GDBusConnection* connection =
         address.empty() ? g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error)
-                        : g_dbus_connection_new_for_address_sync(address.c_str(),
-                                                                 G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT,
-                                                                 nullptr, nullptr, &error);
+                        : g_dbus_connection_new_for_address_sync(
+                              address.c_str(), G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr, nullptr, &error);
     if (!connection) {
         if (error)
             g_error_free(error);
         return kSetFailed;
     }
     // The arguments travel as typed D-Bus values, never as text of a command.
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection, address.empty() ? "org.freedesktop.login1" : nullptr, "/org/freedesktop/login1/session/auto",
-        "org.freedesktop.login1.Session", "SetBrightness", g_variant_new("(ssu)", "backlight", device.name.c_str(), level),
-        nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(connection, address.empty() ? "org.freedesktop.login1" : nullptr,
+                                    "/org/freedesktop/login1/session/auto", "org.freedesktop.login1.Session",
+                                    "SetBrightness", g_variant_new("(ssu)", "backlight", device.name.c_str(), level),
+                                    nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
     int32_t result = 0;
     if (reply) {
         g_variant_unref(reply);

@@ -262,7 +262,10 @@ std::string eizoSdk::serialText(EM_MonitorHandle monitor)
 bool eizoSdk::SupportsMonitorType(EM_MonitorHandle monitor) { EM_QUESTION(SupportsMonitorType, monitor); }
 int32_t eizoSdk::GetMonitorType(EM_MonitorHandle monitor, int32_t* type) { EM_STATUS(GetMonitorType, monitor, type); }
 bool eizoSdk::SupportsInputSource(EM_MonitorHandle monitor) { EM_QUESTION(SupportsInputSource, monitor); }
-int32_t eizoSdk::GetInputSource(EM_MonitorHandle monitor, int32_t* source) { EM_STATUS(GetInputSource, monitor, source); }
+int32_t eizoSdk::GetInputSource(EM_MonitorHandle monitor, int32_t* source)
+{
+    EM_STATUS(GetInputSource, monitor, source);
+}
 bool eizoSdk::SupportsColorMode(EM_MonitorHandle monitor) { EM_QUESTION(SupportsColorMode, monitor); }
 
 int32_t eizoSdk::EnumAvailableColorMode(EM_MonitorHandle monitor, int32_t index, int32_t* mode)

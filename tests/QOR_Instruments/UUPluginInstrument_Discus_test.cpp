@@ -80,11 +80,11 @@ TEST_F(DiscusTest, CalibrationNameChoosesTheFirstAgreeingIndex)
         int32_t selected; // -1: none selected
     };
     const Case cases[] = {
-        {{"CRT", "LCD White LED", "LCD CCFL"}, "LCD", 1},      // the name's beginning is the text
-        {{"CRT", "LCD", "LCD CCFL"}, "LCD CCFL wide", 1},      // the text's beginning is the name
-        {{"", "LCD"}, "LCD", 0},                               // an empty name agrees with any text
-        {{"CRT", "OLED"}, "LCD", -1},                          // nothing agrees
-        {{"CRT", "LCD"}, "", -1},                              // an empty text selects nothing
+        {{"CRT", "LCD White LED", "LCD CCFL"}, "LCD", 1}, // the name's beginning is the text
+        {{"CRT", "LCD", "LCD CCFL"}, "LCD CCFL wide", 1}, // the text's beginning is the name
+        {{"", "LCD"}, "LCD", 0},                          // an empty name agrees with any text
+        {{"CRT", "OLED"}, "LCD", -1},                     // nothing agrees
+        {{"CRT", "LCD"}, "", -1},                         // an empty text selects nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

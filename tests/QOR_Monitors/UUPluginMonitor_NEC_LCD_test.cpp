@@ -127,11 +127,9 @@ TEST_F(NecTest, BrightnessArithmetic)
         uint32_t expected;
     };
     const Step steps[] = {
-        {50, 1.0f, 51},    // truncation would keep 50
-        {350, 1.0f, 350},  // at most the maximum
-        {200, 10.0f, 220},
-        {200, -10.0f, 180},
-        {340, 10.0f, 350}, // clamped to the nominal maximum
+        {50, 1.0f, 51},                                           // truncation would keep 50
+        {350, 1.0f, 350},                                         // at most the maximum
+        {200, 10.0f, 220}, {200, -10.0f, 180}, {340, 10.0f, 350}, // clamped to the nominal maximum
         {10, -200.0f, 0},
     };
     for (const Step& s : steps) {

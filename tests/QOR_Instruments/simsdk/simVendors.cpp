@@ -245,7 +245,7 @@ SIM_EXPORT int32_t NECDTINTF_GetNativePrimaries(void*, NEC_NativePrimaries* prim
 }
 
 SIM_EXPORT int32_t NECDTINTF_Set1DTargetGammaTablePortionByColor(void*, const int32_t* values, int32_t count,
-                                                                int32_t channel, int32_t first, int32_t last)
+                                                                 int32_t channel, int32_t first, int32_t last)
 {
     const int32_t result = nec().script.call("NECDTINTF_Set1DTargetGammaTablePortionByColor");
     if (result)
@@ -515,7 +515,7 @@ EM_SENSOR_CALL(CalcIntegratedFrontSensorTemperatureParameter)
     }                                                                                                                  \
     SIM_EXPORT int32_t EM_Set##name##Status(void* s, int32_t status)                                                   \
     {                                                                                                                  \
-        const int32_t result = eizo().script.call("EM_Set" #name "Status " + std::to_string(status));                 \
+        const int32_t result = eizo().script.call("EM_Set" #name "Status " + std::to_string(status));                  \
         if (result == 0)                                                                                               \
             sensorOf(s)->monitor->status[kind] = status;                                                               \
         return result;                                                                                                 \
@@ -525,10 +525,7 @@ EM_STATUS_CALLS(IntegratedFrontSensor, 1)
 EM_STATUS_CALLS(BuiltInCalibrationSensor, 2)
 #undef EM_STATUS_CALLS
 
-SIM_EXPORT int32_t EM_MeasureXYZ(void*, double* x, double* y, double* z)
-{
-    return emReading("EM_MeasureXYZ", x, y, z);
-}
+SIM_EXPORT int32_t EM_MeasureXYZ(void*, double* x, double* y, double* z) { return emReading("EM_MeasureXYZ", x, y, z); }
 
 SIM_EXPORT int32_t EM_MeasureXYZWithPatchEx(void* s, int32_t mode, uint64_t patch, double* x, double* y, double* z)
 {

@@ -22,12 +22,12 @@ namespace simsdk {
 
 struct DiscusState {
     Script script;
-    bool present = true;                   // DISCUSopen finds an instrument
-    std::vector<std::string> calNames;     // by index; missing indexes have no name
-    int32_t current = 0;                   // DISCUSgetcurrentdevicecal
-    int32_t selected = -1;                 // the last DISCUSselectdevicecal
+    bool present = true;               // DISCUSopen finds an instrument
+    std::vector<std::string> calNames; // by index; missing indexes have no name
+    int32_t current = 0;               // DISCUSgetcurrentdevicecal
+    int32_t selected = -1;             // the last DISCUSselectdevicecal
     int32_t precision = 0;
-    std::deque<int32_t> statuses;          // reading statuses in turn, then 0
+    std::deque<int32_t> statuses;              // reading statuses in turn, then 0
     std::deque<std::array<float, 3>> readings; // X, Y, Z in turn; the last one repeats
     std::array<float, 3> last{0.0f, 0.0f, 0.0f};
 };
@@ -55,9 +55,9 @@ struct NecState {
     int32_t lutMaximum = 65535;
     int32_t lutCount = 1024;
     std::map<int32_t, std::pair<int32_t, int32_t>> vcp; // code -> current, maximum
-    std::vector<std::pair<int32_t, int32_t>> sets;       // SetVCP calls: code, value
-    std::vector<std::vector<NEC_VCPListEntry>> lists;    // SetGetVCPList calls
-    std::vector<NecPortion> portions;                    // table portions written
+    std::vector<std::pair<int32_t, int32_t>> sets;      // SetVCP calls: code, value
+    std::vector<std::vector<NEC_VCPListEntry>> lists;   // SetGetVCPList calls
+    std::vector<NecPortion> portions;                   // table portions written
     std::array<int32_t, 6> primaries{640, 330, 300, 600, 150, 60};
     int32_t maxPortionValues = 0; // the largest value count of a portion
 };
@@ -70,9 +70,9 @@ struct EizoMonitor {
     bool supportsType = true, supportsInput = true, supportsColorMode = true;
     int32_t monitorType = 1;
     int32_t inputSource = 30;
-    std::vector<int32_t> modes;         // what EnumAvailableColorMode lists
-    std::vector<int32_t> modesWithRGB;  // colour modes with RGB tables (empty: all)
-    std::vector<int32_t> refusedModes;  // SetColorMode fails for these
+    std::vector<int32_t> modes;        // what EnumAvailableColorMode lists
+    std::vector<int32_t> modesWithRGB; // colour modes with RGB tables (empty: all)
+    std::vector<int32_t> refusedModes; // SetColorMode fails for these
     int32_t colorMode = 0;
     bool lut = true, gain = true, lut3d = true, matrix = true, brightness = true;
     int32_t brightnessMin = 20, brightnessMax = 400, brightnessValue = 120;
@@ -81,7 +81,7 @@ struct EizoMonitor {
     uint16_t lutMin = 0, lutMax = 65535;
     std::vector<uint16_t> lutTable = std::vector<uint16_t>(256, 0);
     std::vector<uint16_t> rgbTables[3] = {std::vector<uint16_t>(256, 0), std::vector<uint16_t>(256, 0),
-                                         std::vector<uint16_t>(256, 0)};
+                                          std::vector<uint16_t>(256, 0)};
     std::vector<uint8_t> gridLevels; // the 3-D grid's levels; an 0xFF ends them
     std::vector<uint16_t> table3D;   // the last 3-D table
     std::vector<int32_t> saves;      // Save kinds in turn
