@@ -9,7 +9,9 @@
 
 #include "QOR_Monitors/UUPluginMonitor_NEC_LCD.h"
 #include "QOR_Monitors/monitorWait.h"
-#include "necSimulated.h"
+#include "foundation/ApplicationServices.h"
+#include "foundation/UniversalUtilities/UUError.h"
+#include "simulatedVendors.h"
 
 namespace {
 
@@ -272,4 +274,93 @@ TEST_F(NecTest, SetLUTsFramesTheUploadAndNeedsAMonitorTable)
     EXPECT_EQ(list[17].code, 691);
     EXPECT_EQ(list[17].value, 160);
     EXPECT_EQ(list[19].value, 358);
+}
+
+TEST_F(NecTest, CallbacksSetUpTheCalibration)
+{
+    ASSERT_EQ(plugin.mConnect(), 0);
+    displayPluginInterface callbacks{};
+    displayPluginInterface_setDefaults(callbacks);
+    plugin.setupCallbacks(&callbacks);
+    EXPECT_EQ(callbacks.hardwareFlag, 1);
+    EXPECT_EQ(callbacks.showLUTProgress, 1);
+    EXPECT_EQ(callbacks.checkConnection, 0);
+    EXPECT_EQ(callbacks.loadProfileTime, 10);
+    EXPECT_FLOAT_EQ(callbacks.simulationFactor, 0.33f);
+    EXPECT_EQ(callbacks.lutProgressCallbackSlot, static_cast<void*>(&gNecProgressCallback));
+    ASSERT_NE(callbacks.initMonitor, nullptr);
+    ASSERT_NE(callbacks.calibrationCompleted, nullptr);
+    ASSERT_NE(callbacks.applyGamma, nullptr);
+
+    // The calibrator's progress function, installed through the slot, follows the upload.
+    static std::vector<long> progress;
+    progress.clear();
+    *static_cast<NEC_ProgressCallback*>(callbacks.lutProgressCallbackSlot) = [](void*, long done, long total) {
+        progress.push_back(done);
+        progress.push_back(total);
+    };
+    callbacks.initMonitor(4242, 1, 0, 0.0f);
+    gNecProgressCallback = nullptr;
+    EXPECT_EQ(plugin.mGetMonitorRecord()->displayId, 4242u);
+    EXPECT_EQ(plugin.enumIndex(), 1);
+    EXPECT_EQ(ApplicationServices::grayScalePatchesCount[0], 57);
+    EXPECT_EQ(ApplicationServices::grayScalePatchesCount[2], 56);
+    EXPECT_EQ(ApplicationServices::grayScalePatchesCount[5], 58);
+    ASSERT_GE(nec->lists.size(), 4u);
+    EXPECT_EQ(nec->lists[0].size(), 20u);                // the set-up list
+    EXPECT_EQ(nec->lists[1][0].code, 4199);              // then table mode 1
+    EXPECT_EQ(nec->sets.back(), std::make_pair(760, 1)); // then the initialisation
+    EXPECT_EQ(nec->portions.size(), 24u);                // and the gamma-2.2 tables
+    ASSERT_EQ(progress.size(), 48u);
+    EXPECT_EQ(progress[0], 8);
+    EXPECT_EQ(progress[1], 3 * 64);
+    EXPECT_EQ(progress[46], 2 * 64 + 8 + 56);
+
+    // The completed calibration's video table is kept as a copy.
+    VideoLUT* lut = UUPluginMonitor_NewVideoLUT();
+    static_cast<uint16_t*>(lut->data)[300] = 1234;
+    callbacks.calibrationCompleted(lut, nullptr);
+    UUPluginMonitor_DisposeVideoLUT(lut);
+    ASSERT_NE(plugin.keptVideoLUT(), nullptr);
+    EXPECT_EQ(static_cast<const uint16_t*>(plugin.keptVideoLUT()->data)[300], 1234);
+}
+
+TEST_F(NecTest, CurrentValuesFollowTheWhitePoint)
+{
+    ASSERT_EQ(plugin.mConnect(), 0);
+    nec->vcp[4178] = {346, 1000};
+    nec->vcp[4179] = {358, 1000};
+    MonCal cal{};
+    ASSERT_EQ(plugin.mGetCurrentValues(&cal), 0);
+    EXPECT_EQ(cal.monitorValues[kMonCalBrightness], 120);
+    EXPECT_EQ(cal.monitorValues[kMonCalHasSpecialFeatures], 0x41 | 0x100 | 0x2C);
+    // The D50 white point is the working space's white: equal gains.
+    EXPECT_NEAR(cal.monitorValues[kMonCalRedGain], cal.monitorValues[kMonCalGreenGain], 15);
+    EXPECT_NEAR(cal.monitorValues[kMonCalBlueGain], cal.monitorValues[kMonCalGreenGain], 15);
+
+    // Setting them back writes the brightness and a white point near the one read.
+    nec->sets.clear();
+    cal.monitorValues[kMonCalBrightness] = 200;
+    ASSERT_EQ(plugin.mSetCurrentValues(&cal, nullptr), 0);
+    ASSERT_EQ(nec->sets.size(), 3u);
+    EXPECT_EQ(nec->sets[0], std::make_pair(691, 200));
+    EXPECT_EQ(nec->sets[1].first, 4178);
+    EXPECT_NEAR(nec->sets[1].second, 346, 3);
+    EXPECT_NEAR(nec->sets[2].second, 358, 3);
+}
+
+TEST_F(NecTest, FactoryKeepsOneObjectPerProcess)
+{
+    // The initialised object is the current one; the factory hands it out again.
+    EXPECT_EQ(UUPluginMonitor_NEC_LCD::current(), &plugin);
+    EXPECT_EQ(UUPluginImplementation_CreateObject_NEC_LCD(nullptr), kUUERR_nilPtr);
+    UTPlugin_data record{};
+    UUPluginImplementation_CreateObject_NEC_LCD(&record);
+    EXPECT_EQ(UUPluginMonitor_NEC_LCD::current(), &plugin);
+    {
+        UUPluginMonitor_NEC_LCD other;
+        other.mInit(0);
+        EXPECT_EQ(UUPluginMonitor_NEC_LCD::current(), &other);
+    }
+    EXPECT_EQ(UUPluginMonitor_NEC_LCD::current(), nullptr); // destroyed: no current object
 }
