@@ -33,8 +33,6 @@ const StatusText kStatuses[] = {
 
 } // namespace
 
-void* UUPluginInstrument_Discus_device() { return DUT_devHdl; }
-
 UUPluginInstrument_Discus_Common::UUPluginInstrument_Discus_Common()
 {
     mSetClassName("UUPluginInstrument_Discus_Common");

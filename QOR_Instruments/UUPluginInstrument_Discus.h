@@ -47,8 +47,5 @@ public:
     long mInit(short level) override;
 };
 
-// The library's device handle (null while none is open).
-void* UUPluginInstrument_Discus_device();
-
 UUPlugin* create_discus();
 long UUPluginImplementation_CreateObject_Discus(UTPlugin_data* record);

@@ -25,7 +25,6 @@ constexpr int kBuiltInStatusReads = 3;
 } // namespace
 
 int32_t UUPluginInstrument_EizoSwingSensor_kind() { return gSensorType; }
-void* UUPluginInstrument_EizoSwingSensor_sensor() { return hSensor; }
 
 UUPluginInstrument_EizoSwingSensor_Common::UUPluginInstrument_EizoSwingSensor_Common()
 {

@@ -40,10 +40,8 @@ public:
     long mInit(short level) override;
 };
 
-// The sensor kind of the connected monitor (see eizoSensorKind); the handles are null while
-// no sensor is connected.
+// The sensor kind of the connected monitor (see eizoSensorKind).
 int32_t UUPluginInstrument_EizoSwingSensor_kind();
-void* UUPluginInstrument_EizoSwingSensor_sensor();
 
 UUPlugin* create_eizoSwingSensor();
 long UUPluginImplementation_CreateObject_EizoSwingSensor(UTPlugin_data* record);
