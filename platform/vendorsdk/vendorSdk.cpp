@@ -22,6 +22,10 @@ const LibraryNames kLibraryNames[] = {
     {"Spyder", {"libdcmtr.so", "libdcmtr.so.1"}},
     {"SpyderX", {"libdcxmtr.so", "libdcxmtr.so.1"}},
     {"Spyder24", {"libdc24mtr.so", "libdc24mtr.so.1"}},
+    // Monitor vendors: EIZO monitor control, NEC, and the DISCUS sensor.
+    {"EizMonCtrl", {"libEizMonCtrl.so", "libEizMonCtrl.so.1"}},
+    {"NECDTINTF", {"libNECDTINTF.so", "libNECDTINTF.so.1"}},
+    {"DISCUS", {"libDISCUS.so", "libDISCUS.so.1"}},
 };
 
 } // namespace

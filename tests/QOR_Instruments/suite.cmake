@@ -27,3 +27,8 @@ if(NOT SIM_COLORIMETER_PARTIAL_SET)
   set(SIM_COLORIMETER_PARTIAL_SET ON)
 endif()
 list(APPEND SUITE_BUILD_DEPENDS simcolorimeter simcolorimeter_partial)
+# The monitor-vendor libraries (DISCUS, NEC, EIZO) in one simulated library; the monitor
+# tests use it too.
+lumivane_simulated_sdk(simvendors "${CMAKE_CURRENT_LIST_DIR}/simsdk/simVendors.cpp")
+target_include_directories(simvendors PRIVATE "${PROJECT_SOURCE_DIR}")
+list(APPEND SUITE_BUILD_DEPENDS simvendors)

@@ -1,0 +1,300 @@
+// The EIZO sensor plug-in over the EIZO monitor control library.
+#include "QOR_Instruments/UUPluginInstrument_EizoSwingSensor.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "QOR_Instruments/eizoSensor.h"
+#include "foundation/ApplicationServices.h"
+#include "foundation/UniversalUtilities/UUError.h"
+
+namespace {
+
+eizoSdk& sdk() { return eizoSdk::shared(); }
+
+// The connected monitor and its sensor; process-wide, as the library's device list is.
+EM_MonitorHandle hMon = nullptr;
+EM_SensorHandle hSensor = nullptr;
+int32_t gSensorType = kEizoSwingSensor;
+
+constexpr long kSwingSettle = 500;  // milliseconds before a swing sensor's status is read
+constexpr long kBuiltInPause = 100; // milliseconds after each built-in status read
+constexpr int kBuiltInStatusReads = 3;
+
+} // namespace
+
+int32_t UUPluginInstrument_EizoSwingSensor_kind() { return gSensorType; }
+
+UUPluginInstrument_EizoSwingSensor_Common::UUPluginInstrument_EizoSwingSensor_Common()
+{
+    mSetClassName("UUPluginInstrument_EizoSwingSensor_Common");
+    mInitFeatures();
+}
+
+UUPluginInstrument_EizoSwingSensor_Common::~UUPluginInstrument_EizoSwingSensor_Common() { mDisconnect(); }
+
+long UUPluginInstrument_EizoSwingSensor_Common::mInit(short level)
+{
+    long result = 0;
+    if (level == 0)
+        result = UUPluginInstrument::mInit(0);
+    mSetClassName("UUPluginInstrument_EizoSwingSensor_Common");
+    mInitFeatures();
+    return result;
+}
+
+long UUPluginInstrument_EizoSwingSensor_Common::mDispose(short level)
+{
+    if (level == 0) {
+        mDisconnect();
+        return UUPluginInstrument::mDispose(0);
+    }
+    return 0;
+}
+
+long UUPluginInstrument_EizoSwingSensor_Common::mInitFeatures()
+{
+    for (long feature : std::initializer_list<long>{kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive,
+                                                    kINSTFeature_measureSingle, kINSTFeature_XYZ})
+        mSetFeature(feature);
+    return 0;
+}
+
+long UUPluginInstrument_EizoSwingSensor_Common::mEizoSwingSensorError(long result)
+{
+    return result == 0 ? 0 : mError(kINST_deviceError);
+}
+
+long UUPluginInstrument_EizoSwingSensor_Common::mConnect()
+{
+    std::fputs("EizoSwingSensor: connect\n", stderr);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    const int32_t version = sdk().GetSDKVersion();
+    std::fprintf(stderr, "EIZO SDK version:%f\n", double(version));
+    ApplicationServices::appendLog("eizo.log", "EIZO SDK version:%d\n", int(version));
+    mInstrument->connected = 0;
+    const bool devices = initEizoDevices();
+    std::fputs("EizoSwingSensor: created eizo device\n", stderr);
+    if (!devices)
+        return 0;
+    const int index = int(mInstrument->displayIndex);
+    hMon = sdk().EnumMonitors(index);
+    std::fprintf(stderr, "EizoSwingSensor: enumed monitors, index =%d\n", index);
+    ApplicationServices::appendLog("eizo.log", "EizoSwingSensor: looking for monitors index=%d\n", index);
+    int32_t black = 0;
+    if (hMon && eizoSensor_find(
+                    hMon, hSensor, gSensorType, [](const char* line) { std::fputs(line, stderr); }, &black))
+        mInstrument->connected = 1;
+    else
+        hSensor = nullptr;
+    ApplicationServices::appendLog("eizo.log", "EizoSwingSensor: valid=%s\n", mInstrument->connected ? "yes" : "no");
+    return mInstrument->connected && gSensorType == kEizoBuiltInSensor ? black : 0;
+}
+
+long UUPluginInstrument_EizoSwingSensor_Common::mDisconnect()
+{
+    std::fputs("EizoSwingSensor: disconnect\n", stderr);
+    if (!mInstrument || !mInstrument->connected)
+        return 0;
+    eizoSensor_setStatus(gSensorType, hSensor, 1);
+    std::fputs("EizoSwingSensor: released devices\n", stderr);
+    hMon = hSensor = nullptr;
+    mInstrument->connected = mInstrument->measuring = mInstrument->ready = 0;
+    return 0;
+}
+
+bool UUPluginInstrument_EizoSwingSensor_Common::mIsConnected()
+{
+    if (!mInstrument)
+        return false;
+    if (mAborted())
+        return true;
+    mInstrument->connected = hSensor != nullptr;
+    return mInstrument->connected;
+}
+
+long UUPluginInstrument_EizoSwingSensor_Common::mSetAperture(long)
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (mInstrument && mInstrument->connected) {
+        mShowError(0);
+        return 0;
+    }
+    return mShowError(mError(kINST_notConnected));
+}
+
+long UUPluginInstrument_EizoSwingSensor_Common::mSetMeasurementType(long)
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (mInstrument->connected)
+        return 0;
+    return mError(kINST_notConnected);
+}
+
+long UUPluginInstrument_EizoSwingSensor_Common::mCalibrate(long, bool)
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    mInstrument->calibrating = 0;
+    return 0;
+}
+
+long UUPluginInstrument_EizoSwingSensor_Common::mStartMeasurement()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    mInstrument->ready = 0;
+    mPlaySound("measureStartSound", false, 0.0, 0.0);
+    long result = 0;
+    int32_t status = 0;
+    switch (gSensorType) {
+    case kEizoSwingSensor: {
+        instrumentWait(kSwingSettle);
+        if (sdk().GetSwingSensorStatus(hSensor, &status) == 0 && status == 1) {
+            sdk().CancelCorrelation(hSensor);
+            int32_t initialised = sdk().InitializeSwingSensor(hSensor);
+            sdk().CancelCorrelation(hSensor);
+            if (initialised == kEM_ErrFailedCalculate) {
+                std::fputs("Eizo Swing Sensor error: EMERR_FAILED_CALCULATE, lets reset the correlation data!\n",
+                           stderr);
+                sdk().RestoreFactoryCorrelationData(hSensor);
+                initialised = sdk().InitializeSwingSensor(hSensor);
+            }
+            if (initialised != 0)
+                return mEizoSwingSensorError(initialised);
+        }
+        result = sdk().SetSwingSensorStatus(hSensor, 0);
+        break;
+    }
+    case kEizoFrontSensor:
+        result = sdk().GetIntegratedFrontSensorStatus(hSensor, &status);
+        if (result == 0 && status == 1) {
+            sdk().RestoreFactoryCorrelationData(hSensor);
+            sdk().CalcIntegratedFrontSensorTemperatureParameter(hSensor);
+            sdk().SetIntegratedFrontSensorStatus(hSensor, 0);
+        }
+        break;
+    case kEizoBuiltInSensor:
+        for (int attempt = 0; attempt < kBuiltInStatusReads; ++attempt) {
+            result = sdk().GetBuiltInCalibrationSensorStatus(hSensor, &status);
+            instrumentWait(kBuiltInPause);
+            if (result == 0 && status == 1) {
+                sdk().SetBuiltInCalibrationSensorStatus(hSensor, 0);
+                result = 0;
+                break;
+            }
+        }
+        break;
+    default: break;
+    }
+    mInstrument->measuring = 1;
+    return mEizoSwingSensorError(result);
+}
+
+long UUPluginInstrument_EizoSwingSensor_Common::mCheckMeasurement()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    double xyz[3] = {0.0, 0.0, 0.0};
+    int32_t result = 0;
+    const uint64_t patch = eizoSensor_patchColor();
+    switch (gSensorType) {
+    case kEizoBuiltInSensor:
+        std::fprintf(stderr, "---Eizo Built-in, r=%d g=%d b=%d\n", int(patch & 0xFFFF), int((patch >> 16) & 0xFFFF),
+                     int((patch >> 32) & 0xFFFF));
+        result = sdk().MeasureXYZWithPatchEx(hSensor, 8, patch, xyz);
+        break;
+    case kEizoFrontSensor: result = sdk().IntegratedFrontSensorMeasure(hSensor, patch, xyz); break;
+    case kEizoSwingSensor: result = sdk().MeasureXYZ(hSensor, xyz); break;
+    default: break;
+    }
+    // A failed reading is no reading: nothing is stored and the ready flag stays clear.
+    if (result != 0)
+        return mEizoSwingSensorError(result);
+    mPlaySound("measureEndSound", false, 0.0, 0.0);
+    mInstrument->xyz = XYZCol{float(xyz[0]), float(xyz[1]), float(xyz[2])};
+    mInstrument->measuring = 0;
+    mInstrument->ready = 1;
+    return 0;
+}
+
+long UUPluginInstrument_EizoSwingSensor_Common::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
+{
+    if (xyz)
+        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    if (spectrum)
+        *spectrum = SPECTRUM{};
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    if (!mInstrument->ready)
+        return kINST_measurementNotReady;
+    if (xyz)
+        *xyz = mInstrument->xyz;
+    return 0;
+}
+
+long UUPluginInstrument_EizoSwingSensor_Common::mGetInfo()
+{
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    for (char* area : {mInstrument->serialNumber, mInstrument->date1, mInstrument->date2, mInstrument->version})
+        std::memset(area, 0, 256);
+    std::memset(mInstrument->infoRest, 0, sizeof mInstrument->infoRest);
+    mSetText(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006");
+    mSetText(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006");
+    return 0;
+}
+
+long UUPluginInstrument_EizoSwingSensor_Common::mInstrumentTest1() { return 0; }
+long UUPluginInstrument_EizoSwingSensor_Common::mInstrumentTest2() { return 0; }
+long UUPluginInstrument_EizoSwingSensor_Common::mInstrumentTest3() { return 0; }
+bool UUPluginInstrument_EizoSwingSensor_Common::mButtonWasPressed() { return false; }
+float UUPluginInstrument_EizoSwingSensor_Common::suspectedTimeout() { return 3.0f; }
+
+UUPluginInstrument_EizoSwingSensor::UUPluginInstrument_EizoSwingSensor()
+{
+    mSetClassName("UUPluginInstrument_EizoSwingSensor");
+    mImplementationVersion = 1.1;
+}
+
+long UUPluginInstrument_EizoSwingSensor::mInit(short level)
+{
+    const long result = UUPluginInstrument_EizoSwingSensor_Common::mInit(level);
+    mSetClassName("UUPluginInstrument_EizoSwingSensor");
+    mImplementationVersion = 1.1;
+    return result;
+}
+
+UUPlugin* create_eizoSwingSensor() { return new UUPluginInstrument_EizoSwingSensor; }
+
+long UUPluginImplementation_CreateObject_EizoSwingSensor(UTPlugin_data* record)
+{
+    if (!record)
+        return kUUERR_nilPtr;
+    auto* object = new UUPluginInstrument_EizoSwingSensor;
+    return object->mAdjustDataStorage(record);
+}
