@@ -7,6 +7,7 @@
 
 #include "app/kxBoothWiring.h"
 #include "app/kxBridgeNative.h"
+#include "app/kxBuiltInPlugins.h"
 #include "app/kxCalibratorCommands.h"
 #include "app/kxCalibratorWiring.h"
 #include "app/kxDownloadRequest.h"
@@ -141,4 +142,5 @@ void kxInstallShellLinks()
     kxInstallWebServiceLinks();
     kxInstallBoothLink();
     kxInstallCalibratorLink();
+    kxLinkBuiltInPlugins();
 }
