@@ -391,7 +391,9 @@ std::array<int32_t, 9> RTKScaler::formatMatrixData(const tMat3x3& m)
         if (i % 4 == 0)
             v -= 1.0f;
         int q = roundMatrix(v, 1024.0f);
-        if (v < 0)
+        // Thirteen-bit two's complement. A negative value that rounds to 0 stays 0: taken
+        // as 4096 it would set the sign bit alone, the largest negative coefficient.
+        if (q < 0)
             q += 4096;
         out[size_t(i)] = ((q >> 3) & 0x3FF) | ((q & 7) << 13);
     }
