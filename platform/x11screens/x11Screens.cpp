@@ -116,8 +116,9 @@ std::vector<ScreenInfo> listScreens()
                         s.name = edid.name;
                         s.serial = edid.serial;
                         s.maker = edid.maker;
+                        s.connector.assign(out->name, static_cast<size_t>(out->nameLen));
                         if (s.name.empty())
-                            s.name.assign(out->name, static_cast<size_t>(out->nameLen));
+                            s.name = s.connector;
                         s.x = crtc->x;
                         s.y = crtc->y;
                         s.width = static_cast<int>(crtc->width);

@@ -13,6 +13,7 @@ struct ScreenInfo {
     std::string name;      // the monitor's own name from its EDID, else the output name
     std::string serial;    // the serial number text from its EDID, empty when none
     std::string maker;     // the three-letter PNP maker id from its EDID, empty when none
+    std::string connector; // the RandR output's own name ("eDP-1", "HDMI-1")
     int x = 0, y = 0;      // bounds on the desktop, in pixels
     int width = 0, height = 0;
     unsigned long mmWidth = 0; // physical size; 0 when the screen does not report it

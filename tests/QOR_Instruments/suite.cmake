@@ -17,3 +17,9 @@ endfunction()
 
 lumivane_simulated_sdk(simxrite "${CMAKE_CURRENT_LIST_DIR}/simsdk/simXrite.cpp")
 list(APPEND SUITE_BUILD_DEPENDS simxrite)
+
+# The monitor-vendor libraries (DISCUS, NEC, EIZO) in one simulated library; the monitor
+# tests use it too.
+lumivane_simulated_sdk(simvendors "${CMAKE_CURRENT_LIST_DIR}/simsdk/simVendors.cpp")
+target_include_directories(simvendors PRIVATE "${PROJECT_SOURCE_DIR}")
+list(APPEND SUITE_BUILD_DEPENDS simvendors)
