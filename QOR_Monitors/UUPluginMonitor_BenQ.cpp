@@ -311,7 +311,7 @@ bool UUPluginMonitor_BENQ_LCD::isSWOld()
 
 int UUPluginMonitor_BENQ_LCD::getBrightness()
 {
-    benqWait(500);
+    monitorWait(500);
     int32_t value = 0;
     if (!benqDNACall("GetPictureAdjustment", benqSdk::shared().GetPictureAdjustment(16, &value)))
         value = 0;

@@ -268,7 +268,7 @@ void UUPluginMonitor_BENQ_LCD::APPLY_GAMMA_callback(bool useVideoLUT, float gamm
     mCalibrationLUT.clear();
     if (!mKXClientUse)
         clearVideoLut();
-    benqWait(4000);
+    monitorWait(4000);
     gLog.printf("set final brightness\n");
     dna.setLastBrightness();
 }
@@ -429,7 +429,7 @@ void cancelTask_callback()
 
 int getBrightnessPercentage_callback()
 {
-    benqWait(600);
+    monitorWait(600);
     int32_t value = 0;
     if (!benqDNACall("GetPictureAdjustment", benqSdk::shared().GetPictureAdjustment(16, &value)))
         return 100;
@@ -438,7 +438,7 @@ int getBrightnessPercentage_callback()
 
 void setBrightnessPercentage_callback(int value)
 {
-    benqWait(200);
+    monitorWait(200);
     benqDNACall("SetPictureAdjustment", benqSdk::shared().SetPictureAdjustment(16, value));
 }
 
@@ -471,15 +471,15 @@ const char* getCurrentPresetModeName_callback()
     static std::string name;
     name.clear();
     benqSdk& sdk = benqSdk::shared();
-    benqWait(300);
+    monitorWait(300);
     int32_t mode = -1;
     if (!benqDNACall("GetPresetMode", sdk.GetPresetMode(&mode))) {
-        benqWait(300);
+        monitorWait(300);
         if (!benqDNACall("GetPresetMode", sdk.GetPresetMode(&mode)))
             return name.c_str();
     }
     char buffer[kBenQTextSize] = {};
-    benqWait(200);
+    monitorWait(200);
     if (benqDNACall("GetPresetModeName", sdk.GetPresetModeName(mode, buffer)))
         name = vendorSdk_text(buffer, sizeof buffer);
     return name.c_str();
@@ -487,9 +487,9 @@ const char* getCurrentPresetModeName_callback()
 
 bool setCalibrationMode_callback(int mode)
 {
-    benqWait(200);
+    monitorWait(200);
     const bool ok = benqDNACall("SetCalibModeIndex", benqSdk::shared().SetCalibModeIndex(mode - 1));
     if (ok)
-        benqWait(2000);
+        monitorWait(2000);
     return ok;
 }

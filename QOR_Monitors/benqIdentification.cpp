@@ -2,18 +2,14 @@
 // matching, the connection with its queries and settings, and the LUT description.
 #include "QOR_Monitors/benqIdentification.h"
 
-#include <chrono>
 #include <cstdarg>
 #include <cstring>
-#include <thread>
 
 #include "QOR_Monitors/benqScalerTables.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/MiscServices.h"
 
 namespace {
-
-void sleepFor(long milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 // The names of the inputs GetInputSourceIndex answers, by index.
 const char* const kInputNames[] = {"DVI-1", "DVI-2", "DP-1", "DP-2", "DP-3", "HDMI-1", "HDMI-2",
@@ -25,8 +21,6 @@ constexpr int kBrightnessItem = 16;
 bool isAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 } // namespace
-
-void (*benqWait)(long milliseconds) = sleepFor;
 
 logz gLogsBenQ("BenQ");
 logz gLogsBenQErrors("BenQErrors");
@@ -85,7 +79,7 @@ void BenQLUTInfo::populate(bool force)
     std::memset(raw, 0, sizeof raw);
     benqDNACall("GetLUTInfo", benqSdk::shared().GetLUTInfo(raw));
     gLogsBenQ.printf("after BENQ INFO: called GetLUTInfo\n");
-    benqWait(500);
+    monitorWait(500);
     std::memcpy(info, raw, kSize);
     const std::string text = describe();
     gLogsBenQ.printf("%s", text.c_str());
@@ -162,7 +156,7 @@ bool BenQEnumerator::alreadyEnumerated(int maxAgeSeconds)
 void BenQEnumerator::disconnectAll()
 {
     BenQDNA::BenQClose();
-    benqWait(100);
+    monitorWait(100);
     devices.clear();
     lastEnumerated.clear();
 }
@@ -203,7 +197,7 @@ bool BenQEnumerator::enumerateBenQDevices(int maxAgeSeconds, int attempt)
             mLog.printfRed("Cannot open Handle: %llx!\n", static_cast<unsigned long long>(h));
             return false;
         }
-        benqWait(300);
+        monitorWait(300);
         BenQDNA probe;
         probe.handle = h;
         const std::string name = probe.getDisplayName();
@@ -215,7 +209,7 @@ bool BenQEnumerator::enumerateBenQDevices(int maxAgeSeconds, int attempt)
         BenQIdentity identity(name);
         identity.handle = h;
         BenQDNA::BenQClose();
-        benqWait(200);
+        monitorWait(200);
         devices.push_back(identity);
     }
     lastEnumerated = MiscServices::getCurrentDateTimeGMT();
@@ -315,7 +309,7 @@ void BenQDNA::BenQClose()
 void BenQDNA::disconnect()
 {
     BenQClose();
-    benqWait(100);
+    monitorWait(100);
 }
 
 bool BenQDNA::connect(const std::string& name, int index)
@@ -327,7 +321,7 @@ bool BenQDNA::connect(const std::string& name, int index)
     if (ok) {
         if (!BenQOpen(handle))
             return false;
-        benqWait(300);
+        monitorWait(300);
         displayName = name;
     }
     mLog.printf("connected=%d\n", ok);
@@ -347,7 +341,7 @@ std::string BenQDNA::getDNAinfoString(const std::string& query, int tries)
         return std::string();
     logz log("DNA Query");
     ApplicationServices::appendLog("BenQ.log", "DNA Query\n");
-    benqWait(500);
+    monitorWait(500);
     benqSdk& sdk = benqSdk::shared();
     for (int i = 0; i < tries; ++i) {
         char buffer[kBenQTextSize] = {};
@@ -374,7 +368,7 @@ std::string BenQDNA::getDNAinfoString(const std::string& query, int tries)
         if (!benqDNACall(query.c_str(), status)) {
             log.printf("%s Query Failing, trying again\n", query.c_str());
             ApplicationServices::appendLog("BenQ.log", "%s Query Failing, trying again\n", query.c_str());
-            benqWait(i * 100 + 300);
+            monitorWait(i * 100 + 300);
             continue;
         }
         const std::string raw = vendorSdk_text(buffer, sizeof buffer);
@@ -404,15 +398,15 @@ void BenQDNA::setBrightness(int value)
     }
     BENQLOG("setBrightness: %d\n", value);
     benqDNACall("SetPictureAdjustment", benqSdk::shared().SetPictureAdjustment(kBrightnessItem, value));
-    benqWait(200);
+    monitorWait(200);
     lastBrightness = value;
-    benqWait(300);
+    monitorWait(300);
 }
 
 void BenQDNA::setLastBrightness()
 {
     setBrightness(lastBrightness);
-    benqWait(2000);
+    monitorWait(2000);
     if (scaler)
         scaler->addDelayIfSlowodel(1500);
 }
@@ -424,11 +418,11 @@ void BenQDNA::setCalibrationMode(int mode)
         scaler->calibrationMode = mode;
     benqSdk& sdk = benqSdk::shared();
     if (!benqDNACall("SetCalibModeIndex", sdk.SetCalibModeIndex(mode - 1))) {
-        benqWait(500);
+        monitorWait(500);
         mLog.printf("retrying SetCalibModeIndex...\n");
         benqDNACall("SetCalibModeIndex", sdk.SetCalibModeIndex(mode - 1));
     }
-    benqWait(3000);
+    monitorWait(3000);
 }
 
 void BenQDNA::setupColorEngine(int mode)
@@ -437,24 +431,24 @@ void BenQDNA::setupColorEngine(int mode)
     setCalibrationMode(mode);
     benqSdk& sdk = benqSdk::shared();
     if (!benqDNACall("SetCalibSettingInfo", sdk.SetCalibSettingInfo(mode - 1, 7))) {
-        benqWait(500);
+        monitorWait(500);
         mLog.printf("retrying SetCalibSettingInfo...\n");
         benqDNACall("SetCalibSettingInfo", sdk.SetCalibSettingInfo(mode - 1, 7));
     }
-    benqWait(1500);
+    monitorWait(1500);
     benqDNACall("SetUniformitySetting", sdk.SetUniformitySetting(1));
-    benqWait(1000);
+    monitorWait(1000);
 }
 
 void BenQDNA::initialize(int brightness)
 {
     setBrightness(brightness);
-    benqWait(1000);
+    monitorWait(1000);
     if (scaler) {
         scaler->addDelayIfSlowodel(1500);
         scaler->linearize();
     }
-    benqWait(1000);
+    monitorWait(1000);
     if (scaler)
         scaler->addDelayIfSlowodel(2000);
 }

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "QOR_Monitors/monitorWait.h"
 #include "foundation/logz.h"
 #include "platform/vendorsdk/benqSdk.h"
 
 class BenQScaler;
 
-// Every wait of the BenQ code goes through here (milliseconds); tests replace it.
-extern void (*benqWait)(long milliseconds);
 
 // The SDK call trace ("BenQ.log") and the channels of the BenQ code.
 extern logz gLogsBenQ;

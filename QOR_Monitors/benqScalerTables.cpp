@@ -117,39 +117,39 @@ template <typename Send>
 bool BenQScaler::sendPage(const char* retryText, Send send)
 {
     if (send()) {
-        benqWait(100);
+        monitorWait(100);
         return true;
     }
     mLog.printf("%s", retryText);
     if (!send())
         return false;
-    benqWait(100);
-    benqWait(300);
+    monitorWait(100);
+    monitorWait(300);
     return true;
 }
 
 void BenQScaler::addDelayIfSlowodel(long milliseconds)
 {
     if (slowModel())
-        benqWait(milliseconds);
+        monitorWait(milliseconds);
 }
 
 void BenQScaler::waitAfterPreGamma()
 {
-    benqWait(2000);
+    monitorWait(2000);
     addDelayIfSlowodel(2000);
 }
 
 void BenQScaler::waitAfterPostGamma()
 {
-    benqWait(9000);
+    monitorWait(9000);
     addDelayIfSlowodel(2000);
 }
 
 void BenQScaler::waitAfterCalibMatrix()
 {
-    benqWait(6000);
-    benqWait(2000);
+    monitorWait(6000);
+    monitorWait(2000);
     addDelayIfSlowodel(2000);
 }
 
@@ -160,15 +160,15 @@ bool BenQScaler::linearizeFast()
     const int mode = calibrationMode - 1;
     ApplicationServices::appendLog("BenQ.log", "SetLinearPreGammaLUT\n");
     benqDNACall("SetLinearPreGammaLUT", sdk.SetLinearPreGammaLUT(mode));
-    benqWait(1000);
+    monitorWait(1000);
     ApplicationServices::appendLog("BenQ.log", "SetLinearPostGammaLUT\n");
     benqDNACall("SetLinearPostGammaLUT", sdk.SetLinearPostGammaLUT(mode));
-    benqWait(1500);
+    monitorWait(1500);
     ApplicationServices::appendLog("BenQ.log", "SetLinearCalibModeMatrix\n");
     benqDNACall("SetLinearCalibModeMatrix", sdk.SetLinearCalibModeMatrix(mode));
-    benqWait(3000);
+    monitorWait(3000);
     benqDNACall("SetLinear3DGammaLUT", sdk.SetLinear3DGammaLUT(mode));
-    benqWait(300);
+    monitorWait(300);
     return true;
 }
 
@@ -540,10 +540,10 @@ bool RTKScaler::writePostGammaBuffer()
                 bytes[1] = mPost[data + 1];
             benqDNACall("SetCalibModePostGammaLUT",
                         benqSdk::shared().SetCalibModePostGammaLUT(pages, 2, bytes.data(), uint32_t(page)));
-            benqWait(100);
+            monitorWait(100);
         }
         mLog.printf("channel wait\n");
-        benqWait(6000);
+        monitorWait(6000);
     }
     progress(1, 1);
     mLog.printf("wait\n");
@@ -562,19 +562,19 @@ bool RTKScaler::writeCalibMatrixBuffer()
         prepareCalibMatrix(nullptr);
     benqSdk& sdk = benqSdk::shared();
     if (!benqDNACall("SetCalibModeMatrix", sdk.SetCalibModeMatrix(mMatrix.data(), kRTKMatrixBytes))) {
-        benqWait(500);
+        monitorWait(500);
         mLog.printf("retrying SetCalibModeMatrix...\n");
         benqDNACall("SetCalibModeMatrix", sdk.SetCalibModeMatrix(mMatrix.data(), kRTKMatrixBytes));
     }
     if (cancelRequested)
         return false;
-    benqWait(2500);
+    monitorWait(2500);
     if (!benqDNACall("SetCalibModeToEEPROM", sdk.SetCalibModeToEEPROM())) {
-        benqWait(500);
+        monitorWait(500);
         mLog.printf("retrying SetCalibModeToEEPROM...\n");
         benqDNACall("SetCalibModeToEEPROM", sdk.SetCalibModeToEEPROM());
     }
-    benqWait(2500);
+    monitorWait(2500);
     waitAfterCalibMatrix();
     return true;
 }
@@ -816,7 +816,7 @@ bool MSTScaler::sendTable(bool pre, const uint16_t* table)
             }
         }
         if (!pre)
-            benqWait(3000);
+            monitorWait(3000);
     }
     progress(1, 1);
     if (pre)
@@ -840,9 +840,9 @@ bool MSTScaler::sendCalibMatrix(const uint8_t* matrix)
         mLog.printf("%d %d %d\n", bytes[3 * r], bytes[3 * r + 1], bytes[3 * r + 2]);
     benqSdk& sdk = benqSdk::shared();
     benqDNACall("SetCalibModeMatrix", sdk.SetCalibModeMatrix(bytes, kRTKMatrixBytes));
-    benqWait(300);
+    monitorWait(300);
     benqDNACall("SetCalibModeToEEPROM", sdk.SetCalibModeToEEPROM());
-    benqWait(3000);
+    monitorWait(3000);
     waitAfterCalibMatrix();
     return true;
 }

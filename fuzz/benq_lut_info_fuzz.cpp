@@ -13,7 +13,7 @@ void noWait(long) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    benqWait = noWait;
+    monitorWait = noWait;
     static bool once = [] {
         benqSdk::shared().setLibraryNames({"liblumivane-no-such-vendor-sdk.so"});
         return true;

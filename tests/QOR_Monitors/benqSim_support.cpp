@@ -17,7 +17,7 @@ void recordWait(long milliseconds) { waits().push_back(milliseconds); }
 void freshStart()
 {
     waits().clear();
-    benqWait = recordWait;
+    monitorWait = recordWait;
     BenQDNA::mLastBenQHandle = 0;
     BenQDNA::enumerator().devices.clear();
     BenQDNA::enumerator().lastEnumerated.clear();
