@@ -260,6 +260,14 @@ bool UUPluginMonitor_Eizo_LCD::chooseColorMode(int input, bool haveInput)
     return false;
 }
 
+int UUPluginMonitor_Eizo_LCD::gridLevelCount(const uint8_t* levels)
+{
+    for (int i = 0; i < kEM_3DLUTLevels; ++i)
+        if (levels[i] == 0xFF)
+            return i;
+    return -1;
+}
+
 std::vector<uint16_t> UUPluginMonitor_Eizo_LCD::identity3DLUT(const uint8_t* levels, int count)
 {
     const int n = std::clamp(count, 0, kEM_3DLUTLevels);
@@ -281,12 +289,7 @@ int32_t UUPluginMonitor_Eizo_LCD::loadIdentity3DLUT()
     int32_t result = sdk().Get3DLUTGridPoints(mHandle, levels);
     if (result != 0)
         return result;
-    int n = -1;
-    for (int i = 0; i < kEM_3DLUTLevels; ++i)
-        if (levels[i] == 0xFF) {
-            n = i;
-            break;
-        }
+    const int n = gridLevelCount(levels);
     if (n < 0)
         return result;
     const std::vector<uint16_t> table = identity3DLUT(levels, n);

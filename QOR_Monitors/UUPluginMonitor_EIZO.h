@@ -78,6 +78,9 @@ public:
     bool chooseColorMode(int input, bool haveInput);
     // Loads the identity 3-D table for the monitor's grid levels.
     int32_t loadIdentity3DLUT();
+    // How many grid levels precede the 0xFF that ends them in the first kEM_3DLUTLevels
+    // bytes; -1 when none does.
+    static int gridLevelCount(const uint8_t* levels);
     // The identity 3-D table of the given grid levels (at most kEM_3DLUTLevels are used).
     static std::vector<uint16_t> identity3DLUT(const uint8_t* levels, int count);
 
