@@ -364,11 +364,21 @@ void UUPluginMonitor_BENQ_LCD::getLUTInfo()
     }
     const int preBytesPer = (preEntries >> 8) ? 2 : 1;
     const int preLargest = preUsed == 128 ? 0xFFFF : BenQLUTInfo::maxValue(i.preBits());
-    const int pre[7] = {int(uint16_t(preEntries * preBytesPer)), preLargest, i.prePage(), preBytesPer, preEntries,
-                        preUsed, preCompressed};
+    const int pre[7] = {int(uint16_t(preEntries * preBytesPer)),
+                        preLargest,
+                        i.prePage(),
+                        preBytesPer,
+                        preEntries,
+                        preUsed,
+                        preCompressed};
     const bool postCompressed = i.postFormat() == 3;
-    const int post[7] = {int(uint16_t(2 * i.postEntries())), BenQLUTInfo::maxValue(i.postBits()), i.postPage(), 2,
-                         i.postEntries(), 1024, postCompressed};
+    const int post[7] = {int(uint16_t(2 * i.postEntries())),
+                         BenQLUTInfo::maxValue(i.postBits()),
+                         i.postPage(),
+                         2,
+                         i.postEntries(),
+                         1024,
+                         postCompressed};
     std::copy(pre, pre + 7, mPreInfo);
     std::copy(post, post + 7, mPostInfo);
     BENQLOG("Pre LUT info: num entries: %d, max value=%x, page size=%d, raw format=%s\n", pre[5], pre[1], pre[2],

@@ -616,8 +616,7 @@ long UUPluginMonitor_Eizo_LCD::mSetLUTs(VideoLUT* lut, VideoLUT* second)
     return result;
 }
 
-long UUPluginMonitor_Eizo_LCD::mCalcSetLUTs(Curves** channels, Curves* tone, VideoLUT** lut, VideoLUT** second,
-                                            short)
+long UUPluginMonitor_Eizo_LCD::mCalcSetLUTs(Curves** channels, Curves* tone, VideoLUT** lut, VideoLUT** second, short)
 {
     if (!channels || !channels[0])
         return mError(kMON_rLUTisNil);
@@ -807,7 +806,9 @@ long UUPluginMonitor_Eizo_LCD::mCurrentRGB(RGBCol* gains)
 
 void UUPluginMonitor_Eizo_LCD::calculateEndPointFromGains()
 {
-    auto end = [](const DDC_RANGE& g) { return uint16_t(g.maximum ? uint32_t(float(g.current) / float(g.maximum) * 65535.0f) : 0); };
+    auto end = [](const DDC_RANGE& g) {
+        return uint16_t(g.maximum ? uint32_t(float(g.current) / float(g.maximum) * 65535.0f) : 0);
+    };
     mRedEnd = end(mDDC.red);
     mGreenEnd = end(mDDC.green);
     mBlueEnd = end(mDDC.blue);
@@ -973,8 +974,8 @@ bool UUPluginMonitor_Eizo_LCD::setLinearLUT()
     uint16_t* table = entries(lut);
     for (int c = 0; c < 3; ++c)
         for (int j = 0; j < 256; ++j)
-            table[c * 256 + j] = (mLUTMaximum & 0xFF) ? uint16_t(float(j) * float(mLUTMaximum) / 255.0f)
-                                                      : uint16_t(j * 256);
+            table[c * 256 + j] =
+                (mLUTMaximum & 0xFF) ? uint16_t(float(j) * float(mLUTMaximum) / 255.0f) : uint16_t(j * 256);
     const long result = mSetLUTs(nullptr, lut);
     UUPluginMonitor_DisposeVideoLUT(lut);
     return result == 0;

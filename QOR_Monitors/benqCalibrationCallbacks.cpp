@@ -166,8 +166,8 @@ tMat3x3 UUPluginMonitor_BENQ_LCD::computeGamutMatrix()
         return identity;
     }
     auto v = [](const xyColor& c) { return tVec2{c.x, c.y}; };
-    const tMat3x3 native = makeTransform(v(fPrimariesRGB[0]), v(fPrimariesRGB[1]), v(fPrimariesRGB[2]),
-                                         v(fPrimariesRGB[3]));
+    const tMat3x3 native =
+        makeTransform(v(fPrimariesRGB[0]), v(fPrimariesRGB[1]), v(fPrimariesRGB[2]), v(fPrimariesRGB[3]));
     const tMat3x3 target = makeTransform(v(fTargetRGB[0]), v(fTargetRGB[1]), v(fTargetRGB[2]), v(mTargetWhite));
     return calculateTransform(native, target);
 }

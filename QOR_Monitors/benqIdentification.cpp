@@ -12,9 +12,21 @@
 namespace {
 
 // The names of the inputs GetInputSourceIndex answers, by index.
-const char* const kInputNames[] = {"DVI-1", "DVI-2", "DP-1", "DP-2", "DP-3", "HDMI-1", "HDMI-2",
-                                   "SDI-1(SD-SDI or HD-SDI or 3G-SDI)", "SDI-2 (SD-SDI or HD-SDI)", "VGA", "DVI-A",
-                                   "YPbPr", "RGB", "S-Video", "Composite"};
+const char* const kInputNames[] = {"DVI-1",
+                                   "DVI-2",
+                                   "DP-1",
+                                   "DP-2",
+                                   "DP-3",
+                                   "HDMI-1",
+                                   "HDMI-2",
+                                   "SDI-1(SD-SDI or HD-SDI or 3G-SDI)",
+                                   "SDI-2 (SD-SDI or HD-SDI)",
+                                   "VGA",
+                                   "DVI-A",
+                                   "YPbPr",
+                                   "RGB",
+                                   "S-Video",
+                                   "Composite"};
 
 constexpr int kBrightnessItem = 16;
 

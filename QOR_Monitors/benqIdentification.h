@@ -97,8 +97,16 @@ public:
 
 class BenQDNA {
 public:
-    enum scalerType { RTK = 0, SW2700_RTK = 1, SW271_RTK = 2, SW240_RTK = 3, SW320_RTK = 4, MST = 5, P3200_MST = 6,
-                      SW270C_MST = 7 };
+    enum scalerType {
+        RTK = 0,
+        SW2700_RTK = 1,
+        SW271_RTK = 2,
+        SW240_RTK = 3,
+        SW320_RTK = 4,
+        MST = 5,
+        P3200_MST = 6,
+        SW270C_MST = 7
+    };
 
     BenQDNA();
     ~BenQDNA();

@@ -18,13 +18,13 @@ namespace {
 
 // What the buffers of the known scaler families can carry. Outside these the monitor's
 // description is refused rather than read or written past a buffer.
-constexpr int kRTKSampledPreEntries = 197;     // bytes of the packed sampled form, checksum apart
-constexpr int kRTKMaxPreEntries = 4096;        // largest sampled-form length accepted
-constexpr int kRTKSlowPreBytes = 199;          // the 128-entry form with its checksum
-constexpr int kRTKPostEntries = 2200;          // bytes per channel of the Realtek post form
-constexpr int kRTK2052PostEntries = 2052;      // bytes per channel of the SW2700 form
-constexpr int kRTKPostInput = 1048576;         // entries of the Realtek post-gamma input
-constexpr int kMSTMaxEntries = 4096;           // entries per channel of an MStar stage
+constexpr int kRTKSampledPreEntries = 197; // bytes of the packed sampled form, checksum apart
+constexpr int kRTKMaxPreEntries = 4096;    // largest sampled-form length accepted
+constexpr int kRTKSlowPreBytes = 199;      // the 128-entry form with its checksum
+constexpr int kRTKPostEntries = 2200;      // bytes per channel of the Realtek post form
+constexpr int kRTK2052PostEntries = 2052;  // bytes per channel of the SW2700 form
+constexpr int kRTKPostInput = 1048576;     // entries of the Realtek post-gamma input
+constexpr int kMSTMaxEntries = 4096;       // entries per channel of an MStar stage
 constexpr int kRTKMatrixBytes = 18;
 
 void putWord(std::vector<uint8_t>& buffer, size_t word, uint16_t value)
@@ -710,7 +710,8 @@ bool SW2700_RTKScaler::preparePostGammaLUT_2052(const uint16_t* table)
     std::vector<uint8_t> buffer(3079 * 2, 0);
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 1024; ++i) {
-            const uint16_t v = table ? table[size_t(c) * 1024 + size_t(i)] : uint16_t(int(double(i) / 1023.0 * 16383.0));
+            const uint16_t v =
+                table ? table[size_t(c) * 1024 + size_t(i)] : uint16_t(int(double(i) / 1023.0 * 16383.0));
             putWord(buffer, size_t(c) * 1026 + 1 + size_t(i), v);
         }
     putWord(buffer, 3078, benqChecksum(buffer.data(), 6156));

@@ -131,7 +131,10 @@ BenQ_DNA_Status benqSdk::GetPictureAdjustment(int32_t item, int32_t* value)
     return load() && value ? mGetPictureAdjustment(item, value) : kVendorSdkMissing;
 }
 
-BenQ_DNA_Status benqSdk::SetCalibModeIndex(int32_t mode) { return load() ? mSetCalibModeIndex(mode) : kVendorSdkMissing; }
+BenQ_DNA_Status benqSdk::SetCalibModeIndex(int32_t mode)
+{
+    return load() ? mSetCalibModeIndex(mode) : kVendorSdkMissing;
+}
 
 BenQ_DNA_Status benqSdk::SetCalibSettingInfo(int32_t mode, int32_t setting)
 {
@@ -192,7 +195,10 @@ BenQ_DNA_Status benqSdk::SetLinear3DGammaLUT(int32_t mode)
     return load() ? mSetLinear3DGammaLUT(mode) : kVendorSdkMissing;
 }
 
-BenQ_DNA_Status benqSdk::GetPresetMode(int32_t* mode) { return load() && mode ? mGetPresetMode(mode) : kVendorSdkMissing; }
+BenQ_DNA_Status benqSdk::GetPresetMode(int32_t* mode)
+{
+    return load() && mode ? mGetPresetMode(mode) : kVendorSdkMissing;
+}
 
 BenQ_DNA_Status benqSdk::GetPresetModeName(int32_t mode, char* buffer)
 {

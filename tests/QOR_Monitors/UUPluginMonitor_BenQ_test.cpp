@@ -71,9 +71,9 @@ TEST_F(BenQPluginTest, ConnectsAndChoosesTheScalerPerModel)
         const char* scalerClass;
     };
     const Case cases[] = {
-        {"BenQ SW271C", true, false, "MSTScaler"},      {"BenQ SW270C", true, false, "SW270C_MSTScaler"},
+        {"BenQ SW271C", true, false, "MSTScaler"},          {"BenQ SW270C", true, false, "SW270C_MSTScaler"},
         {"BenQ SW2700PT", false, true, "SW2700_RTKScaler"}, {"BenQ SW271", false, true, "SW271_RTKScaler"},
-        {"BenQ SW240", false, true, "SW240_RTKScaler"}, {"BenQ SW320", false, true, "SW320_RTKScaler"},
+        {"BenQ SW240", false, true, "SW240_RTKScaler"},     {"BenQ SW320", false, true, "SW320_RTKScaler"},
         {"BenQ SW2401", false, true, "RTKScaler"},
     };
     for (const Case& c : cases) {
@@ -114,9 +114,8 @@ TEST_F(BenQPluginTest, SW2700FirmwareAnswersDecideOldFirmware)
         const char* firmware;
         bool old;
     };
-    const Case cases[] = {{"002", "V001_20150611", true},
-                          {"001", "V001_20150611", true},
-                          {"003", "V002_20160726", false}};
+    const Case cases[] = {
+        {"002", "V001_20150611", true}, {"001", "V001_20150611", true}, {"003", "V002_20160726", false}};
     for (const Case& c : cases) {
         sim = &benqsim::useSimulated();
         attach("BenQ SW2700PT", false);
@@ -137,9 +136,9 @@ TEST_F(BenQPluginTest, InitialBrightnessPerModel)
         int brightness;
     };
     const Case cases[] = {
-        {"BenQ SW271", 120, 40},  {"BenQ SW2700PT", 20, 0},  {"BenQ SW2700PT", 400, 100},
-        {"BenQ SW271C", 135, 50}, {"BenQ SW270C", 120, 50},  {"BenQ SW240", 115, 50},
-        {"BenQ SW320", 152.5f, 50}, {"BenQ SW321C", 0, 100}, {"BenQ XL2411", 40, 0},
+        {"BenQ SW271", 120, 40},    {"BenQ SW2700PT", 20, 0}, {"BenQ SW2700PT", 400, 100},
+        {"BenQ SW271C", 135, 50},   {"BenQ SW270C", 120, 50}, {"BenQ SW240", 115, 50},
+        {"BenQ SW320", 152.5f, 50}, {"BenQ SW321C", 0, 100},  {"BenQ XL2411", 40, 0},
     };
     for (const Case& c : cases) {
         plugin.dna.displayName = c.name;
@@ -210,9 +209,9 @@ TEST_F(BenQPluginTest, ContrastCorrectionFactorPerModel)
         float factor;
     };
     const Case cases[] = {
-        {"BenQ SW270C", 401, 0.5f},  {"BenQ SW270C", 400, 0.75f}, {"BenQ SW271C", 501, 0.5f},
-        {"BenQ SW321C", 500, 0.82f}, {"BenQ SW271", 1000, 0.55f}, {"BenQ SW240", 451, 0.75f},
-        {"BenQ SW271", 371, 0.94f},  {"BenQ SW271", 171, 1.0f},   {"BenQ SW271", 101, 0.95f},
+        {"BenQ SW270C", 401, 0.5f},  {"BenQ SW270C", 400, 0.75f},  {"BenQ SW271C", 501, 0.5f},
+        {"BenQ SW321C", 500, 0.82f}, {"BenQ SW271", 1000, 0.55f},  {"BenQ SW240", 451, 0.75f},
+        {"BenQ SW271", 371, 0.94f},  {"BenQ SW271", 171, 1.0f},    {"BenQ SW271", 101, 0.95f},
         {"BenQ SW271", 100, 0.85f},  {"BenQ PV3200PT", 401, 0.7f}, {"BenQ SW2700PT", 400, 0.9f},
         {"BenQ SW320", 401, 0.5f},
     };
@@ -303,7 +302,8 @@ TEST_F(BenQPluginTest, ApplyGammaWithoutTheTableSendsTheToneCurveWithItsBlackOff
         uint16_t first; // the first of 4 pre-gamma entries (gamma 1, largest 1023)
     };
     // SW271C: factor 0.5 above 500 (offset 0.5 / contrast of 1023), else 0.82; none at 0.
-    const Case cases[] = {{0, 255}, {1000, uint16_t(0.25f * (1023 - 0.5115f) + 0.5115f)},
+    const Case cases[] = {{0, 255},
+                          {1000, uint16_t(0.25f * (1023 - 0.5115f) + 0.5115f)},
                           {400, uint16_t(0.25f * (1023 - 1023 * 0.82f / 400) + 1023 * 0.82f / 400)}};
     for (const Case& c : cases) {
         sim->pages.clear();

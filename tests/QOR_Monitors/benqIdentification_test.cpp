@@ -17,9 +17,15 @@ TEST(BenQIdentity, TrimsAndMatchesNames)
         const char* trimmed;
     };
     const Case cases[] = {
-        {"BenQ SW2700PT_2", "SW2700"}, {"SW2700PT", "SW2700"},   {"BenQ SW271 1", "SW271"},
-        {"BenQ PV3200PT", "P3200"},    {"PV3200 3", "P3200"},    {"BenQ SW240_4", "SW240"},
-        {"SW320_5", "SW320_5"},        {"BenQ", ""},             {"A_1", "A"},
+        {"BenQ SW2700PT_2", "SW2700"},
+        {"SW2700PT", "SW2700"},
+        {"BenQ SW271 1", "SW271"},
+        {"BenQ PV3200PT", "P3200"},
+        {"PV3200 3", "P3200"},
+        {"BenQ SW240_4", "SW240"},
+        {"SW320_5", "SW320_5"},
+        {"BenQ", ""},
+        {"A_1", "A"},
         {"_1", "_1"},
     };
     for (const Case& c : cases)
@@ -96,9 +102,13 @@ TEST(BenQDNA, CleansTextAnswers)
         const char* cleaned;
     };
     const Case cases[] = {
-        {"SW2700PT", 13, "SW2700PT"},          {"BenQ SW271C\xff\xff", 13, "BenQ SW271C"},
-        {"BenQ SW2700PT ABCDEFG", 13, "BenQ SW2700PT"}, {"BenQ SW27  !! EFG", 13, "BenQ SW27"}, {"ab  ..", 13, "ab"},
-        {"....", 13, "."},                     {"", 13, ""},
+        {"SW2700PT", 13, "SW2700PT"},
+        {"BenQ SW271C\xff\xff", 13, "BenQ SW271C"},
+        {"BenQ SW2700PT ABCDEFG", 13, "BenQ SW2700PT"},
+        {"BenQ SW27  !! EFG", 13, "BenQ SW27"},
+        {"ab  ..", 13, "ab"},
+        {"....", 13, "."},
+        {"", 13, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BenQDNA::cleanDNAText(c.raw, std::strlen(c.raw) + 1, c.cut), c.cleaned) << c.raw;

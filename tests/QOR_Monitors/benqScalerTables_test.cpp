@@ -103,7 +103,7 @@ TEST_F(BenQScalerTest, RangeThresholdsDifferBetweenTheTwoRealtekPreGammaForms)
         uint16_t sampledCode;
         uint16_t slowCode;
     };
-    const Case cases[] = {{4094, 4094, 4094}, {4095, 4095, 1023}, {4096, 1024, 1024},
+    const Case cases[] = {{4094, 4094, 4094},  {4095, 4095, 1023},  {4096, 1024, 1024},
                           {16383, 4095, 1023}, {16384, 1024, 1024}, {65535, 4095, 4095}};
     for (const Case& c : cases) {
         std::vector<uint16_t> sampled(4096, c.v);
@@ -169,7 +169,8 @@ TEST_F(BenQScalerTest, RealtekPostGammaSamplesChecksumAndPaging)
     EXPECT_EQ(partial.page, 17);
     const size_t inData = 6600 - (2 * 2200 + 17 * 128);
     EXPECT_TRUE(std::equal(partial.bytes.begin(), partial.bytes.begin() + long(inData), b.begin() + 6576));
-    EXPECT_TRUE(std::all_of(partial.bytes.begin() + long(inData), partial.bytes.end(), [](uint8_t v) { return v == 0; }));
+    EXPECT_TRUE(
+        std::all_of(partial.bytes.begin() + long(inData), partial.bytes.end(), [](uint8_t v) { return v == 0; }));
     // Progress every fourth page of 54.
     EXPECT_EQ(progress.calls.front(), std::make_pair(0, 54));
     EXPECT_EQ(progress.calls[1], std::make_pair(4, 54));
@@ -248,9 +249,9 @@ TEST_F(BenQScalerTest, MStarTablePagesWithChecksumAndZerosPastTheData)
     };
     const std::vector<uint8_t>& b = buffer;
     const Expect expected[] = {
-        {0, 0, {b[0], b[1], b[2], b[3], b[4]}},        {1, 0, {b[5], b[6], b[7], b[8], b[9]}},
-        {0, 1, {b[8], b[9], b[10], b[11], b[12]}},     {1, 1, {b[13], b[14], b[15], b[16], b[17]}},
-        {0, 2, {b[16], b[17], b[18], b[19], b[20]}},   {1, 2, {b[21], b[22], b[23], 0, 0, b[24], b[25]}},
+        {0, 0, {b[0], b[1], b[2], b[3], b[4]}},      {1, 0, {b[5], b[6], b[7], b[8], b[9]}},
+        {0, 1, {b[8], b[9], b[10], b[11], b[12]}},   {1, 1, {b[13], b[14], b[15], b[16], b[17]}},
+        {0, 2, {b[16], b[17], b[18], b[19], b[20]}}, {1, 2, {b[21], b[22], b[23], 0, 0, b[24], b[25]}},
     };
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(sim->pages[i].page, expected[i].page) << i;
@@ -299,8 +300,10 @@ TEST_F(BenQScalerTest, PreGammaToneCurveWithBlackOffset)
     const Case cases[] = {
         {1.0f, 0.0f, {255, 511, 767, 1023}},
         {1.0f, 0.5f, {639, 767, 895, 1023}},
-        {0.0f, 0.0f, {uint16_t(std::pow(0.25f, 2.35f) * 1023), uint16_t(std::pow(0.5f, 2.35f) * 1023),
-                      uint16_t(std::pow(0.75f, 2.35f) * 1023), 1023}},
+        {0.0f,
+         0.0f,
+         {uint16_t(std::pow(0.25f, 2.35f) * 1023), uint16_t(std::pow(0.5f, 2.35f) * 1023),
+          uint16_t(std::pow(0.75f, 2.35f) * 1023), 1023}},
     };
     for (const Case& c : cases) {
         sim->pages.clear();
@@ -358,8 +361,8 @@ TEST_F(BenQScalerTest, LinearisationPerFamily)
     fast->cancelRequested = true;
     EXPECT_TRUE(fast->linearize());
     EXPECT_FALSE(fast->cancelRequested);
-    for (const char* call : {"SetLinearPreGammaLUT 1", "SetLinearPostGammaLUT 1", "SetLinearCalibModeMatrix 1",
-                             "SetLinear3DGammaLUT 1"})
+    for (const char* call :
+         {"SetLinearPreGammaLUT 1", "SetLinearPostGammaLUT 1", "SetLinearCalibModeMatrix 1", "SetLinear3DGammaLUT 1"})
         EXPECT_EQ(sim->script.count(call), 1) << call;
     EXPECT_TRUE(sim->pages.empty());
 

@@ -67,7 +67,10 @@ SIM_EXPORT int32_t GetDisplayName(char* buffer)
     std::memcpy(buffer, answer.data(), std::min<size_t>(answer.size(), 64));
     return result;
 }
-SIM_EXPORT int32_t GetDisplaySerialNumber(char* buffer) { return text("GetDisplaySerialNumber", gState.serial, buffer); }
+SIM_EXPORT int32_t GetDisplaySerialNumber(char* buffer)
+{
+    return text("GetDisplaySerialNumber", gState.serial, buffer);
+}
 SIM_EXPORT int32_t GetDisplayScalarID(char* buffer) { return text("GetDisplayScalarID", gState.scalerID, buffer); }
 SIM_EXPORT int32_t GetDisplayFWVersion(char* buffer) { return text("GetDisplayFWVersion", gState.firmware, buffer); }
 SIM_EXPORT int32_t SetPictureAdjustment(int32_t item, int32_t value)
@@ -84,7 +87,10 @@ SIM_EXPORT int32_t GetPictureAdjustment(int32_t item, int32_t* value)
         *value = gState.picture.count(item) ? gState.picture[item] : 0;
     return r;
 }
-SIM_EXPORT int32_t SetCalibModeIndex(int32_t mode) { return gState.script.call("SetCalibModeIndex " + std::to_string(mode)); }
+SIM_EXPORT int32_t SetCalibModeIndex(int32_t mode)
+{
+    return gState.script.call("SetCalibModeIndex " + std::to_string(mode));
+}
 SIM_EXPORT int32_t SetCalibSettingInfo(int32_t mode, int32_t setting)
 {
     return gState.script.call("SetCalibSettingInfo " + std::to_string(mode) + " " + std::to_string(setting));
@@ -138,13 +144,22 @@ SIM_EXPORT int32_t SetCalibModeMatrix(const uint8_t* bytes, uint32_t length)
     return r;
 }
 SIM_EXPORT int32_t SetCalibModeToEEPROM() { return gState.script.call("SetCalibModeToEEPROM"); }
-SIM_EXPORT int32_t SetLinearPreGammaLUT(int32_t mode) { return gState.script.call("SetLinearPreGammaLUT " + std::to_string(mode)); }
-SIM_EXPORT int32_t SetLinearPostGammaLUT(int32_t mode) { return gState.script.call("SetLinearPostGammaLUT " + std::to_string(mode)); }
+SIM_EXPORT int32_t SetLinearPreGammaLUT(int32_t mode)
+{
+    return gState.script.call("SetLinearPreGammaLUT " + std::to_string(mode));
+}
+SIM_EXPORT int32_t SetLinearPostGammaLUT(int32_t mode)
+{
+    return gState.script.call("SetLinearPostGammaLUT " + std::to_string(mode));
+}
 SIM_EXPORT int32_t SetLinearCalibModeMatrix(int32_t mode)
 {
     return gState.script.call("SetLinearCalibModeMatrix " + std::to_string(mode));
 }
-SIM_EXPORT int32_t SetLinear3DGammaLUT(int32_t mode) { return gState.script.call("SetLinear3DGammaLUT " + std::to_string(mode)); }
+SIM_EXPORT int32_t SetLinear3DGammaLUT(int32_t mode)
+{
+    return gState.script.call("SetLinear3DGammaLUT " + std::to_string(mode));
+}
 SIM_EXPORT int32_t GetPresetMode(int32_t* mode)
 {
     const int32_t r = gState.script.call("GetPresetMode");
