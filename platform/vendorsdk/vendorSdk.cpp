@@ -26,6 +26,7 @@ const LibraryNames kLibraryNames[] = {
     {"EizMonCtrl", {"libEizMonCtrl.so", "libEizMonCtrl.so.1"}},
     {"NECDTINTF", {"libNECDTINTF.so", "libNECDTINTF.so.1"}},
     {"DISCUS", {"libDISCUS.so", "libDISCUS.so.1"}},
+    {"BenQDNA", {"libBenQDNA.so", "libBenQVCPDNA.so"}},
 };
 
 } // namespace
