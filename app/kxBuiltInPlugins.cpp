@@ -20,6 +20,8 @@ long UUPluginImplementation_CreateObject_Virtual(UTPlugin_data*);
 long UUPluginImplementation_CreateObject_GenericLCD(UTPlugin_data*);
 long UUPluginImplementation_CreateObject_AppleLCD(UTPlugin_data*);
 long UUPluginImplementation_CreateObject_NEC_LCD(UTPlugin_data*);
+long UUPluginImplementation_CreateObject_Eizo_LCD(UTPlugin_data*);
+long UUPluginImplementation_CreateObject_BENQ_LCD(UTPlugin_data*);
 instrument* instrument_new_i1Pro();
 instrument* instrument_new_i1Pro3();
 instrument* instrument_new_i1DisplayPro();
@@ -38,7 +40,8 @@ const PluginFactory kPlugins[] = {
     UUPluginImplementation_CreateObject_EizoSwingSensor, UUPluginImplementation_CreateObject_Discus,
     UUPluginImplementation_CreateObject_Manual,       UUPluginImplementation_CreateObject_Virtual,
     UUPluginImplementation_CreateObject_GenericLCD,   UUPluginImplementation_CreateObject_AppleLCD,
-    UUPluginImplementation_CreateObject_NEC_LCD,
+    UUPluginImplementation_CreateObject_NEC_LCD,      UUPluginImplementation_CreateObject_Eizo_LCD,
+    UUPluginImplementation_CreateObject_BENQ_LCD,
 };
 const DriverFactory kDrivers[] = {instrument_new_i1Pro, instrument_new_i1Pro3, instrument_new_i1DisplayPro,
                                   instrument_new_spyderX, instrument_new_spyderPro};
