@@ -11,7 +11,7 @@
 #include "QOR_Display/displayParams.h"
 #include "QOR_Monitors/UUPluginMonitor_EIZO.h"
 #include "QOR_Monitors/monitorWait.h"
-#include "necSimulated.h"
+#include "simulatedVendors.h"
 
 namespace {
 
