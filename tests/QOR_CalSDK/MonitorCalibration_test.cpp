@@ -186,7 +186,7 @@ TEST(MonCalibMeasurement, RecordsGreysPrimariesAndWritesTheTarget)
     EXPECT_NEAR(engine.fPrimariesxy[0].x, 101.0f / 103.0f, 1e-4);
 
     const std::string target = MonCalibWorkingFile("MonData.CIE");
-    EXPECT_EQ(target, commonFolders::getUserTmpPath("MonData.CIE", false));
+    EXPECT_EQ(target, commonFolders::getUserTmpPath("MonData.CIE", true));
     const std::string first = lumivane_test::readFile(target);
     ASSERT_FALSE(first.empty());
     // Grid then grey scale and second white, device values 0-255.
