@@ -210,3 +210,15 @@ TEST_F(SensorHelpers, VirtualSensorReadsThePreparedSet)
     for (const auto& read : reads)
         EXPECT_EQ(nextY(calibrator, read.r, read.g, read.b), read.Y) << read.r << "," << read.g << "," << read.b;
 }
+
+TEST_F(SensorHelpers, VirtualSensorSearchesOnFromTheLastMatch)
+{
+    QORCalibratorPrivate& calibrator = withoutSensor();
+    // A pass that shows white, a grey and white again: the second white is the later entry.
+    UUPluginInstrument_Virtual_Measurements.add(entry(255, 255, 255, 100));
+    UUPluginInstrument_Virtual_Measurements.add(entry(128, 128, 128, 21));
+    UUPluginInstrument_Virtual_Measurements.add(entry(255, 255, 255, 90));
+    EXPECT_EQ(nextY(calibrator, 255, 255, 255), 100.0f);
+    EXPECT_EQ(nextY(calibrator, 128, 128, 128), 21.0f);
+    EXPECT_EQ(nextY(calibrator, 255, 255, 255), 90.0f) << "the search starts at the last match";
+}

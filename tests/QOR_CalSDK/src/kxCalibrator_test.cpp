@@ -2,11 +2,15 @@
 // numbers it keeps, the sequence start behind the progress, and full passes through the
 // virtual instrument over a simulated display with the Generic LCD plug-in, each step
 // feeding the live measurement.
+#include "Profiling/DisplayServices.h"
 #include "QOR_CalSDK/src/kxCalibrator.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
+#include "QOR_CalSDK/src/qor_display.h"
 #include "QOR_Instruments/UUPluginInstrument_Special.h"
 #include "QOR_Instruments/mtMeasure.h"
 #include "QOR_Monitors/UUPluginMonitor_GenericLCD.h"
+#include "calibratorSupport.h"
+#include "platform/x11screens/x11Screens.h"
 #include "support/simulatedDisplay.h"
 
 #include <gtest/gtest.h>
@@ -275,4 +279,49 @@ TEST_F(VirtualRun, PrimariesPassRecordsEachPrimary)
         EXPECT_NEAR(got.y, expected.X, 1e-3 * expected.X + 1e-4);
     }
     EXPECT_EQ(live.progressSnapshot().count, 6);
+}
+
+namespace {
+
+std::vector<x11screens::ScreenInfo> gScreens;
+
+class kxCalibratorEnumeration : public calibrator_test::CalibratorTest {
+protected:
+    void SetUp() override
+    {
+        CalibratorTest::SetUp();
+        for (uint32_t i = 0; i < 2; ++i) {
+            x11screens::ScreenInfo s;
+            s.outputId = 101 + i, s.name = i ? "U2720Q" : "SW2700", s.x = int(i) * 1920, s.width = 1920,
+            s.height = 1080;
+            gScreens.push_back(s);
+        }
+        DisplayServices::setSource([] { return gScreens; });
+    }
+    void TearDown() override
+    {
+        CalibratorTest::TearDown();
+        DisplayServices::setSource(nullptr);
+        gScreens.clear();
+    }
+};
+
+} // namespace
+
+TEST_F(kxCalibratorEnumeration, EachDisplayGetsTheProgramCalibrator)
+{
+    QORCalibratorPrivate& calibrator = created();
+    ASSERT_EQ(calibrator.mDisplays.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        qorDisplay* display = calibrator.mDisplays[i].mDisplay;
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->mCalibrator, gDisplayCalibrator[i]) << "the table owns what the display drives";
+        EXPECT_NE(dynamic_cast<kxCalibrator*>(display->mCalibrator), nullptr);
+    }
+    EXPECT_EQ(gDisplayCalibrator[2], nullptr);
+    // Initialised again, the table holds new calibrators and the displays follow.
+    ASSERT_TRUE(calibrator.initializeCalibrators());
+    EXPECT_EQ(calibrator.mDisplays[1].mDisplay->mCalibrator, gDisplayCalibrator[1]);
+    EXPECT_NE(dynamic_cast<kxCalibrator*>(gDisplayCalibrator[1]), nullptr);
 }
