@@ -122,6 +122,8 @@ int QORCalibratorPrivate::tweakGamma(float gamma)
 {
     if (mTweakGammaCallback)
         return mTweakGammaCallback(gamma);
+    if (mMonitorGammaTweak)
+        mMonitorGammaTweak(gamma);
     // Truncated to a whole number, then to 16 bits; a value no integer holds gives 0
     // rather than an undefined conversion.
     if (!(std::fabs(gamma) < 2147483648.0f))
@@ -222,7 +224,7 @@ void QORCalibratorPrivate::setupCallbacksFromMonitor(displayPluginInterface& rec
     setInitMonitorCallback(record.initMonitor);
     setCalibrationCompletedCallback(record.calibrationCompleted);
     setApplyGammaCallback(record.applyGamma);
-    mTweakGammaCallback = asCallback<qorTweakGammaCallback>(reinterpret_cast<void*>(record.gammaTweak));
+    mMonitorGammaTweak = record.gammaTweak;
     setInjectInICCProfileCallback(
         asCallback<qorInjectInICCProfileCallback>(reinterpret_cast<void*>(record.injectInICCProfile)));
     mContrastRatioCallback = asCallback<float (*)()>(record.getContrastRatio);

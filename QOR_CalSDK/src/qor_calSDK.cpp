@@ -103,6 +103,7 @@ QORCalibratorPrivate::QORCalibratorPrivate(std::shared_ptr<qorViewerInstance> in
     setInjectInICCProfileCallback(nullptr);
     setAlertCallback(nullptr, nullptr);
     mTweakGammaCallback = nullptr;
+    mMonitorGammaTweak = nullptr;
     setInMeasurementProcess(false);
 
     viewBoothDevice::mResourcesPath = resourcesPath;

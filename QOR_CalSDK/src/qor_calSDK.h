@@ -335,6 +335,8 @@ public:
     qorCalibrationCompletedCallback mCalibrationCompletedCallback = nullptr;
     qorApplyGammaCallback mApplyGammaCallback = nullptr;
     qorTweakGammaCallback mTweakGammaCallback = nullptr;
+    // A monitor plug-in's gamma tweak answers nothing; it is called through its own type.
+    void (*mMonitorGammaTweak)(float) = nullptr;
     qorInjectInICCProfileCallback mInjectInICCProfileCallback = nullptr;
     float (*mContrastRatioCallback)() = nullptr;
     void* mLUTProgressCallback = nullptr;

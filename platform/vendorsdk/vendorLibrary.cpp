@@ -6,7 +6,9 @@
 vendorLibrary::vendorLibrary(const std::vector<std::string>& fileNames)
 {
     for (const std::string& name : fileNames) {
-        mHandle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Once loaded a vendor library stays: such libraries keep state of their own (devices,
+        // threads, what their initialisers made) that unloading would cut off.
+        mHandle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (mHandle) {
             mLoadError.clear();
             return;

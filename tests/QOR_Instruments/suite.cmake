@@ -8,7 +8,7 @@ function(lumivane_simulated_sdk name)
     return()
   endif()
   add_library(${name} SHARED ${ARGN})
-  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/QOR_Instruments")
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/QOR_Instruments" "${PROJECT_SOURCE_DIR}")
   target_compile_options(${name} PRIVATE ${LUMIVANE_WARNINGS})
   set_target_properties(${name} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin"

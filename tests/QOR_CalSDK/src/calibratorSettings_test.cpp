@@ -77,7 +77,7 @@ TEST_F(CalibratorSettings, AMonitorRecordInstallsItsCallbacksFlagsAndTimings)
     EXPECT_FLOAT_EQ(factor, 0.2f);
     EXPECT_EQ(calibrator.mMonitorInterface.loadProfileTime, 5) << "the whole record is kept";
 
-    calibrator.tweakGamma(2.2f);
+    EXPECT_EQ(calibrator.tweakGamma(2.2f), 2) << "the monitor's tweak answers nothing: the value truncated";
     calibrator.applyGamma(true, 1.8f);
     EXPECT_EQ(calls, (std::vector<std::string>{"tweak:22", "apply:118"}))
         << "gamma goes to the monitor; without a viewer instance nothing is passed to it";

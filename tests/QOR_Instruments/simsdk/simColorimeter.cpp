@@ -1,6 +1,8 @@
 // The simulated colorimeter library (see simColorimeter.h).
 #include "simsdk/simColorimeter.h"
 
+#include "platform/vendorsdk/i1d3Sdk.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -128,10 +130,9 @@ SIM_EXPORT int32_t i1d3SetLEDControl(Handle, int32_t mode, int32_t count, double
     return scripted("i1d3SetLEDControl", 0);
 }
 
-struct SimDeviceInfo {
-    char name[32];
-    uint16_t type;
-};
+// The record's type is the layer's own: a call through the layer's pointer must meet a
+// function of exactly its type.
+using SimDeviceInfo = i1d3DeviceInfo;
 
 SIM_EXPORT int32_t i1d3GetDeviceInfo(Handle, SimDeviceInfo* info)
 {
