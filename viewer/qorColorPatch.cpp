@@ -212,7 +212,8 @@ void qorColorPatch::togglePause()
 {
     mPauseRequested = !mPauseRequested;
     int opacity = 255;
-    if (mPauseRequested && !(qorSDKPrivate && qorSDKPrivate->enableUIOnPatch()))
+    // Asked as a setting: enableUIOnPatch itself changes the patch size.
+    if (mPauseRequested && !(qorSDKPrivate && qorSDKPrivate->mIntegratedUI))
         opacity = 90;
     setOpacity(opacity, true, false);
 }
@@ -362,6 +363,15 @@ void qorColorPatchGL::term()
         mWindow->disableOverdraw();
         mWindow->setMainThreadCallback(nullptr, nullptr);
     }
+    // A patch whose window was never created has no overdraw to disable: its measuring
+    // callback must not outlive it all the same.
+    mtMeasure& measure = mtMeasure::sMEAS;
+    measure.lock(false);
+    if (measure.mCallbackData == this) {
+        measure.mCallbackData = nullptr;
+        measure.mMeasurementCallback = nullptr;
+    }
+    measure.unlock();
     if (QORCalibratorPrivate* calibrator = qorSDKPrivate) {
         if (calibrator->mAdditionalProgressContext == this) {
             calibrator->mAdditionalProgressCallback = nullptr;

@@ -93,6 +93,9 @@ struct qorColorPatchEngineHooks {
 };
 qorColorPatchEngineHooks& qorColorPatchHooks();
 
+// The process-wide DDC abort flag; clearing the patch's cancel request clears it too.
+extern bool gDDCAbortNow;
+
 // ---- the patch ----
 
 class qorOSWindowGL;

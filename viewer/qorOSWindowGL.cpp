@@ -134,6 +134,9 @@ bool qorOSWindowGL::isFullScreen() const { return qorSDKPrivate && qorSDKPrivate
 
 bool qorOSWindowGL::create(qorOSWindow*, int x, int y, int width, int height)
 {
+    // Without a runtime instance there is no overdraw master, so no widget could be drawn.
+    if (!mViewerInstance)
+        return false;
     mResourcesFolder = commonFolders::customCalibratorResourcesPath;
     mDesktopWindow = std::make_shared<qorDesktopWindowLite>(mViewerInstance);
     mDesktopWindow->mResourcesPath = mResourcesFolder;
