@@ -153,6 +153,9 @@ int qorColorPatch::getOpacity()
 {
     if (!mWindow || !mWindow->desktopWindow())
         return 255;
+    // Set from another thread and not yet applied on the main thread.
+    if (const int pending = mWindow->pendingOpacity(); pending >= 0)
+        return pending;
     qorOSWindow* os = mWindow->desktopWindow()->osWindow();
     return os ? os->opacity() : 255;
 }
@@ -430,6 +433,8 @@ void qorColorPatchGL::mainThreadEventColorPatchCallback(void* data)
     auto* patch = static_cast<qorColorPatchGL*>(data);
     if (!patch)
         return;
+    if (patch->mWindow)
+        patch->mWindow->applyPendingWindowChanges();
     const int request = patch->mMainThreadRequest;
     switch (request) {
     case 1:

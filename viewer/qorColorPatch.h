@@ -16,6 +16,8 @@
 #include "qor_viewer/KXDesktopView.h"
 #include "viewer/measureWidget.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -298,6 +300,10 @@ public:
     bool mouseMoved(int x, int y);
 
     bool isFullScreen() const;
+    // Main thread: carries out the showing, moving and opacity changes that other threads
+    // asked for (they never touch the X window themselves).
+    void applyPendingWindowChanges();
+    int pendingOpacity() const { return mPendingOpacity.load(); }
     measureWidget& widget() { return mWidget; }
     std::shared_ptr<qorDesktopWindowLite> desktopWindow() const { return mDesktopWindow; }
     std::shared_ptr<qorLayerMaster> master() const { return mMaster; }
@@ -306,6 +312,9 @@ public:
     static long sDisableOverdrawWait;
 
 private:
+    // Asks the main loop for a pass of the patch's main-thread handler.
+    void requestMainThreadPass();
+
     std::shared_ptr<qorViewerInstance> mViewerInstance;
     std::shared_ptr<qorLayerMaster> mMaster;
     std::shared_ptr<qorDesktopWindowLite> mDesktopWindow;
@@ -321,6 +330,10 @@ private:
     void (*mMainThreadCallback)(void*) = nullptr;
     void* mMainThreadCallbackData = nullptr;
     int mX = 0, mY = 0, mWidth = 0, mHeight = 0;
+    // Window changes asked for off the main thread: -1 none.
+    std::atomic<int> mPendingShow{-1};
+    std::atomic<int> mPendingOpacity{-1};
+    std::atomic<int64_t> mPendingMove{-1}; // x in the high, y in the low 32 bits
 };
 
 void handleMouseEvents4Measure(void* window, int type, int x, int y, int screenX, int screenY);

@@ -10,6 +10,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_osspecific.h"
+#include "platform/mainloop/mainLoop.h"
 
 #include <GL/gl.h>
 
@@ -270,10 +271,37 @@ void* qorOSWindowGL::getHandle()
     return mDesktopWindow ? reinterpret_cast<void*>(mDesktopWindow->getWindowHandle()) : nullptr;
 }
 
+void qorOSWindowGL::requestMainThreadPass()
+{
+    if (mMaster)
+        mMaster->setNeedsDisplay();
+}
+
+void qorOSWindowGL::applyPendingWindowChanges()
+{
+    const int show = mPendingShow.exchange(-1);
+    if (show >= 0 && mDesktopWindow)
+        mDesktopWindow->setShow(show != 0);
+    const int64_t move = mPendingMove.exchange(-1);
+    if (move >= 0 && mDesktopWindow)
+        mDesktopWindow->moveTo(static_cast<float>(static_cast<int32_t>(move >> 32)),
+                               static_cast<float>(static_cast<int32_t>(move & 0xffffffff)));
+    const int opacity = mPendingOpacity.exchange(-1);
+    if (opacity >= 0 && mDesktopWindow)
+        mDesktopWindow->setOpacity(opacity);
+}
+
 void qorOSWindowGL::show(bool show)
 {
-    if (mDesktopWindow)
-        mDesktopWindow->setShow(show);
+    if (!mDesktopWindow)
+        return;
+    if (!mainloop::isMainThread()) {
+        mPendingShow = show ? 1 : 0;
+        requestMainThreadPass();
+        return;
+    }
+    mPendingShow = -1;
+    mDesktopWindow->setShow(show);
 }
 
 void qorOSWindowGL::moveTo(int x, int y)
@@ -285,8 +313,16 @@ void qorOSWindowGL::moveTo(int x, int y)
         mWidget.move(x, y);
         return;
     }
-    if (mDesktopWindow)
-        mDesktopWindow->moveTo(static_cast<float>(x), static_cast<float>(y));
+    if (!mDesktopWindow)
+        return;
+    if (!mainloop::isMainThread()) {
+        mPendingMove = (static_cast<int64_t>(static_cast<uint32_t>(x)) << 32 | static_cast<uint32_t>(y)) &
+                       0x7fffffffffffffff;
+        requestMainThreadPass();
+        return;
+    }
+    mPendingMove = -1;
+    mDesktopWindow->moveTo(static_cast<float>(x), static_cast<float>(y));
 }
 
 bool qorOSWindowGL::setNeedsDisplay()
@@ -298,14 +334,26 @@ bool qorOSWindowGL::setNeedsDisplay()
 
 void qorOSWindowGL::updateNow()
 {
-    if (mDesktopWindow)
-        mDesktopWindow->repaintNow();
+    if (!mDesktopWindow)
+        return;
+    if (!mainloop::isMainThread()) {
+        requestMainThreadPass();
+        return;
+    }
+    mDesktopWindow->repaintNow();
 }
 
 void qorOSWindowGL::setOpacity(int opacity)
 {
-    if (mDesktopWindow)
-        mDesktopWindow->setOpacity(opacity);
+    if (!mDesktopWindow)
+        return;
+    if (!mainloop::isMainThread()) {
+        mPendingOpacity = opacity;
+        requestMainThreadPass();
+        return;
+    }
+    mPendingOpacity = -1;
+    mDesktopWindow->setOpacity(opacity);
 }
 
 qorRect qorOSWindowGL::getRect(bool) const

@@ -336,3 +336,52 @@ TEST_F(ColorPatchOnScreen, TasksUpdateTheWidgetFromTheirOwnThreads)
     EXPECT_FALSE(object(patch, "measLEDWhite")->isVisible());
     EXPECT_FALSE(object(patch, "measLED")->isVisible());
 }
+
+TEST_F(ColorPatchOnScreen, ShowingHidingAndMovingFromOtherThreadsHappenOnTheMainThread)
+{
+    qorColorPatchGL* patch = shownPatch();
+    Fl_Window* window = native(patch);
+    ASSERT_NE(window, nullptr);
+
+    // Task 4 hides on its own thread; the X window changes only in a main-loop pass.
+    qorColorPatchGL::performAsyncTask(colorPatchTaskParams::kHide, nullptr, 0, {});
+    EXPECT_TRUE(pumpUntil([&] { return !viewable(window); }));
+    EXPECT_FALSE(patch->isActive());
+    qorColorPatchGL::performAsyncTask(colorPatchTaskParams::kShowWithOverlay, nullptr, 0, {});
+    EXPECT_TRUE(pumpUntil([&] { return viewable(window); }));
+    EXPECT_TRUE(patch->isActive());
+
+    // The engine moves the patch and pauses it from its thread.
+    onWorker([&] {
+        patch->setPos(300, 260);
+        patch->togglePause(); // a new patch is paused: this resumes it
+        patch->togglePause(); // and pauses it again, dimmed without a patch UI setting
+        return 0;
+    });
+    EXPECT_EQ(patch->getOpacity(), 90);
+    EXPECT_TRUE(pumpUntil([&] { return window->x() == 300 && window->y() == 260; }));
+    EXPECT_TRUE(pumpUntil([&] { return patch->window()->pendingOpacity() < 0; }));
+    EXPECT_EQ(patch->getOpacity(), 90);
+    EXPECT_EQ(patch->getDisplayOnIndex(), 0);
+
+    // A static patch stays where it is (the position is only recorded).
+    patch->setStatic(true);
+    patch->setPos(10, 10);
+    mainLoopPass();
+    EXPECT_EQ(window->x(), 300);
+    EXPECT_EQ(patch->window()->x(), 10);
+    patch->setStartMoving(5, 5);
+    EXPECT_FALSE(patch->isMoving()) << "a static patch cannot be dragged";
+    patch->setStatic(false);
+
+    // Dragging in window mode: a press outside the controls starts it from the recorded
+    // position, and the window follows the mouse.
+    handleMouseEvents4Measure(patch->window(), 0, 200, 100, 500, 360);
+    EXPECT_TRUE(patch->isMoving());
+    handleMouseEvents4Measure(patch->window(), 2, 210, 110, 520, 390);
+    EXPECT_EQ(patch->window()->x(), 30);
+    EXPECT_EQ(patch->window()->y(), 40);
+    handleMouseEvents4Measure(patch->window(), 1, 210, 110, 520, 390);
+    EXPECT_FALSE(patch->isMoving());
+    EXPECT_TRUE(pumpUntil([&] { return window->x() == 30 && window->y() == 40; }));
+}
