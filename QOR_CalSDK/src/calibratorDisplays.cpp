@@ -3,6 +3,7 @@
 // changed display set, and automatic detection of each display's monitor plug-in.
 #include "Profiling/DisplayServices.h"
 #include "QOR_CalSDK/DeviceLayer.h"
+#include "QOR_CalSDK/src/kxCalibrator.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "QOR_CalSDK/src/qor_display.h"
 #include "QOR_Display/booths/viewBoothDevice.h"
@@ -166,6 +167,8 @@ bool QORCalibratorPrivate::initializeCalibrators()
         params.copyright = kProfileOwnershipNotice;
         params.profileName = "my profile";
         mLogs.printf("calling QOR_OpenWithDisplay\n");
+        // The table owns the program's calibrator and deletes it in QOR_Cleanup.
+        gDisplayCalibrator[i] = new kxCalibrator;
         QOR_OpenWithDisplay(&params);
 
         Display_Calibrator* calibrator = gDisplayCalibrator[i];

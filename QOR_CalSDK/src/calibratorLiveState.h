@@ -1,6 +1,6 @@
 // What a calibration run shares with the user interface: the live measurement record and
 // its lock, the set-up status, and the records the calibrator refills for the curves and
-// the result panes. Until the run is built they stay in their empty state.
+// the result panes.
 #pragma once
 
 #include "foundation/qorGeometry.h"
@@ -29,6 +29,45 @@ public:
     void unlock() { mLock.unlock(""); }
     // The last error text ("completed", "error", "cancelled" or a message), under the lock.
     std::string error();
+
+    // ---- run state: each call takes the lock for its own access only ----
+    // Starts a run: the display (not owned), the process type and the de-gamma option, then reset.
+    void init(qorDisplay* display, int32_t processType, bool deGammaAfterCalibration);
+    // Empties the texts, zeroes the XYZ values and the sequence start, both colours white.
+    void reset();
+    // Colours are kept on the 0-255 scale: components above 255 become 255.
+    void setNextColor(const rgbColor& color);
+    void setLastColor(const rgbColor& color);
+    rgbColor nextColor();
+    void setInfo(const std::string& text);
+    std::string info();
+    std::string details();
+    std::string processTypeInfo();
+    // "cancelled" also shows "cancelled by User"; "error" (and "Error") take the measuring
+    // object's last instrument text, wrapped at 35 characters, when there is one.
+    void setError(const std::string& text);
+    void setLastXYZ(const float xyz[3]);
+    void setNextXYZ(const float xyz[3]);
+    void setPatchIndex(int32_t index);
+    void setPatchCount(int32_t count);
+    void setSequenceStart(int64_t start);
+    // Copies of the progress values, taken together under the lock.
+    struct progress {
+        std::string info, details, processTypeInfo;
+        int32_t index = 0, count = 0;
+        int64_t sequenceStart = 0;
+    };
+    progress progressSnapshot();
+
+    // ---- collection of the measured patch (calibration thread only) ----
+    void updateGreyForDeGamma();
+    void updatePrimaries();
+    void updateNatives();
+    void updateInfo();
+    // One line of "MEAS.log" for the patch just measured.
+    void logUpdate(bool ignored);
+    // The instrument text as the error shows it: lines of 35 characters.
+    static std::string wrapErrorText(const std::string& text);
 
     float mWhitex = 0, mWhitey = 0;
     std::map<int, qorVector4> mGreys;
@@ -64,6 +103,12 @@ struct qorSetupMeasurementStatus {
     int32_t mMessageID = -1;
     int32_t mErrorKind = -1; // 0 monitor connection, 1 sensor connection, 2 sensor calibration, 3 exception text
     std::string mText;
+
+    bool isSuccess() const { return mState == kSuccess; }
+    bool isError() const { return mState == kError; }
+    bool isMessage() const { return mState == kMessage; }
+    int32_t messageID() const { return mMessageID; }
+    std::string text() const { return mText; }
 };
 
 // A display's look-up tables reduced to 256 entries.

@@ -1,6 +1,7 @@
-// The calibrator's measuring-run, patch-window, profile-reload and report operations in
-// their resting state: no run is started, nothing is reloaded, no record is filled. The
-// live measurement record they share with the user interface is kept here.
+// The calibrator's measuring-run, profile-reload and report operations in their resting
+// state: no run is started, nothing is reloaded, no record is filled. The copies of the
+// live measurement record and the process's one instance are kept here.
+#include "QOR_CalSDK/src/kxCalibrator.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
 
 // ---- live measurement ----
@@ -52,11 +53,7 @@ std::string liveMeasurement::error()
     return mError;
 }
 
-liveMeasurement& sharedLiveMeasurement()
-{
-    static liveMeasurement measured;
-    return measured;
-}
+liveMeasurement& sharedLiveMeasurement() { return kxCalibrator::mMeasured; }
 
 // ---- measurement start and set-up ----
 liveMeasurement* QORCalibratorPrivate::measurementStatus() { return &sharedLiveMeasurement(); }
@@ -70,8 +67,6 @@ std::string QORCalibratorPrivate::loadedProfileStatus()
 }
 
 bool QORCalibratorPrivate::isDisplayConnectionValid(bool) { return false; }
-bool QORCalibratorPrivate::isSensorCalibrationModeSelected() { return false; }
-bool QORCalibratorPrivate::isSensorMeasurementModeSelected() { return false; }
 qorSetupMeasurementStatus QORCalibratorPrivate::setupMeasurementProcess(qorSetupProgressCallback, void*)
 {
     // No set-up can succeed before there is a measuring run: say so rather than leave
@@ -108,32 +103,6 @@ int QORCalibratorPrivate::setDeltaEAcceptanceTolerance(int tolerance)
     mDeltaEAcceptanceTolerance = tolerance > 50 ? 50 : tolerance;
     return tolerance;
 }
-
-// ---- measurement window ----
-void QORCalibratorPrivate::setSDKColorPatchUIEnabled(bool enabled, bool option2, bool showSensorImage)
-{
-    mSDKColorPatchUIEnabled = enabled;
-    mPatchOption2 = option2;
-    mShowSensorImage = showSensorImage;
-}
-
-bool QORCalibratorPrivate::isSDKColorPatchUIEnabled() { return mSDKColorPatchUIEnabled; }
-
-bool QORCalibratorPrivate::enableUIOnPatch()
-{
-    mPatchWidth = mPatchHeight + 200;
-    return true;
-}
-
-void QORCalibratorPrivate::showColorPatch(bool, bool) {}
-void QORCalibratorPrivate::setPatchWindowHandle(void* handle) { mPatchWindowHandle = handle; }
-void QORCalibratorPrivate::updateColorPatch(bool) {}
-
-// ---- sensor helpers ----
-std::string QORCalibratorPrivate::measureAmbient() { return {}; }
-bool QORCalibratorPrivate::calibrateAmbient() { return false; }
-XYZCol QORCalibratorPrivate::xyzFromVirtualSensor() { return XYZCol{0, 0, 0}; }
-std::string QORCalibratorPrivate::getConnectedSensorName() { return mSensorParameters.pluginName(); }
 
 // ---- profile reloading ----
 bool QORCalibratorPrivate::resetDisplayLUTs() { return false; }

@@ -9,6 +9,7 @@
 #include "foundation/qorMutex.h"
 #include "foundation/qorPathFormat.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -269,6 +270,22 @@ public:
     std::string makeDefaultProfilePath();
     std::string makeCustomProfilePath(const std::string& name, bool systemWide);
 
+    // ---- measurement window control, patch sequences, sensor helpers, live progress ----
+    // updateColorPatch with its answer: false when a synchronous paint never came (after
+    // asking once more) or was cancelled; the measuring step turns that into an error.
+    bool updateColorPatchAndWait(bool synchronous);
+    void readyColorPatch(bool fadeSensorImage);
+    void destroyColorPatch();
+    void freeColorPatchMemory();
+    liveMeasurement::rgbColor getFirstMeasurementColor();
+    std::vector<RGBCol> createPrimariesMeasurementColorSequence();
+    std::vector<RGBCol> createGamutMeasurementColorSequence();
+    std::vector<RGBCol> createNativeMeasurementColorSequence();
+    // 0 when the manual reading was accepted, 3 when cancelled.
+    int manualPauseMeasurementTask();
+    bool getSensorImagePathAndHotSpot(std::string& path, float hotSpot[2]);
+    void triggerMeasurementStatusCallback();
+
     // ---- members, in their order ----
     bool mIntegratedUI = true;
     std::shared_ptr<qorViewerInstance> mViewerInstance;
@@ -331,7 +348,9 @@ public:
     qorAlertCallback mAlertCallback = nullptr;
     qorMutex mMeasurementTaskMutex{""};
     qorMutex mTaskDestroyMutex{""};
-    bool mInMeasurement = false, mManualPause = false, mCancelRequested = false, mAbortRequested = false;
+    bool mInMeasurement = false;
+    // Written by the user interface while the calibration thread waits on them.
+    std::atomic<bool> mManualPause{false}, mCancelRequested{false}, mAbortRequested{false};
     int32_t mAutoDetectAttempt = 0, mAutoDetectDisplay = 0;
     int64_t mSensorAperture = 0;
     int32_t mSetupStep = 0;

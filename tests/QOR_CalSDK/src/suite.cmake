@@ -1,3 +1,5 @@
 # The calibrator's tests link the calibrator; the display-sleep test talks to the X server
 # and the assignment test runs its own Xorg with two monitors.
 set(SUITE_DEPS qor_calSDK X11::X11 X11::Xext lumivane_testsupport_gl)
+# The program's device-layer calibrator steps through a simulated display.
+list(APPEND SUITE_DEPS lumivane_simdisplay)
