@@ -439,10 +439,7 @@ void measureWidget::setAction(const std::string& action)
         return;
     }
     if (action == "cancel") {
-        liveMeasurement& live = sharedLiveMeasurement();
-        live.lock();
-        live.mError = "cancelled";
-        live.unlock();
+        sharedLiveMeasurement().setError("cancelled");
         const qorColorPatchEngineHooks& hooks = qorColorPatchHooks();
         if (hooks.exitThread)
             hooks.exitThread();

@@ -64,8 +64,10 @@ qorColorPatchEngineHooks& qorColorPatchHooks()
 
 qorColorPatch::~qorColorPatch()
 {
-    if (qorColorPatchGL::sCurrentPatch == this)
+    if (qorColorPatchGL::sCurrentPatch == this) {
         qorColorPatchGL::sCurrentPatch = nullptr;
+        installColorPatchLink(false);
+    }
     qorColorPatch::term();
 }
 
@@ -297,12 +299,15 @@ qorColorPatchGL::qorColorPatchGL(std::shared_ptr<qorViewerInstance> instance, bo
     mDisplayIndex = displayIndex;
     sDestroying = false;
     sCurrentPatch = this;
+    installColorPatchLink(true);
 }
 
 qorColorPatchGL::~qorColorPatchGL()
 {
-    if (sCurrentPatch == this)
+    if (sCurrentPatch == this) {
         sCurrentPatch = nullptr;
+        installColorPatchLink(false);
+    }
     qorColorPatchGL::term();
     mViewerInstance.reset();
 }
@@ -387,8 +392,10 @@ void qorColorPatchGL::term()
         writeSlot(calibrator->mMonitorInterface.lutProgressCallbackSlot, nullptr);
         writeSlot(calibrator->mMonitorInterface.lutProgressObjectSlot, nullptr);
     }
-    if (sCurrentPatch == this)
+    if (sCurrentPatch == this) {
         sCurrentPatch = nullptr;
+        installColorPatchLink(false);
+    }
 }
 
 bool qorColorPatchGL::move()

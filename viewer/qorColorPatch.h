@@ -95,6 +95,13 @@ struct qorColorPatchEngineHooks {
 };
 qorColorPatchEngineHooks& qorColorPatchHooks();
 
+// Installs the engine operations above (over the calibrator's calibration thread), the
+// device layer's patch-colour and wait hooks and the calibrator's mask and client
+// queries. The program calls it once at start.
+void installColorPatchHooks();
+// The calibrator's link to the patch window: installed while a patch is current.
+void installColorPatchLink(bool on);
+
 // The process-wide DDC abort flag; clearing the patch's cancel request clears it too.
 extern bool gDDCAbortNow;
 

@@ -16,6 +16,7 @@
 #include "qor_overdraw/uiActions.h"
 #include "server/downloadHandler.h"
 #include "foundation/Base64.h"
+#include "viewer/qorColorPatch.h"
 #include "viewer/qorUIObjectThumb.h"
 
 
@@ -65,6 +66,7 @@ void qorViewer::installInHost()
 {
     qorLayerMaster::installInHost();
     kxInputManager::installInHost();
+    installColorPatchHooks();
     qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
         auto viewer = std::make_shared<qorViewer>(std::move(instance));
         return Made{viewer, viewer};
