@@ -12,6 +12,8 @@
 #include "qor_overdraw/qorOSBitmapX11.h"
 #include "qor_overdraw/qor_osspecific.h"
 
+#include <FL/Fl.H>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -308,6 +310,10 @@ qorColorPatchGL::~qorColorPatchGL()
         sCurrentPatch = nullptr;
         installColorPatchLink(false);
     }
+    // A task that picked this patch up may still use its widget (an LED flash sleeps
+    // inside it): the widget goes only once the running tasks have ended.
+    while (pendingAsyncTasks() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     qorColorPatchGL::term();
     mViewerInstance.reset();
 }
@@ -460,7 +466,13 @@ void qorColorPatchGL::mainThreadEventColorPatchCallback(void* data)
     case 5:
         patch->show(false);
         patch->mMainThreadRequest = 0;
-        delete patch;
+        // This runs inside the patch's own layer master, which the deletion releases: the
+        // patch stops being current now and is deleted on the main loop's next pass.
+        if (sCurrentPatch == patch) {
+            sCurrentPatch = nullptr;
+            installColorPatchLink(false);
+        }
+        Fl::add_timeout(0.0, [](void* data) { delete static_cast<qorColorPatchGL*>(data); }, patch);
         return;
     case 6:
         patch->show(false);

@@ -117,6 +117,7 @@ protected:
     void TearDown() override
     {
         pumpUntil([] { return qorColorPatchGL::pendingAsyncTasks() == 0; });
+        mainLoopPass(); // a patch deleted by request 5 goes in the pass after it
         delete qorColorPatchGL::getPatch();
         qorColorPatchHooks() = qorColorPatchEngineHooks{};
         qorViewerInstance::removeInstanceRef(mInstance);
@@ -210,10 +211,14 @@ TEST_F(ColorPatchOnScreen, RequestsHideShowFreeAndDeleteOnTheMainThread)
     EXPECT_FALSE(patch->isVisible());
     delete patch;
 
-    // 5: hidden and deleted on the main thread.
+    // 5: hidden and deleted on the main thread, also while an LED flash task still sleeps
+    // inside the widget (the deletion waits for it).
     qorColorPatchGL* second = shownPatch();
+    qorColorPatchGL::turnLEDOnAsync(200);
     second->postMainThreadRequest(5);
     EXPECT_TRUE(pumpUntil([&] { return qorColorPatchGL::getPatch() == nullptr; }));
+    mainLoopPass();
+    EXPECT_EQ(qorColorPatchGL::pendingAsyncTasks(), 0);
 }
 
 TEST_F(ColorPatchOnScreen, WidgetLayoutAtAKnownSize)
