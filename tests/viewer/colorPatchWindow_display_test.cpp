@@ -7,6 +7,7 @@
 #include "Profiling/DisplayServices.h"
 #include "QOR_CalSDK/src/calibratorLiveState.h"
 #include "app/qorViewerInstance.h"
+#include "foundation/ApplicationServices.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIProgressBar.h"
@@ -254,6 +255,20 @@ TEST_F(ColorPatchOnScreen, WidgetLayoutAtAKnownSize)
     auto alert = object(patch, "alertMessage");
     ASSERT_NE(alert, nullptr);
     EXPECT_FALSE(alert->isVisible());
+
+    // Chinese labels are indented by 30, all others start at 0.
+    struct Language {
+        const char* code;
+        const char* label;
+    } languages[] = {{".zh_TW", "<textField id=\"label\" x=\"30\""}, {".fr", "<textField id=\"label\" x=\"0\""}};
+    const std::string kept = ApplicationServices::localLanguage;
+    for (const Language& l : languages) {
+        ApplicationServices::localLanguage = l.code;
+        EXPECT_TRUE(patch->init({120, 100, 420, 500}, {0, 0, 0, 0}, false));
+        EXPECT_NE(patch->window()->widget().descriptions()[6].find(l.label), std::string::npos) << l.code;
+        EXPECT_NE(patch->window()->widget().descriptions()[7].find(l.label), std::string::npos) << l.code;
+    }
+    ApplicationServices::localLanguage = kept;
 
     // The strip of the bottom progress: description 5 for the high strip.
     qorColorPatchGL* bottom = patch;
