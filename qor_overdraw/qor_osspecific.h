@@ -113,6 +113,8 @@ public:
     virtual bool beginPaint(bool flag) = 0;
     virtual void endPaint() = 0;
     virtual void setOpacity(int opacity) = 0;
+    // The opacity last set (the measurement patch fades out from it).
+    int opacity() const { return mOpacity; }
     // Device-context drawing; drawing windows draw through OpenGL instead.
     virtual void createFont(int, int) = 0;
     virtual void deleteFont() = 0;

@@ -17,6 +17,7 @@
 #include "server/downloadHandler.h"
 #include "foundation/Base64.h"
 #include "viewer/kxSplashLogo.h"
+#include "viewer/qorColorPatch.h"
 #include "viewer/qorUIObjectThumb.h"
 
 
@@ -68,6 +69,7 @@ void qorViewer::installInHost()
     kxInputManager::installInHost();
     // The shell's splash logo is the viewer's logo window.
     kxInstallLogoLink();
+    installColorPatchHooks();
     qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
         auto viewer = std::make_shared<qorViewer>(std::move(instance));
         return Made{viewer, viewer};

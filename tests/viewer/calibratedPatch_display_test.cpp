@@ -1,0 +1,304 @@
+// The measurement patch with a calibrator behind it: the full-screen black mask with the
+// widget in the display's middle, the LUT-writing strip, the misplaced-sensor alert, the
+// fade-out, and the calibrator driving the patch through its window link.
+#include <gtest/gtest.h>
+
+#include "Profiling/DisplayServices.h"
+#include "QOR_CalSDK/src/calibratorLiveState.h"
+#include "QOR_CalSDK/src/calibratorPatchWindow.h"
+#include "QOR_CalSDK/src/qor_calSDK.h"
+#include "support/testSupport.h"
+#include "app/qorViewerInstance.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qorUIProgressBar.h"
+#include "qor_overdraw/qor_cocoaview.h"
+#include "qor_overdraw/qor_osspecific.h"
+#include "qor_overdraw/qor_osspecificX11.h"
+#include "qor_overdraw/qor_uiobjects.h"
+#include "qor_overdraw/qor_uihelpers.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "viewer/qorColorPatch.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// One pass of the main loop as the runtime host runs it: the delayed UI actions, window
+// events, then the layer masters' repaint requests (which serve the patch's main-thread
+// requests).
+void mainLoopPass()
+{
+    qorViewerInstance::performInstancesDelayedActions();
+    Fl::wait(0.02);
+    qorViewerInstance::manageInstancesSetNeedsDisplay();
+}
+
+template <class Condition>
+bool pumpUntil(Condition condition, double seconds = 20.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        mainLoopPass();
+    }
+    return true;
+}
+
+// Runs work on a thread of its own (the calibration thread) while the main loop runs.
+template <class Work>
+auto onWorker(Work work)
+{
+    auto result = std::async(std::launch::async, work);
+    pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30.0);
+    return result.get();
+}
+
+// The calibration thread's wait for the paint, asked again until it comes: a full-screen
+// paint may outlast the handshake's time-out on a software renderer.
+bool paintedSoon()
+{
+    for (int attempt = 0; attempt < 20; ++attempt)
+        if (onWorker([] { return qorColorPatchGL::synchronizeUpdate(); }))
+            return true;
+    return false;
+}
+
+bool viewable(Fl_Window* window)
+{
+    if (!window->shown() || !fl_xid(window))
+        return false;
+    XWindowAttributes attributes;
+    XSync(fl_display, False);
+    return XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable;
+}
+
+uint32_t windowPixel(Fl_Window* window, int x, int y)
+{
+    XSync(fl_display, False);
+    XImage* image = XGetImage(fl_display, fl_xid(window), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0xdeadbeef;
+    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffffu;
+    XDestroyImage(image);
+    return pixel;
+}
+
+void click(int rootX, int rootY)
+{
+    XTestFakeMotionEvent(fl_display, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(fl_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(fl_display, 1, False, CurrentTime);
+    XFlush(fl_display);
+}
+
+class CalibratedPatchOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fl_open_display();
+        DisplayServices::queryDisplays(true);
+        uiScaler::mScale = 1.0f;
+        qorViewerInstance::sPauseRendering = false;
+        gQORDisableDraw = false;
+        qorLayerMaster::installInHost();
+        qorOSWindowGL::sDisableOverdrawWait = 0;
+        qorColorPatchHooks() = qorColorPatchEngineHooks{};
+        std::filesystem::create_directories(mResources.path() / "Support");
+        ASSERT_TRUE(QORCreateCalibrator(nullptr, mResources.str(), ""));
+        ASSERT_NE(qorSDKPrivate, nullptr);
+        mInstance = qorViewerInstance::createInstance("calibratedPatchOnScreen");
+    }
+    void TearDown() override
+    {
+        pumpUntil([] { return qorColorPatchGL::pendingAsyncTasks() == 0; });
+        mainLoopPass(); // a patch deleted by request 5 goes in the pass after it
+        delete qorColorPatchGL::getPatch();
+        QORDestroyCalibrator();
+        qorViewerInstance::removeInstanceRef(mInstance);
+        Fl::flush();
+    }
+
+    qorColorPatchGL* shownPatch()
+    {
+        auto* patch = new qorColorPatchGL(mInstance, false, 0);
+        patch->setScale(1.0f);
+        EXPECT_TRUE(patch->init({120, 100, 420, 500}, {0, 0, 0, 0}, false));
+        patch->postMainThreadRequest(1);
+        EXPECT_TRUE(pumpUntil([&] { return native(patch) && viewable(native(patch)); }));
+        EXPECT_TRUE(paintedSoon());
+        return patch;
+    }
+
+    static Fl_Window* native(qorColorPatchGL* patch)
+    {
+        if (!patch->window() || !patch->window()->desktopWindow())
+            return nullptr;
+        auto* x11 = dynamic_cast<qorOSWindowX11*>(patch->window()->desktopWindow()->osWindow());
+        return x11 ? x11->glView() : nullptr;
+    }
+
+    static std::shared_ptr<qorUIObjectRect> object(qorColorPatchGL* patch, const std::string& id)
+    {
+        return std::dynamic_pointer_cast<qorUIObjectRect>(patch->window()->widget().findObject(id));
+    }
+
+    lumivane_test::TempDir mResources;
+    std::shared_ptr<qorViewerInstance> mInstance;
+};
+
+} // namespace
+
+TEST_F(CalibratedPatchOnScreen, FullScreenMaskIsBlackWithThePatchInTheMiddle)
+{
+    ASSERT_TRUE(qorSDKPrivate->isFullscreenCalibrationWidget());
+    qorColorPatchGL* patch = shownPatch();
+    Fl_Window* window = native(patch);
+    ASSERT_NE(window, nullptr);
+    const qorRect display = DisplayServices::getDisplayRectFromIndexTopDown(0);
+    EXPECT_EQ(window->w(), display.right - display.left) << "the mask covers the display";
+    EXPECT_EQ(window->h(), display.bottom - display.top);
+
+    patch->setColor(0, 255, 0);
+    ASSERT_TRUE(paintedSoon());
+    // The engine's position is y-up in full-screen mode: left 100, top 120 puts the 400 x
+    // 300 widget's top edge 120 + 300 above the display's bottom.
+    const int H = int(display.bottom - display.top);
+    const int top = H - 420;
+    EXPECT_EQ(windowPixel(window, 300, top + 150), 0x00ff00u) << "the patch colour";
+    EXPECT_EQ(windowPixel(window, 50, 50), 0x000000u) << "black around it";
+    EXPECT_EQ(windowPixel(window, 90, top + 150), 0x000000u) << "just left of the widget";
+    EXPECT_EQ(windowPixel(window, 110, top + 150), 0x00ff00u) << "just inside it";
+
+    // Centred on its display; a move in full-screen mode moves the widget only.
+    const int windowX = window->x();
+    patch->window()->widget().center();
+    ASSERT_TRUE(paintedSoon());
+    const int cx = int(display.right - display.left) / 2, cy = H / 2;
+    EXPECT_EQ(windowPixel(window, cx, cy), 0x00ff00u) << "in the display's middle";
+    EXPECT_EQ(windowPixel(window, 300, top + 150), 0x000000u);
+    EXPECT_EQ(windowPixel(window, cx - 210, cy), 0x000000u);
+    EXPECT_EQ(windowPixel(window, cx - 190, cy), 0x00ff00u);
+
+    patch->window()->moveTo(int(display.left), int(display.bottom) - 300);
+    ASSERT_TRUE(paintedSoon());
+    EXPECT_EQ(window->x(), windowX);
+    EXPECT_EQ(windowPixel(window, 200, 150), 0x00ff00u) << "the widget at the window's top left";
+    EXPECT_EQ(windowPixel(window, cx, cy), 0x000000u);
+}
+
+TEST_F(CalibratedPatchOnScreen, LUTStripStatesAndTheMisplacedSensorAlert)
+{
+    qorSDKPrivate->setEnableShowBlackBackground(false);
+    qorSDKPrivate->setEnableWriteLUTProgressBar(true);
+    qorColorPatchGL* patch = shownPatch();
+    ASSERT_EQ(native(patch)->w(), 400) << "window mode";
+    measureWidget& widget = patch->window()->widget();
+    auto lut = object(patch, "lutProgress");
+    ASSERT_NE(lut, nullptr);
+    ASSERT_NE(lut->mProgressBar, nullptr);
+    auto text = lut->findTextField("lutProgressText");
+    ASSERT_NE(text, nullptr);
+
+    const qorVector4 yellow = uiColor::parseColor4("yellow"), darkGrey = uiColor::parseColor4("dark grey");
+    struct Case {
+        int value;
+        int bar;
+        qorVector4 colour;
+    } cases[] = {{50, 50, yellow}, {99, 0, darkGrey}, {100, 0, yellow}};
+    for (const Case& c : cases) {
+        widget.setLUTProgress(c.value, 100);
+        EXPECT_EQ(lut->mProgressBar->mValue, c.bar) << c.value;
+        EXPECT_EQ(lut->mProgressBar->mRange, 100) << c.value;
+        EXPECT_EQ(text->mColor.x, c.colour.x) << c.value;
+        EXPECT_EQ(text->mColor.z, c.colour.z) << c.value;
+    }
+    // The task's scale of 100: 99 of 100 is the finished state.
+    widget.setLUTProgress(50, 100);
+    qorColorPatchGL::lutProgressAsync(99, 100);
+    ASSERT_TRUE(pumpUntil([] { return qorColorPatchGL::pendingAsyncTasks() == 0; }));
+    EXPECT_EQ(lut->mProgressBar->mValue, 0);
+    EXPECT_EQ(text->mColor.x, darkGrey.x);
+
+    // No sensor in measuring position: "continue" shows the alert and changes nothing else.
+    ASSERT_FALSE(qorSDKPrivate->isSensorMeasurementModeSelected());
+    widget.setAction("continue");
+    EXPECT_TRUE(object(patch, "alertMessage")->isVisible());
+    EXPECT_EQ(object(patch, "continueButton")->mOnClick, "continue");
+}
+
+TEST_F(CalibratedPatchOnScreen, FadeOutStartsFromTheCurrentOpacity)
+{
+    qorSDKPrivate->setEnableShowBlackBackground(false);
+    qorColorPatchGL* patch = shownPatch();
+
+    struct Case {
+        int from;
+        bool apply, hideOverlay;
+        int end;       // opacity afterwards
+        long maxMs;    // the fade lasts at most about this long
+    } cases[] = {{255, true, false, 0, 1600}, {128, true, false, 0, 1100}, {200, false, true, 200, 1600}};
+    for (const Case& c : cases) {
+        patch->setOpacity(c.from, true, false);
+        const auto start = std::chrono::steady_clock::now();
+        onWorker([&] {
+            patch->doFade(false, c.apply, c.hideOverlay);
+            return 0;
+        });
+        const long took = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                     start)
+                                   .count());
+        pumpUntil([&] { return patch->window()->pendingOpacity() < 0; });
+        EXPECT_EQ(patch->getOpacity(), c.end) << c.from;
+        EXPECT_LT(took, c.maxMs) << c.from;
+    }
+    // A fade in shows the patch at full opacity.
+    onWorker([&] {
+        patch->doFade(true, true, false);
+        return 0;
+    });
+    pumpUntil([&] { return patch->window()->pendingOpacity() < 0; });
+    EXPECT_EQ(patch->getOpacity(), 255);
+    EXPECT_TRUE(patch->isVisible());
+    // Paused with the patch-UI setting on: full opacity.
+    patch->togglePause();
+    patch->togglePause();
+    EXPECT_TRUE(patch->pauseRequested());
+    EXPECT_EQ(patch->getOpacity(), 255);
+}
+
+TEST_F(CalibratedPatchOnScreen, TheCalibratorDrivesThePatchThroughItsLink)
+{
+    qorSDKPrivate->setEnableShowBlackBackground(false);
+    qorColorPatchGL* patch = shownPatch();
+    Fl_Window* window = native(patch);
+    ASSERT_NE(qorPatchWindow(), nullptr) << "a current patch installs the link";
+
+    qorSDKPrivate->showColorPatch(false, false);
+    EXPECT_TRUE(pumpUntil([&] { return !viewable(window); }));
+    qorSDKPrivate->showColorPatch(true, true);
+    EXPECT_TRUE(pumpUntil([&] { return viewable(window); }));
+
+    // Through the link: the colour and its paint, from the calibration thread.
+    EXPECT_TRUE(onWorker([] {
+        qorPatchWindow()->setColor(12, 200, 99);
+        return qorPatchWindow()->synchronizeUpdate();
+    }));
+    EXPECT_EQ(windowPixel(window, 200, 150), 0x0cc863u);
+
+    qorSDKPrivate->destroyColorPatch();
+    EXPECT_TRUE(pumpUntil([] { return qorColorPatchGL::getPatch() == nullptr; }));
+    EXPECT_EQ(qorPatchWindow(), nullptr) << "the link goes with the patch";
+}

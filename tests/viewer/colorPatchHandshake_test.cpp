@@ -1,0 +1,205 @@
+// The paint handshake, the patch tasks and the engine callbacks, without a window: a paint
+// that arrives, one that never does, the requests of a patch without a window, and the
+// callbacks' use of the calibration thread.
+#include <gtest/gtest.h>
+
+#include "QOR_Instruments/mtMeasure.h"
+#include "viewer/qorColorPatch.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long elapsedMs(Clock::time_point start)
+{
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// Waits for the started patch tasks to end (each runs on a thread of its own).
+bool tasksDrained(double seconds = 10.0)
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (qorColorPatchGL::pendingAsyncTasks() > 0) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+class ColorPatchHandshake : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        unsetenv("DISPLAY");
+        qorColorPatchGL::sDestroying = false;
+        qorColorPatchGL::sSync.abortRequest();
+        qorColorPatchHooks() = qorColorPatchEngineHooks{};
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(tasksDrained());
+        qorColorPatchHooks() = qorColorPatchEngineHooks{};
+        qorColorPatchGL::sDestroying = false;
+    }
+};
+
+} // namespace
+
+TEST_F(ColorPatchHandshake, StatesOfTheRequest)
+{
+    synchPatchUpdate sync;
+    EXPECT_FALSE(sync.requested());
+    EXPECT_FALSE(sync.timedOut(0)) << "nothing requested, nothing times out";
+
+    sync.requestPaint();
+    EXPECT_TRUE(sync.requested());
+    EXPECT_FALSE(sync.painted());
+    EXPECT_FALSE(sync.timedOut(100000));
+
+    sync.notifyPaintDone();
+    EXPECT_FALSE(sync.requested());
+    EXPECT_TRUE(sync.painted());
+
+    // A new request starts again from the done state.
+    sync.requestPaint();
+    EXPECT_FALSE(sync.painted());
+    sync.abortRequest();
+    EXPECT_FALSE(sync.requested());
+    EXPECT_FALSE(sync.painted()) << "an abandoned request is not a paint";
+    EXPECT_FALSE(sync.timedOut(0)) << "right after the abort nothing is requested";
+}
+
+TEST_F(ColorPatchHandshake, APaintThatNeverComesIsReportedAfterTheTimeOut)
+{
+    const auto start = Clock::now();
+    EXPECT_FALSE(qorColorPatchGL::synchronizeUpdate());
+    const long waited = elapsedMs(start);
+    EXPECT_GE(waited, 300);
+    EXPECT_LT(waited, 5000);
+    EXPECT_FALSE(qorColorPatchGL::sSync.painted());
+    EXPECT_FALSE(qorColorPatchGL::sSync.requested());
+}
+
+TEST_F(ColorPatchHandshake, APaintThatArrivesEndsTheWaitAtOnce)
+{
+    // The painter: reports one paint as soon as it sees the request.
+    std::thread painter([] {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!qorColorPatchGL::sSync.requested() && Clock::now() < deadline)
+            std::this_thread::yield();
+        qorColorPatchGL::sSync.notifyPaintDone();
+    });
+    const auto start = Clock::now();
+    const bool painted = qorColorPatchGL::synchronizeUpdate();
+    painter.join();
+    EXPECT_TRUE(painted);
+    EXPECT_LT(elapsedMs(start), 300);
+}
+
+TEST_F(ColorPatchHandshake, TasksAreDroppedWhileTheMeasurementIsTornDown)
+{
+    qorColorPatchGL::sDestroying = true;
+    for (int task = 0; task <= 13; ++task)
+        qorColorPatchGL::performAsyncTask(task, nullptr, 0.5f, "rgba(1,2,3,255)");
+    EXPECT_EQ(qorColorPatchGL::pendingAsyncTasks(), 0);
+
+    // Without a patch the tasks end on their own threads without touching anything.
+    qorColorPatchGL::sDestroying = false;
+    ASSERT_EQ(qorColorPatchGL::getPatch(), nullptr);
+    qorColorPatchGL::measProgressAsync(3, 4);
+    qorColorPatchGL::lutProgressAsync(99, 100);
+    qorColorPatchGL::turnLEDOffAsync(0);
+    EXPECT_TRUE(tasksDrained());
+}
+
+TEST_F(ColorPatchHandshake, CallbacksFollowTheCalibrationThread)
+{
+    static std::atomic<int> destroyed{0};
+    static std::atomic<bool> goOn{true};
+    destroyed = 0;
+    qorColorPatchHooks().synchronize = [] { return goOn.load(); };
+    qorColorPatchHooks().destroyMeasurementTask = [] { ++destroyed; };
+    int data = 0;
+
+    struct Case {
+        bool goOn;
+        int destroyed; // teardowns after a LUT report and a measurement event
+    } cases[] = {{true, 0}, {false, 2}};
+    for (const Case& c : cases) {
+        destroyed = 0;
+        goOn = c.goOn;
+        setCalSDKLUTProgressCallback(&data, 1, 2);
+        setCalSDKMeasurementMadeCallback(&data, "", 1);
+        EXPECT_EQ(destroyed.load(), c.destroyed) << c.goOn;
+        // Without data nothing happens at all.
+        setCalSDKLUTProgressCallback(nullptr, 1, 2);
+        setCalSDKMeasurementMadeCallback(nullptr, "", 1);
+        EXPECT_EQ(destroyed.load(), c.destroyed) << c.goOn;
+    }
+}
+
+TEST_F(ColorPatchHandshake, WaitCallbackSleepsOnlyWhenAskedTo)
+{
+    auto start = Clock::now();
+    setWaitDelayCallback(nullptr, 5000, true, false);
+    EXPECT_LT(elapsedMs(start), 1000) << "skip wait: no sleep";
+
+    start = Clock::now();
+    setWaitDelayCallback(nullptr, 120, false, false);
+    EXPECT_GE(elapsedMs(start), 120);
+}
+
+TEST_F(ColorPatchHandshake, PauseAndCancelRequestsOfAPatchWithoutWindow)
+{
+    qorColorPatch patch;
+    EXPECT_TRUE(patch.pauseRequested()) << "a new patch starts paused";
+    patch.togglePause();
+    EXPECT_FALSE(patch.pauseRequested());
+    patch.togglePause();
+    EXPECT_TRUE(patch.pauseRequested());
+    patch.forcePause();
+    EXPECT_TRUE(patch.pauseRequested()) << "forcePause leaves a paused patch paused";
+    patch.clearPause();
+    patch.forcePause();
+    EXPECT_TRUE(patch.pauseRequested());
+
+    patch.requestCancel();
+    EXPECT_TRUE(patch.cancelRequested());
+    gDDCAbortNow = true;
+    patch.clearCancelRequest();
+    EXPECT_FALSE(patch.cancelRequested());
+    EXPECT_FALSE(gDDCAbortNow);
+
+    // No window: the defaults.
+    EXPECT_EQ(patch.getOpacity(), 255);
+    EXPECT_EQ(patch.getDisplayOnIndex(), 0);
+    EXPECT_TRUE(patch.setNeedsDisplay());
+    patch.doFade(false, false, false); // nothing to do, returns at once
+}
+
+TEST_F(ColorPatchHandshake, MeasuringObjectCallbacksAreInstalledAndCleared)
+{
+    // A patch whose window is never created still installs and removes its callbacks.
+    auto* patch = new qorColorPatchGL(nullptr, true, 0);
+    EXPECT_EQ(qorColorPatchGL::getPatch(), patch);
+    EXPECT_TRUE(patch->isSensorImageEnabled());
+    qorOSWindowGL::sDisableOverdrawWait = 0;
+    // Without a viewer instance there is nothing to create, so init fails.
+    EXPECT_FALSE(patch->init({0, 0, 300, 400}, {1, 2, 3, 4}, false));
+    EXPECT_EQ(mtMeasure::sMEAS.mMeasurementCallback, &setCalSDKMeasurementMadeCallback);
+    EXPECT_EQ(mtMeasure::sMEAS.mCallbackData, patch);
+    EXPECT_EQ(patch->mClipRect.right, 4);
+    patch->term();
+    EXPECT_EQ(qorColorPatchGL::getPatch(), nullptr) << "after term the patch is no longer current";
+    EXPECT_EQ(mtMeasure::sMEAS.mMeasurementCallback, nullptr);
+    EXPECT_EQ(mtMeasure::sMEAS.mWaitCallback, &setWaitDelayCallback) << "the wait callback stays";
+    delete patch;
+    mtMeasure::sMEAS.mWaitCallback = nullptr;
+    mtMeasure::sMEAS.mWaitCallbackData = nullptr;
+}
