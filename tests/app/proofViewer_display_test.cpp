@@ -404,6 +404,10 @@ protected:
         // painting and the tile downloads waiting.
         env["GALLIUM_DRIVER"] = "";
         env["DRAW_USE_LLVM"] = "";
+        // Under AddressSanitizer, unwinding every allocation the slow way deadlocks with
+        // that renderer's code generator, which allocates while it holds the unwinder's lock
+        // to register its frames; this test reads the screen, not the program's leaks.
+        env["ASAN_OPTIONS"] = "fast_unwind_on_malloc=1:detect_leaks=0";
         client = std::make_unique<shell_test::BackgroundProcess>(
             std::vector<std::string>{(lumivane_test::binDir() / "lumivane-client").string(),
                                      server->info("session_links_parameter")},
