@@ -32,7 +32,15 @@ UUPluginInstrument_EizoSwingSensor_Common::UUPluginInstrument_EizoSwingSensor_Co
     mInitFeatures();
 }
 
-UUPluginInstrument_EizoSwingSensor_Common::~UUPluginInstrument_EizoSwingSensor_Common() { mDisconnect(); }
+// The sensor is given back from the object's own handles: the instrument record may already
+// be gone when the plug-in is shut down (it belongs to the plug-in's record, which the host
+// releases).
+UUPluginInstrument_EizoSwingSensor_Common::~UUPluginInstrument_EizoSwingSensor_Common()
+{
+    if (hSensor)
+        eizoSensor_setStatus(gSensorType, hSensor, 1);
+    hMon = hSensor = nullptr;
+}
 
 long UUPluginInstrument_EizoSwingSensor_Common::mInit(short level)
 {

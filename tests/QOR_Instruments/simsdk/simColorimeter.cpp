@@ -155,9 +155,10 @@ SIM_EXPORT int32_t i1d3GetSerialNumber(Handle, char* text)
     return scripted("i1d3GetSerialNumber", 0);
 }
 
-SIM_EXPORT int32_t i1d3GetCalibrationList(Handle, int32_t* count, uint8_t* list)
+SIM_EXPORT int32_t i1d3GetCalibrationList(Handle, int32_t* count, i1d3Calibration* records)
 {
     logCall("i1d3GetCalibrationList");
+    auto* list = reinterpret_cast<uint8_t*>(records);
     const auto& names = sim().calibrations;
     for (size_t i = 0; i < names.size() && i < 64; ++i) {
         char* name = reinterpret_cast<char*>(list + i * 760 + 528);
@@ -170,9 +171,10 @@ SIM_EXPORT int32_t i1d3GetCalibrationList(Handle, int32_t* count, uint8_t* list)
     return scripted("i1d3GetCalibrationList", 0);
 }
 
-SIM_EXPORT int32_t i1d3GetCalibration(Handle, uint8_t* record)
+SIM_EXPORT int32_t i1d3GetCalibration(Handle, i1d3Calibration* active)
 {
     logCall("i1d3GetCalibration");
+    auto* record = reinterpret_cast<uint8_t*>(active);
     std::snprintf(reinterpret_cast<char*>(record + 528), 232, "%s",
                   sim().calibrations.empty() ? "" : sim().calibrations.front().c_str());
     return scripted("i1d3GetCalibration", 0);
