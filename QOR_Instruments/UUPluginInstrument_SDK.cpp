@@ -72,6 +72,25 @@ void UUPluginInstrument_SDK::mMeasuredHost()
         mCallback(kINSTCallback_Measured);
 }
 
+long UUPluginInstrument_SDK::mFinishMeasure(XYZCol* xyz, SPECTRUM* spectrum)
+{
+    while (!mInstrument->ready) {
+        const long checked = mCheckMeasurement();
+        mInstrument->lastCheckResult = checked;
+        if (mAborted())
+            return kINST_aborted;
+        if (checked && checked != kINST_measurementNotReady && !mInstrument->ready)
+            return checked;
+        if (mPollHost())
+            return mError(kUUERR_interrupted);
+        ++mInstrument->pollCount;
+    }
+    const long result = mGetMeasurement(xyz, spectrum);
+    if (result == 0)
+        mMeasuredHost();
+    return result;
+}
+
 long UUPluginInstrument_SDK::mRequireSdk(vendorSdk& sdk)
 {
     if (sdk.load())

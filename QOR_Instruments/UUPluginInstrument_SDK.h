@@ -32,6 +32,12 @@ public:
     bool mPollHost();
     // Tells the host the result has been fetched (callback kind 102).
     void mMeasuredHost();
+    // The rest of a started measuring loop: checks until a result is ready, asking the
+    // host after each check (an answer of 1 interrupts with 7084 through mError), then
+    // fetches the result (kind 102 on success). A check that fails without a result ends
+    // the loop with its code, and so does the abort flag (8014): neither would change by
+    // polling.
+    long mFinishMeasure(XYZCol* xyz, SPECTRUM* spectrum);
     // 0 when the layer's library is loaded with all its routines (loading it now when
     // needed); otherwise there is no device: logs why, clears the connected flag and
     // answers 8003 through mError.

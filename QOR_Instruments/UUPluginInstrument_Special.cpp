@@ -123,60 +123,15 @@ long UUPluginInstrument_Special::mStartMeasurement()
 
 long UUPluginInstrument_Special::mCheckMeasurement() { return 0; }
 
-long UUPluginInstrument_Special::mCheckRunning()
-{
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mInstrument->measuring)
-        return mError(kINST_notMeasuring);
-    return 0;
-}
-
-void UUPluginInstrument_Special::mFinish(const XYZCol& xyz)
-{
-    mInstrument->xyz = xyz;
-    mInstrument->measuring = 0;
-    mInstrument->ready = 1;
-}
-
 long UUPluginInstrument_Special::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
 {
-    if (xyz)
-        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum)
-        std::memset(spectrum, 0, sizeof *spectrum);
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mInstrument->ready)
-        return kINST_measurementNotReady;
-    if (xyz)
-        *xyz = mInstrument->xyz;
-    if (spectrum)
-        *spectrum = mInstrument->spectrum;
-    return 0;
+    return mGetStoredMeasurement(xyz, spectrum, true);
 }
 
 long UUPluginInstrument_Special::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
 {
-    if (xyz)
-        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum)
-        std::memset(spectrum, 0, sizeof *spectrum);
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    mInstrument->measureArgument = number;
-    mInstrument->pollCount = 0;
-    mInstrument->lastCheckResult = 0;
+    if (const long result = mBeginMeasure(xyz, spectrum, number))
+        return result;
     if (const long result = mError(mStartMeasurement()))
         return result;
     for (;;) {

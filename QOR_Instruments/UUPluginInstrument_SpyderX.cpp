@@ -166,14 +166,8 @@ long UUPluginInstrument_SpyderX::mReadOnce(XYZCol& xyz, bool first)
 
 long UUPluginInstrument_SpyderX::mCheckMeasurement()
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mInstrument->measuring)
-        return mError(kINST_notMeasuring);
+    if (const long result = mCheckRunning())
+        return result;
 
     XYZCol previous{0.0f, 0.0f, 0.0f}, current{0.0f, 0.0f, 0.0f};
     long result = mReadOnce(previous, true);
@@ -191,31 +185,13 @@ long UUPluginInstrument_SpyderX::mCheckMeasurement()
         std::fprintf(stderr, "SpyderX dE to last measurement %f\n", double(difference));
         previous = current;
     }
-    mInstrument->xyz = current;
-    mInstrument->measuring = 0;
-    mInstrument->ready = 1;
+    mFinish(current);
     return result;
 }
 
 long UUPluginInstrument_SpyderX::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
 {
-    if (xyz)
-        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum)
-        std::memset(spectrum, 0, sizeof *spectrum);
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mInstrument->ready)
-        return kINST_measurementNotReady;
-    if (xyz)
-        *xyz = mInstrument->xyz;
-    if (spectrum)
-        *spectrum = mInstrument->spectrum;
-    return 0;
+    return mGetStoredMeasurement(xyz, spectrum, true);
 }
 
 long UUPluginInstrument_SpyderX::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
