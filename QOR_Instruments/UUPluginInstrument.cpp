@@ -463,3 +463,27 @@ long UUPluginInstrument::mBeginMeasure(XYZCol* xyz, SPECTRUM* spectrum, long num
     mInstrument->lastCheckResult = 0;
     return 0;
 }
+
+long UUPluginInstrument::mResetForStart()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    mInstrument->ready = 0;
+    mInstrument->xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    std::memset(&mInstrument->spectrum, 0, sizeof mInstrument->spectrum);
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    return 0;
+}
+
+void UUPluginInstrument::mClearConnectionState()
+{
+    if (!mInstrument)
+        return;
+    mInstrument->connected = 0;
+    mInstrument->measuring = 0;
+    mInstrument->ready = 0;
+    mInstrument->abortNow = 0;
+}

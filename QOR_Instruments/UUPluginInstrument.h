@@ -196,6 +196,12 @@ protected:
     long mCheckRunning();
     // Turns the running measurement into a finished one with this reading.
     void mFinish(const XYZCol& xyz);
+    // The opening of mStartMeasurement: 7004 without a record, 8014 while aborting;
+    // otherwise clears the stored result (ready flag, colour, spectrum), then answers 8003
+    // (through mError) when not connected, else 0.
+    long mResetForStart();
+    // What a disconnection leaves: not connected, not measuring, nothing ready, no abort.
+    void mClearConnectionState();
     // Zeroes the outputs a measurement fills (either may be null).
     static void mClearResult(XYZCol* xyz, SPECTRUM* spectrum);
     // mGetMeasurement of the plug-ins that keep their result in the record: zeroed

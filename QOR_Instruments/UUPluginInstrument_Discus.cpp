@@ -156,24 +156,14 @@ long UUPluginInstrument_Discus_Common::mSetCalibrationName(const std::string& te
 
 long UUPluginInstrument_Discus_Common::mSetMeasurementType(long)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (mInstrument->connected)
-        return 0;
-    return mError(kINST_notConnected);
+    return mCheckConnected();
 }
 
 long UUPluginInstrument_Discus_Common::mCalibrate(long, bool necessary)
 {
     std::fputs(necessary ? "Discus calibrate, necessary\n" : "Discus calibrate, not necessary\n", stderr);
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long guard = mCheckConnected())
+        return guard;
     mInstrument->calibrating = 1;
     mPlaySound("calibMessageSound", false, 0.0, 0.0);
     long result = 0;

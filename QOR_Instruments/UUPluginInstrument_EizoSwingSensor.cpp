@@ -130,23 +130,13 @@ long UUPluginInstrument_EizoSwingSensor_Common::mSetAperture(long)
 
 long UUPluginInstrument_EizoSwingSensor_Common::mSetMeasurementType(long)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (mInstrument->connected)
-        return 0;
-    return mError(kINST_notConnected);
+    return mCheckConnected();
 }
 
 long UUPluginInstrument_EizoSwingSensor_Common::mCalibrate(long, bool)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long guard = mCheckConnected())
+        return guard;
     mInstrument->calibrating = 0;
     return 0;
 }

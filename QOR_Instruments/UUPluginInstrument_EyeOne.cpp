@@ -427,16 +427,9 @@ long UUPluginInstrument_EyeOne::mCalibrate(long mode, bool flag)
 
 long UUPluginInstrument_EyeOne::mStartMeasurement()
 {
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
+    if (const long result = mResetForStart())
+        return result;
     const long type = mInstrument->measurementType;
-    mInstrument->ready = 0;
-    mInstrument->xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    mInstrument->spectrum = SPECTRUM{};
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
     mPlaySound("measureStartSound", false, 0.0, 0.0);
     const long startType = gState.fMeasureAmbient == 1 ? long(kINSTFeature_measTypeAmbient) : type;
     if (startType == kINSTFeature_measTypeEmissive || startType == kINSTFeature_measTypeAmbient ||

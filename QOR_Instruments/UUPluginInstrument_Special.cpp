@@ -61,12 +61,7 @@ long UUPluginInstrument_Special::mConnect()
 
 long UUPluginInstrument_Special::mDisconnect()
 {
-    if (mInstrument) {
-        mInstrument->connected = 0;
-        mInstrument->measuring = 0;
-        mInstrument->ready = 0;
-        mInstrument->abortNow = 0;
-    }
+    mClearConnectionState();
     return 0;
 }
 
@@ -97,26 +92,13 @@ long UUPluginInstrument_Special::mSetMeasurementType(long) { return 0; }
 
 long UUPluginInstrument_Special::mCalibrate(long, bool)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (mInstrument->connected)
-        return 0;
-    return mError(kINST_notConnected);
+    return mCheckConnected();
 }
 
 long UUPluginInstrument_Special::mStartMeasurement()
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    mInstrument->ready = 0;
-    mInstrument->xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    std::memset(&mInstrument->spectrum, 0, sizeof mInstrument->spectrum);
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long result = mResetForStart())
+        return result;
     mInstrument->measuring = 1;
     return 0;
 }

@@ -240,13 +240,7 @@ long UUPluginInstrument_i1DisplayPro_Common::mSetApertureText(const char* path)
 
 long UUPluginInstrument_i1DisplayPro_Common::mSetMeasurementType(long)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (mInstrument->connected)
-        return 0;
-    return mError(kINST_notConnected);
+    return mCheckConnected();
 }
 
 long UUPluginInstrument_i1DisplayPro_Common::mCalibrate(long, bool)

@@ -160,12 +160,8 @@ long UUPluginInstrument_i1Studio::mSetAperture(long)
 
 long UUPluginInstrument_i1Studio::mSetMeasurementType(long)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long guard = mCheckConnected())
+        return guard;
     gStudioLog.printf("Set Measurement type to Emission\n");
     if (sdk().SetOption("MeasurementMode", "SingleEmission") == 0)
         return 0;
@@ -186,12 +182,8 @@ long UUPluginInstrument_i1Studio::mCalibrate(long, bool)
         return mError(kINST_notConnected);
     }
     gStudioLog.printf("****************YES\n");
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long guard = mCheckConnected())
+        return guard;
     mInstrument->calibrating = 1;
     mPlaySound("calibMessageSound", false, 0.0, 0.0);
     long result = 0;
