@@ -392,3 +392,98 @@ long PluginMainInstrument(UTPlugin_data* record, long)
     }
     return 0;
 }
+
+long UUPluginInstrument::mCheckConnected()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    return 0;
+}
+
+long UUPluginInstrument::mCheckRunning()
+{
+    if (const long result = mCheckConnected())
+        return result;
+    if (!mInstrument->measuring)
+        return mError(kINST_notMeasuring);
+    return 0;
+}
+
+void UUPluginInstrument::mFinish(const XYZCol& xyz)
+{
+    mInstrument->xyz = xyz;
+    mInstrument->measuring = 0;
+    mInstrument->ready = 1;
+}
+
+void UUPluginInstrument::mClearResult(XYZCol* xyz, SPECTRUM* spectrum)
+{
+    if (xyz)
+        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    if (spectrum)
+        std::memset(spectrum, 0, sizeof *spectrum);
+}
+
+long UUPluginInstrument::mGetStoredMeasurement(XYZCol* xyz, SPECTRUM* spectrum, bool withSpectrum,
+                                               bool connectionFirst)
+{
+    mClearResult(xyz, spectrum);
+    if (connectionFirst) {
+        if (!mInstrument)
+            return mError(kUUERR_nilPtr);
+        if (!mInstrument->connected)
+            return mError(kINST_notConnected);
+        if (mAborted())
+            return kINST_aborted;
+    } else if (const long result = mCheckConnected()) {
+        return result;
+    }
+    if (!mInstrument->ready)
+        return kINST_measurementNotReady;
+    if (xyz)
+        *xyz = mInstrument->xyz;
+    if (spectrum && withSpectrum)
+        *spectrum = mInstrument->spectrum;
+    return 0;
+}
+
+long UUPluginInstrument::mBeginMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
+{
+    mClearResult(xyz, spectrum);
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    mInstrument->measureArgument = number;
+    mInstrument->pollCount = 0;
+    mInstrument->lastCheckResult = 0;
+    return 0;
+}
+
+long UUPluginInstrument::mResetForStart()
+{
+    if (!mInstrument)
+        return mError(kUUERR_nilPtr);
+    if (mAborted())
+        return kINST_aborted;
+    mInstrument->ready = 0;
+    mInstrument->xyz = XYZCol{0.0f, 0.0f, 0.0f};
+    std::memset(&mInstrument->spectrum, 0, sizeof mInstrument->spectrum);
+    if (!mInstrument->connected)
+        return mError(kINST_notConnected);
+    return 0;
+}
+
+void UUPluginInstrument::mClearConnectionState()
+{
+    if (!mInstrument)
+        return;
+    mInstrument->connected = 0;
+    mInstrument->measuring = 0;
+    mInstrument->ready = 0;
+    mInstrument->abortNow = 0;
+}

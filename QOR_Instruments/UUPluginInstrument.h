@@ -177,6 +177,10 @@ public:
     virtual std::string lastError();
 
     UTInstrument_data* mGetInstrumentRecord() const { return mInstrument; }
+    // The opening of every measuring loop: zeroed outputs, 7004 without a record, 8014
+    // while aborting; otherwise keeps the measurement's number, clears the poll count and
+    // the last check result, and answers 0.
+    long mBeginMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number);
 
 protected:
     void mResetInstrumentLevel();
@@ -185,6 +189,26 @@ protected:
     // 0 when the vendor library is loaded; otherwise there is no device and the result
     // is 8003 (reported through mError).
     long mRequireLibrary(const vendorLibrary& library);
+    // The guard every device operation runs first: 7004 without a record, 8014 while
+    // aborting, 8003 (through mError) when not connected; 0 otherwise.
+    long mCheckConnected();
+    // mCheckConnected, then 8007 (through mError) when no measurement is running.
+    long mCheckRunning();
+    // Turns the running measurement into a finished one with this reading.
+    void mFinish(const XYZCol& xyz);
+    // The opening of mStartMeasurement: 7004 without a record, 8014 while aborting;
+    // otherwise clears the stored result (ready flag, colour, spectrum), then answers 8003
+    // (through mError) when not connected, else 0.
+    long mResetForStart();
+    // What a disconnection leaves: not connected, not measuring, nothing ready, no abort.
+    void mClearConnectionState();
+    // Zeroes the outputs a measurement fills (either may be null).
+    static void mClearResult(XYZCol* xyz, SPECTRUM* spectrum);
+    // mGetMeasurement of the plug-ins that keep their result in the record: zeroed
+    // outputs, the mCheckConnected guard (or, with connectionFirst, the connection checked
+    // before the abort flag), 8009 while not ready, then the stored colour and, with
+    // withSpectrum, the stored spectrum.
+    long mGetStoredMeasurement(XYZCol* xyz, SPECTRUM* spectrum, bool withSpectrum, bool connectionFirst = false);
 
     UTInstrument_data* mInstrument; // the kind record, seen as the instrument record
 };

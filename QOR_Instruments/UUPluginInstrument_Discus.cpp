@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "QOR_Instruments/colorimeterReadings.h"
 #include "foundation/UniversalUtilities/UUError.h"
 #include "platform/vendorsdk/discusSdk.h"
 
@@ -155,24 +156,14 @@ long UUPluginInstrument_Discus_Common::mSetCalibrationName(const std::string& te
 
 long UUPluginInstrument_Discus_Common::mSetMeasurementType(long)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (mInstrument->connected)
-        return 0;
-    return mError(kINST_notConnected);
+    return mCheckConnected();
 }
 
 long UUPluginInstrument_Discus_Common::mCalibrate(long, bool necessary)
 {
     std::fputs(necessary ? "Discus calibrate, necessary\n" : "Discus calibrate, not necessary\n", stderr);
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long guard = mCheckConnected())
+        return guard;
     mInstrument->calibrating = 1;
     mPlaySound("calibMessageSound", false, 0.0, 0.0);
     long result = 0;
@@ -208,12 +199,8 @@ long UUPluginInstrument_Discus_Common::mStartMeasurement()
 
 long UUPluginInstrument_Discus_Common::mCheckMeasurement()
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long result = mCheckConnected())
+        return result;
     DISCUS_Result reading{};
     const int32_t called = sdk().automeas(DUT_devHdl, &reading);
     // A refused call and a reading with a failure status are both failed readings:
@@ -224,61 +211,18 @@ long UUPluginInstrument_Discus_Common::mCheckMeasurement()
     if (called != 0 || reading.status != 0)
         return mError(kINST_deviceError);
     mPlaySound("measureEndSound", false, 0.0, 0.0);
-    mInstrument->xyz = XYZCol{reading.X, reading.Y, reading.Z};
-    mInstrument->measuring = 0;
-    mInstrument->ready = 1;
+    mFinish(XYZCol{reading.X, reading.Y, reading.Z});
     return 0;
 }
 
 long UUPluginInstrument_Discus_Common::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
 {
-    if (xyz)
-        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum)
-        *spectrum = SPECTRUM{};
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mInstrument->ready)
-        return kINST_measurementNotReady;
-    if (xyz)
-        *xyz = mInstrument->xyz;
-    return 0;
+    return mGetStoredMeasurement(xyz, spectrum, false);
 }
 
 long UUPluginInstrument_Discus_Common::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
 {
-    if (xyz)
-        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum)
-        *spectrum = SPECTRUM{};
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    mInstrument->measureArgument = number;
-    mInstrument->pollCount = 0;
-    mInstrument->lastCheckResult = 0;
-    if (const long started = mStartMeasurement())
-        return mError(started);
-    while (!mInstrument->ready) {
-        const long checked = mCheckMeasurement();
-        mInstrument->lastCheckResult = checked;
-        if (mAborted())
-            return kINST_aborted;
-        if (checked && checked != kINST_measurementNotReady)
-            return checked;
-        if (mPollHost())
-            return mError(kUUERR_interrupted);
-        ++mInstrument->pollCount;
-    }
-    const long result = mGetMeasurement(xyz, spectrum);
-    if (result == 0)
-        mMeasuredHost();
-    return result;
+    return colorimeterMeasure(*this, xyz, spectrum, number);
 }
 
 long UUPluginInstrument_Discus_Common::mGetInfo()

@@ -138,23 +138,13 @@ long UUPluginInstrument_EizoSwingSensor_Common::mSetAperture(long)
 
 long UUPluginInstrument_EizoSwingSensor_Common::mSetMeasurementType(long)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (mInstrument->connected)
-        return 0;
-    return mError(kINST_notConnected);
+    return mCheckConnected();
 }
 
 long UUPluginInstrument_EizoSwingSensor_Common::mCalibrate(long, bool)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long guard = mCheckConnected())
+        return guard;
     mInstrument->calibrating = 0;
     return 0;
 }
@@ -215,12 +205,8 @@ long UUPluginInstrument_EizoSwingSensor_Common::mStartMeasurement()
 
 long UUPluginInstrument_EizoSwingSensor_Common::mCheckMeasurement()
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long result = mCheckConnected())
+        return result;
     double xyz[3] = {0.0, 0.0, 0.0};
     int32_t result = 0;
     const uint64_t patch = eizoSensor_patchColor();
@@ -238,29 +224,13 @@ long UUPluginInstrument_EizoSwingSensor_Common::mCheckMeasurement()
     if (result != 0)
         return mEizoSwingSensorError(result);
     mPlaySound("measureEndSound", false, 0.0, 0.0);
-    mInstrument->xyz = XYZCol{float(xyz[0]), float(xyz[1]), float(xyz[2])};
-    mInstrument->measuring = 0;
-    mInstrument->ready = 1;
+    mFinish(XYZCol{float(xyz[0]), float(xyz[1]), float(xyz[2])});
     return 0;
 }
 
 long UUPluginInstrument_EizoSwingSensor_Common::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
 {
-    if (xyz)
-        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum)
-        *spectrum = SPECTRUM{};
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mInstrument->ready)
-        return kINST_measurementNotReady;
-    if (xyz)
-        *xyz = mInstrument->xyz;
-    return 0;
+    return mGetStoredMeasurement(xyz, spectrum, false);
 }
 
 long UUPluginInstrument_EizoSwingSensor_Common::mGetInfo()

@@ -427,16 +427,9 @@ long UUPluginInstrument_EyeOne::mCalibrate(long mode, bool flag)
 
 long UUPluginInstrument_EyeOne::mStartMeasurement()
 {
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
+    if (const long result = mResetForStart())
+        return result;
     const long type = mInstrument->measurementType;
-    mInstrument->ready = 0;
-    mInstrument->xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    mInstrument->spectrum = SPECTRUM{};
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
     mPlaySound("measureStartSound", false, 0.0, 0.0);
     const long startType = gState.fMeasureAmbient == 1 ? long(kINSTFeature_measTypeAmbient) : type;
     if (startType == kINSTFeature_measTypeEmissive || startType == kINSTFeature_measTypeAmbient ||
@@ -470,14 +463,8 @@ long UUPluginInstrument_EyeOne::mFurtherReading(float& x, float& y, float& Y)
 
 long UUPluginInstrument_EyeOne::mCheckMeasurement()
 {
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mInstrument->measuring)
-        return mError(kINST_notMeasuring);
+    if (const long result = mCheckRunning())
+        return result;
     if (sdk().GetNumberOfAvailableSamples(gState.dev) <= 0)
         return mError(kINST_measurementNotReady);
     const long type = mInstrument->measurementType;
@@ -538,38 +525,16 @@ long UUPluginInstrument_EyeOne::mCheckMeasurement()
 
 long UUPluginInstrument_EyeOne::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
 {
-    if (xyz)
-        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum)
-        *spectrum = SPECTRUM{};
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->ready)
-        return kINST_measurementNotReady;
-    if (xyz)
-        *xyz = mInstrument->xyz;
-    if (spectrum)
-        *spectrum = mInstrument->spectrum;
-    return 0;
+    return mGetStoredMeasurement(xyz, spectrum, true, true);
 }
 
 long UUPluginInstrument_EyeOne::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
 {
+    // An abort leaves the outputs as they are.
     if (mAborted())
         return kINST_aborted;
-    if (xyz)
-        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum)
-        *spectrum = SPECTRUM{};
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    mInstrument->measureArgument = number;
-    mInstrument->pollCount = 0;
-    mInstrument->lastCheckResult = 0;
+    if (const long result = mBeginMeasure(xyz, spectrum, number))
+        return result;
     if (mPrompt("Ambient Light Mode", "Please put the ambient light head on the instrument.", "OK", "Cancel") != 2)
         return mError(kUUERR_userCanceled);
     gState.fMeasureAmbient = 1;
@@ -577,22 +542,7 @@ long UUPluginInstrument_EyeOne::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long n
     gState.fMeasureAmbient = 0;
     if (started)
         return started;
-    while (!mInstrument->ready) {
-        const long checked = mCheckMeasurement();
-        mInstrument->lastCheckResult = checked;
-        if (mAborted())
-            return kINST_aborted;
-        // A poll that failed for good ends the loop with its code.
-        if (checked && checked != kINST_measurementNotReady)
-            return checked;
-        if (mPollHost())
-            return mError(kUUERR_interrupted);
-        ++mInstrument->pollCount;
-    }
-    const long result = mGetMeasurement(xyz, spectrum);
-    if (result == 0)
-        mMeasuredHost();
-    return result;
+    return mFinishMeasure(xyz, spectrum);
 }
 
 bool UUPluginInstrument_EyeOne::mButtonWasPressed()

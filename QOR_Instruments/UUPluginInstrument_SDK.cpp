@@ -72,6 +72,25 @@ void UUPluginInstrument_SDK::mMeasuredHost()
         mCallback(kINSTCallback_Measured);
 }
 
+long UUPluginInstrument_SDK::mFinishMeasure(XYZCol* xyz, SPECTRUM* spectrum)
+{
+    while (!mInstrument->ready) {
+        const long checked = mCheckMeasurement();
+        mInstrument->lastCheckResult = checked;
+        if (mAborted())
+            return kINST_aborted;
+        if (checked && checked != kINST_measurementNotReady && !mInstrument->ready)
+            return checked;
+        if (mPollHost())
+            return mError(kUUERR_interrupted);
+        ++mInstrument->pollCount;
+    }
+    const long result = mGetMeasurement(xyz, spectrum);
+    if (result == 0)
+        mMeasuredHost();
+    return result;
+}
+
 long UUPluginInstrument_SDK::mRequireSdk(vendorSdk& sdk)
 {
     if (sdk.load())
@@ -80,6 +99,20 @@ long UUPluginInstrument_SDK::mRequireSdk(vendorSdk& sdk)
     if (mInstrument)
         mInstrument->connected = 0;
     return mError(kINST_notConnected);
+}
+
+bool UUPluginInstrument_SDK::mProbeByConnecting()
+{
+    if (!mInstrument)
+        return false;
+    if (mInstrument->connected)
+        return true;
+    if (mAborted())
+        return false;
+    const long result = mConnect();
+    mDisconnect();
+    mInstrument->connected = result == 0;
+    return mInstrument->connected;
 }
 
 void UUPluginInstrument_SDK::mSetText(char* area, size_t areaSize, const std::string& text)
@@ -118,4 +151,24 @@ long UUPluginInstrument_SDK::mSettle(XYZCol& reading, const std::function<long(X
     if (repeats)
         *repeats = taken;
     return result;
+}
+
+long UUPluginInstrument_SDK::mSettleReadings(XYZCol& current, long& result,
+                                             const std::function<long(XYZCol&)>& readNext, const char* name)
+{
+    XYZCol previous = current;
+    // Readings that never settle end after ten new ones with the last; a cancel ends them at once.
+    for (int repeat = 0; repeat < kSettleMaxRepeats; ++repeat) {
+        if (mAborted())
+            return kINST_aborted;
+        mPlaySound("measureEndSound", false, 0.0, 0.0);
+        if (const long failed = readNext(current))
+            result = failed;
+        const float difference = mSettleDifference(previous, current);
+        if (difference < kSettleDeltaE)
+            break;
+        std::fprintf(stderr, "%s dE to last measurement %f\n", name, double(difference));
+        previous = current;
+    }
+    return 0;
 }

@@ -32,10 +32,20 @@ public:
     bool mPollHost();
     // Tells the host the result has been fetched (callback kind 102).
     void mMeasuredHost();
+    // The rest of a started measuring loop: checks until a result is ready, asking the
+    // host after each check (an answer of 1 interrupts with 7084 through mError), then
+    // fetches the result (kind 102 on success). A check that fails without a result ends
+    // the loop with its code, and so does the abort flag (8014): neither would change by
+    // polling.
+    long mFinishMeasure(XYZCol* xyz, SPECTRUM* spectrum);
     // 0 when the layer's library is loaded with all its routines (loading it now when
     // needed); otherwise there is no device: logs why, clears the connected flag and
     // answers 8003 through mError.
     long mRequireSdk(vendorSdk& sdk);
+    // mIsConnected of the plug-ins that learn about the device by connecting: false
+    // without a record, true when connected, false while aborting; otherwise connects,
+    // disconnects again and keeps whether the connection succeeded.
+    bool mProbeByConnecting();
     // A library text into one of the record's fixed areas, cut to fit and terminated.
     static void mSetText(char* area, size_t areaSize, const std::string& text);
 
@@ -46,6 +56,14 @@ public:
     // repeats, when given, receives the number of further readings taken.
     long mSettle(XYZCol& reading, const std::function<long(XYZCol&)>& readNext, int maxRepeats = kSettleMaxRepeats,
                  int* repeats = nullptr);
+    // The settling loop of the Spyder plug-ins, which keeps reading through failures:
+    // from the first reading in current, takes up to kSettleMaxRepeats further readings
+    // through readNext, each after the end-of-measurement sound, until one differs from
+    // the one before by less than kSettleDeltaE, logging each difference that is not
+    // (prefixed with name). A failed reading's code goes to result and the loop goes on;
+    // current ends as the last reading. Returns 8014 when the abort flag ended it, else 0.
+    long mSettleReadings(XYZCol& current, long& result, const std::function<long(XYZCol&)>& readNext,
+                         const char* name);
     // The colour difference the settling loop uses.
     static float mSettleDifference(const XYZCol& first, const XYZCol& second);
 };

@@ -61,12 +61,7 @@ long UUPluginInstrument_Special::mConnect()
 
 long UUPluginInstrument_Special::mDisconnect()
 {
-    if (mInstrument) {
-        mInstrument->connected = 0;
-        mInstrument->measuring = 0;
-        mInstrument->ready = 0;
-        mInstrument->abortNow = 0;
-    }
+    mClearConnectionState();
     return 0;
 }
 
@@ -97,86 +92,28 @@ long UUPluginInstrument_Special::mSetMeasurementType(long) { return 0; }
 
 long UUPluginInstrument_Special::mCalibrate(long, bool)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (mInstrument->connected)
-        return 0;
-    return mError(kINST_notConnected);
+    return mCheckConnected();
 }
 
 long UUPluginInstrument_Special::mStartMeasurement()
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    mInstrument->ready = 0;
-    mInstrument->xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    std::memset(&mInstrument->spectrum, 0, sizeof mInstrument->spectrum);
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long result = mResetForStart())
+        return result;
     mInstrument->measuring = 1;
     return 0;
 }
 
 long UUPluginInstrument_Special::mCheckMeasurement() { return 0; }
 
-long UUPluginInstrument_Special::mCheckRunning()
-{
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mInstrument->measuring)
-        return mError(kINST_notMeasuring);
-    return 0;
-}
-
-void UUPluginInstrument_Special::mFinish(const XYZCol& xyz)
-{
-    mInstrument->xyz = xyz;
-    mInstrument->measuring = 0;
-    mInstrument->ready = 1;
-}
-
 long UUPluginInstrument_Special::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
 {
-    if (xyz)
-        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum)
-        std::memset(spectrum, 0, sizeof *spectrum);
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mInstrument->ready)
-        return kINST_measurementNotReady;
-    if (xyz)
-        *xyz = mInstrument->xyz;
-    if (spectrum)
-        *spectrum = mInstrument->spectrum;
-    return 0;
+    return mGetStoredMeasurement(xyz, spectrum, true);
 }
 
 long UUPluginInstrument_Special::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)
 {
-    if (xyz)
-        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum)
-        std::memset(spectrum, 0, sizeof *spectrum);
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    mInstrument->measureArgument = number;
-    mInstrument->pollCount = 0;
-    mInstrument->lastCheckResult = 0;
+    if (const long result = mBeginMeasure(xyz, spectrum, number))
+        return result;
     if (const long result = mError(mStartMeasurement()))
         return result;
     for (;;) {

@@ -30,12 +30,6 @@ public:
     long mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum) override;
     long mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number) override;
     bool mButtonWasPressed() override;
-
-protected:
-    // The checks every completion runs first: 0 when a measurement is running.
-    long mCheckRunning();
-    // Turns the running measurement into a finished one with this reading.
-    void mFinish(const XYZCol& xyz);
 };
 
 class UUPluginInstrument_Manual : public UUPluginInstrument_Special {

@@ -83,27 +83,13 @@ long UUPluginInstrument_SpyderX::mConnect()
 long UUPluginInstrument_SpyderX::mDisconnect()
 {
     sdk().Shutdown();
-    if (mInstrument) {
-        mInstrument->connected = 0;
-        mInstrument->measuring = 0;
-        mInstrument->ready = 0;
-        mInstrument->abortNow = 0;
-    }
+    mClearConnectionState();
     return 0;
 }
 
 bool UUPluginInstrument_SpyderX::mIsConnected()
 {
-    if (!mInstrument)
-        return false;
-    if (mInstrument->connected)
-        return true;
-    if (mAborted())
-        return false;
-    const long result = mConnect();
-    mDisconnect();
-    mInstrument->connected = result == 0;
-    return mInstrument->connected;
+    return mProbeByConnecting();
 }
 
 long UUPluginInstrument_SpyderX::mSetAperture(long)
@@ -117,28 +103,15 @@ long UUPluginInstrument_SpyderX::mSetAperture(long)
 
 long UUPluginInstrument_SpyderX::mSetMeasurementType(long)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (mInstrument->connected)
-        return 0;
-    return mError(kINST_notConnected);
+    return mCheckConnected();
 }
 
 long UUPluginInstrument_SpyderX::mCalibrate(long, bool) { return mSetMeasurementType(0); }
 
 long UUPluginInstrument_SpyderX::mStartMeasurement()
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    mInstrument->ready = 0;
-    mInstrument->xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    std::memset(&mInstrument->spectrum, 0, sizeof mInstrument->spectrum);
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long result = mResetForStart())
+        return result;
     if (!mInstrument->measuring) {
         mPlaySound("measureStartSound", false, 0.0, 0.0);
         instrumentWait(250);
@@ -166,56 +139,20 @@ long UUPluginInstrument_SpyderX::mReadOnce(XYZCol& xyz, bool first)
 
 long UUPluginInstrument_SpyderX::mCheckMeasurement()
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mInstrument->measuring)
-        return mError(kINST_notMeasuring);
+    if (const long result = mCheckRunning())
+        return result;
 
-    XYZCol previous{0.0f, 0.0f, 0.0f}, current{0.0f, 0.0f, 0.0f};
-    long result = mReadOnce(previous, true);
-    current = previous;
-    // Readings that never settle end after ten new ones with the last; a cancel ends them at once.
-    for (int repeat = 0; repeat < kSettleMaxRepeats; ++repeat) {
-        if (mAborted())
-            return kINST_aborted;
-        mPlaySound("measureEndSound", false, 0.0, 0.0);
-        if (const long failed = mReadOnce(current, false))
-            result = failed;
-        const float difference = mSettleDifference(previous, current);
-        if (difference < kSettleDeltaE)
-            break;
-        std::fprintf(stderr, "SpyderX dE to last measurement %f\n", double(difference));
-        previous = current;
-    }
-    mInstrument->xyz = current;
-    mInstrument->measuring = 0;
-    mInstrument->ready = 1;
+    XYZCol current{0.0f, 0.0f, 0.0f};
+    long result = mReadOnce(current, true);
+    if (const long aborted = mSettleReadings(current, result, [this](XYZCol& next) { return mReadOnce(next, false); }, "SpyderX"))
+        return aborted;
+    mFinish(current);
     return result;
 }
 
 long UUPluginInstrument_SpyderX::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
 {
-    if (xyz)
-        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum)
-        std::memset(spectrum, 0, sizeof *spectrum);
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mInstrument->ready)
-        return kINST_measurementNotReady;
-    if (xyz)
-        *xyz = mInstrument->xyz;
-    if (spectrum)
-        *spectrum = mInstrument->spectrum;
-    return 0;
+    return mGetStoredMeasurement(xyz, spectrum, true);
 }
 
 long UUPluginInstrument_SpyderX::mMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number)

@@ -240,13 +240,7 @@ long UUPluginInstrument_i1DisplayPro_Common::mSetApertureText(const char* path)
 
 long UUPluginInstrument_i1DisplayPro_Common::mSetMeasurementType(long)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (mInstrument->connected)
-        return 0;
-    return mError(kINST_notConnected);
+    return mCheckConnected();
 }
 
 long UUPluginInstrument_i1DisplayPro_Common::mCalibrate(long, bool)
@@ -315,12 +309,8 @@ long UUPluginInstrument_i1DisplayPro_Common::mReadOnce(XYZCol& xyz, bool first, 
 
 long UUPluginInstrument_i1DisplayPro_Common::mCheckMeasurement()
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long result = mCheckConnected())
+        return result;
 
     long xyzResult = 0;
     XYZCol previous{0.0f, 0.0f, 0.0f};
@@ -334,29 +324,13 @@ long UUPluginInstrument_i1DisplayPro_Common::mCheckMeasurement()
             return mReadOnce(next, false, xyzResult);
         }))
         return err;
-    mInstrument->xyz = current;
-    mInstrument->measuring = 0;
-    mInstrument->ready = 1;
+    mFinish(current);
     return mInstrument->measurementType == kINSTFeature_measTypeAmbient ? 0 : xyzResult;
 }
 
 long UUPluginInstrument_i1DisplayPro_Common::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
 {
-    if (xyz)
-        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum)
-        std::memset(spectrum, 0, sizeof *spectrum);
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mInstrument->ready)
-        return kINST_measurementNotReady;
-    if (xyz)
-        *xyz = mInstrument->xyz;
-    return 0;
+    return mGetStoredMeasurement(xyz, spectrum, false);
 }
 
 long UUPluginInstrument_i1DisplayPro_Common::measureAmbient(double& lux)

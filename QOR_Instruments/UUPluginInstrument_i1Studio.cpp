@@ -160,12 +160,8 @@ long UUPluginInstrument_i1Studio::mSetAperture(long)
 
 long UUPluginInstrument_i1Studio::mSetMeasurementType(long)
 {
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long guard = mCheckConnected())
+        return guard;
     gStudioLog.printf("Set Measurement type to Emission\n");
     if (sdk().SetOption("MeasurementMode", "SingleEmission") == 0)
         return 0;
@@ -186,12 +182,8 @@ long UUPluginInstrument_i1Studio::mCalibrate(long, bool)
         return mError(kINST_notConnected);
     }
     gStudioLog.printf("****************YES\n");
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long guard = mCheckConnected())
+        return guard;
     mInstrument->calibrating = 1;
     mPlaySound("calibMessageSound", false, 0.0, 0.0);
     long result = 0;
@@ -273,12 +265,8 @@ long UUPluginInstrument_i1Studio::mRead(XYZCol& xyz, bool printTrigger)
 long UUPluginInstrument_i1Studio::mCheckMeasurement()
 {
     gStudioLog.printf("Check Measurement\n");
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
+    if (const long result = mCheckConnected())
+        return result;
     XYZCol reading{0.0f, 0.0f, 0.0f};
     if (const long failed = mRead(reading, true)) {
         mShowError(failed);
@@ -297,29 +285,13 @@ long UUPluginInstrument_i1Studio::mCheckMeasurement()
         mShowError(sdkFailure);
         return 1;
     }
-    mInstrument->xyz = reading;
-    mInstrument->measuring = 0;
-    mInstrument->ready = 1;
+    mFinish(reading);
     return 0;
 }
 
 long UUPluginInstrument_i1Studio::mGetMeasurement(XYZCol* xyz, SPECTRUM* spectrum)
 {
-    if (xyz)
-        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum)
-        *spectrum = SPECTRUM{};
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (mAborted())
-        return kINST_aborted;
-    if (!mInstrument->connected)
-        return mError(kINST_notConnected);
-    if (!mInstrument->ready)
-        return kINST_measurementNotReady;
-    if (xyz)
-        *xyz = mInstrument->xyz;
-    return 0;
+    return mGetStoredMeasurement(xyz, spectrum, false);
 }
 
 bool UUPluginInstrument_i1Studio::mIsCalibrationModeSelected()

@@ -23,35 +23,9 @@ XYZCol thousandthsXYZ(int64_t X, int64_t Y, int64_t Z)
 
 long colorimeterMeasure(UUPluginInstrument_SDK& plugin, XYZCol* xyz, SPECTRUM* spectrum, long count)
 {
-    if (xyz)
-        *xyz = XYZCol{0.0f, 0.0f, 0.0f};
-    if (spectrum)
-        std::memset(spectrum, 0, sizeof *spectrum);
-    UTInstrument_data* record = plugin.mGetInstrumentRecord();
-    if (!record)
-        return plugin.mError(kUUERR_nilPtr);
-    if (record->abortNow)
-        return kINST_aborted;
-    record->measureArgument = count;
-    record->pollCount = 0;
-    record->lastCheckResult = 0;
+    if (const long result = plugin.mBeginMeasure(xyz, spectrum, count))
+        return result;
     if (const long result = plugin.mStartMeasurement())
         return plugin.mError(result);
-    for (;;) {
-        if (record->ready) {
-            const long result = plugin.mGetMeasurement(xyz, spectrum);
-            if (result == 0)
-                plugin.mMeasuredHost();
-            return result;
-        }
-        const long check = plugin.mCheckMeasurement();
-        record->lastCheckResult = check;
-        if (record->abortNow)
-            return kINST_aborted;
-        if (check != 0 && check != kINST_measurementNotReady && !record->ready)
-            return check;
-        if (plugin.mPollHost())
-            return plugin.mError(kUUERR_interrupted);
-        ++record->pollCount;
-    }
+    return plugin.mFinishMeasure(xyz, spectrum);
 }

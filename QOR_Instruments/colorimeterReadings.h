@@ -1,6 +1,6 @@
 // What the colorimeter plug-ins and drivers share: ambient readings (lux with a
 // chromaticity) become a colour scaled down by 3.14, Datacolor readings come in thousandths,
-// and the Spyder plug-ins' one-call measuring loop.
+// and the one-call measuring loop of the Spyder and Discus plug-ins.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@ XYZCol ambientXYZ(double lux, double x, double y);
 // A Datacolor reading in thousandths as a colour.
 XYZCol thousandthsXYZ(int64_t X, int64_t Y, int64_t Z);
 
-// mMeasure of the Spyder plug-ins: zeroed outputs; 7004 without a record, 8014 while
+// mMeasure of the Spyder and Discus plug-ins: zeroed outputs; 7004 without a record, 8014 while
 // aborting; keeps the count, starts, then checks until a result is ready, asking the host
 // after each check (kind 101; an answer of 1 interrupts with 7084 through mError), and
 // fetches the result (kind 102 on success). A check that fails without a result ends the

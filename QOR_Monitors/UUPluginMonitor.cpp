@@ -2,6 +2,7 @@
 // entry routine and the video look-up table loader over the X outputs' gamma ramps.
 #include "QOR_Monitors/UUPluginMonitor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -436,4 +437,36 @@ long PluginMainMonitor(UTPlugin_data* record, long selector)
     case 130: monitor->mGetConnectionErrorAlertMsg(m->alertText, m->alertKind); return 0;
     default: return kUUERR_notImplemented;
     }
+}
+
+long UUPluginMonitor::mCalcVideoTableLUTs(Curves** channels, Curves* tone, VideoLUT** lut)
+{
+    if (!channels || !channels[0])
+        return kMON_rLUTisNil;
+    if (!channels[1])
+        return kMON_gLUTisNil;
+    if (!channels[2])
+        return kMON_bLUTisNil;
+    if (!tone)
+        return kMON_calLUTisNil;
+    if (!lut)
+        return kUUERR_nilPtr;
+    UUPluginMonitor_DisposeVideoLUT(*lut);
+    *lut = UUPluginMonitor_NewVideoLUT();
+    if (!*lut)
+        return kUUERR_memFull;
+    auto* entries = static_cast<uint16_t*>((*lut)->data);
+    for (int c = 0; c < 3; ++c) {
+        const Curves* curve = channels[c];
+        for (int j = 0; j < 256; ++j) {
+            // A curve with fewer table entries reads as its last one.
+            const float raw =
+                curve->mTable && curve->mCount > 0 ? curve->mTable[std::min<int64_t>(j, curve->mCount - 1)] : 0.0f;
+            const float x = raw < 0.0f ? 0.0f : raw;
+            const double v = std::clamp(257.0 * double(tone->mInterpolate(x)), 0.0, 65535.0);
+            entries[c * 256 + j] = uint16_t(std::floor(v + 0.5));
+        }
+    }
+    mSetVideoLUT(*lut);
+    return 0;
 }

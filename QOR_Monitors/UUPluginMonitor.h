@@ -245,6 +245,12 @@ public:
 protected:
     void mResetMonitorLevel();
     void mReleaseMonitorRecord();
+    // mCalcSetLUTs of the monitors whose video table is the graphics card's: checks the
+    // three channel curves (9003 to 9005) and the tone curve (9006), replaces *lut with a
+    // new 256-entry table of each channel curve passed through the tone curve (a shorter
+    // curve reads as its last entry, negative values as 0, results scaled by 257, clamped
+    // to 16 bits and rounded) and loads it.
+    long mCalcVideoTableLUTs(Curves** channels, Curves* tone, VideoLUT** lut);
 
     UTMonitor_data* mMonitor; // the kind record, seen as the monitor record
 };
