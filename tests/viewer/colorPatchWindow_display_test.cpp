@@ -187,7 +187,10 @@ TEST_F(ColorPatchOnScreen, TheColourSetIsTheColourOnScreen)
             return qorColorPatchGL::synchronizeUpdate();
         });
         EXPECT_TRUE(painted);
-        EXPECT_EQ(windowPixel(window, 200, 150), c.pixel) << c.r << "," << c.g << "," << c.b;
+        // The paint is done; the swapped frame reaches the X server a moment later.
+        uint32_t shown = 0;
+        pumpUntil([&] { return (shown = windowPixel(window, 200, 150)) == c.pixel; }, 5.0);
+        EXPECT_EQ(shown, c.pixel) << c.r << "," << c.g << "," << c.b;
     }
 }
 
