@@ -24,9 +24,13 @@ std::string dateText(double value)
 
 // The value after key up to the line end, at most 255 characters; empty when the key is
 // missing.
+// The value of the first line that starts with the key: a key met inside another line's
+// value (a monitor named "A UCM: 0") is not that key.
 std::string valueAfter(const std::string& text, const char* key, const std::string& lineEnd, bool* found)
 {
-    const size_t at = text.find(key);
+    size_t at = text.find(key);
+    while (at != std::string::npos && at != 0 && text.compare(at - lineEnd.size(), lineEnd.size(), lineEnd) != 0)
+        at = text.find(key, at + 1);
     *found = at != std::string::npos;
     if (!*found)
         return {};
@@ -142,6 +146,18 @@ std::string qorSafeDisplayFileName(const std::string& name)
     return out;
 }
 
+namespace {
+
+// A text value stays on its line: line breaks inside it become blanks.
+std::string oneLine(std::string value)
+{
+    std::replace(value.begin(), value.end(), '\r', ' ');
+    std::replace(value.begin(), value.end(), '\n', ' ');
+    return value;
+}
+
+} // namespace
+
 std::string qorCalibrationResultsText(const qorCalibrationResults& results, CalibTargetData* target)
 {
     char line[600];
@@ -149,9 +165,9 @@ std::string qorCalibrationResultsText(const qorCalibrationResults& results, Cali
     const double date = std::strtod(results.mDate.c_str(), nullptr);
     std::snprintf(line, sizeof line, "DATE: %.0f\r\n", date);
     text += line;
-    text += "MONITOR: " + results.mMonitor + "\r\n";
+    text += "MONITOR: " + oneLine(results.mMonitor) + "\r\n";
     text += std::string("UCM: ") + (results.mUCM ? "1" : "0") + "\r\n";
-    text += "PROFILE: " + results.mProfile + "\r\n";
+    text += "PROFILE: " + oneLine(results.mProfile) + "\r\n";
     std::snprintf(line, sizeof line, "LUM_BEFORE: %f\r\n", static_cast<double>(results.luminanceBefore()));
     text += line;
     std::snprintf(line, sizeof line, "LUM_AFTER: %f\r\n", static_cast<double>(results.luminanceAfter()));
