@@ -146,18 +146,6 @@ std::string qorSafeDisplayFileName(const std::string& name)
     return out;
 }
 
-namespace {
-
-// A text value stays on its line: line breaks inside it become blanks.
-std::string oneLine(std::string value)
-{
-    std::replace(value.begin(), value.end(), '\r', ' ');
-    std::replace(value.begin(), value.end(), '\n', ' ');
-    return value;
-}
-
-} // namespace
-
 std::string qorCalibrationResultsText(const qorCalibrationResults& results, CalibTargetData* target)
 {
     char line[600];
@@ -165,9 +153,9 @@ std::string qorCalibrationResultsText(const qorCalibrationResults& results, Cali
     const double date = std::strtod(results.mDate.c_str(), nullptr);
     std::snprintf(line, sizeof line, "DATE: %.0f\r\n", date);
     text += line;
-    text += "MONITOR: " + oneLine(results.mMonitor) + "\r\n";
+    text += "MONITOR: " + results.mMonitor + "\r\n";
     text += std::string("UCM: ") + (results.mUCM ? "1" : "0") + "\r\n";
-    text += "PROFILE: " + oneLine(results.mProfile) + "\r\n";
+    text += "PROFILE: " + results.mProfile + "\r\n";
     std::snprintf(line, sizeof line, "LUM_BEFORE: %f\r\n", static_cast<double>(results.luminanceBefore()));
     text += line;
     std::snprintf(line, sizeof line, "LUM_AFTER: %f\r\n", static_cast<double>(results.luminanceAfter()));
