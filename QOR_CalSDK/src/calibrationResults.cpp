@@ -29,7 +29,8 @@ std::string dateText(double value)
 std::string valueAfter(const std::string& text, const char* key, const std::string& lineEnd, bool* found)
 {
     size_t at = text.find(key);
-    while (at != std::string::npos && at != 0 && text.compare(at - lineEnd.size(), lineEnd.size(), lineEnd) != 0)
+    while (at != std::string::npos && at != 0 &&
+           (at < lineEnd.size() || text.compare(at - lineEnd.size(), lineEnd.size(), lineEnd) != 0))
         at = text.find(key, at + 1);
     *found = at != std::string::npos;
     if (!*found)
