@@ -110,7 +110,9 @@ void PSDInput::mGetIRB(uint16_t identifier, uint8_t*& data, uint32_t& size)
     data = nullptr;
     size = 0;
     seekTo(resourcesOffset);
-    const int64_t end = resourcesOffset + resourcesLength;
+    // The header's length of the resources is not trusted beyond the file's own end: a
+    // block is never allocated larger than the bytes that could fill it.
+    const int64_t end = std::min(resourcesOffset + resourcesLength, fileSize());
     while (position < end) {
         if (end - position < 11)
             throw PSDInputException();
