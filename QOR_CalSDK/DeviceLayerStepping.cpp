@@ -53,6 +53,8 @@ int16_t Display_Calibrator::SetNextColor(bool* finished)
 
 namespace {
 
+using NextColor = int16_t (Display_Calibrator::*)(bool*);
+
 int16_t nextFromList(Display_Calibrator& self, const std::vector<RGBCol>& list, bool* finished)
 {
     const long a = self.fCurColor;
@@ -103,40 +105,37 @@ void Display_Calibrator::RestoreCalibrationPatches(const std::vector<RGBCol>& li
     fColorCount = long(n);
 }
 
+namespace {
+
+// Installs a list run: the list becomes the run's patches and its first entry is set up.
+long initializeList(Display_Calibrator& self, std::vector<RGBCol>& slot, const std::vector<RGBCol>& list,
+                    NextColor next)
+{
+    slot = list;
+    self.fCurColor = self.fLastColor = 0;
+    self.fStartColor = 0;
+    self.fColorCount = long(list.size());
+    bool finished = false;
+    (self.*next)(&finished);
+    self.fCurColor = self.fLastColor = int16_t(self.fStartColor);
+    return self.fStartColor;
+}
+
+} // namespace
+
 long Display_Calibrator::InitializeNativePatches(const std::vector<RGBCol>& list)
 {
-    fNativePatches = list;
-    fCurColor = fLastColor = 0;
-    fStartColor = 0;
-    fColorCount = long(list.size());
-    bool finished = false;
-    SetNextColorNative(&finished);
-    fCurColor = fLastColor = int16_t(fStartColor);
-    return fStartColor;
+    return initializeList(*this, fNativePatches, list, &Display_Calibrator::SetNextColorNative);
 }
 
 long Display_Calibrator::InitializePrimariesPatches(const std::vector<RGBCol>& list)
 {
-    fPrimariesPatches = list;
-    fCurColor = fLastColor = 0;
-    fStartColor = 0;
-    fColorCount = long(list.size());
-    bool finished = false;
-    SetNextColorPrimaries(&finished);
-    fCurColor = fLastColor = int16_t(fStartColor);
-    return fStartColor;
+    return initializeList(*this, fPrimariesPatches, list, &Display_Calibrator::SetNextColorPrimaries);
 }
 
 long Display_Calibrator::InitializeGamutPatches(const std::vector<RGBCol>& list)
 {
-    fGamutPatches = list;
-    fCurColor = fLastColor = 0;
-    fStartColor = 0;
-    fColorCount = long(list.size());
-    bool finished = false;
-    SetNextColorGamut(&finished);
-    fCurColor = fLastColor = int16_t(fStartColor);
-    return fStartColor;
+    return initializeList(*this, fGamutPatches, list, &Display_Calibrator::SetNextColorGamut);
 }
 
 int16_t Display_Calibrator::DoStartMeasurement(bool validate)
@@ -312,12 +311,6 @@ int16_t Display_Calibrator::DoCheckMeasurement(SPECTRUM* spectrum, XYZCol* xyz, 
     }
     return SetNextColor(finished);
 }
-
-namespace {
-
-using NextColor = int16_t (Display_Calibrator::*)(bool*);
-
-} // namespace
 
 static int16_t checkListMeasurement(Display_Calibrator& self, MonCalib* engine, SPECTRUM* spectrum, XYZCol* xyz,
                                     LABCol* lab, bool* done, bool* finished, NextColor next)

@@ -1,9 +1,8 @@
 // Feeds the calibration engine arbitrary bytes as its calibration-points file, then lays
 // out the patch sets from whatever points, kinds and grid it read.
 #include "QOR_CalSDK/MonitorCalibration.h"
+#include "scratchFolder.h"
 
-#include <filesystem>
-#include <system_error>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,31 +14,10 @@
 
 namespace {
 
-// The scratch folder of this process, removed when it ends.
-std::string& scratchRoot()
-{
-    static std::string root;
-    return root;
-}
-void removeScratch()
-{
-    std::error_code ignored;
-    if (!scratchRoot().empty())
-        std::filesystem::remove_all(scratchRoot(), ignored);
-}
-
-
 const std::string& scratchFile()
 {
-    static const std::string path = [] {
-        char folder[] = "/tmp/lumivane_points_fuzzXXXXXX";
-        const char* made = mkdtemp(folder);
-        // The name is kept before the handler is registered, so it outlives the handler.
-        scratchRoot() = made ? made : "";
-        if (made)
-            std::atexit(removeScratch);
-        return std::string(made ? made : "/tmp") + "/Support/DisplayControl.CIE";
-    }();
+    static const std::string path =
+        fuzz_scratch::make("/tmp/lumivane_points_fuzzXXXXXX", "/tmp") + "/Support/DisplayControl.CIE";
     return path;
 }
 

@@ -1,9 +1,8 @@
 // Feeds the calibration engine arbitrary bytes as its profile-details file ("ProfDetails.txt":
 // copyright text and creator code).
 #include "QOR_CalSDK/MonitorCalibration.h"
+#include "scratchFolder.h"
 
-#include <filesystem>
-#include <system_error>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,34 +10,9 @@
 #include <string>
 #include <cstdlib>
 
-namespace {
-
-// The scratch folder of this process, removed when it ends.
-std::string& scratchRoot()
-{
-    static std::string root;
-    return root;
-}
-void removeScratch()
-{
-    std::error_code ignored;
-    if (!scratchRoot().empty())
-        std::filesystem::remove_all(scratchRoot(), ignored);
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string folder = [] {
-        char name[] = "/tmp/lumivane_profdetails_fuzzXXXXXX";
-        const char* made = mkdtemp(name);
-        // The name is kept before the handler is registered, so it outlives the handler.
-        scratchRoot() = made ? made : "";
-        if (made)
-            std::atexit(removeScratch);
-        return std::string(made ? made : "/tmp");
-    }();
+    static const std::string folder = fuzz_scratch::make("/tmp/lumivane_profdetails_fuzzXXXXXX", "/tmp");
     // The details file lies two folder levels above the points file.
     const std::string points = folder + "/Support/DisplayControl.CIE";
     MonCalib engine("fuzz", nullptr, points.c_str(), nullptr);

@@ -13,6 +13,7 @@
 #include "support/testSupport.h"
 
 using calbench::Bench;
+using calbench::QuietOutput;
 
 namespace {
 
@@ -83,20 +84,6 @@ struct Engine {
         EXPECT_EQ(engine.mSetCalibration(nullptr, 0), 0);
     }
     MonCalib engine;
-};
-
-// The loops' tables go to standard error and the engine's channel; neither is checked here.
-struct QuietOutput {
-    QuietOutput()
-    {
-        gMonCalibLogs.mEnabled = false;
-        testing::internal::CaptureStderr();
-    }
-    ~QuietOutput()
-    {
-        testing::internal::GetCapturedStderr();
-        gMonCalibLogs.mEnabled = true;
-    }
 };
 
 } // namespace

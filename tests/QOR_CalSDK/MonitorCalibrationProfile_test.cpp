@@ -19,19 +19,6 @@ using lumivane_test::TempDir;
 
 namespace {
 
-struct Quiet {
-    Quiet()
-    {
-        gMonCalibLogs.mEnabled = false;
-        testing::internal::CaptureStderr();
-    }
-    ~Quiet()
-    {
-        testing::internal::GetCapturedStderr();
-        gMonCalibLogs.mEnabled = true;
-    }
-};
-
 // A CLUT of three inputs, a grid of 17, with its own buffers.
 struct Table {
     Table(bool lut16, int outputs)
@@ -188,7 +175,7 @@ TEST(MonCalibProfile, ConnectionToDeviceAndGamutTables)
 TEST(MonCalibProfile, CalibrationRecordKeptAndRestored)
 {
     calbench::Bench bench;
-    Quiet quiet;
+    calbench::QuietOutput quiet;
     MonCalib a("display", nullptr, nullptr, nullptr);
     a.fPlugin = &bench.mMonitor;
     for (int c = 0; c < 3; ++c)
@@ -264,7 +251,7 @@ TEST(MonCalibProfile, BuiltProfileOpensInLittleCMS)
     for (const Case& c : cases) {
         TempDir dir;
         calbench::Bench bench;
-        Quiet quiet;
+        calbench::QuietOutput quiet;
         MonCalib engine("display", nullptr, nullptr, nullptr);
         const auto& p = bench.mDisplay.params();
         // What a calibration leaves: primaries, white and black measured, a video table.

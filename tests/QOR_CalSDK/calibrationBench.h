@@ -3,6 +3,8 @@
 // video table into the display's ramp and, when asked, has gains and a brightness of its own.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -156,6 +158,21 @@ public:
     SimMonitor mMonitor;
     UUPluginInstrument_Virtual mInstrument;
     int mReadings = 0;
+};
+
+// The engine's tables go to standard error and its log channel; neither is checked by
+// the tests that keep one of these.
+struct QuietOutput {
+    QuietOutput()
+    {
+        gMonCalibLogs.mEnabled = false;
+        testing::internal::CaptureStderr();
+    }
+    ~QuietOutput()
+    {
+        testing::internal::GetCapturedStderr();
+        gMonCalibLogs.mEnabled = true;
+    }
 };
 
 inline void chromaticity(const XYZCol& xyz, float* x, float* y)

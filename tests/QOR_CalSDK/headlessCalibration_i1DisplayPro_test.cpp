@@ -12,6 +12,7 @@
 #include "QOR_Instruments/mtMeasure.h"
 #include "QOR_Instruments/simsdk/simColorimeter.h"
 #include "deviceLayerSupport.h"
+#include "headlessCalibration.h"
 #include "platform/vendorsdk/i1d3Sdk.h"
 #include "support/testSupport.h"
 
@@ -20,32 +21,6 @@ using namespace devlayer_test;
 namespace {
 
 lumivane_test::SimulatedDisplay* gDisplay = nullptr;
-
-// Shows each patch, then starts and checks it until the sequence ends.
-int16_t runSequence(Display_Calibrator& cal)
-{
-    bool finished = false;
-    for (int guard = 0; !finished && guard < 1000; ++guard) {
-        const RGB16Col p = cal.fPatches[cal.fCurColor];
-        const float rgb[3] = {p.R / 257.0f, p.G / 257.0f, p.B / 257.0f};
-        for (int c = 0; c < 3; ++c)
-            gPATCH_COLORS[c] = rgb[c];
-        if (const int16_t err = cal.DoStartMeasurement(false); err != 0)
-            return err;
-        for (int c = 0; c < 3; ++c)
-            gPATCH_COLORS[c] = rgb[c];
-        bool done = false;
-        XYZCol xyz;
-        LABCol lab;
-        SPECTRUM spectrum{};
-        for (int polls = 0; !done && polls < 100; ++polls)
-            if (const int16_t err = cal.DoCheckMeasurement(&spectrum, &xyz, &lab, &done, &finished); err != 0)
-                return err;
-        if (!done)
-            return -1;
-    }
-    return finished ? 0 : -1;
-}
 
 } // namespace
 

@@ -24,31 +24,6 @@ void showPatch(const float rgb[3])
         gPATCH_COLORS[c] = rgb[c];
 }
 
-// Shows the patch at fCurColor, then starts and checks each patch until the sequence ends.
-int16_t runSequence(Display_Calibrator& cal, bool validate)
-{
-    bool finished = false;
-    for (int guard = 0; !finished && guard < 1000; ++guard) {
-        const RGB16Col p = cal.fPatches[cal.fCurColor];
-        const float rgb[3] = {p.R / 257.0f, p.G / 257.0f, p.B / 257.0f};
-        showPatch(rgb);
-        if (const int16_t err = cal.DoStartMeasurement(validate); err != 0)
-            return err;
-        // The patch may have changed inside an adjustment step: show it again.
-        showPatch(rgb);
-        bool done = false;
-        XYZCol xyz;
-        LABCol lab;
-        SPECTRUM spectrum{};
-        for (int polls = 0; !done && polls < 100; ++polls)
-            if (const int16_t err = cal.DoCheckMeasurement(&spectrum, &xyz, &lab, &done, &finished); err != 0)
-                return err;
-        if (!done)
-            return -1;
-    }
-    return finished ? 0 : -1;
-}
-
 xyColor chromaticity(double X, double Y, double Z)
 {
     const double s = X + Y + Z;
@@ -79,6 +54,31 @@ xyColor nativeColorant(cmsHPROFILE profile, cmsTagSignature tag)
 }
 
 } // namespace
+
+// Shows the patch at fCurColor, then starts and checks each patch until the sequence ends.
+int16_t runSequence(Display_Calibrator& cal, bool validate)
+{
+    bool finished = false;
+    for (int guard = 0; !finished && guard < 1000; ++guard) {
+        const RGB16Col p = cal.fPatches[cal.fCurColor];
+        const float rgb[3] = {p.R / 257.0f, p.G / 257.0f, p.B / 257.0f};
+        showPatch(rgb);
+        if (const int16_t err = cal.DoStartMeasurement(validate); err != 0)
+            return err;
+        // The patch may have changed inside an adjustment step: show it again.
+        showPatch(rgb);
+        bool done = false;
+        XYZCol xyz;
+        LABCol lab;
+        SPECTRUM spectrum{};
+        for (int polls = 0; !done && polls < 100; ++polls)
+            if (const int16_t err = cal.DoCheckMeasurement(&spectrum, &xyz, &lab, &done, &finished); err != 0)
+                return err;
+        if (!done)
+            return -1;
+    }
+    return finished ? 0 : -1;
+}
 
 void calibrateBuildAndValidate(SimulatedDisplay& display, UUPluginMonitor& monitor,
                                const std::function<x11screens::GammaRamp()>& finalRamp, const std::string& folderPath)
