@@ -5,6 +5,7 @@
 #include "viewer/tilesCaching.h"
 
 #include "foundation/logz.h"
+#include "foundation/utils.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_tile/TileRenderer.h"
 #include "qor_viewer/QORImage.h"
@@ -14,7 +15,6 @@
 #include "viewer/qorImg.h"
 
 #include <cstdlib>
-#include <sstream>
 
 namespace {
 
@@ -370,12 +370,4 @@ int handleFailedGLTiles(const std::shared_ptr<tilesCaching>& tiler, std::vector<
     return int(tiles->size());
 }
 
-std::vector<std::string> split1(const std::string& text, char separator)
-{
-    std::vector<std::string> pieces;
-    std::istringstream in(text);
-    std::string piece;
-    while (std::getline(in, piece, separator))
-        pieces.push_back(piece);
-    return pieces;
-}
+std::vector<std::string> split1(const std::string& text, char separator) { return uiUtils::split(text, separator); }
