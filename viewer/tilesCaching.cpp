@@ -242,6 +242,7 @@ int tilesCaching::nextDownload()
     }
 
     if (mParams.mMaxTiles != -1 && mRequiredSourceTiles == 0) {
+        const int32_t counted = mLevelCounter;
         while (required > mParams.mMaxTiles && mProvider->levelCount() > mLevelCounter) {
             ++mLevelCounter;
             mProvider->setLevelIndex(mLevelCounter);
@@ -249,8 +250,11 @@ int tilesCaching::nextDownload()
             mProvider->clearFailedTiles();
             mProvider->countRequiredAndMissingTiles(&target, required, missing, false);
         }
-        mProvider->clearFailedTiles();
-        mProvider->countRequiredAndMissingTiles(&target, required, missing, true);
+        // The list made above stands unless the stepper moved on to another level.
+        if (mLevelCounter != counted) {
+            mProvider->clearFailedTiles();
+            mProvider->countRequiredAndMissingTiles(&target, required, missing, true);
+        }
     }
 
     mRequiredSourceTiles = required;
