@@ -237,11 +237,10 @@ void TileRenderer::saveRenderedTileIntoCache(const char* tileID, const Bitmap* b
 
 bool TileRenderer::loadCachedRenderedTileIntoBitmap(const char* tileID, Bitmap** bitmap)
 {
-    if (!mRenderedTileCachingEnabled)
+    if (!mRenderedTileCachingEnabled || isNotAnImageTile(tileID) || !bitmap)
         return false;
     const std::string name = makeRenderedTileCacheName(tileID);
-    logz log("tile");
-    if (isNotAnImageTile(tileID) || !bitmap || name.empty() || !isFile(name))
+    if (name.empty() || !isFile(name))
         return false;
     Bitmap* loaded = nullptr;
     try {
@@ -252,6 +251,7 @@ bool TileRenderer::loadCachedRenderedTileIntoBitmap(const char* tileID, Bitmap**
         loaded = nullptr;
     }
     if (!loaded) {
+        logz log("tile");
         log.printf("Error loading image %s\n", name.c_str());
         return false;
     }

@@ -116,9 +116,8 @@ void qorViewer::paintCachingProgress()
     for (const auto& img : mImages) {
         if (!img || !img->mView || img != selected)
             continue;
+        img->mView->paintProgress();
         const std::shared_ptr<tilesCaching>& tiler = img->mView->mTiler;
-        if (tiler && tiler->mRunning)
-            tiler->paintProgress(false);
         // The 3-D object view paints its own progress once it is built.
         preemptive = img->autoGLTilesCachingEnabled();
         if (tiler) {

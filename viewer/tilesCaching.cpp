@@ -5,6 +5,7 @@
 #include "viewer/tilesCaching.h"
 
 #include "foundation/logz.h"
+#include "foundation/utils.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_tile/TileRenderer.h"
 #include "qor_viewer/QORImage.h"
@@ -14,7 +15,6 @@
 #include "viewer/qorImg.h"
 
 #include <cstdlib>
-#include <sstream>
 
 namespace {
 
@@ -242,6 +242,7 @@ int tilesCaching::nextDownload()
     }
 
     if (mParams.mMaxTiles != -1 && mRequiredSourceTiles == 0) {
+        const int32_t counted = mLevelCounter;
         while (required > mParams.mMaxTiles && mProvider->levelCount() > mLevelCounter) {
             ++mLevelCounter;
             mProvider->setLevelIndex(mLevelCounter);
@@ -249,8 +250,11 @@ int tilesCaching::nextDownload()
             mProvider->clearFailedTiles();
             mProvider->countRequiredAndMissingTiles(&target, required, missing, false);
         }
-        mProvider->clearFailedTiles();
-        mProvider->countRequiredAndMissingTiles(&target, required, missing, true);
+        // The list made above stands unless the stepper moved on to another level.
+        if (mLevelCounter != counted) {
+            mProvider->clearFailedTiles();
+            mProvider->countRequiredAndMissingTiles(&target, required, missing, true);
+        }
     }
 
     mRequiredSourceTiles = required;
@@ -370,12 +374,4 @@ int handleFailedGLTiles(const std::shared_ptr<tilesCaching>& tiler, std::vector<
     return int(tiles->size());
 }
 
-std::vector<std::string> split1(const std::string& text, char separator)
-{
-    std::vector<std::string> pieces;
-    std::istringstream in(text);
-    std::string piece;
-    while (std::getline(in, piece, separator))
-        pieces.push_back(piece);
-    return pieces;
-}
+std::vector<std::string> split1(const std::string& text, char separator) { return uiUtils::split(text, separator); }

@@ -3,68 +3,24 @@
 // fade-out, and the calibrator driving the patch through its window link.
 #include <gtest/gtest.h>
 
-#include "Profiling/DisplayServices.h"
+#include "colorPatchTestSupport.h"
+
 #include "QOR_CalSDK/src/calibratorLiveState.h"
 #include "QOR_CalSDK/src/calibratorPatchWindow.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "support/testSupport.h"
-#include "app/qorViewerInstance.h"
-#include "qor_overdraw/qorLayerMaster.h"
-#include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIProgressBar.h"
-#include "qor_overdraw/qor_cocoaview.h"
-#include "qor_overdraw/qor_osspecific.h"
-#include "qor_overdraw/qor_osspecificX11.h"
-#include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/qor_uihelpers.h"
-#include "qor_overdraw/qor_uitext.h"
-#include "viewer/qorColorPatch.h"
-
-#include <FL/Fl.H>
-#include <FL/x.H>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <thread>
 
 namespace {
 
-// One pass of the main loop as the runtime host runs it: the delayed UI actions, window
-// events, then the layer masters' repaint requests (which serve the patch's main-thread
-// requests).
-void mainLoopPass()
-{
-    qorViewerInstance::performInstancesDelayedActions();
-    Fl::wait(0.02);
-    qorViewerInstance::manageInstancesSetNeedsDisplay();
-}
-
-template <class Condition>
-bool pumpUntil(Condition condition, double seconds = 20.0)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        mainLoopPass();
-    }
-    return true;
-}
-
-// Runs work on a thread of its own (the calibration thread) while the main loop runs.
-template <class Work>
-auto onWorker(Work work)
-{
-    auto result = std::async(std::launch::async, work);
-    pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30.0);
-    return result.get();
-}
+using namespace colorpatch_test;
 
 // The calibration thread's wait for the paint, asked again until it comes: a full-screen
 // paint may outlast the handshake's time-out on a software renderer.
@@ -76,45 +32,11 @@ bool paintedSoon()
     return false;
 }
 
-bool viewable(Fl_Window* window)
-{
-    if (!window->shown() || !fl_xid(window))
-        return false;
-    XWindowAttributes attributes;
-    XSync(fl_display, False);
-    return XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable;
-}
-
-uint32_t windowPixel(Fl_Window* window, int x, int y)
-{
-    XSync(fl_display, False);
-    XImage* image = XGetImage(fl_display, fl_xid(window), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return 0xdeadbeef;
-    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffffu;
-    XDestroyImage(image);
-    return pixel;
-}
-
-void click(int rootX, int rootY)
-{
-    XTestFakeMotionEvent(fl_display, -1, rootX, rootY, CurrentTime);
-    XTestFakeButtonEvent(fl_display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(fl_display, 1, False, CurrentTime);
-    XFlush(fl_display);
-}
-
 class CalibratedPatchOnScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fl_open_display();
-        DisplayServices::queryDisplays(true);
-        uiScaler::mScale = 1.0f;
-        qorViewerInstance::sPauseRendering = false;
-        gQORDisableDraw = false;
-        qorLayerMaster::installInHost();
-        qorOSWindowGL::sDisableOverdrawWait = 0;
+        openScreen();
         qorColorPatchHooks() = qorColorPatchEngineHooks{};
         std::filesystem::create_directories(mResources.path() / "Support");
         ASSERT_TRUE(QORCreateCalibrator(nullptr, mResources.str(), ""));
@@ -140,19 +62,6 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return native(patch) && viewable(native(patch)); }));
         EXPECT_TRUE(paintedSoon());
         return patch;
-    }
-
-    static Fl_Window* native(qorColorPatchGL* patch)
-    {
-        if (!patch->window() || !patch->window()->desktopWindow())
-            return nullptr;
-        auto* x11 = dynamic_cast<qorOSWindowX11*>(patch->window()->desktopWindow()->osWindow());
-        return x11 ? x11->glView() : nullptr;
-    }
-
-    static std::shared_ptr<qorUIObjectRect> object(qorColorPatchGL* patch, const std::string& id)
-    {
-        return std::dynamic_pointer_cast<qorUIObjectRect>(patch->window()->widget().findObject(id));
     }
 
     lumivane_test::TempDir mResources;

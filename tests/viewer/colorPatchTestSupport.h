@@ -1,0 +1,118 @@
+// What the measurement patch's on-screen suites share: the main loop run as the runtime host
+// runs it, work on a thread of its own while it runs, the patch's X window and widget
+// objects, its pixels read back and clicks sent through XTest.
+#pragma once
+
+#include "Profiling/DisplayServices.h"
+#include "app/qorViewerInstance.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qor_cocoaview.h"
+#include "qor_overdraw/qor_osspecific.h"
+#include "qor_overdraw/qor_osspecificX11.h"
+#include "qor_overdraw/qor_uiobjects.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "viewer/qorColorPatch.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+
+namespace colorpatch_test {
+
+// The X display opened and read, drawing and rendering on at scale 1, the layer masters
+// installed in the host and the overdraw served without waiting.
+inline void openScreen()
+{
+    fl_open_display();
+    DisplayServices::queryDisplays(true);
+    uiScaler::mScale = 1.0f;
+    qorViewerInstance::sPauseRendering = false;
+    gQORDisableDraw = false;
+    qorLayerMaster::installInHost();
+    qorOSWindowGL::sDisableOverdrawWait = 0;
+}
+
+// One pass of the main loop as the runtime host runs it: the delayed UI actions, window
+// events, then the layer masters' repaint requests (which serve the patch's main-thread
+// requests).
+inline void mainLoopPass()
+{
+    qorViewerInstance::performInstancesDelayedActions();
+    Fl::wait(0.02);
+    qorViewerInstance::manageInstancesSetNeedsDisplay();
+}
+
+template <class Condition>
+bool pumpUntil(Condition condition, double seconds = 20.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        mainLoopPass();
+    }
+    return true;
+}
+
+// Runs work on a thread of its own (the calibration thread) while the main loop runs.
+template <class Work>
+auto onWorker(Work work)
+{
+    auto result = std::async(std::launch::async, work);
+    pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30.0);
+    return result.get();
+}
+
+inline bool viewable(Fl_Window* window)
+{
+    if (!window->shown() || !fl_xid(window))
+        return false;
+    XWindowAttributes attributes;
+    XSync(fl_display, False);
+    return XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable;
+}
+
+// 0xRRGGBB of a pixel of the window (window-relative, top-down).
+inline uint32_t windowPixel(Fl_Window* window, int x, int y)
+{
+    XSync(fl_display, False);
+    XImage* image = XGetImage(fl_display, fl_xid(window), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0xdeadbeef;
+    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffffu;
+    XDestroyImage(image);
+    return pixel;
+}
+
+inline void click(int rootX, int rootY)
+{
+    XTestFakeMotionEvent(fl_display, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(fl_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(fl_display, 1, False, CurrentTime);
+    XFlush(fl_display);
+}
+
+// The patch's X window; null before it has one.
+inline Fl_Window* native(qorColorPatchGL* patch)
+{
+    if (!patch->window() || !patch->window()->desktopWindow())
+        return nullptr;
+    auto* x11 = dynamic_cast<qorOSWindowX11*>(patch->window()->desktopWindow()->osWindow());
+    return x11 ? x11->glView() : nullptr;
+}
+
+inline std::shared_ptr<qorUIObjectRect> object(qorColorPatchGL* patch, const std::string& id)
+{
+    return std::dynamic_pointer_cast<qorUIObjectRect>(patch->window()->widget().findObject(id));
+}
+
+} // namespace colorpatch_test
