@@ -8,6 +8,7 @@
 #include "Profiling/lcms.h"
 #include "QOR_CalSDK/DeviceLayer.h"
 #include "QOR_CalSDK/MonitorCalibration.h"
+#include "QOR_CalSDK/src/calibratorProfileNames.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "QOR_Display/CalibTargetData.h"
 #include "QOR_Display/booths/viewBoothDevice.h"
@@ -559,12 +560,7 @@ std::string qorDisplay::validationProfileText(const std::string& monitor)
 {
     if (!qorSDKPrivate)
         return {};
-    const qorCalibrationParameters& p = qorSDKPrivate->mCalibrationParameters;
-    const qorIlluminantParameter& white = p.mIlluminant;
-    return ApplicationServices::makeProfileString(
-        monitor, white.mType, static_cast<int>(p.mLuminance), static_cast<float>(p.mGamma), p.mAbsoluteBlackPoint,
-        static_cast<float>(p.mContrastRatio), white.mKelvin, static_cast<float>(white.mWhitePoint[0]),
-        static_cast<float>(white.mWhitePoint[1]), white.mViewboothCode, p.mRGBPrimaries, false);
+    return qorTargetsProfileString(monitor, qorSDKPrivate->mCalibrationParameters);
 }
 
 std::string qorDisplay::validationResultsPath(const std::string& profileText)
