@@ -22,10 +22,9 @@ std::string dateText(double value)
     return text;
 }
 
-// The value after key up to the line end, at most 255 characters; empty when the key is
-// missing.
-// The value of the first line that starts with the key: a key met inside another line's
-// value (a monitor named "A UCM: 0") is not that key.
+// The value after the key up to the line end, at most 255 characters, of the first line
+// that starts with the key (a key met inside another line's value, as in a monitor named
+// "A UCM: 0", is not that key); empty when the key is missing.
 std::string valueAfter(const std::string& text, const char* key, const std::string& lineEnd, bool* found)
 {
     size_t at = text.find(key);
@@ -174,9 +173,7 @@ long qorWriteCalibrationResults(const std::string& path, const std::string& text
         return -1;
     UUTextParser parser;
     parser.mSetText(text.c_str(), static_cast<long>(text.size()));
-    const long err = parser.mWriteTextToFile(path.c_str(), callback);
-    // A failure must never read as success, even where the writer leaves errno unset.
-    return err;
+    return parser.mWriteTextToFile(path.c_str(), callback);
 }
 
 long qorReadCalibrationResults(const char* text, qorCalibrationResults& results)

@@ -146,7 +146,6 @@ bool QORCalibratorPrivate::initializeCalibrators()
 {
     mLogs.printf("QORCalibratorPrivate::initializeCalibrators\n");
     QOR_Cleanup();
-    parseDDCParamFile(mResourcesFolder.filePath("Support/DDCParams.txt"));
     const std::string support = mResourcesFolder.filePath("Support");
     const qorDir supportDir(support);
     for (size_t i = 0; i < mDisplays.size() && i < static_cast<size_t>(kMaxDisplays); ++i) {

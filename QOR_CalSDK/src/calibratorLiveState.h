@@ -91,6 +91,8 @@ public:
 
 private:
     void copyValues(const liveMeasurement& other);
+    // The colour and the XYZ values of the patch just measured, copied together under the lock.
+    void lastReading(rgbColor& color, float xyz[3]);
 };
 
 // The one live measurement of the process.

@@ -27,21 +27,6 @@ constexpr long kCalibrateDisplay = 98, kCalibrateAmbient = 97;
 // A running measurement gets this many polls of 100 ms to end before a disconnection.
 constexpr int kDisconnectPolls = 10;
 
-// Holds the measurement-task mutex for one sensor call.
-class taskLock {
-public:
-    explicit taskLock(QORCalibratorPrivate& calibrator) : mCalibrator(calibrator)
-    {
-        mCalibrator.mutexMeasurementTaskLock();
-    }
-    ~taskLock() { mCalibrator.mutexMeasurementTaskUnlock(); }
-    taskLock(const taskLock&) = delete;
-    taskLock& operator=(const taskLock&) = delete;
-
-private:
-    QORCalibratorPrivate& mCalibrator;
-};
-
 bool pluginMeasuring(UUPluginInstrument* sensor)
 {
     const UTInstrument_data* state = sensor ? sensor->mGetInstrumentRecord() : nullptr;
@@ -126,7 +111,7 @@ bool QORCalibratorPrivate::switchSensorPlugin(const std::string& sensor)
         if (mCurrentSensor) {
             if (mCurrentSensor->uiname() == sensor)
                 return true;
-            taskLock lock(*this);
+            qorMutexLocker hold(mMeasurementTaskMutex);
             mCurrentSensor->disconnect();
             mCurrentSensor = nullptr;
             mtMeasure::sMEAS.mInstrument = nullptr;
@@ -134,7 +119,7 @@ bool QORCalibratorPrivate::switchSensorPlugin(const std::string& sensor)
         if (instrument* driver = instrument::getByUIname(sensor)) {
             mCurrentSensor = driver;
             if (mSensorRef) {
-                taskLock lock(*this);
+                qorMutexLocker hold(mMeasurementTaskMutex);
                 mSensorRef->mDisconnect();
                 mSensorRef = nullptr;
             }
@@ -152,7 +137,7 @@ bool QORCalibratorPrivate::switchSensorPlugin(const std::string& sensor)
         mSensorRef->mSetAbortNow(false);
     } else {
         if (mSensorRef) {
-            taskLock lock(*this);
+            qorMutexLocker hold(mMeasurementTaskMutex);
             mSensorRef->mDisconnect();
         }
         mSensorRef = found;
@@ -182,7 +167,7 @@ bool QORCalibratorPrivate::connectSensor()
         return false;
     bool connected = false;
     {
-        taskLock lock(*this);
+        qorMutexLocker hold(mMeasurementTaskMutex);
         qorDisplayParameters* selected = getSelected();
         if (selected && selected->mDisplay && selected->mDisplay->mMonitorPlugin) {
             const int index = static_cast<int>(selected->mDisplay->mMonitorPlugin->mGetEnumIndex());
@@ -253,7 +238,7 @@ bool QORCalibratorPrivate::disconnectSensor(bool forget)
         if (mCurrentSensor->measuring()) {
             mtMeasure::sMEAS.setCancel(false);
             for (int i = 0; i < kDisconnectPolls && mCurrentSensor->measuring(); ++i) {
-                taskLock lock(*this);
+                qorMutexLocker hold(mMeasurementTaskMutex);
                 mCurrentSensor->checkMeasurement();
                 ApplicationServices::sleep(100);
             }
@@ -272,7 +257,7 @@ bool QORCalibratorPrivate::disconnectSensor(bool forget)
     if (pluginMeasuring(mSensorRef)) {
         mSensorRef->mSetAbortNow(false);
         for (int i = 0; i < kDisconnectPolls && pluginMeasuring(mSensorRef); ++i) {
-            taskLock lock(*this);
+            qorMutexLocker hold(mMeasurementTaskMutex);
             mSensorRef->mCheckMeasurement();
             ApplicationServices::sleep(100);
         }
@@ -304,7 +289,7 @@ bool QORCalibratorPrivate::checkSensorRequiresCalibration()
 bool QORCalibratorPrivate::setSensorAperture()
 {
     if (mCurrentSensor) {
-        taskLock lock(*this);
+        qorMutexLocker hold(mMeasurementTaskMutex);
         if (!mCurrentSensor->setAperture()) {
             recordError(7, "");
             return false;
@@ -313,7 +298,7 @@ bool QORCalibratorPrivate::setSensorAperture()
     }
     if (!mSensorRef)
         return true;
-    taskLock lock(*this);
+    qorMutexLocker hold(mMeasurementTaskMutex);
     long result = 0;
     const UTInstrument_data* state = mSensorRef->mGetInstrumentRecord();
     if (!state || state->aperture != kDisplayAperture)
@@ -340,7 +325,7 @@ bool QORCalibratorPrivate::calibrateSensor(bool ambient, bool checkConnectionFir
     if (mCurrentSensor) {
         bool ok;
         {
-            taskLock lock(*this);
+            qorMutexLocker hold(mMeasurementTaskMutex);
             ok = mCurrentSensor->setMeasurementType(type);
         }
         if (!ok) {
@@ -348,7 +333,7 @@ bool QORCalibratorPrivate::calibrateSensor(bool ambient, bool checkConnectionFir
             return false;
         }
         {
-            taskLock lock(*this);
+            qorMutexLocker hold(mMeasurementTaskMutex);
             ok = ambient ? mCurrentSensor->calibrateAmbient() : mCurrentSensor->calibrate();
         }
         if (!ok) {
@@ -361,7 +346,7 @@ bool QORCalibratorPrivate::calibrateSensor(bool ambient, bool checkConnectionFir
         return true;
     long err;
     {
-        taskLock lock(*this);
+        qorMutexLocker hold(mMeasurementTaskMutex);
         err = mSensorRef->mSetMeasurementType(type);
     }
     if (err != 0) {
@@ -369,7 +354,7 @@ bool QORCalibratorPrivate::calibrateSensor(bool ambient, bool checkConnectionFir
         return false;
     }
     {
-        taskLock lock(*this);
+        qorMutexLocker hold(mMeasurementTaskMutex);
         err = mSensorRef->mCalibrate(ambient ? kCalibrateAmbient : kCalibrateDisplay, false);
     }
     if (err != 0) {

@@ -15,6 +15,16 @@
 #include <algorithm>
 #include <filesystem>
 
+std::string qorTargetsProfileString(const std::string& name, const qorCalibrationParameters& targets)
+{
+    const qorIlluminantParameter& white = targets.mIlluminant;
+    return ApplicationServices::makeProfileString(
+        name, white.mType, static_cast<int>(targets.mLuminance), static_cast<float>(targets.mGamma),
+        targets.mAbsoluteBlackPoint, static_cast<float>(targets.mContrastRatio), white.mKelvin,
+        static_cast<float>(white.mWhitePoint[0]), static_cast<float>(white.mWhitePoint[1]), white.mViewboothCode,
+        targets.mRGBPrimaries, false);
+}
+
 std::string qorDisplayProfileBaseName(const std::string& displayName, int displayIndex,
                                       const qorCalibrationParameters& targets)
 {
@@ -23,14 +33,9 @@ std::string qorDisplayProfileBaseName(const std::string& displayName, int displa
     if (ddcParams::displayNameIndexString(name).empty())
         name = ddcParams::displayNameAddIndexString(name, displayIndex + 1);
 
-    const qorIlluminantParameter& white = targets.mIlluminant;
     // The booth code and the primaries text come from outside as well: the whole name is
     // kept one path component.
-    return qorSafeDisplayFileName(ApplicationServices::makeProfileString(
-        name, white.mType, static_cast<int>(targets.mLuminance), static_cast<float>(targets.mGamma),
-        targets.mAbsoluteBlackPoint, static_cast<float>(targets.mContrastRatio), white.mKelvin,
-        static_cast<float>(white.mWhitePoint[0]), static_cast<float>(white.mWhitePoint[1]), white.mViewboothCode,
-        targets.mRGBPrimaries, false));
+    return qorSafeDisplayFileName(qorTargetsProfileString(name, targets));
 }
 
 std::string qorProfileNameDateText()

@@ -10,11 +10,6 @@
 #include <cstdio>
 
 namespace {
-// The fixed white points are single-precision values.
-constexpr float kD50x = 0.3457f, kD50y = 0.3585f;
-constexpr float kD65x = 0.3127f, kD65y = 0.329f;
-constexpr float kP3x = 0.314f, kP3y = 0.351f;
-
 std::string sixDigits(double value)
 {
     char text[40];

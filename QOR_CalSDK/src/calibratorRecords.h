@@ -52,6 +52,10 @@ class qorIlluminantParameter {
 public:
     // Illuminant kinds.
     enum : int16_t { kD50 = 4, kD65 = 6, kP3 = 8, kNative = 10, kKelvin = 11, kCustom = 12 };
+    // The fixed white points (x, y) of the named illuminants, single-precision values.
+    static constexpr float kD50x = 0.3457f, kD50y = 0.3585f;
+    static constexpr float kD65x = 0.3127f, kD65y = 0.329f;
+    static constexpr float kP3x = 0.314f, kP3y = 0.351f;
 
     void setD50();
     void setD65();

@@ -196,9 +196,15 @@ void QORCalibratorPrivate::getWhitePointTargetValues(int* code, float* x, float*
     int c = 0;
     float wx = 0, wy = 0;
     switch (mCalibrationParameters.mIlluminant.mType) {
-    case qorIlluminantParameter::kD50: c = 1, wx = 0.3457f, wy = 0.3585f; break;
-    case qorIlluminantParameter::kD65: c = 3, wx = 0.3127f, wy = 0.329f; break;
-    case qorIlluminantParameter::kP3: c = 4, wx = 0.314f, wy = 0.351f; break;
+    case qorIlluminantParameter::kD50:
+        c = 1, wx = qorIlluminantParameter::kD50x, wy = qorIlluminantParameter::kD50y;
+        break;
+    case qorIlluminantParameter::kD65:
+        c = 3, wx = qorIlluminantParameter::kD65x, wy = qorIlluminantParameter::kD65y;
+        break;
+    case qorIlluminantParameter::kP3:
+        c = 4, wx = qorIlluminantParameter::kP3x, wy = qorIlluminantParameter::kP3y;
+        break;
     case qorIlluminantParameter::kNative: c = 6, wx = -1, wy = -1; break;
     case qorIlluminantParameter::kKelvin:
     case qorIlluminantParameter::kCustom:

@@ -43,9 +43,6 @@ void liveMeasurement::reset()
     {
         qorMutexLocker hold(mLock);
         mInfo.clear();
-    }
-    {
-        qorMutexLocker hold(mLock);
         mDetails.clear();
     }
     for (int i = 0; i < 3; ++i)
@@ -174,21 +171,21 @@ liveMeasurement::progress liveMeasurement::progressSnapshot()
     return p;
 }
 
+void liveMeasurement::lastReading(rgbColor& color, float xyz[3])
+{
+    qorMutexLocker hold(mLock);
+    color = mLastColor;
+    for (int i = 0; i < 3; ++i)
+        xyz[i] = mLastXYZ[i];
+}
+
 void liveMeasurement::updateGreyForDeGamma()
 {
     if (mProcessType != 1 && mProcessType != 4)
         return;
-    float xyz[3];
-    {
-        qorMutexLocker hold(mLock);
-        for (int i = 0; i < 3; ++i)
-            xyz[i] = mLastXYZ[i];
-    }
     rgbColor color;
-    {
-        qorMutexLocker hold(mLock);
-        color = mLastColor;
-    }
+    float xyz[3];
+    lastReading(color, xyz);
     if (isColor(color, 255, 255, 255)) {
         float Y = 0;
         XYZ2xyY(xyz[0], xyz[1], xyz[2], &mWhitex, &mWhitey, &Y);
@@ -210,12 +207,7 @@ void liveMeasurement::updatePrimaries()
 {
     rgbColor color;
     float xyz[3];
-    {
-        qorMutexLocker hold(mLock);
-        color = mLastColor;
-        for (int i = 0; i < 3; ++i)
-            xyz[i] = mLastXYZ[i];
-    }
+    lastReading(color, xyz);
     const qorVector4 value{255.0f, xyz[0], xyz[1], xyz[2]};
     if (isColor(color, 255, 0, 0))
         mPrimaryRed = value;
@@ -232,12 +224,7 @@ void liveMeasurement::updateNatives()
 {
     rgbColor color;
     float xyz[3];
-    {
-        qorMutexLocker hold(mLock);
-        color = mLastColor;
-        for (int i = 0; i < 3; ++i)
-            xyz[i] = mLastXYZ[i];
-    }
+    lastReading(color, xyz);
     const bool grey = color.r == color.g && color.r == color.b;
     if (grey)
         mNativeGreys[int(color.r)] = qorVector4{color.r, xyz[0], xyz[1], xyz[2]};
@@ -271,12 +258,7 @@ void liveMeasurement::logUpdate(bool ignored)
         word = "validate";
     rgbColor color;
     float xyz[3];
-    {
-        qorMutexLocker hold(mLock);
-        color = mLastColor;
-        for (int i = 0; i < 3; ++i)
-            xyz[i] = mLastXYZ[i];
-    }
+    lastReading(color, xyz);
     ApplicationServices::appendLog("MEAS.log", "%s:(%d,%d,%d) X=%f Y=%f Z=%f %s\n", word, int(color.r), int(color.g),
                                    int(color.b), double(xyz[0]), double(xyz[1]), double(xyz[2]),
                                    ignored ? "-->IGNORED" : "");

@@ -91,21 +91,6 @@ QORCalibratorPrivate::QORCalibratorPrivate(std::shared_ptr<qorViewerInstance> in
     ExtendedDisplayServices::initializeGlobalResources(resourcesPath, false);
     MonCalib::fProfileGridRes = 2;
 
-    setAdditionalProgressCallback(nullptr, nullptr);
-    setMeasureNativeCompletedCallback(nullptr);
-    setMeasurePrimariesCompletedCallback(nullptr);
-    setMeasureGamutCompletedCallback(nullptr);
-    setDDCMonitorParametersCallback(nullptr);
-    setGetSpecificDefaultMonitorNameCallback(nullptr);
-    setInitMonitorCallback(nullptr);
-    setCalibrationCompletedCallback(nullptr);
-    setApplyGammaCallback(nullptr);
-    setInjectInICCProfileCallback(nullptr);
-    setAlertCallback(nullptr, nullptr);
-    mTweakGammaCallback = nullptr;
-    mMonitorGammaTweak = nullptr;
-    setInMeasurementProcess(false);
-
     viewBoothDevice::mResourcesPath = resourcesPath;
     // The calibrator makes the display folders itself (onChangedParameters).
     gUUDisplay_Common_DoNotMakeDisplayFolder = 1;

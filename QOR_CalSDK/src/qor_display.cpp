@@ -8,6 +8,7 @@
 #include "Profiling/lcms.h"
 #include "QOR_CalSDK/DeviceLayer.h"
 #include "QOR_CalSDK/MonitorCalibration.h"
+#include "QOR_CalSDK/src/calibratorProfileNames.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "QOR_Display/CalibTargetData.h"
 #include "QOR_Display/booths/viewBoothDevice.h"
@@ -88,6 +89,23 @@ std::string profilePluginName(const CalibTargetData& data)
     return std::string(data.monitorPlugin, strnlen(data.monitorPlugin, sizeof data.monitorPlugin));
 }
 
+// Logs the monitor plug-in a profile's tag names against the selected one; true when the
+// profile names another plug-in.
+bool namesOtherPlugin(const std::string& plugin, const std::string& selected)
+{
+    ApplicationServices::appendLog(kProfileLog, "------in pQOR tag, plugin name: %s \n", plugin.c_str());
+    if (plugin == selected) {
+        ApplicationServices::appendLog(
+            kProfileLog, "------Monitor profile has same plugin than selected: %s -no plugin change needed\n",
+            plugin.c_str());
+        return false;
+    }
+    ApplicationServices::appendLog(kProfileLog,
+                                   "------Monitor profile has a different plugin than selected: %s -vs current: %s\n",
+                                   plugin.c_str(), selected.c_str());
+    return true;
+}
+
 } // namespace
 
 qorDir getSystemProfilePath(bool user)
@@ -143,21 +161,10 @@ bool qorDisplay::setSystemProfile(const std::string& path, bool checkPlugin)
                 ApplicationServices::appendLog(
                     kProfileLog, "------Monitor profile has same plugin than selected: %s -no plugin change needed\n",
                     mMonitorPluginName.c_str());
-            } else {
-                ApplicationServices::appendLog(kProfileLog, "------in pQOR tag, plugin name: %s \n", plugin.c_str());
-                if (plugin == mMonitorPluginName) {
-                    ApplicationServices::appendLog(
-                        kProfileLog,
-                        "------Monitor profile has same plugin than selected: %s -no plugin change needed\n",
-                        plugin.c_str());
-                } else {
-                    ApplicationServices::appendLog(
-                        kProfileLog, "------Monitor profile has a different plugin than selected: %s -vs current: %s\n",
-                        plugin.c_str(), mMonitorPluginName.c_str());
-                    switchMonitorPlugin(plugin);
-                    if (plugin != "BenQ")
-                        connectMonitor(false, false);
-                }
+            } else if (namesOtherPlugin(plugin, mMonitorPluginName)) {
+                switchMonitorPlugin(plugin);
+                if (plugin != "BenQ")
+                    connectMonitor(false, false);
             }
         }
     }
@@ -192,22 +199,11 @@ bool qorDisplay::loadCurrentSystemProfile()
             const std::string plugin = profilePluginName(tag);
             if (plugin.empty()) {
                 ApplicationServices::appendLog(kProfileLog, "------in pQOR tag, no plugin name specified\n");
-            } else {
-                ApplicationServices::appendLog(kProfileLog, "------in pQOR tag, plugin name: %s \n", plugin.c_str());
-                if (plugin == mMonitorPluginName) {
-                    ApplicationServices::appendLog(
-                        kProfileLog,
-                        "------Monitor profile has same plugin than selected: %s -no plugin change needed\n",
-                        plugin.c_str());
-                } else {
-                    ApplicationServices::appendLog(
-                        kProfileLog, "------Monitor profile has a different plugin than selected: %s -vs current: %s\n",
-                        plugin.c_str(), mMonitorPluginName.c_str());
-                    ApplicationServices::appendLog(
-                        "calibrator.log", "Monitor profile has a different plugin than selected: %s\n", plugin.c_str());
-                    switchMonitorPlugin(plugin);
-                    connectMonitor(false, false);
-                }
+            } else if (namesOtherPlugin(plugin, mMonitorPluginName)) {
+                ApplicationServices::appendLog(
+                    "calibrator.log", "Monitor profile has a different plugin than selected: %s\n", plugin.c_str());
+                switchMonitorPlugin(plugin);
+                connectMonitor(false, false);
             }
         }
     }
@@ -564,12 +560,7 @@ std::string qorDisplay::validationProfileText(const std::string& monitor)
 {
     if (!qorSDKPrivate)
         return {};
-    const qorCalibrationParameters& p = qorSDKPrivate->mCalibrationParameters;
-    const qorIlluminantParameter& white = p.mIlluminant;
-    return ApplicationServices::makeProfileString(
-        monitor, white.mType, static_cast<int>(p.mLuminance), static_cast<float>(p.mGamma), p.mAbsoluteBlackPoint,
-        static_cast<float>(p.mContrastRatio), white.mKelvin, static_cast<float>(white.mWhitePoint[0]),
-        static_cast<float>(white.mWhitePoint[1]), white.mViewboothCode, p.mRGBPrimaries, false);
+    return qorTargetsProfileString(monitor, qorSDKPrivate->mCalibrationParameters);
 }
 
 std::string qorDisplay::validationResultsPath(const std::string& profileText)

@@ -3,8 +3,6 @@
 // showing and reading the accumulated text.
 #include "calibratorSupport.h"
 
-#include "QOR_Instruments/instrument.h"
-
 #include <gtest/gtest.h>
 
 using namespace calibrator_test;
@@ -12,16 +10,8 @@ using namespace calibrator_test;
 namespace {
 
 // A direct instrument that only has something to say.
-class TalkingSensor : public instrument {
+class TalkingSensor : public SilentInstrument {
 public:
-    bool connect() override { return false; }
-    bool calibrate() override { return false; }
-    bool isCalibrated() override { return false; }
-    bool setAperture() override { return false; }
-    bool setMeasurementType(long) override { return false; }
-    bool measure(XYZCol*, SPECTRUM*) override { return false; }
-    bool checkMeasurement() override { return false; }
-    bool getMeasurement(XYZCol*, SPECTRUM*) override { return false; }
     std::string error() override { return words; }
     std::string words;
 };

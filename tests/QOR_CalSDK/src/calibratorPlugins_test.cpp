@@ -14,19 +14,6 @@ using calibrator_test::CalibratorTest;
 
 namespace {
 
-// A colorimeter that never answers: what a direct driver does without its hardware.
-class SilentDriver : public instrument {
-public:
-    bool connect() override { return false; }
-    bool calibrate() override { return false; }
-    bool isCalibrated() override { return false; }
-    bool setAperture() override { return false; }
-    bool setMeasurementType(long) override { return false; }
-    bool measure(XYZCol*, SPECTRUM*) override { return false; }
-    bool checkMeasurement() override { return false; }
-    bool getMeasurement(XYZCol*, SPECTRUM*) override { return false; }
-};
-
 class CalibratorSensors : public CalibratorTest {
 protected:
     void SetUp() override
@@ -54,7 +41,7 @@ protected:
 UUPlugin* (*gLinkedVirtualSensor)() = create_virtualSensor;
 
 // The model the "Spyder X" description folder names.
-instrument* instrument_new_spyderX() { return new SilentDriver; }
+instrument* instrument_new_spyderX() { return new calibrator_test::SilentInstrument; }
 
 TEST_F(CalibratorSensors, DirectInstrumentsComeFirstAndTheVirtualOneIsListed)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "QOR_CalSDK/src/qor_calSDK.h"
+#include "QOR_Instruments/instrument.h"
 #include "foundation/ApplicationServices.h"
 #include "support/testSupport.h"
 
@@ -14,6 +15,19 @@
 #include <string>
 
 namespace calibrator_test {
+
+// A direct instrument that never answers: what a driver does without its hardware.
+class SilentInstrument : public instrument {
+public:
+    bool connect() override { return false; }
+    bool calibrate() override { return false; }
+    bool isCalibrated() override { return false; }
+    bool setAperture() override { return false; }
+    bool setMeasurementType(long) override { return false; }
+    bool measure(XYZCol*, SPECTRUM*) override { return false; }
+    bool checkMeasurement() override { return false; }
+    bool getMeasurement(XYZCol*, SPECTRUM*) override { return false; }
+};
 
 class CalibratorTest : public ::testing::Test {
 protected:
