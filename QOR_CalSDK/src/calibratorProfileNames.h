@@ -9,6 +9,7 @@ class qorCalibrationParameters;
 // The profile text of a name and the targets, the name as it is followed by the
 // illuminant, primaries, luminance, gamma and relative black tokens.
 std::string qorTargetsProfileString(const std::string& name, const qorCalibrationParameters& targets);
+
 // The profile base name (no extension) for the display named displayName at display
 // index displayIndex and the targets: the name (made safe as one file-name component
 // and given its index suffix when it has none), the illuminant, primaries, luminance,
