@@ -73,15 +73,27 @@ void uiBuilder::addBoolean(std::string& stream, const std::string& name, bool va
     stream += value ? "='true'" : "='false'";
 }
 
+namespace {
+void appendAttribute(std::string& stream, const std::string& name, const std::string& text)
+{
+    stream += ' ';
+    stream += name;
+    stream += "='";
+    stream += text;
+    stream += '\'';
+}
+} // namespace
+
 void uiBuilder::addNumber(std::string& stream, const std::string& name, float value)
 {
     std::ostringstream number;
     number << value;
-    stream += ' ';
-    stream += name;
-    stream += "='";
-    stream += number.str();
-    stream += '\'';
+    appendAttribute(stream, name, number.str());
+}
+
+void uiBuilder::addInteger(std::string& stream, const std::string& name, int32_t value)
+{
+    appendAttribute(stream, name, std::to_string(value));
 }
 
 std::string uiBuilder::int2String(int32_t value) { return std::to_string(value); }
@@ -973,21 +985,21 @@ std::string uiBuilder::buildInputFieldObject(const std::string&, bool number, bo
                                              const std::string& onChanged, bool secret)
 {
     std::string s = "<root";
-    addNumber(s, "x", static_cast<float>(x));
-    addNumber(s, "y", static_cast<float>(y));
-    addNumber(s, "width", static_cast<float>(width));
-    addNumber(s, "height", static_cast<float>(height));
+    addInteger(s, "x", x);
+    addInteger(s, "y", y);
+    addInteger(s, "width", width);
+    addInteger(s, "height", height);
     addBoolean(s, "topmost", topmost);
     addString(s, "text", text);
     addString(s, "emptyValue", emptyValue);
     addBoolean(s, "number", number);
-    addNumber(s, "numberMinValue", static_cast<float>(minNumber));
-    addNumber(s, "numberMaxValue", static_cast<float>(maxNumber));
+    addInteger(s, "numberMinValue", minNumber);
+    addInteger(s, "numberMaxValue", maxNumber);
     addBoolean(s, "multiline", multiline);
-    addNumber(s, "maxCharacters", static_cast<float>(maxCharacters));
-    addNumber(s, "cursorPosition", static_cast<float>(cursorPosition));
+    addInteger(s, "maxCharacters", maxCharacters);
+    addInteger(s, "cursorPosition", cursorPosition);
     addString(s, "font", font);
-    addNumber(s, "fontSize", static_cast<float>(fontSize));
+    addInteger(s, "fontSize", fontSize);
     addString(s, "backgroundColor", backgroundColor);
     addString(s, "textColor", textColor);
     addString(s, "selectionColor", selectionColor);

@@ -212,6 +212,8 @@ public:
     static void addString(std::string& stream, const std::string& name, const std::string& value);
     static void addBoolean(std::string& stream, const std::string& name, bool value);
     static void addNumber(std::string& stream, const std::string& name, float value);
+    // Whole numbers in full digits: a float would write 1000000 as "1e+06".
+    static void addInteger(std::string& stream, const std::string& name, int32_t value);
     static std::string int2String(int32_t value);
 
     // ---- basic elements ----

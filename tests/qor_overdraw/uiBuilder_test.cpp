@@ -273,6 +273,15 @@ TEST_F(Builder, GoldenTexts)
          "<root x='1' y='2' width='300' height='20' topmost='true' number='true' numberMinValue='0' "
          "numberMaxValue='99' multiline='false' maxCharacters='10' cursorPosition='3' fontSize='12' "
          "native='true' secret='false'/>"},
+        {"an input field's limits of a million and more keep all their digits",
+         [] {
+             uiBuilder b;
+             return b.buildInputFieldObject("", true, false, false, 0, 0, 80, 20, "", 12, -2000000, 16777217, "", 0,
+                                            false, "", 11, "", "", "", "", "", false);
+         },
+         "<root x='0' y='0' width='80' height='20' topmost='false' number='true' numberMinValue='-2000000' "
+         "numberMaxValue='16777217' multiline='false' maxCharacters='12' cursorPosition='0' fontSize='11' "
+         "native='false' secret='false'/>"},
     };
     for (const Case& c : cases) {
         SetUp();
