@@ -9,6 +9,7 @@
 #include "qor_overdraw/kxInputManager.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIInputField.h"
+#include "qor_overdraw/qor_osspecificX11.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "windowTestSupport.h"
 
@@ -127,6 +128,27 @@ TEST_F(TextInput, AClickOpensOneBorderlessWindowOverTheTextWithItAndTheFocus)
     EXPECT_EQ(text->mEditField, field);
     EXPECT_TRUE(field->mFocusRequested);
     EXPECT_EQ(gFLTKManager.actives().size(), 1u);
+}
+
+// Inside a view window the field opens over the text where the window shows it: the
+// element's place counts from the window's own origin on the desktop.
+TEST_F(TextInput, TheFieldOpensAtTheTextsPlaceInItsWindow)
+{
+    PanelWindow panel(320, 200);
+    ASSERT_TRUE(panel.mapped);
+    panel.window->moveTo(250, 170);
+    master->mOSWindow = reinterpret_cast<int64_t>(static_cast<qorOSWindow*>(panel.window.get()));
+    auto text = addText("x='40' y='30' text='hello'");
+    ASSERT_TRUE(click(text));
+    qorUIInputField* field = text->mEditField;
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->window(), nullptr);
+    const qorRect& r = text->mBox.mAbsolute;
+    EXPECT_EQ(field->window()->x(), 250 + int(r.left));
+    EXPECT_NEAR(field->window()->y(), 170 + int(r.top), 1);
+    EXPECT_TRUE(focusInput(field));
+    gFLTKManager.terminate();
+    master->mOSWindow = 0;
 }
 
 // Every setting of the element that the edit depends on reaches the field through the
