@@ -128,9 +128,37 @@ qorBrowserDownloadObject* startDownload(std::unique_ptr<qorBrowserDownloadObject
 
 layoutDownloadRoute gLayoutDownloadRoute = nullptr;
 
+namespace {
+
+// A download that never named an image item: a picture of one of the layout's own
+// elements (an image element's web address), fetched into the element's cache path.
+bool isLayoutPicture(const qorBrowserDownloadObject& object)
+{
+    const std::weak_ptr<qorImg> none;
+    return object.kind == "file" && !object.imageItem.owner_before(none) && !none.owner_before(object.imageItem);
+}
+
+// The picture is copied whole to its cache path, where the element's next paint finds it;
+// a failed download ends the object, and the element asks again when it is drawn anew.
+bool deliverLayoutPicture(qorBrowserDownloadObject& object, const std::string& downloadedPath, bool received)
+{
+    if (object.layout.expired())
+        return false;
+    if (!received) {
+        downloader().removeObject(&object);
+        return true;
+    }
+    return !object.localPath.empty() && !downloadedPath.empty() &&
+           ApplicationServices::copyFile(object.localPath.c_str(), downloadedPath.c_str());
+}
+
+} // namespace
+
 bool routeLayoutDownload(qorBrowserDownloadObject& object, const std::string& url, const std::string& downloadedPath,
                          bool received)
 {
+    if (isLayoutPicture(object))
+        return deliverLayoutPicture(object, downloadedPath, received);
     return gLayoutDownloadRoute && gLayoutDownloadRoute(object, url, downloadedPath, received);
 }
 

@@ -103,7 +103,8 @@ qorBrowserDownloadObject* startDownload(std::unique_ptr<qorBrowserDownloadObject
 // Completion of a download whose owner is a layout image item: the viewer installs the
 // route (it checks that the item is still one of the layout's images and hands the file,
 // or the failure when `received` is false, to it). False when there is no route or the
-// item is gone.
+// item is gone. A layout download that names no item (a picture of one of the layout's
+// elements) is copied to its local path here, while the layout lives.
 using layoutDownloadRoute = bool (*)(qorBrowserDownloadObject& object, const std::string& url,
                                      const std::string& downloadedPath, bool received);
 extern layoutDownloadRoute gLayoutDownloadRoute;

@@ -13,6 +13,12 @@
 #include "app/simple_app.h"
 #include "app/simple_handler.h"
 #include "foundation/Base64.h"
+#include "foundation/myXmlDoc.h"
+#include "platform/webkit/cefUrlRequest.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIImage.h"
+#include "server/layoutDownload.h"
+#include "viewer/qorImagesLayout.h"
 #include "server/DODizIdivaviv.h"
 #include "server/kxClientState.h"
 #include "support/testSupport.h"
@@ -26,6 +32,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -310,4 +317,47 @@ TEST_F(ProofServerSession, AFailedProfileChunkReachesTheWidgetThatAsked)
     ASSERT_TRUE(kxExecuteJavaScriptRequest("window.viewer_profileUploadFailed();"));
     ASSERT_TRUE(pumpUntil([] { return gForwarded.size() == 4; }, 10s));
     EXPECT_EQ(gWidgetEvents.size(), 1u);
+}
+
+TEST_F(ProofServerSession, AnHttpPictureOfTheServerLandsInTheCacheUnderItsHostAndLoads)
+{
+    kxLinks().host->createViewerAndCalibratorInstances();
+    ASSERT_TRUE(kxLinks().host->hasInstance());
+    // The downloads' own requests trust the server's CA as the program is told to.
+    kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");
+    auto layout = std::make_shared<qorImagesLayout>(std::weak_ptr<qorViewerInstance>());
+    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+    master->mOwnViewport.mViewport = {0, 0, 300, 400};
+    master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
+    master->mDownloadHook = &downloadFile4LayoutCallback;
+    master->mDownloadHookOwner = layout;
+
+    // The image folder's icon, as the thumbnail strip names it.
+    const std::string folder = "ProofImages/101/sample_cmyk.tiles";
+    auto image = std::make_shared<qorUIImage>(master, nullptr);
+    image->mParentRectOverride = {0, 0, 300, 400};
+    myXmlDoc doc("<image source='" + gServer->url() + "/" + folder + "/icon.jpg' width='150' height='100'/>");
+    image->updateProperties(xmlDocGetRootElement(doc.mDoc));
+    image->checkLoadImage();
+    ASSERT_FALSE(image->mLocalFile.empty());
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            image->checkLoadImage();
+            return image->isImageLoaded();
+        },
+        20s))
+        << image->mLocalFile << "\n"
+        << gServer->log();
+
+    // Cached under the server's host and port, with the server's bytes.
+    const std::string hostPort = gServer->url().substr(gServer->url().find("://") + 3);
+    std::string host = hostPort;
+    std::replace(host.begin(), host.end(), ':', '_');
+    EXPECT_NE(image->mLocalFile.find("/" + host + "/" + folder + "/icon.jpg"), std::string::npos)
+        << image->mLocalFile;
+    const fs::path served = gRoot->path() / "proofserver" / "data" / "root" / folder / "icon.jpg";
+    ASSERT_TRUE(fs::exists(served)) << served;
+    EXPECT_EQ(shell_test::readText(image->mLocalFile), shell_test::readText(served.string()));
+    image->term();
+    master->term();
 }
