@@ -4,6 +4,7 @@
 // each model and sensor receives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -11,6 +12,12 @@
 
 #include "QOR_Monitors/simulatedVendors.h"
 #include "foundation/OSXServices.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "qor_overdraw/uiBuilder.h"
 #include "viewer/calibration/eizoSelfCalibration.h"
 
 namespace {
@@ -414,4 +421,138 @@ TEST_F(EizoSelfCalibration, RefusedTargetsTellTheUserAndNothingStartsWithoutSens
     state->script.queueResult("EM_UpdateBlackCancellationParameter", 2);
     ASSERT_TRUE(other.initSelfCalibrationMonitor(false));
     EXPECT_FALSE(other.initSelfCalibrationSensor());
+}
+
+namespace {
+
+// The widget's controls as a group built from a description; ids left out are missing.
+struct GroupControls : eizoWidgetControls {
+    std::shared_ptr<qorUIGroup> controlsGroup() override { return group; }
+    std::string controlsUserName() override { return "ann"; }
+    std::shared_ptr<qorUIGroup> group;
+};
+
+std::shared_ptr<qorUIGroup> controlsGroup(const std::shared_ptr<qorUIObjectsLayer>& layer,
+                                          const std::vector<std::string>& leftOut)
+{
+    uiBuilder builder;
+    uiGroupParams params;
+    params.id = "displays";
+    builder.startGroup(params);
+    auto entry = [&](const std::string& id, const char* type, const std::string& inner) {
+        if (std::find(leftOut.begin(), leftOut.end(), id) != leftOut.end())
+            return;
+        uiObjectParams object;
+        object.id = id;
+        object.type = type;
+        builder.startObject64(object);
+        builder.mContent += builder.startObjectXml(object, true) + inner + builder.finishObjectXml();
+        builder.finishObject64();
+    };
+    for (const char* id : {"selfCalibrationToggle", "startCalibrationToggle", "OMIToggle"})
+        entry(id, "checkbox", "");
+    for (const char* id : {"illuminantsCombo", "dayOfWeekCombo", "timeCombo", "validate", "editWhitePoint"})
+        entry(id, "rect", "");
+    uiTextFieldParams field;
+    field.id = "luminanceTarget";
+    field.text = "160";
+    entry("luminanceTargetBox", "rect", builder.buildTextField(field));
+    builder.finishGroup();
+    return layer->createGroup(builder.mDocument, false, nullptr, nullptr);
+}
+
+} // namespace
+
+TEST(EizoControlsGroup, SelfCalibrationControlsFollowTheDisplay)
+{
+    unsetenv("DISPLAY");
+    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+    master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
+    auto layer = master->createUIObjectsLayer(0);
+    const char* options[] = {"illuminantsCombo", "dayOfWeekCombo", "timeCombo", "startCalibrationToggle"};
+
+    struct Case {
+        const char* name;
+        bool options, toggle;
+        std::vector<std::string> leftOut;
+    } cases[] = {
+        {"an EIZO with self-calibration on", true, true, {}},
+        {"an EIZO with self-calibration off", false, true, {}},
+        {"not an EIZO", false, false, {}},
+        {"controls missing from the group are skipped", true, true, {"timeCombo", "validate", "luminanceTargetBox"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupControls controls;
+        controls.group = controlsGroup(layer, c.leftOut);
+        ASSERT_TRUE(controls.group);
+        for (const auto& object : controls.group->objects())
+            object->setEnable(!c.options); // the opposite of what is expected
+        controls.group->findUIObject("editWhitePoint")->setEnable(false);
+
+        controls.setEnableSelfCalibrationOptions(c.options, c.toggle);
+        EXPECT_EQ(controls.group->findUIObject("selfCalibrationToggle")->isEnabled(), c.toggle);
+        for (const char* id : options) {
+            if (auto object = controls.group->findUIObject(id)) {
+                EXPECT_EQ(object->isEnabled(), c.options) << id;
+            }
+        }
+        if (auto box = controls.group->findUIObjectRect("luminanceTargetBox")) {
+            ASSERT_TRUE(box->findTextField("luminanceTarget"));
+            EXPECT_EQ(box->findTextField("luminanceTarget")->isEnabled(), c.options);
+        }
+        if (auto validate = controls.group->findUIObject("validate")) {
+            EXPECT_EQ(validate->isEnabled(), c.options);
+            EXPECT_FALSE(validate->isVisible()) << "validation starts from its action only";
+        }
+        EXPECT_TRUE(controls.group->findUIObject("editWhitePoint")->isEnabled());
+    }
+
+    GroupControls without; // no group yet: nothing to change
+    without.setEnableSelfCalibrationOptions(true, true);
+    without.setEnableOMIOptions(true);
+}
+
+TEST(EizoControlsGroup, OMIToggleStoresTheTargetOfUserAndDisplay)
+{
+    unsetenv("DISPLAY");
+    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+    master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
+    GroupControls controls;
+    controls.group = controlsGroup(master->createUIObjectsLayer(0), {});
+    controls.mDisplayName = "CG279X 2";
+    controls.mOMIEnabled = true;
+    controls.group->findUIObject("OMIToggle")->setEnable(false);
+
+    // No target yet: the initial one is stored with the toggle's state (off).
+    controls.toggleOMI();
+    EXPECT_FALSE(controls.mOMIEnabled);
+    EXPECT_TRUE(controls.group->findUIObject("OMIToggle")->isEnabled());
+    ASSERT_EQ(controls.mConfiguration.metamerism.size(), 1u);
+    const metamerismTarget& stored = controls.mConfiguration.metamerism[0];
+    EXPECT_EQ(stored.userName, "ann");
+    EXPECT_EQ(stored.displayName, "CG279X");
+    EXPECT_EQ(stored.red, 255.0f);
+    EXPECT_EQ(stored.green, 255.0f);
+    EXPECT_EQ(stored.blue, 255.0f);
+    EXPECT_EQ(stored.L, 100.0f);
+    EXPECT_FALSE(stored.enabled);
+
+    // A target of the same user and display only has its flag changed.
+    controls.mConfiguration.metamerism[0].enabled = true;
+    controls.mConfiguration.metamerism[0].green = 200.0f;
+    controls.toggleOMI();
+    ASSERT_EQ(controls.mConfiguration.metamerism.size(), 1u);
+    EXPECT_FALSE(controls.mConfiguration.metamerism[0].enabled);
+    EXPECT_EQ(controls.mConfiguration.metamerism[0].green, 200.0f);
+
+    // Another user's target is another target.
+    struct OtherUser : GroupControls {
+        std::string controlsUserName() override { return "bob"; }
+    } other;
+    other.group = controls.group;
+    other.mDisplayName = "CG279X 2";
+    other.mConfiguration.metamerism = controls.mConfiguration.metamerism;
+    other.toggleOMI();
+    EXPECT_EQ(other.mConfiguration.metamerism.size(), 2u);
 }
