@@ -211,8 +211,6 @@ public:
     int32_t IntegratedFrontSensorMeasure(EM_SensorHandle sensor, uint64_t patch, double xyz[3]);
 
     // ---- self-calibration (optional routines) ----
-    // Whether the loaded library has every self-calibration routine.
-    bool hasSelfCalibration();
     // Entries of the monitor's self-calibration table; 0 when unknown.
     int32_t GetSelfCalibrationLUTSize(EM_MonitorHandle monitor);
     int32_t GetSelfCalibrationTargetV2(EM_MonitorHandle monitor, EM_SelfCalTargetV2* target, int32_t size,
