@@ -163,7 +163,7 @@ void qorViewer::toggleSwitchProofWhitePoint()
     updateCalibrateIconStatus();
     mProofWhitePointSwitched = true;
     createProgress(0);
-    loadProofProfiles();
+    loadProofProfiles(true, true);
 }
 
 void qorViewer::toggleSwitchProofWhitePointAndStartCalibration()

@@ -1,0 +1,87 @@
+// The viewer's calibration run: the worker thread that checks the display connection, runs
+// the calibrator's measurement set-up with its sensor prompts, watches the running
+// calibration and starts what follows it (report, viewing booth, colour-space reset); and
+// the hand-over through which worker threads have user-interface work done on the main
+// thread.
+#pragma once
+
+#include "foundation/kxThreadedTask.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class qorViewer;
+struct calibrationSynch;
+
+// Work that a worker thread hands to the main thread. UI groups (dialogs, alerts, set-up
+// texts) belong to the main thread: a worker queues the work here and asks for the delayed
+// action kAction, whose dispatch on the main thread runs every queued piece in order.
+class calibrationMainThreadWork {
+public:
+    // The delayed action that runs the queued work.
+    static const char* const kAction;      // "runCalibrationMainThreadWork()"
+    static const char* const kCommand;     // its command name
+
+    // Queues work; queueAction queues kAction where the work will be picked up (it answers
+    // false when nothing can run it, and the work is then dropped). With wait, returns once
+    // the work has run (true), or false when giveUp answered true first (the work still runs
+    // later if the main thread gets to it). Without wait, true once queued. Called on the
+    // main thread itself, the work runs at once.
+    static bool post(std::function<void()> work, const std::function<bool()>& queueAction, bool wait,
+                     const std::function<bool()>& giveUp);
+    // Main thread: runs every queued piece of work in order.
+    static void runPending();
+};
+
+class kxViewerCalibrationThread : public kxThreadedTask {
+public:
+    kxViewerCalibrationThread();
+    // Releases the viewer, then the base; a run still going is stopped first.
+    ~kxViewerCalibrationThread() override;
+
+    // Main thread, before start.
+    void setViewerObject(std::shared_ptr<qorViewer> viewer);
+    bool beforeLaunchCalibration(bool validate);
+    bool beforeLaunchValidation();
+    void createPatch();
+
+    // The whole run, on the worker thread; always returns null (0).
+    void* run() override;
+    // Its steps.
+    bool launchCalibration();
+    int setupMeasurementProcess();
+    int setupSensorProcess_threaded();
+    void watchCalibrationProcess_threaded();
+    void watchCalibrationProcessHandler();
+
+    calibrationSynch& calibrationSync();
+    void setCalibrationProcessStatus(const std::string& text);
+
+    // Lets the measurement patch window process its messages, then waits.
+    void yeild(int64_t milliseconds) override;
+    bool synchronize() override;
+    // The end-of-thread callback handed to the calibrator's set-up process.
+    static void exitThread(void* thread);
+
+    // The watch loop goes on while set; outcome of the watch: 0 completed, 1 failed.
+    std::atomic<bool> mWatching{false};
+    std::atomic<int> mWatchResult{0};
+    // Seconds without an answer from the display check after which the calibrate dialog
+    // is removed and the clock restarted.
+    double mConnectionTimeoutSeconds = 300.0;
+
+protected:
+    // Has work done on the main thread with the viewer (see calibrationMainThreadWork);
+    // with wait, returns once it ran, or early when the viewer terminates or this thread
+    // is being destroyed. False when it did not run (no viewer, nothing to run it).
+    bool onMainThread(std::function<void(qorViewer&)> work, bool wait = true);
+    // The viewer is terminating (or this thread is being destroyed).
+    bool terminating() const;
+
+    std::shared_ptr<qorViewer> mViewer;
+    // Set by the destructor: waits for the main thread end at once.
+    std::atomic<bool> mReleasing{false};
+};
