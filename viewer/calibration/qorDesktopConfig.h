@@ -4,6 +4,7 @@
 // leaves unmanaged.
 #pragma once
 
+#include "QOR_Display/ExtendedDisplayServices.h"
 #include "qor_overdraw/qorUIElements.h"
 #include "qor_overdraw/qorUIObjectDialog.h"
 
@@ -45,6 +46,10 @@ public:
     // The strip along the bottom edge that holds the buttons.
     static constexpr int kLowBorder = 34;
 
+    // Where the dialog learns the desktop's displays: the online displays by default;
+    // replaceable so that the dialog can be shown another arrangement of displays.
+    static desktopConfiguration (*sDesktopConfiguration)();
+
     qorDesktopConfigDialog(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent);
     ~qorDesktopConfigDialog() override;
 
@@ -77,7 +82,8 @@ struct qorDesktopSwatchLayout {
     int widthFactor = 0;
     int heightFactor = 0;
 };
-qorDesktopSwatchLayout desktopSwatchLayout(int topMargin);
+// From the displays as fractions of the dialog's box (getNormalizedConfiguration).
+qorDesktopSwatchLayout desktopSwatchLayout(const std::vector<qorRect>& normalized);
 
 std::shared_ptr<qorUIObject> createDesktopConfigDialog(std::shared_ptr<qorLayerMaster> master,
                                                        std::shared_ptr<qorUIObject> parent);
