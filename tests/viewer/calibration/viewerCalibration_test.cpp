@@ -81,7 +81,7 @@ protected:
         qorViewerInstance::sCallCalibratorFunctionCallback = &recordCommand;
         qorViewerInstance::enableEverything();
         viewer->mDisplayIndex = 0;
-        viewer->fillupCalibrationStatus(0);
+        viewer->mCalibrationStatuses[0] = std::make_unique<qorCalibrationStatus>();
         viewer->getCalibrationStatus(0)->mProfilePath = kProfile;
     }
     void TearDown() override
@@ -450,7 +450,7 @@ protected:
             if (!displays[i].remembered.empty())
                 viewer->mConfig.systemProfiles[index] = displays[i].remembered;
             currentPaths[index] = displays[i].current;
-            viewer->fillupCalibrationStatus(index);
+            viewer->mCalibrationStatuses[index] = std::make_unique<qorCalibrationStatus>();
             viewer->getCalibrationStatus(index)->mProfilePath = target(index);
         }
     }
@@ -532,7 +532,6 @@ TEST_F(ProofProfiles, TheFirstProfileSeenStaysRemembered)
     useDisplays({{"DELL U2720Q 1", "Other", "", "", "/sys/first.icc"}});
     viewer->loadProofProfiles(false, false);
     currentPaths[0] = "/target/0.icc";
-    viewer->getCalibrationStatus(0)->mProfilePath = target(0);
     viewer->loadProofProfiles(false, false);
     EXPECT_EQ(viewer->mConfig.systemProfiles[0], "/sys/first.icc");
     EXPECT_EQ(done, (std::vector<std::string>{"read 0", "assign 0 /target/0.icc", "assign 0 /target/0.icc"}));
