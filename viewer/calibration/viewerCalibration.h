@@ -41,8 +41,8 @@ proofProfileServices& proofProfiles();
 class calibrationMainThreadWork {
 public:
     // The delayed action that runs the queued work.
-    static const char* const kAction;      // "runCalibrationMainThreadWork()"
-    static const char* const kCommand;     // its command name
+    static const char* const kAction;  // "runCalibrationMainThreadWork()"
+    static const char* const kCommand; // its command name
 
     // Queues work; queueAction queues kAction where the work will be picked up (it answers
     // false when nothing can run it, and the work is then dropped). With wait, returns once

@@ -51,8 +51,9 @@ bool qorViewer::calibrationCheck(const std::string& command, const std::vector<s
             qorSDK->refreshSensorPlugin();
         if (!validation) {
             auto group = findGroup("calibrate");
-            auto combo = group ? std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("displayPluginsCombo"))
-                               : nullptr;
+            auto combo =
+                group ? std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("displayPluginsCombo"))
+                      : nullptr;
             if (combo && combo->getSelectedItem()) {
                 mConfig.lastDisplayPlugin = combo->getLabel(true);
                 mConfig.save(false, false);
@@ -174,10 +175,11 @@ void qorViewer::hideCalibrate()
 void qorViewer::createSensorPositionPane()
 {
     noteCalibrationUI("sensorPrompt", "");
-    createOKCancelAlert("calibrateSensor",
-                        ApplicationServices::translate("Place the sensor on the measurement patch, then press CONTINUE."),
-                        "continueCalibration()", "cancelCalibrateSensor()", "Lumivane", 340, 140, -1, -1,
-                        ApplicationServices::translate("CONTINUE"));
+    createOKCancelAlert(
+        "calibrateSensor",
+        ApplicationServices::translate("Place the sensor on the measurement patch, then press CONTINUE."),
+        "continueCalibration()", "cancelCalibrateSensor()", "Lumivane", 340, 140, -1, -1,
+        ApplicationServices::translate("CONTINUE"));
 }
 
 void qorViewer::createReportPane(bool selfCalibrated)

@@ -118,7 +118,7 @@ protected:
     // What the user was shown, in order: dialogs and panes opened or closed, alerts.
     std::vector<std::string> shown()
     {
-        static const std::vector<std::string> kShown = {"alert",        "sensorPrompt",         "continueCalibration",
+        static const std::vector<std::string> kShown = {"alert",        "sensorPrompt",          "continueCalibration",
                                                         "reportPane",   "cancelCalibrateSensor", "cancelCalibrate",
                                                         "hideCalibrate"};
         std::lock_guard<std::mutex> hold(gSeenMutex);
@@ -234,7 +234,8 @@ TEST_F(CalibrationRun, EachOutcomeShowsItsDialogsOnTheMainThread)
          .showReport = true,
          .profilePath = "/profiles/Dell, Inc's U2720 (1).icc",
          .shown = {"reportPane"},
-         .commands = {"turnViewBoothOff()", "turnViewboothOn()", "exportReport(false, true, 'Dell_ Inc_s U2720 _1_.icc');"},
+         .commands = {"turnViewBoothOff()", "turnViewboothOn()",
+                      "exportReport(false, true, 'Dell_ Inc_s U2720 _1_.icc');"},
          .reset = true},
         {.name = "validation with report",
          .validation = true,
@@ -361,23 +362,38 @@ TEST_F(CalibrationRun, ParametersFollowTheProofAndTheDialog)
         std::vector<std::string> calls;
         double gamma;
     } cases[] = {
-        {"calibration, luminance 160, no plugin chosen", false, 160, "",
+        {"calibration, luminance 160, no plugin chosen",
+         false,
+         160,
+         "",
          {"setCurrentDisplay(0,false)", "setDisplayParameters(Other)", "setSensorParameters(i1Display)",
           "setMeasurementProcess(1,true,false)", "setCalibrationParameters"},
          -1.0},
-        {"validation, luminance 200", true, 200, "NEC",
+        {"validation, luminance 200",
+         true,
+         200,
+         "NEC",
          {"setDisplayParameters(NEC)", "setSensorParameters(i1Display)", "setMeasurementProcess(2,false,false)",
           "setCalibrationParameters"},
          -1.0},
-        {"calibration, luminance 201", false, 201, "BenQ",
+        {"calibration, luminance 201",
+         false,
+         201,
+         "BenQ",
          {"setCurrentDisplay(0,false)", "setDisplayParameters(BenQ)", "setSensorParameters(i1Display)",
           "setMeasurementProcess(1,true,false)", "setCalibrationParameters"},
          2.2},
-        {"calibration, luminance 0", false, 0, "BenQ",
+        {"calibration, luminance 0",
+         false,
+         0,
+         "BenQ",
          {"setCurrentDisplay(0,false)", "setDisplayParameters(BenQ)", "setSensorParameters(i1Display)",
           "setMeasurementProcess(1,true,false)", "setCalibrationParameters"},
          2.2},
-        {"calibration, maximum luminance", false, -1, "BenQ",
+        {"calibration, maximum luminance",
+         false,
+         -1,
+         "BenQ",
          {"setCurrentDisplay(0,false)", "setDisplayParameters(BenQ)", "setSensorParameters(i1Display)",
           "setMeasurementProcess(1,true,false)", "setCalibrationParameters"},
          2.2},
@@ -482,11 +498,13 @@ TEST_F(ProofProfiles, EachDisplayGetsItsTargetUnlessItMustNot)
     };
     const std::vector<Case> cases = {
         {.name = "managed displays get their targets; the profiles before are remembered",
-         .displays = {{"DELL U2720Q 1", "Other", "", "", "/sys/0.icc"}, {"EIZO CG279X 2", "Other", "", "/old/1.icc", ""}},
+         .displays = {{"DELL U2720Q 1", "Other", "", "", "/sys/0.icc"},
+                      {"EIZO CG279X 2", "Other", "", "/old/1.icc", ""}},
          .done = {"read 0", "assign 0 /target/0.icc", "assign 1 /target/1.icc"},
          .reset = true},
         {.name = "unmanaged and Native displays are left alone; nothing loaded, no reset",
-         .displays = {{"DELL U2720Q 1", "Other", "", "/sys/0.icc", ""}, {"HP Z27 2", "Native Profile", "", "/sys/1.icc", ""}},
+         .displays = {{"DELL U2720Q 1", "Other", "", "/sys/0.icc", ""},
+                      {"HP Z27 2", "Native Profile", "", "/sys/1.icc", ""}},
          .unmanaged = {"DELL U2720Q 1"},
          .done = {}},
         {.name = "a slow-LUT monitor already on its target only reloads its gamma ramp",
@@ -594,7 +612,8 @@ TEST_F(CalibrationRun, ColourSpaceResetRunsItsStepsInOrder)
         });
         for (int pass = 0; pass < 4; ++pass)
             pump();
-        EXPECT_EQ(steps, (std::vector<std::string>{"beforeResetColorSpace", "resetColorSpace", "afterResetColorSpace"}));
+        EXPECT_EQ(steps,
+                  (std::vector<std::string>{"beforeResetColorSpace", "resetColorSpace", "afterResetColorSpace"}));
         // The work is stopped before the colour space changes.
         EXPECT_EQ(stopped, (std::vector<bool>{false, true, true}));
         EXPECT_EQ(qorViewerInstance::sPauseRendering, !c.workEnabledAfter);
