@@ -103,10 +103,16 @@ protected:
         dispatch(launch);
         auto thread = viewer->mCalibrationThread;
         ASSERT_NE(thread, nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (thread->isActive()) {
             pump();
             if (eachPass)
                 eachPass();
+            if (std::chrono::steady_clock::now() > deadline && !qorViewerInstance::sCancelMeasuring) {
+                // A run that waits for ever: end it as the viewer's termination would.
+                ADD_FAILURE() << "the run did not end";
+                qorViewerInstance::sCancelMeasuring = true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1)); // one main-loop pass
         }
         // The worker's last requests and the chained actions take a few passes more.
