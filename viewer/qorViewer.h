@@ -26,6 +26,7 @@ class qorUIGroup;
 class profilesUploadHelper;
 class qorPermissions;
 class qorViewerEmail;
+class kxViewerCalibrationThread;
 
 // The user's markup colour and measurement units.
 struct qorUserServerPrefs {
@@ -33,10 +34,11 @@ struct qorUserServerPrefs {
     std::string mUnits = "Pixels";
 };
 
-// Status shared with the calibration thread; its mutex guards the status.
+// Status shared with the calibration thread; its mutex guards the text and both flags.
 struct calibrationSynch {
-    std::string mStatus;
-    uint32_t mFlags = 0;
+    std::string mProcessStatus;
+    bool mRequestPending = false; // the worker asked the calibrator and has not stored the answer yet
+    bool mStatusReady = false;    // a new text is stored and not yet consumed
     qorMutex mMutex{""};
 };
 
@@ -96,8 +98,8 @@ public:
     bool makeCurrentContextGL() override { return qorImagesLayout::makeCurrentContextGL(); }
     void setNeedsDisplay() override { qorImagesLayout::setNeedsDisplay(); }
     void postUpdateTriggers() override { qorImagesLayout::postUpdateTriggers(); }
-    void beforeResetColorSpace() override {}
-    void resetColorSpace(int /*value*/) override {}
+    void beforeResetColorSpace() override;
+    void resetColorSpace(int value) override;
     void afterResetColorSpace() override;
     bool toolbarCheck(const std::string& command, const std::vector<std::string>& args, void* data,
                       int64_t number) override;
@@ -210,7 +212,7 @@ public:
     void deleteFloatingBar() { removeGroup("floatingBar"); }
     void destroyProfilesUploadHelper() { mProfilesUploadHelper.reset(); }
     void resetCalibrationConnections();
-    void updateCalibrateIconStatus() {}
+    void updateCalibrateIconStatus();
     void uneditAllNotes() {}
     void updateZoomSlider() {}
     void checkTICWarning() {}
@@ -225,7 +227,34 @@ public:
     // The floating bar's images list follows the thumbnails' filter (tile source -> shown).
     void createFloatingBar(const std::map<std::string, bool>& /*shownBySource*/) {}
     void checkEnableOMI(int /*display*/, bool /*flag*/) {}
-    void loadProofProfiles() {}
+
+    // ---- viewer calibration run and proof display profiles ----
+    // Puts on every managed display the profile its calibration status names; with
+    // resetAfter, queues the colour-space reset when a profile was loaded.
+    void loadProofProfiles(bool force, bool resetAfter);
+    void setupCalibrationParameters();
+    // The sensor prompt's CONTINUE and CANCEL.
+    void continueCalibration();
+    void cancelCalibrateSensor();
+    // The process-wide cancel-measuring flag: the viewer is going away.
+    bool isTerminating() const;
+    // The calibration run's and the profile loading's actions; true when it took the command.
+    bool calibrationCheck(const std::string& command, const std::vector<std::string>& args);
+    // The calibrate dialog and the panes around the run.
+    void updateCalibrationSetupText(const std::string& text);
+    void cancelCalibrate();
+    void hideCalibrate();
+    void createSensorPositionPane();
+    void createReportPane(bool selfCalibrated);
+    void calibrateStatusDisplayChanged(int32_t displayIndex);
+    void setSelfCalibratedProfiles();
+    void initializeViewbooth();
+    void enableProfileLoadingMask(bool on);
+    void setButtonBoothBright(int state);
+    // The calibrate dialog was opened for a validation.
+    bool mCalibrateValidation = false;
+    // The last calibration worker started from the tool bar.
+    std::shared_ptr<kxViewerCalibrationThread> mCalibrationThread;
 
     // ---- the thumbnail bar: construction, filters, layout marks ----
     // Builds (or rebuilds) the bar of the open proof's images and folders; null without
@@ -378,6 +407,23 @@ public:
     // Sets the text of a text field of an object of a group; nothing when one is missing.
     void setTextValue(const std::string& group, const std::string& object, const std::string& field,
                       const std::string& text);
+
+    // ---- desktop configuration dialog, calibrate button and calibration statuses ----
+    void openDesktopConfig();
+    void setManageDisplayToggle(int32_t displayIndex);
+    void saveDesktopConfig();
+    void cancelDesktopConfig();
+    void closeDesktopConfig();
+    // The dialog's and the calibration statuses' actions; true when the command was one.
+    bool desktopConfigCheck(const std::string& command, const std::vector<std::string>& args);
+    // The right to calibrate and at least one configured display that is managed.
+    bool userCanCalibrateAtThisMoment();
+    void fillupCalibrationStatus(int32_t displayIndex);
+    // The display's status record; null when there is none.
+    qorCalibrationStatus* getCalibrationStatus(int32_t displayIndex) const;
+    // The calibrator's UI name of a display as the unmanaged list holds it: the name at
+    // the index, the first name for an index beyond the list, "unknown" without displays.
+    static std::string displayUIName(int32_t displayIndex);
 
     // ---- fields ----
     qorViewerConfig mConfig;
