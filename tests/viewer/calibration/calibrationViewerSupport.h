@@ -34,7 +34,8 @@ namespace calibui {
 
 // No window is opened: the overlay paints offscreen and the identification icons are
 // recorded.
-inline ::testing::Environment* const gFolders = viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
+inline ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
 
 // The calibrator of the process, with the display names the test gives: the UI names
 // (what the desktop dialog puts into the unmanaged list) and the names of the
