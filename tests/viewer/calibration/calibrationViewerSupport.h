@@ -50,15 +50,26 @@ public:
 };
 
 // A layer master that keeps the identification icons it was asked to show and counts the
-// times they were all removed.
+// times they were all removed; with `showIcons` it also shows them (tests with an X server).
 class RecordingMaster : public qorLayerMaster {
 public:
     using qorLayerMaster::qorLayerMaster;
-    void showDisplayIconID(int displayIndex, bool show) override { shown.emplace_back(displayIndex, show); }
-    void freeDisplayIconIDs() override { ++freed; }
+    void showDisplayIconID(int displayIndex, bool show) override
+    {
+        shown.emplace_back(displayIndex, show);
+        if (showIcons)
+            qorLayerMaster::showDisplayIconID(displayIndex, show);
+    }
+    void freeDisplayIconIDs() override
+    {
+        ++freed;
+        if (showIcons)
+            qorLayerMaster::freeDisplayIconIDs();
+    }
 
     std::vector<std::pair<int, bool>> shown;
     int freed = 0;
+    bool showIcons = false;
 };
 
 // A window-level description of one group and its objects (id, type, content).

@@ -1,9 +1,12 @@
 // The desktop configuration dialog on a desktop of two monitors of different sizes (a
 // private Xorg on the dummy driver): the dialog learns the displays from the X server,
-// draws one swatch per monitor, and APPLY on the second restarts the viewer there.
+// draws one swatch per monitor, shows the chosen monitor's number on it while the button
+// is held, and APPLY on the second restarts the viewer there.
 #include "calibrationViewerSupport.h"
 
 #include "Profiling/DisplayServices.h"
+#include "foundation/HandyServices.h"
+#include "qor_overdraw/qorDisplayID.h"
 #include "support/xorgDummy.h"
 #include "viewer/calibration/qorDesktopConfig.h"
 
@@ -70,11 +73,17 @@ TEST_F(DesktopConfigDisplays, OneSwatchPerMonitorAndApplyRestartsOnTheChosenOne)
     EXPECT_EQ(units(0), std::vector<std::string>({"10", "48", "263", "196"}));
     EXPECT_EQ(units(1), std::vector<std::string>({"290", "48", "206", "153"}));
 
+    // The press shows the number picture on that monitor; it goes after the release.
+    commonFolders::customViewerResourcesPath = buildResources();
+    master->showIcons = true;
     const qorRect second = d->displays()[1]->mBox.mAbsolute;
-    click((second.left + second.right) / 2, (second.top + second.bottom) / 2);
+    press((second.left + second.right) / 2, (second.top + second.bottom) / 2);
     EXPECT_EQ(d->selectedDisplays(), std::vector<int32_t>({1}));
+    ASSERT_EQ(master->mDisplayIcons.size(), 1u);
+    EXPECT_EQ(master->mDisplayIcons.front()->number(), 1);
+    release((second.left + second.right) / 2, (second.top + second.bottom) / 2);
+    EXPECT_TRUE(master->mDisplayIcons.empty());
     EXPECT_EQ(master->shown, (std::vector<std::pair<int, bool>>{{1, true}}));
-    EXPECT_GT(master->freed, 0);
 
     viewer->saveDesktopConfig();
     EXPECT_EQ(viewer->mConfig.displays, std::vector<int32_t>({1}));
