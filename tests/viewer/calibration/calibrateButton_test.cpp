@@ -32,7 +32,7 @@ public:
     std::string picture, pressed;
 };
 
-struct StatusSpec {
+struct StatusGiven {
     int32_t display;
     const char* colour;
     int32_t hoursLeft;
@@ -43,7 +43,7 @@ struct ButtonCase {
     bool mayCalibrate;
     std::vector<int32_t> displays;
     std::vector<std::string> unmanaged;
-    std::vector<StatusSpec> statuses;
+    std::vector<StatusGiven> statuses;
     const char* picture;
     const char* pressed;
     const char* count;
@@ -75,14 +75,14 @@ protected:
     }
 
     // A status record of a display whose calibration has that many hours left.
-    void setStatus(const StatusSpec& spec)
+    void setStatus(const StatusGiven& given)
     {
         auto status = std::make_unique<qorCalibrationStatus>();
-        status->mColor = spec.colour;
-        const int64_t elapsedHours = int64_t{24} * kIntervalDays - spec.hoursLeft;
+        status->mColor = given.colour;
+        const int64_t elapsedHours = int64_t{24} * kIntervalDays - given.hoursLeft;
         // Half an hour into the elapsed hour: the count stays whole while the test runs.
         status->mCalibrationTime = static_cast<int64_t>(std::time(nullptr)) - elapsedHours * 3600 - 1800;
-        viewer->mCalibrationStatuses[spec.display] = std::move(status);
+        viewer->mCalibrationStatuses[given.display] = std::move(status);
     }
 
     std::string count() { return calibrateButton->findTextField("countDown")->text(); }
@@ -196,7 +196,7 @@ TEST_F(CalibrateButton, ShowsThePictureOfTheStatusesOfTheConfiguredDisplays)
         viewer->mConfig.unmanaged.fill("");
         for (const std::string& name : c.unmanaged)
             viewer->mConfig.unmanaged.add(name);
-        for (const StatusSpec& s : c.statuses)
+        for (const StatusGiven& s : c.statuses)
             setStatus(s);
         image->picture = image->pressed = "";
         viewer->mCalibrateIconDirty = true;
