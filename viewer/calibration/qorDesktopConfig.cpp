@@ -15,9 +15,9 @@
 #include "viewer/qorAlertDialog.h"
 #include "viewer/qorViewer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cmath>
 #include <thread>
 
 namespace {
