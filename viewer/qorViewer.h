@@ -414,7 +414,7 @@ public:
     void saveDesktopConfig();
     void cancelDesktopConfig();
     void closeDesktopConfig();
-    // The dialog's and the calibration statuses' actions; true when the command was one.
+    // The desktop configuration dialog's actions; true when the command was one of them.
     bool desktopConfigCheck(const std::string& command, const std::vector<std::string>& args);
     // The right to calibrate and at least one configured display that is managed.
     bool userCanCalibrateAtThisMoment();

@@ -15,9 +15,9 @@
 #include "viewer/qorAlertDialog.h"
 #include "viewer/qorViewer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cmath>
 #include <thread>
 
 namespace {
@@ -66,7 +66,8 @@ bool rectContains(const qorRect& r, qorViewPoint p)
 // The four descriptions of the dialog; pos is the horizontal anchor ("25%" or "50%").
 std::string dialogDescription(const std::string& pos)
 {
-    return "<root><HBox x='" + pos + "-250' y='50%-150' width='500' height='300' needsAlignment='true'"
+    return "<root><HBox x='" + pos +
+           "-250' y='50%-150' width='500' height='300' needsAlignment='true'"
            " align='absolute' spacing='4' cornerSize='0' shadow='on' shadowSize='10'"
            " color='rgba(20%,20%,20%,100%)' fadeEffect='true' content=' '/>"
            "<titleBar hideButton='false' draggable='false' text='" +
@@ -83,9 +84,10 @@ std::string lowBorderDescription(const std::string& pos)
 
 std::string buttonDescription(bool cancel, const std::string& pos)
 {
-    const std::string head = cancel ? "<VBox needsAlignment='true' align='absolute' x='" + pos +
-                                          "+30' y='50%+120' onClick='cancelDesktopConfig()'"
-                                    : "<VBox align='absolute' x='" + pos + "+130' y='50%+120' onClick='saveDesktopConfig()'";
+    const std::string head =
+        cancel ? "<VBox needsAlignment='true' align='absolute' x='" + pos +
+                     "+30' y='50%+120' onClick='cancelDesktopConfig()'"
+               : "<VBox align='absolute' x='" + pos + "+130' y='50%+120' onClick='saveDesktopConfig()'";
     return "<root>" + head +
            " width='95' height='20' shadow='on' shadowSize='4' color='rgba(15%,15%,15%,100%)'"
            " overHighlight='rgba(40%,40%,40%,100%)' clickHighlight='rgba(0%,0%,90%,100%)'/>"
@@ -171,7 +173,8 @@ qorDesktopSwatchLayout desktopSwatchLayout(const std::vector<qorRect>& normalize
 
 // ---- dialog --------------------------------------------------------------------------------
 
-desktopConfiguration (*qorDesktopConfigDialog::sDesktopConfiguration)() = &ExtendedDisplayServices::getDesktopConfiguration;
+desktopConfiguration (*qorDesktopConfigDialog::sDesktopConfiguration)() =
+    &ExtendedDisplayServices::getDesktopConfiguration;
 
 qorDesktopConfigDialog::qorDesktopConfigDialog(std::shared_ptr<qorLayerMaster> master,
                                                std::shared_ptr<qorUIObject> parent)
@@ -227,14 +230,16 @@ void qorDesktopConfigDialog::initMore()
         const int k = displayIndex >= 0 && static_cast<size_t>(displayIndex) < nameCount ? displayIndex : 0;
         const bool managed = !mViewer || mViewer->mConfig.isDisplayManaged(qorViewer::displayUIName(k));
         uiBuilder builder;
-        builder.addToggleButton(true, managed, "setManageDisplayToggle" + num(k), "setManageDisplayToggle(" + num(k) + ")",
-                                tr("Lock Option"), num(static_cast<int>(r.left * kWidth + layout.xOffset + 5)),
+        builder.addToggleButton(true, managed, "setManageDisplayToggle" + num(k),
+                                "setManageDisplayToggle(" + num(k) + ")", tr("Lock Option"),
+                                num(static_cast<int>(r.left * kWidth + layout.xOffset + 5)),
                                 num(static_cast<int>(r.top * layout.heightScale + layout.yOffset + 3)), 32, 28, true,
                                 false, true, "", managed ? "" : tr("Unmanaged"), 40, 5, 12, "black", false);
         // The toggle belongs to its swatch, not to a group or to the layer's free objects.
-        auto toggle = layer ? std::dynamic_pointer_cast<qorUIObjectButton>(layer->createUIObjectFromXml(
-                                  "button", "calibrationToggle" + num(static_cast<int>(i)), builder.mContent, nullptr, false))
-                            : nullptr;
+        auto toggle =
+            layer ? std::dynamic_pointer_cast<qorUIObjectButton>(layer->createUIObjectFromXml(
+                        "button", "calibrationToggle" + num(static_cast<int>(i)), builder.mContent, nullptr, false))
+                  : nullptr;
         if (toggle)
             toggle->updateBox(dialogBox, true);
         swatch->setToggle(toggle);

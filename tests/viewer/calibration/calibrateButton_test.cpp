@@ -32,7 +32,7 @@ public:
     std::string picture, pressed;
 };
 
-struct StatusSpec {
+struct StatusGiven {
     int32_t display;
     const char* colour;
     int32_t hoursLeft;
@@ -43,7 +43,7 @@ struct ButtonCase {
     bool mayCalibrate;
     std::vector<int32_t> displays;
     std::vector<std::string> unmanaged;
-    std::vector<StatusSpec> statuses;
+    std::vector<StatusGiven> statuses;
     const char* picture;
     const char* pressed;
     const char* count;
@@ -66,7 +66,8 @@ protected:
             groupDocument("toolbar", "strip", "<root><HBox x='0' y='0' width='400' height='40' visible='true'/></root>",
                           {{"calibrate", "button", button}}),
             true));
-        calibrateButton = std::dynamic_pointer_cast<qorUIObjectButton>(viewer->findGroup("toolbar")->findUIObject("calibrate"));
+        calibrateButton =
+            std::dynamic_pointer_cast<qorUIObjectButton>(viewer->findGroup("toolbar")->findUIObject("calibrate"));
         ASSERT_TRUE(calibrateButton);
         ASSERT_FALSE(calibrateButton->mImages.empty());
         image = std::make_shared<RecordingImage>(master, calibrateButton);
@@ -74,14 +75,14 @@ protected:
     }
 
     // A status record of a display whose calibration has that many hours left.
-    void setStatus(const StatusSpec& spec)
+    void setStatus(const StatusGiven& given)
     {
         auto status = std::make_unique<qorCalibrationStatus>();
-        status->mColor = spec.colour;
-        const int64_t elapsedHours = int64_t{24} * kIntervalDays - spec.hoursLeft;
+        status->mColor = given.colour;
+        const int64_t elapsedHours = int64_t{24} * kIntervalDays - given.hoursLeft;
         // Half an hour into the elapsed hour: the count stays whole while the test runs.
         status->mCalibrationTime = static_cast<int64_t>(std::time(nullptr)) - elapsedHours * 3600 - 1800;
-        viewer->mCalibrationStatuses[spec.display] = std::move(status);
+        viewer->mCalibrationStatuses[given.display] = std::move(status);
     }
 
     std::string count() { return calibrateButton->findTextField("countDown")->text(); }
@@ -103,7 +104,7 @@ TEST(KXGamma, MeasuredGammaOnlyForLuminancesTheDisplayCanHoldOtherwiseTwoPointTw
         float luminance;
         float gamma;
     } cases[] = {
-        {-1.0f, 2.2f}, {0.0f, 2.2f}, {0.5f, -1.0f}, {80.0f, -1.0f}, {160.0f, -1.0f},
+        {-1.0f, 2.2f},   {0.0f, 2.2f},   {0.5f, -1.0f},  {80.0f, -1.0f},  {160.0f, -1.0f},
         {200.0f, -1.0f}, {200.5f, 2.2f}, {250.0f, 2.2f}, {1000.0f, 2.2f},
     };
     for (const auto& c : cases)
@@ -115,8 +116,14 @@ TEST_F(CalibrateButton, ShowsThePictureOfTheStatusesOfTheConfiguredDisplays)
     const ButtonCase cases[] = {
         {"no status known", true, {0}, {}, {}, "gray", "gray_lit", ""},
         {"no right to calibrate", false, {0}, {}, {{0, "green", 30}}, "info", "info_lit", ""},
-        {"every configured display unmanaged", true, {0, 1}, {"Studio", "Side"}, {{0, "green", 30}}, "info",
-         "info_lit", ""},
+        {"every configured display unmanaged",
+         true,
+         {0, 1},
+         {"Studio", "Side"},
+         {{0, "green", 30}},
+         "info",
+         "info_lit",
+         ""},
         {"green with days left", true, {0}, {}, {{0, "green", 30}}, "green", "green_lit", ""},
         {"green with 9 hours left", true, {0}, {}, {{0, "green", 9}}, "green_count", "green_lit", "9"},
         {"green with 10 hours left", true, {0}, {}, {{0, "green", 10}}, "green", "green_lit", ""},
@@ -124,20 +131,62 @@ TEST_F(CalibrateButton, ShowsThePictureOfTheStatusesOfTheConfiguredDisplays)
         {"green past its interval", true, {0}, {}, {{0, "green", -3}}, "green", "green_lit", ""},
         {"red", true, {0}, {}, {{0, "red", 30}}, "red", "red_lit", ""},
         {"grey", true, {0}, {}, {{0, "grey", 30}}, "grey", "grey_lit", ""},
-        {"two displays of different colours", true, {0, 1}, {}, {{0, "green", 30}, {1, "red", 30}}, "orange",
-         "orange_lit", ""},
-        {"two green displays, one expiring: no count for two", true, {0, 1}, {}, {{0, "green", 5}, {1, "green", 30}},
-         "green", "green_lit", ""},
-        {"first display unmanaged: the second decides alone", true, {0, 1}, {"Studio Monitor 1"},
-         {{0, "red", 30}, {1, "green", 5}}, "green_count", "green_lit", "5"},
-        {"second display unmanaged: no orange", true, {0, 1}, {"Side Monitor 2"}, {{0, "green", 30}, {1, "red", 30}},
-         "green", "green_lit", ""},
-        {"both unmanaged by their display names", true, {0, 1}, {"Studio Monitor 1", "Side Monitor 2"},
-         {{0, "green", 30}, {1, "red", 30}}, "gray", "gray_lit", ""},
-        {"second display beyond the calibrator's list counts as unmanaged", true, {0, 5}, {},
-         {{0, "green", 30}, {5, "red", 30}}, "green", "green_lit", ""},
-        {"first display beyond the calibrator's list: the second decides", true, {7, 1}, {},
-         {{7, "green", 30}, {1, "red", 30}}, "red", "red_lit", ""},
+        {"two displays of different colours",
+         true,
+         {0, 1},
+         {},
+         {{0, "green", 30}, {1, "red", 30}},
+         "orange",
+         "orange_lit",
+         ""},
+        {"two green displays, one expiring: no count for two",
+         true,
+         {0, 1},
+         {},
+         {{0, "green", 5}, {1, "green", 30}},
+         "green",
+         "green_lit",
+         ""},
+        {"first display unmanaged: the second decides alone",
+         true,
+         {0, 1},
+         {"Studio Monitor 1"},
+         {{0, "red", 30}, {1, "green", 5}},
+         "green_count",
+         "green_lit",
+         "5"},
+        {"second display unmanaged: no orange",
+         true,
+         {0, 1},
+         {"Side Monitor 2"},
+         {{0, "green", 30}, {1, "red", 30}},
+         "green",
+         "green_lit",
+         ""},
+        {"both unmanaged by their display names",
+         true,
+         {0, 1},
+         {"Studio Monitor 1", "Side Monitor 2"},
+         {{0, "green", 30}, {1, "red", 30}},
+         "gray",
+         "gray_lit",
+         ""},
+        {"second display beyond the calibrator's list counts as unmanaged",
+         true,
+         {0, 5},
+         {},
+         {{0, "green", 30}, {5, "red", 30}},
+         "green",
+         "green_lit",
+         ""},
+        {"first display beyond the calibrator's list: the second decides",
+         true,
+         {7, 1},
+         {},
+         {{7, "green", 30}, {1, "red", 30}},
+         "red",
+         "red_lit",
+         ""},
     };
     for (const ButtonCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,7 +196,7 @@ TEST_F(CalibrateButton, ShowsThePictureOfTheStatusesOfTheConfiguredDisplays)
         viewer->mConfig.unmanaged.fill("");
         for (const std::string& name : c.unmanaged)
             viewer->mConfig.unmanaged.add(name);
-        for (const StatusSpec& s : c.statuses)
+        for (const StatusGiven& s : c.statuses)
             setStatus(s);
         image->picture = image->pressed = "";
         viewer->mCalibrateIconDirty = true;
@@ -185,8 +234,8 @@ TEST(CalibrationStatusCountDown, TrueOnlyForAGreenStatusWithOneToEightHoursLeft)
         int32_t hoursLeft;
         bool expiring;
     } cases[] = {
-        {"green", 9, false}, {"green", 8, true}, {"green", 1, true}, {"green", 0, false},
-        {"green", -2, false}, {"red", 4, false}, {"grey", 4, false},
+        {"green", 9, false},  {"green", 8, true}, {"green", 1, true}, {"green", 0, false},
+        {"green", -2, false}, {"red", 4, false},  {"grey", 4, false},
     };
     for (const auto& c : cases) {
         qorCalibrationStatus status;

@@ -183,8 +183,9 @@ TEST_F(CalibrationDialogs, UpdateStatusSkipsWhatTheDescriptionLacks)
 TEST_F(CalibrationDialogs, TheCalibrateDialogsSetupTextPulsesBetweenTwoSizes)
 {
     layer->addCreateCustomGroupElement("calibrate", &createCalibrateDialog);
-    auto dialog = std::dynamic_pointer_cast<qorCalibrateDialog>(build(
-        "calibrate", "calibrate", {{"calibrateLabelsBox", "rect", labelsBox("calibrateLabelsBox", {"calibrationSetupText"})}}));
+    auto dialog = std::dynamic_pointer_cast<qorCalibrateDialog>(
+        build("calibrate", "calibrate",
+              {{"calibrateLabelsBox", "rect", labelsBox("calibrateLabelsBox", {"calibrationSetupText"})}}));
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->mPulse);
     auto text = field(dialog, "calibrateLabelsBox", "calibrationSetupText");

@@ -34,7 +34,8 @@ namespace calibui {
 
 // No window is opened: the overlay paints offscreen and the identification icons are
 // recorded.
-inline ::testing::Environment* const gFolders = viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
+inline ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
 
 // The calibrator of the process, with the display names the test gives: the UI names
 // (what the desktop dialog puts into the unmanaged list) and the names of the
@@ -49,15 +50,26 @@ public:
 };
 
 // A layer master that keeps the identification icons it was asked to show and counts the
-// times they were all removed.
+// times they were all removed; with `showIcons` it also shows them (tests with an X server).
 class RecordingMaster : public qorLayerMaster {
 public:
     using qorLayerMaster::qorLayerMaster;
-    void showDisplayIconID(int displayIndex, bool show) override { shown.emplace_back(displayIndex, show); }
-    void freeDisplayIconIDs() override { ++freed; }
+    void showDisplayIconID(int displayIndex, bool show) override
+    {
+        shown.emplace_back(displayIndex, show);
+        if (showIcons)
+            qorLayerMaster::showDisplayIconID(displayIndex, show);
+    }
+    void freeDisplayIconIDs() override
+    {
+        ++freed;
+        if (showIcons)
+            qorLayerMaster::freeDisplayIconIDs();
+    }
 
     std::vector<std::pair<int, bool>> shown;
     int freed = 0;
+    bool showIcons = false;
 };
 
 // A window-level description of one group and its objects (id, type, content).

@@ -57,11 +57,11 @@ protected:
             return;
         savedSource = qorDesktopConfigDialog::sDesktopConfiguration;
         qorDesktopConfigDialog::sDesktopConfiguration = &shownDesktop;
-        ASSERT_TRUE(viewer->createGroup(groupDocument("topLevel", "strip",
-                                                      "<root><HBox x='0' y='0' width='" + std::to_string(kWidth) +
-                                                          "' height='" + std::to_string(kHeight) +
-                                                          "' visible='true'/></root>"),
-                                        true));
+        ASSERT_TRUE(
+            viewer->createGroup(groupDocument("topLevel", "strip",
+                                              "<root><HBox x='0' y='0' width='" + std::to_string(kWidth) +
+                                                  "' height='" + std::to_string(kHeight) + "' visible='true'/></root>"),
+                                true));
     }
     void TearDown() override
     {
@@ -82,7 +82,8 @@ protected:
     std::shared_ptr<qorDesktopConfigDialog> dialog()
     {
         auto group = topLevel();
-        return group ? std::dynamic_pointer_cast<qorDesktopConfigDialog>(group->findUIObject("desktopConfig")) : nullptr;
+        return group ? std::dynamic_pointer_cast<qorDesktopConfigDialog>(group->findUIObject("desktopConfig"))
+                     : nullptr;
     }
     std::shared_ptr<qorUIObjectRect> object(const std::string& id)
     {
@@ -90,7 +91,10 @@ protected:
     }
     std::shared_ptr<qorDesktopDisplay> swatch(size_t n) { return dialog()->displays().at(n); }
 
-    static qorVector2 centre(const qorRect& r) { return {float((r.left + r.right) / 2), float((r.top + r.bottom) / 2)}; }
+    static qorVector2 centre(const qorRect& r)
+    {
+        return {float((r.left + r.right) / 2), float((r.top + r.bottom) / 2)};
+    }
     void pressSwatch(size_t n)
     {
         const qorVector2 c = centre(swatch(n)->mBox.mAbsolute);
@@ -125,14 +129,16 @@ TEST(DesktopSwatchLayout, TheTopMarginKeepsDisplaysClearOfTheTitleBar)
         {"a display at the very top", {{0, 0, 1, 1}}, {35, 230, 39, 39, 412, 210}},
         {"a display just below the top", {{0.05, 0, 0.95, 1}}, {34, 231, 38, 38, 414, 211}},
         {"the highest of several decides", {{0.05, 0, 0.5, 0.5}, {0, 0.5, 1, 1}}, {35, 230, 39, 39, 412, 210}},
-        {"every display below the title bar's height", {{0.2, 0, 0.8, 0.5}, {0.2, 0.5, 0.8, 1}}, {0, 300, 10, 4, 470, 280}},
+        {"every display below the title bar's height",
+         {{0.2, 0, 0.8, 0.5}, {0.2, 0.5, 0.8, 1}},
+         {0, 300, 10, 4, 470, 280}},
         {"a top exactly at 34 units is clear of it", {{34.0 / 300, 0, 1, 1}}, {0, 300, 10, 4, 470, 280}},
         {"no displays", {}, {0, 300, 10, 4, 470, 280}},
     };
     for (const auto& c : cases) {
         const qorDesktopSwatchLayout got = desktopSwatchLayout(c.normalized);
-        EXPECT_EQ(std::vector<int>({got.topMargin, got.heightScale, got.xOffset, got.yOffset, got.widthFactor,
-                                    got.heightFactor}),
+        EXPECT_EQ(std::vector<int>(
+                      {got.topMargin, got.heightScale, got.xOffset, got.yOffset, got.widthFactor, got.heightFactor}),
                   std::vector<int>({c.expected.topMargin, c.expected.heightScale, c.expected.xOffset,
                                     c.expected.yOffset, c.expected.widthFactor, c.expected.heightFactor}))
             << c.what;
@@ -148,13 +154,17 @@ TEST_F(DesktopConfig, DrawsTheDisplaysToScaleInTheDialogAtEachUIScale)
         const char* what;
         std::vector<qorRect> desktop;
         std::vector<int32_t> configured;
-        double anchor; // the dialog's horizontal anchor as a share of the view
+        double anchor;             // the dialog's horizontal anchor as a share of the view
         std::vector<Box> swatches; // in dialog units
     } cases[] = {
         {"one wide display", kOneWide, {0}, 0.5, {{38, 45, 414, 197}}},
         {"one display touching the top", kOneSquarish, {0}, 0.5, {{101, 39, 309, 210}}},
         {"two equal displays side by side", kTwoEqual, {0, 1}, 0.25, {{10, 83, 235, 131}, {260, 83, 235, 131}}},
-        {"three displays, one configured", kThree, {2}, 0.5, {{10, 107, 156, 87}, {176, 107, 156, 87}, {343, 107, 156, 87}}},
+        {"three displays, one configured",
+         kThree,
+         {2},
+         0.5,
+         {{10, 107, 156, 87}, {176, 107, 156, 87}, {343, 107, 156, 87}}},
     };
     for (const float scale : {1.0f, 1.5f, 2.0f}) {
         for (const auto& c : cases) {
@@ -214,8 +224,9 @@ TEST_F(DesktopConfig, PaintsTheDisplayNumbersInWhiteAndShowsApplyOnlyWithASelect
         const qorRect& r = swatch(n)->mBox.mAbsolute;
         const int x0 = int((r.left + r.right) / 2) - 15, y0 = int((r.top + r.bottom) / 2) - 15;
         const auto pixels = lumivane_test::readPixelsTopDown(x0, kHeight - (y0 + 40), 40, 40);
-        const auto white = std::count_if(pixels.begin(), pixels.end(),
-                                         [](const lumivane_test::Rgba8& p) { return p.r > 230 && p.g > 230 && p.b > 230; });
+        const auto white = std::count_if(pixels.begin(), pixels.end(), [](const lumivane_test::Rgba8& p) {
+            return p.r > 230 && p.g > 230 && p.b > 230;
+        });
         EXPECT_GT(white, 20) << "display " << n + 1;
     }
 
@@ -386,12 +397,24 @@ TEST_F(DesktopConfig, DisplaysTheCalibratorDoesNotNameTakeTheFirstName)
         std::vector<std::string> actions;
         std::vector<bool> managed;
     } cases[] = {
-        {"two names for three displays", {"Studio", "Side"}, true, "Studio",
-         {"setManageDisplayToggle(0)", "setManageDisplayToggle(1)", "setManageDisplayToggle(0)"}, {false, true, false}},
-        {"no names", {}, true, "unknown",
-         {"setManageDisplayToggle(0)", "setManageDisplayToggle(0)", "setManageDisplayToggle(0)"}, {false, false, false}},
-        {"no calibrator", {}, false, "",
-         {"setManageDisplayToggle(0)", "setManageDisplayToggle(0)", "setManageDisplayToggle(0)"}, {true, true, true}},
+        {"two names for three displays",
+         {"Studio", "Side"},
+         true,
+         "Studio",
+         {"setManageDisplayToggle(0)", "setManageDisplayToggle(1)", "setManageDisplayToggle(0)"},
+         {false, true, false}},
+        {"no names",
+         {},
+         true,
+         "unknown",
+         {"setManageDisplayToggle(0)", "setManageDisplayToggle(0)", "setManageDisplayToggle(0)"},
+         {false, false, false}},
+        {"no calibrator",
+         {},
+         false,
+         "",
+         {"setManageDisplayToggle(0)", "setManageDisplayToggle(0)", "setManageDisplayToggle(0)"},
+         {true, true, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
