@@ -286,6 +286,14 @@ public:
     bool getSensorImagePathAndHotSpot(std::string& path, float hotSpot[2]);
     void triggerMeasurementStatusCallback();
 
+    // ---- profile reloading and look-up table reset ----
+    bool onReloadProfile(bool matching);
+    bool onReloadProfileThreaded(bool matching);
+    bool onResetLUTs();
+    void setLoadedProfileStatus(const std::string& status);
+    // Waits for the profile loader threads that are still running (termination).
+    void joinProfileLoaders();
+
     // ---- members, in their order ----
     bool mIntegratedUI = true;
     std::shared_ptr<qorViewerInstance> mViewerInstance;
@@ -346,6 +354,9 @@ public:
     void (*mCancelTaskCallback)() = nullptr;
     std::unique_ptr<std::thread> mLoadProfileThread;
     std::unique_ptr<std::thread> mLoadAllProfilesThread;
+    // Profile loaders: whether one of each kind runs, tested and set under one lock.
+    qorMutex mProfileLoaderMutex{""};
+    bool mLoadProfileRunning = false, mLoadAllProfilesRunning = false;
     void* mAlertContext = nullptr;
     qorAlertCallback mAlertCallback = nullptr;
     qorMutex mMeasurementTaskMutex{""};
