@@ -238,6 +238,8 @@ bool QORCalibratorPrivate::onChangedParameters(bool monitorPluginsChanged, bool 
 // ---- termination ----
 void QORCalibratorPrivate::terminate()
 {
+    // A profile loader still running reads the displays and sensors released below.
+    joinProfileLoaders();
     setPreventSleep(false);
 
     setAdditionalProgressCallback(nullptr, nullptr);
