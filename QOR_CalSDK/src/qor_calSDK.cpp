@@ -266,16 +266,8 @@ void QORCalibratorPrivate::terminate()
     logz terminateLog("SDK terminate");
     terminateLog.printfRed("calling destroyMeasurementTask()\n");
     destroyMeasurementTask();
+    reclaimCalibrationThread();
     freeDisplays();
-}
-
-void QORCalibratorPrivate::destroyMeasurementTask()
-{
-    mLogs.printf("destroyMeasurementTask() waiting for lock\n");
-    qorMutexLocker hold(mTaskDestroyMutex);
-    mLogs.printf("destroyMeasurementTask\n");
-    // No calibration thread runs until the measuring run exists.
-    mLogs.printf("destroyMeasurementTask done\n");
 }
 
 void QORCalibratorPrivate::freeDisplays()

@@ -286,6 +286,32 @@ public:
     bool getSensorImagePathAndHotSpot(std::string& path, float hotSpot[2]);
     void triggerMeasurementStatusCallback();
 
+    // ---- measuring run: start, step and finish, the calibration thread, the set-up
+    // process and the first step ----
+    bool initMeasurements(bool continuing);
+    bool createColorPatch(bool reuse);
+    bool startMeasurements(bool startedBySetup);
+    int16_t doMeasurementStep();
+    bool finishMeasurements(int16_t status);
+    qorDisplay* getCurrentDisplay();
+    void setLoadedProfileStatus(const std::string& text);
+    void createMeasurementTask(qorSetupProgressCallback callback, void* context);
+    // Frees the calibration thread a run ended once its run has returned (never from
+    // that thread itself).
+    void reclaimCalibrationThread();
+    int16_t firstStepMeasurementTask();
+    int selectAndConnectDisplay();
+    int selectOtherBenQDisplayInDNA(bool unused);
+    // The patch size in points for a display of that many dots per inch: the default size
+    // times the scale dpi / 96 raised to the next of 0.5, 0.75 and 1 below 1.
+    static double colorPatchScale(double dpi);
+    // The patch placement computed by the last createColorPatch.
+    double mPatchScaledWidth = 0, mPatchScaledHeight = 0;
+    // A run's thread after destroyMeasurementTask: freed once its run has returned.
+    kxCalibrateThread* mRetiredCalibrationThread = nullptr;
+    // Set while the background display-connection check runs.
+    std::atomic<bool> mConnectionCheckRunning{false};
+
     // ---- members, in their order ----
     bool mIntegratedUI = true;
     std::shared_ptr<qorViewerInstance> mViewerInstance;
