@@ -294,7 +294,6 @@ public:
     int16_t doMeasurementStep();
     bool finishMeasurements(int16_t status);
     qorDisplay* getCurrentDisplay();
-    void setLoadedProfileStatus(const std::string& text);
     void createMeasurementTask(qorSetupProgressCallback callback, void* context);
     // Frees the calibration thread a run ended once its run has returned (never from
     // that thread itself).
@@ -311,6 +310,14 @@ public:
     kxCalibrateThread* mRetiredCalibrationThread = nullptr;
     // Set while the background display-connection check runs.
     std::atomic<bool> mConnectionCheckRunning{false};
+
+    // ---- profile reloading and look-up table reset ----
+    bool onReloadProfile(bool matching);
+    bool onReloadProfileThreaded(bool matching);
+    bool onResetLUTs();
+    void setLoadedProfileStatus(const std::string& status);
+    // Waits for the profile loader threads that are still running (termination).
+    void joinProfileLoaders();
 
     // ---- members, in their order ----
     bool mIntegratedUI = true;
@@ -372,6 +379,9 @@ public:
     void (*mCancelTaskCallback)() = nullptr;
     std::unique_ptr<std::thread> mLoadProfileThread;
     std::unique_ptr<std::thread> mLoadAllProfilesThread;
+    // Profile loaders: whether one of each kind runs, tested and set under one lock.
+    qorMutex mProfileLoaderMutex{""};
+    bool mLoadProfileRunning = false, mLoadAllProfilesRunning = false;
     void* mAlertContext = nullptr;
     qorAlertCallback mAlertCallback = nullptr;
     qorMutex mMeasurementTaskMutex{""};
