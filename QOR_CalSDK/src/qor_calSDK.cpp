@@ -238,6 +238,8 @@ bool QORCalibratorPrivate::onChangedParameters(bool monitorPluginsChanged, bool 
 // ---- termination ----
 void QORCalibratorPrivate::terminate()
 {
+    // A background display-connection check still uses the displays.
+    waitForConnectionCheck();
     setPreventSleep(false);
 
     setAdditionalProgressCallback(nullptr, nullptr);

@@ -26,6 +26,15 @@ class qorDisplay;
 // The calibrator's log channel, shared by every source file of the calibrator.
 extern logz gCalLogs;
 
+// The process-wide DDC abort flag: cleared when a run is set up and started.
+extern bool gDDCAbortNow;
+// The set-up's default progress callback (context: the calibrator): the measurement
+// window is asked to go away.
+void terminateViewerCalibrationThread(void* context, qorSetupMeasurementStatus* status);
+// Tells the monitor plug-in of the record which display it should address instead of which.
+void initDisplaysSwapMap(const displayPluginInterface& record, const std::string& currentName, int currentIndex,
+                         const std::string& otherName, int otherIndex);
+
 // The one calibrator of the process as its own type (null when there is none).
 class QORCalibratorPrivate;
 extern QORCalibratorPrivate* qorSDKPrivate;
@@ -308,8 +317,9 @@ public:
     double mPatchScaledWidth = 0, mPatchScaledHeight = 0;
     // A run's thread after destroyMeasurementTask: freed once its run has returned.
     kxCalibrateThread* mRetiredCalibrationThread = nullptr;
-    // Set while the background display-connection check runs.
+    // Set while the background display-connection check runs; termination waits for it.
     std::atomic<bool> mConnectionCheckRunning{false};
+    void waitForConnectionCheck();
 
     // ---- profile reloading and look-up table reset ----
     bool onReloadProfile(bool matching);
