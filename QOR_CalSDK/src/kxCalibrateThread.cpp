@@ -6,7 +6,6 @@
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "QOR_Instruments/mtMeasure.h"
 #include "foundation/ApplicationServices.h"
-#include "foundation/OSXServices.h"
 
 kxProcessStack buildProcessStack(const qorProcessParameters& parameters)
 {
@@ -82,9 +81,10 @@ void* kxCalibrateThread::run()
 
 void kxCalibrateThread::yeild(int64_t milliseconds)
 {
+    // The desktop's own event queue is pumped by the main thread alone; the measurement
+    // window handles its pending messages here.
     if (qorPatchWindowLink* window = qorPatchWindow())
         window->processMessages(10);
-    OSXServices::processMessages();
     kxThreadedTask::yeild(milliseconds);
 }
 
