@@ -123,8 +123,16 @@ void kxCalibrateThread::doMeasurementTask_Original()
     doMeasurementTask_MultiProcess(stack.processes, stack.description);
 }
 
+void kxCalibrateThread::endMeasuring()
+{
+    // The run is over however it ended: no progress texts, no set-up in progress.
+    mCalibrator->mInMeasurement = false;
+    mCalibrator->setInMeasurementProcess(false);
+}
+
 void kxCalibrateThread::endWithError(const char* logFormat, int code)
 {
+    endMeasuring();
     mLog.printf("errored, lets abort!\n");
     liveMeasurement& live = sharedLiveMeasurement();
     live.setError("error");
@@ -135,6 +143,7 @@ void kxCalibrateThread::endWithError(const char* logFormat, int code)
 
 void kxCalibrateThread::endCancelled(const char* logFormat, int code)
 {
+    endMeasuring();
     mLog.printf(logFormat, code);
     sharedLiveMeasurement().setError("cancelled");
     mCalibrator->destroyMeasurementTask();
@@ -249,6 +258,13 @@ int16_t kxCalibrateThread::doMesurementsMeasureLoop(int16_t status)
             return 3;
         }
         status = mCalibrator->doMeasurementStep();
+        // A step that failed because the user cancelled (the thread asked to stop, or the
+        // measuring object cancelled under it) is a cancel, not a failure.
+        if (status == 2 && (abortRequested() || mtMeasure::sMEAS.isCancelled())) {
+            mLog.printf("step ended by a cancel\n");
+            sharedLiveMeasurement().setError("cancelled");
+            return 3;
+        }
         if (status == 2) {
             mLog.printf("errored, lets abort!\n");
             liveMeasurement& live = sharedLiveMeasurement();

@@ -54,6 +54,7 @@ public:
     QORCalibratorPrivate* mCalibrator = nullptr; // not owned
 
 private:
+    void endMeasuring();
     // Error teardown: live error and info "error", then the calibrator ends the task.
     void endWithError(const char* logFormat, int code);
     void endCancelled(const char* logFormat, int code);
