@@ -374,12 +374,12 @@ TEST_F(DisplaySteps, FailingSensorEndsEachStepWithError)
         bool laterPatch;
         const std::string& error;
     } cases[] = {
-        {"calibration without sensor", qorProcessParameters::kCalibrate, nullptr, &qorDisplay::doCalibrationStep,
-         kNone, false, starting},
+        {"calibration without sensor", qorProcessParameters::kCalibrate, nullptr, &qorDisplay::doCalibrationStep, kNone,
+         false, starting},
         {"calibration, white unread", qorProcessParameters::kCalibrate, nullptr, &qorDisplay::doCalibrationStep,
          kNoReadings, false, starting},
-        {"calibration, later patch unread", qorProcessParameters::kCalibrate, nullptr,
-         &qorDisplay::doCalibrationStep, kNoReadings, true, measuring},
+        {"calibration, later patch unread", qorProcessParameters::kCalibrate, nullptr, &qorDisplay::doCalibrationStep,
+         kNoReadings, true, measuring},
         {"validation, later patch unread", qorProcessParameters::kValidate, nullptr, &qorDisplay::doValidationStep,
          kNoReadings, true, measuring},
         {"natives without sensor", qorProcessParameters::kMeasureNative, &qorDisplay::startMeasureNative,
@@ -436,6 +436,12 @@ TEST_F(DisplaySteps, ErrorOrCancelFinishesLeaveEverythingAsItWas)
     EXPECT_EQ(gReported.natives + gReported.primaries, 0);
     EXPECT_FALSE(gReported.gamut);
     EXPECT_NE(logText("BenQ.log").find("There was an error, lets finish Calibration now\n"), std::string::npos);
+
+    // Keeping the system profile, a failed calibration loads the display's current one again.
+    EXPECT_EQ(logText("loadProfileTest.log").find("------in loadCurrentSystemProfile\n"), std::string::npos);
+    calibrator->SetReloadSystemProfileOnError(true);
+    EXPECT_EQ(display->finishCalibration(2), 2);
+    EXPECT_NE(logText("loadProfileTest.log").find("------in loadCurrentSystemProfile\n"), std::string::npos);
 }
 
 // The results files of both finishes: written, or error 23 and result 2 when the results
