@@ -438,10 +438,20 @@ TEST_F(DisplaySteps, ErrorOrCancelFinishesLeaveEverythingAsItWas)
     EXPECT_NE(logText("BenQ.log").find("There was an error, lets finish Calibration now\n"), std::string::npos);
 
     // Keeping the system profile, a failed calibration loads the display's current one again.
-    EXPECT_EQ(logText("loadProfileTest.log").find("------in loadCurrentSystemProfile\n"), std::string::npos);
+    auto loads = [] {
+        const std::string text = logText("loadProfileTest.log");
+        size_t count = 0;
+        for (size_t at = text.find("------in loadCurrentSystemProfile\n"); at != std::string::npos;
+             at = text.find("------in loadCurrentSystemProfile\n", at + 1))
+            ++count;
+        return count;
+    };
+    const size_t before = loads();
+    EXPECT_EQ(display->finishCalibration(2), 2);
+    EXPECT_EQ(loads(), before) << "not without the option";
     calibrator->SetReloadSystemProfileOnError(true);
     EXPECT_EQ(display->finishCalibration(2), 2);
-    EXPECT_NE(logText("loadProfileTest.log").find("------in loadCurrentSystemProfile\n"), std::string::npos);
+    EXPECT_EQ(loads(), before + 1);
 }
 
 // The results files of both finishes: written, or error 23 and result 2 when the results
