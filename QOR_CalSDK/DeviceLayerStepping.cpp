@@ -55,17 +55,20 @@ namespace {
 
 using NextColor = int16_t (Display_Calibrator::*)(bool*);
 
+// Moves to the next entry of the list and prepares it, as SetNextColor does for the
+// calibration patches: the patch shown, the engine's colour and fCurColor (which the
+// progress and the measurement's patch record follow) always name the same entry.
 int16_t nextFromList(Display_Calibrator& self, const std::vector<RGBCol>& list, bool* finished)
 {
-    const long a = self.fCurColor;
+    const long a = long(self.fCurColor) + 1;
+    self.fLastColor = self.fCurColor;
+    self.fCurColor = int16_t(a);
     if (a >= 0 && size_t(a) < list.size() && a < kMaxCalPatches) {
         self.fPatches[a] = toPatch(list[size_t(a)]);
         self.setEngineColor(a);
     } else if (finished) {
         *finished = true;
     }
-    self.fLastColor = int16_t(a);
-    self.fCurColor = int16_t(a + 1);
     return 0;
 }
 
@@ -112,9 +115,10 @@ long initializeList(Display_Calibrator& self, std::vector<RGBCol>& slot, const s
                     NextColor next)
 {
     slot = list;
-    self.fCurColor = self.fLastColor = 0;
     self.fStartColor = 0;
     self.fColorCount = long(list.size());
+    // Stepping from before the first entry prepares entry 0.
+    self.fCurColor = self.fLastColor = -1;
     bool finished = false;
     (self.*next)(&finished);
     self.fCurColor = self.fLastColor = int16_t(self.fStartColor);
