@@ -50,6 +50,7 @@ public:
 
 // What the completion callbacks were handed.
 struct Reported {
+    int injections = 0;
     int natives = 0;
     int primaries = 0;
     qorVector4 red, green, blue, white;
@@ -102,9 +103,13 @@ protected:
         display->mSetHistoryPath(results.c_str());
         profilePath = profiles + "Virtual LCD.icc";
         calibrator->mCustomProfilePath = profilePath;
+        calibrator->mInjectInICCProfileCallback = [](ICC_MntProf_DATA* writer, float*) {
+            gReported.injections += writer != nullptr;
+            return true;
+        };
         calibrator->mMeasureNativeCompletedCallback = [](std::vector<qorVector4*>&, float) { ++gReported.natives; };
-        calibrator->mMeasurePrimariesCompletedCallback = [](qorVector4* r, qorVector4* g, qorVector4* b,
-                                                            qorVector4* w, bool) {
+        calibrator->mMeasurePrimariesCompletedCallback = [](qorVector4* r, qorVector4* g, qorVector4* b, qorVector4* w,
+                                                            bool) {
             ++gReported.primaries;
             gReported.red = *r, gReported.green = *g, gReported.blue = *b, gReported.white = *w;
         };
@@ -219,6 +224,7 @@ TEST_F(DisplaySteps, CalibrationValidationAndUpdateOfOneProfile)
     EXPECT_TRUE(std::filesystem::exists(resultsFile)) << resultsFile;
     EXPECT_EQ(qorFileInfo(calibrator->mCustomValidationProfilePath).fileName(), "Virtual LCD.icc");
     EXPECT_FLOAT_EQ(tagOf(profilePath).lastMeasuredWhiteX, whitex);
+    EXPECT_GE(gReported.injections, 1) << "the host's hook sees the profile written";
     const std::string benq = logText("BenQ.log");
     EXPECT_NE(benq.find("Building profile into color folder:" + profiles), std::string::npos);
     EXPECT_NE(benq.find("Saving calibration results\nerror=0\n"), std::string::npos);
@@ -328,21 +334,22 @@ TEST_F(DisplaySteps, PrimariesOnlyRunReportsTheDisplaysPrimaries)
 }
 
 // A native pass measures its own list in place of the calibration patches; the next
-// calibration start gives them back.
-TEST_F(DisplaySteps, CalibrationAfterANativePassGetsItsPatchesBack)
+// calibration start gives them back, also after two passes in a row.
+TEST_F(DisplaySteps, CalibrationAfterNativePassesGetsItsPatchesBack)
 {
     initialise(qorProcessParameters::kCalibrate);
     const long calibrationCount = device->fColorCount;
     const RGB16Col second = device->fPatches[1];
-    for (int pass = 0; pass < 2; ++pass) {
-        SCOPED_TRACE(pass);
-        ASSERT_TRUE(display->startMeasureNative());
-        EXPECT_EQ(long(display->mBackupPatches.size()), calibrationCount);
-        EXPECT_NE(device->fColorCount, calibrationCount);
-        ASSERT_EQ(runSteps(&qorDisplay::doMeasureNativeStep, true), qorDisplay::kStepFinished);
-        EXPECT_EQ(display->finishMeasureNative(0), 0);
-        EXPECT_FALSE(kxCalibrator::mMeasured.mNativeGreys.empty());
-
+    for (int passes : {1, 2, 1}) {
+        SCOPED_TRACE(passes);
+        for (int pass = 0; pass < passes; ++pass) {
+            ASSERT_TRUE(display->startMeasureNative());
+            EXPECT_EQ(long(display->mBackupPatches.size()), calibrationCount);
+            EXPECT_NE(device->fColorCount, calibrationCount);
+            ASSERT_EQ(runSteps(&qorDisplay::doMeasureNativeStep, true), qorDisplay::kStepFinished);
+            EXPECT_EQ(display->finishMeasureNative(0), 0);
+            EXPECT_FALSE(kxCalibrator::mMeasured.mNativeGreys.empty());
+        }
         ASSERT_TRUE(display->startCalibration(profilePath, false));
         EXPECT_TRUE(display->mBackupPatches.empty());
         EXPECT_EQ(device->fColorCount, calibrationCount);
@@ -351,52 +358,63 @@ TEST_F(DisplaySteps, CalibrationAfterANativePassGetsItsPatchesBack)
 }
 
 // A sensor that cannot start and one whose readings fail: every step kind ends with 2 and
-// the live error says which.
+// the live error says which. The first patch of a calibration or validation is read while
+// starting (its white); a later one is read by the check, which starts once more.
 TEST_F(DisplaySteps, FailingSensorEndsEachStepWithError)
 {
+    const std::string starting = "Error starting measurement. Check sensor connection.";
+    const std::string measuring = "Error while measuring. Check sensor connection.";
+    enum Sensor { kNone, kNoReadings };
     const struct {
         const char* name;
         int32_t type;
         bool (qorDisplay::*start)();
         int16_t (qorDisplay::*step)();
-    } steps[] = {
-        {"calibration", qorProcessParameters::kCalibrate, nullptr, &qorDisplay::doCalibrationStep},
-        {"validation", qorProcessParameters::kValidate, nullptr, &qorDisplay::doValidationStep},
-        {"natives", qorProcessParameters::kMeasureNative, &qorDisplay::startMeasureNative,
-         &qorDisplay::doMeasureNativeStep},
-        {"primaries", qorProcessParameters::kMeasurePrimaries, &qorDisplay::startMeasurePrimaries,
-         &qorDisplay::doMeasurePrimariesStep},
-        {"gamut", qorProcessParameters::kMeasureGamut, &qorDisplay::startMeasureGamut,
-         &qorDisplay::doMeasureGamutStep},
+        Sensor sensor;
+        bool laterPatch;
+        const std::string& error;
+    } cases[] = {
+        {"calibration without sensor", qorProcessParameters::kCalibrate, nullptr, &qorDisplay::doCalibrationStep, kNone,
+         false, starting},
+        {"calibration, white unread", qorProcessParameters::kCalibrate, nullptr, &qorDisplay::doCalibrationStep,
+         kNoReadings, false, starting},
+        {"calibration, later patch unread", qorProcessParameters::kCalibrate, nullptr, &qorDisplay::doCalibrationStep,
+         kNoReadings, true, measuring},
+        {"validation, later patch unread", qorProcessParameters::kValidate, nullptr, &qorDisplay::doValidationStep,
+         kNoReadings, true, measuring},
+        {"natives without sensor", qorProcessParameters::kMeasureNative, &qorDisplay::startMeasureNative,
+         &qorDisplay::doMeasureNativeStep, kNone, false, starting},
+        {"natives unread", qorProcessParameters::kMeasureNative, &qorDisplay::startMeasureNative,
+         &qorDisplay::doMeasureNativeStep, kNoReadings, false, measuring},
+        {"primaries without sensor", qorProcessParameters::kMeasurePrimaries, &qorDisplay::startMeasurePrimaries,
+         &qorDisplay::doMeasurePrimariesStep, kNone, false, starting},
+        {"primaries unread", qorProcessParameters::kMeasurePrimaries, &qorDisplay::startMeasurePrimaries,
+         &qorDisplay::doMeasurePrimariesStep, kNoReadings, false, measuring},
+        {"gamut without sensor", qorProcessParameters::kMeasureGamut, &qorDisplay::startMeasureGamut,
+         &qorDisplay::doMeasureGamutStep, kNone, false, starting},
+        {"gamut unread", qorProcessParameters::kMeasureGamut, &qorDisplay::startMeasureGamut,
+         &qorDisplay::doMeasureGamutStep, kNoReadings, false, measuring},
     };
-    const struct {
-        const char* name;
-        bool connected;
-        std::string error;
-    } sensors[] = {
-        {"no sensor", false, "Error starting measurement. Check sensor connection."},
-        {"no readings", true, "Error"},
-    };
-    for (const auto& sensorCase : sensors)
-        for (const auto& s : steps) {
-            SCOPED_TRACE(std::string(sensorCase.name) + " / " + s.name);
-            initialise(s.type);
-            if (s.start)
-                ASSERT_TRUE((display->*s.start)());
-            else if (s.type == qorProcessParameters::kValidate)
-                ASSERT_TRUE(display->startValidation(""));
-            else
-                ASSERT_TRUE(display->startCalibration(profilePath, false));
-            if (sensorCase.connected)
-                UUPluginInstrument_Virtual_Measurements.setSource([](const float*, XYZCol&) { return false; });
-            else
-                mtMeasure::sMEAS.setSensor(nullptr);
-            EXPECT_EQ((display->*s.step)(), qorDisplay::kStepError);
-            EXPECT_EQ(kxCalibrator::mMeasured.error().rfind(sensorCase.error, 0), 0u)
-                << kxCalibrator::mMeasured.error();
-            mtMeasure::sMEAS.setSensor(&sensor);
-            UUPluginInstrument_Virtual_Measurements.setSource(simulated.source());
-        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        initialise(c.type);
+        if (c.start)
+            ASSERT_TRUE((display->*c.start)());
+        else if (c.type == qorProcessParameters::kValidate)
+            ASSERT_TRUE(display->startValidation(""));
+        else
+            ASSERT_TRUE(display->startCalibration(profilePath, false));
+        if (c.laterPatch)
+            device->fCurColor = int16_t(device->fColorCount - 1);
+        if (c.sensor == kNoReadings)
+            UUPluginInstrument_Virtual_Measurements.setSource([](const float*, XYZCol&) { return false; });
+        else
+            mtMeasure::sMEAS.setSensor(nullptr);
+        EXPECT_EQ((display->*c.step)(), qorDisplay::kStepError);
+        EXPECT_EQ(kxCalibrator::mMeasured.error(), c.error);
+        mtMeasure::sMEAS.setSensor(&sensor);
+        UUPluginInstrument_Virtual_Measurements.setSource(simulated.source());
+    }
 }
 
 // After an error (2) or a cancel (3) nothing is built, saved or assigned.
@@ -418,6 +436,22 @@ TEST_F(DisplaySteps, ErrorOrCancelFinishesLeaveEverythingAsItWas)
     EXPECT_EQ(gReported.natives + gReported.primaries, 0);
     EXPECT_FALSE(gReported.gamut);
     EXPECT_NE(logText("BenQ.log").find("There was an error, lets finish Calibration now\n"), std::string::npos);
+
+    // Keeping the system profile, a failed calibration loads the display's current one again.
+    auto loads = [] {
+        const std::string text = logText("loadProfileTest.log");
+        size_t count = 0;
+        for (size_t at = text.find("------in loadCurrentSystemProfile\n"); at != std::string::npos;
+             at = text.find("------in loadCurrentSystemProfile\n", at + 1))
+            ++count;
+        return count;
+    };
+    const size_t before = loads();
+    EXPECT_EQ(display->finishCalibration(2), 2);
+    EXPECT_EQ(loads(), before) << "not without the option";
+    calibrator->SetReloadSystemProfileOnError(true);
+    EXPECT_EQ(display->finishCalibration(2), 2);
+    EXPECT_EQ(loads(), before + 1);
 }
 
 // The results files of both finishes: written, or error 23 and result 2 when the results
