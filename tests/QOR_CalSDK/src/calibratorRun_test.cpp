@@ -15,6 +15,8 @@
 #include "platform/x11screens/x11Screens.h"
 #include "support/simulatedDisplay.h"
 
+#include <algorithm>
+
 using calibrator_test::CalibratorTest;
 using calibrator_test::ScopedWindow;
 using calibrator_test::ScriptedWindow;
@@ -183,6 +185,15 @@ TEST_F(CalibratorRun, OutcomesAWatcherSees)
             }
         }
         EXPECT_FALSE(calibrator->mInMeasurement);
+        // The window was made static once the user continued, and released by the teardown
+        // (hidden first when the run completed).
+        const std::vector<std::string> calls = window.calls();
+        const auto asked = [&](const std::string& call) {
+            return std::find(calls.begin(), calls.end(), call) != calls.end();
+        };
+        EXPECT_TRUE(asked("static"));
+        EXPECT_TRUE(asked("action " + std::to_string(qorPatchWindowLink::kRelease)));
+        EXPECT_EQ(asked("action " + std::to_string(qorPatchWindowLink::kHide)), outcome == "completed");
         EXPECT_EQ(calibrator->mSensorRef, nullptr) << "the run's teardown lets the sensor go";
         calibrator->reclaimCalibrationThread();
         EXPECT_EQ(calibrator->mRetiredCalibrationThread, nullptr);
