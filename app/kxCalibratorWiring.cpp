@@ -29,7 +29,7 @@ kxSetupStatus shellStatusOf(const qorSetupMeasurementStatus& status)
     shell.isMessage = status.mState == qorSetupMeasurementStatus::kMessage;
     shell.messageID = status.mMessageID;
     shell.isError = status.mState == qorSetupMeasurementStatus::kError;
-    shell.text = status.mText;
+    shell.text = status.text();
     return shell;
 }
 

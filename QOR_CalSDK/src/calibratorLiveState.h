@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -106,13 +107,41 @@ struct qorSetupMeasurementStatus {
     int32_t mState = kUndecided;
     int32_t mMessageID = -1;
     int32_t mErrorKind = -1; // 0 monitor connection, 1 sensor connection, 2 sensor calibration, 3 exception text
-    std::string mText;
+    std::string mText; // written through setText and read through text() once threads share it
+
+    qorSetupMeasurementStatus() = default;
+    qorSetupMeasurementStatus(const qorSetupMeasurementStatus& other) { *this = other; }
+    qorSetupMeasurementStatus& operator=(const qorSetupMeasurementStatus& other)
+    {
+        if (this == &other)
+            return *this;
+        const std::string text = other.text();
+        mState = other.mState;
+        mMessageID = other.mMessageID;
+        mErrorKind = other.mErrorKind;
+        setText(text);
+        return *this;
+    }
 
     bool isSuccess() const { return mState == kSuccess; }
     bool isError() const { return mState == kError; }
     bool isMessage() const { return mState == kMessage; }
     int32_t messageID() const { return mMessageID; }
-    std::string text() const { return mText; }
+    // The text is written by the background connection check and the set-up steps while
+    // the viewer's worker and the page read it.
+    std::string text() const
+    {
+        std::lock_guard<std::mutex> hold(mTextLock);
+        return mText;
+    }
+    void setText(const std::string& text)
+    {
+        std::lock_guard<std::mutex> hold(mTextLock);
+        mText = text;
+    }
+
+private:
+    mutable std::mutex mTextLock;
 };
 
 // A display's look-up tables reduced to 256 entries.

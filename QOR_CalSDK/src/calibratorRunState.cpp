@@ -66,7 +66,6 @@ std::string QORCalibratorPrivate::loadedProfileStatus()
     return mLoadedProfileStatus;
 }
 
-
 void QORCalibratorPrivate::setInMeasurementProcess(bool on)
 {
     if (on)
@@ -74,7 +73,6 @@ void QORCalibratorPrivate::setInMeasurementProcess(bool on)
     mSetupStep = 0;
     mSetupConnecting = false;
 }
-
 
 int QORCalibratorPrivate::colorPatchSize() { return mPatchHeight; }
 int QORCalibratorPrivate::deltaEAcceptanceTolerance() { return mDeltaEAcceptanceTolerance; }

@@ -49,7 +49,7 @@ void applyExceptionRule(QORCalibratorPrivate& calibrator, qorSetupMeasurementSta
     status.mErrorKind = 3;
     const size_t colon = error.find(':');
     if (colon != std::string::npos)
-        status.mText = calibrator.translate(error.substr(colon + 1));
+        status.setText(calibrator.translate(error.substr(colon + 1)));
 }
 
 void setStatus(qorSetupMeasurementStatus& status, int32_t state, int32_t number, const std::string& text)
@@ -59,7 +59,7 @@ void setStatus(qorSetupMeasurementStatus& status, int32_t state, int32_t number,
         status.mErrorKind = number;
     else
         status.mMessageID = number;
-    status.mText = text;
+    status.setText(text);
 }
 
 } // namespace
@@ -164,7 +164,7 @@ qorSetupMeasurementStatus QORCalibratorPrivate::setupMeasurementProcess(qorSetup
         qaLog("Setup Go step\n");
         ++mSetupStep;
         status.mState = qorSetupMeasurementStatus::kSuccess;
-        status.mText.clear();
+        status.setText("");
         return status;
     default: break;
     }
@@ -180,14 +180,14 @@ bool QORCalibratorPrivate::runSetupMeasurementProcessLoop()
         switch (status.mState) {
         case qorSetupMeasurementStatus::kMessage:
             if (!mQATool && !mIgnoreSensorMessagesAndStart) {
-                ApplicationServices::appendLog("QA.log", "message:%s\n", status.mText.c_str());
-                uiMessageBox(nullptr, 0, uitr("OK"), false, status.mText, "Cancel", {}, nullptr, {}, {}, nullptr, {},
+                ApplicationServices::appendLog("QA.log", "message:%s\n", status.text().c_str());
+                uiMessageBox(nullptr, 0, uitr("OK"), false, status.text(), "Cancel", {}, nullptr, {}, {}, nullptr, {},
                              false);
             }
             break;
         case qorSetupMeasurementStatus::kError:
-            ApplicationServices::appendLog("QA.log", "error:%s\n", status.mText.c_str());
-            uiMessageBox(nullptr, 2, uitr("OK"), false, status.mText, "Cancel", {}, nullptr, {}, {}, nullptr, {}, false);
+            ApplicationServices::appendLog("QA.log", "error:%s\n", status.text().c_str());
+            uiMessageBox(nullptr, 2, uitr("OK"), false, status.text(), "Cancel", {}, nullptr, {}, {}, nullptr, {}, false);
             return false;
         case qorSetupMeasurementStatus::kSuccess:
             qaLog("success\n");
@@ -236,11 +236,11 @@ bool QORCalibratorPrivate::isDisplayConnectionValid(bool async)
     if (gConnectMonitorThread.joinable())
         gConnectMonitorThread.join(); // an earlier check that has ended
     mConnectionCheckRunning = true;
-    mSetupStatus.mText = uitr("connecting");
+    mSetupStatus.setText(uitr("connecting"));
     gConnectMonitorThread = std::thread([this] {
         mSetupConnecting = true;
         const bool connected = onCheckCurrentMonitorConnection(true);
-        mSetupStatus.mText = uitr(connected ? "connected" : "error");
+        mSetupStatus.setText(uitr(connected ? "connected" : "error"));
         if (!connected)
             setInMeasurementProcess(false);
         mSetupConnecting = false;

@@ -73,11 +73,14 @@ TEST_F(CalibratorWiring, FlatEntryPointsAndStringCommandsReachTheCalibrator)
     kxExecuteCalibratorFunctionRequest("setCalibrationParameters(D65, 100, 0, , , 0)");
     EXPECT_EQ(calibrator.processParameters()->processType(), 1) << "calibrate";
 
-    // The set-up status of a calibrator without a measuring run is an error, not success.
-    EXPECT_EQ(std::string(setupMeasurementProcessEasy()), "error:Not implemented yet");
-    EXPECT_EQ(std::string(getSetupMeasurementStatusText()), "");
+    // Without a selected display the set-up fails at its first step and says why.
+    EXPECT_EQ(std::string(setupMeasurementProcessEasy()), "error:No display currently selected");
+    EXPECT_EQ(std::string(getSetupMeasurementStatusText()), "No display currently selected");
     EXPECT_EQ(std::string(getLoadedProfileStatusText()), "");
-    EXPECT_FALSE(kxExecuteCalibratorFunctionRequest("connectMonitorCheck()"));
+    // The connection check runs in the background and ends in "error" for want of a display.
+    EXPECT_TRUE(kxExecuteCalibratorFunctionRequest("connectMonitorCheck()"));
+    calibrator.waitForConnectionCheck();
+    EXPECT_EQ(std::string(getSetupMeasurementStatusText()), "error");
 
     cancelMeasurements(true);
     EXPECT_TRUE(calibrator.mDontReloadProfileIfCancel);
