@@ -111,16 +111,3 @@ bool QORCalibratorPrivate::reloadDisplayProfileThreaded(bool) { return false; }
 bool QORCalibratorPrivate::reloadAllDisplayProfiles(bool) { return false; }
 bool QORCalibratorPrivate::reloadAllDisplayProfilesThreaded(bool) { return false; }
 void QORCalibratorPrivate::resetCalibrationConnections() {}
-
-// ---- report records ----
-qorLutsArray* QORCalibratorPrivate::videoLuts() { return nullptr; }
-qorLutsArray* QORCalibratorPrivate::monitorLuts() { return nullptr; }
-qorValidationReport* QORCalibratorPrivate::validationReport(bool) { return nullptr; }
-qorCalibrationReport* QORCalibratorPrivate::calibrationReport() { return nullptr; }
-
-std::vector<qorVector4> QORCalibratorPrivate::getMeasuredPrimaries()
-{
-    liveMeasurement& live = sharedLiveMeasurement();
-    qorMutexLocker hold(live.mLock);
-    return {live.mPrimaryRed, live.mPrimaryGreen, live.mPrimaryBlue, live.mPrimaryWhite};
-}
