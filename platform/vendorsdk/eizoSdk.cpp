@@ -34,6 +34,16 @@ using SensorProc = int32_t (*)(Handle sensor);
 using MeasureProc = int32_t (*)(Handle sensor, double* x, double* y, double* z);
 using MeasurePatchExProc = int32_t (*)(Handle sensor, int32_t mode, uint64_t patch, double* x, double* y, double* z);
 using MeasurePatchProc = int32_t (*)(Handle sensor, uint64_t patch, double* x, double* y, double* z);
+using GetTargetV2Proc = int32_t (*)(Handle monitor, EM_SelfCalTargetV2* target, int32_t size, int32_t* extra);
+using SetTargetV2Proc = int32_t (*)(Handle monitor, int32_t size, int32_t extra, int32_t flags,
+                                    EM_SelfCalTargetV2 target);
+using GetTargetProc = int32_t (*)(Handle monitor, EM_SelfCalTarget* target, int32_t* extra);
+using SetTargetProc = int32_t (*)(Handle monitor, int32_t kind, EM_SelfCalTarget target);
+using SetScheduleV2Proc = int32_t (*)(Handle monitor, int32_t mode, int32_t type, EM_SelfCalScheduleV2 schedule);
+using GetScheduleProc = int32_t (*)(Handle monitor, int32_t* mode, int32_t* type, EM_SelfCalSchedule* schedule);
+using GetScheduleV2Proc = int32_t (*)(Handle monitor, int32_t* mode, int32_t* type, EM_SelfCalScheduleV2* schedule);
+using GetResultExProc = int32_t (*)(Handle monitor, uint32_t* result, EM_Time* time, int32_t* extra);
+using GetResultV2Proc = int32_t (*)(Handle monitor, EM_SelfCalResultV2* result, EM_Time* time, int32_t* extra);
 
 bool findDisplayOfSerial(const std::string& serial, uint32_t& displayID)
 {
@@ -108,6 +118,19 @@ struct eizoSdk::Routines {
     MeasureProc MeasureXYZ = nullptr;
     MeasurePatchExProc MeasureXYZWithPatchEx = nullptr;
     MeasurePatchProc IntegratedFrontSensorMeasure = nullptr;
+    // Self-calibration, bound when the library has them.
+    QuestionProc GetSelfCalibrationLUTSize = nullptr;
+    GetTargetV2Proc GetSelfCalibrationTargetV2 = nullptr;
+    SetTargetV2Proc SetSelfCalibrationTargetV2 = nullptr;
+    QuestionProc EnableSelfCalibrationForCurrentColorMode = nullptr;
+    GetTargetProc GetSelfCalibrationTarget = nullptr;
+    SetTargetProc SetSelfCalibrationTarget = nullptr;
+    SetScheduleV2Proc SetSelfCalibrationScheduleV2 = nullptr;
+    GetScheduleProc GetSelfCalibrationSchedule = nullptr;
+    GetScheduleV2Proc GetSelfCalibrationScheduleV2 = nullptr;
+    GetResultExProc GetSelfCalibrationResultEx = nullptr;
+    GetResultV2Proc GetSelfCalibrationResultV2 = nullptr;
+    QuestionProc ExecuteSelfCalibration = nullptr;
 };
 
 uint64_t EM_packPatchColor(float red, float green, float blue)
@@ -190,6 +213,22 @@ bool eizoSdk::bindRoutines(const vendorLibrary& library)
     EM_BIND(MeasureXYZWithPatchEx);
     EM_BIND(IntegratedFrontSensorMeasure);
 #undef EM_BIND
+    // Libraries before self-calibration lack these routines; the monitor and sensor
+    // plug-ins work without them, so a missing one does not stop the load.
+#define EM_BIND_OPTIONAL(name) r.name = library.routine<decltype(r.name)>("EM_" #name)
+    EM_BIND_OPTIONAL(GetSelfCalibrationLUTSize);
+    EM_BIND_OPTIONAL(GetSelfCalibrationTargetV2);
+    EM_BIND_OPTIONAL(SetSelfCalibrationTargetV2);
+    EM_BIND_OPTIONAL(EnableSelfCalibrationForCurrentColorMode);
+    EM_BIND_OPTIONAL(GetSelfCalibrationTarget);
+    EM_BIND_OPTIONAL(SetSelfCalibrationTarget);
+    EM_BIND_OPTIONAL(SetSelfCalibrationScheduleV2);
+    EM_BIND_OPTIONAL(GetSelfCalibrationSchedule);
+    EM_BIND_OPTIONAL(GetSelfCalibrationScheduleV2);
+    EM_BIND_OPTIONAL(GetSelfCalibrationResultEx);
+    EM_BIND_OPTIONAL(GetSelfCalibrationResultV2);
+    EM_BIND_OPTIONAL(ExecuteSelfCalibration);
+#undef EM_BIND_OPTIONAL
     return all;
 }
 
@@ -442,6 +481,86 @@ int32_t eizoSdk::IntegratedFrontSensorMeasure(EM_SensorHandle sensor, uint64_t p
     EM_STATUS(IntegratedFrontSensorMeasure, sensor, patch, &xyz[0], &xyz[1], &xyz[2]);
 }
 
+// An optional routine: kVendorSdkMissing also while the library lacks it.
+#define EM_OPTIONAL(name, ...)                                                                                         \
+    return load() && mRoutines->name ? mRoutines->name(__VA_ARGS__) : kVendorSdkMissing
+
+bool eizoSdk::hasSelfCalibration()
+{
+    if (!load())
+        return false;
+    const Routines& r = *mRoutines;
+    return r.GetSelfCalibrationLUTSize && r.GetSelfCalibrationTargetV2 && r.SetSelfCalibrationTargetV2 &&
+           r.EnableSelfCalibrationForCurrentColorMode && r.GetSelfCalibrationTarget && r.SetSelfCalibrationTarget &&
+           r.SetSelfCalibrationScheduleV2 && r.GetSelfCalibrationSchedule && r.GetSelfCalibrationScheduleV2 &&
+           r.GetSelfCalibrationResultEx && r.GetSelfCalibrationResultV2 && r.ExecuteSelfCalibration;
+}
+
+int32_t eizoSdk::GetSelfCalibrationLUTSize(EM_MonitorHandle monitor)
+{
+    return load() && mRoutines->GetSelfCalibrationLUTSize ? mRoutines->GetSelfCalibrationLUTSize(monitor) : 0;
+}
+
+int32_t eizoSdk::GetSelfCalibrationTargetV2(EM_MonitorHandle monitor, EM_SelfCalTargetV2* target, int32_t size,
+                                            int32_t* extra)
+{
+    EM_OPTIONAL(GetSelfCalibrationTargetV2, monitor, target, size, extra);
+}
+
+int32_t eizoSdk::SetSelfCalibrationTargetV2(EM_MonitorHandle monitor, int32_t size, int32_t extra, int32_t flags,
+                                            const EM_SelfCalTargetV2& target)
+{
+    EM_OPTIONAL(SetSelfCalibrationTargetV2, monitor, size, extra, flags, target);
+}
+
+int32_t eizoSdk::EnableSelfCalibrationForCurrentColorMode(EM_MonitorHandle monitor)
+{
+    EM_OPTIONAL(EnableSelfCalibrationForCurrentColorMode, monitor);
+}
+
+int32_t eizoSdk::GetSelfCalibrationTarget(EM_MonitorHandle monitor, EM_SelfCalTarget* target, int32_t* extra)
+{
+    EM_OPTIONAL(GetSelfCalibrationTarget, monitor, target, extra);
+}
+
+int32_t eizoSdk::SetSelfCalibrationTarget(EM_MonitorHandle monitor, int32_t kind, const EM_SelfCalTarget& target)
+{
+    EM_OPTIONAL(SetSelfCalibrationTarget, monitor, kind, target);
+}
+
+int32_t eizoSdk::SetSelfCalibrationScheduleV2(EM_MonitorHandle monitor, int32_t mode, int32_t type,
+                                              const EM_SelfCalScheduleV2& schedule)
+{
+    EM_OPTIONAL(SetSelfCalibrationScheduleV2, monitor, mode, type, schedule);
+}
+
+int32_t eizoSdk::GetSelfCalibrationSchedule(EM_MonitorHandle monitor, int32_t* mode, int32_t* type,
+                                            EM_SelfCalSchedule* schedule)
+{
+    EM_OPTIONAL(GetSelfCalibrationSchedule, monitor, mode, type, schedule);
+}
+
+int32_t eizoSdk::GetSelfCalibrationScheduleV2(EM_MonitorHandle monitor, int32_t* mode, int32_t* type,
+                                              EM_SelfCalScheduleV2* schedule)
+{
+    EM_OPTIONAL(GetSelfCalibrationScheduleV2, monitor, mode, type, schedule);
+}
+
+int32_t eizoSdk::GetSelfCalibrationResultEx(EM_MonitorHandle monitor, uint32_t* result, EM_Time* time,
+                                            int32_t* extra)
+{
+    EM_OPTIONAL(GetSelfCalibrationResultEx, monitor, result, time, extra);
+}
+
+int32_t eizoSdk::GetSelfCalibrationResultV2(EM_MonitorHandle monitor, EM_SelfCalResultV2* result, EM_Time* time,
+                                            int32_t* extra)
+{
+    EM_OPTIONAL(GetSelfCalibrationResultV2, monitor, result, time, extra);
+}
+
+int32_t eizoSdk::ExecuteSelfCalibration(EM_MonitorHandle monitor) { EM_OPTIONAL(ExecuteSelfCalibration, monitor); }
+
+#undef EM_OPTIONAL
 #undef EM_STATUS
 #undef EM_QUESTION
 

@@ -4,7 +4,8 @@
 // routines the EIZO monitor plug-in, the EIZO sensor plug-in and the EIZO sensor driver
 // call. Status results are the library's own codes, 0 for success; kVendorSdkMissing while
 // the library is not loaded, when the questions ("Supports...", "Has...") answer false and
-// the monitor list is empty.
+// the monitor list is empty. The self-calibration routines are optional: a library without
+// them still loads, and only those calls answer kVendorSdkMissing.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,89 @@ constexpr int kEM_3DLUTValues = kEM_3DLUTLevels * kEM_3DLUTLevels * kEM_3DLUTLev
 // A patch colour as the built-in and front sensors take it: red in bits 0 to 15, green in
 // 16 to 31, blue from bit 32; each component is cut to an integer and to 16 bits.
 uint64_t EM_packPatchColor(float red, float green, float blue);
+
+// ---- self-calibration records, as the library lays them out ----
+
+// Schedule of the second version of the calls (passed by value when written).
+struct EM_SelfCalScheduleV2 {
+    uint8_t reserved0[8];
+    uint8_t reserved8;
+    uint8_t weekly; // 1 weekly, 0 daily
+    uint8_t reserved10[2];
+    int32_t dayOfWeek; // 0 Sunday, 1 Monday ... 6 Saturday
+    int32_t hour;      // 0-23
+    int32_t minute;    // only its low byte is meaningful
+};
+static_assert(sizeof(EM_SelfCalScheduleV2) == 24);
+
+// Schedule of the first version (read only).
+struct EM_SelfCalSchedule {
+    int32_t reserved0;
+    int32_t dayOfWeek; // 1 Monday ... 6 Saturday, anything else Sunday
+    int16_t hour;
+    uint8_t minute;
+    uint8_t reserved11;
+};
+static_assert(sizeof(EM_SelfCalSchedule) == 12);
+
+// Schedule types.
+constexpr int32_t kEM_ScheduleDaily = 6;
+constexpr int32_t kEM_ScheduleWeekly = 7;
+
+// Time of the last self-calibration.
+struct EM_Time {
+    uint8_t minute;
+    uint8_t hour;
+    uint8_t day;   // of the month
+    uint8_t month; // 1-12
+    uint16_t year;
+};
+static_assert(sizeof(EM_Time) == 6);
+
+// Calibration target of the second version: 160 bytes, read from the library, changed and
+// written back. Fields named by their offset carry values whose meaning is the library's.
+struct EM_SelfCalTargetV2 {
+    int32_t field0;
+    uint16_t luminance; // cd/m2
+    uint8_t reserved6[2];
+    int32_t field8;
+    uint8_t reserved12[20];
+    int32_t whitePoint; // 70 D50, 71 D65, 68 P3
+    uint8_t reserved36[4];
+    int64_t field40;
+    int64_t field48;
+    uint8_t reserved56[56];
+    int32_t field112;
+    uint8_t reserved116[12];
+    int32_t mode;
+    uint8_t reserved132[20];
+    int32_t field152;
+    uint8_t reserved156[4];
+};
+static_assert(sizeof(EM_SelfCalTargetV2) == 160);
+
+// Calibration target of the first version: 80 bytes.
+struct EM_SelfCalTarget {
+    uint16_t luminance;
+    uint8_t reserved2[6];
+    double whiteX;
+    double whiteY;
+    uint8_t reserved24[48];
+    int32_t mode;
+    uint8_t reserved76[4];
+};
+static_assert(sizeof(EM_SelfCalTarget) == 80);
+
+// Result of the last self-calibration (second version): the result code, then a detail
+// word whose low 16 bits tell why a calibration failed.
+struct EM_SelfCalResultV2 {
+    uint32_t code;
+    uint32_t detail;
+};
+
+// Result codes: a self-calibration is running now; the last one failed.
+constexpr uint32_t kEM_SelfCalRunning = 0x8000000Fu;
+constexpr uint32_t kEM_SelfCalFailed = 0x80000010u;
 
 class eizoSdk : public vendorSdk {
 public:
@@ -125,6 +209,30 @@ public:
     // patch: EM_packPatchColor; mode: 8 for the patch the monitor shows.
     int32_t MeasureXYZWithPatchEx(EM_SensorHandle sensor, int32_t mode, uint64_t patch, double xyz[3]);
     int32_t IntegratedFrontSensorMeasure(EM_SensorHandle sensor, uint64_t patch, double xyz[3]);
+
+    // ---- self-calibration (optional routines) ----
+    // Whether the loaded library has every self-calibration routine.
+    bool hasSelfCalibration();
+    // Entries of the monitor's self-calibration table; 0 when unknown.
+    int32_t GetSelfCalibrationLUTSize(EM_MonitorHandle monitor);
+    int32_t GetSelfCalibrationTargetV2(EM_MonitorHandle monitor, EM_SelfCalTargetV2* target, int32_t size,
+                                       int32_t* extra);
+    int32_t SetSelfCalibrationTargetV2(EM_MonitorHandle monitor, int32_t size, int32_t extra, int32_t flags,
+                                       const EM_SelfCalTargetV2& target);
+    int32_t EnableSelfCalibrationForCurrentColorMode(EM_MonitorHandle monitor);
+    int32_t GetSelfCalibrationTarget(EM_MonitorHandle monitor, EM_SelfCalTarget* target, int32_t* extra);
+    int32_t SetSelfCalibrationTarget(EM_MonitorHandle monitor, int32_t kind, const EM_SelfCalTarget& target);
+    // mode: 2 scheduled calibration on, 0 off; type: kEM_ScheduleDaily or kEM_ScheduleWeekly.
+    int32_t SetSelfCalibrationScheduleV2(EM_MonitorHandle monitor, int32_t mode, int32_t type,
+                                         const EM_SelfCalScheduleV2& schedule);
+    int32_t GetSelfCalibrationSchedule(EM_MonitorHandle monitor, int32_t* mode, int32_t* type,
+                                       EM_SelfCalSchedule* schedule);
+    int32_t GetSelfCalibrationScheduleV2(EM_MonitorHandle monitor, int32_t* mode, int32_t* type,
+                                         EM_SelfCalScheduleV2* schedule);
+    int32_t GetSelfCalibrationResultEx(EM_MonitorHandle monitor, uint32_t* result, EM_Time* time, int32_t* extra);
+    int32_t GetSelfCalibrationResultV2(EM_MonitorHandle monitor, EM_SelfCalResultV2* result, EM_Time* time,
+                                       int32_t* extra);
+    int32_t ExecuteSelfCalibration(EM_MonitorHandle monitor);
 
 protected:
     bool bindRoutines(const vendorLibrary& library) override;

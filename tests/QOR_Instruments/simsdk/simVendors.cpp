@@ -539,3 +539,125 @@ SIM_EXPORT int32_t EM_IntegratedFrontSensorMeasure(void* s, uint64_t patch, doub
     sensorOf(s)->monitor->patches.push_back(patch);
     return emReading("EM_IntegratedFrontSensorMeasure", x, y, z);
 }
+
+// ---- EIZO self-calibration ----
+
+SIM_EXPORT int32_t EM_GetSelfCalibrationLUTSize(void* h)
+{
+    emCall("EM_GetSelfCalibrationLUTSize");
+    return monitorOf(h)->self.lutSize;
+}
+
+SIM_EXPORT int32_t EM_GetSelfCalibrationTargetV2(void* h, EM_SelfCalTargetV2* target, int32_t, int32_t* extra)
+{
+    const int32_t result = emCall("EM_GetSelfCalibrationTargetV2");
+    if (result == 0) {
+        *target = monitorOf(h)->self.targetV2;
+        *extra = monitorOf(h)->self.targetExtra;
+    }
+    return result;
+}
+
+SIM_EXPORT int32_t EM_SetSelfCalibrationTargetV2(void* h, int32_t size, int32_t extra, int32_t flags,
+                                                 EM_SelfCalTargetV2 target)
+{
+    const int32_t result = emCall("EM_SetSelfCalibrationTargetV2");
+    if (result == 0) {
+        Monitor::SelfCalibration& self = monitorOf(h)->self;
+        self.targetV2 = target;
+        self.setSize = size;
+        self.setExtra = extra;
+        self.setFlags = flags;
+    }
+    return result;
+}
+
+SIM_EXPORT int32_t EM_EnableSelfCalibrationForCurrentColorMode(void* h)
+{
+    const int32_t result = emCall("EM_EnableSelfCalibrationForCurrentColorMode");
+    if (result == 0)
+        monitorOf(h)->self.enabledForMode = monitorOf(h)->colorMode;
+    return result;
+}
+
+SIM_EXPORT int32_t EM_GetSelfCalibrationTarget(void* h, EM_SelfCalTarget* target, int32_t* extra)
+{
+    const int32_t result = emCall("EM_GetSelfCalibrationTarget");
+    if (result == 0) {
+        *target = monitorOf(h)->self.target;
+        *extra = monitorOf(h)->self.targetExtra;
+    }
+    return result;
+}
+
+SIM_EXPORT int32_t EM_SetSelfCalibrationTarget(void* h, int32_t kind, EM_SelfCalTarget target)
+{
+    const int32_t result = emCall("EM_SetSelfCalibrationTarget");
+    if (result == 0) {
+        monitorOf(h)->self.target = target;
+        monitorOf(h)->self.setKind = kind;
+    }
+    return result;
+}
+
+SIM_EXPORT int32_t EM_SetSelfCalibrationScheduleV2(void* h, int32_t mode, int32_t type, EM_SelfCalScheduleV2 schedule)
+{
+    const int32_t result = emCall("EM_SetSelfCalibrationScheduleV2");
+    if (result == 0) {
+        Monitor::SelfCalibration& self = monitorOf(h)->self;
+        self.scheduleMode = mode;
+        self.scheduleType = type;
+        self.scheduleV2 = schedule;
+    }
+    return result;
+}
+
+SIM_EXPORT int32_t EM_GetSelfCalibrationSchedule(void* h, int32_t* mode, int32_t* type, EM_SelfCalSchedule* schedule)
+{
+    const int32_t result = emCall("EM_GetSelfCalibrationSchedule");
+    if (result == 0) {
+        *mode = monitorOf(h)->self.scheduleMode;
+        *type = monitorOf(h)->self.scheduleType;
+        *schedule = monitorOf(h)->self.schedule;
+    }
+    return result;
+}
+
+SIM_EXPORT int32_t EM_GetSelfCalibrationScheduleV2(void* h, int32_t* mode, int32_t* type,
+                                                   EM_SelfCalScheduleV2* schedule)
+{
+    const int32_t result = emCall("EM_GetSelfCalibrationScheduleV2");
+    if (result == 0) {
+        *mode = monitorOf(h)->self.scheduleMode;
+        *type = monitorOf(h)->self.scheduleType;
+        *schedule = monitorOf(h)->self.scheduleV2;
+    }
+    return result;
+}
+
+SIM_EXPORT int32_t EM_GetSelfCalibrationResultEx(void* h, uint32_t* code, EM_Time* time, int32_t* extra)
+{
+    const int32_t result = emCall("EM_GetSelfCalibrationResultEx");
+    *code = monitorOf(h)->self.result;
+    *time = monitorOf(h)->self.time;
+    *extra = 0;
+    return result;
+}
+
+SIM_EXPORT int32_t EM_GetSelfCalibrationResultV2(void* h, EM_SelfCalResultV2* code, EM_Time* time, int32_t* extra)
+{
+    const int32_t result = emCall("EM_GetSelfCalibrationResultV2");
+    code->code = monitorOf(h)->self.result;
+    code->detail = monitorOf(h)->self.resultDetail;
+    *time = monitorOf(h)->self.time;
+    *extra = 0;
+    return result;
+}
+
+SIM_EXPORT int32_t EM_ExecuteSelfCalibration(void* h)
+{
+    const int32_t result = emCall("EM_ExecuteSelfCalibration");
+    if (result == 0)
+        ++monitorOf(h)->self.executed;
+    return result;
+}
