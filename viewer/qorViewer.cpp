@@ -3,6 +3,8 @@
 // the close sequence.
 #include "viewer/qorViewer.h"
 
+#include "viewer/calibration/viewerCalibration.h"
+
 #include "app/qorTimer.h"
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
@@ -14,6 +16,7 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/uiActions.h"
+#include "server/DODizIdivaviv.h"
 #include "server/downloadHandler.h"
 #include "foundation/Base64.h"
 #include "viewer/kxSplashLogo.h"
@@ -456,11 +459,19 @@ void qorViewer::afterResetColorSpace()
     for (const auto& img : mImages)
         if (img)
             img->checkDisplayProfileForOptimizedCache();
+    noteCalibrationUI("afterResetColorSpace", "");
     auto instance = viewerInstance();
     const std::string last = qorViewerInstance::mProofOpenSynch.lastUpdate();
-    if (instance && !last.empty())
+    if (instance && !last.empty()) {
         instance->updateProofCallback(last);
-    qorViewerInstance::enableEverything();
+        qorViewerInstance::enableEverything();
+    } else if (mViewerParams) {
+        // No description kept: the server sends it again, and its arrival re-enables the work.
+        DODizIdivaviv::wsGetProofData(mViewerParams->proofID, "~stopEverything()~updateProofCallback()");
+    } else {
+        qorViewerInstance::enableEverything();
+    }
+    checkEnableOMI(mDisplayIndex, true);
 }
 
 bool qorViewer::toolbarCheck(const std::string& command, const std::vector<std::string>& args, void* /*data*/,
@@ -492,7 +503,7 @@ bool qorViewer::toolbarCheck(const std::string& command, const std::vector<std::
 
 bool qorViewer::extraCheck(const std::string& command, const std::vector<std::string>& args)
 {
-    if (contextMenuCheck(command, args))
+    if (contextMenuCheck(command, args) || calibrationCheck(command, args))
         return true;
     const std::string text = args.empty() ? std::string() : args.front();
     if (command == "cancelAlert") {
@@ -576,6 +587,8 @@ void qorViewer::notifyCloseProof()
 
 void qorViewer::closeProof()
 {
+    // A calibration run still going ends with the proof (and lets go of this viewer).
+    mCalibrationThread.reset();
     ApplicationServices::dbLog("closing proof\n");
     notifyCloseProof();
     mPaintLock = true;

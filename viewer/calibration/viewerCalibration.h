@@ -14,7 +14,26 @@
 #include <string>
 
 class qorViewer;
+class qorDisplay;
 struct calibrationSynch;
+
+// Where the calibration UI operations take effect (on the main thread) they report the
+// operation's name and its main text to the observer, when one is installed (tests watch
+// what the user is shown through it). Install it from the main thread while no run goes on.
+using calibrationUIObserver = std::function<void(const std::string& operation, const std::string& detail)>;
+void setCalibrationUIObserver(calibrationUIObserver observer);
+void noteCalibrationUI(const std::string& operation, const std::string& detail);
+
+// The display-profile services the proof profile loading uses: the path of a display's
+// current system profile, loading only a profile's gamma ramp into a display, and making a
+// profile a display's system profile. Tests replace them; reset() brings the system's back.
+struct proofProfileServices {
+    std::function<std::string(int32_t displayIndex)> currentProfilePath;
+    std::function<void(int32_t displayIndex, const std::string& path)> loadGammaRamp;
+    std::function<bool(qorDisplay& display, const std::string& path)> setSystemProfile;
+    void reset();
+};
+proofProfileServices& proofProfiles();
 
 // Work that a worker thread hands to the main thread. UI groups (dialogs, alerts, set-up
 // texts) belong to the main thread: a worker queues the work here and asks for the delayed
@@ -82,6 +101,8 @@ protected:
     bool terminating() const;
 
     std::shared_ptr<qorViewer> mViewer;
+    // The calibrate dialog was opened for a validation (read when the run is prepared).
+    bool mValidate = false;
     // Set by the destructor: waits for the main thread end at once.
     std::atomic<bool> mReleasing{false};
 };

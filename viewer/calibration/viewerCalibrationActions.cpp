@@ -1,0 +1,261 @@
+// The viewer's side of the calibration run: its actions (launching a calibration or a
+// validation, the sensor prompt's answers, the main-thread work of the worker), the
+// calibrator's parameters for the proof, and the calibrate dialog's and panes' operations
+// the run calls.
+#include "viewer/calibration/viewerCalibration.h"
+
+#include "QOR_CalSDK/src/QORCalibrator.h"
+#include "app/qorViewerInstance.h"
+#include "foundation/ApplicationServices.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIObjectControls.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "server/qorPermissions.h"
+#include "server/qorViewerParams.h"
+#include "viewer/qorViewer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+bool userHasRight(const qorViewer& viewer, const char* right)
+{
+    const qorPermissions* rights = viewer.permissions();
+    return rights && rights->get(qorPermissions::slotOf(right));
+}
+
+// Hides and removes the sensor prompt.
+void closeSensorPrompt(qorViewer& viewer)
+{
+    viewer.hideGroup("calibrateSensor");
+    viewer.removeGroup("calibrateSensor");
+}
+
+void writeStatus(calibrationSynch& sync, const std::string& text)
+{
+    qorMutexLocker hold(sync.mMutex, false, "");
+    sync.mProcessStatus = text;
+}
+
+} // namespace
+
+// ---- actions ----
+
+bool qorViewer::calibrationCheck(const std::string& command, const std::vector<std::string>& /*args*/)
+{
+    if (command == calibrationMainThreadWork::kCommand) {
+        calibrationMainThreadWork::runPending();
+        return true;
+    }
+    if (command == "launchCalibration" || command == "launchValidation") {
+        const bool validation = command == "launchValidation";
+        if (qorSDK)
+            qorSDK->refreshSensorPlugin();
+        if (!validation) {
+            auto group = findGroup("calibrate");
+            auto combo = group ? std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("displayPluginsCombo"))
+                               : nullptr;
+            if (combo && combo->getSelectedItem()) {
+                mConfig.lastDisplayPlugin = combo->getLabel(true);
+                mConfig.save(false, false);
+                fillupCalibrationStatus(mConfig.lastSelectedDisplayIndex);
+                updateCalibrateIconStatus();
+            }
+        }
+        // One run at a time: the calibrator drives one measurement.
+        if (mCalibrationThread && mCalibrationThread->isActive()) {
+            fprintf(stderr, "a calibration run is still going: %s ignored\n", command.c_str());
+            return true;
+        }
+        auto thread = std::make_shared<kxViewerCalibrationThread>();
+        thread->setViewerObject(self());
+        if (validation)
+            thread->beforeLaunchValidation();
+        else
+            thread->beforeLaunchCalibration(false);
+        thread->createPatch();
+        thread->start();
+        mCalibrationThread = thread;
+        return true;
+    }
+    if (command == "continueCalibration") {
+        continueCalibration();
+        return true;
+    }
+    if (command == "cancelCalibrateSensor") {
+        cancelCalibrateSensor();
+        return true;
+    }
+    if (command == "loadMatchingProfiles") {
+        loadProofProfiles(true, true);
+        return true;
+    }
+    return false;
+}
+
+void qorViewer::continueCalibration()
+{
+    noteCalibrationUI("continueCalibration", "");
+    closeSensorPrompt(*this);
+    writeStatus(mCalibrationSynch, "sensor calibrated");
+}
+
+void qorViewer::cancelCalibrateSensor()
+{
+    noteCalibrationUI("cancelCalibrateSensor", "");
+    closeSensorPrompt(*this);
+    // The worker waits on the prompt's answer: a cancel ends its run.
+    writeStatus(mCalibrationSynch, "cancelled");
+}
+
+bool qorViewer::isTerminating() const { return qorViewerInstance::sCancelMeasuring; }
+
+// ---- the calibrator's parameters for the proof ----
+
+void qorViewer::setupCalibrationParameters()
+{
+    bool reCalibrate = false;
+    if (auto group = findGroup("calibrate"))
+        if (auto box = std::dynamic_pointer_cast<qorUIObjectCheckBox>(group->findUIObject("reCalibrate")))
+            reCalibrate = box->selected();
+    if (mConfig.lastDisplayPlugin.empty())
+        mConfig.lastDisplayPlugin = "Other";
+    if (!qorSDK)
+        return;
+    qorSDK->setSDKColorPatchUIEnabled(true, false, true);
+    qorSDK->setSDKAlertsUIEnabled(false);
+    qorSDK->enableUIOnPatch();
+    if (!mCalibrateValidation)
+        qorSDK->setCurrentDisplay(mDisplayIndex, false);
+    qorSDK->setDisplayParameters(mConfig.lastDisplayPlugin, true);
+    qorSDK->setSensorParameters(mConfig.lastSensorPlugin, true);
+    if (reCalibrate)
+        qorSDK->setMeasurementProcess(4, true, false);
+    else if (mCalibrateValidation)
+        qorSDK->setMeasurementProcess(2, false, false);
+    else
+        qorSDK->setMeasurementProcess(1, true, false);
+
+    qorIlluminantParameter illuminant;
+    float luminance = 0;
+    if (mViewerParams) {
+        mViewerParams->fillIlluminantParameters(illuminant);
+        luminance = static_cast<float>(mViewerParams->getLuminance());
+    }
+    qorSDK->setCalibrationParameters(illuminant, luminance, getKXGamma(luminance), true, 1, true, "", 0.0);
+}
+
+// ---- the calibrate dialog, the sensor prompt and the report pane ----
+
+void qorViewer::updateCalibrationSetupText(const std::string& text)
+{
+    noteCalibrationUI("setupText", text);
+    if (!mLayerMaster)
+        return;
+    auto group = findGroup("calibrate");
+    auto box = group ? group->findUIObjectRect("calibrateLabelsBox") : nullptr;
+    if (auto field = box ? box->findTextField("calibrationSetupText") : nullptr)
+        field->setText(text);
+    setNeedsDisplay();
+}
+
+void qorViewer::cancelCalibrate()
+{
+    noteCalibrationUI("cancelCalibrate", "");
+    removeGroup("calibrate");
+    fillupCalibrationStatus(mConfig.lastSelectedDisplayIndex);
+    updateCalibrateIconStatus();
+}
+
+void qorViewer::hideCalibrate()
+{
+    noteCalibrationUI("hideCalibrate", "");
+    hideGroup("calibrate");
+}
+
+void qorViewer::createSensorPositionPane()
+{
+    noteCalibrationUI("sensorPrompt", "");
+    createOKCancelAlert("calibrateSensor",
+                        ApplicationServices::translate("Place the sensor on the measurement patch, then press CONTINUE."),
+                        "continueCalibration()", "cancelCalibrateSensor()", "Lumivane", 340, 140, -1, -1,
+                        ApplicationServices::translate("CONTINUE"));
+}
+
+void qorViewer::createReportPane(bool selfCalibrated)
+{
+    noteCalibrationUI("reportPane", selfCalibrated ? "self calibrated" : "");
+    createOKCancelAlert("validationReport", ApplicationServices::translate("Monitor Calibration Report"), "", "?",
+                        "Lumivane", 340, 140, -1, -1, ApplicationServices::translate("CLOSE"));
+}
+
+// ---- calibration statuses ----
+
+qorCalibrationStatus* qorViewer::getCalibrationStatus(int32_t displayIndex)
+{
+    auto it = mCalibrationStatuses.find(displayIndex);
+    return it == mCalibrationStatuses.end() ? nullptr : it->second.get();
+}
+
+void qorViewer::fillupCalibrationStatus(int32_t displayIndex)
+{
+    auto& status = mCalibrationStatuses[displayIndex];
+    if (!status)
+        status = std::make_unique<qorCalibrationStatus>();
+    status->mDisplayIndex = displayIndex;
+    status->mProfilePath = makeDisplayProfilePath(displayIndex);
+}
+
+void qorViewer::calibrateStatusDisplayChanged(int32_t displayIndex) { fillupCalibrationStatus(displayIndex); }
+
+bool qorViewer::userCanCalibrateAtThisMoment()
+{
+    if (!userHasRight(*this, "CanCalibrateMonitor"))
+        return false;
+    const std::vector<std::string> names = qorSDK ? qorSDK->displays(false) : std::vector<std::string>();
+    for (int32_t index : mConfig.displays) {
+        std::string name = "unknown";
+        if (!names.empty())
+            name = index >= 0 && index < static_cast<int32_t>(names.size()) ? names[static_cast<size_t>(index)]
+                                                                            : names.front();
+        if (std::find(mConfig.unmanaged.begin(), mConfig.unmanaged.end(), name) == mConfig.unmanaged.end())
+            return true;
+    }
+    return false;
+}
+
+// Self-calibrating monitors' profiles and the viewing booth's selection belong to the
+// EIZO control and the booth wiring; the viewer has nothing to add for them here.
+void qorViewer::setSelfCalibratedProfiles() {}
+void qorViewer::initializeViewbooth() {}
+
+// ---- the tool bar's calibrate and booth buttons ----
+
+void qorViewer::enableProfileLoadingMask(bool on)
+{
+    noteCalibrationUI("profileLoadingMask", on ? "on" : "off");
+    auto toolbar = findGroup("toolbar");
+    if (!toolbar)
+        return;
+    if (auto mask = toolbar->findUIObject("loadingProfileButton"))
+        mask->setVisible(on);
+    if (auto button = toolbar->findUIObject("calibrate"))
+        button->setEnable(!on);
+}
+
+void qorViewer::setButtonBoothBright(int state)
+{
+    static const char* const kButtons[] = {"boothDim", "boothBright", "boothProof"};
+    if (state < 0 || state > 2)
+        return;
+    auto toolbar = findGroup("toolbar");
+    if (!toolbar)
+        return;
+    for (int i = 0; i < 3; ++i)
+        if (auto button = toolbar->findUIObject(kButtons[i]))
+            button->setVisible(i == state);
+}
