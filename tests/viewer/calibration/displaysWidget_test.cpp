@@ -9,6 +9,7 @@
 #include "QOR_Display/displayParams.h"
 #include "Profiling/DisplayServices.h"
 #include "app/kxCalibratorWiring.h"
+#include "app/coreFunctions.h"
 #include "app/kxShellLinks.h"
 #include "app/qorViewerInstance.h"
 #include "foundation/Base64.h"
@@ -19,6 +20,9 @@
 #include "qor_overdraw/qorUIObjectListItem.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uitext.h"
+#include "server/DODizIdivaviv.h"
+#include "server/kxClientState.h"
+#include "server/qorServiceInstance.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/calibration/eizoWidget.h"
@@ -85,6 +89,14 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }
+
+// The page: the programs it was asked to run.
+class RecordingPage : public qorServiceInstance {
+public:
+    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
+    void addDelayedAction(const std::string&, const std::string&) override {}
+    std::vector<std::string> scripts;
+};
 
 class DisplaysWidget : public ::testing::Test {
 protected:
@@ -280,6 +292,42 @@ TEST_F(DisplaysWidget, TheServerAnswerBuildsTheControlsOnceAndShowsTheWidget)
     for (const auto& group : mWidget->ui()->groups())
         groups += group && group->mId == "eizoWidget" ? 1 : 0;
     EXPECT_EQ(groups, 1);
+}
+
+TEST_F(DisplaysWidget, TheFirstQueryAsksForTheServerPreferencesLaterOnesOnlyRefresh)
+{
+    auto page = std::make_shared<RecordingPage>();
+    DODizIdivaviv::vi = page;
+    struct Case {
+        const char* name;
+        bool first;
+        std::string ticket;
+        std::vector<std::string> parts; // of the one program sent; empty: nothing sent
+    };
+    const Case cases[] = {
+        {"without a stored ticket the page's own is used", true, "",
+         {"proxy.S_getServerPrefs({adminSecurityTicket:ticket},true,", "window.displaysWidget_getAsyncServerPrefsDataReturn(res)",
+          "alert('Server data query has failed')"}},
+        {"a stored ticket is quoted", true, "T-1'x", {"adminSecurityTicket:'T-1\\'x'"}},
+        {"a refresh sends nothing", false, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->scripts.clear();
+        gWidgetName = "colors";
+        kxGetClientState().setSecurityTicket(c.ticket);
+        mWidget->getAsyncData(c.first);
+        if (c.parts.empty()) {
+            EXPECT_TRUE(page->scripts.empty());
+            continue;
+        }
+        EXPECT_EQ(gWidgetName, "displays");
+        ASSERT_EQ(page->scripts.size(), 1u);
+        for (const std::string& part : c.parts)
+            EXPECT_NE(page->scripts[0].find(part), std::string::npos) << part << " in " << page->scripts[0];
+    }
+    kxGetClientState().setSecurityTicket("");
+    DODizIdivaviv::vi.reset();
 }
 
 TEST_F(DisplaysWidget, WithoutAClosingLabelThereIsNoDoneButton)
