@@ -365,6 +365,8 @@ void* kxViewerCalibrationThread::run()
     };
     steps();
     qorViewerInstance::restoreSpecialRenderFlags();
+    // Inactive again: a later launch may start another run.
+    destroy();
     return nullptr;
 }
 

@@ -1,0 +1,608 @@
+// The viewer's calibration run driven through its tool-bar actions against a calibrator
+// that answers each phase from a script: what the user is shown for each outcome, the
+// commands sent to the page and the booth, the queued colour-space reset, and that every
+// change of the user interface happens on the main thread. Also the calibrator's
+// parameters for the proof, the loading of the proof's display profiles and the order of
+// the colour-space reset.
+#include "calibrationSupport.h"
+
+#include "app/qorViewerInstance.h"
+#include "platform/mainloop/mainLoop.h"
+#include "server/DODizIdivaviv.h"
+#include "viewer/calibration/viewerCalibration.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+using namespace calibrationtest;
+
+namespace {
+
+// What the calibration user interface did, and on which thread.
+struct Seen {
+    std::string operation, detail;
+    bool mainThread = false;
+};
+
+std::mutex gSeenMutex;
+std::vector<Seen> gSeen;
+std::vector<std::string> gCommands;
+
+void observe(const std::string& operation, const std::string& detail)
+{
+    std::lock_guard<std::mutex> hold(gSeenMutex);
+    gSeen.push_back({operation, detail, mainloop::isMainThread()});
+}
+
+bool recordCommand(const std::string& command)
+{
+    std::lock_guard<std::mutex> hold(gSeenMutex);
+    gCommands.push_back(command);
+    return true;
+}
+
+// The colour-space chain is only recorded: running it would stop the viewer's work.
+bool isColourSpaceStep(const std::string& action)
+{
+    for (const char* step : {"stopEverything(", "beforeResetColorSpace(", "resetColorSpace(", "afterResetColorSpace("})
+        if (action.rfind(step, 0) == 0)
+            return true;
+    return false;
+}
+
+const std::string kProfile = "/profiles/DELL U2720Q 1_D50_L160_G22.icc";
+
+class CalibrationRunFixture : public menutest::MenuViewerFixture {
+protected:
+    void SetUp() override
+    {
+        MenuViewerFixture::SetUp();
+        std::filesystem::create_directories(resources.path() / "Support");
+        calibrator = std::make_unique<ScriptedCalibrator>(resources.str());
+        actions.clear();
+        viewer->setUIAction4ViewerCallback(
+            [this](std::shared_ptr<qorViewer> target, const std::string& action, void* data, int64_t number) {
+                actions.push_back(action);
+                if (!isColourSpaceStep(action))
+                    uiObjectAction4Viewer_Callback(std::move(target), action, data, number);
+            });
+        {
+            std::lock_guard<std::mutex> hold(gSeenMutex);
+            gSeen.clear();
+            gCommands.clear();
+        }
+        setCalibrationUIObserver(&observe);
+        qorViewerInstance::sCallCalibratorFunctionCallback = &recordCommand;
+        qorViewerInstance::enableEverything();
+        viewer->mDisplayIndex = 0;
+        viewer->fillupCalibrationStatus(0);
+        viewer->getCalibrationStatus(0)->mProfilePath = kProfile;
+    }
+    void TearDown() override
+    {
+        viewer->mCalibrationThread.reset();
+        setCalibrationUIObserver(nullptr);
+        qorViewerInstance::sCallCalibratorFunctionCallback = nullptr;
+        qorViewerInstance::enableEverything();
+        calibrator.reset();
+        MenuViewerFixture::TearDown();
+    }
+
+    void pump() { viewer->layerMaster()->performDelayedActionsMainThread(); }
+
+    // Launches through the tool-bar action and runs the main loop until the worker has
+    // ended; eachPass runs on every pass of the loop.
+    void runToEnd(const std::string& launch, const std::function<void()>& eachPass)
+    {
+        dispatch(launch);
+        auto thread = viewer->mCalibrationThread;
+        ASSERT_NE(thread, nullptr);
+        while (thread->isActive()) {
+            pump();
+            if (eachPass)
+                eachPass();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // one main-loop pass
+        }
+        // The worker's last requests and the chained actions take a few passes more.
+        for (int pass = 0; pass < 4; ++pass)
+            pump();
+        viewer->mCalibrationThread.reset();
+    }
+
+    // What the user was shown, in order: dialogs and panes opened or closed, alerts.
+    std::vector<std::string> shown()
+    {
+        static const std::vector<std::string> kShown = {"alert",        "sensorPrompt",         "continueCalibration",
+                                                        "reportPane",   "cancelCalibrateSensor", "cancelCalibrate",
+                                                        "hideCalibrate"};
+        std::lock_guard<std::mutex> hold(gSeenMutex);
+        std::vector<std::string> out;
+        for (const Seen& seen : gSeen)
+            if (std::find(kShown.begin(), kShown.end(), seen.operation) != kShown.end())
+                out.push_back(seen.detail.empty() ? seen.operation : seen.operation + ":" + seen.detail);
+        return out;
+    }
+    std::vector<std::string> setupTexts()
+    {
+        std::lock_guard<std::mutex> hold(gSeenMutex);
+        std::vector<std::string> out;
+        for (const Seen& seen : gSeen)
+            if (seen.operation == "setupText")
+                out.push_back(seen.detail);
+        return out;
+    }
+    std::vector<std::string> offMainThread()
+    {
+        std::lock_guard<std::mutex> hold(gSeenMutex);
+        std::vector<std::string> out;
+        for (const Seen& seen : gSeen)
+            if (!seen.mainThread)
+                out.push_back(seen.operation);
+        return out;
+    }
+    std::vector<std::string> commands()
+    {
+        std::lock_guard<std::mutex> hold(gSeenMutex);
+        return gCommands;
+    }
+    bool asked(const std::string& call)
+    {
+        const auto calls = calibrator->recorded();
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+    size_t countAsked(const std::string& call)
+    {
+        const auto calls = calibrator->recorded();
+        return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
+    }
+    std::string statusOf()
+    {
+        qorMutexLocker hold(viewer->mCalibrationSynch.mMutex, false, "");
+        return viewer->mCalibrationSynch.mProcessStatus;
+    }
+    bool resetQueued() const
+    {
+        return std::find(actions.begin(), actions.end(), "stopEverything()") != actions.end() &&
+               std::find(actions.begin(), actions.end(), "resetColorSpace(0)") != actions.end();
+    }
+
+    lumivane_test::TempDir resources;
+    std::unique_ptr<ScriptedCalibrator> calibrator;
+    std::vector<std::string> actions;
+};
+
+using Setup = qorSetupMeasurementStatus;
+const std::string kConnectionError =
+    "Monitor connection error.\nSelect the Monitor type compatible with this display.\nCheck the connection(s).";
+
+struct RunCase {
+    const char* name = "";
+    bool validation = false;
+    bool showReport = false;
+    bool whitePointSwitched = false;
+    bool selfCalibrated = false;
+    std::string profilePath = kProfile;
+    std::deque<std::string> connection{"connected"};
+    std::deque<Setup> setup{ScriptedCalibrator::success()};
+    std::deque<std::string> live{"completed"};
+    std::string promptAnswer{}; // the action the user presses in the sensor prompt
+    bool terminateWhileWatching = false;
+    // expected
+    std::vector<std::string> shown{};
+    std::vector<std::string> commands{};
+    bool reset = false;
+    bool displayChecked = true;
+};
+
+} // namespace
+
+class CalibrationRun : public CalibrationRunFixture {};
+
+TEST_F(CalibrationRun, EachOutcomeShowsItsDialogsOnTheMainThread)
+{
+    const std::string complete = "calibration complete";
+    const std::string switchBack = "calibration completed.\n Switching back to proof profile.";
+    const std::vector<RunCase> cases = {
+        {.name = "display connection error",
+         .connection = {"connecting", "error"},
+         .shown = {"cancelCalibrate", "alert:" + kConnectionError},
+         .commands = {"turnViewBoothOff()"}},
+        {.name = "set-up error",
+         .setup = {ScriptedCalibrator::error("Sensor connection error.")},
+         .shown = {"cancelCalibrate", "alert:Sensor connection error."},
+         .commands = {"turnViewBoothOff()"}},
+        {.name = "sensor prompt answered; completed without report",
+         .connection = {"connecting", "connecting", "connected"},
+         .setup = {ScriptedCalibrator::message(0), ScriptedCalibrator::message(1), ScriptedCalibrator::success()},
+         .live = {"", "", "completed"},
+         .promptAnswer = "continueCalibration()",
+         .shown = {"sensorPrompt", "continueCalibration", "alert:" + complete},
+         .commands = {"turnViewBoothOff()", "turnViewboothOn()"},
+         .reset = true},
+        {.name = "sensor prompt cancelled",
+         .setup = {ScriptedCalibrator::message(0)},
+         .promptAnswer = "cancelCalibrateSensor()",
+         .shown = {"sensorPrompt", "cancelCalibrateSensor"},
+         .commands = {"turnViewBoothOff()"}},
+        {.name = "completed with report; the name cannot change the command",
+         .showReport = true,
+         .profilePath = "/profiles/Dell, Inc's U2720 (1).icc",
+         .shown = {"reportPane"},
+         .commands = {"turnViewBoothOff()", "turnViewboothOn()", "exportReport(false, true, 'Dell_ Inc_s U2720 _1_.icc');"},
+         .reset = true},
+        {.name = "validation with report",
+         .validation = true,
+         .showReport = true,
+         .shown = {"reportPane"},
+         .commands = {"turnViewBoothOff()", "exportReport(false, true, 'DELL U2720Q 1_D50_L160_G22.icc');"},
+         .displayChecked = false},
+        {.name = "validation without report ends silently",
+         .validation = true,
+         .commands = {"turnViewBoothOff()"},
+         .displayChecked = false},
+        {.name = "self-calibrated display in validation",
+         .validation = true,
+         .showReport = true,
+         .selfCalibrated = true,
+         .shown = {"reportPane:self calibrated"},
+         .commands = {"turnViewBoothOff()", "exportReport(false, true, 'Self Calibrated / Internal Profile');"},
+         .displayChecked = false},
+        {.name = "run failed",
+         .live = {"", "error"},
+         .shown = {"hideCalibrate", "cancelCalibrate", "alert:error"},
+         .commands = {"turnViewBoothOff()"}},
+        {.name = "run cancelled at the patch",
+         .live = {"cancelled"},
+         .shown = {"hideCalibrate", "cancelCalibrate", "alert:cancelled"},
+         .commands = {"turnViewBoothOff()"}},
+        {.name = "viewer terminating while the run goes on",
+         .live = {""},
+         .terminateWhileWatching = true,
+         .shown = {"cancelCalibrate"},
+         .commands = {"turnViewBoothOff()"}},
+        {.name = "calibrated for the switched proof white point",
+         .showReport = true,
+         .whitePointSwitched = true,
+         .shown = {"alert:" + switchBack},
+         .commands = {"turnViewBoothOff()"}},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        calibrator->connection = c.connection;
+        calibrator->setup = c.setup;
+        calibrator->live = c.live;
+        viewer->mConfig.showReport = c.showReport;
+        viewer->mCalibrateAfterWhitePointSwitch = c.whitePointSwitched;
+        viewer->getCalibrationStatus(0)->mSelfCalibrated = c.selfCalibrated;
+        viewer->getCalibrationStatus(0)->mProfilePath = c.profilePath;
+        viewer->mCalibrateValidation = c.validation;
+
+        bool answered = false;
+        runToEnd(c.validation ? "launchValidation()" : "launchCalibration()", [&] {
+            if (!c.promptAnswer.empty() && !answered && viewer->findGroup("calibrateSensor")) {
+                answered = true;
+                dispatch(c.promptAnswer);
+            }
+            if (c.terminateWhileWatching && calibrator->liveReadCount() > 0)
+                qorViewerInstance::sCancelMeasuring = true;
+        });
+
+        EXPECT_EQ(shown(), c.shown);
+        EXPECT_EQ(commands(), c.commands);
+        EXPECT_EQ(resetQueued(), c.reset);
+        EXPECT_EQ(asked("isDisplayConnectionValid(true)"), c.displayChecked);
+        EXPECT_EQ(offMainThread(), std::vector<std::string>{});
+        EXPECT_FALSE(viewer->findGroup("calibrateSensor"));
+        EXPECT_FALSE(viewer->mCalibrateAfterWhitePointSwitch);
+        if (c.validation) {
+            const auto texts = setupTexts();
+            EXPECT_EQ(std::count(texts.begin(), texts.end(), "Checking Display Connection..."), 0);
+            ASSERT_GE(texts.size(), 2u);
+            EXPECT_EQ(texts[1], "Checking Sensor Connection...");
+        }
+    }
+}
+
+TEST_F(CalibrationRun, CancelInTheSensorPromptEndsTheSetUpWhereItStood)
+{
+    calibrator->setup = {ScriptedCalibrator::message(0)};
+    runToEnd("launchCalibration()", [&] {
+        if (viewer->findGroup("calibrateSensor"))
+            dispatch("cancelCalibrateSensor()");
+    });
+    // Asked once, never again after the cancel, and the set-up starts over next time.
+    EXPECT_EQ(countAsked("setupMeasurementProcess"), 1u);
+    EXPECT_TRUE(asked("setInMeasurementProcess(false)"));
+    EXPECT_EQ(statusOf(), "cancelled");
+
+    // A second launch runs again from the start.
+    calibrator->setup = {ScriptedCalibrator::success()};
+    runToEnd("launchCalibration()", nullptr);
+    EXPECT_EQ(countAsked("setupMeasurementProcess"), 2u);
+    EXPECT_TRUE(resetQueued());
+}
+
+TEST_F(CalibrationRun, AnUnexpectedConnectionAnswerWaitsForTheTimeOutThenPollsAgain)
+{
+    calibrator->connection = {"something else", "error"};
+    auto thread = std::make_shared<kxViewerCalibrationThread>();
+    thread->setViewerObject(viewer);
+    thread->mConnectionTimeoutSeconds = 0.2;
+    ASSERT_TRUE(thread->beforeLaunchCalibration(false));
+    ASSERT_TRUE(thread->start());
+    while (thread->isActive()) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    pump();
+    thread.reset();
+    // The time-out removes the dialog and polls again; the next answer ends the check.
+    EXPECT_EQ(shown(), (std::vector<std::string>{"cancelCalibrate", "cancelCalibrate", "alert:" + kConnectionError}));
+    EXPECT_EQ(offMainThread(), std::vector<std::string>{});
+}
+
+// ---- the calibrator's parameters for the proof ----
+
+TEST_F(CalibrationRun, ParametersFollowTheProofAndTheDialog)
+{
+    struct Case {
+        const char* name;
+        bool validation;
+        int32_t luminance; // -1: the display's maximum
+        std::string plugin;
+        std::vector<std::string> calls;
+        double gamma;
+    } cases[] = {
+        {"calibration, luminance 160, no plugin chosen", false, 160, "",
+         {"setCurrentDisplay(0,false)", "setDisplayParameters(Other)", "setSensorParameters(i1Display)",
+          "setMeasurementProcess(1,true,false)", "setCalibrationParameters"},
+         -1.0},
+        {"validation, luminance 200", true, 200, "NEC",
+         {"setDisplayParameters(NEC)", "setSensorParameters(i1Display)", "setMeasurementProcess(2,false,false)",
+          "setCalibrationParameters"},
+         -1.0},
+        {"calibration, luminance 201", false, 201, "BenQ",
+         {"setCurrentDisplay(0,false)", "setDisplayParameters(BenQ)", "setSensorParameters(i1Display)",
+          "setMeasurementProcess(1,true,false)", "setCalibrationParameters"},
+         2.2},
+        {"calibration, luminance 0", false, 0, "BenQ",
+         {"setCurrentDisplay(0,false)", "setDisplayParameters(BenQ)", "setSensorParameters(i1Display)",
+          "setMeasurementProcess(1,true,false)", "setCalibrationParameters"},
+         2.2},
+        {"calibration, maximum luminance", false, -1, "BenQ",
+         {"setCurrentDisplay(0,false)", "setDisplayParameters(BenQ)", "setSensorParameters(i1Display)",
+          "setMeasurementProcess(1,true,false)", "setCalibrationParameters"},
+         2.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        viewer->mCalibrateValidation = c.validation;
+        viewer->mConfig.lastDisplayPlugin = c.plugin;
+        viewer->mConfig.lastSensorPlugin = "i1Display";
+        viewer->mViewerParams->useMaxLum = c.luminance < 0;
+        viewer->mViewerParams->lumValue = std::max(c.luminance, 0);
+        viewer->setupCalibrationParameters();
+        std::vector<std::string> calls;
+        for (const std::string& call : calibrator->recorded())
+            if (call.rfind("set", 0) == 0 && call != "setInMeasurementProcess(false)")
+                calls.push_back(call);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_FLOAT_EQ(static_cast<float>(calibrator->lastGamma), static_cast<float>(c.gamma));
+        EXPECT_FALSE(viewer->mConfig.lastDisplayPlugin.empty());
+    }
+}
+
+// ---- the proof's display profiles ----
+
+namespace {
+
+struct ProfileDisplay {
+    std::string name, plugin, brand;
+    std::string remembered; // the profile remembered from before; empty: none yet
+    std::string current;    // the display's system profile now
+};
+
+} // namespace
+
+class ProofProfiles : public CalibrationRunFixture {
+protected:
+    void SetUp() override
+    {
+        CalibrationRunFixture::SetUp();
+        done.clear();
+        proofProfiles().currentProfilePath = [this](int32_t index) {
+            done.push_back("read " + std::to_string(index));
+            return currentPaths[index];
+        };
+        proofProfiles().loadGammaRamp = [this](int32_t index, const std::string& path) {
+            done.push_back("ramp " + std::to_string(index) + " " + path);
+        };
+        proofProfiles().setSystemProfile = [this](qorDisplay& display, const std::string& path) {
+            done.push_back("assign " + std::to_string(display.mGetIndex()) + " " + path);
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        proofProfiles().reset();
+        CalibrationRunFixture::TearDown();
+    }
+
+    // The displays, each with the calibration status naming "/target/<index>.icc".
+    void useDisplays(const std::vector<ProfileDisplay>& displays)
+    {
+        viewer->mConfig.displays.clear();
+        viewer->mConfig.systemProfiles.clear();
+        for (size_t i = 0; i < displays.size(); ++i) {
+            const int index = static_cast<int>(i);
+            calibrator->addDisplay(index, displays[i].name, displays[i].plugin, displays[i].brand);
+            viewer->mConfig.displays.push_back(index);
+            if (!displays[i].remembered.empty())
+                viewer->mConfig.systemProfiles[index] = displays[i].remembered;
+            currentPaths[index] = displays[i].current;
+            viewer->fillupCalibrationStatus(index);
+            viewer->getCalibrationStatus(index)->mProfilePath = target(index);
+        }
+    }
+    static std::string target(int index) { return "/target/" + std::to_string(index) + ".icc"; }
+    std::vector<std::string> maskStates()
+    {
+        std::lock_guard<std::mutex> hold(gSeenMutex);
+        std::vector<std::string> out;
+        for (const Seen& seen : gSeen)
+            if (seen.operation == "profileLoadingMask")
+                out.push_back(seen.detail);
+        return out;
+    }
+
+    std::vector<std::string> done;
+    std::map<int32_t, std::string> currentPaths;
+};
+
+TEST_F(ProofProfiles, EachDisplayGetsItsTargetUnlessItMustNot)
+{
+    struct Case {
+        const char* name;
+        std::vector<ProfileDisplay> displays{};
+        std::vector<std::string> unmanaged{};
+        bool force = false;
+        bool whitePointSwitched = false;
+        std::vector<std::string> done{};
+        bool reset = false;
+    };
+    const std::vector<Case> cases = {
+        {.name = "managed displays get their targets; the profiles before are remembered",
+         .displays = {{"DELL U2720Q 1", "Other", "", "", "/sys/0.icc"}, {"EIZO CG279X 2", "Other", "", "/old/1.icc", ""}},
+         .done = {"read 0", "assign 0 /target/0.icc", "assign 1 /target/1.icc"},
+         .reset = true},
+        {.name = "unmanaged and Native displays are left alone; nothing loaded, no reset",
+         .displays = {{"DELL U2720Q 1", "Other", "", "/sys/0.icc", ""}, {"HP Z27 2", "Native Profile", "", "/sys/1.icc", ""}},
+         .unmanaged = {"DELL U2720Q 1"},
+         .done = {}},
+        {.name = "a slow-LUT monitor already on its target only reloads its gamma ramp",
+         .displays = {{"BenQ SW271 1", "BenQ", "", "/target/0.icc", ""}},
+         .done = {"ramp 0 /target/0.icc"}},
+        {.name = "the default plug-in with a NEC brand is slow too",
+         .displays = {{"NEC PA271 1", "Generic LCD Monitor", "NEC", "/target/0.icc", ""}},
+         .done = {"ramp 0 /target/0.icc"}},
+        {.name = "forced, a slow-LUT monitor gets its profile again",
+         .displays = {{"BenQ SW271 1", "BenQ", "", "/target/0.icc", ""}},
+         .force = true,
+         .done = {"assign 0 /target/0.icc"},
+         .reset = true},
+        {.name = "a slow-LUT monitor on another profile gets its target",
+         .displays = {{"BenQ SW271 1", "BenQ", "", "/sys/0.icc", ""}},
+         .done = {"assign 0 /target/0.icc"},
+         .reset = true},
+        {.name = "after a white-point switch no reset is queued",
+         .displays = {{"DELL U2720Q 1", "Other", "", "/sys/0.icc", ""}},
+         .force = true,
+         .whitePointSwitched = true,
+         .done = {"assign 0 /target/0.icc"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        useDisplays(c.displays);
+        viewer->mConfig.unmanaged.assign(c.unmanaged.begin(), c.unmanaged.end());
+        viewer->mProofWhitePointSwitched = c.whitePointSwitched;
+        viewer->loadProofProfiles(c.force, true);
+        EXPECT_EQ(done, c.done);
+        EXPECT_EQ(viewer->layerMaster()->queuedActions(),
+                  c.reset ? std::vector<std::string>{"~beforeResetColorSpace()~resetColorSpace(0)"}
+                          : std::vector<std::string>{});
+        EXPECT_EQ(maskStates(), (std::vector<std::string>{"on", "off"}));
+        EXPECT_FALSE(viewer->mProofWhitePointSwitched);
+    }
+}
+
+TEST_F(ProofProfiles, TheFirstProfileSeenStaysRemembered)
+{
+    useDisplays({{"DELL U2720Q 1", "Other", "", "", "/sys/first.icc"}});
+    viewer->loadProofProfiles(false, false);
+    currentPaths[0] = "/target/0.icc";
+    viewer->getCalibrationStatus(0)->mProfilePath = target(0);
+    viewer->loadProofProfiles(false, false);
+    EXPECT_EQ(viewer->mConfig.systemProfiles[0], "/sys/first.icc");
+    EXPECT_EQ(done, (std::vector<std::string>{"read 0", "assign 0 /target/0.icc", "assign 0 /target/0.icc"}));
+    // Without reset-after nothing is queued.
+    EXPECT_EQ(viewer->layerMaster()->queuedActions(), std::vector<std::string>{});
+}
+
+TEST_F(ProofProfiles, NoProfileChangesWithoutTheRightOrAManagedDisplay)
+{
+    struct Case {
+        const char* name;
+        bool right;
+        std::vector<std::string> unmanaged;
+    } cases[] = {
+        {"no right to calibrate", false, {}},
+        {"every configured display unmanaged", true, {"DELL U2720Q 1", "EIZO CG279X 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        useDisplays({{"DELL U2720Q 1", "Other", "", "", "/sys/0.icc"}, {"EIZO CG279X 2", "Other", "", "", ""}});
+        viewer->mConfig.unmanaged.assign(c.unmanaged.begin(), c.unmanaged.end());
+        viewer->mViewerParams->permissions.slots[static_cast<size_t>(qorPermissions::slotOf("CanCalibrateMonitor"))] =
+            c.right;
+        viewer->loadProofProfiles(true, true);
+        EXPECT_EQ(done, std::vector<std::string>{});
+        EXPECT_EQ(maskStates(), std::vector<std::string>{"off"});
+        EXPECT_EQ(viewer->layerMaster()->queuedActions(), std::vector<std::string>{});
+    }
+}
+
+// ---- the colour-space reset ----
+
+TEST_F(CalibrationRun, ColourSpaceResetRunsItsStepsInOrder)
+{
+    struct Case {
+        const char* name;
+        std::string lastDescription; // kept from the last proof update; empty: none
+        bool workEnabledAfter;
+        bool askedServer;
+    } cases[] = {
+        {"the last description is handed again", "bm90IGEgcHJvb2Y=", true, false},
+        {"without one the server is asked again", "", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        DODizIdivaviv::mGetProofData = getProof();
+        qorViewerInstance::mProofOpenSynch.setLastUpdate(c.lastDescription);
+        // The chain runs as the main loop runs it, through the program's dispatcher.
+        viewer->setUIAction4ViewerCallback(&uiObjectAction4Viewer_Callback);
+        viewer->addDelayedAction("~beforeResetColorSpace()~resetColorSpace(0)");
+        std::vector<std::string> steps;
+        std::vector<bool> stopped;
+        setCalibrationUIObserver([&](const std::string& operation, const std::string&) {
+            steps.push_back(operation);
+            stopped.push_back(qorViewerInstance::sPauseRendering);
+        });
+        for (int pass = 0; pass < 4; ++pass)
+            pump();
+        EXPECT_EQ(steps, (std::vector<std::string>{"beforeResetColorSpace", "resetColorSpace", "afterResetColorSpace"}));
+        // The work is stopped before the colour space changes.
+        EXPECT_EQ(stopped, (std::vector<bool>{false, true, true}));
+        EXPECT_EQ(qorViewerInstance::sPauseRendering, !c.workEnabledAfter);
+        EXPECT_EQ(DODizIdivaviv::mGetProofData.proofID, c.askedServer ? 77 : 0);
+        EXPECT_EQ(DODizIdivaviv::mGetProofData.actionName,
+                  c.askedServer ? "~stopEverything()~updateProofCallback()" : "");
+        EXPECT_EQ(viewer->layerMaster()->queuedActions(), std::vector<std::string>{});
+        qorViewerInstance::mProofOpenSynch.setLastUpdate("");
+    }
+}
