@@ -482,8 +482,7 @@ int32_t eizoSdk::IntegratedFrontSensorMeasure(EM_SensorHandle sensor, uint64_t p
 }
 
 // An optional routine: kVendorSdkMissing also while the library lacks it.
-#define EM_OPTIONAL(name, ...)                                                                                         \
-    return load() && mRoutines->name ? mRoutines->name(__VA_ARGS__) : kVendorSdkMissing
+#define EM_OPTIONAL(name, ...) return load() && mRoutines->name ? mRoutines->name(__VA_ARGS__) : kVendorSdkMissing
 
 bool eizoSdk::hasSelfCalibration()
 {
@@ -546,8 +545,7 @@ int32_t eizoSdk::GetSelfCalibrationScheduleV2(EM_MonitorHandle monitor, int32_t*
     EM_OPTIONAL(GetSelfCalibrationScheduleV2, monitor, mode, type, schedule);
 }
 
-int32_t eizoSdk::GetSelfCalibrationResultEx(EM_MonitorHandle monitor, uint32_t* result, EM_Time* time,
-                                            int32_t* extra)
+int32_t eizoSdk::GetSelfCalibrationResultEx(EM_MonitorHandle monitor, uint32_t* result, EM_Time* time, int32_t* extra)
 {
     EM_OPTIONAL(GetSelfCalibrationResultEx, monitor, result, time, extra);
 }

@@ -82,9 +82,9 @@ public:
     bool setVideoLUTs(const uint16_t* values, bool swapBytes);
 
     // ---- state ----
-    int32_t mDisplayIndex = 0;  // the selected display, 0-based
-    uint32_t mDisplayID = 0;    // its identifier (DisplayServices::getDisplayIDFromIndex)
-    std::string mDisplayName;   // its name without the index
+    int32_t mDisplayIndex = 0; // the selected display, 0-based
+    uint32_t mDisplayID = 0;   // its identifier (DisplayServices::getDisplayIDFromIndex)
+    std::string mDisplayName;  // its name without the index
     bool mSelfCalibrationEnabled = false;
     bool mEizoDeviceListCreated = false;
     EM_MonitorHandle mMonitor = nullptr;
@@ -98,7 +98,7 @@ public:
     std::string mScheduleTime = "Midnight";
     bool mSecondVersionCalls = false;
     bool mIsEizo = false;
-    qorViewerConfig mConfiguration; // the widget's copy with its metamerism targets
+    qorViewerConfig mConfiguration;              // the widget's copy with its metamerism targets
     float mWhitePoint[3] = {100.0f, 0.0f, 0.0f}; // L, a, b being edited on the wheel
     bool mWheelOption = true;
     bool mOMIEnabled = false;

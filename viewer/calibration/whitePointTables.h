@@ -29,12 +29,12 @@ void scaleVideoCardGammaTable(VideoTable& table, float red, float green, float b
 
 // What scaleVideoLUTs did.
 enum class scaleResult {
-    loaded,        // the scaled tables are in the display
-    notApplied,    // apply was false
-    noProfile,     // the display's profile could not be read
-    noTable,       // the profile has no "vcgt"
-    unsupported,   // the "vcgt" is not three tables of 256 16-bit entries
-    loadFailed,    // the display refused the tables
+    loaded,      // the scaled tables are in the display
+    notApplied,  // apply was false
+    noProfile,   // the display's profile could not be read
+    noTable,     // the profile has no "vcgt"
+    unsupported, // the "vcgt" is not three tables of 256 16-bit entries
+    loadFailed,  // the display refused the tables
 };
 
 // Scales the video look-up tables of the display's current profile by the factors and

@@ -28,8 +28,8 @@ public:
 
     // Appends the wheel's object to the description being built, placed in rect (percent
     // of the window: top, left, bottom, right). The range and flags are kept for the wheel.
-    static void buildUI(std::shared_ptr<qorLayerMaster> master, const qorRect& rect, uiBuilder& builder,
-                        double abRange, double lightness, bool option, bool editable);
+    static void buildUI(std::shared_ptr<qorLayerMaster> master, const qorRect& rect, uiBuilder& builder, double abRange,
+                        double lightness, bool option, bool editable);
 
     // Shows or hides the wheel, starting from the white L, a, b.
     void setVisible(bool show, float L, float a, float b);
@@ -48,11 +48,14 @@ public:
     float L() const { return mL; }
     float a() const { return mA; }
     float b() const { return mB; }
+    // Where the wheel was last placed (percent of the window).
+    const qorRect& area() const { return mArea; }
 
     // Receives the edited L, a, b (three floats) while the wheel is built for a widget.
     static float* mLabParent;
 
-private:
+protected:
     int32_t mRed = 255, mGreen = 255, mBlue = 255;
     float mL = 100.0f, mA = 0.0f, mB = 0.0f;
+    qorRect mArea{0.0, 0.0, 100.0, 100.0};
 };

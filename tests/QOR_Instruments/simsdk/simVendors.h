@@ -89,19 +89,19 @@ struct EizoMonitor {
     std::vector<int32_t> patchModes; // the mode passed with built-in readings
     // Self-calibration: what the monitor holds and answers, and what was written to it.
     struct SelfCalibration {
-        int32_t lutSize = 1024;                 // GetSelfCalibrationLUTSize
-        EM_SelfCalTargetV2 targetV2{};          // the target held (read and written)
-        EM_SelfCalTarget target{};              // the first-version target held
-        int32_t targetExtra = 5;                // extra value given with the targets
+        int32_t lutSize = 1024;                                        // GetSelfCalibrationLUTSize
+        EM_SelfCalTargetV2 targetV2{};                                 // the target held (read and written)
+        EM_SelfCalTarget target{};                                     // the first-version target held
+        int32_t targetExtra = 5;                                       // extra value given with the targets
         int32_t setSize = 0, setExtra = 0, setFlags = -1, setKind = 0; // last target write
-        int32_t enabledForMode = -1;            // colour mode self-calibration was enabled for
+        int32_t enabledForMode = -1;                                   // colour mode self-calibration was enabled for
         int32_t scheduleMode = 0, scheduleType = kEM_ScheduleDaily;
-        EM_SelfCalScheduleV2 scheduleV2{};      // the schedule held (read and written)
-        EM_SelfCalSchedule schedule{};          // the first-version schedule read
-        uint32_t result = 0;                    // result code of the last calibration
-        uint32_t resultDetail = 0;              // second word of the second-version result
-        EM_Time time{};                         // time of the last calibration
-        int32_t executed = 0;                   // ExecuteSelfCalibration calls
+        EM_SelfCalScheduleV2 scheduleV2{}; // the schedule held (read and written)
+        EM_SelfCalSchedule schedule{};     // the first-version schedule read
+        uint32_t result = 0;               // result code of the last calibration
+        uint32_t resultDetail = 0;         // second word of the second-version result
+        EM_Time time{};                    // time of the last calibration
+        int32_t executed = 0;              // ExecuteSelfCalibration calls
     } self;
     // Sensor handles point at these.
     struct Sensor {
