@@ -373,6 +373,8 @@ TEST_F(DisplaysWidget, TheDisplayChoiceSetsNameIndexAndWhetherItIsAnEizo)
         EXPECT_EQ(mWidget->mCurrentDisplayIndex, c.index);
         EXPECT_EQ(mWidget->mIsEizo, c.eizo);
         EXPECT_EQ(mWidget->mDisplayID, DisplayServices::getDisplayIDFromIndex(c.index));
+        // Self-calibration is offered for an EIZO only.
+        EXPECT_EQ(object("selfCalibrationToggle")->isEnabled(), c.eizo);
     }
 
     // An EIZO shows the stored choices; a choice not in its list falls back to the first.
@@ -416,6 +418,8 @@ TEST_F(DisplaysWidget, ActionsSetTheChoicesAndMissingArgumentsChangeNothing)
          {"changedIlluminantSelection()", "luminanceTargetChanged()", "changedTimeSelection()"},
          false, false, 160, "D50", "Daily", "Midnight"},
     };
+    // The self-calibration controls are offered for the EIZO display.
+    act({"changedDisplaySelection(Eizo CG279X 2)"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mWidget->mSelfCalibrationEnabled = false;
@@ -424,10 +428,14 @@ TEST_F(DisplaysWidget, ActionsSetTheChoicesAndMissingArgumentsChangeNothing)
         mWidget->mIlluminant = "D50";
         mWidget->mScheduleDay = "Daily";
         mWidget->mScheduleTime = "Midnight";
-        setToggle("selfCalibrationToggle", true);
-        setToggle("startCalibrationToggle", true);
-        for (const std::string& action : c.actions)
+        for (const std::string& action : c.actions) {
+            // A click leaves the toggle selected before its action arrives.
+            if (action == "toggleSelfCalibration()")
+                setToggle("selfCalibrationToggle", true);
+            if (action == "toggleStartCalibrationOnClose()")
+                setToggle("startCalibrationToggle", true);
             act({action});
+        }
         EXPECT_EQ(mWidget->mSelfCalibrationEnabled, c.selfCalibration);
         EXPECT_EQ(mWidget->mStartCalibrationOnClose, c.startOnClose);
         EXPECT_EQ(mWidget->mTargetLuminance, c.luminance);
@@ -456,9 +464,11 @@ TEST_F(DisplaysWidget, ClosingStoresTheOptionsAndWaitsForTheSelfCalibrationReque
     answerServerPrefs("<r/>");
     act({"changedIlluminantSelection(D65)", "changedDayOfWeekSelection(Monday)", "changedTimeSelection(Noon)",
          "luminanceTargetChanged(" + Base64::encode("0") + ")"});
+    act({"changedDisplaySelection(Eizo CG279X 2)"});
     setToggle("selfCalibrationToggle", true);
+    act({"toggleSelfCalibration()"});
     setToggle("startCalibrationToggle", true);
-    act({"toggleSelfCalibration()", "toggleStartCalibrationOnClose()"});
+    act({"toggleStartCalibrationOnClose()"});
 
     act({"closeWidget(displays)"});
     // The request was made on its own thread, whatever its outcome, before closing ended.
