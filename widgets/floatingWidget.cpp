@@ -95,9 +95,8 @@ void floatingWidget::getAsyncData(bool firstQuery)
 
 bool floatingWidget::dispatchAction(const std::string& command, const std::vector<std::string>& args)
 {
-    if (command == "closeWidget") {
-        if (!args.empty() && args.front() == mParams.name)
-            term();
+    if (command == "closeWidget" && !args.empty() && args.front() == mParams.name) {
+        term();
         return true;
     }
     if (command == "minimizeWidget") {

@@ -56,7 +56,8 @@ const char* const kDatabase = R"(<?xml version="1.0" encoding="UTF-8"?>
 class ListingCalibrator : public QORCalibratorPrivate {
 public:
     using QORCalibratorPrivate::QORCalibratorPrivate;
-    std::vector<std::string> displays(bool) override { return {"DELL U2720Q 1", "Eizo CG279X 2"}; }
+    std::vector<std::string> displays(bool) override { return names; }
+    std::vector<std::string> names{"DELL U2720Q 1", "Eizo CG279X 2"};
     std::vector<std::string> illuminants() override { return {"D50", "D65"}; }
 };
 
@@ -336,6 +337,18 @@ TEST_F(DisplaysWidget, WithoutAClosingLabelThereIsNoDoneButton)
     answerServerPrefs("<r/>");
     EXPECT_NE(object("validate"), nullptr);
     EXPECT_EQ(object("doneConfiguration"), nullptr);
+}
+
+TEST_F(DisplaysWidget, AnEmptyDisplayListSelectsNoDisplay)
+{
+    mCalibrator->names.clear();
+    mWidget->mDisplayName = "before";
+    answerServerPrefs("<r/>");
+    auto combo = mWidget->findObjectAs<qorUIObjectComboBox>("displaysCombo");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->getItem(0), nullptr);
+    act({"getAsyncDataReturn(" + Base64::encode("refresh") + ")"});
+    EXPECT_EQ(mWidget->mDisplayName, "before");
 }
 
 TEST_F(DisplaysWidget, TheServerPreferencesElementIsCutFromTheReply)
