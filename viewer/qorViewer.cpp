@@ -503,7 +503,7 @@ bool qorViewer::toolbarCheck(const std::string& command, const std::vector<std::
 
 bool qorViewer::extraCheck(const std::string& command, const std::vector<std::string>& args)
 {
-    if (contextMenuCheck(command, args) || calibrationCheck(command, args))
+    if (contextMenuCheck(command, args) || desktopConfigCheck(command, args) || calibrationCheck(command, args))
         return true;
     const std::string text = args.empty() ? std::string() : args.front();
     if (command == "cancelAlert") {

@@ -212,7 +212,7 @@ public:
     void deleteFloatingBar() { removeGroup("floatingBar"); }
     void destroyProfilesUploadHelper() { mProfilesUploadHelper.reset(); }
     void resetCalibrationConnections();
-    void updateCalibrateIconStatus() {}
+    void updateCalibrateIconStatus();
     void uneditAllNotes() {}
     void updateZoomSlider() {}
     void checkTICWarning() {}
@@ -246,10 +246,7 @@ public:
     void hideCalibrate();
     void createSensorPositionPane();
     void createReportPane(bool selfCalibrated);
-    qorCalibrationStatus* getCalibrationStatus(int32_t displayIndex);
-    void fillupCalibrationStatus(int32_t displayIndex);
     void calibrateStatusDisplayChanged(int32_t displayIndex);
-    bool userCanCalibrateAtThisMoment();
     void setSelfCalibratedProfiles();
     void initializeViewbooth();
     void enableProfileLoadingMask(bool on);
@@ -410,6 +407,23 @@ public:
     // Sets the text of a text field of an object of a group; nothing when one is missing.
     void setTextValue(const std::string& group, const std::string& object, const std::string& field,
                       const std::string& text);
+
+    // ---- desktop configuration dialog, calibrate button and calibration statuses ----
+    void openDesktopConfig();
+    void setManageDisplayToggle(int32_t displayIndex);
+    void saveDesktopConfig();
+    void cancelDesktopConfig();
+    void closeDesktopConfig();
+    // The dialog's and the calibration statuses' actions; true when the command was one.
+    bool desktopConfigCheck(const std::string& command, const std::vector<std::string>& args);
+    // The right to calibrate and at least one configured display that is managed.
+    bool userCanCalibrateAtThisMoment();
+    void fillupCalibrationStatus(int32_t displayIndex);
+    // The display's status record; null when there is none.
+    qorCalibrationStatus* getCalibrationStatus(int32_t displayIndex) const;
+    // The calibrator's UI name of a display as the unmanaged list holds it: the name at
+    // the index, the first name for an index beyond the list, "unknown" without displays.
+    static std::string displayUIName(int32_t displayIndex);
 
     // ---- fields ----
     qorViewerConfig mConfig;

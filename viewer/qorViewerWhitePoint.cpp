@@ -185,8 +185,6 @@ void qorViewer::saveLABToClipboard()
 
 // ---- the display profile of the proof's target ----
 
-float qorViewer::getKXGamma(float luminance) { return luminance <= 0 || luminance > 200 ? 2.2f : -1.0f; }
-
 std::string qorViewer::makeDisplayProfilePath(int32_t displayIndex) const
 {
     static logz log("makeDisplayProfilePath");

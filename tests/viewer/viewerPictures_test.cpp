@@ -80,6 +80,21 @@ const Expected kPictures[] = {
     {"toolbar/toggleOff.png", 32, 32, nullptr},
     {"toolbar/toggleOn.png", 32, 32, "toolbar/toggleOff.png"},
     {"toolbar/toggleNone.png", 32, 32, "toolbar/toggleOff.png"},
+    // The calibrate button's states, each with its pressed form.
+    {"toolbar/but_calib_gray.png", 34, 34, nullptr},
+    {"toolbar/but_calib_gray_lit.png", 34, 34, "toolbar/but_calib_gray.png"},
+    {"toolbar/but_calib_grey.png", 34, 34, nullptr},
+    {"toolbar/but_calib_grey_lit.png", 34, 34, "toolbar/but_calib_grey.png"},
+    {"toolbar/but_calib_info.png", 34, 34, "toolbar/but_calib_gray.png"},
+    {"toolbar/but_calib_info_lit.png", 34, 34, "toolbar/but_calib_info.png"},
+    {"toolbar/but_calib_green.png", 34, 34, "toolbar/but_calib_gray.png"},
+    {"toolbar/but_calib_green_lit.png", 34, 34, "toolbar/but_calib_green.png"},
+    {"toolbar/but_calib_green_count.png", 34, 34, "toolbar/but_calib_green.png"},
+    {"toolbar/but_calib_green_count_lit.png", 34, 34, "toolbar/but_calib_green_count.png"},
+    {"toolbar/but_calib_red.png", 34, 34, "toolbar/but_calib_green.png"},
+    {"toolbar/but_calib_red_lit.png", 34, 34, "toolbar/but_calib_red.png"},
+    {"toolbar/but_calib_orange.png", 34, 34, "toolbar/but_calib_red.png"},
+    {"toolbar/but_calib_orange_lit.png", 34, 34, "toolbar/but_calib_orange.png"},
     // The stand-in for a thumbnail the server did not deliver.
     {"toolbar/missing_icon.jpg", 128, 128, nullptr},
 };

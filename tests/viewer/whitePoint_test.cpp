@@ -8,6 +8,7 @@
 #include "app/qorViewerInstance.h"
 #include "platform/x11screens/x11Screens.h"
 #include "qor_overdraw/qor_uitext.h"
+#include "viewer/calibration/viewerCalibration.h"
 
 #include <lcms2.h>
 
@@ -358,11 +359,20 @@ TEST_F(WhitePoint, SwitchingTheProofTargetBetweenD50AndD65)
         viewer->mProgressObject.reset();
         viewer->createContextMenu(img, 10, 10);
 
+        // A switch reloads the display profiles with the switch flagged: the loading
+        // consumes the flag and ends the progress the switch opened.
+        bool switchedWhileLoading = false;
+        setCalibrationUIObserver([&](const std::string& operation, const std::string&) {
+            if (operation == "profileLoadingMask")
+                switchedWhileLoading = switchedWhileLoading || viewer->mProofWhitePointSwitched;
+        });
         dispatch("toggleSwitchProofWhitePoint()");
+        setCalibrationUIObserver(nullptr);
         EXPECT_EQ(viewer->mViewerParams->getIlluminantStandard(), c.standardAfter);
         EXPECT_FALSE(menu());
-        EXPECT_EQ(viewer->mProofWhitePointSwitched, c.switched);
-        EXPECT_EQ(viewer->mProgressObject != nullptr, c.switched);
+        EXPECT_EQ(switchedWhileLoading, c.switched);
+        EXPECT_FALSE(viewer->mProofWhitePointSwitched);
+        EXPECT_EQ(viewer->mProgressObject, nullptr);
 
         // The menu built afterwards names the other target.
         viewer->createContextMenu(img, 10, 10);

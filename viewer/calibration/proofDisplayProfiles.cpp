@@ -45,7 +45,9 @@ void proofProfileServices::reset()
     loadGammaRamp = [](int32_t displayIndex, const std::string& path) {
         gCMS.lcms_LoadGammaRamp(displayIndex, path.c_str());
     };
-    setSystemProfile = [](qorDisplay& display, const std::string& path) { return display.setSystemProfile(path, true); };
+    setSystemProfile = [](qorDisplay& display, const std::string& path) {
+        return display.setSystemProfile(path, true);
+    };
 }
 
 proofProfileServices& proofProfiles()
@@ -63,8 +65,7 @@ void qorViewer::loadProofProfiles(bool force, bool resetAfter)
     gProfilesLog.printf("starting\n");
     if (!userCanCalibrateAtThisMoment()) {
         enableProfileLoadingMask(false);
-        gProfilesLog.printf(
-            "Bailing out.\nEither no managed display selected or user not allowed to manage colors\n");
+        gProfilesLog.printf("Bailing out.\nEither no managed display selected or user not allowed to manage colors\n");
         return;
     }
     setSelfCalibratedProfiles();
@@ -138,8 +139,8 @@ void qorViewer::loadProofProfiles(bool force, bool resetAfter)
     updateCalibrateIconStatus();
     if (resetAfter && loaded > 0 && !mProofWhitePointSwitched) {
         if (auto instance = viewerInstance())
-            instance->addDelayedAction("~beforeResetColorSpace()~resetColorSpace(" + std::to_string(mDisplayIndex) + ")",
-                                       "");
+            instance->addDelayedAction(
+                "~beforeResetColorSpace()~resetColorSpace(" + std::to_string(mDisplayIndex) + ")", "");
     }
     endProgress();
     if (mProofWhitePointSwitched) {

@@ -305,9 +305,11 @@ void* kxViewerCalibrationThread::run()
         }
         if (!launchCalibration())
             return;
-        onMainThread([](qorViewer& v) {
-            v.updateCalibrationSetupText(ApplicationServices::translate("Checking Sensor Connection..."));
-        }, false);
+        onMainThread(
+            [](qorViewer& v) {
+                v.updateCalibrationSetupText(ApplicationServices::translate("Checking Sensor Connection..."));
+            },
+            false);
         if (setupMeasurementProcess() == 2)
             return;
         gCalSDKLog.printf("removing dialog...");
@@ -331,8 +333,8 @@ void* kxViewerCalibrationThread::run()
             if (v.mCalibrateAfterWhitePointSwitch) {
                 log.printf("createOKAlert=calibration complete\n");
                 v.mCalibrateAfterWhitePointSwitch = false;
-                showAlert(v, "calibration completed.\n Switching back to proof profile.", "Lumivane", 280, 130, -1,
-                                -1, ApplicationServices::translate("OK"), "toggleSwitchProofWhitePoint()");
+                showAlert(v, "calibration completed.\n Switching back to proof profile.", "Lumivane", 280, 130, -1, -1,
+                          ApplicationServices::translate("OK"), "toggleSwitchProofWhitePoint()");
                 return;
             }
             const qorCalibrationStatus* status = v.getCalibrationStatus(v.mDisplayIndex);
@@ -352,8 +354,8 @@ void* kxViewerCalibrationThread::run()
                 qorViewerInstance::callCalibratorFunction("turnViewboothOn()");
             if (v.mConfig.showReport) {
                 v.createReportPane(false);
-                qorViewerInstance::callCalibratorFunction("exportReport(false, true, '" +
-                                                          commandArgument(profileName) + "');");
+                qorViewerInstance::callCalibratorFunction("exportReport(false, true, '" + commandArgument(profileName) +
+                                                          "');");
             } else {
                 log.printf("createOKAlert=calibration complete\n");
                 showAlert(v, "calibration complete", "Lumivane", 280, 120, -1, -1, "OK", "");
@@ -382,9 +384,11 @@ bool kxViewerCalibrationThread::launchCalibration()
     if (mValidate)
         return true;
 
-    onMainThread([](qorViewer& v) {
-        v.updateCalibrationSetupText(ApplicationServices::translate("Checking Display Connection..."));
-    }, false);
+    onMainThread(
+        [](qorViewer& v) {
+            v.updateCalibrationSetupText(ApplicationServices::translate("Checking Display Connection..."));
+        },
+        false);
     qorSDK->isDisplayConnectionValid(true);
     float start = ApplicationServices::secondsTime();
     for (;;) {
@@ -431,9 +435,10 @@ bool kxViewerCalibrationThread::launchCalibration()
     onMainThread([log](qorViewer& v) mutable {
         v.cancelCalibrate();
         log.printf("createOKAlert=calibration complete\n");
-        showAlert(v, "Monitor connection error.\nSelect the Monitor type compatible with this display.\nCheck the "
-                        "connection(s).",
-                        "Lumivane", 300, 120, -1, -1, "OK", "");
+        showAlert(v,
+                  "Monitor connection error.\nSelect the Monitor type compatible with this display.\nCheck the "
+                  "connection(s).",
+                  "Lumivane", 300, 120, -1, -1, "OK", "");
     });
     return false;
 }

@@ -37,12 +37,12 @@ proofProfileServices& proofProfiles();
 
 // Work that a worker thread hands to the main thread. UI groups (dialogs, alerts, set-up
 // texts) belong to the main thread: a worker queues the work here and asks for the delayed
-// action kAction, whose dispatch on the main thread runs every queued piece in order.
+// action kAction, whose dispatch on the main thread runs all the queued work in order.
 class calibrationMainThreadWork {
 public:
     // The delayed action that runs the queued work.
-    static const char* const kAction;      // "runCalibrationMainThreadWork()"
-    static const char* const kCommand;     // its command name
+    static const char* const kAction;  // "runCalibrationMainThreadWork()"
+    static const char* const kCommand; // its command name
 
     // Queues work; queueAction queues kAction where the work will be picked up (it answers
     // false when nothing can run it, and the work is then dropped). With wait, returns once
@@ -51,7 +51,7 @@ public:
     // main thread itself, the work runs at once.
     static bool post(std::function<void()> work, const std::function<bool()>& queueAction, bool wait,
                      const std::function<bool()>& giveUp);
-    // Main thread: runs every queued piece of work in order.
+    // Main thread: runs all the queued work in order.
     static void runPending();
 };
 

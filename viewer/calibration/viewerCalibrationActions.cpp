@@ -14,19 +14,13 @@
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorPermissions.h"
+#include "viewer/calibration/qorCalibrationDialogs.h"
 #include "server/qorViewerParams.h"
 #include "viewer/qorViewer.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
-
-bool userHasRight(const qorViewer& viewer, const char* right)
-{
-    const qorPermissions* rights = viewer.permissions();
-    return rights && rights->get(qorPermissions::slotOf(right));
-}
 
 // Hides and removes the sensor prompt.
 void closeSensorPrompt(qorViewer& viewer)
@@ -57,8 +51,9 @@ bool qorViewer::calibrationCheck(const std::string& command, const std::vector<s
             qorSDK->refreshSensorPlugin();
         if (!validation) {
             auto group = findGroup("calibrate");
-            auto combo = group ? std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("displayPluginsCombo"))
-                               : nullptr;
+            auto combo =
+                group ? std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("displayPluginsCombo"))
+                      : nullptr;
             if (combo && combo->getSelectedItem()) {
                 mConfig.lastDisplayPlugin = combo->getLabel(true);
                 mConfig.save(false, false);
@@ -180,10 +175,11 @@ void qorViewer::hideCalibrate()
 void qorViewer::createSensorPositionPane()
 {
     noteCalibrationUI("sensorPrompt", "");
-    createOKCancelAlert("calibrateSensor",
-                        ApplicationServices::translate("Place the sensor on the measurement patch, then press CONTINUE."),
-                        "continueCalibration()", "cancelCalibrateSensor()", "Lumivane", 340, 140, -1, -1,
-                        ApplicationServices::translate("CONTINUE"));
+    createOKCancelAlert(
+        "calibrateSensor",
+        ApplicationServices::translate("Place the sensor on the measurement patch, then press CONTINUE."),
+        "continueCalibration()", "cancelCalibrateSensor()", "Lumivane", 340, 140, -1, -1,
+        ApplicationServices::translate("CONTINUE"));
 }
 
 void qorViewer::createReportPane(bool selfCalibrated)
@@ -195,37 +191,13 @@ void qorViewer::createReportPane(bool selfCalibrated)
 
 // ---- calibration statuses ----
 
-qorCalibrationStatus* qorViewer::getCalibrationStatus(int32_t displayIndex)
+void qorViewer::calibrateStatusDisplayChanged(int32_t displayIndex)
 {
-    auto it = mCalibrationStatuses.find(displayIndex);
-    return it == mCalibrationStatuses.end() ? nullptr : it->second.get();
-}
-
-void qorViewer::fillupCalibrationStatus(int32_t displayIndex)
-{
-    auto& status = mCalibrationStatuses[displayIndex];
-    if (!status)
-        status = std::make_unique<qorCalibrationStatus>();
-    status->mDisplayIndex = displayIndex;
-    status->mProfilePath = makeDisplayProfilePath(displayIndex);
-}
-
-void qorViewer::calibrateStatusDisplayChanged(int32_t displayIndex) { fillupCalibrationStatus(displayIndex); }
-
-bool qorViewer::userCanCalibrateAtThisMoment()
-{
-    if (!userHasRight(*this, "CanCalibrateMonitor"))
-        return false;
-    const std::vector<std::string> names = qorSDK ? qorSDK->displays(false) : std::vector<std::string>();
-    for (int32_t index : mConfig.displays) {
-        std::string name = "unknown";
-        if (!names.empty())
-            name = index >= 0 && index < static_cast<int32_t>(names.size()) ? names[static_cast<size_t>(index)]
-                                                                            : names.front();
-        if (std::find(mConfig.unmanaged.begin(), mConfig.unmanaged.end(), name) == mConfig.unmanaged.end())
-            return true;
-    }
-    return false;
+    fillupCalibrationStatus(displayIndex);
+    const qorCalibrationStatus* status = getCalibrationStatus(displayIndex);
+    auto dialog = std::dynamic_pointer_cast<qorCalibrateStatusDialog>(findGroup("calibrateStatus"));
+    if (status && dialog)
+        dialog->updateStatus(*status);
 }
 
 // Self-calibrating monitors' profiles and the viewing booth's selection belong to the

@@ -1,7 +1,7 @@
 // Writes the viewer's own pictures into an "assets" folder: the buttons of the side-panel
 // header, the file buttons and sign-off badges of thumbnail tiles, the thumbnail bar's
 // scroll arrows, the context menu's toggles, the caching badge's background and download
-// icon (all 8-bit RGBA PNG below "toolbar", on a clear
+// icon, the calibrate button's states (all 8-bit RGBA PNG below "toolbar", on a clear
 // background, at the size the viewer draws them), the frame around the open panel's button
 // ("frame.png") and "toolbar/missing_icon.jpg", the grey picture that stands in for a
 // thumbnail the server did not deliver.
@@ -376,6 +376,20 @@ void drawPanelFrame(Canvas& c)
     c.fill(roundRectOutline(1, 0.5f, 31, 30, 4, 1.5f), grey(255, 210));
 }
 
+// The tool bar's calibrate button, 34 x 34: a display whose screen shows the calibration
+// state in its colour; the pressed form has a lit frame. The count-down form leaves the
+// middle of the screen dark for the hours the button writes over it.
+void drawCalibrate(Canvas& c, Colour screen, bool lit, bool countDown)
+{
+    const Colour frame = lit ? kLit : grey(200);
+    c.fill(roundRectOutline(4, 6, 30, 25, 3, 2.5f), frame);
+    c.fill(roundRect(7, 9, 27, 22, 1), screen);
+    if (countDown)
+        c.fill(roundRect(11, 11, 23, 20, 1), grey(30));
+    c.fill(roundRect(15, 25, 19, 28, 0), frame);
+    c.fill(roundRect(10, 28, 24, 30.5f, 1), frame);
+}
+
 struct Picture {
     const char* name; // below the assets folder
     int width, height;
@@ -386,6 +400,9 @@ std::vector<Picture> pictures()
 {
     const auto panel = [](const char* name, void (*draw)(Canvas&, Colour), Colour ink) {
         return Picture{name, 26, 26, [=](Canvas& c) { draw(c, ink); }};
+    };
+    const auto calibrate = [](const char* name, Colour screen, bool lit, bool countDown) {
+        return Picture{name, 34, 34, [=](Canvas& c) { drawCalibrate(c, screen, lit, countDown); }};
     };
     const auto small = [](const char* name, void (*draw)(Canvas&, Colour), Colour ink) {
         return Picture{name, 16, 16, [=](Canvas& c) { draw(c, ink); }};
@@ -436,6 +453,20 @@ std::vector<Picture> pictures()
         {"toolbar/folderUp.png", 64, 64, [](Canvas& c) { drawFolder(c, grey(175), false); }},
         {"toolbar/folderDown.png", 64, 64, [](Canvas& c) { drawFolder(c, grey(215), false); }},
         {"toolbar/folderHome.png", 64, 64, [](Canvas& c) { drawFolder(c, grey(175), true); }},
+        calibrate("toolbar/but_calib_gray.png", grey(128), false, false),
+        calibrate("toolbar/but_calib_gray_lit.png", grey(128), true, false),
+        calibrate("toolbar/but_calib_grey.png", grey(128), false, false),
+        calibrate("toolbar/but_calib_grey_lit.png", grey(128), true, false),
+        calibrate("toolbar/but_calib_info.png", Colour{70, 130, 220}, false, false),
+        calibrate("toolbar/but_calib_info_lit.png", Colour{70, 130, 220}, true, false),
+        calibrate("toolbar/but_calib_green.png", Colour{40, 190, 70}, false, false),
+        calibrate("toolbar/but_calib_green_lit.png", Colour{40, 190, 70}, true, false),
+        calibrate("toolbar/but_calib_green_count.png", Colour{40, 190, 70}, false, true),
+        calibrate("toolbar/but_calib_green_count_lit.png", Colour{40, 190, 70}, true, true),
+        calibrate("toolbar/but_calib_red.png", Colour{220, 50, 40}, false, false),
+        calibrate("toolbar/but_calib_red_lit.png", Colour{220, 50, 40}, true, false),
+        calibrate("toolbar/but_calib_orange.png", Colour{245, 150, 30}, false, false),
+        calibrate("toolbar/but_calib_orange_lit.png", Colour{245, 150, 30}, true, false),
         {"toolbar/toggleOff.png", 32, 32, [](Canvas& c) { drawToggle(c, 0); }},
         {"toolbar/toggleOn.png", 32, 32, [](Canvas& c) { drawToggle(c, 1); }},
         {"toolbar/toggleNone.png", 32, 32, [](Canvas& c) { drawToggle(c, 2); }},

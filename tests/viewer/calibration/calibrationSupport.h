@@ -75,7 +75,10 @@ public:
         mLive.setError(text);
         return &mLive;
     }
-    void setInMeasurementProcess(bool on) override { note(std::string("setInMeasurementProcess(") + (on ? "true)" : "false)")); }
+    void setInMeasurementProcess(bool on) override
+    {
+        note(std::string("setInMeasurementProcess(") + (on ? "true)" : "false)"));
+    }
     bool refreshSensorPlugin() override
     {
         note("refreshSensorPlugin");
@@ -104,8 +107,8 @@ public:
              (afterPrimaries ? "true" : "false") + ")");
         return true;
     }
-    bool setCalibrationParameters(qorIlluminantParameter&, double luminance, double gamma, bool, int, bool,
-                                  std::string, double) override
+    bool setCalibrationParameters(qorIlluminantParameter&, double luminance, double gamma, bool, int, bool, std::string,
+                                  double) override
     {
         std::lock_guard<std::mutex> hold(mMutex);
         lastLuminance = luminance;

@@ -81,7 +81,7 @@ protected:
         qorViewerInstance::sCallCalibratorFunctionCallback = &recordCommand;
         qorViewerInstance::enableEverything();
         viewer->mDisplayIndex = 0;
-        viewer->fillupCalibrationStatus(0);
+        viewer->mCalibrationStatuses[0] = std::make_unique<qorCalibrationStatus>();
         viewer->getCalibrationStatus(0)->mProfilePath = kProfile;
     }
     void TearDown() override
@@ -103,10 +103,16 @@ protected:
         dispatch(launch);
         auto thread = viewer->mCalibrationThread;
         ASSERT_NE(thread, nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (thread->isActive()) {
             pump();
             if (eachPass)
                 eachPass();
+            if (std::chrono::steady_clock::now() > deadline && !qorViewerInstance::sCancelMeasuring) {
+                // A run that waits for ever: end it as the viewer's termination would.
+                ADD_FAILURE() << "the run did not end";
+                qorViewerInstance::sCancelMeasuring = true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1)); // one main-loop pass
         }
         // The worker's last requests and the chained actions take a few passes more.
@@ -118,7 +124,7 @@ protected:
     // What the user was shown, in order: dialogs and panes opened or closed, alerts.
     std::vector<std::string> shown()
     {
-        static const std::vector<std::string> kShown = {"alert",        "sensorPrompt",         "continueCalibration",
+        static const std::vector<std::string> kShown = {"alert",        "sensorPrompt",          "continueCalibration",
                                                         "reportPane",   "cancelCalibrateSensor", "cancelCalibrate",
                                                         "hideCalibrate"};
         std::lock_guard<std::mutex> hold(gSeenMutex);
@@ -234,7 +240,8 @@ TEST_F(CalibrationRun, EachOutcomeShowsItsDialogsOnTheMainThread)
          .showReport = true,
          .profilePath = "/profiles/Dell, Inc's U2720 (1).icc",
          .shown = {"reportPane"},
-         .commands = {"turnViewBoothOff()", "turnViewboothOn()", "exportReport(false, true, 'Dell_ Inc_s U2720 _1_.icc');"},
+         .commands = {"turnViewBoothOff()", "turnViewboothOn()",
+                      "exportReport(false, true, 'Dell_ Inc_s U2720 _1_.icc');"},
          .reset = true},
         {.name = "validation with report",
          .validation = true,
@@ -361,23 +368,38 @@ TEST_F(CalibrationRun, ParametersFollowTheProofAndTheDialog)
         std::vector<std::string> calls;
         double gamma;
     } cases[] = {
-        {"calibration, luminance 160, no plugin chosen", false, 160, "",
+        {"calibration, luminance 160, no plugin chosen",
+         false,
+         160,
+         "",
          {"setCurrentDisplay(0,false)", "setDisplayParameters(Other)", "setSensorParameters(i1Display)",
           "setMeasurementProcess(1,true,false)", "setCalibrationParameters"},
          -1.0},
-        {"validation, luminance 200", true, 200, "NEC",
+        {"validation, luminance 200",
+         true,
+         200,
+         "NEC",
          {"setDisplayParameters(NEC)", "setSensorParameters(i1Display)", "setMeasurementProcess(2,false,false)",
           "setCalibrationParameters"},
          -1.0},
-        {"calibration, luminance 201", false, 201, "BenQ",
+        {"calibration, luminance 201",
+         false,
+         201,
+         "BenQ",
          {"setCurrentDisplay(0,false)", "setDisplayParameters(BenQ)", "setSensorParameters(i1Display)",
           "setMeasurementProcess(1,true,false)", "setCalibrationParameters"},
          2.2},
-        {"calibration, luminance 0", false, 0, "BenQ",
+        {"calibration, luminance 0",
+         false,
+         0,
+         "BenQ",
          {"setCurrentDisplay(0,false)", "setDisplayParameters(BenQ)", "setSensorParameters(i1Display)",
           "setMeasurementProcess(1,true,false)", "setCalibrationParameters"},
          2.2},
-        {"calibration, maximum luminance", false, -1, "BenQ",
+        {"calibration, maximum luminance",
+         false,
+         -1,
+         "BenQ",
          {"setCurrentDisplay(0,false)", "setDisplayParameters(BenQ)", "setSensorParameters(i1Display)",
           "setMeasurementProcess(1,true,false)", "setCalibrationParameters"},
          2.2},
@@ -450,7 +472,7 @@ protected:
             if (!displays[i].remembered.empty())
                 viewer->mConfig.systemProfiles[index] = displays[i].remembered;
             currentPaths[index] = displays[i].current;
-            viewer->fillupCalibrationStatus(index);
+            viewer->mCalibrationStatuses[index] = std::make_unique<qorCalibrationStatus>();
             viewer->getCalibrationStatus(index)->mProfilePath = target(index);
         }
     }
@@ -482,11 +504,13 @@ TEST_F(ProofProfiles, EachDisplayGetsItsTargetUnlessItMustNot)
     };
     const std::vector<Case> cases = {
         {.name = "managed displays get their targets; the profiles before are remembered",
-         .displays = {{"DELL U2720Q 1", "Other", "", "", "/sys/0.icc"}, {"EIZO CG279X 2", "Other", "", "/old/1.icc", ""}},
+         .displays = {{"DELL U2720Q 1", "Other", "", "", "/sys/0.icc"},
+                      {"EIZO CG279X 2", "Other", "", "/old/1.icc", ""}},
          .done = {"read 0", "assign 0 /target/0.icc", "assign 1 /target/1.icc"},
          .reset = true},
         {.name = "unmanaged and Native displays are left alone; nothing loaded, no reset",
-         .displays = {{"DELL U2720Q 1", "Other", "", "/sys/0.icc", ""}, {"HP Z27 2", "Native Profile", "", "/sys/1.icc", ""}},
+         .displays = {{"DELL U2720Q 1", "Other", "", "/sys/0.icc", ""},
+                      {"HP Z27 2", "Native Profile", "", "/sys/1.icc", ""}},
          .unmanaged = {"DELL U2720Q 1"},
          .done = {}},
         {.name = "a slow-LUT monitor already on its target only reloads its gamma ramp",
@@ -532,7 +556,6 @@ TEST_F(ProofProfiles, TheFirstProfileSeenStaysRemembered)
     useDisplays({{"DELL U2720Q 1", "Other", "", "", "/sys/first.icc"}});
     viewer->loadProofProfiles(false, false);
     currentPaths[0] = "/target/0.icc";
-    viewer->getCalibrationStatus(0)->mProfilePath = target(0);
     viewer->loadProofProfiles(false, false);
     EXPECT_EQ(viewer->mConfig.systemProfiles[0], "/sys/first.icc");
     EXPECT_EQ(done, (std::vector<std::string>{"read 0", "assign 0 /target/0.icc", "assign 0 /target/0.icc"}));
@@ -595,7 +618,8 @@ TEST_F(CalibrationRun, ColourSpaceResetRunsItsStepsInOrder)
         });
         for (int pass = 0; pass < 4; ++pass)
             pump();
-        EXPECT_EQ(steps, (std::vector<std::string>{"beforeResetColorSpace", "resetColorSpace", "afterResetColorSpace"}));
+        EXPECT_EQ(steps,
+                  (std::vector<std::string>{"beforeResetColorSpace", "resetColorSpace", "afterResetColorSpace"}));
         // The work is stopped before the colour space changes.
         EXPECT_EQ(stopped, (std::vector<bool>{false, true, true}));
         EXPECT_EQ(qorViewerInstance::sPauseRendering, !c.workEnabledAfter);

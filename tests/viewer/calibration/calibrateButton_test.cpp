@@ -1,0 +1,235 @@
+// The tool bar's calibrate button: the picture, pressed picture and hours count-down it
+// shows for the calibration statuses of the configured displays, the right to calibrate,
+// the displays left unmanaged, a display the calibrator does not list, and the gamma
+// that goes with a proof's luminance.
+#include "calibrationViewerSupport.h"
+
+#include "qor_overdraw/qorUIImage.h"
+#include "qor_overdraw/qorUIObjectControls.h"
+#include "server/qorPermissions.h"
+
+#include <ctime>
+#include <optional>
+
+using namespace calibui;
+
+namespace {
+
+// The button's image element, keeping the pictures it is given.
+class RecordingImage : public qorUIImage {
+public:
+    using qorUIImage::qorUIImage;
+    bool setupImage(const std::string& path, qorRect rect, int rotation) override
+    {
+        picture = path;
+        return qorUIImage::setupImage(path, rect, rotation);
+    }
+    bool setupDownImage(const std::string& path) override
+    {
+        pressed = path;
+        return qorUIImage::setupDownImage(path);
+    }
+    std::string picture, pressed;
+};
+
+struct StatusSpec {
+    int32_t display;
+    const char* colour;
+    int32_t hoursLeft;
+};
+
+struct ButtonCase {
+    const char* what;
+    bool mayCalibrate;
+    std::vector<int32_t> displays;
+    std::vector<std::string> unmanaged;
+    std::vector<StatusSpec> statuses;
+    const char* picture;
+    const char* pressed;
+    const char* count;
+};
+
+constexpr int32_t kIntervalDays = 7;
+
+class CalibrateButton : public CalibrationViewer {
+protected:
+    void SetUp() override
+    {
+        CalibrationViewer::SetUp();
+        if (HasFatalFailure())
+            return;
+        const std::string button = "<objectXml type='button' id='calibrate'><HBox x='0' y='0' width='34' height='34'/>"
+                                   "<image source='toolbar/but_calib_gray.png' x='0' y='0' width='34' height='34'/>"
+                                   "<textField id='countDown' x='0' y='0' width='34' height='34' text=''/>"
+                                   "</objectXml>";
+        ASSERT_TRUE(viewer->createGroup(
+            groupDocument("toolbar", "strip", "<root><HBox x='0' y='0' width='400' height='40' visible='true'/></root>",
+                          {{"calibrate", "button", button}}),
+            true));
+        calibrateButton = std::dynamic_pointer_cast<qorUIObjectButton>(viewer->findGroup("toolbar")->findUIObject("calibrate"));
+        ASSERT_TRUE(calibrateButton);
+        ASSERT_FALSE(calibrateButton->mImages.empty());
+        image = std::make_shared<RecordingImage>(master, calibrateButton);
+        calibrateButton->mImages.front() = image;
+    }
+
+    // A status record of a display whose calibration has that many hours left.
+    void setStatus(const StatusSpec& spec)
+    {
+        auto status = std::make_unique<qorCalibrationStatus>();
+        status->mColor = spec.colour;
+        const int64_t elapsedHours = int64_t{24} * kIntervalDays - spec.hoursLeft;
+        // Half an hour into the elapsed hour: the count stays whole while the test runs.
+        status->mCalibrationTime = static_cast<int64_t>(std::time(nullptr)) - elapsedHours * 3600 - 1800;
+        viewer->mCalibrationStatuses[spec.display] = std::move(status);
+    }
+
+    std::string count() { return calibrateButton->findTextField("countDown")->text(); }
+
+    static std::string pictureFile(const std::string& name)
+    {
+        return buildResources() + "/assets/toolbar/but_calib_" + name + ".png";
+    }
+
+    std::shared_ptr<qorUIObjectButton> calibrateButton;
+    std::shared_ptr<RecordingImage> image;
+};
+
+} // namespace
+
+TEST(KXGamma, MeasuredGammaOnlyForLuminancesTheDisplayCanHoldOtherwiseTwoPointTwo)
+{
+    const struct {
+        float luminance;
+        float gamma;
+    } cases[] = {
+        {-1.0f, 2.2f}, {0.0f, 2.2f}, {0.5f, -1.0f}, {80.0f, -1.0f}, {160.0f, -1.0f},
+        {200.0f, -1.0f}, {200.5f, 2.2f}, {250.0f, 2.2f}, {1000.0f, 2.2f},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(qorViewer::getKXGamma(c.luminance), c.gamma) << "luminance " << c.luminance;
+}
+
+TEST_F(CalibrateButton, ShowsThePictureOfTheStatusesOfTheConfiguredDisplays)
+{
+    const ButtonCase cases[] = {
+        {"no status known", true, {0}, {}, {}, "gray", "gray_lit", ""},
+        {"no right to calibrate", false, {0}, {}, {{0, "green", 30}}, "info", "info_lit", ""},
+        {"every configured display unmanaged", true, {0, 1}, {"Studio", "Side"}, {{0, "green", 30}}, "info",
+         "info_lit", ""},
+        {"green with days left", true, {0}, {}, {{0, "green", 30}}, "green", "green_lit", ""},
+        {"green with 9 hours left", true, {0}, {}, {{0, "green", 9}}, "green_count", "green_lit", "9"},
+        {"green with 10 hours left", true, {0}, {}, {{0, "green", 10}}, "green", "green_lit", ""},
+        {"green in its last hour", true, {0}, {}, {{0, "green", 0}}, "green_count", "green_lit", "0"},
+        {"green past its interval", true, {0}, {}, {{0, "green", -3}}, "green", "green_lit", ""},
+        {"red", true, {0}, {}, {{0, "red", 30}}, "red", "red_lit", ""},
+        {"grey", true, {0}, {}, {{0, "grey", 30}}, "grey", "grey_lit", ""},
+        {"two displays of different colours", true, {0, 1}, {}, {{0, "green", 30}, {1, "red", 30}}, "orange",
+         "orange_lit", ""},
+        {"two green displays, one expiring: no count for two", true, {0, 1}, {}, {{0, "green", 5}, {1, "green", 30}},
+         "green", "green_lit", ""},
+        {"first display unmanaged: the second decides alone", true, {0, 1}, {"Studio Monitor 1"},
+         {{0, "red", 30}, {1, "green", 5}}, "green_count", "green_lit", "5"},
+        {"second display unmanaged: no orange", true, {0, 1}, {"Side Monitor 2"}, {{0, "green", 30}, {1, "red", 30}},
+         "green", "green_lit", ""},
+        {"both unmanaged by their display names", true, {0, 1}, {"Studio Monitor 1", "Side Monitor 2"},
+         {{0, "green", 30}, {1, "red", 30}}, "gray", "gray_lit", ""},
+        {"second display beyond the calibrator's list counts as unmanaged", true, {0, 5}, {},
+         {{0, "green", 30}, {5, "red", 30}}, "green", "green_lit", ""},
+        {"first display beyond the calibrator's list: the second decides", true, {7, 1}, {},
+         {{7, "green", 30}, {1, "red", 30}}, "red", "red_lit", ""},
+    };
+    for (const ButtonCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->mCalibrationStatuses.clear();
+        viewer->mViewerParams->permissions.slots[qorPermissions::slotOf("CanCalibrateMonitor")] = c.mayCalibrate;
+        viewer->mConfig.displays = c.displays;
+        viewer->mConfig.unmanaged.fill("");
+        for (const std::string& name : c.unmanaged)
+            viewer->mConfig.unmanaged.add(name);
+        for (const StatusSpec& s : c.statuses)
+            setStatus(s);
+        image->picture = image->pressed = "";
+        viewer->mCalibrateIconDirty = true;
+
+        viewer->updateCalibrateIconStatus();
+
+        EXPECT_EQ(image->picture, pictureFile(c.picture));
+        EXPECT_EQ(image->pressed, pictureFile(c.pressed));
+        EXPECT_EQ(count(), c.count);
+        EXPECT_FALSE(viewer->mCalibrateIconDirty);
+        EXPECT_TRUE(image->isImageLoaded()) << "the picture file exists and loads";
+    }
+}
+
+TEST_F(CalibrateButton, CountsDownTheHoursLeftOfTheServersInterval)
+{
+    viewer->mViewerParams->serverPrefs.calibrationIntervalInDays = 2;
+    viewer->mConfig.displays = {0};
+    auto status = std::make_unique<qorCalibrationStatus>();
+    status->mCalibrationTime = static_cast<int64_t>(std::time(nullptr)) - (48 - 4) * 3600 - 1800;
+    viewer->mCalibrationStatuses[0] = std::move(status);
+
+    viewer->updateCalibrateIconStatus();
+
+    EXPECT_EQ(viewer->getCalibrationStatus(0)->mIntervalDays, 2);
+    EXPECT_EQ(viewer->getCalibrationStatus(0)->mHoursLeft, 4);
+    EXPECT_EQ(image->picture, pictureFile("green_count"));
+    EXPECT_EQ(count(), "4");
+}
+
+TEST(CalibrationStatusCountDown, TrueOnlyForAGreenStatusWithOneToEightHoursLeft)
+{
+    const struct {
+        const char* colour;
+        int32_t hoursLeft;
+        bool expiring;
+    } cases[] = {
+        {"green", 9, false}, {"green", 8, true}, {"green", 1, true}, {"green", 0, false},
+        {"green", -2, false}, {"red", 4, false}, {"grey", 4, false},
+    };
+    for (const auto& c : cases) {
+        qorCalibrationStatus status;
+        status.mColor = c.colour;
+        status.mIntervalDays = 1;
+        status.mCalibrationTime = static_cast<int64_t>(std::time(nullptr)) - (24 - c.hoursLeft) * 3600 - 1800;
+        EXPECT_EQ(status.evalCountDown(), c.expiring) << c.colour << " " << c.hoursLeft;
+        if (std::string(c.colour) == "green") {
+            EXPECT_EQ(status.mHoursLeft, c.hoursLeft);
+        }
+    }
+}
+
+TEST_F(CalibrateButton, WithoutTheToolBarsButtonNothingIsSetAndTheRefreshStaysPending)
+{
+    viewer->mConfig.displays = {0};
+    setStatus({0, "green", 5});
+    viewer->removeGroup("toolbar");
+    viewer->mCalibrateIconDirty = true;
+
+    viewer->updateCalibrateIconStatus();
+
+    EXPECT_TRUE(viewer->mCalibrateIconDirty);
+    EXPECT_TRUE(image->picture.empty());
+}
+
+TEST_F(CalibrateButton, AnEmptyDisplayListShowsInfo)
+{
+    viewer->mConfig.displays.clear();
+    viewer->updateCalibrateIconStatus();
+    EXPECT_EQ(image->picture, pictureFile("info"));
+}
+
+TEST_F(CalibrateButton, WithoutACalibratorTheDisplaysHaveNoNamesToCompare)
+{
+    calibrator.reset();
+    viewer->mConfig.displays = {0, 1};
+    setStatus({0, "green", 30});
+    setStatus({1, "red", 30});
+
+    viewer->updateCalibrateIconStatus();
+
+    // "unknown" is managed, so the user may calibrate; no display has a name, so none
+    // counts as managed for the comparison.
+    EXPECT_EQ(image->picture, pictureFile("gray"));
+}

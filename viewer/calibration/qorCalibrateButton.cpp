@@ -1,0 +1,145 @@
+// The tool bar's calibrate button: its picture from the calibration statuses of the
+// configured displays, with a count-down of the hours left before a calibration expires;
+// the right to calibrate, the status records and the gamma of a proof's luminance.
+#include "QOR_CalSDK/src/QORCalibrator.h"
+#include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIImage.h"
+#include "qor_overdraw/qorUIObjectControls.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "server/qorPermissions.h"
+#include "server/qorServerPrefs.h"
+#include "viewer/qorViewer.h"
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kSecondsPerHour = 3600;
+constexpr int32_t kHoursPerDay = 24;
+// The count-down is shown from this many hours left down to none.
+constexpr uint32_t kCountDownHours = 9;
+// evalCountDown answers true within this window of hours left.
+constexpr int32_t kExpiringFirstHour = 1;
+constexpr int32_t kExpiringLastHour = 8;
+
+// The calibrator's names of the displays; empty without a calibrator.
+std::vector<std::string> calibratorDisplayNames(bool displayObjectNames)
+{
+    return qorSDK ? qorSDK->displays(displayObjectNames) : std::vector<std::string>{};
+}
+
+} // namespace
+
+bool qorCalibrationStatus::evalCountDown()
+{
+    if (mColor != "green")
+        return false;
+    const int64_t elapsed = static_cast<int64_t>(std::time(nullptr)) - mCalibrationTime;
+    mHoursLeft = static_cast<int32_t>(int64_t{kHoursPerDay} * mIntervalDays - elapsed / kSecondsPerHour);
+    return mHoursLeft >= kExpiringFirstHour && mHoursLeft <= kExpiringLastHour;
+}
+
+float qorViewer::getKXGamma(float luminance) { return luminance <= 0 || luminance > 200 ? 2.2f : -1.0f; }
+
+std::string qorViewer::displayUIName(int32_t displayIndex)
+{
+    const std::vector<std::string> names = calibratorDisplayNames(false);
+    if (names.empty())
+        return "unknown";
+    const bool inList = displayIndex >= 0 && static_cast<size_t>(displayIndex) < names.size();
+    return names[inList ? static_cast<size_t>(displayIndex) : 0];
+}
+
+bool qorViewer::userCanCalibrateAtThisMoment()
+{
+    const qorPermissions* rights = permissions();
+    if (!rights || !rights->get(qorPermissions::slotOf("CanCalibrateMonitor")))
+        return false;
+    for (const int32_t display : mConfig.displays)
+        if (mConfig.isDisplayManaged(displayUIName(display)))
+            return true;
+    return false;
+}
+
+void qorViewer::fillupCalibrationStatus(int32_t displayIndex)
+{
+    // The records are made by the display checks that read the display's profile; here
+    // an existing one takes the display and the server's current interval.
+    qorCalibrationStatus* status = getCalibrationStatus(displayIndex < 0 ? 0 : displayIndex);
+    if (!status)
+        return;
+    status->mDisplayIndex = displayIndex < 0 ? 0 : displayIndex;
+    if (const qorServerPrefs* prefs = serverPrefs())
+        status->mIntervalDays = prefs->calibrationIntervalInDays;
+}
+
+qorCalibrationStatus* qorViewer::getCalibrationStatus(int32_t displayIndex) const
+{
+    const auto it = mCalibrationStatuses.find(displayIndex);
+    return it == mCalibrationStatuses.end() ? nullptr : it->second.get();
+}
+
+void qorViewer::updateCalibrateIconStatus()
+{
+    std::string picture = "gray";
+    std::string lit = "gray_lit";
+    std::string count;
+
+    if (!userCanCalibrateAtThisMoment()) {
+        picture = "info";
+        lit = "info_lit";
+    } else {
+        // The button's names are those of the calibrator's display objects. A configured
+        // index the calibrator does not list has no name and is not taken as managed.
+        const std::vector<std::string> names = calibratorDisplayNames(true);
+        const auto managed = [&](int32_t display) {
+            if (display < 0 || static_cast<size_t>(display) >= names.size())
+                return false;
+            return !mConfig.unmanaged.find(names[static_cast<size_t>(display)]);
+        };
+        const int32_t first = mConfig.displays.front();
+        fillupCalibrationStatus(first);
+        qorCalibrationStatus* primary = nullptr;
+        qorCalibrationStatus* other = nullptr;
+        if (mConfig.displays.size() == 1) {
+            primary = getCalibrationStatus(first);
+        } else {
+            const int32_t second = mConfig.displays[1];
+            fillupCalibrationStatus(second);
+            qorCalibrationStatus* a = managed(first) ? getCalibrationStatus(first) : nullptr;
+            qorCalibrationStatus* b = managed(second) ? getCalibrationStatus(second) : nullptr;
+            primary = a ? a : b;
+            other = a ? b : nullptr;
+        }
+        if (primary) {
+            primary->evalCountDown();
+            picture = primary->mColor;
+            lit = picture + "_lit";
+            if (other) {
+                if (other->mColor != picture) {
+                    picture = "orange";
+                    lit = "orange_lit";
+                }
+            } else if (picture == "green" && static_cast<uint32_t>(primary->mHoursLeft) <= kCountDownHours) {
+                // A negative count, taken unsigned, is far above the limit: no count.
+                picture = "green_count";
+                count = std::to_string(primary->mHoursLeft);
+            }
+        }
+    }
+
+    auto toolbar = findGroup("toolbar");
+    auto button = toolbar ? std::dynamic_pointer_cast<qorUIObjectButton>(toolbar->findUIObject("calibrate")) : nullptr;
+    if (!button || button->mImages.empty() || !button->mImages.front())
+        return;
+    const std::shared_ptr<qorUIImage>& image = button->mImages.front();
+    const std::string base = mConnectResourcesPath + "/assets/toolbar/but_calib_";
+    image->setupImage(base + picture + ".png", image->getRect(), 0);
+    image->setupDownImage(base + lit + ".png");
+    mCalibrateIconDirty = false;
+    if (auto countDown = button->findTextField("countDown"))
+        countDown->setText(count);
+}
