@@ -484,17 +484,6 @@ int32_t eizoSdk::IntegratedFrontSensorMeasure(EM_SensorHandle sensor, uint64_t p
 // An optional routine: kVendorSdkMissing also while the library lacks it.
 #define EM_OPTIONAL(name, ...) return load() && mRoutines->name ? mRoutines->name(__VA_ARGS__) : kVendorSdkMissing
 
-bool eizoSdk::hasSelfCalibration()
-{
-    if (!load())
-        return false;
-    const Routines& r = *mRoutines;
-    return r.GetSelfCalibrationLUTSize && r.GetSelfCalibrationTargetV2 && r.SetSelfCalibrationTargetV2 &&
-           r.EnableSelfCalibrationForCurrentColorMode && r.GetSelfCalibrationTarget && r.SetSelfCalibrationTarget &&
-           r.SetSelfCalibrationScheduleV2 && r.GetSelfCalibrationSchedule && r.GetSelfCalibrationScheduleV2 &&
-           r.GetSelfCalibrationResultEx && r.GetSelfCalibrationResultV2 && r.ExecuteSelfCalibration;
-}
-
 int32_t eizoSdk::GetSelfCalibrationLUTSize(EM_MonitorHandle monitor)
 {
     return load() && mRoutines->GetSelfCalibrationLUTSize ? mRoutines->GetSelfCalibrationLUTSize(monitor) : 0;

@@ -104,16 +104,17 @@ struct EM_SelfCalTarget {
 };
 static_assert(sizeof(EM_SelfCalTarget) == 80);
 
-// Result of the last self-calibration (second version): the result code, then a detail
-// word whose low 16 bits tell why a calibration failed.
+// Result record of the last self-calibration (second version): a first word, then a
+// detail word whose low 16 bits tell why a calibration failed.
 struct EM_SelfCalResultV2 {
-    uint32_t code;
+    uint32_t value;
     uint32_t detail;
 };
 
-// Result codes: a self-calibration is running now; the last one failed.
-constexpr uint32_t kEM_SelfCalRunning = 0x8000000Fu;
-constexpr uint32_t kEM_SelfCalFailed = 0x80000010u;
+// What the result calls answer besides 0: a self-calibration is running now; the last one
+// failed. Any other answer comes with the time of the last calibration.
+constexpr int32_t kEM_SelfCalRunning = static_cast<int32_t>(0x8000000Fu);
+constexpr int32_t kEM_SelfCalFailed = static_cast<int32_t>(0x80000010u);
 
 class eizoSdk : public vendorSdk {
 public:
@@ -211,8 +212,6 @@ public:
     int32_t IntegratedFrontSensorMeasure(EM_SensorHandle sensor, uint64_t patch, double xyz[3]);
 
     // ---- self-calibration (optional routines) ----
-    // Whether the loaded library has every self-calibration routine.
-    bool hasSelfCalibration();
     // Entries of the monitor's self-calibration table; 0 when unknown.
     int32_t GetSelfCalibrationLUTSize(EM_MonitorHandle monitor);
     int32_t GetSelfCalibrationTargetV2(EM_MonitorHandle monitor, EM_SelfCalTargetV2* target, int32_t size,

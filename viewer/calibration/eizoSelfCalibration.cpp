@@ -349,53 +349,45 @@ bool eizoWidgetControls::getSelfCalibrationResult(std::string& lastResult, std::
 {
     if (!initSelfCalibrationMonitor(true))
         return false;
+    const std::string unreadable = ApplicationServices::translate("Failed to read from display");
     int32_t mode = 0, type = 0, extra = 0;
     EM_Time time;
     std::memset(&time, 0, sizeof time);
-    const std::string runningText = ApplicationServices::translate("Self calibration running now...");
-    const std::string failedText = ApplicationServices::translate("Failed last self calibration");
-    if (usesFirstVersionCalls()) {
-        mSecondVersionCalls = false;
+    int32_t answer = 0;
+    uint32_t reason = 0;
+    mSecondVersionCalls = !usesFirstVersionCalls();
+    if (!mSecondVersionCalls) {
         EM_SelfCalSchedule record;
         std::memset(&record, 0, sizeof record);
-        if (sdk().GetSelfCalibrationSchedule(mMonitor, &mode, &type, &record) != 0)
-            schedule = ApplicationServices::translate("Failed to read from display");
-        else
-            schedule = getDateTimeFromSchedule(record, type);
-        uint32_t result = 0;
-        sdk().GetSelfCalibrationResultEx(mMonitor, &result, &time, &extra);
-        if (result == kEM_SelfCalRunning) {
-            lastResult = runningText;
-            running = true;
-        } else if (result == kEM_SelfCalFailed) {
-            lastResult = failedText;
-            ok = false;
-        } else {
-            lastResult = getDateTimeFromTimeStruct(time);
-        }
-        return true;
+        schedule = sdk().GetSelfCalibrationSchedule(mMonitor, &mode, &type, &record) != 0
+                       ? unreadable
+                       : getDateTimeFromSchedule(record, type);
+        uint32_t value = 0;
+        answer = sdk().GetSelfCalibrationResultEx(mMonitor, &value, &time, &extra);
+    } else {
+        EM_SelfCalScheduleV2 record;
+        std::memset(&record, 0, sizeof record);
+        schedule = sdk().GetSelfCalibrationScheduleV2(mMonitor, &mode, &type, &record) != 0
+                       ? unreadable
+                       : getDateTimeFromSchedule(record, type);
+        EM_SelfCalResultV2 result{0, 0};
+        answer = sdk().GetSelfCalibrationResultV2(mMonitor, &result, &time, &extra);
+        reason = result.detail & 0xFFFFu;
     }
-    mSecondVersionCalls = true;
-    EM_SelfCalScheduleV2 record;
-    std::memset(&record, 0, sizeof record);
-    if (sdk().GetSelfCalibrationScheduleV2(mMonitor, &mode, &type, &record) != 0)
-        schedule = ApplicationServices::translate("Failed to read from display");
-    else
-        schedule = getDateTimeFromSchedule(record, type);
-    EM_SelfCalResultV2 result{0, 0};
-    sdk().GetSelfCalibrationResultV2(mMonitor, &result, &time, &extra);
-    if (result.code == kEM_SelfCalRunning) {
-        lastResult = runningText;
+    if (answer == kEM_SelfCalRunning) {
+        lastResult = ApplicationServices::translate("Self calibration running now...");
         running = true;
-    } else if (result.code == kEM_SelfCalFailed) {
-        const uint32_t reason = result.detail & 0xFFFFu;
-        if (reason >= kTimeUnknownFirst && reason <= kTimeUnknownLast) {
+    } else if (answer == kEM_SelfCalFailed) {
+        if (mSecondVersionCalls && reason >= kTimeUnknownFirst && reason <= kTimeUnknownLast) {
             lastResult = ApplicationServices::translate("Time of last self calibration unknown");
             timeMissing = true;
         } else {
-            lastResult = failedText;
+            lastResult = ApplicationServices::translate("Failed last self calibration");
         }
         ok = false;
+    } else if (answer == kVendorSdkMissing) {
+        // The library has no result call: no time was read, so none is shown.
+        lastResult = unreadable;
     } else {
         lastResult = getDateTimeFromTimeStruct(time);
     }

@@ -2,6 +2,7 @@
 // the red, green and blue of that white.
 #include "viewer/calibration/whitePointWheel.h"
 
+#include "Profiling/xyz.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/uiBuilder.h"
 
@@ -22,19 +23,6 @@ std::string percent(double value)
     char text[32];
     std::snprintf(text, sizeof text, "%g%%", value);
     return text;
-}
-
-// Lab (D50, L 100 the white) to XYZ on the scale where the white's Y is 1.
-void labToXYZ(float L, float a, float b, double xyz[3])
-{
-    static const double kWhite[3] = {0.9642, 1.0, 0.8249};
-    const double fy = (L + 16.0) / 116.0, fx = fy + a / 500.0, fz = fy - b / 200.0;
-    auto inverse = [](double f) {
-        return f > 6.0 / 29.0 ? f * f * f : 3.0 * (6.0 / 29.0) * (6.0 / 29.0) * (f - 4.0 / 29.0);
-    };
-    xyz[0] = kWhite[0] * inverse(fx);
-    xyz[1] = kWhite[1] * inverse(fy);
-    xyz[2] = kWhite[2] * inverse(fz);
 }
 
 } // namespace
@@ -107,11 +95,11 @@ void qorUIObjectWhitePointWheel::setWhite(float L, float a, float b)
     // XYZ (D50) to linear RGB of a display whose white is D50: the white gives 1, 1, 1.
     static const double kToRGB[3][3] = {
         {3.1338561, -1.6168667, -0.4906146}, {-0.9787684, 1.9161415, 0.0334540}, {0.0719453, -0.2289914, 1.4052427}};
-    double xyz[3];
-    labToXYZ(100.0f, a, b, xyz); // the lightness does not change the white's balance
+    XYZCol xyz{};
+    Lab2XYZ(LABCol{100.0f, a, b}, &xyz); // the lightness does not change the white's balance
     double rgb[3];
     for (int c = 0; c < 3; ++c)
-        rgb[c] = std::max(0.0, kToRGB[c][0] * xyz[0] + kToRGB[c][1] * xyz[1] + kToRGB[c][2] * xyz[2]);
+        rgb[c] = std::max(0.0, kToRGB[c][0] * xyz.X + kToRGB[c][1] * xyz.Y + kToRGB[c][2] * xyz.Z);
     const double top = std::max({rgb[0], rgb[1], rgb[2]});
     int32_t* out[3] = {&mRed, &mGreen, &mBlue};
     for (int c = 0; c < 3; ++c)

@@ -540,7 +540,8 @@ SIM_EXPORT int32_t EM_IntegratedFrontSensorMeasure(void* s, uint64_t patch, doub
     return emReading("EM_IntegratedFrontSensorMeasure", x, y, z);
 }
 
-// ---- EIZO self-calibration ----
+// ---- EIZO self-calibration (left out of the library that stands for an older one) ----
+#ifndef SIM_VENDORS_WITHOUT_SELF_CALIBRATION
 
 SIM_EXPORT int32_t EM_GetSelfCalibrationLUTSize(void* h)
 {
@@ -635,23 +636,23 @@ SIM_EXPORT int32_t EM_GetSelfCalibrationScheduleV2(void* h, int32_t* mode, int32
     return result;
 }
 
-SIM_EXPORT int32_t EM_GetSelfCalibrationResultEx(void* h, uint32_t* code, EM_Time* time, int32_t* extra)
+SIM_EXPORT int32_t EM_GetSelfCalibrationResultEx(void* h, uint32_t* value, EM_Time* time, int32_t* extra)
 {
     const int32_t result = emCall("EM_GetSelfCalibrationResultEx");
-    *code = monitorOf(h)->self.result;
+    *value = 0;
     *time = monitorOf(h)->self.time;
     *extra = 0;
-    return result;
+    return result ? result : monitorOf(h)->self.result;
 }
 
-SIM_EXPORT int32_t EM_GetSelfCalibrationResultV2(void* h, EM_SelfCalResultV2* code, EM_Time* time, int32_t* extra)
+SIM_EXPORT int32_t EM_GetSelfCalibrationResultV2(void* h, EM_SelfCalResultV2* record, EM_Time* time, int32_t* extra)
 {
     const int32_t result = emCall("EM_GetSelfCalibrationResultV2");
-    code->code = monitorOf(h)->self.result;
-    code->detail = monitorOf(h)->self.resultDetail;
+    record->value = 0;
+    record->detail = monitorOf(h)->self.resultDetail;
     *time = monitorOf(h)->self.time;
     *extra = 0;
-    return result;
+    return result ? result : monitorOf(h)->self.result;
 }
 
 SIM_EXPORT int32_t EM_ExecuteSelfCalibration(void* h)
@@ -661,3 +662,4 @@ SIM_EXPORT int32_t EM_ExecuteSelfCalibration(void* h)
         ++monitorOf(h)->self.executed;
     return result;
 }
+#endif

@@ -98,7 +98,7 @@ struct EizoMonitor {
         int32_t scheduleMode = 0, scheduleType = kEM_ScheduleDaily;
         EM_SelfCalScheduleV2 scheduleV2{}; // the schedule held (read and written)
         EM_SelfCalSchedule schedule{};     // the first-version schedule read
-        uint32_t result = 0;               // result code of the last calibration
+        int32_t result = 0;                // what the result calls answer
         uint32_t resultDetail = 0;         // second word of the second-version result
         EM_Time time{};                    // time of the last calibration
         int32_t executed = 0;              // ExecuteSelfCalibration calls

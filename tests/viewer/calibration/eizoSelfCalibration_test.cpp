@@ -184,7 +184,8 @@ TEST_F(EizoSelfCalibration, LastResultTexts)
 {
     struct Case {
         const char* model;
-        uint32_t code, detail;
+        int32_t code;
+        uint32_t detail;
         const char* text;
         bool ok, timeMissing, running;
     } cases[] = {
@@ -555,4 +556,37 @@ TEST(EizoControlsGroup, OMIToggleStoresTheTargetOfUserAndDisplay)
     other.mConfiguration.metamerism = controls.mConfiguration.metamerism;
     other.toggleOMI();
     EXPECT_EQ(other.mConfiguration.metamerism.size(), 2u);
+}
+
+TEST(EizoOlderLibrary, WithoutSelfCalibrationRoutinesTheMonitorStillWorksAndNothingIsClaimed)
+{
+    unsetenv("DISPLAY");
+    eizoSdk& sdk = eizoSdk::shared();
+    sdk.setLibraryNames({(lumivane_test::binDir() / "libsimvendors_noselfcal.so").string()});
+    ASSERT_TRUE(sdk.load()) << sdk.loadError();
+    auto script = sdk.library()->routine<simsdk::Script* (*)(const char*)>("simsdk_script");
+    auto state = sdk.library()->routine<simsdk::VendorsState* (*)()>("simvendors_state");
+    ASSERT_TRUE(script && state && script("EIZO"));
+    simsdk::EizoMonitor& monitor = state()->eizo.monitors.emplace_back();
+    monitor.serial = "A";
+    monitor.modes = {7};
+    monitor.hasSensor[2] = true;
+    sdk.setDisplayFinder([](const std::string& serial, uint32_t& id) {
+        id = 7;
+        return serial == "A";
+    });
+
+    eizoWidgetControls controls;
+    controls.mDisplayID = 7;
+    controls.mDisplayName = "CG279X";
+    EXPECT_TRUE(controls.initSelfCalibrationMonitor(true));
+    EXPECT_TRUE(controls.initSelfCalibrationSensor());
+    EXPECT_FALSE(controls.scheduleSelfCalibration());
+    EXPECT_EQ(sdk.ExecuteSelfCalibration(controls.mMonitor), kVendorSdkMissing);
+    std::string last, schedule;
+    bool ok = true, timeMissing = false, running = false;
+    ASSERT_TRUE(controls.getSelfCalibrationResult(last, schedule, ok, timeMissing, running));
+    EXPECT_EQ(last, "Failed to read from display") << "no date is made up";
+    EXPECT_EQ(schedule, "Failed to read from display");
+    sdk.setDisplayFinder({});
 }

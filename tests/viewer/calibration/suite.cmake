@@ -4,4 +4,4 @@
 # suite); the video-table ones build profiles with the colour-science suite's helpers.
 set(SUITE_DEPS viewer lumivane_testsupport_gl Profiling_test_helpers)
 set(SUITE_BUILD_DEPENDS proof_resources)
-list(APPEND SUITE_BUILD_DEPENDS simvendors)
+list(APPEND SUITE_BUILD_DEPENDS simvendors simvendors_noselfcal)
