@@ -7,6 +7,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "server/DODizIdivaviv.h"
 
 #include <map>
 
@@ -146,6 +147,8 @@ void floatingWidget::performAction(const std::string& action)
 std::shared_ptr<floatingWidget> floatingWidget::startWidget(const std::shared_ptr<qorViewerInstance>& instance,
                                                             const std::string& name, int32_t x, int32_t y)
 {
+    if (auto open = findWidget(name))
+        return open;
     auto kind = kinds().find(name);
     if (kind == kinds().end() || !kind->second.factory)
         return nullptr;
@@ -175,3 +178,13 @@ std::shared_ptr<floatingWidget> floatingWidget::findWidget(const std::string& na
 }
 
 std::vector<std::shared_ptr<floatingWidget>> floatingWidget::openWidgets() { return openList(); }
+
+void floatingWidget::installInServerClient()
+{
+    DODizIdivaviv::sStartWidget = [](const std::shared_ptr<qorServiceInstance>&, const std::string& name, int x,
+                                     int y) { return startWidget(kxViewerInstance, name, x, y); };
+    DODizIdivaviv::sGetAsyncData = [](const std::shared_ptr<floatingWidget>& widget, bool firstQuery) {
+        if (widget)
+            widget->getAsyncData(firstQuery);
+    };
+}

@@ -83,12 +83,16 @@ public:
     // ---- the registry of open widgets ----
     using Factory = std::function<std::shared_ptr<floatingWidget>(std::shared_ptr<qorViewerInstance>)>;
     // Makes the widget registered under that name, gives it its parameters at x, y and
-    // creates it; empty for an unknown name or a widget that cannot be created.
+    // creates it; empty for an unknown name or a widget that cannot be created. A widget
+    // of that name already open is returned as it is: one layer master per name.
     static std::shared_ptr<floatingWidget> startWidget(const std::shared_ptr<qorViewerInstance>& instance,
                                                        const std::string& name, int32_t x, int32_t y);
     // A kind of widget: its factory and the parameters it opens with.
     static void registerWidget(const std::string& name, Factory factory, const floatingWidgetParams& params);
     static std::shared_ptr<floatingWidget> findWidget(const std::string& name);
+    // Lets the proof-server client open widgets (on the "Viewer" instance) and ask a new
+    // widget for its data once its start-up queries are done.
+    static void installInServerClient();
     static std::vector<std::shared_ptr<floatingWidget>> openWidgets();
 
     floatingWidgetParams mParams;

@@ -68,6 +68,12 @@ void eizoWidget::registerDisplaysWidget()
         params);
 }
 
+void eizoWidget::installInHost()
+{
+    registerDisplaysWidget();
+    floatingWidget::installInServerClient();
+}
+
 // ---- actions ----
 
 bool eizoWidget::dispatchAction(const std::string& command, const std::vector<std::string>& args)

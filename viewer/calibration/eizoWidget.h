@@ -36,6 +36,8 @@ public:
     // Registers the widget's kind under "displays": 700 by 700 UI-scaled pixels, title
     // "Displays Calibration" and closing label "CLOSE" (both translated), not centred.
     static void registerDisplaysWidget();
+    // Registers the widget and lets the proof-server client open it.
+    static void installInHost();
 
     // ---- floating-widget slots ----
     void term() override;

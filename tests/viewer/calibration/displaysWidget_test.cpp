@@ -331,6 +331,39 @@ TEST_F(DisplaysWidget, TheFirstQueryAsksForTheServerPreferencesLaterOnesOnlyRefr
     DODizIdivaviv::vi.reset();
 }
 
+TEST_F(DisplaysWidget, ThePageOpensTheWidgetOnceThroughTheServerClient)
+{
+    mWidget->term();
+    ASSERT_EQ(floatingWidget::findWidget("displays"), nullptr);
+    auto page = std::make_shared<RecordingPage>();
+    DODizIdivaviv::vi = page;
+    const auto savedViewer = kxViewerInstance;
+    kxViewerInstance = mInstance;
+    eizoWidget::installInHost();
+
+    DODizIdivaviv::mPendingWidget = pendingWidget{"displays", 5, 6};
+    DODizIdivaviv::loadWSDLReturned();
+    auto opened = std::dynamic_pointer_cast<eizoWidget>(floatingWidget::findWidget("displays"));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->mParams.x, 5);
+    EXPECT_EQ(opened->mParams.y, 6);
+    EXPECT_EQ(opened->mParams.title, "Displays Calibration");
+    EXPECT_EQ(opened->mParams.closeButtonLabel, "CLOSE");
+    // Once the start-up queries are done, the client asks the widget for its data.
+    page->scripts.clear();
+    DODizIdivaviv::sGetAsyncData(opened, true);
+    ASSERT_EQ(page->scripts.size(), 1u);
+    EXPECT_NE(page->scripts[0].find("S_getServerPrefs"), std::string::npos);
+    // A second request shows the same widget.
+    EXPECT_EQ(floatingWidget::startWidget(mInstance, "displays", 0, 0), opened);
+
+    opened->term();
+    DODizIdivaviv::sStartWidget = nullptr;
+    DODizIdivaviv::sGetAsyncData = nullptr;
+    DODizIdivaviv::vi.reset();
+    kxViewerInstance = savedViewer;
+}
+
 TEST_F(DisplaysWidget, WithoutAClosingLabelThereIsNoDoneButton)
 {
     mWidget->mParams.closeButtonLabel.clear();
