@@ -49,9 +49,9 @@ lumivane_layer(devices FOLDERS QOR_Instruments QOR_Monitors QOR_Display QOR_Disp
 lumivane_layer(shell FOLDERS server app helper)
 # Images and drawing. The CxF reader builds display swatches by looking colours up in
 # pixel images (qor_2D), so it sits here rather than with the rest of Profiling.
-lumivane_layer(qor FOLDERS qor_overdraw qor_2D qor_tile qor_3D Profiling/CxF)
+lumivane_layer(qor FOLDERS qor_overdraw qor_2D qor_tile qor_3D Profiling/CxF widgets)
 # The viewer.
-lumivane_layer(viewer FOLDERS qor_viewer viewer)
+lumivane_layer(viewer FOLDERS qor_viewer viewer viewer/calibration)
 
 # Headers whose inline parts are used by libraries that do not link their library: only
 # the layer rule holds for them.

@@ -19,6 +19,7 @@
 #include "server/DODizIdivaviv.h"
 #include "server/downloadHandler.h"
 #include "foundation/Base64.h"
+#include "viewer/calibration/eizoWidget.h"
 #include "viewer/kxSplashLogo.h"
 #include "viewer/qorColorPatch.h"
 #include "viewer/qorUIObjectThumb.h"
@@ -73,6 +74,8 @@ void qorViewer::installInHost()
     // The shell's splash logo is the viewer's logo window.
     kxInstallLogoLink();
     installColorPatchHooks();
+    // The Displays Calibration widget, opened by the page through the server client.
+    eizoWidget::installInHost();
     qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
         auto viewer = std::make_shared<qorViewer>(std::move(instance));
         return Made{viewer, viewer};
