@@ -21,5 +21,7 @@ export LSAN_OPTIONS=suppressions=$top/tests/data/lsan-system-libs.supp:print_sup
 # blocks that clang 14's leak checker can mistake for another layout, and then its
 # exit-time scan crashes ("Tracer caught signal 11") after every case has passed.
 export GALLIUM_DRIVER=softpipe DRAW_USE_LLVM=0
-(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$(nproc)" "$@")
+# The test X server never resets: a reset (when its last client leaves) can refuse the
+# connection of a test that starts at that moment, which then finds no X display.
+(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j "$(nproc)" "$@")
 LUMIVANE_SKIP_BUILD=1 "$top/scripts/fuzz.sh"
