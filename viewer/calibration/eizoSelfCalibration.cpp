@@ -310,7 +310,11 @@ bool eizoWidgetControls::setSelfCalibrationTargets()
     }
     if (result == 0)
         return true;
-    SystemWidgets::messageBox_Ok("Eizo", "This model does not support Self Calibration");
+    const std::string refused = "This model does not support Self Calibration";
+    if (mHoldMessages)
+        mHeldMessages.push_back(refused);
+    else
+        SystemWidgets::messageBox_Ok("Eizo", refused);
     return false;
 }
 

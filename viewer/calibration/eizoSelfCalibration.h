@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/qorGeometry.h"
 #include "platform/vendorsdk/eizoSdk.h"
@@ -84,6 +85,11 @@ public:
     // ---- state ----
     int32_t mDisplayIndex = 0; // the selected display, 0-based
     uint32_t mDisplayID = 0;   // its identifier (DisplayServices::getDisplayIDFromIndex)
+    // While set, what the self-calibration has to tell the user is kept here instead of
+    // shown: the request runs on a worker thread while the main thread waits for it, and
+    // the main thread shows the messages once the wait is over.
+    bool mHoldMessages = false;
+    std::vector<std::string> mHeldMessages;
     std::string mDisplayName;  // its name without the index
     bool mSelfCalibrationEnabled = false;
     bool mEizoDeviceListCreated = false;

@@ -7,6 +7,7 @@
 #include "app/qorViewerInstance.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
+#include "foundation/OSXServices.h"
 #include "foundation/utils.h"
 #include "Profiling/DisplayServices.h"
 #include "QOR_Display/displayParamsLookup.h"
@@ -313,8 +314,12 @@ void eizoWidget::closeWidget()
         return;
     displayCallThread call(self(), 0);
     setEizoCalibrationStarted(false);
+    // The worker shows nothing itself: this thread is blocked below, and alerts belong to it.
+    mHeldMessages.clear();
+    mHoldMessages = true;
     if (!call.start()) {
         // Without its thread the request cannot be made; waiting would never end.
+        mHoldMessages = false;
         mLog.printf("the self-calibration request could not be started\n");
         return;
     }
@@ -322,6 +327,10 @@ void eizoWidget::closeWidget()
     while (!isEizoCalibrationStarted())
         ApplicationServices::sleep(1000);
     ApplicationServices::sleep(10);
+    mHoldMessages = false;
+    for (const std::string& message : mHeldMessages)
+        SystemWidgets::messageBox_Ok("Eizo", message);
+    mHeldMessages.clear();
 }
 
 void eizoWidget::term()

@@ -415,6 +415,14 @@ TEST_F(EizoSelfCalibration, RefusedTargetsTellTheUserAndNothingStartsWithoutSens
     EXPECT_FALSE(controls.setSelfCalibrationTargets());
     EXPECT_EQ(alerts, std::vector<std::string>{"Eizo: This model does not support Self Calibration"});
 
+    // Made on the closing widget's worker, the refusal is held for the main thread to show.
+    controls.mHoldMessages = true;
+    state->script.queueResult("EM_SetSelfCalibrationTargetV2", 0x80000001);
+    EXPECT_FALSE(controls.setSelfCalibrationTargets());
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(controls.mHeldMessages, std::vector<std::string>{"This model does not support Self Calibration"});
+    controls.mHoldMessages = false;
+
     // A sensor whose black cancellation fails is opened but not ready.
     eizoWidgetControls other;
     other.mDisplayID = 7;
