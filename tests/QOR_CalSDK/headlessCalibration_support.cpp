@@ -11,10 +11,13 @@
 #include <fstream>
 
 #include "QOR_Instruments/measurementsSet.h"
+#include "profileAccuracy.h"
 
 namespace devlayer_test {
 
 using lumivane_test::SimulatedDisplay;
+using profile_accuracy::chromaticity;
+using profile_accuracy::nativeColorant;
 
 namespace {
 
@@ -49,35 +52,6 @@ int16_t runSequence(Display_Calibrator& cal, bool validate)
     return finished ? 0 : -1;
 }
 
-xyColor chromaticity(double X, double Y, double Z)
-{
-    const double s = X + Y + Z;
-    return xyColor{float(X / s), float(Y / s)};
-}
-
-// The colorant of a profile before its adaptation to D50 (through the inverse "chad").
-xyColor nativeColorant(cmsHPROFILE profile, cmsTagSignature tag)
-{
-    const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tag));
-    const auto* m = static_cast<const cmsFloat64Number*>(cmsReadTag(profile, cmsSigChromaticAdaptationTag));
-    if (!xyz)
-        return {0, 0};
-    if (!m)
-        return chromaticity(xyz->X, xyz->Y, xyz->Z);
-    const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
-                       m[2] * (m[3] * m[7] - m[4] * m[6]);
-    const double inv[9] = {(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
-                           (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
-                           (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
-                           (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
-                           (m[0] * m[4] - m[1] * m[3]) / det};
-    const double v[3] = {xyz->X, xyz->Y, xyz->Z};
-    double out[3];
-    for (int r = 0; r < 3; ++r)
-        out[r] = inv[3 * r] * v[0] + inv[3 * r + 1] * v[1] + inv[3 * r + 2] * v[2];
-    return chromaticity(out[0], out[1], out[2]);
-}
-
 } // namespace
 
 void calibrateBuildAndValidate(SimulatedDisplay& display, UUPluginMonitor& monitor,
@@ -90,8 +64,8 @@ void calibrateBuildAndValidate(SimulatedDisplay& display, UUPluginMonitor& monit
     cal->fEngine->fPlugin = &monitor;
     cal->fEngine->mCheckPluginFeatures();
     const double d65[2] = {0.3127, 0.3290};
-    ASSERT_EQ(cal->DoCalInitialize("Headless.icc", "Headless", "SN1", d65[0], d65[1], 3, 3, 2.2f, false, 120.0,
-                                   true, 0.0f, 0, false, false, false, false, false, false, false),
+    ASSERT_EQ(cal->DoCalInitialize("Headless.icc", "Headless", "SN1", d65[0], d65[1], 3, 3, 2.2f, false, 120.0, true,
+                                   0.0f, 0, false, false, false, false, false, false, false),
               0);
     ASSERT_EQ(runSequence(*cal, false), 0) << cal->fErrorText;
     const x11screens::GammaRamp lastRamp = finalRamp();
