@@ -19,41 +19,6 @@ using lumivane_test::SimulatedDisplay;
 using profile_accuracy::chromaticity;
 using profile_accuracy::nativeColorant;
 
-namespace {
-
-void showPatch(const float rgb[3])
-{
-    for (int c = 0; c < 3; ++c)
-        gPATCH_COLORS[c] = rgb[c];
-}
-
-// Shows the patch at fCurColor, then starts and checks each patch until the sequence ends.
-int16_t runSequence(Display_Calibrator& cal, bool validate)
-{
-    bool finished = false;
-    for (int guard = 0; !finished && guard < 1000; ++guard) {
-        const RGB16Col p = cal.fPatches[cal.fCurColor];
-        const float rgb[3] = {p.R / 257.0f, p.G / 257.0f, p.B / 257.0f};
-        showPatch(rgb);
-        if (const int16_t err = cal.DoStartMeasurement(validate); err != 0)
-            return err;
-        // The patch may have changed inside an adjustment step: show it again.
-        showPatch(rgb);
-        bool done = false;
-        XYZCol xyz;
-        LABCol lab;
-        SPECTRUM spectrum{};
-        for (int polls = 0; !done && polls < 100; ++polls)
-            if (const int16_t err = cal.DoCheckMeasurement(&spectrum, &xyz, &lab, &done, &finished); err != 0)
-                return err;
-        if (!done)
-            return -1;
-    }
-    return finished ? 0 : -1;
-}
-
-} // namespace
-
 void calibrateBuildAndValidate(SimulatedDisplay& display, UUPluginMonitor& monitor,
                                const std::function<x11screens::GammaRamp()>& finalRamp, const std::string& folderPath)
 {
@@ -67,7 +32,7 @@ void calibrateBuildAndValidate(SimulatedDisplay& display, UUPluginMonitor& monit
     ASSERT_EQ(cal->DoCalInitialize("Headless.icc", "Headless", "SN1", d65[0], d65[1], 3, 3, 2.2f, false, 120.0, true,
                                    0.0f, 0, false, false, false, false, false, false, false),
               0);
-    ASSERT_EQ(runSequence(*cal, false), 0) << cal->fErrorText;
+    ASSERT_EQ(runPatchSequence(*cal, false), 0) << cal->fErrorText;
     const x11screens::GammaRamp lastRamp = finalRamp();
     ASSERT_FALSE(lastRamp.red.empty()) << "the calibration never loaded a video table";
 
@@ -126,7 +91,7 @@ void calibrateBuildAndValidate(SimulatedDisplay& display, UUPluginMonitor& monit
     cal->fCustomProfilePath = path;
     cal->fProofMode = false;
     ASSERT_EQ(cal->DoSetProof_Validate(), 0);
-    ASSERT_EQ(runSequence(*cal, true), 0) << cal->fErrorText;
+    ASSERT_EQ(runPatchSequence(*cal, true), 0) << cal->fErrorText;
     auto proof = makeResults();
     EXPECT_EQ(cal->DoCollectProofStats(proof.get()), 0);
     EXPECT_GT(proof->countedPatches, 5);
@@ -145,7 +110,7 @@ void calibrateBuildAndValidate(SimulatedDisplay& display, UUPluginMonitor& monit
     cal->fProofMode = false;
     QOR_SetWhiteMeasureRepeatEvaluation(3);
     ASSERT_EQ(cal->DoSetProfile_Evaluate(target, path, d65[0], d65[1]), 0);
-    ASSERT_EQ(runSequence(*cal, true), 0) << cal->fErrorText;
+    ASSERT_EQ(runPatchSequence(*cal, true), 0) << cal->fErrorText;
     auto targets = makeResults();
     ASSERT_EQ(cal->DoCollectTargetStats(targets.get()), 0);
     EXPECT_EQ(targets->count, 6);

@@ -101,8 +101,8 @@ inline std::vector<double> deltaEs(cmsHPROFILE profile, lumivane_test::Simulated
 {
     std::vector<double> out;
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM toLab =
-        cmsCreateTransform(profile, TYPE_RGB_FLT, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    cmsHTRANSFORM toLab = cmsCreateTransform(profile, TYPE_RGB_FLT, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                             cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
     cmsCloseProfile(lab);
     if (!toLab)
         return out;
