@@ -20,8 +20,6 @@
 #include <cstdio>
 #include <thread>
 
-bool gDDCAbortNow = false;
-
 qorColorPatchGL* qorColorPatchGL::sCurrentPatch = nullptr;
 synchPatchUpdate qorColorPatchGL::sSync;
 bool qorColorPatchGL::sDestroying = false;

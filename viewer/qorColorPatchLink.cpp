@@ -74,6 +74,17 @@ public:
         if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
             patch->processMessages(milliseconds);
     }
+    bool isVisible() override
+    {
+        qorColorPatchGL* patch = qorColorPatchGL::getPatch();
+        return patch && patch->isVisible();
+    }
+    void clearPause() override
+    {
+        if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
+            patch->clearPause();
+    }
+    void makeDirty() override { qorColorPatchGL::makeDirtyAsync(); }
     bool hasProgressCallback() override { return qorColorPatchGL::getPatch() != nullptr; }
     void progress(const std::string& info, const std::string& details, const std::string& processTypeInfo, int index,
                   int count) override
@@ -163,6 +174,36 @@ bool engineCreateColorPatch(bool)
     return made;
 }
 
+// The calibrator's patch with its own placement and scale, or the current one reused.
+bool calibratorCreateColorPatch(const qorPatchPlacement& placement)
+{
+    QORCalibratorPrivate* calibrator = qorSDKPrivate;
+    if (!calibrator)
+        return false;
+    if (qorColorPatchGL* existing = qorColorPatchGL::getPatch()) {
+        existing->setShowSensorImage(placement.showSensorImage);
+        if (!placement.reuse)
+            return true;
+        existing->setScale(uiScaler::reverseScaleValue(float(placement.scale)));
+        existing->setColor(255, 255, 255);
+        return existing->init(placement.position, placement.clip, placement.flipped);
+    }
+    auto* patch = new qorColorPatchGL(calibrator->mViewerInstance, placement.showSensorImage, placement.displayIndex);
+    patch->setOverlayParams(placement.sensorImagePath, qorVector2{placement.hotSpot[0], placement.hotSpot[1]},
+                            float(placement.dpi));
+    patch->setScale(uiScaler::reverseScaleValue(float(placement.scale)));
+    patch->setColor(255, 255, 255);
+    const bool made = patch->init(placement.position, placement.clip, placement.flipped);
+    patch->show(false);
+    return made;
+}
+
+bool createsPatchWithMeasurementTask() { return qorColorPatchGL::sCreatePatchWithMeasurementTask; }
+void createPatchOnMainThread() { qorColorPatchGL::performAsyncTask(colorPatchTaskParams::kCreate, nullptr, 0, ""); }
+void setIgnoreActions(bool on) { qorColorPatchGL::sIgnoreActions = on; }
+void setDestroying(bool on) { qorColorPatchGL::sDestroying = on; }
+bool destroying() { return qorColorPatchGL::sDestroying; }
+
 // The device layer's patch colour: set, then wait for its paint, asking once more before
 // giving up (the sensor must never read the previous colour).
 void deviceLayerShowPatch(const float rgb[3])
@@ -177,8 +218,10 @@ void deviceLayerShowPatch(const float rgb[3])
     if (qorColorPatchGL::synchronizeUpdate())
         return;
     patch->setColor(rgb[0], rgb[1], rgb[2]);
-    if (!qorColorPatchGL::synchronizeUpdate())
+    if (!qorColorPatchGL::synchronizeUpdate()) {
         sharedLiveMeasurement().setError("the measurement patch was not painted");
+        notePatchNotPainted();
+    }
 }
 
 void deviceLayerWaitHook(long milliseconds) { setWaitDelayCallback(nullptr, milliseconds, false, false); }
@@ -200,6 +243,15 @@ void installColorPatchHooks()
     hooks.destroyMeasurementTask = &engineDestroyMeasurementTask;
     hooks.createColorPatch = &engineCreateColorPatch;
     hooks.destroyColorPatch = &engineDestroyColorPatch;
+    qorPatchWindowHooks& window = patchWindowHooks();
+    window.createsPatchWithMeasurementTask = &createsPatchWithMeasurementTask;
+    window.createOnMainThread = &createPatchOnMainThread;
+    window.create = &calibratorCreateColorPatch;
+    window.setIgnoreActions = &setIgnoreActions;
+    window.setDestroying = &setDestroying;
+    window.destroying = &destroying;
+    window.lockAccess = &qorColorPatchGL::lockPatch;
+    window.releaseAccess = &qorColorPatchGL::releasePatch;
     gDeviceLayerHooks.showPatch = &deviceLayerShowPatch;
     gDeviceLayerHooks.wait = &deviceLayerWaitHook;
     qorCalibratorHooks().calibrationMaskOverByUser = &maskOverByUser;

@@ -4,6 +4,8 @@
 // the window carries the action out on its next main-thread paint.
 #pragma once
 
+#include "foundation/qorGeometry.h"
+
 #include <string>
 
 class qorPatchWindowLink {
@@ -37,7 +39,47 @@ public:
     virtual bool hasProgressCallback() = 0;
     virtual void progress(const std::string& info, const std::string& details, const std::string& processTypeInfo,
                           int index, int count) = 0;
+
+    // ---- what a measuring run asks of the current window ----
+    virtual bool isVisible() { return true; }
+    // Ends the pause of a window that waits for a manual reading.
+    virtual void clearPause() {}
+    // Marks the window for a repaint without waiting for it.
+    virtual void makeDirty() {}
 };
+
+// Where a new measurement window goes: its position and clip rectangles (top-down desktop
+// coordinates), whether it is flipped, its scale, its sensor image and the display.
+struct qorPatchPlacement {
+    qorRect position, clip;
+    bool flipped = false;
+    double scale = 1;
+    double dpi = 96;
+    bool showSensorImage = false;
+    std::string sensorImagePath;
+    float hotSpot[2] = {0, 0};
+    int displayIndex = 0;
+    bool reuse = false;
+};
+
+// The process-wide side of the measurement window, which exists also while no window
+// does. The window installs these; empty ones do nothing (or answer false).
+struct qorPatchWindowHooks {
+    // The window is to be made together with the measurement task, on the main thread.
+    bool (*createsPatchWithMeasurementTask)() = nullptr;
+    void (*createOnMainThread)() = nullptr;
+    // Makes the window (or reuses the current one) with the placement.
+    bool (*create)(const qorPatchPlacement& placement) = nullptr;
+    // While set, the window ignores clicks (the monitor is being connected).
+    void (*setIgnoreActions)(bool on) = nullptr;
+    // The window is going away: measuring steps stop.
+    void (*setDestroying)(bool on) = nullptr;
+    bool (*destroying)() = nullptr;
+    // The window's access lock, held while a run is torn down.
+    void (*lockAccess)() = nullptr;
+    void (*releaseAccess)() = nullptr;
+};
+qorPatchWindowHooks& patchWindowHooks();
 
 // The window's link while it exists, else null. Installed and removed by the window.
 qorPatchWindowLink* qorPatchWindow();
@@ -45,3 +87,9 @@ void setQorPatchWindow(qorPatchWindowLink* link);
 
 // The first patch colour of the last colour sequence created, 0-255 per channel.
 extern float gFirstColor[3];
+
+// A patch colour shown for measuring that never reached the screen: noted by whoever shows
+// the device layer's patches, taken (and cleared) by the calibrator's measuring step,
+// which then fails rather than measure the previous colour.
+void notePatchNotPainted();
+bool takePatchNotPainted();

@@ -66,19 +66,6 @@ std::string QORCalibratorPrivate::loadedProfileStatus()
     return mLoadedProfileStatus;
 }
 
-bool QORCalibratorPrivate::isDisplayConnectionValid(bool) { return false; }
-qorSetupMeasurementStatus QORCalibratorPrivate::setupMeasurementProcess(qorSetupProgressCallback, void*)
-{
-    // No set-up can succeed before there is a measuring run: say so rather than leave
-    // the caller an undecided status it might read as success.
-    qorSetupMeasurementStatus status;
-    status.mState = qorSetupMeasurementStatus::kError;
-    status.mText = errorTableText(1);
-    return status;
-}
-bool QORCalibratorPrivate::nextMeasurementStep() { return false; }
-bool QORCalibratorPrivate::previousMeasurementStep() { return false; }
-bool QORCalibratorPrivate::runSetupMeasurementProcessLoop() { return false; }
 
 void QORCalibratorPrivate::setInMeasurementProcess(bool on)
 {
@@ -88,10 +75,6 @@ void QORCalibratorPrivate::setInMeasurementProcess(bool on)
     mSetupConnecting = false;
 }
 
-bool QORCalibratorPrivate::onNewCalibration() { return false; }
-bool QORCalibratorPrivate::onValidateCalibration(bool) { return false; }
-bool QORCalibratorPrivate::onMeasurePrimaries() { return false; }
-int QORCalibratorPrivate::runDisplayIdentificationCheck() { return 0; }
 
 int QORCalibratorPrivate::colorPatchSize() { return mPatchHeight; }
 int QORCalibratorPrivate::deltaEAcceptanceTolerance() { return mDeltaEAcceptanceTolerance; }

@@ -238,6 +238,8 @@ bool QORCalibratorPrivate::onChangedParameters(bool monitorPluginsChanged, bool 
 // ---- termination ----
 void QORCalibratorPrivate::terminate()
 {
+    // A background display-connection check still uses the displays.
+    waitForConnectionCheck();
     setPreventSleep(false);
 
     setAdditionalProgressCallback(nullptr, nullptr);
@@ -266,16 +268,8 @@ void QORCalibratorPrivate::terminate()
     logz terminateLog("SDK terminate");
     terminateLog.printfRed("calling destroyMeasurementTask()\n");
     destroyMeasurementTask();
+    reclaimCalibrationThread();
     freeDisplays();
-}
-
-void QORCalibratorPrivate::destroyMeasurementTask()
-{
-    mLogs.printf("destroyMeasurementTask() waiting for lock\n");
-    qorMutexLocker hold(mTaskDestroyMutex);
-    mLogs.printf("destroyMeasurementTask\n");
-    // No calibration thread runs until the measuring run exists.
-    mLogs.printf("destroyMeasurementTask done\n");
 }
 
 void QORCalibratorPrivate::freeDisplays()

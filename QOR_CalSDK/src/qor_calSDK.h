@@ -26,6 +26,15 @@ class qorDisplay;
 // The calibrator's log channel, shared by every source file of the calibrator.
 extern logz gCalLogs;
 
+// The process-wide DDC abort flag: cleared when a run is set up and started.
+extern bool gDDCAbortNow;
+// The set-up's default progress callback (context: the calibrator): the measurement
+// window is asked to go away.
+void terminateViewerCalibrationThread(void* context, qorSetupMeasurementStatus* status);
+// Tells the monitor plug-in of the record which display it should address instead of which.
+void initDisplaysSwapMap(const displayPluginInterface& record, const std::string& currentName, int currentIndex,
+                         const std::string& otherName, int otherIndex);
+
 // The one calibrator of the process as its own type (null when there is none).
 class QORCalibratorPrivate;
 extern QORCalibratorPrivate* qorSDKPrivate;
@@ -286,6 +295,40 @@ public:
     bool getSensorImagePathAndHotSpot(std::string& path, float hotSpot[2]);
     void triggerMeasurementStatusCallback();
 
+    // ---- measuring run: start, step and finish, the calibration thread, the set-up
+    // process and the first step ----
+    bool initMeasurements(bool continuing);
+    bool createColorPatch(bool reuse);
+    bool startMeasurements(bool startedBySetup);
+    int16_t doMeasurementStep();
+    bool finishMeasurements(int16_t status);
+    qorDisplay* getCurrentDisplay();
+    void createMeasurementTask(qorSetupProgressCallback callback, void* context);
+    // Frees the calibration thread a run ended once its run has returned (never from
+    // that thread itself).
+    void reclaimCalibrationThread();
+    int16_t firstStepMeasurementTask();
+    int selectAndConnectDisplay();
+    int selectOtherBenQDisplayInDNA(bool unused);
+    // The patch size in points for a display of that many dots per inch: the default size
+    // times the scale dpi / 96 raised to the next of 0.5, 0.75 and 1 below 1.
+    static double colorPatchScale(double dpi);
+    // The patch placement computed by the last createColorPatch.
+    double mPatchScaledWidth = 0, mPatchScaledHeight = 0;
+    // A run's thread after destroyMeasurementTask: freed once its run has returned.
+    kxCalibrateThread* mRetiredCalibrationThread = nullptr;
+    // Set while the background display-connection check runs; termination waits for it.
+    std::atomic<bool> mConnectionCheckRunning{false};
+    void waitForConnectionCheck();
+
+    // ---- profile reloading and look-up table reset ----
+    bool onReloadProfile(bool matching);
+    bool onReloadProfileThreaded(bool matching);
+    bool onResetLUTs();
+    void setLoadedProfileStatus(const std::string& status);
+    // Waits for the profile loader threads that are still running (termination).
+    void joinProfileLoaders();
+
     // ---- members, in their order ----
     bool mIntegratedUI = true;
     std::shared_ptr<qorViewerInstance> mViewerInstance;
@@ -346,6 +389,9 @@ public:
     void (*mCancelTaskCallback)() = nullptr;
     std::unique_ptr<std::thread> mLoadProfileThread;
     std::unique_ptr<std::thread> mLoadAllProfilesThread;
+    // Profile loaders: whether one of each kind runs, tested and set under one lock.
+    qorMutex mProfileLoaderMutex{""};
+    bool mLoadProfileRunning = false, mLoadAllProfilesRunning = false;
     void* mAlertContext = nullptr;
     qorAlertCallback mAlertCallback = nullptr;
     qorMutex mMeasurementTaskMutex{""};

@@ -17,6 +17,7 @@
 #include <vector>
 
 class Display_Calibrator;
+struct QOR_ValidationResults;
 class UUPluginMonitor;
 
 // The display channel: lines of the per-display object that name no other channel.
@@ -76,6 +77,32 @@ public:
     virtual long mReadCalibrationResults(const char* text, qorCalibrationResults* results);
     virtual bool saveValidationResults(qorValidationResults* results);
     virtual bool readValidationResults(qorValidationResults* results);
+
+    // ---- calibration, validation and characterisation steps of a measuring run
+    // Step results: 0 measured and the sequence goes on, 1 sequence finished, 2 error.
+    // Finish outcomes: 0 or 1 the run ended normally, 2 or 3 error or cancel.
+    enum : int16_t { kStepMeasured = 0, kStepFinished = 1, kStepError = 2 };
+    bool startCalibration(const std::string& profilePath, bool continueFromProfile);
+    // False without the device layer's engine.
+    bool startValidation(const std::string& profilePath);
+    bool startMeasureNative();
+    bool startMeasurePrimaries();
+    bool startMeasureGamut();
+    int16_t doCalibrationStep();
+    int16_t doValidationStep() { return doCalibrationStep(); }
+    int16_t doMeasureNativeStep();
+    int16_t doMeasurePrimariesStep();
+    int16_t doMeasureGamutStep();
+    int16_t finishCalibration(int16_t outcome);
+    int16_t finishCalibrationExtended();
+    int16_t finishValidation(int16_t outcome);
+    int16_t finishMeasureNative(int16_t outcome);
+    // 1 after an error or a cancel, else 0.
+    int16_t finishMeasurePrimaries(int16_t outcome);
+    int16_t finishMeasureGamut(int16_t outcome);
+    // The display's own validation statistics (for calibrations towards other primaries
+    // than the panel's): fills results, gives the largest grey delta E in maximum.
+    int16_t doCollectProofStats(QOR_ValidationResults* results, float* maximum);
 
     // The profile text of a monitor name and the calibrator's current targets (empty
     // without calibrator), and the validation results file it names.
