@@ -87,14 +87,6 @@ int QORCalibratorPrivate::setDeltaEAcceptanceTolerance(int tolerance)
     return tolerance;
 }
 
-// ---- profile reloading ----
-bool QORCalibratorPrivate::resetDisplayLUTs() { return false; }
-bool QORCalibratorPrivate::reloadDisplayProfile(bool) { return false; }
-bool QORCalibratorPrivate::reloadDisplayProfileThreaded(bool) { return false; }
-bool QORCalibratorPrivate::reloadAllDisplayProfiles(bool) { return false; }
-bool QORCalibratorPrivate::reloadAllDisplayProfilesThreaded(bool) { return false; }
-void QORCalibratorPrivate::resetCalibrationConnections() {}
-
 // ---- report records ----
 qorLutsArray* QORCalibratorPrivate::videoLuts() { return nullptr; }
 qorLutsArray* QORCalibratorPrivate::monitorLuts() { return nullptr; }

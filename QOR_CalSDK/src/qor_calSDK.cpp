@@ -240,6 +240,8 @@ void QORCalibratorPrivate::terminate()
 {
     // A background display-connection check still uses the displays.
     waitForConnectionCheck();
+    // A profile loader still running reads the displays and sensors released below.
+    joinProfileLoaders();
     setPreventSleep(false);
 
     setAdditionalProgressCallback(nullptr, nullptr);

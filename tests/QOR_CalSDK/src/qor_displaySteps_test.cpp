@@ -1,0 +1,536 @@
+// A display's measuring runs, step by step, through the virtual instrument over a
+// simulated display: the calibration with its profile, results file and tag; the
+// validation of an existing profile; the calibration that continues from a profile; the
+// natives, primaries and gamut passes with their reports; failed sensors, error and cancel
+// outcomes, an unwritable results folder, and the display's own validation statistics.
+#include "Profiling/DisplayServices.h"
+#include "Profiling/lcms.h"
+#include "QOR_CalSDK/DeviceLayer.h"
+#include "QOR_CalSDK/src/kxCalibrator.h"
+#include "QOR_CalSDK/src/qor_display.h"
+#include "QOR_Display/CalibTargetData.h"
+#include "QOR_Instruments/UUPluginInstrument_Special.h"
+#include "QOR_Instruments/mtMeasure.h"
+#include "QOR_Monitors/UUPluginMonitor_GenericLCD.h"
+#include "calibratorSupport.h"
+#include "platform/x11screens/x11Screens.h"
+#include "support/simulatedDisplay.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+using calibrator_test::CalibratorTest;
+
+namespace {
+
+std::vector<x11screens::ScreenInfo> gScreens;
+
+// The Generic LCD plug-in whose video table reaches the simulated display's ramp.
+class RampLCD : public UUPluginMonitor_GenericLCD {
+public:
+    explicit RampLCD(lumivane_test::SimulatedDisplay& display) : mDisplay(display) { mInitFeatures(); }
+    long mSetVideoLUT(VideoLUT* lut) override
+    {
+        if (!lut || !lut->data || lut->channels < 3 || lut->bytesPerEntry != 2)
+            return -1;
+        const auto* e = static_cast<const uint16_t*>(lut->data);
+        const size_t n = size_t(lut->entries);
+        x11screens::GammaRamp ramp;
+        ramp.red.assign(e, e + n);
+        ramp.green.assign(e + n, e + 2 * n);
+        ramp.blue.assign(e + 2 * n, e + 3 * n);
+        mDisplay.useRamp(ramp);
+        return 0;
+    }
+    lumivane_test::SimulatedDisplay& mDisplay;
+};
+
+// What the completion callbacks were handed.
+struct Reported {
+    int natives = 0;
+    int primaries = 0;
+    qorVector4 red, green, blue, white;
+    std::string gamutProfile;
+    bool gamut = false;
+};
+Reported gReported;
+
+// The display's calibrator in a calibrator of one simulated display: the virtual
+// instrument reads it, the patch colour reaches it through the device layer's hook, and
+// profiles and results go to folders of the test.
+class DisplaySteps : public CalibratorTest {
+protected:
+    void SetUp() override
+    {
+        CalibratorTest::SetUp();
+        x11screens::ScreenInfo screen;
+        screen.outputId = 101, screen.name = "Virtual LCD", screen.width = 1920, screen.height = 1080;
+        gScreens = {screen};
+        DisplayServices::setSource([] { return gScreens; });
+        UUPluginInstrument_Virtual_Measurements.setSource(simulated.source());
+        sensor.mConnect();
+        mtMeasure::sMEAS.setSensor(&sensor);
+        mtMeasure::sMEAS.setCancel(false);
+        gDeviceLayerHooks.showPatch = [](const float rgb[3]) {
+            for (int c = 0; c < 3; ++c)
+                gPATCH_COLORS[c] = rgb[c];
+        };
+        gDeviceLayerHooks.wait = [](long) {};
+        savedCMS = {gCMS.mIgnoreSystemProfile, gCMS.mValidationAssignsProfile, gCMS.mUpdateProfileWithValidation};
+        // Profiles stay with the test: nothing is assigned to an X screen.
+        gCMS.mIgnoreSystemProfile = true;
+        gCMS.mUpdateProfileWithValidation = true;
+        gReported = {};
+
+        calibrator = &created();
+        ASSERT_EQ(calibrator->mDisplays.size(), 1u);
+        display = calibrator->mDisplays[0].mDisplay;
+        ASSERT_NE(display, nullptr);
+        device = display->mCalibrator;
+        ASSERT_NE(device, nullptr);
+        ASSERT_NE(device->fEngine, nullptr);
+        device->fEngine->fPlugin = &monitor;
+        device->fEngine->mCheckPluginFeatures();
+
+        profiles = resources.str() + "/profiles/";
+        results = resources.str() + "/results/";
+        std::filesystem::create_directories(profiles);
+        std::filesystem::create_directories(results);
+        display->mSetHistoryPath(results.c_str());
+        profilePath = profiles + "Virtual LCD.icc";
+        calibrator->mCustomProfilePath = profilePath;
+        calibrator->mMeasureNativeCompletedCallback = [](std::vector<qorVector4*>&, float) { ++gReported.natives; };
+        calibrator->mMeasurePrimariesCompletedCallback = [](qorVector4* r, qorVector4* g, qorVector4* b,
+                                                            qorVector4* w, bool) {
+            ++gReported.primaries;
+            gReported.red = *r, gReported.green = *g, gReported.blue = *b, gReported.white = *w;
+        };
+        calibrator->mMeasureGamutCompletedCallback = [](qorVector4*, qorVector4*, qorVector4*, qorVector4*,
+                                                        const char* profile) {
+            gReported.gamut = true;
+            gReported.gamutProfile = profile ? profile : "";
+        };
+    }
+    void TearDown() override
+    {
+        CalibratorTest::TearDown();
+        mtMeasure::sMEAS.setSensor(nullptr);
+        UUPluginInstrument_Virtual_Measurements.setSource(nullptr);
+        gDeviceLayerHooks = DeviceLayerHooks{};
+        gCMS.mIgnoreSystemProfile = savedCMS[0];
+        gCMS.mValidationAssignsProfile = savedCMS[1];
+        gCMS.mUpdateProfileWithValidation = savedCMS[2];
+        for (std::string& path : gCMS.mDisplayProfilePath)
+            path.clear();
+        DisplayServices::setSource(nullptr);
+        gScreens.clear();
+    }
+
+    // The run's set-up as the calibrator makes it: process type, live state, targets
+    // (D50, 120 cd/m², gamma 2.2) and the profile's file name.
+    void initialise(int32_t type)
+    {
+        calibrator->mProcessParameters.setProcessType(type);
+        kxCalibrator::mMeasured.init(display, type, false);
+        ASSERT_EQ(device->DoCalInitialize("Virtual LCD.icc", "Virtual LCD", "SN1", 0.3457, 0.3585, 3, 3, 2.2f, false,
+                                          120.0, true, 0.0f, 0, false, false, false, false, false, false, false),
+                  0);
+    }
+
+    // What the measurement window does before each step: show the patch the sequence is
+    // at (the live next colour in the list passes). The last step's result.
+    int16_t runSteps(int16_t (qorDisplay::*step)(), bool listPass)
+    {
+        for (int guard = 0; guard < 2000; ++guard) {
+            float rgb[3];
+            if (listPass) {
+                const liveMeasurement::rgbColor next = kxCalibrator::mMeasured.nextColor();
+                rgb[0] = next.r, rgb[1] = next.g, rgb[2] = next.b;
+            } else {
+                const RGB16Col p = device->fPatches[device->fCurColor];
+                rgb[0] = p.R / 257.0f, rgb[1] = p.G / 257.0f, rgb[2] = p.B / 257.0f;
+            }
+            gDeviceLayerHooks.showPatch(rgb);
+            const int16_t result = (display->*step)();
+            if (result != qorDisplay::kStepMeasured)
+                return result;
+        }
+        return -1;
+    }
+
+    // The profile's "vcgt" loaded into the display, as its assignment does.
+    void loadVideoTables(const std::string& path)
+    {
+        CMProfileRef profile = nullptr;
+        ASSERT_EQ(commonOpenProfilePath(path.c_str(), &profile), 0) << path;
+        VideoLUT* lut = nullptr;
+        EXPECT_EQ(Display_Calibrator::LoadVCGT(profile, true, &lut), 0);
+        commonCMCloseProfile(profile);
+        ASSERT_NE(lut, nullptr);
+        EXPECT_EQ(monitor.mSetVideoLUT(lut), 0);
+        UUPluginMonitor_DisposeVideoLUT(lut);
+    }
+
+    static CalibTargetData tagOf(const std::string& path)
+    {
+        CalibTargetData tag{};
+        CMProfileRef profile = nullptr;
+        EXPECT_EQ(commonOpenProfilePath(path.c_str(), &profile), 0) << path;
+        if (profile) {
+            EXPECT_EQ(localLoadCalibData(profile, &tag), 0);
+            commonCMCloseProfile(profile);
+        }
+        return tag;
+    }
+
+    lumivane_test::SimulatedDisplay simulated;
+    UUPluginInstrument_Virtual sensor;
+    RampLCD monitor{simulated};
+    QORCalibratorPrivate* calibrator = nullptr;
+    qorDisplay* display = nullptr;
+    Display_Calibrator* device = nullptr; // owned by the device layer's table
+    std::string profiles, results, profilePath;
+    std::array<bool, 3> savedCMS{};
+};
+
+} // namespace
+
+// A calibration, then a validation-only run of the profile it made, then a calibration
+// that continues from that profile: each as the run calls them, start, steps, finish.
+TEST_F(DisplaySteps, CalibrationValidationAndUpdateOfOneProfile)
+{
+    initialise(qorProcessParameters::kCalibrate);
+    ASSERT_TRUE(display->startCalibration(profilePath, false));
+    EXPECT_FALSE(display->mGreysClosed);
+    ASSERT_EQ(runSteps(&qorDisplay::doCalibrationStep, false), qorDisplay::kStepFinished)
+        << kxCalibrator::mMeasured.error();
+    const float whitex = kxCalibrator::mMeasured.mWhitex;
+    EXPECT_GT(whitex, 0.3f);
+    ASSERT_EQ(display->finishCalibration(1), 0);
+
+    // The profile, its assignment entry, the results file and the tag rewritten.
+    ASSERT_TRUE(std::filesystem::exists(profilePath));
+    EXPECT_EQ(gCMS.mDisplayProfilePath[0], profilePath);
+    EXPECT_EQ(display->mCalibrationResults.mMonitor, display->mUIName);
+    const std::string resultsFile = results + display->mUIName + ".txt";
+    EXPECT_TRUE(std::filesystem::exists(resultsFile)) << resultsFile;
+    EXPECT_EQ(qorFileInfo(calibrator->mCustomValidationProfilePath).fileName(), "Virtual LCD.icc");
+    EXPECT_FLOAT_EQ(tagOf(profilePath).lastMeasuredWhiteX, whitex);
+    const std::string benq = logText("BenQ.log");
+    EXPECT_NE(benq.find("Building profile into color folder:" + profiles), std::string::npos);
+    EXPECT_NE(benq.find("Saving calibration results\nerror=0\n"), std::string::npos);
+
+    // Validation only, of the profile now on disk and loaded into the video tables.
+    initialise(qorProcessParameters::kValidate);
+    loadVideoTables(profilePath);
+    ASSERT_TRUE(display->startValidation(profilePath));
+    EXPECT_EQ(device->fCustomProfilePath, profilePath);
+    ASSERT_EQ(runSteps(&qorDisplay::doValidationStep, false), qorDisplay::kStepFinished)
+        << kxCalibrator::mMeasured.error();
+    // Outcome 1 with the tag written ends as 0.
+    ASSERT_EQ(display->finishValidation(1), 0);
+    const qorValidationResults& validation = display->mValidationResults;
+    EXPECT_GT(validation.mCount, 5);
+    EXPECT_LT(validation.mAverageDeltaE, 1.5);
+    EXPECT_EQ(validation.mMonitor, display->mUIName);
+    EXPECT_TRUE(validation.mFile.exists()) << validation.mFile.absFilePath();
+    const CalibTargetData validated = tagOf(profilePath);
+    EXPECT_NE(validated.lastValidationDateTimeUTC[0], '\0');
+    EXPECT_NEAR(validated.averageDeltaE, validation.mAverageDeltaE, 1e-4);
+    EXPECT_NE(logText("Tintmere.log").find("Starting Validation: start color="), std::string::npos);
+
+    // Continuing from the profile: the run resumes at the grey scale's white and
+    // collects no greys.
+    initialise(qorProcessParameters::kUpdateCalibration);
+    ASSERT_TRUE(display->startCalibration(profilePath, true));
+    EXPECT_TRUE(display->mGreysClosed);
+    EXPECT_TRUE(device->fResumeCalibration);
+    EXPECT_EQ(device->fCurColor, ApplicationServices::grayScalePatchesCount[3]);
+    ASSERT_EQ(runSteps(&qorDisplay::doCalibrationStep, false), qorDisplay::kStepFinished)
+        << kxCalibrator::mMeasured.error();
+    EXPECT_TRUE(kxCalibrator::mMeasured.mGreys.empty());
+}
+
+TEST_F(DisplaySteps, ValidationOfAMissingProfileValidatesTheCurrentOne)
+{
+    initialise(qorProcessParameters::kValidate);
+    device->fCustomProfilePath = "left over";
+    const std::string missing = profiles + "Gone.icc";
+    ASSERT_TRUE(display->startValidation(missing));
+    EXPECT_TRUE(device->fCustomProfilePath.empty());
+    EXPECT_TRUE(device->fProofMode);
+    EXPECT_GT(device->fColorCount, device->fStartColor);
+    // Without an engine there is nothing to validate with.
+    MonCalib* engine = device->fEngine;
+    device->fEngine = nullptr;
+    EXPECT_FALSE(display->startValidation(profilePath));
+    EXPECT_FALSE(display->startMeasurePrimaries());
+    device->fEngine = engine;
+}
+
+// Natives, primaries and gamut: each pass measures its own list and hands its results
+// to its completion callback; primaries-only is the run of the second row.
+TEST_F(DisplaySteps, ListPassesMeasureAndReport)
+{
+    const struct {
+        int32_t type;
+        bool (qorDisplay::*start)();
+        int16_t (qorDisplay::*step)();
+        int16_t (qorDisplay::*finish)(int16_t);
+        const char* logged; // in "BENQ.log"; empty: nothing logged
+    } passes[] = {
+        {qorProcessParameters::kMeasureNative, &qorDisplay::startMeasureNative, &qorDisplay::doMeasureNativeStep,
+         &qorDisplay::finishMeasureNative, "Native Measurements: Grey Ramp, measured XYZ"},
+        {qorProcessParameters::kMeasurePrimaries, &qorDisplay::startMeasurePrimaries,
+         &qorDisplay::doMeasurePrimariesStep, &qorDisplay::finishMeasurePrimaries, "Primaries Measurements: Blue XYZ"},
+        {qorProcessParameters::kMeasureGamut, &qorDisplay::startMeasureGamut, &qorDisplay::doMeasureGamutStep,
+         &qorDisplay::finishMeasureGamut, "Gamut Measurements: White XYZ"},
+    };
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(pass.type);
+        gReported = {};
+        initialise(pass.type);
+        ASSERT_TRUE((display->*pass.start)());
+        EXPECT_TRUE(device->fProofMode);
+        ASSERT_EQ(runSteps(pass.step, true), qorDisplay::kStepFinished) << kxCalibrator::mMeasured.error();
+        EXPECT_EQ((display->*pass.finish)(1), 0);
+        EXPECT_FALSE(device->fProofMode);
+        EXPECT_FALSE(device->fMeasuringNative || device->fMeasuringPrimaries || device->fMeasuringGamut);
+        EXPECT_NE(logText("BENQ.log").find(pass.logged), std::string::npos);
+    }
+    // What the callbacks received.
+    EXPECT_EQ(gReported.gamutProfile, profilePath);
+    ASSERT_TRUE(gReported.gamut);
+}
+
+TEST_F(DisplaySteps, PrimariesOnlyRunReportsTheDisplaysPrimaries)
+{
+    initialise(qorProcessParameters::kMeasurePrimaries);
+    ASSERT_TRUE(display->startMeasurePrimaries());
+    ASSERT_EQ(runSteps(&qorDisplay::doMeasurePrimariesStep, true), qorDisplay::kStepFinished);
+    ASSERT_EQ(display->finishMeasurePrimaries(0), 0);
+    ASSERT_EQ(gReported.primaries, 1);
+    const struct {
+        const qorVector4* got;
+        float rgb[3];
+    } primaries[] = {{&gReported.red, {255, 0, 0}},
+                     {&gReported.green, {0, 255, 0}},
+                     {&gReported.blue, {0, 0, 255}},
+                     {&gReported.white, {255, 255, 255}}};
+    for (const auto& p : primaries) {
+        const XYZCol expected = simulated.measure(p.rgb);
+        EXPECT_NEAR(p.got->y, expected.X, 1e-3 * expected.X + 1e-3) << p.rgb[0] << "," << p.rgb[1] << "," << p.rgb[2];
+        EXPECT_NEAR(p.got->z, expected.Y, 1e-3 * expected.Y + 1e-3) << p.rgb[0] << "," << p.rgb[1] << "," << p.rgb[2];
+    }
+}
+
+// A native pass measures its own list in place of the calibration patches; the next
+// calibration start gives them back.
+TEST_F(DisplaySteps, CalibrationAfterANativePassGetsItsPatchesBack)
+{
+    initialise(qorProcessParameters::kCalibrate);
+    const long calibrationCount = device->fColorCount;
+    const RGB16Col second = device->fPatches[1];
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(display->startMeasureNative());
+        EXPECT_EQ(long(display->mBackupPatches.size()), calibrationCount);
+        EXPECT_NE(device->fColorCount, calibrationCount);
+        ASSERT_EQ(runSteps(&qorDisplay::doMeasureNativeStep, true), qorDisplay::kStepFinished);
+        EXPECT_EQ(display->finishMeasureNative(0), 0);
+        EXPECT_FALSE(kxCalibrator::mMeasured.mNativeGreys.empty());
+
+        ASSERT_TRUE(display->startCalibration(profilePath, false));
+        EXPECT_TRUE(display->mBackupPatches.empty());
+        EXPECT_EQ(device->fColorCount, calibrationCount);
+        EXPECT_EQ(device->fPatches[1].G, second.G);
+    }
+}
+
+// A sensor that cannot start and one whose readings fail: every step kind ends with 2 and
+// the live error says which.
+TEST_F(DisplaySteps, FailingSensorEndsEachStepWithError)
+{
+    const struct {
+        const char* name;
+        int32_t type;
+        bool (qorDisplay::*start)();
+        int16_t (qorDisplay::*step)();
+    } steps[] = {
+        {"calibration", qorProcessParameters::kCalibrate, nullptr, &qorDisplay::doCalibrationStep},
+        {"validation", qorProcessParameters::kValidate, nullptr, &qorDisplay::doValidationStep},
+        {"natives", qorProcessParameters::kMeasureNative, &qorDisplay::startMeasureNative,
+         &qorDisplay::doMeasureNativeStep},
+        {"primaries", qorProcessParameters::kMeasurePrimaries, &qorDisplay::startMeasurePrimaries,
+         &qorDisplay::doMeasurePrimariesStep},
+        {"gamut", qorProcessParameters::kMeasureGamut, &qorDisplay::startMeasureGamut,
+         &qorDisplay::doMeasureGamutStep},
+    };
+    const struct {
+        const char* name;
+        bool connected;
+        std::string error;
+    } sensors[] = {
+        {"no sensor", false, "Error starting measurement. Check sensor connection."},
+        {"no readings", true, "Error"},
+    };
+    for (const auto& sensorCase : sensors)
+        for (const auto& s : steps) {
+            SCOPED_TRACE(std::string(sensorCase.name) + " / " + s.name);
+            initialise(s.type);
+            if (s.start)
+                ASSERT_TRUE((display->*s.start)());
+            else if (s.type == qorProcessParameters::kValidate)
+                ASSERT_TRUE(display->startValidation(""));
+            else
+                ASSERT_TRUE(display->startCalibration(profilePath, false));
+            if (sensorCase.connected)
+                UUPluginInstrument_Virtual_Measurements.setSource([](const float*, XYZCol&) { return false; });
+            else
+                mtMeasure::sMEAS.setSensor(nullptr);
+            EXPECT_EQ((display->*s.step)(), qorDisplay::kStepError);
+            EXPECT_EQ(kxCalibrator::mMeasured.error().rfind(sensorCase.error, 0), 0u)
+                << kxCalibrator::mMeasured.error();
+            mtMeasure::sMEAS.setSensor(&sensor);
+            UUPluginInstrument_Virtual_Measurements.setSource(simulated.source());
+        }
+}
+
+// After an error (2) or a cancel (3) nothing is built, saved or assigned.
+TEST_F(DisplaySteps, ErrorOrCancelFinishesLeaveEverythingAsItWas)
+{
+    initialise(qorProcessParameters::kCalibrate);
+    ASSERT_TRUE(display->startCalibration(profilePath, false));
+    for (int16_t outcome : {int16_t(2), int16_t(3)}) {
+        SCOPED_TRACE(outcome);
+        EXPECT_EQ(display->finishCalibration(outcome), outcome);
+        EXPECT_EQ(display->finishValidation(outcome), outcome);
+        EXPECT_EQ(display->finishMeasureNative(outcome), outcome);
+        EXPECT_EQ(display->finishMeasurePrimaries(outcome), 1);
+        EXPECT_EQ(display->finishMeasureGamut(outcome), 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(profilePath));
+    EXPECT_TRUE(std::filesystem::is_empty(results));
+    EXPECT_TRUE(gCMS.mDisplayProfilePath[0].empty());
+    EXPECT_EQ(gReported.natives + gReported.primaries, 0);
+    EXPECT_FALSE(gReported.gamut);
+    EXPECT_NE(logText("BenQ.log").find("There was an error, lets finish Calibration now\n"), std::string::npos);
+}
+
+// The results files of both finishes: written, or error 23 and result 2 when the results
+// folder cannot be written.
+TEST_F(DisplaySteps, UnwritableResultsFolderIsErrorTwentyThree)
+{
+    resources.write("blocked", "a file where the results folder should be");
+    const struct {
+        const char* name;
+        std::string folder;
+        int16_t result;
+        int32_t code;
+    } cases[] = {
+        {"writable", results, 0, 0},
+        {"unwritable", resources.str() + "/blocked/results/", 2, 23},
+    };
+    // A validation finish needs measured patches and a profile to compare them with.
+    ASSERT_EQ(gCMS.lcms_createIdentityProfile(cmsCIExyY{0.3457, 0.3585, 1}, "sRGB", 120.0f, 2.2f, false,
+                                              profilePath.c_str(), "", nullptr),
+              0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calibrator->lastErrorOrWarning();
+        calibrator->mLastErrorCode = 0;
+        display->mSetHistoryPath(c.folder.c_str());
+        initialise(qorProcessParameters::kValidate);
+        ASSERT_TRUE(display->startValidation(profilePath));
+        ASSERT_EQ(runSteps(&qorDisplay::doValidationStep, false), qorDisplay::kStepFinished);
+        EXPECT_EQ(display->finishValidation(0), c.result);
+        EXPECT_EQ(calibrator->lastErrorCode(), c.code);
+        EXPECT_EQ(display->mValidationResults.mFile.exists(), c.result == 0);
+
+        calibrator->mLastErrorCode = 0;
+        initialise(qorProcessParameters::kCalibrate);
+        ASSERT_TRUE(display->startCalibration(profilePath, false));
+        ASSERT_EQ(runSteps(&qorDisplay::doCalibrationStep, false), qorDisplay::kStepFinished);
+        EXPECT_EQ(display->finishCalibration(0), c.result);
+        EXPECT_EQ(calibrator->lastErrorCode(), c.code);
+        EXPECT_EQ(std::filesystem::exists(c.folder + display->mUIName + ".txt"), c.result == 0);
+    }
+}
+
+// The display's own statistics over hand-made measurements: greys alone make the
+// average and maximum; a relative black drops the last of 16 patches; four validation
+// targets replace the profile's primaries.
+TEST_F(DisplaySteps, LocalValidationStatistics)
+{
+    ASSERT_EQ(gCMS.lcms_createIdentityProfile(cmsCIExyY{0.3457, 0.3585, 1}, "sRGB", 120.0f, 2.2f, false,
+                                              profilePath.c_str(), "", nullptr),
+              0);
+    device->fCustomProfilePath = profilePath;
+    auto measured = [&](uint16_t r, uint16_t g, uint16_t b) {
+        const float rgb[3] = {r / 257.0f, g / 257.0f, b / 257.0f};
+        QOR_ProofValue v{};
+        v.R = r, v.G = g, v.B = b;
+        v.xyz = simulated.measure(rgb);
+        XYZCol white = simulated.measure(std::array<float, 3>{255, 255, 255}.data());
+        white = XYZCol{white.X * 100 / white.Y, 100, white.Z * 100 / white.Y};
+        XYZ2Lab(v.xyz, &v.lab, white);
+        return v;
+    };
+    const struct {
+        const char* name;
+        int patches;
+        bool relativeBlack;
+        bool ownTargets;
+        long count;
+    } cases[] = {
+        {"16 patches, relative black", 16, true, false, 15},
+        {"16 patches, absolute black", 16, false, false, 16},
+        {"own primaries targets", 12, false, true, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->fEngine->fRelativeBlack = c.relativeBlack;
+        display->mValidationTargets.clear();
+        if (c.ownTargets)
+            display->mValidationTargets = {{50, 70, 60}, {80, -80, 70}, {30, 60, -100}, {100, 0, 0}};
+        // White, the three primaries, then greys down to black.
+        device->fProofValCount = 0;
+        const uint16_t full = 65535;
+        device->fProofVals[device->fProofValCount++] = measured(full, full, full);
+        device->fProofVals[device->fProofValCount++] = measured(full, 0, 0);
+        device->fProofVals[device->fProofValCount++] = measured(0, full, 0);
+        device->fProofVals[device->fProofValCount++] = measured(0, 0, full);
+        const int greys = c.patches - 4;
+        for (int i = 1; i <= greys; ++i) {
+            const uint16_t level = uint16_t(full - (full * i) / greys);
+            device->fProofVals[device->fProofValCount++] = measured(level, level, level);
+        }
+        auto stats = std::make_unique<QOR_ValidationResults>();
+        float maximum = -1;
+        display->doCollectProofStats(stats.get(), &maximum);
+        EXPECT_EQ(stats->count, c.count);
+        EXPECT_EQ(stats->colorSpace, 0x52474220);
+        // Only greys (not black, not the primaries) are counted.
+        int64_t greysCounted = 0;
+        double largest = 0;
+        for (long k = 0; k < stats->count; ++k) {
+            const QOR_ProofValue& v = stats->patches[k];
+            if (v.R == v.G && v.G == v.B && v.R != 0) {
+                ++greysCounted;
+                largest = std::max(largest, v.deltaE);
+            }
+        }
+        EXPECT_EQ(stats->countedPatches, greysCounted);
+        EXPECT_DOUBLE_EQ(stats->maximumDeltaE, largest);
+        EXPECT_FLOAT_EQ(maximum, float(largest));
+        EXPECT_FLOAT_EQ(device->fTarget.maximumDeltaE, float(largest));
+        if (c.ownTargets)
+            for (int p = 0; p < 3; ++p) {
+                EXPECT_FLOAT_EQ(stats->patches[1 + p].targetLab.L, display->mValidationTargets[size_t(p)].x);
+                EXPECT_FLOAT_EQ(stats->patches[1 + p].targetLab.b, display->mValidationTargets[size_t(p)].z);
+            }
+    }
+}
