@@ -2,6 +2,7 @@
 // interface translated to and from the calibrator's own.
 #include "app/kxCalibratorWiring.h"
 
+#include "QOR_CalSDK/CalibrationReports.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "app/kxShellLinks.h"
 #include "app/qorViewerInstance.h"
@@ -57,8 +58,10 @@ public:
         return live ? live->error() : std::string();
     }
     std::string loadedProfileStatus() override { return sdk().loadedProfileStatus(); }
-    // Reports are exported once the report builders exist; until then there is no path.
-    std::string exportReport(bool, bool, const std::string&) override { return {}; }
+    std::string exportReport(bool first, bool validation, const std::string& profileName) override
+    {
+        return ::exportReport(first, validation, profileName);
+    }
     std::vector<std::string> displays(bool flag) override { return sdk().displays(flag); }
     std::vector<std::string> displayPlugins() override { return sdk().displayPlugins(); }
     std::vector<std::string> sensorPlugins() override { return sdk().sensorPlugins(); }

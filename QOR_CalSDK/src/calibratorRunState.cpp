@@ -87,15 +87,3 @@ int QORCalibratorPrivate::setDeltaEAcceptanceTolerance(int tolerance)
     return tolerance;
 }
 
-// ---- report records ----
-qorLutsArray* QORCalibratorPrivate::videoLuts() { return nullptr; }
-qorLutsArray* QORCalibratorPrivate::monitorLuts() { return nullptr; }
-qorValidationReport* QORCalibratorPrivate::validationReport(bool) { return nullptr; }
-qorCalibrationReport* QORCalibratorPrivate::calibrationReport() { return nullptr; }
-
-std::vector<qorVector4> QORCalibratorPrivate::getMeasuredPrimaries()
-{
-    liveMeasurement& live = sharedLiveMeasurement();
-    qorMutexLocker hold(live.mLock);
-    return {live.mPrimaryRed, live.mPrimaryGreen, live.mPrimaryBlue, live.mPrimaryWhite};
-}
