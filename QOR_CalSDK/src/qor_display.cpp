@@ -276,6 +276,12 @@ bool qorDisplay::switchMonitorPlugin(const std::string& uiName)
     mMonitorPlugin = nullptr;
     mConnected = false;
     auto* monitor = dynamic_cast<UUPluginMonitor*>(plugin);
+    // A plug-in built into the program runs in this process: its implementation-side object
+    // does the monitor's work (tables, gains, brightness) on the record it shares with the
+    // host object, whose own operations do nothing.
+    if (monitor && record && record->implObject)
+        if (auto* implementation = dynamic_cast<UUPluginMonitor*>(static_cast<UUPlugin_Common*>(record->implObject)))
+            monitor = implementation;
     if (!monitor) {
         reportPluginError(16);
         ApplicationServices::appendLog(kProfileLog, "---------unable to instantiate the monitor plugin\n");

@@ -11,7 +11,10 @@
 #include "Profiling/DisplayServices.h"
 #include "Profiling/calibratorNeighbours.h"
 #include "Profiling/lcms.h"
+#include "QOR_CalSDK/Config_Default.h"
+#include "QOR_CalSDK/CalibrationReports.h"
 #include "QOR_CalSDK/profileAccuracy.h"
+#include "QOR_CalSDK/src/calibrationResults.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "QOR_CalSDK/src/qor_display.h"
 #include "QOR_CalSDK/src/kxCalibrateThread.h"
@@ -40,6 +43,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -47,9 +51,11 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,7 +71,6 @@ using lumivane_test::DummyXorg;
 using lumivane_test::SimulatedDisplay;
 
 constexpr char kMonitorName[] = "Virtual LCD";
-constexpr char kProfileCreator[] = "LMVN";
 const std::vector<DummyXorg::Output> kOutputs = {{0, 0, 1280, 1024}};
 // One run, set-up to its last teardown, on a loaded machine with a software renderer.
 constexpr double kRunLimitSeconds = 600.0;
@@ -233,8 +238,7 @@ void writeResources(lumivane_test::TempDir& resources)
 </product></model></brand></displays>
 )");
     resources.write("Support/ProfDetails.txt", std::string("PROFDETAILS\nBEGIN_DATA\nCOPYRIGHT\tCopyright Lumivane "
-                                                           "test resources\nPROFCREATOR ") +
-                                                   kProfileCreator + "\nEND_DATA\n");
+                                                           "test resources\nPROFCREATOR LMVN\nEND_DATA\n"));
     const std::string marker = commonFolders::getSharedSupportPath("VIRTUAL.txt", true);
     fs::create_directories(fs::path(marker).parent_path());
     std::ofstream(marker) << "";
@@ -491,9 +495,9 @@ TEST_F(VirtualCalibration, CalibratesAndValidatesTheDisplay)
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigDisplayClass);
     EXPECT_EQ(cmsGetColorSpace(profile), cmsSigRgbData);
-    const uint32_t creator = cmsGetHeaderCreator(profile);
-    EXPECT_EQ(std::string({char(creator >> 24), char(creator >> 16), char(creator >> 8), char(creator)}),
-              kProfileCreator);
+    uint32_t creator = 0;
+    Configuration_Creator(&creator);
+    EXPECT_EQ(cmsGetHeaderCreator(profile), creator) << "the system's creator, also after the tag updates";
     for (const char* tag : {"rXYZ", "gXYZ", "bXYZ", "rTRC", "gTRC", "bTRC", "wtpt", "vcgt", "pMC ", "pQOR"}) {
         const uint32_t signature = uint32_t(uint8_t(tag[0])) << 24 | uint32_t(uint8_t(tag[1])) << 16 |
                                    uint32_t(uint8_t(tag[2])) << 8 | uint32_t(uint8_t(tag[3]));
@@ -506,20 +510,22 @@ TEST_F(VirtualCalibration, CalibratesAndValidatesTheDisplay)
         cmsReadRawTag(profile, cmsTagSignature(0x76636774 /* vcgt */), vcgt.data(), cmsUInt32Number(vcgt.size()));
     x11screens::GammaRamp ramp;
     ASSERT_EQ(x11screens::getOutputGamma(sOutput, ramp), x11screens::kGammaOk);
-    ASSERT_GE(size, 18u + 3 * 256 * 2);
-    const int channels = (vcgt[12] << 8) | vcgt[13], entries = (vcgt[14] << 8) | vcgt[15],
-              bytes = (vcgt[16] << 8) | vcgt[17];
-    ASSERT_EQ(channels, 3);
-    ASSERT_EQ(bytes, 2);
-    ASSERT_EQ(size_t(entries), ramp.red.size());
-    const std::vector<uint16_t>* loaded[3] = {&ramp.red, &ramp.green, &ramp.blue};
-    int rampMismatches = 0;
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < entries; ++i) {
-            const size_t at = 18 + 2 * (size_t(c) * size_t(entries) + size_t(i));
-            rampMismatches += std::abs(((vcgt[at] << 8) | vcgt[at + 1]) - int((*loaded[c])[size_t(i)])) > 1;
-        }
-    EXPECT_EQ(rampMismatches, 0);
+    EXPECT_GE(size, 18u + 3 * 256 * 2);
+    if (size >= 18u + 3 * 256 * 2) {
+        const int channels = (vcgt[12] << 8) | vcgt[13], entries = (vcgt[14] << 8) | vcgt[15],
+                  bytes = (vcgt[16] << 8) | vcgt[17];
+        EXPECT_EQ(channels, 3);
+        EXPECT_EQ(bytes, 2);
+        EXPECT_EQ(size_t(entries), ramp.red.size());
+        const std::vector<uint16_t>* loaded[3] = {&ramp.red, &ramp.green, &ramp.blue};
+        int rampMismatches = 0;
+        for (int c = 0; c < 3 && channels == 3 && bytes == 2 && size_t(entries) == ramp.red.size(); ++c)
+            for (int i = 0; i < entries; ++i) {
+                const size_t at = 18 + 2 * (size_t(c) * size_t(entries) + size_t(i));
+                rampMismatches += std::abs(((vcgt[at] << 8) | vcgt[at + 1]) - int((*loaded[c])[size_t(i)])) > 1;
+            }
+        EXPECT_EQ(rampMismatches, 0);
+    }
 
     // The white the display shows now: D50 and 120 cd/m2.
     const float full[3] = {255, 255, 255};
@@ -566,4 +572,162 @@ TEST_F(VirtualCalibration, CalibratesAndValidatesTheDisplay)
                                      float(2 * qorSDK->deltaEAcceptanceTolerance()), status))
         << tag.errorText;
     EXPECT_EQ(status, "Display Calibrated");
+}
+
+TEST_F(VirtualCalibration, TheRunLeavesItsResultsReportsAndLogs)
+{
+    const Calibrated& run = calibrated();
+    ASSERT_EQ(run.outcome.liveError, "completed") << run.outcome;
+    qorDisplayParameters* selected = qorSDKPrivate->getSelected();
+    ASSERT_NE(selected, nullptr);
+    qorDisplay* display = selected->display();
+    ASSERT_NE(display, nullptr);
+
+    // The calibration and validation results files in the display's results folder.
+    const fs::path results = display->resultsFolderPath();
+    const fs::path calibrationFile = results / qorSafeDisplayFileName(display->mCalibrationResults.mMonitor + ".txt");
+    ASSERT_TRUE(fs::exists(calibrationFile)) << calibrationFile;
+    qorCalibrationResults calibrationRead;
+    EXPECT_EQ(
+        display->mReadCalibrationResults(lumivane_test::readFile(calibrationFile.string()).c_str(), &calibrationRead),
+        0);
+    EXPECT_EQ(calibrationRead.mMonitor, display->mCalibrationResults.mMonitor);
+    EXPECT_NEAR(calibrationRead.luminanceAfter(), kTargetLuminance, 0.05 * kTargetLuminance);
+    auto validationRead = std::make_unique<qorValidationResults>();
+    ASSERT_TRUE(display->readValidationResults(validationRead.get()));
+    EXPECT_GT(validationRead->mCount, 5);
+    EXPECT_GT(validationRead->mMaximumDeltaE, 0.0);
+    EXPECT_LE(validationRead->mAverageDeltaE, validationRead->mMaximumDeltaE);
+
+    // The calibration report: its 8 items in order, with the run's targets and results.
+    const std::vector<std::string> calibration = getCalibrationReport();
+    const char* const keys[] = {"dateTimeUTC",          "targetLuminance",     "achievedLuminance",
+                                "targetTemperaturex",   "targetTemperaturey",  "targetTemperature",
+                                "achievedTemperaturex", "achievedTemperaturey"};
+    ASSERT_EQ(calibration.size(), std::size(keys));
+    std::map<std::string, std::string> items;
+    for (size_t i = 0; i < calibration.size(); ++i) {
+        const size_t colon = calibration[i].find(':');
+        ASSERT_NE(colon, std::string::npos) << calibration[i];
+        EXPECT_EQ(calibration[i].substr(0, colon), keys[i]);
+        items[calibration[i].substr(0, colon)] = calibration[i].substr(colon + 1);
+    }
+    EXPECT_EQ(items["targetLuminance"], "120");
+    EXPECT_EQ(items["targetTemperature"], qorSDK->calibrationParameters()->illuminant()->makeString());
+    EXPECT_NEAR(std::stod(items["targetTemperaturex"]), kD50[0], 1e-4);
+    EXPECT_NEAR(std::stod(items["targetTemperaturey"]), kD50[1], 1e-4);
+    EXPECT_NEAR(std::stod(items["achievedLuminance"]), kTargetLuminance, 0.05 * kTargetLuminance);
+    EXPECT_NEAR(std::stod(items["achievedTemperaturex"]), kD50[0], 0.003);
+    EXPECT_NEAR(std::stod(items["achievedTemperaturey"]), kD50[1], 0.003);
+
+    // The validation report: 14 items per patch, numbered from 0.
+    const std::vector<std::string> validation = getValidationReport(8);
+    ASSERT_FALSE(validation.empty());
+    ASSERT_EQ(validation.size() % 14, 0u);
+    const char* const patchKeys[] = {"Index",     "Red",       "Green",     "Blue",      "TargetL",
+                                     "Targeta",   "Targetb",   "MeasuredL", "Measureda", "Measuredb",
+                                     "Measuredx", "Measuredy", "MeasuredY", "Delta"};
+    for (size_t i = 0; i < validation.size(); ++i)
+        EXPECT_EQ(validation[i].substr(0, validation[i].find(':')), patchKeys[i % 14]) << i;
+    EXPECT_EQ(validation[0], "Index:0");
+    EXPECT_EQ(validation[14], "Index:1");
+
+    // Their log texts (the program keeps the other two report logs black-listed).
+    const std::string log = lumivane_test::readFile(ApplicationServices::sharedLogsFolder() + "Tintmere.log");
+    EXPECT_NE(
+        log.find("CALIBRATION COMPLETED!\n\nCALIBRATION REPORT" + std::string(28, '-') + "\n" + calibration[0] + "\n"),
+        std::string::npos);
+    EXPECT_NE(log.find("VALIDATION REPORT\nRGB    "), std::string::npos);
+
+    // The HTML report and the quick report, as the viewer's run exports them.
+    const std::string profileName = fs::path(run.profilePath).filename().string();
+    const std::string html = exportReport(false, true, profileName);
+    ASSERT_FALSE(html.empty());
+    EXPECT_EQ(fs::path(html).parent_path().filename(), "KX Report");
+    EXPECT_EQ(fs::path(html).filename().string().rfind("KX_Validation_Report_", 0), 0u) << html;
+    const std::string document = lumivane_test::readFile(html);
+    for (const std::string& shown : {std::string("Validation Report"), std::string(kMonitorName) + " 1",
+                                     std::string("Virtual Sensor"), profileName, std::string("Target Temperature")})
+        EXPECT_NE(document.find(shown), std::string::npos) << shown;
+    size_t rows = 0;
+    for (size_t at = document.find("<tr><td style='border:1px solid; color: white; background-color: rgb(");
+         at != std::string::npos; at = document.find("<tr><td style='border:1px solid; color: white;", at + 1))
+        ++rows;
+    EXPECT_GT(rows, 5u) << "one row per validated patch but black";
+    EXPECT_GT(mAverageDelta, 0.0f);
+    EXPECT_LE(mAverageDelta, mMaximumDelta);
+    EXPECT_NE(document.find(mAverageDelta < mAverageDeltaTolerance ? "color: green;'>Passed" : "color: red;'>Failed"),
+              std::string::npos);
+    std::istringstream quick(lumivane_test::readFile((fs::path(html).parent_path() / "KX_Quick_Report.txt").string()));
+    float average = -1, maximum = -1, luminance = -1;
+    quick >> average >> maximum >> luminance;
+    EXPECT_NEAR(average, mAverageDelta, 1e-4);
+    EXPECT_NEAR(maximum, mMaximumDelta, 1e-4);
+    EXPECT_NEAR(luminance, mAchievedLuminance, 1e-2);
+    EXPECT_NEAR(luminance, kTargetLuminance, 0.05 * kTargetLuminance);
+}
+
+// Runs that cannot finish end as the user and the watcher expect, tear down, and leave the
+// calibrator ready for the next run; the runs of one process type finish on their own.
+TEST_F(VirtualCalibration, FailedCancelledAndSingleProcessRunsEndAndTearDown)
+{
+    // The validation below validates the display's own calibrated profile.
+    ASSERT_EQ(calibrated().outcome.liveError, "completed") << calibrated().outcome;
+    using Press = RunPlan::Press;
+    using Mode = PatchSensor::Mode;
+    struct Case {
+        const char* what;
+        Mode sensor;
+        bool plannedSetOnly; // the instrument answers from a planned set with only white in it
+        RunPlan plan;
+        const char* liveError;
+    } cases[] = {
+        {"a sensor busy for ever and a cancel", Mode::busy, false, {1, true, Press::cancelWhileBusy}, "cancelled"},
+        {"a sensor failing every attempt", Mode::fails, false, {1, true, Press::continueButton}, "error"},
+        {"a measurement set missing colours", Mode::reads, true, {1, true, Press::continueButton}, "error"},
+        {"a cancel while waiting for Continue", Mode::reads, false, {1, true, Press::cancelAtContinue}, "cancelled"},
+        {"a validation of the existing profile", Mode::reads, false, {2, false, Press::continueButton}, "completed"},
+        {"a measurement of the primaries only", Mode::reads, false, {6, false, Press::continueButton}, "completed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sSensor->setMode(c.sensor);
+        if (c.plannedSetOnly) {
+            UUPluginInstrument_Virtual_Measurements.setSource(nullptr);
+            UUPluginInstrument_Virtual_Measurements.clear();
+            UUPluginInstrument_Virtual_Measurements.add(
+                {{255, 255, 255}, sDisplay->measure(std::array<float, 3>{255, 255, 255}.data()), {}});
+        } else {
+            sSensor->install();
+        }
+        choose(c.plan);
+        const RunOutcome outcome = run(c.plan);
+        UUPluginInstrument_Virtual_Measurements.clear();
+        sSensor->install();
+        EXPECT_TRUE(outcome.setupSucceeded) << outcome;
+        EXPECT_TRUE(outcome.continued) << outcome;
+        EXPECT_EQ(outcome.liveError, c.liveError) << outcome;
+        EXPECT_TRUE(outcome.threadEnded) << outcome;
+        if (c.plan.processType == qorProcessParameters::kMeasurePrimaries) {
+            const std::vector<qorVector4> primaries = qorSDK->getMeasuredPrimaries();
+            ASSERT_EQ(primaries.size(), 4u);
+            const SimulatedDisplay::Params& p = sDisplay->params();
+            const float* expected[3] = {p.red, p.green, p.blue};
+            for (int i = 0; i < 3; ++i) {
+                const xyColor xy = profile_accuracy::chromaticity(primaries[size_t(i)].x, primaries[size_t(i)].y,
+                                                                  primaries[size_t(i)].z);
+                EXPECT_NEAR(xy.x, expected[i][0], 0.005) << i;
+                EXPECT_NEAR(xy.y, expected[i][1], 0.005) << i;
+            }
+        }
+        if (c.plan.processType == qorProcessParameters::kValidate) {
+            pQORTag tag(calibrated().profilePath);
+            std::string validated;
+            EXPECT_TRUE(tag.get("lastValidationDateTimeUTC", validated));
+            auto results = std::make_unique<qorValidationResults>();
+            qorDisplay* display = qorSDKPrivate->getSelected()->display();
+            ASSERT_TRUE(display->readValidationResults(results.get()));
+            EXPECT_GT(results->mCount, 5);
+        }
+    }
 }
