@@ -11,6 +11,7 @@
 #include "QOR_CalSDK/src/kxCalibrateThread.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "QOR_Instruments/measurementsSet.h"
+#include "QOR_Instruments/mtMeasure.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qor_uiobjects.h"
 
@@ -123,6 +124,9 @@ bool engineExit()
     kxCalibrateThread* thread = calibrationThread();
     if (!thread)
         return false;
+    // A reading in progress (a sensor that does not answer) ends at once too; the thread
+    // stops at its next checkpoint.
+    MT_SetCancel(true);
     thread->exit();
     return true;
 }

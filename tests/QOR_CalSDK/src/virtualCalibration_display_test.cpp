@@ -714,8 +714,8 @@ TEST_F(VirtualCalibration, FailedCancelledAndSingleProcessRunsEndAndTearDown)
             const SimulatedDisplay::Params& p = sDisplay->params();
             const float* expected[3] = {p.red, p.green, p.blue};
             for (int i = 0; i < 3; ++i) {
-                const xyColor xy = profile_accuracy::chromaticity(primaries[size_t(i)].x, primaries[size_t(i)].y,
-                                                                  primaries[size_t(i)].z);
+                const xyColor xy = profile_accuracy::chromaticity(primaries[size_t(i)].y, primaries[size_t(i)].z,
+                                                                  primaries[size_t(i)].w);
                 EXPECT_NEAR(xy.x, expected[i][0], 0.005) << i;
                 EXPECT_NEAR(xy.y, expected[i][1], 0.005) << i;
             }
