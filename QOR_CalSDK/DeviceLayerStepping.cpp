@@ -53,17 +53,20 @@ int16_t Display_Calibrator::SetNextColor(bool* finished)
 
 namespace {
 
+// Moves to the next entry of the list and prepares it, as SetNextColor does for the
+// calibration patches: the patch shown, the engine's colour and fCurColor (which the
+// progress and the measurement's patch record follow) always name the same entry.
 int16_t nextFromList(Display_Calibrator& self, const std::vector<RGBCol>& list, bool* finished)
 {
-    const long a = self.fCurColor;
+    const long a = long(self.fCurColor) + 1;
+    self.fLastColor = self.fCurColor;
+    self.fCurColor = int16_t(a);
     if (a >= 0 && size_t(a) < list.size() && a < kMaxCalPatches) {
         self.fPatches[a] = toPatch(list[size_t(a)]);
         self.setEngineColor(a);
     } else if (finished) {
         *finished = true;
     }
-    self.fLastColor = int16_t(a);
-    self.fCurColor = int16_t(a + 1);
     return 0;
 }
 
@@ -106,9 +109,10 @@ void Display_Calibrator::RestoreCalibrationPatches(const std::vector<RGBCol>& li
 long Display_Calibrator::InitializeNativePatches(const std::vector<RGBCol>& list)
 {
     fNativePatches = list;
-    fCurColor = fLastColor = 0;
     fStartColor = 0;
     fColorCount = long(list.size());
+    // Stepping from before the first entry prepares entry 0.
+    fCurColor = fLastColor = -1;
     bool finished = false;
     SetNextColorNative(&finished);
     fCurColor = fLastColor = int16_t(fStartColor);
@@ -118,9 +122,10 @@ long Display_Calibrator::InitializeNativePatches(const std::vector<RGBCol>& list
 long Display_Calibrator::InitializePrimariesPatches(const std::vector<RGBCol>& list)
 {
     fPrimariesPatches = list;
-    fCurColor = fLastColor = 0;
     fStartColor = 0;
     fColorCount = long(list.size());
+    // Stepping from before the first entry prepares entry 0.
+    fCurColor = fLastColor = -1;
     bool finished = false;
     SetNextColorPrimaries(&finished);
     fCurColor = fLastColor = int16_t(fStartColor);
@@ -130,9 +135,10 @@ long Display_Calibrator::InitializePrimariesPatches(const std::vector<RGBCol>& l
 long Display_Calibrator::InitializeGamutPatches(const std::vector<RGBCol>& list)
 {
     fGamutPatches = list;
-    fCurColor = fLastColor = 0;
     fStartColor = 0;
     fColorCount = long(list.size());
+    // Stepping from before the first entry prepares entry 0.
+    fCurColor = fLastColor = -1;
     bool finished = false;
     SetNextColorGamut(&finished);
     fCurColor = fLastColor = int16_t(fStartColor);

@@ -211,6 +211,8 @@ int16_t QORCalibratorPrivate::doMeasurementStep()
         return status;
     if (!updateColorPatchAndWait(true)) {
         mLogs.printf("doMeasurementStep: the patch was not painted\n");
+        if (!mCancelRequested && !mAbortRequested)
+            recordError(10, "The measurement patch was not painted.");
         return 2;
     }
     return 0;

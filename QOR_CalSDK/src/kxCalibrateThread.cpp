@@ -6,7 +6,6 @@
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "QOR_Instruments/mtMeasure.h"
 #include "foundation/ApplicationServices.h"
-#include "foundation/OSXServices.h"
 
 kxProcessStack buildProcessStack(const qorProcessParameters& parameters)
 {
@@ -82,9 +81,10 @@ void* kxCalibrateThread::run()
 
 void kxCalibrateThread::yeild(int64_t milliseconds)
 {
+    // The desktop's own event queue is pumped by the main thread alone; the measurement
+    // window handles its pending messages here.
     if (qorPatchWindowLink* window = qorPatchWindow())
         window->processMessages(10);
-    OSXServices::processMessages();
     kxThreadedTask::yeild(milliseconds);
 }
 
@@ -123,8 +123,16 @@ void kxCalibrateThread::doMeasurementTask_Original()
     doMeasurementTask_MultiProcess(stack.processes, stack.description);
 }
 
+void kxCalibrateThread::endMeasuring()
+{
+    // The run is over however it ended: no progress texts, no set-up in progress.
+    mCalibrator->mInMeasurement = false;
+    mCalibrator->setInMeasurementProcess(false);
+}
+
 void kxCalibrateThread::endWithError(const char* logFormat, int code)
 {
+    endMeasuring();
     mLog.printf("errored, lets abort!\n");
     liveMeasurement& live = sharedLiveMeasurement();
     live.setError("error");
@@ -135,6 +143,7 @@ void kxCalibrateThread::endWithError(const char* logFormat, int code)
 
 void kxCalibrateThread::endCancelled(const char* logFormat, int code)
 {
+    endMeasuring();
     mLog.printf(logFormat, code);
     sharedLiveMeasurement().setError("cancelled");
     mCalibrator->destroyMeasurementTask();
@@ -249,6 +258,13 @@ int16_t kxCalibrateThread::doMesurementsMeasureLoop(int16_t status)
             return 3;
         }
         status = mCalibrator->doMeasurementStep();
+        // A step that failed because the user cancelled (the thread asked to stop, or the
+        // measuring object cancelled under it) is a cancel, not a failure.
+        if (status == 2 && (abortRequested() || mtMeasure::sMEAS.isCancelled())) {
+            mLog.printf("step ended by a cancel\n");
+            sharedLiveMeasurement().setError("cancelled");
+            return 3;
+        }
         if (status == 2) {
             mLog.printf("errored, lets abort!\n");
             liveMeasurement& live = sharedLiveMeasurement();

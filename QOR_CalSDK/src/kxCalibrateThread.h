@@ -34,8 +34,7 @@ public:
     ~kxCalibrateThread() override;
 
     void* run() override;
-    // Lets the measurement window and the desktop's event queue work, then waits like the
-    // base.
+    // Lets the measurement window handle its pending messages, then waits like the base.
     void yeild(int64_t milliseconds) override;
     // The base's checkpoint; an abort request also makes the live error "cancelled".
     bool synchronize() override;
@@ -55,6 +54,7 @@ public:
     QORCalibratorPrivate* mCalibrator = nullptr; // not owned
 
 private:
+    void endMeasuring();
     // Error teardown: live error and info "error", then the calibrator ends the task.
     void endWithError(const char* logFormat, int code);
     void endCancelled(const char* logFormat, int code);

@@ -65,8 +65,11 @@ int16_t kxCalibrator::SetNextColor(bool* finished)
 int16_t kxCalibrator::SetNextColorPrimaries(bool* finished)
 {
     long index = 0, count = 0;
-    recordMeasuredPatch(index, count);
-    mMeasured.updatePrimaries();
+    // Before the first entry (the pass being prepared) nothing has been measured yet.
+    if (fCurColor >= 0) {
+        recordMeasuredPatch(index, count);
+        mMeasured.updatePrimaries();
+    }
     Display_Calibrator::SetNextColorPrimaries(finished);
     recordNextPatch(true);
     mMeasured.updateInfo();
@@ -77,10 +80,12 @@ int16_t kxCalibrator::SetNextColorNative(bool* finished)
 {
     // The native pass numbers the patch just measured, not the one coming.
     long index = 0, count = 0;
-    recordMeasuredPatch(index, count);
-    mMeasured.setPatchIndex(int32_t(index));
-    mMeasured.setPatchCount(int32_t(count));
-    mMeasured.updateNatives();
+    if (fCurColor >= 0) {
+        recordMeasuredPatch(index, count);
+        mMeasured.setPatchIndex(int32_t(index));
+        mMeasured.setPatchCount(int32_t(count));
+        mMeasured.updateNatives();
+    }
     Display_Calibrator::SetNextColorNative(finished);
     recordNextPatch(false);
     mMeasured.updateInfo();

@@ -310,8 +310,11 @@ int16_t qorDisplay::doCalibrationStep()
             return kStepError;
         }
     }
-    const XYZCol labValues{lab.L, lab.a, lab.b};
-    Callback_updateValues(&xyz, &labValues, nullptr, nullptr);
+    // A reading still under way has no values to show yet.
+    if (done) {
+        const XYZCol labValues{lab.L, lab.a, lab.b};
+        Callback_updateValues(&xyz, &labValues, nullptr, nullptr);
+    }
     if (finished) {
         gDisplayLogs.printf("doCalibrationStep finished\n");
         return kStepFinished;
@@ -352,8 +355,10 @@ int16_t measureListStep(Display_Calibrator* cal, StartCall start, CheckCall chec
         gDisplayLogs.printf("%s error:%s\n", name, live.error().c_str());
         return qorDisplay::kStepError;
     }
-    const XYZCol labValues{lab.L, lab.a, lab.b};
-    Callback_updateValues(&xyz, &labValues, nullptr, nullptr);
+    if (done) {
+        const XYZCol labValues{lab.L, lab.a, lab.b};
+        Callback_updateValues(&xyz, &labValues, nullptr, nullptr);
+    }
     if (finished) {
         gDisplayLogs.printf("%s finished\n", name);
         return qorDisplay::kStepFinished;

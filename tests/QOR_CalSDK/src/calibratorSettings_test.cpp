@@ -179,10 +179,12 @@ TEST_F(CalibratorSettings, ProcessAndPatchOptions)
     calibrator.setDeltaEAcceptanceTolerance(0);
     EXPECT_EQ(calibrator.deltaEAcceptanceTolerance(), 1);
 
-    // Until the set-up process exists it cannot succeed.
+    // Without a display the set-up fails at its monitor step, and the status the user
+    // interface polls says so.
     const qorSetupMeasurementStatus status = calibrator.setupMeasurementProcess(nullptr, nullptr);
     EXPECT_EQ(status.mState, qorSetupMeasurementStatus::kError);
-    EXPECT_EQ(calibrator.measurementSetupStatus()->mState, qorSetupMeasurementStatus::kUndecided);
+    EXPECT_EQ(status.mErrorKind, 0);
+    EXPECT_EQ(calibrator.measurementSetupStatus()->mState, qorSetupMeasurementStatus::kError);
 }
 
 TEST_F(CalibratorSettings, DisplayDatabaseUpdatesMergeIntoTheSupportFiles)

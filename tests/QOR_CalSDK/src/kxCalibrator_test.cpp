@@ -325,3 +325,70 @@ TEST_F(kxCalibratorEnumeration, EachDisplayGetsTheProgramCalibrator)
     EXPECT_EQ(calibrator.mDisplays[1].mDisplay->mCalibrator, gDisplayCalibrator[1]);
     EXPECT_NE(dynamic_cast<kxCalibrator*>(gDisplayCalibrator[1]), nullptr);
 }
+
+// Each list pass measures every entry once: at each reading the patch shown, the engine's
+// colour, the patch record and the progress number all name the entry being read, and
+// the pass ends at its own count (never "Measuring 7 of 6").
+TEST_F(VirtualRun, ListPassesReadEachEntryOnceUnderItsOwnNumber)
+{
+    using Initialize = long (Display_Calibrator::*)(const std::vector<RGBCol>&);
+    using Start = int16_t (Display_Calibrator::*)();
+    using Check = int16_t (Display_Calibrator::*)(SPECTRUM*, XYZCol*, LABCol*, bool*, bool*);
+    using Measuring = void (Display_Calibrator::*)(bool);
+    const std::vector<RGBCol> list{{65535, 0, 0}, {65535, 0, 0}, {0, 65535, 0},
+                                   {0, 0, 65535}, {0, 0, 0},     {65535, 65535, 65535}};
+    const struct {
+        const char* name;
+        int32_t type;
+        Initialize initialize;
+        Measuring measuring;
+        Start start;
+        Check check;
+        bool shownFromLiveState; // the gamut pass publishes no live colour: the window shows the patch
+    } cases[] = {
+        {"natives", qorProcessParameters::kMeasureNative, &Display_Calibrator::InitializeNativePatches,
+         &Display_Calibrator::SetMeasuringNative, &Display_Calibrator::DoStartMeasurementNative,
+         &Display_Calibrator::DoCheckMeasurementNative, true},
+        {"primaries", qorProcessParameters::kMeasurePrimaries, &Display_Calibrator::InitializePrimariesPatches,
+         &Display_Calibrator::SetMeasuringPrimaries, &Display_Calibrator::DoStartMeasurementPrimaries,
+         &Display_Calibrator::DoCheckMeasurementPrimaries, true},
+        {"gamut", qorProcessParameters::kMeasureGamut, &Display_Calibrator::InitializeGamutPatches,
+         &Display_Calibrator::SetMeasuringGamut, &Display_Calibrator::DoStartMeasurementGamut,
+         &Display_Calibrator::DoCheckMeasurementGamut, false},
+    };
+    liveMeasurement& live = kxCalibrator::mMeasured;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        live.init(nullptr, c.type, false);
+        EXPECT_EQ((cal->*c.initialize)(list), 0);
+        (cal->*c.measuring)(true);
+        EXPECT_EQ(cal->fCurColor, 0);
+        size_t readings = 0;
+        const int16_t result = run(
+            cal->fPatches, c.shownFromLiveState, [&] { return (cal->*c.start)(); },
+            [&](bool* done, bool* finished) {
+                const long i = cal->fCurColor;
+                EXPECT_GE(i, 0);
+                EXPECT_LT(size_t(i), list.size()) << "a reading past the list";
+                if (i < 0 || size_t(i) >= list.size())
+                    return int16_t(-1);
+                const RGBCol& entry = list[size_t(i)];
+                EXPECT_EQ(cal->fPatches[i].R, uint16_t(entry.R)) << i;
+                EXPECT_EQ(cal->fPatches[i].G, uint16_t(entry.G)) << i;
+                EXPECT_FLOAT_EQ(cal->fEngine->fCurRGB[1], entry.G / 257.0f) << i;
+                EXPECT_FLOAT_EQ(gPATCH_COLORS[0], std::trunc(entry.R / 257.0f)) << "shown " << i;
+                EXPECT_FLOAT_EQ(gPATCH_COLORS[2], std::trunc(entry.B / 257.0f)) << "shown " << i;
+                SPECTRUM spectrum{};
+                XYZCol xyz;
+                LABCol lab;
+                const int16_t r = (cal->*c.check)(&spectrum, &xyz, &lab, done, finished);
+                if (*done)
+                    ++readings;
+                return r;
+            });
+        ASSERT_EQ(result, 0) << cal->fErrorText;
+        EXPECT_EQ(readings, list.size());
+        if (c.type == qorProcessParameters::kMeasurePrimaries)
+            EXPECT_EQ(live.info(), "Measuring 6 of 6");
+    }
+}

@@ -460,6 +460,20 @@ TEST_F(DisplaySteps, UnwritableResultsFolderIsErrorTwentyThree)
     }
 }
 
+// A profile that cannot be built is the calibration's error: nothing is assigned or saved.
+TEST_F(DisplaySteps, ProfileThatCannotBeBuiltEndsTheCalibrationWithError)
+{
+    resources.write("blocked", "a file where the profiles folder should be");
+    calibrator->mCustomProfilePath = resources.str() + "/blocked/Virtual LCD.icc";
+    initialise(qorProcessParameters::kCalibrate);
+    ASSERT_TRUE(display->startCalibration(calibrator->mCustomProfilePath, false));
+    ASSERT_EQ(runSteps(&qorDisplay::doCalibrationStep, false), qorDisplay::kStepFinished);
+    EXPECT_EQ(display->finishCalibration(1), qorDisplay::kStepError);
+    EXPECT_TRUE(gCMS.mDisplayProfilePath[0].empty());
+    EXPECT_TRUE(std::filesystem::is_empty(results));
+    EXPECT_NE(logText("BenQ.log").find("The profile could not be built\n"), std::string::npos);
+}
+
 // The display's own statistics over hand-made measurements: greys alone make the
 // average and maximum; a relative black drops the last of 16 patches; four validation
 // targets replace the profile's primaries.

@@ -1,0 +1,139 @@
+// What the tests of a measuring run share: a measurement window that records what it is
+// asked and answers its paint waits from a script, a direct instrument whose answers a
+// test sets, and a wait for a condition the calibration thread brings about.
+#pragma once
+
+#include "QOR_CalSDK/src/calibratorPatchWindow.h"
+#include "QOR_Instruments/instrument.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace calibrator_test {
+
+// Polls the condition until it holds or the time is up; true when it held.
+inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A measurement window without a screen: painted unless told otherwise.
+class ScriptedWindow : public qorPatchWindowLink {
+public:
+    bool createsPatchWithMeasurementTask() override { return false; }
+    void activate(bool) override {}
+    void requestAction(int action) override { record("action " + std::to_string(action)); }
+    void setInfo(const std::string&) override {}
+    void setDetails(const std::string&) override {}
+    void setColor(float r, float g, float b) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        color[0] = r, color[1] = g, color[2] = b;
+    }
+    bool synchronizeUpdate() override { return painting; }
+    void setStatic(bool on) override { record(on ? "static" : "moving"); }
+    bool hasMeasureWidget() override { return false; }
+    void showSensorOverlay(bool) override {}
+    void setInterfaceFlag(bool) override {}
+    void setShowSensorImage(bool) override {}
+    void processMessages(int) override {}
+    bool hasProgressCallback() override { return false; }
+    void progress(const std::string&, const std::string&, const std::string&, int, int) override {}
+
+    std::vector<std::string> calls()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mCalls;
+    }
+
+    std::atomic<bool> painting{true};
+    float color[3] = {-1, -1, -1};
+
+private:
+    void record(const std::string& call)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mCalls.push_back(call);
+    }
+    std::mutex mMutex;
+    std::vector<std::string> mCalls;
+};
+
+// Installs the window as the calibrator's current one for the test's span.
+struct ScopedWindow {
+    explicit ScopedWindow(qorPatchWindowLink* window) { setQorPatchWindow(window); }
+    ~ScopedWindow() { setQorPatchWindow(nullptr); }
+};
+
+// How the scripted instrument answers, set by each test before it is connected.
+struct DriverScript {
+    bool connects = true;
+    bool needsWhite = false, needsBlack = false;
+    bool calibrates = true;
+    std::string ownError; // what the driver says when its calibration failed
+    // Readings: busy for ever (never ready), failing every start, or the given XYZ.
+    bool busy = false, failing = false;
+    XYZCol xyz{50, 52, 55};
+};
+inline DriverScript gDriverScript;
+
+class ScriptedDriver : public instrument {
+public:
+    bool connect() override
+    {
+        mConnected = gDriverScript.connects;
+        return mConnected;
+    }
+    bool connected() override { return mConnected; }
+    void disconnect() override { mConnected = false; }
+    bool calibrate() override
+    {
+        if (!gDriverScript.calibrates)
+            setError(9, gDriverScript.ownError);
+        return gDriverScript.calibrates;
+    }
+    bool isCalibrated() override { return true; }
+    bool setAperture() override { return true; }
+    bool setMeasurementType(long) override { return true; }
+    bool whiteCalibrationRequired() override { return gDriverScript.needsWhite; }
+    bool blackCalibrationRequired() override { return gDriverScript.needsBlack; }
+    std::string error() override { return gDriverScript.ownError; }
+    bool startMeasurement() override
+    {
+        if (gDriverScript.failing)
+            setError(10, "The sensor does not answer.");
+        return !gDriverScript.failing;
+    }
+    bool measuring() override { return gDriverScript.busy; }
+    bool measure(XYZCol* xyz, SPECTRUM*) override
+    {
+        if (gDriverScript.busy || gDriverScript.failing)
+            return false;
+        *xyz = gDriverScript.xyz;
+        return true;
+    }
+    bool checkMeasurement() override { return !gDriverScript.busy && !gDriverScript.failing; }
+    bool getMeasurement(XYZCol* xyz, SPECTRUM*) override
+    {
+        if (gDriverScript.busy || gDriverScript.failing)
+            return false;
+        *xyz = gDriverScript.xyz;
+        return true;
+    }
+
+private:
+    bool mConnected = false;
+};
+
+} // namespace calibrator_test

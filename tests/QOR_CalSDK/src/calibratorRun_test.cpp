@@ -1,0 +1,190 @@
+// Whole runs through the calibration thread on an in-memory simulated display read by the
+// virtual instrument: a primaries-only run to "completed", and the failures a watcher of
+// the live error must see end: a sensor busy for ever and a cancel, a sensor failing
+// every attempt, a patch that is never painted.
+#include "Profiling/DisplayServices.h"
+#include "QOR_CalSDK/DeviceLayer.h"
+#include "QOR_CalSDK/src/kxCalibrateThread.h"
+#include "QOR_CalSDK/src/kxCalibrator.h"
+#include "QOR_CalSDK/src/qor_display.h"
+#include "QOR_Instruments/UUPluginInstrument_Special.h"
+#include "QOR_Instruments/mtMeasure.h"
+#include "QOR_Monitors/UUPluginMonitor_GenericLCD.h"
+#include "calibratorRunSupport.h"
+#include "calibratorSupport.h"
+#include "platform/x11screens/x11Screens.h"
+#include "support/simulatedDisplay.h"
+
+using calibrator_test::CalibratorTest;
+using calibrator_test::ScopedWindow;
+using calibrator_test::ScriptedWindow;
+using calibrator_test::waitFor;
+
+namespace {
+
+std::vector<x11screens::ScreenInfo> gScreens;
+std::atomic<bool> gDeviceLayerPaints{true};
+
+enum class SensorMode { Reads, BusyForEver, FailsEveryAttempt };
+
+// The virtual instrument over the simulated display, or one that never gets ready or
+// never starts.
+class ScriptedVirtualSensor : public UUPluginInstrument_Virtual {
+public:
+    long mStartMeasurement() override
+    {
+        if (mode == SensorMode::FailsEveryAttempt)
+            return mError(kINST_notConnected);
+        return UUPluginInstrument_Virtual::mStartMeasurement();
+    }
+    long mCheckMeasurement() override
+    {
+        if (mode == SensorMode::BusyForEver)
+            return kINST_measurementNotReady;
+        return UUPluginInstrument_Virtual::mCheckMeasurement();
+    }
+    std::atomic<SensorMode> mode{SensorMode::Reads};
+};
+
+enum class UserAction { None, TearDownWhileMeasuring, CancelMeasuringObject };
+
+class CalibratorRun : public CalibratorTest {
+protected:
+    void SetUp() override
+    {
+        CalibratorTest::SetUp();
+        x11screens::ScreenInfo screen;
+        screen.outputId = 101, screen.name = "Virtual LCD", screen.width = 1920, screen.height = 1080;
+        gScreens = {screen};
+        DisplayServices::setSource([] { return gScreens; });
+        UUPluginInstrument_Virtual_Measurements.setSource(simulated.source());
+        gDeviceLayerPaints = true;
+        gDeviceLayerHooks.showPatch = [](const float rgb[3]) {
+            for (int c = 0; c < 3; ++c)
+                gPATCH_COLORS[c] = rgb[c];
+            if (!gDeviceLayerPaints)
+                notePatchNotPainted();
+        };
+        gDeviceLayerHooks.wait = [](long) {};
+        sharedLiveMeasurement().setError("");
+        mtMeasure::sMEAS.mLastError.clear();
+        MT_SetCancel(false);
+
+        calibrator = &created();
+        ASSERT_EQ(calibrator->mDisplays.size(), 1u);
+        display = calibrator->mDisplays[0].mDisplay;
+        ASSERT_NE(display, nullptr);
+        ASSERT_NE(display->mCalibrator, nullptr);
+        ASSERT_NE(display->mCalibrator->fEngine, nullptr);
+        display->mCalibrator->fEngine->fPlugin = &monitor;
+        display->mCalibrator->fEngine->mCheckPluginFeatures();
+        // The monitor is connected already: the first step only takes over its callbacks.
+        display->mMonitorPlugin = &monitor;
+        display->mConnected = true;
+    }
+    void TearDown() override
+    {
+        QORDestroyCalibrator();
+        CalibratorTest::TearDown();
+        mtMeasure::sMEAS.setSensor(nullptr);
+        UUPluginInstrument_Virtual_Measurements.setSource(nullptr);
+        gDeviceLayerHooks = DeviceLayerHooks{};
+        DisplayServices::setSource(nullptr);
+        gScreens.clear();
+    }
+
+    // Starts a primaries-only run with the sensor, waits for Continue and presses it.
+    kxCalibrateThread* startAndContinue()
+    {
+        sensor.mConnect();
+        calibrator->mCurrentSensor = nullptr;
+        calibrator->mSensorRef = &sensor;
+        calibrator->mProcessParameters.setProcessType(qorProcessParameters::kMeasurePrimaries);
+        calibrator->createMeasurementTask(nullptr, nullptr);
+        kxCalibrateThread* thread = calibrator->mCalibrationThread;
+        EXPECT_NE(thread, nullptr);
+        if (!thread)
+            return nullptr;
+        EXPECT_TRUE(waitFor([&] { return thread->isPaused(); }));
+        thread->resume();
+        return thread;
+    }
+
+    lumivane_test::SimulatedDisplay simulated;
+    ScriptedVirtualSensor sensor;
+    UUPluginMonitor_GenericLCD monitor;
+    QORCalibratorPrivate* calibrator = nullptr;
+    qorDisplay* display = nullptr;
+};
+
+} // namespace
+
+TEST_F(CalibratorRun, OutcomesAWatcherSees)
+{
+    const struct {
+        const char* name;
+        SensorMode sensor;
+        bool windowPaints, deviceLayerPaints;
+        UserAction action;
+        const char* outcome; // nullptr: any non-empty text other than the three words
+    } cases[] = {
+        {"a primaries-only run", SensorMode::Reads, true, true, UserAction::None, "completed"},
+        {"busy for ever, then the user's teardown", SensorMode::BusyForEver, true, true,
+         UserAction::TearDownWhileMeasuring, "cancelled"},
+        {"busy for ever, then the measuring object cancelled", SensorMode::BusyForEver, true, true,
+         UserAction::CancelMeasuringObject, "cancelled"},
+        {"failing every attempt", SensorMode::FailsEveryAttempt, true, true, UserAction::None, nullptr},
+        {"the window never paints", SensorMode::Reads, false, true, UserAction::None, "error"},
+        {"the device layer's patch never painted", SensorMode::Reads, true, false, UserAction::None, "error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedWindow window;
+        window.painting = c.windowPaints;
+        ScopedWindow installed(&window);
+        gDeviceLayerPaints = c.deviceLayerPaints;
+        sensor.mode = c.sensor;
+        sharedLiveMeasurement().setError("");
+        MT_SetCancel(false);
+
+        kxCalibrateThread* thread = startAndContinue();
+        ASSERT_NE(thread, nullptr);
+        if (c.action != UserAction::None) {
+            // Measuring: the step waits on the busy sensor.
+            ASSERT_TRUE(waitFor([&] { return calibrator->mInMeasurement; }));
+            if (c.action == UserAction::TearDownWhileMeasuring)
+                calibrator->destroyMeasurementTask();
+            else
+                MT_SetCancel(true);
+        }
+        ASSERT_TRUE(waitFor([&] {
+            const std::string e = sharedLiveMeasurement().error();
+            return !e.empty() && calibrator->mCalibrationThread == nullptr;
+        })) << "live error: " << sharedLiveMeasurement().error();
+        const std::string outcome = sharedLiveMeasurement().error();
+        if (c.outcome) {
+            EXPECT_EQ(outcome, c.outcome);
+        } else {
+            EXPECT_NE(outcome, "completed");
+            EXPECT_NE(outcome, "cancelled");
+        }
+        if (outcome == "completed") {
+            // The run measured the display's primaries.
+            const struct {
+                qorVector4 liveMeasurement::*slot;
+                float rgb[3];
+            } primaries[] = {{&liveMeasurement::mPrimaryRed, {255, 0, 0}},
+                             {&liveMeasurement::mPrimaryGreen, {0, 255, 0}},
+                             {&liveMeasurement::mPrimaryBlue, {0, 0, 255}},
+                             {&liveMeasurement::mPrimaryWhite, {255, 255, 255}}};
+            for (const auto& p : primaries) {
+                const XYZCol expected = simulated.measure(p.rgb);
+                EXPECT_NEAR((sharedLiveMeasurement().*p.slot).z, expected.Y, 1e-3 * expected.Y + 1e-4);
+            }
+        }
+        EXPECT_FALSE(calibrator->mInMeasurement);
+        EXPECT_EQ(calibrator->mSensorRef, nullptr) << "the run's teardown lets the sensor go";
+        calibrator->reclaimCalibrationThread();
+        EXPECT_EQ(calibrator->mRetiredCalibrationThread, nullptr);
+    }
+}

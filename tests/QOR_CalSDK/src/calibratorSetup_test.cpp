@@ -1,0 +1,197 @@
+// The set-up a run goes through, one step per call: each step's outcome and texts, each
+// failing step, the sensor's own "Exception" remark, the whole set-up in one call with
+// and without its messages shown, and the display-connection check in the background.
+#include "QOR_CalSDK/src/kxCalibrateThread.h"
+#include "QOR_Instruments/mtMeasure.h"
+#include "calibratorRunSupport.h"
+#include "calibratorSupport.h"
+
+using calibrator_test::CalibratorTest;
+using calibrator_test::DriverScript;
+using calibrator_test::gDriverScript;
+using calibrator_test::waitFor;
+
+// The model the "Spyder X" description folder names: its answers come from the script.
+instrument* instrument_new_spyderX() { return new calibrator_test::ScriptedDriver; }
+
+namespace {
+
+const char* const kPlaceText = "When the measurement patch appears please Place the sensor on it and press the "
+                               "[Continue] button to start measuring";
+const char* const kWhiteText = "Please put the instrument on its calibration tile and click 'OK'.";
+const char* const kBlackText = "Please put the instrument on a black surface and click 'OK'.";
+const char* const kConnectText =
+    "Sensor connection error.\nUnplug and select a different USB port.\nUse a direct USB port if possible.";
+
+// A calibrator whose message boxes are counted by kind instead of shown.
+class CountingCalibrator : public QORCalibratorPrivate {
+public:
+    using QORCalibratorPrivate::QORCalibratorPrivate;
+    int uiMessageBox(void*, int kind, const std::string&, bool, const std::string& message, const std::string&,
+                     const std::string&, bool*, const std::string&, const std::string&, bool*, const std::string&,
+                     bool) override
+    {
+        boxes.push_back(std::to_string(kind) + ":" + message);
+        return 0;
+    }
+    std::vector<std::string> boxes;
+};
+
+class SetupProcess : public CalibratorTest {
+protected:
+    void SetUp() override
+    {
+        CalibratorTest::SetUp();
+        resources.write("Instruments/09SpyderX.def/manifest.txt", "name=SpyderX\nuiname=Spyder X\n");
+        gDriverScript = DriverScript{};
+        sharedLiveMeasurement().setError("");
+        mtMeasure::sMEAS.mLastError.clear();
+    }
+    void TearDown() override
+    {
+        CalibratorTest::TearDown();
+        gDriverScript = DriverScript{};
+    }
+
+    CountingCalibrator& counting()
+    {
+        auto* calibrator = new CountingCalibrator(nullptr, resources.str());
+        calibrator->initialize();
+        EXPECT_TRUE(calibrator->setSensorParameters("Spyder X", false));
+        return *calibrator;
+    }
+};
+
+struct Outcome {
+    int32_t state;
+    int32_t number; // message number, or error kind for an error
+    std::string text;
+    int32_t step; // the step counter afterwards
+};
+
+} // namespace
+
+TEST_F(SetupProcess, EachStepAndEachFailingStep)
+{
+    const struct {
+        const char* name;
+        int32_t type;
+        bool monitorCheck;
+        DriverScript sensor;
+        std::vector<Outcome> calls;
+    } cases[] = {
+        {"no display to connect", qorProcessParameters::kCalibrate, true, {},
+         {{-1, 0, "No display currently selected", 0}}},
+        {"a validation skips the monitor check", qorProcessParameters::kValidate, true, {},
+         {{0, 2, "no sensor calibration needed", 4}, {0, 1, kPlaceText, 7}, {1, 1, "", 8}}},
+        {"the monitor check switched off", qorProcessParameters::kCalibrate, false, {},
+         {{0, 2, "no sensor calibration needed", 4}, {0, 1, kPlaceText, 7}, {1, 1, "", 8}}},
+        {"the sensor does not connect", qorProcessParameters::kValidate, true, {.connects = false},
+         {{-1, 1, kConnectText, 0}}},
+        {"a white tile first", qorProcessParameters::kValidate, true, {.needsWhite = true},
+         {{0, 0, kWhiteText, 4}, {0, 1, kPlaceText, 7}}},
+        {"a black surface first", qorProcessParameters::kValidate, true, {.needsBlack = true},
+         {{0, 0, kBlackText, 4}, {0, 1, kPlaceText, 7}}},
+        {"the sensor's calibration fails", qorProcessParameters::kValidate, true,
+         {.needsBlack = true, .calibrates = false, .ownError = "Lamp failure"},
+         {{0, 0, kBlackText, 4}, {-1, 2, "Lamp failure", 0}}},
+        {"the sensor's remark after its colon", qorProcessParameters::kValidate, true,
+         {.needsWhite = true, .calibrates = false, .ownError = "Exception: lamp failure: 3"},
+         {{0, 0, kWhiteText, 4}, {-1, 3, " lamp failure: 3", 0}}},
+        {"a remark without colon stays whole", qorProcessParameters::kValidate, true,
+         {.needsWhite = true, .calibrates = false, .ownError = "Exception raised"},
+         {{0, 0, kWhiteText, 4}, {-1, 3, "Exception raised", 0}}},
+    };
+    QORCalibratorPrivate& calibrator = created();
+    ASSERT_TRUE(calibrator.setSensorParameters("Spyder X", false));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gDriverScript = c.sensor;
+        calibrator.setInMeasurementProcess(false);
+        calibrator.disconnectSensor(false);
+        calibrator.mProcessParameters.setProcessType(c.type);
+        calibrator.enableSetupMonitorConnectionCheck(c.monitorCheck);
+        for (size_t i = 0; i < c.calls.size(); ++i) {
+            SCOPED_TRACE("call " + std::to_string(i + 1));
+            const Outcome& expected = c.calls[i];
+            const qorSetupMeasurementStatus status = calibrator.setupMeasurementProcess(nullptr, nullptr);
+            EXPECT_EQ(status.mState, expected.state);
+            EXPECT_EQ(expected.state == -1 ? status.mErrorKind : status.messageID(), expected.number);
+            EXPECT_EQ(status.mText, expected.text);
+            EXPECT_EQ(calibrator.mSetupStep, expected.step);
+            EXPECT_EQ(calibrator.measurementSetupStatus()->mState, expected.state) << "the status the UI polls";
+        }
+        const bool threadStarted = c.calls.back().step >= 7;
+        EXPECT_EQ(calibrator.mCalibrationThread != nullptr, threadStarted);
+        if (c.calls.back().step == 8) {
+            // After success the next call starts over at the first step, last error cleared.
+            calibrator.recordError(5, "");
+            const qorSetupMeasurementStatus again = calibrator.setupMeasurementProcess(nullptr, nullptr);
+            EXPECT_EQ(again.messageID(), 2);
+            EXPECT_EQ(calibrator.mSetupStep, 4);
+            EXPECT_EQ(calibrator.lastErrorCode(), 0);
+        }
+        calibrator.destroyMeasurementTask();
+        calibrator.reclaimCalibrationThread();
+    }
+}
+
+TEST_F(SetupProcess, WholeSetupShowsItsMessagesUnlessAQATool)
+{
+    const struct {
+        const char* name;
+        bool qaTool;
+        bool connects;
+        bool result;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"messages shown", false, true, true, {"0:no sensor calibration needed", std::string("0:") + kPlaceText}},
+        {"a QA tool sees none", true, true, true, {}},
+        {"an error is always shown", true, false, false, {std::string("2:") + kConnectText}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gDriverScript = DriverScript{};
+        gDriverScript.connects = c.connects;
+        const size_t logged = logText("QA.log").size();
+        CountingCalibrator& calibrator = counting();
+        calibrator.setQATool(c.qaTool);
+        EXPECT_EQ(calibrator.onValidateCalibration(false), c.result);
+        EXPECT_EQ(calibrator.mProcessParameters.processType(), qorProcessParameters::kValidate);
+        EXPECT_EQ(calibrator.boxes, c.boxes);
+        const std::string qa = logText("QA.log");
+        ASSERT_GE(qa.size(), logged);
+        for (const char* line : c.result ? std::vector<const char*>{"success\n", "returning\n"}
+                                         : std::vector<const char*>{"error:"})
+            EXPECT_NE(qa.find(line, logged), std::string::npos) << line << " in " << qa.substr(logged);
+        QORDestroyCalibrator();
+    }
+}
+
+TEST_F(SetupProcess, BackgroundConnectionCheck)
+{
+    QORCalibratorPrivate& calibrator = created(); // no display: the check fails
+    EXPECT_TRUE(calibrator.isDisplayConnectionValid(true));
+    ASSERT_TRUE(waitFor([&] { return !calibrator.mConnectionCheckRunning; }));
+    calibrator.waitForConnectionCheck();
+    EXPECT_EQ(calibrator.measurementSetupStatus()->mText, "error");
+    EXPECT_FALSE(calibrator.mSetupConnecting);
+
+    // While one check runs a second is refused and changes nothing.
+    calibrator.mConnectionCheckRunning = true;
+    calibrator.measurementSetupStatus()->mText = "connecting";
+    EXPECT_FALSE(calibrator.isDisplayConnectionValid(true));
+    EXPECT_EQ(calibrator.measurementSetupStatus()->mText, "connecting");
+    calibrator.mConnectionCheckRunning = false;
+
+    // With the background check asked for, the set-up does not check the monitor again.
+    ASSERT_TRUE(calibrator.setSensorParameters("Spyder X", false));
+    calibrator.mProcessParameters.setProcessType(qorProcessParameters::kCalibrate);
+    EXPECT_EQ(calibrator.setupMeasurementProcess(nullptr, nullptr).messageID(), 2);
+    calibrator.setInMeasurementProcess(false);
+    // The check at once clears that request.
+    EXPECT_FALSE(calibrator.isDisplayConnectionValid(false));
+    const qorSetupMeasurementStatus status = calibrator.setupMeasurementProcess(nullptr, nullptr);
+    EXPECT_EQ(status.mState, -1);
+    EXPECT_EQ(status.mErrorKind, 0);
+}
