@@ -108,6 +108,8 @@ enum : uint16_t {
 // Curve-point kinds read from the first letter of a calibration point's name.
 enum : int64_t { kMonPointPlain = 0, kMonPointLightness = 1, kMonPointGray = 2 };
 
+class ICC_MntProf_DATA;
+
 class MonCalib {
 public:
     MonCalib(const char* name, void* ownerData, const char* calPointsPath, float* unused);
@@ -282,6 +284,8 @@ public:
     VideoLUT* fVideoLUT = nullptr; // computed by the plug-in, owned (UUPluginMonitor_NewVideoLUT)
     VideoLUT* fMonitorLUT = nullptr;
     UUPluginMonitor* fPlugin = nullptr;
+    // The host's hook into each profile this engine writes (a monitor may add its tags).
+    bool (*fInjectCallback)(ICC_MntProf_DATA* writer, float* data) = nullptr;
 
     // Stored for the owner only.
     char fName[256] = {};

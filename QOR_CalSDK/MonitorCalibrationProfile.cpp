@@ -471,6 +471,7 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
     };
     if (err)
         return finish(err);
+    writer.mInjectCallback = fInjectCallback;
 
     const std::string targetPath = MonCalibWorkingFile("MonData.CIE");
     if (writer.mSetTarget(targetPath.c_str()) != 0)

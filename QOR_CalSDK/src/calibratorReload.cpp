@@ -55,13 +55,16 @@ bool QORCalibratorPrivate::onReloadProfile(bool matching)
     }
     if (display->setSystemProfile(path, true)) {
         ApplicationServices::appendLog("viewer.log", "Display profile loaded\n");
-        ApplicationServices::appendLog(kReloadLog, "Leaving onReloadProfile: we have just set and loaded the profile\n\n");
+        ApplicationServices::appendLog(kReloadLog,
+                                       "Leaving onReloadProfile: we have just set and loaded the profile\n\n");
         return true;
     }
     // The display keeps the profile the system had.
-    ApplicationServices::appendLog(kReloadLog, "---we have failed to set the profile, lets try the current system profile\n");
+    ApplicationServices::appendLog(kReloadLog,
+                                   "---we have failed to set the profile, lets try the current system profile\n");
     ApplicationServices::appendLog("viewer.log", "Display profile loaded\n");
-    ApplicationServices::appendLog(kReloadLog, "Leaving onReloadProfile: we have just set the current system profile\n\n");
+    ApplicationServices::appendLog(kReloadLog,
+                                   "Leaving onReloadProfile: we have just set the current system profile\n\n");
     return false;
 }
 

@@ -34,10 +34,7 @@ constexpr uint32_t kCalibrationTag = 0x70514F52; // "pQOR"
 
 bool isErrorOrCancel(int16_t outcome) { return outcome == 2 || outcome == 3; }
 
-std::string translated(const char* text)
-{
-    return qorSDKPrivate ? qorSDKPrivate->translate(text) : std::string(text);
-}
+std::string translated(const char* text) { return qorSDKPrivate ? qorSDKPrivate->translate(text) : std::string(text); }
 
 // Holds the calibrator's measurement-task mutex for one device-layer call (nothing
 // without a calibrator).
@@ -156,6 +153,8 @@ bool qorDisplay::startCalibration(const std::string& profilePath, bool continueF
     Callback_enableCorrectionMap(false);
     cal.fWPAdjust[3] = cal.fWPAdjust[4] = cal.fWPAdjust[5] = 0;
 
+    if (cal.fEngine && qorSDKPrivate)
+        cal.fEngine->fInjectCallback = qorSDKPrivate->mInjectInICCProfileCallback;
     if (cal.fEngine && cal.fEngine->fPlugin && !cal.fUseDDC) {
         gDisplayLogs.printf("Reading current Monitor LUTs to store away in profile (we are not using it)...\n");
         cal.fEngine->fPlugin->mGetLUTs(&cal.fEngine->fMonitorLUT);
@@ -212,7 +211,8 @@ bool qorDisplay::startValidation(const std::string& profilePath)
     cal.ResetColorSequence();
     cal.fProofMode = true;
     ApplicationServices::appendLog(
-        "Tintmere.log", "Starting Validation: start color=%d number of colors=%d\nStarting Validation target white:%f,%f\n\n",
+        "Tintmere.log",
+        "Starting Validation: start color=%d number of colors=%d\nStarting Validation target white:%f,%f\n\n",
         int(cal.fStartColor), int(cal.fColorCount), double(cal.fTarget.whiteTargetx), double(cal.fTarget.whiteTargety));
     return true;
 }
@@ -222,7 +222,10 @@ bool qorDisplay::startMeasureNative()
     if (!mCalibrator || !mCalibrator->fEngine)
         return false;
     gDisplayLogs.printf("START NATIVE\n");
-    mCalibrator->BackupCalibrationPatches(&mBackupPatches);
+    // A pass after another keeps the calibration patches the first one saved: its own
+    // list would otherwise replace them.
+    if (mBackupPatches.empty())
+        mCalibrator->BackupCalibrationPatches(&mBackupPatches);
     {
         liveMeasurement& live = sharedLiveMeasurement();
         qorMutexLocker hold(live.mLock);
@@ -275,7 +278,8 @@ int16_t qorDisplay::doCalibrationStep()
     }
     Display_Calibrator& cal = *mCalibrator;
     const int32_t type = runProcessType();
-    const bool validating = type != qorProcessParameters::kCalibrate && type != qorProcessParameters::kUpdateCalibration;
+    const bool validating =
+        type != qorProcessParameters::kCalibrate && type != qorProcessParameters::kUpdateCalibration;
     int16_t err = 0;
     {
         measurementTaskLock hold;
@@ -463,9 +467,9 @@ int16_t qorDisplay::finishCalibration(int16_t outcome)
     xyColor whitexy{0, 0};
     float matrix[9] = {};
     bool found = false, hasB2A0 = false;
-    const int16_t stats =
-        cal.DoCollectProfStats(&white, &whitexy, &mCalibrationResults.mRedXYZ, &mCalibrationResults.mGreenXYZ,
-                               &mCalibrationResults.mBlueXYZ, matrix, &mCalibrationResults.mTargetData, &found, &hasB2A0);
+    const int16_t stats = cal.DoCollectProfStats(&white, &whitexy, &mCalibrationResults.mRedXYZ,
+                                                 &mCalibrationResults.mGreenXYZ, &mCalibrationResults.mBlueXYZ, matrix,
+                                                 &mCalibrationResults.mTargetData, &found, &hasB2A0);
     collect("error=%d\n", int(stats));
 
     float whitex = 0, whitey = 0;
@@ -534,7 +538,8 @@ int16_t qorDisplay::finishMeasureNative(int16_t outcome)
         }
         ApplicationServices::appendLog("BENQ.log", "Native Measurements: Grey Ramp, measured XYZ \n%s\n\n",
                                        lines.c_str());
-        calibrator->mMeasureNativeCompletedCallback(greys, static_cast<float>(calibrator->mCalibrationParameters.gamma()));
+        calibrator->mMeasureNativeCompletedCallback(greys,
+                                                    static_cast<float>(calibrator->mCalibrationParameters.gamma()));
     }
     mCalibrator->SetMeasuringNative(false);
     return 0;
@@ -579,8 +584,7 @@ int16_t qorDisplay::finishMeasureGamut(int16_t outcome)
         }
         const qorVector4* records[4] = {&red, &green, &blue, &white};
         appendFourMeasurements("Gamut", records);
-        calibrator->mMeasureGamutCompletedCallback(&red, &green, &blue, &white,
-                                                   calibrator->mCustomProfilePath.c_str());
+        calibrator->mMeasureGamutCompletedCallback(&red, &green, &blue, &white, calibrator->mCustomProfilePath.c_str());
     }
     mCalibrator->SetMeasuringGamut(false);
     return 0;
@@ -681,8 +685,8 @@ int16_t qorDisplay::doCollectProofStats(QOR_ValidationResults* results, float* m
     CalibTargetData tag{};
     bool found = false, hasB2A0 = false;
     const float targetGamma = cal.fTarget.whiteGammaValue;
-    const int16_t answer = cal.DoCollectProfStats(&profileWhite, &whitexy, &red, &green, &blue, matrix, &tag, &found,
-                                                  &hasB2A0);
+    const int16_t answer =
+        cal.DoCollectProfStats(&profileWhite, &whitexy, &red, &green, &blue, matrix, &tag, &found, &hasB2A0);
     const bool gammaPath = (answer != 0 || !found) ? targetGamma > 0 : targetGamma > 1;
     if (answer != 0 || !found)
         gDisplayLogs.printf("$$$$$ DoCollectProfStats failed, err=%d, isQOR=%d\n", int(answer), found ? 1 : 0);
@@ -744,8 +748,8 @@ int16_t qorDisplay::doCollectProofStats(QOR_ValidationResults* results, float* m
                                 double(green.Y), double(green.Z), double(W.X), double(W.Y), double(W.Z));
             if (ownTargets) {
                 v.targetLab = ownTarget(1);
-                gDisplayLogs.printf("VALIDATION GREEN Lab = %f,%f,%f\n", double(v.targetLab.L),
-                                    double(v.targetLab.a), double(v.targetLab.b));
+                gDisplayLogs.printf("VALIDATION GREEN Lab = %f,%f,%f\n", double(v.targetLab.L), double(v.targetLab.a),
+                                    double(v.targetLab.b));
             }
         } else if (v.R == 0 && v.G == 0 && v.B == kFull) {
             v.targetLab = colorantLab(blue);

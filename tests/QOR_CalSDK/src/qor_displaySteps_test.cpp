@@ -50,6 +50,7 @@ public:
 
 // What the completion callbacks were handed.
 struct Reported {
+    int injections = 0;
     int natives = 0;
     int primaries = 0;
     qorVector4 red, green, blue, white;
@@ -102,9 +103,13 @@ protected:
         display->mSetHistoryPath(results.c_str());
         profilePath = profiles + "Virtual LCD.icc";
         calibrator->mCustomProfilePath = profilePath;
+        calibrator->mInjectInICCProfileCallback = [](ICC_MntProf_DATA* writer, float*) {
+            gReported.injections += writer != nullptr;
+            return true;
+        };
         calibrator->mMeasureNativeCompletedCallback = [](std::vector<qorVector4*>&, float) { ++gReported.natives; };
-        calibrator->mMeasurePrimariesCompletedCallback = [](qorVector4* r, qorVector4* g, qorVector4* b,
-                                                            qorVector4* w, bool) {
+        calibrator->mMeasurePrimariesCompletedCallback = [](qorVector4* r, qorVector4* g, qorVector4* b, qorVector4* w,
+                                                            bool) {
             ++gReported.primaries;
             gReported.red = *r, gReported.green = *g, gReported.blue = *b, gReported.white = *w;
         };
@@ -219,6 +224,7 @@ TEST_F(DisplaySteps, CalibrationValidationAndUpdateOfOneProfile)
     EXPECT_TRUE(std::filesystem::exists(resultsFile)) << resultsFile;
     EXPECT_EQ(qorFileInfo(calibrator->mCustomValidationProfilePath).fileName(), "Virtual LCD.icc");
     EXPECT_FLOAT_EQ(tagOf(profilePath).lastMeasuredWhiteX, whitex);
+    EXPECT_GE(gReported.injections, 1) << "the host's hook sees the profile written";
     const std::string benq = logText("BenQ.log");
     EXPECT_NE(benq.find("Building profile into color folder:" + profiles), std::string::npos);
     EXPECT_NE(benq.find("Saving calibration results\nerror=0\n"), std::string::npos);
@@ -328,21 +334,22 @@ TEST_F(DisplaySteps, PrimariesOnlyRunReportsTheDisplaysPrimaries)
 }
 
 // A native pass measures its own list in place of the calibration patches; the next
-// calibration start gives them back.
-TEST_F(DisplaySteps, CalibrationAfterANativePassGetsItsPatchesBack)
+// calibration start gives them back, also after two passes in a row.
+TEST_F(DisplaySteps, CalibrationAfterNativePassesGetsItsPatchesBack)
 {
     initialise(qorProcessParameters::kCalibrate);
     const long calibrationCount = device->fColorCount;
     const RGB16Col second = device->fPatches[1];
-    for (int pass = 0; pass < 2; ++pass) {
-        SCOPED_TRACE(pass);
-        ASSERT_TRUE(display->startMeasureNative());
-        EXPECT_EQ(long(display->mBackupPatches.size()), calibrationCount);
-        EXPECT_NE(device->fColorCount, calibrationCount);
-        ASSERT_EQ(runSteps(&qorDisplay::doMeasureNativeStep, true), qorDisplay::kStepFinished);
-        EXPECT_EQ(display->finishMeasureNative(0), 0);
-        EXPECT_FALSE(kxCalibrator::mMeasured.mNativeGreys.empty());
-
+    for (int passes : {1, 2, 1}) {
+        SCOPED_TRACE(passes);
+        for (int pass = 0; pass < passes; ++pass) {
+            ASSERT_TRUE(display->startMeasureNative());
+            EXPECT_EQ(long(display->mBackupPatches.size()), calibrationCount);
+            EXPECT_NE(device->fColorCount, calibrationCount);
+            ASSERT_EQ(runSteps(&qorDisplay::doMeasureNativeStep, true), qorDisplay::kStepFinished);
+            EXPECT_EQ(display->finishMeasureNative(0), 0);
+            EXPECT_FALSE(kxCalibrator::mMeasured.mNativeGreys.empty());
+        }
         ASSERT_TRUE(display->startCalibration(profilePath, false));
         EXPECT_TRUE(display->mBackupPatches.empty());
         EXPECT_EQ(device->fColorCount, calibrationCount);
@@ -366,8 +373,7 @@ TEST_F(DisplaySteps, FailingSensorEndsEachStepWithError)
          &qorDisplay::doMeasureNativeStep},
         {"primaries", qorProcessParameters::kMeasurePrimaries, &qorDisplay::startMeasurePrimaries,
          &qorDisplay::doMeasurePrimariesStep},
-        {"gamut", qorProcessParameters::kMeasureGamut, &qorDisplay::startMeasureGamut,
-         &qorDisplay::doMeasureGamutStep},
+        {"gamut", qorProcessParameters::kMeasureGamut, &qorDisplay::startMeasureGamut, &qorDisplay::doMeasureGamutStep},
     };
     const struct {
         const char* name;
