@@ -44,6 +44,8 @@ const char* const kValidationLog = "Tintmere.log";
 const char* const kReportFolder = "KX Report";
 const char* const kQuickReportName = "KX_Quick_Report.txt";
 const char* const kSelfCalibratedProfile = "Self Calibrated / Internal Profile";
+// The calibrator's error for a result file that could not be written.
+constexpr int16_t kErrorWritingResultFile = 23;
 
 std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatted(const char* format, ...)
@@ -174,7 +176,7 @@ void recordWriteFailure(const std::string& path)
 {
     gReportLogs.printfRed("cannot write the report file %s: %s\n", path.c_str(), std::strerror(errno));
     if (qorSDKPrivate)
-        qorSDKPrivate->recordError(23, "");
+        qorSDKPrivate->recordError(kErrorWritingResultFile, "");
 }
 
 } // namespace

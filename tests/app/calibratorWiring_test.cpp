@@ -5,6 +5,7 @@
 #include "app/coreFunctions.h"
 #include "app/kxCalibratorCommands.h"
 #include "app/kxCalibratorWiring.h"
+#include "app/kxplugin.h"
 #include "app/qorViewerInstance.h"
 #include "dispatchFakes.h"
 #include "Profiling/lcms.h"
@@ -108,4 +109,20 @@ TEST_F(CalibratorWiring, TheViewerHostMakesTheCalibratorWithItsCalibratorInstanc
     QORCalibratorPrivate* first = qorSDKPrivate;
     EXPECT_TRUE(qorViewerInstance::createViewerAndCalibratorInstances());
     EXPECT_EQ(qorSDKPrivate, first);
+}
+
+TEST_F(CalibratorWiring, TheExportCommandWritesTheReportAndAnswersItsPath)
+{
+    ASSERT_TRUE(create(module().c_str()));
+    const std::string folder = (dir.path() / "shared" / "KX Report").string() + "/";
+    const std::string path = viewerObj.exportReport(false, true, "View 27_D50.icc");
+    ASSERT_EQ(path.rfind(folder + "KX_Validation_Report_", 0), 0u) << path;
+    EXPECT_NE(lumivane_test::readFile(path).find("View 27_D50.icc"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(folder + "KX_Quick_Report.txt"));
+    // The page's command text takes the same way; its second flag names the file.
+    EXPECT_TRUE(kxExecuteCalibratorFunctionRequest("exportReport(false, false, 'View 27_D50.icc')"));
+    bool calibrationReport = false;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        calibrationReport = calibrationReport || entry.path().filename().string().rfind("KX_Calibration_Report_", 0) == 0;
+    EXPECT_TRUE(calibrationReport);
 }
