@@ -13,6 +13,7 @@
 #include "QOR_Display/booths/viewBoothDevice.h"
 #include "QOR_Display/displayParamsLookup.h"
 #include "QOR_Monitors/UUPluginMonitor.h"
+#include "QOR_Monitors/monitorHosting.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
 #include "foundation/Plugins/UUPluginMgr.h"
@@ -275,13 +276,7 @@ bool qorDisplay::switchMonitorPlugin(const std::string& uiName)
 
     mMonitorPlugin = nullptr;
     mConnected = false;
-    auto* monitor = dynamic_cast<UUPluginMonitor*>(plugin);
-    // A plug-in built into the program runs in this process: its implementation-side object
-    // does the monitor's work (tables, gains, brightness) on the record it shares with the
-    // host object, whose own operations do nothing.
-    if (monitor && record && record->implObject)
-        if (auto* implementation = dynamic_cast<UUPluginMonitor*>(static_cast<UUPlugin_Common*>(record->implObject)))
-            monitor = implementation;
+    UUPluginMonitor* monitor = UUPluginMonitor_Working(plugin);
     if (!monitor) {
         reportPluginError(16);
         ApplicationServices::appendLog(kProfileLog, "---------unable to instantiate the monitor plugin\n");
@@ -376,7 +371,7 @@ bool qorDisplay::isMonitorPluginConnected(const std::string& uiName)
         gDisplayLogs.printf("---------did not find monitor plugin in current list\n");
         return false;
     }
-    if (mMonitorPlugin && plugin == mMonitorPlugin) {
+    if (mMonitorPlugin && UUPluginMonitor_Working(plugin) == mMonitorPlugin) {
         gDisplayLogs.printf("already set Monitor plugin...\n");
         gDisplayLogs.printf("---------the monitor plugin in already selected\n");
         return mConnected;
