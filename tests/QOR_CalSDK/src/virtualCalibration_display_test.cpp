@@ -438,25 +438,63 @@ protected:
         return outcome;
     }
 
-    // The process's calibration with validation, made once for the checks that read it.
+    // The process's calibration with validation, made once; what it left is taken as it
+    // ends, so that its checks read it whatever other runs came before them.
     struct Calibrated {
         RunOutcome outcome;
-        std::string profilePath;
+        std::string profilePath;    // where the calibrator put the profile
+        std::string profileCopy;    // the profile as the run left it
+        x11screens::GammaRamp ramp; // the output's ramp as the run left it
         int readings = 0, unpainted = 0;
+        std::string calibrationFile, calibrationFileText, monitor;
+        std::unique_ptr<qorValidationResults> validationFile;
+        std::vector<std::string> calibrationItems, validationItems;
+        std::string reportLog;
+        std::string htmlPath, html, quickReport;
+        float averageDelta = 0, maximumDelta = 0, averageTolerance = 0, achievedLuminance = 0;
     };
     static const Calibrated& calibrated()
     {
         static std::optional<Calibrated> made;
-        if (!made) {
-            made.emplace();
-            RunPlan plan;
-            choose(plan);
-            made->profilePath = qorSDKPrivate->makeDefaultProfilePath();
-            made->outcome = run(plan);
-            made->readings = sSensor->mReadings;
-            made->unpainted = sSensor->mUnpainted;
+        if (made)
+            return *made;
+        made.emplace();
+        Calibrated& c = *made;
+        RunPlan plan;
+        choose(plan);
+        c.profilePath = qorSDKPrivate->makeDefaultProfilePath();
+        c.outcome = run(plan);
+        c.readings = sSensor->mReadings;
+        c.unpainted = sSensor->mUnpainted;
+        x11screens::getOutputGamma(sOutput, c.ramp);
+        c.profileCopy = (sResources->path() / "calibrated.icc").string();
+        std::error_code ignored;
+        fs::copy_file(c.profilePath, c.profileCopy, fs::copy_options::overwrite_existing, ignored);
+        if (qorDisplayParameters* selected = qorSDKPrivate->getSelected(); selected && selected->display()) {
+            qorDisplay* display = selected->display();
+            c.monitor = display->mCalibrationResults.mMonitor;
+            c.calibrationFile =
+                (fs::path(display->resultsFolderPath()) / qorSafeDisplayFileName(c.monitor + ".txt")).string();
+            c.calibrationFileText = lumivane_test::readFile(c.calibrationFile);
+            c.validationFile = std::make_unique<qorValidationResults>();
+            if (!display->readValidationResults(c.validationFile.get()))
+                c.validationFile.reset();
         }
-        return *made;
+        // The reports as the viewer's run asks for them once the run has ended.
+        c.calibrationItems = getCalibrationReport();
+        c.validationItems = getValidationReport(8);
+        c.reportLog = lumivane_test::readFile(ApplicationServices::sharedLogsFolder() + "Tintmere.log");
+        c.htmlPath = exportReport(false, true, fs::path(c.profilePath).filename().string());
+        if (!c.htmlPath.empty()) {
+            c.html = lumivane_test::readFile(c.htmlPath);
+            c.quickReport =
+                lumivane_test::readFile((fs::path(c.htmlPath).parent_path() / "KX_Quick_Report.txt").string());
+        }
+        c.averageDelta = mAverageDelta;
+        c.maximumDelta = mMaximumDelta;
+        c.averageTolerance = mAverageDeltaTolerance;
+        c.achievedLuminance = mAchievedLuminance;
+        return c;
     }
 
     static inline std::unique_ptr<DummyXorg> sXorg;
@@ -490,8 +528,8 @@ TEST_F(VirtualCalibration, CalibratesAndValidatesTheDisplay)
 
     // The profile at the default path, named for the display and the targets.
     EXPECT_EQ(fs::path(run.profilePath).filename(), "Virtual LCD 1_D50_L120_G22.icc");
-    ASSERT_TRUE(fs::exists(run.profilePath)) << run.profilePath;
-    cmsHPROFILE profile = cmsOpenProfileFromFile(run.profilePath.c_str(), "r");
+    ASSERT_TRUE(fs::exists(run.profileCopy)) << run.profilePath;
+    cmsHPROFILE profile = cmsOpenProfileFromFile(run.profileCopy.c_str(), "r");
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigDisplayClass);
     EXPECT_EQ(cmsGetColorSpace(profile), cmsSigRgbData);
@@ -508,8 +546,8 @@ TEST_F(VirtualCalibration, CalibratesAndValidatesTheDisplay)
     std::vector<uint8_t> vcgt(8192);
     const cmsUInt32Number size =
         cmsReadRawTag(profile, cmsTagSignature(0x76636774 /* vcgt */), vcgt.data(), cmsUInt32Number(vcgt.size()));
-    x11screens::GammaRamp ramp;
-    ASSERT_EQ(x11screens::getOutputGamma(sOutput, ramp), x11screens::kGammaOk);
+    const x11screens::GammaRamp& ramp = run.ramp;
+    ASSERT_FALSE(ramp.red.empty());
     EXPECT_GE(size, 18u + 3 * 256 * 2);
     if (size >= 18u + 3 * 256 * 2) {
         const int channels = (vcgt[12] << 8) | vcgt[13], entries = (vcgt[14] << 8) | vcgt[15],
@@ -527,9 +565,11 @@ TEST_F(VirtualCalibration, CalibratesAndValidatesTheDisplay)
         EXPECT_EQ(rampMismatches, 0);
     }
 
-    // The white the display shows now: D50 and 120 cd/m2.
+    // The white the display shows after the run: D50 and 120 cd/m2.
+    SimulatedDisplay shown(sDisplay->params());
+    shown.useRamp(ramp);
     const float full[3] = {255, 255, 255};
-    const XYZCol white = sDisplay->measure(full);
+    const XYZCol white = shown.measure(full);
     const xyColor whitexy = profile_accuracy::chromaticity(white.X, white.Y, white.Z);
     EXPECT_NEAR(whitexy.x, kD50[0], 0.003);
     EXPECT_NEAR(whitexy.y, kD50[1], 0.003);
@@ -548,8 +588,7 @@ TEST_F(VirtualCalibration, CalibratesAndValidatesTheDisplay)
     }
 
     // The profile predicts the display's greys.
-    const profile_accuracy::Accuracy greys =
-        profile_accuracy::accuracy(profile, *sDisplay, profile_accuracy::greyRamp(17));
+    const profile_accuracy::Accuracy greys = profile_accuracy::accuracy(profile, shown, profile_accuracy::greyRamp(17));
     EXPECT_EQ(greys.count, 17u);
     EXPECT_LT(greys.average, 1.0);
     EXPECT_LT(greys.maximum, 2.0);
@@ -557,7 +596,7 @@ TEST_F(VirtualCalibration, CalibratesAndValidatesTheDisplay)
 
     // The private tag after the validation: its date and its deltas, and a match for the
     // run's targets.
-    pQORTag tag(run.profilePath);
+    pQORTag tag(run.profileCopy);
     ASSERT_TRUE(tag.tagRead);
     std::string validated, average, maximum;
     EXPECT_TRUE(tag.get("lastValidationDateTimeUTC", validated));
@@ -578,29 +617,20 @@ TEST_F(VirtualCalibration, TheRunLeavesItsResultsReportsAndLogs)
 {
     const Calibrated& run = calibrated();
     ASSERT_EQ(run.outcome.liveError, "completed") << run.outcome;
-    qorDisplayParameters* selected = qorSDKPrivate->getSelected();
-    ASSERT_NE(selected, nullptr);
-    qorDisplay* display = selected->display();
-    ASSERT_NE(display, nullptr);
 
     // The calibration and validation results files in the display's results folder.
-    const fs::path results = display->resultsFolderPath();
-    const fs::path calibrationFile = results / qorSafeDisplayFileName(display->mCalibrationResults.mMonitor + ".txt");
-    ASSERT_TRUE(fs::exists(calibrationFile)) << calibrationFile;
+    ASSERT_FALSE(run.calibrationFileText.empty()) << run.calibrationFile;
     qorCalibrationResults calibrationRead;
-    EXPECT_EQ(
-        display->mReadCalibrationResults(lumivane_test::readFile(calibrationFile.string()).c_str(), &calibrationRead),
-        0);
-    EXPECT_EQ(calibrationRead.mMonitor, display->mCalibrationResults.mMonitor);
+    EXPECT_EQ(qorReadCalibrationResults(run.calibrationFileText.c_str(), calibrationRead), 0);
+    EXPECT_EQ(calibrationRead.mMonitor, run.monitor);
     EXPECT_NEAR(calibrationRead.luminanceAfter(), kTargetLuminance, 0.05 * kTargetLuminance);
-    auto validationRead = std::make_unique<qorValidationResults>();
-    ASSERT_TRUE(display->readValidationResults(validationRead.get()));
-    EXPECT_GT(validationRead->mCount, 5);
-    EXPECT_GT(validationRead->mMaximumDeltaE, 0.0);
-    EXPECT_LE(validationRead->mAverageDeltaE, validationRead->mMaximumDeltaE);
+    ASSERT_NE(run.validationFile, nullptr);
+    EXPECT_GT(run.validationFile->mCount, 5);
+    EXPECT_GT(run.validationFile->mMaximumDeltaE, 0.0);
+    EXPECT_LE(run.validationFile->mAverageDeltaE, run.validationFile->mMaximumDeltaE);
 
     // The calibration report: its 8 items in order, with the run's targets and results.
-    const std::vector<std::string> calibration = getCalibrationReport();
+    const std::vector<std::string>& calibration = run.calibrationItems;
     const char* const keys[] = {"dateTimeUTC",          "targetLuminance",     "achievedLuminance",
                                 "targetTemperaturex",   "targetTemperaturey",  "targetTemperature",
                                 "achievedTemperaturex", "achievedTemperaturey"};
@@ -613,7 +643,9 @@ TEST_F(VirtualCalibration, TheRunLeavesItsResultsReportsAndLogs)
         items[calibration[i].substr(0, colon)] = calibration[i].substr(colon + 1);
     }
     EXPECT_EQ(items["targetLuminance"], "120");
-    EXPECT_EQ(items["targetTemperature"], qorSDK->calibrationParameters()->illuminant()->makeString());
+    qorIlluminantParameter d50;
+    d50.setD50();
+    EXPECT_EQ(items["targetTemperature"], d50.makeString());
     EXPECT_NEAR(std::stod(items["targetTemperaturex"]), kD50[0], 1e-4);
     EXPECT_NEAR(std::stod(items["targetTemperaturey"]), kD50[1], 1e-4);
     EXPECT_NEAR(std::stod(items["achievedLuminance"]), kTargetLuminance, 0.05 * kTargetLuminance);
@@ -621,7 +653,7 @@ TEST_F(VirtualCalibration, TheRunLeavesItsResultsReportsAndLogs)
     EXPECT_NEAR(std::stod(items["achievedTemperaturey"]), kD50[1], 0.003);
 
     // The validation report: 14 items per patch, numbered from 0.
-    const std::vector<std::string> validation = getValidationReport(8);
+    const std::vector<std::string>& validation = run.validationItems;
     ASSERT_FALSE(validation.empty());
     ASSERT_EQ(validation.size() % 14, 0u);
     const char* const patchKeys[] = {"Index",     "Red",       "Green",     "Blue",      "TargetL",
@@ -633,37 +665,34 @@ TEST_F(VirtualCalibration, TheRunLeavesItsResultsReportsAndLogs)
     EXPECT_EQ(validation[14], "Index:1");
 
     // Their log texts (the program keeps the other two report logs black-listed).
-    const std::string log = lumivane_test::readFile(ApplicationServices::sharedLogsFolder() + "Tintmere.log");
-    EXPECT_NE(
-        log.find("CALIBRATION COMPLETED!\n\nCALIBRATION REPORT" + std::string(28, '-') + "\n" + calibration[0] + "\n"),
-        std::string::npos);
-    EXPECT_NE(log.find("VALIDATION REPORT\nRGB    "), std::string::npos);
+    EXPECT_NE(run.reportLog.find("CALIBRATION COMPLETED!\n\nCALIBRATION REPORT" + std::string(28, '-') + "\n" +
+                                 calibration[0] + "\n"),
+              std::string::npos);
+    EXPECT_NE(run.reportLog.find("VALIDATION REPORT\nRGB    "), std::string::npos);
 
     // The HTML report and the quick report, as the viewer's run exports them.
+    ASSERT_FALSE(run.htmlPath.empty());
+    EXPECT_EQ(fs::path(run.htmlPath).parent_path().filename(), "KX Report");
+    EXPECT_EQ(fs::path(run.htmlPath).filename().string().rfind("KX_Validation_Report_", 0), 0u) << run.htmlPath;
     const std::string profileName = fs::path(run.profilePath).filename().string();
-    const std::string html = exportReport(false, true, profileName);
-    ASSERT_FALSE(html.empty());
-    EXPECT_EQ(fs::path(html).parent_path().filename(), "KX Report");
-    EXPECT_EQ(fs::path(html).filename().string().rfind("KX_Validation_Report_", 0), 0u) << html;
-    const std::string document = lumivane_test::readFile(html);
     for (const std::string& shown : {std::string("Validation Report"), std::string(kMonitorName) + " 1",
                                      std::string("Virtual Sensor"), profileName, std::string("Target Temperature")})
-        EXPECT_NE(document.find(shown), std::string::npos) << shown;
+        EXPECT_NE(run.html.find(shown), std::string::npos) << shown;
     size_t rows = 0;
-    for (size_t at = document.find("<tr><td style='border:1px solid; color: white; background-color: rgb(");
-         at != std::string::npos; at = document.find("<tr><td style='border:1px solid; color: white;", at + 1))
+    const std::string row = "<tr><td style='border:1px solid; color: white; background-color: rgb(";
+    for (size_t at = run.html.find(row); at != std::string::npos; at = run.html.find(row, at + 1))
         ++rows;
     EXPECT_GT(rows, 5u) << "one row per validated patch but black";
-    EXPECT_GT(mAverageDelta, 0.0f);
-    EXPECT_LE(mAverageDelta, mMaximumDelta);
-    EXPECT_NE(document.find(mAverageDelta < mAverageDeltaTolerance ? "color: green;'>Passed" : "color: red;'>Failed"),
+    EXPECT_GT(run.averageDelta, 0.0f);
+    EXPECT_LE(run.averageDelta, run.maximumDelta);
+    EXPECT_NE(run.html.find(run.averageDelta < run.averageTolerance ? "color: green;'>Passed" : "color: red;'>Failed"),
               std::string::npos);
-    std::istringstream quick(lumivane_test::readFile((fs::path(html).parent_path() / "KX_Quick_Report.txt").string()));
+    std::istringstream quick(run.quickReport);
     float average = -1, maximum = -1, luminance = -1;
     quick >> average >> maximum >> luminance;
-    EXPECT_NEAR(average, mAverageDelta, 1e-4);
-    EXPECT_NEAR(maximum, mMaximumDelta, 1e-4);
-    EXPECT_NEAR(luminance, mAchievedLuminance, 1e-2);
+    EXPECT_NEAR(average, run.averageDelta, 1e-4);
+    EXPECT_NEAR(maximum, run.maximumDelta, 1e-4);
+    EXPECT_NEAR(luminance, run.achievedLuminance, 1e-2);
     EXPECT_NEAR(luminance, kTargetLuminance, 0.05 * kTargetLuminance);
 }
 
@@ -721,7 +750,7 @@ TEST_F(VirtualCalibration, FailedCancelledAndSingleProcessRunsEndAndTearDown)
             }
         }
         if (c.plan.processType == qorProcessParameters::kValidate) {
-            pQORTag tag(calibrated().profilePath);
+            pQORTag tag(calibrated().profilePath); // the display's profile, validated again
             std::string validated;
             EXPECT_TRUE(tag.get("lastValidationDateTimeUTC", validated));
             auto results = std::make_unique<qorValidationResults>();
