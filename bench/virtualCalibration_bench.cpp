@@ -3,8 +3,9 @@
 // the generic monitor plug-in's video table in memory (no X server), builds the profile
 // and validates it. Printed per display: the readings by phase and in total, the wall
 // time, and the CIEDE2000 average, 95th percentile and maximum of the profile against the
-// display (noise-free, through the table it ended with) over an independent test set, as
-// a CMM reads the profile and from its colorants and curves alone.
+// display (noise-free, through the table it ended with) over an independent test set:
+// from the profile's colorants and curves (what the calibrator's default matrix profile
+// holds), and through the tables the device layer adds when asked for them.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -84,8 +85,8 @@ struct Result {
     std::string failure;
     Counts counts;
     double seconds = 0;
-    profile_accuracy::Accuracy accuracy;
-    profile_accuracy::Accuracy matrixAccuracy; // the colorants and curves alone, without the tables
+    profile_accuracy::Accuracy accuracy;      // the colorants and curves: the calibrator's default profile type
+    profile_accuracy::Accuracy tableAccuracy; // the same profile read through its tables
 };
 
 Result calibrate(const Scenario& scenario, const std::string& folder)
@@ -144,11 +145,12 @@ Result calibrate(const Scenario& scenario, const std::string& folder)
         result.failure = "profile unreadable";
         return result;
     }
-    result.accuracy = profile_accuracy::accuracy(profile, truth, profile_accuracy::independentTestSet());
-    // Without its tables a CMM reads the profile's colorants and curves.
+    result.tableAccuracy = profile_accuracy::accuracy(profile, truth, profile_accuracy::independentTestSet());
+    // Without its tables a CMM reads the profile's colorants and curves, all the
+    // calibrator's default (matrix) profile holds.
     for (cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag})
         cmsWriteTag(profile, table, nullptr);
-    result.matrixAccuracy = profile_accuracy::accuracy(profile, truth, profile_accuracy::independentTestSet());
+    result.accuracy = profile_accuracy::accuracy(profile, truth, profile_accuracy::independentTestSet());
     cmsCloseProfile(profile);
     result.ok = result.accuracy.count > 0;
     if (!result.ok)
@@ -165,7 +167,7 @@ int main()
     std::printf("test set: %zu patches (17 greys and a 5-level cube without greys)\n",
                 profile_accuracy::independentTestSet().size());
     std::printf("%-30s %6s %6s %6s %6s %6s %8s %6s %6s %6s %8s %6s %6s   %s\n", "display", "white", "grey", "colour",
-                "cal", "valid", "seconds", "avg", "p95", "max", "needed", "/200", "/600", "avg/p95/max without tables");
+                "cal", "valid", "seconds", "avg", "p95", "max", "needed", "/200", "/600", "avg/p95/max through tables");
     int n = 0;
     for (const Scenario& s : scenarios()) {
         const std::string folder = (dir.path() / std::to_string(n++)).string();
@@ -184,7 +186,7 @@ int main()
             std::printf("%8d %6.2f %6.2f", needed, needed / kSmallSet, needed / kLargeSet);
         else
             std::printf("%8s %6s %6s", "not met", "-", "-");
-        std::printf("   %.2f/%.2f/%.2f\n", r.matrixAccuracy.average, r.matrixAccuracy.p95, r.matrixAccuracy.maximum);
+        std::printf("   %.2f/%.2f/%.2f\n", r.tableAccuracy.average, r.tableAccuracy.p95, r.tableAccuracy.maximum);
     }
     std::printf("needed: the calibration readings of a run whose profile reaches average <= %.0f with p95 <= %.0f "
                 "(validation readings not included)\n",
