@@ -62,6 +62,8 @@ public:
     // ---- collection of the measured patch (calibration thread only) ----
     void updateGreyForDeGamma();
     void updatePrimaries();
+    // The gamut pass's primaries, kept apart from those of the primaries pass.
+    void updateGamut();
     void updateNatives();
     void updateInfo();
     // One line of "MEAS.log" for the patch just measured.

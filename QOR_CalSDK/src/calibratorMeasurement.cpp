@@ -142,7 +142,8 @@ bool QORCalibratorPrivate::createColorPatch(bool reuse)
     placement.scale = s;
     placement.dpi = dpi;
     placement.displayIndex = index;
-    placement.reuse = window != nullptr;
+    // An existing window is placed again only when its placement was computed here.
+    placement.reuse = window != nullptr && reuse;
     mLogs.printf(window ? "reusing qorColorPatchGL\n" : "creating qorColorPatchGL\n");
     mLogs.printf("rcClip: top %f height %f\n", clip.top, clip.bottom - clip.top);
     mLogs.printf("rcPos: top %f height %f\n", position.top, position.bottom - position.top);

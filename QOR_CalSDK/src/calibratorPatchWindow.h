@@ -59,6 +59,7 @@ struct qorPatchPlacement {
     std::string sensorImagePath;
     float hotSpot[2] = {0, 0};
     int displayIndex = 0;
+    // A window exists and takes this placement (else an existing window keeps its own).
     bool reuse = false;
 };
 

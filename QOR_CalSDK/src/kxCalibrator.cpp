@@ -76,6 +76,19 @@ int16_t kxCalibrator::SetNextColorPrimaries(bool* finished)
     return 0;
 }
 
+int16_t kxCalibrator::SetNextColorGamut(bool* finished)
+{
+    long index = 0, count = 0;
+    if (fCurColor >= 0) {
+        recordMeasuredPatch(index, count);
+        mMeasured.updateGamut();
+    }
+    Display_Calibrator::SetNextColorGamut(finished);
+    recordNextPatch(true);
+    mMeasured.updateInfo();
+    return 0;
+}
+
 int16_t kxCalibrator::SetNextColorNative(bool* finished)
 {
     // The native pass numbers the patch just measured, not the one coming.

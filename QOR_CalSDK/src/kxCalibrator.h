@@ -24,6 +24,9 @@ public:
     int16_t SetNextColor(bool* finished) override;
     int16_t SetNextColorNative(bool* finished) override;
     int16_t SetNextColorPrimaries(bool* finished) override;
+    // The gamut pass publishes its colours too: the measurement window shows what the
+    // live measurement says comes next.
+    int16_t SetNextColorGamut(bool* finished) override;
     void BlackPointCheck(const XYZCol& black) override;
 
     // The live state of the run, shared by every display's calibrator.

@@ -228,6 +228,28 @@ void liveMeasurement::updatePrimaries()
     logUpdate(false);
 }
 
+void liveMeasurement::updateGamut()
+{
+    rgbColor color;
+    float xyz[3];
+    {
+        qorMutexLocker hold(mLock);
+        color = mLastColor;
+        for (int i = 0; i < 3; ++i)
+            xyz[i] = mLastXYZ[i];
+    }
+    const qorVector4 value{255.0f, xyz[0], xyz[1], xyz[2]};
+    if (isColor(color, 255, 0, 0))
+        mGamutRed = value;
+    else if (isColor(color, 0, 255, 0))
+        mGamutGreen = value;
+    else if (isColor(color, 0, 0, 255))
+        mGamutBlue = value;
+    else if (isColor(color, 255, 255, 255))
+        mGamutWhite = value;
+    logUpdate(false);
+}
+
 void liveMeasurement::updateNatives()
 {
     rgbColor color;

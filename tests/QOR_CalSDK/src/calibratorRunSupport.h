@@ -1,6 +1,6 @@
 // What the tests of a measuring run share: a measurement window that records what it is
-// asked and answers its paint waits from a script, a direct instrument whose answers a
-// test sets, and a wait for a condition the calibration thread brings about.
+// asked and answers its paint waits as told, a direct instrument whose connection and
+// calibration a test sets, and a wait for a condition the calibration thread brings about.
 #pragma once
 
 #include "QOR_CalSDK/src/calibratorPatchWindow.h"
@@ -76,18 +76,17 @@ struct ScopedWindow {
     ~ScopedWindow() { setQorPatchWindow(nullptr); }
 };
 
-// How the scripted instrument answers, set by each test before it is connected.
+// How the scripted instrument answers its connection and its own calibration, set by
+// each test before it is connected.
 struct DriverScript {
     bool connects = true;
     bool needsWhite = false, needsBlack = false;
     bool calibrates = true;
     std::string ownError; // what the driver says when its calibration failed
-    // Readings: busy for ever (never ready), failing every start, or the given XYZ.
-    bool busy = false, failing = false;
-    XYZCol xyz{50, 52, 55};
 };
 inline DriverScript gDriverScript;
 
+// A direct instrument that is connected and calibrated as scripted; it takes no readings.
 class ScriptedDriver : public instrument {
 public:
     bool connect() override
@@ -109,28 +108,9 @@ public:
     bool whiteCalibrationRequired() override { return gDriverScript.needsWhite; }
     bool blackCalibrationRequired() override { return gDriverScript.needsBlack; }
     std::string error() override { return gDriverScript.ownError; }
-    bool startMeasurement() override
-    {
-        if (gDriverScript.failing)
-            setError(10, "The sensor does not answer.");
-        return !gDriverScript.failing;
-    }
-    bool measuring() override { return gDriverScript.busy; }
-    bool measure(XYZCol* xyz, SPECTRUM*) override
-    {
-        if (gDriverScript.busy || gDriverScript.failing)
-            return false;
-        *xyz = gDriverScript.xyz;
-        return true;
-    }
-    bool checkMeasurement() override { return !gDriverScript.busy && !gDriverScript.failing; }
-    bool getMeasurement(XYZCol* xyz, SPECTRUM*) override
-    {
-        if (gDriverScript.busy || gDriverScript.failing)
-            return false;
-        *xyz = gDriverScript.xyz;
-        return true;
-    }
+    bool measure(XYZCol*, SPECTRUM*) override { return false; }
+    bool checkMeasurement() override { return false; }
+    bool getMeasurement(XYZCol*, SPECTRUM*) override { return false; }
 
 private:
     bool mConnected = false;

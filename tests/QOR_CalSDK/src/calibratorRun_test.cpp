@@ -1,7 +1,7 @@
 // Whole runs through the calibration thread on an in-memory simulated display read by the
-// virtual instrument: a primaries-only run to "completed", and the failures a watcher of
-// the live error must see end: a sensor busy for ever and a cancel, a sensor failing
-// every attempt, a patch that is never painted.
+// virtual instrument: primaries-only and gamut-only runs to "completed", and the failures
+// a watcher of the live error must see end: a sensor busy for ever and a cancel, a sensor
+// failing every attempt, a patch that is never painted.
 #include "Profiling/DisplayServices.h"
 #include "QOR_CalSDK/DeviceLayer.h"
 #include "QOR_CalSDK/src/kxCalibrateThread.h"
@@ -14,6 +14,8 @@
 #include "calibratorSupport.h"
 #include "platform/x11screens/x11Screens.h"
 #include "support/simulatedDisplay.h"
+
+#include <algorithm>
 
 using calibrator_test::CalibratorTest;
 using calibrator_test::ScopedWindow;
@@ -93,13 +95,13 @@ protected:
         gScreens.clear();
     }
 
-    // Starts a primaries-only run with the sensor, waits for Continue and presses it.
-    kxCalibrateThread* startAndContinue()
+    // Starts a run of the type with the sensor, waits for Continue and presses it.
+    kxCalibrateThread* startAndContinue(int32_t type)
     {
         sensor.mConnect();
         calibrator->mCurrentSensor = nullptr;
         calibrator->mSensorRef = &sensor;
-        calibrator->mProcessParameters.setProcessType(qorProcessParameters::kMeasurePrimaries);
+        calibrator->mProcessParameters.setProcessType(type);
         calibrator->createMeasurementTask(nullptr, nullptr);
         kxCalibrateThread* thread = calibrator->mCalibrationThread;
         EXPECT_NE(thread, nullptr);
@@ -121,21 +123,24 @@ protected:
 
 TEST_F(CalibratorRun, OutcomesAWatcherSees)
 {
+    const int32_t primaries = qorProcessParameters::kMeasurePrimaries, gamut = qorProcessParameters::kMeasureGamut;
     const struct {
         const char* name;
+        int32_t type;
         SensorMode sensor;
         bool windowPaints, deviceLayerPaints;
         UserAction action;
         const char* outcome; // nullptr: any non-empty text other than the three words
     } cases[] = {
-        {"a primaries-only run", SensorMode::Reads, true, true, UserAction::None, "completed"},
-        {"busy for ever, then the user's teardown", SensorMode::BusyForEver, true, true,
+        {"a primaries-only run", primaries, SensorMode::Reads, true, true, UserAction::None, "completed"},
+        {"a gamut-only run", gamut, SensorMode::Reads, true, true, UserAction::None, "completed"},
+        {"busy for ever, then the user's teardown", primaries, SensorMode::BusyForEver, true, true,
          UserAction::TearDownWhileMeasuring, "cancelled"},
-        {"busy for ever, then the measuring object cancelled", SensorMode::BusyForEver, true, true,
+        {"busy for ever, then the measuring object cancelled", primaries, SensorMode::BusyForEver, true, true,
          UserAction::CancelMeasuringObject, "cancelled"},
-        {"failing every attempt", SensorMode::FailsEveryAttempt, true, true, UserAction::None, nullptr},
-        {"the window never paints", SensorMode::Reads, false, true, UserAction::None, "error"},
-        {"the device layer's patch never painted", SensorMode::Reads, true, false, UserAction::None, "error"},
+        {"failing every attempt", primaries, SensorMode::FailsEveryAttempt, true, true, UserAction::None, nullptr},
+        {"the window never paints", primaries, SensorMode::Reads, false, true, UserAction::None, "error"},
+        {"the device layer's patch never painted", gamut, SensorMode::Reads, true, false, UserAction::None, "error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,7 +152,7 @@ TEST_F(CalibratorRun, OutcomesAWatcherSees)
         sharedLiveMeasurement().setError("");
         MT_SetCancel(false);
 
-        kxCalibrateThread* thread = startAndContinue();
+        kxCalibrateThread* thread = startAndContinue(c.type);
         ASSERT_NE(thread, nullptr);
         if (c.action != UserAction::None) {
             // Measuring: the step waits on the busy sensor.
@@ -169,20 +174,35 @@ TEST_F(CalibratorRun, OutcomesAWatcherSees)
             EXPECT_NE(outcome, "cancelled");
         }
         if (outcome == "completed") {
-            // The run measured the display's primaries.
-            const struct {
+            // The run measured the display's primaries (the gamut pass has no white).
+            struct Record {
                 qorVector4 liveMeasurement::*slot;
                 float rgb[3];
-            } primaries[] = {{&liveMeasurement::mPrimaryRed, {255, 0, 0}},
-                             {&liveMeasurement::mPrimaryGreen, {0, 255, 0}},
-                             {&liveMeasurement::mPrimaryBlue, {0, 0, 255}},
-                             {&liveMeasurement::mPrimaryWhite, {255, 255, 255}}};
-            for (const auto& p : primaries) {
-                const XYZCol expected = simulated.measure(p.rgb);
-                EXPECT_NEAR((sharedLiveMeasurement().*p.slot).z, expected.Y, 1e-3 * expected.Y + 1e-4);
+            };
+            const std::vector<Record> records =
+                c.type == gamut ? std::vector<Record>{{&liveMeasurement::mGamutRed, {255, 0, 0}},
+                                                      {&liveMeasurement::mGamutGreen, {0, 255, 0}},
+                                                      {&liveMeasurement::mGamutBlue, {0, 0, 255}}}
+                                : std::vector<Record>{{&liveMeasurement::mPrimaryRed, {255, 0, 0}},
+                                                      {&liveMeasurement::mPrimaryGreen, {0, 255, 0}},
+                                                      {&liveMeasurement::mPrimaryBlue, {0, 0, 255}},
+                                                      {&liveMeasurement::mPrimaryWhite, {255, 255, 255}}};
+            for (const Record& r : records) {
+                const XYZCol expected = simulated.measure(r.rgb);
+                EXPECT_NEAR((sharedLiveMeasurement().*r.slot).z, expected.Y, 1e-3 * expected.Y + 1e-4)
+                    << r.rgb[0] << "," << r.rgb[1] << "," << r.rgb[2];
             }
         }
         EXPECT_FALSE(calibrator->mInMeasurement);
+        // The window was made static once the user continued, and released by the teardown
+        // (hidden first when the run completed).
+        const std::vector<std::string> calls = window.calls();
+        const auto asked = [&](const std::string& call) {
+            return std::find(calls.begin(), calls.end(), call) != calls.end();
+        };
+        EXPECT_TRUE(asked("static"));
+        EXPECT_TRUE(asked("action " + std::to_string(qorPatchWindowLink::kRelease)));
+        EXPECT_EQ(asked("action " + std::to_string(qorPatchWindowLink::kHide)), outcome == "completed");
         EXPECT_EQ(calibrator->mSensorRef, nullptr) << "the run's teardown lets the sensor go";
         calibrator->reclaimCalibrationThread();
         EXPECT_EQ(calibrator->mRetiredCalibrationThread, nullptr);

@@ -326,9 +326,10 @@ TEST_F(kxCalibratorEnumeration, EachDisplayGetsTheProgramCalibrator)
     EXPECT_NE(dynamic_cast<kxCalibrator*>(gDisplayCalibrator[1]), nullptr);
 }
 
-// Each list pass measures every entry once: at each reading the patch shown, the engine's
-// colour, the patch record and the progress number all name the entry being read, and
-// the pass ends at its own count (never "Measuring 7 of 6").
+// Each list pass measures every entry once: at each reading the patch the window shows
+// (the live next colour), the engine's colour, the patch record and the progress number
+// all name the entry being read, and the pass ends at its own count (never "Measuring 7
+// of 6").
 TEST_F(VirtualRun, ListPassesReadEachEntryOnceUnderItsOwnNumber)
 {
     using Initialize = long (Display_Calibrator::*)(const std::vector<RGBCol>&);
@@ -344,17 +345,16 @@ TEST_F(VirtualRun, ListPassesReadEachEntryOnceUnderItsOwnNumber)
         Measuring measuring;
         Start start;
         Check check;
-        bool shownFromLiveState; // the gamut pass publishes no live colour: the window shows the patch
     } cases[] = {
         {"natives", qorProcessParameters::kMeasureNative, &Display_Calibrator::InitializeNativePatches,
          &Display_Calibrator::SetMeasuringNative, &Display_Calibrator::DoStartMeasurementNative,
-         &Display_Calibrator::DoCheckMeasurementNative, true},
+         &Display_Calibrator::DoCheckMeasurementNative},
         {"primaries", qorProcessParameters::kMeasurePrimaries, &Display_Calibrator::InitializePrimariesPatches,
          &Display_Calibrator::SetMeasuringPrimaries, &Display_Calibrator::DoStartMeasurementPrimaries,
-         &Display_Calibrator::DoCheckMeasurementPrimaries, true},
+         &Display_Calibrator::DoCheckMeasurementPrimaries},
         {"gamut", qorProcessParameters::kMeasureGamut, &Display_Calibrator::InitializeGamutPatches,
          &Display_Calibrator::SetMeasuringGamut, &Display_Calibrator::DoStartMeasurementGamut,
-         &Display_Calibrator::DoCheckMeasurementGamut, false},
+         &Display_Calibrator::DoCheckMeasurementGamut},
     };
     liveMeasurement& live = kxCalibrator::mMeasured;
     for (const auto& c : cases) {
@@ -365,7 +365,7 @@ TEST_F(VirtualRun, ListPassesReadEachEntryOnceUnderItsOwnNumber)
         EXPECT_EQ(cal->fCurColor, 0);
         size_t readings = 0;
         const int16_t result = run(
-            cal->fPatches, c.shownFromLiveState, [&] { return (cal->*c.start)(); },
+            nullptr, true, [&] { return (cal->*c.start)(); },
             [&](bool* done, bool* finished) {
                 const long i = cal->fCurColor;
                 EXPECT_GE(i, 0);
@@ -388,7 +388,7 @@ TEST_F(VirtualRun, ListPassesReadEachEntryOnceUnderItsOwnNumber)
             });
         ASSERT_EQ(result, 0) << cal->fErrorText;
         EXPECT_EQ(readings, list.size());
-        if (c.type == qorProcessParameters::kMeasurePrimaries)
+        if (c.type != qorProcessParameters::kMeasureNative)
             EXPECT_EQ(live.info(), "Measuring 6 of 6");
     }
 }

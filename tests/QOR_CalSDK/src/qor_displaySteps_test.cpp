@@ -358,51 +358,63 @@ TEST_F(DisplaySteps, CalibrationAfterNativePassesGetsItsPatchesBack)
 }
 
 // A sensor that cannot start and one whose readings fail: every step kind ends with 2 and
-// the live error says which.
+// the live error says which. The first patch of a calibration or validation is read while
+// starting (its white); a later one is read by the check, which starts once more.
 TEST_F(DisplaySteps, FailingSensorEndsEachStepWithError)
 {
+    const std::string starting = "Error starting measurement. Check sensor connection.";
+    const std::string measuring = "Error while measuring. Check sensor connection.";
+    enum Sensor { kNone, kNoReadings };
     const struct {
         const char* name;
         int32_t type;
         bool (qorDisplay::*start)();
         int16_t (qorDisplay::*step)();
-    } steps[] = {
-        {"calibration", qorProcessParameters::kCalibrate, nullptr, &qorDisplay::doCalibrationStep},
-        {"validation", qorProcessParameters::kValidate, nullptr, &qorDisplay::doValidationStep},
-        {"natives", qorProcessParameters::kMeasureNative, &qorDisplay::startMeasureNative,
-         &qorDisplay::doMeasureNativeStep},
-        {"primaries", qorProcessParameters::kMeasurePrimaries, &qorDisplay::startMeasurePrimaries,
-         &qorDisplay::doMeasurePrimariesStep},
-        {"gamut", qorProcessParameters::kMeasureGamut, &qorDisplay::startMeasureGamut, &qorDisplay::doMeasureGamutStep},
+        Sensor sensor;
+        bool laterPatch;
+        const std::string& error;
+    } cases[] = {
+        {"calibration without sensor", qorProcessParameters::kCalibrate, nullptr, &qorDisplay::doCalibrationStep, kNone,
+         false, starting},
+        {"calibration, white unread", qorProcessParameters::kCalibrate, nullptr, &qorDisplay::doCalibrationStep,
+         kNoReadings, false, starting},
+        {"calibration, later patch unread", qorProcessParameters::kCalibrate, nullptr, &qorDisplay::doCalibrationStep,
+         kNoReadings, true, measuring},
+        {"validation, later patch unread", qorProcessParameters::kValidate, nullptr, &qorDisplay::doValidationStep,
+         kNoReadings, true, measuring},
+        {"natives without sensor", qorProcessParameters::kMeasureNative, &qorDisplay::startMeasureNative,
+         &qorDisplay::doMeasureNativeStep, kNone, false, starting},
+        {"natives unread", qorProcessParameters::kMeasureNative, &qorDisplay::startMeasureNative,
+         &qorDisplay::doMeasureNativeStep, kNoReadings, false, measuring},
+        {"primaries without sensor", qorProcessParameters::kMeasurePrimaries, &qorDisplay::startMeasurePrimaries,
+         &qorDisplay::doMeasurePrimariesStep, kNone, false, starting},
+        {"primaries unread", qorProcessParameters::kMeasurePrimaries, &qorDisplay::startMeasurePrimaries,
+         &qorDisplay::doMeasurePrimariesStep, kNoReadings, false, measuring},
+        {"gamut without sensor", qorProcessParameters::kMeasureGamut, &qorDisplay::startMeasureGamut,
+         &qorDisplay::doMeasureGamutStep, kNone, false, starting},
+        {"gamut unread", qorProcessParameters::kMeasureGamut, &qorDisplay::startMeasureGamut,
+         &qorDisplay::doMeasureGamutStep, kNoReadings, false, measuring},
     };
-    const struct {
-        const char* name;
-        bool connected;
-        std::string error;
-    } sensors[] = {
-        {"no sensor", false, "Error starting measurement. Check sensor connection."},
-        {"no readings", true, "Error"},
-    };
-    for (const auto& sensorCase : sensors)
-        for (const auto& s : steps) {
-            SCOPED_TRACE(std::string(sensorCase.name) + " / " + s.name);
-            initialise(s.type);
-            if (s.start)
-                ASSERT_TRUE((display->*s.start)());
-            else if (s.type == qorProcessParameters::kValidate)
-                ASSERT_TRUE(display->startValidation(""));
-            else
-                ASSERT_TRUE(display->startCalibration(profilePath, false));
-            if (sensorCase.connected)
-                UUPluginInstrument_Virtual_Measurements.setSource([](const float*, XYZCol&) { return false; });
-            else
-                mtMeasure::sMEAS.setSensor(nullptr);
-            EXPECT_EQ((display->*s.step)(), qorDisplay::kStepError);
-            EXPECT_EQ(kxCalibrator::mMeasured.error().rfind(sensorCase.error, 0), 0u)
-                << kxCalibrator::mMeasured.error();
-            mtMeasure::sMEAS.setSensor(&sensor);
-            UUPluginInstrument_Virtual_Measurements.setSource(simulated.source());
-        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        initialise(c.type);
+        if (c.start)
+            ASSERT_TRUE((display->*c.start)());
+        else if (c.type == qorProcessParameters::kValidate)
+            ASSERT_TRUE(display->startValidation(""));
+        else
+            ASSERT_TRUE(display->startCalibration(profilePath, false));
+        if (c.laterPatch)
+            device->fCurColor = int16_t(device->fColorCount - 1);
+        if (c.sensor == kNoReadings)
+            UUPluginInstrument_Virtual_Measurements.setSource([](const float*, XYZCol&) { return false; });
+        else
+            mtMeasure::sMEAS.setSensor(nullptr);
+        EXPECT_EQ((display->*c.step)(), qorDisplay::kStepError);
+        EXPECT_EQ(kxCalibrator::mMeasured.error(), c.error);
+        mtMeasure::sMEAS.setSensor(&sensor);
+        UUPluginInstrument_Virtual_Measurements.setSource(simulated.source());
+    }
 }
 
 // After an error (2) or a cancel (3) nothing is built, saved or assigned.
@@ -424,6 +436,22 @@ TEST_F(DisplaySteps, ErrorOrCancelFinishesLeaveEverythingAsItWas)
     EXPECT_EQ(gReported.natives + gReported.primaries, 0);
     EXPECT_FALSE(gReported.gamut);
     EXPECT_NE(logText("BenQ.log").find("There was an error, lets finish Calibration now\n"), std::string::npos);
+
+    // Keeping the system profile, a failed calibration loads the display's current one again.
+    auto loads = [] {
+        const std::string text = logText("loadProfileTest.log");
+        size_t count = 0;
+        for (size_t at = text.find("------in loadCurrentSystemProfile\n"); at != std::string::npos;
+             at = text.find("------in loadCurrentSystemProfile\n", at + 1))
+            ++count;
+        return count;
+    };
+    const size_t before = loads();
+    EXPECT_EQ(display->finishCalibration(2), 2);
+    EXPECT_EQ(loads(), before) << "not without the option";
+    calibrator->SetReloadSystemProfileOnError(true);
+    EXPECT_EQ(display->finishCalibration(2), 2);
+    EXPECT_EQ(loads(), before + 1);
 }
 
 // The results files of both finishes: written, or error 23 and result 2 when the results
