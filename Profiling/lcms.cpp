@@ -322,6 +322,11 @@ int16_t lcms::lcms_SaveProfileToMem(void* profile, std::vector<uint8_t>& out)
     if (!cmsSaveProfileToMem(p->h, out.data(), &n))
         return 1;
     out.resize(n);
+    // Little CMS signs every profile it writes as its own creator: a profile that had a
+    // tag updated keeps the creator it was made by.
+    constexpr size_t kCreatorOffset = 80;
+    if (p->bytes.size() >= kCreatorOffset + 4 && out.size() >= kCreatorOffset + 4)
+        std::memcpy(out.data() + kCreatorOffset, p->bytes.data() + kCreatorOffset, 4);
     return 0;
 }
 

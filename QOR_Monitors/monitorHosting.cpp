@@ -59,6 +59,18 @@ UTPlugin_CreateObjectProc UUPluginMonitor_FactoryForName(const char* name)
 
 bool UUPluginMonitor_IsKnownName(const char* name) { return bindingFor(name) != nullptr; }
 
+UUPluginMonitor* UUPluginMonitor_Working(UUPlugin* plugin)
+{
+    auto* host = dynamic_cast<UUPluginMonitor*>(plugin);
+    if (!host)
+        return nullptr;
+    const UTPlugin_data* record = host->mGetRecord();
+    if (record && record->implObject)
+        if (auto* implementation = dynamic_cast<UUPluginMonitor*>(static_cast<UUPlugin_Common*>(record->implObject)))
+            return implementation;
+    return host;
+}
+
 long monitorsPluginCallback(UTPlugin_data* record, long kind)
 {
     if (kind > kUTPluginCallback_PlayNote)

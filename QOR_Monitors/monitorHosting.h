@@ -16,6 +16,14 @@ UTPlugin_CreateObjectProc UUPluginMonitor_FactoryForName(const char* name);
 // True for the manifest names the callback binds at all.
 bool UUPluginMonitor_IsKnownName(const char* name);
 
+class UUPlugin;
+class UUPluginMonitor;
+// The monitor that does the work of a listed plug-in: a plug-in built into the program
+// runs in this process, and its implementation-side object (sharing the host's record)
+// does the monitor's work, while the host object's own operations do nothing. Other
+// plug-ins answer through their host object; null when the plug-in is no monitor.
+UUPluginMonitor* UUPluginMonitor_Working(UUPlugin* plugin);
+
 // The implementation factories of the built-in monitors. Monitors whose plug-in is not
 // part of the program leave theirs null.
 long UUPluginImplementation_CreateObject_GenericLCD(UTPlugin_data* record);

@@ -283,8 +283,26 @@ void qorViewerInstance::manageSetNeedsDisplay()
         master->manageNeedsDisplay();
 }
 
+namespace {
+std::mutex gMainThreadCallsMutex;
+std::vector<std::function<void()>> gMainThreadCalls;
+} // namespace
+
+void qorViewerInstance::callOnMainThread(std::function<void()> work)
+{
+    std::lock_guard<std::mutex> hold(gMainThreadCallsMutex);
+    gMainThreadCalls.push_back(std::move(work));
+}
+
 void qorViewerInstance::performInstancesDelayedActions()
 {
+    std::vector<std::function<void()>> calls;
+    {
+        std::lock_guard<std::mutex> hold(gMainThreadCallsMutex);
+        calls.swap(gMainThreadCalls);
+    }
+    for (const auto& call : calls)
+        call();
     for (const auto& instance : instances())
         instance->performDelayedActionsMainThread();
 }

@@ -8,6 +8,7 @@
 #include "server/qorProofLink.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -81,6 +82,10 @@ public:
     void manageSetNeedsDisplay();
     static void performInstancesDelayedActions();
     static void manageInstancesSetNeedsDisplay();
+    // ---- main-thread calls (the calibration run's measurement window) ----
+    // Any thread: work that must run on the main thread (window making), run in order by
+    // the main loop's next delayed-actions pass.
+    static void callOnMainThread(std::function<void()> work);
 
     // ---- overdraw objects (main thread) ----
     std::shared_ptr<qorLayerMasterCore> QORCreateOverdrawObject(const std::shared_ptr<qorViewerObject>& object,

@@ -5,16 +5,23 @@
 #include "viewer/qorColorPatch.h"
 
 #include "Profiling/DisplayServices.h"
+#include "app/qorViewerInstance.h"
 #include "QOR_CalSDK/DeviceLayer.h"
 #include "QOR_CalSDK/src/calibratorLiveState.h"
 #include "QOR_CalSDK/src/calibratorPatchWindow.h"
 #include "QOR_CalSDK/src/kxCalibrateThread.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "QOR_Instruments/measurementsSet.h"
+#include "QOR_Instruments/mtMeasure.h"
+#include "platform/mainloop/mainLoop.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qor_uiobjects.h"
 
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -123,6 +130,9 @@ bool engineExit()
     kxCalibrateThread* thread = calibrationThread();
     if (!thread)
         return false;
+    // A reading in progress (a sensor that does not answer) ends at once too; the thread
+    // stops at its next checkpoint.
+    MT_SetCancel(true);
     thread->exit();
     return true;
 }
@@ -142,7 +152,7 @@ void engineDestroyColorPatch()
 
 // The patch on the selected display, made or reused: its placement is the remembered one
 // when the calibrator keeps it, else the calibrator's patch size in the display's middle.
-bool engineCreateColorPatch(bool)
+bool createEnginePatchHere()
 {
     QORCalibratorPrivate* calibrator = qorSDKPrivate;
     if (!calibrator)
@@ -175,7 +185,7 @@ bool engineCreateColorPatch(bool)
 }
 
 // The calibrator's patch with its own placement and scale, or the current one reused.
-bool calibratorCreateColorPatch(const qorPatchPlacement& placement)
+bool createCalibratorPatchHere(const qorPatchPlacement& placement)
 {
     QORCalibratorPrivate* calibrator = qorSDKPrivate;
     if (!calibrator)
@@ -196,6 +206,30 @@ bool calibratorCreateColorPatch(const qorPatchPlacement& placement)
     const bool made = patch->init(placement.position, placement.clip, placement.flipped);
     patch->show(false);
     return made;
+}
+
+// A calibration thread (and the patch's own task threads) ask for the patch: its windows
+// are made on the main thread, which the asking thread waits for. The wait is bounded: a
+// main loop that no longer runs leaves the run without a patch, which ends it as an error.
+constexpr auto kMainThreadWait = std::chrono::seconds(30);
+
+bool onMainThread(std::function<bool()> work)
+{
+    if (mainloop::isMainThread())
+        return work();
+    auto task = std::make_shared<std::packaged_task<bool()>>(std::move(work));
+    std::future<bool> made = task->get_future();
+    qorViewerInstance::callOnMainThread([task] { (*task)(); });
+    if (made.wait_for(kMainThreadWait) != std::future_status::ready)
+        return false;
+    return made.get();
+}
+
+bool engineCreateColorPatch(bool) { return onMainThread(&createEnginePatchHere); }
+
+bool calibratorCreateColorPatch(const qorPatchPlacement& placement)
+{
+    return onMainThread([placement] { return createCalibratorPatchHere(placement); });
 }
 
 bool createsPatchWithMeasurementTask() { return qorColorPatchGL::sCreatePatchWithMeasurementTask; }

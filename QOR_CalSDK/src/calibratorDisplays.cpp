@@ -6,6 +6,7 @@
 #include "QOR_CalSDK/src/kxCalibrator.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "QOR_CalSDK/src/qor_display.h"
+#include "QOR_Monitors/monitorHosting.h"
 #include "QOR_Display/booths/viewBoothDevice.h"
 #include "QOR_Display/displayParams.h"
 #include "QOR_Display/displayParamsLookup.h"
@@ -417,7 +418,7 @@ std::string QORCalibratorPrivate::onAutoMonitorDetect(bool)
     const int count = static_cast<int>(mMonitorPluginNames.size());
     const int p = count - 1 - mAutoDetectAttempt;
     UUPlugin* plugin = p >= 0 ? mMonitorPluginManager->mFindPluginByUIName(mMonitorPluginNames[p].c_str()) : nullptr;
-    auto* monitor = dynamic_cast<UUPluginMonitor*>(plugin);
+    UUPluginMonitor* monitor = UUPluginMonitor_Working(plugin);
     bool connected = false;
     if (monitor && record.mDisplay) {
         const double* r = record.mDisplay->mGetSystemRect();

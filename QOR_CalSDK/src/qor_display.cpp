@@ -14,6 +14,7 @@
 #include "QOR_Display/booths/viewBoothDevice.h"
 #include "QOR_Display/displayParamsLookup.h"
 #include "QOR_Monitors/UUPluginMonitor.h"
+#include "QOR_Monitors/monitorHosting.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
 #include "foundation/Plugins/UUPluginMgr.h"
@@ -271,7 +272,7 @@ bool qorDisplay::switchMonitorPlugin(const std::string& uiName)
 
     mMonitorPlugin = nullptr;
     mConnected = false;
-    auto* monitor = dynamic_cast<UUPluginMonitor*>(plugin);
+    UUPluginMonitor* monitor = UUPluginMonitor_Working(plugin);
     if (!monitor) {
         reportPluginError(16);
         ApplicationServices::appendLog(kProfileLog, "---------unable to instantiate the monitor plugin\n");
@@ -366,7 +367,7 @@ bool qorDisplay::isMonitorPluginConnected(const std::string& uiName)
         gDisplayLogs.printf("---------did not find monitor plugin in current list\n");
         return false;
     }
-    if (mMonitorPlugin && plugin == mMonitorPlugin) {
+    if (mMonitorPlugin && UUPluginMonitor_Working(plugin) == mMonitorPlugin) {
         gDisplayLogs.printf("already set Monitor plugin...\n");
         gDisplayLogs.printf("---------the monitor plugin in already selected\n");
         return mConnected;

@@ -156,7 +156,9 @@ TEST(LcmsSave, PrivateTagsSurviveOpenAddSaveByteForByte)
     for (size_t i = 0; i < wtsp.size(); ++i)
         wtsp[i] = static_cast<uint8_t>(i * 7);
     iccPut32(wtsp.data(), iccSig("wtsp"));
-    writeFile(path, srgbProfile({{iccSig("pQOR"), pqor}, {iccSig("vcgt"), vcgt}, {iccSig("wtsp"), wtsp}}, "Display"));
+    Bytes original = srgbProfile({{iccSig("pQOR"), pqor}, {iccSig("vcgt"), vcgt}, {iccSig("wtsp"), wtsp}}, "Display");
+    std::memcpy(&original[80], "KX  ", 4); // made by the system's own profile writer
+    writeFile(path, original);
 
     CMProfileRef p = nullptr;
     ASSERT_EQ(commonOpenProfilePath(path.c_str(), &p), 0);
@@ -173,6 +175,7 @@ TEST(LcmsSave, PrivateTagsSurviveOpenAddSaveByteForByte)
     EXPECT_EQ(rawTag(saved, iccSig("pQOR")), pqor);
     EXPECT_EQ(rawTag(saved, iccSig("vcgt")), vcgt);
     EXPECT_EQ(rawTag(saved, iccSig("wtsp")), wtsp);
+    EXPECT_EQ(std::string(saved.begin() + 80, saved.begin() + 84), "KX  ") << "an updated profile keeps its creator";
     // The calibration record is stored big-endian behind its header.
     const Bytes pmc = rawTag(saved, iccSig("pMC "));
     ASSERT_EQ(pmc.size(), 1000u);

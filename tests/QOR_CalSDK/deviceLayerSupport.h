@@ -46,6 +46,10 @@ struct OpenedCalibrator {
 
 std::unique_ptr<QOR_ValidationResults> makeResults();
 
+// Shows the patch at fCurColor (through gPATCH_COLORS), then starts and checks each patch
+// until the sequence ends: 0, or the first error.
+int16_t runPatchSequence(Display_Calibrator& cal, bool validate);
+
 // The generic LCD plug-in whose video table goes to the ramp of the simulated display.
 class RampMonitor : public UUPluginMonitor_GenericLCD {
 public:

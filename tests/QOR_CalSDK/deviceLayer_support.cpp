@@ -78,6 +78,34 @@ OpenedCalibrator::~OpenedCalibrator() { QOR_Cleanup(); }
 
 std::unique_ptr<QOR_ValidationResults> makeResults() { return std::make_unique<QOR_ValidationResults>(); }
 
+int16_t runPatchSequence(Display_Calibrator& cal, bool validate)
+{
+    const auto show = [](const float rgb[3]) {
+        for (int c = 0; c < 3; ++c)
+            gPATCH_COLORS[c] = rgb[c];
+    };
+    bool finished = false;
+    for (int guard = 0; !finished && guard < 1000; ++guard) {
+        const RGB16Col p = cal.fPatches[cal.fCurColor];
+        const float rgb[3] = {p.R / 257.0f, p.G / 257.0f, p.B / 257.0f};
+        show(rgb);
+        if (const int16_t err = cal.DoStartMeasurement(validate); err != 0)
+            return err;
+        // The patch may have changed inside an adjustment step: show it again.
+        show(rgb);
+        bool done = false;
+        XYZCol xyz;
+        LABCol lab;
+        SPECTRUM spectrum{};
+        for (int polls = 0; !done && polls < 100; ++polls)
+            if (const int16_t err = cal.DoCheckMeasurement(&spectrum, &xyz, &lab, &done, &finished); err != 0)
+                return err;
+        if (!done)
+            return -1;
+    }
+    return finished ? 0 : -1;
+}
+
 long RampMonitor::mSetVideoLUT(VideoLUT* lut)
 {
     if (!lut || !lut->data || lut->channels < 3 || lut->bytesPerEntry != 2)

@@ -12,10 +12,6 @@
 
 namespace devlayer_test {
 
-// Shows the patch at fCurColor, then starts and checks each patch until the sequence ends
-// (a validation sequence when validate); answers the first error, -1 when a patch or the
-// sequence did not finish.
-int16_t runSequence(Display_Calibrator& cal, bool validate = false);
 
 // Calibrates the display to D65 and 120 cd/m2 with the monitor plug-in (whose video
 // tables reach the ramp the display reads), checks the profile built in folder with

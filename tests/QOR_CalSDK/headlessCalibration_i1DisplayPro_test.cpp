@@ -61,7 +61,7 @@ TEST(HeadlessCalibrationI1DisplayPro, CalibratesThroughTheLibraryLayer)
     ASSERT_EQ(cal->DoCalInitialize("Headless.icc", "Headless", "SN1", d65[0], d65[1], 3, 3, 2.2f, false, 120.0, true,
                                    0.0f, 0, false, false, false, false, false, false, false),
               0);
-    ASSERT_EQ(runSequence(*cal), 0) << cal->fErrorText;
+    ASSERT_EQ(runPatchSequence(*cal, false), 0) << cal->fErrorText;
     // Every patch was read through the library: a first reading and at least one more.
     EXPECT_GT(sim.count("i1d3MeasureXYZ"), 20);
     EXPECT_EQ(rig.sReadings, 0); // the virtual instrument took none

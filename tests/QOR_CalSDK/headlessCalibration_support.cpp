@@ -11,74 +11,14 @@
 #include <fstream>
 
 #include "QOR_Instruments/measurementsSet.h"
+#include "profileAccuracy.h"
 
 namespace devlayer_test {
 
 using lumivane_test::SimulatedDisplay;
+using profile_accuracy::chromaticity;
+using profile_accuracy::nativeColorant;
 
-namespace {
-
-void showPatch(const float rgb[3])
-{
-    for (int c = 0; c < 3; ++c)
-        gPATCH_COLORS[c] = rgb[c];
-}
-
-xyColor chromaticity(double X, double Y, double Z)
-{
-    const double s = X + Y + Z;
-    return xyColor{float(X / s), float(Y / s)};
-}
-
-// The colorant of a profile before its adaptation to D50 (through the inverse "chad").
-xyColor nativeColorant(cmsHPROFILE profile, cmsTagSignature tag)
-{
-    const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tag));
-    const auto* m = static_cast<const cmsFloat64Number*>(cmsReadTag(profile, cmsSigChromaticAdaptationTag));
-    if (!xyz)
-        return {0, 0};
-    if (!m)
-        return chromaticity(xyz->X, xyz->Y, xyz->Z);
-    const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
-                       m[2] * (m[3] * m[7] - m[4] * m[6]);
-    const double inv[9] = {(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
-                           (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
-                           (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
-                           (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
-                           (m[0] * m[4] - m[1] * m[3]) / det};
-    const double v[3] = {xyz->X, xyz->Y, xyz->Z};
-    double out[3];
-    for (int r = 0; r < 3; ++r)
-        out[r] = inv[3 * r] * v[0] + inv[3 * r + 1] * v[1] + inv[3 * r + 2] * v[2];
-    return chromaticity(out[0], out[1], out[2]);
-}
-
-} // namespace
-
-// Shows the patch at fCurColor, then starts and checks each patch until the sequence ends.
-int16_t runSequence(Display_Calibrator& cal, bool validate)
-{
-    bool finished = false;
-    for (int guard = 0; !finished && guard < 1000; ++guard) {
-        const RGB16Col p = cal.fPatches[cal.fCurColor];
-        const float rgb[3] = {p.R / 257.0f, p.G / 257.0f, p.B / 257.0f};
-        showPatch(rgb);
-        if (const int16_t err = cal.DoStartMeasurement(validate); err != 0)
-            return err;
-        // The patch may have changed inside an adjustment step: show it again.
-        showPatch(rgb);
-        bool done = false;
-        XYZCol xyz;
-        LABCol lab;
-        SPECTRUM spectrum{};
-        for (int polls = 0; !done && polls < 100; ++polls)
-            if (const int16_t err = cal.DoCheckMeasurement(&spectrum, &xyz, &lab, &done, &finished); err != 0)
-                return err;
-        if (!done)
-            return -1;
-    }
-    return finished ? 0 : -1;
-}
 
 void calibrateBuildAndValidate(SimulatedDisplay& display, UUPluginMonitor& monitor,
                                const std::function<x11screens::GammaRamp()>& finalRamp, const std::string& folderPath)
@@ -90,10 +30,10 @@ void calibrateBuildAndValidate(SimulatedDisplay& display, UUPluginMonitor& monit
     cal->fEngine->fPlugin = &monitor;
     cal->fEngine->mCheckPluginFeatures();
     const double d65[2] = {0.3127, 0.3290};
-    ASSERT_EQ(cal->DoCalInitialize("Headless.icc", "Headless", "SN1", d65[0], d65[1], 3, 3, 2.2f, false, 120.0,
-                                   true, 0.0f, 0, false, false, false, false, false, false, false),
+    ASSERT_EQ(cal->DoCalInitialize("Headless.icc", "Headless", "SN1", d65[0], d65[1], 3, 3, 2.2f, false, 120.0, true,
+                                   0.0f, 0, false, false, false, false, false, false, false),
               0);
-    ASSERT_EQ(runSequence(*cal, false), 0) << cal->fErrorText;
+    ASSERT_EQ(runPatchSequence(*cal, false), 0) << cal->fErrorText;
     const x11screens::GammaRamp lastRamp = finalRamp();
     ASSERT_FALSE(lastRamp.red.empty()) << "the calibration never loaded a video table";
 
@@ -152,7 +92,7 @@ void calibrateBuildAndValidate(SimulatedDisplay& display, UUPluginMonitor& monit
     cal->fCustomProfilePath = path;
     cal->fProofMode = false;
     ASSERT_EQ(cal->DoSetProof_Validate(), 0);
-    ASSERT_EQ(runSequence(*cal, true), 0) << cal->fErrorText;
+    ASSERT_EQ(runPatchSequence(*cal, true), 0) << cal->fErrorText;
     auto proof = makeResults();
     EXPECT_EQ(cal->DoCollectProofStats(proof.get()), 0);
     EXPECT_GT(proof->countedPatches, 5);
@@ -171,7 +111,7 @@ void calibrateBuildAndValidate(SimulatedDisplay& display, UUPluginMonitor& monit
     cal->fProofMode = false;
     QOR_SetWhiteMeasureRepeatEvaluation(3);
     ASSERT_EQ(cal->DoSetProfile_Evaluate(target, path, d65[0], d65[1]), 0);
-    ASSERT_EQ(runSequence(*cal, true), 0) << cal->fErrorText;
+    ASSERT_EQ(runPatchSequence(*cal, true), 0) << cal->fErrorText;
     auto targets = makeResults();
     ASSERT_EQ(cal->DoCollectTargetStats(targets.get()), 0);
     EXPECT_EQ(targets->count, 6);

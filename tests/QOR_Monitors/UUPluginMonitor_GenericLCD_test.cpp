@@ -151,6 +151,9 @@ TEST(MonitorHosting, BindingByManifestName)
         EXPECT_EQ(plugin->mGetRecord()->implVersion, 1.1);
         // Selector 0 ran the implementation's mInitFeatures on the shared record.
         EXPECT_TRUE(host->mHasFeature(kMONFeature_3VideoLUTs));
+        // The calibrator works through the implementation: the host's own operations do nothing.
+        EXPECT_EQ(dynamic_cast<UUPluginMonitor_GenericLCD*>(host), nullptr);
+        EXPECT_NE(dynamic_cast<UUPluginMonitor_GenericLCD*>(UUPluginMonitor_Working(plugin)), nullptr);
         EXPECT_EQ(plugin->mMain(101), 1);
         EXPECT_EQ(plugin->mMain(131), kUUERR_notImplemented);
     }

@@ -14,6 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
 namespace lumivane_test {
 
 namespace {
@@ -166,6 +170,64 @@ DummyXorg::~DummyXorg()
         else
             unsetenv("DISPLAY");
     }
+}
+
+std::vector<unsigned char> DummyXorg::makeEdid(const char* maker, const char* name, const char* serial, int cmWidth,
+                                               int cmHeight)
+{
+    std::vector<unsigned char> e(128, 0);
+    const unsigned char header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    std::memcpy(e.data(), header, 8);
+    const unsigned id =
+        (unsigned(maker[0] - 'A' + 1) << 10) | (unsigned(maker[1] - 'A' + 1) << 5) | unsigned(maker[2] - 'A' + 1);
+    e[8] = static_cast<unsigned char>(id >> 8);
+    e[9] = static_cast<unsigned char>(id & 0xFF);
+    e[18] = 1;
+    e[19] = 4;
+    e[21] = static_cast<unsigned char>(cmWidth);
+    e[22] = static_cast<unsigned char>(cmHeight);
+    auto descriptor = [&](int slot, unsigned char tag, const char* text) {
+        unsigned char* d = e.data() + 54 + slot * 18;
+        d[3] = tag;
+        std::memset(d + 5, ' ', 13);
+        const size_t n = std::min<size_t>(13, std::strlen(text));
+        std::memcpy(d + 5, text, n);
+        if (n < 13)
+            d[5 + n] = 0x0A;
+    };
+    descriptor(1, 0xFC, name);
+    descriptor(2, 0xFF, serial);
+    unsigned sum = 0;
+    for (int i = 0; i < 127; ++i)
+        sum += e[i];
+    e[127] = static_cast<unsigned char>((256 - sum % 256) % 256);
+    return e;
+}
+
+bool DummyXorg::storeEdids(const std::vector<std::vector<unsigned char>>& edids)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, DefaultRootWindow(dpy));
+    const Atom edidAtom = XInternAtom(dpy, RR_PROPERTY_RANDR_EDID, False);
+    size_t written = 0;
+    for (int i = 0; res && i < res->noutput && written < edids.size(); ++i) {
+        XRROutputInfo* out = XRRGetOutputInfo(dpy, res, res->outputs[i]);
+        const bool shown = out && out->connection == RR_Connected && out->crtc != None;
+        if (out)
+            XRRFreeOutputInfo(out);
+        if (!shown)
+            continue;
+        XRRChangeOutputProperty(dpy, res->outputs[i], edidAtom, XA_INTEGER, 8, PropModeReplace, edids[written].data(),
+                                static_cast<int>(edids[written].size()));
+        ++written;
+    }
+    if (res)
+        XRRFreeScreenResources(res);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return written == edids.size();
 }
 
 } // namespace lumivane_test

@@ -34,6 +34,15 @@ public:
     // The configuration file text for these outputs.
     static std::string configText(const std::vector<Output>& outputs);
 
+    // The dummy driver gives its outputs no EDID of their own: a 128-byte block with a
+    // maker id, a monitor name and a serial number descriptor, and the physical size in
+    // centimetres, to be stored on the outputs by storeEdids.
+    static std::vector<unsigned char> makeEdid(const char* maker, const char* name, const char* serial, int cmWidth,
+                                               int cmHeight);
+    // Stores the EDID blocks on the server's shown outputs, in output order; false when
+    // there are fewer outputs than blocks.
+    static bool storeEdids(const std::vector<std::vector<unsigned char>>& edids);
+
 private:
     void stop();
     TempDir mDir;

@@ -3,3 +3,8 @@
 set(SUITE_DEPS qor_calSDK X11::X11 X11::Xext lumivane_testsupport_gl)
 # The program's device-layer calibrator steps through a simulated display.
 list(APPEND SUITE_DEPS lumivane_simdisplay)
+# The end-to-end virtual calibration runs the program's measurement window and viewer host
+# over the calibrator: that one program also links the viewer.
+if(TARGET viewer)
+  cmake_language(DEFER CALL target_link_libraries QOR_CalSDK_src_virtualCalibration_display_test PRIVATE viewer)
+endif()

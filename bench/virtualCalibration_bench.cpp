@@ -1,0 +1,195 @@
+// The virtual calibration on simulated displays of several gammas, whites and gamuts, with
+// and without noise: the device layer calibrates each to D50, 120 cd/m2, gamma 2.2 with
+// the generic monitor plug-in's video table in memory (no X server), builds the profile
+// and validates it. Printed per display: the readings by phase and in total, the wall
+// time, and the CIEDE2000 average, 95th percentile and maximum of the profile against the
+// display (noise-free, through the table it ended with) over an independent test set:
+// from the profile's colorants and curves (what the calibrator's default matrix profile
+// holds), and through the tables the device layer adds when asked for them.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <lcms2.h>
+
+#include "QOR_CalSDK/deviceLayerSupport.h"
+#include "QOR_CalSDK/profileAccuracy.h"
+#include "support/testSupport.h"
+
+namespace {
+
+using devlayer_test::OpenedCalibrator;
+using devlayer_test::SimulatedRig;
+using lumivane_test::SimulatedDisplay;
+
+constexpr double kD50[2] = {0.3457, 0.3585};
+// The patch counts common open-source display profiling reads: a quick and a thorough set.
+constexpr double kSmallSet = 200.0, kLargeSet = 600.0;
+// What "good enough" means here: a visual match on average, few patches beyond 2.
+constexpr double kAverageBar = 1.0, kP95Bar = 2.0;
+
+struct Scenario {
+    const char* name;
+    SimulatedDisplay::Params params;
+};
+
+SimulatedDisplay::Params with(void (*change)(SimulatedDisplay::Params&))
+{
+    SimulatedDisplay::Params p;
+    change(p);
+    return p;
+}
+
+std::vector<Scenario> scenarios()
+{
+    return {
+        {"wide 6800K g2.4", with([](SimulatedDisplay::Params&) {})},
+        {"wide 6800K g2.4 noise 0.3%", with([](SimulatedDisplay::Params& p) { p.noise = 0.003; })},
+        {"wide 6800K g2.4 noise 1%", with([](SimulatedDisplay::Params& p) { p.noise = 0.01; })},
+        {"sRGB 6500K g2.2", with([](SimulatedDisplay::Params& p) {
+             p.red[0] = 0.64f, p.red[1] = 0.33f, p.green[0] = 0.30f, p.green[1] = 0.60f;
+             p.white[0] = 0.3127f, p.white[1] = 0.3290f;
+             p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.2;
+         })},
+        {"sRGB 6500K g1.8 uneven", with([](SimulatedDisplay::Params& p) {
+             p.red[0] = 0.64f, p.red[1] = 0.33f, p.green[0] = 0.30f, p.green[1] = 0.60f;
+             p.white[0] = 0.3127f, p.white[1] = 0.3290f;
+             p.gamma[0] = 1.75, p.gamma[1] = 1.8, p.gamma[2] = 1.9;
+         })},
+        {"P3 5500K g2.6", with([](SimulatedDisplay::Params& p) {
+             p.red[0] = 0.68f, p.red[1] = 0.32f, p.green[0] = 0.265f, p.green[1] = 0.69f;
+             p.white[0] = 0.3324f, p.white[1] = 0.3474f;
+             p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.6;
+         })},
+        {"P3 9300K g2.2 dim noise 0.5%", with([](SimulatedDisplay::Params& p) {
+             p.red[0] = 0.68f, p.red[1] = 0.32f, p.green[0] = 0.265f, p.green[1] = 0.69f;
+             p.white[0] = 0.2848f, p.white[1] = 0.2932f;
+             p.gamma[0] = p.gamma[1] = p.gamma[2] = 2.2;
+             p.whiteLuminance = 140.0;
+             p.blackLuminance = 0.5;
+             p.noise = 0.005;
+         })},
+    };
+}
+
+// Readings by phase: the white of the adjustment loops, greys, colours, then validation.
+struct Counts {
+    int white = 0, grey = 0, colour = 0, validation = 0;
+    int calibration() const { return white + grey + colour; }
+};
+
+struct Result {
+    bool ok = false;
+    std::string failure;
+    Counts counts;
+    double seconds = 0;
+    profile_accuracy::Accuracy accuracy;      // the colorants and curves: the calibrator's default profile type
+    profile_accuracy::Accuracy tableAccuracy; // the same profile read through its tables
+};
+
+Result calibrate(const Scenario& scenario, const std::string& folder)
+{
+    Result result;
+    const auto start = std::chrono::steady_clock::now();
+    SimulatedRig rig;
+    rig.display = SimulatedDisplay(scenario.params);
+    bool validating = false;
+    Counts& counts = result.counts;
+    rig.useSource([&](const float rgb[3], XYZCol& xyz) {
+        xyz = rig.display.measure(rgb);
+        if (validating)
+            ++counts.validation;
+        else if (rgb[0] >= 254.5f && rgb[1] >= 254.5f && rgb[2] >= 254.5f)
+            ++counts.white;
+        else if (rgb[0] == rgb[1] && rgb[1] == rgb[2])
+            ++counts.grey;
+        else
+            ++counts.colour;
+        return true;
+    });
+
+    OpenedCalibrator cal;
+    cal->fEngine->fPlugin = &rig.monitor;
+    cal->fEngine->mCheckPluginFeatures();
+    const std::string name = "Bench.icc";
+    if (const int16_t err = cal->DoCalInitialize(name, "Bench", "SN1", kD50[0], kD50[1], 3, 3, 2.2f, false, 120.0, true,
+                                                 0.0f, 0, false, false, false, false, false, false, false)) {
+        result.failure = "initialisation error " + std::to_string(err);
+        return result;
+    }
+    if (const int16_t err = devlayer_test::runPatchSequence(*cal, false)) {
+        result.failure = "calibration error " + std::to_string(err) + " " + cal->fErrorText;
+        return result;
+    }
+    if (const int16_t err = cal->DoBuildProfile(false, true, folder + "/", false)) {
+        result.failure = "profile error " + std::to_string(err);
+        return result;
+    }
+    const std::string path = folder + "/" + name;
+    cal->fCustomProfilePath = path;
+    cal->fProofMode = false;
+    validating = true;
+    if (cal->DoSetProof_Validate() == 0)
+        devlayer_test::runPatchSequence(*cal, true);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    // The display as it is, without the noise of its readings, through the table it ended with.
+    SimulatedDisplay::Params clean = scenario.params;
+    clean.noise = 0;
+    SimulatedDisplay truth(clean);
+    truth.useRamp(rig.monitor.mLastRamp);
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    if (!profile) {
+        result.failure = "profile unreadable";
+        return result;
+    }
+    result.tableAccuracy = profile_accuracy::accuracy(profile, truth, profile_accuracy::independentTestSet());
+    // Without its tables a CMM reads the profile's colorants and curves, all the
+    // calibrator's default (matrix) profile holds.
+    for (cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag})
+        cmsWriteTag(profile, table, nullptr);
+    result.accuracy = profile_accuracy::accuracy(profile, truth, profile_accuracy::independentTestSet());
+    cmsCloseProfile(profile);
+    result.ok = result.accuracy.count > 0;
+    if (!result.ok)
+        result.failure = "no transform";
+    return result;
+}
+
+} // namespace
+
+int main()
+{
+    lumivane_test::TempDir dir;
+    std::printf("Virtual calibration to D50, 120 cd/m2, gamma 2.2 (device layer in memory, no X server)\n");
+    std::printf("test set: %zu patches (17 greys and a 5-level cube without greys)\n",
+                profile_accuracy::independentTestSet().size());
+    std::printf("%-30s %6s %6s %6s %6s %6s %8s %6s %6s %6s %8s %6s %6s   %s\n", "display", "white", "grey", "colour",
+                "cal", "valid", "seconds", "avg", "p95", "max", "needed", "/200", "/600", "avg/p95/max through tables");
+    int n = 0;
+    for (const Scenario& s : scenarios()) {
+        const std::string folder = (dir.path() / std::to_string(n++)).string();
+        std::filesystem::create_directories(folder);
+        const Result r = calibrate(s, folder);
+        if (!r.ok) {
+            std::printf("%-30s failed: %s\n", s.name, r.failure.c_str());
+            continue;
+        }
+        const int needed = r.counts.calibration();
+        const bool reached = r.accuracy.average <= kAverageBar && r.accuracy.p95 <= kP95Bar;
+        std::printf("%-30s %6d %6d %6d %6d %6d %8.2f %6.2f %6.2f %6.2f ", s.name, r.counts.white, r.counts.grey,
+                    r.counts.colour, needed, r.counts.validation, r.seconds, r.accuracy.average, r.accuracy.p95,
+                    r.accuracy.maximum);
+        if (reached)
+            std::printf("%8d %6.2f %6.2f", needed, needed / kSmallSet, needed / kLargeSet);
+        else
+            std::printf("%8s %6s %6s", "not met", "-", "-");
+        std::printf("   %.2f/%.2f/%.2f\n", r.tableAccuracy.average, r.tableAccuracy.p95, r.tableAccuracy.maximum);
+    }
+    std::printf("needed: the calibration readings of a run whose profile reaches average <= %.0f with p95 <= %.0f "
+                "(validation readings not included)\n",
+                kAverageBar, kP95Bar);
+    return 0;
+}
