@@ -12,7 +12,6 @@
 
 namespace devlayer_test {
 
-
 // Calibrates the display to D65 and 120 cd/m2 with the monitor plug-in (whose video
 // tables reach the ramp the display reads), checks the profile built in folder with
 // Little CMS, and validates it; finalRamp gives the ramp the display ended with.
