@@ -170,6 +170,130 @@ inline void readGroup(const Bitmap& tile, const uint8_t* pixel, int32_t lanes, f
         v[c] = tile.bitsPerSample == 8 ? pixel[c] * 257.0f : loadSample(pixel, tile.bitsPerSample, c);
 }
 
+// The common case of a CMYK tile of 8- or 16-bit samples to 8- or 16-bit display RGB
+// through a 16-bit XYZ map, without spot bands: the interpolation of interpolateCMYK and
+// MapReader::bilinear done on four lanes at once with the neighbour offsets chosen up front.
+// A neighbour whose weight is zero is read at the node itself, which gives the same value
+// as skipping it (x + (x - x) * 0 == x), so every pixel comes out as the general loop's.
+typedef float Lanes4 __attribute__((vector_size(16)));
+typedef uint16_t Samples4 __attribute__((vector_size(8)));
+
+inline Lanes4 mapNode(const uint8_t* p)
+{
+    Samples4 s;
+    std::memcpy(&s, p, sizeof s);
+    return __builtin_convertvector(s, Lanes4);
+}
+
+struct CMYKPass {
+    const Bitmap* tile;
+    const Bitmap* out;
+    const Bitmap* map;
+    const Bitmap* transfer;
+    const uint16_t* correction;
+    const float* matrix;
+    float factors[4];
+    int32_t grid;
+    int32_t lanes;
+    size_t processOffset;
+    float correctionScale;
+    bool gamutCheck;
+    int32_t outChannels;
+    int32_t planeHeight;
+};
+
+// Every node of the cell around the pixel lies inside the map (the map is grid² x grid²).
+template <int TileBits, int OutBits>
+void convertCMYKTile(const CMYKPass& pass)
+{
+    const Bitmap& tile = *pass.tile;
+    const Bitmap& out = *pass.out;
+    const uint8_t* mapData = pass.map->data;
+    const size_t mapRowBytes = size_t(pass.map->rowBytes);
+    const size_t mapPixelBytes = size_t(pass.map->bytesPerPixel);
+    const int32_t grid = pass.grid;
+    const float mapScale = 1.0f / 65535.0f;
+    const size_t cellColumns = size_t(grid) * mapPixelBytes;
+    const size_t cellRows = size_t(grid) * mapRowBytes;
+    const float* m = pass.matrix;
+
+    float previous[4] = {-1, -1, -1, -1};
+    uint16_t result[4] = {0, 0, 0, 65535};
+    for (int32_t y = 0; y < pass.planeHeight; ++y) {
+        const uint8_t* pixel = tile.data + size_t(y) * tile.rowBytes + pass.processOffset;
+        uint8_t* dst = out.data + size_t(y) * out.rowBytes;
+        for (int32_t x = 0; x < tile.width; ++x, pixel += tile.bytesPerPixel, dst += out.bytesPerPixel) {
+            float v[4] = {0, 0, 0, 0};
+            for (int32_t c = 0; c < pass.lanes; ++c) {
+                if constexpr (TileBits == 8) {
+                    v[c] = pixel[c] * 257.0f;
+                } else {
+                    uint16_t sample;
+                    std::memcpy(&sample, pixel + 2 * c, 2);
+                    v[c] = sample;
+                }
+            }
+            if (pass.transfer)
+                for (int32_t c = 0; c < 4; ++c)
+                    curveLookup(*pass.transfer, 0, c, v[c], v[c]);
+            for (int32_t c = 0; c < 4; ++c)
+                v[c] *= pass.factors[c];
+
+            // Flat areas: the same device values give the same pixel.
+            if (!(x + y > 0 && std::equal(v, v + 4, previous))) {
+                std::copy(v, v + 4, previous);
+                int32_t i[4];
+                float r[4];
+                for (int32_t c = 0; c < 4; ++c)
+                    splitGrid(v[c] / 65535.0f, grid, i[c], r[c]);
+                const uint8_t* node = mapData + size_t(i[0] * grid + i[1]) * mapRowBytes +
+                                      size_t(i[2] * grid + i[3]) * mapPixelBytes;
+                // K and M inside the bilinear reads, Y toward column + N, C toward row + N.
+                const size_t toK = r[3] > 0 ? mapPixelBytes : 0;
+                const size_t toM = r[1] > 0 ? mapRowBytes : 0;
+                const size_t toY = r[2] > 0 ? cellColumns : 0;
+                const size_t toC = r[0] > 0 ? cellRows : 0;
+                const float fk = r[3], fm = r[1];
+                const auto bilinear = [&](const uint8_t* a) {
+                    const Lanes4 pa = mapNode(a), pb = mapNode(a + toK);
+                    const Lanes4 pc = mapNode(a + toM), pd = mapNode(a + toM + toK);
+                    Lanes4 top = pa + (pb - pa) * fk;
+                    const Lanes4 bottom = pc + (pd - pc) * fk;
+                    top += (bottom - top) * fm;
+                    return top * mapScale;
+                };
+                Lanes4 p = bilinear(node);
+                const Lanes4 q = bilinear(node + toY);
+                p += (q - p) * r[2];
+                Lanes4 s = bilinear(node + toC);
+                const Lanes4 t = bilinear(node + toC + toY);
+                s += (t - s) * r[2];
+                p += (s - p) * r[0];
+                const float xyz[3] = {p[0] * kXYZScale, p[1] * kXYZScale, p[2] * kXYZScale};
+
+                float rgb[3];
+                for (int c = 0; c < 3; ++c)
+                    rgb[c] = m[c] * xyz[0] + m[3 + c] * xyz[1] + m[6 + c] * xyz[2];
+                if (pass.gamutCheck && std::any_of(rgb, rgb + 3, [](float u) { return u < 0 || u > 1; })) {
+                    rgb[0] = 0, rgb[1] = 1, rgb[2] = 0;
+                }
+                for (int c = 0; c < 3; ++c) {
+                    // Rounds half away from zero like lround: the value is not negative, and
+                    // adding the half in double is exact.
+                    const auto at = int32_t(double(std::clamp(rgb[c], 0.0f, 1.0f) * pass.correctionScale) + 0.5);
+                    result[c] = pass.correction[4 * size_t(at) + c];
+                }
+            }
+            for (int32_t c = 0; c < pass.outChannels; ++c) {
+                if constexpr (OutBits == 8)
+                    dst[c] = uint8_t(result[c] >> 8);
+                else
+                    std::memcpy(dst + 2 * c, &result[c], 2);
+            }
+        }
+    }
+}
+
 } // namespace
 
 TileRenderer_CPU::TileRenderer_CPU() { mMultiChannelInputDepth = 8; }
@@ -385,9 +509,25 @@ bool TileRenderer_CPU::convertTileWithIDIntoBitmap(const char* tileID, Bitmap** 
         }
     }
 
+    const size_t processOffset = size_t(group) * groupBytes;
+    const bool integerTile = !tile.isFloat && (tile.bitsPerSample == 8 || tile.bitsPerSample == 16);
+    const bool integerOut = !out.isFloat && (out.bitsPerSample == 8 || out.bitsPerSample == 16);
+    if (!lab && !single && (kind == 4 || kind == 5) && bands.empty() && integerTile && integerOut &&
+        lookup->bitsPerSample == 16 && !lookup->isFloat && lookup->samplesPerPixel >= 4 &&
+        lookup->width == grid * grid && lookup->height >= grid * grid && correction->bitsPerSample == 16 &&
+        correction->samplesPerPixel >= 4 && correction->width >= 1) {
+        CMYKPass pass{&tile,  &out, lookup, transfer, reinterpret_cast<const uint16_t*>(correction->data), matrix,
+                      {factors[0], factors[1], factors[2], factors[3]}, grid, processLanes, processOffset, scale,
+                      mGamutCheck, outChannels, planeHeight};
+        if (tile.bitsPerSample == 8)
+            out.bitsPerSample == 8 ? convertCMYKTile<8, 8>(pass) : convertCMYKTile<8, 16>(pass);
+        else
+            out.bitsPerSample == 8 ? convertCMYKTile<16, 8>(pass) : convertCMYKTile<16, 16>(pass);
+        return true;
+    }
+
     float previous[4] = {-1, -1, -1, -1};
     float result[4] = {0, 0, 0, 0};
-    const size_t processOffset = size_t(group) * groupBytes;
     for (int32_t y = 0; y < planeHeight; ++y) {
         const uint8_t* row = tile.data + size_t(y) * tile.rowBytes;
         uint8_t* dst = out.data + size_t(y) * out.rowBytes;
