@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "qor_2D/Bitmap.h"
 #include "qor_tile/SpectralWeightsLUT.h"
@@ -177,6 +178,8 @@ inline void readGroup(const Bitmap& tile, const uint8_t* pixel, int32_t lanes, f
 // as skipping it (x + (x - x) * 0 == x), so every pixel comes out as the general loop's.
 typedef float Lanes4 __attribute__((vector_size(16)));
 typedef uint16_t Samples4 __attribute__((vector_size(8)));
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
 
 inline Lanes4 mapNode(const uint8_t* p)
 {
@@ -203,6 +206,8 @@ struct CMYKPass {
 };
 
 // Every node of the cell around the pixel lies inside the map (the map is grid² x grid²).
+// The device values, their grid positions, the display matrix and the rounding to the
+// correction table are done on four lanes too, each lane with the general loop's operations.
 template <int TileBits, int OutBits>
 void convertCMYKTile(const CMYKPass& pass)
 {
@@ -216,36 +221,80 @@ void convertCMYKTile(const CMYKPass& pass)
     const size_t cellColumns = size_t(grid) * mapPixelBytes;
     const size_t cellRows = size_t(grid) * mapRowBytes;
     const float* m = pass.matrix;
+    const Lanes4 red = {m[0], m[1], m[2], 0}, green = {m[3], m[4], m[5], 0}, blue = {m[6], m[7], m[8], 0};
+    const Lanes4 factors = {pass.factors[0], pass.factors[1], pass.factors[2], pass.factors[3]};
+    const Lanes4 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    const Ints4 lastNode = {grid - 1, grid - 1, grid - 1, grid - 1};
+    const Ints4 firstNode = {0, 0, 0, 0};
+    const float gridSpan = float(grid - 1);
 
-    float previous[4] = {-1, -1, -1, -1};
-    uint16_t result[4] = {0, 0, 0, 65535};
+    // The output pixel in its bytes, made when the colour changes.
+    using OutSample = std::conditional_t<OutBits == 8, uint8_t, uint16_t>;
+    const size_t outBytes = size_t(pass.outChannels) * sizeof(OutSample);
+    OutSample packed[4] = {0, 0, 0, OutSample(OutBits == 8 ? 255 : 65535)};
+    constexpr size_t kSampleBytes = TileBits / 8;
+    const size_t inBytes = size_t(pass.lanes) * kSampleBytes;
+    uint8_t previousInput[4 * kSampleBytes] = {};
+
+    Lanes4 previous = {-1, -1, -1, -1};
     for (int32_t y = 0; y < pass.planeHeight; ++y) {
         const uint8_t* pixel = tile.data + size_t(y) * tile.rowBytes + pass.processOffset;
         uint8_t* dst = out.data + size_t(y) * out.rowBytes;
         for (int32_t x = 0; x < tile.width; ++x, pixel += tile.bytesPerPixel, dst += out.bytesPerPixel) {
-            float v[4] = {0, 0, 0, 0};
-            for (int32_t c = 0; c < pass.lanes; ++c) {
+            // The same samples as the pixel before: the same output, without converting them.
+            if (x + y > 0 && (pass.lanes == 4 ? std::memcmp(pixel, previousInput, sizeof previousInput) == 0
+                                              : std::memcmp(pixel, previousInput, inBytes) == 0)) {
+                if (pass.outChannels == 4)
+                    std::memcpy(dst, packed, sizeof packed);
+                else
+                    std::memcpy(dst, packed, outBytes);
+                continue;
+            }
+            std::memcpy(previousInput, pixel, inBytes);
+            Lanes4 v;
+            if (pass.lanes == 4) {
                 if constexpr (TileBits == 8) {
-                    v[c] = pixel[c] * 257.0f;
+                    Bytes4 b;
+                    std::memcpy(&b, pixel, sizeof b);
+                    v = __builtin_convertvector(b, Lanes4) * 257.0f;
                 } else {
-                    uint16_t sample;
-                    std::memcpy(&sample, pixel + 2 * c, 2);
-                    v[c] = sample;
+                    Samples4 b;
+                    std::memcpy(&b, pixel, sizeof b);
+                    v = __builtin_convertvector(b, Lanes4);
+                }
+            } else {
+                v = zero;
+                for (int32_t c = 0; c < pass.lanes; ++c) {
+                    if constexpr (TileBits == 8) {
+                        v[c] = pixel[c] * 257.0f;
+                    } else {
+                        uint16_t sample;
+                        std::memcpy(&sample, pixel + 2 * c, 2);
+                        v[c] = sample;
+                    }
                 }
             }
             if (pass.transfer)
-                for (int32_t c = 0; c < 4; ++c)
-                    curveLookup(*pass.transfer, 0, c, v[c], v[c]);
-            for (int32_t c = 0; c < 4; ++c)
-                v[c] *= pass.factors[c];
+                for (int32_t c = 0; c < 4; ++c) {
+                    float curved = v[c];
+                    curveLookup(*pass.transfer, 0, c, curved, curved);
+                    v[c] = curved;
+                }
+            v *= factors;
 
             // Flat areas: the same device values give the same pixel.
-            if (!(x + y > 0 && std::equal(v, v + 4, previous))) {
-                std::copy(v, v + 4, previous);
-                int32_t i[4];
-                float r[4];
-                for (int32_t c = 0; c < 4; ++c)
-                    splitGrid(v[c] / 65535.0f, grid, i[c], r[c]);
+            const Ints4 same = v == previous;
+            if (!(x + y > 0 && (same[0] & same[1] & same[2] & same[3]))) {
+                previous = v;
+                // Grid node and fraction of each channel (splitGrid on four lanes).
+                const Lanes4 g = v / 65535.0f * gridSpan;
+                Ints4 i = __builtin_convertvector(g, Ints4);
+                i = i < firstNode ? firstNode : i;
+                i = i > lastNode ? lastNode : i;
+                Lanes4 r = g - __builtin_convertvector(i, Lanes4);
+                r = r < zero ? zero : r;
+                r = i == lastNode ? zero : r;
+
                 const uint8_t* node = mapData + size_t(i[0] * grid + i[1]) * mapRowBytes +
                                       size_t(i[2] * grid + i[3]) * mapPixelBytes;
                 // K and M inside the bilinear reads, Y toward column + N, C toward row + N.
@@ -269,27 +318,30 @@ void convertCMYKTile(const CMYKPass& pass)
                 const Lanes4 t = bilinear(node + toC + toY);
                 s += (t - s) * r[2];
                 p += (s - p) * r[0];
-                const float xyz[3] = {p[0] * kXYZScale, p[1] * kXYZScale, p[2] * kXYZScale};
+                const Lanes4 xyz = p * kXYZScale;
 
-                float rgb[3];
-                for (int c = 0; c < 3; ++c)
-                    rgb[c] = m[c] * xyz[0] + m[3 + c] * xyz[1] + m[6 + c] * xyz[2];
-                if (pass.gamutCheck && std::any_of(rgb, rgb + 3, [](float u) { return u < 0 || u > 1; })) {
-                    rgb[0] = 0, rgb[1] = 1, rgb[2] = 0;
+                Lanes4 rgb = red * xyz[0] + green * xyz[1] + blue * xyz[2];
+                if (pass.gamutCheck) {
+                    const Ints4 outside = (rgb < zero) | (rgb > one);
+                    if (outside[0] | outside[1] | outside[2])
+                        rgb = Lanes4{0, 1, 0, 0};
                 }
+                rgb = rgb < zero ? zero : rgb;
+                rgb = rgb > one ? one : rgb;
+                // Rounded half away from zero, like lround: the values are not negative and
+                // the difference to the whole part is exact.
+                const Lanes4 position = rgb * pass.correctionScale;
+                Ints4 at = __builtin_convertvector(position, Ints4);
+                at -= (position - __builtin_convertvector(at, Lanes4)) >= 0.5f;
                 for (int c = 0; c < 3; ++c) {
-                    // Rounds half away from zero like lround: the value is not negative, and
-                    // adding the half in double is exact.
-                    const auto at = int32_t(double(std::clamp(rgb[c], 0.0f, 1.0f) * pass.correctionScale) + 0.5);
-                    result[c] = pass.correction[4 * size_t(at) + c];
+                    const uint16_t corrected = pass.correction[4 * size_t(at[c]) + size_t(c)];
+                    packed[c] = OutSample(OutBits == 8 ? corrected >> 8 : corrected);
                 }
             }
-            for (int32_t c = 0; c < pass.outChannels; ++c) {
-                if constexpr (OutBits == 8)
-                    dst[c] = uint8_t(result[c] >> 8);
-                else
-                    std::memcpy(dst + 2 * c, &result[c], 2);
-            }
+            if (pass.outChannels == 4)
+                std::memcpy(dst, packed, sizeof packed);
+            else
+                std::memcpy(dst, packed, outBytes);
         }
     }
 }
