@@ -188,6 +188,17 @@ inline Lanes4 mapNode(const uint8_t* p)
     return __builtin_convertvector(s, Lanes4);
 }
 
+typedef float Lanes8 __attribute__((vector_size(32)));
+typedef uint16_t Samples8 __attribute__((vector_size(16)));
+
+// Two neighbouring nodes of four 16-bit samples.
+inline Lanes8 mapNodePair(const uint8_t* p)
+{
+    Samples8 s;
+    std::memcpy(&s, p, sizeof s);
+    return __builtin_convertvector(s, Lanes8);
+}
+
 struct CMYKPass {
     const Bitmap* tile;
     const Bitmap* out;
@@ -208,8 +219,8 @@ struct CMYKPass {
 // Every node of the cell around the pixel lies inside the map (the map is grid² x grid²).
 // The device values, their grid positions, the display matrix and the rounding to the
 // correction table are done on four lanes too, each lane with the general loop's operations.
-template <int TileBits, int OutBits>
-void convertCMYKTile(const CMYKPass& pass)
+template <int TileBits, int OutBits, bool Wide>
+[[gnu::always_inline]] inline void convertCMYKPixels(const CMYKPass& pass)
 {
     const Bitmap& tile = *pass.tile;
     const Bitmap& out = *pass.out;
@@ -227,6 +238,10 @@ void convertCMYKTile(const CMYKPass& pass)
     const Ints4 lastNode = {grid - 1, grid - 1, grid - 1, grid - 1};
     const Ints4 firstNode = {0, 0, 0, 0};
     const float gridSpan = float(grid - 1);
+    // Eight lanes where the processor has them, over nodes of four 16-bit samples, so that a
+    // node and its K neighbour are 16 bytes in a row.
+    const bool pairedNodes = Wide && mapPixelBytes == sizeof(Samples4);
+    const uint8_t* mapEnd = mapData + size_t(pass.map->height) * mapRowBytes;
 
     // The output pixel in its bytes, made when the colour changes.
     using OutSample = std::conditional_t<OutBits == 8, uint8_t, uint16_t>;
@@ -311,13 +326,39 @@ void convertCMYKTile(const CMYKPass& pass)
                     top += (bottom - top) * fm;
                     return top * mapScale;
                 };
-                Lanes4 p = bilinear(node);
-                const Lanes4 q = bilinear(node + toY);
-                p += (q - p) * r[2];
-                Lanes4 s = bilinear(node + toC);
-                const Lanes4 t = bilinear(node + toC + toY);
-                s += (t - s) * r[2];
-                p += (s - p) * r[0];
+                Lanes4 p;
+                if (pairedNodes && node + toC + toM + toY + 2 * sizeof(Samples4) <= mapEnd) {
+                    // Eight lanes: a node and its K neighbour in one read (when K has no
+                    // fraction the neighbour read is weighted 0), the four cells' pairs
+                    // interpolated together.
+                    const auto topAndBottom = [&](const uint8_t* a) {
+                        const Lanes8 ab = mapNodePair(a), cd = mapNodePair(a + toM);
+                        const Lanes8 ac = __builtin_shufflevector(ab, cd, 0, 1, 2, 3, 8, 9, 10, 11);
+                        const Lanes8 bd = __builtin_shufflevector(ab, cd, 4, 5, 6, 7, 12, 13, 14, 15);
+                        return ac + (bd - ac) * fk;
+                    };
+                    const auto alongM = [&](const Lanes8& first, const Lanes8& second) {
+                        const Lanes8 tops = __builtin_shufflevector(first, second, 0, 1, 2, 3, 8, 9, 10, 11);
+                        const Lanes8 bottoms = __builtin_shufflevector(first, second, 4, 5, 6, 7, 12, 13, 14, 15);
+                        return (tops + (bottoms - tops) * fm) * mapScale;
+                    };
+                    const Lanes8 pq = alongM(topAndBottom(node), topAndBottom(node + toY));
+                    const Lanes8 st = alongM(topAndBottom(node + toC), topAndBottom(node + toC + toY));
+                    const Lanes8 ps = __builtin_shufflevector(pq, st, 0, 1, 2, 3, 8, 9, 10, 11);
+                    const Lanes8 qt = __builtin_shufflevector(pq, st, 4, 5, 6, 7, 12, 13, 14, 15);
+                    const Lanes8 alongY = ps + (qt - ps) * r[2];
+                    p = __builtin_shufflevector(alongY, alongY, 0, 1, 2, 3);
+                    const Lanes4 s = __builtin_shufflevector(alongY, alongY, 4, 5, 6, 7);
+                    p += (s - p) * r[0];
+                } else {
+                    p = bilinear(node);
+                    const Lanes4 q = bilinear(node + toY);
+                    p += (q - p) * r[2];
+                    Lanes4 s = bilinear(node + toC);
+                    const Lanes4 t = bilinear(node + toC + toY);
+                    s += (t - s) * r[2];
+                    p += (s - p) * r[0];
+                }
                 const Lanes4 xyz = p * kXYZScale;
 
                 Lanes4 rgb = red * xyz[0] + green * xyz[1] + blue * xyz[2];
@@ -344,6 +385,41 @@ void convertCMYKTile(const CMYKPass& pass)
                 std::memcpy(dst, packed, outBytes);
         }
     }
+}
+
+// The loop compiled twice: for any x86-64 processor, and with AVX2 (eight float lanes,
+// zero-extending loads, blends) for the processors that have it. No fused multiply-add is
+// enabled, so both give the same pixels.
+template <int TileBits, int OutBits>
+void convertCMYKTileBaseline(const CMYKPass& pass)
+{
+    convertCMYKPixels<TileBits, OutBits, false>(pass);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+template <int TileBits, int OutBits>
+__attribute__((target("avx2"))) void convertCMYKTileAVX2(const CMYKPass& pass)
+{
+    convertCMYKPixels<TileBits, OutBits, true>(pass);
+}
+
+bool hasAVX2()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#endif
+
+template <int TileBits, int OutBits>
+void convertCMYKTile(const CMYKPass& pass)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (hasAVX2()) {
+        convertCMYKTileAVX2<TileBits, OutBits>(pass);
+        return;
+    }
+#endif
+    convertCMYKTileBaseline<TileBits, OutBits>(pass);
 }
 
 } // namespace
