@@ -12,6 +12,12 @@
 
 namespace {
 
+// Four samples on four lanes (GCC and Clang vector types).
+typedef float Lanes4 __attribute__((vector_size(16)));
+typedef uint16_t Samples4 __attribute__((vector_size(8)));
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
+
 constexpr float kVisible = 0.996f;
 constexpr float kXYZScale = 2.0f * 1.01833f;
 constexpr int32_t kSpotRowsPerInk = 35;
@@ -63,6 +69,28 @@ struct MapReader {
         else
             bilinearOf<float>(column, row, fx, fy, first, count, out);
     }
+
+    // Four float samples from `first`, as bilinear gives them, on four lanes. For the
+    // spectral and spot maps, whose pixels are four float bands.
+    Lanes4 bilinearFloat4(int32_t column, int32_t row, float fx, float fy, int32_t first) const
+    {
+        const auto at = [&](int32_t c, int32_t r) {
+            Lanes4 v;
+            std::memcpy(&v, reinterpret_cast<const float*>(pixel(c, r)) + first, sizeof v);
+            return v;
+        };
+        Lanes4 top = at(column, row);
+        if (fx > 0)
+            top += (at(column + 1, row) - top) * fx;
+        if (fy > 0) {
+            Lanes4 bottom = at(column, row + 1);
+            if (fx > 0)
+                bottom += (at(column + 1, row + 1) - bottom) * fx;
+            top += (bottom - top) * fy;
+        }
+        return top * scale;
+    }
+    bool fourFloats() const { return map && map->isFloat && map->bitsPerSample == 32 && map->samplesPerPixel >= 4; }
 
     template <typename T>
     void bilinearOf(int32_t column, int32_t row, float fx, float fy, int32_t first, int32_t count, float* out) const
@@ -162,6 +190,26 @@ void interpolateCMYK(const MapReader& map, int32_t column, int32_t row, const fl
     std::copy(p, p + count, out);
 }
 
+// interpolateCMYK of four float samples with each corner held at 1 or below, on four lanes.
+Lanes4 interpolateCMYKHeld4(const MapReader& map, int32_t column, int32_t row, const float r[4], int32_t grid)
+{
+    const Lanes4 one = {1, 1, 1, 1};
+    const auto held = [&](int32_t c, int32_t w) {
+        const Lanes4 v = map.bilinearFloat4(c, w, r[3], r[1], 0);
+        return one < v ? one : v;
+    };
+    Lanes4 p = held(column, row);
+    if (r[2] > 0)
+        p += (held(column + grid, row) - p) * r[2];
+    if (r[0] > 0) {
+        Lanes4 s = held(column, row + grid);
+        if (r[2] > 0)
+            s += (held(column + grid, row + grid) - s) * r[2];
+        p += (s - p) * r[0];
+    }
+    return p;
+}
+
 // Reads four lanes of one channel group of a pixel; lanes past the tile's channels are 0.
 inline void readGroup(const Bitmap& tile, const uint8_t* pixel, int32_t lanes, float v[4])
 {
@@ -176,10 +224,6 @@ inline void readGroup(const Bitmap& tile, const uint8_t* pixel, int32_t lanes, f
 // MapReader::bilinear done on four lanes at once with the neighbour offsets chosen up front.
 // A neighbour whose weight is zero is read at the node itself, which gives the same value
 // as skipping it (x + (x - x) * 0 == x), so every pixel comes out as the general loop's.
-typedef float Lanes4 __attribute__((vector_size(16)));
-typedef uint16_t Samples4 __attribute__((vector_size(8)));
-typedef uint8_t Bytes4 __attribute__((vector_size(4)));
-typedef int32_t Ints4 __attribute__((vector_size(16)));
 
 inline Lanes4 mapNode(const uint8_t* p)
 {
@@ -737,7 +781,12 @@ bool TileRenderer_CPU::convertTileWithIDIntoBitmap(const char* tileID, Bitmap** 
                 float R[32];
                 const bool fraction = r[0] > 0 || r[1] > 0 || r[2] > 0 || r[3] > 0;
                 for (int32_t k = 0; k < kSpectralPlanes; ++k) {
-                    if (fraction)
+                    if (spectral.fourFloats()) {
+                        const int32_t at = column + k * spectralPlaneWidth;
+                        const Lanes4 bands = fraction ? interpolateCMYKHeld4(spectral, at, mapRow, r, grid)
+                                                      : spectral.bilinearFloat4(at, mapRow, 0, 0, 0);
+                        std::memcpy(R + 4 * k, &bands, sizeof bands);
+                    } else if (fraction)
                         interpolateCMYK(spectral, column + k * spectralPlaneWidth, mapRow, r, grid, 0, 4, true,
                                         R + 4 * k);
                     else
@@ -758,11 +807,23 @@ bool TileRenderer_CPU::convertTileWithIDIntoBitmap(const char* tileID, Bitmap** 
                         for (int32_t k = 0; k < kSpectralPlanes; ++k) {
                             float A[4], B[4], C[4], D[4];
                             const int32_t at = 32 + tint + kSpotPlaneWidth * k;
-                            spotModel.bilinear(at, base, tintFraction, 0, 0, 4, A);
-                            spotModel.bilinear(at, base + 1, tintFraction, 0, 0, 4, B);
-                            spotModel.bilinear(at, base + 2, tintFraction, 0, 0, 4, C);
-                            spotModel.bilinear(blackColumn + kSpotPlaneWidth * k, base + 3 + tint, blackFraction,
-                                               tintFraction, 0, 4, D);
+                            if (spotModel.fourFloats()) {
+                                const Lanes4 a = spotModel.bilinearFloat4(at, base, tintFraction, 0, 0);
+                                const Lanes4 b = spotModel.bilinearFloat4(at, base + 1, tintFraction, 0, 0);
+                                const Lanes4 c = spotModel.bilinearFloat4(at, base + 2, tintFraction, 0, 0);
+                                const Lanes4 d = spotModel.bilinearFloat4(blackColumn + kSpotPlaneWidth * k,
+                                                                          base + 3 + tint, blackFraction, tintFraction, 0);
+                                std::memcpy(A, &a, sizeof A);
+                                std::memcpy(B, &b, sizeof B);
+                                std::memcpy(C, &c, sizeof C);
+                                std::memcpy(D, &d, sizeof D);
+                            } else {
+                                spotModel.bilinear(at, base, tintFraction, 0, 0, 4, A);
+                                spotModel.bilinear(at, base + 1, tintFraction, 0, 0, 4, B);
+                                spotModel.bilinear(at, base + 2, tintFraction, 0, 0, 4, C);
+                                spotModel.bilinear(blackColumn + kSpotPlaneWidth * k, base + 3 + tint, blackFraction,
+                                                   tintFraction, 0, 4, D);
+                            }
                             for (int32_t w = 0; w < 4; ++w) {
                                 float& reflectance = R[4 * k + w];
                                 const float T =
