@@ -62,6 +62,15 @@ struct MapReader {
     // `count` samples from `first` at (column + fx, row + fy) in pixel units.
     void bilinear(int32_t column, int32_t row, float fx, float fy, int32_t first, int32_t count, float* out) const
     {
+        // Up to four samples of pixels that hold four from `first`: all four on four lanes.
+        if (count <= 4 && map->samplesPerPixel - first >= 4 && (map->bitsPerSample == 16 || fourFloats())) {
+            const Lanes4 v = map->bitsPerSample == 16 ? bilinearShort4(column, row, fx, fy, first)
+                                                      : bilinearFloat4(column, row, fx, fy, first);
+            float lanes[4];
+            std::memcpy(lanes, &v, sizeof lanes);
+            std::copy(lanes, lanes + count, out);
+            return;
+        }
         if (map->bitsPerSample == 16)
             bilinearOf<uint16_t>(column, row, fx, fy, first, count, out);
         else if (map->bitsPerSample == 8)
@@ -78,6 +87,25 @@ struct MapReader {
             Lanes4 v;
             std::memcpy(&v, reinterpret_cast<const float*>(pixel(c, r)) + first, sizeof v);
             return v;
+        };
+        Lanes4 top = at(column, row);
+        if (fx > 0)
+            top += (at(column + 1, row) - top) * fx;
+        if (fy > 0) {
+            Lanes4 bottom = at(column, row + 1);
+            if (fx > 0)
+                bottom += (at(column + 1, row + 1) - bottom) * fx;
+            top += (bottom - top) * fy;
+        }
+        return top * scale;
+    }
+    // The same from 16-bit samples.
+    Lanes4 bilinearShort4(int32_t column, int32_t row, float fx, float fy, int32_t first) const
+    {
+        const auto at = [&](int32_t c, int32_t r) {
+            Samples4 v;
+            std::memcpy(&v, reinterpret_cast<const uint16_t*>(pixel(c, r)) + first, sizeof v);
+            return __builtin_convertvector(v, Lanes4);
         };
         Lanes4 top = at(column, row);
         if (fx > 0)
