@@ -808,6 +808,16 @@ bool TileRenderer_CPU::convertTileWithIDIntoBitmap(const char* tileID, Bitmap** 
                 // The reflectances of the process inks, then each spot printed over them.
                 float R[32];
                 const bool fraction = r[0] > 0 || r[1] > 0 || r[2] > 0 || r[3] > 0;
+                // The eight planes lie far apart in a large map: ask for all their cells'
+                // rows at once, so that the reads below wait for memory together.
+                if (fraction && spectral.fourFloats())
+                    for (int32_t k = 0; k < kSpectralPlanes; ++k)
+                        for (const int32_t dr : {0, 1, grid, grid + 1})
+                            for (const int32_t dc : {0, grid}) {
+                                const uint8_t* corner = spectral.pixel(column + k * spectralPlaneWidth + dc, mapRow + dr);
+                                __builtin_prefetch(corner);
+                                __builtin_prefetch(corner + 2 * sizeof(Lanes4) - 1);
+                            }
                 for (int32_t k = 0; k < kSpectralPlanes; ++k) {
                     if (spectral.fourFloats()) {
                         const int32_t at = column + k * spectralPlaneWidth;
