@@ -263,12 +263,13 @@ inline Lanes4 mapNode(const uint8_t* p)
 typedef float Lanes8 __attribute__((vector_size(32)));
 typedef uint16_t Samples8 __attribute__((vector_size(16)));
 
-// Two neighbouring nodes of four 16-bit samples.
-inline Lanes8 mapNodePair(const uint8_t* p)
+// Two neighbouring nodes of four 16-bit samples (written out, not returned: the loop that
+// uses them is built for AVX2, the file for any x86-64).
+[[gnu::always_inline]] inline void mapNodePair(const uint8_t* p, Lanes8& pair)
 {
     Samples8 s;
     std::memcpy(&s, p, sizeof s);
-    return __builtin_convertvector(s, Lanes8);
+    pair = __builtin_convertvector(s, Lanes8);
 }
 
 struct CMYKPass {
@@ -403,19 +404,26 @@ template <int TileBits, int OutBits, bool Wide>
                     // Eight lanes: a node and its K neighbour in one read (when K has no
                     // fraction the neighbour read is weighted 0), the four cells' pairs
                     // interpolated together.
-                    const auto topAndBottom = [&](const uint8_t* a) {
-                        const Lanes8 ab = mapNodePair(a), cd = mapNodePair(a + toM);
+                    // Results are written out, not returned (see mapNodePair).
+                    const auto topAndBottom = [&](const uint8_t* a, Lanes8& result) {
+                        Lanes8 ab, cd;
+                        mapNodePair(a, ab);
+                        mapNodePair(a + toM, cd);
                         const Lanes8 ac = __builtin_shufflevector(ab, cd, 0, 1, 2, 3, 8, 9, 10, 11);
                         const Lanes8 bd = __builtin_shufflevector(ab, cd, 4, 5, 6, 7, 12, 13, 14, 15);
-                        return ac + (bd - ac) * fk;
+                        result = ac + (bd - ac) * fk;
                     };
-                    const auto alongM = [&](const Lanes8& first, const Lanes8& second) {
+                    const auto alongM = [&](const uint8_t* a, const uint8_t* b, Lanes8& result) {
+                        Lanes8 first, second;
+                        topAndBottom(a, first);
+                        topAndBottom(b, second);
                         const Lanes8 tops = __builtin_shufflevector(first, second, 0, 1, 2, 3, 8, 9, 10, 11);
                         const Lanes8 bottoms = __builtin_shufflevector(first, second, 4, 5, 6, 7, 12, 13, 14, 15);
-                        return (tops + (bottoms - tops) * fm) * mapScale;
+                        result = (tops + (bottoms - tops) * fm) * mapScale;
                     };
-                    const Lanes8 pq = alongM(topAndBottom(node), topAndBottom(node + toY));
-                    const Lanes8 st = alongM(topAndBottom(node + toC), topAndBottom(node + toC + toY));
+                    Lanes8 pq, st;
+                    alongM(node, node + toY, pq);
+                    alongM(node + toC, node + toC + toY, st);
                     const Lanes8 ps = __builtin_shufflevector(pq, st, 0, 1, 2, 3, 8, 9, 10, 11);
                     const Lanes8 qt = __builtin_shufflevector(pq, st, 4, 5, 6, 7, 12, 13, 14, 15);
                     const Lanes8 alongY = ps + (qt - ps) * r[2];
