@@ -4,12 +4,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "qor_2D/Bitmap.h"
 #include "qor_tile/SpectralWeightsLUT.h"
 #include "qor_tile/SpotColor.h"
 
 namespace {
+
+// Four samples on four lanes (GCC and Clang vector types).
+typedef float Lanes4 __attribute__((vector_size(16)));
+typedef uint16_t Samples4 __attribute__((vector_size(8)));
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
 
 constexpr float kVisible = 0.996f;
 constexpr float kXYZScale = 2.0f * 1.01833f;
@@ -55,6 +62,15 @@ struct MapReader {
     // `count` samples from `first` at (column + fx, row + fy) in pixel units.
     void bilinear(int32_t column, int32_t row, float fx, float fy, int32_t first, int32_t count, float* out) const
     {
+        // Up to four samples of pixels that hold four from `first`: all four on four lanes.
+        if (count <= 4 && map->samplesPerPixel - first >= 4 && (map->bitsPerSample == 16 || fourFloats())) {
+            const Lanes4 v = map->bitsPerSample == 16 ? bilinearShort4(column, row, fx, fy, first)
+                                                      : bilinearFloat4(column, row, fx, fy, first);
+            float lanes[4];
+            std::memcpy(lanes, &v, sizeof lanes);
+            std::copy(lanes, lanes + count, out);
+            return;
+        }
         if (map->bitsPerSample == 16)
             bilinearOf<uint16_t>(column, row, fx, fy, first, count, out);
         else if (map->bitsPerSample == 8)
@@ -62,6 +78,47 @@ struct MapReader {
         else
             bilinearOf<float>(column, row, fx, fy, first, count, out);
     }
+
+    // Four float samples from `first`, as bilinear gives them, on four lanes. For the
+    // spectral and spot maps, whose pixels are four float bands.
+    Lanes4 bilinearFloat4(int32_t column, int32_t row, float fx, float fy, int32_t first) const
+    {
+        const auto at = [&](int32_t c, int32_t r) {
+            Lanes4 v;
+            std::memcpy(&v, reinterpret_cast<const float*>(pixel(c, r)) + first, sizeof v);
+            return v;
+        };
+        Lanes4 top = at(column, row);
+        if (fx > 0)
+            top += (at(column + 1, row) - top) * fx;
+        if (fy > 0) {
+            Lanes4 bottom = at(column, row + 1);
+            if (fx > 0)
+                bottom += (at(column + 1, row + 1) - bottom) * fx;
+            top += (bottom - top) * fy;
+        }
+        return top * scale;
+    }
+    // The same from 16-bit samples.
+    Lanes4 bilinearShort4(int32_t column, int32_t row, float fx, float fy, int32_t first) const
+    {
+        const auto at = [&](int32_t c, int32_t r) {
+            Samples4 v;
+            std::memcpy(&v, reinterpret_cast<const uint16_t*>(pixel(c, r)) + first, sizeof v);
+            return __builtin_convertvector(v, Lanes4);
+        };
+        Lanes4 top = at(column, row);
+        if (fx > 0)
+            top += (at(column + 1, row) - top) * fx;
+        if (fy > 0) {
+            Lanes4 bottom = at(column, row + 1);
+            if (fx > 0)
+                bottom += (at(column + 1, row + 1) - bottom) * fx;
+            top += (bottom - top) * fy;
+        }
+        return top * scale;
+    }
+    bool fourFloats() const { return map && map->isFloat && map->bitsPerSample == 32 && map->samplesPerPixel >= 4; }
 
     template <typename T>
     void bilinearOf(int32_t column, int32_t row, float fx, float fy, int32_t first, int32_t count, float* out) const
@@ -161,6 +218,26 @@ void interpolateCMYK(const MapReader& map, int32_t column, int32_t row, const fl
     std::copy(p, p + count, out);
 }
 
+// interpolateCMYK of four float samples with each corner held at 1 or below, on four lanes.
+Lanes4 interpolateCMYKHeld4(const MapReader& map, int32_t column, int32_t row, const float r[4], int32_t grid)
+{
+    const Lanes4 one = {1, 1, 1, 1};
+    const auto held = [&](int32_t c, int32_t w) {
+        const Lanes4 v = map.bilinearFloat4(c, w, r[3], r[1], 0);
+        return one < v ? one : v;
+    };
+    Lanes4 p = held(column, row);
+    if (r[2] > 0)
+        p += (held(column + grid, row) - p) * r[2];
+    if (r[0] > 0) {
+        Lanes4 s = held(column, row + grid);
+        if (r[2] > 0)
+            s += (held(column + grid, row + grid) - s) * r[2];
+        p += (s - p) * r[0];
+    }
+    return p;
+}
+
 // Reads four lanes of one channel group of a pixel; lanes past the tile's channels are 0.
 inline void readGroup(const Bitmap& tile, const uint8_t* pixel, int32_t lanes, float v[4])
 {
@@ -168,6 +245,261 @@ inline void readGroup(const Bitmap& tile, const uint8_t* pixel, int32_t lanes, f
         v[c] = 0;
     for (int32_t c = 0; c < lanes; ++c)
         v[c] = tile.bitsPerSample == 8 ? pixel[c] * 257.0f : loadSample(pixel, tile.bitsPerSample, c);
+}
+
+// The common case of a CMYK tile of 8- or 16-bit samples to 8- or 16-bit display RGB
+// through a 16-bit XYZ map, without spot bands: the interpolation of interpolateCMYK and
+// MapReader::bilinear done on four lanes at once with the neighbour offsets chosen up front.
+// A neighbour whose weight is zero is read at the node itself, which gives the same value
+// as skipping it (x + (x - x) * 0 == x), so every pixel comes out as the general loop's.
+
+inline Lanes4 mapNode(const uint8_t* p)
+{
+    Samples4 s;
+    std::memcpy(&s, p, sizeof s);
+    return __builtin_convertvector(s, Lanes4);
+}
+
+typedef float Lanes8 __attribute__((vector_size(32)));
+typedef uint16_t Samples8 __attribute__((vector_size(16)));
+
+// Two neighbouring nodes of four 16-bit samples (written out, not returned: the loop that
+// uses them is built for AVX2, the file for any x86-64).
+[[gnu::always_inline]] inline void mapNodePair(const uint8_t* p, Lanes8& pair)
+{
+    Samples8 s;
+    std::memcpy(&s, p, sizeof s);
+    pair = __builtin_convertvector(s, Lanes8);
+}
+
+struct CMYKPass {
+    const Bitmap* tile;
+    const Bitmap* out;
+    const Bitmap* map;
+    const Bitmap* transfer;
+    const uint16_t* correction;
+    const float* matrix;
+    float factors[4];
+    int32_t grid;
+    int32_t lanes;
+    size_t processOffset;
+    float correctionScale;
+    bool gamutCheck;
+    int32_t outChannels;
+    int32_t planeHeight;
+};
+
+// Every node of the cell around the pixel lies inside the map (the map is grid² x grid²).
+// The device values, their grid positions, the display matrix and the rounding to the
+// correction table are done on four lanes too, each lane with the general loop's operations.
+template <int TileBits, int OutBits, bool Wide>
+[[gnu::always_inline]] inline void convertCMYKPixels(const CMYKPass& pass)
+{
+    const Bitmap& tile = *pass.tile;
+    const Bitmap& out = *pass.out;
+    const uint8_t* mapData = pass.map->data;
+    const size_t mapRowBytes = size_t(pass.map->rowBytes);
+    const size_t mapPixelBytes = size_t(pass.map->bytesPerPixel);
+    const int32_t grid = pass.grid;
+    const float mapScale = 1.0f / 65535.0f;
+    const size_t cellColumns = size_t(grid) * mapPixelBytes;
+    const size_t cellRows = size_t(grid) * mapRowBytes;
+    const float* m = pass.matrix;
+    const Lanes4 red = {m[0], m[1], m[2], 0}, green = {m[3], m[4], m[5], 0}, blue = {m[6], m[7], m[8], 0};
+    const Lanes4 factors = {pass.factors[0], pass.factors[1], pass.factors[2], pass.factors[3]};
+    const Lanes4 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    const Ints4 lastNode = {grid - 1, grid - 1, grid - 1, grid - 1};
+    const Ints4 firstNode = {0, 0, 0, 0};
+    const float gridSpan = float(grid - 1);
+    // Eight lanes where the processor has them, over nodes of four 16-bit samples, so that a
+    // node and its K neighbour are 16 bytes in a row.
+    const bool pairedNodes = Wide && mapPixelBytes == sizeof(Samples4);
+    const uint8_t* mapEnd = mapData + size_t(pass.map->height) * mapRowBytes;
+
+    // The output pixel in its bytes, made when the colour changes.
+    using OutSample = std::conditional_t<OutBits == 8, uint8_t, uint16_t>;
+    const size_t outBytes = size_t(pass.outChannels) * sizeof(OutSample);
+    OutSample packed[4] = {0, 0, 0, OutSample(OutBits == 8 ? 255 : 65535)};
+    constexpr size_t kSampleBytes = TileBits / 8;
+    const size_t inBytes = size_t(pass.lanes) * kSampleBytes;
+    uint8_t previousInput[4 * kSampleBytes] = {};
+
+    Lanes4 previous = {-1, -1, -1, -1};
+    for (int32_t y = 0; y < pass.planeHeight; ++y) {
+        const uint8_t* pixel = tile.data + size_t(y) * tile.rowBytes + pass.processOffset;
+        uint8_t* dst = out.data + size_t(y) * out.rowBytes;
+        for (int32_t x = 0; x < tile.width; ++x, pixel += tile.bytesPerPixel, dst += out.bytesPerPixel) {
+            // The same samples as the pixel before: the same output, without converting them.
+            if (x + y > 0 && (pass.lanes == 4 ? std::memcmp(pixel, previousInput, sizeof previousInput) == 0
+                                              : std::memcmp(pixel, previousInput, inBytes) == 0)) {
+                if (pass.outChannels == 4)
+                    std::memcpy(dst, packed, sizeof packed);
+                else
+                    std::memcpy(dst, packed, outBytes);
+                continue;
+            }
+            std::memcpy(previousInput, pixel, inBytes);
+            Lanes4 v;
+            if (pass.lanes == 4) {
+                if constexpr (TileBits == 8) {
+                    Bytes4 b;
+                    std::memcpy(&b, pixel, sizeof b);
+                    v = __builtin_convertvector(b, Lanes4) * 257.0f;
+                } else {
+                    Samples4 b;
+                    std::memcpy(&b, pixel, sizeof b);
+                    v = __builtin_convertvector(b, Lanes4);
+                }
+            } else {
+                v = zero;
+                for (int32_t c = 0; c < pass.lanes; ++c) {
+                    if constexpr (TileBits == 8) {
+                        v[c] = pixel[c] * 257.0f;
+                    } else {
+                        uint16_t sample;
+                        std::memcpy(&sample, pixel + 2 * c, 2);
+                        v[c] = sample;
+                    }
+                }
+            }
+            if (pass.transfer)
+                for (int32_t c = 0; c < 4; ++c) {
+                    float curved = v[c];
+                    curveLookup(*pass.transfer, 0, c, curved, curved);
+                    v[c] = curved;
+                }
+            v *= factors;
+
+            // Flat areas: the same device values give the same pixel.
+            const Ints4 same = v == previous;
+            if (!(x + y > 0 && (same[0] & same[1] & same[2] & same[3]))) {
+                previous = v;
+                // Grid node and fraction of each channel (splitGrid on four lanes).
+                const Lanes4 g = v / 65535.0f * gridSpan;
+                Ints4 i = __builtin_convertvector(g, Ints4);
+                i = i < firstNode ? firstNode : i;
+                i = i > lastNode ? lastNode : i;
+                Lanes4 r = g - __builtin_convertvector(i, Lanes4);
+                r = r < zero ? zero : r;
+                r = i == lastNode ? zero : r;
+
+                const uint8_t* node = mapData + size_t(i[0] * grid + i[1]) * mapRowBytes +
+                                      size_t(i[2] * grid + i[3]) * mapPixelBytes;
+                // K and M inside the bilinear reads, Y toward column + N, C toward row + N.
+                const size_t toK = r[3] > 0 ? mapPixelBytes : 0;
+                const size_t toM = r[1] > 0 ? mapRowBytes : 0;
+                const size_t toY = r[2] > 0 ? cellColumns : 0;
+                const size_t toC = r[0] > 0 ? cellRows : 0;
+                const float fk = r[3], fm = r[1];
+                const auto bilinear = [&](const uint8_t* a) {
+                    const Lanes4 pa = mapNode(a), pb = mapNode(a + toK);
+                    const Lanes4 pc = mapNode(a + toM), pd = mapNode(a + toM + toK);
+                    Lanes4 top = pa + (pb - pa) * fk;
+                    const Lanes4 bottom = pc + (pd - pc) * fk;
+                    top += (bottom - top) * fm;
+                    return top * mapScale;
+                };
+                Lanes4 p;
+                if (pairedNodes && node + toC + toM + toY + 2 * sizeof(Samples4) <= mapEnd) {
+                    // Eight lanes: a node and its K neighbour in one read (when K has no
+                    // fraction the neighbour read is weighted 0), the four cells' pairs
+                    // interpolated together.
+                    // Results are written out, not returned (see mapNodePair).
+                    const auto topAndBottom = [&](const uint8_t* a, Lanes8& result) {
+                        Lanes8 ab, cd;
+                        mapNodePair(a, ab);
+                        mapNodePair(a + toM, cd);
+                        const Lanes8 ac = __builtin_shufflevector(ab, cd, 0, 1, 2, 3, 8, 9, 10, 11);
+                        const Lanes8 bd = __builtin_shufflevector(ab, cd, 4, 5, 6, 7, 12, 13, 14, 15);
+                        result = ac + (bd - ac) * fk;
+                    };
+                    const auto alongM = [&](const uint8_t* a, const uint8_t* b, Lanes8& result) {
+                        Lanes8 first, second;
+                        topAndBottom(a, first);
+                        topAndBottom(b, second);
+                        const Lanes8 tops = __builtin_shufflevector(first, second, 0, 1, 2, 3, 8, 9, 10, 11);
+                        const Lanes8 bottoms = __builtin_shufflevector(first, second, 4, 5, 6, 7, 12, 13, 14, 15);
+                        result = (tops + (bottoms - tops) * fm) * mapScale;
+                    };
+                    Lanes8 pq, st;
+                    alongM(node, node + toY, pq);
+                    alongM(node + toC, node + toC + toY, st);
+                    const Lanes8 ps = __builtin_shufflevector(pq, st, 0, 1, 2, 3, 8, 9, 10, 11);
+                    const Lanes8 qt = __builtin_shufflevector(pq, st, 4, 5, 6, 7, 12, 13, 14, 15);
+                    const Lanes8 alongY = ps + (qt - ps) * r[2];
+                    p = __builtin_shufflevector(alongY, alongY, 0, 1, 2, 3);
+                    const Lanes4 s = __builtin_shufflevector(alongY, alongY, 4, 5, 6, 7);
+                    p += (s - p) * r[0];
+                } else {
+                    p = bilinear(node);
+                    const Lanes4 q = bilinear(node + toY);
+                    p += (q - p) * r[2];
+                    Lanes4 s = bilinear(node + toC);
+                    const Lanes4 t = bilinear(node + toC + toY);
+                    s += (t - s) * r[2];
+                    p += (s - p) * r[0];
+                }
+                const Lanes4 xyz = p * kXYZScale;
+
+                Lanes4 rgb = red * xyz[0] + green * xyz[1] + blue * xyz[2];
+                if (pass.gamutCheck) {
+                    const Ints4 outside = (rgb < zero) | (rgb > one);
+                    if (outside[0] | outside[1] | outside[2])
+                        rgb = Lanes4{0, 1, 0, 0};
+                }
+                rgb = rgb < zero ? zero : rgb;
+                rgb = rgb > one ? one : rgb;
+                // Rounded half away from zero, like lround: the values are not negative and
+                // the difference to the whole part is exact.
+                const Lanes4 position = rgb * pass.correctionScale;
+                Ints4 at = __builtin_convertvector(position, Ints4);
+                at -= (position - __builtin_convertvector(at, Lanes4)) >= 0.5f;
+                for (int c = 0; c < 3; ++c) {
+                    const uint16_t corrected = pass.correction[4 * size_t(at[c]) + size_t(c)];
+                    packed[c] = OutSample(OutBits == 8 ? corrected >> 8 : corrected);
+                }
+            }
+            if (pass.outChannels == 4)
+                std::memcpy(dst, packed, sizeof packed);
+            else
+                std::memcpy(dst, packed, outBytes);
+        }
+    }
+}
+
+// The loop compiled twice: for any x86-64 processor, and with AVX2 (eight float lanes,
+// zero-extending loads, blends) for the processors that have it. No fused multiply-add is
+// enabled, so both give the same pixels.
+template <int TileBits, int OutBits>
+void convertCMYKTileBaseline(const CMYKPass& pass)
+{
+    convertCMYKPixels<TileBits, OutBits, false>(pass);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+template <int TileBits, int OutBits>
+__attribute__((target("avx2"))) void convertCMYKTileAVX2(const CMYKPass& pass)
+{
+    convertCMYKPixels<TileBits, OutBits, true>(pass);
+}
+
+bool hasAVX2()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#endif
+
+template <int TileBits, int OutBits>
+void convertCMYKTile(const CMYKPass& pass)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (hasAVX2()) {
+        convertCMYKTileAVX2<TileBits, OutBits>(pass);
+        return;
+    }
+#endif
+    convertCMYKTileBaseline<TileBits, OutBits>(pass);
 }
 
 } // namespace
@@ -385,9 +717,25 @@ bool TileRenderer_CPU::convertTileWithIDIntoBitmap(const char* tileID, Bitmap** 
         }
     }
 
+    const size_t processOffset = size_t(group) * groupBytes;
+    const bool integerTile = !tile.isFloat && (tile.bitsPerSample == 8 || tile.bitsPerSample == 16);
+    const bool integerOut = !out.isFloat && (out.bitsPerSample == 8 || out.bitsPerSample == 16);
+    if (!lab && !single && (kind == 4 || kind == 5) && bands.empty() && integerTile && integerOut &&
+        lookup->bitsPerSample == 16 && !lookup->isFloat && lookup->samplesPerPixel >= 4 &&
+        lookup->width == grid * grid && lookup->height >= grid * grid && correction->bitsPerSample == 16 &&
+        correction->samplesPerPixel >= 4 && correction->width >= 1) {
+        CMYKPass pass{&tile,  &out, lookup, transfer, reinterpret_cast<const uint16_t*>(correction->data), matrix,
+                      {factors[0], factors[1], factors[2], factors[3]}, grid, processLanes, processOffset, scale,
+                      mGamutCheck, outChannels, planeHeight};
+        if (tile.bitsPerSample == 8)
+            out.bitsPerSample == 8 ? convertCMYKTile<8, 8>(pass) : convertCMYKTile<8, 16>(pass);
+        else
+            out.bitsPerSample == 8 ? convertCMYKTile<16, 8>(pass) : convertCMYKTile<16, 16>(pass);
+        return true;
+    }
+
     float previous[4] = {-1, -1, -1, -1};
     float result[4] = {0, 0, 0, 0};
-    const size_t processOffset = size_t(group) * groupBytes;
     for (int32_t y = 0; y < planeHeight; ++y) {
         const uint8_t* row = tile.data + size_t(y) * tile.rowBytes;
         uint8_t* dst = out.data + size_t(y) * out.rowBytes;
@@ -468,8 +816,23 @@ bool TileRenderer_CPU::convertTileWithIDIntoBitmap(const char* tileID, Bitmap** 
                 // The reflectances of the process inks, then each spot printed over them.
                 float R[32];
                 const bool fraction = r[0] > 0 || r[1] > 0 || r[2] > 0 || r[3] > 0;
+                // The eight planes lie far apart in a large map: ask for all their cells'
+                // rows at once, so that the reads below wait for memory together.
+                if (fraction && spectral.fourFloats())
+                    for (int32_t k = 0; k < kSpectralPlanes; ++k)
+                        for (const int32_t dr : {0, 1, grid, grid + 1})
+                            for (const int32_t dc : {0, grid}) {
+                                const uint8_t* corner = spectral.pixel(column + k * spectralPlaneWidth + dc, mapRow + dr);
+                                __builtin_prefetch(corner);
+                                __builtin_prefetch(corner + 2 * sizeof(Lanes4) - 1);
+                            }
                 for (int32_t k = 0; k < kSpectralPlanes; ++k) {
-                    if (fraction)
+                    if (spectral.fourFloats()) {
+                        const int32_t at = column + k * spectralPlaneWidth;
+                        const Lanes4 bands = fraction ? interpolateCMYKHeld4(spectral, at, mapRow, r, grid)
+                                                      : spectral.bilinearFloat4(at, mapRow, 0, 0, 0);
+                        std::memcpy(R + 4 * k, &bands, sizeof bands);
+                    } else if (fraction)
                         interpolateCMYK(spectral, column + k * spectralPlaneWidth, mapRow, r, grid, 0, 4, true,
                                         R + 4 * k);
                     else
@@ -490,11 +853,23 @@ bool TileRenderer_CPU::convertTileWithIDIntoBitmap(const char* tileID, Bitmap** 
                         for (int32_t k = 0; k < kSpectralPlanes; ++k) {
                             float A[4], B[4], C[4], D[4];
                             const int32_t at = 32 + tint + kSpotPlaneWidth * k;
-                            spotModel.bilinear(at, base, tintFraction, 0, 0, 4, A);
-                            spotModel.bilinear(at, base + 1, tintFraction, 0, 0, 4, B);
-                            spotModel.bilinear(at, base + 2, tintFraction, 0, 0, 4, C);
-                            spotModel.bilinear(blackColumn + kSpotPlaneWidth * k, base + 3 + tint, blackFraction,
-                                               tintFraction, 0, 4, D);
+                            if (spotModel.fourFloats()) {
+                                const Lanes4 a = spotModel.bilinearFloat4(at, base, tintFraction, 0, 0);
+                                const Lanes4 b = spotModel.bilinearFloat4(at, base + 1, tintFraction, 0, 0);
+                                const Lanes4 c = spotModel.bilinearFloat4(at, base + 2, tintFraction, 0, 0);
+                                const Lanes4 d = spotModel.bilinearFloat4(blackColumn + kSpotPlaneWidth * k,
+                                                                          base + 3 + tint, blackFraction, tintFraction, 0);
+                                std::memcpy(A, &a, sizeof A);
+                                std::memcpy(B, &b, sizeof B);
+                                std::memcpy(C, &c, sizeof C);
+                                std::memcpy(D, &d, sizeof D);
+                            } else {
+                                spotModel.bilinear(at, base, tintFraction, 0, 0, 4, A);
+                                spotModel.bilinear(at, base + 1, tintFraction, 0, 0, 4, B);
+                                spotModel.bilinear(at, base + 2, tintFraction, 0, 0, 4, C);
+                                spotModel.bilinear(blackColumn + kSpotPlaneWidth * k, base + 3 + tint, blackFraction,
+                                                   tintFraction, 0, 4, D);
+                            }
                             for (int32_t w = 0; w < 4; ++w) {
                                 float& reflectance = R[4 * k + w];
                                 const float T =

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -164,6 +165,68 @@ TEST_F(CPURenderer, RepeatedPixelsMatchAFullConversion)
             EXPECT_EQ(rgb[4 * x + c], rgb[c]) << x;
     }
     EXPECT_NE(rgb[4 * 6 + 1], rgb[1]);
+}
+
+// Integer tiles to 8- or 16-bit display RGB take the renderer's dedicated CMYK loop; a
+// float output takes the general per-pixel pipeline, which writes the correction table's
+// 16-bit values unrounded. Both must give the same colours, for random pixels and for runs
+// of repeated ones, with the gamut warning and with a channel hidden.
+TEST_F(CPURenderer, CMYKLoopGivesTheGeneralPipelinesColours)
+{
+    constexpr int32_t kWidth = 64, kHeight = 48;
+    std::mt19937 random(11);
+    std::vector<uint16_t> cmyk(size_t(kWidth) * kHeight * 4);
+    for (size_t i = 0; i < cmyk.size(); i += 4) {
+        const bool repeat = i > 0 && (i / 4) % 7 < 3; // runs of the pixel before
+        for (size_t c = 0; c < 4; ++c)
+            cmyk[i + c] = repeat ? cmyk[i - 4 + c] : uint16_t(random());
+    }
+    const auto renderInto = [&](const Bitmap& tile, uint32_t bits) {
+        auto out = std::make_unique<Bitmap>();
+        out->setData(kWidth, kHeight, 4, bits, nullptr, true);
+        mRenderer->deleteCacheForTileWithID("(5,0)_0");
+        EXPECT_TRUE(mRenderer->setBitmapForTileWithID(tile, "(5,0)_0"));
+        Bitmap* output = out.get();
+        EXPECT_TRUE(mRenderer->renderTileWithIDIntoBitmap("(5,0)_0", &output, false));
+        return out;
+    };
+    struct Case {
+        uint32_t inputBits;
+        bool gamutCheck;
+        uint32_t channels;
+    };
+    for (const Case& k : {Case{16, false, 0xF}, Case{16, true, 0xF}, Case{8, false, 0xF}, Case{8, true, 0xB}}) {
+        SCOPED_TRACE(::testing::Message() << k.inputBits << "-bit input, gamut check " << k.gamutCheck
+                                          << ", channels " << k.channels);
+        mRenderer->mGamutCheck = k.gamutCheck;
+        mRenderer->setViewChannels(k.channels);
+        Bitmap tile;
+        tile.setData(kWidth, kHeight, 4, k.inputBits, nullptr, true);
+        tile.channelCount = 4;
+        tile.colorType = 5;
+        for (size_t i = 0; i < cmyk.size(); ++i) {
+            if (k.inputBits == 8)
+                tile.data[i] = uint8_t(cmyk[i] >> 8);
+            else
+                std::memcpy(tile.data + 2 * i, &cmyk[i], 2);
+        }
+        const auto general = renderInto(tile, 32);
+        const auto wide = renderInto(tile, 16);
+        const auto narrow = renderInto(tile, 8);
+        int32_t mismatches = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                for (int32_t c = 0; c < 3; ++c) {
+                    float expected;
+                    std::memcpy(&expected, general->data + size_t(y) * general->rowBytes + 16 * size_t(x) + 4 * c, 4);
+                    uint16_t sample;
+                    std::memcpy(&sample, wide->data + size_t(y) * wide->rowBytes + 8 * size_t(x) + 2 * c, 2);
+                    const uint8_t byte = narrow->data[size_t(y) * narrow->rowBytes + 4 * size_t(x) + size_t(c)];
+                    if (float(sample) != expected || byte != uint8_t(uint32_t(expected) >> 8))
+                        ++mismatches;
+                }
+        EXPECT_EQ(mismatches, 0);
+    }
 }
 
 TEST_F(CPURenderer, VisibilityGamutWarningAndLab)
