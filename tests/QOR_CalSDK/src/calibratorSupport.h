@@ -67,6 +67,14 @@ protected:
     lumivane_test::TempDir resources;
 };
 
+// A 1920 x 1080 screen of that output and name, at x on the desktop's top edge.
+inline x11screens::ScreenInfo screen(uint32_t id, const std::string& name, int x)
+{
+    x11screens::ScreenInfo s;
+    s.outputId = id, s.name = name, s.x = x, s.width = 1920, s.height = 1080;
+    return s;
+}
+
 // The Generic LCD plug-in whose video table reaches the simulated display's ramp.
 class RampLCD : public UUPluginMonitor_GenericLCD {
 public:
@@ -101,9 +109,7 @@ protected:
     void SetUp() override
     {
         CalibratorTest::SetUp();
-        x11screens::ScreenInfo screen;
-        screen.outputId = 101, screen.name = "Virtual LCD", screen.width = 1920, screen.height = 1080;
-        DisplayServices::setSource([screen] { return std::vector<x11screens::ScreenInfo>{screen}; });
+        DisplayServices::setSource([] { return std::vector<x11screens::ScreenInfo>{screen(101, "Virtual LCD", 0)}; });
         UUPluginInstrument_Virtual_Measurements.setSource(simulated.source());
     }
     void TearDown() override

@@ -266,12 +266,7 @@ protected:
     void SetUp() override
     {
         CalibratorTest::SetUp();
-        for (uint32_t i = 0; i < 2; ++i) {
-            x11screens::ScreenInfo s;
-            s.outputId = 101 + i, s.name = i ? "U2720Q" : "SW2700", s.x = int(i) * 1920, s.width = 1920,
-            s.height = 1080;
-            gScreens.push_back(s);
-        }
+        gScreens = {calibrator_test::screen(101, "SW2700", 0), calibrator_test::screen(102, "U2720Q", 1920)};
         DisplayServices::setSource([] { return gScreens; });
     }
     void TearDown() override
