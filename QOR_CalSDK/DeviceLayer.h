@@ -233,6 +233,15 @@ public:
     // The per-user working folder of the calibrator's files, with name appended.
     static std::string workingPath(const char* name);
 
+    // What the validation statistics share: the first proof patch's white scaled to
+    // Y = 100 (D50 without a reading), the black target a relative-black record asks for
+    // (none otherwise), a primary's XYZ (0 to 1) as Lab under a white, and three measured
+    // primaries scaled so that they add up to a white.
+    static XYZCol proofWhite(const QOR_ProofValue* values, long count);
+    static XYZCol relativeBlackTarget(const CalibTargetData& record);
+    static LABCol primaryLab(const XYZCol& primary, const XYZCol& white);
+    static void scalePrimariesToWhite(XYZCol primaries[3], const XYZCol& white);
+
     char fDisplayName[256] = {};
     std::string fProfilePath;
     std::string fProfileInternalName;

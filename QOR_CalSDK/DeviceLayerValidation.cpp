@@ -354,6 +354,43 @@ int16_t Display_Calibrator::DoCollectTargetStats(QOR_ValidationResults* results)
     return 0;
 }
 
+XYZCol Display_Calibrator::proofWhite(const QOR_ProofValue* values, long count)
+{
+    if (count > 0 && values[0].xyz.Y > 0) {
+        const XYZCol& w = values[0].xyz;
+        return XYZCol{w.X * 100.0f / w.Y, 100.0f, w.Z * 100.0f / w.Y};
+    }
+    return XYZCol{96.42f, 100.0f, 82.49f};
+}
+
+XYZCol Display_Calibrator::relativeBlackTarget(const CalibTargetData& record)
+{
+    XYZCol black{0, 0, 0};
+    if (record.blackDoRelative) {
+        const float Y = record.blackTargetY > 0 ? record.blackTargetY : record.blackAfterCalibY;
+        xyY2XYZ(record.blackTargetx, record.blackTargety, Y, &black.X, &black.Y, &black.Z);
+    }
+    return black;
+}
+
+LABCol Display_Calibrator::primaryLab(const XYZCol& primary, const XYZCol& white)
+{
+    LABCol lab{0, 0, 0};
+    XYZ2Lab(XYZCol{primary.X * 100.0f, primary.Y * 100.0f, primary.Z * 100.0f}, &lab, white);
+    return lab;
+}
+
+void Display_Calibrator::scalePrimariesToWhite(XYZCol primaries[3], const XYZCol& white)
+{
+    XYZCol* p = primaries;
+    const float sx = p[0].X + p[1].X + p[2].X, sy = p[0].Y + p[1].Y + p[2].Y, sz = p[0].Z + p[1].Z + p[2].Z;
+    for (int i = 0; i < 3; ++i) {
+        p[i].X = sx > 0 ? p[i].X * white.X / sx : 0;
+        p[i].Y = sy > 0 ? p[i].Y * white.Y / sy : 0;
+        p[i].Z = sz > 0 ? p[i].Z * white.Z / sz : 0;
+    }
+}
+
 int16_t Display_Calibrator::DoCollectProofStats(QOR_ValidationResults* results)
 {
     if (!results)
@@ -363,11 +400,7 @@ int16_t Display_Calibrator::DoCollectProofStats(QOR_ValidationResults* results)
         return -1;
     const float rememberedGamma = fTarget.whiteGammaValue;
     const long values = std::min<long>(fProofValCount, kMaxProofVals);
-    XYZCol Wn{96.42f, 100.0f, 82.49f};
-    if (values > 0 && fProofVals[0].xyz.Y > 0) {
-        const XYZCol& w = fProofVals[0].xyz;
-        Wn = XYZCol{w.X * 100.0f / w.Y, 100.0f, w.Z * 100.0f / w.Y};
-    }
+    const XYZCol Wn = proofWhite(fProofVals, values);
     XYZCol profileWhite{0, 0, 0}, red{0, 0, 0}, green{0, 0, 0}, blue{0, 0, 0};
     xyColor whitexy{0, 0};
     float matrix[9] = {};
@@ -400,30 +433,17 @@ int16_t Display_Calibrator::DoCollectProofStats(QOR_ValidationResults* results)
         gDeviceLayerLog.printf("\nNormalized measured white xyz: \t%4.1f\t%4.1f\t%4.1f\n", double(Wn.X), double(Wn.Y),
                                double(Wn.Z));
     }
-    XYZCol blackTarget{0, 0, 0};
-    if (record.blackDoRelative) {
-        const float Y = record.blackTargetY > 0 ? record.blackTargetY : record.blackAfterCalibY;
-        xyY2XYZ(record.blackTargetx, record.blackTargety, Y, &blackTarget.X, &blackTarget.Y, &blackTarget.Z);
-    }
+    const XYZCol blackTarget = relativeBlackTarget(record);
     auto logLab = [](const LABCol& t, const LABCol& m, double dE) {
         gDeviceLayerLog.printf("Lab target,meas,dE: \t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t\n",
                                double(t.L), double(t.a), double(t.b), double(m.L), double(m.a), double(m.b), dE);
     };
-    auto colorantTarget = [&](const XYZCol& colorant) {
-        LABCol lab{0, 0, 0};
-        XYZ2Lab(XYZCol{colorant.X * 100.0f, colorant.Y * 100.0f, colorant.Z * 100.0f}, &lab, Wn);
-        return lab;
-    };
+    auto colorantTarget = [&](const XYZCol& colorant) { return primaryLab(colorant, Wn); };
     for (long k = 0; k < values; ++k) {
         QOR_ProofValue& v = fProofVals[k];
         if (v.R == 65535 && v.G == 0 && v.B == 0 && k + 2 < values) {
             XYZCol p[3] = {fProofVals[k].xyz, fProofVals[k + 1].xyz, fProofVals[k + 2].xyz};
-            const float sx = p[0].X + p[1].X + p[2].X, sy = p[0].Y + p[1].Y + p[2].Y, sz = p[0].Z + p[1].Z + p[2].Z;
-            for (XYZCol& c : p) {
-                c.X = sx > 0 ? c.X * Wn.X / sx : 0;
-                c.Y = sy > 0 ? c.Y * 100.0f / sy : 0;
-                c.Z = sz > 0 ? c.Z * Wn.Z / sz : 0;
-            }
+            scalePrimariesToWhite(p, Wn);
             if (record.whiteColTempCode != 1) {
                 for (XYZCol& c : p)
                     c = XYZCol{c.X / 100.0f, c.Y / 100.0f, c.Z / 100.0f};

@@ -20,8 +20,6 @@ namespace {
 
 logz gLog("Eizo");
 constexpr double kEizoVersion = 1.1;
-// The modes tried, in order, when the chosen one cannot be set with RGB tables.
-const int32_t kFallbackModes[] = {7, 28, 29, 30, 11, 12, 13, 25, 26, 1010, 1009};
 
 bool calibratorAlways() { return true; }
 
@@ -195,14 +193,14 @@ long UUPluginMonitor_Eizo_LCD::mGetInfo()
     return 0;
 }
 
-bool UUPluginMonitor_Eizo_LCD::chooseColorMode(int input, bool haveInput)
+const char* chooseEizoListedColorMode(EM_MonitorHandle monitor, int32_t input, bool haveInput, int32_t& mode)
 {
-    struct Choice {
-        int input; // -1: any
-        int mode;
+    struct Rule {
+        int32_t input; // -1: any
+        int32_t mode;
         const char* text;
     };
-    static const Choice kChoices[] = {
+    static const Rule kRules[] = {
         {-1, 1009, "EIZO on DisplayPort, setting to EM_CM_MODE9 mode\n"},
         {-1, 7, "EIZO setting to CAL mode\n"},
         {20, 28, "EIZO on DVI1, setting to CGCAL1 mode\n"},
@@ -214,20 +212,23 @@ bool UUPluginMonitor_Eizo_LCD::chooseColorMode(int input, bool haveInput)
         {40, 30, "EIZO on HDMI, setting to CGCAL3 mode\n"},
         {41, 30, "EIZO on HDMI2, setting to CGCAL3 mode\n"},
     };
-    int32_t candidate = 7;
-    bool taken = false;
-    for (int32_t index = 0; index < 50 && !taken; ++index) {
-        int32_t mode = candidate;
-        if (sdk().EnumAvailableColorMode(mHandle, index, &mode) != 0)
+    for (int32_t index = 0; index < 50; ++index) {
+        int32_t listed = mode;
+        if (sdk().EnumAvailableColorMode(monitor, index, &listed) != 0)
             continue;
-        candidate = mode;
-        for (const Choice& c : kChoices)
-            if (c.mode == mode && (c.input == -1 || (haveInput && c.input == input))) {
-                gLog.printf("%s", c.text);
-                taken = true;
-                break;
-            }
+        mode = listed;
+        for (const Rule& rule : kRules)
+            if (rule.mode == listed && (rule.input == -1 || (haveInput && rule.input == input)))
+                return rule.text;
     }
+    return nullptr;
+}
+
+bool UUPluginMonitor_Eizo_LCD::chooseColorMode(int input, bool haveInput)
+{
+    int32_t candidate = 7;
+    if (const char* text = chooseEizoListedColorMode(mHandle, input, haveInput, candidate))
+        gLog.printf("%s", text);
     if (mDisplayName == "CG277")
         candidate = 1010;
     if (mCalibrationMode == -1)
@@ -236,27 +237,32 @@ bool UUPluginMonitor_Eizo_LCD::chooseColorMode(int input, bool haveInput)
     if (mCalibrationMode >= 1 && mCalibrationMode <= 10)
         candidate = 1000 + mCalibrationMode;
 
-    auto trySet = [&](int32_t mode) {
-        mLastResult = sdk().SetColorMode(mHandle, mode);
-        if (mLastResult != 0)
+    return setEizoCalibrationColorMode(mHandle, candidate, gLog, mLastResult);
+}
+
+bool setEizoCalibrationColorMode(EM_MonitorHandle monitor, int32_t mode, logz& log, int32_t& result)
+{
+    auto trySet = [&](int32_t tried) {
+        result = sdk().SetColorMode(monitor, tried);
+        if (result != 0)
             return false;
-        if (!sdk().SupportsRGBLUTForCurrentColorMode(mHandle)) {
-            gLog.printf("Refuse this mode:%d because RGB lut is not supported\n", mode);
-            mLastResult = 1;
+        if (!sdk().SupportsRGBLUTForCurrentColorMode(monitor)) {
+            log.printf("Refuse this mode:%d because RGB lut is not supported\n", tried);
+            result = 1;
             return false;
         }
         return true;
     };
-    if (trySet(candidate))
+    if (trySet(mode))
         return true;
-    for (int32_t mode : kFallbackModes) {
-        gLog.printf("Trying calibration mode %d\n", mode);
-        if (trySet(mode)) {
-            gLog.printf("success in setting mode\n");
+    for (int32_t fallback : kEizoFallbackColorModes) {
+        log.printf("Trying calibration mode %d\n", fallback);
+        if (trySet(fallback)) {
+            log.printf("success in setting mode\n");
             return true;
         }
     }
-    gLog.printf("Error setting Color Mode giving up\n");
+    log.printf("Error setting Color Mode giving up\n");
     return false;
 }
 

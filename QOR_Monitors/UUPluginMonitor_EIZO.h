@@ -11,6 +11,7 @@
 #include "QOR_Monitors/UUPluginMonitor.h"
 #include "platform/vendorsdk/eizoSdk.h"
 
+class logz;
 struct ddcParams;
 
 // One control's range and values, in the monitor's units.
@@ -109,6 +110,22 @@ extern UUPluginMonitor_Eizo_LCD* gCurrentEizo;
 // Whether the calibrator exists (see the BenQ plug-in's); the end-value callback and the
 // completion callback do nothing without one.
 extern bool (*eizoCalibratorExists)();
+
+// Colour modes tried, in this order, when the monitor's preferred mode cannot be set or
+// has no RGB look-up table.
+constexpr int32_t kEizoFallbackColorModes[] = {7, 28, 29, 30, 11, 12, 13, 25, 26, 1010, 1009};
+
+// The colour mode a calibration prefers among the first 50 the monitor lists: the first
+// listed mode that meets a rule (modes 1009 and 7 on any input, the CGCAL modes on their
+// inputs; without an input reading no input rule applies). `mode` comes in as the default
+// and ends as the chosen mode, or as the last mode read when none meets a rule (a failed
+// read leaves it as it was). Returns the met rule's log line; null when none was met.
+const char* chooseEizoListedColorMode(EM_MonitorHandle monitor, int32_t input, bool haveInput, int32_t& mode);
+
+// Sets the mode for a calibration, or else the first fallback mode that can be set with
+// RGB tables, logging each refused and tried mode; false (logged as giving up) when none
+// can. `result` is the last library result, 1 for a mode set without RGB tables.
+bool setEizoCalibrationColorMode(EM_MonitorHandle monitor, int32_t mode, logz& log, int32_t& result);
 
 long UUPluginImplementation_CreateObject_Eizo_LCD(UTPlugin_data* record);
 // Copies at most 8 bytes of the monitor's serial into serial (which the caller zeroed).

@@ -444,16 +444,24 @@ std::string QORCalibratorPrivate::onAutoMonitorDetect(bool)
     return "unknown plugin";
 }
 
-bool QORCalibratorPrivate::onCheckCurrentMonitorConnection(bool disconnectFirst)
+qorDisplayParameters* QORCalibratorPrivate::selectedWhileIdle()
 {
-    mLogs.printf("onCheckCurrentMonitorConnection called....\n");
     if (mSetupStep != 0 && !mSetupConnecting)
-        return false;
+        return nullptr;
     qorDisplayParameters* selected = getSelected();
     if (!selected || !selected->mDisplay) {
         recordError(13, "");
-        return false;
+        return nullptr;
     }
+    return selected;
+}
+
+bool QORCalibratorPrivate::onCheckCurrentMonitorConnection(bool disconnectFirst)
+{
+    mLogs.printf("onCheckCurrentMonitorConnection called....\n");
+    qorDisplayParameters* selected = selectedWhileIdle();
+    if (!selected)
+        return false;
     qorDisplay* display = selected->mDisplay;
     mLogs.printf("onCheckCurrentMonitorConnection 2....\n");
     if (disconnectFirst)

@@ -61,17 +61,23 @@ void initDisplaysSwapMap(const displayPluginInterface& record, const std::string
         gSwapCurrentName.c_str(), currentIndex, gSwapOtherName.c_str(), otherIndex);
 }
 
+qorDisplay* QORCalibratorPrivate::patchDisplay()
+{
+    mLogs.printf("Display Index for the Patch is: %d, current index is:%d\n", currentDisplayIndex(),
+                 currentDisplayIndex());
+    qorDisplay* display = getCurrentDisplay();
+    if (!display)
+        recordError(13, "");
+    return display;
+}
+
 int QORCalibratorPrivate::selectAndConnectDisplay()
 {
     if (!qorPatchWindow())
         return 0;
-    mLogs.printf("Display Index for the Patch is: %d, current index is:%d\n", currentDisplayIndex(),
-                 currentDisplayIndex());
-    qorDisplay* display = getCurrentDisplay();
-    if (!display) {
-        recordError(13, "");
+    qorDisplay* display = patchDisplay();
+    if (!display)
         return 1;
-    }
     if (display->mMonitorPlugin && display->mConnected)
         return 0;
     setIgnoreActions(true);
@@ -89,13 +95,9 @@ int16_t QORCalibratorPrivate::firstStepMeasurementTask()
     mLogs.printf("before INIT_callback\n");
     if (!qorPatchWindow())
         return 0;
-    mLogs.printf("Display Index for the Patch is: %d, current index is:%d\n", currentDisplayIndex(),
-                 currentDisplayIndex());
-    qorDisplay* display = getCurrentDisplay();
-    if (!display) {
-        recordError(13, "");
+    qorDisplay* display = patchDisplay();
+    if (!display)
         return 13;
-    }
     if (mProcessParameters.processType() != qorProcessParameters::kValidate) {
         const int r = selectAndConnectDisplay();
         if (r != 0)

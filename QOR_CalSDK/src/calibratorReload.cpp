@@ -28,13 +28,9 @@ bool QORCalibratorPrivate::onReloadProfile(bool matching)
     ApplicationServices::appendLog(kReloadLog, "Entering onReloadProfile with matching parameters set to:%s\n",
                                    matching ? "true" : "false");
     // A measurement set-up or run owns the display meanwhile.
-    if (!mSetupConnecting && mSetupStep != 0)
+    qorDisplayParameters* selected = selectedWhileIdle();
+    if (!selected)
         return false;
-    qorDisplayParameters* selected = getSelected();
-    if (!selected || !selected->mDisplay) {
-        recordError(13, "");
-        return false;
-    }
     qorDisplay* display = selected->mDisplay;
     ApplicationServices::appendLog(kReloadLog, "This display is: %s\n\n", display->displayName());
     if (!onCheckCurrentMonitorConnection(false)) {

@@ -260,6 +260,9 @@ public:
     bool initializeCalibrators();
     static std::string displayNameWithoutIndex(const std::string& name);
     std::string onAutoMonitorDetect(bool flag);
+    // The selected display's record while no measurement set-up or run holds the displays;
+    // null otherwise, and null with error 13 recorded when no display is selected.
+    qorDisplayParameters* selectedWhileIdle();
 
     // ---- sensors ----
     bool switchSensorPlugin(const std::string& sensor);
@@ -309,6 +312,9 @@ public:
     void reclaimCalibrationThread();
     int16_t firstStepMeasurementTask();
     int selectAndConnectDisplay();
+    // The display the patch is measured on, after the log line that names its index; null
+    // (error 13 recorded) when there is none.
+    qorDisplay* patchDisplay();
     int selectOtherBenQDisplayInDNA(bool unused);
     // The patch size in points for a display of that many dots per inch: the default size
     // times the scale dpi / 96 raised to the next of 0.5, 0.75 and 1 below 1.

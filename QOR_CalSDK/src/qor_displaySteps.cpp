@@ -671,13 +671,9 @@ int16_t qorDisplay::doCollectProofStats(QOR_ValidationResults* results, float* m
     QOR_ProofValue* vals = cal.fProofVals;
 
     // The reference white: the first patch's XYZ scaled to Y = 100.
-    XYZCol W{96.42f, 100.0f, 82.49f};
-    float whiteY = 100.0f; // the measured white's own luminance
-    if (values > 0 && vals[0].xyz.Y > 0) {
-        whiteY = vals[0].xyz.Y;
-        const XYZCol& w = vals[0].xyz;
-        W = XYZCol{w.X * 100.0f / w.Y, 100.0f, w.Z * 100.0f / w.Y};
-    }
+    const XYZCol W = Display_Calibrator::proofWhite(vals, values);
+    // The measured white's own luminance.
+    const float whiteY = values > 0 && vals[0].xyz.Y > 0 ? vals[0].xyz.Y : 100.0f;
 
     XYZCol profileWhite{0, 0, 0}, red{0, 0, 0}, green{0, 0, 0}, blue{0, 0, 0};
     xyColor whitexy{0, 0};
@@ -698,16 +694,10 @@ int16_t qorDisplay::doCollectProofStats(QOR_ValidationResults* results, float* m
             results->blackXYZ = black;
             gDisplayLogs.printf("WE HAVE BLACK %f %f %f\n", double(black.X), double(black.Y), double(black.Z));
         }
-    if (tag.blackDoRelative) {
-        const float Y = tag.blackTargetY > 0 ? tag.blackTargetY : tag.blackAfterCalibY;
-        xyY2XYZ(tag.blackTargetx, tag.blackTargety, Y, &black.X, &black.Y, &black.Z);
-    }
+    if (tag.blackDoRelative)
+        black = Display_Calibrator::relativeBlackTarget(tag);
 
-    auto colorantLab = [&W](const XYZCol& colorant) {
-        LABCol lab{0, 0, 0};
-        XYZ2Lab(XYZCol{colorant.X * 100.0f, colorant.Y * 100.0f, colorant.Z * 100.0f}, &lab, W);
-        return lab;
-    };
+    auto colorantLab = [&W](const XYZCol& colorant) { return Display_Calibrator::primaryLab(colorant, W); };
     const bool ownTargets = mValidationTargets.size() == 4;
     auto ownTarget = [this](size_t i) {
         const qorVector3& t = mValidationTargets[i];
@@ -717,12 +707,7 @@ int16_t qorDisplay::doCollectProofStats(QOR_ValidationResults* results, float* m
         QOR_ProofValue& v = vals[k];
         if (v.R == kFull && v.G == 0 && v.B == 0 && k + 2 < values) {
             XYZCol p[3] = {vals[k].xyz, vals[k + 1].xyz, vals[k + 2].xyz};
-            const float sx = p[0].X + p[1].X + p[2].X, sy = p[0].Y + p[1].Y + p[2].Y, sz = p[0].Z + p[1].Z + p[2].Z;
-            for (XYZCol& c : p) {
-                c.X = sx > 0 ? c.X * W.X / sx : 0;
-                c.Y = sy > 0 ? c.Y * W.Y / sy : 0;
-                c.Z = sz > 0 ? c.Z * W.Z / sz : 0;
-            }
+            Display_Calibrator::scalePrimariesToWhite(p, W);
             if (mValidationTargets.empty() && tag.whiteColTempCode != 1) {
                 for (XYZCol& c : p)
                     c = XYZCol{c.X / 100.0f, c.Y / 100.0f, c.Z / 100.0f};

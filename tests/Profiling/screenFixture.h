@@ -15,21 +15,12 @@
 #include "foundation/HandyServices.h"
 #include "platform/x11screens/x11Gamma.h"
 #include "platform/x11screens/x11Screens.h"
+#include "support/keptXConnection.h"
 
 namespace lcms_test {
 
-class FirstScreenTest : public ::testing::Test {
+class FirstScreenTest : public lumivane_test::KeptXConnectionTest {
 protected:
-    // An X server resets itself (ramps included) when its last client goes; the program
-    // always has its own windows open, so the tests keep a connection of their own.
-    static void SetUpTestSuite() { sKeeper = XOpenDisplay(nullptr); }
-    static void TearDownTestSuite()
-    {
-        if (sKeeper)
-            XCloseDisplay(sKeeper);
-        sKeeper = nullptr;
-    }
-
     // Skips without a display; else `id` is the first output's. A subclass's SetUp calls
     // this first and returns when the test is skipped or failed.
     void SetUp() override
@@ -53,7 +44,6 @@ protected:
             commonFolders::getSystemProfilesFolder() + "display-" + std::to_string(id) + ".current", ec);
     }
 
-    inline static Display* sKeeper = nullptr;
     uint32_t id = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "QOR_Instruments/mtMeasure.h"
@@ -108,17 +109,12 @@ int16_t runPatchSequence(Display_Calibrator& cal, bool validate)
 
 long RampMonitor::mSetVideoLUT(VideoLUT* lut)
 {
-    if (!lut || !lut->data || lut->channels < 3 || lut->bytesPerEntry != 2)
+    const std::optional<x11screens::GammaRamp> ramp = lumivane_test::rampOfVideoLUT(lut);
+    if (!ramp)
         return -1;
-    const auto* e = static_cast<const uint16_t*>(lut->data);
-    const size_t n = size_t(lut->entries);
-    x11screens::GammaRamp ramp;
-    ramp.red.assign(e, e + n);
-    ramp.green.assign(e + n, e + 2 * n);
-    ramp.blue.assign(e + 2 * n, e + 3 * n);
-    mLastRamp = ramp;
+    mLastRamp = *ramp;
     ++mLoads;
-    mDisplay->useRamp(ramp);
+    mDisplay->useRamp(*ramp);
     return 0;
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "QOR_Display/displayParams.h"
 #include "QOR_Monitors/UUPluginMonitor_EIZO.h"
@@ -50,15 +49,7 @@ protected:
             displays.emplace_back(serial, display);
         return state->monitors.back();
     }
-    std::vector<int> modesTried()
-    {
-        std::vector<int> modes;
-        std::istringstream lines(state->script.log());
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("EM_SetColorMode ", 0) == 0)
-                modes.push_back(std::atoi(line.c_str() + 16));
-        return modes;
-    }
+    std::vector<int> modesTried() { return state->script.arguments("EM_SetColorMode"); }
 
     simsdk::EizoState* state = nullptr;
     std::vector<std::pair<std::string, uint32_t>> displays;

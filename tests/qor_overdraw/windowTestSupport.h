@@ -7,7 +7,8 @@
 #include <FL/x.H>
 #include <X11/Xlib.h>
 
-#include <chrono>
+#include "support/fltkWindowTestSupport.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,25 +47,14 @@ private:
     int mTarget = 0;
 };
 
-// Handles events until the condition holds; false when it did not within the limit
-// (generous: a loaded machine draws slowly). Waits for events, never a fixed time.
-template <class Condition>
-bool pumpUntil(Condition condition, double seconds = 20.0)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        Fl::wait(0.05);
-    }
-    return true;
-}
+// Handles events until the condition holds; false when it did not within the limit.
+using lumivane_test::pumpUntil;
 
 // The window is mapped and the server has told FLTK so.
 bool waitMapped(Fl_Window* window);
 
 // 0xRRGGBB of a pixel of the window (window-relative, top-down).
-uint32_t windowPixel(Fl_Window* window, int x, int y);
+using lumivane_test::windowPixel;
 
 // The window's top-left width × height pixels as 0xRRGGBB, row by row; false when the
 // server gave no image.

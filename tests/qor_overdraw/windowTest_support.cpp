@@ -54,24 +54,7 @@ bool PanelWindow::grab() { return paints > 0 && view && windowPixels(view, width
 
 bool waitMapped(Fl_Window* window)
 {
-    return pumpUntil([&] {
-        if (!window->shown() || !fl_xid(window))
-            return false;
-        XWindowAttributes attributes;
-        XSync(fl_display, False);
-        return XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable;
-    });
-}
-
-uint32_t windowPixel(Fl_Window* window, int x, int y)
-{
-    XSync(fl_display, False);
-    XImage* image = XGetImage(fl_display, fl_xid(window), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return 0xdeadbeef;
-    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffffu;
-    XDestroyImage(image);
-    return pixel;
+    return pumpUntil([&] { return lumivane_test::viewable(window); });
 }
 
 bool windowPixels(Fl_Window* window, int width, int height, std::vector<uint32_t>& pixels)

@@ -7,13 +7,13 @@
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
 #include "qor_viewer/KXDesktopView.h"
+#include "support/fltkWindowTestSupport.h"
 #include "support/xorgDummy.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -22,27 +22,11 @@ namespace {
 // Main monitor 1024 x 768 at the origin, a second 800 x 600 to its right.
 const std::vector<lumivane_test::DummyXorg::Output> kMonitors = {{0, 0, 1024, 768}, {1024, 0, 800, 600}};
 
-template <class Condition>
-bool pumpUntil(Condition condition, double seconds = 20.0)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        Fl::wait(0.05);
-    }
-    return true;
-}
+using lumivane_test::pumpUntil;
 
 bool mapped(Fl_Window* window)
 {
-    return pumpUntil([&] {
-        if (!window->shown() || !fl_xid(window))
-            return false;
-        XWindowAttributes attributes;
-        XSync(fl_display, False);
-        return XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable;
-    });
+    return pumpUntil([&] { return lumivane_test::viewable(window); });
 }
 
 class DesktopViewTwoDisplays : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Profiling/iccTagEncoders.h"
 #include "QOR_Monitors/colorSpaceMatrices.h"
 
 namespace lumivane_test {
@@ -16,6 +17,19 @@ SimulatedDisplay::SimulatedDisplay(const Params& params) : mParams(params), mRan
                                     {params.blue[0], params.blue[1]}, {params.white[0], params.white[1]});
     for (int i = 0; i < 9; ++i)
         mMatrix[i] = double(m.m[i]) * params.whiteLuminance;
+}
+
+std::optional<x11screens::GammaRamp> rampOfVideoLUT(const VideoLUT* lut)
+{
+    if (!lut || !lut->data || lut->channels < 3 || lut->bytesPerEntry != 2)
+        return std::nullopt;
+    const auto* e = static_cast<const uint16_t*>(lut->data);
+    const size_t n = size_t(lut->entries);
+    x11screens::GammaRamp ramp;
+    ramp.red.assign(e, e + n);
+    ramp.green.assign(e + n, e + 2 * n);
+    ramp.blue.assign(e + 2 * n, e + 3 * n);
+    return ramp;
 }
 
 void SimulatedDisplay::useRamp(const x11screens::GammaRamp& ramp)

@@ -14,7 +14,13 @@
 #include "QOR_Instruments/measurementsSet.h"
 #include "platform/x11screens/x11Gamma.h"
 
+struct VideoLUT;
+
 namespace lumivane_test {
+
+// The ramp of a video table as a monitor plug-in loads it (three channels of 16-bit
+// entries, one after the other); none for a table of another form.
+std::optional<x11screens::GammaRamp> rampOfVideoLUT(const VideoLUT* lut);
 
 class SimulatedDisplay {
 public:

@@ -12,6 +12,7 @@
 #include "qor_overdraw/qor_osspecificX11.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/qor_uitext.h"
+#include "support/fltkWindowTestSupport.h"
 #include "viewer/qorColorPatch.h"
 
 #include <FL/Fl.H>
@@ -51,16 +52,11 @@ inline void mainLoopPass()
     qorViewerInstance::manageInstancesSetNeedsDisplay();
 }
 
+// Main loop passes until the condition holds; false when it did not within the limit.
 template <class Condition>
 bool pumpUntil(Condition condition, double seconds = 20.0)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        mainLoopPass();
-    }
-    return true;
+    return lumivane_test::pumpUntil(condition, seconds, &mainLoopPass);
 }
 
 // Runs work on a thread of its own (the calibration thread) while the main loop runs.
@@ -72,26 +68,8 @@ auto onWorker(Work work)
     return result.get();
 }
 
-inline bool viewable(Fl_Window* window)
-{
-    if (!window->shown() || !fl_xid(window))
-        return false;
-    XWindowAttributes attributes;
-    XSync(fl_display, False);
-    return XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable;
-}
-
-// 0xRRGGBB of a pixel of the window (window-relative, top-down).
-inline uint32_t windowPixel(Fl_Window* window, int x, int y)
-{
-    XSync(fl_display, False);
-    XImage* image = XGetImage(fl_display, fl_xid(window), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return 0xdeadbeef;
-    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffffu;
-    XDestroyImage(image);
-    return pixel;
-}
+using lumivane_test::viewable;
+using lumivane_test::windowPixel;
 
 inline void click(int rootX, int rootY)
 {

@@ -19,6 +19,7 @@
 #include "viewer/qorAlertDialog.h"
 #include "viewer/qorEmailDialog.h"
 #include "viewer/qorViewer.h"
+#include "viewerImagesFixture.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -61,21 +62,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ctx.ok()) << ctx.error();
-        qorViewer::installInHost();
-        instance = qorViewerInstance::createInstance(kInstance);
-        viewer = std::dynamic_pointer_cast<qorViewer>(instance->KXCreateViewer_MainThread());
+        viewer = viewertest::openViewer(kInstance, instance, {0, 0, double(kHeight), double(kWidth)});
         ASSERT_TRUE(viewer);
-        viewer->mViewRect = {0, 0, double(kHeight), double(kWidth)};
-        viewer->enableOverdraw();
+        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &uiObjectAction4Viewer_Callback));
         master = viewer->layerMaster();
         ASSERT_TRUE(master);
         layer = master->findUIObjects();
         ASSERT_TRUE(layer);
-        qorViewport& view = viewer->viewport();
-        view.mViewport = view.mContainer = {0, 0, double(kHeight), double(kWidth)};
-        master->mContainerRect = master->mViewportRect = view.mContainer;
-        master->setViewTransform(0, 0, kWidth, kHeight, 0, 0, 0, 0, 1.0f, 72.0f, kIdentityMatrix4);
-        viewer->setUIAction4ViewerCallback(&uiObjectAction4Viewer_Callback);
+        viewertest::overlayOverView(*viewer, *master, kWidth, kHeight);
         glViewport(0, 0, kWidth, kHeight);
 
         auto params = std::make_shared<qorViewerParams>();

@@ -13,6 +13,7 @@
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_viewer/KXDesktopView.h"
+#include "support/fltkWindowTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/qorLayoutViewDesktop.h"
 #include "viewer/qorViewer.h"
@@ -23,7 +24,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -32,39 +32,14 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const gFolders =
     viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::keep);
 
-template <class Condition>
-bool pumpUntil(Condition condition, double seconds = 20.0)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        Fl::wait(0.05);
-    }
-    return true;
-}
+using lumivane_test::pumpUntil;
 
 bool mapped(Fl_Window* window)
 {
-    return pumpUntil([&] {
-        if (!window->shown() || !fl_xid(window))
-            return false;
-        XWindowAttributes attributes;
-        XSync(fl_display, False);
-        return XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable;
-    });
+    return pumpUntil([&] { return lumivane_test::viewable(window); });
 }
 
-uint32_t windowPixel(Fl_Window* window, int x, int y)
-{
-    XSync(fl_display, False);
-    XImage* image = XGetImage(fl_display, fl_xid(window), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return 0xdeadbeef;
-    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffffu;
-    XDestroyImage(image);
-    return pixel;
-}
+using lumivane_test::windowPixel;
 
 void click(int rootX, int rootY, bool control)
 {

@@ -91,6 +91,17 @@ inline void enableOverlay(qorViewer& viewer, qorLayerMasterCore::ViewerActionCal
     viewer.setUIAction4ViewerCallback(run);
 }
 
+// The overlay over a view of width x height pixels: the viewport, its container and the
+// master's rectangles cover it, and image and view pixels coincide (72 dpi gives a render
+// scale of 1).
+inline void overlayOverView(qorViewer& viewer, qorLayerMaster& master, int width, int height)
+{
+    qorViewport& view = viewer.viewport();
+    view.mViewport = view.mContainer = {0, 0, double(height), double(width)};
+    master.mContainerRect = master.mViewportRect = view.mContainer;
+    master.setViewTransform(0, 0, width, height, 0, 0, 0, 0, 1.0f, 72.0f, kIdentityMatrix4);
+}
+
 // The scripts the viewer ran in the page, in order, while recordPageScripts() is in force.
 inline std::vector<std::string> gPageScripts;
 inline bool recordPageScript(const std::string& script)

@@ -75,26 +75,6 @@ void whitePointChromaticity(const std::string& illuminant, double& x, double& y)
     y = fy;
 }
 
-// One rule of the colour-mode choice: a mode, on an input (-1: any), and its log line.
-struct modeRule {
-    int32_t source;
-    int32_t mode;
-    const char* text;
-};
-
-constexpr modeRule kModeRules[] = {
-    {-1, 1009, "EIZO setting to EM_CM_MODE9 mode\n"},
-    {-1, 7, "EIZO setting to CAL mode\n"},
-    {20, 28, "EIZO on DVI1, setting to CGCAL1 mode\n"},
-    {21, 29, "EIZO on DVI2, setting to CGCAL2 mode\n"},
-    {30, 29, "EIZO on DisplayPort, setting to CGCAL2 mode\n"},
-    {30, 28, "EIZO on DisplayPort, setting to CGCAL1 mode\n"},
-    {30, 30, "EIZO on DisplayPort, setting to CGCAL3 mode\n"},
-    {31, 30, "EIZO on DisplayPort2, setting to CGCAL3 mode\n"},
-    {40, 30, "EIZO on HDMI, setting to CGCAL3 mode\n"},
-    {41, 30, "EIZO on HDMI2, setting to CGCAL3 mode\n"},
-};
-
 // The inputs whose names the monitor binding reports.
 struct inputName {
     int32_t source;
@@ -103,7 +83,6 @@ struct inputName {
 constexpr inputName kInputNames[] = {
     {20, "EIZO on DVI1\n"}, {21, "EIZO on DVI2\n"}, {40, "EIZO on HDMI\n"}, {41, "EIZO on HDMI2\n"}};
 
-constexpr int32_t kColorModeEntries = 50;
 // The second word's low 16 bits of a failed second-version result in this range: the
 // monitor lost the time of its last calibration.
 constexpr uint32_t kTimeUnknownFirst = 81, kTimeUnknownLast = 399;
@@ -213,40 +192,14 @@ bool eizoWidgetControls::selectEizoCalibrationMode()
     if (!sdk().SupportsColorMode(mMonitor))
         return false;
 
-    // The monitor's list in its own order: the first entry that meets any rule wins.
+    // The monitor's list in its own order: the first entry that meets any rule wins. The
+    // self-calibration names the ninth mode without an input.
     int32_t mode = 7;
-    bool chosen = false;
-    for (int32_t i = 0; i < kColorModeEntries && !chosen; ++i) {
-        if (sdk().EnumAvailableColorMode(mMonitor, i, &mode) != 0)
-            continue;
-        for (const modeRule& rule : kModeRules)
-            if (rule.mode == mode && (rule.source == -1 || (haveSource && rule.source == source))) {
-                gSelfLog.printf("%s", rule.text);
-                chosen = true;
-                break;
-            }
-    }
+    if (const char* text = chooseEizoListedColorMode(mMonitor, source, haveSource, mode))
+        gSelfLog.printf("%s", mode == 1009 ? "EIZO setting to EM_CM_MODE9 mode\n" : text);
 
-    auto refuse = [](int32_t refused) {
-        gSelfLog.printf("Refuse this mode:%d because RGB lut is not supported\n", refused);
-    };
-    if (sdk().SetColorMode(mMonitor, mode) == 0) {
-        if (sdk().SupportsRGBLUTForCurrentColorMode(mMonitor))
-            return true;
-        refuse(mode);
-    }
-    for (int32_t fallback : kEizoFallbackColorModes) {
-        gSelfLog.printf("Trying calibration mode %d\n", fallback);
-        if (sdk().SetColorMode(mMonitor, fallback) != 0)
-            continue;
-        if (sdk().SupportsRGBLUTForCurrentColorMode(mMonitor)) {
-            gSelfLog.printf("success in setting mode\n");
-            return true;
-        }
-        refuse(fallback);
-    }
-    gSelfLog.printf("Error setting Color Mode giving up\n");
-    return false;
+    int32_t result = 0;
+    return setEizoCalibrationColorMode(mMonitor, mode, gSelfLog, result);
 }
 
 bool eizoWidgetControls::initSelfCalibrationSensor()

@@ -26,10 +26,6 @@ std::string getDateTimeFromSchedule(const EM_SelfCalSchedule& schedule, int32_t 
 // "March 5, 2021 at 2:07 PM".
 std::string getDateTimeFromTimeStruct(const EM_Time& time);
 
-// Colour modes tried, in this order, when the monitor's preferred mode cannot be set or
-// has no RGB look-up table.
-constexpr int32_t kEizoFallbackColorModes[] = {7, 28, 29, 30, 11, 12, 13, 25, 26, 1010, 1009};
-
 class eizoWidgetControls {
 public:
     eizoWidgetControls();

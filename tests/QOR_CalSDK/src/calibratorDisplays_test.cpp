@@ -18,12 +18,7 @@ namespace {
 
 std::vector<x11screens::ScreenInfo> gScreens;
 
-x11screens::ScreenInfo screen(uint32_t id, const std::string& name, int x)
-{
-    x11screens::ScreenInfo s;
-    s.outputId = id, s.name = name, s.x = x, s.width = 1920, s.height = 1080;
-    return s;
-}
+using calibrator_test::screen;
 
 class CalibratorDisplays : public CalibratorTest {
 protected:

@@ -88,12 +88,7 @@ protected:
         CalibratorTest::SetUp();
         gGate.open = true;
         gGate.entered = 0;
-        for (uint32_t i = 0; i < 2; ++i) {
-            x11screens::ScreenInfo s;
-            s.outputId = 101 + i, s.name = i ? "U2720Q" : "SW2700", s.x = int(i) * 1920, s.width = 1920,
-            s.height = 1080;
-            gScreens.push_back(s);
-        }
+        gScreens = {calibrator_test::screen(101, "SW2700", 0), calibrator_test::screen(102, "U2720Q", 1920)};
         DisplayServices::setSource([] { return gScreens; });
         resources.write("Monitors/Generic_LCD.bundle/Manifest.txt", "Name = Generic_LCD\nUIName = Generic_LCD\n");
         savedIgnore = gCMS.mIgnoreSystemProfile;

@@ -17,14 +17,12 @@
 
 #include <algorithm>
 
-using calibrator_test::CalibratorTest;
 using calibrator_test::ScopedWindow;
 using calibrator_test::ScriptedWindow;
 using calibrator_test::waitFor;
 
 namespace {
 
-std::vector<x11screens::ScreenInfo> gScreens;
 std::atomic<bool> gDeviceLayerPaints{true};
 
 enum class SensorMode { Reads, BusyForEver, FailsEveryAttempt };
@@ -50,16 +48,11 @@ public:
 
 enum class UserAction { None, TearDownWhileMeasuring, CancelMeasuringObject };
 
-class CalibratorRun : public CalibratorTest {
+class CalibratorRun : public calibrator_test::SimulatedScreenTest {
 protected:
     void SetUp() override
     {
-        CalibratorTest::SetUp();
-        x11screens::ScreenInfo screen;
-        screen.outputId = 101, screen.name = "Virtual LCD", screen.width = 1920, screen.height = 1080;
-        gScreens = {screen};
-        DisplayServices::setSource([] { return gScreens; });
-        UUPluginInstrument_Virtual_Measurements.setSource(simulated.source());
+        SimulatedScreenTest::SetUp();
         gDeviceLayerPaints = true;
         gDeviceLayerHooks.showPatch = [](const float rgb[3]) {
             for (int c = 0; c < 3; ++c)
@@ -87,12 +80,9 @@ protected:
     void TearDown() override
     {
         QORDestroyCalibrator();
-        CalibratorTest::TearDown();
+        SimulatedScreenTest::TearDown();
         mtMeasure::sMEAS.setSensor(nullptr);
-        UUPluginInstrument_Virtual_Measurements.setSource(nullptr);
         gDeviceLayerHooks = DeviceLayerHooks{};
-        DisplayServices::setSource(nullptr);
-        gScreens.clear();
     }
 
     // Starts a run of the type with the sensor, waits for Continue and presses it.
@@ -112,7 +102,6 @@ protected:
         return thread;
     }
 
-    lumivane_test::SimulatedDisplay simulated;
     ScriptedVirtualSensor sensor;
     UUPluginMonitor_GenericLCD monitor;
     QORCalibratorPrivate* calibrator = nullptr;

@@ -115,26 +115,6 @@ TEST(kxCalibratorStepping, ProgressTextKeepsTheDeviceNumbersAfterASequenceStart)
 
 namespace {
 
-// The Generic LCD plug-in whose video table reaches the simulated display's ramp.
-class RampLCD : public UUPluginMonitor_GenericLCD {
-public:
-    explicit RampLCD(lumivane_test::SimulatedDisplay& display) : mDisplay(display) { mInitFeatures(); }
-    long mSetVideoLUT(VideoLUT* lut) override
-    {
-        if (!lut || !lut->data || lut->channels < 3 || lut->bytesPerEntry != 2)
-            return -1;
-        const auto* e = static_cast<const uint16_t*>(lut->data);
-        const size_t n = size_t(lut->entries);
-        x11screens::GammaRamp ramp;
-        ramp.red.assign(e, e + n);
-        ramp.green.assign(e + n, e + 2 * n);
-        ramp.blue.assign(e + 2 * n, e + 3 * n);
-        mDisplay.useRamp(ramp);
-        return 0;
-    }
-    lumivane_test::SimulatedDisplay& mDisplay;
-};
-
 // The virtual instrument reading the simulated display through the shared measuring
 // object, the patch colour handed over by the device layer's hook, waits that return at
 // once, and the program's calibrator in slot 0 of the device layer's table.
@@ -147,11 +127,7 @@ protected:
         sensor.mConnect();
         mtMeasure::sMEAS.setSensor(&sensor);
         mtMeasure::sMEAS.setCancel(false);
-        gDeviceLayerHooks.showPatch = [](const float rgb[3]) {
-            for (int c = 0; c < 3; ++c)
-                gPATCH_COLORS[c] = rgb[c];
-        };
-        gDeviceLayerHooks.wait = [](long) {};
+        calibrator_test::showPatchesToVirtualInstrument();
         QOR_Cleanup();
         cal = new kxCalibrator;
         gDisplayCalibrator[0] = cal;
@@ -203,7 +179,7 @@ protected:
 
     lumivane_test::SimulatedDisplay display;
     UUPluginInstrument_Virtual sensor;
-    RampLCD monitor{display};
+    calibrator_test::RampLCD monitor{display};
     kxCalibrator* cal = nullptr; // owned by the table
     QOR_DisplayParams params;
 };
@@ -290,12 +266,7 @@ protected:
     void SetUp() override
     {
         CalibratorTest::SetUp();
-        for (uint32_t i = 0; i < 2; ++i) {
-            x11screens::ScreenInfo s;
-            s.outputId = 101 + i, s.name = i ? "U2720Q" : "SW2700", s.x = int(i) * 1920, s.width = 1920,
-            s.height = 1080;
-            gScreens.push_back(s);
-        }
+        gScreens = {calibrator_test::screen(101, "SW2700", 0), calibrator_test::screen(102, "U2720Q", 1920)};
         DisplayServices::setSource([] { return gScreens; });
     }
     void TearDown() override

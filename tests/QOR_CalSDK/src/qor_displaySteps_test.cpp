@@ -22,31 +22,10 @@
 #include <filesystem>
 #include <memory>
 
-using calibrator_test::CalibratorTest;
+using calibrator_test::RampLCD;
+using calibrator_test::SimulatedScreenTest;
 
 namespace {
-
-std::vector<x11screens::ScreenInfo> gScreens;
-
-// The Generic LCD plug-in whose video table reaches the simulated display's ramp.
-class RampLCD : public UUPluginMonitor_GenericLCD {
-public:
-    explicit RampLCD(lumivane_test::SimulatedDisplay& display) : mDisplay(display) { mInitFeatures(); }
-    long mSetVideoLUT(VideoLUT* lut) override
-    {
-        if (!lut || !lut->data || lut->channels < 3 || lut->bytesPerEntry != 2)
-            return -1;
-        const auto* e = static_cast<const uint16_t*>(lut->data);
-        const size_t n = size_t(lut->entries);
-        x11screens::GammaRamp ramp;
-        ramp.red.assign(e, e + n);
-        ramp.green.assign(e + n, e + 2 * n);
-        ramp.blue.assign(e + 2 * n, e + 3 * n);
-        mDisplay.useRamp(ramp);
-        return 0;
-    }
-    lumivane_test::SimulatedDisplay& mDisplay;
-};
 
 // What the completion callbacks were handed.
 struct Reported {
@@ -62,24 +41,15 @@ Reported gReported;
 // The display's calibrator in a calibrator of one simulated display: the virtual
 // instrument reads it, the patch colour reaches it through the device layer's hook, and
 // profiles and results go to folders of the test.
-class DisplaySteps : public CalibratorTest {
+class DisplaySteps : public SimulatedScreenTest {
 protected:
     void SetUp() override
     {
-        CalibratorTest::SetUp();
-        x11screens::ScreenInfo screen;
-        screen.outputId = 101, screen.name = "Virtual LCD", screen.width = 1920, screen.height = 1080;
-        gScreens = {screen};
-        DisplayServices::setSource([] { return gScreens; });
-        UUPluginInstrument_Virtual_Measurements.setSource(simulated.source());
+        SimulatedScreenTest::SetUp();
         sensor.mConnect();
         mtMeasure::sMEAS.setSensor(&sensor);
         mtMeasure::sMEAS.setCancel(false);
-        gDeviceLayerHooks.showPatch = [](const float rgb[3]) {
-            for (int c = 0; c < 3; ++c)
-                gPATCH_COLORS[c] = rgb[c];
-        };
-        gDeviceLayerHooks.wait = [](long) {};
+        calibrator_test::showPatchesToVirtualInstrument();
         savedCMS = {gCMS.mIgnoreSystemProfile, gCMS.mValidationAssignsProfile, gCMS.mUpdateProfileWithValidation};
         // Profiles stay with the test: nothing is assigned to an X screen.
         gCMS.mIgnoreSystemProfile = true;
@@ -121,17 +91,14 @@ protected:
     }
     void TearDown() override
     {
-        CalibratorTest::TearDown();
+        SimulatedScreenTest::TearDown();
         mtMeasure::sMEAS.setSensor(nullptr);
-        UUPluginInstrument_Virtual_Measurements.setSource(nullptr);
         gDeviceLayerHooks = DeviceLayerHooks{};
         gCMS.mIgnoreSystemProfile = savedCMS[0];
         gCMS.mValidationAssignsProfile = savedCMS[1];
         gCMS.mUpdateProfileWithValidation = savedCMS[2];
         for (std::string& path : gCMS.mDisplayProfilePath)
             path.clear();
-        DisplayServices::setSource(nullptr);
-        gScreens.clear();
     }
 
     // The run's set-up as the calibrator makes it: process type, live state, targets
@@ -191,7 +158,6 @@ protected:
         return tag;
     }
 
-    lumivane_test::SimulatedDisplay simulated;
     UUPluginInstrument_Virtual sensor;
     RampLCD monitor{simulated};
     QORCalibratorPrivate* calibrator = nullptr;

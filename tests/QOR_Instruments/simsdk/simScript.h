@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <stdexcept>
@@ -91,6 +92,16 @@ public:
         for (const std::string& call : mCalls)
             n += call == routine;
         return n;
+    }
+    // The whole-number argument of each call of routine that was logged with one, in order.
+    std::vector<int> arguments(const std::string& routine) const
+    {
+        std::vector<int> values;
+        const std::string prefix = routine + " ";
+        for (const std::string& call : mCalls)
+            if (call.rfind(prefix, 0) == 0)
+                values.push_back(std::atoi(call.c_str() + prefix.size()));
+        return values;
     }
     // The calls made, one per line.
     const std::string& log()

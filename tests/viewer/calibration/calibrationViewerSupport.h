@@ -109,10 +109,7 @@ protected:
         ASSERT_TRUE(master);
         layer = master->findUIObjects();
         ASSERT_TRUE(layer);
-        qorViewport& view = viewer->viewport();
-        view.mViewport = view.mContainer = {0, 0, double(kHeight), double(kWidth)};
-        master->mContainerRect = master->mViewportRect = view.mContainer;
-        master->setViewTransform(0, 0, kWidth, kHeight, 0, 0, 0, 0, 1.0f, 72.0f, kIdentityMatrix4);
+        viewertest::overlayOverView(*viewer, *master, kWidth, kHeight);
         glViewport(0, 0, kWidth, kHeight);
 
         viewer->mViewerParams = std::make_shared<qorViewerParams>();

@@ -20,6 +20,7 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "server/kxClientState.h"
+#include "support/keptXConnection.h"
 #include "support/testSupport.h"
 #include "viewer/calibration/eizoSelfCalibration.h"
 #include "viewer/calibration/whitePointWheel.h"
@@ -52,17 +53,8 @@ struct Controls : eizoWidgetControls {
     std::shared_ptr<qorUIGroup> group;
 };
 
-class WhitePointOnDisplay : public ::testing::Test {
+class WhitePointOnDisplay : public lumivane_test::KeptXConnectionTest {
 protected:
-    // An X server resets its ramps when its last client goes: keep one.
-    static void SetUpTestSuite() { sKeeper = XOpenDisplay(nullptr); }
-    static void TearDownTestSuite()
-    {
-        if (sKeeper)
-            XCloseDisplay(sKeeper);
-        sKeeper = nullptr;
-    }
-
     void SetUp() override
     {
         if (!std::getenv("DISPLAY") || !sKeeper)
@@ -128,7 +120,6 @@ protected:
             }
     }
 
-    inline static Display* sKeeper = nullptr;
     uint32_t id = 0;
     lumivane_test::TempDir dir;
     std::optional<bool> mIgnored;

@@ -1,0 +1,61 @@
+// What the window suites share over FLTK's X connection: running the main loop until
+// something happened (waiting for events, never a fixed time), whether a window is mapped,
+// and reading one of its pixels back.
+#pragma once
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdint>
+
+namespace lumivane_test {
+
+// Runs `pass` (one turn of the main loop) until the condition holds; false when it did not
+// within the limit (generous: a loaded machine draws slowly).
+template <class Condition, class Pass>
+bool pumpUntil(Condition condition, double seconds, Pass pass)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        pass();
+    }
+    return true;
+}
+
+// The same, handling FLTK's events in each turn.
+template <class Condition>
+bool pumpUntil(Condition condition, double seconds = 20.0)
+{
+    return pumpUntil(condition, seconds, [] { Fl::wait(0.05); });
+}
+
+// The window is shown and the server has mapped it.
+inline bool viewable(Fl_Window* window)
+{
+    if (!window->shown() || !fl_xid(window))
+        return false;
+    XWindowAttributes attributes;
+    XSync(fl_display, False);
+    return XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable;
+}
+
+// 0xRRGGBB of a pixel of the window (window-relative, top-down); 0xdeadbeef when the
+// server gave no image.
+inline uint32_t windowPixel(Fl_Window* window, int x, int y)
+{
+    XSync(fl_display, False);
+    XImage* image = XGetImage(fl_display, fl_xid(window), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0xdeadbeef;
+    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffffu;
+    XDestroyImage(image);
+    return pixel;
+}
+
+} // namespace lumivane_test

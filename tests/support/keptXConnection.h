@@ -1,0 +1,26 @@
+// Display suites keep an X connection of their own for the whole suite: an X server resets
+// itself (gamma ramps included) when its last client goes, and the program always has its
+// own windows open.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+namespace lumivane_test {
+
+class KeptXConnectionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sKeeper = XOpenDisplay(nullptr); }
+    static void TearDownTestSuite()
+    {
+        if (sKeeper)
+            XCloseDisplay(sKeeper);
+        sKeeper = nullptr;
+    }
+
+    // Null when no X display could be opened.
+    inline static Display* sKeeper = nullptr;
+};
+
+} // namespace lumivane_test
