@@ -36,6 +36,11 @@ public:
     }
     void requestAction(int action) override
     {
+        // A patch the run releases is no longer current and nothing reaches it again: it
+        // is deleted on the main thread (request 5) rather than only ended (request 6),
+        // which would leave one patch behind for every run.
+        if (action == kRelease)
+            action = kDestroy;
         if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
             patch->postMainThreadRequest(action);
     }
