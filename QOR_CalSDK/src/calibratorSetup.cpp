@@ -157,7 +157,11 @@ qorSetupMeasurementStatus QORCalibratorPrivate::setupMeasurementProcess(qorSetup
             setInMeasurementProcess(false);
             return status;
         }
-        mSetupStep += 2;
+        // The run may already have ended while the task was being made (the patch's Continue
+        // pressed at once and a sensor that fails at once), which put the steps back to the
+        // start: the next call must still be the last step, so that the caller goes on to
+        // watch the run and learns how it ended instead of setting up again.
+        mSetupStep = 7;
         setStatus(status, qorSetupMeasurementStatus::kMessage, 1, uitr(kPlaceSensorText));
         return status;
     case 7:

@@ -8,3 +8,7 @@ list(APPEND SUITE_DEPS lumivane_simdisplay)
 if(TARGET viewer)
   cmake_language(DEFER CALL target_link_libraries QOR_CalSDK_src_virtualCalibration_display_test PRIVATE viewer)
 endif()
+# The viewer's calibration run against the program's calibrator links the viewer as well.
+if(TARGET viewer)
+  cmake_language(DEFER CALL target_link_libraries QOR_CalSDK_src_viewerCalibrationRun_display_test PRIVATE viewer)
+endif()
