@@ -83,30 +83,26 @@ struct MapReader {
     // spectral and spot maps, whose pixels are four float bands.
     Lanes4 bilinearFloat4(int32_t column, int32_t row, float fx, float fy, int32_t first) const
     {
-        const auto at = [&](int32_t c, int32_t r) {
+        return bilinearLanes4(column, row, fx, fy, [&](int32_t c, int32_t r) {
             Lanes4 v;
             std::memcpy(&v, reinterpret_cast<const float*>(pixel(c, r)) + first, sizeof v);
             return v;
-        };
-        Lanes4 top = at(column, row);
-        if (fx > 0)
-            top += (at(column + 1, row) - top) * fx;
-        if (fy > 0) {
-            Lanes4 bottom = at(column, row + 1);
-            if (fx > 0)
-                bottom += (at(column + 1, row + 1) - bottom) * fx;
-            top += (bottom - top) * fy;
-        }
-        return top * scale;
+        });
     }
     // The same from 16-bit samples.
     Lanes4 bilinearShort4(int32_t column, int32_t row, float fx, float fy, int32_t first) const
     {
-        const auto at = [&](int32_t c, int32_t r) {
+        return bilinearLanes4(column, row, fx, fy, [&](int32_t c, int32_t r) {
             Samples4 v;
             std::memcpy(&v, reinterpret_cast<const uint16_t*>(pixel(c, r)) + first, sizeof v);
             return __builtin_convertvector(v, Lanes4);
-        };
+        });
+    }
+    // Bilinear on four lanes over the cell at (column, row); `at` reads one node's four
+    // samples. A zero weight never reads the neighbour it would weigh.
+    template <class Read>
+    Lanes4 bilinearLanes4(int32_t column, int32_t row, float fx, float fy, Read at) const
+    {
         Lanes4 top = at(column, row);
         if (fx > 0)
             top += (at(column + 1, row) - top) * fx;
