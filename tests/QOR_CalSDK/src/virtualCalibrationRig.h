@@ -33,6 +33,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qor_osspecific.h"
 #include "qor_overdraw/qor_uiobjects.h"
+#include "support/fltkWindowTestSupport.h"
 #include "support/simulatedDisplay.h"
 #include "support/testSupport.h"
 #include "support/xorgDummy.h"
@@ -89,13 +90,7 @@ inline void mainLoopPass()
 template <class Condition>
 inline bool pumpUntil(Condition condition, double seconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        mainLoopPass();
-    }
-    return true;
+    return lumivane_test::pumpUntil(condition, seconds, &mainLoopPass);
 }
 
 // ---- the instrument ----
