@@ -340,12 +340,14 @@ TEST_F(LcmsDirect, DamagedTablesAreReadBoundedAndNeverEdited)
 
 TEST_F(LcmsDirect, WhitePointInPlaceOrAddedToACopy)
 {
-    const std::string path = put("w.icc", srgbV2());
+    // One profile: a second one made a second later would carry another creation date.
+    const Bytes original = srgbV2();
+    const std::string path = put("w.icc", original);
     lcms_direct d;
     ASSERT_TRUE(d.read(path.c_str()));
     EXPECT_NEAR(d.getWhitePoint().X, 0.9642, 1e-4);
     ASSERT_TRUE(d.setWhitePoint(0.95, 1.0, 1.089));
-    EXPECT_EQ(readFile(path), srgbV2()) << "changed in memory only";
+    EXPECT_EQ(readFile(path), original) << "changed in memory only";
     uint32_t size = 0;
     const uint8_t* w = d.getTagDataPtr(iccSig("wtpt"), size);
     EXPECT_EQ(iccGet32(w + 8), uint32_t(0.95 * 65536 + 0.5));
