@@ -22,16 +22,6 @@ namespace {
 
 using namespace colorpatch_test;
 
-// The calibration thread's wait for the paint, asked again until it comes: a full-screen
-// paint may outlast the handshake's time-out on a software renderer.
-bool paintedSoon()
-{
-    for (int attempt = 0; attempt < 20; ++attempt)
-        if (onWorker([] { return qorColorPatchGL::synchronizeUpdate(); }))
-            return true;
-    return false;
-}
-
 class CalibratedPatchOnScreen : public ::testing::Test {
 protected:
     void SetUp() override

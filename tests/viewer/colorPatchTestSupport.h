@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -66,6 +67,21 @@ auto onWorker(Work work)
     auto result = std::async(std::launch::async, work);
     pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30.0);
     return result.get();
+}
+
+// The calibration thread's wait for the paint (after `before`, run on the same worker),
+// asked again until it comes: a paint may outlast the handshake's time-out on a software
+// renderer under load, and the program asks again too.
+inline bool paintedSoon(const std::function<void()>& before = {})
+{
+    for (int attempt = 0; attempt < 20; ++attempt)
+        if (onWorker([&] {
+                if (before)
+                    before();
+                return qorColorPatchGL::synchronizeUpdate();
+            }))
+            return true;
+    return false;
 }
 
 using lumivane_test::viewable;

@@ -55,7 +55,7 @@ protected:
         EXPECT_TRUE(patch->init({120, 100, 420, 500}, {0, 0, 0, 0}, false));
         patch->postMainThreadRequest(1);
         EXPECT_TRUE(pumpUntil([&] { return native(patch) && viewable(native(patch)); }));
-        EXPECT_TRUE(onWorker([] { return qorColorPatchGL::synchronizeUpdate(); }));
+        EXPECT_TRUE(paintedSoon());
         return patch;
     }
 
@@ -91,10 +91,7 @@ TEST_F(ColorPatchOnScreen, TheColourSetIsTheColourOnScreen)
     };
     for (const Case& c : cases) {
         // The calibration thread sets the colour and waits until it is on screen.
-        const bool painted = onWorker([&] {
-            patch->setColor(c.r, c.g, c.b);
-            return qorColorPatchGL::synchronizeUpdate();
-        });
+        const bool painted = paintedSoon([&] { patch->setColor(c.r, c.g, c.b); });
         EXPECT_TRUE(painted);
         // The paint is done; the swapped frame reaches the X server a moment later.
         uint32_t shown = 0;
