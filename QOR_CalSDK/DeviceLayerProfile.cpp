@@ -4,6 +4,7 @@
 // validation.
 #include "QOR_CalSDK/DeviceLayer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -108,11 +109,11 @@ int16_t Display_Calibrator::LoadVCGT(CMProfileRef profile, bool video, VideoLUT*
     gDeviceLayerLog.printf("LoadDisplaySettings vcgt count=%d, max=%d\n", int(entries), int(maximum));
     if (entries == 0 || channels == 0)
         return -1;
-    if (entrySize == 1 || entrySize == 2) {
-        const uint64_t need = kLUTHeader + uint64_t(channels) * entries * entrySize;
-        if (bytes.size() < need)
-            return kCalErrBadTag;
-    }
+    // Entries of other sizes are not read (the table stays zero), but the tag must still
+    // hold them: a few bytes claiming 65535 x 65535 entries would otherwise cost gigabytes.
+    const uint64_t need = kLUTHeader + uint64_t(channels) * entries * std::max<uint16_t>(entrySize, 1);
+    if (bytes.size() < need)
+        return kCalErrBadTag;
     VideoLUT* table = *lut;
     if (!table || table->channels != channels || table->entries != entries || table->bytesPerEntry != entrySize ||
         !table->data) {

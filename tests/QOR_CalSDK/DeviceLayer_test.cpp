@@ -259,6 +259,21 @@ TEST(DeviceLayerReaders, VideoTablesBoundedByTheTag)
     EXPECT_EQ(Display_Calibrator::LoadVCGT(bad.profile, false, &lut), -1);
     TaggedProfile none({});
     EXPECT_EQ(Display_Calibrator::LoadVCGT(none.profile, true, &lut), -1);
+
+    // Entries of another size are not read: the table stays zero. A tag of a few bytes
+    // that claims tens of thousands of channels and entries of that size is refused
+    // before any table is made.
+    Bytes huge = lutTag(0xa3a3, 0xa3a3, 0xa3a3, std::vector<uint16_t>(20, 0xa3a3));
+    TaggedProfile odd({{sig("vcgt"), lutTag(3, 4, 4, std::vector<uint16_t>(24, 0x1234))}, {sig("mogt"), huge}});
+    ASSERT_EQ(Display_Calibrator::LoadVCGT(odd.profile, true, &lut), 0);
+    ASSERT_NE(lut, nullptr);
+    EXPECT_EQ(lut->bytesPerEntry, 4);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(static_cast<const uint16_t*>(lut->data)[i], 0) << i;
+    freeLUT(lut);
+    lut = nullptr;
+    EXPECT_EQ(Display_Calibrator::LoadVCGT(odd.profile, false, &lut), kCalErrBadTag);
+    EXPECT_EQ(lut, nullptr);
 }
 
 TEST(DeviceLayerReaders, CalibrationRecordAndMonitorValues)
