@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -32,8 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         viewBoothDevice::mResourcesPath = path;
         std::string lights = path + "/Lights";
         mkdir(lights.c_str(), 0700);
-        // The level tables print every code: keep the replay quiet.
-        freopen("/dev/null", "w", stderr);
         return path;
     }();
     const std::string text(reinterpret_cast<const char*>(data), size);
