@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <thread>
 
-qorColorPatchGL* qorColorPatchGL::sCurrentPatch = nullptr;
+std::atomic<qorColorPatchGL*> qorColorPatchGL::sCurrentPatch{nullptr};
 synchPatchUpdate qorColorPatchGL::sSync;
 bool qorColorPatchGL::sDestroying = false;
 bool qorColorPatchGL::sIgnoreActions = false;
@@ -64,7 +64,7 @@ qorColorPatchEngineHooks& qorColorPatchHooks()
 
 qorColorPatch::~qorColorPatch()
 {
-    if (qorColorPatchGL::sCurrentPatch == this) {
+    if (qorColorPatchGL::sCurrentPatch.load() == this) {
         qorColorPatchGL::sCurrentPatch = nullptr;
         installColorPatchLink(false);
     }
@@ -302,12 +302,16 @@ qorColorPatchGL::qorColorPatchGL(std::shared_ptr<qorViewerInstance> instance, bo
     installColorPatchLink(true);
 }
 
+void qorColorPatchGL::releaseCurrent(qorColorPatchGL* patch)
+{
+    qorColorPatchGL* expected = patch;
+    if (patch && sCurrentPatch.compare_exchange_strong(expected, nullptr))
+        installColorPatchLink(false);
+}
+
 qorColorPatchGL::~qorColorPatchGL()
 {
-    if (sCurrentPatch == this) {
-        sCurrentPatch = nullptr;
-        installColorPatchLink(false);
-    }
+    releaseCurrent(this);
     // A task that picked this patch up may still use its widget (an LED flash sleeps
     // inside it): the widget goes only once the running tasks have ended.
     while (pendingAsyncTasks() > 0)
@@ -396,10 +400,7 @@ void qorColorPatchGL::term()
         writeSlot(calibrator->mMonitorInterface.lutProgressCallbackSlot, nullptr);
         writeSlot(calibrator->mMonitorInterface.lutProgressObjectSlot, nullptr);
     }
-    if (sCurrentPatch == this) {
-        sCurrentPatch = nullptr;
-        installColorPatchLink(false);
-    }
+    releaseCurrent(this);
 }
 
 bool qorColorPatchGL::move()
@@ -446,7 +447,7 @@ void qorColorPatchGL::mainThreadEventColorPatchCallback(void* data)
         return;
     if (patch->mWindow)
         patch->mWindow->applyPendingWindowChanges();
-    const int request = patch->mMainThreadRequest;
+    const int request = patch->mMainThreadRequest.exchange(0);
     switch (request) {
     case 1:
         patch->show(true);
@@ -463,13 +464,9 @@ void qorColorPatchGL::mainThreadEventColorPatchCallback(void* data)
         break;
     case 5:
         patch->show(false);
-        patch->mMainThreadRequest = 0;
         // This runs inside the patch's own layer master, which the deletion releases: the
         // patch stops being current now and is deleted on the main loop's next pass.
-        if (sCurrentPatch == patch) {
-            sCurrentPatch = nullptr;
-            installColorPatchLink(false);
-        }
+        releaseCurrent(patch);
         Fl::add_timeout(0.0, [](void* data) { delete static_cast<qorColorPatchGL*>(data); }, patch);
         return;
     case 6:
@@ -481,7 +478,6 @@ void qorColorPatchGL::mainThreadEventColorPatchCallback(void* data)
             patch->mWindow->desktopWindow()->setNeedsDisplayOS();
         break;
     }
-    patch->mMainThreadRequest = 0;
 }
 
 bool qorColorPatchGL::createColorPatchMainThread()

@@ -204,7 +204,10 @@ public:
     void postMainThreadRequest(int request);
     static void mainThreadEventColorPatchCallback(void* patch);
 
-    static qorColorPatchGL* getPatch() { return sCurrentPatch; }
+    static qorColorPatchGL* getPatch() { return sCurrentPatch.load(); }
+    // The patch stops being current, and the calibrator's link goes with it, when it
+    // still is the current one.
+    static void releaseCurrent(qorColorPatchGL* patch);
     static bool createColorPatchMainThread();
     static void lockPatch();
     static void releasePatch();
@@ -229,9 +232,11 @@ public:
 
     std::shared_ptr<qorViewerInstance> mViewerInstance;
     bool mStatic = false;
-    int mMainThreadRequest = 0;
+    // Posted by any thread, taken by the main thread: a request posted while the main
+    // thread serves another is not lost.
+    std::atomic<int> mMainThreadRequest{0};
 
-    static qorColorPatchGL* sCurrentPatch;
+    static std::atomic<qorColorPatchGL*> sCurrentPatch;
     static synchPatchUpdate sSync;
     static bool sDestroying;
     static bool sIgnoreActions;

@@ -41,8 +41,15 @@ public:
         // which would leave one patch behind for every run.
         if (action == kRelease)
             action = kDestroy;
-        if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
-            patch->postMainThreadRequest(action);
+        qorColorPatchGL* patch = qorColorPatchGL::getPatch();
+        if (!patch)
+            return;
+        patch->postMainThreadRequest(action);
+        // The patch going away stops being current now, not when the main loop deletes
+        // it: a run starting in between makes a patch of its own instead of taking this
+        // one, whose deletion would leave that run without a patch (and its Continue).
+        if (action == kDestroy)
+            qorColorPatchGL::releaseCurrent(patch);
     }
     void setInfo(const std::string& info) override
     {

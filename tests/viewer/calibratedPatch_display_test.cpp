@@ -197,7 +197,11 @@ TEST_F(CalibratedPatchOnScreen, TheCalibratorDrivesThePatchThroughItsLink)
     }));
     EXPECT_EQ(windowPixel(window, 200, 150), 0x0cc863u);
 
+    // The patch the calibrator lets go stops being current at once, before the main loop
+    // deletes it: a run starting in between makes its own patch rather than take this one.
+    const Window xid = fl_xid(window);
     qorSDKPrivate->destroyColorPatch();
-    EXPECT_TRUE(pumpUntil([] { return qorColorPatchGL::getPatch() == nullptr; }));
+    EXPECT_EQ(qorColorPatchGL::getPatch(), nullptr);
     EXPECT_EQ(qorPatchWindow(), nullptr) << "the link goes with the patch";
+    EXPECT_TRUE(pumpUntil([&] { return !topLevelWindowExists(xid); })) << "the main loop deletes it";
 }

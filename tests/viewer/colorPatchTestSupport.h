@@ -21,6 +21,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,20 @@ inline void mainLoopPass()
     qorViewerInstance::performInstancesDelayedActions();
     Fl::wait(0.02);
     qorViewerInstance::manageInstancesSetNeedsDisplay();
+}
+
+// Whether the X server still has this top-level window of ours (one that was deleted is gone).
+inline bool topLevelWindowExists(Window id)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(fl_display, RootWindow(fl_display, fl_screen), &root, &parent, &children, &count))
+        return false;
+    const bool found = std::find(children, children + count, id) != children + count;
+    if (children)
+        XFree(children);
+    return found;
 }
 
 // Main loop passes until the condition holds; false when it did not within the limit.
