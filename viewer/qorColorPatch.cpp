@@ -18,7 +18,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 std::atomic<qorColorPatchGL*> qorColorPatchGL::sCurrentPatch{nullptr};
 synchPatchUpdate qorColorPatchGL::sSync;
@@ -31,6 +33,31 @@ qorMutex qorColorPatchGL::sDestroyMutex{""};
 logz qorColorPatchGL::sLogs{""};
 
 namespace {
+
+// The patches asked to be deleted (request 5) that the main loop has not deleted yet: no
+// longer current, they are held here until it does (made once, never destroyed, so that a
+// patch deleted late in the program's exit still finds it).
+struct releasedPatches {
+    std::mutex mutex;
+    std::vector<const qorColorPatchGL*> patches;
+
+    static releasedPatches& shared()
+    {
+        static auto* held = new releasedPatches;
+        return *held;
+    }
+    void hold(const qorColorPatchGL* patch)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (std::find(patches.begin(), patches.end(), patch) == patches.end())
+            patches.push_back(patch);
+    }
+    void drop(const qorColorPatchGL* patch)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        patches.erase(std::remove(patches.begin(), patches.end(), patch), patches.end());
+    }
+};
 
 logz& measurementsLog()
 {
@@ -312,6 +339,7 @@ void qorColorPatchGL::releaseCurrent(qorColorPatchGL* patch)
 qorColorPatchGL::~qorColorPatchGL()
 {
     releaseCurrent(this);
+    releasedPatches::shared().drop(this);
     // A task that picked this patch up may still use its widget (an LED flash sleeps
     // inside it): the widget goes only once the running tasks have ended.
     while (pendingAsyncTasks() > 0)
@@ -436,6 +464,8 @@ void qorColorPatchGL::clearPause()
 
 void qorColorPatchGL::postMainThreadRequest(int request)
 {
+    if (request == 5)
+        releasedPatches::shared().hold(this);
     mMainThreadRequest = request;
     setNeedsDisplay();
 }
