@@ -25,6 +25,12 @@ using shell_test::pumpUntil;
 
 namespace {
 
+std::string pageUri()
+{
+    const char* uri = webkit_web_view_get_uri(mainView());
+    return uri ? uri : "";
+}
+
 lumivane_test::TempDir* gRoot = nullptr;
 shell_test::ProofServer* gServer = nullptr;
 
@@ -39,6 +45,28 @@ public:
         ASSERT_TRUE(gServer->ready()) << shell_test::readText((gRoot->path() / "server" / "server.log").string());
         ASSERT_TRUE(shell_test::startBrowser({"serverUrlCheck_display_test", true, false}));
         kxTrustCertificateAuthorityForHost(gServer->info("ca"), "127.0.0.1");
+        // Under heavy load WebKit now and then cancels the very first navigation of a new
+        // browser to the server ("Operation was cancelled", no other load in sight), which
+        // is not what these cases are about: they start once one such load has completed.
+        ASSERT_TRUE(openServerOnce()) << "the server's page never loaded";
+    }
+    static bool openServerOnce()
+    {
+        const std::string page = gServer->info("url") + "/";
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            mainBrowser()->GetMainFrame()->LoadURL(page);
+            bool started = false;
+            pumpUntil(
+                [&] {
+                    const bool loading = webkit_web_view_is_loading(mainView());
+                    started = started || loading;
+                    return !loading && (started || pageUri() == page);
+                },
+                60s);
+            if (pageUri() == page)
+                return true;
+        }
+        return false;
     }
     void TearDown() override
     {
@@ -48,12 +76,6 @@ public:
     }
 };
 const auto* const gEnv = ::testing::AddGlobalTestEnvironment(new CheckEnvironment);
-
-std::string pageUri()
-{
-    const char* uri = webkit_web_view_get_uri(mainView());
-    return uri ? uri : "";
-}
 
 // The check image as the server serves it.
 fs::path checkImage() { return fs::path(gServer->dataDir()) / "root" / "ZevozOdidir" / "images" / "Empty Folder.png"; }
