@@ -11,6 +11,7 @@
 #include "app/qorViewerRun.h"
 #include "platform/mainloop/mainLoop.h"
 #include "server/qorViewerParams.h"
+#include "viewer/calibration/calibrationUiLog.h"
 #include "viewer/calibration/viewerCalibration.h"
 #include "viewer/qorViewer.h"
 #include "viewer/viewerImagesFixture.h"
@@ -31,18 +32,9 @@ using namespace virtualcal;
 ::testing::Environment* const gFolders = viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::keep);
 
 // What the calibration user interface did, and whether it happened on the main thread.
-struct Seen {
-    std::string operation, detail;
-    bool mainThread = false;
-};
-std::mutex gSeenMutex;
-std::vector<Seen> gSeen;
+calibrationtest::uiLog gSeen;
 
-void observe(const std::string& operation, const std::string& detail)
-{
-    std::lock_guard<std::mutex> hold(gSeenMutex);
-    gSeen.push_back({operation, detail, mainloop::isMainThread()});
-}
+void observe(const std::string& operation, const std::string& detail) { gSeen.record(operation, detail); }
 
 // The colour-space reset that follows a calibration would stop the viewer's work: it is
 // recorded, not run.
@@ -109,10 +101,7 @@ protected:
         ASSERT_NE(sViewer->layerMaster(), nullptr);
         sSensor->setMode(PatchSensor::Mode::reads);
         sSensor->install();
-        {
-            std::lock_guard<std::mutex> hold(gSeenMutex);
-            gSeen.clear();
-        }
+        gSeen.clear();
         gResetSteps.clear();
         setCalibrationUIObserver(&observe);
 
@@ -204,27 +193,8 @@ protected:
 
     // What the user was shown, in order: prompts and panes opened or answered, dialogs
     // hidden or cancelled, alerts.
-    static std::vector<std::string> shown()
-    {
-        static const std::vector<std::string> kShown = {"alert",        "sensorPrompt",          "continueCalibration",
-                                                        "reportPane",   "cancelCalibrateSensor", "cancelCalibrate",
-                                                        "hideCalibrate"};
-        std::lock_guard<std::mutex> hold(gSeenMutex);
-        std::vector<std::string> out;
-        for (const Seen& seen : gSeen)
-            if (std::find(kShown.begin(), kShown.end(), seen.operation) != kShown.end())
-                out.push_back(seen.detail.empty() ? seen.operation : seen.operation + ":" + seen.detail);
-        return out;
-    }
-    static std::vector<std::string> offMainThread()
-    {
-        std::lock_guard<std::mutex> hold(gSeenMutex);
-        std::vector<std::string> out;
-        for (const Seen& seen : gSeen)
-            if (!seen.mainThread)
-                out.push_back(seen.operation);
-        return out;
-    }
+    static std::vector<std::string> shown() { return gSeen.shown(calibrationtest::kShownToTheUser); }
+    static std::vector<std::string> offMainThread() { return gSeen.offMainThread(); }
     static std::string status()
     {
         qorMutexLocker hold(sViewer->mCalibrationSynch.mMutex, false, "");
@@ -277,10 +247,7 @@ TEST_F(ViewerCalibrationRun, CalibratesThenValidatesThroughTheViewerActions)
     // A validation of that profile: no display check, the prompt, the patch, the report.
     for (const fs::path& old : reports())
         fs::remove(old, ignored);
-    {
-        std::lock_guard<std::mutex> hold(gSeenMutex);
-        gSeen.clear();
-    }
+    gSeen.clear();
     gResetSteps.clear();
     sViewer->mCalibrateValidation = true;
     const Outcome validation = run("launchValidation()", Answer::continueRun);
@@ -315,10 +282,7 @@ TEST_F(ViewerCalibrationRun, FailedAndCancelledRunsEndWithTheirAlerts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        {
-            std::lock_guard<std::mutex> hold(gSeenMutex);
-            gSeen.clear();
-        }
+        gSeen.clear();
         gResetSteps.clear();
         sSensor->setMode(c.sensor);
         const Outcome outcome = run("launchCalibration()", c.answer);

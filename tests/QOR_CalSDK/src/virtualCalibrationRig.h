@@ -37,6 +37,7 @@
 #include "support/simulatedDisplay.h"
 #include "support/testSupport.h"
 #include "support/xorgDummy.h"
+#include "viewer/colorPatchTestSupport.h"
 #include "viewer/qorColorPatch.h"
 
 #include <FL/Fl.H>
@@ -77,21 +78,9 @@ constexpr double kTargetLuminance = 120.0;
 
 // ---- the main loop ----
 
-// One pass of the main loop as the runtime host runs it: the delayed UI actions, window
-// events, then the layer masters' repaint requests (which serve the patch's main-thread
-// requests).
-inline void mainLoopPass()
-{
-    qorViewerInstance::performInstancesDelayedActions();
-    Fl::wait(0.02);
-    qorViewerInstance::manageInstancesSetNeedsDisplay();
-}
-
-template <class Condition>
-inline bool pumpUntil(Condition condition, double seconds)
-{
-    return lumivane_test::pumpUntil(condition, seconds, &mainLoopPass);
-}
+// The main loop as the runtime host runs it, shared with the patch window's suites.
+using colorpatch_test::mainLoopPass;
+using colorpatch_test::pumpUntil;
 
 // ---- the instrument ----
 
@@ -269,13 +258,7 @@ struct VirtualRig {
 
         // The program: the measurement window's hooks, the calibrator link, the display
         // list, then the viewer host's instances make the calibrator.
-        fl_open_display();
-        DisplayServices::queryDisplays(true);
-        uiScaler::mScale = 1.0f;
-        qorViewerInstance::sPauseRendering = false;
-        gQORDisableDraw = false;
-        qorLayerMaster::installInHost();
-        qorOSWindowGL::sDisableOverdrawWait = 0;
+        colorpatch_test::openScreen();
         installColorPatchHooks();
         kxInstallCalibratorLink();
         sResources = std::make_unique<lumivane_test::TempDir>();

@@ -5,6 +5,7 @@
 // parameters for the proof, the loading of the proof's display profiles and the order of
 // the colour-space reset.
 #include "calibrationSupport.h"
+#include "calibrationUiLog.h"
 
 #include "app/qorViewerInstance.h"
 #include "platform/mainloop/mainLoop.h"
@@ -24,25 +25,16 @@ using namespace calibrationtest;
 
 namespace {
 
-// What the calibration user interface did, and on which thread.
-struct Seen {
-    std::string operation, detail;
-    bool mainThread = false;
-};
-
-std::mutex gSeenMutex;
-std::vector<Seen> gSeen;
+// What the calibration user interface did, and on which thread; the commands it queued.
+uiLog gSeen;
+std::mutex gCommandsMutex;
 std::vector<std::string> gCommands;
 
-void observe(const std::string& operation, const std::string& detail)
-{
-    std::lock_guard<std::mutex> hold(gSeenMutex);
-    gSeen.push_back({operation, detail, mainloop::isMainThread()});
-}
+void observe(const std::string& operation, const std::string& detail) { gSeen.record(operation, detail); }
 
 bool recordCommand(const std::string& command)
 {
-    std::lock_guard<std::mutex> hold(gSeenMutex);
+    std::lock_guard<std::mutex> hold(gCommandsMutex);
     gCommands.push_back(command);
     return true;
 }
@@ -72,9 +64,9 @@ protected:
                 if (!isColourSpaceStep(action))
                     uiObjectAction4Viewer_Callback(std::move(target), action, data, number);
             });
+        gSeen.clear();
         {
-            std::lock_guard<std::mutex> hold(gSeenMutex);
-            gSeen.clear();
+            std::lock_guard<std::mutex> hold(gCommandsMutex);
             gCommands.clear();
         }
         setCalibrationUIObserver(&observe);
@@ -122,39 +114,12 @@ protected:
     }
 
     // What the user was shown, in order: dialogs and panes opened or closed, alerts.
-    std::vector<std::string> shown()
-    {
-        static const std::vector<std::string> kShown = {"alert",        "sensorPrompt",          "continueCalibration",
-                                                        "reportPane",   "cancelCalibrateSensor", "cancelCalibrate",
-                                                        "hideCalibrate"};
-        std::lock_guard<std::mutex> hold(gSeenMutex);
-        std::vector<std::string> out;
-        for (const Seen& seen : gSeen)
-            if (std::find(kShown.begin(), kShown.end(), seen.operation) != kShown.end())
-                out.push_back(seen.detail.empty() ? seen.operation : seen.operation + ":" + seen.detail);
-        return out;
-    }
-    std::vector<std::string> setupTexts()
-    {
-        std::lock_guard<std::mutex> hold(gSeenMutex);
-        std::vector<std::string> out;
-        for (const Seen& seen : gSeen)
-            if (seen.operation == "setupText")
-                out.push_back(seen.detail);
-        return out;
-    }
-    std::vector<std::string> offMainThread()
-    {
-        std::lock_guard<std::mutex> hold(gSeenMutex);
-        std::vector<std::string> out;
-        for (const Seen& seen : gSeen)
-            if (!seen.mainThread)
-                out.push_back(seen.operation);
-        return out;
-    }
+    std::vector<std::string> shown() { return gSeen.shown(kShownToTheUser); }
+    std::vector<std::string> setupTexts() { return gSeen.detailsOf("setupText"); }
+    std::vector<std::string> offMainThread() { return gSeen.offMainThread(); }
     std::vector<std::string> commands()
     {
-        std::lock_guard<std::mutex> hold(gSeenMutex);
+        std::lock_guard<std::mutex> hold(gCommandsMutex);
         return gCommands;
     }
     bool asked(const std::string& call)
@@ -477,15 +442,7 @@ protected:
         }
     }
     static std::string target(int index) { return "/target/" + std::to_string(index) + ".icc"; }
-    std::vector<std::string> maskStates()
-    {
-        std::lock_guard<std::mutex> hold(gSeenMutex);
-        std::vector<std::string> out;
-        for (const Seen& seen : gSeen)
-            if (seen.operation == "profileLoadingMask")
-                out.push_back(seen.detail);
-        return out;
-    }
+    std::vector<std::string> maskStates() { return gSeen.detailsOf("profileLoadingMask"); }
 
     std::vector<std::string> done;
     std::map<int32_t, std::string> currentPaths;
