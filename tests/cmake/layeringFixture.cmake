@@ -1,0 +1,94 @@
+# The layer check against small planted trees: a tree whose includes point down passes,
+# and each kind of wrong include (up to a higher layer's library, up to a higher layer's
+# header-only folder, across to a library of the same layer that is not linked) fails,
+# naming the file and the include. Run as
+#   cmake -DLAYERS_FILE=<top>/cmake/LumivaneLayers.cmake -DWORK_DIR=<scratch> -P layeringFixture.cmake
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT LAYERS_FILE OR NOT WORK_DIR)
+  message(FATAL_ERROR "layering fixture: LAYERS_FILE and WORK_DIR must be given")
+endif()
+# The real layer order, so that the planted libraries sit where the tree's folders do.
+include("${LAYERS_FILE}")
+list(FIND LUMIVANE_LAYERS foundation rank_foundation)
+list(FIND LUMIVANE_LAYERS viewer rank_viewer)
+if(rank_foundation LESS 0 OR rank_viewer LESS 0 OR NOT rank_foundation LESS rank_viewer)
+  message(FATAL_ERROR "layering fixture: expected the foundation layer below the viewer layer")
+endif()
+
+# Three libraries: fxlow (foundation/), fxside (foundation/Plugins/, same layer, not linked
+# by fxlow) and fxhigh (viewer/, links fxlow). Plain headers beside them belong to no
+# library, so only their folder's layer counts.
+set(fixture_files foundation/low.cpp foundation/low.h foundation/plain.h foundation/Plugins/side.cpp
+    foundation/Plugins/side.h viewer/high.cpp viewer/high.h viewer/plain.h)
+
+# lay_tree(<case> <file> <include>): writes the tree with one include in <file>, and its
+# layer table; runs the check; leaves its exit code and output in case_result/case_output.
+function(lay_tree name file included)
+  set(root "${WORK_DIR}/${name}")
+  file(REMOVE_RECURSE "${root}")
+  foreach(f ${fixture_files})
+    file(WRITE "${root}/${f}" "// fixture\n")
+  endforeach()
+  file(APPEND "${root}/${file}" "#include \"${included}\"\n")
+  set(table "set(root \"${root}\")\nset(libs \"fxlow;fxside;fxhigh\")\n")
+  string(APPEND table
+         "set(files_fxlow \"foundation/low.cpp;foundation/low.h\")\nset(reach_fxlow \"\")\n"
+         "set(rank_fxlow ${rank_foundation})\nset(layername_fxlow foundation)\n"
+         "set(files_fxside \"foundation/Plugins/side.cpp;foundation/Plugins/side.h\")\nset(reach_fxside \"\")\n"
+         "set(rank_fxside ${rank_foundation})\nset(layername_fxside foundation)\n"
+         "set(files_fxhigh \"viewer/high.cpp;viewer/high.h\")\nset(reach_fxhigh \"fxlow\")\n"
+         "set(rank_fxhigh ${rank_viewer})\nset(layername_fxhigh viewer)\n")
+  foreach(pair fxlow:foundation/low.cpp fxlow:foundation/low.h fxside:foundation/Plugins/side.cpp
+               fxside:foundation/Plugins/side.h fxhigh:viewer/high.cpp fxhigh:viewer/high.h)
+    string(REPLACE ":" ";" pair "${pair}")
+    list(GET pair 0 lib)
+    list(GET pair 1 rel)
+    string(APPEND table "set(\"owners_${rel}\" \"${lib}\")\n")
+  endforeach()
+  file(WRITE "${root}/layerTable.cmake" "${table}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" "-DLUMIVANE_LAYER_TABLE=${root}/layerTable.cmake" -P "${LAYERS_FILE}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(case_result "${result}" PARENT_SCOPE)
+  set(case_output "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+# case | file given the include | the include | what the check must say ("" = it passes)
+set(cases
+  "down to a linked library|viewer/high.cpp|foundation/low.h|"
+  "down to a lower plain header|viewer/high.h|foundation/plain.h|"
+  "within its own library|foundation/low.cpp|foundation/low.h|"
+  "up to a higher library|foundation/low.cpp|viewer/high.h|foundation/low.cpp \\(fxlow, foundation\\) includes viewer/high.h \\(fxhigh, viewer\\), a higher layer"
+  "up from a header|foundation/low.h|viewer/high.h|foundation/low.h \\(fxlow, foundation\\) includes viewer/high.h \\(fxhigh, viewer\\), a higher layer"
+  "up to a higher plain header|foundation/Plugins/side.cpp|viewer/plain.h|foundation/Plugins/side.cpp \\(fxside, foundation\\) includes viewer/plain.h \\(viewer\\)"
+  "across to an unlinked library|foundation/low.cpp|foundation/Plugins/side.h|foundation/low.cpp \\(fxlow\\) includes foundation/Plugins/side.h of fxside, which fxlow does not link")
+
+set(failures "")
+foreach(entry IN LISTS cases)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(LENGTH fields n)
+  list(GET fields 0 name)
+  list(GET fields 1 file)
+  list(GET fields 2 included)
+  set(expected "")
+  if(n GREATER 3)
+    list(GET fields 3 expected)
+  endif()
+  string(REPLACE " " "_" dir "${name}")
+  lay_tree("${dir}" "${file}" "${included}")
+  if(expected STREQUAL "")
+    if(NOT case_result EQUAL 0)
+      list(APPEND failures "${name}: the check refused a tree whose includes point down:\n${case_output}")
+    endif()
+  elseif(case_result EQUAL 0)
+    list(APPEND failures "${name}: the check passed a tree with ${file} including ${included}")
+  elseif(NOT case_output MATCHES "${expected}")
+    list(APPEND failures "${name}: the check failed without naming the include:\n${case_output}")
+  endif()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "layering fixture:\n${text}")
+endif()
+message(STATUS "layering fixture: every planted tree judged as expected")
