@@ -11,18 +11,11 @@
 #include <vector>
 
 #include "foundation/UniversalUtilities/UUError.h"
+#include "foundation/utils.h"
 #include "platform/macmemory/MacMemory.h"
 #include "platform/x11screens/x11Gamma.h"
 
 namespace {
-
-void copyBounded(char* dst, const char* src, size_t maxChars)
-{
-    size_t n = src ? strnlen(src, maxChars) : 0;
-    if (n)
-        std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
 
 const char* const kErrorNames[] = {
     nullptr,       "notSupported", "deviceError",   "rLUTisNil",   "gLUTisNil",     "bLUTisNil",
