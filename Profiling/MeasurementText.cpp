@@ -12,6 +12,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Profiling/CollectData.h"
@@ -107,12 +108,6 @@ bool EqualString(const std::string& a, const char* b)
 {
     const size_t n = std::min({a.size(), std::strlen(b), kMaxCompare});
     return std::strncmp(a.c_str(), b, n) == 0;
-}
-
-bool startsWith(const char* p, size_t remaining, const char* word)
-{
-    const size_t n = std::strlen(word);
-    return remaining >= n && std::memcmp(p, word, n) == 0;
 }
 
 // The value of a "KEYWORD" line: after the keyword and one separator, blanks and tabs
@@ -290,8 +285,9 @@ int16_t readLayout(const char* text, size_t length, Layout& layout, const char* 
     bool more = remaining > 0;
     while (more) {
         skipBlanks(p, remaining);
+        const std::string_view rest(p, remaining);
         if (!inData) {
-            if (startsWith(p, remaining, "BEGIN_DATA_FORMAT")) {
+            if (rest.starts_with("BEGIN_DATA_FORMAT")) {
                 layout.fields.clear();
                 layout.bareList = false;
                 bool ended = false;
@@ -319,12 +315,12 @@ int16_t readLayout(const char* text, size_t length, Layout& layout, const char* 
                         layout.fields.push_back(token);
                     }
                 }
-            } else if (startsWith(p, remaining, "BEGIN_SPECTRUM")) {
+            } else if (rest.starts_with("BEGIN_SPECTRUM")) {
                 // SPECTRUM_START, SPECTRUM_END, SPECTRUM_INC and one more line; the numbers
                 // are not needed, the block only marks a spectral file.
                 layout.spectrumBlock = true;
                 for (int i = 0; i < 4 && GetNextLine(p, remaining); ++i) {}
-            } else if (startsWith(p, remaining, "SAMPLE_ID")) {
+            } else if (rest.starts_with("SAMPLE_ID")) {
                 layout.fields.clear();
                 layout.bareList = true;
                 layout.fieldsAt = p;
@@ -341,7 +337,7 @@ int16_t readLayout(const char* text, size_t length, Layout& layout, const char* 
                                            layout.lineOf(layout.fieldsAt));
                     return kCDErrFile;
                 }
-            } else if (startsWith(p, remaining, "KEYWORD")) {
+            } else if (rest.starts_with("KEYWORD")) {
                 std::string value = GetThisString(p, remaining, 7);
                 if (!EqualString(value, "SAMPLE_LOC") && !EqualString(value, "CONTROL"))
                     ++layout.namedChannels;
@@ -349,10 +345,10 @@ int16_t readLayout(const char* text, size_t length, Layout& layout, const char* 
                     layout.keywords.back() = value;
                 else
                     layout.keywords.push_back(value);
-            } else if (startsWith(p, remaining, "BEGIN_DATA")) {
+            } else if (rest.starts_with("BEGIN_DATA")) {
                 inData = true;
             }
-        } else if (startsWith(p, remaining, "END_DATA") && !startsWith(p, remaining, "END_DATA_FORMAT")) {
+        } else if (rest.starts_with("END_DATA") && !rest.starts_with("END_DATA_FORMAT")) {
             inData = false;
         } else if (remaining > 0 && *p == '#') {
         } else {
@@ -791,9 +787,10 @@ int hasSpectrum(const char* path)
         const char* q = p;
         size_t r = remaining;
         skipBlanks(q, r);
-        if (startsWith(q, r, "BEGIN_DATA_FORMAT"))
+        const std::string_view rest(q, r);
+        if (rest.starts_with("BEGIN_DATA_FORMAT"))
             afterFormat = true;
-        else if (startsWith(q, r, "BEGIN_DATA"))
+        else if (rest.starts_with("BEGIN_DATA"))
             return 0;
         more = GetNextLine(p, remaining);
     }
@@ -818,7 +815,7 @@ int16_t CollectTheComment(const char* path, std::string* text)
         const char* q = p;
         size_t r = remaining;
         skipBlanks(q, r);
-        if (startsWith(q, r, "BEGIN_COMMENT")) {
+        if (std::string_view(q, r).starts_with("BEGIN_COMMENT")) {
             if (!GetNextLine(p, remaining))
                 return kCDErrFile;
             size_t n = 0;

@@ -6,17 +6,10 @@
 #include <cstring>
 
 #include "foundation/UniversalUtilities/UUError.h"
+#include "foundation/utils.h"
 #include "platform/macmemory/MacMemory.h"
 
 namespace {
-
-void copyBounded(char* dst, const char* src, size_t maxChars)
-{
-    size_t n = src ? strnlen(src, maxChars) : 0;
-    if (n)
-        std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
 
 const char* const kErrorNames[] = {
     nullptr,           "notSupported",     "deviceError",         "notConnected",     "invalidAperture",
@@ -114,6 +107,8 @@ const char* UUPluginInstrument_FeatureName(long feature)
             return row.text;
     return "";
 }
+
+const char* UUPluginInstrument::mFeatureName(long feature) const { return UUPluginInstrument_FeatureName(feature); }
 
 UUPluginInstrument::UUPluginInstrument() : mInstrument(nullptr) { UUPluginInstrument::mResetInstrumentLevel(); }
 
@@ -223,52 +218,6 @@ long UUPluginInstrument::mGetSelectorDescription(long selector, char* text)
     return 0;
 }
 
-long UUPluginInstrument::mSetFeature(long feature)
-{
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (feature >= 0 && feature < 256)
-        mInstrument->features[feature] = 1;
-    return 0;
-}
-
-long UUPluginInstrument::mClearFeature(long feature)
-{
-    if (!mInstrument)
-        return mError(kUUERR_nilPtr);
-    if (feature >= 0 && feature < 256)
-        mInstrument->features[feature] = 0;
-    return 0;
-}
-
-bool UUPluginInstrument::mHasFeature(long feature)
-{
-    if (!mInstrument) {
-        mError(kUUERR_nilPtr);
-        return false;
-    }
-    return feature >= 0 && feature < 256 && mInstrument->features[feature];
-}
-
-long UUPluginInstrument::mDumpFeatures(long mode)
-{
-    char line[600];
-    std::snprintf(line, sizeof line, "%s Features:", mRecord ? mRecord->name : "");
-    mMessage(line);
-    for (long n = 0; n < 256; ++n) {
-        const char* name = UUPluginInstrument_FeatureName(n);
-        const bool set = mHasFeature(n);
-        if (mode == 2 || (mode == 1 && *name))
-            std::snprintf(line, sizeof line, "%s: %ld", name, set ? 1L : 0L);
-        else if (mode != 1 && mode != 2 && set)
-            std::snprintf(line, sizeof line, "%s: 1", name);
-        else
-            continue;
-        mMessage(line);
-    }
-    return 0;
-}
-
 long UUPluginInstrument::mDumpMeasurement(const XYZCol* xyz, const SPECTRUM* spectrum, long count)
 {
     char line[600];
@@ -309,19 +258,6 @@ long UUPluginInstrument::mRequireBlackCalibration(bool required)
 bool UUPluginInstrument::mWhiteCalibrationRequired() { return mInstrument && mInstrument->whiteCalibrationRequired; }
 
 bool UUPluginInstrument::mBlackCalibrationRequired() { return mInstrument && mInstrument->blackCalibrationRequired; }
-
-long UUPluginInstrument::mGetFeatureDescription(long feature, char* text)
-{
-    const char* name = UUPluginInstrument_FeatureName(feature);
-    if (*name) {
-        if (text)
-            copyBounded(text, name, kUUPluginDescriptionSize - 1);
-        return 1;
-    }
-    if (text)
-        std::snprintf(text, kUUPluginDescriptionSize, "Feature %ld", feature);
-    return 0;
-}
 
 long UUPluginInstrument::mRequireLibrary(const vendorLibrary& library)
 {

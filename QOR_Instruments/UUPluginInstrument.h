@@ -10,7 +10,7 @@
 #include "Profiling/spectral.h"
 #include "Profiling/xyz.h"
 #include "platform/vendorsdk/vendorLibrary.h"
-#include "foundation/Plugins/UUPlugin.h"
+#include "foundation/Plugins/UUPluginFeatured.h"
 
 // Instrument result codes.
 enum : long {
@@ -117,7 +117,7 @@ static_assert(offsetof(UTInstrument_data, soundsEnabled) == 3176);
 static_assert(offsetof(UTInstrument_data, abortNow) == 3177);
 static_assert(offsetof(UTInstrument_data, displayIndex) == 3184);
 
-class UUPluginInstrument : public UUPlugin {
+class UUPluginInstrument : public UUPluginFeatured {
 public:
     UUPluginInstrument();
     ~UUPluginInstrument() override;
@@ -135,17 +135,11 @@ public:
     long mPrepareInterface() override;
     UUPluginInstrument* mNew() override;
     long mGetSelectorDescription(long selector, char* text) override;
-    virtual long mSetFeature(long feature);
-    virtual long mClearFeature(long feature);
-    virtual bool mHasFeature(long feature);
-    virtual long mDumpFeatures(long mode);
     virtual long mDumpMeasurement(const XYZCol* xyz, const SPECTRUM* spectrum, long count);
     virtual long mRequireWhiteCalibration(bool required);
     virtual long mRequireBlackCalibration(bool required);
     virtual bool mWhiteCalibrationRequired();
     virtual bool mBlackCalibrationRequired();
-    // text holds kUUPluginDescriptionSize bytes; 1 when the feature has a text.
-    virtual long mGetFeatureDescription(long feature, char* text);
     virtual long mInstrumentTest1();
     virtual long mInstrumentTest2();
     virtual long mInstrumentTest3();
@@ -183,6 +177,8 @@ public:
     long mBeginMeasure(XYZCol* xyz, SPECTRUM* spectrum, long number);
 
 protected:
+    uint8_t* mFeatureFlags() const override { return mInstrument ? mInstrument->features : nullptr; }
+    const char* mFeatureName(long feature) const override;
     void mResetInstrumentLevel();
     void mReleaseInstrumentRecord();
     bool mAborted() const { return mInstrument && mInstrument->abortNow; }

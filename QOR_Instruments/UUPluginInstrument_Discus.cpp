@@ -42,23 +42,14 @@ UUPluginInstrument_Discus_Common::UUPluginInstrument_Discus_Common()
 
 UUPluginInstrument_Discus_Common::~UUPluginInstrument_Discus_Common() = default;
 
-long UUPluginInstrument_Discus_Common::mInit(short level)
-{
-    long result = 0;
-    if (level == 0)
-        result = UUPluginInstrument::mInit(0);
-    mSetClassName("UUPluginInstrument_Discus_Common");
-    mInitFeatures();
-    return result;
-}
+long UUPluginInstrument_Discus_Common::mInit(short level) { return mInitAs(level, "UUPluginInstrument_Discus_Common"); }
 
 long UUPluginInstrument_Discus_Common::mInitFeatures()
 {
-    for (long feature :
-         std::initializer_list<long>{kINSTFeature_connectUSB, kINSTFeature_calibrateBlack,
-                                     kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ,
-                                     kINSTFeature_hasApertures, kINSTFeature_apertureCRT, kINSTFeature_apertureLCD})
-        mSetFeature(feature);
+    mSetFeatures({kINSTFeature_connectUSB, kINSTFeature_calibrateBlack, kINSTFeature_measTypeEmissive,
+                  kINSTFeature_measureSingle, kINSTFeature_XYZ, kINSTFeature_hasApertures, kINSTFeature_apertureCRT,
+                  kINSTFeature_apertureLCD},
+                 false);
     return 0;
 }
 

@@ -44,12 +44,7 @@ UUPluginInstrument_EizoSwingSensor_Common::~UUPluginInstrument_EizoSwingSensor_C
 
 long UUPluginInstrument_EizoSwingSensor_Common::mInit(short level)
 {
-    long result = 0;
-    if (level == 0)
-        result = UUPluginInstrument::mInit(0);
-    mSetClassName("UUPluginInstrument_EizoSwingSensor_Common");
-    mInitFeatures();
-    return result;
+    return mInitAs(level, "UUPluginInstrument_EizoSwingSensor_Common");
 }
 
 long UUPluginInstrument_EizoSwingSensor_Common::mDispose(short level)
@@ -63,9 +58,8 @@ long UUPluginInstrument_EizoSwingSensor_Common::mDispose(short level)
 
 long UUPluginInstrument_EizoSwingSensor_Common::mInitFeatures()
 {
-    for (long feature : std::initializer_list<long>{kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive,
-                                                    kINSTFeature_measureSingle, kINSTFeature_XYZ})
-        mSetFeature(feature);
+    mSetFeatures({kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ},
+                 false);
     return 0;
 }
 
@@ -239,11 +233,7 @@ long UUPluginInstrument_EizoSwingSensor_Common::mGetInfo()
         return kINST_aborted;
     if (!mInstrument)
         return mError(kUUERR_nilPtr);
-    for (char* area : {mInstrument->serialNumber, mInstrument->date1, mInstrument->date2, mInstrument->version})
-        std::memset(area, 0, 256);
-    std::memset(mInstrument->infoRest, 0, sizeof mInstrument->infoRest);
-    mSetText(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006");
-    mSetText(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006");
+    mSetColorimeterInfo();
     return 0;
 }
 

@@ -82,15 +82,7 @@ UUPluginInstrument_EyeOne::~UUPluginInstrument_EyeOne()
     unloadi1ProLibrary();
 }
 
-long UUPluginInstrument_EyeOne::mInit(short level)
-{
-    long result = 0;
-    if (level == 0)
-        result = UUPluginInstrument::mInit(0);
-    mSetClassName("UUPluginInstrument_EyeOne");
-    mInitFeatures();
-    return result;
-}
+long UUPluginInstrument_EyeOne::mInit(short level) { return mInitAs(level, "UUPluginInstrument_EyeOne"); }
 
 long UUPluginInstrument_EyeOne::mDispose(short level)
 {
@@ -103,13 +95,9 @@ long UUPluginInstrument_EyeOne::mDispose(short level)
 
 long UUPluginInstrument_EyeOne::mInitFeatures()
 {
-    for (long feature : std::initializer_list<long>{kINSTFeature_connectUSB, kINSTFeature_measTypeReflective,
-                                                    kINSTFeature_measTypeEmissive, kINSTFeature_measTypeAmbient,
-                                                    kINSTFeature_measureSingle, kINSTFeature_calibrateWhite,
-                                                    kINSTFeature_calibrateBlack, kINSTFeature_XYZ, 146L, 147L})
-        mSetFeature(feature);
-    if (mRecord && mRecord->debug)
-        mDumpFeatures(0);
+    mSetFeatures({kINSTFeature_connectUSB, kINSTFeature_measTypeReflective, kINSTFeature_measTypeEmissive,
+                  kINSTFeature_measTypeAmbient, kINSTFeature_measureSingle, kINSTFeature_calibrateWhite,
+                  kINSTFeature_calibrateBlack, kINSTFeature_XYZ, 146L, 147L});
     return 0;
 }
 

@@ -52,15 +52,7 @@ UUPluginInstrument_EyeOne3::UUPluginInstrument_EyeOne3()
 
 UUPluginInstrument_EyeOne3::~UUPluginInstrument_EyeOne3() { std::fprintf(stderr, "DISPOSING of sensor\n"); }
 
-long UUPluginInstrument_EyeOne3::mInit(short level)
-{
-    long result = 0;
-    if (level == 0)
-        result = UUPluginInstrument::mInit(0);
-    mSetClassName("UUPluginInstrument_EyeOne3");
-    mInitFeatures();
-    return result;
-}
+long UUPluginInstrument_EyeOne3::mInit(short level) { return mInitAs(level, "UUPluginInstrument_EyeOne3"); }
 
 long UUPluginInstrument_EyeOne3::mDispose(short level)
 {
@@ -72,13 +64,9 @@ long UUPluginInstrument_EyeOne3::mDispose(short level)
 
 long UUPluginInstrument_EyeOne3::mInitFeatures()
 {
-    for (long feature : std::initializer_list<long>{kINSTFeature_connectUSB, kINSTFeature_measTypeReflective,
-                                                    kINSTFeature_measTypeEmissive, kINSTFeature_measTypeAmbient,
-                                                    kINSTFeature_measureSingle, kINSTFeature_calibrateWhite,
-                                                    kINSTFeature_calibrateBlack, kINSTFeature_XYZ, 146L, 147L})
-        mSetFeature(feature);
-    if (mRecord && mRecord->debug)
-        mDumpFeatures(0);
+    mSetFeatures({kINSTFeature_connectUSB, kINSTFeature_measTypeReflective, kINSTFeature_measTypeEmissive,
+                  kINSTFeature_measTypeAmbient, kINSTFeature_measureSingle, kINSTFeature_calibrateWhite,
+                  kINSTFeature_calibrateBlack, kINSTFeature_XYZ, 146L, 147L});
     return 0;
 }
 

@@ -120,6 +120,34 @@ void UUPluginInstrument_SDK::mSetText(char* area, size_t areaSize, const std::st
     vendorSdk_copyText(area, areaSize, text.c_str(), text.size() + 1);
 }
 
+long UUPluginInstrument_SDK::mInitAs(short level, const char* className)
+{
+    long result = 0;
+    if (level == 0)
+        result = UUPluginInstrument::mInit(0);
+    mSetClassName(className);
+    mInitFeatures();
+    return result;
+}
+
+void UUPluginInstrument_SDK::mSetFeatures(std::initializer_list<long> features, bool listWhenDebugging)
+{
+    for (long feature : features)
+        mSetFeature(feature);
+    if (listWhenDebugging && mRecord && mRecord->debug)
+        mDumpFeatures(0);
+}
+
+void UUPluginInstrument_SDK::mSetColorimeterInfo()
+{
+    constexpr size_t kInfoStart = offsetof(UTInstrument_data, serialNumber);
+    constexpr size_t kInfoEnd = offsetof(UTInstrument_data, infoRest) + sizeof(UTInstrument_data::infoRest);
+    static_assert(kInfoEnd - kInfoStart == 1536);
+    std::memset(mInstrument->serialNumber, 0, kInfoEnd - kInfoStart);
+    mSetText(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006");
+    mSetText(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006");
+}
+
 float UUPluginInstrument_SDK::mSettleDifference(const XYZCol& first, const XYZCol& second)
 {
     LABCol a{}, b{};

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "QOR_Instruments/UUPluginInstrument.h"
@@ -48,6 +49,18 @@ public:
     bool mProbeByConnecting();
     // A library text into one of the record's fixed areas, cut to fit and terminated.
     static void mSetText(char* area, size_t areaSize, const std::string& text);
+
+    // The steps the plug-ins' own operations share.
+    // mInit of a plug-in class: level 0 first initialises the instrument base (whose
+    // result is answered); every level then sets the class name and the features.
+    long mInitAs(short level, const char* className);
+    // mInitFeatures of a plug-in: sets each feature; with listWhenDebugging, lists them
+    // all when the record asks for debug output.
+    void mSetFeatures(std::initializer_list<long> features, bool listWhenDebugging = true);
+    // mGetInfo of the colorimeters that read nothing from the device: clears the whole
+    // information area (serial number to the rest) and writes the two fixed dates
+    // "Feb 10, 2006" and "Feb 11, 2006". Needs the record.
+    void mSetColorimeterInfo();
 
     // The settling loop: takes up to maxRepeats further readings through readNext until
     // one differs from the one before by less than kSettleDeltaE; reading ends as the

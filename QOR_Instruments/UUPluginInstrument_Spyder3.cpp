@@ -47,21 +47,13 @@ UUPluginInstrument_Spyder3_Common::UUPluginInstrument_Spyder3_Common()
 
 long UUPluginInstrument_Spyder3_Common::mInit(short level)
 {
-    long result = 0;
-    if (level == 0)
-        result = UUPluginInstrument::mInit(0);
-    mSetClassName("UUPluginInstrument_Spyder_Common");
-    mInitFeatures();
-    return result;
+    return mInitAs(level, "UUPluginInstrument_Spyder_Common");
 }
 
 long UUPluginInstrument_Spyder3_Common::mInitFeatures()
 {
-    for (long feature :
-         {kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ})
-        mSetFeature(feature);
-    if (mRecord && mRecord->debug)
-        mDumpFeatures(0);
+    mSetFeatures(
+        {kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ});
     return 0;
 }
 
@@ -218,9 +210,7 @@ long UUPluginInstrument_Spyder3_Common::mGetInfo()
         return kINST_aborted;
     if (!mInstrument)
         return 0;
-    std::memset(mInstrument->serialNumber, 0, 1536);
-    vendorSdk_copyText(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006", 13);
-    vendorSdk_copyText(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006", 13);
+    mSetColorimeterInfo();
     return 0;
 }
 

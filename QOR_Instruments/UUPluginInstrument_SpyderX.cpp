@@ -27,23 +27,12 @@ uint16_t UUPluginInstrument_SpyderX::lastAmbient() { return gLastAmbient; }
 
 UUPluginInstrument_SpyderX::UUPluginInstrument_SpyderX() { mSetClassName("UUPluginInstrument_SpyderX"); }
 
-long UUPluginInstrument_SpyderX::mInit(short level)
-{
-    long result = 0;
-    if (level == 0)
-        result = UUPluginInstrument::mInit(0);
-    mSetClassName("UUPluginInstrument_SpyderX");
-    mInitFeatures();
-    return result;
-}
+long UUPluginInstrument_SpyderX::mInit(short level) { return mInitAs(level, "UUPluginInstrument_SpyderX"); }
 
 long UUPluginInstrument_SpyderX::mInitFeatures()
 {
-    for (long feature :
-         {kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ})
-        mSetFeature(feature);
-    if (mRecord && mRecord->debug)
-        mDumpFeatures(0);
+    mSetFeatures(
+        {kINSTFeature_connectUSB, kINSTFeature_measTypeEmissive, kINSTFeature_measureSingle, kINSTFeature_XYZ});
     return 0;
 }
 
@@ -166,9 +155,7 @@ long UUPluginInstrument_SpyderX::mGetInfo()
         return kINST_aborted;
     if (!mInstrument)
         return 0;
-    std::memset(mInstrument->serialNumber, 0, 1536);
-    vendorSdk_copyText(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006", 13);
-    vendorSdk_copyText(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006", 13);
+    mSetColorimeterInfo();
     return 0;
 }
 

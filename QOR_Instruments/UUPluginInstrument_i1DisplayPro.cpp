@@ -36,22 +36,14 @@ UUPluginInstrument_i1DisplayPro_Common::UUPluginInstrument_i1DisplayPro_Common()
 
 long UUPluginInstrument_i1DisplayPro_Common::mInit(short level)
 {
-    long result = 0;
-    if (level == 0)
-        result = UUPluginInstrument::mInit(0);
-    mSetClassName("UUPluginInstrument_i1DisplayPro_Common");
-    mInitFeatures();
-    return result;
+    return mInitAs(level, "UUPluginInstrument_i1DisplayPro_Common");
 }
 
 long UUPluginInstrument_i1DisplayPro_Common::mInitFeatures()
 {
-    for (long feature : {kINSTFeature_connectUSB, kINSTFeature_calibrateBlack, kINSTFeature_measTypeEmissive,
-                         kINSTFeature_measureSingle, kINSTFeature_XYZ, kINSTFeature_hasApertures,
-                         kINSTFeature_apertureCRT, kINSTFeature_apertureLCD})
-        mSetFeature(feature);
-    if (mRecord && mRecord->debug)
-        mDumpFeatures(0);
+    mSetFeatures({kINSTFeature_connectUSB, kINSTFeature_calibrateBlack, kINSTFeature_measTypeEmissive,
+                  kINSTFeature_measureSingle, kINSTFeature_XYZ, kINSTFeature_hasApertures, kINSTFeature_apertureCRT,
+                  kINSTFeature_apertureLCD});
     return 0;
 }
 
@@ -358,9 +350,7 @@ long UUPluginInstrument_i1DisplayPro_Common::mGetInfo()
         return kINST_aborted;
     if (!mInstrument)
         return 0;
-    std::memset(mInstrument->serialNumber, 0, 1536);
-    vendorSdk_copyText(mInstrument->date1, sizeof mInstrument->date1, "Feb 10, 2006", 13);
-    vendorSdk_copyText(mInstrument->date2, sizeof mInstrument->date2, "Feb 11, 2006", 13);
+    mSetColorimeterInfo();
     return 0;
 }
 

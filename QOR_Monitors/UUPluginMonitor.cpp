@@ -11,18 +11,11 @@
 #include <vector>
 
 #include "foundation/UniversalUtilities/UUError.h"
+#include "foundation/utils.h"
 #include "platform/macmemory/MacMemory.h"
 #include "platform/x11screens/x11Gamma.h"
 
 namespace {
-
-void copyBounded(char* dst, const char* src, size_t maxChars)
-{
-    size_t n = src ? strnlen(src, maxChars) : 0;
-    if (n)
-        std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
 
 const char* const kErrorNames[] = {
     nullptr,       "notSupported", "deviceError",   "rLUTisNil",   "gLUTisNil",     "bLUTisNil",
@@ -128,6 +121,8 @@ void UUPluginMonitor_DisposeVideoLUT(VideoLUT* lut)
     delete lut;
 }
 
+const char* UUPluginMonitor::mFeatureName(long feature) const { return UUPluginMonitor_FeatureName(feature); }
+
 UUPluginMonitor::UUPluginMonitor() : mMonitor(nullptr) { UUPluginMonitor::mResetMonitorLevel(); }
 
 UUPluginMonitor::~UUPluginMonitor() { mReleaseMonitorRecord(); }
@@ -216,66 +211,7 @@ long UUPluginMonitor::mGetSelectorDescription(long selector, char* text)
     return 0;
 }
 
-long UUPluginMonitor::mSetFeature(long feature)
-{
-    if (!mMonitor)
-        return mError(kUUERR_nilPtr);
-    if (feature >= 0 && feature < 256)
-        mMonitor->features[feature] = 1;
-    return 0;
-}
-
-long UUPluginMonitor::mClearFeature(long feature)
-{
-    if (!mMonitor)
-        return mError(kUUERR_nilPtr);
-    if (feature >= 0 && feature < 256)
-        mMonitor->features[feature] = 0;
-    return 0;
-}
-
-bool UUPluginMonitor::mHasFeature(long feature)
-{
-    if (!mMonitor) {
-        mError(kUUERR_nilPtr);
-        return false;
-    }
-    return feature >= 0 && feature < 256 && mMonitor->features[feature];
-}
-
-long UUPluginMonitor::mDumpFeatures(long mode)
-{
-    char line[600];
-    std::snprintf(line, sizeof line, "%s Features:", mRecord ? mRecord->name : "");
-    mMessage(line);
-    for (long n = 0; n < 256; ++n) {
-        const char* name = UUPluginMonitor_FeatureName(n);
-        const bool set = mHasFeature(n);
-        if (mode == 2 || (mode == 1 && *name))
-            std::snprintf(line, sizeof line, "%s: %ld", name, set ? 1L : 0L);
-        else if (mode != 1 && mode != 2 && set)
-            std::snprintf(line, sizeof line, "%s: 1", name);
-        else
-            continue;
-        mMessage(line);
-    }
-    return 0;
-}
-
 std::string UUPluginMonitor::mTest() { return "hello from UUPluginMonitor"; }
-
-long UUPluginMonitor::mGetFeatureDescription(long feature, char* text)
-{
-    const char* name = UUPluginMonitor_FeatureName(feature);
-    if (*name) {
-        if (text)
-            copyBounded(text, name, kUUPluginDescriptionSize - 1);
-        return 1;
-    }
-    if (text)
-        std::snprintf(text, kUUPluginDescriptionSize, "Feature %ld", feature);
-    return 0;
-}
 
 bool UUPluginMonitor::mIsConnected() { return true; }
 long UUPluginMonitor::mMonitorTest2() { return 0; }

@@ -11,7 +11,7 @@
 #include "Profiling/iccTagEncoders.h"
 #include "Profiling/monCal.h"
 #include "Profiling/xyz.h"
-#include "foundation/Plugins/UUPlugin.h"
+#include "foundation/Plugins/UUPluginFeatured.h"
 
 // Monitor result codes.
 enum : long {
@@ -174,7 +174,7 @@ static_assert(offsetof(displayPluginInterface, simulationFactor) == 248);
 // load-profile time 10, simulation factor 0.5, everything else zero.
 void displayPluginInterface_setDefaults(displayPluginInterface& record);
 
-class UUPluginMonitor : public UUPlugin {
+class UUPluginMonitor : public UUPluginFeatured {
 public:
     UUPluginMonitor();
     ~UUPluginMonitor() override;
@@ -189,13 +189,7 @@ public:
     long mPrepareInterface() override;
     UUPluginMonitor* mNew() override;
     long mGetSelectorDescription(long selector, char* text) override;
-    virtual long mSetFeature(long feature);
-    virtual long mClearFeature(long feature);
-    virtual bool mHasFeature(long feature);
-    virtual long mDumpFeatures(long mode);
     virtual std::string mTest();
-    // text holds kUUPluginDescriptionSize bytes; 1 when the feature has a text.
-    virtual long mGetFeatureDescription(long feature, char* text);
     virtual bool mIsConnected();
     virtual long mMonitorTest2();
     virtual long mMonitorTest3();
@@ -243,6 +237,8 @@ public:
     UTMonitor_data* mGetMonitorRecord() const { return mMonitor; }
 
 protected:
+    uint8_t* mFeatureFlags() const override { return mMonitor ? mMonitor->features : nullptr; }
+    const char* mFeatureName(long feature) const override;
     void mResetMonitorLevel();
     void mReleaseMonitorRecord();
     // mCalcSetLUTs of the monitors whose video table is the graphics card's: checks the

@@ -170,18 +170,16 @@ bool inTable(const Table& table, const std::string& name)
     return std::any_of(std::begin(table), std::end(table), [&](const char* n) { return name == n; });
 }
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 } // namespace
 
 bool isWidgetFunction(const std::string& name)
 {
     static const char* const kKinds[] = {"profiles", "colors", "papers", "whitePoint", "displays"};
     for (const char* kind : kKinds) {
-        if (!startsWith(name, kind))
+        if (!name.starts_with(kind))
             continue;
         const std::string rest = name.substr(std::char_traits<char>::length(kind));
-        if (startsWith(rest, "Widget_") || startsWith(rest, "ListWidget_"))
+        if (rest.starts_with("Widget_") || rest.starts_with("ListWidget_"))
             return true;
     }
     return false;
@@ -201,10 +199,10 @@ kxBridgeRoute kxBridgeRouteOf(const std::string& name)
         return kxBridgeRoute::session;
     if (inTable(kShellFunctions, name))
         return kxBridgeRoute::shell;
-    if (startsWith(name, "viewer_") || startsWith(name, "widget_") || startsWith(name, "webservice_") ||
+    if (name.starts_with("viewer_") || name.starts_with("widget_") || name.starts_with("webservice_") ||
         isWidgetFunction(name))
         return kxBridgeRoute::forward;
-    if (startsWith(name, "calibrator_")) {
+    if (name.starts_with("calibrator_")) {
         std::string lower = name;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
         if (lower.find("viewbooth") != std::string::npos)

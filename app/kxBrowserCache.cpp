@@ -4,6 +4,7 @@
 
 #include "foundation/HandyServices.h"
 #include "foundation/folderRoots.h"
+#include "foundation/utils.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -26,12 +27,6 @@ void removeFile(const std::string& path)
 {
     std::error_code ec;
     fs::remove(path, ec);
-}
-
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
 }
 
 std::string withSlash(std::string path)
@@ -101,7 +96,7 @@ void kxClearCache()
         size_t dot = name.rfind('.');
         if (dot == std::string::npos)
             continue;
-        const std::string ext = lower(name.substr(dot + 1));
+        const std::string ext = lowerCase(name.substr(dot + 1));
         // Folders were handled above; only files go here.
         if (std::find(std::begin(kClearedExtensions), std::end(kClearedExtensions), ext) ==
             std::end(kClearedExtensions))

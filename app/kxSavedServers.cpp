@@ -18,12 +18,6 @@ namespace {
 
 logz gMigration("Migration");
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 std::string joinEntries(const std::vector<std::string>& entries)
 {
     std::string text;
@@ -48,7 +42,7 @@ const char* const kCredsFile = "startup_creds.txt";
 
 std::string kxGetProtocol(const std::string& address)
 {
-    const std::string low = lower(address);
+    const std::string low = lowerCase(address);
     const size_t sep = low.find("://");
     if (low.rfind("http", 0) == 0 && sep != std::string::npos)
         return address.substr(0, sep + 3);
@@ -57,7 +51,7 @@ std::string kxGetProtocol(const std::string& address)
 
 std::string kxGetUrlBaseAddress(const std::string& address)
 {
-    const std::string low = lower(address);
+    const std::string low = lowerCase(address);
     std::string base = address;
     if (size_t p = low.find("://www."); p != std::string::npos)
         base = address.substr(p + 7);
@@ -75,7 +69,7 @@ std::string kxGetUrlBaseAddressWithProtocol(const std::string& address)
     return kxGetProtocol(address) + kxGetUrlBaseAddress(address);
 }
 
-std::string url4Test(const std::string& address) { return kxGetUrlBaseAddressWithProtocol(lower(address)); }
+std::string url4Test(const std::string& address) { return kxGetUrlBaseAddressWithProtocol(lowerCase(address)); }
 
 std::vector<std::string> private_kxGetSavedUrls(const std::string& fileName)
 {
@@ -206,7 +200,7 @@ bool kxSaveCredentialForIP(const std::string& serverAddress, const std::string& 
 void kxIsServerURLValid(const std::string& address, CefRefPtr<CefBrowser> browser, bool check)
 {
     std::string a = address;
-    if (a.size() >= 6 && lower(a.substr(a.size() - 4)) != "/spa")
+    if (a.size() >= 6 && lowerCase(a.substr(a.size() - 4)) != "/spa")
         a += "/spa";
     if (check) {
         kxStartUrlCheck(a, browser);

@@ -46,8 +46,6 @@ std::vector<std::string> splitParameters(const std::string& text)
     return items;
 }
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 // A server as a link may name it: a host name or IPv4 address, or an IPv6 address in
 // brackets, with an optional port.
 bool isValidHostAndPort(const std::string& authority)
@@ -93,20 +91,20 @@ bool startsWithScheme(const std::string& text)
     std::string lower = text.substr(0, 8);
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return startsWith(lower, "http://") || startsWith(lower, "https://");
+    return lower.starts_with("http://") || lower.starts_with("https://");
 }
 
 } // namespace
 
-bool kxIsSessionLink(const std::string& commandLine) { return startsWith(commandLine, "kxclient"); }
+bool kxIsSessionLink(const std::string& commandLine) { return commandLine.starts_with("kxclient"); }
 
 std::string kxMakeSessionAddress(const std::string& commandLine)
 {
     std::string address;
-    if (startsWith(commandLine, "kxclient://") || startsWith(commandLine, "kxclients://")) {
+    if (commandLine.starts_with("kxclient://") || commandLine.starts_with("kxclients://")) {
         // The page form: the scheme word becomes "http" ("kxclients" gives "https").
         address = "http" + commandLine.substr(8);
-    } else if (startsWith(commandLine, "kxclient:?")) {
+    } else if (commandLine.starts_with("kxclient:?")) {
         const std::vector<std::string> items = splitParameters(commandLine.substr(10));
         if (items.empty())
             return "";
@@ -123,7 +121,7 @@ std::string kxMakeSessionAddress(const std::string& commandLine)
         address += hasTicket ? "directWithTicket.html" : "direct.html";
         for (size_t i = 1; i < items.size(); ++i) {
             address += i == 1 ? "?" : "&";
-            if (!hasTicket && startsWith(items[i], "proofID"))
+            if (!hasTicket && items[i].starts_with("proofID"))
                 address += "jobID" + items[i].substr(7);
             else
                 address += items[i];
@@ -132,9 +130,9 @@ std::string kxMakeSessionAddress(const std::string& commandLine)
         return "";
     }
     // Session addresses always use https.
-    if (startsWith(address, "http:") || startsWith(address, "HTTP:"))
+    if (address.starts_with("http:") || address.starts_with("HTTP:"))
         address = "https:" + address.substr(5);
-    else if (startsWith(address, "HTTPS:"))
+    else if (address.starts_with("HTTPS:"))
         address = "https:" + address.substr(6);
     const size_t hostStart = address.find("://") + 3;
     const std::string authority = address.substr(hostStart, address.find_first_of("/?#", hostStart) - hostStart);

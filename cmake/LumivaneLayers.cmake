@@ -57,8 +57,9 @@ lumivane_layer(viewer FOLDERS qor_viewer viewer viewer/calibration)
 # the layer rule holds for them.
 # - The page side of the browser (webExtensionLayer) carries the process messages whose
 #   types are inline in the browser layer's header; it must not link the browser side,
-#   which runs in the other process.
-set(LUMIVANE_INLINE_HEADERS platform/webkit/cefLayer.h)
+#   which runs in the other process; both sides escape the fields of a page request the
+#   same way.
+set(LUMIVANE_INLINE_HEADERS platform/webkit/cefLayer.h platform/webkit/pageRequestFields.h)
 
 # The layer of a folder (relative to the source root) into <out>; empty when unplaced.
 function(lumivane_folder_layer folder out)

@@ -3,6 +3,7 @@
 #include "foundation/HandyServices.h"
 
 #include "foundation/folderRoots.h"
+#include "foundation/qorPathFormat.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@ std::string commonFolders::customViewerResourcesPath;
 std::string commonFolders::customCalibratorResourcesPath;
 
 namespace {
-
-bool pathExists(const std::string& path) { return !path.empty() && access(path.c_str(), F_OK) == 0; }
 
 std::string underscoreColons(std::string text)
 {

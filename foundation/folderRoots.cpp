@@ -1,6 +1,8 @@
 // Root folders: one table of environment overrides and defaults for each root.
 #include "foundation/folderRoots.h"
 
+#include "foundation/qorPathFormat.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,12 +19,6 @@ std::string env(const char* name)
     return value ? value : "";
 }
 
-bool isFolder(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string parentOf(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
@@ -36,7 +32,7 @@ std::string sharedSupportDefault()
     // The machine-wide place when the administrator made it writable for us,
     // otherwise a per-user stand-in.
     const std::string machineWide = "/var/lib/lumivane";
-    if (isFolder(machineWide) && access(machineWide.c_str(), W_OK) == 0)
+    if (folderExists(machineWide) && access(machineWide.c_str(), W_OK) == 0)
         return machineWide;
     std::string state = env("XDG_STATE_HOME");
     if (state.empty() || state[0] != '/') {
@@ -115,10 +111,10 @@ std::string resourcesDefault()
 {
     std::string prefix = parentOf(executableDefault());
     std::string installed = prefix + "/share/lumivane";
-    if (isFolder(installed))
+    if (folderExists(installed))
         return installed;
     std::string buildTree = prefix + "/resources";
-    if (isFolder(buildTree))
+    if (folderExists(buildTree))
         return buildTree;
     return installed;
 }

@@ -1,4 +1,4 @@
-// Splitting, rebuilding and creating paths, and the folder value class.
+// Splitting, rebuilding and creating paths, the folder value class, and what lies at a path.
 #include "foundation/qorPathFormat.h"
 
 #include "foundation/folderRoots.h"
@@ -11,17 +11,23 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
+// ---- what lies at a path -----------------------------------------------------------
 
 bool pathExists(const std::string& path) { return !path.empty() && access(path.c_str(), F_OK) == 0; }
 
-bool isFolder(const std::string& path)
+bool fileExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool folderExists(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-} // namespace
+bool pathReadable(const std::string& path) { return !path.empty() && access(path.c_str(), R_OK) == 0; }
 
 // ---- qorPathFormat ---------------------------------------------------------------
 
@@ -52,7 +58,7 @@ void qorPathFormat::separate(const char* path)
     std::string probe = mFullPath;
     if (!probe.empty() && probe.back() == '/')
         probe.pop_back();
-    if (isFolder(probe)) {
+    if (folderExists(probe)) {
         mDirectory = mFullPath;
         return;
     }

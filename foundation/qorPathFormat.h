@@ -1,11 +1,22 @@
 // Paths taken apart and put together again: qorPathFormat (a path split into its parts),
-// qorFileInfo (a given path with accessors and setters) and qorDir (a folder path ending in "/").
+// qorFileInfo (a given path with accessors and setters) and qorDir (a folder path ending in "/");
+// and what lies at a path.
 #pragma once
 
 #include <string>
 #include <vector>
 
 class qorDir;
+
+// What lies at a path. Symbolic links are followed; an empty path names nothing.
+// Anything at all: file, folder or other.
+bool pathExists(const std::string& path);
+// A regular file (not a folder).
+bool fileExists(const std::string& path);
+// A folder.
+bool folderExists(const std::string& path);
+// Anything this process may read.
+bool pathReadable(const std::string& path);
 
 // A local path or URL split into folder, file name, base name, extension and query.
 class qorPathFormat {

@@ -4,14 +4,32 @@
 
 #include "foundation/HandyServices.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
 
 std::string ADAPT_SEPARATOR = "_++_";
+
+void copyBounded(char* dst, const char* src, size_t maxChars)
+{
+    const size_t n = src ? strnlen(src, maxChars) : 0;
+    if (n)
+        std::memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
 
 std::vector<pantoneLabCMYKRef> uiUtils::mPantoneLabCMYKRefs;
 

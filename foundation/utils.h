@@ -1,10 +1,19 @@
 // Number and text conversions shared by the user interface and the file readers,
-// and the spot reference table behind channel-name lookups.
+// the small text helpers of the fixed-size records, and the spot reference table behind
+// channel-name lookups.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// Copies at most maxChars characters of src (null counts as empty) and a NUL into dst,
+// which must hold maxChars + 1 characters. src need not end in a NUL within maxChars.
+void copyBounded(char* dst, const char* src, size_t maxChars);
+
+// The text with every byte through std::tolower (ASCII letters in the C locale).
+std::string lowerCase(std::string text);
 
 // Marks an adapted copy of a spot colour inside a channel name: the part before it is
 // the colour's name. Set once at start ("_++_") and only read afterwards.

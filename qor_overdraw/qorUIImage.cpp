@@ -8,6 +8,7 @@
 #include "foundation/HandyServices.h"
 #include "foundation/mediaClock.h"
 #include "foundation/myXmlDoc.h"
+#include "foundation/qorPathFormat.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
@@ -22,12 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool fileExists(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
-}
 
 std::string absolutePath(const std::string& path)
 {

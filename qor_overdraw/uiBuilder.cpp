@@ -1014,8 +1014,6 @@ std::string uiBuilder::buildInputFieldObject(const std::string&, bool number, bo
 
 namespace {
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 // Entries of the parallel lists come from server data: one that is missing counts as empty.
 const std::string& entryOrEmpty(const std::vector<std::string>& list, size_t i)
 {
@@ -1064,14 +1062,14 @@ std::string uiBuilder::buildListItemObject(const std::string& x, const std::stri
     s += " overHighlight='black'";
     addString(s, "clickHighlight", color);
     addString(s, "data", data);
-    if (startsWith(extra, kColorTag))
+    if (extra.starts_with(kColorTag))
         addString(s, "colorTag", extra.substr(9));
     s += finishBox();
 
     std::string textX = "0";
     if (extra.empty() || extra == "none") {
         textX = "4";
-    } else if (startsWith(extra, kColorTag)) {
+    } else if (extra.starts_with(kColorTag)) {
         std::string name = extra.substr(9);
         if (name.empty())
             name = "Grey";
@@ -1086,7 +1084,7 @@ std::string uiBuilder::buildListItemObject(const std::string& x, const std::stri
         mark.transferAction = true;
         s += buildClickImage(mark);
         textX = "20";
-    } else if (startsWith(extra, kSwatchTag)) {
+    } else if (extra.starts_with(kSwatchTag)) {
         std::string swatch = extra.substr(10);
         if (swatch.empty())
             swatch = "grey";

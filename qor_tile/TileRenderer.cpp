@@ -10,6 +10,7 @@
 
 #include "foundation/HandyServices.h"
 #include "foundation/folderRoots.h"
+#include "foundation/qorPathFormat.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_tile/SpectralWeightsLUT.h"
 #include "qor_tile/SpotColor.h"
@@ -33,13 +34,7 @@ std::string withoutTrailingSlash(std::string path)
     return path;
 }
 
-bool isReadable(const std::string& path) { return !path.empty() && access(path.c_str(), R_OK) == 0; }
-
-bool isReadableFile(const std::string& path)
-{
-    struct stat st {};
-    return isReadable(path) && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool isReadableFile(const std::string& path) { return pathReadable(path) && fileExists(path); }
 
 bool isWritableFolder(const std::string& path)
 {
@@ -318,13 +313,13 @@ void TileRenderer::disableSingleChannelProfile()
 
 bool TileRenderer::setResourceLocation(const std::string& folder)
 {
-    if (!isReadable(folder))
+    if (!pathReadable(folder))
         return false;
     mResourceLocation = folder;
     // The program's resources keep the tile programs in their own folder "TileEngine";
     // a folder without it holds them itself.
     const std::string shaders = folder + "/TileEngine";
-    shaderEffect::mShadersPath = isReadable(shaders) ? shaders : folder;
+    shaderEffect::mShadersPath = pathReadable(shaders) ? shaders : folder;
     return true;
 }
 

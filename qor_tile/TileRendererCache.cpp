@@ -5,6 +5,7 @@
 
 #include "Profiling/iccMD5.h"
 #include "foundation/logz.h"
+#include "foundation/qorPathFormat.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/TIFFInput.h"
 #include "qor_2D/TIFFOutput.h"
@@ -27,18 +28,6 @@ constexpr const char* kCMYKPatchID = "cmykPatch";
 constexpr uint16_t kDeflateCompression = 32946;
 // Hexadecimal digits of the settings digest kept in the folder name.
 constexpr size_t kDigestDigits = 12;
-
-bool isFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isFile(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 void makeFolder(const std::string& path)
 {
@@ -133,9 +122,9 @@ void TileRenderer::setGLTilesCacheFolder(const std::string& folder)
         mRenderedTileCachingEnabled = false;
         return;
     }
-    if (!isFolder(folder))
+    if (!folderExists(folder))
         makeFolder(folder);
-    if (!isFolder(folder)) {
+    if (!folderExists(folder)) {
         logz log("cache");
         log.printf("createGLTilesCacheFolder for %s failed\n", folder.c_str());
         mRenderedTileCacheFolder.clear();
@@ -203,13 +192,13 @@ std::string TileRenderer::makeRenderedTileCacheName(const char* tileID)
 {
     if (mRenderedTileCacheFolder.empty())
         return "";
-    if (!isFolder(mRenderedTileCacheFolder))
+    if (!folderExists(mRenderedTileCacheFolder))
         makeFolder(mRenderedTileCacheFolder);
     const std::string settings = renderedTileSettingsName();
     if (settings.empty())
         return "";
     const std::string folder = mRenderedTileCacheFolder + "/" + settings;
-    if (!isFolder(folder))
+    if (!folderExists(folder))
         makeFolder(folder);
     return tileFileName(folder, tileID);
 }
@@ -240,7 +229,7 @@ bool TileRenderer::loadCachedRenderedTileIntoBitmap(const char* tileID, Bitmap**
     if (!mRenderedTileCachingEnabled || isNotAnImageTile(tileID) || !bitmap)
         return false;
     const std::string name = makeRenderedTileCacheName(tileID);
-    if (name.empty() || !isFile(name))
+    if (name.empty() || !fileExists(name))
         return false;
     Bitmap* loaded = nullptr;
     try {
@@ -277,7 +266,7 @@ bool TileRenderer::countRequiredAndMissingGLTiles(int32_t width, int32_t height,
         for (int32_t x = 0; x < width; x += tileWidth) {
             ++required;
             std::snprintf(id, sizeof id, "(%d,%d)_%d", x, y, level);
-            if (!folder.empty() && isFile(tileFileName(folder, id)))
+            if (!folder.empty() && fileExists(tileFileName(folder, id)))
                 continue;
             ++missing;
             if (listMissing) {

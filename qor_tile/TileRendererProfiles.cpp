@@ -17,6 +17,7 @@
 #include "Profiling/xyz.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/OSXServices.h"
+#include "foundation/qorPathFormat.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/TIFFInput.h"
 #include "qor_2D/TIFFOutput.h"
@@ -41,14 +42,6 @@ constexpr int32_t kSpotBlockRows = 35;
 constexpr int kFingerprintBytes = 16;
 constexpr size_t kICCHeaderBytes = 128;
 constexpr size_t kICCProfileIDOffset = 84;
-
-bool isReadable(const std::string& path) { return !path.empty() && access(path.c_str(), R_OK) == 0; }
-
-bool isFile(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 std::string hex(const uint8_t* bytes, size_t count)
 {
@@ -253,7 +246,7 @@ bool TileRenderer::setProfileWithPathAndID(const std::string& path, int32_t inte
 
         bool loadedFromCache = false;
         const std::string cacheFile = profileCacheFileName();
-        if (!skipSpectral && (c != 0 || !gDontUseCachedSpectralBitmapFromFile) && isReadable(cacheFile)) {
+        if (!skipSpectral && (c != 0 || !gDontUseCachedSpectralBitmapFromFile) && pathReadable(cacheFile)) {
             TIFFInput input(cacheFile);
             Bitmap* cached = nullptr;
             try {
@@ -513,10 +506,10 @@ bool TileRenderer::setSpots(const std::string& definitionsPath, const std::vecto
         const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
         const std::string extended =
             hasExtension ? definitions.substr(0, dot) + "Ex" + definitions.substr(dot) : definitions + "Ex";
-        if (isReadable(extended))
+        if (pathReadable(extended))
             definitions = extended;
     }
-    if (!isReadable(definitions))
+    if (!pathReadable(definitions))
         return false;
 
     std::array<float, 32> keptPaperWhite = mPaperWhiteSpectrum;
@@ -591,7 +584,7 @@ bool TileRenderer::addSpotToSpotBitmap(const std::string& definitionsPath, const
     const std::string cacheFile = spotCacheFileName(folder, label, paper);
 
     Bitmap* data = nullptr;
-    if (cacheable && !mRecreateSpotsCache && isFile(cacheFile)) {
+    if (cacheable && !mRecreateSpotsCache && fileExists(cacheFile)) {
         TIFFInput input(cacheFile);
         try {
             data = input.newBitmapRaw(0);
@@ -607,7 +600,7 @@ bool TileRenderer::addSpotToSpotBitmap(const std::string& definitionsPath, const
     if (!data) {
         if (mRecreateSpotsCache)
             std::fprintf(stderr, "===Recreating Spectral tiff because the spots definition has been updated\n");
-        if (mRecreateSpotsCache && isFile(cacheFile) && isReadable(cacheFile))
+        if (mRecreateSpotsCache && fileExists(cacheFile) && pathReadable(cacheFile))
             std::remove(cacheFile.c_str());
         int32_t error = 0;
         if (mSpotColor)

@@ -2,18 +2,14 @@
 // file's own names, and RGB served as three samples.
 #include "qor_viewer/PSDTilesProvider.h"
 
+#include "foundation/utils.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace {
 
 bool isCMYKKind(int32_t kind) { return kind == Bitmap::kColorCMYK || kind == Bitmap::kColorCMYKSpots; }
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 } // namespace
 

@@ -17,6 +17,7 @@
 #include "foundation/HandyServices.h"
 #include "foundation/folderRoots.h"
 #include "foundation/logz.h"
+#include "foundation/qorPathFormat.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_tile/TileRenderer_CPU.h"
 #include "qor_tile/TileRenderer_Hybrid.h"
@@ -31,26 +32,12 @@ logz& tileLog()
     return log;
 }
 
-bool isReadablePath(const std::string& path) { return !path.empty() && access(path.c_str(), R_OK) == 0; }
-
-bool isRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool isFolder(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Whether the file at `path` holds exactly these bytes.
 bool fileHolds(const std::string& path, const uint8_t* bytes, uint64_t length)
 {
     unsigned char* present = nullptr;
     uint32_t size = 0;
-    if (!isRegularFile(path) || !ApplicationServices::readBinaryFile(path.c_str(), present, size))
+    if (!fileExists(path) || !ApplicationServices::readBinaryFile(path.c_str(), present, size))
         return false;
     const bool same = size == length && (length == 0 || std::memcmp(present, bytes, size_t(length)) == 0);
     delete[] present;
@@ -143,7 +130,7 @@ QORImage::CacheLimits QORImage::readCacheLimits(const std::string& resourceFolde
     CacheLimits limits;
     const std::string path = resourceFolder + "/cacheDefaults.txt";
     std::string text;
-    if (isRegularFile(path) && ApplicationServices::readTextFile(path.c_str(), text)) {
+    if (fileExists(path) && ApplicationServices::readTextFile(path.c_str(), text)) {
         readLimit(text, "MAX_TILES_TO_CACHE", limits.tiles);
         readLimit(text, "MAX_MB_TO_INPUT_CACHE", limits.inputMB);
         readLimit(text, "MAX_MB_TO_OUTPUT_CACHE", limits.outputMB);
@@ -230,7 +217,7 @@ std::unique_ptr<Bitmap> QORImage::newTileBitmap(QORImageProvider& provider, int3
 bool QORImage::initWithPathAndProvider(const std::string& resourceFolder, QORImageProvider* provider,
                                        uint32_t displayID, const char* cmykProfileName, int32_t intent, bool gpuAllowed)
 {
-    if (!provider || !isReadablePath(resourceFolder))
+    if (!provider || !pathReadable(resourceFolder))
         return false;
     QORImageProvider* old = mProvider;
     if (old && mRenderer && old->spp() == provider->spp() && old->bps() == provider->bps() &&
@@ -399,7 +386,7 @@ bool QORImage::hasSpotDefinitions() const
     if (!mProvider || !mProvider->getChannelNames())
         return false;
     const std::string* definitions = mProvider->getChannelDefinitions();
-    return definitions && isReadablePath(*definitions);
+    return definitions && pathReadable(*definitions);
 }
 
 bool QORImage::setProfile(const std::string& profilePath, const char* simulationPath,
@@ -730,7 +717,7 @@ Bitmap* QORImage::substrate_readDataForTile(const std::string& tileID, const std
             downloader->tileBaseURL = substrateURL;
             downloader->plainFileFolder = local;
             downloader->tilesFolder = local;
-            if (!isFolder(local)) {
+            if (!folderExists(local)) {
                 makeFolders(local);
                 makeFolders(local + downloader->TIFFfolderName());
             }
@@ -739,7 +726,7 @@ Bitmap* QORImage::substrate_readDataForTile(const std::string& tileID, const std
             return nullptr;
         }
         mSubstrateFolder = mSubstrateDownloader->plainFileFolder;
-        if (!isRegularFile(mSubstrateFolder + "/ImageProperties.xml"))
+        if (!fileExists(mSubstrateFolder + "/ImageProperties.xml"))
             return nullptr; // still on its way
         mSubstrateProvider = QORImageProvider::newBestProviderForFile(mSubstrateFolder);
         if (!mSubstrateProvider)
@@ -750,7 +737,7 @@ Bitmap* QORImage::substrate_readDataForTile(const std::string& tileID, const std
             return nullptr;
         }
     }
-    if (!isRegularFile(mSubstrateFolder + "/ImageProperties.xml"))
+    if (!fileExists(mSubstrateFolder + "/ImageProperties.xml"))
         return nullptr;
     mSubstrateProvider->setLevelIndex(std::max(level - 1, 0));
     const int32_t tw = mSubstrateProvider->tileWidth();

@@ -4,6 +4,7 @@
 
 #include "foundation/logz.h"
 #include "foundation/myXmlDoc.h"
+#include "foundation/qorPathFormat.h"
 #include "qor_2D/TIFFInput.h"
 
 #include <sys/stat.h>
@@ -40,14 +41,6 @@ int32_t leadingInteger(const char* text)
 }
 
 float leadingDecimal(const char* text) { return std::strtof(text, nullptr); }
-
-bool isReadable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
-
-bool fileExists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 bool isSupportedDepth(int32_t bits) { return bits == 8 || bits == 16 || bits == 32; }
 
@@ -119,7 +112,7 @@ bool TIFFTOFProvider::initialise(const std::string& path)
     mValid = false;
     mFolderPath = path;
     const std::string description = mFolderPath + kDescriptionName;
-    if (!isReadable(description)) {
+    if (!pathReadable(description)) {
         mReason = kCannotOpen + description;
         applyCloneRule();
         return false;

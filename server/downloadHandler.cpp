@@ -210,20 +210,12 @@ bool checkSpecialFileDownload(const std::shared_ptr<fileDownloader>& owner, cons
 
 namespace {
 
-bool readable(const std::string& folder) { return ::access(folder.c_str(), R_OK) == 0; }
-
 void makeFolder(const std::string& folder)
 {
-    if (!folder.empty() && !readable(folder)) {
+    if (!folder.empty() && !pathReadable(folder)) {
         qorDir(folder).mkdir();
         ::chmod(folder.c_str(), 0777);
     }
-}
-
-bool fileExists(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The last element of a URL or path exactly as written (no decoding, no query cut).

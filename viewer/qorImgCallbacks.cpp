@@ -4,6 +4,7 @@
 #include "viewer/qorImgCallbacks.h"
 
 #include "app/qorViewerInstance.h"
+#include "foundation/qorPathFormat.h"
 #include "platform/clipboard/clipboard.h"
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -43,12 +44,6 @@ bool displayedImage(const qorImg& img, Displayed& out)
 bool isPlainFileName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
-bool isRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -101,7 +96,7 @@ std::string renderPreview_Callback(std::shared_ptr<qorImg> img, const std::strin
     std::string path = img->localFolder() + "/" + name;
     if (name.find('.') == std::string::npos)
         path += ".tif";
-    return isRegularFile(path) ? path : std::string();
+    return fileExists(path) ? path : std::string();
 }
 
 std::vector<double> getViewrect_Callback(std::shared_ptr<qorImg> img)

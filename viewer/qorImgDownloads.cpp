@@ -17,12 +17,6 @@
 
 namespace {
 
-bool isFile(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool readText(const std::string& path, std::string& text)
 {
     std::ifstream in(path, std::ios::binary);
@@ -233,7 +227,7 @@ bool qorImg::processFileActionOnDownload(const std::string& url)
 
 void qorImg::imagePropertiesDownloaded(const std::string& path)
 {
-    if (!isFile(path)) {
+    if (!fileExists(path)) {
         layoutLog().printfRed("imagePropertiesDownloaded received a file at path: %s\n", path.c_str());
         return;
     }
@@ -252,7 +246,7 @@ void qorImg::imagePropertiesDownloaded(const std::string& path)
 
 void qorImg::spotDefinitionsDownloaded(const std::string& path)
 {
-    if (!isFile(path)) {
+    if (!fileExists(path)) {
         layoutLog().printfRed("spotDefinitionsDownloaded did not receive an file at path: %s\n", path.c_str());
         return;
     }
@@ -272,7 +266,7 @@ void qorImg::backupOriginalImageProperties()
     const std::string path = imagePropertiesPath();
     const std::string backup = path + ".org";
     std::string text;
-    if (isFile(backup) || !readText(path, text))
+    if (fileExists(backup) || !readText(path, text))
         return;
     writeText(backup, text);
 }

@@ -21,12 +21,6 @@
 
 namespace {
 
-bool isFile(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string profileAddress(const qorViewerParams& params, int32_t id)
 {
     return params.server + "/Profiles/" + std::to_string(id) + ".icc";
@@ -105,7 +99,7 @@ bool qorImg::setupProviderAndImage_setupDownloadProfiles()
         const std::string local = localProfilePath(url, false);
         if (local.empty())
             return true; // an address that would be kept outside the temporary folder
-        if (isFile(local)) {
+        if (fileExists(local)) {
             path = local;
             return true;
         }
@@ -126,12 +120,12 @@ bool qorImg::setupProviderAndImage_setupDownloadProfiles()
     const std::string simulation = simulated ? localProfilePath(mSimulationProfileURL, true) : std::string();
     if (source.empty())
         return true; // no source profile to examine: the image is set up without one
-    if (!isFile(source)) {
+    if (!fileExists(source)) {
         mWaitingProfile = true;
         appendProfileToDownload(mSourceProfileURL);
         return false;
     }
-    if (simulated && !simulation.empty() && !isFile(simulation)) {
+    if (simulated && !simulation.empty() && !fileExists(simulation)) {
         appendProfileToDownload(mSimulationProfileURL);
         return false;
     }
@@ -147,7 +141,7 @@ bool qorImg::setupProviderAndImage_setupDownloadProfiles()
         const auto space = cmsColorSpaceSignature((uint32_t(header[16]) << 24) | (uint32_t(header[17]) << 16) |
                                                   (uint32_t(header[18]) << 8) | uint32_t(header[19]));
         if (cmsChannelsOfColorSpace(space) > 3 && profile.getA2BxNumGridPoints(mRenderingIntent) == 0 &&
-            isFile(fallback)) {
+            fileExists(fallback)) {
             static logz log("qorImgProfiles");
             log.printfOrange("Source profile is non compatible so swap with default CMYK profile: %s\n",
                              fallback.c_str());

@@ -2,6 +2,7 @@
 // classes of the scan and source profiles, the scan-to-source transform, the conversion of
 // each arriving RGB tile into a CMYK one, and how new profiles and intents are scheduled.
 #include "viewer/qorImagesLayout.h"
+#include "foundation/qorPathFormat.h"
 #include "viewer/qorImg.h"
 
 #include "Profiling/lcms.h"
@@ -34,12 +35,6 @@ int32_t colorSpaceClass(const std::string& path)
         answer = header.colorSpace == kRGBSpace ? 2 : header.colorSpace == kCMYKSpace ? 4 : 5;
     gCMS.lcms_CloseProfile(profile);
     return answer;
-}
-
-bool isFile(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -132,7 +127,7 @@ bool qorImg::checkScan2CMYKStatus(bool& scanChoice, bool& scanProblem, bool clea
 bool qorImg::convertRGBTileCMYK(const std::string& path)
 {
     auto transform = static_cast<cmsHTRANSFORM>(mRGB2CMYKTransform);
-    if (!transform || !isFile(path))
+    if (!transform || !fileExists(path))
         return false;
     std::shared_ptr<Bitmap> rgb;
     {

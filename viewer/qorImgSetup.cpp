@@ -26,12 +26,6 @@
 
 namespace {
 
-bool fileExists(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Failed source tiles go back into the download queue (a few in flight at a time), and the
 // canvas repaints so that they are drawn once they are there.
 void recoverFailedTiles(std::shared_ptr<fileDownloader> owner, const std::vector<std::string>& tiles, int limit)

@@ -94,8 +94,6 @@ std::vector<int32_t> parseDisplays(const std::string& text)
 
 int32_t unwrapPosition(int32_t value) { return value > kWrappedPositionLimit ? value - kWrappedPositionSpan : value; }
 
-bool fileExists(const std::string& path) { return qorFileInfo(path).existsAsFile(); }
-
 // Three numbers separated by ","; false unless there are exactly three.
 bool parseTriple(const std::string& text, float& first, float& second, float& third)
 {
@@ -301,7 +299,7 @@ void qorViewerConfig::load(bool calibrationOnly, bool withLayout)
     loaded = true;
 
     const std::string path = configFilePath();
-    if (!fileExists(path)) {
+    if (!qorFileInfo(path).existsAsFile()) {
         // Rereading the calibration values only serves to keep what another writer put
         // in "viewer.cfg"; without the file there is none, and the old file would
         // replace the values this configuration holds (the layout's among them).
@@ -370,7 +368,7 @@ void qorViewerConfig::readCalibrationValues()
 void qorViewerConfig::loadOld()
 {
     const std::string path = oldConfigFilePath();
-    if (!fileExists(path)) {
+    if (!qorFileInfo(path).existsAsFile()) {
         loadLayout();
         return;
     }
@@ -523,7 +521,7 @@ std::string qorViewerConfig::layoutFilePath() const
 void qorViewerConfig::loadLayout()
 {
     const std::string path = layoutFilePath();
-    if (path.empty() || !fileExists(path))
+    if (path.empty() || !qorFileInfo(path).existsAsFile())
         return;
     xmlDocPtr doc = readOutsideXmlFile(path.c_str(), kXmlParseStrictOptions);
     if (!doc)

@@ -6,6 +6,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/myXmlDoc.h"
+#include "foundation/utils.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
@@ -23,13 +24,6 @@ namespace {
 constexpr int32_t kThumbWidth = 120;
 
 std::string n(int32_t value) { return std::to_string(value); }
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 const char* const kSeparatorDescription =
     "<root><VBox needsAlignment='false' x='0' y='0' width='100%' height='2' visible='true' cornerSize='0' "

@@ -41,8 +41,6 @@ std::string valueAfter(const std::string& text, const char* key, const std::stri
     return text.substr(start, std::min<size_t>(end - start, 255));
 }
 
-bool startsWith(const std::string& line, const char* key) { return line.compare(0, std::strlen(key), key) == 0; }
-
 double number(const std::string& line, size_t from) { return std::strtod(line.c_str() + from, nullptr); }
 
 } // namespace
@@ -244,33 +242,33 @@ void qorReadValidationResults(const std::vector<std::string>& lines, qorValidati
     int64_t row = 0;
     bool countRead = false;
     for (const std::string& line : lines) {
-        if (startsWith(line, "RUN_DATE: "))
+        if (line.starts_with("RUN_DATE: "))
             results.mRunDate = number(line, 10);
-        else if (startsWith(line, "MONITOR: "))
+        else if (line.starts_with("MONITOR: "))
             results.mMonitor = line.substr(9);
-        else if (startsWith(line, "PROFILE: "))
+        else if (line.starts_with("PROFILE: "))
             results.mProfile = line.substr(9);
-        else if (startsWith(line, "PROFILE_DATE: "))
+        else if (line.starts_with("PROFILE_DATE: "))
             results.mProfileDate = number(line, 14);
-        else if (startsWith(line, "AVG_DE: "))
+        else if (line.starts_with("AVG_DE: "))
             results.mAverageDeltaE = number(line, 8);
-        else if (startsWith(line, "MAX_DE: "))
+        else if (line.starts_with("MAX_DE: "))
             results.mMaximumDeltaE = number(line, 8);
-        else if (startsWith(line, "NUM: ")) {
+        else if (line.starts_with("NUM: ")) {
             // The count decides how many patches a reader of the record looks at, so it
             // never exceeds what the record holds.
             const long long n = std::strtoll(line.c_str() + 5, nullptr, 10);
             results.mCount = std::clamp<int64_t>(n, 0, kQorValidationMaxPatches);
             countRead = true;
-        } else if (startsWith(line, "LUMINANCE: "))
+        } else if (line.starts_with("LUMINANCE: "))
             results.mLuminance = static_cast<float>(number(line, 11));
-        else if (startsWith(line, "BLACK_POINT_X: "))
+        else if (line.starts_with("BLACK_POINT_X: "))
             results.mBlackPoint[0] = static_cast<float>(number(line, 15));
-        else if (startsWith(line, "BLACK_POINT_Y: "))
+        else if (line.starts_with("BLACK_POINT_Y: "))
             results.mBlackPoint[1] = static_cast<float>(number(line, 15));
-        else if (startsWith(line, "BLACK_POINT_Z: "))
+        else if (line.starts_with("BLACK_POINT_Z: "))
             results.mBlackPoint[2] = static_cast<float>(number(line, 15));
-        else if (startsWith(line, "> ")) {
+        else if (line.starts_with("> ")) {
             // Rows past the capacity, or past the count the file gave, are not kept.
             if (row >= kQorValidationMaxPatches || (countRead && row >= results.mCount))
                 continue;

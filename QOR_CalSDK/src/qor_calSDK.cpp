@@ -15,6 +15,7 @@
 #include "foundation/OSXServices.h"
 #include "foundation/Plugins/UUPluginMgr.h"
 #include "foundation/UniversalUtilities/UUDisplay.h"
+#include "foundation/qorPathFormat.h"
 #include "platform/displaysleep/displaySleep.h"
 
 #include <sys/stat.h>
@@ -45,11 +46,6 @@ std::string displayFolderName(const std::string& name)
     return safe;
 }
 
-bool isRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 } // namespace
 
 // ---- creation and destruction ----
@@ -112,7 +108,7 @@ QORCalibratorPrivate::QORCalibratorPrivate(std::shared_ptr<qorViewerInstance> in
     mLogs.printf("OS VERSION is %d\n", minor);
     mNewerOS = minor > 9;
 
-    mNoBackgroundMarker = isRegularFile(commonFolders::getSharedSupportPath("NOBACKGROUND.txt", true));
+    mNoBackgroundMarker = fileExists(commonFolders::getSharedSupportPath("NOBACKGROUND.txt", true));
 }
 
 QORCalibratorPrivate::~QORCalibratorPrivate()

@@ -19,8 +19,6 @@
 
 namespace {
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 std::string baseName(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -32,8 +30,8 @@ bool isSlsAdapter(const std::string& path)
 {
     return isByIdName(path) && baseName(path).find("SLS") != std::string::npos;
 }
-bool isUsbSerial(const std::string& path) { return startsWith(baseName(path), "ttyUSB") || isSlsAdapter(path); }
-bool isUsbModem(const std::string& path) { return startsWith(baseName(path), "ttyACM"); }
+bool isUsbSerial(const std::string& path) { return baseName(path).starts_with("ttyUSB") || isSlsAdapter(path); }
+bool isUsbModem(const std::string& path) { return baseName(path).starts_with("ttyACM"); }
 
 std::vector<std::string> listMatching(const std::string& folder, const char* prefix)
 {
@@ -41,7 +39,7 @@ std::vector<std::string> listMatching(const std::string& folder, const char* pre
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (!prefix || startsWith(name, prefix))
+        if (!prefix || name.starts_with(prefix))
             found.push_back(entry.path().string());
     }
     std::sort(found.begin(), found.end());

@@ -9,6 +9,7 @@
 
 #include "foundation/HandyServices.h"
 #include "foundation/MiscServices.h"
+#include "foundation/utils.h"
 
 // The instrument drivers may be left out of a program: their factories are then null.
 UUPlugin* create_spyder() __attribute__((weak));
@@ -22,14 +23,6 @@ UUPlugin* create_i1Studio() __attribute__((weak));
 UUPlugin* create_virtualSensor() __attribute__((weak));
 
 namespace {
-
-void copyBounded(char* dst, const char* src, size_t maxChars)
-{
-    size_t n = src ? strnlen(src, maxChars) : 0;
-    if (n)
-        std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
 
 typedef UUPlugin* (*Factory)();
 

@@ -10,19 +10,12 @@
 #include "foundation/UniversalUtilities/UUFile.h"
 #include "foundation/UniversalUtilities/UUTextParser.h"
 #include "foundation/logz.h"
+#include "foundation/utils.h"
 #include "platform/macmemory/MacMemory.h"
 
 namespace {
 
 logz gPluginLog("UUPlugin");
-
-void copyBounded(char* dst, const char* src, size_t maxChars)
-{
-    size_t n = src ? strnlen(src, maxChars) : 0;
-    if (n)
-        std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
 
 constexpr int64_t kDefaultDelay = 50;
 

@@ -82,7 +82,8 @@ std::string joinPath(const std::string& folder, const std::string& name)
     return last == '/' || last == ':' || last == '\\' ? folder + name : folder + "/" + name;
 }
 
-bool fileExists(const std::string& path)
+// A file the UU file object can open for reading: more than that a file is there.
+bool readableFile(const std::string& path)
 {
     if (path.empty() || path.size() > static_cast<size_t>(kUTPathMax))
         return false;
@@ -136,7 +137,7 @@ long UUDisplay_MakeDisplayFolderPath(UUDisplay_Common* display, UUDisplay_Common
     const std::string nameFile =
         manager + std::to_string(static_cast<unsigned long>(display->mGet_DisplayID())) + ".txt";
     UUDisplay_Common::mSetName(target->mCustomName, display->mDisplayName);
-    if (fileExists(nameFile)) {
+    if (readableFile(nameFile)) {
         UUFile file;
         file.mUse(nameFile.c_str());
         char rows[1][kUUFileLineSize] = {{0}};
@@ -307,7 +308,7 @@ long UUDisplay_Common::mSetSWOPCIEFile(const char* name)
 long UUDisplay_Common::mSetSWOPProfilePath(const char* name)
 {
     mSWOPProfilePath = joinPath(mProfilesPath, name ? name : "");
-    if (!fileExists(mSWOPProfilePath))
+    if (!readableFile(mSWOPProfilePath))
         mSWOPProfilePath.clear();
     return 0;
 }
@@ -396,7 +397,7 @@ long UUDisplay_Common::mLoadCustomSettings(UTDisplay_customSettings* settings)
     if (!settings)
         settings = &mSettings.custom;
     std::memset(settings, 0, sizeof *settings);
-    if (!fileExists(mSettingsFilePath)) {
+    if (!readableFile(mSettingsFilePath)) {
         settings->newSettings = 1;
         return kUUERR_notFound;
     }
@@ -464,7 +465,7 @@ long UUDisplay_Common::mGetCalibrationResultsFromFile(const char* path, UTDispla
     if (!results)
         return mError(kUUERR_nilPtr);
     std::memset(results, 0, sizeof *results);
-    if (!path || !fileExists(path))
+    if (!path || !readableFile(path))
         return 0;
     constexpr long kMaxLines = 32;
     auto rows = std::make_unique<char[][kUUFileLineSize]>(kMaxLines);
@@ -533,7 +534,7 @@ long UUDisplay_Common::mProcessCalibrationResults()
     const std::string profileFile = joinPath(mProfileFolderPath, mMakeProfileName());
     UTDisplay_customSettings& s = mSettings.custom;
     UTDisplay_customSettings results{};
-    if (!fileExists(profileFile) || mGetCalibrationResultsFromFile(resultsFile.c_str(), &results) != 0) {
+    if (!readableFile(profileFile) || mGetCalibrationResultsFromFile(resultsFile.c_str(), &results) != 0) {
         s.certificationDate = s.calibrationDate = s.profileDate = 0;
     } else if (results.certificationDate != 0) {
         s.certificationDate = results.certificationDate;

@@ -2,6 +2,8 @@
 // the line reader, and the stubs of the platform primitives.
 #include "foundation/UniversalUtilities/UUFile_Common.h"
 
+#include "foundation/utils.h"
+
 #include <sys/stat.h>
 
 #include <cctype>
@@ -10,15 +12,6 @@
 #include <initializer_list>
 
 namespace {
-
-// Copies at most maxChars characters of src and a NUL into dst.
-void copyBounded(char* dst, const char* src, size_t maxChars)
-{
-    size_t n = src ? strnlen(src, maxChars) : 0;
-    if (n)
-        std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
 
 // Anything at the path, file, folder or dangling link, makes a name taken.
 bool somethingExistsAt(const char* path)

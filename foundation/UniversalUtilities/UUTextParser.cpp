@@ -13,6 +13,7 @@
 #include "foundation/Base64.h"
 #include "foundation/UniversalUtilities/UUFile.h"
 #include "foundation/logz.h"
+#include "foundation/utils.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ bool startsWithNumber(const char* value)
     char* end = nullptr;
     std::strtod(value, &end);
     return end != value;
-}
-
-void copyBounded(char* dst, const char* src, size_t maxChars)
-{
-    size_t n = src ? strnlen(src, maxChars) : 0;
-    if (n)
-        std::memcpy(dst, src, n);
-    dst[n] = '\0';
 }
 
 constexpr const char* kDefaultIndent = "    ";

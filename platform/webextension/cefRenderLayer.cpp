@@ -2,6 +2,8 @@
 // messages to the main program and its synchronous answers over the bridge socket.
 #include "platform/webextension/cefRenderLayer.h"
 
+#include "platform/webkit/pageRequestFields.h"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -132,22 +134,6 @@ JSCValue* callBound(GPtrArray* args, gpointer data)
     const bool handled = binding->handler->Execute(binding->name, nullptr, list, retval, exception);
     gCurrentContext = previous;
     return (handled && retval) ? toJS(ctx, retval) : jsc_value_new_undefined(ctx);
-}
-
-std::string escapeField(const std::string& text)
-{
-    gchar* e = g_uri_escape_string(text.c_str(), nullptr, FALSE);
-    std::string out(e);
-    g_free(e);
-    return out;
-}
-
-std::string unescapeField(const std::string& text)
-{
-    gchar* u = g_uri_unescape_string(text.c_str(), nullptr);
-    std::string out(u ? u : "");
-    g_free(u);
-    return out;
 }
 
 gboolean onPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer)

@@ -1,6 +1,7 @@
 // Browser windows, the message-loop pass, tasks and timers on WebKitGTK 4.1 and GTK 3.
 #include "platform/webkit/cefLayer.h"
 #include "platform/webkit/cefUrlRequest.h"
+#include "platform/webkit/pageRequestFields.h"
 
 #include <X11/Xlib.h>
 #include <gio/gunixsocketaddress.h>
@@ -367,14 +368,6 @@ kxPageRequestHandler gPageRequestHandler;
 GSocketService* gRequestService = nullptr;
 std::string gRequestFolder;
 
-std::string escapeField(const std::string& text)
-{
-    gchar* e = g_uri_escape_string(text.c_str(), nullptr, FALSE);
-    std::string out(e);
-    g_free(e);
-    return out;
-}
-
 // One request a connection: "<page id>\t<field>\t<field>...\n", fields URI-escaped; the
 // answer is one escaped line. The page side writes its request at once and waits.
 gboolean onPageRequest(GSocketService*, GSocketConnection* connection, GObject*, gpointer)
@@ -394,10 +387,7 @@ gboolean onPageRequest(GSocketService*, GSocketConnection* connection, GObject*,
     size_t start = 0;
     for (;;) {
         const size_t tab = line.find('\t', start);
-        const std::string raw = line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
-        gchar* u = g_uri_unescape_string(raw.c_str(), nullptr);
-        fields.push_back(u ? u : "");
-        g_free(u);
+        fields.push_back(unescapeField(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start)));
         if (tab == std::string::npos)
             break;
         start = tab + 1;

@@ -204,3 +204,37 @@ TEST(qorDir, MkdirExistsAndRecursiveRmdir)
 
     qorDir(tmp.str() + "/never").rmdir(); // a missing folder is no error
 }
+
+TEST(pathChecks, TellFilesFoldersAndNothingApart)
+{
+    TempDir tmp;
+    tmp.write("file.txt", "text");
+    fs::create_directories(tmp.path() / "folder");
+    fs::create_symlink(tmp.path() / "file.txt", tmp.path() / "linkToFile");
+    fs::create_symlink(tmp.path() / "folder", tmp.path() / "linkToFolder");
+    fs::create_symlink(tmp.path() / "gone", tmp.path() / "dangling");
+
+    struct Case {
+        std::string path;
+        bool any, file, folder, readable;
+    };
+    const std::string base = tmp.str() + "/";
+    const Case cases[] = {
+        {base + "file.txt", true, true, false, true},
+        {base + "folder", true, false, true, true},
+        {base + "folder/", true, false, true, true},
+        {base + "linkToFile", true, true, false, true},
+        {base + "linkToFolder", true, false, true, true},
+        {base + "dangling", false, false, false, false},
+        {base + "missing.txt", false, false, false, false},
+        {base + "file.txt/below", false, false, false, false},
+        {"", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(pathExists(c.path), c.any);
+        EXPECT_EQ(fileExists(c.path), c.file);
+        EXPECT_EQ(folderExists(c.path), c.folder);
+        EXPECT_EQ(pathReadable(c.path), c.readable);
+    }
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using lumivane_test::TempDir;
@@ -194,4 +195,40 @@ TEST_F(SpotReferenceTable, MissingFileIsLookedForAgain)
     writeTable();
     EXPECT_TRUE(uiUtils::channelNameContainsLAB("Reflex Blue C", nullptr, &spot));
     EXPECT_TRUE(spot);
+}
+
+TEST(textHelpers, CopyBoundedCutsAndAlwaysEndsInANul)
+{
+    struct Case {
+        const char* src; // null allowed
+        size_t maxChars;
+        const char* copied;
+    };
+    const Case cases[] = {
+        {"short", 8, "short"}, {"exactly8", 8, "exactly8"}, {"longer than eight", 8, "longer t"},
+        {"", 8, ""},           {nullptr, 8, ""},            {"anything", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.src ? c.src : "(null)");
+        char buffer[16];
+        std::memset(buffer, 'x', sizeof buffer);
+        copyBounded(buffer, c.src, c.maxChars);
+        EXPECT_STREQ(buffer, c.copied);
+        // Nothing after the NUL is written.
+        const size_t n = std::strlen(c.copied);
+        for (size_t i = n + 1; i < sizeof buffer; ++i)
+            EXPECT_EQ(buffer[i], 'x') << i;
+    }
+    // The source need not end within the bound: only maxChars characters are read.
+    const char unterminated[4] = {'a', 'b', 'c', 'd'};
+    char out[4];
+    copyBounded(out, unterminated, 3);
+    EXPECT_STREQ(out, "abc");
+}
+
+TEST(textHelpers, LowerCaseChangesOnlyASCIILetters)
+{
+    EXPECT_EQ(lowerCase("HTTPS://Server.Example/Path?Q=1"), "https://server.example/path?q=1");
+    EXPECT_EQ(lowerCase(""), "");
+    EXPECT_EQ(lowerCase("\xC3\x84-\xC3\xA4 AZ az 09"), "\xC3\x84-\xC3\xA4 az az 09");
 }
