@@ -1,5 +1,8 @@
-// Shared helpers for the test suites: temporary folders, running programs, test data.
+// Shared helpers for the test suites: temporary folders, running programs, test data, and
+// (through support/waitUntil.h) the wait for a condition.
 #pragma once
+
+#include "support/waitUntil.h"
 
 #include <filesystem>
 #include <string>

@@ -62,14 +62,10 @@ using Notes = std::vector<std::shared_ptr<qorQuickNotification>>;
 // The main loop until the condition holds, for at most the given time.
 bool pumpUntil(const std::function<bool()>& condition, int maxMs = 5000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
-    while (std::chrono::steady_clock::now() < end) {
+    return lumivane_test::waitUntil(condition, std::chrono::milliseconds(maxMs), [] {
         CefDoMessageLoopWork();
-        if (condition())
-            return true;
         ApplicationServices::sleep(1);
-    }
-    return condition();
+    });
 }
 
 // A notification's timer firing, as the main loop would run it.

@@ -131,11 +131,10 @@ TEST_F(WidgetValidation, TheRunEndsWithTheSummaryOnTheMainThreadWhateverItsOutco
         EXPECT_FALSE(enabled("doneConfiguration"));
         // The main loop runs until the worker's end has been handed over (the viewer's run
         // marks the task ended before the widget's part of it).
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!enabled("validate") && std::chrono::steady_clock::now() < deadline) {
+        lumivane_test::waitUntil([&] { return enabled("validate"); }, std::chrono::seconds(60), [&] {
             instance->performDelayedActionsMainThread();
             std::this_thread::sleep_for(std::chrono::milliseconds(1)); // one main-loop pass
-        }
+        });
 
         EXPECT_TRUE(enabled("validate"));
         EXPECT_TRUE(enabled("doneConfiguration"));
