@@ -99,7 +99,7 @@ protected:
     void SetUp() override
     {
         fs::create_directories(mRoot.path() / "data");
-        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME"});
         cmsHPROFILE srgb = cmsCreate_sRGBProfile();
         mDisplayProfile = (mRoot.path() / "display.icc").string();
         ASSERT_TRUE(cmsSaveProfileToFile(srgb, mDisplayProfile.c_str()));

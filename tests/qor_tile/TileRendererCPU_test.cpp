@@ -46,7 +46,7 @@ class CPURenderer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME"});
         mDisplayProfile = writeWideDisplayProfile(mRoot);
         auto* engine = new SpotColor();
         ASSERT_TRUE(engine->checkNeedsComputeLUTs(mDisplayProfile.c_str()));

@@ -101,7 +101,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mContext.ok()) << mContext.error();
-        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME"});
         mDisplayProfile = writeWideDisplayProfile(mRoot);
         auto* engine = new SpotColor();
         ASSERT_TRUE(engine->checkNeedsComputeLUTs(mDisplayProfile.c_str()));

@@ -75,7 +75,7 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no X display";
         mSavedData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME"});
         fs::create_directories(mRoot.path() / "data");
         // One connection for the whole program: closing a connection that drew with GL
         // unloads Mesa's driver, and the leak checker can then no longer tell the driver's

@@ -201,8 +201,7 @@ class ProofImage : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (mRoot.path() / "cache").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME", "XDG_CACHE_HOME"});
         fs::create_directories(mResources.path());
         std::ofstream(mResources.path() / "QOR Gray.icc") << "x";
         showScreen(0x42, 1920);

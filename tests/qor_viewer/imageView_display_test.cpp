@@ -106,8 +106,7 @@ class ImageViewWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (mRoot.path() / "cache").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME", "XDG_CACHE_HOME"});
         fl_open_display();
         gQORDisableDraw = false;
         qorViewerInstance::sPauseRendering = false;

@@ -46,9 +46,7 @@ class WidgetValidation : public menutest::MenuViewerFixture {
 protected:
     void SetUp() override
     {
-        setenv("XDG_DATA_HOME", (mRoot.str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot.str() + "/state").c_str(), 1);
-        setenv("LUMIVANE_SHARED_DIR", (mRoot.str() + "/shared").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR"});
         MenuViewerFixture::SetUp();
         std::filesystem::create_directories(mRoot.path() / "resources" / "Support");
         mCalibrator = std::make_unique<ScriptedCalibrator>(mRoot.str() + "/resources");
