@@ -5,6 +5,7 @@
 
 #include "foundation/HandyServices.h"
 #include "support/colourOracle.h"
+#include "support/fltkWindowTestSupport.h"
 
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
@@ -24,16 +25,7 @@ namespace {
 
 bool waitMapped(Fl_Window* window)
 {
-    for (int i = 0; i < 400; ++i) {
-        if (window->shown() && fl_xid(window)) {
-            XWindowAttributes attributes;
-            XSync(fl_display, False);
-            if (XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable)
-                return true;
-        }
-        Fl::wait(0.05);
-    }
-    return false;
+    return lumivane_test::pumpUntil([&] { return lumivane_test::viewable(window); });
 }
 
 class ImgWindow : public ImgFixture {
