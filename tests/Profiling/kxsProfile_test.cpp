@@ -16,6 +16,7 @@
 #include "Profiling/CollectData.h"
 #include "Profiling/SpFromP.h"
 #include "foundation/HandyServices.h"
+#include "support/colourOracle.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -115,11 +116,11 @@ TEST_F(KXSProfile, TablesAgreeWithTheTargetAndInvertEachOther)
         const double device[4] = {e.device[0], e.device[1], e.device[2], e.device[3]};
         cmsCIELab measured{e.Lab.L, e.Lab.a, e.Lab.b}, table{}, back{};
         cmsDoTransform(forward, device, &table, 1);
-        tableErrors.push_back(cmsDeltaE(&measured, &table));
+        tableErrors.push_back(lumivane_test::deltaE76(measured, table));
         double separated[4] = {};
         cmsDoTransform(backward, &measured, separated, 1);
         cmsDoTransform(forward, separated, &back, 1);
-        roundTrips.push_back(cmsDeltaE(&measured, &back));
+        roundTrips.push_back(lumivane_test::deltaE76(measured, back));
     }
     cmsDeleteTransform(forward);
     cmsDeleteTransform(backward);
@@ -166,7 +167,7 @@ TEST_F(KXSProfile, SolidsAndOverprintsMeetTheOffsetPrintingAims)
     for (const auto& c : cases) {
         cmsCIELab printed{};
         cmsDoTransform(absolute, c.cmyk, &printed, 1);
-        EXPECT_LT(cmsDeltaE(&printed, &c.aim), 5.0)
+        EXPECT_LT(lumivane_test::deltaE76(printed, c.aim), 5.0)
             << c.name << " prints " << printed.L << " " << printed.a << " " << printed.b;
     }
     cmsDeleteTransform(absolute);

@@ -92,10 +92,7 @@ struct TestRoots {
     lumivane_test::TempDir temp;
     TestRoots()
     {
-        setenv("XDG_DATA_HOME", (temp.str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (temp.str() + "/state").c_str(), 1);
-        setenv("LUMIVANE_SHARED_DIR", (temp.str() + "/shared").c_str(), 1);
-        setenv("HOME", (temp.str() + "/home").c_str(), 1);
+        temp.pointFolders({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR", "HOME"});
     }
 };
 TestRoots gTestRoots;

@@ -334,7 +334,7 @@ TEST_F(LcmsTransforms, NullProfilesDefaultToThePerUserDataNeverTheWorkingFolder)
     if (oldData)
         setenv("XDG_DATA_HOME", savedData.c_str(), 1);
     else
-        unsetenv("XDG_DATA_HOME");
+        lumivane_test::unsetFolders({"XDG_DATA_HOME"});
     chmod(work.c_str(), 0755);
 }
 

@@ -16,6 +16,7 @@
 #include "Profiling/lcmsTransforms.h"
 #include "foundation/HandyServices.h"
 #include "lcmsTestProfiles.h"
+#include "support/colourOracle.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -378,25 +379,16 @@ TEST(LcmsSave, APrinterProfileConvertsTheSameAfterSaving)
     ASSERT_EQ(gCMS.lcms_SaveProfile(p, copy.c_str()), 0);
     gCMS.lcms_CloseProfile(p);
 
-    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
     cmsHPROFILE before = cmsOpenProfileFromFile(cmykProfilePath().c_str(), "r");
     cmsHPROFILE after = cmsOpenProfileFromFile(copy.c_str(), "r");
     ASSERT_NE(after, nullptr);
     for (cmsUInt32Number intent : {INTENT_PERCEPTUAL, INTENT_RELATIVE_COLORIMETRIC, INTENT_SATURATION}) {
-        cmsHTRANSFORM a = cmsCreateTransform(before, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, intent, 0);
-        cmsHTRANSFORM b = cmsCreateTransform(after, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, intent, 0);
-        ASSERT_NE(b, nullptr);
+        const lumivane_test::LabOracle a(before, TYPE_CMYK_DBL, intent), b(after, TYPE_CMYK_DBL, intent);
+        ASSERT_TRUE(b);
         const double inks[][4] = {{0, 0, 0, 0}, {100, 0, 0, 0}, {30, 60, 10, 20}, {100, 100, 100, 100}};
-        for (const auto& ink : inks) {
-            cmsCIELab x, y;
-            cmsDoTransform(a, ink, &x, 1);
-            cmsDoTransform(b, ink, &y, 1);
-            EXPECT_LT(cmsDeltaE(&x, &y), 0.05) << intent;
-        }
-        cmsDeleteTransform(a);
-        cmsDeleteTransform(b);
+        for (const auto& ink : inks)
+            EXPECT_LT(lumivane_test::deltaE76(a.lab(ink), b.lab(ink)), 0.05) << intent;
     }
-    cmsCloseProfile(lab);
     cmsCloseProfile(before);
     cmsCloseProfile(after);
     EXPECT_EQ(rawTag(readFile(copy), iccSig("pQOR")), textTag("Printer=1"));

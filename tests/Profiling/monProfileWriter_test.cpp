@@ -21,6 +21,7 @@
 #include "Profiling/monProfileWriter.h"
 #include "Profiling/monitorProfileLayout.h"
 #include "Profiling/iccTestSupport.h"
+#include "support/colourOracle.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -421,12 +422,6 @@ TEST(MonitorProfileWriter, SecondaryTablesShareOrCopyTheirPrimary)
     EXPECT_NEAR(iccGet16(a1 + 52 + 2 * 2048), 2048 * 65535 / 4095, 1) << "identity input curve";
 }
 
-// Colours through a written profile against what the same display should give.
-double deltaE(const cmsCIELab& a, const cmsCIELab& b)
-{
-    return std::sqrt((a.L - b.L) * (a.L - b.L) + (a.a - b.a) * (a.a - b.a) + (a.b - b.b) * (a.b - b.b));
-}
-
 TEST(MonitorProfileWriter, LittleCMSUsesTheMatrixShaperForm)
 {
     Spec s;
@@ -525,7 +520,7 @@ TEST(MonitorProfileWriter, LittleCMSUsesTheLookUpTablesOfBothVersions)
             cmsCIELab got, want;
             cmsDoTransform(t, rgb, &got, 1);
             cmsDoTransform(ref, rgb, &want, 1);
-            EXPECT_LT(deltaE(got, want), 1.5) << rgb[0] << " " << rgb[1] << " " << rgb[2];
+            EXPECT_LT(lumivane_test::deltaE76(got, want), 1.5) << rgb[0] << " " << rgb[1] << " " << rgb[2];
             // Back through the PCS-to-device table: greys return closely (saturated
             // corners are where a 17-point Lab grid is coarsest).
             if (rgb[0] != rgb[1] || rgb[1] != rgb[2])

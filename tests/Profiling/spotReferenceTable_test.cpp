@@ -12,6 +12,7 @@
 
 #include "foundation/HandyServices.h"
 #include "foundation/utils.h"
+#include "support/colourOracle.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -96,22 +97,17 @@ TEST_F(SpotReferenceTable, LabIsTheColourListsColorimetry)
     ASSERT_EQ(list.size(), uiUtils::mPantoneLabCMYKRefs.size());
 
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHPROFILE labProfile = cmsCreateLab4Profile(cmsD50_xyY());
-    cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_8, labProfile, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                                             cmsFLAGS_NOOPTIMIZE);
-    ASSERT_NE(toLab, nullptr);
+    const lumivane_test::LabOracle toLab(srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    cmsCloseProfile(srgb);
+    ASSERT_TRUE(toLab);
     for (size_t i = 0; i < list.size(); ++i) {
         const pantoneLabCMYKRef& ref = uiUtils::mPantoneLabCMYKRefs[i];
         EXPECT_EQ(ref.displayName, list[i].first);
         const uint8_t rgb[3] = {uint8_t(list[i].second[0]), uint8_t(list[i].second[1]), uint8_t(list[i].second[2])};
-        cmsCIELab expected{};
-        cmsDoTransform(toLab, rgb, &expected, 1);
+        const cmsCIELab expected = toLab.lab(rgb);
         const cmsCIELab got{ref.lab[0], ref.lab[1], ref.lab[2]};
-        EXPECT_LT(cmsDeltaE(&expected, &got), 0.3) << ref.displayName;
+        EXPECT_LT(lumivane_test::deltaE76(expected, got), 0.3) << ref.displayName;
     }
-    cmsDeleteTransform(toLab);
-    cmsCloseProfile(labProfile);
-    cmsCloseProfile(srgb);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Profiling/xyz.h"
+#include "support/colourOracle.h"
 #include "support/simulatedDisplay.h"
 
 namespace profile_accuracy {
@@ -76,21 +77,10 @@ struct Accuracy {
     size_t count = 0;
 };
 
-inline Accuracy summarise(std::vector<double> deltas)
+inline Accuracy summarise(const std::vector<double>& deltas)
 {
-    Accuracy a;
-    a.count = deltas.size();
-    if (deltas.empty())
-        return a;
-    std::sort(deltas.begin(), deltas.end());
-    double sum = 0;
-    for (double d : deltas)
-        sum += d;
-    a.average = sum / double(deltas.size());
-    a.maximum = deltas.back();
-    const size_t at = size_t(std::ceil(0.95 * double(deltas.size()))) - 1;
-    a.p95 = deltas[std::min(at, deltas.size() - 1)];
-    return a;
+    const lumivane_test::DeltaESummary s = lumivane_test::summarise(deltas);
+    return {s.mean, s.p95, s.maximum, deltas.size()};
 }
 
 // CIEDE2000 of each patch: the profile's relative colorimetric prediction against the
@@ -100,10 +90,8 @@ inline std::vector<double> deltaEs(cmsHPROFILE profile, lumivane_test::Simulated
                                    const std::vector<Rgb>& patches)
 {
     std::vector<double> out;
-    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM toLab = cmsCreateTransform(profile, TYPE_RGB_FLT, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                                             cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
-    cmsCloseProfile(lab);
+    const lumivane_test::LabOracle toLab(profile, TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
     if (!toLab)
         return out;
     const float full[3] = {255, 255, 255};
@@ -113,17 +101,15 @@ inline std::vector<double> deltaEs(cmsHPROFILE profile, lumivane_test::Simulated
     cmsxyY2XYZ(&whiteXYZ, &whitexyY);
     for (const Rgb& p : patches) {
         const float in[3] = {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
-        cmsCIELab predicted;
-        cmsDoTransform(toLab, in, &predicted, 1);
+        const cmsCIELab predicted = toLab.lab(in);
         const XYZCol reading = display.measure(p.data());
         const cmsCIEXYZ relative{reading.X / white.Y, reading.Y / white.Y, reading.Z / white.Y};
         cmsCIEXYZ adapted;
         cmsAdaptToIlluminant(&adapted, &whiteXYZ, cmsD50_XYZ(), &relative);
         cmsCIELab shown;
         cmsXYZ2Lab(cmsD50_XYZ(), &shown, &adapted);
-        out.push_back(cmsCIE2000DeltaE(&predicted, &shown, 1, 1, 1));
+        out.push_back(lumivane_test::deltaE2000(predicted, shown));
     }
-    cmsDeleteTransform(toLab);
     return out;
 }
 

@@ -324,5 +324,5 @@ TEST(InstrumentHosting, VirtualSensorListedOnlyWithItsMarker)
         EXPECT_EQ(xyz.Z, 3.0f);
         UUPluginInstrument_Virtual_Measurements.clear();
     }
-    unsetenv("LUMIVANE_SHARED_DIR");
+    lumivane_test::unsetFolders({"LUMIVANE_SHARED_DIR"});
 }

@@ -31,9 +31,7 @@ class Bridge : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("XDG_DATA_HOME", (root.path() / "data").c_str(), 1);
-        setenv("HOME", (root.path() / "home").c_str(), 1);
-        setenv("LUMIVANE_SHARED_DIR", (root.path() / "shared").c_str(), 1);
+        root.pointFolders({"XDG_DATA_HOME", "HOME", "LUMIVANE_SHARED_DIR"});
     }
     std::string file(const std::string& name) { return shell_test::readText(makeUserTempPath(name)); }
     void write(const std::string& name, const std::string& text) { std::ofstream(makeUserTempPath(name)) << text; }

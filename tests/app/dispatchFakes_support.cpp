@@ -33,9 +33,7 @@ std::string FakeCalibrator::illuminantText(const kxIlluminantChoice& i)
 
 LinkedShell::LinkedShell()
 {
-    setenv("LUMIVANE_SHARED_DIR", (dir.path() / "shared").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-    setenv("XDG_STATE_HOME", (dir.path() / "state").c_str(), 1);
+    dir.pointFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "XDG_STATE_HOME"});
     kxShellLinks& links = kxLinks();
     links.browser = &browser;
     links.host = &host;
@@ -54,9 +52,7 @@ LinkedShell::~LinkedShell()
 {
     kxResetLinks();
     kxGetClientState().reset();
-    unsetenv("LUMIVANE_SHARED_DIR");
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("XDG_STATE_HOME");
+    lumivane_test::unsetFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "XDG_STATE_HOME"});
 }
 
 std::string LinkedShell::sharedFile(const std::string& name) const

@@ -16,15 +16,13 @@ class DispatchWiring : public ::testing::Test {
 protected:
     DispatchWiring()
     {
-        setenv("LUMIVANE_SHARED_DIR", (dir.path() / "shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+        dir.pointFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME"});
         kxInstallShellLinks();
     }
     ~DispatchWiring() override
     {
         kxResetLinks();
-        unsetenv("LUMIVANE_SHARED_DIR");
-        unsetenv("XDG_DATA_HOME");
+        lumivane_test::unsetFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME"});
     }
     lumivane_test::TempDir dir;
 };

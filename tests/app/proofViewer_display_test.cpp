@@ -9,6 +9,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
 #include "platform/x11screens/x11Gamma.h"
+#include "support/colourOracle.h"
 #include "support/testSupport.h"
 
 #include <X11/Xlib.h>
@@ -297,24 +298,21 @@ public:
     {
         mProof = cmsOpenProfileFromFile(proofProfile.c_str(), "r");
         mDisplay = cmsOpenProfileFromMem(display.data(), static_cast<cmsUInt32Number>(display.size()));
-        mLab = cmsCreateLab4Profile(nullptr);
-        if (mProof && mDisplay && mLab) {
+        if (mProof && mDisplay) {
             mToDisplay =
                 cmsCreateTransform(mProof, TYPE_CMYK_8, mDisplay, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
-            mToLab = cmsCreateTransform(mDisplay, TYPE_RGB_DBL, mLab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+            mToLab = std::make_unique<lumivane_test::LabOracle>(mDisplay, TYPE_RGB_DBL);
         }
     }
     ~Colorimetry()
     {
         if (mToDisplay)
             cmsDeleteTransform(mToDisplay);
-        if (mToLab)
-            cmsDeleteTransform(mToLab);
-        for (cmsHPROFILE p : {mProof, mDisplay, mLab})
+        for (cmsHPROFILE p : {mProof, mDisplay})
             if (p)
                 cmsCloseProfile(p);
     }
-    bool ok() const { return mToDisplay && mToLab; }
+    bool ok() const { return mToDisplay && mToLab && *mToLab; }
     Rgb displayRgb(const uint8_t cmyk[4]) const
     {
         uint8_t out[3] = {0, 0, 0};
@@ -324,14 +322,13 @@ public:
     cmsCIELab lab(double r, double g, double b) const
     {
         const double rgb[3] = {r / 255.0, g / 255.0, b / 255.0};
-        cmsCIELab out{};
-        cmsDoTransform(mToLab, rgb, &out, 1);
-        return out;
+        return mToLab->lab(rgb);
     }
 
 private:
-    cmsHPROFILE mProof = nullptr, mDisplay = nullptr, mLab = nullptr;
-    cmsHTRANSFORM mToDisplay = nullptr, mToLab = nullptr;
+    cmsHPROFILE mProof = nullptr, mDisplay = nullptr;
+    cmsHTRANSFORM mToDisplay = nullptr;
+    std::unique_ptr<lumivane_test::LabOracle> mToLab;
 };
 
 struct PatchReading {
@@ -474,7 +471,7 @@ TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
             PatchReading reading{patch.name, colours.displayRgb(patch.cmyk), sampleMiddle(*shot, box)};
             cmsCIELab want = colours.lab(reading.expected.r, reading.expected.g, reading.expected.b);
             cmsCIELab got = colours.lab(reading.shown.r, reading.shown.g, reading.shown.b);
-            reading.deltaE = cmsCIE2000DeltaE(&want, &got, 1, 1, 1);
+            reading.deltaE = lumivane_test::deltaE2000(want, got);
             all = all && reading.shown.flat && reading.deltaE <= 2.0;
             readings.push_back(reading);
         }

@@ -5,6 +5,7 @@
 
 #include "foundation/ApplicationServices.h"
 #include "platform/webkit/cefLayer.h"
+#include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +31,10 @@ void destroyOwnTimer(std::shared_ptr<qorViewer>)
 // Turns the main loop until the condition holds, for at most the given time.
 bool pumpUntil(const std::function<bool()>& condition, int maxMs = 5000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
-    while (std::chrono::steady_clock::now() < end) {
+    return lumivane_test::waitUntil(condition, std::chrono::milliseconds(maxMs), [] {
         CefDoMessageLoopWork();
-        if (condition())
-            return true;
         ApplicationServices::sleep(1);
-    }
-    return condition();
+    });
 }
 
 void pumpFor(int ms)

@@ -23,8 +23,7 @@ class ProgramSession : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("XDG_DATA_HOME", (root.path() / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (root.path() / "cache").c_str(), 1);
+        root.pointFolders({"XDG_DATA_HOME", "XDG_CACHE_HOME"});
         fs::create_directories(root.path() / "server");
         fs::create_directories(root.path() / "Downloads");
         server = std::make_unique<shell_test::ProofServer>((root.path() / "server").string());
@@ -32,8 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_CACHE_HOME");
+        lumivane_test::unsetFolders({"XDG_DATA_HOME", "XDG_CACHE_HOME"});
     }
 
     std::map<std::string, std::string> environment() const

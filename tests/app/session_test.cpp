@@ -22,8 +22,8 @@ namespace {
 
 class SessionFiles : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1); }
-    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+    void SetUp() override { dir.pointFolders({"XDG_DATA_HOME"}); }
+    void TearDown() override { lumivane_test::unsetFolders({"XDG_DATA_HOME"}); }
     std::string lastSessionPath() const { return makeUserTempPath("last_session.txt"); }
     lumivane_test::TempDir dir;
 };

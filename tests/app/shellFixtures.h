@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/testSupport.h"
+#include "support/waitUntil.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -115,8 +116,8 @@ std::string evaluate(const std::string& code);
 
 // Runs main-loop passes until the condition holds or the time is up.
 bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
-// Waits (sleeping) until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+// Waits (pausing between checks) until the condition holds or the time is up.
+using lumivane_test::waitUntil;
 
 std::string readText(const std::string& path);
 

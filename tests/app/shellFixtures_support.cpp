@@ -30,10 +30,8 @@ namespace shell_test {
 
 std::map<std::string, std::string> temporaryRootsEnvironment(const std::filesystem::path& root)
 {
-    return {{"XDG_DATA_HOME", (root / "data").string()},
-            {"XDG_CACHE_HOME", (root / "cache").string()},
-            {"XDG_DOWNLOAD_DIR", (root / "Downloads").string()},
-            {"LUMIVANE_SHARED_DIR", (root / "shared").string()}};
+    return lumivane_test::folderVariables(root,
+                                          {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOWNLOAD_DIR", "LUMIVANE_SHARED_DIR"});
 }
 
 void useTemporaryRoots(const std::filesystem::path& root)
@@ -219,25 +217,10 @@ int BackgroundProcess::wait(std::chrono::milliseconds limit)
 
 bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+    return waitUntil(condition, limit, [] {
         CefDoMessageLoopWork();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    });
 }
 
 std::string readText(const std::string& path)

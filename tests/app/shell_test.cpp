@@ -28,18 +28,12 @@ class TempRoots {
 public:
     TempRoots()
     {
-        setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
-        setenv("XDG_DOWNLOAD_DIR", (dir.path() / "Downloads").c_str(), 1);
-        setenv("LUMIVANE_SHARED_DIR", (dir.path() / "shared").c_str(), 1);
+        dir.pointFolders({"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOWNLOAD_DIR", "LUMIVANE_SHARED_DIR"});
         fs::create_directories(dir.path() / "Downloads");
     }
     ~TempRoots()
     {
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_CACHE_HOME");
-        unsetenv("XDG_DOWNLOAD_DIR");
-        unsetenv("LUMIVANE_SHARED_DIR");
+        lumivane_test::unsetFolders({"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOWNLOAD_DIR", "LUMIVANE_SHARED_DIR"});
     }
     fs::path downloads() const { return dir.path() / "Downloads" / "Lumivane"; }
     TempDir dir;

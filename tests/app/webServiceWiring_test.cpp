@@ -23,8 +23,7 @@ class WebServiceWiring : public ::testing::Test {
 protected:
     WebServiceWiring()
     {
-        setenv("LUMIVANE_SHARED_DIR", (dir.path() / "shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+        dir.pointFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME"});
         gPrograms.clear();
         gDownloads.clear();
         qorViewerInstance::sCallJavascriptV6Callback = [](const std::string& script) {
@@ -42,8 +41,7 @@ protected:
         kxResetLinks();
         qorViewerInstance::sCallJavascriptV6Callback = nullptr;
         qorViewerInstance::sBrowserDownloadByIdCallback = nullptr;
-        unsetenv("LUMIVANE_SHARED_DIR");
-        unsetenv("XDG_DATA_HOME");
+        lumivane_test::unsetFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME"});
     }
     lumivane_test::TempDir dir;
 };

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/waitUntil.h"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -36,16 +38,8 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, voi
 
 namespace {
 
-template <class Predicate>
-bool waitFor(Predicate done, int timeoutMs = 5000)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 2) {
-        if (done())
-            return true;
-        usleep(2000);
-    }
-    return done();
-}
+// A task's thread does what it is asked within this.
+constexpr std::chrono::milliseconds kTaskLimit{5000};
 
 // Counts its runs; returns at once with a known result.
 class OneShotTask : public kxThreadedTask {
@@ -94,7 +88,7 @@ TEST(kxThreadedTask, StartsOnceAndSecondStartMakesNoThread)
     EXPECT_EQ(task.logs().mName, "kxTask(unnamed)");
     int before = gThreadsCreated;
     EXPECT_TRUE(task.start());
-    ASSERT_TRUE(waitFor([&] { return task.finished.load(); }));
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return task.finished.load(); }, kTaskLimit));
     EXPECT_TRUE(task.isActive()); // run returned, the task stays marked active
     EXPECT_TRUE(task.start());
     EXPECT_EQ(gThreadsCreated - before, 1);
@@ -112,7 +106,7 @@ TEST(kxThreadedTask, PauseResumeAndAbortAtCheckpoints)
     task.setYeildInterval(1);
     CaptureStderr();
     ASSERT_TRUE(task.start());
-    ASSERT_TRUE(waitFor([&] { return task.steps > 3; }));
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return task.steps > 3; }, kTaskLimit));
 
     task.pause();
     EXPECT_TRUE(task.isPaused());
@@ -124,11 +118,11 @@ TEST(kxThreadedTask, PauseResumeAndAbortAtCheckpoints)
 
     task.resume();
     EXPECT_TRUE(task.isRunning());
-    ASSERT_TRUE(waitFor([&] { return task.steps > pausedAt + 3; }));
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return task.steps > pausedAt + 3; }, kTaskLimit));
 
     task.exit();
     EXPECT_TRUE(task.abortRequested());
-    ASSERT_TRUE(waitFor([&] { return task.returned.load(); }));
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return task.returned.load(); }, kTaskLimit));
     EXPECT_FALSE(task.synchronize()); // the abort request is final
     std::string err = GetCapturedStderr();
     for (const char* line :
@@ -143,12 +137,12 @@ TEST(kxThreadedTask, ExitWhilePausedAbortsWithoutResuming)
     SteppingTask task;
     task.setYeildInterval(1);
     ASSERT_TRUE(task.start());
-    ASSERT_TRUE(waitFor([&] { return task.steps > 0; }));
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return task.steps > 0; }, kTaskLimit));
     CaptureStderr();
     task.pause();
     usleep(100000);
     task.exit();
-    ASSERT_TRUE(waitFor([&] { return task.returned.load(); }));
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return task.returned.load(); }, kTaskLimit));
     std::string err = GetCapturedStderr();
     EXPECT_NE(err.find("pausing task 'stepper'\n"), std::string::npos) << err;
     EXPECT_NE(err.find("abort request of task 'stepper'\n"), std::string::npos) << err;
@@ -188,11 +182,11 @@ TEST(kxThreadedTask, RequestsWakeAWaitingWorker)
         WaitingTask task;
         task.setYeildInterval(60000);
         ASSERT_TRUE(task.start());
-        ASSERT_TRUE(waitFor([&] { return task.yields == 1; })) << c.request;
+        ASSERT_TRUE(lumivane_test::waitUntil([&] { return task.yields == 1; }, kTaskLimit)) << c.request;
         (task.*c.send)();
-        ASSERT_TRUE(waitFor([&] { return task.steps == c.steps; })) << c.request;
+        ASSERT_TRUE(lumivane_test::waitUntil([&] { return task.steps == c.steps; }, kTaskLimit)) << c.request;
         task.exit();
-        EXPECT_TRUE(waitFor([&] { return task.returned.load(); })) << c.request;
+        EXPECT_TRUE(lumivane_test::waitUntil([&] { return task.returned.load(); }, kTaskLimit)) << c.request;
         EXPECT_EQ(task.steps, c.steps) << c.request;
         EXPECT_EQ(task.yields, 1) << c.request;
     }
@@ -219,7 +213,7 @@ TEST(kxThreadedTask, DestructorWaitsForTheWorker)
         auto* task = new SteppingTask;
         task->setYeildInterval(1);
         ASSERT_TRUE(task->start());
-        ASSERT_TRUE(waitFor([&] { return task->steps > 2; }));
+        ASSERT_TRUE(lumivane_test::waitUntil([&] { return task->steps > 2; }, kTaskLimit));
         task->observer = &returned;
         CaptureStderr();
         delete task; // stops and joins; never frees the task under a running run
@@ -250,12 +244,12 @@ TEST(kxThreadedTask, DestroyFromRunReturnsAndAllowsANewStart)
 {
     SelfEndingTask task;
     ASSERT_TRUE(task.start());
-    ASSERT_TRUE(waitFor([&] { return task.afterDestroy.load(); }));
-    ASSERT_TRUE(waitFor([&] { return !task.isActive(); }));
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return task.afterDestroy.load(); }, kTaskLimit));
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return !task.isActive(); }, kTaskLimit));
     EXPECT_FALSE(task.isPaused());
     task.afterDestroy = false;
     EXPECT_TRUE(task.start()); // ended through destroy: a new thread may start
-    ASSERT_TRUE(waitFor([&] { return task.afterDestroy.load(); }));
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return task.afterDestroy.load(); }, kTaskLimit));
     EXPECT_EQ(task.runs, 2);
 }
 
@@ -272,7 +266,7 @@ TEST(kxThreadedTask, RefusedThreadIsAFailedStart)
     EXPECT_NE(GetCapturedStderr().find("could not start task 'refused'"), std::string::npos);
     // Once threads are available again the task starts normally.
     EXPECT_TRUE(task.start());
-    EXPECT_TRUE(waitFor([&] { return task.finished.load(); }));
+    EXPECT_TRUE(lumivane_test::waitUntil([&] { return task.finished.load(); }, kTaskLimit));
 }
 
 TEST(ApplicationServicesClock, SleepAndMonotonicClock)

@@ -21,9 +21,7 @@ protected:
     static void SetUpTestSuite()
     {
         root = new TempDir;
-        setenv("LUMIVANE_SHARED_DIR", (root->path() / "shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root->path() / "data").c_str(), 1);
-        setenv("HOME", (root->path() / "home").c_str(), 1);
+        root->pointFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "HOME"});
         qorFont::sKXClient = true;
     }
     static void TearDownTestSuite() { delete root; }

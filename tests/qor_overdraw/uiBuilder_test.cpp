@@ -27,9 +27,7 @@ public:
     void SetUp() override
     {
         root = new TempDir;
-        setenv("LUMIVANE_SHARED_DIR", (root->path() / "shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root->path() / "data").c_str(), 1);
-        setenv("HOME", (root->path() / "home").c_str(), 1);
+        root->pointFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "HOME"});
     }
     void TearDown() override { delete root; }
     TempDir* root = nullptr;

@@ -30,9 +30,7 @@ public:
     void SetUp() override
     {
         gRoot = new TempDir;
-        setenv("LUMIVANE_SHARED_DIR", (gRoot->path() / "shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (gRoot->path() / "data").c_str(), 1);
-        setenv("HOME", (gRoot->path() / "home").c_str(), 1);
+        gRoot->pointFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "HOME"});
         commonFolders::customViewerResourcesPath = (gRoot->path() / "resources").string();
         commonFolders::customCalibratorResourcesPath = "";
         std::filesystem::create_directories(gRoot->path() / "resources");

@@ -208,7 +208,7 @@ class ProfileMapsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME"});
         mEngine = new FakeEngine();
         ASSERT_TRUE(TileRenderer::SpotColorPool.store(mEngine, kDisplay));
         mProfile = mRoot.path() / "profiles" / "Coated.icc";

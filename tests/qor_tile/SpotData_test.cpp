@@ -157,7 +157,7 @@ std::string writeFinishLibrary(const lumivane_test::TempDir& dir)
 TEST(FinishColours, EightAnglesOfTheNamedFinish)
 {
     lumivane_test::TempDir dir;
-    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    dir.pointFolders({"XDG_DATA_HOME"});
     // Without a display profile the colour layer takes the default one: sRGB here.
     const std::string savedResources = commonFolders::customCalibratorResourcesPath;
     commonFolders::customCalibratorResourcesPath = (dir.path() / "resources").string();

@@ -7,6 +7,7 @@
 #include "qor_2D/Bitmap.h"
 #include "qor_tile/SpotColor.h"
 #include "qor_tile/TileRenderer_CPU.h"
+#include "support/colourOracle.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,7 @@ protected:
     void SetUp() override
     {
         fs::create_directories(mRoot.path() / "data");
-        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME"});
         cmsHPROFILE srgb = cmsCreate_sRGBProfile();
         mDisplayProfile = (mRoot.path() / "display.icc").string();
         ASSERT_TRUE(cmsSaveProfileToFile(srgb, mDisplayProfile.c_str()));
@@ -282,32 +283,25 @@ TEST_F(CPURoutes, NColourTilesAgreeWithLittleCMS)
     ASSERT_EQ(rendered.size(), size_t(kPixels) * 4);
 
     cmsHPROFILE profile = cmsOpenProfileFromFile(six.c_str(), "r");
-    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM toLab = cmsCreateTransform(profile, TYPE_CMYK6_16, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                                             cmsFLAGS_NOOPTIMIZE);
-    ASSERT_NE(toLab, nullptr);
-    std::vector<uint16_t> scaled(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i)
-        scaled[i] = uint16_t(std::lround(samples[i] * 257 * 0.996)); // visible channels count 0.996
-    std::vector<cmsCIELab> expected(kPixels);
-    cmsDoTransform(toLab, scaled.data(), expected.data(), kPixels);
-    cmsDeleteTransform(toLab);
-    cmsCloseProfile(lab);
-    cmsCloseProfile(profile);
+    std::vector<cmsCIELab> expected;
+    {
+        const lumivane_test::LabOracle toLab(profile, TYPE_CMYK6_16, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+        cmsCloseProfile(profile);
+        ASSERT_TRUE(toLab);
+        std::vector<uint16_t> scaled(samples.size());
+        for (size_t i = 0; i < samples.size(); ++i)
+            scaled[i] = uint16_t(std::lround(samples[i] * 257 * 0.996)); // visible channels count 0.996
+        expected = toLab.labs(scaled.data(), kPixels);
+    }
 
     std::vector<double> dE;
-    for (int p = 0; p < kPixels; ++p) {
-        const cmsCIELab got = decodeLab(&rendered[size_t(p) * 4]);
-        dE.push_back(cmsCIE2000DeltaE(&got, &expected[size_t(p)], 1, 1, 1));
-    }
+    for (int p = 0; p < kPixels; ++p)
+        dE.push_back(lumivane_test::deltaE2000(decodeLab(&rendered[size_t(p) * 4]), expected[size_t(p)]));
     // The map holds XYZ on a five-point grid, so between nodes it departs a little from a
     // profile that interpolates in Lab.
-    double mean = 0;
-    for (double d : dE)
-        mean += d / double(dE.size());
-    std::sort(dE.begin(), dE.end());
-    EXPECT_LE(mean, 1.5);
-    EXPECT_LE(dE[size_t(dE.size() * 0.95)], 3.0);
+    const auto summary = lumivane_test::summarise(dE);
+    EXPECT_LE(summary.mean, 1.5);
+    EXPECT_LE(summary.p95, 3.0);
 
     // Hiding the spots gives the CMYK part alone.
     mRenderer->setViewChannels(0xFu);
@@ -372,8 +366,8 @@ TEST_F(SpectralSpots, CMYKAndTwoSpotsThroughTheOverprintModel)
 
     // Each solid reproduces its spot's data on this paper.
     const cmsCIELab red = solidOnPaper("WarmRed"), blue = solidOnPaper("CoolBlue");
-    EXPECT_LE(cmsCIE2000DeltaE(&lab[1], &red, 1, 1, 1), 2.0) << lab[1].L << " " << lab[1].a << " " << lab[1].b;
-    EXPECT_LE(cmsCIE2000DeltaE(&lab[2], &blue, 1, 1, 1), 2.0) << lab[2].L << " " << lab[2].a << " " << lab[2].b;
+    EXPECT_LE(lumivane_test::deltaE2000(lab[1], red), 2.0) << lab[1].L << " " << lab[1].a << " " << lab[1].b;
+    EXPECT_LE(lumivane_test::deltaE2000(lab[2], blue), 2.0) << lab[2].L << " " << lab[2].a << " " << lab[2].b;
     EXPECT_GT(lab[1].a, 20);
     EXPECT_LT(lab[2].b, -20);
     // Half a tint lies between paper and solid; black under the spot darkens it.
@@ -408,8 +402,8 @@ TEST_F(SpectralSpots, SpotOnlyTilesReadEveryChannelAsASpot)
     EXPECT_NEAR(paper.a, 0, 1.0);
     EXPECT_NEAR(paper.b, 0, 1.0);
     const cmsCIELab red = solidOnPaper("WarmRed"), blue = solidOnPaper("CoolBlue");
-    EXPECT_LE(cmsCIE2000DeltaE(&first, &red, 1, 1, 1), 2.0) << first.L << " " << first.a << " " << first.b;
-    EXPECT_LE(cmsCIE2000DeltaE(&second, &blue, 1, 1, 1), 2.0) << second.L << " " << second.a << " " << second.b;
+    EXPECT_LE(lumivane_test::deltaE2000(first, red), 2.0) << first.L << " " << first.a << " " << first.b;
+    EXPECT_LE(lumivane_test::deltaE2000(second, blue), 2.0) << second.L << " " << second.a << " " << second.b;
 
     // The channels of a spot-only tile are its spots: hiding channel 0 hides the first.
     mRenderer->setViewChannels(0xFFFFFFFEu);

@@ -4,6 +4,7 @@
 #include "qor_tile/TileRenderer_CPU.h"
 #include "qor_tile/SpotColor.h"
 #include "qor_2D/Bitmap.h"
+#include "support/colourOracle.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ class CPURenderer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME"});
         mDisplayProfile = writeWideDisplayProfile(mRoot);
         auto* engine = new SpotColor();
         ASSERT_TRUE(engine->checkNeedsComputeLUTs(mDisplayProfile.c_str()));
@@ -94,22 +95,8 @@ std::vector<double> differences(const std::string& displayPath, const std::vecto
 {
     cmsHPROFILE printer = cmsOpenProfileFromFile(kCMYKProfile.c_str(), "r");
     cmsHPROFILE display = cmsOpenProfileFromFile(displayPath.c_str(), "r");
-    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM toDisplay =
-        cmsCreateTransform(printer, TYPE_CMYK_16, display, TYPE_RGBA_16, INTENT_RELATIVE_COLORIMETRIC, 0);
-    cmsHTRANSFORM toLab = cmsCreateTransform(display, TYPE_RGBA_16, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
-    const size_t n = cmyk.size() / 4;
-    std::vector<uint16_t> expected(n * 4);
-    cmsDoTransform(toDisplay, cmyk.data(), expected.data(), cmsUInt32Number(n));
-    std::vector<cmsCIELab> a(n), b(n);
-    cmsDoTransform(toLab, expected.data(), a.data(), cmsUInt32Number(n));
-    cmsDoTransform(toLab, rendered.data(), b.data(), cmsUInt32Number(n));
-    std::vector<double> result(n);
-    for (size_t i = 0; i < n; ++i)
-        result[i] = cmsCIE2000DeltaE(&a[i], &b[i], 1, 1, 1);
-    cmsDeleteTransform(toDisplay);
-    cmsDeleteTransform(toLab);
-    cmsCloseProfile(lab);
+    const std::vector<double> result = lumivane_test::proofDeltaE2000s(
+        printer, TYPE_CMYK_16, cmyk.data(), display, TYPE_RGBA_16, TYPE_RGBA_16, rendered.data(), cmyk.size() / 4);
     cmsCloseProfile(display);
     cmsCloseProfile(printer);
     return result;
@@ -139,14 +126,9 @@ TEST_F(CPURenderer, RandomPixelsAgreeWithLittleCMS)
     for (uint16_t& v : cmyk)
         v = uint16_t(value(random));
     const std::vector<uint16_t> rgb = render(cmyk, 100, 100, "(1,0)_0");
-    std::vector<double> dE = differences(mDisplayProfile, cmyk, rgb);
-    double mean = 0;
-    for (double d : dE)
-        mean += d;
-    mean /= double(dE.size());
-    std::sort(dE.begin(), dE.end());
-    EXPECT_LE(mean, 1.5);
-    EXPECT_LE(dE[size_t(dE.size() * 0.95)], 3.0);
+    const auto dE = lumivane_test::summarise(differences(mDisplayProfile, cmyk, rgb));
+    EXPECT_LE(dE.mean, 1.5);
+    EXPECT_LE(dE.p95, 3.0);
 }
 
 TEST_F(CPURenderer, RepeatedPixelsMatchAFullConversion)

@@ -304,7 +304,7 @@ TEST_F(RenderedTileCache, CountingRequiredAndMissingTiles)
 // on, as it converted it.
 TEST_F(RenderedTileCache, CPURendererKeepsWhatItConverts)
 {
-    setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
+    mRoot.pointFolders({"XDG_DATA_HOME"});
     constexpr uint32_t kDisplay = 0x7c01;
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     const std::string displayProfile = (mRoot.path() / "display.icc").string();

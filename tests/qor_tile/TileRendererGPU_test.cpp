@@ -10,6 +10,7 @@
 #include "qor_tile/shaderEffect.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/TIFFInput.h"
+#include "support/colourOracle.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 
@@ -100,7 +101,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mContext.ok()) << mContext.error();
-        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME"});
         mDisplayProfile = writeWideDisplayProfile(mRoot);
         auto* engine = new SpotColor();
         ASSERT_TRUE(engine->checkNeedsComputeLUTs(mDisplayProfile.c_str()));
@@ -437,25 +438,8 @@ std::vector<double> differences(const std::string& displayPath, const std::vecto
 {
     cmsHPROFILE printer = cmsOpenProfileFromFile(kCMYKProfile.c_str(), "r");
     cmsHPROFILE display = cmsOpenProfileFromFile(displayPath.c_str(), "r");
-    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM toDisplay =
-        cmsCreateTransform(printer, TYPE_CMYK_16, display, TYPE_RGBA_16, INTENT_RELATIVE_COLORIMETRIC, 0);
-    cmsHTRANSFORM toLab16 =
-        cmsCreateTransform(display, TYPE_RGBA_16, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
-    cmsHTRANSFORM toLab8 = cmsCreateTransform(display, TYPE_RGBA_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
-    const size_t n = cmyk.size() / 4;
-    std::vector<uint16_t> expected(n * 4);
-    cmsDoTransform(toDisplay, cmyk.data(), expected.data(), cmsUInt32Number(n));
-    std::vector<cmsCIELab> a(n), b(n);
-    cmsDoTransform(toLab16, expected.data(), a.data(), cmsUInt32Number(n));
-    cmsDoTransform(toLab8, rendered.data(), b.data(), cmsUInt32Number(n));
-    std::vector<double> result(n);
-    for (size_t i = 0; i < n; ++i)
-        result[i] = cmsCIE2000DeltaE(&a[i], &b[i], 1, 1, 1);
-    cmsDeleteTransform(toDisplay);
-    cmsDeleteTransform(toLab16);
-    cmsDeleteTransform(toLab8);
-    cmsCloseProfile(lab);
+    const std::vector<double> result = lumivane_test::proofDeltaE2000s(
+        printer, TYPE_CMYK_16, cmyk.data(), display, TYPE_RGBA_16, TYPE_RGBA_8, rendered.data(), cmyk.size() / 4);
     cmsCloseProfile(display);
     cmsCloseProfile(printer);
     return result;
@@ -504,14 +488,9 @@ TEST_F(GPURendererTest, CMYKColoursAgreeWithTheCPURendererAndLittleCMS)
 
         const std::vector<uint16_t> pixels(cmyk.begin() + long(first * 4),
                                            cmyk.begin() + long((first + kSide * kSide) * 4));
-        std::vector<double> dE = differences(mDisplayProfile, pixels, g);
-        double mean = 0;
-        for (double d : dE)
-            mean += d;
-        mean /= double(dE.size());
-        std::sort(dE.begin(), dE.end());
-        EXPECT_LE(mean, 1.5);
-        EXPECT_LE(dE[dE.size() * 95 / 100], 3.0);
+        const auto dE = lumivane_test::summarise(differences(mDisplayProfile, pixels, g));
+        EXPECT_LE(dE.mean, 1.5);
+        EXPECT_LE(dE.p95, 3.0);
         delete gpuOut;
         delete cpuOut;
     }
@@ -562,14 +541,9 @@ TEST_F(GPURendererTest, TheSampleProofsTilesAgreeWithLittleCMSOnBothRoutes)
         for (int y = 0; y < tile->height; ++y)
             for (int x = 0; x < tile->width * 4; ++x)
                 cmyk.push_back(uint16_t(tile->data[size_t(y) * size_t(tile->rowBytes) + size_t(x)] * 257));
-        std::vector<double> dE = differences(mDisplayProfile, cmyk, g);
-        double mean = 0;
-        for (double d : dE)
-            mean += d;
-        mean /= double(dE.size());
-        std::sort(dE.begin(), dE.end());
-        EXPECT_LE(mean, 1.5);
-        EXPECT_LE(dE[dE.size() * 95 / 100], 3.0);
+        const auto dE = lumivane_test::summarise(differences(mDisplayProfile, cmyk, g));
+        EXPECT_LE(dE.mean, 1.5);
+        EXPECT_LE(dE.p95, 3.0);
         delete gpuOut;
         delete hybridOut;
         ++count;
@@ -596,14 +570,9 @@ TEST_F(GPURendererTest, ProcessColoursOfCMYKPlusSpotTilesAgreeWithLittleCMS)
     ASSERT_TRUE(gpu.renderTileWithIDIntoBitmap("(0,0)_0", &holder, false));
     EXPECT_EQ(gpu.mEffect, TileRenderer_GPU::kCMYK);
     const std::vector<uint16_t> pixels(cmyk.begin() + long(first * 4), cmyk.end());
-    std::vector<double> dE = differences(mDisplayProfile, pixels, rgbaBytes(*out));
-    double mean = 0;
-    for (double d : dE)
-        mean += d;
-    mean /= double(dE.size());
-    std::sort(dE.begin(), dE.end());
-    EXPECT_LE(mean, 1.5);
-    EXPECT_LE(dE[dE.size() * 95 / 100], 3.0);
+    const auto dE = lumivane_test::summarise(differences(mDisplayProfile, pixels, rgbaBytes(*out)));
+    EXPECT_LE(dE.mean, 1.5);
+    EXPECT_LE(dE.p95, 3.0);
     delete out;
 }
 

@@ -30,8 +30,7 @@ class TileRendererTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
-        setenv("LUMIVANE_SHARED_DIR", (mRoot.path() / "shared").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME", "LUMIVANE_SHARED_DIR"});
         fs::create_directories(mRoot.path() / "shared");
     }
     lumivane_test::TempDir mRoot;

@@ -4,6 +4,7 @@
 #include "qor_tile/liveLABs.h"
 #include "foundation/HandyServices.h"
 #include "platform/x11screens/x11Gamma.h"
+#include "support/colourOracle.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no X display";
         mSavedData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME"});
         fs::create_directories(mRoot.path() / "data");
         // One connection for the whole program: closing a connection that drew with GL
         // unloads Mesa's driver, and the leak checker can then no longer tell the driver's
@@ -135,15 +136,10 @@ protected:
     cmsCIELab expectedLab(uint8_t r, uint8_t g, uint8_t b)
     {
         cmsHPROFILE display = cmsOpenProfileFromMem(mProfile.data(), cmsUInt32Number(mProfile.size()));
-        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-        cmsHTRANSFORM t = cmsCreateTransform(display, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
-        const uint8_t in[3] = {r, g, b};
-        cmsCIELab out{};
-        cmsDoTransform(t, in, &out, 1);
-        cmsDeleteTransform(t);
-        cmsCloseProfile(lab);
+        const lumivane_test::LabOracle toLab(display, TYPE_RGB_8, INTENT_PERCEPTUAL);
         cmsCloseProfile(display);
-        return out;
+        const uint8_t in[3] = {r, g, b};
+        return toLab.lab(in);
     }
 
     lumivane_test::TempDir mRoot;
@@ -180,7 +176,7 @@ TEST_F(LiveLabScreen, DrawnColourReadBackThroughTheDisplayProfile)
         EXPECT_EQ(store.mRGBs[i].z, b);
         const qorVector3 lab = store.lab(i);
         const cmsCIELab got{lab.x, lab.y, lab.z};
-        EXPECT_LE(cmsCIE2000DeltaE(&got, &expected, 1, 1, 1), 1.0)
+        EXPECT_LE(lumivane_test::deltaE2000(got, expected), 1.0)
             << got.L << " " << got.a << " " << got.b << " vs " << expected.L << " " << expected.a << " " << expected.b;
         EXPECT_EQ(store.labInfo(i), liveLABs::formatInfo(lab, false, 0));
     }

@@ -27,6 +27,7 @@
 #include "qor_tile/TileRenderer_CPU.h"
 #include "qor_viewer/QORImageProvider.h"
 #include "server/downloadHandler.h"
+#include "support/colourOracle.h"
 #include "support/testSupport.h"
 
 namespace fs = std::filesystem;
@@ -200,8 +201,7 @@ class ProofImage : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (mRoot.path() / "cache").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME", "XDG_CACHE_HOME"});
         fs::create_directories(mResources.path());
         std::ofstream(mResources.path() / "QOR Gray.icc") << "x";
         showScreen(0x42, 1920);
@@ -913,22 +913,9 @@ TEST_F(ProofImage, TheSampleCMYKProofRendersAsLittleCMSConvertsIt)
             }
         cmsHPROFILE proof = cmsOpenProfileFromFile(embedded.c_str(), "r");
         cmsHPROFILE screen = cmsOpenProfileFromFile(display.c_str(), "r");
-        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-        cmsHTRANSFORM toScreen =
-            cmsCreateTransform(proof, TYPE_CMYK_8, screen, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
-        cmsHTRANSFORM toLab =
-            cmsCreateTransform(screen, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
         const size_t n = 600 * 400;
-        std::vector<uint8_t> expected(n * 3);
-        cmsDoTransform(toScreen, cmyk.data(), expected.data(), cmsUInt32Number(n));
-        std::vector<cmsCIELab> a(n), b(n);
-        cmsDoTransform(toLab, expected.data(), a.data(), cmsUInt32Number(n));
-        cmsDoTransform(toLab, picture.rgb.data(), b.data(), cmsUInt32Number(n));
-        for (size_t i = 0; i < n; ++i)
-            dE.push_back(cmsCIE2000DeltaE(&a[i], &b[i], 1, 1, 1));
-        cmsDeleteTransform(toScreen);
-        cmsDeleteTransform(toLab);
-        cmsCloseProfile(lab);
+        dE = lumivane_test::proofDeltaE2000s(proof, TYPE_CMYK_8, cmyk.data(), screen, TYPE_RGB_8, TYPE_RGB_8,
+                                             picture.rgb.data(), n);
         cmsCloseProfile(screen);
         cmsCloseProfile(proof);
         image.mRenderer->cleanupPools();
@@ -937,16 +924,11 @@ TEST_F(ProofImage, TheSampleCMYKProofRendersAsLittleCMSConvertsIt)
     TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
     TileRenderer::SpotColorPool.cleanUp();
 
-    double mean = 0;
-    for (double d : dE)
-        mean += d;
-    mean /= double(dE.size());
-    std::sort(dE.begin(), dE.end());
-    const double p95 = dE[size_t(double(dE.size()) * 0.95)];
-    std::printf("sample CMYK proof against Little CMS: mean dE2000 %.3f, 95th percentile %.3f, max %.3f\n", mean, p95,
-                dE.back());
-    EXPECT_LE(mean, 1.5);
-    EXPECT_LE(p95, 3.0);
+    const auto summary = lumivane_test::summarise(dE);
+    std::printf("sample CMYK proof against Little CMS: mean dE2000 %.3f, 95th percentile %.3f, max %.3f\n",
+                summary.mean, summary.p95, summary.maximum);
+    EXPECT_LE(summary.mean, 1.5);
+    EXPECT_LE(summary.p95, 3.0);
 }
 
 TEST(ProofResources, DefaultProfilesAreGeneratedAndUsable)
@@ -984,7 +966,7 @@ TEST(ProofResources, DefaultProfilesAreGeneratedAndUsable)
           Aim{{0, 0, 100, 0}, {89, -4, 93}}, Aim{{0, 0, 0, 100}, {16, 0, 0}}}) {
         cmsCIELab got;
         cmsDoTransform(toLab, aim.cmyk, &got, 1);
-        EXPECT_LT(cmsDeltaE(&got, &aim.lab), 3.0) << aim.cmyk[0] << aim.cmyk[1] << aim.cmyk[2] << aim.cmyk[3];
+        EXPECT_LT(lumivane_test::deltaE76(got, aim.lab), 3.0) << aim.cmyk[0] << aim.cmyk[1] << aim.cmyk[2] << aim.cmyk[3];
     }
     // Colours the press prints (from a few ink mixes) separate and come back.
     for (const auto& mix : {std::array<double, 4>{30, 30, 30, 0}, std::array<double, 4>{60, 10, 70, 20},
@@ -995,7 +977,7 @@ TEST(ProofResources, DefaultProfilesAreGeneratedAndUsable)
         cmsCIELab back;
         cmsDoTransform(fromLab, &asked, cmyk, 1);
         cmsDoTransform(relLab, cmyk, &back, 1);
-        EXPECT_LT(cmsDeltaE(&back, &asked), 2.0) << asked.L << " " << asked.a << " " << asked.b;
+        EXPECT_LT(lumivane_test::deltaE76(back, asked), 2.0) << asked.L << " " << asked.a << " " << asked.b;
     }
     cmsDeleteTransform(toLab);
     cmsDeleteTransform(fromLab);

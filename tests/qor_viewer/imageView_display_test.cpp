@@ -27,6 +27,7 @@
 #include "qor_tile/TileRenderer.h"
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageProvider.h"
+#include "support/colourOracle.h"
 #include "support/testSupport.h"
 
 namespace fs = std::filesystem;
@@ -105,8 +106,7 @@ class ImageViewWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (mRoot.path() / "cache").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME", "XDG_CACHE_HOME"});
         fl_open_display();
         gQORDisableDraw = false;
         qorViewerInstance::sPauseRendering = false;
@@ -223,11 +223,10 @@ TEST_F(ImageViewWindow, TheSamplePatchesShowAsLittleCMSConvertsThem)
 
     cmsHPROFILE source = cmsOpenProfileFromMem(sourceProfile.data(), cmsUInt32Number(sourceProfile.size()));
     cmsHPROFILE screen = cmsOpenProfileFromMem(display.data(), cmsUInt32Number(display.size()));
-    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    ASSERT_TRUE(source && screen && lab);
+    ASSERT_TRUE(source && screen);
     cmsHTRANSFORM toScreen =
         cmsCreateTransform(source, TYPE_CMYK_8, screen, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
-    cmsHTRANSFORM toLab = cmsCreateTransform(screen, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    const lumivane_test::LabOracle toLab(screen, TYPE_RGB_8);
     for (int i = 0; i < int(std::size(kPatches)); ++i) {
         const Patch& patch = kPatches[i];
         SCOPED_TRACE(patch.name);
@@ -239,10 +238,7 @@ TEST_F(ImageViewWindow, TheSamplePatchesShowAsLittleCMSConvertsThem)
         for (int y = int(std::ceil(offsetY + top * zoom)); y < int(offsetY + bottom * zoom); y += 3)
             for (int x = int(std::ceil(offsetX + left * zoom)); x < int(offsetX + right * zoom); x += 3) {
                 const auto got = at(x, y);
-                cmsCIELab a, b;
-                cmsDoTransform(toLab, want, &a, 1);
-                cmsDoTransform(toLab, got.data(), &b, 1);
-                worst = std::max(worst, cmsCIE2000DeltaE(&a, &b, 1, 1, 1));
+                worst = std::max(worst, toLab.deltaE2000(want, got.data()));
             }
         const auto centre = at(int(offsetX + (10 + 84 * i + 38) * zoom), int(offsetY + 350 * zoom));
         std::printf("%-12s screen %3d %3d %3d, Little CMS %3d %3d %3d, worst dE2000 %.2f\n", patch.name, centre[0],
@@ -250,8 +246,6 @@ TEST_F(ImageViewWindow, TheSamplePatchesShowAsLittleCMSConvertsThem)
         EXPECT_LE(worst, 2.0);
     }
     cmsDeleteTransform(toScreen);
-    cmsDeleteTransform(toLab);
-    cmsCloseProfile(lab);
     cmsCloseProfile(screen);
     cmsCloseProfile(source);
 }

@@ -52,8 +52,7 @@ protected:
     void SetUp() override
     {
         // Default profiles are looked for in the user's folders too: none there.
-        setenv("XDG_DATA_HOME", (mHome.path() / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (mHome.path() / "cache").c_str(), 1);
+        mHome.pointFolders({"XDG_DATA_HOME", "XDG_CACHE_HOME"});
         showScreen();
     }
     void TearDown() override { DisplayServices::setSource(nullptr); }

@@ -13,28 +13,11 @@ namespace lumivane_test {
 namespace {
 
 // Points every folder root at a private tree before any test runs.
-class PrivateFolders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        mRoot = std::make_unique<TempDir>();
-        setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-        gShared = mRoot->str() + "/shared";
-    }
-    void TearDown() override { mRoot.reset(); }
+std::string gShared;
 
-    static std::string gShared;
-
-private:
-    std::unique_ptr<TempDir> mRoot;
-};
-
-std::string PrivateFolders::gShared;
-
-[[maybe_unused]] ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+[[maybe_unused]] ::testing::Environment* const gFolders =
+    usePrivateFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "XDG_STATE_HOME", "HOME"},
+                      [](const TempDir& root) { gShared = root.str() + "/shared"; });
 
 } // namespace
 
@@ -47,6 +30,6 @@ std::string decodedArgument(const std::string& script)
     return Base64::decode(script.substr(open + 1, close - open - 1));
 }
 
-std::string sharedLogsDir() { return PrivateFolders::gShared; }
+std::string sharedLogsDir() { return gShared; }
 
 } // namespace lumivane_test

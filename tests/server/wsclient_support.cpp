@@ -145,21 +145,22 @@ ProofServer::ProofServer()
         mPid = -1;
         return;
     }
-    for (int i = 0; i < 600; ++i) {
-        const auto values = readLines(ready);
-        if (values.count("url") && values.count("ca")) {
-            mUrl = values.at("url");
-            mCa = values.at("ca");
-            mTicket = values.count("ticket") ? values.at("ticket") : "";
-            return;
-        }
-        int status = 0;
-        if (waitpid(mPid, &status, WNOHANG) == mPid) {
-            mPid = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    // The server writes the ready file once it listens; it may also end first.
+    lumivane_test::waitUntil(
+        [&] {
+            const auto values = readLines(ready);
+            if (values.count("url") && values.count("ca")) {
+                mUrl = values.at("url");
+                mCa = values.at("ca");
+                mTicket = values.count("ticket") ? values.at("ticket") : "";
+                return true;
+            }
+            int status = 0;
+            if (waitpid(mPid, &status, WNOHANG) == mPid)
+                mPid = -1;
+            return mPid <= 0;
+        },
+        std::chrono::seconds(30), lumivane_test::ShortPause{std::chrono::milliseconds(50)});
 }
 
 ProofServer::~ProofServer()

@@ -8,6 +8,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "support/waitUntil.h"
+
 #include <chrono>
 #include <string>
 
@@ -23,12 +25,9 @@ inline std::string clipboardText(Display* display, Window window, const char* pr
     XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
     XFlush(display);
     XEvent event;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool answered = false;
-    while (!answered && std::chrono::steady_clock::now() < deadline) {
-        Fl::wait(0.05); // the owner's side answers the request here
-        answered = XCheckTypedWindowEvent(display, window, SelectionNotify, &event);
-    }
+    const bool answered = waitUntil([&] { return XCheckTypedWindowEvent(display, window, SelectionNotify, &event); },
+                                    std::chrono::seconds(10),
+                                    [] { Fl::wait(0.05); }); // the owner's side answers the request here
     if (!answered || event.xselection.property == None)
         return "<no answer>";
     Atom type;

@@ -9,30 +9,19 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "support/waitUntil.h"
+
 #include <chrono>
 #include <cstdint>
 
 namespace lumivane_test {
 
-// Runs `pass` (one turn of the main loop) until the condition holds; false when it did not
-// within the limit (generous: a loaded machine draws slowly).
-template <class Condition, class Pass>
-bool pumpUntil(Condition condition, double seconds, Pass pass)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        pass();
-    }
-    return true;
-}
-
-// The same, handling FLTK's events in each turn.
+// Turns of FLTK's main loop until the condition holds; false when it did not within the
+// limit.
 template <class Condition>
-bool pumpUntil(Condition condition, double seconds = 20.0)
+bool pumpUntil(Condition condition, double seconds = kWaitLimit.count())
 {
-    return pumpUntil(condition, seconds, [] { Fl::wait(0.05); });
+    return waitUntil(condition, std::chrono::duration<double>(seconds), [] { Fl::wait(0.05); });
 }
 
 // The window is shown and the server has mapped it.

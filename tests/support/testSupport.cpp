@@ -40,6 +40,69 @@ std::filesystem::path TempDir::write(const std::string& name, const std::string&
     return p;
 }
 
+namespace {
+
+std::string_view folderOf(std::string_view variable)
+{
+    static const std::pair<std::string_view, std::string_view> kFolders[] = {
+        {"LUMIVANE_SHARED_DIR", "shared"}, {"XDG_DATA_HOME", "data"},         {"XDG_STATE_HOME", "state"},
+        {"XDG_CACHE_HOME", "cache"},       {"XDG_CONFIG_HOME", "config"},     {"XDG_DOWNLOAD_DIR", "Downloads"},
+        {"HOME", "home"},                  {"TMPDIR", "tmp"}};
+    for (const auto& [name, folder] : kFolders)
+        if (name == variable)
+            return folder;
+    throw std::invalid_argument("no private folder for " + std::string(variable));
+}
+
+} // namespace
+
+void TempDir::pointFolders(std::initializer_list<std::string_view> variables, bool create) const
+{
+    for (const auto& [name, value] : folderVariables(mPath, variables)) {
+        setenv(name.c_str(), value.c_str(), 1);
+        if (create)
+            std::filesystem::create_directories(value);
+    }
+}
+
+std::map<std::string, std::string> folderVariables(const std::filesystem::path& root,
+                                                   std::initializer_list<std::string_view> variables)
+{
+    std::map<std::string, std::string> out;
+    for (std::string_view name : variables)
+        out[std::string(name)] = (root / folderOf(name)).string();
+    return out;
+}
+
+void unsetFolders(std::initializer_list<std::string_view> variables)
+{
+    for (std::string_view name : variables)
+        unsetenv(std::string(name).c_str());
+}
+
+PrivateFoldersEnvironment::PrivateFoldersEnvironment(std::initializer_list<std::string_view> variables,
+                                                     std::function<void(const TempDir&)> afterSetUp)
+    : mVariables(variables.begin(), variables.end()), mAfterSetUp(std::move(afterSetUp))
+{
+}
+
+void PrivateFoldersEnvironment::SetUp()
+{
+    mRoot = std::make_unique<TempDir>();
+    for (const std::string& name : mVariables)
+        setenv(name.c_str(), (mRoot->path() / folderOf(name)).c_str(), 1);
+    if (mAfterSetUp)
+        mAfterSetUp(*mRoot);
+}
+
+void PrivateFoldersEnvironment::TearDown() { mRoot.reset(); }
+
+::testing::Environment* usePrivateFolders(std::initializer_list<std::string_view> variables,
+                                          std::function<void(const TempDir&)> afterSetUp)
+{
+    return ::testing::AddGlobalTestEnvironment(new PrivateFoldersEnvironment(variables, std::move(afterSetUp)));
+}
+
 ProcessResult runProcess(const std::vector<std::string>& argv)
 {
     ProcessResult result;

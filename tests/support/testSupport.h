@@ -1,8 +1,18 @@
-// Shared helpers for the test suites: temporary folders, running programs, test data.
+// Shared helpers for the test suites: temporary folders, running programs, test data, and
+// (through support/waitUntil.h) the wait for a condition.
 #pragma once
 
+#include "support/waitUntil.h"
+
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // 1 when the tests are built with AddressSanitizer, whose shadow memory needs far more
@@ -32,10 +42,42 @@ public:
     std::string str() const { return mPath.string(); }
     // Writes bytes to a file below the folder and returns its path.
     std::filesystem::path write(const std::string& name, const std::string& bytes) const;
+    // Points these folder variables at their sub-folders of this folder (see
+    // folderVariables); with `create`, makes the sub-folders too.
+    void pointFolders(std::initializer_list<std::string_view> variables, bool create = false) const;
 
 private:
     std::filesystem::path mPath;
 };
+
+// The values of folder variables for a private tree at `root`, each naming its own
+// sub-folder: LUMIVANE_SHARED_DIR shared, XDG_DATA_HOME data, XDG_STATE_HOME state,
+// XDG_CACHE_HOME cache, XDG_CONFIG_HOME config, XDG_DOWNLOAD_DIR Downloads, HOME home,
+// TMPDIR tmp.
+std::map<std::string, std::string> folderVariables(const std::filesystem::path& root,
+                                                   std::initializer_list<std::string_view> variables);
+void unsetFolders(std::initializer_list<std::string_view> variables);
+
+// A private tree for the whole test program: made, and the folder variables pointed into
+// it, before the first test (then `afterSetUp` runs with the tree); removed after the last.
+// What a suite needs besides (a display dropped, more folders) goes in `afterSetUp`.
+class PrivateFoldersEnvironment : public ::testing::Environment {
+public:
+    explicit PrivateFoldersEnvironment(std::initializer_list<std::string_view> variables,
+                                       std::function<void(const TempDir&)> afterSetUp = {});
+    void SetUp() override;
+    void TearDown() override;
+    const TempDir& root() const { return *mRoot; }
+
+private:
+    std::vector<std::string> mVariables;
+    std::function<void(const TempDir&)> mAfterSetUp;
+    std::unique_ptr<TempDir> mRoot;
+};
+
+// Registers one with the test framework; for a file's `const auto* x = ...` at namespace scope.
+::testing::Environment* usePrivateFolders(std::initializer_list<std::string_view> variables,
+                                          std::function<void(const TempDir&)> afterSetUp = {});
 
 struct ProcessResult {
     int exitStatus = -1; // exit code, or -1 when the process did not exit normally

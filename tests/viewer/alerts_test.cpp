@@ -35,24 +35,12 @@ using namespace lumivane_test;
 
 namespace {
 
-TempDir* gRoot = nullptr;
-
-class Folders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        gRoot = new TempDir;
-        setenv("LUMIVANE_SHARED_DIR", (gRoot->path() / "shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (gRoot->path() / "data").c_str(), 1);
-        setenv("HOME", (gRoot->path() / "home").c_str(), 1);
-        commonFolders::customViewerResourcesPath = (gRoot->path() / "resources").string();
-        commonFolders::customCalibratorResourcesPath = "";
-        std::filesystem::create_directories(gRoot->path() / "resources");
-        qorFont::sKXClient = true;
-    }
-    void TearDown() override { delete gRoot; }
-};
-const auto* gFolders = ::testing::AddGlobalTestEnvironment(new Folders);
+const auto* gFolders = usePrivateFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "HOME"}, [](const TempDir& root) {
+    commonFolders::customViewerResourcesPath = (root.path() / "resources").string();
+    commonFolders::customCalibratorResourcesPath = "";
+    std::filesystem::create_directories(root.path() / "resources");
+    qorFont::sKXClient = true;
+});
 
 constexpr int kWidth = 1000, kHeight = 600;
 const qorVector4 kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1}, kWhite{1, 1, 1, 1};
@@ -62,14 +50,10 @@ using Notes = std::vector<std::shared_ptr<qorQuickNotification>>;
 // The main loop until the condition holds, for at most the given time.
 bool pumpUntil(const std::function<bool()>& condition, int maxMs = 5000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
-    while (std::chrono::steady_clock::now() < end) {
+    return lumivane_test::waitUntil(condition, std::chrono::milliseconds(maxMs), [] {
         CefDoMessageLoopWork();
-        if (condition())
-            return true;
         ApplicationServices::sleep(1);
-    }
-    return condition();
+    });
 }
 
 // A notification's timer firing, as the main loop would run it.

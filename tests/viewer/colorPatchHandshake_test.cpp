@@ -3,6 +3,8 @@
 // callbacks' use of the calibration thread.
 #include <gtest/gtest.h>
 
+#include "support/waitUntil.h"
+
 #include "QOR_Instruments/mtMeasure.h"
 #include "viewer/qorColorPatch.h"
 
@@ -23,13 +25,8 @@ long elapsedMs(Clock::time_point start)
 // Waits for the started patch tasks to end (each runs on a thread of its own).
 bool tasksDrained(double seconds = 10.0)
 {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (qorColorPatchGL::pendingAsyncTasks() > 0) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
+    return lumivane_test::waitUntil([] { return qorColorPatchGL::pendingAsyncTasks() == 0; },
+                                    std::chrono::duration<double>(seconds), [] { std::this_thread::yield(); });
 }
 
 class ColorPatchHandshake : public ::testing::Test {
@@ -90,9 +87,8 @@ TEST_F(ColorPatchHandshake, APaintThatArrivesEndsTheWaitAtOnce)
 {
     // The painter: reports one paint as soon as it sees the request.
     std::thread painter([] {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (!qorColorPatchGL::sSync.requested() && Clock::now() < deadline)
-            std::this_thread::yield();
+        lumivane_test::waitUntil([] { return qorColorPatchGL::sSync.requested(); }, std::chrono::seconds(10),
+                                 [] { std::this_thread::yield(); });
         qorColorPatchGL::sSync.notifyPaintDone();
     });
     const auto start = Clock::now();

@@ -72,7 +72,7 @@ inline bool topLevelWindowExists(Window id)
 template <class Condition>
 bool pumpUntil(Condition condition, double seconds = 20.0)
 {
-    return lumivane_test::pumpUntil(condition, seconds, &mainLoopPass);
+    return lumivane_test::waitUntil(condition, std::chrono::duration<double>(seconds), &mainLoopPass);
 }
 
 // Runs work on a thread of its own (the calibration thread) while the main loop runs.

@@ -31,21 +31,8 @@ using namespace lumivane_test;
 
 namespace {
 
-TempDir* gRoot = nullptr;
-
-class Folders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        gRoot = new TempDir;
-        setenv("LUMIVANE_SHARED_DIR", (gRoot->path() / "shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (gRoot->path() / "data").c_str(), 1);
-        setenv("HOME", (gRoot->path() / "home").c_str(), 1);
-        qorFont::sKXClient = true;
-    }
-    void TearDown() override { delete gRoot; }
-};
-const auto* gFolders = ::testing::AddGlobalTestEnvironment(new Folders);
+const auto* gFolders = usePrivateFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "HOME"},
+                                         [](const TempDir&) { qorFont::sKXClient = true; });
 
 // The page that would run the web-service programs: they are kept.
 class RecordingPage : public qorServiceInstance {

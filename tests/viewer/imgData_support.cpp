@@ -167,20 +167,21 @@ TestProofServer::TestProofServer()
         mPid = -1;
     posix_spawn_file_actions_destroy(&actions);
     // The server writes the ready file once it listens (the sample is generated first).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (mPid > 0 && std::chrono::steady_clock::now() < end) {
-        const auto values = readLines(ready);
-        if (values.count("http_url") && values.count("pid")) {
-            mUrl = values.at("http_url");
-            return;
-        }
-        int status = 0;
-        if (waitpid(mPid, &status, WNOHANG) == mPid) {
-            mPid = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    lumivane_test::waitUntil(
+        [&] {
+            if (mPid <= 0)
+                return true;
+            const auto values = readLines(ready);
+            if (values.count("http_url") && values.count("pid")) {
+                mUrl = values.at("http_url");
+                return true;
+            }
+            int status = 0;
+            if (waitpid(mPid, &status, WNOHANG) == mPid)
+                mPid = -1;
+            return mPid <= 0;
+        },
+        std::chrono::seconds(120), lumivane_test::ShortPause{std::chrono::milliseconds(20)});
 }
 
 TestProofServer::~TestProofServer()

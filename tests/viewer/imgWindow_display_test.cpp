@@ -4,6 +4,8 @@
 #include "viewer/imgFixture.h"
 
 #include "foundation/HandyServices.h"
+#include "support/colourOracle.h"
+#include "support/fltkWindowTestSupport.h"
 
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
@@ -23,16 +25,7 @@ namespace {
 
 bool waitMapped(Fl_Window* window)
 {
-    for (int i = 0; i < 400; ++i) {
-        if (window->shown() && fl_xid(window)) {
-            XWindowAttributes attributes;
-            XSync(fl_display, False);
-            if (XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable)
-                return true;
-        }
-        Fl::wait(0.05);
-    }
-    return false;
+    return lumivane_test::pumpUntil([&] { return lumivane_test::viewable(window); });
 }
 
 class ImgWindow : public ImgFixture {
@@ -117,11 +110,10 @@ TEST_F(ImgWindow, TheSampleImagePaintsItsPatchesAsLittleCMSConvertsThem)
                                                                    : image->embeddedProfilePath();
     cmsHPROFILE proofProfile = cmsOpenProfileFromFile(proof.c_str(), "r");
     cmsHPROFILE screen = cmsOpenProfileFromFile(display.c_str(), "r");
-    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    ASSERT_TRUE(proofProfile && screen && lab);
+    ASSERT_TRUE(proofProfile && screen);
     const int intent = img->mView->mDefaultIntent;
     cmsHTRANSFORM toScreen = cmsCreateTransform(proofProfile, TYPE_CMYK_8, screen, TYPE_RGB_8, intent, 0);
-    cmsHTRANSFORM toLab = cmsCreateTransform(screen, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    const lumivane_test::LabOracle toLab(screen, TYPE_RGB_8);
 
     struct Patch {
         const char* name;
@@ -145,17 +137,12 @@ TEST_F(ImgWindow, TheSampleImagePaintsItsPatchesAsLittleCMSConvertsThem)
         cmsDoTransform(toScreen, p.cmyk, expected, 1);
         const Rgba8 got = at(left + p.x + 38, top + 350);
         const uint8_t shown[3] = {got.r, got.g, got.b};
-        cmsCIELab a, b;
-        cmsDoTransform(toLab, expected, &a, 1);
-        cmsDoTransform(toLab, shown, &b, 1);
-        const double dE = cmsCIE2000DeltaE(&a, &b, 1, 1, 1);
+        const double dE = toLab.deltaE2000(expected, shown);
         std::printf("%-12s expected %3d %3d %3d shown %3d %3d %3d dE2000 %.2f\n", p.name, expected[0], expected[1],
                     expected[2], shown[0], shown[1], shown[2], dE);
         EXPECT_LE(dE, 2.0);
     }
     cmsDeleteTransform(toScreen);
-    cmsDeleteTransform(toLab);
-    cmsCloseProfile(lab);
     cmsCloseProfile(screen);
     cmsCloseProfile(proofProfile);
     layout->mImages.clear();

@@ -26,17 +26,14 @@ class LayoutFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME"});
         // Log files go elsewhere: the per-user folder holds only what the layout writes.
-        setenv("LUMIVANE_SHARED_DIR", (mRoot.path() / "shared").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot.path() / "state").c_str(), 1);
+        mRoot.pointFolders({"LUMIVANE_SHARED_DIR", "XDG_STATE_HOME"});
         mConfigs = mRoot.path() / "data" / "lumivane" / "RUV" / "Configs";
     }
     void TearDown() override
     {
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("LUMIVANE_SHARED_DIR");
-        unsetenv("XDG_STATE_HOME");
+        lumivane_test::unsetFolders({"XDG_DATA_HOME", "LUMIVANE_SHARED_DIR", "XDG_STATE_HOME"});
     }
 
     static void forProof(qorViewerConfig& config, const std::string& server = kServer)

@@ -10,6 +10,7 @@
 #include "QOR_Instruments/measurementsSet.h"
 #include "qor_viewer/QORImageProvider.h"
 #include "foundation/HandyServices.h"
+#include "support/colourOracle.h"
 
 #include <GL/gl.h>
 
@@ -85,17 +86,11 @@ protected:
 double deltaE(const std::string& displayProfile, const std::array<int, 3>& a, const std::array<int, 3>& b)
 {
     cmsHPROFILE screen = cmsOpenProfileFromFile(displayProfile.c_str(), "r");
-    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM toLab = cmsCreateTransform(screen, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    const lumivane_test::LabOracle toLab(screen, TYPE_RGB_8);
+    cmsCloseProfile(screen);
     const uint8_t pa[3] = {uint8_t(a[0]), uint8_t(a[1]), uint8_t(a[2])};
     const uint8_t pb[3] = {uint8_t(b[0]), uint8_t(b[1]), uint8_t(b[2])};
-    cmsCIELab la, lb;
-    cmsDoTransform(toLab, pa, &la, 1);
-    cmsDoTransform(toLab, pb, &lb, 1);
-    cmsDeleteTransform(toLab);
-    cmsCloseProfile(lab);
-    cmsCloseProfile(screen);
-    return cmsCIE2000DeltaE(&la, &lb, 1, 1, 1);
+    return toLab.deltaE2000(pa, pb);
 }
 
 std::array<int, 3> bytes(const qorVector3& rgb)

@@ -40,23 +40,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PrivateFolders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        mRoot = std::make_unique<lumivane_test::TempDir>();
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (mRoot->str() + "/cache").c_str(), 1);
-        setenv("TMPDIR", (mRoot->str() + "/tmp").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-        fs::create_directories(mRoot->path() / "tmp");
-    }
-    void TearDown() override { mRoot.reset(); }
-
-private:
-    std::unique_ptr<lumivane_test::TempDir> mRoot;
-};
-[[maybe_unused]] ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+[[maybe_unused]] ::testing::Environment* const gFolders = lumivane_test::usePrivateFolders(
+    {"XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR", "HOME"},
+    [](const lumivane_test::TempDir& root) { fs::create_directories(root.path() / "tmp"); });
 
 // A viewer that notes what the tiles ask of it and the navigation commands it receives.
 class RecordingViewer : public qorViewer {

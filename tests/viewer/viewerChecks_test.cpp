@@ -17,20 +17,7 @@
 
 namespace {
 
-class PrivateFolders : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        mRoot = std::make_unique<lumivane_test::TempDir>();
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
-    }
-    void TearDown() override { mRoot.reset(); }
-
-private:
-    std::unique_ptr<lumivane_test::TempDir> mRoot;
-};
-[[maybe_unused]] ::testing::Environment* const gFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+[[maybe_unused]] ::testing::Environment* const gFolders = lumivane_test::usePrivateFolders({"XDG_DATA_HOME", "HOME"});
 
 // The order in which the viewer offers an action to its dispatchers.
 const std::vector<std::string> kOrder = {"extra",   "print",    "email", "navigation", "toolbar", "notesPanel",

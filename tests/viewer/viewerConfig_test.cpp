@@ -24,10 +24,10 @@ class ViewerConfigTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("XDG_DATA_HOME", (mRoot.path() / "data").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME"});
         mConfigs = mRoot.path() / "data" / "lumivane" / "RUV" / "Configs";
     }
-    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+    void TearDown() override { lumivane_test::unsetFolders({"XDG_DATA_HOME"}); }
 
     void writeConfig(const std::string& name, const std::string& text) const
     {

@@ -29,27 +29,23 @@ namespace viewertest {
 // home) below one temporary folder, so that no test reads or leaves anything in the
 // user's own. Suites that make no window also drop DISPLAY: nothing may open a window on a
 // display the run happens to have.
-class PrivateFolders : public ::testing::Environment {
+class PrivateFolders : public lumivane_test::PrivateFoldersEnvironment {
 public:
     enum class Display { keep, drop };
-    explicit PrivateFolders(Display display = Display::keep) : mDisplay(display) {}
+    explicit PrivateFolders(Display display = Display::keep)
+        : PrivateFoldersEnvironment({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "HOME"}),
+          mDisplay(display)
+    {
+    }
     void SetUp() override
     {
         if (mDisplay == Display::drop)
             unsetenv("DISPLAY");
-        mRoot = std::make_unique<lumivane_test::TempDir>();
-        setenv("LUMIVANE_SHARED_DIR", (mRoot->str() + "/shared").c_str(), 1);
-        setenv("XDG_DATA_HOME", (mRoot->str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot->str() + "/state").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (mRoot->str() + "/cache").c_str(), 1);
-        setenv("HOME", (mRoot->str() + "/home").c_str(), 1);
+        PrivateFoldersEnvironment::SetUp();
     }
-    void TearDown() override { mRoot.reset(); }
-    std::string root() const { return mRoot->str(); }
 
 private:
     Display mDisplay;
-    std::unique_ptr<lumivane_test::TempDir> mRoot;
 };
 
 // Puts the private folders in place for the whole test program; called once per program,

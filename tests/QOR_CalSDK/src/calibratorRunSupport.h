@@ -1,10 +1,12 @@
 // What the tests of a measuring run share: a measurement window that records what it is
 // asked and answers its paint waits as told, a direct instrument whose connection and
-// calibration a test sets, and a wait for a condition the calibration thread brings about.
+// calibration a test sets; a test waits for what the calibration thread brings about
+// through the suites' one wait (support/waitUntil.h).
 #pragma once
 
 #include "QOR_CalSDK/src/calibratorPatchWindow.h"
 #include "QOR_Instruments/instrument.h"
+#include "support/waitUntil.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,18 +17,6 @@
 #include <vector>
 
 namespace calibrator_test {
-
-// Polls the condition until it holds or the time is up; true when it held.
-inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // A measurement window without a screen: painted unless told otherwise.
 class ScriptedWindow : public qorPatchWindowLink {

@@ -19,7 +19,7 @@
 
 using calibrator_test::ScopedWindow;
 using calibrator_test::ScriptedWindow;
-using calibrator_test::waitFor;
+using lumivane_test::waitUntil;
 
 namespace {
 
@@ -97,7 +97,7 @@ protected:
         EXPECT_NE(thread, nullptr);
         if (!thread)
             return nullptr;
-        EXPECT_TRUE(waitFor([&] { return thread->isPaused(); }));
+        EXPECT_TRUE(waitUntil([&] { return thread->isPaused(); }));
         thread->resume();
         return thread;
     }
@@ -145,13 +145,13 @@ TEST_F(CalibratorRun, OutcomesAWatcherSees)
         ASSERT_NE(thread, nullptr);
         if (c.action != UserAction::None) {
             // Measuring: the step waits on the busy sensor.
-            ASSERT_TRUE(waitFor([&] { return calibrator->mInMeasurement; }));
+            ASSERT_TRUE(waitUntil([&] { return calibrator->mInMeasurement; }));
             if (c.action == UserAction::TearDownWhileMeasuring)
                 calibrator->destroyMeasurementTask();
             else
                 MT_SetCancel(true);
         }
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             const std::string e = sharedLiveMeasurement().error();
             return !e.empty() && calibrator->mCalibrationThread == nullptr;
         })) << "live error: " << sharedLiveMeasurement().error();

@@ -9,7 +9,7 @@
 using calibrator_test::CalibratorTest;
 using calibrator_test::DriverScript;
 using calibrator_test::gDriverScript;
-using calibrator_test::waitFor;
+using lumivane_test::waitUntil;
 
 // The model the "Spyder X" description folder names: its answers come from the script.
 instrument* instrument_new_spyderX() { return new calibrator_test::ScriptedDriver; }
@@ -172,7 +172,7 @@ TEST_F(SetupProcess, BackgroundConnectionCheck)
 {
     QORCalibratorPrivate& calibrator = created(); // no display: the check fails
     EXPECT_TRUE(calibrator.isDisplayConnectionValid(true));
-    ASSERT_TRUE(waitFor([&] { return !calibrator.mConnectionCheckRunning; }));
+    ASSERT_TRUE(waitUntil([&] { return !calibrator.mConnectionCheckRunning; }));
     calibrator.waitForConnectionCheck();
     EXPECT_EQ(calibrator.measurementSetupStatus()->mText, "error");
     EXPECT_FALSE(calibrator.mSetupConnecting);

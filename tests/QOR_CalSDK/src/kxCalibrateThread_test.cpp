@@ -7,7 +7,7 @@
 #include "calibratorSupport.h"
 
 using calibrator_test::CalibratorTest;
-using calibrator_test::waitFor;
+using lumivane_test::waitUntil;
 
 TEST(kxProcessStack, EachRequestBuildsItsStack)
 {
@@ -94,7 +94,7 @@ TEST_F(CalibrationThread, RunsEndWithTheirOutcomeAndTheirThreadTornDown)
         kxCalibrateThread* thread = calibrator.mCalibrationThread;
         if (c.action != UserAction::None) {
             ASSERT_NE(thread, nullptr);
-            ASSERT_TRUE(waitFor([&] { return thread->isPaused(); })) << "the run waits for Continue";
+            ASSERT_TRUE(waitUntil([&] { return thread->isPaused(); })) << "the run waits for Continue";
             EXPECT_EQ(sharedLiveMeasurement().error(), "");
         }
         switch (c.action) {
@@ -103,9 +103,9 @@ TEST_F(CalibrationThread, RunsEndWithTheirOutcomeAndTheirThreadTornDown)
         case UserAction::DestroyWhileWaiting: calibrator.destroyMeasurementTask(); break;
         case UserAction::None: break;
         }
-        ASSERT_TRUE(waitFor([&] { return sharedLiveMeasurement().error() == c.outcome; }))
+        ASSERT_TRUE(waitUntil([&] { return sharedLiveMeasurement().error() == c.outcome; }))
             << "live error: " << sharedLiveMeasurement().error();
-        ASSERT_TRUE(waitFor([&] { return calibrator.mCalibrationThread == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return calibrator.mCalibrationThread == nullptr; }));
         EXPECT_EQ(calibrator.lastErrorCode(), c.errorCode);
         // The ended thread is kept, inactive, until its run has returned; then it is freed.
         ASSERT_NE(calibrator.mRetiredCalibrationThread, nullptr);
@@ -130,7 +130,7 @@ TEST_F(CalibrationThread, ASecondStartLeavesTheRunningRunAlone)
     calibrator.createMeasurementTask(nullptr, nullptr);
     kxCalibrateThread* thread = calibrator.mCalibrationThread;
     ASSERT_NE(thread, nullptr);
-    ASSERT_TRUE(waitFor([&] { return thread->isPaused(); }));
+    ASSERT_TRUE(waitUntil([&] { return thread->isPaused(); }));
 
     // The user cancelled the measuring object; a second start request must not undo it.
     MT_SetCancel(true);

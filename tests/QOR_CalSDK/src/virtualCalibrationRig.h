@@ -178,13 +178,12 @@ private:
         }
         std::lock_guard<std::mutex> hold(mScreenMutex);
         uint32_t value = pixel();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (!shows(value, rgb) && std::chrono::steady_clock::now() < deadline) {
+        const bool painted = lumivane_test::waitUntil([&] { return shows(value, rgb); }, std::chrono::seconds(3), [&] {
             if (mConnection)
                 XSync(mConnection, False);
             value = pixel();
-        }
-        if (!shows(value, rgb))
+        });
+        if (!painted)
             ++mUnpainted;
         const float onScreen[3] = {float((value >> 16) & 0xff), float((value >> 8) & 0xff), float(value & 0xff)};
         xyz = mDisplay.measure(onScreen);

@@ -167,7 +167,7 @@ protected:
         viewBoothDevice::releaseCurrentBooth();
         resetBoothLinkHooks();
         viewBoothDevice::mOffset = 0;
-        unsetenv("LUMIVANE_SHARED_DIR");
+        lumivane_test::unsetFolders({"LUMIVANE_SHARED_DIR"});
     }
     // A simplified light-response text for a model in the resources' lights folder.
     void writeLights(const std::string& name, const std::string& text)

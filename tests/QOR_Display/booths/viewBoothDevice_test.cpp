@@ -147,7 +147,7 @@ TEST(BoothConfig, FileInTheSharedSupportFolder)
     shared.write("myBoothConfig.txt", "garbage\n");
     ids = CheckConfigFile();
     EXPECT_EQ(ids.product, 0x6001u);
-    unsetenv("LUMIVANE_SHARED_DIR");
+    lumivane_test::unsetFolders({"LUMIVANE_SHARED_DIR"});
 }
 
 TEST(BoothSerialPorts, ChoiceOfPort)

@@ -46,9 +46,7 @@ class WidgetValidation : public menutest::MenuViewerFixture {
 protected:
     void SetUp() override
     {
-        setenv("XDG_DATA_HOME", (mRoot.str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot.str() + "/state").c_str(), 1);
-        setenv("LUMIVANE_SHARED_DIR", (mRoot.str() + "/shared").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR"});
         MenuViewerFixture::SetUp();
         std::filesystem::create_directories(mRoot.path() / "resources" / "Support");
         mCalibrator = std::make_unique<ScriptedCalibrator>(mRoot.str() + "/resources");
@@ -131,11 +129,10 @@ TEST_F(WidgetValidation, TheRunEndsWithTheSummaryOnTheMainThreadWhateverItsOutco
         EXPECT_FALSE(enabled("doneConfiguration"));
         // The main loop runs until the worker's end has been handed over (the viewer's run
         // marks the task ended before the widget's part of it).
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!enabled("validate") && std::chrono::steady_clock::now() < deadline) {
+        lumivane_test::waitUntil([&] { return enabled("validate"); }, std::chrono::seconds(60), [&] {
             instance->performDelayedActionsMainThread();
             std::this_thread::sleep_for(std::chrono::milliseconds(1)); // one main-loop pass
-        }
+        });
 
         EXPECT_TRUE(enabled("validate"));
         EXPECT_TRUE(enabled("doneConfiguration"));

@@ -105,10 +105,7 @@ protected:
     {
         ASSERT_TRUE(mContext.ok()) << mContext.error();
         unsetenv("DISPLAY");
-        setenv("XDG_DATA_HOME", (mRoot.str() + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (mRoot.str() + "/state").c_str(), 1);
-        setenv("LUMIVANE_SHARED_DIR", (mRoot.str() + "/shared").c_str(), 1);
-        setenv("HOME", (mRoot.str() + "/home").c_str(), 1);
+        mRoot.pointFolders({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR", "HOME"});
 
         DisplayServices::setSource([] {
             std::vector<x11screens::ScreenInfo> screens(2);

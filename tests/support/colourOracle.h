@@ -1,0 +1,117 @@
+// The suites' colour oracle: Little CMS says what a colour is in Lab (through a given
+// profile) and how far apart two colours are (ΔE2000, ΔE*ab), and sums up the differences
+// over a set of patches. Tests hold the code's colours to it with their own tolerances.
+#pragma once
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace lumivane_test {
+
+// CIEDE2000 with kL = kC = kH = 1.
+inline double deltaE2000(const cmsCIELab& a, const cmsCIELab& b)
+{
+    return cmsCIE2000DeltaE(&a, &b, 1, 1, 1);
+}
+
+// CIE 1976 ΔE*ab.
+inline double deltaE76(const cmsCIELab& a, const cmsCIELab& b)
+{
+    return cmsDeltaE(&a, &b);
+}
+
+// ΔE2000 of each pair of two equally long lists.
+inline std::vector<double> deltaE2000s(const std::vector<cmsCIELab>& a, const std::vector<cmsCIELab>& b)
+{
+    std::vector<double> out(std::min(a.size(), b.size()));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = deltaE2000(a[i], b[i]);
+    return out;
+}
+
+// Lab (D50) of colours of one pixel format in a profile, through Little CMS with the given
+// intent and flags. The profile stays the caller's.
+class LabOracle {
+public:
+    LabOracle(cmsHPROFILE profile, cmsUInt32Number format, cmsUInt32Number intent = INTENT_RELATIVE_COLORIMETRIC,
+              cmsUInt32Number flags = 0)
+    {
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        if (profile && lab)
+            mToLab = cmsCreateTransform(profile, format, lab, TYPE_Lab_DBL, intent, flags);
+        if (lab)
+            cmsCloseProfile(lab);
+    }
+    ~LabOracle()
+    {
+        if (mToLab)
+            cmsDeleteTransform(mToLab);
+    }
+    LabOracle(const LabOracle&) = delete;
+    LabOracle& operator=(const LabOracle&) = delete;
+
+    // False when Little CMS could not make the transform.
+    explicit operator bool() const { return mToLab != nullptr; }
+
+    cmsCIELab lab(const void* pixel) const
+    {
+        cmsCIELab out{};
+        cmsDoTransform(mToLab, pixel, &out, 1);
+        return out;
+    }
+    std::vector<cmsCIELab> labs(const void* pixels, size_t count) const
+    {
+        std::vector<cmsCIELab> out(count);
+        cmsDoTransform(mToLab, pixels, out.data(), cmsUInt32Number(count));
+        return out;
+    }
+    // ΔE2000 between two colours of the format.
+    double deltaE2000(const void* a, const void* b) const { return lumivane_test::deltaE2000(lab(a), lab(b)); }
+
+private:
+    cmsHTRANSFORM mToLab = nullptr;
+};
+
+// ΔE2000 per pixel between what a renderer showed and Little CMS's conversion of the same
+// source pixels into the display profile (`expectedFormat`, with the given intent), both read
+// in Lab through the display (relative colorimetric).
+inline std::vector<double> proofDeltaE2000s(cmsHPROFILE source, cmsUInt32Number sourceFormat, const void* sourcePixels,
+                                            cmsHPROFILE display, cmsUInt32Number expectedFormat,
+                                            cmsUInt32Number shownFormat, const void* shownPixels, size_t count,
+                                            cmsUInt32Number intent = INTENT_RELATIVE_COLORIMETRIC)
+{
+    cmsHTRANSFORM toDisplay = cmsCreateTransform(source, sourceFormat, display, expectedFormat, intent, 0);
+    if (!toDisplay)
+        return {};
+    const size_t sampleBytes = T_BYTES(expectedFormat) ? T_BYTES(expectedFormat) : sizeof(double);
+    std::vector<unsigned char> expected(count * (T_CHANNELS(expectedFormat) + T_EXTRA(expectedFormat)) * sampleBytes);
+    cmsDoTransform(toDisplay, sourcePixels, expected.data(), cmsUInt32Number(count));
+    cmsDeleteTransform(toDisplay);
+    const LabOracle expectedLab(display, expectedFormat), shownLab(display, shownFormat);
+    return deltaE2000s(expectedLab.labs(expected.data(), count), shownLab.labs(shownPixels, count));
+}
+
+// The mean, 95th percentile (the value at 95 % of the sorted list) and largest of a set of
+// differences.
+struct DeltaESummary {
+    double mean = 0, p95 = 0, maximum = 0;
+};
+
+inline DeltaESummary summarise(std::vector<double> deltas)
+{
+    DeltaESummary s;
+    if (deltas.empty())
+        return s;
+    for (double d : deltas)
+        s.mean += d;
+    s.mean /= double(deltas.size());
+    std::sort(deltas.begin(), deltas.end());
+    s.p95 = deltas[std::min(size_t(double(deltas.size()) * 0.95), deltas.size() - 1)];
+    s.maximum = deltas.back();
+    return s;
+}
+
+} // namespace lumivane_test

@@ -1,0 +1,47 @@
+// Waiting for something to happen: the condition is checked again after each pass (a turn
+// of a main loop, or a short pause while another thread works) until it holds or the
+// limit has passed. Every suite's wait goes through it; none waits a fixed time.
+#pragma once
+
+#include <chrono>
+#include <thread>
+
+namespace lumivane_test {
+
+// Generous: a loaded machine draws and schedules slowly.
+inline constexpr std::chrono::seconds kWaitLimit{20};
+
+// The pass between checks when nothing needs pumping: another thread brings the condition
+// about.
+struct ShortPause {
+    std::chrono::milliseconds length{2};
+    void operator()() const { std::this_thread::sleep_for(length); }
+};
+
+// Runs `pass` until the condition holds; false when it did not within the limit.
+template <class Condition, class Rep, class Period, class Pass>
+bool waitUntil(Condition&& condition, std::chrono::duration<Rep, Period> limit, Pass&& pass)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        pass();
+    }
+    return true;
+}
+
+template <class Condition, class Rep, class Period>
+bool waitUntil(Condition&& condition, std::chrono::duration<Rep, Period> limit)
+{
+    return waitUntil(condition, limit, ShortPause{});
+}
+
+template <class Condition>
+bool waitUntil(Condition&& condition)
+{
+    return waitUntil(condition, kWaitLimit, ShortPause{});
+}
+
+} // namespace lumivane_test
