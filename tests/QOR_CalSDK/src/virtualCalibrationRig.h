@@ -178,12 +178,13 @@ private:
         }
         std::lock_guard<std::mutex> hold(mScreenMutex);
         uint32_t value = pixel();
-        const bool painted = lumivane_test::waitUntil([&] { return shows(value, rgb); }, std::chrono::seconds(3), [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!shows(value, rgb) && std::chrono::steady_clock::now() < deadline) {
             if (mConnection)
                 XSync(mConnection, False);
             value = pixel();
-        });
-        if (!painted)
+        }
+        if (!shows(value, rgb))
             ++mUnpainted;
         const float onScreen[3] = {float((value >> 16) & 0xff), float((value >> 8) & 0xff), float(value & 0xff)};
         xyz = mDisplay.measure(onScreen);
