@@ -1,8 +1,9 @@
 // The program's own services behind the shell's links: the bridge's JavaScript requests
 // and window, the viewer runtime host, the proof-server client and its download registry,
-// the viewing-booth drivers, the calibrator's creation. Parts of the program that are not
-// built yet (viewer panels) keep their absent form; the viewer installs the splash logo's
-// window itself when it is installed in the runtime host.
+// the viewing-booth drivers, the calibrator's creation, and the answers behind the
+// toolkit's hooks. Parts of the program that are not built yet (viewer panels) keep their
+// absent form; the viewer installs the splash logo's window itself when it is installed
+// in the runtime host.
 #include "app/kxShellLinksWiring.h"
 
 #include "app/kxBoothWiring.h"
@@ -13,6 +14,7 @@
 #include "app/kxDownloadRequest.h"
 #include "app/kxShellLinks.h"
 #include "app/kxShellPaths.h"
+#include "app/kxToolkitWiring.h"
 #include "app/kxWebServiceWiring.h"
 #include "app/qorHostedViewer.h"
 #include "app/qorViewerInstance.h"
@@ -142,5 +144,6 @@ void kxInstallShellLinks()
     kxInstallWebServiceLinks();
     kxInstallBoothLink();
     kxInstallCalibratorLink();
+    kxInstallToolkitHooks();
     kxLinkBuiltInPlugins();
 }

@@ -4,7 +4,7 @@
 // qorViewer it hands to the callbacks.
 #pragma once
 
-#include "app/qorLayerMasterCore.h"
+#include "app/runtime/qorLayerMasterCore.h"
 #include "server/qorViewerParams.h"
 
 #include <cstdint>

@@ -3,12 +3,13 @@
 // the proof updates.
 #include "app/qorViewerInstance.h"
 
-#include "app/qorTimer.h"
 #include "QOR_CalSDK/src/QORCalibrator.h"
 #include "Profiling/lcms.h"
 #include "app/kxShellLinks.h"
+#include "app/kxToolkitWiring.h"
 #include "app/qorHostedViewer.h"
 #include "app/qorViewerRun.h"
+#include "app/runtime/qorTimer.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/HandyServices.h"
@@ -18,17 +19,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <set>
 
 std::shared_ptr<qorViewerInstance> kxViewerInstance;
 
 std::vector<std::shared_ptr<qorViewerInstance>> qorViewerInstance::sInstances;
 int qorViewerInstance::sInstanceCreationIndex = 1;
-bool qorViewerInstance::sPauseRendering = false;
-bool qorViewerInstance::sCancelMeasuring = false;
-bool qorViewerInstance::sPauseDownloading = false;
-bool qorViewerInstance::sCancelEditing = false;
 bool (*qorViewerInstance::sCallJavascriptV6Callback)(const std::string&) = nullptr;
 void (*qorViewerInstance::sBrowserDownloadByIdCallback)(const std::string&, const std::string&) = nullptr;
 bool (*qorViewerInstance::sCallCalibratorFunctionCallback)(const std::string&) = nullptr;
@@ -177,6 +173,8 @@ qorViewerInstance::~qorViewerInstance()
 std::shared_ptr<qorViewerInstance> qorViewerInstance::createInstance(const std::string& id)
 {
     deleteInstanceById(id);
+    // From the first instance on, layer masters have a host to ask.
+    kxInstallToolkitHooks();
     auto instance = std::make_shared<qorViewerInstance>(Token{}, id);
     sInstances.push_back(instance);
     return instance;
@@ -359,46 +357,6 @@ std::shared_ptr<qorLayerMasterCore> qorViewerInstance::QORGetOverdrawObject(cons
             return master;
     }
     return nullptr;
-}
-
-// ---- run flags ----
-
-bool qorViewerInstance::stopEverything()
-{
-    sPauseRendering = sCancelMeasuring = sPauseDownloading = sCancelEditing = true;
-    return true;
-}
-
-void qorViewerInstance::enableEverything()
-{
-    sPauseRendering = sCancelMeasuring = sPauseDownloading = sCancelEditing = false;
-}
-
-// ---- special render flags ----
-
-std::string qorViewerInstance::noTextureMarkerPath() { return commonFolders::getUserTmpPath("notexture.tmp", true); }
-
-void qorViewerInstance::setSpecialRenderFlags4Print()
-{
-    ApplicationServices::writeTextFile(noTextureMarkerPath().c_str(), "1");
-}
-
-void qorViewerInstance::setSpecialRenderFlags4Termination()
-{
-    ApplicationServices::dbLog("setSpecialRenderFlags4Termination\n");
-    ApplicationServices::writeTextFile(noTextureMarkerPath().c_str(), "1");
-}
-
-void qorViewerInstance::restoreSpecialRenderFlags()
-{
-    std::error_code ec;
-    std::filesystem::remove(noTextureMarkerPath(), ec);
-}
-
-bool qorViewerInstance::dontDeleteTexturesFlagSet()
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(noTextureMarkerPath(), ec);
 }
 
 // ---- browser side ----

@@ -3,7 +3,8 @@
 // browser side; the proof open and close record and the proof update callbacks.
 #pragma once
 
-#include "app/qorLayerMasterCore.h"
+#include "app/runtime/qorLayerMasterCore.h"
+#include "app/runtime/qorRunFlags.h"
 #include "foundation/qorMutex.h"
 #include "server/qorProofLink.h"
 
@@ -50,7 +51,9 @@ private:
     bool mCloseRequested = false, mDisconnected = false, mReadyToDestroy = false;
 };
 
-class qorViewerInstance : public std::enable_shared_from_this<qorViewerInstance> {
+// The run flags and the "no texture" marker are the runtime's (qorRunFlags), read also
+// by the overlay toolkit below.
+class qorViewerInstance : public qorRunFlags, public std::enable_shared_from_this<qorViewerInstance> {
     struct Token {};
 
 public:
@@ -93,25 +96,6 @@ public:
     void QORDestroyOverdrawObject(const qorViewerObject* object, bool unused = false);
     std::shared_ptr<qorLayerMasterCore> QORGetOverdrawObject(const qorViewerObject* object) const;
     std::vector<std::shared_ptr<qorLayerMasterCore>> layerMasters() const;
-
-    // ---- run flags ----
-    static bool sPauseRendering, sCancelMeasuring, sPauseDownloading, sCancelEditing;
-    static bool stopEverything();
-    static void enableEverything();
-    static void pauseRendering() { sPauseRendering = true; }
-    static void resumeRendering() { sPauseRendering = false; }
-    static void pauseDownloading() { sPauseDownloading = true; }
-    static void resumeDownloading() { sPauseDownloading = false; }
-    static void cancelEditing() { sCancelEditing = true; }
-    static void enableEditing() { sCancelEditing = false; }
-    static void enableMeasuring() { sCancelMeasuring = false; }
-
-    // ---- special render flags: the marker file "notexture.tmp" ----
-    static void setSpecialRenderFlags4Print();
-    static void setSpecialRenderFlags4Termination();
-    static void restoreSpecialRenderFlags();
-    static bool dontDeleteTexturesFlagSet();
-    static std::string noTextureMarkerPath();
 
     // ---- the browser side ----
     // Installed by the shell; null until then. The download callback takes the download

@@ -4,6 +4,7 @@
 
 #include "app/qorHostedViewer.h"
 #include "app/qorViewerInstance.h"
+#include "app/runtime/qorHostHooks.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
 #include "foundation/OSXServices.h"
@@ -43,11 +44,13 @@ void processFLTK()
         Fl::check();
 }
 
-// The text-input manager lives in the overlay toolkit, which installs its pass here.
-bool (*gFLTKManageHook)() = nullptr;
-
-// One pass of the text-input manager; true when it created a window or served a request.
-bool manageFLTK() { return gFLTKManageHook && gFLTKManageHook(); }
+// One pass of the text-input manager, which lives in the overlay toolkit and installs its
+// pass in the runtime's hooks; true when it created a window or served a request.
+bool manageFLTK()
+{
+    auto pass = qorRuntimeHooks().manageTextInput;
+    return pass && pass();
+}
 
 // A name for the per-user cache folder of a server: a plain relative path, nothing
 // that could leave the per-user folder.
@@ -175,8 +178,6 @@ int startViewerFloating(const std::shared_ptr<qorViewerInstance>& instance, cons
     started.wait();
     return 0;
 }
-
-void setFLTKManageHook(bool (*hook)()) { gFLTKManageHook = hook; }
 
 void installViewerEventsHook()
 {

@@ -33,8 +33,6 @@ std::string viewerServerHost(const std::string& server);
 // The main-loop hook; always 0. Installs itself (and the Escape watch) on first use.
 int manageEventOnViewerThreadCallback();
 void installViewerEventsHook();
-// The text-input manager's pass (installed by the overlay toolkit; null removes it).
-void setFLTKManageHook(bool (*hook)());
 
 // Runs one queued action of the viewer.
 void uiObjectAction4Viewer_Callback(std::shared_ptr<qorViewer> viewer, const std::string& action, void* data,

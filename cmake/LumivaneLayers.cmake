@@ -45,13 +45,22 @@ lumivane_layer(Profiling FOLDERS Profiling LIBRARIES UniversalUtilitiesColor)
 # the viewer drive.
 lumivane_layer(devices FOLDERS QOR_Instruments QOR_Monitors QOR_Display QOR_Display/booths
                                 QOR_CalSDK QOR_CalSDK/src)
-# The proof-server client, the shell and the page side of the bridge.
-lumivane_layer(shell FOLDERS server app helper)
-# Images and drawing. The CxF reader builds display swatches by looking colours up in
+# The viewer runtime's core: the part of a layer master that the runtime host drives, the
+# UI timers, the run flags, and the hooks through which the parts below the shell ask the
+# runtime host and the shell above them (an instance's viewer and viewport, the session's
+# administrator right, the server's colour sortings). The host fills them.
+lumivane_layer(runtime FOLDERS app/runtime)
+# Images and drawing, and the UI toolkit over them, which knows the shell only through
+# the runtime's hooks. The CxF reader builds display swatches by looking colours up in
 # pixel images (qor_2D), so it sits here rather than with the rest of Profiling.
-lumivane_layer(qor FOLDERS qor_overdraw qor_2D qor_tile qor_3D Profiling/CxF widgets)
-# The viewer.
-lumivane_layer(viewer FOLDERS qor_viewer viewer viewer/calibration)
+lumivane_layer(qor FOLDERS qor_overdraw qor_2D qor_tile qor_3D Profiling/CxF)
+# The proof-server client, the shell with the viewer runtime host (qorViewerInstance), and
+# the page side of the bridge.
+lumivane_layer(shell FOLDERS server app helper)
+# The viewer, and the floating widgets, whose base asks the runtime host and the
+# proof-server client. The viewer's notes and thumbnail descriptions are its own
+# (viewer/notes, viewer/images), not the toolkit's.
+lumivane_layer(viewer FOLDERS qor_viewer viewer viewer/calibration viewer/notes viewer/images widgets)
 
 # Headers whose inline parts are used by libraries that do not link their library: only
 # the layer rule holds for them.

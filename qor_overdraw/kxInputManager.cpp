@@ -1,6 +1,6 @@
 #include "qor_overdraw/kxInputManager.h"
 
-#include "app/qorViewerRun.h"
+#include "app/runtime/qorHostHooks.h"
 #include "platform/x11windows/x11WindowState.h"
 #include "qor_overdraw/qorUIInputField.h"
 #include "qor_overdraw/qor_uitext.h"
@@ -38,11 +38,11 @@ kxInputManager::~kxInputManager()
     terminate();
     if (mFLTKManager == this) {
         mFLTKManager = nullptr;
-        setFLTKManageHook(nullptr);
+        qorRuntimeHooks().manageTextInput = nullptr;
     }
 }
 
-void kxInputManager::installInHost() { setFLTKManageHook(&manageFromHost); }
+void kxInputManager::installInHost() { qorRuntimeHooks().manageTextInput = &manageFromHost; }
 
 void kxInputManager::scheduleFLCreation(qorUIInputField* field)
 {

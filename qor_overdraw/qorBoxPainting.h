@@ -3,7 +3,7 @@
 // the viewport's rectangle; radii and widths are pixels.
 #pragma once
 
-#include "app/qorLayerMasterCore.h"
+#include "app/runtime/qorLayerMasterCore.h"
 #include "foundation/qorGeometry.h"
 
 namespace qorBoxPainting {

@@ -2,7 +2,7 @@
 // coordinates, the overlay layers of a layer master and the items the layers draw.
 #pragma once
 
-#include "app/qorLayerMasterCore.h"
+#include "app/runtime/qorLayerMasterCore.h"
 #include "foundation/qorGeometry.h"
 
 #include <array>

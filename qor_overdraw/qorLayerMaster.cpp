@@ -1,7 +1,7 @@
 // The overlay manager of one OpenGL view.
 #include "qor_overdraw/qorLayerMaster.h"
 
-#include "app/qorViewerInstance.h"
+#include "app/runtime/qorHostHooks.h"
 #include "foundation/HandyServices.h"
 #include "Profiling/DisplayServices.h"
 #include "qor_overdraw/qorAnnotationsLayer.h"
@@ -408,8 +408,11 @@ void QOROverdrawRenderCallback(const std::shared_ptr<qorViewerObject>& viewerObj
         return;
     // The view's instance is the one that made a master for it.
     std::shared_ptr<qorLayerMaster> master;
-    for (const auto& instance : qorViewerInstance::instances()) {
-        master = std::dynamic_pointer_cast<qorLayerMaster>(instance->QORGetOverdrawObject(viewerObject.get()));
+    auto overdrawObjectsFor = qorRuntimeHooks().overdrawObjectsFor;
+    const auto candidates = overdrawObjectsFor ? overdrawObjectsFor(viewerObject.get())
+                                               : std::vector<std::shared_ptr<qorLayerMasterCore>>();
+    for (const auto& candidate : candidates) {
+        master = std::dynamic_pointer_cast<qorLayerMaster>(candidate);
         if (master)
             break;
     }

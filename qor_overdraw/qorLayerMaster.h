@@ -4,7 +4,7 @@
 // queue and the repaint requests, which the runtime host drives, live in its core.
 #pragma once
 
-#include "app/qorLayerMasterCore.h"
+#include "app/runtime/qorLayerMasterCore.h"
 #include "qor_overdraw/qorLayer.h"
 
 #include <map>

@@ -1,7 +1,7 @@
 // Bitmap widgets: state pictures, their box in view pixels and their drawing.
 #include "qor_overdraw/qorLayerWidget.h"
 
-#include "app/qorViewerInstance.h"
+#include "app/runtime/qorRunFlags.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_3D/GLHelperFuncs.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -48,7 +48,7 @@ void qorLayerWidget::releaseTextures()
     // Textures belong to the GL context of the master's view: while the master lives the
     // view may still be drawing with its context elsewhere, so only the names are
     // forgotten; once it has gone they are deleted.
-    if (qorViewerInstance::dontDeleteTexturesFlagSet() || sDontDeleteTextures || !mMaster.expired()) {
+    if (qorRunFlags::dontDeleteTexturesFlagSet() || sDontDeleteTextures || !mMaster.expired()) {
         mTexture = 0;
         mNeutralTexture = 0;
     } else {

@@ -2,7 +2,7 @@
 // routing to the group's objects, docking and fading.
 #include "qor_overdraw/qorUIGroup.h"
 
-#include "app/qorViewerInstance.h"
+#include "app/runtime/qorHostHooks.h"
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
@@ -768,8 +768,9 @@ void qorUIGroup::closeAllEditingOnFocus()
     auto master = mLayerMaster.lock();
     if (!master)
         return;
-    if (auto instance = master->instance())
-        instance->closeAllEditing();
+    auto closeAllEditing = qorRuntimeHooks().closeAllEditing;
+    if (auto instance = master->instance(); instance && closeAllEditing)
+        closeAllEditing(*instance);
 }
 
 bool qorUIGroup::checkDocking(const qorTransformVector& point)

@@ -3,7 +3,7 @@
 // fading. Groups are built from a group definition by the UI-objects layer.
 #pragma once
 
-#include "app/qorLayerMasterCore.h"
+#include "app/runtime/qorLayerMasterCore.h"
 #include "foundation/qorGeometry.h"
 #include "qor_overdraw/qorLayer.h"
 #include "qor_overdraw/qor_uiobjects.h"

@@ -2,18 +2,18 @@
 // the picture in its box, presses, and the timed frames of animated images.
 #include "qor_overdraw/qorUIImage.h"
 
-#include "app/qorTimer.h"
+#include "app/runtime/qorTimer.h"
 #include "foundation/Base64.h"
 #include "qor_2D/Bitmap.h"
 #include "foundation/HandyServices.h"
 #include "foundation/mediaClock.h"
 #include "foundation/myXmlDoc.h"
 #include "foundation/qorPathFormat.h"
+#include "foundation/urlSegments.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uihelpers.h"
-#include "server/layoutDownload.h"
 
 #include <algorithm>
 #include <filesystem>

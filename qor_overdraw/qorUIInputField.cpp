@@ -1,6 +1,5 @@
 #include "qor_overdraw/qorUIInputField.h"
 
-#include "app/qorViewerInstance.h"
 #include "foundation/Base64.h"
 #include "foundation/myXmlDoc.h"
 #include "foundation/utils.h"

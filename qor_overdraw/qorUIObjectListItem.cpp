@@ -2,7 +2,7 @@
 // marks and painting; and the separator row.
 #include "qor_overdraw/qorUIObjectListItem.h"
 
-#include "app/qorTimer.h"
+#include "app/runtime/qorTimer.h"
 #include "qor_overdraw/qorBoxPainting.h"
 #include "qor_overdraw/qorUIElements.h"
 #include "qor_overdraw/qorUIImage.h"

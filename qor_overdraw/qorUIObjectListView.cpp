@@ -2,7 +2,7 @@
 // selection and the hold timers used for dragging rows.
 #include "qor_overdraw/qorUIObjectListView.h"
 
-#include "app/qorTimer.h"
+#include "app/runtime/qorTimer.h"
 #include "foundation/Base64.h"
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorNewToolTip.h"

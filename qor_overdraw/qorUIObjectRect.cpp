@@ -2,7 +2,7 @@
 // routing and actions.
 #include "qor_overdraw/qorUIObjectRect.h"
 
-#include "app/qorTimer.h"
+#include "app/runtime/qorTimer.h"
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorBoxPainting.h"
 #include "qor_overdraw/qorLayerWidget.h"

@@ -1,7 +1,7 @@
 // FLTK/X11 windows of the OS window layer: GL drawing windows and picture overlays.
 #include "qor_overdraw/qor_cocoaview.h"
 
-#include "app/qorViewerInstance.h"
+#include "app/runtime/qorRunFlags.h"
 #include "platform/x11windows/x11WindowState.h"
 
 #include <FL/Fl.H>
@@ -22,7 +22,7 @@ qorGLViewX11::~qorGLViewX11() = default;
 
 bool qorGLViewX11::isUpdateEnabled() const
 {
-    if (qorViewerInstance::sPauseRendering)
+    if (qorRunFlags::sPauseRendering)
         return false;
     if (target)
         return true;
@@ -182,7 +182,7 @@ void qorOverlayViewX11::draw()
     // Without a compositor the transparent fill shows as black around the picture.
     fl_color(0, 0, 0);
     fl_rectf(0, 0, w(), h());
-    if (updateOverlayViewCallback && bitmap && !qorViewerInstance::sPauseRendering)
+    if (updateOverlayViewCallback && bitmap && !qorRunFlags::sPauseRendering)
         updateOverlayViewCallback(bitmap);
 }
 

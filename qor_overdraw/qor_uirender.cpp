@@ -3,7 +3,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "qor_overdraw/qor_uirender.h"
 
-#include "app/qorViewerInstance.h"
+#include "app/runtime/qorRunFlags.h"
 #include "foundation/ApplicationServices.h"
 #include "qor_overdraw/qorBaseGL.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
@@ -74,7 +74,7 @@ void qorUIRender::term()
     master->mRender2TextureLock.lock(false, "qorUIRender::term");
     if (mTexture != kNoName) {
         // While printing the textures of the view must survive: the name is only forgotten.
-        if (!qorViewerInstance::dontDeleteTexturesFlagSet())
+        if (!qorRunFlags::dontDeleteTexturesFlagSet())
             qorBaseGL::deleteTexture(mTexture);
         mTexture = kNoName;
     }

@@ -1,13 +1,13 @@
 // Saved colour sortings of lists.
 #include "qor_overdraw/uiActions.h"
 
-#include "app/qorLayerMasterCore.h"
+#include "app/runtime/qorHostHooks.h"
+#include "app/runtime/qorLayerMasterCore.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/HandyServices.h"
 #include "foundation/utils.h"
 #include "qor_overdraw/qorLayerMaster.h"
-#include "server/DODizIdivaviv.h"
 
 namespace {
 
@@ -119,8 +119,9 @@ void uiActions::applySavedColorSortingToList(const std::string& listName, const 
 {
     const std::string key = getTrueListName(listName);
     std::map<std::string, std::string> map;
-    if (viewerSessionOpen())
-        map = DODizIdivaviv::getColorSortedMap();
+    auto serverColorSortings = qorRuntimeHooks().serverColorSortings;
+    if (viewerSessionOpen() && serverColorSortings)
+        map = serverColorSortings();
     // Lists stored on this machine take their local sorting.
     parseColorSortedLists(colorSortedListsPath(), map);
     const auto found = map.find(key);

@@ -3,6 +3,7 @@
 // list's colour sorting.
 #include "qor_overdraw/uiActions.h"
 
+#include "app/runtime/qorHostHooks.h"
 #include "foundation/Base64.h"
 #include "foundation/utils.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -12,7 +13,6 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIScrollBar.h"
 #include "qor_overdraw/qor_uitext.h"
-#include "server/DODizIdivaviv.h"
 
 #include <cerrno>
 #include <climits>
@@ -198,8 +198,11 @@ void uiActions::uploadSortedList(const std::string&, const std::string& listId)
     const std::string key = getTrueListName(listId);
     if (!viewerSessionOpen())
         return;
+    const qorRuntimeHostHooks& hooks = qorRuntimeHooks();
+    if (!hooks.serverColorSortings || !hooks.uploadColorSorting)
+        return;
     std::map<std::string, std::string> map;
-    const auto& server = DODizIdivaviv::getColorSortedMap();
+    const auto server = hooks.serverColorSortings();
     const auto onServer = server.find(key);
     if (onServer != server.end())
         map[key] = onServer->second;
@@ -209,5 +212,5 @@ void uiActions::uploadSortedList(const std::string&, const std::string& listId)
         return;
     if (onServer != server.end() && onServer->second == found->second)
         return;
-    DODizIdivaviv::wsUpdateColorSortedList(key, found->second);
+    hooks.uploadColorSorting(key, found->second);
 }

@@ -308,7 +308,7 @@ public:
                                       const std::string& textColor, const std::string& selectionColor,
                                       const std::string& onReturn, const std::string& onChanged, bool secret);
 
-    // ---- lists, items and notes ----
+    // ---- lists and items ----
     std::string buildListItemSeparationObject(const std::string& x, const std::string& y, const std::string& width,
                                               int32_t height, const std::string& color);
     std::string buildListItemObject(const std::string& x, const std::string& y, const std::string& width,
@@ -338,10 +338,6 @@ public:
                      int32_t fontSize, const std::string& textColor, bool visible);
     std::string buildContextMenuItem(uiContextMenuItem item);
     void addContextMenuItem(uiContextMenuItem item, int32_t& y, bool separatorAfter);
-    std::string buildNoteItemObject(int32_t noteId, int32_t x, int32_t y, const std::string& width, int32_t height,
-                                    const std::string& text, const std::string& date, const std::string& picture,
-                                    const std::string& userName, bool reply, bool unusedFlag, bool canDelete,
-                                    bool effects);
 
     // ---- choices, colours and strips ----
     std::string buildRadioGroup(const std::string& id, bool horizontal, bool visible, const std::string& x,
@@ -382,29 +378,6 @@ public:
                                                     const std::string& width, int32_t height,
                                                     const std::string& position, const std::string& groupId,
                                                     const std::string& listId);
-
-    // ---- thumbnails ----
-    std::string buildFloatingThumbObject(const std::string& url, int32_t x, int32_t y, int32_t width, int32_t height);
-    std::string buildFloatingThumbObjectW(const std::string& url, int32_t x, int32_t y, int32_t width, int32_t height);
-    std::string buildThumbObject(const std::string& url, const std::string& name, const std::string& revision,
-                                 int32_t x, int32_t y, int32_t width, int32_t height, int32_t fileId,
-                                 int32_t pageNumber, int32_t proofImageId, int32_t folderId, bool visible,
-                                 const std::string& openIcon, const std::string& closeIcon, const std::string& onClick,
-                                 const std::string& unusedText, bool clone);
-    std::string buildThumbObjectW(const std::string& url, const std::string& name, const std::string& revision,
-                                  int32_t x, int32_t y, int32_t width, int32_t height, int32_t fileId,
-                                  int32_t pageNumber, int32_t proofImageId, int32_t folderId, bool visible,
-                                  const std::string& openIcon, const std::string& closeIcon, const std::string& onClick,
-                                  const std::string& unusedText, bool clone);
-    std::string buildFolderThumbObject(const std::string& url, const std::string& name, int32_t x, int32_t y,
-                                       int32_t width, int32_t height, int32_t folderId, const std::string& unusedText,
-                                       int32_t count, bool visible, bool home, const std::string& onClick);
-    std::string buildFolderThumbObjectW(const std::string& url, const std::string& name, int32_t x, int32_t y,
-                                        int32_t width, int32_t height, int32_t folderId, const std::string& unusedText,
-                                        int32_t count, bool visible, bool home, const std::string& onClick);
-    void addImageThumbnail(const std::string& id, const std::string& image, const std::string& x, const std::string& y,
-                           int32_t width, int32_t height, int32_t cornerSize, const std::string& color,
-                           const std::string& unusedText, bool draggable);
 
     // ---- templates shared with the layer's static ones ----
     std::string buildCheckBoxObject(const std::string& id, const std::string& x, const std::string& y,

@@ -16,7 +16,7 @@
 #pragma once
 
 #include "Profiling/customPaperWhite.h"
-#include "app/qorLayerMasterCore.h"
+#include "app/runtime/qorLayerMasterCore.h"
 #include "qor_overdraw/qorLayer.h"
 #include "qor_overdraw/qor_osspecific.h"
 

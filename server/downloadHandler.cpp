@@ -5,7 +5,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
 #include "foundation/qorPathFormat.h"
-#include "server/layoutDownload.h"
+#include "foundation/urlSegments.h"
 
 #include <sys/stat.h>
 

@@ -4,7 +4,7 @@
 // notifications, alerts and tooltips, and tears everything down when the window closes.
 #pragma once
 
-#include "app/qorLayerMasterCore.h"
+#include "app/runtime/qorLayerMasterCore.h"
 #include "foundation/qorGeometry.h"
 #include "foundation/qorMutex.h"
 #include "qor_overdraw/qorLayer.h"

@@ -15,7 +15,7 @@
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageProvider.h"
 #include "qor_viewer/QORImageViewGL.h"
-#include "server/layoutDownload.h"
+#include "foundation/urlSegments.h"
 #include "server/qorViewerParams.h"
 #include "viewer/qorImagesLayout.h"
 #include "viewer/qorSetupObjects.h"

@@ -5,7 +5,7 @@
 // state that brings it from connected to ready. Main thread only.
 #pragma once
 
-#include "app/qorLayerMasterCore.h"
+#include "app/runtime/qorLayerMasterCore.h"
 #include "foundation/qorGeometry.h"
 #include "Profiling/customPaperWhite.h"
 #include "server/downloadHandler.h"

@@ -2,7 +2,7 @@
 // its removal from the layout.
 #include "viewer/qorQuickNotification.h"
 
-#include "app/qorTimer.h"
+#include "app/runtime/qorTimer.h"
 #include "viewer/qorViewer.h"
 
 qorQuickNotification::qorQuickNotification(std::shared_ptr<qorLayerMaster> master)

@@ -1,6 +1,6 @@
 #include "viewer/qorUIObjectThumb.h"
 
-#include "app/qorTimer.h"
+#include "app/runtime/qorTimer.h"
 #include "foundation/Base64.h"
 #include "foundation/atomicFile.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -11,6 +11,7 @@
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
+#include "viewer/images/thumbDescriptions.h"
 #include "viewer/qorThumbnailBar.h"
 #include "viewer/qorViewer.h"
 
@@ -204,8 +205,8 @@ bool qorUIObjectThumb::onDrag(const qorTransformVector& point)
     const float height = uiScaler::reverseScaleValue(static_cast<float>(h - 15));
     uiBuilder builder;
     const std::string description =
-        builder.buildFloatingThumbObjectW(source, static_cast<int32_t>(x), static_cast<int32_t>(y),
-                                          static_cast<int32_t>(width), static_cast<int32_t>(height));
+        buildFloatingThumbObjectW(builder, source, static_cast<int32_t>(x), static_cast<int32_t>(y),
+                                  static_cast<int32_t>(width), static_cast<int32_t>(height));
     // A floating tile left from an earlier drag goes first, from its group as well.
     auto topLevel = layer->findUIGroup("topLevel");
     if (topLevel)

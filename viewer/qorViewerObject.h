@@ -4,4 +4,4 @@
 // from here.
 #pragma once
 
-#include "app/qorLayerMasterCore.h"
+#include "app/runtime/qorLayerMasterCore.h"

@@ -12,6 +12,7 @@
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/uiBuilder.h"
+#include "viewer/images/thumbDescriptions.h"
 #include "viewer/qorThumbnailBar.h"
 #include "viewer/qorUIObjectThumb.h"
 
@@ -67,8 +68,8 @@ std::string qorViewer::thumbnailsBarDescription(const std::string& name, int32_t
         const bool firstPage = multiPage && image->pageNumber == 1;
         // The key is server text: the actions carry it Base64-encoded.
         const std::string key = proofImageKey(*image);
-        tiles.push_back(builder.buildThumbObjectW(
-            base + image->imageLocation, image->name, revision, 0, 0, kThumbWidth, height, image->parentFileID,
+        tiles.push_back(buildThumbObjectW(
+            builder, base + image->imageLocation, image->name, revision, 0, 0, kThumbWidth, height, image->parentFileID,
             image->pageNumber, image->proofImageID, image->folderID, !multiPage || image->pageNumber == 1,
             firstPage ? "toolbar/but_file_expand_up.png" : "", firstPage ? "toolbar/but_file_expand_selected.png" : "",
             thumbClickAction(key), thumbSecondAction(key), image->isClone));
@@ -82,13 +83,13 @@ std::string qorViewer::thumbnailsBarDescription(const std::string& name, int32_t
                 if (image && image->folderID == folder.id)
                     ++inFolder;
             }
-            tiles.push_back(builder.buildFolderThumbObjectW(n(folder.id), folder.name, 0, 0, kThumbWidth, height,
-                                                            folder.id, folder.name, inFolder, true, false,
-                                                            "selectFolder(" + n(folder.id) + ")"));
+            tiles.push_back(buildFolderThumbObjectW(builder, n(folder.id), folder.name, 0, 0, kThumbWidth, height,
+                                                    folder.id, folder.name, inFolder, true, false,
+                                                    "selectFolder(" + n(folder.id) + ")"));
         }
         const std::string back = ApplicationServices::translate("Back to Root");
-        tiles.push_back(builder.buildFolderThumbObjectW("0", back, 0, 0, kThumbWidth, height, 0, back, 0, false, true,
-                                                        "selectFolder(0)"));
+        tiles.push_back(buildFolderThumbObjectW(builder, "0", back, 0, 0, kThumbWidth, height, 0, back, 0, false, true,
+                                                "selectFolder(0)"));
     }
 
     const std::string content =

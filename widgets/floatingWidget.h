@@ -5,7 +5,7 @@
 // own and records the visibility and placement it is asked for.
 #pragma once
 
-#include "app/qorLayerMasterCore.h"
+#include "app/runtime/qorLayerMasterCore.h"
 #include "foundation/logz.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // UI timers on the main loop: first firing after the interval, repeats, the global hold,
 // one-shot zero intervals, destruction (also from the timer's own callback) and the
 // press-and-hold trigger.
-#include "app/qorTimer.h"
+#include "app/runtime/qorTimer.h"
 
 #include "foundation/ApplicationServices.h"
 #include "platform/webkit/cefLayer.h"

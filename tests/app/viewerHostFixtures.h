@@ -5,7 +5,7 @@
 
 #include "viewer/viewerImagesFixture.h"
 
-#include "app/qorTimer.h"
+#include "app/runtime/qorTimer.h"
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
 #include "foundation/ApplicationServices.h"

@@ -1,7 +1,7 @@
 // List rows outside a list view: rows that cannot be selected, the elements a row takes
 // from its description, clicks with and without dragging, right presses at the edges,
 // colour tags and their marks, dimmed text of disabled rows, and separator rows.
-#include "app/qorTimer.h"
+#include "app/runtime/qorTimer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIElements.h"

@@ -6,6 +6,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "support/testSupport.h"
+#include "viewer/images/thumbDescriptions.h"
 
 #include <FTGL/ftgl.h>
 #include <gtest/gtest.h>
@@ -141,7 +142,7 @@ TEST_F(TextFit, ThumbnailNameAndTooltip)
                           Case{"Épreuve finale du catalogue de printemps, couverture", true}}) {
         uiBuilder b;
         const std::string tile =
-            b.buildThumbObject("http://h/f", c.name, "r1", 0, 0, 100, 120, 1, 1, 1, 1, true, "", "", "", "", false);
+            buildThumbObject(b, "http://h/f", c.name, "r1", 0, 0, 100, 120, 1, 1, 1, 1, true, "", "", "", "", false);
         const std::string label = attribute(tile, "textField", "text");
         EXPECT_EQ(attribute(tile, "HBox", "imageName"), c.name);
         if (c.shortened) {

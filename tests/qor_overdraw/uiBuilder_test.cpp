@@ -1,6 +1,7 @@
 // The description builder: exact texts of the core operations and templates, the geometry
 // of the compound controls read back through the attribute readers, and escaping: any
-// label or name comes back unchanged, Base64 fields byte for byte.
+// label or name comes back unchanged.
+#include "app/kxToolkitWiring.h"
 #include "foundation/Base64.h"
 #include "foundation/HandyServices.h"
 #include "foundation/myXmlDoc.h"
@@ -9,6 +10,7 @@
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/uiActions.h"
 #include "qor_overdraw/uiBuilder.h"
+#include "qor_overdraw/uiDescriptionTree.h"
 #include "server/kxClientState.h"
 #include "support/testSupport.h"
 
@@ -42,74 +44,11 @@ protected:
         uiBuilder::sGroupCount = uiBuilder::sStripCount = uiBuilder::sObjectCount = 0;
         uiBuilder::sDisableTextFieldTextures = false;
         uiScaler::mScale = 1;
+        // The upload button asks the shell for the session's administrator right.
+        kxInstallToolkitHooks();
         kxGetClientState().setCompanyAdministrator(false);
     }
     void TearDown() override { kxGetClientState().setCompanyAdministrator(false); }
-};
-
-// The elements of a parsed text, depth first, with the contents of "object64", "groupBox"
-// and "listItem64" entries parsed in place of the entries themselves.
-class Tree {
-public:
-    explicit Tree(const std::string& xml) { add(xml); }
-
-    // The n-th element of that name (0 = first); null when there are fewer.
-    xmlNodePtr find(const char* name, size_t n = 0) const
-    {
-        for (xmlNodePtr node : mElements)
-            if (xmlStrEqual(node->name, BAD_CAST name) && n-- == 0)
-                return node;
-        return nullptr;
-    }
-    std::string attr(const char* element, size_t n, const char* name) const
-    {
-        xmlNodePtr node = find(element, n);
-        if (!node)
-            return "<no " + std::string(element) + ">";
-        xmlChar* value = xmlGetProp(node, BAD_CAST name);
-        if (!value)
-            return "<absent>";
-        std::string text(reinterpret_cast<const char*>(value));
-        xmlFree(value);
-        return text;
-    }
-    size_t count(const char* name) const
-    {
-        size_t n = 0;
-        for (xmlNodePtr node : mElements)
-            n += xmlStrEqual(node->name, BAD_CAST name) ? 1 : 0;
-        return n;
-    }
-    bool parsed() const { return mOk; }
-
-private:
-    void add(const std::string& xml)
-    {
-        auto doc = std::make_unique<myXmlDoc>(xml);
-        if (!doc->mDoc || !doc->lastError().empty()) {
-            mOk = false;
-            return;
-        }
-        walk(xmlDocGetRootElement(doc->mDoc));
-        mDocs.push_back(std::move(doc));
-    }
-    void walk(xmlNodePtr node)
-    {
-        for (; node; node = node->next) {
-            if (node->type != XML_ELEMENT_NODE)
-                continue;
-            mElements.push_back(node);
-            xmlChar* content = xmlGetProp(node, BAD_CAST "content");
-            if (content) {
-                add(Base64::decode(reinterpret_cast<const char*>(content)));
-                xmlFree(content);
-            }
-            walk(node->children);
-        }
-    }
-    std::vector<std::unique_ptr<myXmlDoc>> mDocs;
-    std::vector<xmlNodePtr> mElements;
-    bool mOk = true;
 };
 
 const std::string kDefaultBoxTail = " clip='false' enabled='true' toggle='false' selected='false' opacity='255' "
@@ -419,32 +358,6 @@ TEST_F(Builder, ControlGeometry)
           {"image", 11, "width", "14"},
           {"image", 11, "onClick", "clearLocalSortedList(g,l)"},
           {"image", 12, "x", "<no image>"}}},
-        {"an image tile 100 by 120",
-         [] {
-             uiBuilder b;
-             return b.buildThumbObject("http://h/f", "A", "rev 2", 0, 0, 100, 120, 7, 0, 9, 0, true, "", "", "open()",
-                                       "", false);
-         },
-         {{"image", 0, "width", "70"},
-          {"image", 0, "height", "90"},
-          {"image", 0, "fileID", "7"},
-          {"image", 0, "pageNumber", "0"},
-          {"image", 0, "fileOpenIcon", "<absent>"},
-          {"textField", 0, "y", "90"},
-          {"textField", 0, "tooltip", "<absent>"},
-          {"textField", 1, "y", "104"},
-          {"textField", 1, "text", "rev 2"},
-          {"HBox", 0, "imageName", "A"}}},
-        {"an image thumbnail 200 by 200",
-         [] {
-             uiBuilder b;
-             b.addImageThumbnail("pic", "x.png", "0", "0", 200, 200, 4, "black", "", true);
-             return b.mEntries;
-         },
-         {{"image", 0, "id", "pic_image"},
-          {"image", 0, "width", "195"},
-          {"image", 0, "margin", "5"},
-          {"HBox", 0, "positionCentered", "1"}}},
         {"context-menu rows at 0 and 26",
          [] {
              uiBuilder b;
@@ -547,8 +460,8 @@ TEST_F(Builder, ButtonActionsGoToTheImageOrTheBox)
     }
 }
 
-// Labels, names and notes from the server keep every character and cannot change the
-// structure of the description; Base64 fields carry their bytes unchanged.
+// Labels and names from the server keep every character and cannot change the structure
+// of the description (a note's fields: tests/viewer/noteDescriptions_test.cpp).
 TEST_F(Builder, EscapingRoundTrip)
 {
     const std::vector<std::string> texts = {
@@ -590,20 +503,6 @@ TEST_F(Builder, EscapingRoundTrip)
         EXPECT_EQ(button.attr("image", 0, "tooltip"), text);
         EXPECT_EQ(button.attr("textField", 0, "text"), text);
     }
-
-    // Base64 fields: every byte value, a NUL included.
-    std::string bytes;
-    for (int i = 0; i < 256; ++i)
-        bytes += static_cast<char>(i);
-    uiBuilder b;
-    const Tree note(b.buildNoteItemObject(5, 0, 0, "100%", 80, bytes, "today", bytes, "me", false, false, true, false));
-    ASSERT_TRUE(note.parsed());
-    EXPECT_EQ(Base64::decode(note.attr("textField", 0, "text64")), bytes);
-    EXPECT_EQ(Base64::decode(note.attr("image", 0, "source64")), bytes);
-    EXPECT_EQ(note.attr("textField", 0, "editCallback"), "updateNoteField(5?*)");
-    EXPECT_EQ(note.attr("objectXml", 1, "id"), "reply");
-    EXPECT_EQ(note.attr("textField", 3, "notexture"), "true") << "the reply label is built without textures";
-    EXPECT_FALSE(uiBuilder::sDisableTextFieldTextures);
 }
 
 TEST_F(Builder, ColourStripToleratesMissingRectangles)
@@ -687,24 +586,6 @@ TEST_F(Builder, ComboBoxLabelAndTags)
     EXPECT_EQ(drop.attr("listItem", 1, "color"), "odd");
     EXPECT_EQ(drop.attr("listItem", 0, "data"), "1");
     EXPECT_EQ(drop.attr("listItem", 2, "data"), "<absent>");
-}
-
-TEST_F(Builder, FolderTiles)
-{
-    struct Case {
-        int count;
-        bool home;
-        const char* want;
-    };
-    for (const Case& c :
-         {Case{0, false, "0 items"}, Case{1, false, "1 item"}, Case{5, false, "5 items"}, Case{3, true, " "}}) {
-        uiBuilder b;
-        const Tree tree(b.buildFolderThumbObject("u", "F", 0, 0, 100, 100, 4, "", c.count, true, c.home, "o()"));
-        EXPECT_EQ(tree.attr("textField", 1, "text"), c.want);
-        EXPECT_EQ(tree.attr("image", 0, "source64"),
-                  Base64::encode(c.home ? "toolbar/folderHome.png" : "toolbar/folderUp.png"));
-        EXPECT_EQ(tree.attr("image", 0, "home"), c.home ? "true" : "false");
-    }
 }
 
 } // namespace

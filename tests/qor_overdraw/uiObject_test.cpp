@@ -1,7 +1,7 @@
 // The box object without drawing: actions queued by presses and holds, the flags that
 // change how presses are taken, elements kept in place when a description is parsed
 // again, and the position and hover rules of UI objects.
-#include "app/qorTimer.h"
+#include "app/runtime/qorTimer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"

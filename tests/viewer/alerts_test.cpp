@@ -3,7 +3,7 @@
 // descriptions make, centring, the closing actions, one alert per id) and tooltips (placed
 // at the container's edges, replacing notifications), on a viewer drawing into an
 // offscreen EGL context.
-#include "app/qorTimer.h"
+#include "app/runtime/qorTimer.h"
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
 #include "foundation/ApplicationServices.h"

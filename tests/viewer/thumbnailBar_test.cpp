@@ -3,7 +3,7 @@
 // hold-to-drag and the floating tile, clicks and right clicks, the broken-picture check,
 // folders, layout marks, multi-page files, sign-off badges, the scroll bar, centring,
 // docking, and the image key carried Base64-encoded through the click action.
-#include "app/qorTimer.h"
+#include "app/runtime/qorTimer.h"
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
 #include "foundation/Base64.h"
@@ -19,6 +19,7 @@
 #include "server/qorViewerParams.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
+#include "viewer/images/thumbDescriptions.h"
 #include "viewer/qorThumbnailBar.h"
 #include "viewer/qorUIObjectThumb.h"
 #include "viewer/qorViewer.h"
@@ -86,13 +87,12 @@ std::string tileDescription(const Tile& t)
 {
     uiBuilder builder;
     if (t.name.empty())
-        return builder.buildFolderThumbObjectW(std::to_string(t.folderId), "Folder " + std::to_string(t.folderId), 0, 0,
-                                               120, 135, t.folderId, "", 0, t.visible, t.home,
-                                               "selectFolder(" + std::to_string(t.folderId) + ")");
+        return buildFolderThumbObjectW(builder, std::to_string(t.folderId), "Folder " + std::to_string(t.folderId), 0,
+                                       0, 120, 135, t.folderId, "", 0, t.visible, t.home,
+                                       "selectFolder(" + std::to_string(t.folderId) + ")");
     const std::string key = t.url + t.name;
-    return builder.buildThumbObjectW(t.url, t.name, "", 0, 0, 120, 135, t.fileId, t.page, t.proofImageId, t.folderId,
-                                     t.visible, t.openIcon, t.closeIcon, thumbClickAction(key), thumbSecondAction(key),
-                                     false);
+    return buildThumbObjectW(builder, t.url, t.name, "", 0, 0, 120, 135, t.fileId, t.page, t.proofImageId, t.folderId,
+                             t.visible, t.openIcon, t.closeIcon, thumbClickAction(key), thumbSecondAction(key), false);
 }
 
 std::string barDescription(const std::vector<Tile>& tiles)

@@ -1,5 +1,5 @@
 // UI timers on the main loop's timers, their global hold, and press-and-hold triggers.
-#include "app/qorTimer.h"
+#include "app/runtime/qorTimer.h"
 
 #include "foundation/mediaClock.h"
 #include "platform/webkit/cefLayer.h"

@@ -1,7 +1,7 @@
 // Delayed actions and repaint requests of one overlay manager.
-#include "app/qorLayerMasterCore.h"
+#include "app/runtime/qorLayerMasterCore.h"
 
-#include "app/qorViewerInstance.h"
+#include "app/runtime/qorHostHooks.h"
 
 #include <algorithm>
 #include <mutex>
@@ -193,15 +193,17 @@ std::shared_ptr<qorViewerObject> qorLayerMasterCore::container() const { return 
 
 std::shared_ptr<qorViewer> qorLayerMasterCore::KXGetViewer() const
 {
-    if (auto instance = mInstance.lock())
-        return instance->KXGetViewer();
+    auto viewerOf = qorRuntimeHooks().viewerOf;
+    if (auto instance = mInstance.lock(); instance && viewerOf)
+        return viewerOf(*instance);
     return nullptr;
 }
 
 qorViewport& qorLayerMasterCore::viewport()
 {
-    if (auto instance = mInstance.lock())
-        return instance->viewport();
+    auto viewportOf = qorRuntimeHooks().viewportOf;
+    if (auto instance = mInstance.lock(); instance && viewportOf)
+        return viewportOf(*instance);
     return mOwnViewport;
 }
 

@@ -2,7 +2,8 @@
 // loop: the queue of delayed UI actions with their dispatch, and the repaint requests.
 // The overlay toolkit's layer master (layers, painting, mouse routing) derives from it;
 // the host creates masters through the factory that the toolkit installs, so that the
-// host never needs the toolkit's headers.
+// host never needs the toolkit's headers. It lives below the toolkit and asks the host
+// about its instance through the runtime's hooks (qorHostHooks.h).
 #pragma once
 
 #include "foundation/logz.h"

@@ -1,0 +1,98 @@
+// The thumbnails' descriptions: the geometry and ids of an image tile and of an image
+// thumbnail sticker, and the folder tiles' icons and item counts.
+#include "foundation/Base64.h"
+#include "qor_overdraw/qor_uiobjects.h"
+#include "qor_overdraw/uiBuilder.h"
+#include "qor_overdraw/uiDescriptionTree.h"
+#include "viewer/images/thumbDescriptions.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using namespace lumivane_test;
+
+namespace {
+
+// Every case starts with fresh id counters and the UI scale at 1.
+class ThumbDescriptions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        uiBuilder::sGroupCount = uiBuilder::sStripCount = uiBuilder::sObjectCount = 0;
+        uiBuilder::sDisableTextFieldTextures = false;
+        uiScaler::mScale = 1;
+    }
+};
+
+TEST_F(ThumbDescriptions, Geometry)
+{
+    struct Check {
+        const char* element;
+        size_t index;
+        const char* attribute;
+        const char* want;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string()> call;
+        std::vector<Check> checks;
+    };
+    const std::vector<Case> cases = {
+        {"an image tile 100 by 120",
+         [] {
+             uiBuilder b;
+             return buildThumbObject(b, "http://h/f", "A", "rev 2", 0, 0, 100, 120, 7, 0, 9, 0, true, "", "", "open()",
+                                     "", false);
+         },
+         {{"image", 0, "width", "70"},
+          {"image", 0, "height", "90"},
+          {"image", 0, "fileID", "7"},
+          {"image", 0, "pageNumber", "0"},
+          {"image", 0, "fileOpenIcon", "<absent>"},
+          {"textField", 0, "y", "90"},
+          {"textField", 0, "tooltip", "<absent>"},
+          {"textField", 1, "y", "104"},
+          {"textField", 1, "text", "rev 2"},
+          {"HBox", 0, "imageName", "A"}}},
+        {"an image thumbnail 200 by 200",
+         [] {
+             uiBuilder b;
+             addImageThumbnail(b, "pic", "x.png", "0", "0", 200, 200, 4, "black", "", true);
+             return b.mEntries;
+         },
+         {{"image", 0, "id", "pic_image"},
+          {"image", 0, "width", "195"},
+          {"image", 0, "margin", "5"},
+          {"HBox", 0, "positionCentered", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const Tree tree(c.call());
+        ASSERT_TRUE(tree.parsed()) << c.what;
+        for (const Check& check : c.checks)
+            EXPECT_EQ(tree.attr(check.element, check.index, check.attribute), check.want)
+                << c.what << ": " << check.element << "[" << check.index << "]." << check.attribute;
+    }
+}
+
+TEST_F(ThumbDescriptions, FolderTiles)
+{
+    struct Case {
+        int count;
+        bool home;
+        const char* want;
+    };
+    for (const Case& c :
+         {Case{0, false, "0 items"}, Case{1, false, "1 item"}, Case{5, false, "5 items"}, Case{3, true, " "}}) {
+        uiBuilder b;
+        const Tree tree(buildFolderThumbObject(b, "u", "F", 0, 0, 100, 100, 4, "", c.count, true, c.home, "o()"));
+        EXPECT_EQ(tree.attr("textField", 1, "text"), c.want);
+        EXPECT_EQ(tree.attr("image", 0, "source64"),
+                  Base64::encode(c.home ? "toolbar/folderHome.png" : "toolbar/folderUp.png"));
+        EXPECT_EQ(tree.attr("image", 0, "home"), c.home ? "true" : "false");
+    }
+}
+
+} // namespace

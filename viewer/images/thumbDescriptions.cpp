@@ -1,0 +1,221 @@
+// The thumbnails' descriptions, built with the toolkit's builder.
+#include "viewer/images/thumbDescriptions.h"
+
+#include "foundation/ApplicationServices.h"
+
+std::string buildFloatingThumbObject(uiBuilder& builder, const std::string& url, int32_t x, int32_t y, int32_t width,
+                                     int32_t height)
+{
+    uiObjectParams object;
+    object.type = "floatingThumb";
+    object.box.x = uiBuilder::int2String(x);
+    object.box.y = uiBuilder::int2String(y);
+    object.box.width = uiBuilder::int2String(width);
+    object.box.height = uiBuilder::int2String(height);
+    object.box.color = "rgba(0%,0%,0%,80%)";
+    object.box.cornerSize = 0;
+    object.box.shadow = true;
+    object.box.draggable = true;
+    std::string s = builder.startObjectXml(object, false);
+    uiBuilder::addString(s, "url", url);
+    s += builder.finishBox();
+    uiImageParams image;
+    image.x = "0";
+    image.y = "0";
+    image.width = uiBuilder::int2String(width);
+    image.height = uiBuilder::int2String(height);
+    image.source = url;
+    image.align = "center";
+    image.margin = 2;
+    image.preserveRatio = true;
+    s += builder.buildImage(image);
+    return s + builder.finishObjectXml();
+}
+
+std::string buildFloatingThumbObjectW(uiBuilder& builder, const std::string& url, int32_t x, int32_t y, int32_t width,
+                                      int32_t height)
+{
+    return buildFloatingThumbObject(builder, url, x, y, width, height);
+}
+
+namespace {
+
+uiObjectParams thumbRecord(int32_t x, int32_t y, int32_t width, int32_t height, bool visible)
+{
+    uiObjectParams object;
+    object.type = "thumb";
+    object.box.x = uiBuilder::int2String(x);
+    object.box.y = uiBuilder::int2String(y);
+    object.box.width = uiBuilder::int2String(width);
+    object.box.height = uiBuilder::int2String(height);
+    object.box.color = object.box.borderColor = "rgba(10%,10%,10%,80%)";
+    object.box.cornerSize = 0;
+    object.box.shadow = false;
+    object.box.visible = visible;
+    object.box.align = "absolute";
+    return object;
+}
+
+uiTextFieldParams thumbLabel(const char* id, int32_t y, const char* color, const std::string& text,
+                             const std::string& tooltip)
+{
+    uiTextFieldParams label;
+    label.id = id;
+    label.y = uiBuilder::int2String(y);
+    label.width = "100%";
+    label.height = "15";
+    label.align = "center";
+    label.color = color;
+    label.fontSize = 11;
+    label.weight = "normal";
+    label.text = text;
+    label.tooltip = tooltip;
+    return label;
+}
+
+} // namespace
+
+std::string buildThumbObject(uiBuilder& builder, const std::string& url, const std::string& name,
+                             const std::string& revision, int32_t x, int32_t y, int32_t width, int32_t height,
+                             int32_t fileId, int32_t pageNumber, int32_t proofImageId, int32_t folderId, bool visible,
+                             const std::string& openIcon, const std::string& closeIcon, const std::string& onClick,
+                             const std::string&, bool clone)
+{
+    const std::string fitted = formatStringLength(11, name, nullptr, "...", width);
+    const std::string tooltip = fitted.size() != name.size() ? name : "";
+    uiObjectParams object = thumbRecord(x, y, width, height, visible);
+    std::string s = builder.startObjectXml(object, false);
+    uiBuilder::addString(s, "imageName", name);
+    uiBuilder::addString(s, "url", url);
+    uiBuilder::addString(s, "overHighlight", "rgba(30%,30%,30%,80%)");
+    uiBuilder::addString(s, "clickHighlight", "rgba(10%,10%,10%,100%)");
+    s += builder.finishBox();
+
+    uiClickImageParams icon;
+    icon.x = "0";
+    icon.y = "0";
+    icon.width = uiBuilder::int2String(width - 30);
+    icon.height = uiBuilder::int2String(height - 30);
+    icon.source = url + "/icon.jpg";
+    icon.align = "center";
+    icon.margin = 2;
+    icon.preserveRatio = true;
+    icon.transferAction = true;
+    icon.onClick = onClick;
+    uiBuilder::addNumber(icon.extraAttributes, "fileID", static_cast<float>(fileId));
+    uiBuilder::addNumber(icon.extraAttributes, "proofImageID", static_cast<float>(proofImageId));
+    uiBuilder::addNumber(icon.extraAttributes, "pageNumber", static_cast<float>(pageNumber));
+    uiBuilder::addNumber(icon.extraAttributes, "folderID", static_cast<float>(folderId));
+    uiBuilder::addString(icon.extraAttributes, "fileOpenIcon", openIcon);
+    uiBuilder::addString(icon.extraAttributes, "fileCloseIcon", closeIcon);
+    s += builder.buildClickImage(icon);
+
+    if (clone) {
+        uiTextFieldParams label =
+            thumbLabel("thumbName", height - 30, "light gray", ApplicationServices::translate("CLONE"), tooltip);
+        label.fontSize = 16;
+        s += builder.buildTextField(label);
+    } else {
+        uiTextFieldParams label = thumbLabel("thumbName", height - 30, "white", fitted, tooltip);
+        s += builder.buildTextField(label);
+        uiTextFieldParams rev = thumbLabel("thumbRevision", height - 16, "white", revision, "");
+        s += builder.buildTextField(rev);
+    }
+    return s + builder.finishObjectXml();
+}
+
+std::string buildThumbObjectW(uiBuilder& builder, const std::string& url, const std::string& name,
+                              const std::string& revision, int32_t x, int32_t y, int32_t width, int32_t height,
+                              int32_t fileId, int32_t pageNumber, int32_t proofImageId, int32_t folderId, bool visible,
+                              const std::string& openIcon, const std::string& closeIcon, const std::string& onClick,
+                              const std::string& unusedText, bool clone)
+{
+    return buildThumbObject(builder, url, name, revision, x, y, width, height, fileId, pageNumber, proofImageId,
+                            folderId, visible, openIcon, closeIcon, onClick, unusedText, clone);
+}
+
+std::string buildFolderThumbObject(uiBuilder& builder, const std::string& url, const std::string& name, int32_t x,
+                                   int32_t y, int32_t width, int32_t height, int32_t folderId, const std::string&,
+                                   int32_t count, bool visible, bool home, const std::string& onClick)
+{
+    const std::string fitted = formatStringLength(11, name, nullptr, "...", width);
+    const std::string tooltip = fitted.size() != name.size() ? name : "";
+    uiObjectParams object = thumbRecord(x, y, width, height, visible);
+    std::string s = builder.startObjectXml(object, false);
+    uiBuilder::addString(s, "folderName", name);
+    uiBuilder::addString(s, "url", url);
+    uiBuilder::addString(s, "overHighlight", "rgba(30%,30%,30%,80%)");
+    uiBuilder::addString(s, "clickHighlight", "rgba(10%,10%,10%,100%)");
+    s += builder.finishBox();
+
+    uiClickImageParams icon;
+    icon.width = uiBuilder::int2String(width - 30);
+    icon.height = uiBuilder::int2String(height - 30);
+    icon.source = home ? "toolbar/folderHome.png" : "toolbar/folderUp.png";
+    icon.down = home ? "toolbar/folderHome.png" : "toolbar/folderDown.png";
+    icon.align = "center";
+    icon.margin = 2;
+    icon.preserveRatio = true;
+    icon.transferAction = true;
+    icon.onClick = onClick;
+    uiBuilder::addNumber(icon.extraAttributes, "folderID", static_cast<float>(folderId));
+    uiBuilder::addNumber(icon.extraAttributes, "filesCount", static_cast<float>(count));
+    uiBuilder::addBoolean(icon.extraAttributes, "home", home);
+    s += builder.buildClickImage(icon);
+
+    uiTextFieldParams label = thumbLabel("folderName", height - 30, "white", fitted, tooltip);
+    s += builder.buildTextField(label);
+    uiTextFieldParams info = thumbLabel("folderInfo", height - 16, "grey", " ", "");
+    if (!home) {
+        if (count == 1)
+            info.text = "1 " + ApplicationServices::translate("item");
+        else if (count == 0)
+            info.text = "0 " + ApplicationServices::translate("items");
+        else
+            info.text = uiBuilder::int2String(count) + " " + ApplicationServices::translate("items");
+    }
+    s += builder.buildTextField(info);
+    return s + builder.finishObjectXml();
+}
+
+std::string buildFolderThumbObjectW(uiBuilder& builder, const std::string& url, const std::string& name, int32_t x,
+                                    int32_t y, int32_t width, int32_t height, int32_t folderId,
+                                    const std::string& unusedText, int32_t count, bool visible, bool home,
+                                    const std::string& onClick)
+{
+    return buildFolderThumbObject(builder, url, name, x, y, width, height, folderId, unusedText, count, visible, home,
+                                  onClick);
+}
+
+void addImageThumbnail(uiBuilder& builder, const std::string& id, const std::string& image, const std::string& x,
+                       const std::string& y, int32_t width, int32_t height, int32_t cornerSize,
+                       const std::string& color, const std::string&, bool draggable)
+{
+    uiObjectParams object;
+    object.type = "sticker";
+    object.id = id;
+    object.box.enabled = true;
+    object.box.visible = true;
+    object.box.positionCentered = true;
+    object.box.mouseEventsOnInvisible = true;
+    object.box.x = x;
+    object.box.y = y;
+    object.box.width = uiBuilder::int2String(width);
+    object.box.height = uiBuilder::int2String(height);
+    object.box.cornerSize = cornerSize;
+    object.box.color = color;
+    object.box.draggable = draggable;
+    builder.startObject64(object);
+    builder.mContent += builder.startObjectXml(object, true);
+    uiImageParams picture;
+    picture.id = object.id + "_image";
+    picture.x = "0";
+    picture.y = "0";
+    picture.width = uiBuilder::int2String(width - 5);
+    picture.height = uiBuilder::int2String(height - 5);
+    picture.source = image;
+    picture.margin = 5;
+    builder.mContent += builder.buildImage(picture);
+    builder.mContent += builder.finishObjectXml();
+    builder.finishObject64();
+}

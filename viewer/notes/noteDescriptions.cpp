@@ -1,0 +1,121 @@
+// The description of a note row of the notes panel, built with the toolkit's builder.
+#include "viewer/notes/noteDescriptions.h"
+
+#include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
+
+std::string buildNoteItemObject(uiBuilder& builder, int32_t noteId, int32_t x, int32_t y, const std::string& width,
+                                int32_t height, const std::string& text, const std::string& date,
+                                const std::string& picture, const std::string& userName, bool reply, bool,
+                                bool canDelete, bool effects)
+{
+    const std::string id = uiBuilder::int2String(noteId);
+    uiObjectParams object;
+    object.type = "noteItem";
+    object.box.x = uiBuilder::int2String(x);
+    object.box.y = uiBuilder::int2String(y);
+    object.box.width = width;
+    object.box.height = uiBuilder::int2String(height);
+    object.box.color = "rgba(100%,100%,100%,100%)";
+    object.box.visible = true;
+    object.box.cornerSize = 0;
+    object.box.shadow = false;
+    std::string s = builder.startObjectXml(object, false);
+    uiBuilder::addNumber(s, "noteID", static_cast<float>(noteId));
+    uiBuilder::addString(s, "overHighlight", "rgba(0%,90%,90%,80%)");
+    uiBuilder::addString(s, "clickHighlight", "rgba(90%,90%,0%,80%)");
+    s += builder.finishBox();
+
+    uiClickImageParams user;
+    user.x = "12";
+    user.y = "4";
+    user.width = user.height = "32";
+    user.source = picture;
+    user.margin = 2;
+    s += builder.buildClickImage(user);
+    if (canDelete) {
+        uiClickImageParams remove;
+        remove.x = "12";
+        remove.y = "38";
+        remove.width = remove.height = "16";
+        remove.source = "toolbar/but_delete.png";
+        remove.margin = 0;
+        remove.onClick = "deleteNote(" + id + ")";
+        remove.transferAction = false;
+        s += builder.buildClickImage(remove);
+    }
+    if (effects) {
+        uiTextFieldParams fx;
+        fx.id = "fxLogo";
+        fx.x = "100%-60";
+        fx.y = "35";
+        fx.width = "60";
+        fx.height = "40";
+        fx.align = "left";
+        fx.color = "grey";
+        fx.fontSize = 12;
+        fx.weight = "bold";
+        fx.text = "FX";
+        fx.backgroundColor = "white";
+        fx.centerVertically = false;
+        s += builder.buildTextField(fx);
+    }
+    uiTextFieldParams note;
+    note.id = "text";
+    note.x = "48";
+    note.y = "28";
+    note.width = effects ? "100%-110" : "100%-65";
+    note.height = "100%-28";
+    note.align = "left";
+    note.color = "black";
+    note.fontSize = 13;
+    note.weight = "normal";
+    note.text64 = Base64::encode(text);
+    note.multiline = true;
+    note.editable = false;
+    note.editCallback = "updateNoteField(" + id + "?*)";
+    note.backgroundColor = "white";
+    note.centerVertically = false;
+    s += builder.buildTextField(note);
+
+    uiTextFieldParams name;
+    name.id = "userName";
+    name.x = "48";
+    name.y = "3";
+    name.width = "200";
+    name.height = "20";
+    name.align = "left";
+    name.color = "grey";
+    name.fontSize = 12;
+    name.text = userName;
+    name.backgroundColor = "white";
+    name.centerVertically = false;
+    s += builder.buildTextField(name);
+
+    uiTextFieldParams when;
+    when.id = "noteDate";
+    when.x = "100%-140";
+    when.y = "3";
+    when.width = "130";
+    when.height = "20";
+    when.align = "right";
+    when.color = "grey";
+    when.fontSize = 12;
+    when.text = date;
+    when.backgroundColor = "white";
+    when.centerVertically = false;
+    s += builder.buildTextField(when);
+
+    if (!reply) {
+        const bool saved = uiBuilder::sDisableTextFieldTextures;
+        uiBuilder::sDisableTextFieldTextures = true;
+        s += builder.buildBasicLabelButton(true, "reply", "replyToNote(" + id + ")", "", false, false, "2", "57", 30,
+                                           20, ApplicationServices::translate("Reply"), 0, 0, 11, "grey", true, "white",
+                                           "light grey", "dark grey");
+        uiBuilder::sDisableTextFieldTextures = saved;
+    }
+    s += builder.buildBasicLabelButton(true, "done", "doneEditingNote(" + id + ")", "", false, false, "2", "60", 40, 20,
+                                       ApplicationServices::translate("DONE"), 0, 0, 11, "white", true, "dark grey",
+                                       "black", "dark grey");
+    return s + builder.finishObjectXml();
+}
