@@ -12,7 +12,7 @@
 #include "Profiling/calibratorNeighbours.h"
 #include "Profiling/lcms.h"
 #include "QOR_CalSDK/Config_Default.h"
-#include "QOR_CalSDK/CalibrationReports.h"
+#include "QOR_CalSDK/reports/CalibrationReports.h"
 #include "QOR_CalSDK/profileAccuracy.h"
 #include "QOR_CalSDK/src/calibrationResults.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
