@@ -7,7 +7,6 @@
 
 #include "app/kxBoothWiring.h"
 #include "app/kxBridgeNative.h"
-#include "app/kxBuiltInPlugins.h"
 #include "app/kxCalibratorCommands.h"
 #include "app/kxCalibratorWiring.h"
 #include "app/kxDownloadRequest.h"
@@ -142,5 +141,4 @@ void kxInstallShellLinks()
     kxInstallWebServiceLinks();
     kxInstallBoothLink();
     kxInstallCalibratorLink();
-    kxLinkBuiltInPlugins();
 }
