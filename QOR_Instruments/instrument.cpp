@@ -10,12 +10,7 @@
 #include "QOR_Instruments/UUPluginInstrument.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/MiscServices.h"
-
-instrument* instrument_new_spyderX() __attribute__((weak));
-instrument* instrument_new_spyderPro() __attribute__((weak));
-instrument* instrument_new_i1Pro() __attribute__((weak));
-instrument* instrument_new_i1Pro3() __attribute__((weak));
-instrument* instrument_new_i1DisplayPro() __attribute__((weak));
+#include "foundation/Plugins/UURegistrationTable.h"
 
 namespace {
 
@@ -59,20 +54,18 @@ bool parseInt(const std::string& text, int& value)
     return true;
 }
 
+UURegistrationTable<instrumentDriverRow>& drivers()
+{
+    static UURegistrationTable<instrumentDriverRow> table;
+    return table;
+}
+
 instrument* driverFor(const std::string& name)
 {
-    instrument* (*factory)() = nullptr;
-    if (name == "SpyderX")
-        factory = instrument_new_spyderX;
-    else if (name == "SpyderPro")
-        factory = instrument_new_spyderPro;
-    else if (name == "i1Pro" || name == "i1Pro 2")
-        factory = instrument_new_i1Pro;
-    else if (name == "i1Pro 3")
-        factory = instrument_new_i1Pro3;
-    else if (name == "i1Display Pro")
-        factory = instrument_new_i1DisplayPro;
-    return factory ? factory() : nullptr;
+    for (const instrumentDriverRow& row : drivers().rows())
+        if (name == row.modelName)
+            return row.factory ? row.factory() : nullptr;
+    return nullptr;
 }
 
 } // namespace
@@ -233,6 +226,8 @@ bool instrument::readDescription(const std::map<std::string, std::string>& manif
     }
     return true;
 }
+
+bool instrument::registerDrivers(std::span<const instrumentDriverRow> rows) { return drivers().add(rows); }
 
 std::vector<instrument*>& instrument::enumerateSupportedInstruments(const std::string& folder)
 {

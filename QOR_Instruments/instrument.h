@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,15 @@
 #include "Profiling/xyz.h"
 #include "foundation/logz.h"
 #include "foundation/qorGeometry.h"
+
+class instrument;
+
+// Which driver a description's model name gets. The list names none: the driver family
+// hands its rows over at start (registerInstrumentPlugins, instrumentPlugins.h).
+struct instrumentDriverRow {
+    const char* modelName;
+    instrument* (*factory)();
+};
 
 class instrument {
 public:
@@ -70,8 +80,11 @@ public:
     virtual qorVector2 hotspot();
     virtual std::string iconPath();
 
-    // The drivers of the description folders in folder whose model has a driver in this
-    // program. The list owns them; drivers from an earlier call stay valid until
+    // Hands driver rows to the list; false, and nothing added, when these rows were handed
+    // over before. The first row naming a model decides.
+    static bool registerDrivers(std::span<const instrumentDriverRow> rows);
+    // The drivers of the description folders in folder whose model has a registered
+    // driver. The list owns them; drivers from an earlier call stay valid until
     // releaseInstruments.
     static std::vector<instrument*>& enumerateSupportedInstruments(const std::string& folder);
     static void releaseInstruments();
@@ -110,10 +123,3 @@ protected:
     int mErrorCode = 0;
     ProgressCallback mCallback = nullptr;
 };
-
-// The drivers of the supported models; a driver left out of the program gives null.
-instrument* instrument_new_spyderX();
-instrument* instrument_new_spyderPro();
-instrument* instrument_new_i1Pro();
-instrument* instrument_new_i1Pro3();
-instrument* instrument_new_i1DisplayPro();

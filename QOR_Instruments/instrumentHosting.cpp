@@ -7,58 +7,52 @@
 
 #include "QOR_Instruments/UUPluginInstrument.h"
 #include "foundation/Plugins/UUPlugin_Main.h"
+#include "foundation/Plugins/UURegistrationTable.h"
 #include "foundation/UniversalUtilities/UUErrorCodes.h"
 #include "platform/alertsound/alertSound.h"
 
-// Instruments whose driver a program leaves out: their factories are then null.
-long UUPluginImplementation_CreateObject_EyeOne3(UTPlugin_data*) __attribute__((weak));
-long UUPluginImplementation_CreateObject_EyeOne(UTPlugin_data*) __attribute__((weak));
-long UUPluginImplementation_CreateObject_Manual(UTPlugin_data*) __attribute__((weak));
-long UUPluginImplementation_CreateObject_Virtual(UTPlugin_data*) __attribute__((weak));
-long UUPluginImplementation_CreateObject_Spyder3(UTPlugin_data*) __attribute__((weak));
-long UUPluginImplementation_CreateObject_SpyderX(UTPlugin_data*) __attribute__((weak));
-long UUPluginImplementation_CreateObject_EizoSwingSensor(UTPlugin_data*) __attribute__((weak));
-long UUPluginImplementation_CreateObject_Discus(UTPlugin_data*) __attribute__((weak));
-long UUPluginImplementation_CreateObject_i1DisplayPro(UTPlugin_data*) __attribute__((weak));
-long UUPluginImplementation_CreateObject_i1Studio(UTPlugin_data*) __attribute__((weak));
-
 namespace {
 
-struct Binding {
-    const char* names[7];
-    UTPlugin_CreateObjectProc factory;
-};
+UURegistrationTable<UUPluginInstrumentBinding>& bindings()
+{
+    static UURegistrationTable<UUPluginInstrumentBinding> table;
+    return table;
+}
 
-// Names that must equal the manifest's name.
-const Binding kExactNames[] = {
-    {{"EyeOnePro3"}, UUPluginImplementation_CreateObject_EyeOne3},
-    {{"EyeOne", "EyeOnePro", "EyeOnePro1", "EyeOnePro2", "EyeOnePro4", "EyeOneDisplay"},
-     UUPluginImplementation_CreateObject_EyeOne},
-    {{"Spyder3", "Spyder4", "Spyder5"}, UUPluginImplementation_CreateObject_Spyder3},
-    {{"SpyderX"}, UUPluginImplementation_CreateObject_SpyderX},
-    {{"EizoSwingSensor"}, UUPluginImplementation_CreateObject_EizoSwingSensor},
-    {{"Discus", "Discus1", "Discus2", "Discus3", "Discus4", "Discus5", "Discus6"},
-     UUPluginImplementation_CreateObject_Discus},
-    {{"i1DisplayPro", "i1DisplayProPlus", "i1DisplayPro2", "i1DisplayPro3", "i1DisplayPro4"},
-     UUPluginImplementation_CreateObject_i1DisplayPro},
-    {{"i1Studio", "ColorMunki"}, UUPluginImplementation_CreateObject_i1Studio},
-};
+bool matches(const UUPluginInstrumentBinding& row, const std::string& name)
+{
+    if (row.match == UUPluginInstrumentBinding::Match::contains)
+        return name.find(row.name) != std::string::npos;
+    return name == row.name;
+}
+
+std::string manifestName(const char* name) { return std::string(name, strnlen(name, kUTPluginNameSize)); }
+
+// A name that two "contains" rows claim (both device-less instruments) is left unbound.
+bool claimedTwice(const std::string& name)
+{
+    int claims = 0;
+    for (const UUPluginInstrumentBinding& row : bindings().rows())
+        if (row.match == UUPluginInstrumentBinding::Match::contains && matches(row, name))
+            ++claims;
+    return claims > 1;
+}
 
 } // namespace
+
+bool UUPluginInstrument_RegisterBindings(std::span<const UUPluginInstrumentBinding> rows)
+{
+    return bindings().add(rows);
+}
 
 UTPlugin_CreateObjectProc UUPluginInstrument_FactoryForName(const char* name)
 {
     if (!name)
         return nullptr;
-    const std::string text(name, strnlen(name, kUTPluginNameSize));
-    if (text.find("ManualSensor") != std::string::npos)
-        return UUPluginImplementation_CreateObject_Manual;
-    if (text.find("VirtualSensor") != std::string::npos)
-        return UUPluginImplementation_CreateObject_Virtual;
-    for (const Binding& row : kExactNames)
-        for (const char* wanted : row.names)
-            if (wanted && text == wanted)
-                return row.factory;
+    const std::string text = manifestName(name);
+    for (const UUPluginInstrumentBinding& row : bindings().rows())
+        if (matches(row, text))
+            return row.factory;
     return nullptr;
 }
 
@@ -71,9 +65,7 @@ long sensorsPluginCallback(UTPlugin_data* record, long kind)
         auto* host = static_cast<UUPlugin_Common*>(record->hostObject);
         if (!host || host->mGetKindCode() != kUUPluginKind_Instrument)
             return 0;
-        // A name that claims both device-less instruments is left unbound.
-        const std::string name(record->name, strnlen(record->name, kUTPluginNameSize));
-        if (name.find("ManualSensor") != std::string::npos && name.find("VirtualSensor") != std::string::npos)
+        if (claimedTwice(manifestName(record->name)))
             return 0;
         host->mSetEntryRoutine(UUPlugin_Main);
         record->mainProc = PluginMainInstrument;

@@ -2,6 +2,8 @@
 // implementation of a plug-in by its manifest name and answers the plug-ins' messages.
 #pragma once
 
+#include <span>
+
 #include "foundation/Plugins/UTPlugin_data.h"
 
 // Kind 0 binds the entry routines and the implementation factory for an INST host object
@@ -14,18 +16,19 @@ long sensorsPluginCallback(UTPlugin_data* record, long kind);
 // The implementation factory the callback binds for a manifest name; null when none.
 UTPlugin_CreateObjectProc UUPluginInstrument_FactoryForName(const char* name);
 
-// The implementation factories of the built-in instruments. Instruments whose driver is
-// not part of the program leave theirs null.
-long UUPluginImplementation_CreateObject_EyeOne3(UTPlugin_data* record);
-long UUPluginImplementation_CreateObject_EyeOne(UTPlugin_data* record);
-long UUPluginImplementation_CreateObject_Manual(UTPlugin_data* record);
-long UUPluginImplementation_CreateObject_Virtual(UTPlugin_data* record);
-long UUPluginImplementation_CreateObject_Spyder3(UTPlugin_data* record);
-long UUPluginImplementation_CreateObject_SpyderX(UTPlugin_data* record);
-long UUPluginImplementation_CreateObject_EizoSwingSensor(UTPlugin_data* record);
-long UUPluginImplementation_CreateObject_Discus(UTPlugin_data* record);
-long UUPluginImplementation_CreateObject_i1DisplayPro(UTPlugin_data* record);
-long UUPluginImplementation_CreateObject_i1Studio(UTPlugin_data* record);
+// Which implementation a manifest name binds. The callback names none: the instrument
+// plug-ins hand their rows over at start (registerInstrumentPlugins, instrumentPlugins.h).
+struct UUPluginInstrumentBinding {
+    enum class Match { contains, equals };
+    // Whether the manifest name must contain the row's name or equal it.
+    Match match;
+    const char* name;
+    // Null: the name is bound without a factory (its set-up then fails with 7004).
+    UTPlugin_CreateObjectProc factory;
+};
+// False, and nothing added, when these rows were handed over before. The first row that
+// matches a manifest name decides; a name that two "contains" rows claim is left unbound.
+bool UUPluginInstrument_RegisterBindings(std::span<const UUPluginInstrumentBinding> rows);
 
 // The record's answer word: what the host answered to the last message callback
 // (1 in answer to a poll: cancel).

@@ -7,57 +7,47 @@
 
 #include "QOR_Monitors/UUPluginMonitor.h"
 #include "foundation/Plugins/UUPlugin_Main.h"
+#include "foundation/Plugins/UURegistrationTable.h"
 #include "foundation/UniversalUtilities/UUErrorCodes.h"
 #include "platform/alertsound/alertSound.h"
 
-// Monitors whose plug-in a program leaves out: their factories are then null.
-long UUPluginImplementation_CreateObject_GenericLCD(UTPlugin_data*) __attribute__((weak));
-long UUPluginImplementation_CreateObject_AppleLCD(UTPlugin_data*) __attribute__((weak));
-long UUPluginImplementation_CreateObject_NEC_LCD(UTPlugin_data*) __attribute__((weak));
-long UUPluginImplementation_CreateObject_Eizo_LCD(UTPlugin_data*) __attribute__((weak));
-long UUPluginImplementation_CreateObject_BENQ_LCD(UTPlugin_data*) __attribute__((weak));
-
 namespace {
 
-struct Binding {
-    const char* name;
-    UTPlugin_CreateObjectProc factory;
-};
+UURegistrationTable<UUPluginMonitorBinding>& bindings()
+{
+    static UURegistrationTable<UUPluginMonitorBinding> table;
+    return table;
+}
 
-const Binding kBindings[] = {
-    {"Generic_LCD", UUPluginImplementation_CreateObject_GenericLCD},
-    {"Native", UUPluginImplementation_CreateObject_GenericLCD},
-    {"LCD_Brightness", UUPluginImplementation_CreateObject_GenericLCD},
-    {"LCD_BrightnessGains", UUPluginImplementation_CreateObject_GenericLCD},
-    {"Apple_LCD", UUPluginImplementation_CreateObject_AppleLCD},
-    {"Apple_XDR", UUPluginImplementation_CreateObject_AppleLCD},
-    {"NEC_LCD", UUPluginImplementation_CreateObject_NEC_LCD},
-    {"Eizo_LCD", UUPluginImplementation_CreateObject_Eizo_LCD},
-    {"BENQ_LCD", UUPluginImplementation_CreateObject_BENQ_LCD},
-    {"GenericCRT", nullptr},
-    {"Quato_LCD", nullptr},
-};
-
-const Binding* bindingFor(const char* name)
+// The first row the name equals; false when none.
+bool bindingFor(const char* name, UUPluginMonitorBinding& found)
 {
     if (!name)
-        return nullptr;
+        return false;
     const std::string text(name, strnlen(name, kUTPluginNameSize));
-    for (const Binding& row : kBindings)
-        if (text == row.name)
-            return &row;
-    return nullptr;
+    for (const UUPluginMonitorBinding& row : bindings().rows())
+        if (text == row.name) {
+            found = row;
+            return true;
+        }
+    return false;
 }
 
 } // namespace
 
+bool UUPluginMonitor_RegisterBindings(std::span<const UUPluginMonitorBinding> rows) { return bindings().add(rows); }
+
 UTPlugin_CreateObjectProc UUPluginMonitor_FactoryForName(const char* name)
 {
-    const Binding* row = bindingFor(name);
-    return row ? row->factory : nullptr;
+    UUPluginMonitorBinding row{};
+    return bindingFor(name, row) ? row.factory : nullptr;
 }
 
-bool UUPluginMonitor_IsKnownName(const char* name) { return bindingFor(name) != nullptr; }
+bool UUPluginMonitor_IsKnownName(const char* name)
+{
+    UUPluginMonitorBinding row{};
+    return bindingFor(name, row);
+}
 
 UUPluginMonitor* UUPluginMonitor_Working(UUPlugin* plugin)
 {

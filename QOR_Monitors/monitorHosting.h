@@ -2,6 +2,8 @@
 // of a plug-in by its manifest name and answers the plug-ins' messages.
 #pragma once
 
+#include <span>
+
 #include "foundation/Plugins/UTPlugin_data.h"
 
 // Kind 0 binds the entry routines and the implementation factory for an MNTR host object
@@ -16,6 +18,17 @@ UTPlugin_CreateObjectProc UUPluginMonitor_FactoryForName(const char* name);
 // True for the manifest names the callback binds at all.
 bool UUPluginMonitor_IsKnownName(const char* name);
 
+// Which implementation a manifest name binds. The callback names none: the monitor
+// plug-ins hand their rows over at start (registerMonitorPlugins, monitorPlugins.h).
+struct UUPluginMonitorBinding {
+    const char* name;
+    // Null: a known monitor without an implementation (its set-up fails).
+    UTPlugin_CreateObjectProc factory;
+};
+// False, and nothing added, when these rows were handed over before. The first row equal
+// to a manifest name decides.
+bool UUPluginMonitor_RegisterBindings(std::span<const UUPluginMonitorBinding> rows);
+
 class UUPlugin;
 class UUPluginMonitor;
 // The monitor that does the work of a listed plug-in: a plug-in built into the program
@@ -23,11 +36,3 @@ class UUPluginMonitor;
 // does the monitor's work, while the host object's own operations do nothing. Other
 // plug-ins answer through their host object; null when the plug-in is no monitor.
 UUPluginMonitor* UUPluginMonitor_Working(UUPlugin* plugin);
-
-// The implementation factories of the built-in monitors. Monitors whose plug-in is not
-// part of the program leave theirs null.
-long UUPluginImplementation_CreateObject_GenericLCD(UTPlugin_data* record);
-long UUPluginImplementation_CreateObject_AppleLCD(UTPlugin_data* record);
-long UUPluginImplementation_CreateObject_NEC_LCD(UTPlugin_data* record);
-long UUPluginImplementation_CreateObject_Eizo_LCD(UTPlugin_data* record);
-long UUPluginImplementation_CreateObject_BENQ_LCD(UTPlugin_data* record);

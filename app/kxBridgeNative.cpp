@@ -5,7 +5,7 @@
 
 #include "app/kxBrowserCache.h"
 #include "app/kxSavedServers.h"
-#include "app/kxSessionServer.h"
+#include "app/bridge/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "foundation/HandyServices.h"
 #include "foundation/logz.h"

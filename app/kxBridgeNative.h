@@ -3,7 +3,7 @@
 // native code runs in the page.
 #pragma once
 
-#include "app/kxBridgeTable.h"
+#include "app/bridge/kxBridgeTable.h"
 #include "platform/webkit/cefLayer.h"
 
 #include <string>

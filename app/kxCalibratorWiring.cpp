@@ -2,7 +2,7 @@
 // interface translated to and from the calibrator's own.
 #include "app/kxCalibratorWiring.h"
 
-#include "QOR_CalSDK/CalibrationReports.h"
+#include "QOR_CalSDK/reports/CalibrationReports.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "app/kxShellLinks.h"
 #include "app/qorViewerInstance.h"

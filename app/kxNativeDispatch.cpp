@@ -3,7 +3,7 @@
 #include "app/kxNativeDispatch.h"
 
 #include "app/coreFunctions.h"
-#include "app/kxBridgeTable.h" // kxClientVersion
+#include "app/bridge/kxBridgeTable.h" // kxClientVersion
 #include "foundation/kxJavaScript.h"
 #include "app/kxplugin.h"
 #include "app/simple_handler.h"

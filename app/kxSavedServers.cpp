@@ -1,9 +1,9 @@
 // Saved servers and log-ins of the start page.
 #include "app/kxSavedServers.h"
 
-#include "app/kxBridgeTable.h"
+#include "app/bridge/kxBridgeTable.h"
 #include "app/kxServerUrlCheck.h"
-#include "app/kxSessionServer.h"
+#include "app/bridge/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/logz.h"

@@ -3,7 +3,7 @@
 #include "app/kxSessionLaunch.h"
 
 #include "app/kxBridgeNative.h"
-#include "app/kxSessionServer.h"
+#include "app/bridge/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "app/kxplugin.h"
 #include "foundation/atomicFile.h"

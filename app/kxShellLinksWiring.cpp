@@ -8,7 +8,6 @@
 
 #include "app/kxBoothWiring.h"
 #include "app/kxBridgeNative.h"
-#include "app/kxBuiltInPlugins.h"
 #include "app/kxCalibratorCommands.h"
 #include "app/kxCalibratorWiring.h"
 #include "app/kxDownloadRequest.h"
@@ -145,5 +144,4 @@ void kxInstallShellLinks()
     kxInstallBoothLink();
     kxInstallCalibratorLink();
     kxInstallToolkitHooks();
-    kxLinkBuiltInPlugins();
 }

@@ -6,7 +6,7 @@
 #include "app/cefsimple.h"
 #include "app/kxBridgeNative.h"
 #include "app/kxNativeDispatch.h"
-#include "app/kxSessionServer.h"
+#include "app/bridge/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "app/qorQuitFlag.h"
 #include "app/simple_app.h"

@@ -37,24 +37,16 @@ if(LUMIVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
 endif()
 
-# lumivane_library(<name> [DEPS <targets...>] [SOURCES <files...>]
-#                  [ONLY <files...>] [EXCLUDE <files...>])
-# Makes a static library from every .cpp/.c file directly in the calling folder.
+# lumivane_library(<name> [DEPS <targets...>] [SOURCES <files...>])
+# Makes a static library from every .cpp/.c file directly in the calling folder (one
+# folder, one library: files of another library go into a folder of their own), and the
+# SOURCES given besides.
 # The source root is the include root: headers are included as "folder/name.h".
-# A folder that holds two libraries names the files of the second with ONLY and leaves
-# them out of the first with EXCLUDE (file names relative to the folder).
 # Every library takes its place in the layer table (cmake/LumivaneLayers.cmake).
 function(lumivane_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES;ONLY;EXCLUDE" ${ARGN})
-  if(ARG_ONLY)
-    list(TRANSFORM ARG_ONLY PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" OUTPUT_VARIABLE srcs)
-  else()
-    file(GLOB srcs CONFIGURE_DEPENDS
-         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
-  endif()
-  foreach(excluded ${ARG_EXCLUDE})
-    list(REMOVE_ITEM srcs "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
-  endforeach()
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   list(APPEND srcs ${ARG_SOURCES})
   set_property(GLOBAL APPEND PROPERTY LUMIVANE_LIBRARIES ${name})
   add_library(${name} STATIC ${srcs})

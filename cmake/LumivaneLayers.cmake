@@ -1,7 +1,8 @@
 # The layers of the system and the check that keeps dependencies pointing down.
 #
-# Every library made with lumivane_library belongs to one layer, given by its folder or,
-# where a folder holds libraries of two layers, by its name. A library may link only
+# Every library made with lumivane_library belongs to one layer, given by its folder (one
+# folder, one library; the page side's build of the bridge is the same library built a
+# second time, in the same folder and layer). A library may link only
 # libraries of its own layer or of lower ones, and may include (in its sources and its
 # headers) only headers of libraries it links, directly or through others, or of
 # header-only folders of its own layer or lower ones. The check runs when the build is
@@ -11,17 +12,15 @@ if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)   # run by the test (see the end of the file)
 endif()
 
-# lumivane_layer(<layer> [FOLDERS <folders...>] [LIBRARIES <libraries...>])
-# Layers are declared lowest first. "platform/*" stands for every folder below platform/.
+# lumivane_layer(<layer> FOLDERS <folders...>)
+# Layers are declared lowest first. "platform/*" stands for every folder below platform/
+# that no layer declared before names itself.
 macro(lumivane_layer layer)
-  cmake_parse_arguments(LAYER_ARG "" "" "FOLDERS;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(LAYER_ARG "" "" "FOLDERS" ${ARGN})
   list(APPEND LUMIVANE_LAYERS ${layer})
   foreach(folder ${LAYER_ARG_FOLDERS})
     list(APPEND LUMIVANE_LAYER_FOLDERS "${folder}")
     set("LUMIVANE_FOLDER_LAYER_${folder}" ${layer})
-  endforeach()
-  foreach(lib ${LAYER_ARG_LIBRARIES})
-    set("LUMIVANE_LIBRARY_LAYER_${lib}" ${layer})
   endforeach()
 endmacro()
 
@@ -29,22 +28,22 @@ set(LUMIVANE_LAYERS "")
 set(LUMIVANE_LAYER_FOLDERS "")
 # The stand-ins the foundation builds on: Memory Manager blocks and the tick clock, the
 # alert sound.
-lumivane_layer(platform LIBRARIES macmemory alertsound)
+lumivane_layer(platform FOLDERS platform/macmemory platform/alertsound)
 # Files, paths, logs, tasks, XML, Base64; the UU core classes and plug-ins; the digest tool.
 lumivane_layer(foundation FOLDERS foundation foundation/UniversalUtilities foundation/Plugins
                                   tools/hashling)
 # The desktop: the other platform stand-ins (X11 screens, FLTK dialogs, the main loop, the
 # browser, the credential store), which may use the foundation, and the desktop's
 # services over them (screens, alerts, the open panel, the main-loop pass).
-lumivane_layer(desktop FOLDERS "platform/*" LIBRARIES desktopServices)
+lumivane_layer(desktop FOLDERS "platform/*" foundation/desktop)
 # Colour science and colour management, and the UU classes built on them.
-lumivane_layer(Profiling FOLDERS Profiling LIBRARIES UniversalUtilitiesColor)
+lumivane_layer(Profiling FOLDERS Profiling foundation/UniversalUtilities/color)
 # Device plug-ins: instruments and monitors over the plug-in framework, colour science and
 # the X screens' gamma ramps; the displays' database and the viewing booths; the display
 # calibration engine, its device layer and the calibrator over them, which the shell and
 # the viewer drive.
 lumivane_layer(devices FOLDERS QOR_Instruments QOR_Monitors QOR_Display QOR_Display/booths
-                                QOR_CalSDK QOR_CalSDK/src)
+                                QOR_CalSDK QOR_CalSDK/src QOR_CalSDK/reports)
 # The viewer runtime's core: the part of a layer master that the runtime host drives, the
 # UI timers, the run flags, and the hooks through which the parts below the shell ask the
 # runtime host and the shell above them (an instance's viewer and viewport, the session's
@@ -56,7 +55,7 @@ lumivane_layer(runtime FOLDERS app/runtime)
 lumivane_layer(qor FOLDERS qor_overdraw qor_2D qor_tile qor_3D Profiling/CxF)
 # The proof-server client, the shell with the viewer runtime host (qorViewerInstance), and
 # the page side of the bridge.
-lumivane_layer(shell FOLDERS server app helper)
+lumivane_layer(shell FOLDERS server app app/bridge helper)
 # The viewer, and the floating widgets, whose base asks the runtime host and the
 # proof-server client. The viewer's notes and thumbnail descriptions are its own
 # (viewer/notes, viewer/images), not the toolkit's.
@@ -100,11 +99,7 @@ function(lumivane_check_layers)
     get_target_property(dir ${lib} SOURCE_DIR)
     file(RELATIVE_PATH folder "${root}" "${dir}")
     set(folder_${lib} "${folder}")
-    if(DEFINED "LUMIVANE_LIBRARY_LAYER_${lib}")
-      set(layer "${LUMIVANE_LIBRARY_LAYER_${lib}}")
-    else()
-      lumivane_folder_layer("${folder}" layer)
-    endif()
+    lumivane_folder_layer("${folder}" layer)
     if(layer STREQUAL "")
       list(APPEND problems
            "library ${lib} (folder ${folder}) has no layer: place it in cmake/LumivaneLayers.cmake")
@@ -119,7 +114,7 @@ function(lumivane_check_layers)
   endif()
 
   # Which library owns which file: its sources, the header beside each source, and the
-  # header-only files of its folder when it is the folder's lowest library.
+  # header-only files of its folder.
   foreach(lib ${libs})
     get_target_property(srcs ${lib} SOURCES)
     set(files_${lib} "")
@@ -138,15 +133,6 @@ function(lumivane_check_layers)
     endforeach()
   endforeach()
   foreach(lib ${libs})
-    set(lowest TRUE)
-    foreach(other ${libs})
-      if(folder_${other} STREQUAL folder_${lib} AND rank_${other} LESS rank_${lib})
-        set(lowest FALSE)
-      endif()
-    endforeach()
-    if(NOT lowest)
-      continue()
-    endif()
     file(GLOB headers RELATIVE "${root}" "${root}/${folder_${lib}}/*.h")
     foreach(header ${headers})
       set(owned FALSE)

@@ -1,6 +1,6 @@
 // The Linux form of the operating-system services that need no desktop: /etc/os-release,
 // uname, the folder table, the desktop's opener. The screens, alerts, open panel and
-// main-loop pass are in OSXServicesDesktop.cpp (library desktopServices).
+// main-loop pass are in foundation/desktop/OSXServicesDesktop.cpp (library desktopServices).
 #include "foundation/OSXServices.h"
 
 #include "foundation/HandyServices.h"

@@ -25,13 +25,14 @@ public:
     bool getMeasurement(XYZCol*, SPECTRUM*) override { return false; }
 };
 
-} // namespace
+const instrumentDriverRow kFuzzDriver[] = {{"SpyderX", []() -> instrument* { return new FuzzDriver; }}};
 
-instrument* instrument_new_spyderX() { return new FuzzDriver; }
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::filesystem::path folder = [] {
+        instrument::registerDrivers(kFuzzDriver);
         char name[] = "/tmp/lumivane_def_fuzz_XXXXXX";
         const char* made = mkdtemp(name);
         const std::filesystem::path path = made ? made : "/tmp/lumivane_def_fuzz";

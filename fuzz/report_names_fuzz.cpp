@@ -2,7 +2,7 @@
 // them may add markup. The input holds the three names separated by NUL bytes; the report
 // built with them must have exactly the tags and quotes of the report built without
 // names, and show each name escaped.
-#include "QOR_CalSDK/CalibrationReports.h"
+#include "QOR_CalSDK/reports/CalibrationReports.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
 #include "QOR_CalSDK/src/qor_display.h"
 #include "foundation/ApplicationServices.h"

@@ -2,7 +2,7 @@
 // Files and log-ins are never touched here: the main program answers for them.
 #include "helper/simpleAppRenderer.h"
 
-#include "app/kxBridgeTable.h"
+#include "app/bridge/kxBridgeTable.h"
 
 #include <cstdio>
 #include <thread>

@@ -14,7 +14,7 @@
 #include "foundation/HandyServices.h"
 #include "foundation/OSXServices.h"
 #include "foundation/Plugins/UUPluginMgr.h"
-#include "foundation/UniversalUtilities/UUDisplay.h"
+#include "foundation/UniversalUtilities/color/UUDisplay.h"
 #include "foundation/qorPathFormat.h"
 #include "platform/displaysleep/displaySleep.h"
 

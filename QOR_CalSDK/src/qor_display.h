@@ -7,7 +7,7 @@
 #include "Profiling/monCal.h"
 #include "Profiling/xyz.h"
 #include "QOR_CalSDK/src/calibrationResults.h"
-#include "foundation/UniversalUtilities/UUDisplay.h"
+#include "foundation/UniversalUtilities/color/UUDisplay.h"
 #include "foundation/logz.h"
 #include "foundation/qorGeometry.h"
 #include "foundation/qorPathFormat.h"

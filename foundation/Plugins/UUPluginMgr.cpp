@@ -1,5 +1,5 @@
-// The plug-in manager: listing bundles, the built-in instrument factories, sorting and
-// finding plug-ins.
+// The plug-in manager: listing bundles, the built-in plug-ins' registration table,
+// sorting and finding plug-ins.
 #include "foundation/Plugins/UUPluginMgr.h"
 
 #include <algorithm>
@@ -9,66 +9,35 @@
 
 #include "foundation/HandyServices.h"
 #include "foundation/MiscServices.h"
+#include "foundation/Plugins/UURegistrationTable.h"
 #include "foundation/utils.h"
-
-// The instrument drivers may be left out of a program: their factories are then null.
-UUPlugin* create_spyder() __attribute__((weak));
-UUPlugin* create_spyderx() __attribute__((weak));
-UUPlugin* create_discus() __attribute__((weak));
-UUPlugin* create_eizoSwingSensor() __attribute__((weak));
-UUPlugin* create_i1DisplayPro() __attribute__((weak));
-UUPlugin* create_eyeOne3() __attribute__((weak));
-UUPlugin* create_eyeOne() __attribute__((weak));
-UUPlugin* create_i1Studio() __attribute__((weak));
-UUPlugin* create_virtualSensor() __attribute__((weak));
 
 namespace {
 
-typedef UUPlugin* (*Factory)();
-
-// Which built-in plug-in a bundle's name picks; the first row that matches wins, a null
-// factory skips the bundle.
-struct FactoryRow {
-    const char* names[3];
-    Factory factory;
-};
-
-const FactoryRow kFactories[] = {
-    {{"Optix", "i1Display 2", "EyeOneDisplay"}, nullptr},
-    {{"Spyder5", "Spyder4", nullptr}, create_spyder},
-    {{"SpyderX", nullptr, nullptr}, create_spyderx},
-    {{"Discus", nullptr, nullptr}, create_discus},
-    {{"EizoSwingSensor", nullptr, nullptr}, create_eizoSwingSensor},
-    {{"i1Display Pro", "i1Display Pro Plus", nullptr}, create_i1DisplayPro},
-    {{"i1Pro 3", "i1Pro 3 Plus", nullptr}, create_eyeOne3},
-    {{"i1Pro 2", "i1Photo", nullptr}, create_eyeOne},
-    {{"i1Studio", "ColorMunki", nullptr}, create_i1Studio},
-};
-
-Factory factoryFor(const std::string& name)
+UURegistrationTable<UUBuiltInPluginRow>& builtInPlugins()
 {
-    for (const FactoryRow& row : kFactories)
-        for (const char* wanted : row.names)
-            if (wanted && name.find(wanted) != std::string::npos)
-                return row.factory;
-    return nullptr;
+    static UURegistrationTable<UUBuiltInPluginRow> table;
+    return table;
 }
 
-// UI names of instruments sold under two makers' names.
-const char* const kUINames[][2] = {
-    {"i1Display Pro", "X-rite i1 Display Pro / Calibrite ColorChecker Display Pro"},
-    {"i1Display Pro Plus", "X-rite i1 Display Pro Plus / Calibrite ColorChecker Display Plus"},
-    {"i1Studio", "X-rite i1 Studio / Calibrite ColorChecker Studio"},
-};
-
-// A "VirtualSensor" bundle stands for the virtual instrument where its marker file is.
-Factory virtualFactoryFor(const std::string& name)
+UURegistrationTable<UUPluginUINameRow>& shownUINames()
 {
-    if (name.find("VirtualSensor") == std::string::npos)
-        return nullptr;
+    static UURegistrationTable<UUPluginUINameRow> table;
+    return table;
+}
+
+bool namesMatch(const UUBuiltInPluginRow& row, const std::string& name)
+{
+    for (const char* wanted : row.names)
+        if (wanted && name.find(wanted) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool markerPresent(const char* markerFile)
+{
     std::error_code ec;
-    const bool marked = std::filesystem::is_regular_file(commonFolders::getSharedSupportPath("VIRTUAL.txt", true), ec);
-    return marked ? create_virtualSensor : nullptr;
+    return std::filesystem::is_regular_file(commonFolders::getSharedSupportPath(markerFile, true), ec);
 }
 
 const char* recordName(const UUPlugin* plugin)
@@ -78,6 +47,27 @@ const char* recordName(const UUPlugin* plugin)
 }
 
 } // namespace
+
+bool UUPluginMgr_RegisterBuiltInPlugins(std::span<const UUBuiltInPluginRow> rows) { return builtInPlugins().add(rows); }
+
+bool UUPluginMgr_RegisterUINames(std::span<const UUPluginUINameRow> rows) { return shownUINames().add(rows); }
+
+UUPluginFactory UUPluginMgr_BuiltInFactoryFor(const std::string& bundleName)
+{
+    const std::vector<UUBuiltInPluginRow> rows = builtInPlugins().rows();
+    // The first unmarked row that names the bundle decides, a null factory included ...
+    for (const UUBuiltInPluginRow& row : rows)
+        if (!row.markerFile && namesMatch(row, bundleName)) {
+            if (row.factory)
+                return row.factory;
+            break;
+        }
+    // ... and where it gives no plug-in, a marked row may, while its marker file is there.
+    for (const UUBuiltInPluginRow& row : rows)
+        if (row.markerFile && row.factory && namesMatch(row, bundleName) && markerPresent(row.markerFile))
+            return row.factory;
+    return nullptr;
+}
 
 std::vector<std::map<std::string, std::string>> getEntriesForDirectoryAtPath(const std::string& path,
                                                                              const std::vector<std::string>* extensions)
@@ -170,9 +160,7 @@ long UUPluginMgr::mListPluginsSimple(const char* folder, UUPlugin*)
     const std::vector<std::string> wanted = {"bundle"};
     for (const auto& entry : MiscServices::getEntriesForDirectoryAtPath(folder, &wanted, false)) {
         const std::string name = entry.at("filename");
-        Factory factory = factoryFor(name);
-        if (!factory)
-            factory = virtualFactoryFor(name);
+        const UUPluginFactory factory = UUPluginMgr_BuiltInFactoryFor(name);
         UUPlugin* plugin = factory ? factory() : nullptr;
         if (!plugin) {
             if (mDebug)
@@ -184,9 +172,9 @@ long UUPluginMgr::mListPluginsSimple(const char* folder, UUPlugin*)
 
         plugin->mInitFeatures();
         if (UTPlugin_data* record = plugin->mGetRecord()) {
-            for (const auto& names : kUINames)
-                if (std::strcmp(record->uiName, names[0]) == 0) {
-                    copyBounded(record->uiName, names[1], kUTPluginNameSize - 1);
+            for (const UUPluginUINameRow& names : shownUINames().rows())
+                if (std::strcmp(record->uiName, names.uiName) == 0) {
+                    copyBounded(record->uiName, names.shownName, kUTPluginNameSize - 1);
                     break;
                 }
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,20 +14,33 @@
 constexpr int kUUPluginMgrMaxPlugins = 128;
 constexpr int kUUPluginMgrAppCodeSize = 256;
 
-// Factories of the built-in instrument plug-ins (the instrument drivers define them): each
-// returns a new host-side object, not yet set up, owned by the caller; null when the
-// driver is not part of the program.
-UUPlugin* create_spyder();
-UUPlugin* create_spyderx();
-UUPlugin* create_discus();
-UUPlugin* create_eizoSwingSensor();
-UUPlugin* create_i1DisplayPro();
-UUPlugin* create_eyeOne3();
-UUPlugin* create_eyeOne();
-UUPlugin* create_i1Studio();
-// The virtual instrument, listed only where the marker file "VIRTUAL.txt" is in the
-// shared-support folder (so that calibrations can run without hardware).
-UUPlugin* create_virtualSensor();
+// Built-in plug-ins: which host-side object a bundle's name picks. The manager names none
+// of them: each plug-in family hands its rows over at start (registerInstrumentPlugins in
+// QOR_Instruments), before any manager lists a folder.
+using UUPluginFactory = UUPlugin* (*)();
+struct UUBuiltInPluginRow {
+    // Parts of a bundle's name that pick this row (null where fewer than three).
+    const char* names[3];
+    // Makes a new host-side object, not yet set up, owned by the caller. Null: the bundle
+    // is known but has no built-in plug-in, and is skipped.
+    UUPluginFactory factory;
+    // When set, the row holds only while this file is in the shared-support folder, and
+    // only for a bundle to which the unmarked rows give no plug-in.
+    const char* markerFile = nullptr;
+};
+// The name shown for a listed plug-in whose manifest gives uiName.
+struct UUPluginUINameRow {
+    const char* uiName;
+    const char* shownName;
+};
+
+// Hand a family's rows to every plug-in manager; false, and nothing added, when these rows
+// were handed over before. The first unmarked row whose name a bundle's name contains
+// decides; then the marked rows, in order.
+bool UUPluginMgr_RegisterBuiltInPlugins(std::span<const UUBuiltInPluginRow> rows);
+bool UUPluginMgr_RegisterUINames(std::span<const UUPluginUINameRow> rows);
+// The factory the rows handed over give a bundle's name; null when none.
+UUPluginFactory UUPluginMgr_BuiltInFactoryFor(const std::string& bundleName);
 
 // The manager's folder listing: one map per entry ("filename", "isDir", "isAMatch").
 // With extensions (written as they must equal a name's extension without its dot), only
@@ -48,7 +62,8 @@ public:
     virtual long mSetAppCode(const char* code);
     virtual long mSetPluginCallback(UTPlugin_CallbackProc callback);
     virtual long mNumPlugins();
-    // The built-in instrument plug-ins whose bundles ("*.bundle") are in the folder.
+    // The built-in plug-ins whose bundles ("*.bundle") are in the folder (see
+    // UUPluginMgr_RegisterBuiltInPlugins).
     virtual long mListPluginsSimple(const char* folder, UUPlugin* prototype);
     // Every plug-in bundle of the folder, each made by prototype->mNew().
     virtual long mListPlugins(const char* folder, UUPlugin* prototype);

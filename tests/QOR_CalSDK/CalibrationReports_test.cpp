@@ -1,6 +1,6 @@
 // The calibration and validation reports: their item lists and log texts, the numbers of
 // the HTML report, its verdicts, rows and escaped names, and the files the export writes.
-#include "QOR_CalSDK/CalibrationReports.h"
+#include "QOR_CalSDK/reports/CalibrationReports.h"
 #include "QOR_CalSDK/src/reportRecordsSupport.h"
 #include "foundation/MiscServices.h"
 

@@ -9,6 +9,7 @@
 
 #include "QOR_Instruments/UUPluginInstrument_i1DisplayPro.h"
 #include "QOR_Instruments/instrumentHosting.h"
+#include "QOR_Instruments/instrumentPlugins.h"
 #include "QOR_Instruments/mtMeasure.h"
 #include "QOR_Instruments/simsdk/simColorimeter.h"
 #include "deviceLayerSupport.h"

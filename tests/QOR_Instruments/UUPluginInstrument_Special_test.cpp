@@ -8,6 +8,7 @@
 
 #include "QOR_Instruments/UUPluginInstrument_Special.h"
 #include "QOR_Instruments/instrumentHosting.h"
+#include "QOR_Instruments/instrumentPlugins.h"
 #include "foundation/Plugins/UUPluginMgr.h"
 #include "support/testSupport.h"
 
@@ -149,6 +150,20 @@ TEST_F(VirtualInstrumentTest, SourceBehindTheSetAnswersInstead)
 
 namespace {
 
+// A program that carries only the device-less instruments: their rows, as the instrument
+// family hands them over, and no others.
+void registerDevicelessInstruments()
+{
+    using Match = UUPluginInstrumentBinding::Match;
+    static const UUPluginInstrumentBinding bindings[] = {
+        {Match::contains, "ManualSensor", UUPluginImplementation_CreateObject_Manual},
+        {Match::contains, "VirtualSensor", UUPluginImplementation_CreateObject_Virtual},
+    };
+    static const UUBuiltInPluginRow bundles[] = {{{"VirtualSensor", nullptr, nullptr}, create_virtualSensor, "VIRTUAL.txt"}};
+    UUPluginInstrument_RegisterBindings(bindings);
+    UUPluginMgr_RegisterBuiltInPlugins(bundles);
+}
+
 std::vector<long> gKinds;
 // The calibrator's callback, answering cancel to polls when asked to.
 bool gCancel = false;
@@ -216,6 +231,7 @@ TEST(InstrumentHosting, BindingByManifestName)
         {"SpyderX", false, nullptr},
         {"Unknown", false, nullptr},
     };
+    registerDevicelessInstruments();
     lumivane_test::TempDir temp;
     for (const Case& c : cases) {
         std::filesystem::create_directories(temp.path() / "Instruments" / (std::string(c.name) + ".bundle"));
@@ -299,6 +315,7 @@ TEST(InstrumentHosting, VirtualSensorListedOnlyWithItsMarker)
     setenv("LUMIVANE_SHARED_DIR", shared.c_str(), 1);
     temp.write("Instruments/VirtualSensor.bundle/Manifest.txt", "Name = VirtualSensor\nUIName = Virtual Sensor\n");
     temp.write("Instruments/ManualSensor.bundle/Manifest.txt", "Name = ManualSensor\n"); // never listed
+    registerDevicelessInstruments();
     const std::string folder = (temp.path() / "Instruments").string();
     for (bool marker : {false, true}) {
         if (marker)

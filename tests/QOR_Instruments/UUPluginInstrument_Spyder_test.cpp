@@ -13,6 +13,7 @@
 #include "QOR_Instruments/UUPluginInstrument_Spyder3.h"
 #include "QOR_Instruments/UUPluginInstrument_SpyderX.h"
 #include "QOR_Instruments/instrumentHosting.h"
+#include "QOR_Instruments/instrumentPlugins.h"
 #include "platform/vendorsdk/datacolorSdk.h"
 #include "simsdk/simColorimeterSupport.h"
 

@@ -7,6 +7,7 @@
 
 #include "QOR_Instruments/UUPluginInstrument_SDK.h"
 #include "QOR_Instruments/i1ProDriver.h"
+#include "QOR_Instruments/instrumentPlugins.h"
 #include "QOR_Instruments/mtMeasure.h"
 #include "platform/vendorsdk/xriteSdk.h"
 #include "simulatedSdkSupport.h"
@@ -217,6 +218,7 @@ TEST(i1ProDriver, ListedFromTheDescriptionFolders)
     simsdk::useSimulated(i1ProSdk::i1Pro3(), "simxrite", "I1PRO3");
     instrumentWait = [](long) {};
     lumivane_test::TempDir temp;
+    registerInstrumentPlugins(); // as the client does at start
     temp.write("Instruments/05i1Pro2.def/manifest.txt", "name=i1Pro 2\nuiname=X-Rite i1Pro 2\n");
     temp.write("Instruments/06i1Pro3.def/manifest.txt", "name=i1Pro 3\nuiname=X-Rite i1Pro 3\n");
     instrument::enumerateSupportedInstruments((temp.path() / "Instruments").string());

@@ -39,8 +39,12 @@ public:
 
 } // namespace
 
+namespace {
+
 // A model this test program drives, so that its description folders are listed.
-instrument* instrument_new_spyderX() { return new LoopDriver; }
+const instrumentDriverRow kLoopSpyder[] = {{"SpyderX", []() -> instrument* { return new LoopDriver; }}};
+
+} // namespace
 
 TEST(Instrument, ErrorTable)
 {
@@ -97,6 +101,7 @@ TEST(Instrument, MeasuringLoop)
 TEST(Instrument, DescriptionFolders)
 {
     lumivane_test::TempDir temp;
+    instrument::registerDrivers(kLoopSpyder);
     temp.write("Instruments/09SpyderX.def/manifest.txt", "name=SpyderX\nuiname=Spyder X\nhotspot=120,85\n");
     temp.write("Instruments/10SpyderX.def/manifest.txt", "name=SpyderX\nuiname=\nhotspot=1,2,3\n");
     temp.write("Instruments/11SpyderX.def/manifest.txt", "name=SpyderX\nuiname=Third\nhotspot=120\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QOR_Instruments/instrumentHosting.h"
+#include "QOR_Instruments/instrumentPlugins.h"
 
 namespace simsdk {
 
@@ -50,6 +51,7 @@ PluginFolder::PluginFolder(const std::string& bundleName, const std::string& plu
     if (!extraFile.empty())
         mTemp.write(bundle + "/" + extraFile, extraText);
     mBundleFolder = (mTemp.path() / bundle).string() + "/";
+    registerInstrumentPlugins(); // as the client does at start
     mManager = std::make_unique<UUPluginMgr>();
     mManager->mSetAppCode("*DORI*");
     mManager->mSetPluginCallback(sensorsPluginCallback);

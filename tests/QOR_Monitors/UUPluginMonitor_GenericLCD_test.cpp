@@ -8,6 +8,7 @@
 
 #include "QOR_Monitors/UUPluginMonitor_GenericLCD.h"
 #include "QOR_Monitors/monitorHosting.h"
+#include "QOR_Monitors/monitorPlugins.h"
 #include "foundation/Plugins/UUPluginMgr.h"
 #include "support/testSupport.h"
 
@@ -132,6 +133,17 @@ TEST(MonitorHosting, BindingByManifestName)
     const Case cases[] = {{"Generic_LCD", true},         {"Native", true},      {"LCD_Brightness", true},
                           {"LCD_BrightnessGains", true}, {"GenericCRT", false}, {"Eizo_LCD", false},
                           {"Something", false}};
+    // A program that carries only the generic monitor: its rows, as the monitor family
+    // hands them over, and the known monitors without an implementation.
+    static const UUPluginMonitorBinding generic[] = {
+        {"Generic_LCD", UUPluginImplementation_CreateObject_GenericLCD},
+        {"Native", UUPluginImplementation_CreateObject_GenericLCD},
+        {"LCD_Brightness", UUPluginImplementation_CreateObject_GenericLCD},
+        {"LCD_BrightnessGains", UUPluginImplementation_CreateObject_GenericLCD},
+        {"GenericCRT", nullptr},
+        {"Quato_LCD", nullptr},
+    };
+    UUPluginMonitor_RegisterBindings(generic);
     lumivane_test::TempDir temp;
     for (const Case& c : cases)
         temp.write("Monitors/" + std::string(c.name) + ".bundle/Manifest.txt", "Name = " + std::string(c.name) + "\n");

@@ -3,11 +3,11 @@
 // origin; calls answered at once, calls forwarded to the main program, JavaScript that
 // native code runs in the page, and saved log-ins in a private Secret Service.
 #include "app/kxBridgeNative.h"
-#include "app/kxBridgeTable.h"
+#include "app/bridge/kxBridgeTable.h"
 #include "app/kxBrowserCache.h"
 #include "app/kxSavedServers.h"
 #include "foundation/HandyServices.h"
-#include "app/kxSessionServer.h"
+#include "app/bridge/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "app/qorQuitFlag.h"
 #include "app/shellFixtures.h"

@@ -2,10 +2,10 @@
 // the function table and its routing, the pages allowed to use the bridge, saved
 // servers and their address rules, and saved log-ins in a real Secret Service.
 #include "app/kxBridgeNative.h"
-#include "app/kxBridgeTable.h"
+#include "app/bridge/kxBridgeTable.h"
 #include "app/kxNativeDispatch.h"
 #include "app/kxSavedServers.h"
-#include "app/kxSessionServer.h"
+#include "app/bridge/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "app/shellFixtures.h"
 #include "foundation/kxJavaScript.h"

@@ -3,7 +3,7 @@
 // fields' actions fill it, CANCEL sends nothing, SEND runs the e-mail operation in the
 // session page, whose proxy carries it to the server, and a field action without its
 // text is refused with the missing-arguments message.
-#include "app/kxSessionServer.h"
+#include "app/bridge/kxSessionServer.h"
 #include "app/kxShellLinks.h"
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"

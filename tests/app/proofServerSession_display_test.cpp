@@ -4,7 +4,7 @@
 // and the native dispatch to the client and to the widget that asked.
 #include "app/kxBridgeNative.h"
 #include "app/kxBrowserCache.h"
-#include "app/kxSessionServer.h"
+#include "app/bridge/kxSessionServer.h"
 #include "app/kxShellLinks.h"
 #include "app/kxShellLinksWiring.h"
 #include "app/qorQuitFlag.h"

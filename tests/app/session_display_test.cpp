@@ -5,7 +5,7 @@
 #include "app/cefsimple.h"
 #include "app/kxDownloadRequest.h"
 #include "app/kxSessionLaunch.h"
-#include "app/kxSessionServer.h"
+#include "app/bridge/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "app/kxplugin.h"
 #include "app/kxShellLinks.h"

@@ -2,7 +2,7 @@
 // agent, the error page, downloads, page messages, run-loop timers, and closing.
 #include "app/cefsimple.h"
 #include "app/kxBrowserCache.h"
-#include "app/kxSessionServer.h"
+#include "app/bridge/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "app/qorQuitFlag.h"
 #include "app/shellFixtures.h"

@@ -2,7 +2,7 @@
 // page, download names, window rectangles, timers, cache clearing and start without X.
 #include "app/cefsimple.h"
 #include "app/kxBrowserCache.h"
-#include "app/kxSessionServer.h"
+#include "app/bridge/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "app/qorQuitFlag.h"
 #include "app/simple_app.h"

@@ -10,7 +10,7 @@
 #include "foundation/qorPathFormat.h"
 #include "foundation/utils.h"
 #include "Profiling/lcms.h"
-#include "QOR_CalSDK/CalibrationReports.h"
+#include "QOR_CalSDK/reports/CalibrationReports.h"
 #include "QOR_CalSDK/src/QORCalibrator.h"
 #include "QOR_CalSDK/src/calibratorRecords.h"
 #include "QOR_CalSDK/src/qor_display.h"

@@ -4,15 +4,13 @@
 #include "Profiling/DisplayServices.h"
 #include "QOR_CalSDK/src/qor_display.h"
 #include "QOR_Monitors/monitorHosting.h"
+#include "QOR_Monitors/monitorPlugins.h"
 #include "platform/x11screens/x11Screens.h"
 #include "calibratorSupport.h"
 
 #include <memory>
 
 using calibrator_test::CalibratorTest;
-
-// The generic monitor plug-in this program carries, as the client links it.
-long (*gLinkedGenericLCD)(UTPlugin_data*) = UUPluginImplementation_CreateObject_GenericLCD;
 
 namespace {
 
@@ -25,6 +23,7 @@ protected:
     void SetUp() override
     {
         CalibratorTest::SetUp();
+        registerMonitorPlugins(); // as the client does at start
         gScreens = {screen(101, "SW2700", 0), screen(102, "U2720Q", 1920)};
         DisplayServices::setSource([] { return gScreens; });
         // Three monitor plug-ins, all of the generic kind.

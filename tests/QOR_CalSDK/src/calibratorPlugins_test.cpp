@@ -3,6 +3,7 @@
 // of a sensor that does not answer, and selection kept or forgotten on disconnection.
 #include "QOR_Instruments/UUPluginInstrument_Special.h"
 #include "QOR_Instruments/instrument.h"
+#include "QOR_Instruments/instrumentPlugins.h"
 #include "QOR_Instruments/mtMeasure.h"
 #include "foundation/Plugins/UUPluginMgr.h"
 #include "calibratorSupport.h"
@@ -14,11 +15,17 @@ using calibrator_test::CalibratorTest;
 
 namespace {
 
+// The model the "Spyder X" description folder names, ahead of the program's own driver.
+const instrumentDriverRow kSilentSpyder[] = {
+    {"SpyderX", []() -> instrument* { return new calibrator_test::SilentInstrument; }}};
+
 class CalibratorSensors : public CalibratorTest {
 protected:
     void SetUp() override
     {
         CalibratorTest::SetUp();
+        instrument::registerDrivers(kSilentSpyder);
+        registerInstrumentPlugins(); // as the client does at start
         resources.write("Instruments/VirtualSensor.bundle/Manifest.txt",
                         "Name = VirtualSensor\nUIName = Virtual Sensor\n");
         resources.write("Instruments/09SpyderX.def/manifest.txt", "name=SpyderX\nuiname=Spyder X\nhotspot=120,85\n");
@@ -36,12 +43,6 @@ protected:
 };
 
 } // namespace
-
-// The virtual instrument this program carries, as the client links it.
-UUPlugin* (*gLinkedVirtualSensor)() = create_virtualSensor;
-
-// The model the "Spyder X" description folder names.
-instrument* instrument_new_spyderX() { return new calibrator_test::SilentInstrument; }
 
 TEST_F(CalibratorSensors, DirectInstrumentsComeFirstAndTheVirtualOneIsListed)
 {

@@ -9,6 +9,7 @@
 #include "QOR_Instruments/UUPluginInstrument_Special.h"
 #include "QOR_Instruments/mtMeasure.h"
 #include "QOR_Monitors/monitorHosting.h"
+#include "QOR_Monitors/monitorPlugins.h"
 #include "calibratorSupport.h"
 #include "platform/x11screens/x11Screens.h"
 
@@ -20,9 +21,6 @@
 #include <thread>
 
 using calibrator_test::CalibratorTest;
-
-// The generic monitor plug-in this program carries, as the client links it.
-long (*gLinkedGenericLCDForReload)(UTPlugin_data*) = UUPluginImplementation_CreateObject_GenericLCD;
 
 namespace {
 
@@ -86,6 +84,7 @@ protected:
     void SetUp() override
     {
         CalibratorTest::SetUp();
+        registerMonitorPlugins(); // as the client does at start
         gGate.open = true;
         gGate.entered = 0;
         gScreens = {calibrator_test::screen(101, "SW2700", 0), calibrator_test::screen(102, "U2720Q", 1920)};

@@ -53,11 +53,21 @@ public:
 
 ScriptedDriver* gSpyder = nullptr;
 
+// The model the "Spyder X" description folder names.
+instrument* newScriptedSpyder()
+{
+    gSpyder = new ScriptedDriver;
+    gSpyder->calibrationMode = false;
+    return gSpyder;
+}
+const instrumentDriverRow kScriptedSpyder[] = {{"SpyderX", newScriptedSpyder}};
+
 class SensorHelpers : public CalibratorTest {
 protected:
     void SetUp() override
     {
         CalibratorTest::SetUp();
+        instrument::registerDrivers(kScriptedSpyder);
         resources.write("Instruments/09SpyderX.def/manifest.txt", "name=SpyderX\nuiname=Spyder X\nhotspot=120,85\n");
         UUPluginInstrument_Virtual_Measurements.clear();
     }
@@ -82,14 +92,6 @@ protected:
 };
 
 } // namespace
-
-// The model the "Spyder X" description folder names.
-instrument* instrument_new_spyderX()
-{
-    gSpyder = new ScriptedDriver;
-    gSpyder->calibrationMode = false;
-    return gSpyder;
-}
 
 TEST_F(SensorHelpers, AmbientLightAsText)
 {

@@ -11,10 +11,11 @@ using calibrator_test::DriverScript;
 using calibrator_test::gDriverScript;
 using lumivane_test::waitUntil;
 
-// The model the "Spyder X" description folder names: its answers come from the script.
-instrument* instrument_new_spyderX() { return new calibrator_test::ScriptedDriver; }
-
 namespace {
+
+// The model the "Spyder X" description folder names: its answers come from the script.
+const instrumentDriverRow kScriptedSpyder[] = {
+    {"SpyderX", []() -> instrument* { return new calibrator_test::ScriptedDriver; }}};
 
 const char* const kPlaceText = "When the measurement patch appears please Place the sensor on it and press the "
                                "[Continue] button to start measuring";
@@ -42,6 +43,7 @@ protected:
     void SetUp() override
     {
         CalibratorTest::SetUp();
+        instrument::registerDrivers(kScriptedSpyder);
         resources.write("Instruments/09SpyderX.def/manifest.txt", "name=SpyderX\nuiname=Spyder X\n");
         gDriverScript = DriverScript{};
         sharedLiveMeasurement().setError("");

@@ -6,6 +6,7 @@
 #include "QOR_CalSDK/DeviceLayer.h"
 #include "QOR_CalSDK/src/qor_display.h"
 #include "QOR_Monitors/monitorHosting.h"
+#include "QOR_Monitors/monitorPlugins.h"
 #include "platform/x11screens/x11Screens.h"
 #include "calibratorSupport.h"
 
@@ -14,9 +15,6 @@
 #include <memory>
 
 using calibrator_test::CalibratorTest;
-
-// The generic monitor plug-in this program carries, as the client links it.
-long (*gLinkedGenericLCDForDisplay)(UTPlugin_data*) = UUPluginImplementation_CreateObject_GenericLCD;
 
 namespace {
 
@@ -38,6 +36,7 @@ protected:
     void SetUp() override
     {
         CalibratorTest::SetUp();
+        registerMonitorPlugins(); // as the client does at start
         x11screens::ScreenInfo wide, square;
         wide.outputId = 101, wide.name = "SW2700", wide.width = 1920, wide.height = 1080;
         square.outputId = 102, square.name = "Square", square.x = 1920, square.width = 1000, square.height = 1000;

@@ -18,11 +18,6 @@
 
 #include <algorithm>
 
-// The generic monitor plug-in and the virtual instrument this program carries, as the
-// client links them.
-long (*gLinkedGenericLCDForViewerRun)(UTPlugin_data*) = UUPluginImplementation_CreateObject_GenericLCD;
-UUPlugin* (*gLinkedVirtualSensorForViewerRun)() = create_virtualSensor;
-
 namespace {
 
 using namespace virtualcal;

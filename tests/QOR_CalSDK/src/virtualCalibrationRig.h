@@ -12,7 +12,7 @@
 #include "Profiling/calibratorNeighbours.h"
 #include "Profiling/lcms.h"
 #include "QOR_CalSDK/Config_Default.h"
-#include "QOR_CalSDK/CalibrationReports.h"
+#include "QOR_CalSDK/reports/CalibrationReports.h"
 #include "QOR_CalSDK/profileAccuracy.h"
 #include "QOR_CalSDK/src/calibrationResults.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
@@ -20,9 +20,11 @@
 #include "QOR_CalSDK/src/kxCalibrateThread.h"
 #include "QOR_Display/pQORTag.h"
 #include "QOR_Instruments/UUPluginInstrument_Special.h"
+#include "QOR_Instruments/instrumentPlugins.h"
 #include "QOR_Instruments/measurementsSet.h"
 #include "QOR_Instruments/mtMeasure.h"
 #include "QOR_Monitors/monitorHosting.h"
+#include "QOR_Monitors/monitorPlugins.h"
 #include "foundation/Plugins/UUPluginMgr.h"
 #include "app/kxCalibratorWiring.h"
 #include "app/qorViewerInstance.h"
@@ -207,9 +209,12 @@ private:
 // What the calibrator finds where the program installs it: the virtual instrument's
 // bundle (listed through its marker in the shared-support folder), the generic monitor
 // plug-in's bundle, the display database and the profile details; no calibration points
-// file, so the engine uses its own patch set.
+// file, so the engine uses its own patch set. The program's instruments and monitors are
+// handed to their catalogues, as the client does at start.
 inline void writeResources(lumivane_test::TempDir& resources)
 {
+    registerInstrumentPlugins();
+    registerMonitorPlugins();
     resources.write("Instruments/VirtualSensor.bundle/Manifest.txt", "Name = VirtualSensor\nUIName = Virtual Sensor\n");
     resources.write("Monitors/Generic_LCD.bundle/Manifest.txt", "Name = Generic_LCD\nUIName = Generic LCD Monitor\n");
     resources.write("Support/DisplayParams.xml", R"(<?xml version="1.0" encoding="UTF-8"?>

@@ -8,11 +8,6 @@
 
 #include "virtualCalibrationRig.h"
 
-// The generic monitor plug-in and the virtual instrument this program carries, as the
-// client links them.
-long (*gLinkedGenericLCDForRun)(UTPlugin_data*) = UUPluginImplementation_CreateObject_GenericLCD;
-UUPlugin* (*gLinkedVirtualSensorForRun)() = create_virtualSensor;
-
 namespace {
 
 using namespace virtualcal;

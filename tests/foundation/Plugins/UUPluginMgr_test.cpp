@@ -189,6 +189,7 @@ TEST_F(PluginMgrTest, BuiltInInstrumentsArePickedByBundleName)
     makeBundle(instruments, "Discus.plugin", "Name = Discus\n"); // not a bundle
     mTemp.write("Instruments/ColorMunki.txt", "");
 
+    registerTestInstrumentFactories();
     UUPluginMgr manager;
     manager.mSetPluginCallback(testHostCallback);
     EXPECT_EQ(manager.mListPluginsSimple(instruments.c_str(), nullptr), 0);

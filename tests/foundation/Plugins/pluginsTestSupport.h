@@ -1,6 +1,6 @@
 // Test helpers for the plug-in framework: an in-process implementation side, a host
 // callback that binds it like the calibrator's callbacks bind the built-in plug-ins,
-// instrument factories, and plug-in folders on disk.
+// registered instrument factories, and plug-in folders on disk.
 #pragma once
 
 #include <filesystem>
@@ -55,6 +55,11 @@ extern Calls gCalls;
 // Binds records whose name does not start with "Bundle" to the framework's entry routine
 // and the test implementation, as the host callbacks do for the built-in plug-ins.
 long testHostCallback(UTPlugin_data* record, long selector);
+
+// Hands the manager a table of built-in instrument plug-ins whose factories record their
+// name in gCalls.factories, with the bundle names and shown names of the instrument
+// drivers' own table; repeated calls add nothing.
+void registerTestInstrumentFactories();
 
 // A plug-in folder with the manifest; returns its path.
 std::filesystem::path makeBundle(const std::filesystem::path& pluginsFolder, const std::string& name,

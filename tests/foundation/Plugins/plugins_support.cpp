@@ -78,22 +78,38 @@ std::filesystem::path makeBundle(const std::filesystem::path& pluginsFolder, con
 
 std::filesystem::path testPluginLibrary() { return lumivane_test::binDir() / "TestPlugin.so"; }
 
-} // namespace plugins_test
-
-// The built-in instrument factories, as the instrument drivers define them.
 namespace {
+
 UUPlugin* made(const char* name)
 {
-    plugins_test::gCalls.factories.push_back(name);
-    return new plugins_test::InstrumentPlugin;
+    gCalls.factories.push_back(name);
+    return new InstrumentPlugin;
 }
+
+const UUBuiltInPluginRow kTestFactories[] = {
+    {{"Optix", "i1Display 2", "EyeOneDisplay"}, nullptr},
+    {{"Spyder5", "Spyder4", nullptr}, [] { return made("spyder"); }},
+    {{"SpyderX", nullptr, nullptr}, [] { return made("spyderx"); }},
+    {{"Discus", nullptr, nullptr}, [] { return made("discus"); }},
+    {{"EizoSwingSensor", nullptr, nullptr}, [] { return made("eizoSwingSensor"); }},
+    {{"i1Display Pro", "i1Display Pro Plus", nullptr}, [] { return made("i1DisplayPro"); }},
+    {{"i1Pro 3", "i1Pro 3 Plus", nullptr}, [] { return made("eyeOne3"); }},
+    {{"i1Pro 2", "i1Photo", nullptr}, [] { return made("eyeOne"); }},
+    {{"i1Studio", "ColorMunki", nullptr}, [] { return made("i1Studio"); }},
+};
+
+const UUPluginUINameRow kTestShownNames[] = {
+    {"i1Display Pro", "X-rite i1 Display Pro / Calibrite ColorChecker Display Pro"},
+    {"i1Display Pro Plus", "X-rite i1 Display Pro Plus / Calibrite ColorChecker Display Plus"},
+    {"i1Studio", "X-rite i1 Studio / Calibrite ColorChecker Studio"},
+};
+
 } // namespace
 
-UUPlugin* create_spyder() { return made("spyder"); }
-UUPlugin* create_spyderx() { return made("spyderx"); }
-UUPlugin* create_discus() { return made("discus"); }
-UUPlugin* create_eizoSwingSensor() { return made("eizoSwingSensor"); }
-UUPlugin* create_i1DisplayPro() { return made("i1DisplayPro"); }
-UUPlugin* create_eyeOne3() { return made("eyeOne3"); }
-UUPlugin* create_eyeOne() { return made("eyeOne"); }
-UUPlugin* create_i1Studio() { return made("i1Studio"); }
+void registerTestInstrumentFactories()
+{
+    UUPluginMgr_RegisterBuiltInPlugins(kTestFactories);
+    UUPluginMgr_RegisterUINames(kTestShownNames);
+}
+
+} // namespace plugins_test

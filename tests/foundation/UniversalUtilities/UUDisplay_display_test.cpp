@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Profiling/DisplayServices.h"
-#include "foundation/UniversalUtilities/UUDisplay.h"
+#include "foundation/UniversalUtilities/color/UUDisplay.h"
 #include "platform/x11screens/x11Screens.h"
 #include "support/testSupport.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Profiling/DisplayServices.h"
-#include "foundation/UniversalUtilities/UUDisplay.h"
+#include "foundation/UniversalUtilities/color/UUDisplay.h"
 #include "support/testSupport.h"
 
 namespace fs = std::filesystem;

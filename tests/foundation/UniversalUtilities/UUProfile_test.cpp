@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/UniversalUtilities/UUColorWorld.h"
-#include "foundation/UniversalUtilities/UUIlluminant.h"
-#include "foundation/UniversalUtilities/UUProfile.h"
+#include "foundation/UniversalUtilities/color/UUColorWorld.h"
+#include "foundation/UniversalUtilities/color/UUIlluminant.h"
+#include "foundation/UniversalUtilities/color/UUProfile.h"
 #include "foundation/UniversalUtilities/UUSound.h"
 #include "support/testSupport.h"
 

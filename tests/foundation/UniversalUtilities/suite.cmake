@@ -1,3 +1,3 @@
-# The UU folder holds two libraries: the core classes and those built on colour
-# management (profiles, colour worlds, illuminants, displays).
+# The UU core classes, and those built on colour management (profiles, colour worlds,
+# illuminants, displays: the library of foundation/UniversalUtilities/color).
 set(SUITE_DEPS UniversalUtilities UniversalUtilitiesColor)

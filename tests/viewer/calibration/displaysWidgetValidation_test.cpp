@@ -5,7 +5,7 @@
 // failed.
 #include "calibrationSupport.h"
 
-#include "QOR_CalSDK/CalibrationReports.h"
+#include "QOR_CalSDK/reports/CalibrationReports.h"
 #include "app/kxCalibratorWiring.h"
 #include "app/kxShellLinks.h"
 #include "app/qorViewerInstance.h"

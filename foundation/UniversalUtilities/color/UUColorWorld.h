@@ -1,7 +1,7 @@
 // The UU colour world: up to 16 profiles chained into one transform that converts colours.
 #pragma once
 
-#include "foundation/UniversalUtilities/UUProfile.h"
+#include "foundation/UniversalUtilities/color/UUProfile.h"
 
 // Profiles one world chains at most.
 constexpr int kUUColorWorldMaxProfiles = 16;

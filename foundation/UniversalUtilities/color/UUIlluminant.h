@@ -2,7 +2,7 @@
 // conversions relative to that white.
 #pragma once
 
-#include "foundation/UniversalUtilities/UUProfile.h"
+#include "foundation/UniversalUtilities/color/UUProfile.h"
 
 // Illuminant indices 0..9 (SE, A, B, C, D50, D55, D65, D75, F2, UV); 10 selects none.
 constexpr long kUUIlluminantNone = 10;

@@ -1,10 +1,10 @@
 // The UU display object: settings file, folders, calibration results and colour matching
 // (portable part), and binding to an online display and its profile (platform part).
-#include "foundation/UniversalUtilities/UUDisplay.h"
+#include "foundation/UniversalUtilities/color/UUDisplay.h"
 
 #include "Profiling/DisplayServices.h"
 #include "foundation/UniversalUtilities/UUFile.h"
-#include "foundation/UniversalUtilities/UUIlluminant.h"
+#include "foundation/UniversalUtilities/color/UUIlluminant.h"
 
 #include <bit>
 #include <cstdio>

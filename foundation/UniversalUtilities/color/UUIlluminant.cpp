@@ -1,5 +1,5 @@
 // The UU illuminant over the illuminant and observer tables of the spectral code.
-#include "foundation/UniversalUtilities/UUIlluminant.h"
+#include "foundation/UniversalUtilities/color/UUIlluminant.h"
 
 #include <cstdio>
 #include <cstring>

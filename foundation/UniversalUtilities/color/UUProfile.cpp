@@ -1,5 +1,5 @@
 // The UU profile object over the colour-management forwarding layer.
-#include "foundation/UniversalUtilities/UUProfile.h"
+#include "foundation/UniversalUtilities/color/UUProfile.h"
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/UniversalUtilities/UUTextParser.h"

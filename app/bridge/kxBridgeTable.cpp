@@ -1,7 +1,7 @@
 // The bridge function table, its routing rules and the pages that may have the bridge.
-#include "app/kxBridgeTable.h"
+#include "app/bridge/kxBridgeTable.h"
 
-#include "app/kxSessionServer.h"
+#include "app/bridge/kxSessionServer.h"
 
 #include <glib.h>
 

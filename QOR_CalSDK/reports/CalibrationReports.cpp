@@ -2,7 +2,7 @@
 // and their log texts, the HTML validation report, the quick report and their export.
 // The HTML is built by plain concatenation; every text that comes from outside the
 // report (display, sensor and profile names, targets) is escaped on the way in.
-#include "QOR_CalSDK/CalibrationReports.h"
+#include "QOR_CalSDK/reports/CalibrationReports.h"
 
 #include "QOR_CalSDK/src/QORCalibrator.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"

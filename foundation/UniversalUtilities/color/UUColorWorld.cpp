@@ -1,5 +1,5 @@
 // The UU colour world over the forwarding layer's profile chains.
-#include "foundation/UniversalUtilities/UUColorWorld.h"
+#include "foundation/UniversalUtilities/color/UUColorWorld.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Origins are compared as scheme, host and port, so "https://server" never matches
 // "https://server.evil" or "http://server". Addresses are read by GLib's URI parser,
 // never taken apart by hand.
-#include "app/kxSessionServer.h"
+#include "app/bridge/kxSessionServer.h"
 
 #include <glib.h>
 

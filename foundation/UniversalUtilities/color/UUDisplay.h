@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/UniversalUtilities/UUColorWorld.h"
-#include "foundation/UniversalUtilities/UUProfile.h"
+#include "foundation/UniversalUtilities/color/UUColorWorld.h"
+#include "foundation/UniversalUtilities/color/UUProfile.h"
 
 // The user's custom settings and latest calibration results for one display: 704 bytes,
 // host order in memory, big-endian in the "Settings" file (see UUDisplay_CustomSettingsToFile).
