@@ -51,7 +51,7 @@ lumivane_layer(shell FOLDERS server app helper)
 # pixel images (qor_2D), so it sits here rather than with the rest of Profiling.
 lumivane_layer(qor FOLDERS qor_overdraw qor_2D qor_tile qor_3D Profiling/CxF widgets)
 # The viewer.
-lumivane_layer(viewer FOLDERS qor_viewer viewer viewer/calibration)
+lumivane_layer(viewer FOLDERS qor_viewer viewer "viewer/*")
 
 # Headers whose inline parts are used by libraries that do not link their library: only
 # the layer rule holds for them.

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "QOR_Instruments/mtMeasure.h"
-#include "viewer/qorColorPatch.h"
+#include "viewer/patch/qorColorPatch.h"
 
 #include <atomic>
 #include <chrono>

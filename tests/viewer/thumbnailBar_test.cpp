@@ -19,9 +19,9 @@
 #include "server/qorViewerParams.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
-#include "viewer/qorThumbnailBar.h"
-#include "viewer/qorUIObjectThumb.h"
-#include "viewer/qorViewer.h"
+#include "viewer/images/qorThumbnailBar.h"
+#include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/core/qorViewer.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "foundation/Base64.h"
 #include "support/testSupport.h"
 #include "qor_overdraw/qorLayerMaster.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>
 

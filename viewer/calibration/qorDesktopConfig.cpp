@@ -12,8 +12,8 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "server/qorViewerParams.h"
-#include "viewer/qorAlertDialog.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorAlertDialog.h"
+#include "viewer/core/qorViewer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -16,7 +16,7 @@
 #include "server/qorPermissions.h"
 #include "viewer/calibration/qorCalibrationDialogs.h"
 #include "server/qorViewerParams.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 
 #include <cstdio>
 
