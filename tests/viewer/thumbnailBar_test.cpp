@@ -64,10 +64,14 @@ public:
     using qorViewer::qorViewer;
     void selectImgById(const std::string& id) override { selectedIds.push_back(id); }
     void cancelLayoutSelection() override { ++cancels; }
-    bool navigationCheck(const std::string& command, const std::vector<std::string>& args) override
+    // The navigation's commands are noted, not carried out.
+    void runCommand(const std::string& section, const qorViewerCommand& row, const std::vector<std::string>& args,
+                    void* data, int64_t number) override
     {
-        commands.push_back({command, args});
-        return true;
+        if (section == "navigation")
+            commands.push_back({row.name, args});
+        else
+            qorViewer::runCommand(section, row, args, data, number);
     }
     struct Command {
         std::string name;

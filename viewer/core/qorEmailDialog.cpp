@@ -141,9 +141,19 @@ qorViewerEmailOptions& qorViewer::emailOptions() { return emailLink().dialog().o
 
 void qorViewer::openEmailDialog() { emailLink().dialog().openEmailDialog(); }
 
-bool qorViewer::emailCheck(const std::string& command, const std::vector<std::string>& args)
+// The dialog's fields and buttons. The content may be emptied: its command may come
+// without its text.
+qorViewerCommands qorViewer::emailCommands()
 {
-    return emailLink().dialog().emailCheck(command, args);
+    using C = qorViewerCommand;
+    return {
+        C::withText("emailToChanged", &qorViewer::emailToChanged),
+        C::withText("emailSubjectChanged", &qorViewer::emailSubjectChanged),
+        C::simple("emailContentChanged", 0,
+                  [](qorViewer& v, const C::Args& a) { v.emailContentChanged(a.empty() ? std::string() : a[0]); }),
+        C::call("cancelEmail", &qorViewer::cancelEmail),
+        C::call("email", &qorViewer::email),
+    };
 }
 
 void qorViewer::emailToChanged(const std::string& text) { emailLink().dialog().emailToChanged(text); }

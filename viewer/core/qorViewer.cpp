@@ -477,56 +477,22 @@ void qorViewer::afterResetColorSpace()
     checkEnableOMI(mDisplayIndex, true);
 }
 
-bool qorViewer::toolbarCheck(const std::string& command, const std::vector<std::string>& args, void* /*data*/,
-                             int64_t /*number*/)
+// The alerts' and the window's commands (the context menu's, the desktop configuration's
+// and the calibration's come before them).
+qorViewerCommands qorViewer::extraCommands()
 {
-    auto instance = viewerInstance();
-    const std::string text = args.empty() ? std::string() : args.front();
-    if (command == "updateProofCallback") {
-        if (instance)
-            instance->updateProofCallback(text);
-        return true;
-    }
-    if (command == "updateReadOnlyProofCallback") {
-        if (instance)
-            instance->updateReadOnlyProofCallback(text);
-        return true;
-    }
-    if (command == "updateNotesCallback") {
-        if (instance)
-            instance->updateNotesCallback(text);
-        return true;
-    }
-    if (command == "openEmailDialog") {
-        openEmailDialog();
-        return true;
-    }
-    return extraCheck(command, args);
-}
-
-bool qorViewer::extraCheck(const std::string& command, const std::vector<std::string>& args)
-{
-    if (contextMenuCheck(command, args) || desktopConfigCheck(command, args) || calibrationCheck(command, args))
-        return true;
-    const std::string text = args.empty() ? std::string() : args.front();
-    if (command == "cancelAlert") {
-        cancelAlert(text);
-        return true;
-    }
-    if (command == "removeGroup") {
-        removeGroup(text);
-        return true;
-    }
-    if (command == "exitViewer") {
-        if (auto instance = viewerInstance())
-            instance->ScheduleKXViewerDestroyOnMainThread();
-        return true;
-    }
-    if (command == "restoreFloatingViewer") {
-        mConfig.setFloating(true);
-        return true;
-    }
-    return false;
+    return {
+        qorViewerCommand::withText("cancelAlert", &qorViewer::cancelAlert),
+        qorViewerCommand::simple("removeGroup", 1,
+                                 [](qorViewer& v, const qorViewerCommand::Args& a) { v.removeGroup(a[0]); }),
+        qorViewerCommand::simple("exitViewer", 0,
+                                 [](qorViewer& v, const qorViewerCommand::Args&) {
+                                     if (auto instance = v.viewerInstance())
+                                         instance->ScheduleKXViewerDestroyOnMainThread();
+                                 }),
+        qorViewerCommand::simple("restoreFloatingViewer", 0,
+                                 [](qorViewer& v, const qorViewerCommand::Args&) { v.mConfig.setFloating(true); }),
+    };
 }
 
 void qorViewer::applyProofUpdate(qorViewerParams& fresh)

@@ -9,6 +9,7 @@
 #include "server/email.h"
 #include "viewer/core/qorCalibrationStatus.h"
 #include "viewer/core/qorImagesLayout.h"
+#include "viewer/core/qorViewerCommands.h"
 #include "viewer/core/qorViewerConfig.h"
 
 #include <cstdint>
@@ -349,26 +350,50 @@ public:
     bool thumbnailStripShown() const;
     bool splineEditorDocked() const;
 
-    // The tool bar's commands the alerts need; true when the command was one of them.
-    virtual bool extraCheck(const std::string& command, const std::vector<std::string>& args);
+    // The context menu's, the desktop configuration's and the calibration's commands, then
+    // the alerts' and the window's; true when the command was one of them.
+    bool extraCheck(const std::string& command, const std::vector<std::string>& args);
 
     // ---- action dispatch ----
     bool sharedListAction(const std::string& action) override;
-    // The viewer's dispatchers in their order, then its own remaining commands; true when
-    // one of them took the command.
+    // The viewer's command table (viewer/core/qorViewerChecks.cpp): the commands of its
+    // dialogs, bars and panels in their order of precedence, then its own remaining ones.
+    static const qorViewerCommandTable& commandTable();
+    // Runs a command through the table; true when a row of its name took it (carried out,
+    // or refused for missing arguments).
     bool viewerChecks(const std::string& command, const std::vector<std::string>& args, void* data,
                       int64_t number) override;
-    // The dispatchers of the panels, bars and dialogs; each answers true when it took the
-    // command. Panels that are not built yet take none.
-    virtual bool printCheck(const std::string& command, const std::vector<std::string>& args);
-    virtual bool navigationCheck(const std::string& command, const std::vector<std::string>& args);
-    virtual bool notesPanelCheck(const std::string& command, const std::vector<std::string>& args);
-    virtual bool notebarCheck(const std::string& command, const std::vector<std::string>& args);
-    virtual bool signoffsPanelCheck(const std::string& command, const std::vector<std::string>& args);
-    virtual bool infoPanelCheck(const std::string& command, const std::vector<std::string>& args);
-    virtual bool measPanelCheck(const std::string& command, const std::vector<std::string>& args);
-    virtual bool fxPanelCheck(const std::string& command, const std::vector<std::string>& args);
-    virtual bool channelsPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    // Does the work of the row a command went to: the one place every table command passes.
+    virtual void runCommand(const std::string& section, const qorViewerCommand& row,
+                            const std::vector<std::string>& args, void* data, int64_t number);
+    // The commands of one subsystem's rows alone; true when they took the command (the
+    // navigation and the e-mail dialog answer false for a command they refused).
+    bool printCheck(const std::string& command, const std::vector<std::string>& args);
+    bool navigationCheck(const std::string& command, const std::vector<std::string>& args);
+    bool notesPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    bool notebarCheck(const std::string& command, const std::vector<std::string>& args);
+    bool signoffsPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    bool infoPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    bool measPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    bool fxPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    bool channelsPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    // Each subsystem's rows, listed in its own file: a new command is a new row there.
+    static qorViewerCommands contextMenuCommands();   // core/qorViewerContextMenu.cpp
+    static qorViewerCommands desktopConfigCommands(); // calibration/qorDesktopConfig.cpp
+    static qorViewerCommands calibrationCommands();   // calibration/viewerCalibrationActions.cpp
+    static qorViewerCommands extraCommands();         // core/qorViewer.cpp
+    static qorViewerCommands printCommands();         // printing/printingCommands.cpp
+    static qorViewerCommands emailCommands();         // core/qorEmailDialog.cpp
+    static qorViewerCommands navigationCommands();    // core/qorViewerNavigation.cpp
+    static qorViewerCommands toolbarCommands();       // toolbar/toolbarCommands.cpp
+    static qorViewerCommands notesPanelCommands();    // notes/notesCommands.cpp
+    static qorViewerCommands notebarCommands();       // notes/notesCommands.cpp
+    static qorViewerCommands signoffsPanelCommands(); // signoffs/signoffsCommands.cpp
+    static qorViewerCommands infoPanelCommands();     // panels/panelsCommands.cpp
+    static qorViewerCommands measPanelCommands();     // measurement/measurementCommands.cpp
+    static qorViewerCommands fxPanelCommands();       // panels/panelsCommands.cpp
+    static qorViewerCommands channelsPanelCommands(); // panels/panelsCommands.cpp
+    static qorViewerCommands panelHeaderCommands();   // core/qorViewerPanelHeader.cpp
 
     // ---- stored image positions (the proof's layout file) ----
     void loadImagePosition(std::shared_ptr<qorImg> img) override;
@@ -397,7 +422,7 @@ public:
 
     // ---- the e-mail dialog ----
     void openEmailDialog();
-    virtual bool emailCheck(const std::string& command, const std::vector<std::string>& args);
+    bool emailCheck(const std::string& command, const std::vector<std::string>& args);
     void emailToChanged(const std::string& base64Text);
     void emailSubjectChanged(const std::string& base64Text);
     void emailContentChanged(const std::string& base64Text);

@@ -20,7 +20,6 @@
 #include "server/qorViewerParams.h"
 
 #include <algorithm>
-#include <map>
 
 namespace {
 
@@ -205,34 +204,24 @@ void qorViewer::toggleTilesProgressFromMenu()
     setContextMenuToggle("menuTilesProgress", mConfig.tilesDownloadProgressEnabled);
 }
 
-bool qorViewer::contextMenuCheck(const std::string& command, const std::vector<std::string>& args)
+qorViewerCommands qorViewer::contextMenuCommands()
 {
-    static const std::map<std::string, void (qorViewer::*)()> kHandlers = {
-        {"closeContextMenu", &qorViewer::closeContextMenu},
-        {"refreshProjectFromMenu", &qorViewer::refreshProjectFromMenu},
-        {"toggleNavigationFromMenu", &qorViewer::toggleNavigationFromMenu},
-        {"toggleThumbnailsBarFromMenu", &qorViewer::toggleThumbnailsBarFromMenu},
-        {"toggleTilesProgressFromMenu", &qorViewer::toggleTilesProgressFromMenu},
-        {"toggleSimulateOtherWhitePoint", &qorViewer::toggleSimulateOtherWhitePoint},
-        {"toggleSwitchProofWhitePoint", &qorViewer::toggleSwitchProofWhitePoint},
-        {"toggleSwitchProofWhitePointAndStartCalibration", &qorViewer::toggleSwitchProofWhitePointAndStartCalibration},
-        {"saveLABToClipboard", &qorViewer::saveLABToClipboard},
+    using C = qorViewerCommand;
+    return {
+        C::call("closeContextMenu", &qorViewer::closeContextMenu),
+        C::call("refreshProjectFromMenu", &qorViewer::refreshProjectFromMenu),
+        C::call("toggleNavigationFromMenu", &qorViewer::toggleNavigationFromMenu),
+        C::call("toggleThumbnailsBarFromMenu", &qorViewer::toggleThumbnailsBarFromMenu),
+        C::call("toggleTilesProgressFromMenu", &qorViewer::toggleTilesProgressFromMenu),
+        C::call("toggleSimulateOtherWhitePoint", &qorViewer::toggleSimulateOtherWhitePoint),
+        C::call("toggleSwitchProofWhitePoint", &qorViewer::toggleSwitchProofWhitePoint),
+        C::call("toggleSwitchProofWhitePointAndStartCalibration",
+                &qorViewer::toggleSwitchProofWhitePointAndStartCalibration),
+        C::call("saveLABToClipboard", &qorViewer::saveLABToClipboard),
+        // The optimised-caching toggles carry the image's folder name.
+        C::withText("toggleGLTilesCaching", &qorViewer::toggleGLTilesCaching),
+        C::withText("toggleAutoGLTilesCaching", &qorViewer::toggleAutoGLTilesCaching),
     };
-    // The optimised-caching toggles carry the image's folder name: without it, nothing.
-    static const std::map<std::string, void (qorViewer::*)(const std::string&)> kArgumentHandlers = {
-        {"toggleGLTilesCaching", &qorViewer::toggleGLTilesCaching},
-        {"toggleAutoGLTilesCaching", &qorViewer::toggleAutoGLTilesCaching},
-    };
-    if (const auto withArgument = kArgumentHandlers.find(command); withArgument != kArgumentHandlers.end()) {
-        if (!args.empty())
-            (this->*withArgument->second)(args.front());
-        return true;
-    }
-    const auto handler = kHandlers.find(command);
-    if (handler == kHandlers.end())
-        return false;
-    (this->*handler->second)();
-    return true;
 }
 
 // ---- the tool bar's and the print processes' services the menu asks ----

@@ -1,5 +1,5 @@
-// The viewer's navigation: its dispatcher of the tiles', tool bar's and layout selection
-// dialog's commands, the moves between images, pages and files, the navigation buttons,
+// The viewer's navigation: its commands from the tiles, the tool bar and the layout selection
+// dialog, the moves between images, pages and files, the navigation buttons,
 // the thumbnail drag onto the layout and the start and end of compare mode.
 #include "viewer/core/qorViewer.h"
 
@@ -104,20 +104,12 @@ const NavigationCommand kCommands[] = {
 };
 } // namespace
 
-bool qorViewer::navigationCheck(const std::string& command, const std::vector<std::string>& args)
+qorViewerCommands qorViewer::navigationCommands()
 {
-    for (const NavigationCommand& entry : kCommands) {
-        if (command != entry.name)
-            continue;
-        // A command that came with fewer arguments than it reads is not carried out.
-        if (args.size() < entry.arguments) {
-            fprintf(stderr, "missing arguments\n");
-            return false;
-        }
-        entry.run(*this, args);
-        return true;
-    }
-    return false;
+    qorViewerCommands rows;
+    for (const NavigationCommand& entry : kCommands)
+        rows.push_back(qorViewerCommand::simple(entry.name, entry.arguments, entry.run));
+    return rows;
 }
 
 // ---- showing images ----

@@ -226,6 +226,21 @@ std::shared_ptr<qorUIGroup> qorViewer::getCurrentPanelHeader() const
     return getCurrentPanel() ? findGroup("panelHeader") : nullptr;
 }
 
+// The panel headers' and the thumbnail bar's commands; they come after every other
+// subsystem's.
+qorViewerCommands qorViewer::panelHeaderCommands()
+{
+    using C = qorViewerCommand;
+    return {
+        C::withText("showPannelFrame4", &qorViewer::showPannelFrame4),
+        C::call("panelsLock", &qorViewer::panelsLock),
+        C::call("copyPasteImageName", &qorViewer::copyPasteImageName),
+        C::call("clearImageSearchField", &qorViewer::clearImageSearchField),
+        C::withText("thumbImagesSearchFilterChanged", &qorViewer::thumbImagesSearchFilterChanged),
+        C::withText("thumbImagesSignoffFilterChanged", &qorViewer::thumbImagesSignoffFilterChanged),
+    };
+}
+
 void qorViewer::thumbImagesSearchFilterChanged(const std::string& base64Text)
 {
     mConfig.imageSearchText = Base64::decode(base64Text);
