@@ -7,7 +7,7 @@
 #include "server/qorProofDescription.h"
 #include "server/qorViewerParams.h"
 #include "support/testSupport.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -59,7 +59,7 @@ lumivane_layer(shell FOLDERS server app app/bridge helper)
 # The viewer, and the floating widgets, whose base asks the runtime host and the
 # proof-server client. The viewer's notes and thumbnail descriptions are its own
 # (viewer/notes, viewer/images), not the toolkit's.
-lumivane_layer(viewer FOLDERS qor_viewer viewer viewer/calibration viewer/notes viewer/images widgets)
+lumivane_layer(viewer FOLDERS qor_viewer viewer "viewer/*" widgets)
 
 # Headers whose inline parts are used by libraries that do not link their library: only
 # the layer rule holds for them.

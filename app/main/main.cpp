@@ -3,7 +3,7 @@
 #include "QOR_Instruments/instrumentPlugins.h"
 #include "QOR_Monitors/monitorPlugins.h"
 #include "app/cefsimple.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 
 int main(int argc, char** argv)
 {

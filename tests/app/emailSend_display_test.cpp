@@ -17,7 +17,7 @@
 #include "server/kxClientState.h"
 #include "server/qorProofImage.h"
 #include "support/testSupport.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>

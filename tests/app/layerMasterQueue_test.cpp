@@ -1,7 +1,7 @@
 // A layer master's queue of delayed UI actions and its repaint requests, as the runtime
 // host drives them once per main-loop pass.
 #include "app/runtime/qorLayerMasterCore.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>
 

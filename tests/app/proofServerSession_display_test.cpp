@@ -18,7 +18,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIImage.h"
 #include "server/layoutDownload.h"
-#include "viewer/qorImagesLayout.h"
+#include "viewer/core/qorImagesLayout.h"
 #include "server/DODizIdivaviv.h"
 #include "server/kxClientState.h"
 #include "support/testSupport.h"

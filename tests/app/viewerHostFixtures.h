@@ -12,7 +12,7 @@
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "support/testSupport.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>
 

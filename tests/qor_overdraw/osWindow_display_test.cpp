@@ -3,7 +3,7 @@
 // overlay's picture and click-through, and the operations that need no window.
 #include <gtest/gtest.h>
 
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 #include "app/qorViewerInstance.h"
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"

@@ -1,6 +1,6 @@
 // UI groups: row layout, definition reading, properties, mouse routing to the group's
 // objects, docking and fading.
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "uiGroupProbe.h"

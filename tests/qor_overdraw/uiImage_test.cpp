@@ -1,7 +1,7 @@
 // Image elements without drawing: where a picture is placed in its box, how the source is
 // found, presses and releases, the per-user download cache and its refusal of names that
 // would leave it, downloads through the layout's hook, and the timing of animations.
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 #include "foundation/Base64.h"
 #include "foundation/myXmlDoc.h"
 #include "qor_overdraw/qorLayerMaster.h"

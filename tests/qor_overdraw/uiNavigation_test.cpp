@@ -4,7 +4,7 @@
 // view by clicks and drags on the thumbnail, and dragging the navigator by its title strip.
 // The image view is a pair of hook doubles on the layer master; the thumbnail and the title
 // strip are element doubles installed through the navigator's factories.
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUINavigation.h"
 #include "qor_overdraw/qorUIObjectNavigator.h"

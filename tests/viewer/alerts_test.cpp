@@ -16,11 +16,11 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
-#include "viewer/qorAlertDialog.h"
-#include "viewer/qorQuickNotification.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorAlertDialog.h"
+#include "viewer/core/qorQuickNotification.h"
+#include "viewer/core/qorViewer.h"
 #include "viewerImagesFixture.h"
-#include "viewer/qorViewerConfig.h"
+#include "viewer/core/qorViewerConfig.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

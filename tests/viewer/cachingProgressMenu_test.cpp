@@ -5,7 +5,7 @@
 
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_viewer/QORImageViewGL.h"
-#include "viewer/tilesCaching.h"
+#include "viewer/images/tilesCaching.h"
 
 using namespace menutest;
 

@@ -2,15 +2,15 @@
 // centred in, its text the value and the percent flag, its download icon the download
 // phase; without its picture elements only the text is kept. The stepper's badge goes over
 // the selected thumbnail or over the image, and the view paints it while the stepper runs.
-#include "viewer/qorSetupObjects.h"
+#include "viewer/core/qorSetupObjects.h"
 
 #include "foundation/HandyServices.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_viewer/QORImageViewGL.h"
-#include "viewer/qorImagesLayout.h"
-#include "viewer/qorImg.h"
-#include "viewer/tilesCaching.h"
+#include "viewer/core/qorImagesLayout.h"
+#include "viewer/images/qorImg.h"
+#include "viewer/images/tilesCaching.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 

@@ -6,7 +6,7 @@
 #include "support/waitUntil.h"
 
 #include "QOR_Instruments/mtMeasure.h"
-#include "viewer/qorColorPatch.h"
+#include "viewer/patch/qorColorPatch.h"
 
 #include <atomic>
 #include <chrono>

@@ -13,7 +13,7 @@
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "support/fltkWindowTestSupport.h"
-#include "viewer/qorColorPatch.h"
+#include "viewer/patch/qorColorPatch.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>

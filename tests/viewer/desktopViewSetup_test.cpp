@@ -16,11 +16,11 @@
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "support/testSupport.h"
-#include "viewer/qorDesktopViewSetup.h"
-#include "viewer/qorImg.h"
-#include "viewer/qorLayoutViewDesktop.h"
-#include "viewer/qorQuickNotification.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorDesktopViewSetup.h"
+#include "viewer/images/qorImg.h"
+#include "viewer/core/qorLayoutViewDesktop.h"
+#include "viewer/core/qorQuickNotification.h"
+#include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "navFixture.h"
 
 #include "qor_overdraw/qorUIGroup.h"
-#include "viewer/qorThumbnailBar.h"
+#include "viewer/images/qorThumbnailBar.h"
 
 #include <cstdlib>
 

@@ -16,9 +16,9 @@
 #include "server/qorServiceInstance.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
-#include "viewer/qorAlertDialog.h"
-#include "viewer/qorEmailDialog.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorAlertDialog.h"
+#include "viewer/core/qorEmailDialog.h"
+#include "viewer/core/qorViewer.h"
 #include "viewerImagesFixture.h"
 
 #include <GL/gl.h>

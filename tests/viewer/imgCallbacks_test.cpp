@@ -5,7 +5,7 @@
 #include "viewer/imgFixture.h"
 
 #include "qor_overdraw/qorAnnotationsLayer.h"
-#include "viewer/qorImgCallbacks.h"
+#include "viewer/images/qorImgCallbacks.h"
 
 using namespace imgtest;
 

@@ -6,8 +6,8 @@
 
 #include "viewerImagesFixture.h"
 
-#include "viewer/qorImagesLayout.h"
-#include "viewer/qorImg.h"
+#include "viewer/core/qorImagesLayout.h"
+#include "viewer/images/qorImg.h"
 
 #include "qor_2D/Bitmap.h"
 #include "qor_viewer/QORImageProvider.h"

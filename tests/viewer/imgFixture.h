@@ -17,10 +17,10 @@
 #include "qor_viewer/QORImageViewGL.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
-#include "viewer/qorImagesLayout.h"
-#include "viewer/qorImg.h"
-#include "viewer/qorSetupObjects.h"
-#include "viewer/qorViewerConfig.h"
+#include "viewer/core/qorImagesLayout.h"
+#include "viewer/images/qorImg.h"
+#include "viewer/core/qorSetupObjects.h"
+#include "viewer/core/qorViewerConfig.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>

@@ -10,8 +10,8 @@
 #include "qor_tile/liveLABs.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
-#include "viewer/qorImagesLayout.h"
-#include "viewer/qorQuickNotification.h"
+#include "viewer/core/qorImagesLayout.h"
+#include "viewer/core/qorQuickNotification.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The layout grid's drag preview (insertion zones, limits, drops, cancelling), the page
 // record read by page navigation, and the linking of zoom, scroll and rotation.
 #include "viewer/layoutGridSupport.h"
-#include "viewer/qorImagesLayout.h"
-#include "viewer/qorViewerConfig.h"
+#include "viewer/core/qorImagesLayout.h"
+#include "viewer/core/qorViewerConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The proof's layout file in a temporary per-user folder: what is written, what reads
 // back (in reversed order, one record per proof image), what a damaged or partial file
 // gives, the file's name, and servers whose text could lead out of the "Configs" folder.
-#include "viewer/qorViewerConfig.h"
+#include "viewer/core/qorViewerConfig.h"
 
 #include "support/testSupport.h"
 

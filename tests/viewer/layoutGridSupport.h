@@ -5,7 +5,7 @@
 
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageViewGL.h"
-#include "viewer/qorImagesLayout.h"
+#include "viewer/core/qorImagesLayout.h"
 
 #include <gtest/gtest.h>
 

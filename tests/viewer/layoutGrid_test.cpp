@@ -1,7 +1,7 @@
 // The layout grid: view counts, removal, insertion, replacement, trimming, cell
 // rectangles and the insertions the 8 × 8 cell table cannot hold.
 #include "viewer/layoutGridSupport.h"
-#include "viewer/qorImagesLayout.h"
+#include "viewer/core/qorImagesLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "foundation/Base64.h"
 #include "support/glTestSupport.h"
 #include "viewer/layoutGridSupport.h"
-#include "viewer/qorImagesLayout.h"
-#include "viewer/qorViewerConfig.h"
+#include "viewer/core/qorImagesLayout.h"
+#include "viewer/core/qorViewerConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // queue, and the viewer's placement of the right-clicked image that those commands run.
 #include "navFixture.h"
 
-#include "viewer/qorLayoutConfigDialog.h"
-#include "viewer/qorThumbnailBar.h"
+#include "viewer/core/qorLayoutConfigDialog.h"
+#include "viewer/images/qorThumbnailBar.h"
 
 #include <gtest/gtest.h>
 

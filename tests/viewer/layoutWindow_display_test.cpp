@@ -15,8 +15,8 @@
 #include "qor_viewer/KXDesktopView.h"
 #include "support/fltkWindowTestSupport.h"
 #include "support/testSupport.h"
-#include "viewer/qorLayoutViewDesktop.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorLayoutViewDesktop.h"
+#include "viewer/core/qorViewer.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>

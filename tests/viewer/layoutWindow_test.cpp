@@ -10,9 +10,9 @@
 #include "qor_overdraw/qor_uirender.h"
 #include "qor_viewer/KXDesktopView.h"
 #include "support/testSupport.h"
-#include "viewer/qorImagesLayout.h"
-#include "viewer/qorLayoutViewDesktop.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorImagesLayout.h"
+#include "viewer/core/qorLayoutViewDesktop.h"
+#include "viewer/core/qorViewer.h"
 
 #include <FL/Enumerations.H>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // left alone, a name differing only in case is another file, existing targets are kept
 // unless overwriting is asked, and sources that cannot be read or targets that cannot be
 // written are reported without leaving anything behind.
-#include "viewer/kxLocalFiles.h"
+#include "viewer/core/kxLocalFiles.h"
 
 #include "support/testSupport.h"
 

@@ -13,7 +13,7 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "server/qorProofImage.h"
 #include "support/testSupport.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "support/testSupport.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 #include "viewer/uiDescriptionSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "app/qorViewerInstance.h"
 #include "server/qorProofImage.h"
 #include "support/testSupport.h"
-#include "viewer/qorImg.h"
-#include "viewer/qorViewer.h"
+#include "viewer/images/qorImg.h"
+#include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The set-up overlay sized to its cell and painted offscreen, the overlay made through
 // its registered element type, the progress object and the info-text record.
-#include "viewer/qorSetupObjects.h"
+#include "viewer/core/qorSetupObjects.h"
 
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"

@@ -11,8 +11,8 @@
 #include "qor_viewer/QORImageViewGL.h"
 #include "support/testSupport.h"
 #include "support/xorgDummy.h"
-#include "viewer/kxSplashLogo.h"
-#include "viewer/qorImgCallbacks.h"
+#include "viewer/core/kxSplashLogo.h"
+#include "viewer/images/qorImgCallbacks.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>

@@ -20,9 +20,9 @@
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/images/thumbDescriptions.h"
-#include "viewer/qorThumbnailBar.h"
-#include "viewer/qorUIObjectThumb.h"
-#include "viewer/qorViewer.h"
+#include "viewer/images/qorThumbnailBar.h"
+#include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/core/qorViewer.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -51,10 +51,14 @@ public:
     using qorViewer::qorViewer;
     void selectImgById(const std::string& id) override { selectedIds.push_back(id); }
     void cancelLayoutSelection() override { ++cancels; }
-    bool navigationCheck(const std::string& command, const std::vector<std::string>& args) override
+    // The navigation's commands are noted, not carried out.
+    void runCommand(const std::string& section, const qorViewerCommand& row, const std::vector<std::string>& args,
+                    void* data, int64_t number) override
     {
-        commands.push_back({command, args});
-        return true;
+        if (section == "navigation")
+            commands.push_back({row.name, args});
+        else
+            qorViewer::runCommand(section, row, args, data, number);
     }
     struct Command {
         std::string name;

@@ -11,10 +11,10 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "support/testSupport.h"
-#include "viewer/qorImg.h"
-#include "viewer/qorThumbnailBar.h"
-#include "viewer/qorUIObjectThumb.h"
-#include "viewer/qorViewer.h"
+#include "viewer/images/qorImg.h"
+#include "viewer/images/qorThumbnailBar.h"
+#include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/core/qorViewer.h"
 #include "viewer/uiDescriptionSupport.h"
 
 #include <gtest/gtest.h>

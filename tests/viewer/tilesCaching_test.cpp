@@ -9,7 +9,7 @@
 #include "qor_viewer/TIFFTOFProvider.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
-#include "viewer/tilesCaching.h"
+#include "viewer/images/tilesCaching.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,108 +1,137 @@
 // The viewer's action dispatch as the main loop runs it: the host's own commands first,
-// then the dispatchers of the viewer's dialogs, bars and panels in their fixed order,
-// the first that takes a command ending the walk, then the viewer's remaining commands.
+// then the viewer's command table, whose subsystems' rows come in their fixed order of
+// precedence (the first row of a name takes the command), the viewer's remaining commands
+// last; a command with fewer arguments than it reads is refused with "missing arguments".
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
 #include "foundation/Base64.h"
 #include "support/testSupport.h"
 #include "qor_overdraw/qorLayerMaster.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 [[maybe_unused]] ::testing::Environment* const gFolders = lumivane_test::usePrivateFolders({"XDG_DATA_HOME", "HOME"});
 
-// The order in which the viewer offers an action to its dispatchers.
-const std::vector<std::string> kOrder = {"extra",   "print",    "email", "navigation", "toolbar", "notesPanel",
-                                         "notebar", "signoffs", "info",  "meas",       "fx",      "channels"};
+// The subsystems of the table in their order of precedence.
+const std::vector<std::string> kOrder = {"contextMenu", "desktopConfig", "calibration",   "extra",
+                                         "print",       "email",         "navigation",    "toolbar",
+                                         "notesPanel",  "notebar",       "signoffsPanel", "infoPanel",
+                                         "measPanel",   "fxPanel",       "channelsPanel", "panelHeader"};
 
-// A viewer whose dispatchers note each offer; the one named `taker` takes every command,
-// the others answer as the viewer does.
+// Every command of the table: its subsystem and how many arguments it reads.
+struct Row {
+    const char* name;
+    const char* section;
+    size_t arguments;
+};
+const Row kRows[] = {
+    {"closeContextMenu", "contextMenu", 0},
+    {"refreshProjectFromMenu", "contextMenu", 0},
+    {"toggleNavigationFromMenu", "contextMenu", 0},
+    {"toggleThumbnailsBarFromMenu", "contextMenu", 0},
+    {"toggleTilesProgressFromMenu", "contextMenu", 0},
+    {"toggleSimulateOtherWhitePoint", "contextMenu", 0},
+    {"toggleSwitchProofWhitePoint", "contextMenu", 0},
+    {"toggleSwitchProofWhitePointAndStartCalibration", "contextMenu", 0},
+    {"saveLABToClipboard", "contextMenu", 0},
+    {"toggleGLTilesCaching", "contextMenu", 1},
+    {"toggleAutoGLTilesCaching", "contextMenu", 1},
+    {"setManageDisplayToggle", "desktopConfig", 1},
+    {"saveDesktopConfig", "desktopConfig", 0},
+    {"openDesktopConfig", "desktopConfig", 0},
+    {"cancelDesktopConfig", "desktopConfig", 0},
+    {"runCalibrationMainThreadWork", "calibration", 0},
+    {"launchCalibration", "calibration", 0},
+    {"launchValidation", "calibration", 0},
+    {"continueCalibration", "calibration", 0},
+    {"cancelCalibrateSensor", "calibration", 0},
+    {"loadMatchingProfiles", "calibration", 0},
+    {"cancelAlert", "extra", 1},
+    {"removeGroup", "extra", 1},
+    {"exitViewer", "extra", 0},
+    {"restoreFloatingViewer", "extra", 0},
+    {"emailToChanged", "email", 1},
+    {"emailSubjectChanged", "email", 1},
+    {"emailContentChanged", "email", 0},
+    {"cancelEmail", "email", 0},
+    {"email", "email", 0},
+    {"addImage2Layout", "navigation", 3},
+    {"replaceImageInLayout", "navigation", 3},
+    {"removeImageFromLayout", "navigation", 3},
+    {"openLayoutSelection", "navigation", 1},
+    {"cancelLayoutSelection", "navigation", 0},
+    {"changeURL", "navigation", 1},
+    {"selectFolder", "navigation", 1},
+    {"nextPage", "navigation", 0},
+    {"previousPage", "navigation", 0},
+    {"firstPage", "navigation", 0},
+    {"lastPage", "navigation", 0},
+    {"nextFile", "navigation", 0},
+    {"previousFile", "navigation", 0},
+    {"moveFloatingThumb", "navigation", 3},
+    {"validateFloatingThumb", "navigation", 2},
+    {"discardFloatingThumb", "navigation", 0},
+    {"delayedOnDragThumbAction", "navigation", 4},
+    {"updateProofCallback", "toolbar", 1},
+    {"updateReadOnlyProofCallback", "toolbar", 1},
+    {"updateNotesCallback", "toolbar", 1},
+    {"openEmailDialog", "toolbar", 0},
+    {"showPannelFrame4", "panelHeader", 1},
+    {"panelsLock", "panelHeader", 0},
+    {"copyPasteImageName", "panelHeader", 0},
+    {"clearImageSearchField", "panelHeader", 0},
+    {"thumbImagesSearchFilterChanged", "panelHeader", 1},
+    {"thumbImagesSignoffFilterChanged", "panelHeader", 1},
+};
+
+// "name(1,2,...)" with `count` arguments.
+std::string actionWith(const std::string& name, size_t count)
+{
+    std::string action = name + "(";
+    for (size_t i = 0; i < count; ++i)
+        action += (i ? "," : "") + std::to_string(i + 1);
+    return action + ")";
+}
+
+// A viewer that notes whether the main loop offered it an action and which table row
+// each command went to; with `perform` off, the rows' work is not done.
 class RecordingViewer : public qorViewer {
 public:
     using qorViewer::qorViewer;
 
-    bool offer(const std::string& name, bool answer)
+    struct Ran {
+        std::string section, name;
+        std::vector<std::string> args;
+    };
+    bool viewerChecks(const std::string& c, const std::vector<std::string>& a, void* d, int64_t n) override
     {
-        offers.push_back(name);
-        return name == taker || answer;
+        offered = true;
+        return qorViewer::viewerChecks(c, a, d, n);
     }
-    using Args = std::vector<std::string>;
-    bool extraCheck(const std::string& c, const Args& a) override
+    void runCommand(const std::string& section, const qorViewerCommand& row, const std::vector<std::string>& args,
+                    void* data, int64_t number) override
     {
-        return offer("extra", qorViewer::extraCheck(c, a));
-    }
-    bool printCheck(const std::string& c, const Args& a) override
-    {
-        return offer("print", qorViewer::printCheck(c, a));
-    }
-    bool emailCheck(const std::string& c, const Args& a) override
-    {
-        return offer("email", qorViewer::emailCheck(c, a));
-    }
-    bool navigationCheck(const std::string& c, const Args& a) override
-    {
-        return offer("navigation", qorViewer::navigationCheck(c, a));
-    }
-    bool toolbarCheck(const std::string& c, const Args& a, void* d, int64_t n) override
-    {
-        // The tool bar's own fallback to the extra commands is not an offer of the walk.
-        offers.push_back("toolbar");
-        const size_t before = offers.size();
-        const bool answer = qorViewer::toolbarCheck(c, a, d, n);
-        offers.resize(before);
-        return taker == "toolbar" || answer;
-    }
-    bool notesPanelCheck(const std::string& c, const Args& a) override
-    {
-        return offer("notesPanel", qorViewer::notesPanelCheck(c, a));
-    }
-    bool notebarCheck(const std::string& c, const Args& a) override
-    {
-        return offer("notebar", qorViewer::notebarCheck(c, a));
-    }
-    bool signoffsPanelCheck(const std::string& c, const Args& a) override
-    {
-        return offer("signoffs", qorViewer::signoffsPanelCheck(c, a));
-    }
-    bool infoPanelCheck(const std::string& c, const Args& a) override
-    {
-        return offer("info", qorViewer::infoPanelCheck(c, a));
-    }
-    bool measPanelCheck(const std::string& c, const Args& a) override
-    {
-        return offer("meas", qorViewer::measPanelCheck(c, a));
-    }
-    bool fxPanelCheck(const std::string& c, const Args& a) override
-    {
-        return offer("fx", qorViewer::fxPanelCheck(c, a));
-    }
-    bool channelsPanelCheck(const std::string& c, const Args& a) override
-    {
-        return offer("channels", qorViewer::channelsPanelCheck(c, a));
+        ran.push_back({section, row.name, args});
+        if (perform)
+            qorViewer::runCommand(section, row, args, data, number);
     }
 
-    std::string taker;
-    std::vector<std::string> offers;
+    bool perform = true;
+    bool offered = false;
+    std::vector<Ran> ran;
 };
-
-std::vector<std::string> upTo(const std::string& last)
-{
-    std::vector<std::string> prefix;
-    for (const std::string& name : kOrder) {
-        prefix.push_back(name);
-        if (name == last)
-            break;
-    }
-    return prefix;
-}
 
 class ViewerChecks : public ::testing::Test {
 protected:
@@ -132,7 +161,8 @@ protected:
     // Runs one action as the main loop would; what went to standard error.
     std::string dispatch(const std::string& action)
     {
-        viewer->offers.clear();
+        viewer->offered = false;
+        viewer->ran.clear();
         ::testing::internal::CaptureStderr();
         uiObjectAction4Viewer_Callback(viewer, action, nullptr, 0);
         return ::testing::internal::GetCapturedStderr();
@@ -144,61 +174,131 @@ protected:
 
 } // namespace
 
-TEST_F(ViewerChecks, EachPanelsDispatcherIsOfferedTheActionInItsTurn)
+TEST_F(ViewerChecks, EveryCommandReachesItsSubsystemsRowThroughTheMainLoop)
 {
-    // A command that one panel's, bar's or dialog's dispatcher takes reaches none after it.
-    for (const std::string& taker : kOrder) {
-        SCOPED_TRACE(taker);
-        viewer->taker = taker;
-        dispatch("someCommandOf_" + taker + "(1,2)");
-        EXPECT_EQ(viewer->offers, upTo(taker));
+    const qorViewerCommandTable& table = qorViewer::commandTable();
+    std::vector<std::string> sections;
+    for (const qorViewerCommandSection& section : table.sections())
+        sections.push_back(section.name);
+    EXPECT_EQ(sections, kOrder);
+
+    viewer->perform = false;
+    size_t rows = 0;
+    for (const Row& r : kRows) {
+        SCOPED_TRACE(r.name);
+        std::string section;
+        const qorViewerCommand* row = table.find(r.name, &section);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(section, r.section);
+        EXPECT_EQ(row->arguments, r.arguments);
+        const std::string action = actionWith(r.name, r.arguments);
+        EXPECT_EQ(dispatch(action), "");
+        ASSERT_EQ(viewer->ran.size(), 1u);
+        EXPECT_EQ(viewer->ran[0].section, r.section);
+        EXPECT_EQ(viewer->ran[0].name, r.name);
+        EXPECT_EQ(viewer->ran[0].args.size(), r.arguments);
     }
+    // No command of the table is left out of the list above.
+    for (const qorViewerCommandSection& section : table.sections())
+        rows += section.rows.size();
+    EXPECT_EQ(rows, std::size(kRows));
 }
 
-TEST_F(ViewerChecks, TheViewersOwnCommandsStopWhereTheirDispatcherIs)
+TEST_F(ViewerChecks, TheViewersOwnCommandsStopWhereTheirSubsystemIs)
 {
     struct Case {
         std::string action;
-        std::vector<std::string> offers;
+        bool offered;        // the main loop offered it to the table
+        std::string section; // the subsystem whose row took it; empty: none
     };
     const Case cases[] = {
         // The toolkit's list commands come first, even before the host's own; a search also
-        // goes on to the dispatchers.
-        {"listItemImageClicked(panel,list,0)", {}},
-        {"uploadSortedList(panel,list)", {}},
-        {"searchFilterList(search,panel,list)", kOrder},
-        // The host's own commands never reach a dispatcher.
-        {"setNeedsDisplay()", {}},
-        {"stopEverything()", {}},
-        {"resetColorSpace(2)", {}},
+        // goes on to the table.
+        {"listItemImageClicked(panel,list,0)", false, ""},
+        {"uploadSortedList(panel,list)", false, ""},
+        {"searchFilterList(search,panel,list)", true, ""},
+        // The host's own commands never reach the table.
+        {"setNeedsDisplay()", false, ""},
+        {"stopEverything()", false, ""},
+        {"resetColorSpace(2)", false, ""},
         // The dialogs' and bars' commands.
-        {"removeGroup(nothing)", upTo("extra")},
-        {"openEmailDialog()", upTo("toolbar")},
-        {"emailSubjectChanged(" + Base64::encode("s") + ")", upTo("email")},
-        {"cancelEmail()", upTo("email")},
-        {"updateNotesCallback(" + Base64::encode("<x/>") + ")", upTo("toolbar")},
-        // The context menu's and the white-point actions belong to the extra commands; the
-        // menu's file operations wait for the tool bar's dispatcher.
-        {"closeContextMenu()", upTo("extra")},
-        {"toggleTilesProgressFromMenu()", upTo("extra")},
-        {"toggleSwitchProofWhitePoint()", upTo("extra")},
-        {"saveLABToClipboard()", upTo("extra")},
-        {"moveImgById(5)", kOrder},
-        // The panel headers' and the thumbnail bar's commands come after every dispatcher.
-        {"showPannelFrame4(infos)", kOrder},
-        {"thumbImagesSearchFilterChanged(abc)", kOrder},
-        {"togglePanel(notes)", kOrder},
-        {"noSuchCommand()", kOrder},
+        {"removeGroup(nothing)", true, "extra"},
+        {"openEmailDialog()", true, "toolbar"},
+        {"emailSubjectChanged(" + Base64::encode("s") + ")", true, "email"},
+        {"cancelEmail()", true, "email"},
+        {"updateNotesCallback(" + Base64::encode("<x/>") + ")", true, "toolbar"},
+        // The context menu's and the white-point actions come first of all; the menu's file
+        // operations are no command of the table.
+        {"closeContextMenu()", true, "contextMenu"},
+        {"toggleTilesProgressFromMenu()", true, "contextMenu"},
+        {"toggleSwitchProofWhitePoint()", true, "contextMenu"},
+        {"saveLABToClipboard()", true, "contextMenu"},
+        {"moveImgById(5)", true, ""},
+        // The panel headers' and the thumbnail bar's commands come after every subsystem's.
+        {"showPannelFrame4(infos)", true, "panelHeader"},
+        {"thumbImagesSearchFilterChanged(abc)", true, "panelHeader"},
+        // The host's last command: the table does not take it.
+        {"togglePanel(notes)", true, ""},
+        {"noSuchCommand()", true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
-        viewer->taker.clear();
         dispatch(c.action);
-        EXPECT_EQ(viewer->offers, c.offers);
+        EXPECT_EQ(viewer->offered, c.offered);
+        if (c.section.empty()) {
+            EXPECT_TRUE(viewer->ran.empty());
+        } else {
+            ASSERT_EQ(viewer->ran.size(), 1u);
+            EXPECT_EQ(viewer->ran[0].section, c.section);
+        }
     }
     EXPECT_EQ(viewer->emailOptions().subject, "s");
     EXPECT_EQ(viewer->panelSelected(), "notes");
     EXPECT_TRUE(viewer->findGroup("notes"));
+}
+
+TEST_F(ViewerChecks, AnEarlierSubsystemKeepsANameAndShortArgumentListsAreRefused)
+{
+    using Outcome = qorViewerCommandTable::Outcome;
+    const auto nothing = [](qorViewer&, const qorViewerCommand::Args&, void*, int64_t) {};
+    const qorViewerCommandTable table({
+        {"first", {{"shared", 0, nothing}}},
+        {"second", {{"shared", 0, nothing}, {"needsTwo", 2, nothing}}},
+    });
+    struct Case {
+        std::string command;
+        std::vector<std::string> args;
+        std::vector<std::string_view> sections;
+        Outcome outcome;
+        std::string section; // the row's subsystem that ran
+        std::string message;
+    };
+    const Case cases[] = {
+        {"shared", {}, {}, Outcome::done, "first", ""},
+        {"shared", {}, {"second"}, Outcome::done, "second", ""},
+        {"needsTwo", {"a", "b"}, {}, Outcome::done, "second", ""},
+        {"needsTwo", {"a"}, {}, Outcome::refused, "", "missing arguments\n"},
+        {"needsTwo", {"a", "b"}, {"first"}, Outcome::unknown, "", ""},
+        {"other", {"a"}, {}, Outcome::unknown, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string ranIn;
+        ::testing::internal::CaptureStderr();
+        const Outcome outcome = table.run(
+            c.command, c.args, [&](const std::string& section, const qorViewerCommand&) { ranIn = section; },
+            c.sections);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(ranIn, c.section);
+    }
+    // The viewer's own table lists no name twice.
+    std::vector<std::string> names;
+    for (const qorViewerCommandSection& section : qorViewer::commandTable().sections())
+        for (const qorViewerCommand& row : section.rows)
+            names.push_back(row.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }
 
 TEST_F(ViewerChecks, ACommandWithoutItsArgumentWritesMissingArgumentsAndChangesNothing)
@@ -214,4 +314,59 @@ TEST_F(ViewerChecks, ACommandWithoutItsArgumentWritesMissingArgumentsAndChangesN
     EXPECT_EQ(viewer->panelSelected(), "infos");
     EXPECT_EQ(viewer->emailOptions().recipients, recipients);
     EXPECT_EQ(dispatch("emailContentChanged()"), "") << "the content may be emptied";
+
+    // Every command that reads arguments, one short: refused before its work, which is
+    // never reached.
+    for (const Row& r : kRows) {
+        if (r.arguments == 0)
+            continue;
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(dispatch(actionWith(r.name, r.arguments - 1)), "missing arguments\n");
+        EXPECT_TRUE(viewer->offered);
+        EXPECT_TRUE(viewer->ran.empty());
+    }
+    EXPECT_EQ(viewer->panelSelected(), "infos");
+    EXPECT_EQ(viewer->emailOptions().recipients, recipients);
+}
+
+TEST_F(ViewerChecks, EachSubsystemsDispatcherRunsItsOwnRowsAlone)
+{
+    viewer->perform = false;
+    struct Case {
+        const char* what;
+        std::function<bool()> check;
+        bool answer;
+        std::vector<std::string> ran;
+    };
+    const std::vector<std::string> none;
+    const Case cases[] = {
+        {"navigation", [&] { return viewer->navigationCheck("nextPage", {}); }, true, {"nextPage"}},
+        {"navigation, another's", [&] { return viewer->navigationCheck("cancelEmail", {}); }, false, none},
+        // The navigation and the e-mail dialog answer false for a command they refused, the
+        // others true.
+        {"navigation, short", [&] { return viewer->navigationCheck("changeURL", {}); }, false, none},
+        {"e-mail, short", [&] { return viewer->emailCheck("emailToChanged", {}); }, false, none},
+        {"context menu, short", [&] { return viewer->contextMenuCheck("toggleGLTilesCaching", {}); }, true, none},
+        {"e-mail", [&] { return viewer->emailCheck("cancelEmail", {}); }, true, {"cancelEmail"}},
+        {"extra", [&] { return viewer->extraCheck("openDesktopConfig", {}); }, true, {"openDesktopConfig"}},
+        {"extra, the tool bar's", [&] { return viewer->extraCheck("openEmailDialog", {}); }, false, none},
+        // The tool bar's dispatcher goes on to the extra commands.
+        {"tool bar",
+         [&] { return viewer->toolbarCheck("openEmailDialog", {}, nullptr, 0); },
+         true,
+         {"openEmailDialog"}},
+        {"tool bar, extra", [&] { return viewer->toolbarCheck("exitViewer", {}, nullptr, 0); }, true, {"exitViewer"}},
+        {"panels to come", [&] { return viewer->notesPanelCheck("closeContextMenu", {}); }, false, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->ran.clear();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(c.check(), c.answer);
+        ::testing::internal::GetCapturedStderr();
+        std::vector<std::string> ran;
+        for (const auto& r : viewer->ran)
+            ran.push_back(r.name);
+        EXPECT_EQ(ran, c.ran);
+    }
 }

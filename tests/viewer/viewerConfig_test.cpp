@@ -1,7 +1,7 @@
 // The viewer configuration against files in a temporary per-user folder: what a stored
 // "viewer.cfg" reads as, what is written back, the older "viewer.xml", metamerism
 // targets and names that carry line breaks.
-#include "viewer/qorViewerConfig.h"
+#include "viewer/core/qorViewerConfig.h"
 
 #include "support/testSupport.h"
 

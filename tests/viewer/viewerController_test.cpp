@@ -9,7 +9,7 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "support/testSupport.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "support/testSupport.h"
-#include "viewer/qorImg.h"
-#include "viewer/qorViewer.h"
+#include "viewer/images/qorImg.h"
+#include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>
 

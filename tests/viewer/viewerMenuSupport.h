@@ -15,7 +15,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorViewerParams.h"
 #include "support/testSupport.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>
 

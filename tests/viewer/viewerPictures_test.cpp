@@ -4,8 +4,8 @@
 #include "qor_2D/JPEGInput.h"
 #include "qor_2D/PNGInput.h"
 #include "support/testSupport.h"
-#include "viewer/qorThumbnailBar.h"
-#include "viewer/qorViewer.h"
+#include "viewer/images/qorThumbnailBar.h"
+#include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>
 

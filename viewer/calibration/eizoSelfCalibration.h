@@ -11,7 +11,7 @@
 
 #include "foundation/qorGeometry.h"
 #include "platform/vendorsdk/eizoSdk.h"
-#include "viewer/qorViewerConfig.h"
+#include "viewer/core/qorViewerConfig.h"
 
 class qorLayerMaster;
 class qorUIGroup;

@@ -10,7 +10,7 @@
 #include "foundation/qorMutex.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "viewer/calibration/eizoSelfCalibration.h"
-#include "viewer/qorViewerConfig.h"
+#include "viewer/core/qorViewerConfig.h"
 #include "widgets/floatingWidget.h"
 
 #include <cstdint>

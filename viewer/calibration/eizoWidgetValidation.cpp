@@ -20,7 +20,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorViewerParams.h"
 #include "viewer/calibration/eizoWidget.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 
 #include <cmath>
 #include <sstream>

@@ -15,8 +15,8 @@
 #include "qor_viewer/KXDesktopView.h"
 #include "server/DODizIdivaviv.h"
 #include "server/qorViewerParams.h"
-#include "viewer/qorLayoutViewDesktop.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorLayoutViewDesktop.h"
+#include "viewer/core/qorViewer.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorPermissions.h"
 #include "server/qorServerPrefs.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 
 #include <cstdint>
 #include <ctime>

@@ -6,7 +6,7 @@
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/qor_uitext.h"
-#include "viewer/qorCalibrationStatus.h"
+#include "viewer/core/qorCalibrationStatus.h"
 
 #include <locale>
 #include <sstream>

@@ -12,8 +12,8 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "server/qorViewerParams.h"
-#include "viewer/qorAlertDialog.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorAlertDialog.h"
+#include "viewer/core/qorViewer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -497,23 +497,14 @@ void qorViewer::closeDesktopConfig()
     topLevel->setNeedsDisplay();
 }
 
-bool qorViewer::desktopConfigCheck(const std::string& command, const std::vector<std::string>& args)
+qorViewerCommands qorViewer::desktopConfigCommands()
 {
-    if (command == "setManageDisplayToggle") {
-        setManageDisplayToggle(argumentNumber(args));
-        return true;
-    }
-    if (command == "saveDesktopConfig") {
-        saveDesktopConfig();
-        return true;
-    }
-    if (command == "openDesktopConfig") {
-        openDesktopConfig();
-        return true;
-    }
-    if (command == "cancelDesktopConfig") {
-        cancelDesktopConfig();
-        return true;
-    }
-    return false;
+    using C = qorViewerCommand;
+    return {
+        C::simple("setManageDisplayToggle", 1,
+                  [](qorViewer& v, const C::Args& a) { v.setManageDisplayToggle(argumentNumber(a)); }),
+        C::call("saveDesktopConfig", &qorViewer::saveDesktopConfig),
+        C::call("openDesktopConfig", &qorViewer::openDesktopConfig),
+        C::call("cancelDesktopConfig", &qorViewer::cancelDesktopConfig),
+    };
 }

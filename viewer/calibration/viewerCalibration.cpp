@@ -12,8 +12,8 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
-#include "viewer/qorColorPatch.h"
-#include "viewer/qorViewer.h"
+#include "viewer/patch/qorColorPatch.h"
+#include "viewer/core/qorViewer.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -16,7 +16,7 @@
 #include "server/qorPermissions.h"
 #include "viewer/calibration/qorCalibrationDialogs.h"
 #include "server/qorViewerParams.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 
 #include <cstdio>
 
@@ -35,61 +35,55 @@ void writeStatus(calibrationSynch& sync, const std::string& text)
     sync.mProcessStatus = text;
 }
 
+// Launches a calibration or a validation run; one run at a time.
+void launchRun(qorViewer& viewer, bool validation)
+{
+    const std::string command = validation ? "launchValidation" : "launchCalibration";
+    if (qorSDK)
+        qorSDK->refreshSensorPlugin();
+    if (!validation) {
+        auto group = viewer.findGroup("calibrate");
+        auto combo = group ? std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("displayPluginsCombo"))
+                           : nullptr;
+        if (combo && combo->getSelectedItem()) {
+            viewer.mConfig.lastDisplayPlugin = combo->getLabel(true);
+            viewer.mConfig.save(false, false);
+            viewer.fillupCalibrationStatus(viewer.mConfig.lastSelectedDisplayIndex);
+            viewer.updateCalibrateIconStatus();
+        }
+    }
+    // One run at a time: the calibrator drives one measurement.
+    if (viewer.mCalibrationThread && viewer.mCalibrationThread->isActive()) {
+        fprintf(stderr, "a calibration run is still going: %s ignored\n", command.c_str());
+        return;
+    }
+    auto thread = std::make_shared<kxViewerCalibrationThread>();
+    thread->setViewerObject(viewer.self());
+    if (validation)
+        thread->beforeLaunchValidation();
+    else
+        thread->beforeLaunchCalibration(false);
+    thread->createPatch();
+    thread->start();
+    viewer.mCalibrationThread = thread;
+}
+
 } // namespace
 
 // ---- actions ----
 
-bool qorViewer::calibrationCheck(const std::string& command, const std::vector<std::string>& /*args*/)
+qorViewerCommands qorViewer::calibrationCommands()
 {
-    if (command == calibrationMainThreadWork::kCommand) {
-        calibrationMainThreadWork::runPending();
-        return true;
-    }
-    if (command == "launchCalibration" || command == "launchValidation") {
-        const bool validation = command == "launchValidation";
-        if (qorSDK)
-            qorSDK->refreshSensorPlugin();
-        if (!validation) {
-            auto group = findGroup("calibrate");
-            auto combo =
-                group ? std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("displayPluginsCombo"))
-                      : nullptr;
-            if (combo && combo->getSelectedItem()) {
-                mConfig.lastDisplayPlugin = combo->getLabel(true);
-                mConfig.save(false, false);
-                fillupCalibrationStatus(mConfig.lastSelectedDisplayIndex);
-                updateCalibrateIconStatus();
-            }
-        }
-        // One run at a time: the calibrator drives one measurement.
-        if (mCalibrationThread && mCalibrationThread->isActive()) {
-            fprintf(stderr, "a calibration run is still going: %s ignored\n", command.c_str());
-            return true;
-        }
-        auto thread = std::make_shared<kxViewerCalibrationThread>();
-        thread->setViewerObject(self());
-        if (validation)
-            thread->beforeLaunchValidation();
-        else
-            thread->beforeLaunchCalibration(false);
-        thread->createPatch();
-        thread->start();
-        mCalibrationThread = thread;
-        return true;
-    }
-    if (command == "continueCalibration") {
-        continueCalibration();
-        return true;
-    }
-    if (command == "cancelCalibrateSensor") {
-        cancelCalibrateSensor();
-        return true;
-    }
-    if (command == "loadMatchingProfiles") {
-        loadProofProfiles(true, true);
-        return true;
-    }
-    return false;
+    using C = qorViewerCommand;
+    return {
+        C::simple(calibrationMainThreadWork::kCommand, 0,
+                  [](qorViewer&, const C::Args&) { calibrationMainThreadWork::runPending(); }),
+        C::simple("launchCalibration", 0, [](qorViewer& v, const C::Args&) { launchRun(v, false); }),
+        C::simple("launchValidation", 0, [](qorViewer& v, const C::Args&) { launchRun(v, true); }),
+        C::call("continueCalibration", &qorViewer::continueCalibration),
+        C::call("cancelCalibrateSensor", &qorViewer::cancelCalibrateSensor),
+        C::simple("loadMatchingProfiles", 0, [](qorViewer& v, const C::Args&) { v.loadProofProfiles(true, true); }),
+    };
 }
 
 void qorViewer::continueCalibration()

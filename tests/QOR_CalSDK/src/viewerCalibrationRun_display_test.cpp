@@ -13,7 +13,7 @@
 #include "server/qorViewerParams.h"
 #include "viewer/calibration/calibrationUiLog.h"
 #include "viewer/calibration/viewerCalibration.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 #include "viewer/viewerImagesFixture.h"
 
 #include <algorithm>

@@ -40,7 +40,7 @@
 #include "support/testSupport.h"
 #include "support/xorgDummy.h"
 #include "viewer/colorPatchTestSupport.h"
-#include "viewer/qorColorPatch.h"
+#include "viewer/patch/qorColorPatch.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>

@@ -6,7 +6,7 @@
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "viewer/calibration/viewerCalibration.h"
-#include "viewer/qorColorPatch.h"
+#include "viewer/patch/qorColorPatch.h"
 
 #include <mutex>
 

@@ -6,8 +6,8 @@
 #include "foundation/ApplicationServices.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "viewer/calibration/qorCalibrationDialogs.h"
-#include "viewer/qorAlertDialog.h"
-#include "viewer/qorCalibrationStatus.h"
+#include "viewer/core/qorAlertDialog.h"
+#include "viewer/core/qorCalibrationStatus.h"
 
 #include <functional>
 

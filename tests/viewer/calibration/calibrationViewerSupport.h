@@ -19,7 +19,7 @@
 #include "server/qorViewerParams.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
-#include "viewer/qorViewer.h"
+#include "viewer/core/qorViewer.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

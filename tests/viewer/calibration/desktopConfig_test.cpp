@@ -8,7 +8,7 @@
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "viewer/calibration/qorDesktopConfig.h"
-#include "viewer/qorViewerConfig.h"
+#include "viewer/core/qorViewerConfig.h"
 
 #include <algorithm>
 #include <cmath>

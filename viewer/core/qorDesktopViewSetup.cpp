@@ -1,0 +1,214 @@
+// The canvas's window and overlay: making, showing and tearing down the layout window,
+// the overdraw layer master that carries the viewer's UI, the compare forwarding, the FX
+// switch of an image item, and display RGB of XYZ colours.
+#include "viewer/core/qorDesktopViewSetup.h"
+
+#include "app/qorViewerInstance.h"
+#include "qor_2D/Bitmap.h"
+#include "qor_2D/PixelAccess.h"
+#include "qor_overdraw/qorAnnotationsLayer.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/uiActions.h"
+#include "qor_tile/SpotColor.h"
+#include "qor_viewer/KXDesktopView.h"
+#include "server/layoutDownload.h"
+#include "server/qorProofImage.h"
+#include "server/qorViewerParams.h"
+#include "viewer/core/qorImagesLayout.h"
+#include "viewer/images/qorImg.h"
+#include "viewer/core/qorLayoutViewDesktop.h"
+#include "viewer/core/qorViewer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+// ---- the window ----
+
+void qorImagesLayout::storeView(std::shared_ptr<qorLayoutViewDesktop> window) { mDesktopWindow = std::move(window); }
+
+void qorImagesLayout::initDesktopView(int display, bool fullScreen)
+{
+    if (mDesktopWindow)
+        return;
+    auto layout = layoutSelf();
+    auto window = std::make_shared<qorLayoutViewDesktop>(viewerInstance());
+    std::shared_ptr<QORImageView_Desktop> view = window->view();
+    view->mResourcesPath = mConnectResourcesPath;
+    storeView(window);
+    window->setLayout(layout);
+    mDesktopViewCreated = true;
+    mDesktopDisplay = display;
+
+    if (fullScreen) {
+        mShowESCMessage = true;
+        window->setOnDisplay(display);
+    } else {
+        window->setViewFloatingDefault(display);
+    }
+    view->setLayout(layout);
+    view->setClearColor(0.7f);
+    window->loadIcon(mConnectResourcesPath + "/assets/toolbar/icon.png");
+
+    setHandle(window->getWindowHandle());
+    window->transferHandleFromLayout(layout, false);
+
+    view->setMouseEvent4LayoutCallback(layout, &handleLayoutMouseEventsFromWindow);
+    view->setResizeLayoutCallback(layout, &resizeLayoutCallback);
+    view->setMoveLayoutCallback(layout, &moveLayoutCallback);
+    view->setUpdateGLView4LayoutCallback(layout, &updateGLView4LayoutCallback);
+
+    setDesktopOffset(mDesktopOffset);
+    setNeedsDisplay();
+}
+
+bool qorImagesLayout::showDesktopView()
+{
+    if (!mDesktopWindow)
+        return false;
+    mDesktopWindow->setShow(true);
+    mDesktopWindow->setOpacity(255);
+    mDesktopViewShown = true;
+    resizeGL();
+    return true;
+}
+
+void qorImagesLayout::destroyDesktopView()
+{
+    std::fprintf(stderr, "locking in qorViewer::destroyView()\n");
+    mViewMutex.lock();
+    if (mDesktopWindow && mDesktopWindow->view())
+        if (auto instance = viewerInstance())
+            if (auto master = instance->QORGetOverdrawObject(mDesktopWindow->view().get()))
+                master->containerDestroyed();
+    mDesktopWindow.reset();
+    mDesktopViewCreated = false;
+    mDesktopViewShown = false;
+    mViewMutex.unlock();
+    std::fprintf(stderr, "locking out qorViewer::destroyView()\n");
+    setHandle(0);
+    releaseOpenGL();
+}
+
+// ---- the overlay ----
+
+void qorImagesLayout::enableOverdraw()
+{
+    auto instance = viewerInstance();
+    if (mLayerMaster || !instance)
+        return;
+    mLayerMaster = std::dynamic_pointer_cast<qorLayerMaster>(
+        instance->QORCreateOverdrawObject(weak_from_this().lock(), "viewerLayoutContainer", mWindowHandle));
+    if (!mLayerMaster)
+        return;
+    mLayerMaster->mContainerRect = {0, 0, mViewRect.bottom - mViewRect.top, mViewRect.right - mViewRect.left};
+    // Markups first, so that UI objects are drawn and hit above them.
+    mLayerMaster->createAnnotationLayer(mWindowHandle);
+    mLayerMaster->createUIObjectsLayer(mWindowHandle);
+    if (mDesktopWindow && mDesktopWindow->view())
+        mLayerMaster->mOSWindow = reinterpret_cast<int64_t>(mDesktopWindow->view()->osWindow());
+    mOverdrawCallback = &QOROverdrawRenderCallback;
+    mLayerMaster->mDownloadHook = &downloadFile4LayoutCallback;
+    mLayerMaster->mDownloadHookOwner = layoutSelf();
+    if (auto viewer = viewerSelf())
+        mLayerMaster->setMainThreadEvent4ViewerCallback(viewer, &mainThreadEventLayout_Callback);
+    mLayerMaster->mResourcesPath = mConnectResourcesPath;
+    uiActions::mMaster = mLayerMaster;
+    uiActions::mResourcePath = mConnectResourcesPath;
+}
+
+// ---- compare ----
+
+void qorImagesLayout::linkCompareImages(int32_t a, int32_t b)
+{
+    if (auto first = getImgInLayout(a))
+        first->setSecondSource(getImgInLayout(b));
+}
+
+void qorImagesLayout::setCompareMode(int32_t index, const std::string& mode)
+{
+    if (auto img = getImgInLayout(index))
+        img->setDisplayTo(mode);
+}
+
+void qorImagesLayout::setCompareColor(int32_t index, const std::string& what, const std::string& colour)
+{
+    if (auto img = getImgInLayout(index))
+        img->setSpecialColor(what, colour);
+}
+
+// ---- the FX switch of an image item ----
+
+void qorImg::setShowFx(bool show)
+{
+    auto viewer = std::dynamic_pointer_cast<qorViewer>(getParentLayout());
+    if (!viewer || !viewer->mFxMode) {
+        mShowFx = show;
+        return;
+    }
+    if (mHasExtraChannels) {
+        auto image = proofImages::getProofImageByID(viewer->mViewerParams.get(), proofImageId());
+        if (!image || !image->isClone) {
+            mShowFx = show;
+            return;
+        }
+        viewer->toggleFX(false, true);
+        viewer->setObjectProperty("fxtoggle", "selected", "false");
+        viewer->notifyNoClone();
+    } else {
+        viewer->toggleFX(false, true);
+        viewer->setObjectProperty("fxtoggle", "selected", "false");
+        viewer->notifyNoSpots();
+    }
+    mShowFx = false;
+}
+
+// ---- display RGB of XYZ ----
+
+bool SpotColor_getDeviceRGBForXYZ(SpotColor* engine, const float m[9], PixelAccessNearestNeighbor* access,
+                                  const float xyz[3], float& red, float& green, float& blue)
+{
+    if (!engine || !m)
+        return false;
+    Bitmap* table = engine->getRGB2RGBLut(nullptr);
+    if (!table || table->getWidth() < 1)
+        return false;
+    std::unique_ptr<PixelAccessNearestNeighbor> own;
+    if (!access) {
+        own = std::make_unique<PixelAccessNearestNeighbor>(*table, 0);
+        access = own.get();
+    }
+    const float n = static_cast<float>(table->getWidth() - 1);
+    float v[3];
+    for (int i = 0; i < 3; ++i)
+        v[i] = (xyz[i] > 0 ? std::min(xyz[i], 200.0f) : 0.0f) / 100.0f;
+    const float linear[3] = {m[0] * v[0] + m[3] * v[1] + m[6] * v[2], m[1] * v[0] + m[4] * v[1] + m[7] * v[2],
+                             m[2] * v[0] + m[5] * v[1] + m[8] * v[2]};
+    float out[3];
+    for (int i = 0; i < 3; ++i) {
+        Pixel pixel;
+        access->getPixelAt(std::clamp(linear[i], 0.0f, 1.0f) * n, 0.0f, pixel);
+        out[i] = static_cast<float>(pixel.values[i]) / 65535.0f;
+    }
+    red = out[0];
+    green = out[1];
+    blue = out[2];
+    return true;
+}
+
+// ---- the FX switch's notices ----
+
+namespace {
+
+void notifyAtMouse(qorViewer& viewer, const std::string& text, double width)
+{
+    const double x = viewer.mLastMousePosition.x, y = viewer.mLastMousePosition.y;
+    viewer.addQuickNotification({y - 4, x, y + 20, x + width}, text, 14, {0.2f, 0.2f, 0.2f, 1}, {0, 1, 1, 1},
+                                {0.2f, 0.2f, 0.2f, 1}, 250, 2, 0);
+}
+
+} // namespace
+
+void qorViewer::notifyNoSpots() { notifyAtMouse(*this, "Image requires spot", 180); }
+
+void qorViewer::notifyNoClone() { notifyAtMouse(*this, "Select original image instead of clone", 240); }

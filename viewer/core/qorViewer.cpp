@@ -1,0 +1,604 @@
+// The viewer of one proof window: construction and destruction, UI groups and properties,
+// side panels, selection, input, the opening the runtime host drives, proof updates and
+// the close sequence.
+#include "viewer/core/qorViewer.h"
+
+#include "viewer/calibration/viewerCalibration.h"
+
+#include "app/runtime/qorTimer.h"
+#include "app/qorViewerInstance.h"
+#include "app/qorViewerRun.h"
+#include "foundation/ApplicationServices.h"
+#include "foundation/logz.h"
+#include "qor_overdraw/kxInputManager.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_uiobjects.h"
+#include "qor_overdraw/uiActions.h"
+#include "server/DODizIdivaviv.h"
+#include "server/downloadHandler.h"
+#include "foundation/Base64.h"
+#include "viewer/calibration/eizoWidget.h"
+#include "viewer/core/kxSplashLogo.h"
+#include "viewer/patch/qorColorPatch.h"
+#include "viewer/images/qorUIObjectThumb.h"
+
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace {
+logz gRunLog("qorViewerRun");
+logz gCacheLog("deleteSomeCachedFilesAtStartup", "", true, "red");
+
+// The proof-server address without its scheme, as the layout file names use it.
+std::string withoutScheme(const std::string& server)
+{
+    const size_t colon = server.find("://");
+    return colon == std::string::npos ? server : server.substr(colon + 3);
+}
+
+// Every group the viewer makes re-lays out the docked groups when it changes size.
+void groupResized(std::shared_ptr<qorViewer> viewer, std::shared_ptr<qorUIGroup> /*group*/)
+{
+    if (viewer)
+        viewer->adjustOverlappingGroups();
+}
+} // namespace
+
+const std::vector<std::string> qorViewer::kPanelIds = {"infos", "channels", "notes", "signoffs", "meas", "fx"};
+
+qorViewer::qorViewer(std::shared_ptr<qorViewerInstance> instance)
+    : qorImagesLayout(instance), mNotesUserFilter(ApplicationServices::translate("All")),
+      mSignoffsUserFilter(ApplicationServices::translate("All"))
+{
+    initCacheFolder();
+    resetViewboothStatus();
+}
+
+qorViewer::~qorViewer()
+{
+    stopNotesRefresh();
+    deleteFloatingBar();
+    destroyProfilesUploadHelper();
+    resetCalibrationConnections();
+}
+
+void qorViewer::installInHost()
+{
+    qorLayerMaster::installInHost();
+    kxInputManager::installInHost();
+    // The shell's splash logo is the viewer's logo window.
+    kxInstallLogoLink();
+    installColorPatchHooks();
+    // The Displays Calibration widget, opened by the page through the server client.
+    eizoWidget::installInHost();
+    qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
+        auto viewer = std::make_shared<qorViewer>(std::move(instance));
+        return Made{viewer, viewer};
+    });
+}
+
+std::shared_ptr<qorViewer> qorViewer::self() { return std::dynamic_pointer_cast<qorViewer>(weak_from_this().lock()); }
+
+// ---- the configuration ----
+
+std::string qorViewer::panelSelected() const { return mConfig.panelSelected; }
+
+void qorViewer::setPanelSelected(const std::string& name) { mConfig.panelSelected = name; }
+
+bool qorViewer::panelLocked() const { return mConfig.panelLocked; }
+
+bool qorViewer::isFloating() const { return mConfig.floating(); }
+
+std::vector<int32_t> qorViewer::configDisplays() const { return mConfig.displays; }
+
+// ---- UI groups and objects ----
+
+std::shared_ptr<qorUIObjectsLayer> qorViewer::ui() const
+{
+    return mLayerMaster ? mLayerMaster->findUIObjects() : nullptr;
+}
+
+std::shared_ptr<qorUIGroup> qorViewer::findGroup(const std::string& id) const
+{
+    auto layer = ui();
+    return layer ? layer->findUIGroup(id) : nullptr;
+}
+
+std::shared_ptr<qorUIGroup> qorViewer::createGroup(const std::string& xml, bool addToLayer)
+{
+    auto layer = ui();
+    if (!layer)
+        return nullptr;
+    return layer->createGroup(xml, addToLayer, self(), &groupResized);
+}
+
+void qorViewer::removeGroup(const std::string& id, bool /*flag*/)
+{
+    auto layer = ui();
+    if (!layer)
+        return;
+    if (auto group = layer->findUIGroup(id))
+        layer->destroyUIGroup(group);
+}
+
+void qorViewer::hideGroup(const std::string& id)
+{
+    if (auto group = findGroup(id))
+        group->mVisible = false;
+}
+
+void qorViewer::setGroupProperty(const std::string& group, const std::string& key, const std::string& value)
+{
+    if (auto found = findGroup(group))
+        found->setPropertyValue(key, value);
+}
+
+std::string qorViewer::getGroupProperty(const std::string& group, const std::string& key) const
+{
+    auto found = findGroup(group);
+    return found ? found->getPropertyValue(key) : std::string();
+}
+
+namespace {
+std::shared_ptr<qorUIObject> findObject(const std::shared_ptr<qorUIObjectsLayer>& layer,
+                                        const std::shared_ptr<qorUIGroup>& toolbar, const std::string& id)
+{
+    if (!layer)
+        return nullptr;
+    if (auto object = layer->findUIObject(id))
+        return object;
+    return toolbar ? toolbar->findUIObject(id) : nullptr;
+}
+} // namespace
+
+void qorViewer::setObjectProperty(const std::string& object, const std::string& key, const std::string& value)
+{
+    if (auto found = findObject(ui(), findGroup("toolbar"), object))
+        found->setPropertyValue(key, value);
+}
+
+std::string qorViewer::getObjectProperty(const std::string& object, const std::string& key) const
+{
+    auto found = findObject(ui(), findGroup("toolbar"), object);
+    return found ? found->getPropertyValue(key) : std::string();
+}
+
+void qorViewer::setUIAction4ViewerCallback(qorLayerMasterCore::ViewerActionCallback callback)
+{
+    if (!mLayerMaster)
+        return;
+    qorMutexLocker hold(mLayerMaster->mViewerLock, false, "setUIAction4ViewerCallback");
+    mLayerMaster->setUIObjectAction4ViewerCallback(self(), std::move(callback));
+}
+
+std::shared_ptr<qorLayerMasterCore> qorViewer::layoutMaster() const { return mLayerMaster; }
+
+// ---- side panels ----
+
+namespace {
+// A panel until its subsystem builds it: an empty group with the panel's id.
+std::string emptyPanelDescription(const std::string& id)
+{
+    return "<root><groupBox id=\"" + id + "\" type=\"strip\" content=\"" +
+           Base64::encode("<root><VBox x=\"0\" y=\"0\" width=\"0\" height=\"0\"/></root>") + "\"/></root>";
+}
+} // namespace
+
+void qorViewer::createInfoPanel() { createGroup(emptyPanelDescription("infos"), true); }
+void qorViewer::createMeasPanel() { createGroup(emptyPanelDescription("meas"), true); }
+void qorViewer::createChannelsPanel() { createGroup(emptyPanelDescription("channels"), true); }
+void qorViewer::createNotesListPanel() { createGroup(emptyPanelDescription("notes"), true); }
+void qorViewer::createSignoffsListPanel() { createGroup(emptyPanelDescription("signoffs"), true); }
+void qorViewer::createFXPanel() { createGroup(emptyPanelDescription("fx"), true); }
+
+void qorViewer::togglePanel(const std::string& requested, bool force)
+{
+    dismissCurrentEditing();
+    if (kxInputManager::mFLTKManager)
+        kxInputManager::mFLTKManager->mFocusWaitSuspended = false;
+    std::string name = requested;
+    if (name == "meas") {
+        const qorPermissions* rights = permissions();
+        if (!rights || !rights->get(qorPermissions::kEditSourceProfile))
+            name = "infos";
+    }
+    if (name == "fx" && !mFxMode)
+        name = "infos";
+    const std::string current = panelSelected();
+    if (name == current) {
+        if (!force) {
+            if (name == "channels")
+                refreshChannelNamesAndColors();
+            return;
+        }
+    } else {
+        unselectPatchRender();
+    }
+    removePanels();
+    if (!current.empty())
+        removeGroup(current);
+    if (name == "meas")
+        createMeasPanel();
+    else if (name == "channels")
+        createChannelsPanel();
+    else if (name == "notes")
+        createNotesListPanel();
+    else if (name == "signoffs")
+        createSignoffsListPanel();
+    else if (name == "fx")
+        createFXPanel();
+    else {
+        name = "infos";
+        createInfoPanel();
+    }
+    setPanelSelected(name);
+    refreshSimulationWarning();
+    refreshDockedStatus();
+}
+
+std::shared_ptr<qorUIGroup> qorViewer::getCurrentPanel() const
+{
+    const std::string name = panelSelected();
+    if (std::find(kPanelIds.begin(), kPanelIds.end(), name) == kPanelIds.end())
+        return nullptr;
+    return findGroup(name);
+}
+
+void qorViewer::refreshCurrentPanel()
+{
+    if (panelLocked())
+        return;
+    auto group = findGroup(panelSelected());
+    if (group && group->mFadeEffect) {
+        group->setOpacity(0);
+        adjustOverlappingGroups();
+    }
+}
+
+void qorViewer::removePanels()
+{
+    for (const auto& id : kPanelIds)
+        removeGroup(id);
+}
+
+// The panels' header groups come with the panels.
+void qorViewer::showPannelFrame4(const std::string& /*name*/) {}
+
+// ---- accessors ----
+
+const qorPermissions* qorViewer::permissions() const { return mViewerParams ? &mViewerParams->permissions : nullptr; }
+
+const qorServerPrefs* qorViewer::serverPrefs() const { return mViewerParams ? &mViewerParams->serverPrefs : nullptr; }
+
+// ---- selection ----
+
+void qorViewer::selectImgById(const std::string& /*id*/) {}
+
+void qorViewer::selectImg(std::shared_ptr<qorImg> img)
+{
+    mCurrentProofImage.reset();
+    if (img && img->mPosition.mListIndex < proofImages::getProofImagesCount(mViewerParams.get())) {
+        mCurrentProofImage = proofImages::getProofImageByID(mViewerParams.get(), img->proofImageId());
+        if (!mCurrentProofImage)
+            return;
+    }
+    qorImagesLayoutPositions::selectImg(img);
+    checkEnableNavigationButtons(-1, -1);
+}
+
+void qorViewer::selectedImageChanged()
+{
+    if (!isSelectedImageReady())
+        return;
+    updateZoomSlider();
+    synchAllImagesWith(mSelectedImg.lock());
+    refreshThumbsIndicators();
+    checkTICWarning();
+    checkGamutWarning();
+    setEnableGoToPage(mCurrentProofImage && (mCurrentProofImage->pageNumber > 1 || mCurrentProofImage->totalPages > 1));
+    updateImagesListDropdownSelection();
+}
+
+// ---- input ----
+
+void qorViewer::paintGL()
+{
+    qorImagesLayout::paintGL();
+    if (mCalibrateIconDirty) {
+        updateCalibrateIconStatus();
+        mCalibrateIconDirty = false;
+    }
+}
+
+void qorViewer::keyEvent(int key)
+{
+    if (key == 27) {
+        if (!isFloating())
+            addDelayedAction("restoreFloatingViewer()", 0);
+        return;
+    }
+    qorImagesLayout::keyEvent(key);
+}
+
+void qorViewer::mouseEvent(int event, int x, int y, int a, int b)
+{
+    mLastMousePosition = {static_cast<float>(a), static_cast<float>(b)};
+    if (event == 1) {
+        // The desktop window ends its moving and resizing here once it exists.
+        qorImagesLayout::mouseEvent(event, x, y, a, b);
+        return;
+    }
+    qorImagesLayout::mouseEvent(event, x, y, a, b);
+    if (event == 0)
+        checkCloseContextMenu(x, y);
+}
+
+void qorViewer::checkCloseContextMenu(int x, int y)
+{
+    auto menu = findGroup("imageContextMenu");
+    if (!menu)
+        return;
+    const qorRect rect = menu->getRect();
+    const bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+    if (!inside)
+        closeContextMenu();
+}
+
+void qorViewer::unselectPatchRender() { setLAB_PatchRenderValue({-1, -1, -1}, {-1, -1, -1, -1}, ""); }
+
+void qorViewer::closeAllEditing()
+{
+    mTextEditing = false;
+    kxInputManager* manager = kxInputManager::mFLTKManager;
+    if (!manager || !manager->hasActives())
+        return;
+    if (panelSelected() == "notes")
+        uneditAllNotes();
+    manager->mCloseRequested = true;
+    manager->checkCloseActives();
+}
+
+// ---- opening, as the runtime host drives it ----
+
+void qorViewer::initFromParams(std::shared_ptr<qorViewerParams> params)
+{
+    const bool wasShown = showDesktopView();
+    mViewerParams = std::move(params);
+    mBaseURL = mViewerParams ? mViewerParams->server : std::string();
+    loadProofConfig();
+    initView(true);
+    enableOverdraw();
+    registerThumbnailTypes(ui());
+    setUIAction4ViewerCallback(&uiObjectAction4Viewer_Callback);
+    qorViewerInstance::enableEverything();
+    createFloatingBar();
+    openProof();
+    if (!wasShown)
+        mDesktopViewShown = true;
+}
+
+void qorViewer::loadProofConfig()
+{
+    gRunLog.printf("loadProofConfig\n");
+    if (mViewerParams) {
+        mConfig.layoutServer = withoutScheme(mViewerParams->server);
+        mConfig.layoutProofID = mViewerParams->proofID;
+    }
+    mConfig.load(false, true);
+    checkSavedImagePositions();
+}
+
+void qorViewer::initView(bool show)
+{
+    if (mDesktopViewCreated)
+        return;
+    const auto displays = configDisplays();
+    const int display = displays.size() <= 1 ? (displays.empty() ? 0 : displays.front()) : -1;
+    initDesktopView(display, !isFloating());
+    mDesktopViewShown = show;
+}
+
+bool qorViewer::openProof()
+{
+    gRunLog.printf("opening proof\n");
+    if (!mViewerParams)
+        return false;
+    mPaintLock = false;
+    // A proof closed before this one stopped the downloads.
+    downloader().suspended = false;
+    // Image items of this proof take their saved place in the layout when they set up.
+    qorImg::mLoadImageLayoutPositionAtSetup = true;
+    mCenterSelectedThumb = true;
+    createThumbnailsBar();
+    createToolBar();
+    createTopLevelGroup();
+    int32_t index = 0;
+    if (mViewerParams->startProofImageID >= 0) {
+        dropSavedImagePositions();
+        index = proofImages::getIndexInListFromProofImageID(mViewerParams.get(), mViewerParams->startProofImageID);
+        gRunLog.printf("jump to the selected proofImageID: %d at index: %d\n", mViewerParams->startProofImageID, index);
+    } else {
+        gRunLog.printf("open last selected images\n");
+        if (restoreSavedImagePositions()) {
+            ApplicationServices::dbLog("proof opened\n");
+            return true;
+        }
+        gRunLog.printf("default to first image\n");
+    }
+    navigateToImage(0, index, 1, 1);
+    ApplicationServices::dbLog("proof opened\n");
+    return true;
+}
+
+void qorViewer::deleteSomeCachedFilesAtStartup()
+{
+    gCacheLog.printfRed("delete cache start\n");
+    // Without a cache folder of its own (the description did not parse, or the server
+    // address names no safe folder) nothing may be deleted.
+    const std::string folder = mViewerParams ? mViewerParams->serverCacheFolder : std::string();
+    if (!folder.empty()) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::remove_all(fs::path(folder) / "Spots", ec);
+        for (int n = 0; n <= 9; ++n) {
+            const fs::path manifest = fs::path(folder) / "substrates" / std::to_string(n) / "manifest.xml";
+            if (fs::is_regular_file(manifest, ec))
+                fs::remove(manifest, ec);
+        }
+    }
+    gCacheLog.printfRed("delete cache end\n");
+}
+
+void qorViewer::restoreViewer() { mMinimized = false; }
+
+void qorViewer::afterResetColorSpace()
+{
+    // A new display profile: rendered tiles made for the old one are cleared.
+    for (const auto& img : mImages)
+        if (img)
+            img->checkDisplayProfileForOptimizedCache();
+    noteCalibrationUI("afterResetColorSpace", "");
+    auto instance = viewerInstance();
+    const std::string last = qorViewerInstance::mProofOpenSynch.lastUpdate();
+    if (instance && !last.empty()) {
+        instance->updateProofCallback(last);
+        qorViewerInstance::enableEverything();
+    } else if (mViewerParams) {
+        // No description kept: the server sends it again, and its arrival re-enables the work.
+        DODizIdivaviv::wsGetProofData(mViewerParams->proofID, "~stopEverything()~updateProofCallback()");
+    } else {
+        qorViewerInstance::enableEverything();
+    }
+    checkEnableOMI(mDisplayIndex, true);
+}
+
+// The alerts' and the window's commands (the context menu's, the desktop configuration's
+// and the calibration's come before them).
+qorViewerCommands qorViewer::extraCommands()
+{
+    return {
+        qorViewerCommand::withText("cancelAlert", &qorViewer::cancelAlert),
+        qorViewerCommand::simple("removeGroup", 1,
+                                 [](qorViewer& v, const qorViewerCommand::Args& a) { v.removeGroup(a[0]); }),
+        qorViewerCommand::simple("exitViewer", 0,
+                                 [](qorViewer& v, const qorViewerCommand::Args&) {
+                                     if (auto instance = v.viewerInstance())
+                                         instance->ScheduleKXViewerDestroyOnMainThread();
+                                 }),
+        qorViewerCommand::simple("restoreFloatingViewer", 0,
+                                 [](qorViewer& v, const qorViewerCommand::Args&) { v.mConfig.setFloating(true); }),
+    };
+}
+
+void qorViewer::applyProofUpdate(qorViewerParams& fresh)
+{
+    const qorViewerParamsChanged changes = mViewerParams->updateFrom(fresh);
+    if (!changes.removedProofImageIDs.empty()) {
+        const std::set<int32_t> removed(changes.removedProofImageIDs.begin(), changes.removedProofImageIDs.end());
+        std::vector<std::shared_ptr<qorImg>> gone;
+        for (const auto& img : mImages)
+            if (img && !img->mIsEmpty && removed.count(img->proofImageId()))
+                gone.push_back(img);
+        for (const auto& img : gone)
+            deleteImg(img, false);
+    }
+    if (mLayerMaster)
+        mLayerMaster->destroyWatermarkPatch();
+    mCurrentProofImage.reset();
+
+    createThumbnailsBar();
+    createToolBar();
+    const auto displays = configDisplays();
+    checkEnableOMI(displays.empty() ? 0 : displays.front(), false);
+    applyFiltersToThumbs();
+
+    const auto items = mImages;
+    for (const auto& img : items) {
+        if (!img || img->mIsEmpty)
+            continue;
+        auto image = proofImages::getProofImageByID(mViewerParams.get(), img->proofImageId());
+        if (!image)
+            continue;
+        const int32_t index = proofImages::getIndexInListFromProofImageID(mViewerParams.get(), image->proofImageID);
+        if (auto fresh = setSrc(img->mPosition.mLayoutIndex, index, mViewerParams->server + image->imageLocation))
+            selectImg(fresh);
+    }
+
+    togglePanel(panelSelected(), true);
+    refreshCurrentPanel();
+    enableDock();
+}
+
+bool qorViewer::acceptsNotesUpdate() const { return mViewerParams && !mTextEditing && !mDrawingAnnotation; }
+
+void qorViewer::notesUpdated()
+{
+    unselectNotesCurrentImg();
+    createNotesListPanel();
+    enableDock();
+}
+
+// ---- close sequence ----
+
+void qorViewer::notifyCloseProof()
+{
+    stopNotesRefresh();
+    if (mViewerParams && mSignoffsChanged) {
+        qorViewerInstance::callJavaScriptV6("closeProof(" + std::to_string(mViewerParams->proofID) + ",1);");
+        mSignoffsChanged = false;
+    }
+}
+
+void qorViewer::closeProof()
+{
+    // A calibration run still going ends with the proof (and lets go of this viewer).
+    mCalibrationThread.reset();
+    ApplicationServices::dbLog("closing proof\n");
+    notifyCloseProof();
+    mPaintLock = true;
+    downloader().suspended = true;
+    if (mDesktopWindow)
+        mDesktopWindow.reset();
+    mConfig.save(true, true);
+    qorViewerInstance::setSpecialRenderFlags4Termination();
+    mCalibrationStatuses.clear();
+    uiActions::mMaster.reset();
+    qorTimer::holdAllTimers();
+    if (kxInputManager::mFLTKManager)
+        kxInputManager::mFLTKManager->terminate();
+    mSelectedImg.reset();
+    resetViewboothStatus();
+    ApplicationServices::dbLog("done with closing proof\n");
+}
+
+void qorViewer::terminateSession()
+{
+    downloader().clear();
+    if (mViewerParams)
+        proofImages::clearProofImages(mViewerParams.get());
+    dismissCurrentEditing();
+    for (const char* id : {"imageContextMenu", "floatingBar", "thumbnails", "readOnlyThumbnails", "toolbar", "extrabar",
+                           "topLevel", "infos", "channels", "notes", "signoffs", "fx"})
+        removeGroup(id);
+    if (auto layer = ui())
+        layer->destroyNavigationObject();
+    qorImagesLayout::term();
+    mViewerParams.reset();
+}
+
+void qorViewer::resetViewboothStatus()
+{
+    mViewboothName.clear();
+    mViewboothOffset = -1000;
+    mViewboothConnected = false;
+}
+
+void qorViewer::resetCalibrationConnections()
+{
+    qorViewerInstance::callCalibratorFunction("resetCalibrationConnections()");
+}

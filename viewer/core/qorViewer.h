@@ -1,0 +1,514 @@
+// The viewer of one proof window: the layout canvas of the window plus what the proof
+// needs around it — the stored configuration, the proof's parameters, the side panels and
+// other UI groups, the state shared by panels, tool bar, dialogs, printing and
+// calibration, and the sequence that closes a proof and ends the session.
+#pragma once
+
+#include "app/qorHostedViewer.h"
+#include "foundation/qorMutex.h"
+#include "server/email.h"
+#include "viewer/core/qorCalibrationStatus.h"
+#include "viewer/core/qorImagesLayout.h"
+#include "viewer/core/qorViewerCommands.h"
+#include "viewer/core/qorViewerConfig.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class qorProofImage;
+class qorProofNoteBase;
+class qorThumbnailBar;
+class qorTimer;
+class qorUIObjectsLayer;
+class qorUIGroup;
+class profilesUploadHelper;
+class qorPermissions;
+class qorViewerEmail;
+class kxViewerCalibrationThread;
+
+// The user's markup colour and measurement units.
+struct qorUserServerPrefs {
+    std::string mMarkupColor = "yellow";
+    std::string mUnits = "Pixels";
+};
+
+// Status shared with the calibration thread; its mutex guards the text and both flags.
+struct calibrationSynch {
+    std::string mProcessStatus;
+    bool mRequestPending = false; // the worker asked the calibrator and has not stored the answer yet
+    bool mStatusReady = false;    // a new text is stored and not yet consumed
+    qorMutex mMutex{""};
+};
+
+struct qorViewerPrintOptions {
+    bool mPrintImages = true;
+    bool mPrintAnnotations = false;
+    bool mPrintStatus = false;
+    bool mShowMarkups = false;
+    bool mScaleToFit = false;
+    bool mPrintQualityChoice = true;
+    bool mPageRangeChoice = false;
+    int32_t mFirstPage = 1;
+    int32_t mLastPage = 1;
+    std::string mPaperSize = "216:279";
+    float mPaperMargins[2] = {0, 0};
+    bool mPaperOrientationChoice = true;
+    bool mShowReportTitle = false;
+    std::string mReportTitle;
+    std::string mExtra;
+};
+
+class qorViewer : public qorImagesLayout, public qorHostedViewer {
+public:
+    // The six side panels, by group id.
+    static const std::vector<std::string> kPanelIds;
+
+    explicit qorViewer(std::shared_ptr<qorViewerInstance> instance);
+    ~qorViewer() override;
+
+    // Makes the runtime host create viewers of this kind.
+    static void installInHost();
+    std::shared_ptr<qorViewer> self();
+
+    // ---- overrides of the layout's hooks ----
+    void selectImgById(const std::string& id) override;
+    void selectImg(std::shared_ptr<qorImg> img) override;
+    void layoutChanged() override;
+    void selectedImageChanged() override;
+    void refreshCurrentPanel() override;
+    qorViewerConfig* getConfig() override { return &mConfig; }
+    void disableAllTimers() override {}
+    void paintGL() override;
+    void mouseEvent(int event, int x, int y, int a, int b) override;
+    void keyEvent(int key) override;
+    bool isCalibrated() override { return true; }
+    void closeAllEditing() override;
+    virtual bool openProof();
+
+    // ---- what the runtime host calls ----
+    void initFromParams(std::shared_ptr<qorViewerParams> params) override;
+    void deleteSomeCachedFilesAtStartup() override;
+    void closeProof() override;
+    void terminateSession() override;
+    void destroyDesktopView() override { qorImagesLayout::destroyDesktopView(); }
+    bool isMinimized() const override { return mMinimized; }
+    void restoreViewer() override;
+    bool makeCurrentContextGL() override { return qorImagesLayout::makeCurrentContextGL(); }
+    void setNeedsDisplay() override { qorImagesLayout::setNeedsDisplay(); }
+    void postUpdateTriggers() override { qorImagesLayout::postUpdateTriggers(); }
+    void beforeResetColorSpace() override;
+    void resetColorSpace(int value) override;
+    void afterResetColorSpace() override;
+    bool toolbarCheck(const std::string& command, const std::vector<std::string>& args, void* data,
+                      int64_t number) override;
+    void togglePanel(const std::string& name, bool force) override;
+    void setEnableUpdateCalibration(bool enable) override { mUpdateCalibration = enable; }
+    std::shared_ptr<qorViewerParams> viewerParams() const override { return mViewerParams; }
+    const qorServerPrefs* serverPrefs() const override;
+    std::shared_ptr<qorProofImage> currentProofImage() const override { return mCurrentProofImage; }
+    void applyProofUpdate(qorViewerParams& fresh) override;
+    std::shared_ptr<qorLayerMasterCore> layoutMaster() const override;
+    void setReadOnlyParams(std::shared_ptr<qorViewerParams> params) override
+    {
+        mReadOnlyViewerParams = std::move(params);
+    }
+    bool acceptsNotesUpdate() const override;
+    void notesUpdated() override;
+
+    // ---- the configuration's fields the spine reads ----
+    std::string panelSelected() const;
+    void setPanelSelected(const std::string& name);
+    bool panelLocked() const;
+    bool isFloating() const;
+    std::vector<int32_t> configDisplays() const;
+
+    // ---- opening ----
+    void loadProofConfig();
+    void initView(bool show);
+    // The saved image positions: those of images that left the proof are removed, the
+    // others take the image's index in the list; all dropped; restored into the layout
+    // (true when at least one was).
+    void checkSavedImagePositions();
+    void dropSavedImagePositions();
+    bool restoreSavedImagePositions();
+
+    // ---- UI groups and objects ----
+    std::shared_ptr<qorUIObjectsLayer> ui() const;
+    std::shared_ptr<qorUIGroup> findGroup(const std::string& id) const;
+    std::shared_ptr<qorUIGroup> createGroup(const std::string& xml, bool addToLayer);
+    void removeGroup(const std::string& id, bool flag = false);
+    void hideGroup(const std::string& id);
+    void setGroupProperty(const std::string& group, const std::string& key, const std::string& value);
+    std::string getGroupProperty(const std::string& group, const std::string& key) const;
+    void setObjectProperty(const std::string& object, const std::string& key, const std::string& value);
+    std::string getObjectProperty(const std::string& object, const std::string& key) const;
+    void setUIAction4ViewerCallback(qorLayerMasterCore::ViewerActionCallback callback);
+
+    // ---- side panels ----
+    std::shared_ptr<qorUIGroup> getCurrentPanel() const;
+    void removePanels();
+    void showPannelFrame4(const std::string& name);
+    void createInfoPanel();
+    void createMeasPanel();
+    void createChannelsPanel();
+    void createNotesListPanel();
+    void createSignoffsListPanel();
+    void createFXPanel();
+
+    // ---- accessors ----
+    const qorPermissions* permissions() const;
+    int floatingBarHeight() const { return 0; }
+
+    // ---- input ----
+    void checkCloseContextMenu(int x, int y);
+    void closeContextMenu();
+    void unselectPatchRender();
+
+    // ---- paper-white simulation, proof white-point switch and the image context menu ----
+    void createContextMenu(std::shared_ptr<qorImg> img, int x, int y) override;
+    // The optimised-caching progress of the clicked image on its menu entry; -1: none.
+    void updateGLTilesCachingProgressInMenu(int percent, int level);
+    void refreshProjectFromMenu();
+    void toggleNavigationFromMenu();
+    void toggleThumbnailsBarFromMenu();
+    void toggleTilesProgressFromMenu();
+    void toggleSimulateOtherWhitePoint();
+    void toggleSwitchProofWhitePoint();
+    void toggleSwitchProofWhitePointAndStartCalibration();
+    void saveLABToClipboard();
+    // Optimised caching of the selected image: the two menu toggles (their argument, the
+    // image's folder name, is not used) and the clearing of one image's rendered tiles.
+    void toggleGLTilesCaching(const std::string& argument);
+    void toggleAutoGLTilesCaching(const std::string& argument);
+    void clearImageOptimizedCache(const std::string& folderName);
+    // Caching progress: the selected image's badge and the progress on the menu's
+    // optimised-caching entry.
+    void paintCachingProgress() override;
+    // Shows a toggle entry of the open menu on or off; nothing without the menu.
+    void setContextMenuToggle(const std::string& id, bool on);
+    // The menu's and the white-point actions; true when the command was one of them.
+    bool contextMenuCheck(const std::string& command, const std::vector<std::string>& args);
+    // Calibration, tool-bar and print-process services the menu and the simulation use.
+    std::string makeDisplayProfilePath(int32_t displayIndex) const;
+    static float getKXGamma(float luminance);
+    bool imageAlreadyCloned(const std::shared_ptr<qorImg>& img) const;
+    bool isPrintProcessEditorUp() const;
+    void refreshProof();
+
+    // ---- close sequence ----
+    void notifyCloseProof();
+    void resetViewboothStatus();
+
+    // ---- neighbours' operations the spine calls ----
+    void dismissCurrentEditing() {}
+    void refreshSimulationWarning() {}
+    void refreshChannelNamesAndColors() {}
+    void stopNotesRefresh() {}
+    void toggleFX(bool on, bool /*flag*/) { mFxMode = on; }
+    void notifyNoSpots();
+    void notifyNoClone();
+    void deleteFloatingBar() { removeGroup("floatingBar"); }
+    void destroyProfilesUploadHelper() { mProfilesUploadHelper.reset(); }
+    void resetCalibrationConnections();
+    void updateCalibrateIconStatus();
+    void uneditAllNotes() {}
+    void updateZoomSlider() {}
+    void checkTICWarning() {}
+    void checkGamutWarning() {}
+    void setEnableGoToPage(bool /*enable*/) {}
+    void updateImagesListDropdownSelection() {}
+    void clearProofImages() {}
+    // The tool bar itself is not built yet; its build re-applies the docking.
+    void createToolBar() { enableDock(); }
+    void createTopLevelGroup() {}
+    void createFloatingBar() {}
+    // The floating bar's images list follows the thumbnails' filter (tile source -> shown).
+    void createFloatingBar(const std::map<std::string, bool>& /*shownBySource*/) {}
+    void checkEnableOMI(int /*display*/, bool /*flag*/) {}
+
+    // ---- viewer calibration run and proof display profiles ----
+    // Puts on every managed display the profile its calibration status names; with
+    // resetAfter, queues the colour-space reset when a profile was loaded.
+    void loadProofProfiles(bool force, bool resetAfter);
+    void setupCalibrationParameters();
+    // The sensor prompt's CONTINUE and CANCEL.
+    void continueCalibration();
+    void cancelCalibrateSensor();
+    // The process-wide cancel-measuring flag: the viewer is going away.
+    bool isTerminating() const;
+    // The calibration run's and the profile loading's actions; true when it took the command.
+    bool calibrationCheck(const std::string& command, const std::vector<std::string>& args);
+    // The calibrate dialog and the panes around the run.
+    void updateCalibrationSetupText(const std::string& text);
+    void cancelCalibrate();
+    void hideCalibrate();
+    void createSensorPositionPane();
+    void createReportPane(bool selfCalibrated);
+    void calibrateStatusDisplayChanged(int32_t displayIndex);
+    void setSelfCalibratedProfiles();
+    void initializeViewbooth();
+    void enableProfileLoadingMask(bool on);
+    void setButtonBoothBright(int state);
+    // The calibrate dialog was opened for a validation.
+    bool mCalibrateValidation = false;
+    // The last calibration worker started from the tool bar.
+    std::shared_ptr<kxViewerCalibrationThread> mCalibrationThread;
+
+    // ---- the thumbnail bar: construction, filters, layout marks ----
+    // Builds (or rebuilds) the bar of the open proof's images and folders; null without
+    // an overlay.
+    std::shared_ptr<qorThumbnailBar> createThumbnailsBar(const std::string& name = "thumbnails", int32_t offset = 0,
+                                                         int32_t height = 135, bool readOnly = false);
+    // The bar's UI description: its group and one tile per image, then per folder, then
+    // the home tile.
+    std::string thumbnailsBarDescription(const std::string& name, int32_t offset, int32_t height, bool readOnly);
+    // The group "thumbnails" as the thumbnail bar; null when there is none.
+    std::shared_ptr<qorThumbnailBar> thumbnailsBar() const;
+    void applyFiltersToThumbs();
+    void refreshThumbsIndicators();
+    std::shared_ptr<qorImg> setImageURL(int32_t layoutIndex, int32_t listIndex, const std::string& source);
+    // A proof image's key in the tiles' actions: base URL + location + name.
+    std::string proofImageKey(const qorProofImage& image);
+    // Index of the proof image with that key; -1 when none has it.
+    int32_t getProofImageIndex(const std::string& key);
+
+    // ---- the side panels' header and the thumbnails' filters ----
+    std::string makePanelHeaderBase(const std::string& headerType, int32_t width, int32_t height,
+                                    const std::string& fileName, const std::string& panelName);
+    void initPanelHeaderBase(std::shared_ptr<qorUIGroup> group);
+    // The header group of the open side panel; null when no panel is open.
+    std::shared_ptr<qorUIGroup> getCurrentPanelHeader() const;
+    // The status filter's entries (label, value) for a server's sign-off model.
+    static std::vector<std::pair<std::string, std::string>> signoffFilterEntries(const std::string& signoffModel);
+    void thumbImagesSearchFilterChanged(const std::string& base64Text);
+    void thumbImagesSignoffFilterChanged(const std::string& value);
+    void clearImageSearchField();
+    void copyPasteImageName();
+    void updateSearchText(const std::string& text);
+
+    // ---- viewer status ----
+    void panelsLock();
+    void updateSignoffStatuses(const std::vector<std::string>& statuses) override;
+    void loginStatusCallback(const std::string& status) override;
+    bool getSelectedThumbnailRect(qorRect& rect) override;
+    void selectThumbnailIfNoneSelected(std::shared_ptr<qorImg> img) override;
+    void closeEditingNoteIfNecessary() override;
+    void minimizeViewer();
+
+    // ---- navigation, compare mode and the layout selection dialog ----
+    // Shows count proof images from start on, step apart, in the layout's cells from the
+    // first on (the first argument is not used).
+    void navigateToImage(int32_t ignored, int32_t start, int32_t count, int32_t step);
+    void navigateToNextPage();
+    void navigateToPreviousPage();
+    void navigateToFirstPage();
+    void navigateToLastPage();
+    void navigateToNextFile();
+    void navigateToPreviousFile();
+    // The first image of a file after (before) the index; -1 when there is none.
+    int32_t getNextFile(int32_t index) const;
+    int32_t getPreviousFile(int32_t index) const;
+    int32_t getSelectedImgIndex() const;
+    void checkEnableNavigationButtons(int32_t first, int32_t last);
+    void openParentFile(const std::string& group, int32_t index);
+    void selectThumb(const std::string& group, int32_t index);
+    void delayedOnDragThumbAction(int32_t fileId, int32_t page, int32_t x, int32_t y);
+    void moveFloatingThumb(int32_t x, int32_t y, const std::string& source);
+    void validateFloatingThumb(const std::string& source, int32_t index);
+    void discardFloatingThumb();
+    void startCompareMode();
+    void endCompareMode();
+    void openLayoutSelection(int32_t index);
+    void cancelLayoutSelection() override;
+    void addImage2Layout(int32_t index, int32_t row, int32_t column);
+    void replaceImageInLayout(int32_t index, int32_t row, int32_t column);
+    // Neighbours the navigation calls, in their least form.
+    void unSplitAnyFx() {}
+    void splitViewCloneOriginal() {}
+    void resetCompareEffects() {}
+    void checkEnableCompareFunctions() {}
+    void setGoToPageValue(int32_t /*page*/) {}
+    void toggleLinkImages() { mConfig.imagesSynchEnabled = !mConfig.imagesSynchEnabled; }
+    // ---- docking of the tool bar and the thumbnail strip ----
+    // Docked, both bars are always shown and the images are laid out around them;
+    // otherwise they float over the images and fade in when the pointer comes near. The
+    // flag is the configuration's `toolbarLocked`.
+    void enableDock(bool dock);
+    void enableDock() { enableDock(mConfig.toolbarLocked); }
+    // Hides both bars for a while (a thumbnail dragged out of the strip), or brings them
+    // back as the dock flag says.
+    void hideDock(bool hide);
+    void toggleDock();
+    // The docked offsets of the layout from the shown groups and the flags.
+    void refreshDockedStatus();
+    // Places the docked curve editor, the first shown side panel and the strip.
+    void adjustOverlappingGroups();
+    // The strip is shown only for proofs of two images or more.
+    bool thumbnailStripShown() const;
+    bool splineEditorDocked() const;
+
+    // The context menu's, the desktop configuration's and the calibration's commands, then
+    // the alerts' and the window's; true when the command was one of them.
+    bool extraCheck(const std::string& command, const std::vector<std::string>& args);
+
+    // ---- action dispatch ----
+    bool sharedListAction(const std::string& action) override;
+    // The viewer's command table (viewer/core/qorViewerChecks.cpp): the commands of its
+    // dialogs, bars and panels in their order of precedence, then its own remaining ones.
+    static const qorViewerCommandTable& commandTable();
+    // Runs a command through the table; true when a row of its name took it (carried out,
+    // or refused for missing arguments).
+    bool viewerChecks(const std::string& command, const std::vector<std::string>& args, void* data,
+                      int64_t number) override;
+    // Does the work of the row a command went to: the one place every table command passes.
+    virtual void runCommand(const std::string& section, const qorViewerCommand& row,
+                            const std::vector<std::string>& args, void* data, int64_t number);
+    // The commands of one subsystem's rows alone; true when they took the command (the
+    // navigation and the e-mail dialog answer false for a command they refused).
+    bool printCheck(const std::string& command, const std::vector<std::string>& args);
+    bool navigationCheck(const std::string& command, const std::vector<std::string>& args);
+    bool notesPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    bool notebarCheck(const std::string& command, const std::vector<std::string>& args);
+    bool signoffsPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    bool infoPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    bool measPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    bool fxPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    bool channelsPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    // Each subsystem's rows, listed in its own file: a new command is a new row there.
+    static qorViewerCommands contextMenuCommands();   // core/qorViewerContextMenu.cpp
+    static qorViewerCommands desktopConfigCommands(); // calibration/qorDesktopConfig.cpp
+    static qorViewerCommands calibrationCommands();   // calibration/viewerCalibrationActions.cpp
+    static qorViewerCommands extraCommands();         // core/qorViewer.cpp
+    static qorViewerCommands printCommands();         // printing/printingCommands.cpp
+    static qorViewerCommands emailCommands();         // core/qorEmailDialog.cpp
+    static qorViewerCommands navigationCommands();    // core/qorViewerNavigation.cpp
+    static qorViewerCommands toolbarCommands();       // toolbar/toolbarCommands.cpp
+    static qorViewerCommands notesPanelCommands();    // notes/notesCommands.cpp
+    static qorViewerCommands notebarCommands();       // notes/notesCommands.cpp
+    static qorViewerCommands signoffsPanelCommands(); // signoffs/signoffsCommands.cpp
+    static qorViewerCommands infoPanelCommands();     // panels/panelsCommands.cpp
+    static qorViewerCommands measPanelCommands();     // measurement/measurementCommands.cpp
+    static qorViewerCommands fxPanelCommands();       // panels/panelsCommands.cpp
+    static qorViewerCommands channelsPanelCommands(); // panels/panelsCommands.cpp
+    static qorViewerCommands panelHeaderCommands();   // core/qorViewerPanelHeader.cpp
+
+    // ---- stored image positions (the proof's layout file) ----
+    void loadImagePosition(std::shared_ptr<qorImg> img) override;
+    void saveImagePosition(std::shared_ptr<qorImg> img) override;
+
+    // ---- view commands on the selected image ----
+    int32_t getRotation();
+    void setRotation(int32_t degrees);
+    void setZoom(float zoom);
+    float getZoomFactorRelativeToActualSize();
+    void setZoomFactorRelativeToActualSize(float factor);
+    void setLayoutDockedOffsets(int32_t left, int32_t right, int32_t top, int32_t bottom);
+    void enableAnnotationEditing(const std::string& id, bool enable);
+    void startDrawAnnotation(const std::string& tool, const std::string& id, float red, float green, float blue,
+                             float width);
+    // Ends the drawing; with a note, stores the markup into it.
+    void endDrawAnnotation(qorProofNoteBase* note = nullptr);
+    void saveAnnotationShapes(qorProofNoteBase* note);
+    void deleteAnnotationWithID(const std::string& id);
+    void unselectNotesCurrentImg();
+    // The tool bar's magnifications of the selected image: best fit, life size (the
+    // display's actual size) and one screen pixel per image pixel.
+    void fit();
+    void lifeSize();
+    void actualPixels();
+
+    // ---- the e-mail dialog ----
+    void openEmailDialog();
+    bool emailCheck(const std::string& command, const std::vector<std::string>& args);
+    void emailToChanged(const std::string& base64Text);
+    void emailSubjectChanged(const std::string& base64Text);
+    void emailContentChanged(const std::string& base64Text);
+    void cancelEmail();
+    void email();
+    qorViewerEmailOptions& emailOptions();
+    // Sets the text of a text field of an object of a group; nothing when one is missing.
+    void setTextValue(const std::string& group, const std::string& object, const std::string& field,
+                      const std::string& text);
+
+    // ---- desktop configuration dialog, calibrate button and calibration statuses ----
+    void openDesktopConfig();
+    void setManageDisplayToggle(int32_t displayIndex);
+    void saveDesktopConfig();
+    void cancelDesktopConfig();
+    void closeDesktopConfig();
+    // The desktop configuration dialog's actions; true when the command was one of them.
+    bool desktopConfigCheck(const std::string& command, const std::vector<std::string>& args);
+    // The right to calibrate and at least one configured display that is managed.
+    bool userCanCalibrateAtThisMoment();
+    void fillupCalibrationStatus(int32_t displayIndex);
+    // The display's status record; null when there is none.
+    qorCalibrationStatus* getCalibrationStatus(int32_t displayIndex) const;
+    // The calibrator's UI name of a display as the unmanaged list holds it: the name at
+    // the index, the first name for an index beyond the list, "unknown" without displays.
+    static std::string displayUIName(int32_t displayIndex);
+
+    // ---- fields ----
+    qorViewerConfig mConfig;
+    std::string mViewMode;
+    bool mFloatingThumbActive = false;
+    qorTimer* mCompareFlashTimer = nullptr;
+    bool mCompareFlashState = false;
+    std::string mNotesUserFilter;
+    std::string mSignoffsUserFilter;
+    qorUserServerPrefs mUserServerPrefs;
+    // Shared with the proof model: an update may drop an image the layout still shows.
+    std::shared_ptr<qorViewerParams> mViewerParams;
+    std::shared_ptr<qorViewerParams> mReadOnlyViewerParams;
+    bool mDrawingAnnotation = false;
+    std::shared_ptr<qorProofImage> mCurrentProofImage;
+    int32_t mDisplayIndex = 0;
+    bool mCalibrateStatusFirstOpen = true;
+    std::string mSavedPrintProcessName;
+    bool mEditingPrintProcess = false;
+    // The map owns its records: one goes with its entry.
+    std::map<int32_t, std::unique_ptr<qorCalibrationStatus>> mCalibrationStatuses;
+    bool mCalibrateIconDirty = false;
+    std::string mViewboothName;
+    int32_t mViewboothOffset = -1000;
+    bool mViewboothConnected = false;
+    bool mViewboothSelecting = false;
+    bool mNativePluginSelected = false;
+    calibrationSynch mCalibrationSynch;
+    bool mCenterSelectedThumb = false;
+    qorViewerPrintOptions mPrintOptions;
+    std::string mPrintableHTML;
+    std::vector<int32_t> mPrintPages;
+    // The e-mail dialog's link to this viewer, with the e-mail options; made at first use.
+    std::shared_ptr<qorViewerEmail> mEmail;
+    qorViewerEmail& emailLink();
+    std::string mCachedProfileName;
+    std::string mSelectedSourceProfile;
+    bool mSignoffsChanged = false;
+    qorVector2 mLastMousePosition;
+    bool mMaximized = false;
+    bool mMinimized = false;
+    std::string mDownload4PrintFile;
+    bool mFxMode = false;
+    int32_t mMeasureChannel = -1;
+    int32_t mEditColorChannel = -1;
+    int32_t mSavedSpotListPosition = -1;
+    bool mSignoffAllFiles = true;
+    std::vector<std::string> mDisplayPluginNames;
+    std::string mSpotLibraryName;
+    bool mCalibrateAfterWhitePointSwitch = false;
+    bool mProofWhitePointSwitched = false;
+    std::shared_ptr<profilesUploadHelper> mProfilesUploadHelper;
+    qorTimer* mAnnotationsWatcherTimer = nullptr;
+    std::string mAsyncLabText;
+    std::string mAsyncLabName;
+    bool mSpotsUpdated = false;
+
+    // Host-side state: whether the navigation window is shown, whether the page's
+    // calibration updates are on, and whether a text field is being edited.
+    bool mNavigationShown = true;
+    bool mUpdateCalibration = false;
+    bool mTextEditing = false;
+};

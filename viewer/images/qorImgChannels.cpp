@@ -1,0 +1,202 @@
+// The image item's channels: display colours of an n-colour profile's channels, matching
+// of profile and image channel names, placeholder channels, channel exchange, CMYK swatches
+// shown in display RGB, and the print-process transfer maps.
+#include "viewer/core/qorImagesLayout.h"
+#include "viewer/images/qorImg.h"
+#include "viewer/images/qorImgData.h"
+
+#include "Profiling/DisplayServices.h"
+#include "Profiling/lcmsTransforms.h"
+#include "foundation/HandyServices.h"
+#include "foundation/logz.h"
+#include "qor_2D/Bitmap.h"
+#include "qor_tile/TileRenderer.h"
+#include "qor_viewer/QORImage.h"
+#include "qor_viewer/QORImageProvider.h"
+#include "qor_viewer/QORImageViewGL.h"
+#include "server/qorViewerParams.h"
+
+#include <cmath>
+#include <cstdio>
+
+std::string qorImg::displayProfilePath()
+{
+    return DisplayServices::locateCurrentProfileForDisplay(DisplayServices::getMainDisplayID());
+}
+
+void qorImg::channelsColorsRGB(const std::string& profilePath, int channels)
+{
+    if (!getParentLayout() || channels < 1 || channels > 8)
+        return;
+    const std::string display = displayProfilePath();
+    lcms_cw chain;
+    chain.begin(2);
+    for (const std::string& path : {profilePath, display})
+        if (chain.addProfile(path.c_str(), 1) != 0) {
+            std::fprintf(stderr, "channelsColorsRGB cannot open:%s\n", path.c_str());
+            return;
+        }
+    if (chain.end() != 0)
+        return;
+    mProfileChannelColors.clear();
+    for (int i = 0; i < channels; ++i) {
+        CMColor color{};
+        color.b[i] = 255;
+        chain.matchColors(&color, 1);
+        std::map<std::string, std::string> record;
+        const char* keys[3] = {"R", "G", "B"};
+        for (int c = 0; c < 3; ++c) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%f", float(color.w[c] / 257) / 255.0f);
+            record[keys[c]] = text;
+        }
+        mProfileChannelColors.push_back(record);
+    }
+}
+
+void qorImg::determineNProfileInserts()
+{
+    mProfileToImageChannel.clear();
+    mProfileInserts.clear();
+    if (mProfileChannelNames.empty())
+        return;
+    int32_t next = int32_t(mChannelNames.size());
+    for (size_t i = 0; i < mProfileChannelNames.size(); ++i) {
+        int32_t found = -1;
+        for (size_t j = 0; j < mChannelNames.size() && found < 0; ++j)
+            if (compareChannelNames(mProfileChannelNames[i], mChannelNames[j]))
+                found = int32_t(j);
+        if (found < 0) {
+            mProfileInserts.push_back(int32_t(i));
+            found = next++;
+        }
+        mProfileToImageChannel.push_back(found);
+    }
+}
+
+bool qorImg::isDummyChannel(int index) const
+{
+    if (index < 0 || size_t(index) >= mChannelNames.size())
+        return false;
+    return mChannelNames[size_t(index)].rfind("unused", 0) == 0;
+}
+
+void qorImg::swapChannels(int a, int b)
+{
+    if (mChannelOrder.empty())
+        for (size_t i = 0; i < mChannelNames.size(); ++i)
+            mChannelOrder += char('a' + i);
+    const int length = int(mChannelOrder.size());
+    if (a < 0 || b < 0 || a >= length || b >= length || size_t(a) >= mChannelNames.size() ||
+        size_t(b) >= mChannelNames.size())
+        return;
+    std::swap(mChannelOrder[size_t(a)], mChannelOrder[size_t(b)]);
+    std::swap(mChannelNames[size_t(a)], mChannelNames[size_t(b)]);
+    if (!mView || !mView->getImage())
+        return;
+    const auto params = proofParams();
+    if (const auto image = proofImages::getProofImageByID(params.get(), proofImageId()))
+        clearImageCacheOnlyRendered(image->imageLocation);
+    viewSetChannelOrder(mChannelOrder, mChannelNames);
+    if (mProvider)
+        mProvider->setChannelNames(mChannelNames);
+    mNeedsSpotReset = true;
+    mNeedsColors = true;
+    mRefreshNamesAndColors = true;
+}
+
+void qorImg::convertColorsCMYK2RGB(const std::vector<qorVector4>& cmyk, std::vector<qorVector3>& rgb)
+{
+    if (!getParentLayout())
+        return;
+    const std::string paths[3] = {profileServices::getDefaultCMYKProfilePath(),
+                                  profileServices::getDefaultLABProfilePath(), displayProfilePath()};
+    const int32_t intents[3] = {3, 1, 1};
+    lcms_cw chain;
+    chain.begin(3);
+    for (int i = 0; i < 3; ++i)
+        if (chain.addProfile(paths[i].c_str(), intents[i]) != 0) {
+            std::fprintf(stderr, "convertColorsCMYK2RGB cannot open:%s\n", paths[i].c_str());
+            return;
+        }
+    if (chain.end() != 0)
+        return;
+    // Only as many colours as both lists hold: the RGB list is never written past its end.
+    for (size_t i = 0; i < cmyk.size() && i < rgb.size(); ++i) {
+        const qorVector4& c = cmyk[i];
+        if (c.x == 0 && c.y == 0 && c.z == 0 && c.w == 0)
+            continue;
+        CMColor color{};
+        const float parts[4] = {c.x, c.y, c.z, c.w};
+        for (int k = 0; k < 4; ++k)
+            color.w[k] = uint16_t(std::clamp(std::trunc(double(parts[k]) / 100.0 * 65535.0), 0.0, 65535.0));
+        chain.matchColors(&color, 1);
+        rgb[i] = {float(color.w[0]) / 257.0f, float(color.w[1]) / 257.0f, float(color.w[2]) / 257.0f};
+    }
+}
+
+void qorImg::storePrintProcessMD5(const std::string& digest)
+{
+    if (!getParentLayout())
+        return;
+    if (!mPrintProcessMD5.empty() && mPrintProcessMD5 != digest) {
+        const auto params = proofParams();
+        if (const auto image = proofImages::getProofImageByID(params.get(), proofImageId())) {
+            logz log("printProcess");
+            log.printf("clearing image optimized cache after print process change\n");
+            clearImageOptimizedCache(image->imageLocation);
+        }
+    }
+    mPrintProcessMD5 = digest;
+    // The print process decides the rendered tiles: their settings folder names it.
+    if (TileRenderer* renderer = getRenderer())
+        renderer->mPrintProcessMD5 = digest;
+}
+
+void qorImg::setTransferCurves(const std::vector<processLUT>& curves)
+{
+    if (!mView || !mProvider || curves.empty())
+        return;
+    const transferMaps maps = buildTransferMaps(curves, mProvider->spp(), rendererConversionKind());
+    if (maps.process || maps.spot)
+        viewSetTransferMaps(maps.process.get(), maps.spot.get());
+}
+
+// ---- the GL view's side -----------------------------------------------------------------------
+
+void qorImg::viewSetChannelNames(const std::vector<std::string>& names)
+{
+    if (mView)
+        mView->mChannelNames = names;
+}
+
+void qorImg::viewSetChannelOrder(const std::string& order, const std::vector<std::string>& names)
+{
+    QORImage* image = mView ? mView->getImage() : nullptr;
+    if (!image)
+        return;
+    if (TileRenderer* renderer = image->renderer())
+        renderer->mChannelNames = names;
+    image->mChannelOrder = order;
+    image->mChannelNames = names;
+}
+
+void qorImg::viewSetTransferMaps(const Bitmap* process, const Bitmap* spot)
+{
+    if (!mView)
+        return;
+    if (process)
+        mView->setTransferCurves(*process, false);
+    if (spot)
+        mView->setTransferCurves(*spot, true);
+}
+
+int32_t qorImg::rendererConversionKind()
+{
+    QORImage* image = mView ? mView->getImage() : nullptr;
+    TileRenderer* renderer = image ? image->renderer() : nullptr;
+    return renderer ? renderer->mProfileKind : 0;
+}
+
+// The viewer keeps no other rendered tiles of the image that would need clearing.
+void qorImg::clearImageCacheOnlyRendered(const std::string&) {}

@@ -1,0 +1,328 @@
+// The image item's downloads: the three request kinds handed to the browser, what each
+// completion does, and the rewrites of the downloaded "ImageProperties.xml" between RGB
+// and CMYK (with the first download kept as ".org").
+#include "viewer/core/qorImagesLayout.h"
+#include "viewer/images/qorImg.h"
+#include "viewer/images/qorImgData.h"
+
+#include "foundation/atomicFile.h"
+#include "foundation/logz.h"
+#include "foundation/qorPathFormat.h"
+#include "qor_viewer/QORImageProvider.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+bool readText(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+bool writeText(const std::string& path, const std::string& text)
+{
+    return writeFileAtomically(path, text.data(), text.size());
+}
+
+std::string lastElement(const std::string& url)
+{
+    std::string name = url.substr(0, url.find('?'));
+    const size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool sameNameIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+logz& layoutLog()
+{
+    static logz log("qorIMagesLayout");
+    return log;
+}
+
+// The completion of a layout download: handed to its item only while the item is still
+// one of the layout's images. The check runs under the grid's image mutex; the delivery
+// runs after it is released (the item stays alive through the shared pointer), since a
+// completion may repaint or alert, which takes the layout's own locks.
+bool deliverToImageItem(qorBrowserDownloadObject& object, const std::string& url, const std::string& downloadedPath,
+                        bool received)
+{
+    std::shared_ptr<qorImagesLayout> layout = object.layout.lock();
+    std::shared_ptr<qorImg> item = object.imageItem.lock();
+    if (!layout || !item)
+        return false;
+    {
+        qorMutexLocker hold(layout->mImagesMutex, false, "deliverToImageItem");
+        if (!layout->isImgValid(item))
+            return false;
+    }
+    const std::string kind = object.kind;
+    std::string target = object.localPath;
+    if (!received) {
+        // The browser got nothing: the layout ends the object itself.
+        downloader().removeObject(&object);
+        if (kind == "tile")
+            item->tileDownloaded(url, "", true, nullptr);
+        else if (kind == "profile")
+            item->profileDownloaded(url, "", true);
+        else
+            item->fileNotDownloaded(url);
+        return true;
+    }
+    if (kind == "tile")
+        item->tileDownloaded(url, downloadedPath, true, nullptr);
+    else if (kind == "profile")
+        item->profileDownloaded(url, downloadedPath, true);
+    else if (kind == "file")
+        item->fileDownloaded(url, downloadedPath, target, true);
+    return true;
+}
+
+// Layout downloads reach their items through this route from the first request on.
+void installRoute() { gLayoutDownloadRoute = deliverToImageItem; }
+
+} // namespace
+
+// ---- requests ----------------------------------------------------------------------------
+
+namespace {
+
+void startItemDownload(qorImg& item, const std::string& kind, const std::string& url,
+                       const std::string& localPath = std::string())
+{
+    installRoute();
+    const std::weak_ptr<qorImg> self = std::static_pointer_cast<qorImg>(item.weak_from_this().lock());
+    auto object = std::make_unique<qorBrowserDownloadObject>(
+        kind, self, std::weak_ptr<qorImagesLayout>(item.getParentLayout()), url, localPath);
+    object->family = item.family;
+    startDownload(std::move(object));
+}
+
+} // namespace
+
+void qorImg::appendTileToDownload(const std::string& localTilePath)
+{
+    if (!addPending(localTilePath))
+        return;
+    // Tiles always come from the server's "/TIF" folder, whatever the local folder is.
+    startItemDownload(*this, "tile", baseURL + "/TIF" + "/" + qorFileInfo(localTilePath).fileName());
+}
+
+void qorImg::appendFileToDownload(const std::string& url)
+{
+    if (!addPending(plainFileFolder + "/" + qorFileInfo(url).fileName()))
+        return;
+    startItemDownload(*this, "file", url);
+}
+
+void qorImg::appendProfileToDownload(const std::string& url)
+{
+    if (!addPending(url))
+        return;
+    startItemDownload(*this, "profile", url);
+}
+
+bool qorImg::requestFileTo(const std::string& url, const std::string& localPath)
+{
+    if (!addPending(localPath))
+        return false;
+    startItemDownload(*this, "file", url, localPath);
+    return true;
+}
+
+// ---- completions -------------------------------------------------------------------------
+
+bool qorImg::tileDownloaded(const std::string& url, const std::string& downloadedPath, bool accept,
+                            std::string* targetOut)
+{
+    std::string stored;
+    const bool answer = fileDownloader::tileDownloaded(url, downloadedPath, accept, &stored);
+    if (targetOut)
+        *targetOut = stored;
+    if (mScanColorSpace == 2 && (mSourceColorSpace == 4 || mSourceColorSpace == 5))
+        convertRGBTileCMYK(stored);
+    if (auto layout = getParentLayout())
+        layout->setNeedsDisplay();
+    return answer;
+}
+
+bool qorImg::profileDownloaded(const std::string& url, const std::string& downloadedPath, bool accept)
+{
+    const bool answer = fileDownloader::profileDownloaded(url, downloadedPath, accept);
+    if (!answer && accept)
+        mProfilesMissingOnServer.push_back(url);
+    if (!answer && !mMissingProfileAlertShown) {
+        if (auto layout = getParentLayout()) {
+            mMissingProfileAlertShown = true;
+            layout->createOKAlert("Source profile " + qorFileInfo(url).fileName() +
+                                      " is missing on the server.\nClear your cache or contact your administrator "
+                                      "if the problem persists.",
+                                  "Lumivane", 280, 140, -1, -1, "OK", "");
+        }
+    }
+    mWaitingProfile = false;
+    mProfileChanged = true;
+    mRestartSetup = false;
+    return answer;
+}
+
+bool qorImg::fileDownloaded(const std::string& url, const std::string& downloadedPath, std::string& target, bool accept)
+{
+    const bool answer = fileDownloader::fileDownloaded(url, downloadedPath, target, accept);
+    const std::string name = lastElement(url);
+    if (sameNameIgnoringCase(name, "ImageProperties.xml")) {
+        imagePropertiesDownloaded(target);
+    } else if (sameNameIgnoringCase(name, "SpotDefinitions.CIE")) {
+        spotDefinitionsDownloaded(target);
+    } else if (!processFileActionOnDownload(target)) {
+        if (auto layout = getParentLayout())
+            layout->setNeedsDisplay();
+    }
+    return answer;
+}
+
+void qorImg::fileNotDownloaded(const std::string& url)
+{
+    fileDownloader::fileNotDownloaded(url);
+    const std::string name = lastElement(url);
+    if (sameNameIgnoringCase(name, "ImageProperties.xml")) {
+        mPropertiesFetched = true;
+    } else if (sameNameIgnoringCase(name, "SpotDefinitions.CIE")) {
+        mSpotDefinitionsFetched = true;
+        mHasSpotDefinitions = false;
+        mWaitingSpotDefinitions = false;
+    }
+    if (auto layout = getParentLayout())
+        layout->setNeedsDisplay();
+}
+
+bool qorImg::processFileActionOnDownload(const std::string& url)
+{
+    const std::string action = findFileActionOnDownload(url);
+    if (action.empty())
+        return false;
+    if (auto layout = getParentLayout(); layout && layout->layerMaster())
+        layout->addDelayedAction(action);
+    removeFileActionOnDownload(url);
+    return true;
+}
+
+// ---- the image description ---------------------------------------------------------------
+
+void qorImg::imagePropertiesDownloaded(const std::string& path)
+{
+    if (!fileExists(path)) {
+        layoutLog().printfRed("imagePropertiesDownloaded received a file at path: %s\n", path.c_str());
+        return;
+    }
+    std::string text;
+    if (readText(path, text)) {
+        const std::string rewritten = slashesToUnderscores(text);
+        if (rewritten != text)
+            writeText(path, rewritten);
+    }
+    mPropertiesFetched = true;
+    backupOriginalImageProperties();
+    mTIFFFolderName = "/TIF";
+    if (mSourceColorSpace == 4 && mScanColorSpace == 2)
+        changeDownloadedImageProperties2CMYK(path, true);
+}
+
+void qorImg::spotDefinitionsDownloaded(const std::string& path)
+{
+    if (!fileExists(path)) {
+        layoutLog().printfRed("spotDefinitionsDownloaded did not receive an file at path: %s\n", path.c_str());
+        return;
+    }
+    std::string text;
+    if (readText(path, text)) {
+        const std::string rewritten = slashesToUnderscores(text);
+        if (rewritten != text)
+            writeText(path, rewritten);
+    }
+    mSpotDefinitionsFetched = true;
+    mHasSpotDefinitions = true;
+    mWaitingSpotDefinitions = false;
+}
+
+void qorImg::backupOriginalImageProperties()
+{
+    const std::string path = imagePropertiesPath();
+    const std::string backup = path + ".org";
+    std::string text;
+    if (fileExists(backup) || !readText(path, text))
+        return;
+    writeText(backup, text);
+}
+
+void qorImg::changeDownloadedImageProperties2CMYK(const std::string& path, bool clearTiles)
+{
+    backupOriginalImageProperties();
+    std::string text;
+    if (readText(path, text)) {
+        const std::string rewritten = imagePropertiesAsCMYK(text);
+        if (rewritten != text)
+            writeText(path, rewritten);
+    }
+    mTIFFFolderName = "/TIF_cmyk";
+    if (mProvider) {
+        if (clearTiles) {
+            clearFilesToDownload();
+            clearTIFFFolder();
+        }
+        const std::vector<std::string> names = {"Cyan", "Magenta", "Yellow", "Black"};
+        mProvider->setHasCMYKData(true);
+        mProvider->setSpp(4);
+        mProvider->setChannelNames(names);
+        mProvider->setTIFFFolderName("/TIF_cmyk");
+        viewSetChannelNames(names);
+    }
+}
+
+void qorImg::changeDownloadedImageProperties2RGB(const std::string& path, bool clearTiles)
+{
+    std::string text;
+    if (readText(path, text)) {
+        const std::string rewritten = imagePropertiesAsRGB(text);
+        if (rewritten != text)
+            writeText(path, rewritten);
+    }
+    mTIFFFolderName = "/TIF";
+    if (mProvider) {
+        if (clearTiles) {
+            clearFilesToDownload();
+            clearTIFFFolder();
+        }
+        const std::vector<std::string> names = {"Red", "Green", "Blue"};
+        mProvider->setChannelNames(names);
+        mProvider->setHasCMYKData(false);
+        mProvider->setSpp(3);
+        mProvider->setTIFFFolderName("/TIF");
+        viewSetChannelNames(names);
+    }
+}
+
+bool qorImg::isRGBOriginally()
+{
+    const std::string path = imagePropertiesPath();
+    std::string text;
+    if (!readText(path + ".org", text) && !readText(path, text))
+        return false;
+    return getTagValue(text, "SPP") == "3";
+}

@@ -1,0 +1,497 @@
+// The image item's set-up: the steps that bring a connected item to a drawable one, one
+// step per frame, with the "Initializing..." overlay over the cell, and the retries of a
+// set-up that failed.
+#include "viewer/images/qorImg.h"
+#include "viewer/images/qorImgCallbacks.h"
+
+#include "app/qorViewerInstance.h"
+#include "foundation/ApplicationServices.h"
+#include "foundation/HandyServices.h"
+#include "foundation/qorPathFormat.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/uiBuilder.h"
+#include "qor_tile/TileRenderer.h"
+#include "qor_viewer/KXDesktopView.h"
+#include "qor_viewer/QORImage.h"
+#include "qor_viewer/QORImageProvider.h"
+#include "qor_viewer/QORImageViewGL.h"
+#include "viewer/core/qorImagesLayout.h"
+#include "viewer/core/qorSetupObjects.h"
+#include "viewer/core/qorViewer.h"
+#include "viewer/core/qorViewerConfig.h"
+#include "viewer/images/tilesCaching.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// Failed source tiles go back into the download queue (a few in flight at a time), and the
+// canvas repaints so that they are drawn once they are there.
+void recoverFailedTiles(std::shared_ptr<fileDownloader> owner, const std::vector<std::string>& tiles, int limit)
+{
+    if (!owner)
+        return;
+    handleFailedTiles(owner, &tiles, limit);
+    if (auto layout = owner->getParentLayout())
+        layout->setNeedsDisplay();
+}
+
+} // namespace
+
+// ---- driver ----
+
+bool qorImg::checkSetupProviderAndImageDone()
+{
+    auto layout = getParentLayout();
+    if (!layout)
+        return false;
+    if (mSetupState == 0)
+        mSetupState = 1;
+    if (mSetupState == kSetupReady)
+        return false;
+    if (mSetupState == kSetupFailed) {
+        // Given up: the cell shows the failure until the item is connected or set up again.
+        if (setupGaveUp())
+            return false;
+        // Waiting for the next attempt: frames go on, nothing is rebuilt.
+        if (sClock() < mSetupRetryAt)
+            return true;
+        mSetupState = 1;
+    }
+
+    if (!setupProviderAndImage(layout)) {
+        if (mSetupState == kSetupFailed) {
+            setupFailed();
+            return !setupGaveUp();
+        }
+        return true;
+    }
+    if (mSetupState != kSetupReady) {
+        layout->setNeedsDisplay();
+        return true;
+    }
+
+    // Ready now.
+    ApplicationServices::appendLog("viewer2.log", "***setupProviderAndImage done\n");
+    mSetupFailures = 0;
+    mProfilesDirty = false;
+    enableOverdraw();
+    auto v = viewer();
+    if (mApplyChannelNames || mRevertChannelNames) {
+        mApplyChannelNames = false;
+        mRevertChannelNames = false;
+    } else {
+        if (isSelectedImage()) {
+            const qorViewerConfig* config = layout->getConfig();
+            enableNavigationObject(config ? config->navigationObjectEnabled : true);
+            layout->selectedImageChanged();
+        }
+        if (v && v->mViewerParams)
+            if (auto record = proofImages::getProofImageByID(v->mViewerParams.get(), mProofImageId))
+                if (!record->substrateURL.empty())
+                    setSubstrate(record->substrateName, record->substrateURL, true);
+    }
+    // The channels panel refreshes visibility, opacity and effects when it exists.
+    createProgress();
+    checkNeedsToGetColors();
+    if (!mChannelColors.empty()) {
+        if (mPanelNeedsColors && v)
+            v->togglePanel(v->panelSelected(), true);
+        return false;
+    }
+    return true;
+}
+
+void qorImg::setupFailed()
+{
+    ++mSetupFailures;
+    if (setupGaveUp()) {
+        // Keep (or make) the overlay so that the cell says what happened.
+        if (!mInitializeObject)
+            createInitializeObject();
+        setupUpdateProgressInfoThread(kSetupFailedText);
+        return;
+    }
+    destroyInitializeObject();
+    // 0.5 s, 1 s, 2 s ... between the attempts.
+    mSetupRetryAt = sClock() + (kFirstRetryDelayMs << (mSetupFailures - 1));
+}
+
+bool qorImg::setupProviderAndImage(const std::shared_ptr<qorImagesLayout>& layout)
+{
+    switch (mSetupState) {
+    case 0:
+    case 1:
+        mParentLayout = layout;
+        if (!layout || mWindowHandle == 0 || plainFileFolder.empty())
+            return false;
+        createInitializeObject();
+        mSetupState = 2;
+        return true;
+    case 2:
+        if (setupStepDownloadProfiles())
+            mSetupState = 3;
+        else
+            setupUpdateProgressInfoThread("Loading Profiles...");
+        return true;
+    case 3:
+        if (setupProviderAndImage_updateSpotsOnServer()) {
+            setupUpdateProgressInfoThread("Recalculating Spot Colors...");
+            mSetupState = 4;
+        } else {
+            mSetupState = 5;
+        }
+        return true;
+    case 4:
+        if (setupProviderAndImage_setup_waitSpotUpdatedReturn())
+            mSetupState = 5;
+        return true;
+    case 5:
+        if (doesManifestExist()) {
+            setupUpdateProgressInfoThread("Creating Image Provider...");
+            mSetupState = 7;
+        } else {
+            setupUpdateProgressInfoThread("Downloading Properties...");
+            downloadManifests();
+            mSetupState = 6;
+        }
+        return true;
+    case 6:
+        if (doesManifestExist()) {
+            setupUpdateProgressInfoThread("Creating Image Provider...");
+            mSetupState = 7;
+        }
+        return true;
+    case 7:
+        if (setupProviderAndImage_createProvider()) {
+            mSetupState = 8;
+            return true;
+        }
+        mSetupState = kSetupFailed;
+        return false;
+    case 8:
+        setupUpdateProgressInfoThread("Creating Image View...");
+        setupProviderAndImage_createImageView();
+        mSetupState = 10;
+        return true;
+    case 9:
+        setupUpdateProgressInfoThread("Creating Object View...");
+        setupProviderAndImage_createObjectView();
+        mSetupState = kSetupReady;
+        return true;
+    case 10:
+        setupUpdateProgressInfoThread(mProfileChannelNames.empty() ? "Setting Source Profile..."
+                                                                   : "Computing Spectral Map...Please Wait...");
+        if (setupProviderAndImage_setupProviderAndRenderer()) {
+            mSetupState = 11;
+            return true;
+        }
+        setupUpdateProgressInfoThread(kSetupFailedText);
+        mSetupState = kSetupFailed;
+        return false;
+    case 11:
+        if (setupProviderAndImage_setProfile()) {
+            setupUpdateProgressInfoThread("Setting Source Profile...Done");
+            mSetupState = 12;
+            return true;
+        }
+        mSetupState = kSetupFailed;
+        return false;
+    case 12:
+        setupProviderAndImage_setPrintProcess();
+        destroyInitializeObject();
+        mSetupState = 13;
+        return true;
+    case 13:
+        restorePosition();
+        mSetupState = kSetupReady;
+        return true;
+    case kSetupReady: return true;
+    default: return false;
+    }
+}
+
+// ---- overlay ----
+
+bool qorImg::createInitializeObject()
+{
+    const bool textures = uiBuilder::sDisableTextFieldTextures;
+    uiBuilder::sDisableTextFieldTextures = true;
+    destroyInitializeObject();
+    uiBuilder builder;
+    uiParams box;
+    box.align = "absolute";
+    box.x = "0";
+    box.y = "0";
+    box.width = "100%";
+    box.height = "100%";
+    box.color = "rgba(100%,100%,100%,100%)";
+    uiTextFieldParams text;
+    text.id = "infoText";
+    text.x = "0%";
+    text.y = "50%";
+    text.width = "100%";
+    text.height = "24";
+    text.align = "center";
+    text.color = "black";
+    text.fontSize = 22;
+    text.weight = "normal";
+    text.text = ApplicationServices::translate("Initializing...");
+    const std::string definition = "<root>" + builder.buildBox(box, true) + builder.buildTextField(text) + "</root>";
+    auto layout = getParentLayout();
+    auto layoutMaster = layout ? layout->layerMaster() : nullptr;
+    if (auto layer = layoutMaster ? layoutMaster->findUIObjects() : nullptr) {
+        layer->addCreateCustomObjectElement("initializeObject", &createInitializeObjectType);
+        mInitializeObject = std::dynamic_pointer_cast<initializeObject>(
+            layer->createUIObjectFromXml("initializeObject", "initializeObject", definition, nullptr, false));
+        if (mInitializeObject)
+            mInitializeObject->mInfo = text.text;
+    }
+    mSetupInfoText = text.text;
+    uiBuilder::sDisableTextFieldTextures = textures;
+    return true;
+}
+
+void qorImg::destroyInitializeObject() { mInitializeObject.reset(); }
+
+void qorImg::setupUpdateProgressInfoThread(const std::string& text)
+{
+    mSetupInfoText = text;
+    if (mInitializeObject)
+        mInitializeObject->setInfo(text);
+}
+
+// ---- steps ----
+
+bool qorImg::setupProviderAndImage_updateSpotsOnServer()
+{
+    auto v = viewer();
+    if (mRevertChannelNames) {
+        if (!mHasExtraChannels)
+            return false;
+        // The viewer's revert of the channel-name changes comes with the channels panel.
+        return v != nullptr;
+    }
+    // Likewise its apply.
+    return mApplyChannelNames && mHasExtraChannels && v != nullptr;
+}
+
+bool qorImg::setupProviderAndImage_setup_waitSpotUpdatedReturn()
+{
+    auto v = viewer();
+    if (!v || !v->mSpotsUpdated)
+        return false;
+    v->mSpotsUpdated = false;
+    return true;
+}
+
+bool qorImg::doesManifestExist() const { return fileExists(plainFileFolder + "/ImageProperties.xml"); }
+
+bool qorImg::downloadManifests()
+{
+    const bool existed = doesManifestExist();
+    qorPathFormat(tilesFolder + TIFFfolderName()).createPath();
+    mPropertiesFetched = existed;
+    if (existed) {
+        mWaitingSpotDefinitions = false;
+        mHasSpotDefinitions = fileExists(plainFileFolder + "/SpotDefinitions.CIE");
+        return true;
+    }
+    auto layout = getParentLayout();
+    setupStepRequestSpecialFile(tileBaseURL + "/ImageProperties.xml", plainFileFolder + "/ImageProperties.xml");
+    if (layout)
+        layout->setNeedsDisplay();
+    mWaitingSpotDefinitions = true;
+    setupStepRequestSpecialFile(tileBaseURL + "/SpotDefinitions.CIE", plainFileFolder + "/SpotDefinitions.CIE");
+    if (layout)
+        layout->setNeedsDisplay();
+    return true;
+}
+
+bool qorImg::setupProviderAndImage_createProvider()
+{
+    deleteView();
+    delete mProvider;
+    mProvider = nullptr;
+    clearAllPendingDownloads();
+    mProvider = QORImageProvider::newBestProviderForFile(tilesFolder);
+    if (mProvider) {
+        mProvider->setTIFFFolderName(mTIFFFolderName);
+        if (mProvider->initWithContentsOfFile(plainFileFolder, 2048, 2048))
+            return true;
+    }
+    deleteView();
+    delete mProvider;
+    mProvider = nullptr;
+    return false;
+}
+
+bool qorImg::setupProviderAndImage_createImageView()
+{
+    auto layout = getParentLayout();
+    deleteView();
+    mView = setupStepMakeImageView();
+    if (!mView)
+        return false;
+    mView->mResourcesPath = mResourcesPath;
+    if (const qorViewerConfig* config = layout ? layout->getConfig() : nullptr)
+        mView->mPaperWhiteBackground = config->imgBackgroundWhitePoint;
+    setupProviderAndImage_createObjectView();
+    mView->mSourceProfilePath = mDownloadedSourceProfilePath;
+    mView->mPaperWhite = mPaperWhite;
+    setupStepTransferHandle();
+    mView->mDefaultProfileName = mDefaultProfileName;
+    mView->mDefaultIntent = mDefaultProfileName.empty() ? 3 : mDefaultIntent;
+    mView->setFailedTilesRecoveryFunction(std::static_pointer_cast<fileDownloader>(shared_from_this()),
+                                          &recoverFailedTiles);
+    // The pressed-key state the hook keeps belongs to the desktop window's input.
+    mView->setMouseEventCallback(this, [](void*, int, int, int, int, int, int) {});
+    mView->mNotifyCallback = &handleNotifyJavascript;
+    mView->mNotifyOwner = layout.get();
+    if (mPaperWhiteBackground)
+        mView->setBackground("paperwhite");
+    return true;
+}
+
+bool qorImg::setupProviderAndImage_createObjectView()
+{
+    deleteObjectView();
+    // The 3-D object view keeps its label and background pictures here.
+    qorPathFormat(tilesFolder + "/FxLabel").createPath();
+    qorPathFormat(tilesFolder + "/FxBack").createPath();
+    restoreFXData();
+    return true;
+}
+
+bool qorImg::setupProviderAndImage_setupProviderAndRenderer()
+{
+    auto layout = getParentLayout();
+    if (!mView || !mProvider || !layout)
+        return false;
+    if (TileRenderer::sForceCPU || mProvider->spp() > 12)
+        TileRenderer::sForceNoShaders = true;
+    if (!mView->setupWithImageProvider(mProvider, mProfileChannelNames.size() < 4)) {
+        deleteView();
+        delete mProvider;
+        mProvider = nullptr;
+        return false;
+    }
+    if (isSelectedImage())
+        updateGPUStatus();
+    checkEnableGLTilesCaching();
+    layout->calculateImgsRect(layout->viewport().mViewport);
+    if (mSynch.mValid) {
+        synchTo(mSynch);
+        mSynch.mValid = 0;
+    } else {
+        layout->loadImagePosition(self());
+    }
+    setupStepApplySimulateOtherWhitePoint();
+    mSourceProfilePath = mView->duplicateProfileIfPaper(mSourceProfilePath);
+    if (TileRenderer* renderer = getRenderer()) {
+        const std::string host = qorFileInfo(mSourceProfileURL).hostName();
+        renderer->mProfileCacheFolder = commonFolders::getUserTmpPath(host, false);
+    }
+    mView->updateChannelNamesFromProvider();
+    setupStepCheckScan2CMYKStatus();
+    mHasCMYKData = mProvider->hasCMYKData();
+    mHasExtraChannels = false;
+    mIsRGBSource = !mHasCMYKData;
+    mNeedsColors = true;
+    mRefreshNamesAndColors = false;
+    mOriginalChannelNames = mView->mChannelNames;
+    mChannelNames = mView->mChannelNames;
+    if (mChannelOpacity.size() != mChannelNames.size())
+        mChannelOpacity.assign(mChannelNames.size(), -1.0f);
+    if (mChannelFx.size() != mChannelNames.size())
+        mChannelFx.assign(mChannelNames.size(), false);
+    return true;
+}
+
+bool qorImg::setupProviderAndImage_setProfile()
+{
+    QORImage* image = getImage();
+    if (!image)
+        return false;
+    TileRenderer* renderer = image->renderer();
+    setupStepAdjustChannelNames();
+    mChannelVisible.assign(mChannelNames.size(), false);
+    for (size_t i = 0; i < mChannelNames.size(); ++i)
+        mChannelVisible[i] = renderer && renderer->isChannelOn(static_cast<int32_t>(i));
+    if (mChannelNames.size() >= 5)
+        mHasExtraChannels = true;
+    image->getSimulatedSpotChannelNames(mSimulatedSpotNames);
+    if (mProfileChannelNames.size() > 3) {
+        image->mProcessChannelCount = static_cast<int32_t>(mProfileChannelNames.size());
+        if (renderer)
+            renderer->mProcessChannelCount = image->mProcessChannelCount;
+        image->mChannelNames = mChannelNames;
+    }
+    if (renderer)
+        renderer->mChannelOpacities = mChannelOpacity;
+    if (!mSourceProfilePath.empty())
+        mView->setProfileAndSimulationProfile(mSourceProfilePath,
+                                              mSimulationProfilePath.empty() ? nullptr : mSimulationProfilePath.c_str(),
+                                              mRenderingIntent);
+    if (renderer) {
+        renderer->mChannelLayout = mChannelOrder;
+        renderer->mChannelLayoutCopy = mChannelOrder;
+        renderer->mChannelIndices = mProfileChannelIndices;
+        renderer->mChannelIndexCount = static_cast<int32_t>(mProfileInserts.size());
+        renderer->mChannelNames = mChannelNames;
+        renderer->mProfileChannelNames = mProfileChannelNames;
+    }
+    return true;
+}
+
+bool qorImg::setupProviderAndImage_setPrintProcess()
+{
+    setupStepApplyPrintProcess();
+    checkStartAutoGLTilesCaching();
+    return true;
+}
+
+// ---- steps whose work lives with the profile, download and RGB-source operations ----
+
+bool qorImg::setupStepDownloadProfiles() { return setupProviderAndImage_setupDownloadProfiles(); }
+
+void qorImg::setupStepAdjustChannelNames() { adjustChannelNames(); }
+
+// The scan-profile choice the status gives goes to the info panel's selector, which
+// comes with the channels and info panels; the conversion itself is set up here.
+void qorImg::setupStepCheckScan2CMYKStatus()
+{
+    bool scanChoice = false, scanProblem = false;
+    checkScan2CMYKStatus(scanChoice, scanProblem, true);
+}
+
+void qorImg::setupStepRequestSpecialFile(const std::string& url, const std::string& localPath)
+{
+    checkSpecialFileDownload(std::static_pointer_cast<fileDownloader>(shared_from_this()), url, localPath, "", false);
+}
+
+// Wired to qorViewer::applyPrintProcessToImage (self).
+void qorImg::setupStepApplyPrintProcess() {}
+
+// A new view shows the simulated white, or the proof's own without simulation.
+void qorImg::setupStepApplySimulateOtherWhitePoint() { applySimulateOtherWhitePoint(); }
+
+// The item's view draws in the layout window's context, inside the item's cell.
+void qorImg::setupStepTransferHandle()
+{
+    if (!mView)
+        return;
+    if (auto desktop = std::dynamic_pointer_cast<QORImageView_Desktop>(mView)) {
+        desktop->transferHandleFromLayout(getParentLayout(), true);
+        return;
+    }
+    mView->mWindowHandle = mWindowHandle;
+    mView->mUsesInstanceContext = true;
+}
+
+std::shared_ptr<QORImageViewGL> qorImg::setupStepMakeImageView()
+{
+    auto layout = getParentLayout();
+    return std::make_shared<QORImageView_Desktop>(layout ? layout->viewerInstance() : nullptr);
+}

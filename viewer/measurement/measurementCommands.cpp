@@ -1,0 +1,4 @@
+// The measurement panel's commands: none is taken until the panel is built here.
+#include "viewer/core/qorViewer.h"
+
+qorViewerCommands qorViewer::measPanelCommands() { return {}; }

@@ -1,0 +1,246 @@
+// Patch tasks (small widget updates, each on a short-lived thread of its own) and the
+// paint handshake through which the calibration thread waits for a new colour to be on
+// screen before the sensor reads it.
+#include "viewer/patch/qorColorPatch.h"
+
+#include "foundation/ApplicationServices.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+
+namespace {
+
+std::atomic<int> gPendingTasks{0};
+
+void doAsyncColorPatchTask(colorPatchTaskParams* params)
+{
+    const int task = params->task;
+    const long duration = static_cast<long>(reinterpret_cast<intptr_t>(params->data));
+    const float value = params->value;
+    const std::string text = params->text;
+    delete params;
+
+    logz logs("doAsyncColorPatchTask");
+    if (task == colorPatchTaskParams::kCreate) {
+        qorColorPatchGL::createColorPatchMainThread();
+        return;
+    }
+    if (task < 2 || task > 13)
+        return;
+    qorColorPatchGL* patch = qorColorPatchGL::getPatch();
+    if (!patch) {
+        logs.setStyle("red", -1);
+        logs.log("patch is NULL!\n");
+        return;
+    }
+    qorOSWindowGL* window = patch->window();
+    switch (task) {
+    case colorPatchTaskParams::kShowWithOverlay:
+        logs.setStyle("blue", -1);
+        logs.log("activate and show Patch with overlay\n");
+        patch->activate(true);
+        patch->show(true);
+        patch->showOverlay(true, false);
+        break;
+    case colorPatchTaskParams::kShowWithoutOverlay:
+        logs.setStyle("blue", -1);
+        logs.log("activate and show Patch without overlay\n");
+        patch->activate(true);
+        patch->show(true);
+        patch->showOverlay(false, false);
+        break;
+    case colorPatchTaskParams::kHide:
+        logs.setStyle("blue", -1);
+        logs.log("hide Patch\n");
+        patch->activate(false);
+        patch->show(false);
+        patch->showOverlay(false, false);
+        break;
+    case colorPatchTaskParams::kNeedsDisplay:
+        patch->setNeedsDisplay();
+        break;
+    case colorPatchTaskParams::kLEDOn:
+    case colorPatchTaskParams::kLEDRed:
+        if (window) {
+            const qorVector4 c = window->widget().color();
+            // A black body keeps the LED dark, so that it cannot light the sensor.
+            if (c.x == 0 && c.y == 0 && c.z == 0 && c.w == 255)
+                window->widget().setBlink(0, 0);
+            else
+                window->widget().setBlink(task == colorPatchTaskParams::kLEDOn ? 1 : 3, duration);
+            patch->setNeedsDisplay();
+        }
+        break;
+    case colorPatchTaskParams::kLEDWhite:
+        if (window) {
+            window->widget().setBlink(2, duration);
+            patch->setNeedsDisplay();
+        }
+        break;
+    case colorPatchTaskParams::kLEDOff:
+        if (duration != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(duration));
+        if (window) {
+            window->widget().setBlink(0, 0);
+            patch->setNeedsDisplay();
+        }
+        break;
+    case colorPatchTaskParams::kLUTProgress:
+        if (window) {
+            window->widget().setLUTProgress(static_cast<int>(std::trunc(value * 100)), 100);
+            patch->setNeedsDisplay();
+        }
+        break;
+    case colorPatchTaskParams::kProgress:
+        if (window) {
+            window->widget().setProgress(static_cast<int>(std::trunc(value * 100)), 100);
+            patch->setNeedsDisplay();
+        }
+        break;
+    case colorPatchTaskParams::kColor:
+        if (window) {
+            window->widget().setColor(text);
+            patch->setNeedsDisplay();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void qorColorPatchGL::performAsyncTask(int task, void* data, float value, const std::string& text)
+{
+    if (sDestroying) {
+        sLogs.log("bailing out on performAsyncTask...\n");
+        return;
+    }
+    auto* params = new colorPatchTaskParams{task, data, value, text};
+    ++gPendingTasks;
+    std::thread([params] {
+        doAsyncColorPatchTask(params);
+        --gPendingTasks;
+    }).detach();
+}
+
+int qorColorPatchGL::pendingAsyncTasks() { return gPendingTasks.load(); }
+
+namespace {
+void* durationData(long milliseconds) { return reinterpret_cast<void*>(static_cast<intptr_t>(milliseconds)); }
+} // namespace
+
+void qorColorPatchGL::turnLEDOnAsync(long ms) { performAsyncTask(colorPatchTaskParams::kLEDOn, durationData(ms), 0, {}); }
+void qorColorPatchGL::turnLEDWhiteAsync(long ms)
+{
+    performAsyncTask(colorPatchTaskParams::kLEDWhite, durationData(ms), 0, {});
+}
+void qorColorPatchGL::turnLEDRedAsync(long ms) { performAsyncTask(colorPatchTaskParams::kLEDRed, durationData(ms), 0, {}); }
+void qorColorPatchGL::turnLEDOffAsync(long ms) { performAsyncTask(colorPatchTaskParams::kLEDOff, durationData(ms), 0, {}); }
+
+void qorColorPatchGL::measProgressAsync(int done, int total)
+{
+    const float value = total != 0 ? static_cast<float>(done) / static_cast<float>(total) : 0.0f;
+    performAsyncTask(colorPatchTaskParams::kProgress, nullptr, value, {});
+}
+
+void qorColorPatchGL::lutProgressAsync(int done, int total)
+{
+    const float value = total != 0 ? static_cast<float>(done) / static_cast<float>(total) : 0.0f;
+    performAsyncTask(colorPatchTaskParams::kLUTProgress, nullptr, value, {});
+}
+
+void qorColorPatchGL::destroyColorPatchAsync()
+{
+    sLogs.setStyle("blue", -1);
+    sLogs.log("destroying color patch async\n");
+    performAsyncTask(colorPatchTaskParams::kDestroy, nullptr, 0, {});
+}
+
+// ---------------------------------------------------------------------------------------
+// The paint handshake
+
+void synchPatchUpdate::requestPaint()
+{
+    mMutex.lock(false, "");
+    mRequested = true;
+    mPainted = false;
+    mRequestTime = static_cast<long>(ApplicationServices::millisecondTime());
+    if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
+        patch->setNeedsDisplay();
+    mMutex.unlock("");
+}
+
+void synchPatchUpdate::notifyPaintDone()
+{
+    mMutex.lock(false, "");
+    mRequested = false;
+    mPainted = true;
+    mMutex.unlock("");
+}
+
+bool synchPatchUpdate::requested()
+{
+    mMutex.lock(false, "");
+    const bool value = mRequested;
+    mMutex.unlock("");
+    return value;
+}
+
+bool synchPatchUpdate::painted()
+{
+    mMutex.lock(false, "");
+    const bool value = mPainted;
+    mMutex.unlock("");
+    return value;
+}
+
+bool synchPatchUpdate::timedOut(long limit)
+{
+    mMutex.lock(false, "");
+    bool answer = false;
+    if (mRequested) {
+        const long elapsed = static_cast<long>(ApplicationServices::millisecondTime()) - mRequestTime;
+        if (elapsed < 0 || elapsed > limit) {
+            mLogs.log("request timed out after: %d milliseconds\n", static_cast<int>(elapsed));
+            answer = true;
+        }
+    }
+    mMutex.unlock("");
+    return answer;
+}
+
+void synchPatchUpdate::abortRequest()
+{
+    mMutex.lock(false, "");
+    mLogs.log("aborting request\n");
+    mRequested = false;
+    mMutex.unlock("");
+}
+
+bool qorColorPatchGL::synchronizeUpdate()
+{
+    logz logs("synchronizeUpdate");
+    sSync.requestPaint();
+    bool aborted = false;
+    for (;;) {
+        if (qorColorPatchGL* patch = getPatch()) {
+            patch->processMessages(10);
+            patch->setNeedsDisplay();
+        } else {
+            // Nothing paces the loop without a patch window.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (sSync.timedOut(300)) {
+            sSync.abortRequest();
+            aborted = true;
+        }
+        if (sSync.painted())
+            return true;
+        if (aborted)
+            return false;
+    }
+}
