@@ -364,10 +364,7 @@ int16_t QOR_K2xy(float* x, float* y, float kelvin)
     return 0;
 }
 
-void QOR_SetWhiteMeasureRepeatEvaluation(int count)
-{
-    gWhiteMeasureRepeatEvaluation = count == 0 ? 0 : count + 1;
-}
+void QOR_SetWhiteMeasureRepeatEvaluation(int count) { gWhiteMeasureRepeatEvaluation = count == 0 ? 0 : count + 1; }
 
 void QOR_UseAverageWhiteEvaluation(bool on) { gUseAverageWhiteEvaluation = on; }
 
@@ -376,8 +373,7 @@ int16_t Display_Calibrator::DoCalInitialize(const std::string& profileFileName, 
                                             int16_t whitePointCode, int16_t toneResponseCode, float gamma,
                                             bool lightness, double targetLuminance, bool relativeBlack,
                                             float blackLuminance, int contrastRatio, bool option1, bool option2,
-                                            bool option3, bool option4, bool useDDC, bool measureOnly,
-                                            bool keepCurves)
+                                            bool option3, bool option4, bool useDDC, bool measureOnly, bool keepCurves)
 {
     gDeviceLayerLog.printf("CONTRAST RATIO=%d\n", contrastRatio);
     const qorRect rect = DisplayServices::getDisplayRectFromIndex(fDisplayIndex);
@@ -395,10 +391,10 @@ int16_t Display_Calibrator::DoCalInitialize(const std::string& profileFileName, 
     fTarget.whiteTargety = float(targety);
     fTarget.whiteTargetY = float(targetLuminance);
     fTarget.whiteAdjustR = fTarget.whiteAdjustG = fTarget.whiteAdjustB = 0;
-    for (float* v : {&fTarget.whiteBeforeCalibX, &fTarget.whiteBeforeCalibY, &fTarget.whiteBeforeCalibZ,
-                     &fTarget.whiteAfterCalibX, &fTarget.whiteAfterCalibY, &fTarget.whiteAfterCalibZ,
-                     &fTarget.blackBeforeCalibX, &fTarget.blackBeforeCalibY, &fTarget.blackBeforeCalibZ,
-                     &fTarget.blackAfterCalibX, &fTarget.blackAfterCalibY, &fTarget.blackAfterCalibZ})
+    for (float* v :
+         {&fTarget.whiteBeforeCalibX, &fTarget.whiteBeforeCalibY, &fTarget.whiteBeforeCalibZ, &fTarget.whiteAfterCalibX,
+          &fTarget.whiteAfterCalibY, &fTarget.whiteAfterCalibZ, &fTarget.blackBeforeCalibX, &fTarget.blackBeforeCalibY,
+          &fTarget.blackBeforeCalibZ, &fTarget.blackAfterCalibX, &fTarget.blackAfterCalibY, &fTarget.blackAfterCalibZ})
         *v = -1;
     fTarget.blackDoRelative = relativeBlack;
     fTarget.blackUseContrast = contrastRatio > 0;
@@ -566,8 +562,7 @@ int16_t Display_Calibrator::DoGetCurColorNative(float rgb[3], XYZCol* xyz, LABCo
     return curColorOf(fNativePatches, fCurColor, rgb, index, count);
 }
 
-int16_t Display_Calibrator::DoGetCurColorPrimaries(float rgb[3], XYZCol* xyz, LABCol* lab, long* index,
-                                                   long* count)
+int16_t Display_Calibrator::DoGetCurColorPrimaries(float rgb[3], XYZCol* xyz, LABCol* lab, long* index, long* count)
 {
     if (fEngine && xyz)
         *xyz = fEngine->fLastXYZ;

@@ -28,13 +28,13 @@ constexpr int kMaxProofVals = 32;     // measurements kept by a profile validati
 
 // One measurement of a validation; also the patch entry of QOR_ValidationResults.
 struct QOR_ProofValue {
-    uint16_t R, G, B;    // patch, 16-bit
-    float device[4];     // measured device values (target sets only)
-    double deltaE;       // ΔE2000
-    float rgb[3];        // the engine's device colour, 0-255
-    XYZCol xyz;          // measured
-    LABCol lab;          // measured
-    LABCol targetLab;    // what the profile or the target set promises
+    uint16_t R, G, B; // patch, 16-bit
+    float device[4];  // measured device values (target sets only)
+    double deltaE;    // ΔE2000
+    float rgb[3];     // the engine's device colour, 0-255
+    XYZCol xyz;       // measured
+    LABCol lab;       // measured
+    LABCol targetLab; // what the profile or the target set promises
 };
 
 // A white or black control patch of a target set.
@@ -136,10 +136,10 @@ public:
     virtual void SetValues() {}
     virtual int16_t DoCalInitialize(const std::string& profileFileName, const std::string& description,
                                     const std::string& serialNumber, double targetx, double targety,
-                                    int16_t whitePointCode, int16_t toneResponseCode, float gamma,
-                                    bool lightness, double targetLuminance, bool relativeBlack,
-                                    float blackLuminance, int contrastRatio, bool option1, bool option2,
-                                    bool option3, bool option4, bool useDDC, bool measureOnly, bool keepCurves);
+                                    int16_t whitePointCode, int16_t toneResponseCode, float gamma, bool lightness,
+                                    double targetLuminance, bool relativeBlack, float blackLuminance, int contrastRatio,
+                                    bool option1, bool option2, bool option3, bool option4, bool useDDC,
+                                    bool measureOnly, bool keepCurves);
     virtual int16_t DoGetProfileRefWhite(XYZCol* xyz, float xyY[3]);
     virtual int16_t DoGetMeasuredColor(float rgb[3], long* index);
     virtual int16_t DoGetCurColor(float rgb[3], XYZCol* xyz, LABCol* lab, long* index, long* count, bool* special);
@@ -186,12 +186,10 @@ public:
     virtual void SetMeasuringPrimaries(bool on);
     virtual void SetMeasuringGamut(bool on);
     virtual int16_t DoCheckMeasurement(SPECTRUM* spectrum, XYZCol* xyz, LABCol* lab, bool* done, bool* finished);
-    virtual int16_t DoCheckMeasurementNative(SPECTRUM* spectrum, XYZCol* xyz, LABCol* lab, bool* done,
-                                             bool* finished);
+    virtual int16_t DoCheckMeasurementNative(SPECTRUM* spectrum, XYZCol* xyz, LABCol* lab, bool* done, bool* finished);
     virtual int16_t DoCheckMeasurementPrimaries(SPECTRUM* spectrum, XYZCol* xyz, LABCol* lab, bool* done,
                                                 bool* finished);
-    virtual int16_t DoCheckMeasurementGamut(SPECTRUM* spectrum, XYZCol* xyz, LABCol* lab, bool* done,
-                                            bool* finished);
+    virtual int16_t DoCheckMeasurementGamut(SPECTRUM* spectrum, XYZCol* xyz, LABCol* lab, bool* done, bool* finished);
     virtual int16_t CancelMeasuring();
 
     // Profile build, load and private-tag update.
@@ -200,8 +198,8 @@ public:
     virtual int16_t RestoreOriginalProfile() { return 0; }
 
     // Validations and statistics.
-    virtual int16_t DoSetProfile_Evaluate(const std::string& targetFile, const std::string& sourceProfile,
-                                          double x, double y);
+    virtual int16_t DoSetProfile_Evaluate(const std::string& targetFile, const std::string& sourceProfile, double x,
+                                          double y);
     virtual int16_t DoSetProof_Validate();
     virtual int16_t DoSetProof_MeasureNative();
     virtual int16_t DoSetProof_MeasurePrimaries();
@@ -215,11 +213,10 @@ public:
                                        float* matrix, CalibTargetData* record, bool* found, bool* hasB2A0);
     virtual int16_t DoRecalcAllCurves();
     virtual int16_t DoGetCurveEndpoints(float* red, float* green, float* blue);
-    virtual int16_t DoGetWPAdjustInfo(float* originR, float* originG, float* originB, float* adjustR,
-                                      float* adjustG, float* adjustB);
+    virtual int16_t DoGetWPAdjustInfo(float* originR, float* originG, float* originB, float* adjustR, float* adjustG,
+                                      float* adjustB);
     virtual int16_t DoSetCurveEndpoints(float red, float green, float blue);
-    virtual int16_t DoSetCalPointsFile(const char* points, const char* ddc, const char* aux,
-                                       const char* profDetails);
+    virtual int16_t DoSetCalPointsFile(const char* points, const char* ddc, const char* aux, const char* profDetails);
     virtual int16_t SetSystemProfile(const std::string& path);
     virtual int16_t LoadCurrentProfileSettings();
     virtual int16_t ComputexyCorrection(int16_t whitePointCode);

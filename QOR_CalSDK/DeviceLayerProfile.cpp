@@ -33,7 +33,7 @@ constexpr uint32_t sig(const char (&s)[5])
 }
 
 constexpr size_t kTagHeader = 8;
-constexpr size_t kLUTHeader = 18;       // type, reserved, kind, channels, entries, entry size
+constexpr size_t kLUTHeader = 18;         // type, reserved, kind, channels, entries, entry size
 constexpr uint32_t kMonCalTagSize = 1000; // header and the 992-byte record
 constexpr uint32_t kMaxTagBytes = 64u << 20;
 
@@ -165,7 +165,7 @@ int16_t Display_Calibrator::LoadCalibData(CMProfileRef profile, CalibTargetData*
     }
     // The converter stops at the tag's end even when the text has no terminating NUL.
     const long result = CalibTargetData_GetFromTagData(reinterpret_cast<const char*>(bytes.data() + kTagHeader),
-                                                      long(bytes.size() - kTagHeader), record);
+                                                       long(bytes.size() - kTagHeader), record);
     if (result)
         appendLog("BenQ.log", "error extracting data \n");
     return int16_t(result);
@@ -235,8 +235,8 @@ int16_t Display_Calibrator::DoBuildProfile(bool, bool gamutCheck, const std::str
     fEngine->mGetPrefs(&fMonCal, &fTarget);
 
     const uint64_t base = fSpecialFlags;
-    uint64_t main = base & ~uint64_t(kProfOptLabPCS | kProfOptChromaticAdapt | kProfOptMatrixOnly |
-                                      kProfOpt8BitTables | kProfOptVersion4);
+    uint64_t main = base & ~uint64_t(kProfOptLabPCS | kProfOptChromaticAdapt | kProfOptMatrixOnly | kProfOpt8BitTables |
+                                     kProfOptVersion4);
     if (fProfileOptions[0])
         main |= kProfOptLabPCS;
     if (fTarget.whiteColTempCode != 1)
@@ -266,8 +266,7 @@ int16_t Display_Calibrator::DoBuildProfile(bool, bool gamutCheck, const std::str
     fTarget.DDC_useSpecialFeatures = values[kMonCalUseSpecialFeatures];
     fTarget.DDC_extraValue = values[kMonCalExtraValue];
     std::snprintf(fTarget.displayName, sizeof fTarget.displayName, "%s", fDisplayName);
-    std::snprintf(fTarget.displaySerialNumber, sizeof fTarget.displaySerialNumber, "%s",
-                  fDisplaySerialNumber.c_str());
+    std::snprintf(fTarget.displaySerialNumber, sizeof fTarget.displaySerialNumber, "%s", fDisplaySerialNumber.c_str());
 
     int16_t err = fEngine->mCreateProfile(tmpPath, fProfileCreator, fCopyright.c_str(), &fMonCal, &fTarget,
                                           uint16_t(main), fProfileDescription.c_str());
@@ -400,8 +399,8 @@ int16_t Display_Calibrator::SetSystemProfile(const std::string& path)
     // The assignment answers 1 when the profile was assigned.
     if (result >= 0) {
         LoadDisplaySettings(nullptr);
-        ApplicationServices::appendLog("Debug.log", "DONE Setting System Profile, ID:%d path:%s\n",
-                                       int(fDisplayID), path.c_str());
+        ApplicationServices::appendLog("Debug.log", "DONE Setting System Profile, ID:%d path:%s\n", int(fDisplayID),
+                                       path.c_str());
     }
     return result;
 }

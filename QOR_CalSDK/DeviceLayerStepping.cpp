@@ -74,20 +74,14 @@ int16_t nextFromList(Display_Calibrator& self, const std::vector<RGBCol>& list, 
 
 } // namespace
 
-int16_t Display_Calibrator::SetNextColorNative(bool* finished)
-{
-    return nextFromList(*this, fNativePatches, finished);
-}
+int16_t Display_Calibrator::SetNextColorNative(bool* finished) { return nextFromList(*this, fNativePatches, finished); }
 
 int16_t Display_Calibrator::SetNextColorPrimaries(bool* finished)
 {
     return nextFromList(*this, fPrimariesPatches, finished);
 }
 
-int16_t Display_Calibrator::SetNextColorGamut(bool* finished)
-{
-    return nextFromList(*this, fGamutPatches, finished);
-}
+int16_t Display_Calibrator::SetNextColorGamut(bool* finished) { return nextFromList(*this, fGamutPatches, finished); }
 
 void Display_Calibrator::BackupCalibrationPatches(std::vector<RGBCol>* list)
 {
@@ -161,8 +155,7 @@ int16_t Display_Calibrator::DoStartMeasurement(bool validate)
 int16_t Display_Calibrator::DoStartMeasurementNative()
 {
     const int16_t err = startMeasurement();
-    gDeviceLayerLog.printf("DoStartMeasurementNative fCurColor=%d fStartColor=%d\n", int(fCurColor),
-                           int(fStartColor));
+    gDeviceLayerLog.printf("DoStartMeasurementNative fCurColor=%d fStartColor=%d\n", int(fCurColor), int(fStartColor));
     return err;
 }
 
@@ -177,8 +170,7 @@ int16_t Display_Calibrator::DoStartMeasurementPrimaries()
 int16_t Display_Calibrator::DoStartMeasurementGamut()
 {
     const int16_t err = startMeasurement();
-    gDeviceLayerLog.printf("DoStartMeasurementGamut fCurColor=%d fStartColor=%d\n", int(fCurColor),
-                           int(fStartColor));
+    gDeviceLayerLog.printf("DoStartMeasurementGamut fCurColor=%d fStartColor=%d\n", int(fCurColor), int(fStartColor));
     return err;
 }
 
@@ -244,14 +236,12 @@ int16_t Display_Calibrator::doGrays()
 {
     if (!fEngine)
         return -1;
-    const int16_t err =
-        fEngine->mSetGray(&fDevice, &fEngine->fWhiteForConv, int16_t(fCurColor - grayIterateBegin()));
+    const int16_t err = fEngine->mSetGray(&fDevice, &fEngine->fWhiteForConv, int16_t(fCurColor - grayIterateBegin()));
     if (err) {
         fErrorText = mtMeasure::sMEAS.mLastError;
         return err;
     }
-    if (fCurColor == grayIterateEnd() && fMonCal.monitorValues[kMonCalUseSpecialFeatures] != 0 &&
-        fEngine->fPlugin) {
+    if (fCurColor == grayIterateEnd() && fMonCal.monitorValues[kMonCalUseSpecialFeatures] != 0 && fEngine->fPlugin) {
         RGBCol gains{0, 0, 0};
         float a = 0, b = 0;
         fEngine->fPlugin->mEndRGB(&gains, &a, &b);
@@ -259,8 +249,7 @@ int16_t Display_Calibrator::doGrays()
     return 0;
 }
 
-int16_t Display_Calibrator::DoCheckMeasurement(SPECTRUM* spectrum, XYZCol* xyz, LABCol* lab, bool* done,
-                                               bool* finished)
+int16_t Display_Calibrator::DoCheckMeasurement(SPECTRUM* spectrum, XYZCol* xyz, LABCol* lab, bool* done, bool* finished)
 {
     XYZCol localXYZ{0, 0, 0};
     LABCol localLab{0, 0, 0};

@@ -19,7 +19,7 @@ extern logz gDeviceLayerLog;
 
 namespace {
 
-constexpr int64_t kSpaceRGB = 0x52474220;  // "RGB "
+constexpr int64_t kSpaceRGB = 0x52474220;    // "RGB "
 constexpr int32_t kMeasuredFileColumns = 82; // sample identifiers, CMYK and Lab
 constexpr int32_t kMeasurementsColumns = 12298;
 
@@ -31,7 +31,9 @@ uint16_t clamp16(double v) { return uint16_t(std::clamp(v, 0.0, 65535.0)); }
 // The 16-bit encodings of the colour-management transforms.
 void encodeLab(const LABCol& lab, CMColor* c)
 {
-    auto ab = [](float v) { return v < 0 ? clamp16(v * 256.0 + 32768.0) : clamp16(v * 32767.0 / 127.99609375 + 32768.0); };
+    auto ab = [](float v) {
+        return v < 0 ? clamp16(v * 256.0 + 32768.0) : clamp16(v * 32767.0 / 127.99609375 + 32768.0);
+    };
     c->w[0] = clamp16(lab.L * 65535.0 / 100.0);
     c->w[1] = ab(lab.a);
     c->w[2] = ab(lab.b);
@@ -435,8 +437,8 @@ int16_t Display_Calibrator::DoCollectProofStats(QOR_ValidationResults* results)
     }
     const XYZCol blackTarget = relativeBlackTarget(record);
     auto logLab = [](const LABCol& t, const LABCol& m, double dE) {
-        gDeviceLayerLog.printf("Lab target,meas,dE: \t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t\n",
-                               double(t.L), double(t.a), double(t.b), double(m.L), double(m.a), double(m.b), dE);
+        gDeviceLayerLog.printf("Lab target,meas,dE: \t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t\n", double(t.L),
+                               double(t.a), double(t.b), double(m.L), double(m.a), double(m.b), dE);
     };
     auto colorantTarget = [&](const XYZCol& colorant) { return primaryLab(colorant, Wn); };
     for (long k = 0; k < values; ++k) {

@@ -29,10 +29,7 @@ constexpr DDCLevels kBrightnessLevels{12, 38};
 constexpr DDCLevels kLuminanceLevels{3276, 9830};
 constexpr DDCLevels kContrastLevels{62258, 65535};
 
-void greyColor(float rgb[3], uint16_t level)
-{
-    rgb[0] = rgb[1] = rgb[2] = level / 257.0f;
-}
+void greyColor(float rgb[3], uint16_t level) { rgb[0] = rgb[1] = rgb[2] = level / 257.0f; }
 
 } // namespace
 

@@ -34,10 +34,7 @@ int32_t grayCount() { return std::clamp(ApplicationServices::grayScalePatchesCou
 int32_t& grayIterateBegin() { return ApplicationServices::grayScalePatchesCount[5]; }
 int32_t& grayIterateEnd() { return ApplicationServices::grayScalePatchesCount[6]; }
 
-void copyPath(char (&to)[256], const char* from)
-{
-    std::snprintf(to, sizeof to, "%s", from ? from : "");
-}
+void copyPath(char (&to)[256], const char* from) { std::snprintf(to, sizeof to, "%s", from ? from : ""); }
 
 uint16_t to16(float percent)
 {
@@ -72,10 +69,7 @@ void setCurvePoints(Curves* curve, const float* x, const float* y, int count)
 
 CalibrationConstants* getCalibrationConstants() { return &gCC; }
 
-std::string MonCalibWorkingFile(const char* name)
-{
-    return commonFolders::getUserTmpPath(name, true);
-}
+std::string MonCalibWorkingFile(const char* name) { return commonFolders::getUserTmpPath(name, true); }
 
 void setCalibrationConstants(const CalibrationConstants* constants)
 {
@@ -122,7 +116,9 @@ void DefaultCurves(Curves* curves[3], const char* path, int64_t* kinds, int64_t*
             const G_COLOR& entry = data->mEntries[r];
             x[r] = entry.XYZ.X;
             if (kinds)
-                kinds[r] = entry.name[0] == 'L' ? int64_t(kMonPointLightness) : entry.name[0] == 'G' ? int64_t(kMonPointGray) : int64_t(kMonPointPlain);
+                kinds[r] = entry.name[0] == 'L'   ? int64_t(kMonPointLightness)
+                           : entry.name[0] == 'G' ? int64_t(kMonPointGray)
+                                                  : int64_t(kMonPointPlain);
         }
         if (kinds && pointCount)
             *pointCount = rows;
@@ -308,8 +304,7 @@ int16_t MonCalib::mSetup(MonDevice*, long* count, RGB16Col* patchTable, bool set
     if (!fMonCurves[0] || !fMonCurves[1] || !fMonCurves[2])
         return kMonCalErrMissing;
     if (!keepCurves)
-        DefaultCurves(fMonCurves, fCalPointsPath, fPatchKinds, &fNumDisplayControlCIEPoints, nullptr,
-                      &fProfileGridRes);
+        DefaultCurves(fMonCurves, fCalPointsPath, fPatchKinds, &fNumDisplayControlCIEPoints, nullptr, &fProfileGridRes);
     std::fprintf(stderr, "&&&& \tgfProfileGridRes=%d   fProfileGridRes=%d   fMonCurves[0]->fC_ncpoints=%d\n",
                  gfProfileGridRes, fProfileGridRes, int(fMonCurves[0]->mNumPoints));
     if (gfProfileGridRes != 0)
@@ -399,22 +394,15 @@ void MonCalib::mSetPatches(int16_t kind, long* first, long* end) const
 {
     long from = 0, to = 1;
     switch (kind) {
-    case 0:
-        to = fNumCalPatches;
-        break;
+    case 0: to = fNumCalPatches; break;
     case 1:
-    case 2:
-        to = fNumCalPatches + fNumProfPatches;
-        break;
+    case 2: to = fNumCalPatches + fNumProfPatches; break;
     case 4:
         from = fNumCalPatches + fNumProfPatches;
         to = from + fVal_Patches;
         break;
-    case 5:
-        to = ApplicationServices::grayScalePatchesCount[0] + 3;
-        break;
-    default:
-        break;
+    case 5: to = ApplicationServices::grayScalePatchesCount[0] + 3; break;
+    default: break;
     }
     if (first)
         *first = from;
@@ -747,8 +735,7 @@ int16_t MonCalib::mRGBStart()
 
 int16_t MonCalib::mSetPluginIncBrightness(float step)
 {
-    if (fPlugin &&
-        (fPlugin->mHasFeature(kMONFeature_Brightness) || fPlugin->mHasFeature(kMONFeature_canSetBrightness)))
+    if (fPlugin && (fPlugin->mHasFeature(kMONFeature_Brightness) || fPlugin->mHasFeature(kMONFeature_canSetBrightness)))
         return int16_t(fPlugin->mIncBrightness(step));
     return 0;
 }

@@ -142,8 +142,7 @@ public:
 
     // ---- curves ----
     void mGetAllCurves(Curves* red, Curves* green, Curves* blue);
-    void mRecalcAllCurves(Curves* red, Curves* green, Curves* blue, float redDelta, float greenDelta,
-                          float blueDelta);
+    void mRecalcAllCurves(Curves* red, Curves* green, Curves* blue, float redDelta, float greenDelta, float blueDelta);
     int16_t mGetCurveEndpoints(float* red, float* green, float* blue) const;
     int16_t mSetCurveEndpoints(MonDevice* device, float red, float green, float blue);
     int16_t mGetLumCurve(Curves** curve);
@@ -183,8 +182,7 @@ public:
                            CalibTargetData* target, uint16_t options, const char* description);
 
     // ---- white, luminance and gain loops ----
-    int16_t mSetWhite(MonDevice* device, const XYZCol* target, XYZCol* whiteOut, float luminanceTarget,
-                      bool prompt);
+    int16_t mSetWhite(MonDevice* device, const XYZCol* target, XYZCol* whiteOut, float luminanceTarget, bool prompt);
     int16_t mUpdateWhite(const XYZCol* xyz);
     int16_t mComputeWhite(const XYZCol* target, XYZCol* measured, float gains[3]);
     int16_t mComputeWhite(const XYZCol* target, XYZCol* measured, float gains[3], float luminanceTarget,
@@ -208,8 +206,7 @@ public:
     virtual int16_t mSetGray(MonDevice* device, const XYZCol* target, int16_t point);
 
     int16_t mComputeLGray(XYZCol* measured, float targetL, RGBCol* factors);
-    int16_t mComputeGray(const XYZCol* target, XYZCol* measured, int16_t unused, RGBCol* factors,
-                         float measuredGamma);
+    int16_t mComputeGray(const XYZCol* target, XYZCol* measured, int16_t unused, RGBCol* factors, float measuredGamma);
 
     // ---- members ----
     static int32_t fProfileGridRes;

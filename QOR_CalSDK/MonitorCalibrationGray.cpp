@@ -361,13 +361,13 @@ int16_t MonCalib::mSetGray(MonDevice*, const XYZCol* target, int16_t point)
         auto level = [&](int ch) { return int(std::lround(fMonCurves[ch]->mPointY[j] * 2.55f)); };
         if (fLightnessCalibration)
             std::fprintf(stderr,
-                         "%6.4f\t%6.4f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%3d\t%3d\t%3d\t%4.1f\t%4.1f\t%4.1f\n", x,
-                         y, patch.xyz.X, patch.xyz.Y, patch.xyz.Z, lab.L, lab.a, lab.b, level(0), level(1), level(2),
+                         "%6.4f\t%6.4f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%3d\t%3d\t%3d\t%4.1f\t%4.1f\t%4.1f\n",
+                         x, y, patch.xyz.X, patch.xyz.Y, patch.xyz.Z, lab.L, lab.a, lab.b, level(0), level(1), level(2),
                          dAB, lab.L, d);
         else
             std::fprintf(stderr,
-                         "%6.4f\t%6.4f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%3d\t%3d\t%3d\t%4.1f\t%4.2f\t%4.1f\n", x,
-                         y, patch.xyz.X, patch.xyz.Y, patch.xyz.Z, lab.L, lab.a, lab.b, level(0), level(1), level(2),
+                         "%6.4f\t%6.4f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%3d\t%3d\t%3d\t%4.1f\t%4.2f\t%4.1f\n",
+                         x, y, patch.xyz.X, patch.xyz.Y, patch.xyz.Z, lab.L, lab.a, lab.b, level(0), level(1), level(2),
                          dAB, measuredGamma, d);
 
         if (!done) {

@@ -138,8 +138,8 @@ void ComputeA2Bx(CLUT* table, float gamma, const float matrix[9], const XYZCol* 
             }
 }
 
-void ComputeB2Ax(CLUT* table, float gamma, const float inverseMatrix[9], bool gamutAlarm, const XYZCol*, bool, bool lightness,
-                 uint32_t)
+void ComputeB2Ax(CLUT* table, float gamma, const float inverseMatrix[9], bool gamutAlarm, const XYZCol*, bool,
+                 bool lightness, uint32_t)
 {
     if (!tableFits(table, 3) || !table->inputTables)
         return;
@@ -449,7 +449,8 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
     xyY2XYZ(fProfileWhitexy.x, fProfileWhitexy.y, 100.0f, &profileWhite.X, &profileWhite.Y, &profileWhite.Z);
     const float sums[3] = {fRedXYZ.X + fGreenXYZ.X + fBlueXYZ.X, fRedXYZ.Y + fGreenXYZ.Y + fBlueXYZ.Y,
                            fRedXYZ.Z + fGreenXYZ.Z + fBlueXYZ.Z};
-    const float scale[3] = {sums[0] > 0 ? profileWhite.X / sums[0] : 1.0f, sums[1] > 0 ? profileWhite.Y / sums[1] : 1.0f,
+    const float scale[3] = {sums[0] > 0 ? profileWhite.X / sums[0] : 1.0f,
+                            sums[1] > 0 ? profileWhite.Y / sums[1] : 1.0f,
                             sums[2] > 0 ? profileWhite.Z / sums[2] : 1.0f};
     for (XYZCol* p : {&fRedXYZ, &fGreenXYZ, &fBlueXYZ}) {
         p->X *= scale[0];
@@ -566,8 +567,7 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
         float adapted[9];
         for (int p = 0; p < 3; ++p)
             for (int r = 0; r < 3; ++r)
-                adapted[3 * p + r] =
-                    float(cat[r][0] * M[3 * p] + cat[r][1] * M[3 * p + 1] + cat[r][2] * M[3 * p + 2]);
+                adapted[3 * p + r] = float(cat[r][0] * M[3 * p] + cat[r][1] * M[3 * p + 1] + cat[r][2] * M[3 * p + 2]);
         std::copy(adapted, adapted + 9, M);
         rec.red = {M[0], M[1], M[2]};
         rec.green = {M[3], M[4], M[5]};
@@ -607,8 +607,8 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
         ComputeGamut(&rec.gamut, fGamma, M, Minv, &fWhiteForConv, adapt, fLightnessCalibration);
     } else {
         ComputeGamut(&rec.gamut, fGamma, M, Minv, &fWhiteForConv, adapt, fLightnessCalibration);
-        ComputeB2Ax(&rec.B2A0, fGamma, Minv, options & kProfOptGamutAlarm, &fWhiteForConv, adapt,
-                    fLightnessCalibration, pcs);
+        ComputeB2Ax(&rec.B2A0, fGamma, Minv, options & kProfOptGamutAlarm, &fWhiteForConv, adapt, fLightnessCalibration,
+                    pcs);
     }
 
     if (target) {

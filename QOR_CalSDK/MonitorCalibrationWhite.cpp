@@ -320,16 +320,16 @@ int16_t MonCalib::mSetWhite(MonDevice*, const XYZCol* target, XYZCol* whiteOut, 
             levels[c] = fLumCurve ? fLumCurve->mInterpolate(std::max(0.0f, curGains[c] * 2.55f)) : 0.0f;
         float x = 0, y = 0;
         xyOf(patch.xyz, &x, &y);
-        std::fprintf(stderr, "%6.4f\t%6.4f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%5.2f\t%5.2f\t%5.2f\t%4.1f\n", x, y,
-                     patch.xyz.X, patch.xyz.Y, patch.xyz.Z, lab.L, lab.a, lab.b, levels[0], levels[1], levels[2], dAB);
+        std::fprintf(stderr, "%6.4f\t%6.4f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%5.2f\t%5.2f\t%5.2f\t%4.1f\n", x,
+                     y, patch.xyz.X, patch.xyz.Y, patch.xyz.Z, lab.L, lab.a, lab.b, levels[0], levels[1], levels[2],
+                     dAB);
 
         float gains[3] = {0.0f, 0.0f, 0.0f};
         XYZCol measured = patch.xyz;
         if (luminanceTarget != 0.0f) {
             const float Y = patch.xyz.Y;
-            if (dAB < gCC.deltaABTolerance &&
-                (std::fabs(Y - luminanceTarget) <= gCC.luminanceTolerance ||
-                 (luminanceTarget > Y && brightness >= 100.0f))) {
+            if (dAB < gCC.deltaABTolerance && (std::fabs(Y - luminanceTarget) <= gCC.luminanceTolerance ||
+                                               (luminanceTarget > Y && brightness >= 100.0f))) {
                 done = true;
                 break;
             }
@@ -353,8 +353,8 @@ int16_t MonCalib::mSetWhite(MonDevice*, const XYZCol* target, XYZCol* whiteOut, 
 
         if (dAB < bestDAB) {
             white = patch.xyz;
-            std::fprintf(stderr, "before wfc measured=%f %f %f, rgb=%f %f %f\n", patch.xyz.X, patch.xyz.Y,
-                         patch.xyz.Z, gains[0], gains[1], gains[2]);
+            std::fprintf(stderr, "before wfc measured=%f %f %f, rgb=%f %f %f\n", patch.xyz.X, patch.xyz.Y, patch.xyz.Z,
+                         gains[0], gains[1], gains[2]);
             mSetWhiteForConv(&patch.xyz);
             fWhiteSpectrum = patch.spectrum;
             xyOf(fWhiteForConv, &fProfileWhitexy.x, &fProfileWhitexy.y);
@@ -469,8 +469,8 @@ int16_t MonCalib::mMeasureRepeat(XYZCol* xyzOut, const XYZCol* reference, int16_
                 const float dAB = std::sqrt(da * da + db * db);
                 if (fRGB1Proc)
                     fRGB1Proc(uint16_t(int(gains[0] + 50.0f)), uint16_t(int(gains[1] + 50.0f)),
-                              uint16_t(int(gains[2] + 50.0f)), fProfileWhitexy.x, fProfileWhitexy.y, x, y,
-                              patch.xyz.Y, dAB);
+                              uint16_t(int(gains[2] + 50.0f)), fProfileWhitexy.x, fProfileWhitexy.y, x, y, patch.xyz.Y,
+                              dAB);
                 if (adjust) {
                     if (dAB < gCC.deltaABTolerance) {
                         if (gainsFeature)
@@ -516,8 +516,7 @@ int16_t MonCalib::mMeasureRepeat(XYZCol* xyzOut, const XYZCol* reference, int16_
                     fWhitePointMeasureProc(fProcData, int16_t(kelvin), x, y);
                 break;
             }
-            default:
-                break;
+            default: break;
             }
             if (end)
                 break;
@@ -645,9 +644,8 @@ int16_t MonCalib::mMeasureRepeatRGB(XYZCol* xyzOut, float luminanceTarget, bool 
             if (adjust) {
                 const float da = whiteLab.a - reportedLab.a, db = whiteLab.b - reportedLab.b;
                 const float dAB = std::sqrt(da * da + db * db);
-                const float distance = luminanceTarget != 0.0f
-                                           ? std::sqrt(da * da + db * db + std::fabs(luminanceTarget - Y))
-                                           : dAB;
+                const float distance =
+                    luminanceTarget != 0.0f ? std::sqrt(da * da + db * db + std::fabs(luminanceTarget - Y)) : dAB;
                 if (dAB < 1.0f) {
                     if (gainsFeature)
                         fPlugin->mEndRGB(reinterpret_cast<RGBCol*>(fDDCGains), &fDDCBrightness, &fDDCAux);

@@ -364,8 +364,7 @@ void UUPluginInstrument::mClearResult(XYZCol* xyz, SPECTRUM* spectrum)
         std::memset(spectrum, 0, sizeof *spectrum);
 }
 
-long UUPluginInstrument::mGetStoredMeasurement(XYZCol* xyz, SPECTRUM* spectrum, bool withSpectrum,
-                                               bool connectionFirst)
+long UUPluginInstrument::mGetStoredMeasurement(XYZCol* xyz, SPECTRUM* spectrum, bool withSpectrum, bool connectionFirst)
 {
     mClearResult(xyz, spectrum);
     if (connectionFirst) {

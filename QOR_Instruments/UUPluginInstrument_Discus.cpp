@@ -145,10 +145,7 @@ long UUPluginInstrument_Discus_Common::mSetCalibrationName(const std::string& te
     return 0;
 }
 
-long UUPluginInstrument_Discus_Common::mSetMeasurementType(long)
-{
-    return mCheckConnected();
-}
+long UUPluginInstrument_Discus_Common::mSetMeasurementType(long) { return mCheckConnected(); }
 
 long UUPluginInstrument_Discus_Common::mCalibrate(long, bool necessary)
 {

@@ -130,10 +130,7 @@ long UUPluginInstrument_EizoSwingSensor_Common::mSetAperture(long)
     return mShowError(mError(kINST_notConnected));
 }
 
-long UUPluginInstrument_EizoSwingSensor_Common::mSetMeasurementType(long)
-{
-    return mCheckConnected();
-}
+long UUPluginInstrument_EizoSwingSensor_Common::mSetMeasurementType(long) { return mCheckConnected(); }
 
 long UUPluginInstrument_EizoSwingSensor_Common::mCalibrate(long, bool)
 {

@@ -75,8 +75,7 @@ public:
     // the one before by less than kSettleDeltaE, logging each difference that is not
     // (prefixed with name). A failed reading's code goes to result and the loop goes on;
     // current ends as the last reading. Returns 8014 when the abort flag ended it, else 0.
-    long mSettleReadings(XYZCol& current, long& result, const std::function<long(XYZCol&)>& readNext,
-                         const char* name);
+    long mSettleReadings(XYZCol& current, long& result, const std::function<long(XYZCol&)>& readNext, const char* name);
     // The colour difference the settling loop uses.
     static float mSettleDifference(const XYZCol& first, const XYZCol& second);
 };

@@ -90,10 +90,7 @@ long UUPluginInstrument_Special::mSetAperture(long aperture)
 
 long UUPluginInstrument_Special::mSetMeasurementType(long) { return 0; }
 
-long UUPluginInstrument_Special::mCalibrate(long, bool)
-{
-    return mCheckConnected();
-}
+long UUPluginInstrument_Special::mCalibrate(long, bool) { return mCheckConnected(); }
 
 long UUPluginInstrument_Special::mStartMeasurement()
 {

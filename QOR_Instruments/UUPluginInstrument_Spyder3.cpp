@@ -117,10 +117,7 @@ long UUPluginInstrument_Spyder3_Common::mDisconnect()
     return 0;
 }
 
-bool UUPluginInstrument_Spyder3_Common::mIsConnected()
-{
-    return mProbeByConnecting();
-}
+bool UUPluginInstrument_Spyder3_Common::mIsConnected() { return mProbeByConnecting(); }
 
 long UUPluginInstrument_Spyder3_Common::mSetAperture(long)
 {
@@ -149,10 +146,7 @@ long UUPluginInstrument_Spyder3_Common::mSetApertureText(const char* text)
     return 0;
 }
 
-long UUPluginInstrument_Spyder3_Common::mSetMeasurementType(long)
-{
-    return mCheckConnected();
-}
+long UUPluginInstrument_Spyder3_Common::mSetMeasurementType(long) { return mCheckConnected(); }
 
 long UUPluginInstrument_Spyder3_Common::mCalibrate(long, bool) { return mSetMeasurementType(0); }
 
@@ -188,7 +182,8 @@ long UUPluginInstrument_Spyder3_Common::mCheckMeasurement()
 
     XYZCol current{0.0f, 0.0f, 0.0f};
     long result = mReadOnce(current);
-    if (const long aborted = mSettleReadings(current, result, [this](XYZCol& next) { return mReadOnce(next); }, "Spyder"))
+    if (const long aborted = mSettleReadings(
+            current, result, [this](XYZCol& next) { return mReadOnce(next); }, "Spyder"))
         return aborted;
     mFinish(current);
     return result;

@@ -76,10 +76,7 @@ long UUPluginInstrument_SpyderX::mDisconnect()
     return 0;
 }
 
-bool UUPluginInstrument_SpyderX::mIsConnected()
-{
-    return mProbeByConnecting();
-}
+bool UUPluginInstrument_SpyderX::mIsConnected() { return mProbeByConnecting(); }
 
 long UUPluginInstrument_SpyderX::mSetAperture(long)
 {
@@ -90,10 +87,7 @@ long UUPluginInstrument_SpyderX::mSetAperture(long)
     return 0;
 }
 
-long UUPluginInstrument_SpyderX::mSetMeasurementType(long)
-{
-    return mCheckConnected();
-}
+long UUPluginInstrument_SpyderX::mSetMeasurementType(long) { return mCheckConnected(); }
 
 long UUPluginInstrument_SpyderX::mCalibrate(long, bool) { return mSetMeasurementType(0); }
 
@@ -133,7 +127,8 @@ long UUPluginInstrument_SpyderX::mCheckMeasurement()
 
     XYZCol current{0.0f, 0.0f, 0.0f};
     long result = mReadOnce(current, true);
-    if (const long aborted = mSettleReadings(current, result, [this](XYZCol& next) { return mReadOnce(next, false); }, "SpyderX"))
+    if (const long aborted = mSettleReadings(
+            current, result, [this](XYZCol& next) { return mReadOnce(next, false); }, "SpyderX"))
         return aborted;
     mFinish(current);
     return result;

@@ -230,10 +230,7 @@ long UUPluginInstrument_i1DisplayPro_Common::mSetApertureText(const char* path)
     return mShowError(sdk().i1d3SetCalibrationFromFile(i1d3_devHdl, mCalibrationFile.c_str()));
 }
 
-long UUPluginInstrument_i1DisplayPro_Common::mSetMeasurementType(long)
-{
-    return mCheckConnected();
-}
+long UUPluginInstrument_i1DisplayPro_Common::mSetMeasurementType(long) { return mCheckConnected(); }
 
 long UUPluginInstrument_i1DisplayPro_Common::mCalibrate(long, bool)
 {

@@ -65,9 +65,9 @@ const UUPluginInstrumentBinding kBindings[] = {
 
 // Direct drivers by the model name of a description folder.
 const instrumentDriverRow kDrivers[] = {
-    {"SpyderX", instrument_new_spyderX},    {"SpyderPro", instrument_new_spyderPro},
-    {"i1Pro", instrument_new_i1Pro},        {"i1Pro 2", instrument_new_i1Pro},
-    {"i1Pro 3", instrument_new_i1Pro3},     {"i1Display Pro", instrument_new_i1DisplayPro},
+    {"SpyderX", instrument_new_spyderX}, {"SpyderPro", instrument_new_spyderPro},
+    {"i1Pro", instrument_new_i1Pro},     {"i1Pro 2", instrument_new_i1Pro},
+    {"i1Pro 3", instrument_new_i1Pro3},  {"i1Display Pro", instrument_new_i1DisplayPro},
 };
 
 } // namespace

@@ -46,7 +46,8 @@ std::string largeDescription()
         std::string one = image;
         one = std::regex_replace(one, std::regex(" proofImageID=\"[0-9]+\""),
                                  " proofImageID=\"" + std::to_string(20000 + i) + "\"");
-        one = std::regex_replace(one, std::regex(" imageID=\"[0-9]+\""), " imageID=\"" + std::to_string(30000 + i) + "\"");
+        one = std::regex_replace(one, std::regex(" imageID=\"[0-9]+\""),
+                                 " imageID=\"" + std::to_string(30000 + i) + "\"");
         one = std::regex_replace(one, std::regex(" folderID=\"[0-9]+\""),
                                  " folderID=\"" + std::to_string(100 + i % kFolders) + "\"");
         one = std::regex_replace(one, std::regex(" name=\"[^\"]*\""), " name=\"image" + std::to_string(i) + ".tif\"");

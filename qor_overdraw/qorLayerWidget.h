@@ -91,7 +91,7 @@ public:
     static bool sIgnoreRadiusCorrection;
     static bool sDontDeleteTextures;
     static bool& sDisableDraw; // the drawing windows' gate, gQORDisableDraw
-    static bool& sKXClient; // the client flag the fonts read, qorFont::sKXClient
+    static bool& sKXClient;    // the client flag the fonts read, qorFont::sKXClient
     static bool sRendering4Print;
     static qorRect sRendering4PrintViewport;
 

@@ -379,8 +379,8 @@ template <int TileBits, int OutBits, bool Wide>
                 r = r < zero ? zero : r;
                 r = i == lastNode ? zero : r;
 
-                const uint8_t* node = mapData + size_t(i[0] * grid + i[1]) * mapRowBytes +
-                                      size_t(i[2] * grid + i[3]) * mapPixelBytes;
+                const uint8_t* node =
+                    mapData + size_t(i[0] * grid + i[1]) * mapRowBytes + size_t(i[2] * grid + i[3]) * mapPixelBytes;
                 // K and M inside the bilinear reads, Y toward column + N, C toward row + N.
                 const size_t toK = r[3] > 0 ? mapPixelBytes : 0;
                 const size_t toM = r[1] > 0 ? mapRowBytes : 0;
@@ -720,9 +720,20 @@ bool TileRenderer_CPU::convertTileWithIDIntoBitmap(const char* tileID, Bitmap** 
         lookup->bitsPerSample == 16 && !lookup->isFloat && lookup->samplesPerPixel >= 4 &&
         lookup->width == grid * grid && lookup->height >= grid * grid && correction->bitsPerSample == 16 &&
         correction->samplesPerPixel >= 4 && correction->width >= 1) {
-        CMYKPass pass{&tile,  &out, lookup, transfer, reinterpret_cast<const uint16_t*>(correction->data), matrix,
-                      {factors[0], factors[1], factors[2], factors[3]}, grid, processLanes, processOffset, scale,
-                      mGamutCheck, outChannels, planeHeight};
+        CMYKPass pass{&tile,
+                      &out,
+                      lookup,
+                      transfer,
+                      reinterpret_cast<const uint16_t*>(correction->data),
+                      matrix,
+                      {factors[0], factors[1], factors[2], factors[3]},
+                      grid,
+                      processLanes,
+                      processOffset,
+                      scale,
+                      mGamutCheck,
+                      outChannels,
+                      planeHeight};
         if (tile.bitsPerSample == 8)
             out.bitsPerSample == 8 ? convertCMYKTile<8, 8>(pass) : convertCMYKTile<8, 16>(pass);
         else
@@ -818,7 +829,8 @@ bool TileRenderer_CPU::convertTileWithIDIntoBitmap(const char* tileID, Bitmap** 
                     for (int32_t k = 0; k < kSpectralPlanes; ++k)
                         for (const int32_t dr : {0, 1, grid, grid + 1})
                             for (const int32_t dc : {0, grid}) {
-                                const uint8_t* corner = spectral.pixel(column + k * spectralPlaneWidth + dc, mapRow + dr);
+                                const uint8_t* corner =
+                                    spectral.pixel(column + k * spectralPlaneWidth + dc, mapRow + dr);
                                 __builtin_prefetch(corner);
                                 __builtin_prefetch(corner + 2 * sizeof(Lanes4) - 1);
                             }
@@ -853,8 +865,8 @@ bool TileRenderer_CPU::convertTileWithIDIntoBitmap(const char* tileID, Bitmap** 
                                 const Lanes4 a = spotModel.bilinearFloat4(at, base, tintFraction, 0, 0);
                                 const Lanes4 b = spotModel.bilinearFloat4(at, base + 1, tintFraction, 0, 0);
                                 const Lanes4 c = spotModel.bilinearFloat4(at, base + 2, tintFraction, 0, 0);
-                                const Lanes4 d = spotModel.bilinearFloat4(blackColumn + kSpotPlaneWidth * k,
-                                                                          base + 3 + tint, blackFraction, tintFraction, 0);
+                                const Lanes4 d = spotModel.bilinearFloat4(
+                                    blackColumn + kSpotPlaneWidth * k, base + 3 + tint, blackFraction, tintFraction, 0);
                                 std::memcpy(A, &a, sizeof A);
                                 std::memcpy(B, &b, sizeof B);
                                 std::memcpy(C, &c, sizeof C);

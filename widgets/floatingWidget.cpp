@@ -52,8 +52,8 @@ bool floatingWidget::create(const floatingWidgetParams& params)
         return false;
     // The widget's master must be the toolkit's kind: it holds the UI objects.
     qorLayerMaster::installInHost();
-    mLayerMaster =
-        std::dynamic_pointer_cast<qorLayerMaster>(instance->QORCreateOverdrawObject(shared_from_this(), params.name, 0));
+    mLayerMaster = std::dynamic_pointer_cast<qorLayerMaster>(
+        instance->QORCreateOverdrawObject(shared_from_this(), params.name, 0));
     if (!mLayerMaster)
         return false;
     mLayerMaster->mViewportRect = {0, 0, static_cast<double>(params.height), static_cast<double>(params.width)};

@@ -138,8 +138,8 @@ qorCalibrationReport2 parseCalibrationItems(const std::vector<std::string>& item
 
 // One of the report's style sheets: the test sheet, with the class name of its first
 // piece and of the others, and the colours and sizes that differ between the sheets.
-std::string styleSheet(const char* firstClass, const char* otherClass, const char* theadBackground,
-                       const char* divSize, const char* tbodySize)
+std::string styleSheet(const char* firstClass, const char* otherClass, const char* theadBackground, const char* divSize,
+                       const char* tbodySize)
 {
     const std::string first = firstClass, other = otherClass;
     std::string sheet = "<style type='text/css'>table." + first +
@@ -228,13 +228,20 @@ std::vector<std::string> getValidationReport(int precision)
         for (const qorValidationReport::colorEntry& e : report->mEntries) {
             const auto g = [precision](float v) { return general(v, precision); };
             const std::vector<std::string> patch = {
-                item("Index", std::to_string(index)),  item("Red", std::to_string(e.r)),
-                item("Green", std::to_string(e.g)),    item("Blue", std::to_string(e.b)),
-                item("TargetL", g(e.targetL)),         item("Targeta", g(e.targeta)),
-                item("Targetb", g(e.targetb)),         item("MeasuredL", g(e.measuredL)),
-                item("Measureda", g(e.measureda)),     item("Measuredb", g(e.measuredb)),
-                item("Measuredx", g(e.x)),             item("Measuredy", g(e.y)),
-                item("MeasuredY", g(e.Y)),             item("Delta", g(e.deltaE)),
+                item("Index", std::to_string(index)),
+                item("Red", std::to_string(e.r)),
+                item("Green", std::to_string(e.g)),
+                item("Blue", std::to_string(e.b)),
+                item("TargetL", g(e.targetL)),
+                item("Targeta", g(e.targeta)),
+                item("Targetb", g(e.targetb)),
+                item("MeasuredL", g(e.measuredL)),
+                item("Measureda", g(e.measureda)),
+                item("Measuredb", g(e.measuredb)),
+                item("Measuredx", g(e.x)),
+                item("Measuredy", g(e.y)),
+                item("MeasuredY", g(e.Y)),
+                item("Delta", g(e.deltaE)),
             };
             items.insert(items.end(), patch.begin(), patch.end());
             const auto four = [](float a, float b, float c) {
@@ -352,8 +359,8 @@ std::string makeResultsTable(bool, bool skipPrimaries, bool primariesOutsideStat
                 ");' height='10' width='58'>     </td>";
         html += "<td width='68' style='font-size:12px; border:1px solid;'>" + std::to_string(index) + "</td>";
         html += "<td width='108' style='font-size:12px; border:1px solid;'>" + rs + sep + gs + sep + bs + "</td>";
-        html += "<td width='148' style='font-size:12px; border:1px solid;'>" + n2s(targetL, 2) + sep +
-                n2s(targeta, 2) + sep + n2s(targetb, 2) + "</td>";
+        html += "<td width='148' style='font-size:12px; border:1px solid;'>" + n2s(targetL, 2) + sep + n2s(targeta, 2) +
+                sep + n2s(targetb, 2) + "</td>";
         html += "<td width='148' style='font-size:12px; border:1px solid; background-color: rgb(240,240,240);'>" +
                 n2s(measuredL, 2) + sep + n2s(measureda, 2) + sep + n2s(measuredb, 2) + "</td>";
         html += "<td width='163' style='font-size:12px; border:1px solid; background-color: rgb(240,240,240);'>" +
@@ -399,9 +406,12 @@ std::string makeKXValidationResultsHeader()
         mSensorStr = qorSDK->getConnectedSensorName();
     }
     const std::pair<const char*, std::string> rows[] = {
-        {"Target Temperature", mTarget},        {"Achieved Temperature", mAchievedTemperature},
-        {"Target Luminance", targetLuminance},  {"Achieved Luminance", achievedLuminance},
-        {"Display:", displayName},              {"Measuring device:", mSensorStr},
+        {"Target Temperature", mTarget},
+        {"Achieved Temperature", mAchievedTemperature},
+        {"Target Luminance", targetLuminance},
+        {"Achieved Luminance", achievedLuminance},
+        {"Display:", displayName},
+        {"Measuring device:", mSensorStr},
         {"Profile Name:", mCustomProfileName},
     };
     for (const auto& [label, value] : rows)
@@ -415,10 +425,10 @@ std::string makeValidationTest()
 {
     std::string html = testStyleSheet();
     html += "<table class='test' style='font-size:100%; font-weight: bold;'><thead>";
-    html += "<td style='border:0px solid; color:white; background-color:black' width='448'>" + translate("Test") +
+    html +=
+        "<td style='border:0px solid; color:white; background-color:black' width='448'>" + translate("Test") + "</td>";
+    html += "<td style='border:0px solid; color:white; background-color:black' width='148'>" + translate("Measured") +
             "</td>";
-    html += "<td style='border:0px solid; color:white; background-color:black' width='148'>" +
-            translate("Measured") + "</td>";
     html += "<td style='border:0px solid; color:white; background-color:black' width='150'>" + translate("Status") +
             "</td>";
     html += "</thead><tbody>";
@@ -430,12 +440,12 @@ std::string makeValidationTest()
                  {"Maximum dE", mMaximumDelta, mMaximumDeltaTolerance, "150"}};
     for (const auto& t : tests) {
         const bool passed = passes(t.value, t.tolerance);
-        html += "<tr><td style='border:0px;font-size:11px; font-weight: bold;' width='448'>" + translate(t.label) +
-                "</td>";
+        html +=
+            "<tr><td style='border:0px;font-size:11px; font-weight: bold;' width='448'>" + translate(t.label) + "</td>";
         html += "<td style='border:0px;font-size:11px; font-weight: bold;' width='150'>" + n2s(t.value, 2) + "</td>";
         html += std::string("<td style='border:0px; font-size:11px; font-weight: bold; color: ") +
-                (passed ? "green" : "red") + ";' width='" + t.width + "'>" +
-                translate(passed ? "Passed" : "Failed") + "</td></tr>";
+                (passed ? "green" : "red") + ";' width='" + t.width + "'>" + translate(passed ? "Passed" : "Failed") +
+                "</td></tr>";
     }
     html += "</tbody></table>";
     return html;
@@ -460,8 +470,7 @@ std::string exportReport(bool, bool validation, const std::string& profileName)
     const std::string folder = commonFolders::getSharedSupportPath4Sure(kReportFolder);
     std::string date = MiscServices::getCurrentDateTime();
     std::replace(date.begin(), date.end(), ':', '.');
-    const std::string path =
-        folder + (validation ? "KX_Validation_Report_" : "KX_Calibration_Report_") + date + ".htm";
+    const std::string path = folder + (validation ? "KX_Validation_Report_" : "KX_Calibration_Report_") + date + ".htm";
 
     makeKXValidationReport_includeRGB = profileName != ApplicationServices::translate(kSelfCalibratedProfile);
     mCustomProfileName = profileName;

@@ -172,8 +172,9 @@ int QORCalibratorPrivate::selectOtherBenQDisplayInDNA(bool)
             continue;
         const std::string uiName = record.mDisplay ? record.mDisplay->mUIName : record.mUIName;
         channel.printf("let's switch to this display:%s index %d\n", uiName.c_str(), int(i));
-        const std::string currentName =
-            current >= 0 && mDisplays[size_t(current)].mDisplay ? mDisplays[size_t(current)].mDisplay->displayName() : "";
+        const std::string currentName = current >= 0 && mDisplays[size_t(current)].mDisplay
+                                            ? mDisplays[size_t(current)].mDisplay->displayName()
+                                            : "";
         initDisplaysSwapMap(mMonitorInterface, currentName, current, uiName, int(i));
         return 0;
     }

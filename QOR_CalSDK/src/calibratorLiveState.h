@@ -107,7 +107,7 @@ struct qorSetupMeasurementStatus {
     int32_t mState = kUndecided;
     int32_t mMessageID = -1;
     int32_t mErrorKind = -1; // 0 monitor connection, 1 sensor connection, 2 sensor calibration, 3 exception text
-    std::string mText; // written through setText and read through text() once threads share it
+    std::string mText;       // written through setText and read through text() once threads share it
 
     qorSetupMeasurementStatus() = default;
     qorSetupMeasurementStatus(const qorSetupMeasurementStatus& other) { *this = other; }

@@ -175,8 +175,8 @@ qorCalibrationReport* QORCalibratorPrivate::calibrationReport()
         // The profile's statistics; whatever it could not read stays zero.
         XYZCol white{0, 0, 0};
         xyColor xy{0, 0};
-        display->mCalibrator->DoCollectProfStats(&white, &xy, &results.mRedXYZ, &results.mGreenXYZ,
-                                                 &results.mBlueXYZ, nullptr, &target, nullptr, nullptr);
+        display->mCalibrator->DoCollectProfStats(&white, &xy, &results.mRedXYZ, &results.mGreenXYZ, &results.mBlueXYZ,
+                                                 nullptr, &target, nullptr, nullptr);
         target.whiteAfterCalibX = white.X;
         target.whiteAfterCalibY = white.Y;
         target.whiteAfterCalibZ = white.Z;

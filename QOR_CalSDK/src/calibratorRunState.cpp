@@ -84,4 +84,3 @@ int QORCalibratorPrivate::setDeltaEAcceptanceTolerance(int tolerance)
     mDeltaEAcceptanceTolerance = tolerance > 50 ? 50 : tolerance;
     return tolerance;
 }
-

@@ -65,7 +65,10 @@ bool QORCalibratorPrivate::setMeasurementProcess(int type, bool validateAfterCal
 }
 
 void QORCalibratorPrivate::setProcessesSequence(bool on) { mProcessParameters.setProcessesSequence(on); }
-bool QORCalibratorPrivate::doesCalibrateAfterMeasureNative() { return mProcessParameters.calibrateAfterMeasureNative(); }
+bool QORCalibratorPrivate::doesCalibrateAfterMeasureNative()
+{
+    return mProcessParameters.calibrateAfterMeasureNative();
+}
 void QORCalibratorPrivate::isSensorConnectionValid() { onCheckSensorConnection(); }
 std::string QORCalibratorPrivate::detectDisplay() { return onAutoMonitorDetect(false); }
 
@@ -73,7 +76,10 @@ std::string QORCalibratorPrivate::detectDisplay() { return onAutoMonitorDetect(f
 void QORCalibratorPrivate::setSDKAlertsUIEnabled(bool enabled) { mSDKAlertsUIEnabled = enabled; }
 bool QORCalibratorPrivate::isIdenticalDisplays() { return mIdenticalDisplays; }
 bool QORCalibratorPrivate::hasTwoSimilarBenQDisplayModels() { return mTwoSimilarBenQ; }
-void QORCalibratorPrivate::setDefaultMonitorPluginName(std::string name) { mDefaultMonitorPluginName = std::move(name); }
+void QORCalibratorPrivate::setDefaultMonitorPluginName(std::string name)
+{
+    mDefaultMonitorPluginName = std::move(name);
+}
 void QORCalibratorPrivate::setIgnoreSensorMessagesAndStart(bool on) { mIgnoreSensorMessagesAndStart = on; }
 void QORCalibratorPrivate::setRememberSensorPosition(bool on) { mRememberSensorPosition = on; }
 void QORCalibratorPrivate::setQATool(bool on) { mQATool = on; }
@@ -86,7 +92,10 @@ bool QORCalibratorPrivate::enableSpyderXLEDRGB() { return mSpyderXLEDRGB; }
 void QORCalibratorPrivate::dontReloadProfileIfCancel() { mDontReloadProfileIfCancel = true; }
 void QORCalibratorPrivate::setHardwareCalibration(bool on) { mHardwareCalibration = on; }
 void QORCalibratorPrivate::setEnableUpdateCalibration(bool on) { mEnableUpdateCalibration = on; }
-void QORCalibratorPrivate::setValidationTargets(std::vector<qorVector3> targets) { mValidationTargets = std::move(targets); }
+void QORCalibratorPrivate::setValidationTargets(std::vector<qorVector3> targets)
+{
+    mValidationTargets = std::move(targets);
+}
 void QORCalibratorPrivate::setEnableShowBlackBackground(bool on) { mShowBlackBackground = on; }
 AppleMainDisplayCheck* QORCalibratorPrivate::mainDisplayCheck() { return &mMainDisplayCheck; }
 
@@ -185,7 +194,8 @@ void QORCalibratorPrivate::setInjectInICCProfileCallback(qorInjectInICCProfileCa
 
 namespace {
 // The plug-in record keeps its callbacks as plain addresses; these give them their types.
-template <typename Function> Function asCallback(void* address)
+template <typename Function>
+Function asCallback(void* address)
 {
     return reinterpret_cast<Function>(address);
 }
@@ -212,12 +222,12 @@ void QORCalibratorPrivate::setupCallbacksFromMonitor(displayPluginInterface& rec
         if (auto hook = qorCalibratorHooks().setEnableUpdateCalibration)
             hook(mViewerInstance.get(), updateCalibration);
 
-    setMeasureNativeCompletedCallback(asCallback<qorMeasureNativeCompletedCallback>(
-        reinterpret_cast<void*>(record.nativeMeasured)));
-    setMeasurePrimariesCompletedCallback(asCallback<qorMeasurePrimariesCompletedCallback>(
-        reinterpret_cast<void*>(record.primariesMeasured)));
-    setMeasureGamutCompletedCallback(asCallback<qorMeasureGamutCompletedCallback>(
-        reinterpret_cast<void*>(record.gamutMeasured)));
+    setMeasureNativeCompletedCallback(
+        asCallback<qorMeasureNativeCompletedCallback>(reinterpret_cast<void*>(record.nativeMeasured)));
+    setMeasurePrimariesCompletedCallback(
+        asCallback<qorMeasurePrimariesCompletedCallback>(reinterpret_cast<void*>(record.primariesMeasured)));
+    setMeasureGamutCompletedCallback(
+        asCallback<qorMeasureGamutCompletedCallback>(reinterpret_cast<void*>(record.gamutMeasured)));
     setDDCMonitorParametersCallback(record.ddcParameters);
     setGetSpecificDefaultMonitorNameCallback(
         asCallback<qorSpecificDefaultMonitorNameCallback>(reinterpret_cast<void*>(record.displayName)));
@@ -277,7 +287,8 @@ bool QORCalibratorPrivate::updateDisplayParams(std::string xml, bool alsoMain)
     }
     if (!alsoMain)
         return true;
-    const bool merged = updateDisplayParamsXml(mResourcesFolder.filePath("Support/displayParams.xml"), xml, false, true);
+    const bool merged =
+        updateDisplayParamsXml(mResourcesFolder.filePath("Support/displayParams.xml"), xml, false, true);
     if (!merged)
         ApplicationServices::appendLog("calibrator.log", "updateDisplayParams merge failed\n");
     return merged;
@@ -314,8 +325,8 @@ int QORCalibratorPrivate::uiMessageBox(void*, int, const std::string&, bool, con
     return 0;
 }
 
-std::string QORCalibratorPrivate::uiGetSaveFileName(const std::string&, const std::string&, void*,
-                                                    const std::string&, const std::string&, const std::string&)
+std::string QORCalibratorPrivate::uiGetSaveFileName(const std::string&, const std::string&, void*, const std::string&,
+                                                    const std::string&, const std::string&)
 {
     return "use default";
 }

@@ -21,8 +21,9 @@ namespace {
 constexpr const char* kWhiteTileText = "Please put the instrument on its calibration tile and click 'OK'.";
 constexpr const char* kBlackSurfaceText = "Please put the instrument on a black surface and click 'OK'.";
 constexpr const char* kNoSensorCalibrationText = "no sensor calibration needed";
-constexpr const char* kPlaceSensorText = "When the measurement patch appears please Place the sensor on it and press the "
-                                         "[Continue] button to start measuring";
+constexpr const char* kPlaceSensorText =
+    "When the measurement patch appears please Place the sensor on it and press the "
+    "[Continue] button to start measuring";
 
 void qaLog(const char* text) { ApplicationServices::appendLog("QA.log", "%s", text); }
 
@@ -64,7 +65,8 @@ void setStatus(qorSetupMeasurementStatus& status, int32_t state, int32_t number,
 
 } // namespace
 
-qorSetupMeasurementStatus QORCalibratorPrivate::setupMeasurementProcess(qorSetupProgressCallback callback, void* context)
+qorSetupMeasurementStatus QORCalibratorPrivate::setupMeasurementProcess(qorSetupProgressCallback callback,
+                                                                        void* context)
 {
     qaLog("Setting up Measurement Process\n");
     setInMeasurementProcess(true);
@@ -127,7 +129,8 @@ qorSetupMeasurementStatus QORCalibratorPrivate::setupMeasurementProcess(qorSetup
                 whiteTile = mCurrentSensor->whiteCalibrationRequired();
             else if (mSensorRef)
                 whiteTile = mSensorRef->mWhiteCalibrationRequired();
-            setStatus(status, qorSetupMeasurementStatus::kMessage, 0, uitr(whiteTile ? kWhiteTileText : kBlackSurfaceText));
+            setStatus(status, qorSetupMeasurementStatus::kMessage, 0,
+                      uitr(whiteTile ? kWhiteTileText : kBlackSurfaceText));
         } else {
             qaLog("No sensor calibration required\n");
             setStatus(status, qorSetupMeasurementStatus::kMessage, 2, uitr(kNoSensorCalibrationText));
@@ -191,7 +194,8 @@ bool QORCalibratorPrivate::runSetupMeasurementProcessLoop()
             break;
         case qorSetupMeasurementStatus::kError:
             ApplicationServices::appendLog("QA.log", "error:%s\n", status.text().c_str());
-            uiMessageBox(nullptr, 2, uitr("OK"), false, status.text(), "Cancel", {}, nullptr, {}, {}, nullptr, {}, false);
+            uiMessageBox(nullptr, 2, uitr("OK"), false, status.text(), "Cancel", {}, nullptr, {}, {}, nullptr, {},
+                         false);
             return false;
         case qorSetupMeasurementStatus::kSuccess:
             qaLog("success\n");

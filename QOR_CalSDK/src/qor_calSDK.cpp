@@ -192,9 +192,9 @@ bool QORCalibratorPrivate::onChangedParameters(bool monitorPluginsChanged, bool 
             continue;
         if (displayFoldersChanged) {
             clearLastDateProfileString();
-            const std::string name = displayFolderName(makeDisplayParametersString(&record) + "_" +
-                                                       std::to_string(record.getWidth()) + "x" +
-                                                       std::to_string(record.getHeight()));
+            const std::string name =
+                displayFolderName(makeDisplayParametersString(&record) + "_" + std::to_string(record.getWidth()) + "x" +
+                                  std::to_string(record.getHeight()));
             if (!mDisplayManagerFolder.mkdir(name.c_str())) {
                 recordError(20, "");
                 uiShowError();

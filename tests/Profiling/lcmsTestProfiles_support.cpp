@@ -90,10 +90,7 @@ namespace {
 // temporary root, never in the user's own.
 struct TestRoots {
     lumivane_test::TempDir temp;
-    TestRoots()
-    {
-        temp.pointFolders({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR", "HOME"});
-    }
+    TestRoots() { temp.pointFolders({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR", "HOME"}); }
 };
 TestRoots gTestRoots;
 

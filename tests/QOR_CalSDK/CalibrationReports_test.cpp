@@ -48,10 +48,21 @@ TEST(ReportNumbers, NumberTextsAndColourTemperatures)
         int decimals;
         const char* text;
     } numbers[] = {
-        {95.254, 2, "95.25"},      {1234.567, 2, "1234.5"},   {-95.254, 2, "-95.25"}, {-1234.567, 2, "-1234.5"},
-        {3, 2, "3.00"},            {0.31274, 4, "0.3127"},    {-0.31274, 4, "-0.3127"}, {0.3, 6, "0.3000"},
-        {0.3127, 6, "0.3127"},     {0.123456, 6, "0.123456"}, {0.1200004, 6, "0.1200"}, {123.456789, 6, "123.4567"},
-        {12345.678, 6, "12345.67"}, {1.5, 3, ""},             {1.5, 0, ""},
+        {95.254, 2, "95.25"},
+        {1234.567, 2, "1234.5"},
+        {-95.254, 2, "-95.25"},
+        {-1234.567, 2, "-1234.5"},
+        {3, 2, "3.00"},
+        {0.31274, 4, "0.3127"},
+        {-0.31274, 4, "-0.3127"},
+        {0.3, 6, "0.3000"},
+        {0.3127, 6, "0.3127"},
+        {0.123456, 6, "0.123456"},
+        {0.1200004, 6, "0.1200"},
+        {123.456789, 6, "123.4567"},
+        {12345.678, 6, "12345.67"},
+        {1.5, 3, ""},
+        {1.5, 0, ""},
     };
     for (const auto& n : numbers)
         EXPECT_EQ(n2s(n.value, n.decimals), n.text) << n.value << " with " << n.decimals;
@@ -120,24 +131,45 @@ TEST_F(CalibrationReports, ValidationItemsFourteenPerPatchWithTheirLogText)
     const std::string earlier = logEntries(logText("Tintmere.log"));
     const std::vector<std::string> items = getValidationReport(8);
     const std::vector<std::string> expected = {
-        "Index:0",        "Red:255",          "Green:255",         "Blue:255",        "TargetL:100",
-        "Targeta:0",      "Targetb:0",        "MeasuredL:100",     "Measureda:0.25",  "Measuredb:-0.5",
-        "Measuredx:0.29031166", "Measuredy:0.3770746", "MeasuredY:123.45678", "Delta:0.75",
-        "Index:1",        "Red:255",          "Green:0",           "Blue:0",          "TargetL:54",
-        "Targeta:81",     "Targetb:70",       "MeasuredL:53.240002", "Measureda:80.089996", "Measuredb:67.199997",
-        "Measuredx:0.640625", "Measuredy:0.328125", "MeasuredY:21",   "Delta:3.5",
+        "Index:0",
+        "Red:255",
+        "Green:255",
+        "Blue:255",
+        "TargetL:100",
+        "Targeta:0",
+        "Targetb:0",
+        "MeasuredL:100",
+        "Measureda:0.25",
+        "Measuredb:-0.5",
+        "Measuredx:0.29031166",
+        "Measuredy:0.3770746",
+        "MeasuredY:123.45678",
+        "Delta:0.75",
+        "Index:1",
+        "Red:255",
+        "Green:0",
+        "Blue:0",
+        "TargetL:54",
+        "Targeta:81",
+        "Targetb:70",
+        "MeasuredL:53.240002",
+        "Measureda:80.089996",
+        "Measuredb:67.199997",
+        "Measuredx:0.640625",
+        "Measuredy:0.328125",
+        "MeasuredY:21",
+        "Delta:3.5",
     };
     EXPECT_EQ(items, expected);
     EXPECT_EQ(getValidationReport(3)[8], "Measureda:0.25");
     EXPECT_EQ(getValidationReport(3)[12], "MeasuredY:123");
 
-    const std::string firstEntry =
-        "<date>VALIDATION REPORT\n"
-        "RGB    255 255 255\t    Target Lab    100 0 0\t    Measured Lab    100 0.25 -0.5\t"
-        "    Measured xyY    0.2903 0.3771 123.5\t    Delta    0.75\n"
-        "RGB    255 0 0\t    Target Lab    54 81 70\t    Measured Lab    53.24 80.09 67.2\t"
-        "    Measured xyY    0.6406 0.3281 21\t    Delta    3.5\n"
-        "\n";
+    const std::string firstEntry = "<date>VALIDATION REPORT\n"
+                                   "RGB    255 255 255\t    Target Lab    100 0 0\t    Measured Lab    100 0.25 -0.5\t"
+                                   "    Measured xyY    0.2903 0.3771 123.5\t    Delta    0.75\n"
+                                   "RGB    255 0 0\t    Target Lab    54 81 70\t    Measured Lab    53.24 80.09 67.2\t"
+                                   "    Measured xyY    0.6406 0.3281 21\t    Delta    3.5\n"
+                                   "\n";
     const std::string appended = logEntries(logText("Tintmere.log")).substr(earlier.size());
     EXPECT_EQ(appended.substr(0, firstEntry.size()), firstEntry);
     EXPECT_EQ(occurrences(appended, "VALIDATION REPORT"), 3u) << "one entry a call";
@@ -215,17 +247,28 @@ TEST_F(CalibrationReports, VerdictAndTestsPassOnlyOnCountedPatchesBelowTheTolera
         const char* averageTest;
         const char* maximumTest;
     } cases[] = {
-        {"below both", {{{255, 255, 255}, {95, 100, 109}, {100, 0, 0}, {100, 0, 0}, 0.5}}, "Passed", "Passed",
+        {"below both",
+         {{{255, 255, 255}, {95, 100, 109}, {100, 0, 0}, {100, 0, 0}, 0.5}},
+         "Passed",
+         "Passed",
          "Passed"},
-        {"average equal to its tolerance", {{{255, 255, 255}, {95, 100, 109}, {100, 0, 0}, {100, 0, 0}, 1.0}},
-         "Failed", "Failed", "Passed"},
+        {"average equal to its tolerance",
+         {{{255, 255, 255}, {95, 100, 109}, {100, 0, 0}, {100, 0, 0}, 1.0}},
+         "Failed",
+         "Failed",
+         "Passed"},
         {"one patch above the maximum: only the average decides the verdict",
          {{{255, 255, 255}, {95, 100, 109}, {100, 0, 0}, {100, 0, 0}, 0.1},
           {{128, 128, 128}, {20, 21, 23}, {53, 0, 0}, {53, 0, 0}, 0.1},
           {{64, 64, 64}, {5, 5, 6}, {27, 0, 0}, {27, 0, 0}, 2.5}},
-         "Passed", "Passed", "Failed"},
+         "Passed",
+         "Passed",
+         "Failed"},
         {"no validation data", {}, "Failed", "Failed", "Failed"},
-        {"black alone counts for nothing", {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0}}, "Failed", "Failed",
+        {"black alone counts for nothing",
+         {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0}},
+         "Failed",
+         "Failed",
          "Failed"},
     };
     for (const auto& c : cases) {
@@ -308,8 +351,7 @@ TEST_F(CalibrationReports, ExportWritesTheReportAndTheQuickReport)
          "0.75\n0.75\n123.457"},
         {"self-calibrated display", kFivePatches, true, "Self Calibrated / Internal Profile", "KX_Validation_Report_",
          1, "0.75\n0.75\n123.457"},
-        {"calibration, nothing counted", {kFivePatches[4]}, false, "p.icc", "KX_Calibration_Report_", 0,
-         "0\n0\n0.1"},
+        {"calibration, nothing counted", {kFivePatches[4]}, false, "p.icc", "KX_Calibration_Report_", 0, "0\n0\n0.1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -317,11 +359,10 @@ TEST_F(CalibrationReports, ExportWritesTheReportAndTheQuickReport)
         const std::string path = exportReport(false, c.validation, c.profile);
         ASSERT_FALSE(path.empty());
         const std::filesystem::path written(path);
-        EXPECT_EQ(std::filesystem::weakly_canonical(written.parent_path()),
-                  std::filesystem::weakly_canonical(folder));
-        EXPECT_TRUE(std::regex_match(written.filename().string(),
-                                     std::regex(std::string(c.prefix) +
-                                                "\\d{4}-\\d\\d-\\d\\dT\\d\\d\\.\\d\\d\\.\\d\\dZ\\.htm")))
+        EXPECT_EQ(std::filesystem::weakly_canonical(written.parent_path()), std::filesystem::weakly_canonical(folder));
+        EXPECT_TRUE(std::regex_match(
+            written.filename().string(),
+            std::regex(std::string(c.prefix) + "\\d{4}-\\d\\d-\\d\\dT\\d\\d\\.\\d\\d\\.\\d\\dZ\\.htm")))
             << written.filename();
         const std::string html = lumivane_test::readFile(written);
         EXPECT_EQ(html.rfind("<div align='left'><style type='text/css'>table.test {", 0), 0u);

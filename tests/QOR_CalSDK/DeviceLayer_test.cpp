@@ -126,8 +126,8 @@ TEST(DeviceLayerSetup, LuminanceTargetsAndMeasureOnly)
     } cases[] = {{-1, true, 1, 0}, {-5, true, 0, -5}, {120, false, 0, 120}};
     for (const auto& c : cases) {
         OpenedCalibrator cal;
-        ASSERT_EQ(cal->DoCalInitialize("p.icc", "desc", "sn", 0.3127, 0.329, 3, 3, 2.2f, false, c.luminance, true,
-                                       0.2f, 0, false, false, false, false, false, false, false),
+        ASSERT_EQ(cal->DoCalInitialize("p.icc", "desc", "sn", 0.3127, 0.329, 3, 3, 2.2f, false, c.luminance, true, 0.2f,
+                                       0, false, false, false, false, false, false, false),
                   0);
         EXPECT_EQ(cal->fTarget.whiteDoMaxLuminance, c.doMax) << c.luminance;
         EXPECT_EQ(cal->fMaxLuminance, c.maxFlag) << c.luminance;
@@ -229,9 +229,8 @@ TEST(DeviceLayerReaders, VideoTablesBoundedByTheTag)
     }
     Bytes shortTag = lutTag(3, 4, 2, words);
     shortTag[15] = 200; // claims 200 entries, carries 4
-    TaggedProfile profile({{sig("vcgt"), lutTag(3, 4, 1, bytes8)},
-                           {sig("mogt"), lutTag(3, 4, 2, words)},
-                           {sig("pMC "), shortTag}});
+    TaggedProfile profile(
+        {{sig("vcgt"), lutTag(3, 4, 1, bytes8)}, {sig("mogt"), lutTag(3, 4, 2, words)}, {sig("pMC "), shortTag}});
     ASSERT_NE(profile.profile, nullptr);
 
     VideoLUT* lut = nullptr;
@@ -311,8 +310,7 @@ namespace {
 
 // A target set of RGB patches with white controls in it, read into a calibrator in
 // target mode as if the run had measured every entry.
-void writeTargetFile(const std::string& path, const std::vector<std::array<float, 3>>& rgb,
-                     const std::string& comment)
+void writeTargetFile(const std::string& path, const std::vector<std::array<float, 3>>& rgb, const std::string& comment)
 {
     std::ofstream out(path);
     out << "CGATS.17\n";

@@ -92,9 +92,9 @@ TEST(MonCalibWhite, BalanceReachesTheTargetWhite)
 {
     struct Case {
         const char* what;
-        float x, y;         // target white
-        float luminance;    // cd/m2, 0 keeps it
-        bool prompt;        // with the warm-up
+        float x, y;      // target white
+        float luminance; // cd/m2, 0 keeps it
+        bool prompt;     // with the warm-up
     } const cases[] = {
         {"D50, luminance kept", 0.3457f, 0.3585f, 0.0f, false},
         {"D65 after the warm-up", 0.3127f, 0.3290f, 0.0f, true},
@@ -396,8 +396,8 @@ TEST(MonCalibGray, GreyPointsBalanceAlongTheGamma)
             const float level = engine.fMonCurves[0]->mPointX[j];
             const XYZCol grey = bench.read(level * 2.55f, level * 2.55f, level * 2.55f);
             const double c = level / 100.0;
-            const double target = gamma == 2.2f ? std::pow(c, 2.2)
-                                                : (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+            const double target =
+                gamma == 2.2f ? std::pow(c, 2.2) : (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
             EXPECT_NEAR((grey.Y - B) / (W - B), target, 0.03 * target + 0.002) << gamma << " point " << j;
             LABCol lab{};
             XYZ2Lab(grey, &lab, engine.fLabWhite);

@@ -73,8 +73,9 @@ TEST(MonCalibProfile, ProfileDetailsFile)
         {"missing", "", 1, "unchanged", 0x11111111},
         {"empty", std::string("\0", 0), 1, "unchanged", 0x11111111},
         {"outside a data block", "COPYRIGHT\tNot this\nPROFCREATOR abcd\n", 0, "unchanged", 0x11111111},
-        {"two lines run together", "BEGIN_DATA\n# note\nCOPYRIGHT\tLumivane \nCOPYRIGHT\tworks\nPROFCREATOR abcd\nEND_DATA\n",
-         0, "Lumivane works", 0x61626364},
+        {"two lines run together",
+         "BEGIN_DATA\n# note\nCOPYRIGHT\tLumivane \nCOPYRIGHT\tworks\nPROFCREATOR abcd\nEND_DATA\n", 0,
+         "Lumivane works", 0x61626364},
         {"CR line ends", "BEGIN_DATA\rCOPYRIGHT,\tOne\rEND_DATA\r", 0, "One", 0x11111111},
         {"block left open", "BEGIN_DATA\nCOPYRIGHT\tOpen\n", 1, "Open", 0x11111111},
         {"too long a copyright", "BEGIN_DATA\nCOPYRIGHT\t" + std::string(400, 'c') + "\nEND_DATA\n", 0,
@@ -201,8 +202,7 @@ TEST(MonCalibProfile, CalibrationRecordKeptAndRestored)
     EXPECT_FLOAT_EQ(record.curveY[1][4], 93.0f); // unscaled by the end point
     EXPECT_EQ(record.monitorValues[kMonCalGreenGain], int32_t(std::lround(0.8f * 65535.0f)));
     EXPECT_NEAR(target.whiteAfterCalibY, 120.0f, 1e-4);
-    EXPECT_NEAR(target.whiteAfterCalibX / (target.whiteAfterCalibX + 120.0f + target.whiteAfterCalibZ), 0.3127f,
-                1e-5);
+    EXPECT_NEAR(target.whiteAfterCalibX / (target.whiteAfterCalibX + 120.0f + target.whiteAfterCalibZ), 0.3127f, 1e-5);
     EXPECT_FLOAT_EQ(target.whiteGammaValue, 2.2f);
     EXPECT_FLOAT_EQ(target.whiteOriginB, 96.0f);
 
@@ -306,9 +306,9 @@ TEST(MonCalibProfile, BuiltProfileOpensInLittleCMS)
         EXPECT_EQ(cmsGetColorSpace(h), cmsSigRgbData);
         const bool matrixOnly = c.options & kProfOptMatrixOnly;
         EXPECT_EQ(cmsGetPCS(h), (c.options & kProfOptLabPCS) && !matrixOnly ? cmsSigLabData : cmsSigXYZData);
-        for (cmsTagSignature tag : {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag,
-                                    cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag, cmsSigMediaWhitePointTag,
-                                    cmsSigVcgtTag, cmsSigCopyrightTag})
+        for (cmsTagSignature tag :
+             {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag, cmsSigRedTRCTag, cmsSigGreenTRCTag,
+              cmsSigBlueTRCTag, cmsSigMediaWhitePointTag, cmsSigVcgtTag, cmsSigCopyrightTag})
             EXPECT_TRUE(cmsIsTag(h, tag)) << c.what << " " << std::hex << tag;
         EXPECT_EQ(bool(cmsIsTag(h, cmsSigAToB0Tag)), !matrixOnly) << c.what;
         if (!matrixOnly) {
@@ -325,8 +325,7 @@ TEST(MonCalibProfile, BuiltProfileOpensInLittleCMS)
 
         // The record travels big-endian after an 8-byte header.
         std::vector<uint8_t> raw(8 + sizeof(MonCal));
-        ASSERT_EQ(cmsReadRawTag(h, cmsTagSignature(0x704D4320), raw.data(), cmsUInt32Number(raw.size())),
-                  raw.size());
+        ASSERT_EQ(cmsReadRawTag(h, cmsTagSignature(0x704D4320), raw.data(), cmsUInt32Number(raw.size())), raw.size());
         MonCal stored{};
         std::memcpy(&stored, raw.data() + 8, sizeof stored);
         FlipMonCal(stored);
@@ -357,8 +356,7 @@ TEST(MonCalibProfile, BuiltProfileOpensInLittleCMS)
         }
         // The profile's white maps to the PCS white whichever way it is read.
         cmsHPROFILE xyz = cmsCreateXYZProfile();
-        cmsHTRANSFORM toXYZ =
-            cmsCreateTransform(h, TYPE_RGB_16, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+        cmsHTRANSFORM toXYZ = cmsCreateTransform(h, TYPE_RGB_16, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
         ASSERT_NE(toXYZ, nullptr) << c.what;
         const uint16_t whiteRGB[3] = {65535, 65535, 65535};
         cmsCIEXYZ out{};

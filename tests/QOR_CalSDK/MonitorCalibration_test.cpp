@@ -75,12 +75,14 @@ TEST(MonCalibSetup, DefaultPointsGivePatchSetsAndRanges)
         long index;
         double r, g, b; // percent
     } const patches[] = {
-        {0, 100, 100, 100},        {1, 96.875, 96.875, 96.875},   {32, 0, 0, 0},
-        {33, 100, 100, 100},       {34, 100, 100, 100},           {35, 73.6153825, 73.6153825, 73.6153825},
-        {46, 0, 0, 0},             {47, 100, 100, 100},           {48, 100, 100, 0},
-        {54, 0, 0, 0},             {55, 100, 100, 100},           {66, 6.6923075, 6.6923075, 6.6923075},
-        {67, 100, 0, 0},           {68, 0, 100, 0},               {69, 0, 0, 100},
-        {70, 0, 0, 0},
+        {0, 100, 100, 100},  {1, 96.875, 96.875, 96.875},
+        {32, 0, 0, 0},       {33, 100, 100, 100},
+        {34, 100, 100, 100}, {35, 73.6153825, 73.6153825, 73.6153825},
+        {46, 0, 0, 0},       {47, 100, 100, 100},
+        {48, 100, 100, 0},   {54, 0, 0, 0},
+        {55, 100, 100, 100}, {66, 6.6923075, 6.6923075, 6.6923075},
+        {67, 100, 0, 0},     {68, 0, 100, 0},
+        {69, 0, 0, 100},     {70, 0, 0, 0},
     };
     for (const Patch& p : patches) {
         EXPECT_NEAR(table[size_t(p.index)].R, level16(p.r), 1) << p.index;
@@ -247,11 +249,11 @@ TEST(MonCalibCurves, FindXInterpolatesAndExtrapolates)
     struct Case {
         float y, offset, expected;
     } const cases[] = {
-        {0.2f, 0, 0.0f},           // below the first pair
-        {10.25f, 0, 25.0f},        // between pairs
-        {25.0f, 0, 50.0f},         // flat pair
-        {65.0f, 0, 75.0f},         // between 30 and 100
-        {135.0f, 0, 125.0f},       // above the top: along the last two pairs
+        {0.2f, 0, 0.0f},             // below the first pair
+        {10.25f, 0, 25.0f},          // between pairs
+        {25.0f, 0, 50.0f},           // flat pair
+        {65.0f, 0, 75.0f},           // between 30 and 100
+        {135.0f, 0, 125.0f},         // above the top: along the last two pairs
         {10.25f, -0.5f, 23.717949f}, // inputs read as input - offset
     };
     for (const Case& c : cases)

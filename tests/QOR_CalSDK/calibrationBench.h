@@ -56,7 +56,8 @@ public:
     {
         ++mIncRGBCalls;
         if (!mStuck)
-            mGains = {std::clamp(gains.R, 0.0f, 1.0f), std::clamp(gains.G, 0.0f, 1.0f), std::clamp(gains.B, 0.0f, 1.0f)};
+            mGains = {std::clamp(gains.R, 0.0f, 1.0f), std::clamp(gains.G, 0.0f, 1.0f),
+                      std::clamp(gains.B, 0.0f, 1.0f)};
         return 0;
     }
     long mCurrentRGB(RGBCol* gains) override

@@ -102,8 +102,8 @@ TEST(DeviceLayerWhite, MeasuringTheWhite)
     SimulatedRig rig;
     OpenedCalibrator cal;
     cal->fEngine->fPlugin = &rig.monitor;
-    ASSERT_EQ(cal->DoCalInitialize("p.icc", "d", "s", 0.3127, 0.329, 3, 3, 2.2f, false, 120, true, 0, 0, false,
-                                   false, false, false, false, false, false),
+    ASSERT_EQ(cal->DoCalInitialize("p.icc", "d", "s", 0.3127, 0.329, 3, 3, 2.2f, false, 120, true, 0, 0, false, false,
+                                   false, false, false, false, false),
               0);
     // Anywhere but the first patch: refused before any reading.
     cal->fCurColor = int16_t(cal->fStartColor + 1);
@@ -128,8 +128,8 @@ TEST(DeviceLayerWhite, MeasuringTheWhite)
     OpenedCalibrator native;
     native->fEngine->fPlugin = &rig.monitor;
     rig.display.useRamp(x11screens::GammaRamp{});
-    ASSERT_EQ(native->DoCalInitialize("p.icc", "d", "s", 0.3127, 0.329, 6, 3, 2.2f, false, -1, true, 0, 0, false,
-                                      false, false, false, false, false, false),
+    ASSERT_EQ(native->DoCalInitialize("p.icc", "d", "s", 0.3127, 0.329, 6, 3, 2.2f, false, -1, true, 0, 0, false, false,
+                                      false, false, false, false, false),
               0);
     ASSERT_EQ(native->DoMeasureWhite(&luminance, &failed), 0);
     const XYZCol t = native->fWhiteTargetXYZ;
@@ -141,8 +141,8 @@ TEST(DeviceLayerWhite, MeasuringTheWhite)
     OpenedCalibrator only;
     RampMonitor quiet(&rig.display);
     only->fEngine->fPlugin = &quiet;
-    ASSERT_EQ(only->DoCalInitialize("p.icc", "d", "s", 0.3127, 0.329, 3, 3, 2.2f, false, 120, true, 0, 0, false,
-                                    false, false, false, false, true, false),
+    ASSERT_EQ(only->DoCalInitialize("p.icc", "d", "s", 0.3127, 0.329, 3, 3, 2.2f, false, 120, true, 0, 0, false, false,
+                                    false, false, false, true, false),
               0);
     const int loads = quiet.mLoads;
     ASSERT_EQ(only->DoMeasureWhite(&luminance, &failed), 0);
@@ -182,8 +182,8 @@ TEST(DeviceLayerProfile, BuildKeepsTheEarlierProfileOnFailure)
     SimulatedRig rig;
     OpenedCalibrator cal;
     cal->fEngine->fPlugin = &rig.monitor;
-    ASSERT_EQ(cal->DoCalInitialize("Final.icc", "Final", "s", 0.3457, 0.3585, 1, 3, 2.2f, false, 120, true, 0, 0,
-                                   false, false, false, false, false, false, false),
+    ASSERT_EQ(cal->DoCalInitialize("Final.icc", "Final", "s", 0.3457, 0.3585, 1, 3, 2.2f, false, 120, true, 0, 0, false,
+                                   false, false, false, false, false, false),
               0);
     runAll(*cal, false);
     lumivane_test::TempDir dir;

@@ -46,13 +46,14 @@ TEST(HeadlessCalibrationXorg, CalibratesThroughTheOutputRamp)
         monitor.mSetMonitorInfo(output, nullptr, "generic");
         monitor.mInitFeatures();
         lumivane_test::TempDir dir;
-        calibrateBuildAndValidate(rig.display, monitor,
-                                  [output] {
-                                      x11screens::GammaRamp now;
-                                      x11screens::getOutputGamma(output, now);
-                                      return now;
-                                  },
-                                  dir.str());
+        calibrateBuildAndValidate(
+            rig.display, monitor,
+            [output] {
+                x11screens::GammaRamp now;
+                x11screens::getOutputGamma(output, now);
+                return now;
+            },
+            dir.str());
     }
     gKeepDisplay = false;
     Util_linearizeVideoLUT(int(output));

@@ -12,5 +12,6 @@ TEST(HeadlessCalibration, CalibratesBuildsAndValidatesInMemory)
 {
     SimulatedRig rig;
     lumivane_test::TempDir dir;
-    calibrateBuildAndValidate(rig.display, rig.monitor, [&] { return rig.monitor.mLastRamp; }, dir.str());
+    calibrateBuildAndValidate(
+        rig.display, rig.monitor, [&] { return rig.monitor.mLastRamp; }, dir.str());
 }

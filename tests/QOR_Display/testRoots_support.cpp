@@ -8,10 +8,7 @@ namespace {
 
 struct TestRoots {
     lumivane_test::TempDir temp;
-    TestRoots()
-    {
-        temp.pointFolders({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR", "HOME"});
-    }
+    TestRoots() { temp.pointFolders({"XDG_DATA_HOME", "XDG_STATE_HOME", "LUMIVANE_SHARED_DIR", "HOME"}); }
 };
 TestRoots gTestRoots;
 

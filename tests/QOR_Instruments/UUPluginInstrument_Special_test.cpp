@@ -159,7 +159,8 @@ void registerDevicelessInstruments()
         {Match::contains, "ManualSensor", UUPluginImplementation_CreateObject_Manual},
         {Match::contains, "VirtualSensor", UUPluginImplementation_CreateObject_Virtual},
     };
-    static const UUBuiltInPluginRow bundles[] = {{{"VirtualSensor", nullptr, nullptr}, create_virtualSensor, "VIRTUAL.txt"}};
+    static const UUBuiltInPluginRow bundles[] = {
+        {{"VirtualSensor", nullptr, nullptr}, create_virtualSensor, "VIRTUAL.txt"}};
     UUPluginInstrument_RegisterBindings(bindings);
     UUPluginMgr_RegisterBuiltInPlugins(bundles);
 }

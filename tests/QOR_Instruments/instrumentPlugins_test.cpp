@@ -68,10 +68,10 @@ TEST(InstrumentRegistration, CataloguesFindTheInstrumentsOnlyOnceRegisteredAndIn
         {"i1Pro 2.bundle", false, create_eyeOne},
         {"i1Photo.bundle", false, create_eyeOne},
         {"ColorMunki.bundle", false, create_i1Studio},
-        {"i1Display 2.bundle", false, nullptr},     // known, without a built-in plug-in
-        {"Optix SpyderX.bundle", false, nullptr},   // the first row that names it decides
+        {"i1Display 2.bundle", false, nullptr},   // known, without a built-in plug-in
+        {"Optix SpyderX.bundle", false, nullptr}, // the first row that names it decides
         {"Spyder5 SpyderX.bundle", false, create_spyder},
-        {"VirtualSensor.bundle", false, nullptr},   // only with its marker
+        {"VirtualSensor.bundle", false, nullptr}, // only with its marker
         {"VirtualSensor.bundle", true, create_virtualSensor},
         {"Optix VirtualSensor.bundle", true, create_virtualSensor},
         {"SpyderX VirtualSensor.bundle", true, create_spyderx},
@@ -93,8 +93,8 @@ TEST(InstrumentRegistration, CataloguesFindTheInstrumentsOnlyOnceRegisteredAndIn
         {"Discus7", nullptr},
     };
     const DriverCase drivers[] = {
-        {"SpyderX", &typeid(spyderX)},       {"SpyderPro", &typeid(spyderPro)}, {"i1Pro", &typeid(i1Pro)},
-        {"i1Pro 2", &typeid(i1Pro)},         {"i1Pro 3", &typeid(i1Pro3)},      {"i1Display Pro", &typeid(i1DisplayPro)},
+        {"SpyderX", &typeid(spyderX)}, {"SpyderPro", &typeid(spyderPro)}, {"i1Pro", &typeid(i1Pro)},
+        {"i1Pro 2", &typeid(i1Pro)},   {"i1Pro 3", &typeid(i1Pro3)},      {"i1Display Pro", &typeid(i1DisplayPro)},
         {"Colorimeter 9000", nullptr},
     };
 

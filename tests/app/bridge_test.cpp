@@ -29,10 +29,7 @@ namespace {
 // Each test gets its own per-user folder.
 class Bridge : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        root.pointFolders({"XDG_DATA_HOME", "HOME", "LUMIVANE_SHARED_DIR"});
-    }
+    void SetUp() override { root.pointFolders({"XDG_DATA_HOME", "HOME", "LUMIVANE_SHARED_DIR"}); }
     std::string file(const std::string& name) { return shell_test::readText(makeUserTempPath(name)); }
     void write(const std::string& name, const std::string& text) { std::ofstream(makeUserTempPath(name)) << text; }
     lumivane_test::TempDir root;

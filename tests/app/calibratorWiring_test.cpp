@@ -126,6 +126,7 @@ TEST_F(CalibratorWiring, TheExportCommandWritesTheReportAndAnswersItsPath)
     EXPECT_TRUE(kxExecuteCalibratorFunctionRequest("exportReport(false, false, 'View 27_D50.icc')"));
     bool calibrationReport = false;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        calibrationReport = calibrationReport || entry.path().filename().string().rfind("KX_Calibration_Report_", 0) == 0;
+        calibrationReport =
+            calibrationReport || entry.path().filename().string().rfind("KX_Calibration_Report_", 0) == 0;
     EXPECT_TRUE(calibrationReport);
 }

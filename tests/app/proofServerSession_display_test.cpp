@@ -353,8 +353,7 @@ TEST_F(ProofServerSession, AnHttpPictureOfTheServerLandsInTheCacheUnderItsHostAn
     const std::string hostPort = gServer->url().substr(gServer->url().find("://") + 3);
     std::string host = hostPort;
     std::replace(host.begin(), host.end(), ':', '_');
-    EXPECT_NE(image->mLocalFile.find("/" + host + "/" + folder + "/icon.jpg"), std::string::npos)
-        << image->mLocalFile;
+    EXPECT_NE(image->mLocalFile.find("/" + host + "/" + folder + "/icon.jpg"), std::string::npos) << image->mLocalFile;
     const fs::path served = gRoot->path() / "proofserver" / "data" / "root" / folder / "icon.jpg";
     ASSERT_TRUE(fs::exists(served)) << served;
     EXPECT_EQ(shell_test::readText(image->mLocalFile), shell_test::readText(served.string()));

@@ -159,11 +159,12 @@ std::optional<Screenshot> readXwd(const std::string& bytes)
     shot.pixels.resize(size_t(width) * height);
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + start + size_t(y) * bytesPerLine +
-                                                                   size_t(x) * 4);
-            const uint32_t v = byteOrder == 0
-                                   ? uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24)
-                                   : (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+            const auto* p =
+                reinterpret_cast<const unsigned char*>(bytes.data() + start + size_t(y) * bytesPerLine + size_t(x) * 4);
+            const uint32_t v =
+                byteOrder == 0
+                    ? uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24)
+                    : (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
             uint8_t c[3];
             for (int i = 0; i < 3; ++i)
                 c[i] = static_cast<uint8_t>((v & masks[i]) >> maskShift(masks[i]));
@@ -299,8 +300,7 @@ public:
         mProof = cmsOpenProfileFromFile(proofProfile.c_str(), "r");
         mDisplay = cmsOpenProfileFromMem(display.data(), static_cast<cmsUInt32Number>(display.size()));
         if (mProof && mDisplay) {
-            mToDisplay =
-                cmsCreateTransform(mProof, TYPE_CMYK_8, mDisplay, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+            mToDisplay = cmsCreateTransform(mProof, TYPE_CMYK_8, mDisplay, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
             mToLab = std::make_unique<lumivane_test::LabOracle>(mDisplay, TYPE_RGB_DBL);
         }
     }
@@ -465,7 +465,8 @@ TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
         const double scale = double(image->width()) / sample.width;
         bool all = true;
         for (const SamplePatch& patch : sample.patches) {
-            const Box box{image->left + int(std::lround(patch.x * scale)), image->top + int(std::lround(patch.y * scale)),
+            const Box box{image->left + int(std::lround(patch.x * scale)),
+                          image->top + int(std::lround(patch.y * scale)),
                           image->left + int(std::lround((patch.x + patch.width) * scale)),
                           image->top + int(std::lround((patch.y + patch.height) * scale))};
             PatchReading reading{patch.name, colours.displayRgb(patch.cmyk), sampleMiddle(*shot, box)};
@@ -503,7 +504,8 @@ TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
     for (const PatchReading& r : readings) {
         SCOPED_TRACE(r.name);
         std::printf("%-12s expected %3d %3d %3d shown %5.1f %5.1f %5.1f dE2000 %.2f%s\n", r.name.c_str(), r.expected.r,
-                    r.expected.g, r.expected.b, r.shown.r, r.shown.g, r.shown.b, r.deltaE, r.shown.flat ? "" : " (not flat)");
+                    r.expected.g, r.expected.b, r.shown.r, r.shown.g, r.shown.b, r.deltaE,
+                    r.shown.flat ? "" : " (not flat)");
         EXPECT_TRUE(r.shown.flat);
         EXPECT_LE(r.deltaE, 2.0);
     }
@@ -527,6 +529,8 @@ TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ProofViewerEndToEnd,
                          ::testing::Values(RendererCase{"ChosenRenderer", false}, RendererCase{"CPURenderer", true}),
-                         [](const ::testing::TestParamInfo<RendererCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RendererCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -29,10 +29,7 @@ protected:
         server = std::make_unique<shell_test::ProofServer>((root.path() / "server").string());
         ASSERT_TRUE(server->ready());
     }
-    void TearDown() override
-    {
-        lumivane_test::unsetFolders({"XDG_DATA_HOME", "XDG_CACHE_HOME"});
-    }
+    void TearDown() override { lumivane_test::unsetFolders({"XDG_DATA_HOME", "XDG_CACHE_HOME"}); }
 
     std::map<std::string, std::string> environment() const
     {

@@ -30,8 +30,8 @@ namespace shell_test {
 
 std::map<std::string, std::string> temporaryRootsEnvironment(const std::filesystem::path& root)
 {
-    return lumivane_test::folderVariables(root,
-                                          {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOWNLOAD_DIR", "LUMIVANE_SHARED_DIR"});
+    return lumivane_test::folderVariables(
+        root, {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOWNLOAD_DIR", "LUMIVANE_SHARED_DIR"});
 }
 
 void useTemporaryRoots(const std::filesystem::path& root)

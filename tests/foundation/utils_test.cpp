@@ -205,8 +205,8 @@ TEST(textHelpers, CopyBoundedCutsAndAlwaysEndsInANul)
         const char* copied;
     };
     const Case cases[] = {
-        {"short", 8, "short"}, {"exactly8", 8, "exactly8"}, {"longer than eight", 8, "longer t"},
-        {"", 8, ""},           {nullptr, 8, ""},            {"anything", 0, ""},
+        {"short", 8, "short"}, {"exactly8", 8, "exactly8"}, {"longer than eight", 8, "longer t"}, {"", 8, ""},
+        {nullptr, 8, ""},      {"anything", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.src ? c.src : "(null)");

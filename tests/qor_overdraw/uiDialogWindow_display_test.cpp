@@ -96,10 +96,12 @@ TEST(DialogWindow, DialogStripAndTooltipPaintedAndTheDialogDragged)
     tip->setText("<root boxWidth='60' boxHeight='16'><textField align='center' width='60' text='42'/></root>");
     tip->setPos(250, 170, false);
 
-    shown.paintEachFrame([&] {
-        layer->containerPaint();
-        tip->onPaintOpenGLContext();
-    }, false);
+    shown.paintEachFrame(
+        [&] {
+            layer->containerPaint();
+            tip->onPaintOpenGLContext();
+        },
+        false);
 
     auto pixel = [&](int x, int y) { return shown.pixel(x, y); };
     auto grab = [&](int x, int y, uint32_t colour) {

@@ -42,10 +42,12 @@ TEST(TextWindow, EveryAlignmentDrawsInkOnlyInsideItsElement)
         fields.push_back(field);
     }
 
-    shown.paintEachFrame([&] {
-        for (auto& field : fields)
-            field->render();
-    }, false);
+    shown.paintEachFrame(
+        [&] {
+            for (auto& field : fields)
+                field->render();
+        },
+        false);
     ASSERT_TRUE(pumpUntil([&] { return shown.paints > 0 && windowPixel(view, 0, 0) == 0x000000; }));
 
     // The whole window at once, after the paint reached the screen.

@@ -44,9 +44,8 @@ void PanelWindow::paintEachFrame(std::function<void()> paint, bool forwardMouse)
         ++paints;
     });
     if (forwardMouse)
-        window->setMouseEventCallback(&mTarget, [this](void*, int code, int x, int y, int, int, int) {
-            master->manageMouseEvent(code, x, y);
-        });
+        window->setMouseEventCallback(
+            &mTarget, [this](void*, int code, int x, int y, int, int, int) { master->manageMouseEvent(code, x, y); });
     window->makeDirty();
 }
 

@@ -178,8 +178,8 @@ TEST_F(CPURenderer, CMYKLoopGivesTheGeneralPipelinesColours)
         uint32_t channels;
     };
     for (const Case& k : {Case{16, false, 0xF}, Case{16, true, 0xF}, Case{8, false, 0xF}, Case{8, true, 0xB}}) {
-        SCOPED_TRACE(::testing::Message() << k.inputBits << "-bit input, gamut check " << k.gamutCheck
-                                          << ", channels " << k.channels);
+        SCOPED_TRACE(::testing::Message()
+                     << k.inputBits << "-bit input, gamut check " << k.gamutCheck << ", channels " << k.channels);
         mRenderer->mGamutCheck = k.gamutCheck;
         mRenderer->setViewChannels(k.channels);
         Bitmap tile;

@@ -966,7 +966,8 @@ TEST(ProofResources, DefaultProfilesAreGeneratedAndUsable)
           Aim{{0, 0, 100, 0}, {89, -4, 93}}, Aim{{0, 0, 0, 100}, {16, 0, 0}}}) {
         cmsCIELab got;
         cmsDoTransform(toLab, aim.cmyk, &got, 1);
-        EXPECT_LT(lumivane_test::deltaE76(got, aim.lab), 3.0) << aim.cmyk[0] << aim.cmyk[1] << aim.cmyk[2] << aim.cmyk[3];
+        EXPECT_LT(lumivane_test::deltaE76(got, aim.lab), 3.0)
+            << aim.cmyk[0] << aim.cmyk[1] << aim.cmyk[2] << aim.cmyk[3];
     }
     // Colours the press prints (from a few ink mixes) separate and come back.
     for (const auto& mix : {std::array<double, 4>{30, 30, 30, 0}, std::array<double, 4>{60, 10, 70, 20},

@@ -25,9 +25,9 @@ inline std::string clipboardText(Display* display, Window window, const char* pr
     XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
     XFlush(display);
     XEvent event;
-    const bool answered = waitUntil([&] { return XCheckTypedWindowEvent(display, window, SelectionNotify, &event); },
-                                    std::chrono::seconds(10),
-                                    [] { Fl::wait(0.05); }); // the owner's side answers the request here
+    const bool answered =
+        waitUntil([&] { return XCheckTypedWindowEvent(display, window, SelectionNotify, &event); },
+                  std::chrono::seconds(10), [] { Fl::wait(0.05); }); // the owner's side answers the request here
     if (!answered || event.xselection.property == None)
         return "<no answer>";
     Atom type;

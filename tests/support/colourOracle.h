@@ -12,16 +12,10 @@
 namespace lumivane_test {
 
 // CIEDE2000 with kL = kC = kH = 1.
-inline double deltaE2000(const cmsCIELab& a, const cmsCIELab& b)
-{
-    return cmsCIE2000DeltaE(&a, &b, 1, 1, 1);
-}
+inline double deltaE2000(const cmsCIELab& a, const cmsCIELab& b) { return cmsCIE2000DeltaE(&a, &b, 1, 1, 1); }
 
 // CIE 1976 ΔE*ab.
-inline double deltaE76(const cmsCIELab& a, const cmsCIELab& b)
-{
-    return cmsDeltaE(&a, &b);
-}
+inline double deltaE76(const cmsCIELab& a, const cmsCIELab& b) { return cmsDeltaE(&a, &b); }
 
 // ΔE2000 of each pair of two equally long lists.
 inline std::vector<double> deltaE2000s(const std::vector<cmsCIELab>& a, const std::vector<cmsCIELab>& b)

@@ -44,10 +44,14 @@ namespace {
 
 std::string_view folderOf(std::string_view variable)
 {
-    static const std::pair<std::string_view, std::string_view> kFolders[] = {
-        {"LUMIVANE_SHARED_DIR", "shared"}, {"XDG_DATA_HOME", "data"},         {"XDG_STATE_HOME", "state"},
-        {"XDG_CACHE_HOME", "cache"},       {"XDG_CONFIG_HOME", "config"},     {"XDG_DOWNLOAD_DIR", "Downloads"},
-        {"HOME", "home"},                  {"TMPDIR", "tmp"}};
+    static const std::pair<std::string_view, std::string_view> kFolders[] = {{"LUMIVANE_SHARED_DIR", "shared"},
+                                                                             {"XDG_DATA_HOME", "data"},
+                                                                             {"XDG_STATE_HOME", "state"},
+                                                                             {"XDG_CACHE_HOME", "cache"},
+                                                                             {"XDG_CONFIG_HOME", "config"},
+                                                                             {"XDG_DOWNLOAD_DIR", "Downloads"},
+                                                                             {"HOME", "home"},
+                                                                             {"TMPDIR", "tmp"}};
     for (const auto& [name, folder] : kFolders)
         if (name == variable)
             return folder;
@@ -83,8 +87,7 @@ void unsetFolders(std::initializer_list<std::string_view> variables)
 PrivateFoldersEnvironment::PrivateFoldersEnvironment(std::initializer_list<std::string_view> variables,
                                                      std::function<void(const TempDir&)> afterSetUp)
     : mVariables(variables.begin(), variables.end()), mAfterSetUp(std::move(afterSetUp))
-{
-}
+{}
 
 void PrivateFoldersEnvironment::SetUp()
 {

@@ -105,8 +105,8 @@ TEST_F(CachingBadge, TextsAndTheDownloadIcon)
         bool percent, download;
         const char* text;
     };
-    const Case cases[] = {{0, false, false, "0"}, {0, true, false, "0%"}, {1234, false, true, "1234"},
-                          {42, true, true, "42%"}};
+    const Case cases[] = {
+        {0, false, false, "0"}, {0, true, false, "0%"}, {1234, false, true, "1234"}, {42, true, true, "42%"}};
     const qorRect rect{0, 0, 256, 256};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -146,8 +146,8 @@ TEST_F(CalibratedPatchOnScreen, FadeOutStartsFromTheCurrentOpacity)
     struct Case {
         int from;
         bool apply, hideOverlay;
-        int end;       // opacity afterwards
-        long maxMs;    // the fade lasts at most about this long
+        int end;    // opacity afterwards
+        long maxMs; // the fade lasts at most about this long
     } cases[] = {{255, true, false, 0, 1600}, {128, true, false, 0, 1100}, {200, false, true, 200, 1600}};
     for (const Case& c : cases) {
         patch->setOpacity(c.from, true, false);
@@ -156,9 +156,8 @@ TEST_F(CalibratedPatchOnScreen, FadeOutStartsFromTheCurrentOpacity)
             patch->doFade(false, c.apply, c.hideOverlay);
             return 0;
         });
-        const long took = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                     start)
-                                   .count());
+        const long took = long(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
         pumpUntil([&] { return patch->window()->pendingOpacity() < 0; });
         EXPECT_EQ(patch->getOpacity(), c.end) << c.from;
         EXPECT_LT(took, c.maxMs) << c.from;

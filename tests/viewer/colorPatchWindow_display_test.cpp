@@ -144,12 +144,9 @@ TEST_F(ColorPatchOnScreen, WidgetLayoutAtAKnownSize)
         const char* id;
         double left, top, width, height;
     } cases[] = {
-        {"dialogBody", 0, 0, 400, 300},
-        {"borderHighButton", 0, 0, 400, 36},
-        {"borderLowButton", 0, 264, 400, 36},
-        {"cancelButton", 135, 273, 120, 20},
-        {"continueButton", 265, 273, 120, 20},
-        {"measLEDOff", 5, 274, 16, 16},
+        {"dialogBody", 0, 0, 400, 300},        {"borderHighButton", 0, 0, 400, 36},
+        {"borderLowButton", 0, 264, 400, 36},  {"cancelButton", 135, 273, 120, 20},
+        {"continueButton", 265, 273, 120, 20}, {"measLEDOff", 5, 274, 16, 16},
     };
     for (const Case& c : cases) {
         auto o = object(patch, c.id);

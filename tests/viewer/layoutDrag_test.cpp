@@ -69,8 +69,10 @@ TEST_F(LayoutDrag, PreviewZonesAndLimits)
         // nothing and marks the image.
         {"row of 8", "ABCDEFGH", 202, 400, "ABcDEFGH"},
         // In a grid of 8 rows a row takes at most 7 cells.
-        {"8 rows, row of 7", "ABCDEFG/H/I/J/K/L/M/N", 2, 50, "aBCDEFG/H....../I....../J....../K....../L....../M....../N......"},
-        {"8 rows, row of 6", "ABCDEF/H/I/J/K/L/M/N", 2, 50, "+ABCDEF/H....../I....../J....../K....../L....../M....../N......"},
+        {"8 rows, row of 7", "ABCDEFG/H/I/J/K/L/M/N", 2, 50,
+         "aBCDEFG/H....../I....../J....../K....../L....../M....../N......"},
+        {"8 rows, row of 6", "ABCDEF/H/I/J/K/L/M/N", 2, 50,
+         "+ABCDEF/H....../I....../J....../K....../L....../M....../N......"},
         // A column of 8 takes no further cell; the row beside it still does.
         {"column of 8, top", "A/B/C/D/E/F/G/H", 400, 2, "a/B/C/D/E/F/G/H"},
         {"column of 8, left", "A/B/C/D/E/F/G/H", 2, 50, "+A/B./C./D./E./F./G./H."},
@@ -151,10 +153,8 @@ TEST_F(LayoutDrag, DropsAndCancelledDrags)
         bool cancel;
         std::string during, after;
     } cases[] = {
-        {"on a preview", 10, 400, false, "+AB", "HAB"},
-        {"on a preview below", 600, 790, false, "AB/.+", "AB/.H"},
-        {"on an image", 600, 400, false, "Ab", "AH"},
-        {"cancelled preview", 10, 400, true, "+AB", "AAB"},
+        {"on a preview", 10, 400, false, "+AB", "HAB"},   {"on a preview below", 600, 790, false, "AB/.+", "AB/.H"},
+        {"on an image", 600, 400, false, "Ab", "AH"},     {"cancelled preview", 10, 400, true, "+AB", "AAB"},
         {"cancelled target", 600, 400, true, "Ab", "AB"},
     };
     for (const Case& c : cases) {
@@ -265,8 +265,8 @@ TEST_F(LayoutDrag, SynchronisationRecordOfTheSelectedImage)
         bool fit;
     } cases[] = {
         // 1000 × 500 in 400 × 200 fits at 0.4; turned a quarter, 500 × 1000 fits at 0.2.
-        {0.4f, 0, true},   {0.4005f, 0, true}, {0.402f, 0, false}, {0.8f, 0, false},
-        {0.2f, 90, true},  {0.4f, 90, false},  {0.4f, 180, true},
+        {0.4f, 0, true},  {0.4005f, 0, true}, {0.402f, 0, false}, {0.8f, 0, false},
+        {0.2f, 90, true}, {0.4f, 90, false},  {0.4f, 180, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.zoom << " at " << c.rotation);

@@ -224,7 +224,8 @@ TEST_F(LayoutFile, AServerWithSeparatorsKeepsTheFileInConfigs)
     forProof(config, "proofs.example.test/portal/");
     config.storeImagePosition(position(11));
     config.saveLayout();
-    EXPECT_EQ(filesBelowUserFolder(), (std::set<std::string>{"lumivane/RUV/Configs/layout.proofs.example.test_portal_ .42.xml"}));
+    EXPECT_EQ(filesBelowUserFolder(),
+              (std::set<std::string>{"lumivane/RUV/Configs/layout.proofs.example.test_portal_ .42.xml"}));
 
     qorViewerConfig again;
     forProof(again, "proofs.example.test/portal/");

@@ -209,7 +209,7 @@ TEST_F(LayoutInput, LinkedImagesFollowTheLastThatReacted)
         std::array<bool, 3> reacts;
         int source; // -1: none reacted
     } cases[] = {
-        {{true, true, true}, 2}, {{true, true, false}, 1}, {{true, false, false}, 0},
+        {{true, true, true}, 2},   {{true, true, false}, 1},    {{true, false, false}, 0},
         {{false, true, false}, 1}, {{false, false, false}, -1},
     };
     for (const Case& c : cases) {
@@ -249,7 +249,7 @@ TEST_F(LayoutInput, MouseMovedCallbackInsideTheSelectedImageWhileItsGroupLives)
         int x, y;
         bool called;
     } cases[] = {
-        {250, 100, true}, {200, 0, true},  {399, 239, true}, {400, 100, false},
+        {250, 100, true},  {200, 0, true},    {399, 239, true},  {400, 100, false},
         {250, 240, false}, {199, 100, false}, {100, 100, false}, {450, 100, false},
     };
     for (const Case& c : cases) {

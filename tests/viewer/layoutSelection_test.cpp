@@ -53,8 +53,8 @@ protected:
         if (!unit)
             return {};
         const qorRect r = unit->mBox.mAbsolute;
-        const qorTransformVector point(static_cast<float>((r.left + r.right) / 2), static_cast<float>((r.top + r.bottom) / 2),
-                                       false, false, viewer->layerMaster());
+        const qorTransformVector point(static_cast<float>((r.left + r.right) / 2),
+                                       static_cast<float>((r.top + r.bottom) / 2), false, false, viewer->layerMaster());
         takeQueued();
         EXPECT_TRUE(dialog()->mousePressed(false, point));
         return takeQueued();
@@ -278,10 +278,10 @@ TEST_F(LayoutSelection, CancellingRemovesTheDialogAndAnotherOpeningReplacesIt)
 TEST_F(LayoutSelection, WhileThePrintProcessEditorIsOpenNoDialogOpens)
 {
     place({{{0, 0, 0}}});
-    ASSERT_TRUE(viewer->createGroup(
-        "<root><groupBox id='splineEditor' type='strip' content='" +
-            Base64::encode("<root><HBox x='0' y='0' width='10' height='10'/></root>") + "'/></root>",
-        true));
+    ASSERT_TRUE(viewer->createGroup("<root><groupBox id='splineEditor' type='strip' content='" +
+                                        Base64::encode("<root><HBox x='0' y='0' width='10' height='10'/></root>") +
+                                        "'/></root>",
+                                    true));
     EXPECT_TRUE(viewer->navigationCheck("openLayoutSelection", {"0"}));
     EXPECT_FALSE(dialog());
 }

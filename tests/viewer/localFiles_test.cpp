@@ -34,8 +34,8 @@ TEST(LocalCopyFile, TheSameFileUnderAnotherPathIsLeftAlone)
     const ino_t before = inodeOf(file);
     // Every spelling reaches the one file: the copy is a success that writes nothing
     // (written through a temporary file, the file would get a new inode).
-    for (const fs::path& other : {file, dir.path() / "." / "Tile.tif", dir.path() / "hardLink.tif",
-                                  dir.path() / "symLink.tif"}) {
+    for (const fs::path& other :
+         {file, dir.path() / "." / "Tile.tif", dir.path() / "hardLink.tif", dir.path() / "symLink.tif"}) {
         SCOPED_TRACE(other.string());
         EXPECT_TRUE(localCopyFile(file.c_str(), other.c_str(), true));
         EXPECT_EQ(inodeOf(file), before);

@@ -154,9 +154,8 @@ protected:
     // A group "toolbar" with one box object per id, as the tool bar's buttons are found.
     void makeToolbar(const std::vector<std::string>& ids)
     {
-        std::string description =
-            "<root><groupBox id='toolbar' type='strip' content='" +
-            Base64::encode("<root><HBox x='0' y='0' width='800' height='40'/></root>") + "'/>";
+        std::string description = "<root><groupBox id='toolbar' type='strip' content='" +
+                                  Base64::encode("<root><HBox x='0' y='0' width='800' height='40'/></root>") + "'/>";
         for (const std::string& id : ids)
             description += "<object64 id='" + id + "' needsAlignment='false' content='" +
                            Base64::encode("<root><VBox x='0' y='0' width='20' height='20'/></root>") +

@@ -19,10 +19,7 @@ namespace {
 class Navigation : public navtest::ViewerFixture {};
 
 // Pages 1 to 3 of a file at 2..4 between single-page files.
-std::vector<Page> filesWithThreePages()
-{
-    return {{1}, {2}, {3, 1, 3}, {3, 2, 3}, {3, 3, 3}, {4}, {5}};
-}
+std::vector<Page> filesWithThreePages() { return {{1}, {2}, {3, 1, 3}, {3, 2, 3}, {3, 3, 3}, {4}, {5}}; }
 
 } // namespace
 
@@ -71,10 +68,10 @@ TEST_F(Navigation, PageAndFileMoves)
 TEST_F(Navigation, MovesAreHeldWhileThePrintProcessEditorIsOpen)
 {
     viewer->navigateToImage(0, 4, 1, 1);
-    ASSERT_TRUE(viewer->createGroup(
-        "<root><groupBox id='splineEditor' type='strip' content='" +
-            Base64::encode("<root><HBox x='0' y='0' width='10' height='10'/></root>") + "'/></root>",
-        true));
+    ASSERT_TRUE(viewer->createGroup("<root><groupBox id='splineEditor' type='strip' content='" +
+                                        Base64::encode("<root><HBox x='0' y='0' width='10' height='10'/></root>") +
+                                        "'/></root>",
+                                    true));
     for (const char* command : {"nextPage", "previousPage", "firstPage", "lastPage", "nextFile", "previousFile"}) {
         SCOPED_TRACE(command);
         EXPECT_TRUE(viewer->navigationCheck(command, {}));
@@ -191,8 +188,8 @@ TEST_F(Navigation, ATilesKeyGoesToItsImageWhateverItsNameHolds)
         EXPECT_EQ(shown(), c.shown);
     }
     // A key that no image has, or text that is no key, changes nothing.
-    for (const std::string& action : {thumbClickAction(navtest::kServer + "/nowhere.tiles" + "x.tif"),
-                                      std::string("changeURL(not base64!)")}) {
+    for (const std::string& action :
+         {thumbClickAction(navtest::kServer + "/nowhere.tiles" + "x.tif"), std::string("changeURL(not base64!)")}) {
         SCOPED_TRACE(action);
         dispatch(action);
         EXPECT_EQ(shown(), std::vector<int32_t>{0});
@@ -246,7 +243,10 @@ TEST_F(Navigation, AThumbnailDraggedOntoTheLayout)
         std::vector<int32_t> shown;
     };
     const Step steps[] = {
-        {"a move outside the layout hides the dock only", "moveFloatingThumb(900,100," + source + ")", true, false,
+        {"a move outside the layout hides the dock only",
+         "moveFloatingThumb(900,100," + source + ")",
+         true,
+         false,
          {0}},
         {"a move over the layout shows the preview", "moveFloatingThumb(780,300," + source + ")", true, true, {0}},
         {"the drop makes it an image of the layout", "validateFloatingThumb(" + source + ",3)", false, false, {0, 3}},

@@ -80,10 +80,8 @@ protected:
     std::shared_ptr<qorUIGroup> openHeader()
     {
         mViewer->togglePanel("infos", true);
-        auto header =
-            mViewer->createGroup("<root>" + mViewer->makePanelHeaderBase("infoHeader", 450, 78, "proof.tif", "infos") +
-                                     "</root>",
-                                 true);
+        auto header = mViewer->createGroup(
+            "<root>" + mViewer->makePanelHeaderBase("infoHeader", 450, 78, "proof.tif", "infos") + "</root>", true);
         mViewer->initPanelHeaderBase(header);
         return header;
     }
@@ -161,10 +159,9 @@ TEST_F(PanelHeader, ButtonsAndTitleMoveWithTheMeasurementRight)
         std::vector<std::string> expected = {"infosFrame", "infos", "channelsFrame", "channels", "channelsWarning"};
         if (c.measure)
             expected.insert(expected.end(), {"measFrame", "meas"});
-        expected.insert(expected.end(),
-                        {"notesFrame", "notes", "signoffsFrame", "signoffs", "fxFrame", "fx", "title",
-                         "panelsLockButton", "separation", "panelHeader", "searchLabel", "searchImages", "clearSearch",
-                         "copyPasteSearch", "filterDropdown", "separation1"});
+        expected.insert(expected.end(), {"notesFrame", "notes", "signoffsFrame", "signoffs", "fxFrame", "fx", "title",
+                                         "panelsLockButton", "separation", "panelHeader", "searchLabel", "searchImages",
+                                         "clearSearch", "copyPasteSearch", "filterDropdown", "separation1"});
         EXPECT_EQ(d.ids(), expected);
         EXPECT_EQ(d.entry("panelHeader")->element, "groupBox");
         EXPECT_EQ(d.entry("panelHeader")->type, "infoHeader");
@@ -402,7 +399,8 @@ TEST_F(PanelHeader, LoginStatusOtherThanValidShowsTheQuitAlert)
     const struct {
         const char* status;
         bool alert;
-    } cases[] = {{"", false}, {"valid", false}, {"expired", true}, {"Valid", true}, {"Session <b>'lost'</b> & gone", true}};
+    } cases[] = {
+        {"", false}, {"valid", false}, {"expired", true}, {"Valid", true}, {"Session <b>'lost'</b> & gone", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         mViewer->removeGroup("alertDialogLast");

@@ -80,8 +80,8 @@ std::unique_ptr<lumivane_test::DummyXorg> SplashAndClipboard::sXorg;
 TEST_F(SplashAndClipboard, LogoIsCentredOnTheDisplayAskedFor)
 {
     struct Case {
-        int index;         // the display asked for, by its place in the list
-        double x, y;       // the centre of that display
+        int index;   // the display asked for, by its place in the list
+        double x, y; // the centre of that display
     };
     const Case cases[] = {{1, 1024 + 400, 300}, {0, 512, 384}};
     for (const Case& c : cases) {

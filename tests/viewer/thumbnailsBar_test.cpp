@@ -109,17 +109,17 @@ protected:
         }
         return shown;
     }
-    std::string key(size_t index) const
-    {
-        return kBase + kImages[index].location + kImages[index].name;
-    }
+    std::string key(size_t index) const { return kBase + kImages[index].location + kImages[index].name; }
 
     std::shared_ptr<qorViewerInstance> mInstance;
     std::shared_ptr<qorViewer> mViewer;
 };
 
 // The box of a tile description: its first element under the root.
-xmlNodePtr tileBox(const DescriptionEntry& e) { return e.content.elements().size() > 1 ? e.content.elements()[1] : nullptr; }
+xmlNodePtr tileBox(const DescriptionEntry& e)
+{
+    return e.content.elements().size() > 1 ? e.content.elements()[1] : nullptr;
+}
 
 } // namespace
 
@@ -129,9 +129,9 @@ TEST_F(ThumbnailsBar, DescriptionOfTwoFoldersAndAThreePageFile)
 {
     const WindowDescription d(mViewer->thumbnailsBarDescription("thumbnails", 0, 135, false));
     ASSERT_TRUE(d.parsed());
-    const std::vector<std::string> ids = {"thumbnails",         "thumbnails_thumb1", "thumbnails_thumb2",
-                                          "thumbnails_thumb3",  "thumbnails_thumb4", "thumbnails_thumb5",
-                                          "thumbnails_thumb6",  "thumbnails_thumb7", "thumbnails_thumb8"};
+    const std::vector<std::string> ids = {"thumbnails",        "thumbnails_thumb1", "thumbnails_thumb2",
+                                          "thumbnails_thumb3", "thumbnails_thumb4", "thumbnails_thumb5",
+                                          "thumbnails_thumb6", "thumbnails_thumb7", "thumbnails_thumb8"};
     ASSERT_EQ(d.ids(), ids) << "images first, then the two folders, then the home tile";
     EXPECT_EQ(d.entries()[0].element, "groupBox");
     EXPECT_EQ(d.entries()[0].type, "thumbBar");
@@ -235,7 +235,7 @@ TEST_F(ThumbnailsBar, KeysFindTheirImageAndUnknownKeysGiveMinusOne)
         {key(3), 3},
         {key(4), 4},
         {kBase + "files/3/poster (final)~v2,b.tif", -1}, // another case
-        {kBase + "files/3/", -1},                         // the source, without the name
+        {kBase + "files/3/", -1},                        // the source, without the name
         {key(4) + " ", -1},
         {"", -1},
     };
@@ -369,8 +369,8 @@ TEST_F(ThumbnailsBar, NewSignoffStatusesReachTheBadges)
     auto bar = buildBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->mThumbs[4]->mSignoffStatus, "Rejected");
-    mViewer->updateSignoffStatuses({"<proof/>", "104|100", "<totalSignoffStatus status='Approved'/>",
-                                    "<totalSignoffStatus status='Rejected'/>"});
+    mViewer->updateSignoffStatuses(
+        {"<proof/>", "104|100", "<totalSignoffStatus status='Approved'/>", "<totalSignoffStatus status='Rejected'/>"});
     EXPECT_EQ(bar->mThumbs[4]->mSignoffStatus, "Approved");
     EXPECT_EQ(bar->mThumbs[0]->mSignoffStatus, "Rejected");
     // The status filter sees the new statuses.

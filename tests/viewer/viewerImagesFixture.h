@@ -33,10 +33,10 @@ class PrivateFolders : public lumivane_test::PrivateFoldersEnvironment {
 public:
     enum class Display { keep, drop };
     explicit PrivateFolders(Display display = Display::keep)
-        : PrivateFoldersEnvironment({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "HOME"}),
+        : PrivateFoldersEnvironment(
+              {"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "HOME"}),
           mDisplay(display)
-    {
-    }
+    {}
     void SetUp() override
     {
         if (mDisplay == Display::drop)

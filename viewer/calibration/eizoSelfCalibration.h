@@ -86,7 +86,7 @@ public:
     // the main thread shows the messages once the wait is over.
     bool mHoldMessages = false;
     std::vector<std::string> mHeldMessages;
-    std::string mDisplayName;  // its name without the index
+    std::string mDisplayName; // its name without the index
     bool mSelfCalibrationEnabled = false;
     bool mEizoDeviceListCreated = false;
     EM_MonitorHandle mMonitor = nullptr;

@@ -36,9 +36,9 @@ void missingArguments() { std::fprintf(stderr, "missing arguments\n"); }
 // The commands of the widget's own table that take one argument.
 bool takesArgument(const std::string& command)
 {
-    static const char* const withArgument[] = {"getAsyncDataReturn",         "getAsyncServerPrefsDataReturn",
-                                               "changedDisplaySelection",    "changedIlluminantSelection",
-                                               "luminanceTargetChanged",     "changedDayOfWeekSelection",
+    static const char* const withArgument[] = {"getAsyncDataReturn",      "getAsyncServerPrefsDataReturn",
+                                               "changedDisplaySelection", "changedIlluminantSelection",
+                                               "luminanceTargetChanged",  "changedDayOfWeekSelection",
                                                "changedTimeSelection"};
     for (const char* name : withArgument)
         if (command == name)
@@ -280,8 +280,8 @@ void eizoWidget::luminanceTargetChanged(const std::string& encoded)
 
 void eizoWidget::calibrateNow()
 {
-    if (initSelfCalibrationMonitor(true) && initSelfCalibrationSensor() && setSelfCalibrationTargets() &&
-        mMonitor && mSensor)
+    if (initSelfCalibrationMonitor(true) && initSelfCalibrationSensor() && setSelfCalibrationTargets() && mMonitor &&
+        mSensor)
         eizoSdk::shared().ExecuteSelfCalibration(mMonitor);
     // Set whether or not the request succeeded: the closing widget waits for it.
     setEizoCalibrationStarted(true);

@@ -114,7 +114,7 @@ void eizoWidget::buildUI()
 
     addCombo(builder, "timeCombo", "160", "200", "100",
              translated({"Midnight", "1AM", "2AM", "3AM", "4AM", "5AM", "6AM", "7AM", "8AM", "9AM", "10AM", "11AM",
-                         "Noon", "1PM", "2PM", "3PM", "4PM", "5PM", "6PM", "7PM", "8PM", "9PM", "10PM", "11PM"}),
+                         "Noon",     "1PM", "2PM", "3PM", "4PM", "5PM", "6PM", "7PM", "8PM", "9PM", "10PM", "11PM"}),
              "changedTimeSelection");
     addCombo(builder, "dayOfWeekCombo", "130", "200", "100",
              translated({"Daily", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"}),
@@ -122,10 +122,9 @@ void eizoWidget::buildUI()
     addCombo(builder, "illuminantsCombo", "70", "200", "300", illuminants(), "changedIlluminantSelection");
     addCombo(builder, "displaysCombo", "10", "100%-100", "300", displays(), "changedDisplaySelection");
 
-    builder.addBasicIconButton(true, "identifyDisplay", "toolbar/small_but_info.png",
-                               "toolbar/small_but_info_down.png", "toolbar/small_but_info_down.png",
-                               "identifyDisplay()", "stopIdentifyDisplay()", "Identify Display", false, "100%-40", "10",
-                               22, 22, true);
+    builder.addBasicIconButton(true, "identifyDisplay", "toolbar/small_but_info.png", "toolbar/small_but_info_down.png",
+                               "toolbar/small_but_info_down.png", "identifyDisplay()", "stopIdentifyDisplay()",
+                               "Identify Display", false, "100%-40", "10", 22, 22, true);
     builder.addRect(true, "", "0", "100%-28", "100%", "28", "rgba(15%,15%,15%,100%)", "", false, 0);
 
     buildWhitePointWheelUI(builder);

@@ -273,18 +273,17 @@ bool kxWidgetCalibrationThread::finishOnMainThread()
         return false;
     std::weak_ptr<qorLayerMaster> master = mWidget->layerMaster();
     std::shared_ptr<eizoWidget> widget = mWidget;
-    return calibrationMainThreadWork::post(
-        [widget] { widget->validationFinished(); },
-        [master] {
-            auto m = master.lock();
-            if (!m || m->mClosing)
-                return false;
-            m->addDelayedAction(calibrationMainThreadWork::kAction);
-            return true;
-        },
-        true,
-        [master] {
-            auto m = master.lock();
-            return !m || m->mClosing.load();
-        });
+    return calibrationMainThreadWork::post([widget] { widget->validationFinished(); },
+                                           [master] {
+                                               auto m = master.lock();
+                                               if (!m || m->mClosing)
+                                                   return false;
+                                               m->addDelayedAction(calibrationMainThreadWork::kAction);
+                                               return true;
+                                           },
+                                           true,
+                                           [master] {
+                                               auto m = master.lock();
+                                               return !m || m->mClosing.load();
+                                           });
 }

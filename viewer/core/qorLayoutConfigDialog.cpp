@@ -32,7 +32,10 @@ qorViewPoint viewPoint(const qorTransformVector& point)
     return {v.mPoint.x, v.mPoint.y};
 }
 
-bool inside(const qorRect& r, qorViewPoint p) { return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom; }
+bool inside(const qorRect& r, qorViewPoint p)
+{
+    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
+}
 
 const qorVector4 kSwatchColour{0.5f, 0.5f, 0.5f, 1};
 const qorVector4 kSwatchBorder{0.7f, 0.7f, 0.7f, 1};
@@ -92,9 +95,7 @@ void qorLayoutUnit::renderPlainMode()
 {
     const qorRect box = mBox.mAbsolute;
     switch (mCellType) {
-    case kFree:
-        drawRect({0.902f, 0.902f, 0.902f, 1}, box);
-        break;
+    case kFree: drawRect({0.902f, 0.902f, 0.902f, 1}, box); break;
     case kImage:
         if (mHighlighted) {
             drawRect({0.196f, 0.196f, 0.196f, 1}, box);
@@ -119,11 +120,8 @@ void qorLayoutUnit::renderPlainMode()
             drawRect({0.353f, 0.353f, 0.353f, 1}, box);
         }
         break;
-    case kImageWithoutFolder:
-        drawRect({0.667f, 0.667f, 0.667f, 1}, box);
-        break;
-    default:
-        return;
+    case kImageWithoutFolder: drawRect({0.667f, 0.667f, 0.667f, 1}, box); break;
+    default: return;
     }
     if (mHovered && mDrawingBox) {
         qorVector4 border = kHoverBorder;
@@ -313,14 +311,11 @@ bool qorLayoutConfigDialog::onClick(const qorTransformVector& point, bool flag)
     std::string command;
     switch (unit->mCellType) {
     case qorLayoutUnit::kFree:
-    case qorLayoutUnit::kImageWithoutFolder:
-        command = "addImage2Layout(" + place;
-        break;
+    case qorLayoutUnit::kImageWithoutFolder: command = "addImage2Layout(" + place; break;
     case qorLayoutUnit::kImage:
         command = (unit->mHighlighted ? "removeImageFromLayout(" : "replaceImageInLayout(") + place;
         break;
-    default:
-        break;
+    default: break;
     }
     if (!command.empty())
         if (auto master = mLayerMaster.lock())
@@ -363,17 +358,16 @@ void qorViewer::openLayoutSelection(int32_t index)
     const std::string xs = std::to_string(x);
 
     auto wrap = [](const std::string& body) { return "<root>" + body + "</root>"; };
-    const std::string content =
-        wrap("<HBox visible='false' x='" + xs + "' y='0' width='100%' height='100%' color='rgba(0%,0%,0%,0%)' "
-             "fadeEffect='false'></HBox>");
+    const std::string content = wrap("<HBox visible='false' x='" + xs +
+                                     "' y='0' width='100%' height='100%' color='rgba(0%,0%,0%,0%)' "
+                                     "fadeEffect='false'></HBox>");
     const std::string mainPanel =
-        wrap("<HBox x='" + xs + "' y='0' width='" + std::to_string(width) + "' height='" +
-             std::to_string(height + 32) +
+        wrap("<HBox x='" + xs + "' y='0' width='" + std::to_string(width) + "' height='" + std::to_string(height + 32) +
              "' align='top' spacing='4' cornerSize='0' shadow='on' shadowSize='10' color='rgba(20%,20%,20%,90%)' "
              "fadeEffect='false'></HBox>");
-    const std::string lowerBand = wrap("<HBox x='" + xs + "' y='" + std::to_string(height) + "' width='" +
-                                       std::to_string(width) +
-                                       "' height='32' shadow='off' color='rgba(15%,15%,15%,100%)'/>");
+    const std::string lowerBand =
+        wrap("<HBox x='" + xs + "' y='" + std::to_string(height) + "' width='" + std::to_string(width) +
+             "' height='32' shadow='off' color='rgba(15%,15%,15%,100%)'/>");
     const std::string cancelButton =
         wrap("<VBox x='" + std::to_string(centre - 50) + "' y='" + std::to_string(height + 5) +
              "' disableAfterClick='true' onClick='cancelLayoutSelection()' width='100' height='20' shadow='on' "

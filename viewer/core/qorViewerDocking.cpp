@@ -23,10 +23,7 @@ int32_t propertyNumber(const std::string& text) { return int32_t(std::strtol(tex
 
 } // namespace
 
-bool qorViewer::thumbnailStripShown() const
-{
-    return proofImages::getProofImagesCount(mViewerParams.get()) >= 2;
-}
+bool qorViewer::thumbnailStripShown() const { return proofImages::getProofImagesCount(mViewerParams.get()) >= 2; }
 
 void qorViewer::enableDock(bool dock)
 {
@@ -122,7 +119,8 @@ void qorViewer::adjustOverlappingGroups()
     }
     const int32_t thumbsHeight =
         getGroupProperty("thumbnails", "opacity") == "0" ? 0 : propertyNumber(getGroupProperty("thumbnails", "height"));
-    const int32_t channelsY = widths[1] != 0 ? uiScaler::reverseScaleValue(propertyNumber(getGroupProperty("channels", "y"))) : 0;
+    const int32_t channelsY =
+        widths[1] != 0 ? uiScaler::reverseScaleValue(propertyNumber(getGroupProperty("channels", "y"))) : 0;
     const std::string height =
         "100%-" + std::to_string(channelsY + (bottom != 0 ? uiScaler::reverseScaleValue(bottom) : 0));
     int32_t panelWidth = 0;

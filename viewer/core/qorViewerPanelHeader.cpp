@@ -38,9 +38,8 @@ std::string separator(const std::string& id, int32_t width, int32_t y, const std
         box += " visible='true' cornerSize='0' shadow='off'";
     box += " color='rgba(0,0,0,0)'/>";
     return object64(id, "rect",
-                    "<root>" + box +
-                        "<listItemSeparation id='sep1' x='0' y='1' width='100%' height='1' color='" + color +
-                        "'/></root>");
+                    "<root>" + box + "<listItemSeparation id='sep1' x='0' y='1' width='100%' height='1' color='" +
+                        color + "'/></root>");
 }
 
 struct PanelButton {
@@ -182,11 +181,11 @@ std::string qorViewer::makePanelHeaderBase(const std::string& headerType, int32_
                         "borderColor='rgba(40%,40%,40%,100%)'/>" +
                         builder.buildTextField(search) + "</root>");
 
-    out += object64("clearSearch", "button",
-                     qorUIObjectsLayer::makeSimpleButtonObjectXML(
-                         true, "clear", "toolbar/but_clear.png", "toolbar/but_clear_down.png",
-                         "toolbar/but_clear_down.png", "clearImageSearchField()", "held()", "", false,
-                         fromRight(w - 182), "3", 16, 16, true));
+    out +=
+        object64("clearSearch", "button",
+                 qorUIObjectsLayer::makeSimpleButtonObjectXML(
+                     true, "clear", "toolbar/but_clear.png", "toolbar/but_clear_down.png", "toolbar/but_clear_down.png",
+                     "clearImageSearchField()", "held()", "", false, fromRight(w - 182), "3", 16, 16, true));
     out += object64("copyPasteSearch", "button",
                     qorUIObjectsLayer::makeSimpleButtonObjectXML(
                         true, "copyPaste", "toolbar/but_copy.png", "toolbar/but_copy_down.png",

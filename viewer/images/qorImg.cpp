@@ -365,4 +365,3 @@ void qorImg::term()
     deleteAll();
     releaseRGB2CMYKTransform();
 }
-

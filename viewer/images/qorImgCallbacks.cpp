@@ -88,8 +88,8 @@ void annotationEventsCallback(std::shared_ptr<qorImg> img, const std::string& ma
         layout->addDelayedAction("selectNoteWithIDandCenter(" + markupID + ")", 0);
 }
 
-std::string renderPreview_Callback(std::shared_ptr<qorImg> img, const std::string& name, int /*width*/,
-                                   int /*height*/, bool /*flagA*/, bool /*flagB*/)
+std::string renderPreview_Callback(std::shared_ptr<qorImg> img, const std::string& name, int /*width*/, int /*height*/,
+                                   bool /*flagA*/, bool /*flagB*/)
 {
     if (!img || !isPlainFileName(name))
         return {};
@@ -126,8 +126,7 @@ std::vector<double> getViewrect_Callback(std::shared_ptr<qorImg> img)
         x = fullW - w - oy + t;
         y = ox + t;
         break;
-    default:
-        break;
+    default: break;
     }
     QORImage* image = img->mView->getImage();
     return {x / d.width,
@@ -161,8 +160,7 @@ void setViewrect_Callback(std::shared_ptr<qorImg> img, double left, double botto
         scrollX = fullH - h - y - t;
         scrollY = x + t;
         break;
-    default:
-        break;
+    default: break;
     }
     img->mView->setScrollPosition(scrollX, scrollY);
     if (auto layout = img->getParentLayout())

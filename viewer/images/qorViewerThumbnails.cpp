@@ -33,7 +33,10 @@ const char* const kSeparatorDescription =
 
 } // namespace
 
-std::string qorViewer::proofImageKey(const qorProofImage& image) { return getBaseURL() + image.imageLocation + image.name; }
+std::string qorViewer::proofImageKey(const qorProofImage& image)
+{
+    return getBaseURL() + image.imageLocation + image.name;
+}
 
 int32_t qorViewer::getProofImageIndex(const std::string& key)
 {
@@ -46,8 +49,7 @@ int32_t qorViewer::getProofImageIndex(const std::string& key)
     return -1;
 }
 
-std::string qorViewer::thumbnailsBarDescription(const std::string& name, int32_t offset, int32_t height,
-                                                bool readOnly)
+std::string qorViewer::thumbnailsBarDescription(const std::string& name, int32_t offset, int32_t height, bool readOnly)
 {
     const qorViewerParams* params = (readOnly ? mReadOnlyViewerParams : mViewerParams).get();
     const int32_t count = proofImages::getProofImagesCount(params);
@@ -115,8 +117,8 @@ std::shared_ptr<qorThumbnailBar> qorViewer::thumbnailsBar() const
     return std::dynamic_pointer_cast<qorThumbnailBar>(findGroup("thumbnails"));
 }
 
-std::shared_ptr<qorThumbnailBar> qorViewer::createThumbnailsBar(const std::string& name, int32_t offset,
-                                                                int32_t height, bool readOnly)
+std::shared_ptr<qorThumbnailBar> qorViewer::createThumbnailsBar(const std::string& name, int32_t offset, int32_t height,
+                                                                bool readOnly)
 {
     auto layer = ui();
     if (mLayerMaster)

@@ -198,15 +198,15 @@ bool measureWidget::create()
                 attr("range", "100") + attr("value", "0") + attr("showPercentage", "true") +
                 attr("textColor", "white") + attr("height", S(10) + 3) + attr("barThickness", S(6)) +
                 attr("background", kStripColour) + attr("color", "green") + attr("fontSize", S(10)) + "/>");
-    d[2] = root("<HBox" + attr("x", 0) + attr("y", S(36) - 6) + attr("width", W) + attr("height", S(13) + 6) +
-                attr("shadow", "off") + attr("color", kStripColour) + "/>" + "<textField" +
-                attr("id", "lutProgressText") + attr("x", S(10)) + attr("y", "-8") + attr("width", S(300)) +
-                attr("height", S(22)) + attr("align", align) + attr("color", "dark grey") +
-                attr("fontSize", S(13) - 2) + text64(lutText) + "/>" + "<progressBar" + attr("x", "33%") +
-                attr("y", "4") + attr("cornerSize", "0") + attr("width", "57%") + attr("range", "100") +
-                attr("value", "0") + attr("showPercentage", "false") + attr("textColor", "yellow") +
-                attr("height", S(13) - 4) + attr("barThickness", S(6) / 2) + attr("background", kStripColour) +
-                attr("color", "white") + attr("fontSize", S(13) - 4) + "/>");
+    d[2] =
+        root("<HBox" + attr("x", 0) + attr("y", S(36) - 6) + attr("width", W) + attr("height", S(13) + 6) +
+             attr("shadow", "off") + attr("color", kStripColour) + "/>" + "<textField" + attr("id", "lutProgressText") +
+             attr("x", S(10)) + attr("y", "-8") + attr("width", S(300)) + attr("height", S(22)) + attr("align", align) +
+             attr("color", "dark grey") + attr("fontSize", S(13) - 2) + text64(lutText) + "/>" + "<progressBar" +
+             attr("x", "33%") + attr("y", "4") + attr("cornerSize", "0") + attr("width", "57%") + attr("range", "100") +
+             attr("value", "0") + attr("showPercentage", "false") + attr("textColor", "yellow") +
+             attr("height", S(13) - 4) + attr("barThickness", S(6) / 2) + attr("background", kStripColour) +
+             attr("color", "white") + attr("fontSize", S(13) - 4) + "/>");
     d[3] = root("<HBox" + attr("x", 0) + attr("y", Y0) + attr("width", W) + attr("height", S(36)) +
                 attr("shadow", "off") + attr("color", kStripColour) + "/>");
     // The bottom strip is as wide as the logical height, as the layout has always had it.
@@ -214,8 +214,8 @@ bool measureWidget::create()
                 attr("shadow", "off") + attr("color", kStripColour) + "/>" + "<textField" + attr("id", "progressText") +
                 attr("x", S(43)) + attr("y", "6") + attr("width", S(300)) + attr("height", S(22)) +
                 attr("align", align) + attr("color", "white") + attr("fontSize", S(13)) + text64(prompt) + "/>" +
-                "<progressBar" + attr("x", S(150)) + attr("y", "14") + attr("cornerSize", "0") +
-                attr("width", S(130)) + attr("range", "100") + attr("value", "0") + attr("showPercentage", "true") +
+                "<progressBar" + attr("x", S(150)) + attr("y", "14") + attr("cornerSize", "0") + attr("width", S(130)) +
+                attr("range", "100") + attr("value", "0") + attr("showPercentage", "true") +
                 attr("textColor", "white") + attr("height", S(10) + 3) + attr("barThickness", "6") +
                 attr("background", kStripColour) + attr("color", "green") + attr("fontSize", S(10)) + "/>");
     d[5] = root("<HBox" + attr("x", W - S(200)) + attr("y", Y0) + attr("width", S(200)) + attr("height", S(36)) +
@@ -230,8 +230,8 @@ bool measureWidget::create()
                     attr("shadowSize", "4") + attr("color", "rgba(15%,15%,15%,100%)") +
                     attr("overHighlight", "rgba(40%,40%,40%,100%)") + attr("clickHighlight", "rgba(0%,0%,90%,100%)") +
                     "/>" + "<textField" + attr("id", "label") + attr("x", indent) + attr("y", "0") +
-                    attr("height", S(13) + 2) + attr("margin", "0") + attr("align", "center") +
-                    attr("color", "white") + attr("fontSize", S(13)) + text64(label) + "/>");
+                    attr("height", S(13) + 2) + attr("margin", "0") + attr("align", "center") + attr("color", "white") +
+                    attr("fontSize", S(13)) + text64(label) + "/>");
     };
     d[6] = button("", X7, "cancel", cancelText);
     d[7] = button("continueBox", X8, "continue", continueText);
@@ -243,26 +243,26 @@ bool measureWidget::create()
                         attr("y", static_cast<long>(std::trunc(Y0 + 10 * s))) + attr("width", S(16)) +
                         attr("height", S(16)) + "/>" + "<image" + attr("opacity", "0.8") + attr("width", S(16)) +
                         attr("height", S(16)) + source64(ledFiles[i]) + attr("margin", "0") + "/>");
-    d[12] = root("<HBox" + attr("id", "alertMessage") + attr("visible", "false") + attr("x", 0) + attr("y", Y0 - 80) +
-                 attr("width", W) + attr("height", "60") + attr("shadow", "off") +
-                 attr("color", "rgba(80%,20%,20%,100%)") + "/>" + "<textField" + attr("x", "0") + attr("y", "10") +
-                 attr("width", W - 20) + attr("height", "16") + attr("align", "center") + attr("color", "white") +
-                 attr("fontSize", "16") + text64(alertText) + "/>");
-    d[13] = sensorPicture ? root("<VBox" + attr("color", "rgba(0,0,0,0)") + attr("id", "sensorImage") + attr("x", px) +
-                                 attr("y", py) + attr("width", pw) + attr("height", ph) +
-                                 attr("ignoreMouseEvent", "true") + "/>" + "<image" + attr("opacity", "0.8") +
-                                 attr("width", pw) + attr("height", ph) + source64(mParameters.sensorPicture) +
-                                 attr("margin", "0") + "/>")
-                          : std::string();
-    d[14] = root("<VBox" + attr("visible", "false") + attr("color", "rgba(0,0,0,0)") + attr("id", "usbErrorImage") +
-                 attr("x", (W - S(700)) / 2) + attr("y", (H - S(200)) / 2) + attr("width", S(700)) +
-                 attr("height", S(200)) + "/>" + "<image" + attr("opacity", "0.8") + attr("width", S(700)) +
-                 attr("height", S(200)) + source64("pic_popup_warning_usb.png") + attr("margin", "0") + "/>" +
-                 "<textField" + attr("x", "0") + attr("y", "-20") + attr("width", S(700)) + attr("height", "16") +
-                 attr("align", "center") + attr("color", "dark grey") + attr("fontSize", "16") + text64(usbTitle) +
-                 "/>" + "<textField" + attr("x", "0") + attr("y", S(200) - 20) + attr("width", S(700)) +
-                 attr("height", "16") + attr("align", "center") + attr("color", "red") + attr("fontSize", "14") +
-                 text64(usbText) + "/>");
+    d[12] =
+        root("<HBox" + attr("id", "alertMessage") + attr("visible", "false") + attr("x", 0) + attr("y", Y0 - 80) +
+             attr("width", W) + attr("height", "60") + attr("shadow", "off") + attr("color", "rgba(80%,20%,20%,100%)") +
+             "/>" + "<textField" + attr("x", "0") + attr("y", "10") + attr("width", W - 20) + attr("height", "16") +
+             attr("align", "center") + attr("color", "white") + attr("fontSize", "16") + text64(alertText) + "/>");
+    d[13] = sensorPicture
+                ? root("<VBox" + attr("color", "rgba(0,0,0,0)") + attr("id", "sensorImage") + attr("x", px) +
+                       attr("y", py) + attr("width", pw) + attr("height", ph) + attr("ignoreMouseEvent", "true") +
+                       "/>" + "<image" + attr("opacity", "0.8") + attr("width", pw) + attr("height", ph) +
+                       source64(mParameters.sensorPicture) + attr("margin", "0") + "/>")
+                : std::string();
+    d[14] =
+        root("<VBox" + attr("visible", "false") + attr("color", "rgba(0,0,0,0)") + attr("id", "usbErrorImage") +
+             attr("x", (W - S(700)) / 2) + attr("y", (H - S(200)) / 2) + attr("width", S(700)) +
+             attr("height", S(200)) + "/>" + "<image" + attr("opacity", "0.8") + attr("width", S(700)) +
+             attr("height", S(200)) + source64("pic_popup_warning_usb.png") + attr("margin", "0") + "/>" +
+             "<textField" + attr("x", "0") + attr("y", "-20") + attr("width", S(700)) + attr("height", "16") +
+             attr("align", "center") + attr("color", "dark grey") + attr("fontSize", "16") + text64(usbTitle) + "/>" +
+             "<textField" + attr("x", "0") + attr("y", S(200) - 20) + attr("width", S(700)) + attr("height", "16") +
+             attr("align", "center") + attr("color", "red") + attr("fontSize", "14") + text64(usbText) + "/>");
 
     mX = 0;
     mY = 0;
@@ -274,18 +274,12 @@ bool measureWidget::create()
         int description;
         bool wanted;
     } entries[] = {
-        {"dialogBody", 0, true},
-        {"borderHighButton", mParameters.bottomProgress ? 4 : 1, true},
-        {"lutProgress", 2, lutBar},
-        {"borderLowButton", mParameters.bottomProgress ? 5 : 3, true},
-        {"cancelButton", 6, true},
-        {"continueButton", 7, true},
-        {"measLEDOff", 8, true},
-        {"measLEDRed", 11, true},
-        {"measLED", 9, true},
-        {"measLEDWhite", 10, true},
-        {"alertMessage", 12, true},
-        {"sensorImage", 13, sensorPicture},
+        {"dialogBody", 0, true},    {"borderHighButton", mParameters.bottomProgress ? 4 : 1, true},
+        {"lutProgress", 2, lutBar}, {"borderLowButton", mParameters.bottomProgress ? 5 : 3, true},
+        {"cancelButton", 6, true},  {"continueButton", 7, true},
+        {"measLEDOff", 8, true},    {"measLEDRed", 11, true},
+        {"measLED", 9, true},       {"measLEDWhite", 10, true},
+        {"alertMessage", 12, true}, {"sensorImage", 13, sensorPicture},
         {"usbErrorBox", 14, true},
     };
     lock();
@@ -350,10 +344,9 @@ void measureWidget::setColor(const qorVector4& colour)
         return;
     lock();
     mColor = colour;
-    const std::string text = "rgba(" + num(static_cast<long>(std::trunc(colour.x))) + "," +
-                             num(static_cast<long>(std::trunc(colour.y))) + "," +
-                             num(static_cast<long>(std::trunc(colour.z))) + "," +
-                             num(static_cast<long>(std::trunc(colour.w))) + ")";
+    const std::string text =
+        "rgba(" + num(static_cast<long>(std::trunc(colour.x))) + "," + num(static_cast<long>(std::trunc(colour.y))) +
+        "," + num(static_cast<long>(std::trunc(colour.z))) + "," + num(static_cast<long>(std::trunc(colour.w))) + ")";
     try {
         if (auto body = asRect(findObject("dialogBody"))) {
             if (xmlNodePtr box = body->getBoxNode()) {
@@ -483,8 +476,8 @@ void measureWidget::move(int x, int y)
     int ox = x, oy = y;
     if (mParameters.fullScreen) {
         ox = static_cast<int>(std::trunc(x - mScreenRect.left));
-        oy = static_cast<int>(
-            std::trunc((mScreenRect.bottom - mScreenRect.top) - (std::trunc(y - mScreenRect.top) + mParameters.height)));
+        oy = static_cast<int>(std::trunc((mScreenRect.bottom - mScreenRect.top) -
+                                         (std::trunc(y - mScreenRect.top) + mParameters.height)));
     }
     for (const auto& object : mObjects) {
         object->setOffsetX(ox);

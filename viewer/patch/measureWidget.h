@@ -26,8 +26,7 @@ struct measureWidgetParameters {
         : valid(true), width(width_), height(height_), scale(scale_), bottomProgress(bottomProgress_),
           sensorPicture(std::move(sensorPicture_)), displayIndex(displayIndex_), fullScreen(fullScreen_),
           hotSpot(hotSpot_), resolution(resolution_)
-    {
-    }
+    {}
     bool valid = false;
     int width = 0, height = 0;
     float scale = 0;

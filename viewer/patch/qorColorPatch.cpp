@@ -479,25 +479,20 @@ void qorColorPatchGL::mainThreadEventColorPatchCallback(void* data)
         patch->mWindow->applyPendingWindowChanges();
     const int request = patch->mMainThreadRequest.exchange(0);
     switch (request) {
-    case 1:
-        patch->show(true);
-        break;
+    case 1: patch->show(true); break;
     case 2:
         patch->show(true);
         patch->showOverlay(true, false);
         break;
-    case 3:
-        patch->show(false);
-        break;
-    case 4:
-        patch->showOverlay(false, false);
-        break;
+    case 3: patch->show(false); break;
+    case 4: patch->showOverlay(false, false); break;
     case 5:
         patch->show(false);
         // This runs inside the patch's own layer master, which the deletion releases: the
         // patch stops being current now and is deleted on the main loop's next pass.
         releaseCurrent(patch);
-        Fl::add_timeout(0.0, [](void* data) { delete static_cast<qorColorPatchGL*>(data); }, patch);
+        Fl::add_timeout(
+            0.0, [](void* data) { delete static_cast<qorColorPatchGL*>(data); }, patch);
         return;
     case 6:
         patch->show(false);
@@ -591,20 +586,11 @@ void setCalSDKMeasurementMadeCallback(void* data, const char*, int code)
     if (!synchronizeCalibrationThread("setCalSDKMeasurementMadeCallback"))
         return;
     switch (code) {
-    case 0:
-        qorColorPatchGL::turnLEDOffAsync(0);
-        break;
-    case 1:
-        qorColorPatchGL::turnLEDOnAsync(0);
-        break;
-    case 2:
-        qorColorPatchGL::turnLEDWhiteAsync(0);
-        break;
-    case 3:
-        qorColorPatchGL::turnLEDRedAsync(0);
-        break;
-    default:
-        break;
+    case 0: qorColorPatchGL::turnLEDOffAsync(0); break;
+    case 1: qorColorPatchGL::turnLEDOnAsync(0); break;
+    case 2: qorColorPatchGL::turnLEDWhiteAsync(0); break;
+    case 3: qorColorPatchGL::turnLEDRedAsync(0); break;
+    default: break;
     }
 }
 

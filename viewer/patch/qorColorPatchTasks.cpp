@@ -59,9 +59,7 @@ void doAsyncColorPatchTask(colorPatchTaskParams* params)
         patch->show(false);
         patch->showOverlay(false, false);
         break;
-    case colorPatchTaskParams::kNeedsDisplay:
-        patch->setNeedsDisplay();
-        break;
+    case colorPatchTaskParams::kNeedsDisplay: patch->setNeedsDisplay(); break;
     case colorPatchTaskParams::kLEDOn:
     case colorPatchTaskParams::kLEDRed:
         if (window) {
@@ -106,8 +104,7 @@ void doAsyncColorPatchTask(colorPatchTaskParams* params)
             patch->setNeedsDisplay();
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -133,13 +130,22 @@ namespace {
 void* durationData(long milliseconds) { return reinterpret_cast<void*>(static_cast<intptr_t>(milliseconds)); }
 } // namespace
 
-void qorColorPatchGL::turnLEDOnAsync(long ms) { performAsyncTask(colorPatchTaskParams::kLEDOn, durationData(ms), 0, {}); }
+void qorColorPatchGL::turnLEDOnAsync(long ms)
+{
+    performAsyncTask(colorPatchTaskParams::kLEDOn, durationData(ms), 0, {});
+}
 void qorColorPatchGL::turnLEDWhiteAsync(long ms)
 {
     performAsyncTask(colorPatchTaskParams::kLEDWhite, durationData(ms), 0, {});
 }
-void qorColorPatchGL::turnLEDRedAsync(long ms) { performAsyncTask(colorPatchTaskParams::kLEDRed, durationData(ms), 0, {}); }
-void qorColorPatchGL::turnLEDOffAsync(long ms) { performAsyncTask(colorPatchTaskParams::kLEDOff, durationData(ms), 0, {}); }
+void qorColorPatchGL::turnLEDRedAsync(long ms)
+{
+    performAsyncTask(colorPatchTaskParams::kLEDRed, durationData(ms), 0, {});
+}
+void qorColorPatchGL::turnLEDOffAsync(long ms)
+{
+    performAsyncTask(colorPatchTaskParams::kLEDOff, durationData(ms), 0, {});
+}
 
 void qorColorPatchGL::measProgressAsync(int done, int total)
 {

@@ -42,8 +42,7 @@ void handleMoveEvents(void*) {}
 // ---------------------------------------------------------------------------------------
 // The lite desktop window
 
-qorDesktopWindowLite::qorDesktopWindowLite(std::shared_ptr<qorViewerInstance> instance)
-    : QORImageView_Desktop(instance)
+qorDesktopWindowLite::qorDesktopWindowLite(std::shared_ptr<qorViewerInstance> instance) : QORImageView_Desktop(instance)
 {
     mViewerInstance = instance;
     mClearGrey = 1.0f;
@@ -115,8 +114,7 @@ void qorDesktopWindowLite::setClearColor(float grey)
 
 qorOSWindowGL::qorOSWindowGL(std::shared_ptr<qorViewerInstance> instance, int displayIndex)
     : mViewerInstance(std::move(instance)), mDisplayIndex(displayIndex)
-{
-}
+{}
 
 qorOSWindowGL::~qorOSWindowGL()
 {
@@ -180,15 +178,13 @@ void qorOSWindowGL::enableOverdraw()
     if (!mMaster)
         return;
     mMaster->setPlainActionCallback(
-        [](const std::string& action, void* data) { uiObjectActionCallback4Measure(data, action, nullptr, 0); },
-        this);
+        [](const std::string& action, void* data) { uiObjectActionCallback4Measure(data, action, nullptr, 0); }, this);
     std::weak_ptr<QORImageViewGL> view = mDesktopWindow;
     void (*callback)(void*) = mMainThreadCallback;
     void* data = mMainThreadCallbackData;
     if (callback)
-        mMaster->setMainThreadEvent4WidgetCallback(view, [callback, data](std::shared_ptr<QORImageViewGL>) {
-            callback(data);
-        });
+        mMaster->setMainThreadEvent4WidgetCallback(
+            view, [callback, data](std::shared_ptr<QORImageViewGL>) { callback(data); });
     mMaster->mResourcesPath = mResourcesFolder;
     char dpi[32];
     std::snprintf(dpi, sizeof dpi, "%f", 72.0);
@@ -203,9 +199,8 @@ void qorOSWindowGL::setMainThreadCallback(void (*callback)(void*), void* data)
         return;
     std::weak_ptr<QORImageViewGL> view = mDesktopWindow;
     if (callback)
-        mMaster->setMainThreadEvent4WidgetCallback(view, [callback, data](std::shared_ptr<QORImageViewGL>) {
-            callback(data);
-        });
+        mMaster->setMainThreadEvent4WidgetCallback(
+            view, [callback, data](std::shared_ptr<QORImageViewGL>) { callback(data); });
     else
         mMaster->setMainThreadEvent4WidgetCallback({}, nullptr);
 }
@@ -316,8 +311,8 @@ void qorOSWindowGL::moveTo(int x, int y)
     if (!mDesktopWindow)
         return;
     if (!mainloop::isMainThread()) {
-        mPendingMove = (static_cast<int64_t>(static_cast<uint32_t>(x)) << 32 | static_cast<uint32_t>(y)) &
-                       0x7fffffffffffffff;
+        mPendingMove =
+            (static_cast<int64_t>(static_cast<uint32_t>(x)) << 32 | static_cast<uint32_t>(y)) & 0x7fffffffffffffff;
         requestMainThreadPass();
         return;
     }
@@ -379,7 +374,10 @@ void qorOSWindowGL::setSize(int width, int height, bool apply)
         moveTo(mX, mY);
 }
 
-void qorOSWindowGL::setColor(float red, float green, float blue) { mWidget.setColor(qorVector4{red, green, blue, 255}); }
+void qorOSWindowGL::setColor(float red, float green, float blue)
+{
+    mWidget.setColor(qorVector4{red, green, blue, 255});
+}
 
 void qorOSWindowGL::setOverlayParams(const std::string& path, qorVector2 hotSpot, float resolution)
 {
@@ -436,8 +434,7 @@ void handleMouseEvents4Measure(void* data, int type, int x, int y, int screenX, 
         window->mouseReleased(x, y);
         patch->setEndMoving();
         break;
-    default:
-        break;
+    default: break;
     }
     window->desktopWindow()->setNeedsDisplay();
 }
@@ -465,8 +462,7 @@ void handleMouseEvents4FullscreenMeasureWidget(void* data, int type, int x, int 
         widget.mDragging = false;
         window->setPos(widget.x(), widget.y(), false);
         break;
-    default:
-        break;
+    default: break;
     }
     window->setNeedsDisplay();
 }

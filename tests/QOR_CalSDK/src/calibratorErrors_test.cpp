@@ -92,7 +92,8 @@ TEST_F(CalibratorErrors, ASensorCalibrationErrorUsesTheSensorsOwnWordsWhenItHasA
     instrument::sEnabled = true;
 
     calibrator.recordError(9, "");
-    EXPECT_EQ(calibrator.lastErrorOrWarning(), "Sensor calibration error.\nMake sure the sensor is connected and ready.");
+    EXPECT_EQ(calibrator.lastErrorOrWarning(),
+              "Sensor calibration error.\nMake sure the sensor is connected and ready.");
 
     sensor.words = "Lamp failure";
     calibrator.recordError(9, "");

@@ -52,8 +52,8 @@ void swapMap(const char* current, int currentIndex, const char* other, int other
 }
 void initMonitor(long id, long index, long luminance, float contrast)
 {
-    gMonitor.inits.push_back(std::to_string(id) + " " + std::to_string(index) + " " + std::to_string(luminance) +
-                             " " + std::to_string(int(contrast)));
+    gMonitor.inits.push_back(std::to_string(id) + " " + std::to_string(index) + " " + std::to_string(luminance) + " " +
+                             std::to_string(int(contrast)));
 }
 
 // A Generic LCD plug-in that hands the calibrator an init-monitor callback.
@@ -141,7 +141,18 @@ TEST_F(FirstStep, TwinBenQCheck)
     } cases[] = {
         {"another brand", "Generic", true, "Standard", true, 70, true, true, 0, {}, {}, 0, true},
         {"one BenQ only", "BenQ", false, "Standard", true, 70, true, true, 0, {}, {}, 0, true},
-        {"the patch follows: expected display", "BenQ", true, "Standard", true, 70, true, true, 0, {100, 60}, {1}, 0,
+        {"the patch follows: expected display",
+         "BenQ",
+         true,
+         "Standard",
+         true,
+         70,
+         true,
+         true,
+         0,
+         {100, 60},
+         {1},
+         0,
          true},
         {"a calibration preset is left alone", "BenQ", true, "cal1", true, 70, true, true, 0, {100, 60}, {}, 0, true},
         {"no preset callback", "BenQ", true, "Standard", false, 70, true, true, 0, {100, 60}, {}, 0, true},

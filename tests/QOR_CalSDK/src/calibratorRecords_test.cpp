@@ -107,11 +107,9 @@ TEST(ColourTemperatureText, McCamysFormulaRoundedHalfUp)
         const char* text;
     };
     const Row rows[] = {
-        {0.3457f, 0.3585f, "5001K"},
-        {0.3127f, 0.329f, "6505K"},
-        {0.44757, 0.40745, "2857K"}, // illuminant A
-        {0.332, 0.30, "5520K"},      // n = 0: T = 5520.33
-        {0.332, 0.1858, "0K"},       // the formula's pole gives no temperature
+        {0.3457f, 0.3585f, "5001K"}, {0.3127f, 0.329f, "6505K"}, {0.44757, 0.40745, "2857K"}, // illuminant A
+        {0.332, 0.30, "5520K"},                                                               // n = 0: T = 5520.33
+        {0.332, 0.1858, "0K"}, // the formula's pole gives no temperature
     };
     for (const Row& row : rows)
         EXPECT_EQ(xy2CCT(row.x, row.y), row.text) << row.x << "," << row.y;

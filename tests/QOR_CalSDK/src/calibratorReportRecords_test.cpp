@@ -51,21 +51,27 @@ TEST(FormatLuts, TablesOfAnySizeBecome256EntriesOnTheTablesScale)
         int32_t (*expected)(int c, int k);
     } cases[] = {
         {"256 entries, 16-bit full scale: 65535 is 256, 0 is 0",
-         TableFixture(3, 256, 65535, [](int32_t c, int32_t j) { return uint16_t(c == 0 ? 65535 : c == 1 ? 0 : j * 257); }),
-         [](int c, int k) { return c == 0 ? 256 : c == 1 ? 0 : int32_t(k * 257 * 256.0 / 65536 + 0.5); }},
+         TableFixture(3, 256, 65535,
+                      [](int32_t c, int32_t j) { return uint16_t(c == 0   ? 65535
+                                                                 : c == 1 ? 0
+                                                                          : j * 257); }),
+         [](int c, int k) { return c == 0   ? 256
+                                   : c == 1 ? 0
+                                            : int32_t(k * 257 * 256.0 / 65536 + 0.5); }},
         {"1024 entries: position k from entry 4k + 3",
          TableFixture(3, 1024, 65535, [](int32_t c, int32_t j) { return uint16_t(j * 64 + c); }),
          [](int c, int k) { return int32_t(((4 * k + 3) * 64 + c) * 256.0 / 65536 + 0.5); }},
         {"128 entries fill the first half; the rest keeps its values",
          TableFixture(3, 128, 255, [](int32_t, int32_t j) { return uint16_t(2 * j); }),
          [](int, int k) { return k < 128 ? int32_t(2 * k * 256.0 / 256 + 0.5) : -7; }},
-        {"no data: an identity ramp on the table's scale",
-         TableFixture(3, 256, 1023, nullptr), [](int, int k) { return int32_t(k * 256.0 / 1024 + 0.5); }},
+        {"no data: an identity ramp on the table's scale", TableFixture(3, 256, 1023, nullptr),
+         [](int, int k) { return int32_t(k * 256.0 / 1024 + 0.5); }},
         {"one channel: green and blue are never read",
          TableFixture(1, 256, 65535, [](int32_t, int32_t) { return uint16_t(32768); }),
          [](int c, int) { return c == 0 ? 128 : -7; }},
         {"entries stored from 8-bit values are 16-bit entries all the same",
-         TableFixture(3, 256, 65535, [](int32_t c, int32_t j) { return uint16_t(c == 2 ? 65535 : j * 257); }, 1),
+         TableFixture(
+             3, 256, 65535, [](int32_t c, int32_t j) { return uint16_t(c == 2 ? 65535 : j * 257); }, 1),
          [](int c, int k) { return c == 2 ? 256 : int32_t(k * 257 * 256.0 / 65536 + 0.5); }},
         {"a table without a maximum is 16-bit full scale",
          TableFixture(3, 256, 0, [](int32_t, int32_t) { return uint16_t(65535); }), [](int, int) { return 256; }},

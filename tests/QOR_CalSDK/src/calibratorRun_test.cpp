@@ -154,7 +154,8 @@ TEST_F(CalibratorRun, OutcomesAWatcherSees)
         ASSERT_TRUE(waitUntil([&] {
             const std::string e = sharedLiveMeasurement().error();
             return !e.empty() && calibrator->mCalibrationThread == nullptr;
-        })) << "live error: " << sharedLiveMeasurement().error();
+        })) << "live error: "
+            << sharedLiveMeasurement().error();
         const std::string outcome = sharedLiveMeasurement().error();
         if (c.outcome) {
             EXPECT_EQ(outcome, c.outcome);

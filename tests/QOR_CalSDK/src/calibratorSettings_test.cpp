@@ -20,8 +20,8 @@ TEST_F(CalibratorSettings, IdentityTextsAndGammaWithoutACallback)
     EXPECT_EQ(calibrator.getBuild(), "221");
     EXPECT_EQ(calibrator.getVersion(), "1.3.7 (1D221)");
 
-    const std::pair<float, int> rows[] = {{2.7f, 2}, {2.2f, 2}, {0.99f, 0}, {-1.5f, -1}, {-2.0f, -2},
-                                          {70000.0f, 4464}, {1e30f, 0}};
+    const std::pair<float, int> rows[] = {{2.7f, 2},   {2.2f, 2},        {0.99f, 0}, {-1.5f, -1},
+                                          {-2.0f, -2}, {70000.0f, 4464}, {1e30f, 0}};
     for (const auto& [gamma, expected] : rows)
         EXPECT_EQ(calibrator.tweakGamma(gamma), expected) << gamma;
     calibrator.applyGamma(true, 2.2f); // no callback: nothing happens
@@ -91,8 +91,13 @@ TEST_F(CalibratorSettings, TheTranslationTableTakesTheLastValueOfAKeyAndSkipsEnt
     calibrator.setTranslationSet(
         {"Cancel=Annuler", "OK=D'accord", "Cancel=Abbrechen", "no equals sign", "", "=empty key", "k=", "a=b=c"});
     const std::pair<std::string, std::string> rows[] = {
-        {"Cancel", "Abbrechen"}, {"OK", "D'accord"}, {"", "empty key"}, {"k", ""},
-        {"a", "b=c"},            {"Old", "Old"},     {"no equals sign", "no equals sign"},
+        {"Cancel", "Abbrechen"},
+        {"OK", "D'accord"},
+        {"", "empty key"},
+        {"k", ""},
+        {"a", "b=c"},
+        {"Old", "Old"},
+        {"no equals sign", "no equals sign"},
     };
     for (const auto& [text, translated] : rows)
         EXPECT_EQ(calibrator.translate(text), translated) << text;

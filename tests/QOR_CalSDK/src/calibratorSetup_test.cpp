@@ -82,25 +82,49 @@ TEST_F(SetupProcess, EachStepAndEachFailingStep)
         DriverScript sensor;
         std::vector<Outcome> calls;
     } cases[] = {
-        {"no display to connect", qorProcessParameters::kCalibrate, true, {},
+        {"no display to connect",
+         qorProcessParameters::kCalibrate,
+         true,
+         {},
          {{-1, 0, "No display currently selected", 0}}},
-        {"a validation skips the monitor check", qorProcessParameters::kValidate, true, {},
+        {"a validation skips the monitor check",
+         qorProcessParameters::kValidate,
+         true,
+         {},
          {{0, 2, "no sensor calibration needed", 4}, {0, 1, kPlaceText, 7}, {1, 1, "", 8}}},
-        {"the monitor check switched off", qorProcessParameters::kCalibrate, false, {},
+        {"the monitor check switched off",
+         qorProcessParameters::kCalibrate,
+         false,
+         {},
          {{0, 2, "no sensor calibration needed", 4}, {0, 1, kPlaceText, 7}, {1, 1, "", 8}}},
-        {"the sensor does not connect", qorProcessParameters::kValidate, true, {.connects = false},
+        {"the sensor does not connect",
+         qorProcessParameters::kValidate,
+         true,
+         {.connects = false},
          {{-1, 1, kConnectText, 0}}},
-        {"a white tile first", qorProcessParameters::kValidate, true, {.needsWhite = true},
+        {"a white tile first",
+         qorProcessParameters::kValidate,
+         true,
+         {.needsWhite = true},
          {{0, 0, kWhiteText, 4}, {0, 1, kPlaceText, 7}}},
-        {"a black surface first", qorProcessParameters::kValidate, true, {.needsBlack = true},
+        {"a black surface first",
+         qorProcessParameters::kValidate,
+         true,
+         {.needsBlack = true},
          {{0, 0, kBlackText, 4}, {0, 1, kPlaceText, 7}}},
-        {"the sensor's calibration fails", qorProcessParameters::kValidate, true,
+        {"the sensor's calibration fails",
+         qorProcessParameters::kValidate,
+         true,
          {.needsBlack = true, .calibrates = false, .ownError = "Lamp failure"},
          {{0, 0, kBlackText, 4}, {-1, 2, "Lamp failure", 0}}},
-        {"the sensor's remark after its colon", qorProcessParameters::kValidate, true,
+        {"the sensor's remark after its colon",
+         qorProcessParameters::kValidate,
+         true,
          {.needsWhite = true, .calibrates = false, .ownError = "Exception: lamp failure: 3"},
          {{0, 0, kWhiteText, 4}, {-1, 3, " lamp failure: 3", 0}}},
-        {"a remark without colon stays whole", qorProcessParameters::kValidate, true,
+        {"a remark without colon stays whole",
+         qorProcessParameters::kValidate,
+         true,
          {.needsWhite = true, .calibrates = false, .ownError = "Exception raised"},
          {{0, 0, kWhiteText, 4}, {-1, 3, "Exception raised", 0}}},
     };
@@ -163,8 +187,8 @@ TEST_F(SetupProcess, WholeSetupShowsItsMessagesUnlessAQATool)
         EXPECT_EQ(calibrator.boxes, c.boxes);
         const std::string qa = logText("QA.log");
         ASSERT_GE(qa.size(), logged);
-        for (const char* line : c.result ? std::vector<const char*>{"success\n", "returning\n"}
-                                         : std::vector<const char*>{"error:"})
+        for (const char* line :
+             c.result ? std::vector<const char*>{"success\n", "returning\n"} : std::vector<const char*>{"error:"})
             EXPECT_NE(qa.find(line, logged), std::string::npos) << line << " in " << qa.substr(logged);
         QORDestroyCalibrator();
     }

@@ -138,8 +138,7 @@ TEST_F(CalibratorLifeCycle, ADisplayFolderThatCannotBeMadeStopsTheChangeWithErro
     calibrator.setSDKAlertsUIEnabled(false);
     EXPECT_FALSE(calibrator.onChangedParameters(false, false, true));
     EXPECT_EQ(calibrator.lastErrorCode(), 20);
-    EXPECT_EQ(calibrator.lastErrorOrWarning(),
-              "Error creating monitor folder. Please verify your user permissions");
+    EXPECT_EQ(calibrator.lastErrorOrWarning(), "Error creating monitor folder. Please verify your user permissions");
 }
 
 TEST_F(CalibratorLifeCycle, ADisplayFolderStaysOnePlainNameInsideTheDisplayManagerFolder)
@@ -182,8 +181,8 @@ TEST_F(CalibratorLifeCycle, TheMeasurementWidgetCoversTheScreenUnlessTheBackgrou
         bool marker, blackBackground, maskOver, kxClient, fullscreen;
     };
     const Row rows[] = {
-        {false, true, true, true, true},   {false, true, false, false, true}, {false, true, false, true, false},
-        {true, true, true, false, false},  {false, false, true, false, false},
+        {false, true, true, true, true},  {false, true, false, false, true},  {false, true, false, true, false},
+        {true, true, true, false, false}, {false, false, true, false, false},
     };
     for (const Row& row : rows) {
         calibrator.mNoBackgroundMarker = row.marker;

@@ -134,10 +134,10 @@ protected:
 
     // What one run came to.
     struct Outcome {
-        bool prompted = false;      // the sensor prompt was shown
+        bool prompted = false;       // the sensor prompt was shown
         bool patchContinued = false; // the measurement patch waited for Continue and got it
-        bool ended = false;         // the viewer's worker ended within the limit
-        std::string liveError;      // how the calibrator's run ended
+        bool ended = false;          // the viewer's worker ended within the limit
+        std::string liveError;       // how the calibrator's run ended
     };
 
     // Launches through the viewer's action, answers the sensor prompt, presses the patch's
@@ -153,13 +153,14 @@ protected:
         std::shared_ptr<kxViewerCalibrationThread> thread = sViewer->mCalibrationThread;
         if (!thread)
             return outcome;
-        outcome.prompted = pumpUntil([] { return sViewer->findGroup("calibrateSensor") != nullptr; }, kStepLimitSeconds);
+        outcome.prompted =
+            pumpUntil([] { return sViewer->findGroup("calibrateSensor") != nullptr; }, kStepLimitSeconds);
         if (outcome.prompted)
             dispatch(answer == Answer::continueRun ? "continueCalibration()" : "cancelCalibrateSensor()");
         if (outcome.prompted && answer == Answer::continueRun) {
-            outcome.patchContinued = pumpUntil([&] { return waitingForContinue() || !thread->isActive(); },
-                                               kStepLimitSeconds) &&
-                                     waitingForContinue();
+            outcome.patchContinued =
+                pumpUntil([&] { return waitingForContinue() || !thread->isActive(); }, kStepLimitSeconds) &&
+                waitingForContinue();
             if (outcome.patchContinued)
                 patchWidget()->setAction("continue");
         }
@@ -270,10 +271,16 @@ TEST_F(ViewerCalibrationRun, FailedAndCancelledRunsEndWithTheirAlerts)
         std::vector<std::string> shown;
         std::string status; // the run's last status
     } cases[] = {
-        {"a cancel in the sensor prompt ends the set-up", PatchSensor::Mode::reads, Answer::cancel,
-         {"sensorPrompt", "cancelCalibrateSensor"}, "cancelled"},
-        {"a sensor failing every reading", PatchSensor::Mode::fails, Answer::continueRun,
-         {"sensorPrompt", "continueCalibration", "hideCalibrate", "cancelCalibrate", "alert:error"}, "error"},
+        {"a cancel in the sensor prompt ends the set-up",
+         PatchSensor::Mode::reads,
+         Answer::cancel,
+         {"sensorPrompt", "cancelCalibrateSensor"},
+         "cancelled"},
+        {"a sensor failing every reading",
+         PatchSensor::Mode::fails,
+         Answer::continueRun,
+         {"sensorPrompt", "continueCalibration", "hideCalibrate", "cancelCalibrate", "alert:error"},
+         "error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -241,7 +241,10 @@ inline bool waitingForContinue()
     return thread && thread->isPaused() && widget && widget->findObject("continueButton");
 }
 
-inline bool runEnded(const std::string& error) { return error == "completed" || error == "error" || error == "cancelled"; }
+inline bool runEnded(const std::string& error)
+{
+    return error == "completed" || error == "error" || error == "cancelled";
+}
 
 // The rig, made once per program and shared by its cases.
 struct VirtualRig {

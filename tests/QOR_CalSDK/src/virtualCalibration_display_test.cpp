@@ -187,7 +187,6 @@ protected:
         c.achievedLuminance = mAchievedLuminance;
         return c;
     }
-
 };
 
 TEST_F(VirtualCalibration, TheCalibratorSeesTheVirtualLCD)

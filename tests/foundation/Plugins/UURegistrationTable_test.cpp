@@ -39,7 +39,7 @@ TEST(UURegistrationTable, RowsInHandOverOrderAndRepeatsIgnored)
     const Step steps[] = {
         {first, true, {"a", "b"}},
         {second, true, {"a", "b", "c"}},
-        {first, false, {"a", "b", "c"}},  // the same table again adds nothing
+        {first, false, {"a", "b", "c"}}, // the same table again adds nothing
         {second, false, {"a", "b", "c"}},
         {std::span<const Row>(first, 1), true, {"a", "b", "c", "a"}}, // other rows of the same array
     };

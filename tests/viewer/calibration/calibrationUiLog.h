@@ -63,8 +63,8 @@ private:
 };
 
 // The dialogs, panes and alerts a user sees during a run.
-inline const std::vector<std::string> kShownToTheUser = {"alert",      "sensorPrompt",          "continueCalibration",
-                                                        "reportPane", "cancelCalibrateSensor", "cancelCalibrate",
-                                                        "hideCalibrate"};
+inline const std::vector<std::string> kShownToTheUser = {"alert",        "sensorPrompt",          "continueCalibration",
+                                                         "reportPane",   "cancelCalibrateSensor", "cancelCalibrate",
+                                                         "hideCalibrate"};
 
 } // namespace calibrationtest

@@ -38,7 +38,7 @@ std::vector<std::string> reportOfAGoodDisplay(int32_t)
     ++gReportReads;
     if (!mainloop::isMainThread())
         ++gReportReadsOffMain;
-    return {"Index:0", "Red:128", "Green:128", "Blue:128", "MeasuredY:40", "Delta:0.5",
+    return {"Index:0", "Red:128", "Green:128", "Blue:128", "MeasuredY:40",  "Delta:0.5",
             "Index:1", "Red:255", "Green:255", "Blue:255", "MeasuredY:114", "Delta:0.25"};
 }
 
@@ -129,10 +129,11 @@ TEST_F(WidgetValidation, TheRunEndsWithTheSummaryOnTheMainThreadWhateverItsOutco
         EXPECT_FALSE(enabled("doneConfiguration"));
         // The main loop runs until the worker's end has been handed over (the viewer's run
         // marks the task ended before the widget's part of it).
-        lumivane_test::waitUntil([&] { return enabled("validate"); }, std::chrono::seconds(60), [&] {
-            instance->performDelayedActionsMainThread();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // one main-loop pass
-        });
+        lumivane_test::waitUntil([&] { return enabled("validate"); }, std::chrono::seconds(60),
+                                 [&] {
+                                     instance->performDelayedActionsMainThread();
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1)); // one main-loop pass
+                                 });
 
         EXPECT_TRUE(enabled("validate"));
         EXPECT_TRUE(enabled("doneConfiguration"));
@@ -152,9 +153,9 @@ TEST_F(WidgetValidation, TheRunEndsWithTheSummaryOnTheMainThreadWhateverItsOutco
 
     // The calibrator was set up for a validation of the chosen display, without booth.
     const std::vector<std::string> calls = mCalibrator->recorded();
-    const std::vector<std::string> expected = {"refreshSensorPlugin",    "setCurrentDisplay(1,false)",
-                                               "setDisplayParameters(Other)", "setSensorParameters(SpyderX)",
-                                               "setMeasurementProcess(2,false,false)", "setCalibrationParameters"};
+    const std::vector<std::string> expected = {
+        "refreshSensorPlugin",          "setCurrentDisplay(1,false)",           "setDisplayParameters(Other)",
+        "setSensorParameters(SpyderX)", "setMeasurementProcess(2,false,false)", "setCalibrationParameters"};
     auto at = calls.begin();
     for (const std::string& call : expected) {
         at = std::find(at, calls.end(), call);

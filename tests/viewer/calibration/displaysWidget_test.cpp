@@ -75,8 +75,12 @@ void recordFolder(const std::string& path) { gOpenedFolders.push_back(path); }
 // One patch of the plain report, in the report's order of keys.
 std::vector<std::string> patch(int r, int g, int b, const std::string& measuredY, const std::string& delta)
 {
-    std::vector<std::string> lines = {"Index:0", "Red:" + std::to_string(r), "Green:" + std::to_string(g),
-                                      "Blue:" + std::to_string(b), "TargetL:50", "MeasuredL:50"};
+    std::vector<std::string> lines = {"Index:0",
+                                      "Red:" + std::to_string(r),
+                                      "Green:" + std::to_string(g),
+                                      "Blue:" + std::to_string(b),
+                                      "TargetL:50",
+                                      "MeasuredL:50"};
     if (!measuredY.empty())
         lines.push_back("MeasuredY:" + measuredY);
     lines.push_back("Delta:" + delta);
@@ -193,10 +197,7 @@ protected:
         button->setSelected(on);
         ASSERT_EQ(button->selected(), on) << id;
     }
-    std::string storedConfig()
-    {
-        return lumivane_test::readFile(qorViewerConfig::configFilePath());
-    }
+    std::string storedConfig() { return lumivane_test::readFile(qorViewerConfig::configFilePath()); }
 
     static constexpr int kSize = 700;
     lumivane_test::EglOffscreenContext mContext{kSize, kSize};
@@ -268,7 +269,7 @@ TEST_F(DisplaysWidget, TheServerAnswerBuildsTheControlsOnceAndShowsTheWidget)
         {"illuminantsCombo", {"D50", "D65", "P3"}},
         {"dayOfWeekCombo", {"Daily", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"}},
         {"timeCombo", {"Midnight", "1AM", "2AM", "3AM", "4AM", "5AM", "6AM", "7AM", "8AM", "9AM", "10AM", "11AM",
-                       "Noon", "1PM", "2PM", "3PM", "4PM", "5PM", "6PM", "7PM", "8PM", "9PM", "10PM", "11PM"}},
+                       "Noon",     "1PM", "2PM", "3PM", "4PM", "5PM", "6PM", "7PM", "8PM", "9PM", "10PM", "11PM"}},
     };
     for (const List& l : lists) {
         auto combo = mWidget->findObjectAs<qorUIObjectComboBox>(l.id);
@@ -303,9 +304,11 @@ TEST_F(DisplaysWidget, TheFirstQueryAsksForTheServerPreferencesLaterOnesOnlyRefr
         std::vector<std::string> parts; // of the one program sent; empty: nothing sent
     };
     const Case cases[] = {
-        {"without a stored ticket the page's own is used", true, "",
-         {"proxy.S_getServerPrefs({adminSecurityTicket:ticket},true,", "window.displaysWidget_getAsyncServerPrefsDataReturn(res)",
-          "alert('Server data query has failed')"}},
+        {"without a stored ticket the page's own is used",
+         true,
+         "",
+         {"proxy.S_getServerPrefs({adminSecurityTicket:ticket},true,",
+          "window.displaysWidget_getAsyncServerPrefsDataReturn(res)", "alert('Server data query has failed')"}},
         {"a stored ticket is quoted", true, "T-1'x", {"adminSecurityTicket:'T-1\\'x'"}},
         {"a refresh sends nothing", false, "", {}},
     };
@@ -405,7 +408,7 @@ TEST_F(DisplaysWidget, TheDisplayChoiceSetsNameIndexAndWhetherItIsAnEizo)
     const Case cases[] = {
         {"Eizo CG279X 2", "Eizo CG279X", 1, true},
         {"DELL U2720Q 1", "DELL U2720Q", 0, false},
-        {"Solo", "Solo", 0, false},   // no blank: the whole entry, index 0
+        {"Solo", "Solo", 0, false}, // no blank: the whole entry, index 0
         {"Unknown 7 2", "Unknown 7", 1, false},
     };
     for (const Case& c : cases) {
@@ -450,16 +453,38 @@ TEST_F(DisplaysWidget, ActionsSetTheChoicesAndMissingArgumentsChangeNothing)
         const char* time;
     };
     const Case cases[] = {
-        {"toggles read their boxes", {"toggleSelfCalibration()", "toggleStartCalibrationOnClose()"}, true, true, 160,
-         "D50", "Daily", "Midnight"},
-        {"luminance arrives encoded", {"luminanceTargetChanged(" + Base64::encode("180") + ")"}, false, false, 180,
-         "D50", "Daily", "Midnight"},
+        {"toggles read their boxes",
+         {"toggleSelfCalibration()", "toggleStartCalibrationOnClose()"},
+         true,
+         true,
+         160,
+         "D50",
+         "Daily",
+         "Midnight"},
+        {"luminance arrives encoded",
+         {"luminanceTargetChanged(" + Base64::encode("180") + ")"},
+         false,
+         false,
+         180,
+         "D50",
+         "Daily",
+         "Midnight"},
         {"schedule choices",
          {"changedIlluminantSelection(P3)", "changedDayOfWeekSelection(Sunday)", "changedTimeSelection(11PM)"},
-         false, false, 160, "P3", "Sunday", "11PM"},
+         false,
+         false,
+         160,
+         "P3",
+         "Sunday",
+         "11PM"},
         {"missing arguments",
          {"changedIlluminantSelection()", "luminanceTargetChanged()", "changedTimeSelection()"},
-         false, false, 160, "D50", "Daily", "Midnight"},
+         false,
+         false,
+         160,
+         "D50",
+         "Daily",
+         "Midnight"},
     };
     // The self-calibration controls are offered for the EIZO display.
     act({"changedDisplaySelection(Eizo CG279X 2)"});
@@ -550,15 +575,15 @@ TEST_F(DisplaysWidget, TheSummaryPassesBelowItsTolerancesOnly)
                  patch(0, 0, 255, "10", "9")}),
          "0", true, "100% Y", false},
         {"an average of exactly 1 fails", 160,
-         joined({patch(128, 128, 128, "40", "0.5"), patch(64, 64, 64, "10", "1.5"), white("160", "1")}), "1",
-         false, "0% Y", true},
+         joined({patch(128, 128, 128, "40", "0.5"), patch(64, 64, 64, "10", "1.5"), white("160", "1")}), "1", false,
+         "0% Y", true},
         {"just under 1 passes, cut to three decimals", 160,
          joined({patch(128, 128, 128, "40", "0.99999"), white("160", "0.99999")}), "0.999", true, "0% Y", true},
         {"a deviation of exactly 20 percent fails", 160, joined({white("128")}), "0.2", true, "20% Y", false},
         {"just under 20 percent passes", 160, joined({white("128.1")}), "0.2", true, "19.937% Y", true},
         {"above the target deviates as much", 160, joined({white("192")}), "0.2", true, "20% Y", false},
-        {"a white without its measured Y deviates fully", 160, joined({patch(255, 255, 255, "", "0.3")}), "0.3",
-         true, "100% Y", false},
+        {"a white without its measured Y deviates fully", 160, joined({patch(255, 255, 255, "", "0.3")}), "0.3", true,
+         "100% Y", false},
         {"maximum luminance is not compared", 0, joined({white("90")}), "0.2", true, "0% Y", true},
     };
     const qorVector4 green{0, 1, 0, 1}, red{1, 0, 0, 1};
@@ -625,9 +650,7 @@ TEST_F(DisplaysWidget, AWorkerWaitingForAClosedWidgetGivesUp)
     answerServerPrefs("<r/>");
     mWidget->setEnableValidateButton(false);
     kxWidgetCalibrationThread worker(mWidget);
-    std::thread thread([&] {
-        EXPECT_FALSE(worker.finishOnMainThread());
-    });
+    std::thread thread([&] { EXPECT_FALSE(worker.finishOnMainThread()); });
     const std::string action = calibrationMainThreadWork::kAction;
     auto queuedOrClosed = [&] {
         for (const std::string& a : mWidget->layerMaster()->queuedActions())
