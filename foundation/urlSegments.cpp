@@ -1,20 +1,7 @@
 // Decoding URL path segments and checking them for plain names.
 #include "foundation/urlSegments.h"
 
-namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
+#include "foundation/utils.h"
 
 std::string percentDecode(const std::string& text)
 {

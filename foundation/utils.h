@@ -15,6 +15,9 @@ void copyBounded(char* dst, const char* src, size_t maxChars);
 // The text with every byte through std::tolower (ASCII letters in the C locale).
 std::string lowerCase(std::string text);
 
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+int hexDigit(char c);
+
 // Marks an adapted copy of a spot colour inside a channel name: the part before it is
 // the colour's name. Set once at start ("_++_") and only read afterwards.
 extern std::string ADAPT_SEPARATOR;

@@ -37,17 +37,6 @@ xmlNodePtr firstChild(xmlNodePtr parent, const std::string& element)
     return nullptr;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A channel component 0..1 as an 8-bit value, the fraction dropped.
 int toByte(float v)
 {
