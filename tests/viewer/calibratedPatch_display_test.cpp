@@ -190,10 +190,8 @@ TEST_F(CalibratedPatchOnScreen, TheCalibratorDrivesThePatchThroughItsLink)
     EXPECT_TRUE(pumpUntil([&] { return viewable(window); }));
 
     // Through the link: the colour and its paint, from the calibration thread.
-    EXPECT_TRUE(onWorker([] {
-        qorPatchWindow()->setColor(12, 200, 99);
-        return qorPatchWindow()->synchronizeUpdate();
-    }));
+    EXPECT_TRUE(paintedSoon([] { qorPatchWindow()->setColor(12, 200, 99); },
+                            [] { return qorPatchWindow()->synchronizeUpdate(); }));
     EXPECT_EQ(windowPixel(window, 200, 150), 0x0cc863u);
 
     // The patch the calibrator lets go stops being current at once, before the main loop

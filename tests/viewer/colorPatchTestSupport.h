@@ -86,14 +86,18 @@ auto onWorker(Work work)
 
 // The calibration thread's wait for the paint (after `before`, run on the same worker),
 // asked again until it comes: a paint may outlast the handshake's time-out on a software
-// renderer under load, and the program asks again too.
-inline bool paintedSoon(const std::function<void()>& before = {})
+// renderer under load, or the first paint of a new GL context (its programs are compiled
+// then), and the program asks again too. `wait` is the handshake asked (the patch's own
+// by default; the calibrator's link to the patch where that is what a test drives).
+inline bool paintedSoon(
+    const std::function<void()>& before = {},
+    const std::function<bool()>& wait = [] { return qorColorPatchGL::synchronizeUpdate(); })
 {
     for (int attempt = 0; attempt < 20; ++attempt)
         if (onWorker([&] {
                 if (before)
                     before();
-                return qorColorPatchGL::synchronizeUpdate();
+                return wait();
             }))
             return true;
     return false;

@@ -80,11 +80,7 @@ TEST_F(ColorPatchTwoDisplays, ThePatchOnTheSecondOutput)
         uint32_t pixel;
     } cases[] = {{255, 0, 255, 0xff00ffu}, {40, 80, 120, 0x285078u}};
     for (const Case& c : cases) {
-        const bool painted = onWorker([&] {
-            patch->setColor(c.r, c.g, c.b);
-            return qorColorPatchGL::synchronizeUpdate();
-        });
-        EXPECT_TRUE(painted);
+        EXPECT_TRUE(paintedSoon([&] { patch->setColor(c.r, c.g, c.b); }));
         EXPECT_EQ(windowPixel(window, 150, 100), c.pixel);
     }
 
