@@ -52,6 +52,107 @@ bool readable(const std::string& path)
     return access(path.c_str(), R_OK) == 0 && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A file among the desktop's profile folders (and one level of sub-folders, where
+// packages put theirs) that holds exactly these bytes; "" when there is none. Only files
+// of the same size are read.
+std::string findProfileFileIn(const std::string& folder, const std::vector<uint8_t>& bytes, int depth)
+{
+    std::string found;
+    DIR* d = opendir(folder.c_str());
+    if (!d)
+        return found;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        const std::string candidate = folder + "/" + e->d_name;
+        struct stat st {};
+        if (stat(candidate.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (depth > 0 && (found = findProfileFileIn(candidate, bytes, depth - 1)) != "")
+                break;
+            continue;
+        }
+        std::vector<uint8_t> held;
+        if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == bytes.size() && readable(candidate) &&
+            readWholeFile(candidate.c_str(), held) && held == bytes) {
+            found = candidate;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+std::string desktopProfileFile(const std::vector<uint8_t>& bytes)
+{
+    for (const std::string& folder : displayProfileFolders()) {
+        const std::string found = findProfileFileIn(folder, bytes, 1);
+        if (!found.empty())
+            return found;
+    }
+    return "";
+}
+
+// A file name from the profile's description: letters, digits, blanks, '-', '_', '.',
+// '(' and ')' kept, anything else '_'; "Display <n>" when it has none.
+std::string desktopProfileFileName(cmsHPROFILE h, int32_t index)
+{
+    std::string name;
+    const cmsUInt32Number n = cmsGetProfileInfoASCII(h, cmsInfoDescription, "en", "US", nullptr, 0);
+    if (n > 0) {
+        std::vector<char> text(n + 1, 0);
+        cmsGetProfileInfoASCII(h, cmsInfoDescription, "en", "US", text.data(), n);
+        name = text.data();
+    }
+    for (char& c : name) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                          c == '-' || c == '_' || c == '.' || c == '(' || c == ')';
+        if (!keep)
+            c = '_';
+    }
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.'))
+        name.pop_back();
+    while (!name.empty() && (name.front() == ' ' || name.front() == '.'))
+        name.erase(name.begin());
+    if (name.size() > 100)
+        name.resize(100);
+    if (name.empty())
+        name = "Display " + std::to_string(index);
+    return name + ".icc";
+}
+
+// The display's profile kept as a file of our own when no file holds it: one folder per
+// display, named from the profile's description, written again only when it changed.
+// "" for bytes that are no profile.
+std::string keepDesktopProfile(int32_t index, const std::vector<uint8_t>& bytes)
+{
+    cmsHPROFILE h =
+        bytes.empty() ? nullptr : cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+    if (!h)
+        return "";
+    const std::string name = desktopProfileFileName(h, index);
+    cmsCloseProfile(h);
+    const std::string folder = commonFolders::getUserTmpPath("Display Profiles/" + std::to_string(index));
+    if (folder.empty() || !makeFolders(folder))
+        return "";
+    std::string path = folder;
+    if (path.back() != '/')
+        path += '/';
+    path += name;
+    std::vector<uint8_t> held;
+    if (readable(path) && readWholeFile(path.c_str(), held) && held == bytes)
+        return path;
+    // An earlier profile of this display goes.
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.' && name != e->d_name)
+                unlink((folder + "/" + e->d_name).c_str());
+        closedir(d);
+    }
+    return ICC_WriteFileAtomically(path.c_str(), bytes.data(), bytes.size()) == 0 ? path : "";
+}
+
 lcmsProfile* asProfile(void* handle)
 {
     auto* p = static_cast<lcmsProfile*>(handle);
@@ -449,37 +550,25 @@ bool lcms::getProfileLocationByIndex(int32_t index, char* dest, bool& factory)
         std::snprintf(dest, 256, "%s", path.c_str());
         return true;
     }
-    // No assignment of ours: the profile the desktop put on the display, when one of
-    // the user's profile files holds the same bytes.
-    bool result = false;
+    // No assignment of ours: the profile the desktop put on the display. The property's
+    // bytes are that profile; a file that holds the same bytes only gives it its name.
     std::vector<uint8_t> current;
     if (!x11screens::getScreenIccProfile(index, current)) {
         factory = true;
         gLcmsLog.printfOrange("CFDictionaryGetValue failed for custom profile, lets try factory profiles\n");
         gLcmsLog.printfRed("CFDictionaryGetValue failed, factory profile is set instead of custom profile\n");
-    } else {
-        const std::string folder = commonFolders::getSystemProfilesFolder();
-        if (DIR* d = opendir(folder.c_str())) {
-            while (dirent* e = readdir(d)) {
-                const std::string candidate = folder + e->d_name;
-                std::vector<uint8_t> bytes;
-                struct stat st {};
-                // Only files of the same size are read and compared.
-                if (e->d_name[0] != '.' && readable(candidate) && stat(candidate.c_str(), &st) == 0 &&
-                    static_cast<uint64_t>(st.st_size) == current.size() && readWholeFile(candidate.c_str(), bytes) &&
-                    bytes == current) {
-                    std::snprintf(dest, 256, "%s", candidate.c_str());
-                    gLcmsLog.printfOrange("path%d=%s\n", 0, dest);
-                    result = true;
-                    break;
-                }
-            }
-            closedir(d);
-        }
-        if (!result)
-            gLcmsLog.printfRed("ColorSyncDeviceCopyDeviceInfo failed for UUID=%d\n", static_cast<int>(id));
+        return false;
     }
-    return result;
+    path = desktopProfileFile(current);
+    if (path.empty())
+        path = keepDesktopProfile(index, current);
+    // Callers keep the path in 256 bytes: a longer one is not cut short into another.
+    if (path.empty() || path.size() > 255) {
+        gLcmsLog.printfRed("the profile on display %d is no usable profile file\n", static_cast<int>(index));
+        return false;
+    }
+    std::snprintf(dest, 256, "%s", path.c_str());
+    return true;
 }
 
 int16_t lcms::lcms_GetSystemProfilePath(int32_t index, char* dest, bool* factory)

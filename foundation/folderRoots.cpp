@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,31 @@ std::string xdgDataHome()
         return data;
     std::string home = userHomeFolder();
     return home.empty() ? "" : home + "/.local/share";
+}
+
+std::vector<std::string> displayProfileFolders()
+{
+    const std::string data = xdgDataHome();
+    const std::string home = userHomeFolder();
+    const std::string homeData = home.empty() ? "" : home + "/.local/share";
+    const std::string candidates[] = {
+        folderRootPath(FolderRoot::userProfiles),
+        data.empty() ? "" : data + "/icc",
+        homeData.empty() ? "" : homeData + "/icc",
+        "/var/lib/colord/icc",
+        data.empty() ? "" : data + "/color/icc",
+        homeData.empty() ? "" : homeData + "/color/icc",
+        "/usr/local/share/color/icc",
+        "/usr/share/color/icc",
+    };
+    std::vector<std::string> folders;
+    for (std::string folder : candidates) {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    return folders;
 }
 
 bool makeFolders(const std::string& path, bool sharedByAllUsers)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 enum class FolderRoot {
     sharedSupport,          // common to all users: logs, marker files, shared profiles
@@ -24,6 +25,12 @@ std::string userHomeFolder();
 // The user's data folder of the XDG rules: an absolute $XDG_DATA_HOME, else
 // <home>/.local/share; empty without a home folder.
 std::string xdgDataHome();
+// The folders where a display's profile file may lie, in the order it is looked for: the
+// user's profiles folder, colord's ($XDG_DATA_HOME/icc and ~/.local/share/icc, then
+// /var/lib/colord/icc), ArgyllCMS's ($XDG_DATA_HOME/color/icc, ~/.local/share/color/icc)
+// and the machine's (/usr/local/share/color/icc, /usr/share/color/icc). Each once, without
+// a trailing "/"; folders that do not exist are listed too.
+std::vector<std::string> displayProfileFolders();
 // Creates the folder and every missing parent (std::filesystem::create_directories, so
 // the usual mode less the umask); with `sharedByAllUsers` every folder made here becomes
 // world-writable with the sticky bit (1777), so every user of the machine can add files

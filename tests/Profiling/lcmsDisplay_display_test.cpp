@@ -180,20 +180,67 @@ TEST_F(LcmsDisplay, AssignedProfileIsTheDisplaysCurrentProfile)
     EXPECT_TRUE(factory);
 }
 
-TEST_F(LcmsDisplay, ProfileSetByTheDesktopIsFoundAmongTheUsersProfiles)
+// The profile the desktop put on the root window is the display's profile. A file that
+// holds the same bytes, in the folders where the user, colord, ArgyllCMS or the machine
+// keep profiles, gives it its path; without one it is kept as a file of the program's own,
+// named from its description.
+TEST_F(LcmsDisplay, ProfileSetByTheDesktopIsTheDisplaysProfile)
 {
-    const Bytes bytes = srgbProfile({}, "Desktop");
-    const std::string path = commonFolders::getSystemProfilesFolder() + "desktop.icc";
-    writeFile(path, bytes);
-    ASSERT_TRUE(x11screens::setScreenIccProfile(0, bytes));
+    const std::string home = std::getenv("HOME");
+    const std::string machineProfile = "/usr/share/color/icc/ghostscript/a98.icc";
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string file;     // where a file with these bytes lies; "" for none
+        std::string keptName; // the name of the kept file when no file holds them
+    } cases[] = {
+        {"the user's profiles", srgbProfile({}, "Desktop"), commonFolders::getSystemProfilesFolder() + "desktop.icc",
+         ""},
+        {"ArgyllCMS's folder", srgbProfile({}, "Argyll"), home + "/.local/share/color/icc/Argyll display.icc", ""},
+        {"colord's folder in the home", srgbProfile({}, "colord"), home + "/.local/share/icc/edid-1234.icc", ""},
+        {"no file", srgbProfile({}, "Wide: gamut/display"), "", "Wide_ gamut_display.icc"},
+        {"no file, no name in the description", srgbProfile({}, " ... "), "", "Display 0.icc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.file.empty()) {
+            std::filesystem::create_directories(std::filesystem::path(c.file).parent_path());
+            writeFile(c.file, c.bytes);
+        }
+        ASSERT_TRUE(x11screens::setScreenIccProfile(0, c.bytes));
+        char found[256] = {0};
+        bool factory = true;
+        ASSERT_TRUE(gCMS.getProfileLocationByIndex(0, found, factory));
+        EXPECT_FALSE(factory);
+        if (!c.file.empty()) {
+            EXPECT_EQ(std::string(found), c.file);
+        } else {
+            EXPECT_EQ(std::filesystem::path(found).filename().string(), c.keptName);
+            EXPECT_EQ(std::filesystem::path(found).parent_path().parent_path().filename().string(), "Display Profiles");
+        }
+        EXPECT_EQ(readFile(found), c.bytes);
+        EXPECT_EQ(gCMS.lcms_GetSystemProfilePath(0, &factory), std::string(found));
+        if (!c.file.empty())
+            std::filesystem::remove(c.file);
+    }
+    // One kept file per display: the earlier profile's went with the new one.
     char found[256] = {0};
     bool factory = true;
-    EXPECT_TRUE(gCMS.getProfileLocationByIndex(0, found, factory));
-    EXPECT_EQ(std::string(found), path);
-    EXPECT_FALSE(factory);
+    ASSERT_TRUE(gCMS.getProfileLocationByIndex(0, found, factory));
+    size_t kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(found).parent_path()))
+        kept += entry.is_regular_file();
+    EXPECT_EQ(kept, 1u);
 
-    // A profile the user's folder does not hold: no path, and not the factory one either.
-    std::filesystem::remove(path);
+    // A profile the machine's folders hold is found there.
+    if (std::filesystem::exists(machineProfile)) {
+        ASSERT_TRUE(x11screens::setScreenIccProfile(0, readFile(machineProfile)));
+        ASSERT_TRUE(gCMS.getProfileLocationByIndex(0, found, factory));
+        EXPECT_EQ(std::string(found), machineProfile);
+    }
+
+    // Bytes that are no profile: none, and not the factory one either.
+    ASSERT_TRUE(x11screens::setScreenIccProfile(0, Bytes(300, 'x')));
     EXPECT_FALSE(gCMS.getProfileLocationByIndex(0, found, factory));
     EXPECT_FALSE(factory);
 }

@@ -356,14 +356,12 @@ protected:
         ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
         displayProfile = wideGamutDisplayProfile();
         ASSERT_FALSE(displayProfile.empty());
-        // As a desktop sets a display's profile: the file among the user's profiles, its
-        // bytes on the root window. The connection held open keeps the property: an X
+        // As a desktop sets a display's profile: its bytes on the root window, and no file
+        // of it among the user's profiles. The connection held open keeps the property: an X
         // server resets, forgetting the root window's properties, when its last client
         // leaves, and the program connects only later.
         keepServer = XOpenDisplay(nullptr);
         ASSERT_NE(keepServer, nullptr) << "no X display";
-        std::ofstream(commonFolders::getSystemProfilesFolder() + "WideGamutDisplay.icc", std::ios::binary)
-            .write(reinterpret_cast<const char*>(displayProfile.data()), std::streamsize(displayProfile.size()));
         ASSERT_TRUE(x11screens::setScreenIccProfile(0, displayProfile)) << "no X display";
         if (GetParam().forceCPU)
             std::ofstream(commonFolders::getSharedSupportPath("CPU.txt", true)) << "1";
