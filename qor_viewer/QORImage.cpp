@@ -366,8 +366,15 @@ bool QORImage::setDefaultProfile(const char* cmykProfileName, int32_t intent)
     const uint8_t* icc = nullptr;
     uint64_t length = 0;
     std::string path;
-    if (mProvider->getICCProfile(icc, length) && icc && length > 0)
-        path = useEmbeddedProfile(icc, length);
+    // An embedded profile whose colour space cannot describe the data (an RGB or grey one
+    // in a CMYK file) is passed over for the default.
+    if (mProvider->getICCProfile(icc, length) && icc && length >= 128) {
+        const uint32_t space =
+            (uint32_t(icc[16]) << 24) | (uint32_t(icc[17]) << 16) | (uint32_t(icc[18]) << 8) | uint32_t(icc[19]);
+        const bool deviceOfFewerInks = space == 0x52474220 /* 'RGB ' */ || space == 0x47524159 /* 'GRAY' */;
+        if (!(mProvider->isCMYK() && deviceOfFewerInks))
+            path = useEmbeddedProfile(icc, length);
+    }
     if (path.empty()) {
         std::string name;
         if (mProvider->isCMYK())

@@ -373,6 +373,35 @@ TEST_F(ProofImage, ProfileIdsNameTheChainAndTheIntent)
     }
 }
 
+// An embedded profile is the image's own unless its colour space cannot describe the
+// data: an RGB or grey one in a CMYK file gives way to the default press profile.
+TEST_F(ProofImage, AnEmbeddedProfileOfAnotherColourSpaceGivesWayToTheDefault)
+{
+    struct Case {
+        const char* space;
+        bool cmyk;
+        int spp;
+        bool embeddedUsed;
+    } cases[] = {{"RGB ", true, 4, false}, {"GRAY", true, 5, false}, {"CMYK", true, 4, true}, {"RGB ", false, 3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.space) + (c.cmyk ? " in CMYK" : " in RGB"));
+        FakeProvider provider;
+        provider.samples = c.spp;
+        provider.cmyk = c.cmyk;
+        provider.icc = std::vector<uint8_t>(600, 0x21);
+        std::memcpy(provider.icc.data() + 16, c.space, 4);
+        TestImage image;
+        ASSERT_TRUE(image.initWithPathAndProvider(mResources.str(), &provider, 0x42, nullptr, 3, true));
+        if (c.embeddedUsed) {
+            EXPECT_FALSE(image.embeddedProfilePath().empty());
+            EXPECT_EQ(image.mProfilePath, image.embeddedProfilePath());
+        } else {
+            EXPECT_EQ(image.embeddedProfilePath(), "");
+            EXPECT_EQ(image.mProfilePath, mResources.str() + "/CGATS21_CRPC6.icc");
+        }
+    }
+}
+
 TEST_F(ProofImage, EmbeddedProfileIsSharedByContentAndRemovedWithItsLastUser)
 {
     FakeProvider a, b, other;

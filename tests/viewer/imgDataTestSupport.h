@@ -56,6 +56,9 @@ public:
     }
     void clearImageCacheOnlyRendered(const std::string& location) override { renderedCleared.push_back(location); }
     void clearImageOptimizedCache(const std::string& location) override { optimizedCleared.push_back(location); }
+    // What the user was told about the profiles.
+    std::vector<std::string> notices;
+    void showProfileNotice(const std::string& text) override { notices.push_back(text); }
     bool pending(const std::string& key) { return isPending(key); }
 };
 

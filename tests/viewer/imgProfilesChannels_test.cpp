@@ -12,6 +12,7 @@
 #include "foundation/qorPathFormat.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
 #include <array>
@@ -170,6 +171,166 @@ TEST(ImageItemProfiles, NColourSourceWithoutTableFallsBackToDefaultCMYK)
         EXPECT_EQ(item.mProfileChannelNames, c.names);
         EXPECT_TRUE(browser.starts.empty());
         fs::remove(local);
+    }
+    commonFolders::customViewerResourcesPath = saved;
+}
+
+namespace {
+
+// A CMYK output profile (ICC v4) with a colour table under each of the given tags: a
+// 2-point grid whose inks darken and tint the paper as a press's would.
+void writeCMYKProfile(const std::string& path, const std::string& description,
+                      std::initializer_list<cmsTagSignature> tables)
+{
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 4.3);
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", description.c_str());
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+    cmsMLUfree(text);
+    const double inks[4][3] = {{55, -37, -50}, {48, 74, -3}, {89, -5, 93}, {16, 0, 0}};
+    std::vector<cmsUInt16Number> grid(16 * 3);
+    for (int node = 0; node < 16; ++node) {
+        double L = 100, a = 0, b = 0;
+        for (int c = 0; c < 4; ++c)
+            if (node & (8 >> c)) {
+                L *= inks[c][0] / 100.0;
+                a += inks[c][1];
+                b += inks[c][2];
+            }
+        cmsCIELab lab = {L, std::clamp(a, -127.0, 127.0), std::clamp(b, -127.0, 127.0)};
+        cmsFloat2LabEncoded(&grid[size_t(node) * 3], &lab);
+    }
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 4, 3, grid.data()));
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    for (cmsTagSignature tag : tables)
+        cmsWriteTag(profile, tag, pipeline);
+    cmsPipelineFree(pipeline);
+    cmsCIEXYZ white = {0.9642, 1.0, 0.8249};
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, &white);
+    ASSERT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
+    cmsCloseProfile(profile);
+}
+
+void writeGreyProfile(const std::string& path)
+{
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", "Grey 2.2");
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+    cmsMLUfree(text);
+    ASSERT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
+    cmsCloseProfile(profile);
+}
+
+} // namespace
+
+// Which profile an image is drawn with. A CMYK profile that carries only its perceptual
+// table serves every intent with it, as the ICC rules say; one with no colour table at all
+// gives way to the default CMYK profile. A profile whose colour space cannot describe the
+// image's data is refused for the default of the data's colour space. The user is told of
+// every profile put in place of the proof's, naming both.
+TEST(ImageItemProfiles, TheSourceProfileIsUsedWhenItFitsTheImageElseTheUserIsTold)
+{
+    lumivane_test::TempDir dir;
+    const std::string saved = commonFolders::customViewerResourcesPath;
+    commonFolders::customViewerResourcesPath = dir.str();
+    fs::copy_file(kGhostscriptCMYK, dir.path() / "CGATS21_CRPC6.icc");
+    fs::copy_file(kGhostscriptRGB, dir.path() / "QOR RGB.icc");
+    const std::string defaultCMYK = (dir.path() / "CGATS21_CRPC6.icc").string();
+    const std::string defaultRGB = (dir.path() / "QOR RGB.icc").string();
+    enum class Writes { a2b0Only, a2b0AndA2b1, noTable, rgb, grey };
+    struct Case {
+        const char* what;
+        Writes profile;
+        int32_t intent;
+        bool cmykData;
+        int32_t samples;
+        std::string drawnWith;         // "" for the proof's own profile
+        std::vector<std::string> told; // words the notice holds; none when nothing is said
+    } cases[] = {
+        {"perceptual table only, relative intent", Writes::a2b0Only, 1, true, 4, "", {}},
+        {"perceptual table only, absolute intent", Writes::a2b0Only, 3, true, 4, "", {}},
+        {"perceptual table only, saturation intent", Writes::a2b0Only, 2, true, 4, "", {}},
+        {"tables for the intent", Writes::a2b0AndA2b1, 1, true, 4, "", {}},
+        {"CMYK profile on CMYK data with spots", Writes::a2b0Only, 1, true, 6, "", {}},
+        {"no colour table",
+         Writes::noTable,
+         1,
+         true,
+         4,
+         "copy",
+         {"\"Press proof\"", "no colour table", "used instead"}},
+        {"RGB profile on CMYK data",
+         Writes::rgb,
+         1,
+         true,
+         4,
+         defaultCMYK,
+         {"\"sRGB built-in\"", "RGB profile", "image is CMYK", "used instead"}},
+        {"grey profile on CMYK data",
+         Writes::grey,
+         1,
+         true,
+         5,
+         defaultCMYK,
+         {"\"Grey 2.2\"", "grey profile", "image is CMYK", "used instead"}},
+        {"grey profile on RGB data",
+         Writes::grey,
+         1,
+         false,
+         3,
+         defaultRGB,
+         {"\"Grey 2.2\"", "image is RGB", "used instead"}},
+        {"RGB profile on RGB data", Writes::rgb, 1, false, 3, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BrowserStandIn browser;
+        ItemInLayout in;
+        TestImg& item = *in.item;
+        item.params = proofWith(0, "n/a");
+        item.setProofImageId(2001);
+        item.mRenderingIntent = c.intent;
+        item.mSourceProfileURL = "https://fit-" + std::to_string(::getpid()) + ".example/Profiles/12.icc";
+        const std::string local = qorImg::localProfilePath(item.mSourceProfileURL, true);
+        ASSERT_FALSE(local.empty());
+        fs::create_directories(fs::path(local).parent_path());
+        switch (c.profile) {
+        case Writes::a2b0Only: writeCMYKProfile(local, "Press proof", {cmsSigAToB0Tag}); break;
+        case Writes::a2b0AndA2b1: writeCMYKProfile(local, "Press proof", {cmsSigAToB0Tag, cmsSigAToB1Tag}); break;
+        case Writes::noTable: writeCMYKProfile(local, "Press proof", {cmsSigBToA0Tag}); break;
+        case Writes::rgb: writeRGBProfile(local); break;
+        case Writes::grey: writeGreyProfile(local); break;
+        }
+        ASSERT_TRUE(item.setupProviderAndImage_setupDownloadProfiles());
+        RecordingProvider provider;
+        provider.cmykData = c.cmykData;
+        provider.samples = c.samples;
+        item.mProvider = &provider;
+        const bool kept = item.checkSourceProfileSuitsData();
+        item.mProvider = nullptr;
+
+        const std::string copy = qorFileInfo(local).dir().path() + "CGATS21_CRPC6.icc";
+        const std::string expected = c.drawnWith.empty() ? local : c.drawnWith == "copy" ? copy : c.drawnWith;
+        EXPECT_EQ(item.mSourceProfilePath, expected);
+        EXPECT_EQ(kept, c.drawnWith.empty() || c.drawnWith == "copy");
+        if (c.told.empty()) {
+            EXPECT_TRUE(item.notices.empty()) << item.notices.front();
+        } else {
+            ASSERT_EQ(item.notices.size(), 1u);
+            for (const std::string& words : c.told)
+                EXPECT_NE(item.notices[0].find(words), std::string::npos) << item.notices[0] << " / " << words;
+        }
+        fs::remove(local);
+        fs::remove(copy);
     }
     commonFolders::customViewerResourcesPath = saved;
 }

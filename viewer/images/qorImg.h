@@ -323,6 +323,17 @@ public:
     bool setupProviderAndImage_setupDownloadProfiles();
     void collectChannelNamesFromProfile(const std::string& path);
     void adjustChannelNames();
+    // Refuses a source profile whose colour space cannot describe the image's data (CMYK
+    // data with an RGB or grey profile, RGB data with a grey one): the user is told, and
+    // the default profile for the data's colour space takes its place. True when the
+    // source profile stays.
+    bool checkSourceProfileSuitsData();
+    // The default profile for CMYK data (the proof's own default CMYK profile among the
+    // resources when it names one) or for RGB data.
+    std::string defaultProfileForData(bool cmyk) const;
+    // Tells the user which profile is used in place of the one the proof names: an alert
+    // on the layout.
+    virtual void showProfileNotice(const std::string& text);
 
     // -- Downloads and the rewriting of the image description.
     void appendTileToDownload(const std::string& localTilePath) override;

@@ -12,6 +12,8 @@
 #include "foundation/HandyServices.h"
 #include "foundation/logz.h"
 #include "foundation/qorPathFormat.h"
+#include "qor_viewer/QORImageProvider.h"
+#include "qor_viewer/QORImageViewGL.h"
 #include "server/qorViewerParams.h"
 
 #include <sys/stat.h>
@@ -30,6 +32,28 @@ constexpr uint32_t sig(const char (&s)[5])
 {
     return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
            uint32_t(uint8_t(s[3]));
+}
+
+constexpr uint32_t kGraySpace = sig("GRAY");
+constexpr uint32_t kRGBSpace = sig("RGB ");
+
+// The colour space in the profile's header; 0 when it cannot be read.
+uint32_t headerColorSpace(const std::string& path)
+{
+    lcms_direct profile;
+    if (!profile.read(path.c_str()) || profile.bytes().size() < 128)
+        return 0;
+    const uint8_t* header = profile.bytes().data();
+    return (uint32_t(header[16]) << 24) | (uint32_t(header[17]) << 16) | (uint32_t(header[18]) << 8) |
+           uint32_t(header[19]);
+}
+
+// How the user knows a profile: its description in quotes, else its file name.
+std::string profileName(const std::string& path)
+{
+    lcms_direct profile;
+    std::string name = profile.read(path.c_str()) ? profile.getProfileDesc() : std::string();
+    return name.empty() ? qorFileInfo(path).fileName() : "\"" + name + "\"";
 }
 
 } // namespace
@@ -140,8 +164,11 @@ bool qorImg::setupProviderAndImage_setupDownloadProfiles()
         const uint8_t* header = profile.bytes().data();
         const auto space = cmsColorSpaceSignature((uint32_t(header[16]) << 24) | (uint32_t(header[17]) << 16) |
                                                   (uint32_t(header[18]) << 8) | uint32_t(header[19]));
-        if (cmsChannelsOfColorSpace(space) > 3 && profile.getA2BxNumGridPoints(mRenderingIntent) == 0 &&
-            fileExists(fallback)) {
+        // A profile without the intent's table serves it with its perceptual one (A2B0), as
+        // the ICC rules and Little CMS do; only a profile with neither is replaced.
+        const bool hasTable =
+            profile.getA2BxNumGridPoints(mRenderingIntent) != 0 || profile.getA2BxNumGridPoints(0) != 0;
+        if (cmsChannelsOfColorSpace(space) > 3 && !hasTable && fileExists(fallback)) {
             static logz log("qorImgProfiles");
             log.printfOrange("Source profile is non compatible so swap with default CMYK profile: %s\n",
                              fallback.c_str());
@@ -149,6 +176,8 @@ bool qorImg::setupProviderAndImage_setupDownloadProfiles()
                 qorFileInfo(source).dir().path() + qorFileInfo(fallback).baseName() + qorFileInfo(source).extension();
             ApplicationServices::copyFile(copy.c_str(), fallback.c_str());
             sourcePath = copy;
+            showProfileNotice("Source profile " + profileName(source) + " has no colour table for this image.\n" +
+                              profileName(fallback) + " is used instead.");
         }
     }
     collectChannelNamesFromProfile(sourcePath);
@@ -156,6 +185,53 @@ bool qorImg::setupProviderAndImage_setupDownloadProfiles()
     mSourceProfilePath = sourcePath;
     mSimulationProfilePath = simulated ? simulation : std::string();
     return true;
+}
+
+// ---- the profile and the image's data -------------------------------------------------------
+
+std::string qorImg::defaultProfileForData(bool cmyk) const
+{
+    if (!cmyk)
+        return commonFolders::getDefaultProfilePath(kRGBSpace);
+    if (!mDefaultProfileName.empty() && mDefaultProfileName.find('/') == std::string::npos) {
+        const std::string own = mResourcesPath + "/" + mDefaultProfileName;
+        if (fileExists(own))
+            return own;
+    }
+    return profileServices::getDefaultCMYKProfilePath();
+}
+
+bool qorImg::checkSourceProfileSuitsData()
+{
+    if (mSourceProfilePath.empty() || !mProvider)
+        return true;
+    const uint32_t space = headerColorSpace(mSourceProfilePath);
+    const bool cmyk = mProvider->isCMYK();
+    const bool refused =
+        cmyk ? space == kRGBSpace || space == kGraySpace : mProvider->spp() == 3 && space == kGraySpace;
+    if (!refused)
+        return true;
+    const std::string fallback = defaultProfileForData(cmyk);
+    const std::string refusedName = profileName(mSourceProfilePath);
+    static logz log("qorImgProfiles");
+    log.printfOrange("Source profile %s does not describe the image's data: %s used instead\n",
+                     mSourceProfilePath.c_str(), fallback.c_str());
+    // Without a default file the image keeps the profile its renderer was made with.
+    mSourceProfilePath = fileExists(fallback) ? fallback : std::string();
+    if (mView)
+        mView->mSourceProfilePath = mSourceProfilePath;
+    showProfileNotice(
+        "Source profile " + refusedName + " is " + (space == kRGBSpace ? "an RGB" : "a grey") +
+        " profile; this image is " + (cmyk ? "CMYK" : "RGB") + ".\n" +
+        (mSourceProfilePath.empty() ? std::string("The image's default profile") : profileName(mSourceProfilePath)) +
+        " is used instead.");
+    return false;
+}
+
+void qorImg::showProfileNotice(const std::string& text)
+{
+    if (auto layout = getParentLayout())
+        layout->createOKAlert(text, "Lumivane", 360, 140, -1, -1, "OK", "");
 }
 
 // ---- channel names ---------------------------------------------------------------------------

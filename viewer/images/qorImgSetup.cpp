@@ -388,6 +388,7 @@ bool qorImg::setupProviderAndImage_setupProviderAndRenderer()
         layout->loadImagePosition(self());
     }
     setupStepApplySimulateOtherWhitePoint();
+    checkSourceProfileSuitsData();
     mSourceProfilePath = mView->duplicateProfileIfPaper(mSourceProfilePath);
     if (TileRenderer* renderer = getRenderer()) {
         const std::string host = qorFileInfo(mSourceProfileURL).hostName();
