@@ -411,6 +411,8 @@ bool qorViewer::openProof()
     mPaintLock = false;
     // A proof closed before this one stopped the downloads.
     downloader().suspended = false;
+    // The managed displays get the profiles made for this proof's target.
+    loadProofProfiles(false, true);
     // Image items of this proof take their saved place in the layout when they set up.
     qorImg::mLoadImageLayoutPositionAtSetup = true;
     mCenterSelectedThumb = true;

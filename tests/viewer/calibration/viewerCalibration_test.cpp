@@ -545,6 +545,18 @@ TEST_F(ProofProfiles, NoProfileChangesWithoutTheRightOrAManagedDisplay)
     }
 }
 
+// Opening a proof puts on every managed display the profile made for the proof's target,
+// and the colour space is reset for it.
+TEST_F(ProofProfiles, OpeningAProofLoadsTheTargetsDisplayProfiles)
+{
+    useDisplays({{"DELL U2720Q 1", "Other", "", "", "/sys/0.icc"}, {"EIZO CG279X 2", "Other", "", "", ""}});
+    ASSERT_TRUE(viewer->openProof());
+    EXPECT_EQ(done, (std::vector<std::string>{"read 0", "assign 0 /target/0.icc", "read 1", "assign 1 /target/1.icc"}));
+    EXPECT_EQ(viewer->mConfig.systemProfiles[0], "/sys/0.icc");
+    const auto queued = viewer->layerMaster()->queuedActions();
+    EXPECT_NE(std::find(queued.begin(), queued.end(), "~beforeResetColorSpace()~resetColorSpace(0)"), queued.end());
+}
+
 // ---- the colour-space reset ----
 
 TEST_F(CalibrationRun, ColourSpaceResetRunsItsStepsInOrder)
