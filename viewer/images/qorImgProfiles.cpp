@@ -48,12 +48,22 @@ uint32_t headerColorSpace(const std::string& path)
            uint32_t(header[19]);
 }
 
-// How the user knows a profile: its description in quotes, else its file name.
+// How the user knows a profile: its description in quotes, else its file name; cut to
+// fit a line of the alert.
 std::string profileName(const std::string& path)
 {
     lcms_direct profile;
     std::string name = profile.read(path.c_str()) ? profile.getProfileDesc() : std::string();
-    return name.empty() ? qorFileInfo(path).fileName() : "\"" + name + "\"";
+    if (name.empty())
+        name = qorFileInfo(path).fileName();
+    constexpr size_t kLongest = 30;
+    if (name.size() > kLongest) {
+        size_t cut = kLongest - 3;
+        while (cut > 0 && (uint8_t(name[cut]) & 0xC0) == 0x80) // not inside a UTF-8 character
+            --cut;
+        name = name.substr(0, cut) + "...";
+    }
+    return "\"" + name + "\"";
 }
 
 } // namespace
@@ -176,7 +186,7 @@ bool qorImg::setupProviderAndImage_setupDownloadProfiles()
                 qorFileInfo(source).dir().path() + qorFileInfo(fallback).baseName() + qorFileInfo(source).extension();
             ApplicationServices::copyFile(copy.c_str(), fallback.c_str());
             sourcePath = copy;
-            showProfileNotice("Source profile " + profileName(source) + " has no colour table for this image.\n" +
+            showProfileNotice("The source profile " + profileName(source) + "\nhas no colour table for this image:\n" +
                               profileName(fallback) + " is used instead.");
         }
     }
@@ -213,17 +223,14 @@ bool qorImg::checkSourceProfileSuitsData()
         return true;
     const std::string fallback = defaultProfileForData(cmyk);
     const std::string refusedName = profileName(mSourceProfilePath);
-    static logz log("qorImgProfiles");
-    log.printfOrange("Source profile %s does not describe the image's data: %s used instead\n",
-                     mSourceProfilePath.c_str(), fallback.c_str());
     // Without a default file the image keeps the profile its renderer was made with.
     mSourceProfilePath = fileExists(fallback) ? fallback : std::string();
     if (mView)
         mView->mSourceProfilePath = mSourceProfilePath;
     showProfileNotice(
-        "Source profile " + refusedName + " is " + (space == kRGBSpace ? "an RGB" : "a grey") +
-        " profile; this image is " + (cmyk ? "CMYK" : "RGB") + ".\n" +
-        (mSourceProfilePath.empty() ? std::string("The image's default profile") : profileName(mSourceProfilePath)) +
+        "The source profile " + refusedName + "\nis " + (space == kRGBSpace ? "an RGB" : "a grey") +
+        " profile and this image is " + (cmyk ? "CMYK" : "RGB") + ":\n" +
+        (mSourceProfilePath.empty() ? std::string("the image's default profile") : profileName(mSourceProfilePath)) +
         " is used instead.");
     return false;
 }
@@ -231,7 +238,7 @@ bool qorImg::checkSourceProfileSuitsData()
 void qorImg::showProfileNotice(const std::string& text)
 {
     if (auto layout = getParentLayout())
-        layout->createOKAlert(text, "Lumivane", 360, 140, -1, -1, "OK", "");
+        layout->createOKAlert(text, "Lumivane", 600, 120, -1, -1, "OK", "");
 }
 
 // ---- channel names ---------------------------------------------------------------------------
