@@ -554,6 +554,9 @@ void qorViewerInstance::KXDestroyViewer_MainThread()
         viewer.reset();
         ApplicationServices::dbLog("KXDestroyViewer out\n");
         setTerminateViewerLoopFlag(false);
+        // The calibrator goes with the viewer; the next viewer makes it again.
+        if (const auto& destroyCalibrator = kxLinks().destroyCalibrator)
+            destroyCalibrator();
     }
     mProofOpenSynch.afterClosingProof();
 }
