@@ -432,10 +432,9 @@ std::string lcms::getDisplayProfileURL(uint32_t displayID)
 {
     std::ifstream in(assignmentRecordPath(displayID));
     std::string path;
-    if (!in || !std::getline(in, path) || path.empty()) {
-        gLcmsLog.printfRed("Could not get current profile URL\n");
+    // No assignment of ours is the usual state of a display: nothing to report.
+    if (!in || !std::getline(in, path) || path.empty())
         return "";
-    }
     return readable(path) ? path : std::string();
 }
 
@@ -454,9 +453,8 @@ bool lcms::getProfileLocationByIndex(int32_t index, char* dest, bool& factory)
     bool result = false;
     std::vector<uint8_t> current;
     if (!x11screens::getScreenIccProfile(index, current)) {
+        // A display without a profile of the desktop's takes the default one, silently.
         factory = true;
-        gLcmsLog.printfOrange("CFDictionaryGetValue failed for custom profile, lets try factory profiles\n");
-        gLcmsLog.printfRed("CFDictionaryGetValue failed, factory profile is set instead of custom profile\n");
     } else {
         const std::string folder = commonFolders::getSystemProfilesFolder();
         if (DIR* d = opendir(folder.c_str())) {
