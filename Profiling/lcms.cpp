@@ -533,10 +533,9 @@ std::string lcms::getDisplayProfileURL(uint32_t displayID)
 {
     std::ifstream in(assignmentRecordPath(displayID));
     std::string path;
-    if (!in || !std::getline(in, path) || path.empty()) {
-        gLcmsLog.printfRed("Could not get current profile URL\n");
+    // No assignment of ours is the usual state of a display: nothing to report.
+    if (!in || !std::getline(in, path) || path.empty())
         return "";
-    }
     return readable(path) ? path : std::string();
 }
 
@@ -554,9 +553,8 @@ bool lcms::getProfileLocationByIndex(int32_t index, char* dest, bool& factory)
     // bytes are that profile; a file that holds the same bytes only gives it its name.
     std::vector<uint8_t> current;
     if (!x11screens::getScreenIccProfile(index, current)) {
+        // A display without a profile of the desktop's takes the default one, silently.
         factory = true;
-        gLcmsLog.printfOrange("CFDictionaryGetValue failed for custom profile, lets try factory profiles\n");
-        gLcmsLog.printfRed("CFDictionaryGetValue failed, factory profile is set instead of custom profile\n");
         return false;
     }
     path = desktopProfileFile(current);

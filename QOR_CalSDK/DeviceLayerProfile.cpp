@@ -284,8 +284,8 @@ int16_t Display_Calibrator::DoBuildProfile(bool, bool gamutCheck, const std::str
         return err;
     }
     if (assign) {
-        ApplicationServices::appendLog("Debug.log", "Setting profile (BuildProfile)ID:%d path:%s\n", int(fDisplayID),
-                                       finalPath);
+        ApplicationServices::appendLog(ApplicationServices::kDebugLog, "Setting profile (BuildProfile)ID:%d path:%s\n",
+                                       int(fDisplayID), finalPath);
         gDeviceLayerLog.printf("Setting profile (BuildProfile)ID:%d path:%s\n", int(fDisplayID), finalPath);
         gCMS.lcms_SetSystemProfile(fDisplayIndex, finalPath, false, false);
     }
@@ -393,14 +393,14 @@ int16_t Display_Calibrator::GetProfInfo()
 int16_t Display_Calibrator::SetSystemProfile(const std::string& path)
 {
     gDeviceLayerLog.printf("SET SYSTEM PROFILE, reload PROFILe\n");
-    ApplicationServices::appendLog("Debug.log", "Setting System Profile, ID:%d path:%s\n", int(fDisplayID),
-                                   path.c_str());
+    ApplicationServices::appendLog(ApplicationServices::kDebugLog, "Setting System Profile, ID:%d path:%s\n",
+                                   int(fDisplayID), path.c_str());
     const int16_t result = gCMS.lcms_SetSystemProfile(fDisplayIndex, path.c_str(), false, false);
     // The assignment answers 1 when the profile was assigned.
     if (result >= 0) {
         LoadDisplaySettings(nullptr);
-        ApplicationServices::appendLog("Debug.log", "DONE Setting System Profile, ID:%d path:%s\n", int(fDisplayID),
-                                       path.c_str());
+        ApplicationServices::appendLog(ApplicationServices::kDebugLog, "DONE Setting System Profile, ID:%d path:%s\n",
+                                       int(fDisplayID), path.c_str());
     }
     return result;
 }

@@ -8,6 +8,7 @@
 #include "foundation/atomicFile.h"
 #include "foundation/logz.h"
 #include "foundation/myXmlDoc.h"
+#include "foundation/qorPathFormat.h"
 #include "foundation/utils.h"
 
 #include <climits>
@@ -186,7 +187,8 @@ bool parseDisplayParamsXml(const std::string& path)
     if (path == "/Support/DisplayParams.xml")
         return false; // no resources folder
     std::fprintf(stderr, "DISPLAYPARAMS path=%s\n", path.c_str());
-    xmlDocPtr doc = readOutsideXmlFile(path.c_str(), kXmlParseRecoverOptions);
+    // A database that is not installed is not parsed: the parser would only complain of it.
+    xmlDocPtr doc = fileExists(path) ? readOutsideXmlFile(path.c_str(), kXmlParseRecoverOptions) : nullptr;
     if (!doc) {
         gDDCLog.printf("parseDisplayParamsXml error: %s\n", "invalid input xmlDefinition");
         ApplicationServices::appendLog("calibrator.log", "parseDisplayParamsXml error: %s\n",

@@ -1026,7 +1026,7 @@ long UUPluginImplementation_CreateObject_Eizo_LCD(UTPlugin_data* record)
     if (!record)
         return kUUERR_nilPtr;
     if (gCurrentEizo) {
-        ApplicationServices::appendLog("Debug.log",
+        ApplicationServices::appendLog(ApplicationServices::kDebugLog,
                                        "\n\n------------------------gCurrentEizo already set\n------------------\n\n");
         return gCurrentEizo->mAdjustDataStorage(record);
     }

@@ -185,7 +185,7 @@ bool UUPluginMonitor_NEC_LCD::mIsConnected()
 long UUPluginMonitor_NEC_LCD::mConnect()
 {
     gNecLog.printf("mConnect() connectionOnly=%d\n", int(mConnectionOnly));
-    ApplicationServices::appendLog("debug.log", "mConnect\n");
+    ApplicationServices::appendLog(ApplicationServices::kDebugLog, "mConnect\n");
     if (!mMonitor)
         return 1;
     vendorSdk_copyText(mName1, sizeof mName1, mMonitor->name, sizeof mMonitor->name);
@@ -215,13 +215,13 @@ long UUPluginMonitor_NEC_LCD::mConnect()
     // one would send the tables to the wrong monitor.
     if (chosen < 0) {
         gNecLog.printf("Not a NEC monitor\n");
-        ApplicationServices::appendLog("debug.log", "Not a NEC monitor\n");
+        ApplicationServices::appendLog(ApplicationServices::kDebugLog, "Not a NEC monitor\n");
         mConnected = false;
         return 1;
     }
     vendorSdk_copyText(mModelName, sizeof mModelName, mInfo.modelName, sizeof mInfo.modelName);
     gNecLog.printf("NEC monitor detected: %s\n", mModelName);
-    ApplicationServices::appendLog("debug.log", "NEC monitor detected: %s\n", mModelName);
+    ApplicationServices::appendLog(ApplicationServices::kDebugLog, "NEC monitor detected: %s\n", mModelName);
     vendorSdk_copyText(mName1, sizeof mName1, mModelName, sizeof mModelName);
     vendorSdk_copyText(mName2, sizeof mName2, mModelName, sizeof mModelName);
     vendorSdk_copyText(mMonitor->name, sizeof mMonitor->name, mModelName, sizeof mModelName);
@@ -234,14 +234,15 @@ long UUPluginMonitor_NEC_LCD::mConnect()
         mHandle = nullptr;
         mConnected = false;
         gNecLog.printf("Error connecting NEC monitor index=%d\n", int(chosen));
-        ApplicationServices::appendLog("debug.log", "Error connecting NEC monitor index=%d\n", int(chosen));
+        ApplicationServices::appendLog(ApplicationServices::kDebugLog, "Error connecting NEC monitor index=%d\n",
+                                       int(chosen));
         return 1;
     }
     mIndex = chosen;
     if (sdk().Get1DTargetLUTDimensions(mHandle, &mLutMax, &mLutCount) != 0 || mLutCount <= 0) {
         mConnected = false;
         gNecLog.printf("Error getting NEC monitor lut dimensions\n");
-        ApplicationServices::appendLog("debug.log", "Error getting NEC monitor lut dimensions\n");
+        ApplicationServices::appendLog(ApplicationServices::kDebugLog, "Error getting NEC monitor lut dimensions\n");
         return 1;
     }
     gNecLog.printf("Lut Max=%d, LUT count=%d\n", int(mLutMax), int(mLutCount));
@@ -421,7 +422,7 @@ bool UUPluginMonitor_NEC_LCD::setLinearLUT()
 
 long UUPluginMonitor_NEC_LCD::mSetLUTs(VideoLUT* lut, VideoLUT* monitorLut)
 {
-    ApplicationServices::appendLog("Debug.log", "NEC set video LUT call\n");
+    ApplicationServices::appendLog(ApplicationServices::kDebugLog, "NEC set video LUT call\n");
     long result = 0;
     if (lut)
         result = mSetVideoLUT(lut);
@@ -504,7 +505,7 @@ long UUPluginMonitor_NEC_LCD::mSetLUTEx(const NEC_TablePortion* portions, int co
 
 long UUPluginMonitor_NEC_LCD::mCalcSetLUTs(Curves** channels, Curves* tone, VideoLUT** lut, VideoLUT**, short number)
 {
-    ApplicationServices::appendLog("Debug.log", "NEC mCalcSetLUTs\n");
+    ApplicationServices::appendLog(ApplicationServices::kDebugLog, "NEC mCalcSetLUTs\n");
     if (number)
         gNecLog.printf("ISWHITE=%d\n", int(number));
     return mCalcVideoTableLUTs(channels, tone, lut);
@@ -867,14 +868,16 @@ long UUPluginImplementation_CreateObject_NEC_LCD(UTPlugin_data* record)
     if (!record)
         return kUUERR_nilPtr;
     ApplicationServices::appendLog(
-        "Debug.log", "\n\n------------------------\ngCreating UUPluginMonitor_NEC_LCD\n------------------\n\n");
+        ApplicationServices::kDebugLog,
+        "\n\n------------------------\ngCreating UUPluginMonitor_NEC_LCD\n------------------\n\n");
     UUPluginMonitor_NEC_LCD* object = gCurrentNEC;
     if (object) {
-        ApplicationServices::appendLog("Debug.log",
+        ApplicationServices::appendLog(ApplicationServices::kDebugLog,
                                        "\n\n------------------------gCurrentNEC already set\n------------------\n\n");
     } else {
         ApplicationServices::appendLog(
-            "Debug.log", "\n\n------------------------\ngCreating UUPluginMonitor_NEC_LCD\n------------------\n\n");
+            ApplicationServices::kDebugLog,
+            "\n\n------------------------\ngCreating UUPluginMonitor_NEC_LCD\n------------------\n\n");
         object = new UUPluginMonitor_NEC_LCD;
         gCurrentNEC = object;
     }

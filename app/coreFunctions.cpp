@@ -276,7 +276,7 @@ bool create(const char* moduleFolder)
     for (const char* name : {"font.log", "calibrator.log", "calibrator2.log", "IE.log", "loadProfileTest.log",
                              "server.log", "viewer.log", "viewer2.log", "errors.log"})
         ApplicationServices::addLogFile2BlackList(name);
-    for (const char* name : {"Dazuvaz Iruzuv.log", "QA.log", "BenQ.log", "Debug.log"})
+    for (const char* name : {"Dazuvaz Iruzuv.log", "QA.log", "BenQ.log", ApplicationServices::kDebugLog})
         checkLogFile(name);
     return true;
 }

@@ -156,4 +156,5 @@ void kxInstallCalibratorLink()
     hooks.setEnableUpdateCalibration = setViewerUpdateCalibration;
     hooks.setProfileLoadTiming = setViewerProfileLoadTiming;
     kxLinks().createCalibrator = createCalibrator;
+    kxLinks().destroyCalibrator = kxDestroyCalibrator;
 }

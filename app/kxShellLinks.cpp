@@ -11,7 +11,7 @@ kxLogoLink gNoLogo;
 
 kxShellLinks absentLinks()
 {
-    return kxShellLinks{&gNoBrowser, &gNoHost, &gNoWebService, &gNoDownloads, &gNoBooth, &gNoLogo, nullptr, {}, {}};
+    return kxShellLinks{&gNoBrowser, &gNoHost, &gNoWebService, &gNoDownloads, &gNoBooth, &gNoLogo, nullptr, {}, {}, {}};
 }
 } // namespace
 

@@ -220,6 +220,9 @@ struct kxShellLinks {
     // Creates the process-wide calibrator once (resources folder, default monitor
     // plug-in name) and installs it in `calibrator`.
     std::function<void(const std::string&, const std::string&)> createCalibrator;
+    // Destroys the process-wide calibrator and empties `calibrator`; the next viewer
+    // creates it again.
+    std::function<void()> destroyCalibrator;
     // Colour management modes of the client: no system profile after a primaries
     // measurement, display profiles in the local folder.
     std::function<void()> setClientColourModes;

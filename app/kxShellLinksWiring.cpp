@@ -115,6 +115,16 @@ public:
         if (auto v = viewer())
             v->updateSignoffStatuses(statuses);
     }
+    void setCalibrationPluginVersion(const std::string& version) override
+    {
+        if (auto v = viewer())
+            v->setCalibrationPluginVersion(version);
+    }
+    void notifyCloseProof() override
+    {
+        if (auto v = viewer())
+            v->notifyCloseProof();
+    }
     // The viewer's other panel operations (plug-in lists, booth, spots, printing) arrive
     // with the viewer's panels; until then they are not carried out.
 

@@ -406,6 +406,7 @@ std::string kxViewer::exportReport(bool first, bool second, const std::string& p
 void kxViewer::showSplash()
 {
     mLog.printf("showSplash\n");
-    const std::string folder = kxLinks().host->resourcesFolder() + "/../MacOS/plugins/KX";
+    // The module's folder lies in the program's resources folder on this platform.
+    const std::string folder = kxLinks().host->resourcesFolder() + "/plugins/KX";
     ::showSplash(folder.c_str());
 }

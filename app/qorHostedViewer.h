@@ -86,4 +86,7 @@ public:
     // proof's, the image ids, then one per image, as the page sends them).
     virtual void loginStatusCallback(const std::string& /*status*/) {}
     virtual void updateSignoffStatuses(const std::vector<std::string>& /*statuses*/) {}
+    virtual void setCalibrationPluginVersion(const std::string& /*version*/) {}
+    // The proof is closing: the page learns of sign-offs made in this session.
+    virtual void notifyCloseProof() {}
 };

@@ -554,6 +554,9 @@ void qorViewerInstance::KXDestroyViewer_MainThread()
         viewer.reset();
         ApplicationServices::dbLog("KXDestroyViewer out\n");
         setTerminateViewerLoopFlag(false);
+        // The calibrator goes with the viewer; the next viewer makes it again.
+        if (const auto& destroyCalibrator = kxLinks().destroyCalibrator)
+            destroyCalibrator();
     }
     mProofOpenSynch.afterClosingProof();
 }
@@ -624,8 +627,8 @@ bool qorViewerInstance::createViewerAndCalibratorInstances(bool (*setup)())
                                  "viewer2.log", "errors.log"})
             ApplicationServices::addLogFile2BlackList(name);
         for (const char* name : {"VOZedev.log", "DBLOG.log", "MEAS_TIME.log", "MEAS.log", "Gamma.log", "viewer.log",
-                                 "loadProfileTest.log", "debug.log", "eizo.log", "font.log", "calibrator.log",
-                                 "BenQ.log", "QA.log", "ALL.log", "MEAS_TIME.log", "errors.log"})
+                                 "loadProfileTest.log", ApplicationServices::kDebugLog, "eizo.log", "font.log",
+                                 "calibrator.log", "BenQ.log", "QA.log", "ALL.log", "MEAS_TIME.log", "errors.log"})
             ApplicationServices::clearLog(name, 0);
     }
     auto viewerInstance = findInstance("Viewer");

@@ -22,6 +22,8 @@ public:
     // Serialises appendLog and appendGeneralLog. Not recursive.
     static qorMutex sLogMutex;
     static bool dbLogEnabled;
+    // The monitors' debugging log: one file, whoever writes, rotates or clears it.
+    static constexpr const char* kDebugLog = "Debug.log";
 
     // Appends "<local date-time>: <message>" to the named file, unless black-listed.
     static void appendLog(const std::string& name, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -6,11 +6,25 @@
 #include "foundation/mediaClock.h"
 #include "foundation/qorPathFormat.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <vector>
 
 int32_t logz::sDebugLevel = -1;
 bool logz::sSpecialDebug = false;
+logz::ColourCodes logz::sColourCodes = logz::ColourCodes::whenTerminal;
+
+// Asked for every line: standard error may be redirected while the program runs.
+bool logz::colourCodes()
+{
+    switch (sColourCodes) {
+    case ColourCodes::always: return true;
+    case ColourCodes::never: return false;
+    case ColourCodes::whenTerminal: break;
+    }
+    return isatty(fileno(stderr)) == 1;
+}
 
 namespace {
 
@@ -69,7 +83,9 @@ void logz::printf(const char* format, va_list& args)
     // works on its own copy.
     va_list forScreen;
     va_copy(forScreen, args);
-    std::string line = mActiveStyle + mPrefix + vformat(format, forScreen) + kReset;
+    const bool colours = colourCodes();
+    std::string line =
+        colours ? mActiveStyle + mPrefix + vformat(format, forScreen) + kReset : mPrefix + vformat(format, forScreen);
     va_end(forScreen);
     std::fputs(line.c_str(), stderr);
 
@@ -91,9 +107,12 @@ void logz::printf(const char* format, ...)
 
 void logz::coloredPrint(const char* escape, const char* format, va_list& args)
 {
-    std::fputs(escape, stderr);
+    const bool colours = colourCodes();
+    if (colours)
+        std::fputs(escape, stderr);
     printf(format, args);
-    std::fputs(kReset, stderr);
+    if (colours)
+        std::fputs(kReset, stderr);
 }
 
 #define LOGZ_COLORED_PRINT(method, escape)                                                                             \
@@ -160,7 +179,7 @@ void logz::defaultStyle(const std::string& colorName, int32_t boldLevel)
 
 void logz::printStyle() const
 {
-    if (!mActiveStyle.empty())
+    if (!mActiveStyle.empty() && colourCodes())
         std::fputs(mActiveStyle.c_str(), stderr);
 }
 

@@ -13,6 +13,12 @@ public:
     // Process-wide debug level: -1 in the system, where exactly the enabled channels print.
     static int32_t sDebugLevel;
     static bool sSpecialDebug;
+    // Terminal colour codes on standard error: only while it is a terminal, unless set
+    // otherwise (tests).
+    enum class ColourCodes { whenTerminal, always, never };
+    static ColourCodes sColourCodes;
+    // Whether a line written to standard error now carries colour codes.
+    static bool colourCodes();
 
     // Name "zuzev", empty prefix, enabled, without colour.
     logz();

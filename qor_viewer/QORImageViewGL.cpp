@@ -516,9 +516,16 @@ bool QORImageViewGL::paintGLsub(int x, int y)
     mImage->mViewHeight = float(vh);
     const int ox = std::max(int(std::trunc((vw - std::floor(mImage->rotatedWidth() * z)) * 0.5)), int(mMinOffset[0]));
     const int oy = std::max(int(std::trunc((vh - std::floor(mImage->rotatedHeight() * z)) * 0.5)), int(mMinOffset[1]));
-    const int scissor[4] = {x + std::max(ox, 0), y + std::max(oy, 0), int(vw) - 2 * std::max(ox, 0),
-                            int(vh) - 2 * std::max(oy, 0)};
-    glScissor(scissor[0], scissor[1], std::max(scissor[2], 0), std::max(scissor[3], 0));
+    const int left = std::max(ox, 0);
+    int right = int(vw) - std::max(ox, 0);
+    const int bottom = std::max(oy, 0), top = int(vh) - std::max(oy, 0);
+    // A picture centred across the view is drawn from its offset and covers at least its
+    // whole pixels from there: the clip ends with them. Centring alone rounds the clip one
+    // column wider than the picture where the margin is odd, and the edge tiles' texels
+    // beyond the picture would show in that column.
+    if (!mImage->isRotated() && ox > 0)
+        right = std::min(right, mOffsetX + int(std::floor(mImage->mWidth * z)));
+    glScissor(x + left, y + bottom, std::max(right - left, 0), std::max(top - bottom, 0));
 
     mRotationMatrix = makeViewRotationMatrix(mImage->mRotation);
     if (mImage->isRotated()) {

@@ -138,7 +138,8 @@ bool QORCalibratorPrivate::setCustomProfileName(std::string name, bool systemWid
 bool QORCalibratorPrivate::setCustomValidationProfileName(std::string name, bool systemWide)
 {
     mLogs.printf("## setCustomValidationProfileName:%s\n", name.c_str());
-    ApplicationServices::appendLog("debug.log", "## setCustomValidationProfileName:%s\n", name.c_str());
+    ApplicationServices::appendLog(ApplicationServices::kDebugLog, "## setCustomValidationProfileName:%s\n",
+                                   name.c_str());
     qorDisplayParameters* selected = getSelected();
     if (!selected || !selected->mDisplay) {
         mLogs.printf("No selected display currently\n");

@@ -28,7 +28,8 @@ logz gCalLogs("calibrator");
 
 namespace {
 // Log files that describe one calibrator's life; they start empty with each calibrator.
-const char* const kClearedLogs[] = {"MEAS_TIME.log", "MEAS.log", "Gamma.log", "calibrator.log", "debug.log"};
+const char* const kClearedLogs[] = {"MEAS_TIME.log", "MEAS.log", "Gamma.log", "calibrator.log",
+                                    ApplicationServices::kDebugLog};
 const char* const kBanner = "\n\n-------------------------------------------------------------------\n"
                             "calibrator version:%s\n"
                             "-------------------------------------------------------------------\n\n";
@@ -79,7 +80,7 @@ QORCalibratorPrivate::QORCalibratorPrivate(std::shared_ptr<qorViewerInstance> in
         ApplicationServices::clearLog(name);
     const std::string version = getVersion();
     ApplicationServices::appendLog("calibrator.log", kBanner, version.c_str());
-    ApplicationServices::appendLog("debug.log", kBanner, version.c_str());
+    ApplicationServices::appendLog(ApplicationServices::kDebugLog, kBanner, version.c_str());
 
     qorSDKPrivate = this;
     qorSDK = this;

@@ -133,12 +133,13 @@ qorDisplay::~qorDisplay()
     mConnected = false;
 }
 
-void qorDisplay::reportPluginError(int16_t code)
+void qorDisplay::reportPluginError(int16_t code, bool quiet)
 {
     if (!qorSDKPrivate)
         return;
     qorSDKPrivate->recordError(code, "");
-    gDisplayLogs.printf("%s\n", qorSDKPrivate->mErrorText.c_str());
+    if (!quiet)
+        gDisplayLogs.printf("%s\n", qorSDKPrivate->mErrorText.c_str());
     qorSDKPrivate->mErrorText.clear();
 }
 
@@ -258,7 +259,9 @@ bool qorDisplay::switchMonitorPlugin(const std::string& uiName)
     if (!plugin)
         plugin = manager->mFindPluginByUIName("Other");
     if (!plugin) {
-        reportPluginError(18);
+        // With no monitor plug-in installed every look-up misses: the generic display is
+        // used, and only the profile log says so.
+        reportPluginError(18, manager->mNumPlugins() == 0);
         ApplicationServices::appendLog(kProfileLog, "---------did not find monitor plugin in current list\n");
         return false;
     }

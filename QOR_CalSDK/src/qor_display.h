@@ -151,6 +151,6 @@ public:
     double mLuminance = 0;
 
 private:
-    // Error 16, 17 or 18 recorded: printed on the display channel and cleared.
-    void reportPluginError(int16_t code);
+    // Error 16, 17 or 18 recorded: printed on the display channel (unless quiet) and cleared.
+    void reportPluginError(int16_t code, bool quiet = false);
 };

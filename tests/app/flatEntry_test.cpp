@@ -328,7 +328,7 @@ TEST_F(FlatEntry, SplashFadesOnTheMainLoopAfterTwoSeconds)
     const auto mainThread = std::this_thread::get_id();
     const auto start = std::chrono::steady_clock::now();
     viewerObj.showSplash();
-    EXPECT_EQ(journal, Journal{"logo.create:/res/../MacOS/plugins/KX/Splash.png|0"});
+    EXPECT_EQ(journal, Journal{"logo.create:/res/plugins/KX/Splash.png|0"});
     EXPECT_TRUE(logo.opacities.empty()) << "nothing fades before the main loop runs the timer";
 
     while (!logo.removed && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))

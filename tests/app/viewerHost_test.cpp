@@ -142,6 +142,12 @@ TEST_F(ViewerHostTest, CacheCleanUpAtStartRemovesSpotsAndSubstrateManifests)
 
 TEST_F(ViewerHostTest, TerminateHandshakeThenTheClosingPasses)
 {
+    // The calibrator goes with the viewer, in the last closing pass.
+    int calibratorsDestroyed = 0;
+    kxLinks().destroyCalibrator = [&] { ++calibratorsDestroyed; };
+    struct LinksReset {
+        ~LinksReset() { kxResetLinks(); }
+    } reset;
     auto viewer = openProof(sampleDescription());
     ASSERT_NE(viewer, nullptr);
     const std::weak_ptr<qorViewer> watch = viewer;
@@ -165,8 +171,10 @@ TEST_F(ViewerHostTest, TerminateHandshakeThenTheClosingPasses)
     passes(1);
     EXPECT_EQ(qorViewerInstance::mProofOpenSynch.closingState(), proofOpenSynch::ClosingState::readyToDestroy);
     EXPECT_FALSE(watch.expired());
+    EXPECT_EQ(calibratorsDestroyed, 0);
     passes(1);
     EXPECT_EQ(qorViewerInstance::mProofOpenSynch.closingState(), proofOpenSynch::ClosingState::idle);
+    EXPECT_EQ(calibratorsDestroyed, 1);
     EXPECT_TRUE(watch.expired()); // the viewer is gone, with its layout and layer master
     EXPECT_TRUE(kxViewerInstance->layerMasters().empty());
     EXPECT_TRUE(qorViewerInstance::mProofOpenSynch.lastUpdate().empty());
@@ -264,8 +272,12 @@ TEST_F(ViewerHostTest, ProofUpdateRunsWithTimersHeldAndReplacesRemovedImages)
         0, 1000, [](std::shared_ptr<qorViewer>) {}, nullptr);
     HeldProbe probe;
     qorViewerInstance::stopEverything();
+    // Navigating in the proof cleared it; the images the update sets up again take
+    // their saved place in the layout.
+    qorImg::mLoadImageLayoutPositionAtSetup = false;
     queueUpdate("updateProofCallback", descriptionWithImages({2001, 2004}));
     passes(1);
+    EXPECT_TRUE(qorImg::mLoadImageLayoutPositionAtSetup);
 
     EXPECT_EQ(probe.heldDuringParse, std::vector<bool>{true});
     EXPECT_FALSE(timer.mHeld);
@@ -421,4 +433,31 @@ TEST_F(ViewerHostTest, TheLogInStatusAndSignoffStatusesFromThePageReachTheOpenVi
     const char* statuses[] = {"<proof/>", id.c_str(), "<totalSignoffStatus status='Rejected'/>", nullptr};
     calculateSignoffCallback(statuses);
     EXPECT_EQ(image->xmlSignoffStatus, "<totalSignoffStatus status='Rejected'/>");
+}
+
+TEST_F(ViewerHostTest, ThePluginVersionAndTheCloseNoticeFromThePageReachTheOpenViewer)
+{
+    kxInstallShellLinks();
+    struct LinksReset {
+        ~LinksReset() { kxResetLinks(); }
+    } reset;
+    // Without a viewer both are dropped.
+    calibrationPluginVersionCallback("1.0");
+    notifyCloseProof();
+
+    auto viewer = openProof(sampleDescription());
+    ASSERT_NE(viewer, nullptr);
+    calibrationPluginVersionCallback("2.1.4");
+    EXPECT_EQ(viewer->calibrationPluginVersion(), "2.1.4");
+
+    // The page hears of the closing only when sign-offs were made in this session, once.
+    const std::string closeScript = "closeProof(" + std::to_string(viewer->mViewerParams->proofID) + ",1);";
+    RecordingPage::get().clear();
+    notifyCloseProof();
+    EXPECT_TRUE(RecordingPage::get().takeScripts().empty());
+    viewer->mSignoffsChanged = true;
+    notifyCloseProof();
+    notifyCloseProof();
+    EXPECT_EQ(RecordingPage::get().takeScripts(), std::vector<std::string>{closeScript});
+    EXPECT_FALSE(viewer->mSignoffsChanged);
 }

@@ -41,9 +41,13 @@ TEST_F(ViewerInstanceTest, SetUpRunsItsOneTimeStepsOnce)
     const int before = qorViewerInstance::sInstanceCreationIndex;
     ASSERT_EQ(before, 1) << "runs first: no instance may exist before it";
 
+    // The monitors' debugging log is cleared under the one name its writers use.
+    const std::string debugLog = ApplicationServices::sharedLogsFolder() + ApplicationServices::kDebugLog;
     ASSERT_TRUE(ApplicationServices::writeTextFile(dbLog.c_str(), "old\n"));
+    ASSERT_TRUE(ApplicationServices::writeTextFile(debugLog.c_str(), "old\n"));
     EXPECT_TRUE(qorViewerInstance::createViewerAndCalibratorInstances([] { return ++setups > 0; }));
     EXPECT_FALSE(std::filesystem::exists(dbLog));
+    EXPECT_FALSE(std::filesystem::exists(debugLog));
     EXPECT_TRUE(ApplicationServices::isLogFileInBlackList("viewer2.log"));
     auto viewer = qorViewerInstance::findInstance("Viewer");
     auto calibrator = qorViewerInstance::findInstance("Calibrator");

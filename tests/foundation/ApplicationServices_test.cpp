@@ -258,7 +258,8 @@ TEST(qorMutex, ContendedLockReportsOnceItHoldsTheMutex)
     m.unlock("main");
     worker.join();
     EXPECT_TRUE(holding);
-    EXPECT_EQ(GetCapturedStderr(), ".got lock... from worker\n\x1b[0;30m");
+    // Captured standard error is a file: no terminal colour codes.
+    EXPECT_EQ(GetCapturedStderr(), ".got lock... from worker\n");
 }
 
 // The scoped guard gives the mutex back on every way out of its scope, once.

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 
@@ -22,6 +25,39 @@ namespace {
 
 const std::string kReset = "\x1b[0;30m";
 const std::regex kDatedLine(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: )");
+
+// The tests below read the colours as a terminal shows them; the rule for a standard error
+// that is not a terminal has its own test.
+class ColoursAsOnATerminal : public ::testing::Environment {
+public:
+    void SetUp() override { logz::sColourCodes = logz::ColourCodes::always; }
+    void TearDown() override { logz::sColourCodes = logz::ColourCodes::whenTerminal; }
+};
+[[maybe_unused]] ::testing::Environment* const gColours = ::testing::AddGlobalTestEnvironment(new ColoursAsOnATerminal);
+
+// What the channel's coloured print writes while standard error is a pseudo-terminal.
+std::string printedOnATerminal(logz& channel)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return "<no pseudo-terminal>";
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(terminal, 2);
+    channel.printfRed("n=%d\n", 7);
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(terminal);
+    std::string out;
+    char buffer[256];
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, size_t(n));
+    close(master);
+    return out;
+}
 
 // Restores the process-wide debug level after a test changed it.
 struct DebugLevel {
@@ -138,6 +174,37 @@ TEST(logz, ColouredPrints)
     CaptureStderr();
     blue.printfRed("x\n");
     EXPECT_EQ(GetCapturedStderr(), "\x1b[1;31m\x1b[0;34mb-->x\n" + kReset + kReset);
+}
+
+TEST(logz, ColourCodesOnlyWhileStandardErrorIsATerminal)
+{
+    ScopedFolderRoots roots;
+    logz::sColourCodes = logz::ColourCodes::whenTerminal;
+    logz blue("b", "", true, "blue", 0);
+    const struct {
+        const char* where;
+        std::string (*print)(logz&);
+        bool colours;
+    } cases[] = {
+        {"a file",
+         [](logz& channel) {
+             CaptureStderr();
+             channel.printfRed("n=%d\n", 7);
+             return GetCapturedStderr();
+         },
+         false},
+        {"a terminal", &printedOnATerminal, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const std::string printed = c.print(blue);
+        EXPECT_NE(printed.find("b-->n=7"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find('\x1b') != std::string::npos, c.colours) << printed;
+    }
+    CaptureStderr();
+    blue.printStyle();
+    EXPECT_EQ(GetCapturedStderr(), "");
+    logz::sColourCodes = logz::ColourCodes::always;
 }
 
 TEST(logz, LogAppendsDatedLinesToTheChannelFile)

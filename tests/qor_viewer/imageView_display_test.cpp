@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -248,4 +249,99 @@ TEST_F(ImageViewWindow, TheSamplePatchesShowAsLittleCMSConvertsThem)
     cmsDeleteTransform(toScreen);
     cmsCloseProfile(screen);
     cmsCloseProfile(source);
+}
+
+// A picture centred in a view wider than its fitted width (a portrait page fitted to the
+// height) ends at its own last pixel column: the column after it is the background on
+// every row, whatever the parity of the margin.
+TEST_F(ImageViewWindow, ACentredPictureEndsAtItsLastColumn)
+{
+    const fs::path generator = lumivane_test::testDataDir().parent_path() / "proofserver" / "sample.py";
+    const auto run =
+        lumivane_test::runProcess({"/usr/bin/env", "python3", "-B", generator.string(), "--out", mRoot.str()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string folder = (mRoot.path() / "root/ProofImages/101/sample_cmyk.tiles").string();
+    const fs::path built = lumivane_test::binDir().parent_path() / "resources";
+    const fs::path resources = mRoot.path() / "resources";
+    fs::create_directories(resources);
+    for (const fs::path& from : {built, built / "TileEngine"})
+        for (const auto& entry : fs::directory_iterator(from))
+            if (entry.is_regular_file())
+                fs::create_symlink(entry.path(), resources / entry.path().filename());
+
+    // A display profile on the root window and among the user's profiles, as in the test above.
+    const std::vector<uint8_t> display = displayProfileBytes();
+    {
+        FILE* f = std::fopen((commonFolders::getSystemProfilesFolder() + "Wide display.icc").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(display.data(), 1, display.size(), f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(x11screens::setScreenIccProfile(0, display));
+
+    // View sizes whose fitted 600 x 400 picture leaves odd and even margins at its sides.
+    const struct {
+        int width, height;
+    } sizes[] = {{700, 450}, {1000, 600}, {701, 451}, {999, 333}, {1000, 450}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        std::unique_ptr<QORImageProvider> provider(QORImageProvider::newBestProviderForFile(folder));
+        ASSERT_NE(provider, nullptr);
+        ASSERT_TRUE(provider->initWithContentsOfFile(folder, 2048, 2048)) << provider->reasonForInitFailure();
+        std::vector<uint8_t> pixels(size_t(size.width) * size_t(size.height) * 4);
+        int offsetX = 0, imageWidth = 0;
+        {
+            auto view = std::make_shared<WindowView>(size.width, size.height);
+            ASSERT_TRUE(waitMapped(view->window->glView()));
+            view->mWindowHandle = int64_t(reinterpret_cast<intptr_t>(view->window->getHandle()));
+            view->mResourcesPath = resources.string();
+            view->mDefaultIntent = TileRenderer::kRelativeColorimetric;
+            view->initializeGL();
+            ASSERT_NE(view->getGLContext(), nullptr);
+            ASSERT_TRUE(view->setupWithImageProvider(provider.get(), false));
+            view->setViewRectSize(size.width, size.height);
+            view->resizeGLContext(0, 0, size.width, size.height);
+            ASSERT_TRUE(view->setZoomFactor(-1));
+            ASSERT_TRUE(view->setBackground("#404040"));
+            const float zoom = view->getZoomFactor();
+            imageWidth = int(std::floor(600 * zoom));
+            ASSERT_LT(imageWidth + 2, size.width) << "the picture is narrower than the view";
+            bool complete = false;
+            for (int frame = 0; frame < 200 && !complete; ++frame) {
+                ASSERT_TRUE(view->makeCurrentContextGL());
+                glViewport(0, 0, size.width, size.height);
+                glDisable(GL_SCISSOR_TEST);
+                glClear(GL_COLOR_BUFFER_BIT);
+                complete = view->paintGLsub(0, 0);
+                if (!complete)
+                    view->getImage()->renderNextTiles();
+            }
+            ASSERT_TRUE(complete);
+            offsetX = view->mOffsetX;
+            glReadBuffer(GL_BACK);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, size.width, size.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            view->swapBuffersGL();
+            view->getImage()->renderer()->cleanupPools();
+        }
+        TileRenderer::XYZ_BitmapPool.cleanUp();
+        TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
+        TileRenderer::SpotColorPool.cleanUp();
+
+        const auto at = [&](int x, int y) {
+            const uint8_t* p = &pixels[(size_t(y) * size_t(size.width) + size_t(x)) * 4];
+            return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+        };
+        const std::array<uint8_t, 3> background{64, 64, 64};
+        int backgroundRows = 0, pictureRows = 0;
+        for (int y = 0; y < size.height; ++y) {
+            backgroundRows += at(offsetX + imageWidth, y) == background ? 1 : 0;
+            // The picture reaches its last column (the view's first and last rows may take
+            // a rounded edge of it).
+            if (y > 0 && y + 1 < size.height)
+                pictureRows += at(offsetX + imageWidth - 1, y) != background ? 1 : 0;
+        }
+        EXPECT_EQ(backgroundRows, size.height) << "the column right of the picture is the background";
+        EXPECT_EQ(pictureRows, size.height - 2) << "the picture's last column is drawn";
+    }
 }

@@ -4,6 +4,7 @@
 #include "navFixture.h"
 
 #include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIScrollBar.h"
 #include "viewer/images/qorThumbnailBar.h"
 
 #include <cstdlib>
@@ -110,3 +111,18 @@ TEST_F(Docking, TheShownSidePanelReachesDownToTheToolBarAndCutsTheStrip)
 }
 
 } // namespace
+
+TEST_F(Docking, TheImagesStartBelowTheStripsScrollBar)
+{
+    // Ten tiles are wider than the window: the strip shows its scroll bar.
+    ASSERT_NO_FATAL_FAILURE(build(10));
+    viewer->enableDock(true);
+    auto strip = viewer->findGroup("thumbnails");
+    ASSERT_TRUE(strip);
+    auto bar = strip->mHorizontalScrollBar;
+    ASSERT_TRUE(bar && bar->isVisible());
+    // The bar is drawn as its whole box, wider than its track.
+    const qorRect box = bar->box()->mAbsolute;
+    ASSERT_GT(box.bottom - box.top, bar->mTrackRect.bottom - bar->mTrackRect.top);
+    EXPECT_GE(offsets().top, box.bottom) << "the bar covers no row of the images";
+}

@@ -7,6 +7,7 @@
 
 #include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
+#include "foundation/HandyServices.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
@@ -25,6 +26,8 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -149,4 +152,38 @@ TEST_F(LayoutWindowOnScreen, CanvasDrawnClicksRoutedAndResizeHeldAtTheMinimum)
     mViewer->destroyDesktopView();
     EXPECT_EQ(mViewer->mDesktopWindow, nullptr);
     EXPECT_EQ(mViewer->mWindowHandle, 0);
+}
+
+TEST_F(LayoutWindowOnScreen, AStartingViewersWindowLevelFollowsFloatingAndTheHiddenProofList)
+{
+    const std::string marker = commonFolders::getSharedSupportPath("HIDE.txt", true);
+    const struct {
+        bool floating;
+        bool hideMarker;
+        int levelBefore;
+        int levelAfter;
+    } cases[] = {
+        {false, false, 0, 3}, // full screen: above the other windows
+        {false, true, 0, 3},
+        {true, true, 3, 0},  // floating with the proof list hidden: back to normal
+        {true, false, 3, 3}, // floating: left as it is
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.floating ? "floating" : "full screen") + (c.hideMarker ? ", HIDE.txt" : ""));
+        std::filesystem::remove(marker);
+        if (c.hideMarker)
+            std::ofstream(marker) << "hide";
+        mViewer->mConfig.setFloating(c.floating);
+        mViewer->initDesktopView(0, !c.floating);
+        auto window = mViewer->mDesktopWindow;
+        ASSERT_NE(window, nullptr);
+        auto* os = dynamic_cast<qorOSWindowX11*>(window->getWindow());
+        ASSERT_NE(os, nullptr);
+        c.levelBefore ? os->setTopLevel() : os->setNormalLevel();
+
+        mViewer->applyStartWindowLevel();
+        EXPECT_EQ(os->level(), c.levelAfter);
+        mViewer->destroyDesktopView();
+    }
+    std::filesystem::remove(marker);
 }

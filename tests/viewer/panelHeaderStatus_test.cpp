@@ -10,6 +10,7 @@
 #include "qor_overdraw/generators/pngWriter.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
@@ -206,6 +207,46 @@ TEST_F(PanelHeader, OnlyThePassedPanelsFrameShowsAndTheFxButtonFollowsFxMode)
         EXPECT_EQ(fx->content.attr("image", "source"), c.fxImage);
         EXPECT_EQ(fx->content.attr("HBox", "visible"), c.fxVisible);
     }
+}
+
+TEST_F(PanelHeader, PressingAPanelButtonMovesTheFrameToIt)
+{
+    withOverlay();
+    auto header = openHeader();
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(mViewer->panelSelected(), "infos");
+    // Which frames of the live header show.
+    const auto shownFrames = [&] {
+        std::vector<std::string> shown;
+        for (const char* panel : {"infos", "channels", "meas", "notes", "signoffs", "fx"}) {
+            auto box = std::dynamic_pointer_cast<qorUIObjectRect>(header->findUIObject(std::string(panel) + "Frame"));
+            auto image = box ? box->findImage("image") : nullptr;
+            if (image && image->isVisible())
+                shown.push_back(panel);
+        }
+        return shown;
+    };
+    using Shown = std::vector<std::string>;
+    EXPECT_EQ(shownFrames(), Shown{"infos"});
+
+    const struct {
+        const char* pressed;
+        Shown shown;
+    } cases[] = {
+        {"notes", {"notes"}},          // the open panel's frame goes, the pressed one's shows
+        {"infos", {"infos", "notes"}}, // the open panel is still "infos" until the release
+        {"nothing", {"notes"}},        // a name without a frame only takes the open one's away
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pressed);
+        EXPECT_TRUE(run("showPannelFrame4", {c.pressed}));
+        EXPECT_EQ(shownFrames(), c.shown);
+    }
+
+    // With no panel open nothing changes.
+    mViewer->setPanelSelected("");
+    EXPECT_TRUE(run("showPannelFrame4", {"signoffs"}));
+    EXPECT_EQ(shownFrames(), Shown{"notes"});
 }
 
 TEST_F(PanelHeader, StatusFilterEntriesFollowTheServersSignoffModel)

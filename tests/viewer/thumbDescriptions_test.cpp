@@ -46,14 +46,15 @@ TEST_F(ThumbDescriptions, Geometry)
              return buildThumbObject(b, "http://h/f", "A", "rev 2", 0, 0, 100, 120, 7, 0, 9, 0, true, "", "", "open()",
                                      "", false);
          },
+         // The picture, then two text lines 15 pixels apart, the second ending inside the tile.
          {{"image", 0, "width", "70"},
-          {"image", 0, "height", "90"},
+          {"image", 0, "height", "82"},
           {"image", 0, "fileID", "7"},
           {"image", 0, "pageNumber", "0"},
           {"image", 0, "fileOpenIcon", "<absent>"},
-          {"textField", 0, "y", "90"},
+          {"textField", 0, "y", "82"},
           {"textField", 0, "tooltip", "<absent>"},
-          {"textField", 1, "y", "104"},
+          {"textField", 1, "y", "97"},
           {"textField", 1, "text", "rev 2"},
           {"HBox", 0, "imageName", "A"}}},
         {"an image thumbnail 200 by 200",

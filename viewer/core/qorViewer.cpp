@@ -6,6 +6,7 @@
 #include "viewer/calibration/viewerCalibration.h"
 
 #include "app/runtime/qorTimer.h"
+#include "app/kxBridgeNative.h"
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
 #include "foundation/ApplicationServices.h"
@@ -13,6 +14,8 @@
 #include "qor_overdraw/kxInputManager.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIImage.h"
+#include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/uiActions.h"
@@ -21,6 +24,7 @@
 #include "foundation/Base64.h"
 #include "viewer/calibration/eizoWidget.h"
 #include "viewer/core/kxSplashLogo.h"
+#include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/patch/qorColorPatch.h"
 #include "viewer/images/qorUIObjectThumb.h"
 
@@ -266,8 +270,22 @@ void qorViewer::removePanels()
         removeGroup(id);
 }
 
-// The panels' header groups come with the panels.
-void qorViewer::showPannelFrame4(const std::string& /*name*/) {}
+// The frame around a panel button follows the button pressed: the open panel's frame goes,
+// the pressed panel's shows.
+void qorViewer::showPannelFrame4(const std::string& name)
+{
+    auto header = getCurrentPanelHeader();
+    if (!header)
+        return;
+    const auto showFrame = [&](const std::string& panel, bool show) {
+        auto frame = std::dynamic_pointer_cast<qorUIObjectRect>(header->findUIObject(panel + "Frame"));
+        if (auto image = frame ? frame->findImage("image") : nullptr)
+            image->setVisible(show);
+    };
+    showFrame(panelSelected(), false);
+    showFrame(name, true);
+    setNeedsDisplay();
+}
 
 // ---- accessors ----
 
@@ -378,8 +396,33 @@ void qorViewer::initFromParams(std::shared_ptr<qorViewerParams> params)
     qorViewerInstance::enableEverything();
     createFloatingBar();
     openProof();
+    applyStartWindowLevel();
     if (!wasShown)
         mDesktopViewShown = true;
+}
+
+// A full-screen viewer starts above the other windows; a floating one goes back to the
+// normal level when the proof list is hidden, so that it does not cover the page.
+void qorViewer::applyStartWindowLevel()
+{
+    if (!isFloating())
+        setTopLevel();
+    else if (KXClient_checkHideProoflistOption())
+        setNormalLevel();
+}
+
+void qorViewer::setTopLevel()
+{
+    if (mDesktopWindow)
+        mDesktopWindow->setTopLevel();
+}
+
+void qorViewer::setNormalLevel()
+{
+    if (!mDesktopWindow)
+        return;
+    setNeedsDisplay();
+    mDesktopWindow->setNormalLevel();
 }
 
 void qorViewer::loadProofConfig()
@@ -518,6 +561,8 @@ void qorViewer::applyProofUpdate(qorViewerParams& fresh)
     const auto displays = configDisplays();
     checkEnableOMI(displays.empty() ? 0 : displays.front(), false);
     applyFiltersToThumbs();
+    // The images set up again below take their saved place in the layout.
+    qorImg::mLoadImageLayoutPositionAtSetup = true;
 
     const auto items = mImages;
     for (const auto& img : items) {
@@ -546,6 +591,8 @@ void qorViewer::notesUpdated()
 }
 
 // ---- close sequence ----
+
+void qorViewer::setCalibrationPluginVersion(const std::string& version) { mCalibrationPluginVersion = version; }
 
 void qorViewer::notifyCloseProof()
 {

@@ -127,6 +127,11 @@ public:
 
     // ---- opening ----
     void loadProofConfig();
+    // The window level a new viewer starts at: the top level full screen, the normal
+    // level when floating with the proof list hidden.
+    void applyStartWindowLevel();
+    void setTopLevel();
+    void setNormalLevel();
     void initView(bool show);
     // The saved image positions: those of images that left the proof are removed, the
     // others take the image's index in the list; all dropped; restored into the layout
@@ -198,8 +203,12 @@ public:
     bool isPrintProcessEditorUp() const;
     void refreshProof();
 
+    // ---- what the page reports through the host ----
+    void setCalibrationPluginVersion(const std::string& version) override;
+    const std::string& calibrationPluginVersion() const { return mCalibrationPluginVersion; }
+
     // ---- close sequence ----
-    void notifyCloseProof();
+    void notifyCloseProof() override;
     void resetViewboothStatus();
 
     // ---- neighbours' operations the spine calls ----
@@ -487,6 +496,8 @@ public:
     std::string mCachedProfileName;
     std::string mSelectedSourceProfile;
     bool mSignoffsChanged = false;
+    // The calibration plug-in's version as the page reports it.
+    std::string mCalibrationPluginVersion;
     qorVector2 mLastMousePosition;
     bool mMaximized = false;
     bool mMinimized = false;

@@ -80,8 +80,9 @@ void qorViewer::refreshDockedStatus()
         if (strip && thumbnailStripShown() && mConfig.thumbnailsBarEnabled) {
             const qorRect r = strip->getRect();
             top += int32_t(r.bottom - r.top);
+            // The scroll bar under the strip is drawn as its whole box, not just its track.
             if (auto bar = strip->mHorizontalScrollBar; bar && bar->isVisible()) {
-                const qorRect b = bar->mTrackRect;
+                const qorRect b = bar->box()->mAbsolute;
                 top += int32_t(b.bottom - b.top);
             }
         }

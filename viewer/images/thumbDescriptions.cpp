@@ -56,6 +56,14 @@ uiObjectParams thumbRecord(int32_t x, int32_t y, int32_t width, int32_t height, 
     return object;
 }
 
+// A tile's two text lines (name, then revision or item count) under its picture. The
+// toolkit draws an 11-point line from 7 to 21 pixels below its field's top, so the lines
+// stand 15 pixels apart and the second ends inside the tile, above the strip's scroll bar.
+constexpr int32_t kFirstLineFromBottom = 38;
+constexpr int32_t kSecondLineFromBottom = 23;
+// The picture keeps clear of the first line.
+constexpr int32_t kPictureClearance = 38;
+
 uiTextFieldParams thumbLabel(const char* id, int32_t y, const char* color, const std::string& text,
                              const std::string& tooltip)
 {
@@ -95,7 +103,7 @@ std::string buildThumbObject(uiBuilder& builder, const std::string& url, const s
     icon.x = "0";
     icon.y = "0";
     icon.width = uiBuilder::int2String(width - 30);
-    icon.height = uiBuilder::int2String(height - 30);
+    icon.height = uiBuilder::int2String(height - kPictureClearance);
     icon.source = url + "/icon.jpg";
     icon.align = "center";
     icon.margin = 2;
@@ -111,14 +119,14 @@ std::string buildThumbObject(uiBuilder& builder, const std::string& url, const s
     s += builder.buildClickImage(icon);
 
     if (clone) {
-        uiTextFieldParams label =
-            thumbLabel("thumbName", height - 30, "light gray", ApplicationServices::translate("CLONE"), tooltip);
+        uiTextFieldParams label = thumbLabel("thumbName", height - kFirstLineFromBottom, "light gray",
+                                             ApplicationServices::translate("CLONE"), tooltip);
         label.fontSize = 16;
         s += builder.buildTextField(label);
     } else {
-        uiTextFieldParams label = thumbLabel("thumbName", height - 30, "white", fitted, tooltip);
+        uiTextFieldParams label = thumbLabel("thumbName", height - kFirstLineFromBottom, "white", fitted, tooltip);
         s += builder.buildTextField(label);
-        uiTextFieldParams rev = thumbLabel("thumbRevision", height - 16, "white", revision, "");
+        uiTextFieldParams rev = thumbLabel("thumbRevision", height - kSecondLineFromBottom, "white", revision, "");
         s += builder.buildTextField(rev);
     }
     return s + builder.finishObjectXml();
@@ -150,7 +158,7 @@ std::string buildFolderThumbObject(uiBuilder& builder, const std::string& url, c
 
     uiClickImageParams icon;
     icon.width = uiBuilder::int2String(width - 30);
-    icon.height = uiBuilder::int2String(height - 30);
+    icon.height = uiBuilder::int2String(height - kPictureClearance);
     icon.source = home ? "toolbar/folderHome.png" : "toolbar/folderUp.png";
     icon.down = home ? "toolbar/folderHome.png" : "toolbar/folderDown.png";
     icon.align = "center";
@@ -163,9 +171,9 @@ std::string buildFolderThumbObject(uiBuilder& builder, const std::string& url, c
     uiBuilder::addBoolean(icon.extraAttributes, "home", home);
     s += builder.buildClickImage(icon);
 
-    uiTextFieldParams label = thumbLabel("folderName", height - 30, "white", fitted, tooltip);
+    uiTextFieldParams label = thumbLabel("folderName", height - kFirstLineFromBottom, "white", fitted, tooltip);
     s += builder.buildTextField(label);
-    uiTextFieldParams info = thumbLabel("folderInfo", height - 16, "grey", " ", "");
+    uiTextFieldParams info = thumbLabel("folderInfo", height - kSecondLineFromBottom, "grey", " ", "");
     if (!home) {
         if (count == 1)
             info.text = "1 " + ApplicationServices::translate("item");

@@ -70,7 +70,8 @@ TEST_F(CalibratorLifeCycle, DestructionClearsThePointersAndSaysSoOnlyWhenThereIs
 
 TEST_F(CalibratorLifeCycle, CreationStartsItsFiveLogsAfreshAndWritesItsBanner)
 {
-    const char* const cleared[] = {"MEAS_TIME.log", "MEAS.log", "Gamma.log", "calibrator.log", "debug.log"};
+    const char* const cleared[] = {"MEAS_TIME.log", "MEAS.log", "Gamma.log", "calibrator.log",
+                                   ApplicationServices::kDebugLog};
     for (const char* name : cleared)
         writeLog(name, "left from before\n");
     writeLog("viewer.log", "left from before\n");
@@ -79,7 +80,7 @@ TEST_F(CalibratorLifeCycle, CreationStartsItsFiveLogsAfreshAndWritesItsBanner)
     for (const char* name : cleared)
         EXPECT_EQ(logText(name).find("left from before"), std::string::npos) << name;
     EXPECT_NE(logText("viewer.log").find("left from before"), std::string::npos) << "other logs stay";
-    for (const char* name : {"calibrator.log", "debug.log"})
+    for (const char* name : {"calibrator.log", ApplicationServices::kDebugLog})
         EXPECT_NE(logText(name).find("calibrator version:1.3.7 (1D221)\n"), std::string::npos) << name;
     EXPECT_NE(logText("calibrator.log").find("History folder: "), std::string::npos);
     EXPECT_EQ(logText("calibrator.log").find("Undefined Calibrator resources folder path"), std::string::npos);

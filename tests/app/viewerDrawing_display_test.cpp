@@ -1,0 +1,102 @@
+// A normal session of the real program against the test proof server, as a user starts
+// it: the thumbnail strip's folder tiles with their two text lines inside the tile, and
+// what the program writes to its standard error when that is not a terminal.
+#include "app/programScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <utility>
+#include <vector>
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+
+namespace {
+
+constexpr auto kCaseLimit = 120s;
+
+TEST(ViewerSessionOutput, ANormalSessionWritesNoTerminalCodesNorForeignResourcePaths)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kCaseLimit;
+    const auto remaining = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    };
+    const SampleLayout sample = sampleLayout();
+    ASSERT_GT(sample.height, 0);
+    ProgramSession session("viewerSessionOutput");
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    how.serverConfig = R"({"list_rgb_image": true})";
+    ASSERT_TRUE(session.prepare(how));
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(remaining()));
+
+    // The session is under way once the picture shows.
+    const double aspect = double(sample.width) / sample.height;
+    std::optional<Screenshot> shot;
+    std::optional<Box> image;
+    shell_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            image = shot ? findFrame(*shot, isSampleFrame, aspect, sample.width / 4, shot->width) : std::nullopt;
+            return image || !session.clientRunning();
+        },
+        remaining());
+    ASSERT_TRUE(image) << session.clientErrors();
+
+    // The strip's first tile is one of the proof's folders: a dark box at the window's
+    // top left, its picture, then its name and its item count, each line whole.
+    const auto dark = [](const Rgb& p) { return std::max({p.r, p.g, p.b}) < 60; };
+    const auto text = [](const Rgb& p) { return std::max({p.r, p.g, p.b}) > 110; };
+    int tileRight = 2;
+    while (tileRight < shot->width && dark(shot->at(tileRight, 2)))
+        ++tileRight;
+    ASSERT_GT(tileRight, 60) << "no folder tile at the strip's start";
+    int tileBottom = 2;
+    while (tileBottom < image->top && dark(shot->at(2, tileBottom)))
+        ++tileBottom;
+    // The rows holding text, from the tile's bottom up to the picture above the lines.
+    std::vector<bool> textRow(size_t(tileBottom), false);
+    for (int y = 0; y < tileBottom; ++y)
+        for (int x = 2; x < tileRight - 2 && !textRow[size_t(y)]; ++x)
+            textRow[size_t(y)] = text(shot->at(x, y));
+    std::vector<std::pair<int, int>> lines; // [first, last] rows of each run, lowest first
+    for (int y = tileBottom - 1; y >= 0 && lines.size() < 2;) {
+        if (!textRow[size_t(y)]) {
+            --y;
+            continue;
+        }
+        const int last = y;
+        while (y >= 0 && textRow[size_t(y)])
+            --y;
+        lines.push_back({y + 1, last});
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    std::printf("folder tile: bottom %d, name rows %d-%d, item count rows %d-%d\n", tileBottom, lines[1].first,
+                lines[1].second, lines[0].first, lines[0].second);
+    EXPECT_LT(lines[0].second, tileBottom - 1) << "the item count ends inside the tile";
+    EXPECT_GE(lines[0].second - lines[0].first, 6) << "the item count is a whole line, not its top";
+    EXPECT_GE(lines[1].second - lines[1].first, 6) << "the name is a line of its own";
+    session.client().signal(SIGTERM);
+    session.client().wait(15s);
+
+    const std::string errors = shell_test::readText((session.root() / "client.err").string());
+    std::istringstream errorLines(errors);
+    int count = 0;
+    for (std::string line; std::getline(errorLines, line);)
+        ++count;
+    std::printf("standard error: %d lines\n", count);
+    EXPECT_EQ(errors.find('\x1b'), std::string::npos) << "terminal colour codes on a file";
+    EXPECT_EQ(errors.find("../MacOS"), std::string::npos);
+    EXPECT_EQ(errors.find("CFDictionaryGetValue failed"), std::string::npos);
+    EXPECT_EQ(errors.find("Monitor plugin not found"), std::string::npos);
+}
+
+} // namespace
