@@ -5,7 +5,9 @@
 #include "app/kxNativeDispatch.h"
 #include "app/kxplugin.h"
 #include "dispatchFakes.h"
+#include "app/bridge/kxSessionServer.h"
 #include "foundation/Base64.h"
+#include "foundation/OSXServices.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +221,34 @@ TEST_F(Dispatch, StartingTheDesktopViewerHidesTheBrowserOnRequestAndMarksTheView
              {std::string("https://srv"), 42, std::string("d"), std::string("p"), std::string("l")});
     EXPECT_EQ(journal, (Journal{"clientVersion:5.0.8", "show:0", "instances", "startViewer:https://srv|42|d|p|l"}));
     EXPECT_TRUE(viewerObj.mViewerStarted);
+}
+
+TEST_F(Dispatch, AViewerForAServerOtherThanThePagesOwnHttpsServerIsRefusedWithAMessage)
+{
+    std::vector<std::string> shown;
+    auto previous = OSXServices::setAlertPresenter(
+        [&](const std::string& title, const std::string& message, const std::vector<std::string>&) {
+            shown.push_back(title + ": " + message);
+            return 0;
+        });
+    kxSetSessionServer("https://srv/ZevozOdidir/direct.html");
+    for (const std::string server : {"file:///home/user", "http://srv", "https://elsewhere"}) {
+        journal.clear();
+        shown.clear();
+        dispatch("viewer_startDesktopViewer", {server, 42, std::string("d"), std::string("p"), std::string("l")});
+        EXPECT_EQ(journal, Journal{}) << server;
+        EXPECT_FALSE(viewerObj.mViewerStarted) << server;
+        ASSERT_EQ(shown.size(), 1u) << server;
+        EXPECT_NE(shown[0].find("The proof could not be opened: The proof server \"" + server + "\""),
+                  std::string::npos)
+            << shown[0];
+    }
+    journal.clear();
+    dispatch("viewer_startDesktopViewer",
+             {std::string("https://srv"), 42, std::string("d"), std::string("p"), std::string("l")});
+    EXPECT_EQ(journal, (Journal{"clientVersion:5.0.8", "instances", "startViewer:https://srv|42|d|p|l"}));
+    kxSetSessionServer("");
+    OSXServices::setAlertPresenter(previous);
 }
 
 TEST_F(Dispatch, OpenWidgetTakesTheTicketOnlyWhenOneIsGiven)
