@@ -170,6 +170,8 @@ TEST_F(ImgSetup, AFailingSetUpRetriesWithGrowingDelaysThenGivesUp)
     }
     ASSERT_TRUE(img->setupGaveUp());
     EXPECT_EQ(overlayText(*img), qorImg::kSetupFailedText);
+    // The cause the user is told: a folder of no image kind the viewer reads.
+    EXPECT_EQ(img->setupFailureReason(), "no reader takes its files");
 
     // Given up: no frames asked for, no step run, however long it waits.
     const int stepsBefore = img->profileSteps;
@@ -192,6 +194,30 @@ TEST_F(ImgSetup, AFailingSetUpRetriesWithGrowingDelaysThenGivesUp)
     img->connect2Source("file://" + broken.str(), resourcesFolder(), "", 3, false);
     EXPECT_EQ(img->setupFailures(), 0);
     EXPECT_EQ(img->mSetupState, 0);
+}
+
+// An image whose location holds control characters is refused when it is connected, with
+// its cause, instead of waiting for properties that can never be downloaded.
+TEST_F(ImgSetup, ALocationWithControlCharactersIsRefusedAtOnceWithItsCause)
+{
+    const std::string addresses[] = {"https://proof.example/ProofImages/101/a\x1b[31m.tiles/",
+                                     "https://proof.example/ProofImages/101/a\r\n.tiles/", sampleAddress() + "\x7f"};
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
+        auto img = std::make_shared<ProbeImg>(layout);
+        img->mWindowHandle = layout->mWindowHandle;
+        EXPECT_FALSE(img->connect2Source(address, layout->mConnectResourcesPath, "", 3, false));
+        EXPECT_EQ(img->setupFailureReason(), "its location holds control characters");
+        EXPECT_TRUE(img->setupGaveUp());
+        EXPECT_EQ(img->mSetupState, qorImg::kSetupFailed);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(img->checkSetupProviderAndImageDone());
+        EXPECT_TRUE(img->requested.empty()) << "nothing is downloaded for it";
+        // A sound address connects the same item again.
+        EXPECT_TRUE(img->connect2Source(sampleAddress(), layout->mConnectResourcesPath, "", 3, false));
+        EXPECT_EQ(img->setupFailureReason(), "");
+        EXPECT_EQ(img->setupFailures(), 0);
+    }
 }
 
 TEST_F(ImgSetup, ConnectionMapsTheAddressToLocalFolders)
