@@ -4,6 +4,8 @@
 // and then gives up.
 #include "viewer/imgFixture.h"
 
+#include "foundation/folderRoots.h"
+
 #include <fstream>
 
 using namespace imgtest;
@@ -248,6 +250,11 @@ TEST_F(ImgSetup, ConnectionMapsTheAddressToLocalFolders)
         EXPECT_TRUE(endsWith(img->localFolder(), c.local)) << img->localFolder();
         EXPECT_EQ(img->remoteFolder(), c.remoteFolder);
         EXPECT_EQ(img->remoteAddress(), c.address);
+        // A downloaded image is a cache: it lies below the per-user cache root.
+        if (std::string(c.address).rfind("https:", 0) == 0) {
+            EXPECT_EQ(img->localBaseFolder().rfind(folderRootPath(FolderRoot::userCache) + "/RUV/", 0), 0u)
+                << img->localBaseFolder();
+        }
         EXPECT_EQ(img->mSetupState, 0);
         if (c.clone) {
             EXPECT_TRUE(fs::is_directory(img->localFolder()));

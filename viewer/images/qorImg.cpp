@@ -114,7 +114,8 @@ bool qorImg::connect2Source(const std::string& address, const std::string& resou
         remote.pop_back();
         const size_t slash = remote.find_first_of("/\\");
         const std::string hostAndPath = slash == std::string::npos ? std::string() : remote.substr(slash + 2);
-        tilesFolder = commonFolders::getUserTmpPath(hostAndPath, false) + "/" + qorFileInfo(remote).fileName();
+        // Downloaded images are a cache: below the per-user cache root.
+        tilesFolder = commonFolders::getUserCacheTmpPath(hostAndPath, false) + "/" + qorFileInfo(remote).fileName();
         plainFileFolder = clone ? tilesFolder + "/clone/" : tilesFolder;
     }
     if (clone)
