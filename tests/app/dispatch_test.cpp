@@ -143,7 +143,19 @@ std::vector<Row> wholeTable()
 
 } // namespace
 
-class Dispatch : public LinkedShell {};
+// A row that refuses its arguments tells the user in an alert: the suite answers alerts
+// itself instead of showing dialogs on the display.
+class Dispatch : public LinkedShell {
+protected:
+    Dispatch()
+        : mPrevious(OSXServices::setAlertPresenter(
+              [](const std::string&, const std::string&, const std::vector<std::string>&) { return 0; }))
+    {}
+    ~Dispatch() override { OSXServices::setAlertPresenter(mPrevious); }
+
+private:
+    OSXServices::AlertPresenter mPrevious;
+};
 
 TEST_F(Dispatch, EveryNameOfTheTableRunsItsAction)
 {
