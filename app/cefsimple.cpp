@@ -8,6 +8,7 @@
 #include "app/qorQuitFlag.h"
 #include "app/simple_app.h"
 #include "app/simple_handler.h"
+#include "foundation/logLineText.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/folderRoots.h"
 
@@ -58,10 +59,7 @@ std::string kxCommandLineForLog(const std::string& commandLine)
         i = valueEnd;
     }
     // One log line per start: a line break in a link must not write a line of its own.
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    return out;
+    return logLineText(out);
 }
 
 std::string kxGetWebExtensionsPath()

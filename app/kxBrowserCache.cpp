@@ -78,6 +78,11 @@ void kxClearBrowserCacheEx()
 
 void kxClearCache()
 {
+    // The downloaded images below the cache root go whole.
+    const std::string downloaded = commonFolders::getUserCacheTmpPath("");
+    for (const auto& entry : getEntriesForDirectoryAtPath4Cef(downloaded))
+        if (entry.at("isDir") == "true" && entry.at("filename") != "." && entry.at("filename") != "..")
+            removeFolder(downloaded + entry.at("filename"));
     std::string work = commonFolders::getUserTmpPath("", true);
     if (work.empty())
         return;

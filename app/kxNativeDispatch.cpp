@@ -4,12 +4,14 @@
 
 #include "app/coreFunctions.h"
 #include "app/bridge/kxBridgeTable.h" // kxClientVersion
+#include "app/bridge/kxSessionServer.h"
 #include "foundation/kxJavaScript.h"
 #include "app/kxplugin.h"
 #include "app/simple_handler.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/HandyServices.h"
+#include "foundation/OSXServices.h"
 #include "foundation/utils.h"
 
 #include <unistd.h>
@@ -78,8 +80,15 @@ void writeSharedFile(const char* name, const std::string& content)
     ApplicationServices::writeTextFile(path.c_str(), content);
 }
 
-void startDesktopViewerRow(const CefRefPtr<CefBrowser>&, const Arguments& a)
+void startDesktopViewerRow(const CefRefPtr<CefBrowser>& browser, const Arguments& a)
 {
+    // The viewer reads its images and keeps its cache below the server it is given: a page
+    // names only its own https server.
+    const std::string page = browser ? browser->GetMainFrame()->GetURL() : std::string();
+    if (const std::string refused = kxProofServerRefusal(a.text(0), page); !refused.empty()) {
+        SystemWidgets::messageBox_Ok("The proof could not be opened", refused);
+        return;
+    }
     host().setClientVersion(kxClientVersion);
     kxBrowserLink& browserSide = *kxLinks().browser;
     if (browserSide.checkHideProoflistOption())

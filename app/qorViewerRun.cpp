@@ -130,8 +130,15 @@ std::shared_ptr<qorViewerParams> startViewerCommon(const std::shared_ptr<qorView
     qorViewerInstance::restoreSpecialRenderFlags();
     auto params = std::make_shared<qorViewerParams>(instance ? instance->proofLink() : nullptr);
     // An empty text is an absent document: the rights then come from the credentials.
-    if (!parseViewerParms(*params, description, permissions.empty() ? nullptr : &permissions,
-                          localPrefs.empty() ? nullptr : &localPrefs))
+    std::string problem;
+    const bool read = parseViewerParms(*params, description, permissions.empty() ? nullptr : &permissions,
+                                       localPrefs.empty() ? nullptr : &localPrefs, &problem);
+    // The user learns which proof did not open, or opened only in part, and why.
+    if (!problem.empty())
+        SystemWidgets::messageBox_Ok(read ? "The proof was opened in part" : "The proof could not be opened",
+                                     "The description of proof image " + std::to_string(proofImageID) + " from " +
+                                         server + " could not be read" + (read ? " whole" : "") + ": " + problem + ".");
+    if (!read)
         return params;
     params->server = server;
     params->startProofImageID = proofImageID;

@@ -13,7 +13,8 @@ class qorViewerInstance;
 class qorViewerParams;
 
 // Parameters for a proof from the page's texts; when the description does not parse,
-// the server fields stay unset.
+// the server fields stay unset. A description that cannot be read, or only in part, is
+// told to the user in an alert naming the proof image, the server and the cause.
 std::shared_ptr<qorViewerParams> startViewerCommon(const std::shared_ptr<qorViewerInstance>& instance,
                                                    const std::string& server, int32_t proofImageID,
                                                    const std::string& description, const std::string& permissions,

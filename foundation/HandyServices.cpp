@@ -158,6 +158,15 @@ std::string commonFolders::getUserTmpPath(const std::string& subPath, bool lastI
     return getUserCustomTmpPath("RUV", subPath.c_str(), lastIsFile);
 }
 
+std::string commonFolders::getUserCacheTmpPath(const std::string& subPath, bool lastIsFile)
+{
+    const std::string base = folderRootPath(FolderRoot::userCache) + "/RUV";
+    if (subPath.empty())
+        return base + "/";
+    createRoot(base, false);
+    return locateBelowRoot(base, subPath.c_str(), lastIsFile, false);
+}
+
 std::string commonFolders::getSystemProfilesFolder()
 {
     std::string folder = folderRootPath(FolderRoot::userProfiles);

@@ -26,6 +26,9 @@ public:
     // Path below the system's own per-user folder "RUV".
     static std::string getUserTmpPath(const char* subPath = nullptr, bool lastIsFile = false);
     static std::string getUserTmpPath(const std::string& subPath, bool lastIsFile = false);
+    // The same below the per-user cache root, for what the system may throw away at any time
+    // (downloaded images and their tiles): "RUV" and the sub-folders keep their names.
+    static std::string getUserCacheTmpPath(const std::string& subPath, bool lastIsFile = false);
     // The user's ICC profile folder, ending in "/", created when missing.
     static std::string getSystemProfilesFolder();
     // Default profile of a colour space: 0 or 'KXS ', 'Lab ', 'RGB ', anything else CMYK.

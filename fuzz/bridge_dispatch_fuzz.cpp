@@ -4,6 +4,7 @@
 // integer, "?" a boolean.
 #include "app/kxCalibratorCommands.h"
 #include "app/kxNativeDispatch.h"
+#include "foundation/OSXServices.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,10 @@ std::string gSharedFolder;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // A refused row tells the user in an alert: nobody is there to close one, so alerts are
+    // answered as if none could be shown.
+    OSXServices::setAlertPresenter(
+        [](const std::string&, const std::string&, const std::vector<std::string>&) { return -1; });
     // The booth rows write shared files: keep them in a folder of their own, removed at exit.
     char folder[] = "/tmp/lumivane-fuzz-XXXXXX";
     if (mkdtemp(folder)) {

@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as a JPEG file: the header, the ICC profile joined from APP2 chunks,
-// and the rows in two bands.
+// the rows in two bands, and the whole picture once more as one bitmap.
 #include "fuzz/imageFuzzSupport.h"
 #include "qor_2D/JPEGInput.h"
 
@@ -14,13 +14,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* icc = nullptr;
     uint32_t length = 0;
     in.getICCProfile(icc, length);
-    if (in.width < 1 || in.height < 1 || in.bitsPerSample != 8 ||
-        !image_fuzz::smallEnough(uint64_t(in.width), uint64_t(in.height), uint64_t(in.samplesPerPixel), 8))
+    // No raster is skipped for its size: the reader bounds it by the file's length, and the
+    // run's allocation limit fails a header that gets past that bound.
+    if (in.width < 1 || in.height < 1 || in.bitsPerSample != 8)
         return 0;
-    const size_t rowBytes = size_t(in.width) * size_t(in.samplesPerPixel);
-    std::vector<uint8_t> rows(rowBytes * size_t(in.height));
-    const int32_t half = in.height / 2;
-    if (in.readDataIntoBuffer(rows.data(), 0, half))
-        in.readDataIntoBuffer(rows.data() + rowBytes * size_t(half), half, 0);
+    {
+        const size_t rowBytes = size_t(in.width) * size_t(in.samplesPerPixel);
+        std::vector<uint8_t> rows(rowBytes * size_t(in.height));
+        const int32_t half = in.height / 2;
+        if (in.readDataIntoBuffer(rows.data(), 0, half))
+            in.readDataIntoBuffer(rows.data() + rowBytes * size_t(half), half, 0);
+    }
+    JPEGInput whole(path);
+    if (whole.open())
+        whole.newBitmap();
     return 0;
 }

@@ -3,6 +3,10 @@
 #include "foundation/MiscServices.h"
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs: the message codes, for the premature end.
+#include <jerror.h>
+
+#include <sys/stat.h>
 
 #include <csetjmp>
 #include <cstdlib>
@@ -27,6 +31,16 @@ void returnOnError(j_common_ptr cinfo)
 
 void quietMessage(j_common_ptr) {}
 
+// Warnings stay quiet, but a file that ends before its last row is a failed read: libjpeg
+// would otherwise pad the missing rows and call the picture whole.
+void failOnPrematureEnd(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        returnOnError(cinfo);
+    if (level < 0)
+        cinfo->err->num_warnings++;
+}
+
 } // namespace
 
 struct JPEGInput::Decoder {
@@ -50,6 +64,7 @@ bool JPEGInput::open()
     cinfo.err = jpeg_std_error(&mDecoder->error.pub);
     mDecoder->error.pub.error_exit = returnOnError;
     mDecoder->error.pub.output_message = quietMessage;
+    mDecoder->error.pub.emit_message = failOnPrematureEnd;
     if (setjmp(mDecoder->error.jump)) {
         jpeg_destroy_decompress(&cinfo);
         mDecoder.reset();
@@ -94,6 +109,14 @@ bool JPEGInput::readHeader(const char* resolutionTool)
         std::fprintf(stderr, "JPEGInput: error reading header!\n");
     width = int32_t(cinfo.image_width);
     height = int32_t(cinfo.image_height);
+    // Every 8 × 8 block of the fullest component costs at least one bit, so a file cannot
+    // hold more pixels than this; a header that declares more is a bomb or a cut file.
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 ||
+        uint64_t(width) * uint64_t(height) > uint64_t(info.st_size) * kMaxPixelsPerFileByte) {
+        mFailed = true;
+        return false;
+    }
     bitsPerSample = cinfo.data_precision;
     samplesPerPixel = cinfo.num_components;
     jpegColorSpace = cinfo.out_color_space;

@@ -18,6 +18,10 @@ class JPEGInput {
 public:
     // The most of the resolution tool's output that is read.
     static constexpr size_t kToolOutputLimit = 10000;
+    // The most pixels one byte of a file can describe: a block of 64 pixels of the fullest
+    // component takes at least one bit. A header declaring more than the file's length
+    // allows is refused before anything is sized from it.
+    static constexpr uint64_t kMaxPixelsPerFileByte = 8 * 64;
 
     explicit JPEGInput(const std::string& path);
     JPEGInput(const JPEGInput&) = delete;
@@ -26,10 +30,12 @@ public:
 
     bool open();
     void close();
-    // True once the header was read; false for a closed file or a damaged header. The tool
+    // True once the header was read; false for a closed file, a damaged header or one that
+    // declares more pixels than the file can hold. The tool
     // (or null) is run with the file's path when the file has no density unit.
     bool readHeader(const char* resolutionTool = nullptr);
     // Rows in order only: the first band starts at 0, each next one where the last ended.
+    // False, and so are later bands, when the file ends before the rows it declares.
     bool readDataIntoBuffer(void* buffer, int32_t startRow, int32_t rowCount);
     // Empty when the file cannot be decoded.
     std::shared_ptr<Bitmap> newBitmap();

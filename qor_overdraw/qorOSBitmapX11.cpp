@@ -35,6 +35,11 @@ void s_TiffReadErrorHandler(const char* module, const char* format, va_list args
     s_TiffReadWarningHandler(module, format, args);
 }
 
+bool fitsPictureLimit(int64_t width, int64_t height)
+{
+    return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide;
+}
+
 std::string lowerCaseExtension(const std::string& path)
 {
     std::string ext = std::filesystem::path(path).extension().string();
@@ -63,11 +68,15 @@ std::shared_ptr<Bitmap> loadBitmapAndSetAlpha(const std::string& path)
     const std::string ext = lowerCaseExtension(path);
     if (ext == ".png") {
         PNGInput input(path);
-        if (input.open())
+        bool fits = false;
+        try {
+            fits = input.open() && (input.readHeader(), fitsPictureLimit(input.width, input.height));
+        } catch (const PNGInputException&) {}
+        if (fits)
             bitmap = input.newBitmap();
     } else if (ext == ".jpg" || ext == ".jpeg") {
         JPEGInput input(path);
-        if (input.open())
+        if (input.open() && input.readHeader() && fitsPictureLimit(input.width, input.height))
             bitmap = input.newBitmap();
     } else {
         TIFFInput input(path);

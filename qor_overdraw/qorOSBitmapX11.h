@@ -12,8 +12,13 @@
 class Bitmap;
 class Fl_RGB_Image;
 
+// The widest and tallest picture the toolkit loads (icons, the navigator's thumbnail, the
+// display-number pictures): a PNG or JPEG header declaring more is refused before decoding.
+constexpr int64_t kMaxPictureSide = 4096;
+
 // A PNG, JPEG or TIFF picture (by its extension, in any letter case; ".jpeg" too). 8-bit
-// RGB comes back as RGBA with opaque alpha; everything else as read. Empty on any failure.
+// RGB comes back as RGBA with opaque alpha; everything else as read. Empty on any failure,
+// and for a PNG or JPEG wider or taller than kMaxPictureSide.
 std::shared_ptr<Bitmap> loadBitmapAndSetAlpha(const std::string& path);
 
 // The media clock in whole milliseconds.

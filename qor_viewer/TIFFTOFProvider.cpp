@@ -47,14 +47,14 @@ bool isSupportedDepth(int32_t bits) { return bits == 8 || bits == 16 || bits == 
 // Whether a tile of this shape stays within the limits, computed without overflow.
 bool tileFits(int32_t tileSize, int32_t samples, int32_t bits)
 {
-    if (tileSize < 1 || tileSize > int32_t(TIFFInput::kMaxTileSide) || samples < 1 ||
+    if (tileSize < 1 || tileSize > TIFFTOFProvider::kMaxTileSize || samples < 1 ||
         samples > TIFFTOFProvider::kMaxSamplesPerPixel || !isSupportedDepth(bits))
         return false;
     size_t pixels = 0, bytes = 0;
     if (__builtin_mul_overflow(size_t(tileSize), size_t(tileSize), &pixels) ||
         __builtin_mul_overflow(pixels, size_t(samples) * size_t(bits / 8), &bytes))
         return false;
-    return bytes <= TIFFInput::kMaxTileBytes;
+    return bytes <= TIFFTOFProvider::kMaxTileBytes;
 }
 
 // The level count of a pyramid that halves until the largest side fits one tile: 1 plus
@@ -178,8 +178,7 @@ bool TIFFTOFProvider::initialise(const std::string& path)
     // Sizes are checked against the limits here, before the level count, the tile reads or any
     // caller sizes a buffer from them.
     if (mImageWidth < 1 || mImageHeight < 1 || tileCount < 1 || imageCount < 1 || mTileSize < kMinTileSize ||
-        mImageWidth > Bitmap::kMaxSide || mImageHeight > Bitmap::kMaxSide ||
-        mTileSize > int32_t(TIFFInput::kMaxTileSide)) {
+        mImageWidth > Bitmap::kMaxSide || mImageHeight > Bitmap::kMaxSide || mTileSize > kMaxTileSize) {
         mReason = std::string(kHasProblems) + kIncorrectMetaData;
         return false;
     }

@@ -13,8 +13,12 @@ class TIFFTOFProvider : public QORImageProvider {
 public:
     // Limits on what a description may claim, checked before anything is sized from it.
     // A tile is tile side x tile side x samples x bytes per sample; the renderers take at most
-    // 32 channels.
+    // 32 channels. The proof server cuts 256-pixel tiles: a side of up to 1024 and a decoded
+    // tile of up to 64 MiB leave room for other servers while every tile the viewer reads,
+    // caches and converts stays small beside the renderers' byte-limited caches.
     static constexpr int32_t kMinTileSize = 17;
+    static constexpr int32_t kMaxTileSize = 1024;
+    static constexpr uint64_t kMaxTileBytes = uint64_t(64) << 20;
     static constexpr int32_t kMaxSamplesPerPixel = 32;
 
     TIFFTOFProvider();

@@ -4,6 +4,7 @@
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
+#include "foundation/atomicFile.h"
 #include "foundation/qorPathFormat.h"
 #include "foundation/urlSegments.h"
 
@@ -430,15 +431,16 @@ bool fileDownloader::copyFile(const std::string& target, const std::string& sour
     std::ifstream in(source, std::ios::binary);
     if (!in)
         return false;
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    std::vector<char> block(1048576);
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const std::streamsize n = in.gcount();
-        if (n > 0)
-            out.write(block.data(), n);
-    }
-    return static_cast<bool>(out);
+    // The copy takes the target's name only once it is whole: a reader of the cache, or a
+    // copy cut short by a crash, never meets half a tile under the tile's name.
+    return writeFileAtomically(target, [&in](FILE* out) {
+        std::vector<char> block(1048576);
+        while (in) {
+            in.read(block.data(), static_cast<std::streamsize>(block.size()));
+            const size_t n = size_t(in.gcount());
+            if (n > 0 && std::fwrite(block.data(), 1, n, out) != n)
+                return false;
+        }
+        return !in.bad();
+    });
 }

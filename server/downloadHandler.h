@@ -166,7 +166,8 @@ public:
     // Downloads in flight, of every kind.
     size_t countTilesDownloading();
     bool isPending(const std::string& key);
-    // Copies in blocks of 1 MiB; the same path as source and target copies nothing.
+    // Copies in blocks of 1 MiB through the atomic writer: the target is the old file or the
+    // whole copy, never part of it. The same path as source and target copies nothing.
     static bool copyFile(const std::string& target, const std::string& source);
     // A URL's file name with its blanks as "%20", as a whole path: the key of the actions.
     static std::string normalisedURL(const std::string& url);

@@ -341,10 +341,10 @@ bool parseProfilesNodeXML(xmlNodePtr profilesNode, std::vector<std::shared_ptr<q
 }
 
 bool parseViewerParms(qorViewerParams& params, const std::string& description, const std::string* permissions,
-                      const std::string* localPrefs)
+                      const std::string* localPrefs, std::string* problem)
 {
     myXmlDoc doc;
-    if (!proofXml::load(doc, description))
+    if (!proofXml::load(doc, description, problem))
         return false;
     myPrintf("***parseViewerParms\n");
     bool rightsRead = false;

@@ -17,9 +17,10 @@ constexpr size_t kMaxImageNotes = 20000;
 
 // Fills a freshly made record from the description; the permissions document and the local
 // preferences may be absent (null). False when the description cannot be read, and the
-// record then keeps its constructed values.
+// record then keeps its constructed values. `problem`, when given, says what was wrong with
+// the description: why it could not be read, or, when only part of it could, why not all.
 bool parseViewerParms(qorViewerParams& params, const std::string& description, const std::string* permissions = nullptr,
-                      const std::string* localPrefs = nullptr);
+                      const std::string* localPrefs = nullptr, std::string* problem = nullptr);
 
 // Appends the `profile` children of a `profiles` element, renaming same-named profiles with
 // one fingerprint ("Name#2" …) and dropping those with another fingerprint. Always true.

@@ -20,13 +20,25 @@ int32_t scaleValue(int32_t length)
     return length < 0 ? -scaled : scaled;
 }
 
-bool load(myXmlDoc& doc, const std::string& text)
+bool load(myXmlDoc& doc, const std::string& text, std::string* problem)
 {
-    if (text.empty() || text.size() > kMaxDocumentBytes)
+    std::string ignored;
+    std::string& why = problem ? *problem : ignored;
+    why.clear();
+    if (text.empty()) {
+        why = "it is empty";
         return false;
-    if (!doc.load(text, false))
+    }
+    if (text.size() > kMaxDocumentBytes) {
+        why = "it is larger than " + std::to_string(kMaxDocumentBytes >> 20) + " MiB";
         return false;
-    return root(doc) != nullptr;
+    }
+    const bool loaded = doc.load(text, false) && root(doc) != nullptr;
+    if (!doc.lastError().empty())
+        why = "it is not well-formed (" + doc.lastError() + ")";
+    else if (!loaded)
+        why = "it holds no document";
+    return loaded;
 }
 
 xmlNodePtr root(const myXmlDoc& doc) { return doc.mDoc ? xmlDocGetRootElement(doc.mDoc) : nullptr; }

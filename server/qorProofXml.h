@@ -18,8 +18,9 @@ extern float sUIScale;
 int32_t scaleValue(int32_t length);
 
 // Parses a server text with the recovery options; false when no document with a root
-// element results (an empty or oversized text included).
-bool load(myXmlDoc& doc, const std::string& text);
+// element results (an empty or oversized text included). `problem`, when given, says what
+// was wrong with the text, also when a document was recovered from it; empty for a sound one.
+bool load(myXmlDoc& doc, const std::string& text, std::string* problem = nullptr);
 xmlNodePtr root(const myXmlDoc& doc);
 
 bool isElement(xmlNodePtr node, const char* name);

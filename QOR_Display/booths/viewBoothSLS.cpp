@@ -11,6 +11,7 @@
 #include "QOR_Instruments/mtMeasure.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/folderRoots.h"
+#include "foundation/logLineText.h"
 
 namespace {
 
@@ -74,7 +75,11 @@ int16_t viewBoothSLS::SerialWriteReadCommand(const std::string& command, char* a
 {
     if (answer && capacity)
         answer[0] = 0;
-    slsLog(true, "SLS command: %s\n", command.c_str());
+    // Commands and answers reach the log as they were sent, line end included, with any
+    // other control character escaped: a free command comes from the page.
+    const bool ended = !command.empty() && command.back() == '\n';
+    const std::string shown = logLineText(command.substr(0, command.size() - (ended ? 1 : 0))) + (ended ? "\n" : "");
+    slsLog(true, "SLS command: %s\n", shown.c_str());
     if (!mLink || !mLink->writeAll(command.data(), command.size())) {
         slsLog(true, mUseSerial ? "Error writing string - %s.\n" : "SLS: Error writing to device\n", strerror(errno));
         return -1;
@@ -85,7 +90,19 @@ int16_t viewBoothSLS::SerialWriteReadCommand(const std::string& command, char* a
         slsLog(false, "SLS: Error reading from device\n");
         return -1;
     }
-    slsLog(true, "SLS answer: %s\n", buffer);
+    // The booth answers with one line of text: anything else (bytes that are not text, a
+    // line longer than any answer, no line end) is not an answer, and the command failed.
+    const size_t length = strlen(buffer);
+    size_t text = length && buffer[length - 1] == '\n' ? length - 1 : length;
+    if (text && buffer[text - 1] == '\r')
+        --text;
+    const bool isLine = length && buffer[length - 1] == '\n' &&
+                        std::all_of(buffer, buffer + text, [](char c) { return c >= 0x20 && c < 0x7f; });
+    if (!isLine) {
+        slsLog(false, "SLS: the booth's answer is not a line of text: %s\n", logLineText(std::string(buffer)).c_str());
+        return -1;
+    }
+    slsLog(true, "SLS answer: %s\n\n", std::string(buffer, text).c_str());
     if (answer && capacity) {
         strncpy(answer, buffer, capacity - 1);
         answer[capacity - 1] = 0;
@@ -306,7 +323,7 @@ int16_t viewBoothSLS::sendViewboothCommand(const char* command, char* answer, si
     if (!command)
         return -1;
     const std::string line = std::string(command) + "\n";
-    slsLog(false, "SEND VIEWBOOTH COMMAND %s\n", line.c_str());
+    slsLog(false, "SEND VIEWBOOTH COMMAND %s\n", (logLineText(command) + "\n").c_str());
     if (!mConnected)
         return -1;
     return SerialWriteReadCommand(line, answer, capacity);

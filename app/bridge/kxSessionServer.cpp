@@ -80,3 +80,16 @@ std::string kxSessionServerOrigin()
     std::lock_guard<std::mutex> lock(sServerMutex);
     return sSessionOrigin;
 }
+
+std::string kxProofServerRefusal(const std::string& server, const std::string& pageUrl)
+{
+    const std::string origin = kxUrlOrigin(server);
+    if (origin.compare(0, 8, "https://") != 0)
+        return "The proof server \"" + server + "\" is not an https address.";
+    std::string own = kxUrlOrigin(pageUrl);
+    if (own.empty())
+        own = kxSessionServerOrigin();
+    if (!own.empty() && own != origin)
+        return "The proof server \"" + server + "\" is not the server of the page that named it (" + own + ").";
+    return "";
+}

@@ -19,3 +19,9 @@ void kxSetSessionServer(const std::string& url);
 bool kxIsSessionServerPage(const std::string& url);
 // The session's server as kxUrlOrigin gives it; empty when none is recorded.
 std::string kxSessionServerOrigin();
+// Why a page may not name `server` as the proof server of the viewer it starts; empty when it
+// may. The proof server is an https address of the page's own origin (for a page without an
+// http or https origin, such as a resource page or none known, the session's server when one
+// is recorded): a page cannot point the viewer at a local folder, at plain http or at another
+// server.
+std::string kxProofServerRefusal(const std::string& server, const std::string& pageUrl);

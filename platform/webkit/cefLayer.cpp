@@ -602,6 +602,9 @@ bool CefInitialize(const CefSettings& settings, CefRefPtr<CefApp> app)
     webkit_website_data_manager_set_tls_errors_policy(manager, WEBKIT_TLS_ERRORS_POLICY_FAIL);
     gContext = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
+    // Session pages carry the session's ticket in their address: nothing of them is kept in
+    // the disk cache, where a crash would leave it until the next start clears the cache.
+    webkit_web_context_set_cache_model(gContext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_set_sandbox_enabled(gContext, TRUE);
     std::error_code ec;
     if (!settings.web_extensions_path.empty() && std::filesystem::is_directory(settings.web_extensions_path, ec)) {

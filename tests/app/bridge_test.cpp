@@ -229,6 +229,43 @@ TEST(BridgeOrigins, OnlyTheSessionServerSavedServersAndOwnResourcePages)
     EXPECT_EQ(kxSavedServerOrigin("ftp://server"), "");
 }
 
+// A page names only its own https server as the proof server of the viewer it starts; a page
+// without such an origin (a resource page, or none known) only the session's server.
+TEST(BridgeOrigins, APageNamesOnlyItsOwnHttpsServerAsTheProofServer)
+{
+    const std::string page = "https://proofs.example:8443/ZevozOdidir/spa";
+    const struct {
+        std::string server, page, session;
+        bool ok;
+    } cases[] = {
+        {"https://proofs.example:8443", page, "", true},
+        {"HTTPS://Proofs.Example:8443/", page, "", true},
+        {"https://proofs.example:8443", page, "https://other.example", true},
+        {"file:///home/user/Documents", page, "", false},
+        {"file://", page, "", false},
+        {"/home/user/Documents", page, "", false},
+        {"http://proofs.example:8443", page, "", false},
+        {"https://proofs.example", page, "", false},
+        {"https://other.example", page, "", false},
+        {"https://proofs.example:8443@evil.example", page, "", false},
+        {"javascript:alert(1)", page, "", false},
+        {"", page, "", false},
+        {"https://proofs.example:8443", "file:///usr/share/lumivane/splash.htm", "https://proofs.example:8443/x", true},
+        {"https://other.example", "file:///usr/share/lumivane/splash.htm", "https://proofs.example:8443/x", false},
+        {"https://proofs.example:8443", "", "", true},
+        {"file:///tmp", "", "", false},
+        {"https://other.example", "", "https://proofs.example:8443/x", false},
+    };
+    for (const auto& c : cases) {
+        kxSetSessionServer(c.session);
+        const std::string refusal = kxProofServerRefusal(c.server, c.page);
+        EXPECT_EQ(refusal.empty(), c.ok) << c.server << " named by " << c.page;
+        if (!c.ok) // the reason names the server refused
+            EXPECT_NE(refusal.find("\"" + c.server + "\""), std::string::npos) << refusal;
+    }
+    kxSetSessionServer("");
+}
+
 TEST(AddressParts, ProtocolBaseAndComparisonKey)
 {
     const struct {

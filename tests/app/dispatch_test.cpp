@@ -5,7 +5,9 @@
 #include "app/kxNativeDispatch.h"
 #include "app/kxplugin.h"
 #include "dispatchFakes.h"
+#include "app/bridge/kxSessionServer.h"
 #include "foundation/Base64.h"
+#include "foundation/OSXServices.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +143,19 @@ std::vector<Row> wholeTable()
 
 } // namespace
 
-class Dispatch : public LinkedShell {};
+// A row that refuses its arguments tells the user in an alert: the suite answers alerts
+// itself instead of showing dialogs on the display.
+class Dispatch : public LinkedShell {
+protected:
+    Dispatch()
+        : mPrevious(OSXServices::setAlertPresenter(
+              [](const std::string&, const std::string&, const std::vector<std::string>&) { return 0; }))
+    {}
+    ~Dispatch() override { OSXServices::setAlertPresenter(mPrevious); }
+
+private:
+    OSXServices::AlertPresenter mPrevious;
+};
 
 TEST_F(Dispatch, EveryNameOfTheTableRunsItsAction)
 {
@@ -219,6 +233,34 @@ TEST_F(Dispatch, StartingTheDesktopViewerHidesTheBrowserOnRequestAndMarksTheView
              {std::string("https://srv"), 42, std::string("d"), std::string("p"), std::string("l")});
     EXPECT_EQ(journal, (Journal{"clientVersion:5.0.8", "show:0", "instances", "startViewer:https://srv|42|d|p|l"}));
     EXPECT_TRUE(viewerObj.mViewerStarted);
+}
+
+TEST_F(Dispatch, AViewerForAServerOtherThanThePagesOwnHttpsServerIsRefusedWithAMessage)
+{
+    std::vector<std::string> shown;
+    auto previous = OSXServices::setAlertPresenter(
+        [&](const std::string& title, const std::string& message, const std::vector<std::string>&) {
+            shown.push_back(title + ": " + message);
+            return 0;
+        });
+    kxSetSessionServer("https://srv/ZevozOdidir/direct.html");
+    for (const std::string server : {"file:///home/user", "http://srv", "https://elsewhere"}) {
+        journal.clear();
+        shown.clear();
+        dispatch("viewer_startDesktopViewer", {server, 42, std::string("d"), std::string("p"), std::string("l")});
+        EXPECT_EQ(journal, Journal{}) << server;
+        EXPECT_FALSE(viewerObj.mViewerStarted) << server;
+        ASSERT_EQ(shown.size(), 1u) << server;
+        EXPECT_NE(shown[0].find("The proof could not be opened: The proof server \"" + server + "\""),
+                  std::string::npos)
+            << shown[0];
+    }
+    journal.clear();
+    dispatch("viewer_startDesktopViewer",
+             {std::string("https://srv"), 42, std::string("d"), std::string("p"), std::string("l")});
+    EXPECT_EQ(journal, (Journal{"clientVersion:5.0.8", "instances", "startViewer:https://srv|42|d|p|l"}));
+    kxSetSessionServer("");
+    OSXServices::setAlertPresenter(previous);
 }
 
 TEST_F(Dispatch, OpenWidgetTakesTheTicketOnlyWhenOneIsGiven)

@@ -8,6 +8,7 @@
 #include "app/shellFixtures.h"
 #include "app/simple_app.h"
 #include "app/simple_handler.h"
+#include "platform/webkit/cefUrlRequest.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,26 @@ TEST(ShellWindow, PagesAreRequestedWithTheProgramsUserAgent)
     EXPECT_EQ(evaluate("document.title"), "Fixture page");
     EXPECT_EQ(gServer->userAgentsFor("/"), std::vector<std::string>{"Lumivane Client"});
     EXPECT_EQ(evaluate("navigator.userAgent"), "Lumivane Client");
+}
+
+// A page whose address carries a session ticket leaves nothing in the browser's disk cache,
+// even when its server lets caches keep it. WebKit writes its cache records a few seconds
+// after a load; without the setting the ticket's record appears well within the wait.
+TEST(ShellWindow, SessionPagesStayOutOfTheDiskCache)
+{
+    EXPECT_EQ(webkit_web_context_get_cache_model(static_cast<WebKitWebContext*>(kxWebContext())),
+              WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    loadAndWait(gServer->url("/cacheable?ticket=SESSION-TICKET-4711"));
+    loadAndWait(gServer->url("/cacheable?ticket=SESSION-TICKET-4711&again=1"));
+    const auto ticketCached = [] {
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(kxGetCachePath(), error))
+            if (entry.is_regular_file(error) &&
+                lumivane_test::readFile(entry.path()).find("SESSION-TICKET-4711") != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(pumpUntil(ticketCached, 8s)) << "a record of the session page is in the disk cache";
 }
 
 TEST(ShellWindow, AFailedLoadShowsTheErrorPageWithTheAddress)

@@ -2,6 +2,7 @@
 // page, download names, window rectangles, timers, cache clearing and start without X.
 #include "app/cefsimple.h"
 #include "app/kxBrowserCache.h"
+#include "foundation/HandyServices.h"
 #include "app/bridge/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "app/qorQuitFlag.h"
@@ -339,6 +340,18 @@ TEST(BrowserCache, WorkFolderKeepsProfilesConfigsAndOtherFiles)
     kxClearCache();
     EXPECT_EQ(names(work), (std::vector<std::string>{"Configs", "Profiles", "c.xml", "h", "i.tiff"}));
     EXPECT_TRUE(fs::exists(work / "Profiles" / "p" / "kept.icc"));
+}
+
+TEST(BrowserCache, DownloadedImagesBelowTheCacheRootAreCleared)
+{
+    TempRoots roots;
+    const fs::path downloaded = roots.dir.path() / "cache" / "lumivane" / "RUV";
+    fs::create_directories(downloaded / "proofs.example" / "ProofImages" / "101" / "a.tiles" / "TIF");
+    std::ofstream(downloaded / "proofs.example" / "ProofImages" / "101" / "a.tiles" / "ImageProperties.xml") << "x";
+    EXPECT_EQ(commonFolders::getUserCacheTmpPath("proofs.example/ProofImages"),
+              (downloaded / "proofs.example" / "ProofImages").string() + "/");
+    kxClearCache();
+    EXPECT_EQ(names(downloaded), std::vector<std::string>{});
 }
 
 TEST(BrowserCache, ListingHasOneLevelWithDotsAndMarksFolders)

@@ -7,7 +7,9 @@
 #include "app/kxShellLinksWiring.h"
 
 #include "foundation/HandyServices.h"
+#include "foundation/OSXServices.h"
 #include "server/qorProofDescription.h"
+#include "server/qorProofXml.h"
 
 #include <FL/Enumerations.H>
 
@@ -122,9 +124,63 @@ TEST_F(ViewerHostTest, ServerHostAndCacheFolderOfAnAddress)
     EXPECT_TRUE(std::filesystem::exists(outside + "Spots"));
 
     // A description that does not parse leaves the server fields unset.
+    auto previous = OSXServices::setAlertPresenter(
+        [](const std::string&, const std::string&, const std::vector<std::string>&) { return 0; });
     auto broken = startViewerCommon(kxViewerInstance, "https://proofs.example.test", 5, "not xml at all", "", "");
+    OSXServices::setAlertPresenter(previous);
     EXPECT_EQ(broken->server, "");
     EXPECT_EQ(broken->serverCacheFolder, "");
+}
+
+// A description that cannot be read, or only in part, is told to the user: which proof image,
+// from which server, and why. A sound one opens without a word.
+TEST_F(ViewerHostTest, ADescriptionThatCannotBeReadWholeIsToldToTheUser)
+{
+    std::vector<std::string> shown;
+    auto previous = OSXServices::setAlertPresenter(
+        [&](const std::string& title, const std::string& message, const std::vector<std::string>&) {
+            shown.push_back(title + ": " + message);
+            return 0;
+        });
+    const std::string sample = sampleDescription();
+    const size_t images = sample.find("<images>");
+    ASSERT_NE(images, std::string::npos);
+    std::string oversized = sample;
+    oversized.insert(images, "<padding>" + std::string(proofXml::kMaxDocumentBytes, ' ') + "</padding>");
+    std::string longAttribute = sample;
+    longAttribute.insert(images, "<padding value='" + std::string(10 * 1000 * 1000 + 1, 'a') + "'/>");
+    // The part of the message that matters; whether libxml2 recovers a document around the
+    // long attribute is its own affair, so that case only asks for the cause.
+    const struct {
+        const char* what;
+        std::string description;
+        const char* message; // null: nothing shown
+    } cases[] = {
+        {"sound", sample, nullptr},
+        {"over 64 MiB", oversized,
+         "The proof could not be opened: The description of proof image 2001 from https://proofs.example.test could "
+         "not be read: it is larger than 64 MiB."},
+        {"an attribute of 10 MB", longAttribute,
+         "The description of proof image 2001 from https://proofs.example.test could not be read"},
+        {"not XML", "not xml at all",
+         "The proof could not be opened: The description of proof image 2001 from https://proofs.example.test could "
+         "not be read: it is not well-formed (line 1: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        auto params = startViewerCommon(kxViewerInstance, "https://proofs.example.test", 2001, c.description, "", "");
+        if (!c.message) {
+            EXPECT_EQ(params->server, "https://proofs.example.test");
+            EXPECT_TRUE(shown.empty()) << shown.front();
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find(c.message), std::string::npos) << shown[0];
+        if (std::string(c.what) == "an attribute of 10 MB")
+            EXPECT_NE(shown[0].find("not well-formed"), std::string::npos) << shown[0];
+    }
+    OSXServices::setAlertPresenter(previous);
 }
 
 TEST_F(ViewerHostTest, CacheCleanUpAtStartRemovesSpotsAndSubstrateManifests)

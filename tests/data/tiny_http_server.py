@@ -68,6 +68,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = ('<!DOCTYPE html><html><head><title>Downloads</title></head><body>'
                     '<a id="d" href="%s">file</a></body></html>' % target).encode()
             self.answer(200, "text/html", body)
+        elif url.path == "/cacheable":
+            # A page a server lets caches keep for an hour, as a session page may be sent.
+            self.answer(200, "text/html", PAGE, {"Cache-Control": "max-age=3600", "Last-Modified":
+                                                 "Mon, 01 Jan 2024 00:00:00 GMT"})
         elif url.path == "/bridge":
             self.answer(200, "text/html", BRIDGE_PAGE)
         elif url.path == "/frame":

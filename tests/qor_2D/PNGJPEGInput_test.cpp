@@ -289,6 +289,55 @@ TEST(JPEGInput, BandsComeInOrder)
     EXPECT_EQ(in.nextRow, 200);
 }
 
+// A header is refused when it declares more pixels than the file's bytes can describe, and a
+// file that ends before its last row fails its read instead of coming back padded.
+TEST(JPEGInput, CutFilesAndHeadersBeyondTheFileAreRefused)
+{
+    TempDir dir;
+    const std::string small = lumivane_test::readFile(writeJPEG(dir.str() + "/small.jpg", flat(1, JCS_GRAYSCALE, 128)));
+    const size_t sof = small.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    const auto declaring = [&](uint16_t side) {
+        std::string bytes = small.substr(0, small.size() - 2); // no end marker: cut inside the scan
+        for (size_t at : {sof + 5, sof + 7}) {
+            bytes[at] = char(side >> 8);
+            bytes[at + 1] = char(side & 0xFF);
+        }
+        return bytes;
+    };
+    JPEGImage noise = flat(3, JCS_RGB, 0, 128, 128);
+    uint32_t state = 1;
+    for (uint8_t& v : noise.pixels)
+        v = uint8_t((state = state * 1103515245u + 12345u) >> 24);
+    const std::string whole = lumivane_test::readFile(writeJPEG(dir.str() + "/noise.jpg", noise));
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool header, pixels;
+    };
+    const Case cases[] = {
+        {"30000 × 30000 declared in a few hundred bytes", declaring(30000), false, false},
+        {"65000 × 65000 grey declared", declaring(65000), false, false},
+        {"the file cut after 60% of its scan", whole.substr(0, whole.size() * 6 / 10), true, false},
+        {"the whole file", whole, true, true},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.write("case.jpg", c.bytes).string();
+        JPEGInput in(path);
+        ASSERT_TRUE(in.open()) << c.name;
+        EXPECT_EQ(in.readHeader(), c.header) << c.name;
+        JPEGInput again(path);
+        ASSERT_TRUE(again.open()) << c.name;
+        EXPECT_EQ(bool(again.newBitmap()), c.pixels) << c.name;
+        if (c.header) {
+            std::vector<uint8_t> rows(size_t(128) * 128 * 3);
+            EXPECT_EQ(in.readDataIntoBuffer(rows.data(), 0, 64) && in.readDataIntoBuffer(rows.data(), 64, 0), c.pixels)
+                << c.name;
+        }
+    }
+}
+
 TEST(JPEGInput, DensityAndTheResolutionTool)
 {
     TempDir dir;

@@ -91,6 +91,12 @@ TEST_F(OSBitmapTest, PicturesLoadByExtensionInAnyCase)
         ASSERT_TRUE(tiff.writeBitmapToFile(solid(5, 4, 1, 77, 0, 0), 1, 72, false));
     }
     std::ofstream(folder / "empty.png").close();
+    // Pictures such as the server's icons are refused beyond the toolkit's picture size.
+    ASSERT_TRUE(JPEGOutput((folder / "widest.jpg").string())
+                    .writeBitmapToFile(solid(int(kMaxPictureSide), 8, 3, 200, 100, 50), 50, 72));
+    ASSERT_TRUE(JPEGOutput((folder / "too_wide.jpg").string())
+                    .writeBitmapToFile(solid(int(kMaxPictureSide) + 1, 8, 3, 200, 100, 50), 50, 72));
+    ASSERT_TRUE(writePNG(folder / "too_tall.png", solid(1, int(kMaxPictureSide) + 1, 3, 10, 20, 30)));
 
     struct Row {
         const char* name;
@@ -101,8 +107,9 @@ TEST_F(OSBitmapTest, PicturesLoadByExtensionInAnyCase)
     const Row rows[] = {
         {"rgb.png", true, 4, 10, 255}, // widened, opaque
         {"rgba.png", true, 4, 10, 40}, // unchanged
-        {"UPPER.PNG", true, 4, 10, 255}, {"photo.jpeg", true, 4, 200, 255}, {"PHOTO.JPG", true, 4, 200, 255},
-        {"grey.tif", true, 1, 77, 0},    {"empty.png", false, 0, 0, 0},     {"missing.png", false, 0, 0, 0},
+        {"UPPER.PNG", true, 4, 10, 255},   {"photo.jpeg", true, 4, 200, 255}, {"PHOTO.JPG", true, 4, 200, 255},
+        {"grey.tif", true, 1, 77, 0},      {"empty.png", false, 0, 0, 0},     {"missing.png", false, 0, 0, 0},
+        {"widest.jpg", true, 4, 200, 255}, {"too_wide.jpg", false, 0, 0, 0},  {"too_tall.png", false, 0, 0, 0},
     };
     for (const Row& r : rows) {
         std::shared_ptr<Bitmap> b = loadBitmapAndSetAlpha((folder / r.name).string());

@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -212,6 +218,66 @@ TEST_F(DownloadFixture, ProfilesGoToTheHostsFolder)
         if (entry.path().filename() == "2.icc" && entry.path().parent_path().filename() == "proof.example")
             found = readFile(entry.path()) == "ICCDATA";
     EXPECT_TRUE(found);
+}
+
+// A copy into the cache that ends half-way (the process killed while the source still
+// streams in) leaves the target as it was, the old tile or none; the same copy let to finish
+// leaves it whole. The source is a pipe, so the copy is held in the middle for certain.
+TEST_F(DownloadFixture, ACopyCutShortLeavesTheOldTileOrNoneNeverPartOfTheNewOne)
+{
+    const std::string half(2 * 1048576, 'h');
+    for (const bool killed : {true, false})
+        for (const char* old : {"", "OLD TILE"}) {
+            SCOPED_TRACE(std::string(killed ? "killed" : "finished") + (*old ? ", over an old tile" : ", no old tile"));
+            const fs::path folder = dir.path() / "cache";
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            const fs::path target = folder / "0_0.tif", source = dir.path() / "source.pipe";
+            fs::remove(source);
+            ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+            if (*old)
+                dir.write("cache/0_0.tif", old);
+
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0)
+                _exit(fileDownloader::copyFile(target.string(), source.string()) ? 0 : 1);
+            const int pipe = open(source.c_str(), O_WRONLY);
+            ASSERT_GE(pipe, 0);
+            ASSERT_EQ(write(pipe, half.data(), half.size()), ssize_t(half.size()));
+            // The first half has reached a file the child writes in the folder (named or not
+            // yet named): the copy is under way.
+            const fs::path descriptors = "/proc/" + std::to_string(child) + "/fd";
+            const auto copied = [&] {
+                std::error_code error;
+                for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+                    const std::string target = fs::read_symlink(entry.path(), error).string();
+                    struct stat info {};
+                    if (!error && target.rfind(folder.string() + "/", 0) == 0 &&
+                        stat(entry.path().c_str(), &info) == 0 && info.st_size >= 1048576)
+                        return true;
+                }
+                return false;
+            };
+            ASSERT_TRUE(waitUntil(copied, kWaitLimit));
+            if (killed) {
+                kill(child, SIGKILL);
+            } else {
+                ASSERT_EQ(write(pipe, half.data(), half.size()), ssize_t(half.size()));
+            }
+            close(pipe);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            if (killed) {
+                EXPECT_TRUE(WIFSIGNALED(status));
+                EXPECT_EQ(fs::exists(target), *old != 0);
+                if (*old)
+                    EXPECT_EQ(readFile(target), old);
+            } else {
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                EXPECT_EQ(readFile(target), half + half);
+            }
+        }
 }
 
 TEST_F(DownloadFixture, CopyAndClear)

@@ -4,6 +4,8 @@
 // and then gives up.
 #include "viewer/imgFixture.h"
 
+#include "foundation/folderRoots.h"
+
 #include <fstream>
 
 using namespace imgtest;
@@ -170,6 +172,8 @@ TEST_F(ImgSetup, AFailingSetUpRetriesWithGrowingDelaysThenGivesUp)
     }
     ASSERT_TRUE(img->setupGaveUp());
     EXPECT_EQ(overlayText(*img), qorImg::kSetupFailedText);
+    // The cause the user is told: a folder of no image kind the viewer reads.
+    EXPECT_EQ(img->setupFailureReason(), "no reader takes its files");
 
     // Given up: no frames asked for, no step run, however long it waits.
     const int stepsBefore = img->profileSteps;
@@ -192,6 +196,30 @@ TEST_F(ImgSetup, AFailingSetUpRetriesWithGrowingDelaysThenGivesUp)
     img->connect2Source("file://" + broken.str(), resourcesFolder(), "", 3, false);
     EXPECT_EQ(img->setupFailures(), 0);
     EXPECT_EQ(img->mSetupState, 0);
+}
+
+// An image whose location holds control characters is refused when it is connected, with
+// its cause, instead of waiting for properties that can never be downloaded.
+TEST_F(ImgSetup, ALocationWithControlCharactersIsRefusedAtOnceWithItsCause)
+{
+    const std::string addresses[] = {"https://proof.example/ProofImages/101/a\x1b[31m.tiles/",
+                                     "https://proof.example/ProofImages/101/a\r\n.tiles/", sampleAddress() + "\x7f"};
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
+        auto img = std::make_shared<ProbeImg>(layout);
+        img->mWindowHandle = layout->mWindowHandle;
+        EXPECT_FALSE(img->connect2Source(address, layout->mConnectResourcesPath, "", 3, false));
+        EXPECT_EQ(img->setupFailureReason(), "its location holds control characters");
+        EXPECT_TRUE(img->setupGaveUp());
+        EXPECT_EQ(img->mSetupState, qorImg::kSetupFailed);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(img->checkSetupProviderAndImageDone());
+        EXPECT_TRUE(img->requested.empty()) << "nothing is downloaded for it";
+        // A sound address connects the same item again.
+        EXPECT_TRUE(img->connect2Source(sampleAddress(), layout->mConnectResourcesPath, "", 3, false));
+        EXPECT_EQ(img->setupFailureReason(), "");
+        EXPECT_EQ(img->setupFailures(), 0);
+    }
 }
 
 TEST_F(ImgSetup, ConnectionMapsTheAddressToLocalFolders)
@@ -222,6 +250,11 @@ TEST_F(ImgSetup, ConnectionMapsTheAddressToLocalFolders)
         EXPECT_TRUE(endsWith(img->localFolder(), c.local)) << img->localFolder();
         EXPECT_EQ(img->remoteFolder(), c.remoteFolder);
         EXPECT_EQ(img->remoteAddress(), c.address);
+        // A downloaded image is a cache: it lies below the per-user cache root.
+        if (std::string(c.address).rfind("https:", 0) == 0) {
+            EXPECT_EQ(img->localBaseFolder().rfind(folderRootPath(FolderRoot::userCache) + "/RUV/", 0), 0u)
+                << img->localBaseFolder();
+        }
         EXPECT_EQ(img->mSetupState, 0);
         if (c.clone) {
             EXPECT_TRUE(fs::is_directory(img->localFolder()));

@@ -21,6 +21,7 @@
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewer.h"
 
+#include <algorithm>
 #include <chrono>
 
 bool qorImg::mLoadImageLayoutPositionAtSetup = false;
@@ -71,8 +72,20 @@ bool qorImg::connect2Source(const std::string& address, const std::string& resou
     mDefaultProfileName = defaultProfileName;
     mDefaultIntent = defaultIntent;
     mProfilesDirty = false;
+    mSetupFailureReason.clear();
+    mSetupFailureReported = false;
     if (address.empty())
         return false;
+    // An address with control characters can be neither requested nor kept: the image is
+    // refused at once, and the user told, instead of waiting for a download that never comes.
+    if (std::any_of(address.begin(), address.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+        mSetupFailureReason = "its location holds control characters";
+        mSetupFailures = kMaxSetupAttempts;
+        mSetupState = kSetupFailed;
+        reportSetupFailure();
+        return false;
+    }
     // A remote image is kept below the user's temporary folder in folders named after the
     // host and path of its address: server text that could lead elsewhere is refused.
     if (address.compare(0, 4, "http") == 0 && !isSafeRemoteFolderText(address))
@@ -101,7 +114,8 @@ bool qorImg::connect2Source(const std::string& address, const std::string& resou
         remote.pop_back();
         const size_t slash = remote.find_first_of("/\\");
         const std::string hostAndPath = slash == std::string::npos ? std::string() : remote.substr(slash + 2);
-        tilesFolder = commonFolders::getUserTmpPath(hostAndPath, false) + "/" + qorFileInfo(remote).fileName();
+        // Downloaded images are a cache: below the per-user cache root.
+        tilesFolder = commonFolders::getUserCacheTmpPath(hostAndPath, false) + "/" + qorFileInfo(remote).fileName();
         plainFileFolder = clone ? tilesFolder + "/clone/" : tilesFolder;
     }
     if (clone)

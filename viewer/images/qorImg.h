@@ -159,6 +159,10 @@ public:
     int setupFailures() const { return mSetupFailures; }
     // Whether the set-up has given up after its last retry.
     bool setupGaveUp() const { return mSetupFailures >= kMaxSetupAttempts; }
+    // Why the last set-up attempt (or the connection) failed; empty while none has.
+    const std::string& setupFailureReason() const { return mSetupFailureReason; }
+    // Tells the user, once per connection, which image could not be opened and why.
+    void reportSetupFailure();
     // The clock of the retry delays (milliseconds); tests replace it.
     static std::function<int64_t()> sClock;
 
@@ -408,6 +412,8 @@ private:
     // Retries of a failed set-up: how many failed, and when the next may start.
     int mSetupFailures = 0;
     int64_t mSetupRetryAt = 0;
+    std::string mSetupFailureReason;
+    bool mSetupFailureReported = false;
     // The overlay's last step text, kept for the failed cell.
     std::string mSetupInfoText;
 

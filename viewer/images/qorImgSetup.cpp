@@ -111,6 +111,7 @@ void qorImg::setupFailed()
         if (!mInitializeObject)
             createInitializeObject();
         setupUpdateProgressInfoThread(kSetupFailedText);
+        reportSetupFailure();
         return;
     }
     destroyInitializeObject();
@@ -188,6 +189,7 @@ bool qorImg::setupProviderAndImage(const std::shared_ptr<qorImagesLayout>& layou
             return true;
         }
         setupUpdateProgressInfoThread(kSetupFailedText);
+        mSetupFailureReason = "no renderer could be set up for its pixels and profile";
         mSetupState = kSetupFailed;
         return false;
     case 11:
@@ -196,6 +198,7 @@ bool qorImg::setupProviderAndImage(const std::shared_ptr<qorImagesLayout>& layou
             mSetupState = 12;
             return true;
         }
+        mSetupFailureReason = "its source profile could not be set";
         mSetupState = kSetupFailed;
         return false;
     case 12:
@@ -210,6 +213,25 @@ bool qorImg::setupProviderAndImage(const std::shared_ptr<qorImagesLayout>& layou
     case kSetupReady: return true;
     default: return false;
     }
+}
+
+void qorImg::reportSetupFailure()
+{
+    if (mSetupFailureReported)
+        return;
+    auto layout = getParentLayout();
+    if (!layout)
+        return;
+    mSetupFailureReported = true;
+    std::string name;
+    if (auto v = viewer(); v && v->mViewerParams)
+        if (auto record = proofImages::getProofImageByID(v->mViewerParams.get(), mProofImageId))
+            name = record->name;
+    if (name.empty())
+        name = qorFileInfo(tileBaseURL).fileName();
+    const std::string reason = mSetupFailureReason.empty() ? "its set-up failed" : mSetupFailureReason;
+    layout->createOKAlert("The image \"" + name + "\" could not be opened:\n" + reason + ".", "Lumivane", 320, 120, -1,
+                          -1, "OK", "");
 }
 
 // ---- overlay ----
@@ -316,10 +338,16 @@ bool qorImg::setupProviderAndImage_createProvider()
     mProvider = nullptr;
     clearAllPendingDownloads();
     mProvider = QORImageProvider::newBestProviderForFile(tilesFolder);
+    mSetupFailureReason = "no reader takes its files";
     if (mProvider) {
         mProvider->setTIFFFolderName(mTIFFFolderName);
-        if (mProvider->initWithContentsOfFile(plainFileFolder, 2048, 2048))
+        if (mProvider->initWithContentsOfFile(plainFileFolder, 2048, 2048)) {
+            mSetupFailureReason.clear();
             return true;
+        }
+        mSetupFailureReason = mProvider->reasonForInitFailure();
+        if (mSetupFailureReason.empty())
+            mSetupFailureReason = "its files could not be read";
     }
     deleteView();
     delete mProvider;

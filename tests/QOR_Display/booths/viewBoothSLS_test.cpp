@@ -11,6 +11,7 @@
 
 #include "Profiling/deltaE.h"
 #include "QOR_Display/booths/viewBoothSLS.h"
+#include "foundation/ApplicationServices.h"
 #include "QOR_Instruments/UUPluginInstrument_Special.h"
 #include "QOR_Instruments/mtMeasure.h"
 
@@ -168,13 +169,50 @@ TEST_F(SlsDriver, UnansweredOrRefusedCommandsFailAndAreSentAgain)
 
     // The free command gets its line feed in the driver's own buffer; a long answer is cut
     // to the caller's buffer.
-    adapter.responder = [](const std::string&) { return std::string(300, 'a') + "\n"; };
+    adapter.responder = [](const std::string&) { return std::string(200, 'a') + "\n"; };
     const char command[] = {'x', 'y', 'z'};
     std::string text(command, 3);
     char answer[16];
     EXPECT_EQ(sls.sendViewboothCommand(text.c_str(), answer, sizeof answer), 0);
     EXPECT_EQ(std::string(answer), std::string(15, 'a'));
     EXPECT_EQ(text, "xyz");
+}
+
+// Every command is answered with one line of text; any other reply fails the command, and
+// neither the command's nor the reply's control characters reach "calibrator2.log".
+TEST_F(SlsDriver, RepliesThatAreNotALineOfTextFailTheCommandAndTheLogStaysText)
+{
+    connect();
+    const struct {
+        const char* what;
+        std::string reply;
+        bool good;
+    } replies[] = {
+        {"a line", "ok\n", true},
+        {"a line with a carriage return", "ok\r\n", true},
+        {"an empty line", "\n", true},
+        {"no line end", "ok", false},
+        {"nothing", "", false},
+        {"a NUL first", std::string("\0ok\n", 4), false},
+        {"a NUL inside", std::string("o\0k\n", 4), false},
+        {"random bytes", "\xff\xfe\x80\x01\n", false},
+        {"escape sequences", "o\x1b[2Jk\r\n", false},
+        {"a line longer than any answer (1 MB)", std::string(1 << 20, 'a') + "\n", false},
+    };
+    for (const auto& r : replies) {
+        SCOPED_TRACE(r.what);
+        adapter.responder = [&](const std::string&) { return r.reply; };
+        char answer[16] = "unchanged";
+        EXPECT_EQ(sls.sendViewboothCommand("status\x1b[31m\r", answer, sizeof answer), r.good ? 0 : -1);
+        if (!r.good)
+            EXPECT_STREQ(answer, "");
+    }
+    const std::string log = lumivane_test::readFile(ApplicationServices::sharedLogsFolder() + "calibrator2.log");
+    EXPECT_NE(log.find("SLS command: status?[31m?\n"), std::string::npos);
+    EXPECT_NE(log.find("SLS: the booth's answer is not a line of text: o?[2Jk??"), std::string::npos);
+    for (const char c : log)
+        EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f))
+            << "control character " << int(static_cast<unsigned char>(c)) << " in the log";
 }
 
 TEST_F(SlsDriver, SerialLinkOverAPty)
