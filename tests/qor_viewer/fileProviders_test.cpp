@@ -598,7 +598,7 @@ TEST(JPEGTilesProvider, TheInstalledResolutionProgramReadsExif)
     // The build links Debian's exiftags among its resources.
     const std::filesystem::path resources = lumivane_test::binDir().parent_path() / "resources";
     if (!std::filesystem::exists(resources / "exiftags"))
-        GTEST_SKIP() << "no exiftags in " << resources;
+        LUMIVANE_SKIP_UNLESS_CI() << "no exiftags in " << resources;
     TempDir dir;
     JPEGFile j;
     j.densityUnit = 0;

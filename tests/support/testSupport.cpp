@@ -164,6 +164,22 @@ ProcessResult runProcess(const std::vector<std::string>& argv)
     return result;
 }
 
+bool underCi()
+{
+    const char* value = std::getenv("LUMIVANE_CI");
+    return value && *value && std::string_view(value) != "0";
+}
+
+::testing::TestPartResult::Type missingNeedResult()
+{
+    return underCi() ? ::testing::TestPartResult::kFatalFailure : ::testing::TestPartResult::kSkip;
+}
+
+const char* missingNeedPrefix()
+{
+    return underCi() ? "LUMIVANE_CI is set, and this test cannot run without what is missing here: " : "";
+}
+
 ChildMemoryCap::ChildMemoryCap(uint64_t megabytes) : mMegabytes(megabytes)
 {
     if (!LUMIVANE_TEST_ASAN)

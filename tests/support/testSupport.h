@@ -30,7 +30,23 @@
 #define LUMIVANE_TEST_ASAN 0
 #endif
 
+// Ends a test that cannot get what it needs from the machine (an X display, an OpenGL
+// context, a tool the suite runs): a skip where LUMIVANE_CI is unset, a failure where it is
+// set, so that a CI run without a display or a GL driver cannot pass with nothing tested.
+// Stream what was missing into it; it returns from the calling function, as GTEST_SKIP does:
+//     if (!context.ok())
+//         LUMIVANE_SKIP_UNLESS_CI() << "no offscreen OpenGL: " << context.error();
+#define LUMIVANE_SKIP_UNLESS_CI()                                                                                      \
+    return ::testing::internal::AssertHelper(::lumivane_test::missingNeedResult(), __FILE__, __LINE__, "") =           \
+               ::testing::Message() << ::lumivane_test::missingNeedPrefix()
+
 namespace lumivane_test {
+
+// True when LUMIVANE_CI is set to anything but "" or "0" (scripts/test.sh sets it).
+bool underCi();
+// What LUMIVANE_SKIP_UNLESS_CI reports: a fatal failure under CI, else a skip.
+::testing::TestPartResult::Type missingNeedResult();
+const char* missingNeedPrefix();
 
 // Caps the memory of a child process a test starts (a death test's child, which this
 // program re-executes, or a program the test runs), so that an allocation sized from
