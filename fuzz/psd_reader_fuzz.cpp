@@ -9,10 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PSDInput in(path);
     if (!in.open())
         return 0;
+    // No size gate before the raster: what the header passes is bounded by the bytes the file
+    // holds, and scripts/fuzz.sh's allocation limit fails the run on anything larger.
     try {
-        in.readHeader();
-        if (image_fuzz::smallEnough(uint64_t(in.width), uint64_t(in.height), uint64_t(in.channels), 8))
-            in.newBitmap();
+        in.newBitmap();
     } catch (const PSDInputException&) {}
     return 0;
 }

@@ -228,6 +228,11 @@ void PSDInput::readHeader()
                 channelRecords[c].rows[r].offset = offset;
                 offset += channelRecords[c].rows[r].byteCount;
             }
+        // So must the packed rows the table counts: the raster a caller sizes from the header
+        // is then at most what PackBits can unpack from the bytes the file holds, never the
+        // gigabytes a short file's header may claim.
+        if (offset > total)
+            throw PSDInputException();
         for (int32_t c = 0; c < rawChannels; ++c) {
             channelRecords[c].packed.assign(largest, 0);
             channelRecords[c].unpacked.assign(rowLength, 0);

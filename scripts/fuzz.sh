@@ -19,8 +19,10 @@ fuzz_one() {
   local name=$1 exe="$build/bin/fuzz_$1" work="$logs/$1.corpus" status=0
   cp -r "$top/fuzz/corpus/$name" "$work"
   # -close_fd_mask=2: the code's own logging on stderr is dropped; the fuzzer's output and
-  # the sanitizers' reports still reach the log.
-  "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 -close_fd_mask=2 \
+  # the sanitizers' reports still reach the log. -malloc_limit_mb: one allocation of 2 GB or
+  # more (a size taken from a crafted header) fails the run, as a resident size that large does.
+  "$exe" -max_total_time="$seconds" -timeout=10 -malloc_limit_mb=2048 -rss_limit_mb=2048 -print_final_stats=0 \
+    -close_fd_mask=2 \
     -artifact_prefix="$top/fuzz/crashes/$name-" "$work" >"$logs/$name.log" 2>&1 || status=$?
   echo "$status" >"$logs/$name.status"
 }

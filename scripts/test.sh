@@ -21,6 +21,9 @@ export LSAN_OPTIONS=suppressions=$top/tests/data/lsan-system-libs.supp:print_sup
 # blocks that clang 14's leak checker can mistake for another layout, and then its
 # exit-time scan crashes ("Tracer caught signal 11") after every case has passed.
 export GALLIUM_DRIVER=softpipe DRAW_USE_LLVM=0
+# A test that cannot get its display, GL context or tool fails here, naming what was
+# missing, instead of skipping: CI without Xvfb or Mesa must not pass with nothing tested.
+export LUMIVANE_CI=1
 # The test X server never resets: a reset (when its last client leaves) can refuse the
 # connection of a test that starts at that moment, which then finds no X display.
 (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j "$(nproc)" "$@")

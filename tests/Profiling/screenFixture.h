@@ -16,6 +16,7 @@
 #include "platform/x11screens/x11Gamma.h"
 #include "platform/x11screens/x11Screens.h"
 #include "support/keptXConnection.h"
+#include "support/testSupport.h"
 
 namespace lcms_test {
 
@@ -26,7 +27,7 @@ protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display";
+            LUMIVANE_SKIP_UNLESS_CI() << "no X display";
         const auto screens = x11screens::listScreens();
         ASSERT_FALSE(screens.empty());
         id = screens[0].outputId;

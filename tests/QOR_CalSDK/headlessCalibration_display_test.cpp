@@ -23,7 +23,7 @@ TEST(HeadlessCalibrationXorg, CalibratesThroughTheOutputRamp)
 {
     lumivane_test::DummyXorg xorg({{0, 0, 640, 480}});
     if (!xorg.ok())
-        GTEST_SKIP() << "Xorg with the dummy driver could not be started: " << xorg.error();
+        LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << xorg.error();
     // The server resets its ramps when its last client goes: keep one.
     Display* keeper = XOpenDisplay(nullptr);
     ASSERT_NE(keeper, nullptr);
@@ -34,7 +34,7 @@ TEST(HeadlessCalibrationXorg, CalibratesThroughTheOutputRamp)
     ASSERT_EQ(x11screens::getOutputGamma(output, ramp), x11screens::kGammaOk);
     if (ramp.red.size() != 256) {
         XCloseDisplay(keeper);
-        GTEST_SKIP() << "the output's ramp is not 256 entries long";
+        LUMIVANE_SKIP_UNLESS_CI() << "the output's ramp is not 256 entries long";
     }
     Util_linearizeVideoLUT(int(output));
 
@@ -64,7 +64,7 @@ TEST(DeviceLayerXorg, AssignedProfileIsReadBack)
 {
     lumivane_test::DummyXorg xorg({{0, 0, 640, 480}});
     if (!xorg.ok())
-        GTEST_SKIP() << "Xorg with the dummy driver could not be started: " << xorg.error();
+        LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << xorg.error();
     Display* keeper = XOpenDisplay(nullptr);
     ASSERT_NE(keeper, nullptr);
     const auto screens = x11screens::listScreens();
@@ -74,7 +74,7 @@ TEST(DeviceLayerXorg, AssignedProfileIsReadBack)
     ASSERT_EQ(x11screens::getOutputGamma(output, ramp), x11screens::kGammaOk);
     if (ramp.red.size() != 256) {
         XCloseDisplay(keeper);
-        GTEST_SKIP() << "the output's ramp is not 256 entries long";
+        LUMIVANE_SKIP_UNLESS_CI() << "the output's ramp is not 256 entries long";
     }
 
     gKeepDisplay = true;

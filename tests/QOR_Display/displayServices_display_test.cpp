@@ -5,6 +5,7 @@
 
 #include "Profiling/DisplayServices.h"
 #include "platform/x11screens/x11Screens.h"
+#include "support/testSupport.h"
 #include "support/xorgDummy.h"
 
 #include <memory>
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         if (!sXorg->ok())
-            GTEST_SKIP() << "Xorg with the dummy driver could not be started: " << sXorg->error();
+            LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
         using lumivane_test::DummyXorg;
         ASSERT_TRUE(DummyXorg::storeEdids({DummyXorg::makeEdid("EIZ", "CG279X", "24681357", 60, 34),
                                            DummyXorg::makeEdid("DEL", "U2720Q\nbad=1", "SN-ABC", 0, 0)}));

@@ -7,6 +7,7 @@
 #include "Profiling/lcms.h"
 #include "QOR_Display/pQORTag.h"
 #include "platform/x11screens/x11Gamma.h"
+#include "support/testSupport.h"
 #include "support/xorgDummy.h"
 
 #include <X11/Xlib.h>
@@ -36,7 +37,7 @@ protected:
     void SetUp() override
     {
         if (!sXorg->ok())
-            GTEST_SKIP() << "Xorg with the dummy driver could not be started: " << sXorg->error();
+            LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
         DisplayServices::queryDisplays(true);
     }
     static std::unique_ptr<lumivane_test::DummyXorg> sXorg;

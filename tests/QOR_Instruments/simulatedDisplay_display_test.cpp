@@ -10,6 +10,7 @@
 #include "QOR_Monitors/UUPluginMonitor.h"
 #include "platform/x11screens/x11Screens.h"
 #include "support/simulatedDisplay.h"
+#include "support/testSupport.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ const auto* const gKeepServer = ::testing::AddGlobalTestEnvironment(new KeepServ
 TEST(SimulatedDisplayOnX, ReadsThroughTheOutputsRamp)
 {
     if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no X display";
+        LUMIVANE_SKIP_UNLESS_CI() << "no X display";
     const auto screens = x11screens::listScreens();
     ASSERT_FALSE(screens.empty());
     const uint32_t output = screens.front().outputId;

@@ -14,6 +14,7 @@
 #include "QOR_Monitors/UUPluginMonitor_GenericLCD.h"
 #include "platform/x11screens/x11Gamma.h"
 #include "platform/x11screens/x11Screens.h"
+#include "support/testSupport.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ std::vector<uint16_t> channelAt(const x11screens::GammaRamp& ramp, int c, size_t
 TEST(UUPluginMonitorDisplay, LinearTableReadsBackFromTheOutput)
 {
     if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no X display";
+        LUMIVANE_SKIP_UNLESS_CI() << "no X display";
     const uint32_t output = firstOutput();
     ASSERT_NE(output, 0u) << "no X output";
     Util_linearizeVideoLUT(int(output));
@@ -68,13 +69,13 @@ TEST(UUPluginMonitorDisplay, LinearTableReadsBackFromTheOutput)
 TEST(UUPluginMonitorDisplay, FullSixteenBitValuesReachTheRamp)
 {
     if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no X display";
+        LUMIVANE_SKIP_UNLESS_CI() << "no X display";
     const uint32_t output = firstOutput();
     ASSERT_NE(output, 0u) << "no X output";
     x11screens::GammaRamp server;
     ASSERT_EQ(x11screens::getOutputGamma(output, server), x11screens::kGammaOk);
     if (server.red.size() != 256)
-        GTEST_SKIP() << "the output's ramp is not 256 entries long";
+        LUMIVANE_SKIP_UNLESS_CI() << "the output's ramp is not 256 entries long";
 
     UUPluginMonitor monitor;
     monitor.mSetMonitorInfo(output, nullptr, "test");
@@ -102,7 +103,7 @@ TEST(UUPluginMonitorDisplay, FullSixteenBitValuesReachTheRamp)
 TEST(UUPluginMonitorDisplay, LongTableIsLoadedWithItsWarning)
 {
     if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no X display";
+        LUMIVANE_SKIP_UNLESS_CI() << "no X display";
     const uint32_t output = firstOutput();
     ASSERT_NE(output, 0u) << "no X output";
     UUPluginMonitor monitor;
@@ -131,7 +132,7 @@ TEST(UUPluginMonitorDisplay, LongTableIsLoadedWithItsWarning)
 TEST(UUPluginMonitorDisplay, UnknownOutputIsReported)
 {
     if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no X display";
+        LUMIVANE_SKIP_UNLESS_CI() << "no X display";
     UUPluginMonitor monitor;
     monitor.mSetMonitorInfo(0x7ffffff0u, nullptr, "none");
     VideoLUT* lut = UUPluginMonitor_NewVideoLUT();
@@ -147,13 +148,13 @@ TEST(UUPluginMonitorDisplay, UnknownOutputIsReported)
 TEST(UUPluginMonitorDisplay, GenericLCDLoadsTheTableItComputes)
 {
     if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no X display";
+        LUMIVANE_SKIP_UNLESS_CI() << "no X display";
     const uint32_t output = firstOutput();
     ASSERT_NE(output, 0u) << "no X output";
     x11screens::GammaRamp server;
     ASSERT_EQ(x11screens::getOutputGamma(output, server), x11screens::kGammaOk);
     if (server.red.size() != 256)
-        GTEST_SKIP() << "the output's ramp is not 256 entries long";
+        LUMIVANE_SKIP_UNLESS_CI() << "the output's ramp is not 256 entries long";
 
     UUPluginMonitor_GenericLCD monitor;
     monitor.mSetMonitorInfo(output, nullptr, "generic");

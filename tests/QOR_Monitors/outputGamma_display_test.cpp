@@ -12,6 +12,7 @@
 #include "QOR_Monitors/UUPluginMonitor.h"
 #include "platform/x11screens/x11Gamma.h"
 #include "platform/x11screens/x11Screens.h"
+#include "support/testSupport.h"
 #include "support/xorgDummy.h"
 
 namespace {
@@ -37,14 +38,14 @@ protected:
     void SetUp() override
     {
         if (!sXorg->ok())
-            GTEST_SKIP() << "Xorg with the dummy driver could not be started: " << sXorg->error();
+            LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
         screens = x11screens::listScreens();
         ASSERT_EQ(screens.size(), 2u);
         for (const auto& s : screens) {
             x11screens::GammaRamp ramp;
             ASSERT_EQ(x11screens::getOutputGamma(s.outputId, ramp), x11screens::kGammaOk);
             if (ramp.red.empty())
-                GTEST_SKIP() << "the dummy driver gives its outputs no gamma ramp";
+                LUMIVANE_SKIP_UNLESS_CI() << "the dummy driver gives its outputs no gamma ramp";
             Util_linearizeVideoLUT(int(s.outputId));
         }
     }

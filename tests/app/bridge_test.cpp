@@ -376,7 +376,7 @@ TEST_F(Bridge, SavedLoginsKeepPasswordsInTheSecretServiceOnly)
     std::string why;
     if (!shell_test::runUnderPrivateKeyring("Bridge.SavedLoginsKeepPasswordsInTheSecretServiceOnly", keyring.str(), run,
                                             why))
-        GTEST_SKIP() << why;
+        LUMIVANE_SKIP_UNLESS_CI() << why;
     EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out << run.err;
 }

@@ -250,11 +250,22 @@ ProgramSession::ProgramSession(std::string name) : mName(std::move(name)) {}
 ProgramSession::~ProgramSession()
 {
     if (mClient && mClient->running()) {
+        // The program quits on SIGTERM as on its own Quit, and the leak checker looks over
+        // it as it exits (slowly under the sanitizer: the whole heap is scanned).
         mClient->signal(SIGTERM);
-        if (mClient->wait(15s) == -1 && mClient->running()) {
+        if (mClient->wait(60s) == -1 && mClient->running()) {
+            ADD_FAILURE() << "the program did not quit within 60 s of SIGTERM; its leaks were not checked";
             mClient->signal(SIGKILL);
             mClient->wait(5s);
         }
+    }
+    if (mClient) {
+        const std::string errors = shell_test::readText((root() / "client.err").string());
+        const size_t leak = errors.find("ERROR: LeakSanitizer");
+        if (leak != std::string::npos)
+            ADD_FAILURE() << "the program leaked (leaks of system libraries are suppressed by "
+                             "tests/data/lsan-system-libs.supp):\n"
+                          << errors.substr(leak, 12000);
     }
     if (::testing::Test::HasFailure()) {
         // A failed case leaves its last screenshot and the program's own account of what
@@ -289,8 +300,13 @@ void ProgramSession::startClient(const std::map<std::string, std::string>& extra
     env["DRAW_USE_LLVM"] = "";
     // Under AddressSanitizer, unwinding every allocation the slow way deadlocks with
     // that renderer's code generator, which allocates while it holds the unwinder's lock
-    // to register its frames; these tests read the screen, not the program's leaks.
-    env["ASAN_OPTIONS"] = "fast_unwind_on_malloc=1:detect_leaks=0";
+    // to register its frames. The leak checker runs as in the rest of the suite, with its
+    // suppressions (clientProgramEnvironment); the session reports what it finds.
+    env["ASAN_OPTIONS"] = "fast_unwind_on_malloc=1:detect_leaks=1";
+    // The fast unwinding cannot see past glib's frames, so a leak the suppressions name by
+    // library (the accessibility bridge's start-up strings, made with g_strdup) is reported
+    // as glib's alone: the bridge stays out, as on a desktop without an accessibility bus.
+    env["NO_AT_BRIDGE"] = "1";
     for (const auto& [name, value] : extraEnv)
         env[name] = value;
     mClient = std::make_unique<shell_test::BackgroundProcess>(

@@ -4,6 +4,7 @@
 #include "foundation/OSXServices.h"
 #include "platform/fltkdialogs/fltkDialogs.h"
 #include "platform/x11screens/x11Screens.h"
+#include "support/testSupport.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -19,7 +20,7 @@ protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+            LUMIVANE_SKIP_UNLESS_CI() << "needs an X display (run under xvfb-run -a)";
     }
 };
 

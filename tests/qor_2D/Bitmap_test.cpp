@@ -2,7 +2,6 @@
 // the end of the process when a buffer cannot be had.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
 #include <cstring>
 #include <iostream>
@@ -366,17 +365,16 @@ TEST(Mipmap, LevelsAreBuiltOnDemandWithinThePyramid)
 
 namespace {
 
-// In a child process: alerts go to standard error, the address space is capped, and a raster
-// far beyond it is asked for.
-void allocateBeyondTheLimit()
+// In a child process: alerts go to standard error, the memory is capped, and a raster far
+// beyond the cap is asked for.
+void allocateBeyondTheLimit(const lumivane_test::ChildMemoryCap& cap)
 {
     OSXServices::setAlertPresenter(
         [](const std::string& title, const std::string& message, const std::vector<std::string>&) {
             std::cerr << "alert: " << title << " / " << message << std::endl;
             return 0;
         });
-    rlimit limit{512ull << 20, 512ull << 20};
-    setrlimit(RLIMIT_AS, &limit);
+    cap.applyInChild();
     Bitmap big;
     big.setData(60000, 60000, 4, 8, nullptr, true); // 14 GB
     std::cerr << "survived" << std::endl;
@@ -387,9 +385,8 @@ void allocateBeyondTheLimit()
 
 TEST(BitmapDeathTest, AFailedAllocationAlertsAndEndsAsAFailure)
 {
-    if (LUMIVANE_TEST_ASAN)
-        GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+    const lumivane_test::ChildMemoryCap cap(512);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(allocateBeyondTheLimit(), testing::ExitedWithCode(SystemServices::kOutOfMemoryExitStatus),
+    EXPECT_EXIT(allocateBeyondTheLimit(cap), testing::ExitedWithCode(SystemServices::kOutOfMemoryExitStatus),
                 "alert: Memory Error / Very Low on Memory");
 }

@@ -238,6 +238,29 @@ TEST(PSDInput, RefusedDocumentsAndSections)
     EXPECT_THROW(closed.readHeader(), PSDInputException);
 }
 
+// A row table must count no more packed bytes than follow it in the file, or a short file
+// could have a caller size a raster of gigabytes from its header: the header is refused.
+TEST(PSDInput, PackedRowsPastTheEndOfTheFileAreRefusedWithTheHeader)
+{
+    TempDir dir;
+    Document cut;
+    cut.compression = 1;
+    cut.cut = 1;
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        // 262144 x 16000 grey in 32 kB: a table claiming 4096 packed bytes a row, and no rows.
+        {"4 GB claimed by a 32 kB file", (lumivane_test::testDataDir() / "psd-packed-rows-past-the-end.psd").string()},
+        {"last packed row one byte short", dir.write("cut.psd", cut.bytes()).string()},
+    };
+    for (const auto& c : cases) {
+        PSDInput in(c.path);
+        ASSERT_TRUE(in.open()) << c.name;
+        EXPECT_THROW(in.readHeader(), PSDInputException) << c.name;
+    }
+}
+
 TEST(PSDInput, UnicodeNamesAreBoundedByTheirResource)
 {
     TempDir dir;

@@ -28,7 +28,7 @@ protected:
     {
         context = std::make_unique<lumivane_test::EglOffscreenContext>(64, 64);
         if (!context->ok())
-            GTEST_SKIP() << context->error();
+            LUMIVANE_SKIP_UNLESS_CI() << context->error();
         glGenTextures(1, &texture);
         glGetError();
     }

@@ -3,6 +3,7 @@
 #include "qor_overdraw/qor_osspecific.h"
 #include "qor_overdraw/ui.h"
 #include "support/glTestSupport.h"
+#include "support/testSupport.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ protected:
     void SetUp() override
     {
         if (!mContext.ok())
-            GTEST_SKIP() << "no offscreen OpenGL: " << mContext.error();
+            LUMIVANE_SKIP_UNLESS_CI() << "no offscreen OpenGL: " << mContext.error();
         qorBaseGL::sTextures.clear();
     }
     lumivane_test::EglOffscreenContext mContext{16, 16};

@@ -92,7 +92,7 @@ protected:
     {
         context = std::make_unique<lumivane_test::EglOffscreenContext>(Host::kWidth, Host::kHeight);
         if (!context->ok())
-            GTEST_SKIP() << context->error();
+            LUMIVANE_SKIP_UNLESS_CI() << context->error();
         host = std::make_unique<Host>();
         clear();
     }
@@ -402,7 +402,7 @@ TEST(LayerMasterWatermark, TilesCoverTheViewFromItsOrigin)
     const int width = 1200, height = 700;
     lumivane_test::EglOffscreenContext context(width, height);
     if (!context.ok())
-        GTEST_SKIP() << context.error();
+        LUMIVANE_SKIP_UNLESS_CI() << context.error();
     lumivane_test::TempDir dir;
     // Red in the top-left quadrant of each tile, white in the bottom-right one.
     writeQuadrants(dir.str() + "/assets/watermark.tif", 32, 32);

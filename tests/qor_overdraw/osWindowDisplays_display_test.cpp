@@ -5,6 +5,7 @@
 #include "Profiling/DisplayServices.h"
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
+#include "support/testSupport.h"
 #include "support/xorgDummy.h"
 #include "windowTestSupport.h"
 
@@ -33,7 +34,7 @@ protected:
     void SetUp() override
     {
         if (!sXorg->ok())
-            GTEST_SKIP() << "Xorg with the dummy driver could not be started: " << sXorg->error();
+            LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
         fl_open_display();
     }
     void TearDown() override

@@ -73,7 +73,7 @@ protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display";
+            LUMIVANE_SKIP_UNLESS_CI() << "no X display";
         mSavedData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
         mRoot.pointFolders({"XDG_DATA_HOME"});
         fs::create_directories(mRoot.path() / "data");

@@ -322,7 +322,7 @@ protected:
     void SetUp() override
     {
         if (!mContext.ok())
-            GTEST_SKIP() << "no offscreen OpenGL: " << mContext.error();
+            LUMIVANE_SKIP_UNLESS_CI() << "no offscreen OpenGL: " << mContext.error();
         shaderEffect::mShadersPath = mDir.str();
     }
     void TearDown() override { shaderEffect::mShadersPath.clear(); }

@@ -8,6 +8,7 @@
 #include "qor_overdraw/qor_osspecificX11.h"
 #include "qor_viewer/KXDesktopView.h"
 #include "support/fltkWindowTestSupport.h"
+#include "support/testSupport.h"
 #include "support/xorgDummy.h"
 
 #include <FL/Fl.H>
@@ -44,7 +45,7 @@ protected:
     void SetUp() override
     {
         if (!sXorg->ok())
-            GTEST_SKIP() << "Xorg with the dummy driver could not be started: " << sXorg->error();
+            LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
         DisplayServices::queryDisplays(true);
         ASSERT_EQ(DisplayServices::getNamedDisplays().size(), 2u);
     }

@@ -5,7 +5,6 @@
 
 #include <jpeglib.h>
 #include <png.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <zlib.h>
@@ -599,7 +598,7 @@ TEST(JPEGTilesProvider, TheInstalledResolutionProgramReadsExif)
     // The build links Debian's exiftags among its resources.
     const std::filesystem::path resources = lumivane_test::binDir().parent_path() / "resources";
     if (!std::filesystem::exists(resources / "exiftags"))
-        GTEST_SKIP() << "no exiftags in " << resources;
+        LUMIVANE_SKIP_UNLESS_CI() << "no exiftags in " << resources;
     TempDir dir;
     JPEGFile j;
     j.densityUnit = 0;
@@ -638,18 +637,18 @@ TEST(JPEGTilesProvider, CMYKAndRepeatedReads)
 
 namespace {
 
-// In a child: the address space is capped far below what the headers claim, alerts go to
-// standard error, and every file must be refused. A provider that sized a raster from a
-// header would end the child through the allocation failure instead.
-void openHostileFiles(const std::vector<std::pair<std::string, std::string>>& files)
+// In a child: the memory is capped far below what the headers claim, alerts go to standard
+// error, and every file must be refused. A provider that sized a raster from a header would
+// end the child through the allocation failure instead.
+void openHostileFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                      const lumivane_test::ChildMemoryCap& cap)
 {
     OSXServices::setAlertPresenter(
         [](const std::string& title, const std::string& message, const std::vector<std::string>&) {
             std::cerr << "alert: " << title << " / " << message << std::endl;
             return 0;
         });
-    rlimit limit{512ull << 20, 512ull << 20};
-    setrlimit(RLIMIT_AS, &limit);
+    cap.applyInChild();
     int accepted = 0;
     for (const auto& [name, path] : files) {
         std::unique_ptr<QORImageProvider> p(QORImageProvider::newBestProviderForFile(path));
@@ -669,8 +668,6 @@ void openHostileFiles(const std::vector<std::pair<std::string, std::string>>& fi
 
 TEST(ProviderLimitsDeathTest, HostileHeadersAreRefusedBeforeAnythingIsSized)
 {
-    if (LUMIVANE_TEST_ASAN)
-        GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
     TempDir dir;
     // A small JPEG whose frame header then claims 65000 x 65000 CMYK pixels.
     JPEGFile cmyk;
@@ -695,6 +692,8 @@ TEST(ProviderLimitsDeathTest, HostileHeadersAreRefusedBeforeAnythingIsSized)
         {"PNG 1000000 square", dir.write("huge.png", claimedPNG(1000000, 1000000)).string()},
         {"PSD 30000 square, 24 channels", dir.write("huge.psd", psd(0, 0, 24, 4)).string()},
         {"JPEG 65000 square CMYK", jpeg},
+        {"PSD 262144 x 16000 packed, its rows past the end",
+         (lumivane_test::testDataDir() / "psd-packed-rows-past-the-end.psd").string()},
     };
     // The PSD's header claims its size after it was written empty.
     std::string doc = lumivane_test::readFile(files[5].second);
@@ -703,6 +702,7 @@ TEST(ProviderLimitsDeathTest, HostileHeadersAreRefusedBeforeAnythingIsSized)
     }
     dir.write("huge.psd", doc);
 
+    const lumivane_test::ChildMemoryCap cap(512);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(openHostileFiles(files), testing::ExitedWithCode(0), "refused every file");
+    EXPECT_EXIT(openHostileFiles(files, cap), testing::ExitedWithCode(0), "refused every file");
 }

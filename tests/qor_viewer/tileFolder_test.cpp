@@ -4,7 +4,6 @@
 // server's sample folder read tile by tile.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -299,7 +298,7 @@ TEST(TileFolder, DescriptionsAcceptedAndRefused)
 // answers stays small.
 namespace {
 
-void openHostileDescriptionsUnderACap()
+void openHostileDescriptionsUnderACap(const lumivane_test::ChildMemoryCap& cap)
 {
     const Attributes hostile[] = {
         fullDescription(100, 100, 1000000),
@@ -309,8 +308,7 @@ void openHostileDescriptionsUnderACap()
         fullDescription(100, 100, 2147483647),
     };
     TempDir dir;
-    rlimit cap{1ull << 30, 1ull << 30};
-    setrlimit(RLIMIT_AS, &cap);
+    cap.applyInChild();
     for (const Attributes& attributes : hostile) {
         writeDescription(dir.path(), attributes);
         TIFFTOFProvider p;
@@ -332,10 +330,9 @@ void openHostileDescriptionsUnderACap()
 
 TEST(TileFolderDeathTest, HostileDescriptionsAreRefusedWithoutALargeAllocation)
 {
-    if (LUMIVANE_TEST_ASAN)
-        GTEST_SKIP() << "AddressSanitizer needs more address space than the cap leaves";
+    const lumivane_test::ChildMemoryCap cap(1024);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(openHostileDescriptionsUnderACap(), testing::ExitedWithCode(0), "all refused");
+    EXPECT_EXIT(openHostileDescriptionsUnderACap(cap), testing::ExitedWithCode(0), "all refused");
 }
 
 TEST(TileFolder, ListsSplitAtCommasWithCommaInsideItems)

@@ -5,6 +5,7 @@
 
 #include "foundation/MiscServices.h"
 #include "server/downloadHandler.h"
+#include "support/testSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -99,10 +100,10 @@ struct ServerFixture : ::testing::Test {
     void SetUp() override
     {
         if (!nodeAvailable())
-            GTEST_SKIP() << "Node.js is not installed";
+            LUMIVANE_SKIP_UNLESS_CI() << "Node.js is not installed";
         server = std::make_unique<ProofServer>();
         if (!server->available())
-            GTEST_SKIP() << "the test proof server did not start";
+            LUMIVANE_SKIP_UNLESS_CI() << "the test proof server did not start";
         resetClient(instance);
         gHeard = &heard;
     }

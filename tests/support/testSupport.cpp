@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,6 +162,55 @@ ProcessResult runProcess(const std::vector<std::string>& argv)
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+bool underCi()
+{
+    const char* value = std::getenv("LUMIVANE_CI");
+    return value && *value && std::string_view(value) != "0";
+}
+
+::testing::TestPartResult::Type missingNeedResult()
+{
+    return underCi() ? ::testing::TestPartResult::kFatalFailure : ::testing::TestPartResult::kSkip;
+}
+
+const char* missingNeedPrefix()
+{
+    return underCi() ? "LUMIVANE_CI is set, and this test cannot run without what is missing here: " : "";
+}
+
+ChildMemoryCap::ChildMemoryCap(uint64_t megabytes) : mMegabytes(megabytes)
+{
+    if (!LUMIVANE_TEST_ASAN)
+        return;
+    const char* options = std::getenv("ASAN_OPTIONS");
+    mHadOptions = options != nullptr;
+    mSavedOptions = options ? options : "";
+    // Later options win over earlier ones of the same name.
+    const std::string cap = std::to_string(megabytes);
+    const std::string capped = mSavedOptions + (mSavedOptions.empty() ? "" : ":") +
+                               "allocator_may_return_null=1:max_allocation_size_mb=" + cap +
+                               ":hard_rss_limit_mb=" + cap;
+    setenv("ASAN_OPTIONS", capped.c_str(), 1);
+}
+
+ChildMemoryCap::~ChildMemoryCap()
+{
+    if (!LUMIVANE_TEST_ASAN)
+        return;
+    if (mHadOptions)
+        setenv("ASAN_OPTIONS", mSavedOptions.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+}
+
+void ChildMemoryCap::applyInChild() const
+{
+    if (LUMIVANE_TEST_ASAN)
+        return;
+    const rlimit limit{rlim_t(mMegabytes) << 20, rlim_t(mMegabytes) << 20};
+    setrlimit(RLIMIT_AS, &limit);
 }
 
 std::filesystem::path testDataDir() { return LUMIVANE_TEST_DATA_DIR; }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -16,7 +17,8 @@
 #include <vector>
 
 // 1 when the tests are built with AddressSanitizer, whose shadow memory needs far more
-// address space than a test's small RLIMIT_AS leaves: such tests skip themselves.
+// address space than a test's small RLIMIT_AS leaves: such tests cap their child through
+// ChildMemoryCap, which uses the sanitizer's own limits instead.
 #if defined(__SANITIZE_ADDRESS__)
 #define LUMIVANE_TEST_ASAN 1
 #elif defined(__has_feature)
@@ -28,7 +30,50 @@
 #define LUMIVANE_TEST_ASAN 0
 #endif
 
+// Ends a test that cannot get what it needs from the machine (an X display, an OpenGL
+// context, a tool the suite runs): a skip where LUMIVANE_CI is unset, a failure where it is
+// set, so that a CI run without a display or a GL driver cannot pass with nothing tested.
+// Stream what was missing into it; it returns from the calling function, as GTEST_SKIP does:
+//     if (!context.ok())
+//         LUMIVANE_SKIP_UNLESS_CI() << "no offscreen OpenGL: " << context.error();
+#define LUMIVANE_SKIP_UNLESS_CI()                                                                                      \
+    return ::testing::internal::AssertHelper(::lumivane_test::missingNeedResult(), __FILE__, __LINE__, "") =           \
+               ::testing::Message() << ::lumivane_test::missingNeedPrefix()
+
 namespace lumivane_test {
+
+// True when LUMIVANE_CI is set to anything but "" or "0" (scripts/test.sh sets it).
+bool underCi();
+// What LUMIVANE_SKIP_UNLESS_CI reports: a fatal failure under CI, else a skip.
+::testing::TestPartResult::Type missingNeedResult();
+const char* missingNeedPrefix();
+
+// Caps the memory of a child process a test starts (a death test's child, which this
+// program re-executes, or a program the test runs), so that an allocation sized from
+// hostile input fails in the child instead of being made. Make it in the parent before the
+// child starts; the child calls applyInChild() (a program run by the test is limited by
+// calling it between fork and exec).
+//  - Without AddressSanitizer the child's address space is capped (RLIMIT_AS).
+//  - Under it, whose shadow memory needs far more address space than any small cap, the
+//    sanitizer's own limits reach the child through ASAN_OPTIONS, which it reads when it
+//    starts: an allocation larger than the cap answers null (as malloc does at the address
+//    space limit; a throwing new ends the child with the sanitizer's report), and the child
+//    is ended once its resident memory passes the cap. applyInChild() does nothing there.
+// The destructor restores ASAN_OPTIONS.
+class ChildMemoryCap {
+public:
+    explicit ChildMemoryCap(uint64_t megabytes);
+    ~ChildMemoryCap();
+    ChildMemoryCap(const ChildMemoryCap&) = delete;
+    ChildMemoryCap& operator=(const ChildMemoryCap&) = delete;
+    // Async-signal-safe: only setrlimit.
+    void applyInChild() const;
+
+private:
+    uint64_t mMegabytes;
+    bool mHadOptions = false;
+    std::string mSavedOptions;
+};
 
 // A fresh folder under the system temporary folder, removed with everything in it
 // when the object goes away.

@@ -7,6 +7,7 @@
 
 #include "QOR_CalSDK/src/calibratorLiveState.h"
 #include "qor_overdraw/qorUIProgressBar.h"
+#include "support/testSupport.h"
 #include "support/xorgDummy.h"
 
 #include <atomic>
@@ -35,7 +36,7 @@ protected:
     void SetUp() override
     {
         if (!sXorg->ok())
-            GTEST_SKIP() << "Xorg with the dummy driver could not be started: " << sXorg->error();
+            LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
         openScreen();
         ASSERT_EQ(DisplayServices::getNamedDisplays().size(), 2u);
         mInstance = qorViewerInstance::createInstance("colorPatchTwoDisplays");

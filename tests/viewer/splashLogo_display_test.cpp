@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         if (!sXorg->ok())
-            GTEST_SKIP() << "Xorg with the dummy driver could not be started: " << sXorg->error();
+            LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
         fl_open_display();
         DisplayServices::queryDisplays(true);
         ASSERT_EQ(DisplayServices::getNamedDisplays().size(), 2u);

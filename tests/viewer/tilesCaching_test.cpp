@@ -10,6 +10,7 @@
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/images/tilesCaching.h"
+#include "support/testSupport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -249,7 +250,7 @@ TEST_F(TilesCaching, GPURendererSkipsTheRenderedPhase)
     fs::remove(marker);
     auto img = readyCachingItem();
     if (!img->getRenderer() || !img->getRenderer()->isGPU())
-        GTEST_SKIP() << "no GPU renderer on this context";
+        LUMIVANE_SKIP_UNLESS_CI() << "no GPU renderer on this context";
     auto tiler = startStepper(img, 0);
     paintAt(img, 0);
     EXPECT_EQ(tiler->mPhase, tilesCaching::kPhaseDone);

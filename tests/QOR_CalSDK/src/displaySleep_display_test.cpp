@@ -20,7 +20,7 @@ protected:
     {
         mDisplay = XOpenDisplay(nullptr);
         if (!mDisplay)
-            GTEST_SKIP() << "no X display";
+            LUMIVANE_SKIP_UNLESS_CI() << "no X display";
         int event = 0, error = 0;
         mHasDPMS = DPMSQueryExtension(mDisplay, &event, &error) && DPMSCapable(mDisplay);
     }

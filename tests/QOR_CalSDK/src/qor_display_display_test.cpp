@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         if (!sXorg->ok())
-            GTEST_SKIP() << "Xorg with the dummy driver could not be started: " << sXorg->error();
+            LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
         DisplayServices::queryDisplays(true);
         ASSERT_EQ(DisplayServices::getDisplayIDFromIndex(1) != 0, true);
         saved = {gCMS.mValidationAssignsProfile, gCMS.mPrimariesAssignProfile, gCMS.mIgnoreSystemProfile};

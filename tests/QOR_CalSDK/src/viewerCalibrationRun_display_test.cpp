@@ -15,6 +15,7 @@
 #include "viewer/calibration/viewerCalibration.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/viewerImagesFixture.h"
+#include "support/testSupport.h"
 
 #include <algorithm>
 
@@ -90,7 +91,7 @@ protected:
     void SetUp() override
     {
         if (!sXorg->ok())
-            GTEST_SKIP() << "Xorg with the dummy driver could not be started: " << sXorg->error();
+            LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
         ASSERT_NE(qorSDKPrivate, nullptr) << "the viewer host did not make the calibrator";
         ASSERT_NE(sViewer, nullptr) << "the viewer host did not make the viewer";
         ASSERT_NE(sViewer->layerMaster(), nullptr);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "virtualCalibrationRig.h"
+#include "support/testSupport.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
     void SetUp() override
     {
         if (!sXorg->ok())
-            GTEST_SKIP() << "Xorg with the dummy driver could not be started: " << sXorg->error();
+            LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
         ASSERT_TRUE(sEdidStored) << "the output did not take the EDID";
         ASSERT_NE(sOutput, 0u);
         ASSERT_NE(qorSDKPrivate, nullptr) << "the viewer host did not make the calibrator";

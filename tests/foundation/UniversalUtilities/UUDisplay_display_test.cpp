@@ -17,7 +17,7 @@ using lumivane_test::TempDir;
 TEST(UUDisplayOnScreen, BindsByIndexAndByName)
 {
     if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+        LUMIVANE_SKIP_UNLESS_CI() << "needs an X display (run under xvfb-run -a)";
     const auto screens = x11screens::listScreens();
     ASSERT_FALSE(screens.empty());
     const x11screens::ScreenInfo& s = screens[0];

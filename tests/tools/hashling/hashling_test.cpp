@@ -25,9 +25,10 @@ lumivane_test::ProcessResult runHashling(std::vector<std::string> args)
     return runProcess(args);
 }
 
-// Runs hashling in a child with an address-space limit (0: none) and an alarm, so
-// that a tool that blocks ends with a signal instead of holding the test for ever.
-lumivane_test::ProcessResult runHashlingLimited(const std::vector<std::string>& args, rlim_t addressSpace)
+// Runs hashling in a child with a memory cap (null: none) and an alarm, so that a tool
+// that blocks ends with a signal instead of holding the test for ever.
+lumivane_test::ProcessResult runHashlingLimited(const std::vector<std::string>& args,
+                                                const lumivane_test::ChildMemoryCap* cap)
 {
     std::vector<std::string> argv{hashlingPath()};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -41,10 +42,8 @@ lumivane_test::ProcessResult runHashlingLimited(const std::vector<std::string>& 
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], 1);
-        if (addressSpace) {
-            rlimit lim{addressSpace, addressSpace};
-            setrlimit(RLIMIT_AS, &lim);
-        }
+        if (cap)
+            cap->applyInChild();
         alarm(20);
         execv(cargs[0], cargs.data());
         _exit(127);
@@ -63,8 +62,6 @@ lumivane_test::ProcessResult runHashlingLimited(const std::vector<std::string>& 
     r.exitStatus = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
-
-constexpr bool kAddressSanitizer = LUMIVANE_TEST_ASAN;
 
 struct DigestCase {
     const char* input;
@@ -166,13 +163,9 @@ TEST(Hashling, UnreadableFilesPrintOneErrorLine)
 
 TEST(Hashling, FileLargerThanAddressSpaceLimitStillDigests)
 {
-    if (kAddressSanitizer)
-        GTEST_SKIP() << "the address sanitizer reserves far more address space than any small limit";
-    // 96 MiB against a 48 MiB address-space limit: the file cannot be held in memory,
-    // only streamed. Mostly a hole (no disk used), with marks across block edges and
+    // 96 MiB against a 48 MiB memory cap: the file cannot be held in memory, only streamed. Mostly a hole (no disk used), with marks across block edges and
     // at the very end so that a block out of order or a short last block shows.
     constexpr size_t kSize = 96u << 20;
-    constexpr rlim_t kLimit = 48u << 20;
     std::vector<unsigned char> expected(kSize, 0);
     const size_t marks[] = {0, (1u << 20) - 3, (1u << 20) * 47 + 5, kSize - 7};
     TempDir dir;
@@ -186,7 +179,8 @@ TEST(Hashling, FileLargerThanAddressSpaceLimitStillDigests)
         std::copy(text, text + 6, expected.begin() + static_cast<long>(m));
     }
     close(fd);
-    auto r = runHashlingLimited({"file", path.string()}, kLimit);
+    const lumivane_test::ChildMemoryCap cap(48);
+    auto r = runHashlingLimited({"file", path.string()}, &cap);
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.out, hashling::MD5FromBytes(expected.data(), expected.size()) + "\n");
 }
@@ -198,7 +192,7 @@ TEST(Hashling, NamedPipeWithoutWriterFailsAtOnce)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // Without a writer a blocking open would wait for ever; the alarm in the child
     // turns that into a failed run instead of a hung test.
-    auto r = runHashlingLimited({"file", fifo.string()}, 0);
+    auto r = runHashlingLimited({"file", fifo.string()}, nullptr);
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.out, "error reading file\n");
 }

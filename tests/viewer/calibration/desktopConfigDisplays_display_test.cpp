@@ -7,6 +7,7 @@
 #include "Profiling/DisplayServices.h"
 #include "foundation/HandyServices.h"
 #include "qor_overdraw/qorDisplayID.h"
+#include "support/testSupport.h"
 #include "support/xorgDummy.h"
 #include "viewer/calibration/qorDesktopConfig.h"
 
@@ -25,7 +26,7 @@ protected:
     void SetUp() override
     {
         if (!sXorg->ok())
-            GTEST_SKIP() << "Xorg with the dummy driver could not be started: " << sXorg->error();
+            LUMIVANE_SKIP_UNLESS_CI() << "Xorg with the dummy driver could not be started: " << sXorg->error();
         DisplayServices::queryDisplays(true);
         ASSERT_EQ(DisplayServices::getNamedDisplays().size(), 2u);
         CalibrationViewer::SetUp();

@@ -58,13 +58,13 @@ protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY") || !sKeeper)
-            GTEST_SKIP() << "no X display";
+            LUMIVANE_SKIP_UNLESS_CI() << "no X display";
         id = DisplayServices::getDisplayIDFromIndex(0);
         ASSERT_NE(id, 0u) << "the server has no RandR output";
         x11screens::GammaRamp ramp;
         ASSERT_EQ(x11screens::getOutputGamma(id, ramp), x11screens::kGammaOk);
         if (ramp.red.size() != 256)
-            GTEST_SKIP() << "the output has no 256-entry gamma ramp";
+            LUMIVANE_SKIP_UNLESS_CI() << "the output has no 256-entry gamma ramp";
 
         const std::string path = dir.str() + "/display.icc";
         lcms_test::writeFile(path, lcms_test::srgbProfile({{iccSig("vcgt"), lcms_test::vcgtTag(curved)}}));
