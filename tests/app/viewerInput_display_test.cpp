@@ -1,9 +1,9 @@
 // The viewer's window driven as a user drives it, with XTest on the real program against
 // the test proof server (two images in the folder "Cover"): a click and a double click on
-// a folder tile of the strip open the folder, a click on the other image's tile shows that
-// image, a right click on the picture opens the context menu, the menu's full-screen entry
-// fills the screen and Escape brings the floating window back. Each step is judged by what
-// the screen shows.
+// a folder tile of the strip open the folder and its image tiles show their pictures, a
+// click on the other image's tile shows that image, a right click on the picture opens the
+// context menu, the menu's full-screen entry fills the screen and Escape brings the
+// floating window back. Each step is judged by what the screen shows.
 #include "app/programScreen.h"
 
 #include <X11/Xlib.h>
@@ -152,14 +152,14 @@ protected:
 
     // Screenshots until the condition holds on one; the last one is kept in `shot`.
     template <class Condition>
-    bool screenShows(Condition condition)
+    bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
     {
         return shell_test::waitUntil(
                    [&] {
                        shot = session.screenshot();
                        return (shot && condition(*shot)) || !session.clientRunning();
                    },
-                   stepLimit()) &&
+                   limit ? *limit : stepLimit()) &&
                session.clientRunning() && shot && condition(*shot);
     }
     std::optional<Box> picture(const Screenshot& s) const
@@ -189,9 +189,10 @@ TEST_F(ViewerInputEndToEnd, FolderTilesImageTilesContextMenuAndEscapeAnswerTheMo
     ASSERT_TRUE(session.waitForViewerWindow(remaining())) << session.clientErrors();
     // The picture is up and the strip shows one of its two states (the bar opens the
     // selected image's folder once it knows the proof's folders).
-    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
-        return firstPatch(s) && firstPatch(s)->flat && stripState(s) != Strip::unknown;
-    })) << "no picture and strip\n"
+    ASSERT_TRUE(screenShows(
+        [&](const Screenshot& s) { return firstPatch(s) && firstPatch(s)->flat && stripState(s) != Strip::unknown; },
+        remaining()))
+        << "no picture and strip\n"
         << session.clientErrors();
 
     const int homeTile = 2; // in the folder: its two images, then the tile back to the root
@@ -210,8 +211,30 @@ TEST_F(ViewerInputEndToEnd, FolderTilesImageTilesContextMenuAndEscapeAnswerTheMo
             << "the folder did not open";
     }
 
+    // The folder's image tiles show their images' pictures (the colour bars) where the
+    // tiles are otherwise dark. An update of the proof from the server builds the strip
+    // again, at its root: the folder is opened again then.
+    const auto openFolder = [&] {
+        if (stripState(*shot) == Strip::root)
+            click(tileCentreX(0), 60);
+        return screenShows([](const Screenshot& s) { return stripState(s) == Strip::folder; });
+    };
+    const auto thumbnailsShown = [](const Screenshot& s) {
+        const auto pictureShown = [&](int index) {
+            const int cx = tileCentreX(index);
+            return share(s, Box{cx - 35, 15, cx + 35, 80}, [](const Rgb& p) {
+                       return std::max({p.r, p.g, p.b}) > 150;
+                   }) > 0.5;
+        };
+        return stripState(s) != Strip::folder || (pictureShown(0) && pictureShown(1));
+    };
+    bool thumbnails = false;
+    for (int attempt = 0; attempt < 3 && !thumbnails; ++attempt)
+        thumbnails = openFolder() && screenShows(thumbnailsShown) && stripState(*shot) == Strip::folder;
+    EXPECT_TRUE(thumbnails) << "no image thumbnails in the folder";
+
     // A click on the other image's tile shows that image: the first patch changes colour.
-    ASSERT_TRUE(screenShows([](const Screenshot& s) { return stripState(s) == Strip::folder; }));
+    ASSERT_TRUE(openFolder());
     const auto before = firstPatch(*shot);
     ASSERT_TRUE(before && before->flat);
     click(tileCentreX(1), 60);
