@@ -1,6 +1,7 @@
 # The shell's tests link the shell library; the display tests load the page side of the
 # bridge (the helper module) from the build tree.
-set(SUITE_DEPS app viewer)
+# XTest drives the program's window in the input test.
+set(SUITE_DEPS app viewer X11::Xtst)
 if(TARGET lumivane_client_helper)
   set(SUITE_BUILD_DEPENDS lumivane_client_helper)
 endif()

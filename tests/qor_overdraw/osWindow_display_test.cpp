@@ -194,7 +194,7 @@ TEST_F(OSWindowTest, MouseCodesFromSyntheticInput)
     fakeMotion(left + 5, top + 5);
     ASSERT_TRUE(pumpUntil([&] { return !events.empty(); }));
 
-    enum Action { Move, LeftDown, LeftUp, RightDown, RightUp };
+    enum Action { Move, LeftDown, LeftUp, RightDown, RightUp, DoubleClick };
     struct Step {
         const char* what;
         Action action;
@@ -210,6 +210,8 @@ TEST_F(OSWindowTest, MouseCodesFromSyntheticInput)
         {"right release delivers nothing", RightUp, 0, 0, {}},
         {"left press again", LeftDown, 0, 0, {0}},
         {"and release", LeftUp, 0, 0, {1}},
+        // Within the double-click time: two plain clicks, each press and release delivered.
+        {"double click", DoubleClick, 0, 0, {0, 1, 0, 1}},
     };
     // FLTK may add a move of its own after a button event (at the same place), so the
     // button codes are compared without the moves, and a move step waits for its place.
@@ -240,6 +242,12 @@ TEST_F(OSWindowTest, MouseCodesFromSyntheticInput)
         case LeftUp: fakeButton(1, false); break;
         case RightDown: fakeButton(3, true); break;
         case RightUp: fakeButton(3, false); break;
+        case DoubleClick:
+            for (int i = 0; i < 2; ++i) {
+                fakeButton(1, true);
+                fakeButton(1, false);
+            }
+            break;
         }
         if (s.action == Move) {
             ASSERT_TRUE(pumpUntil([&] { return movedTo(px, py); }));

@@ -327,6 +327,68 @@ TEST_F(ImgPaint, DragScrollsTheSelectedImageOnly)
     layout->mImages.clear();
 }
 
+// Through the canvas, as the window delivers the pointer: every item reads it against its
+// own cell (the container of the item's overlay), so a press and drag on the selected image
+// scrolls it, a drag that starts in another cell scrolls nothing, and a right click opens
+// the menu of the image under the pointer.
+TEST_F(ImgPaint, CanvasInputReadsEachItemAgainstItsOwnCell)
+{
+    struct MenuLayout : TestLayout {
+        using TestLayout::TestLayout;
+        void createContextMenu(std::shared_ptr<qorImg> img, int, int) override { menus.push_back(img.get()); }
+        std::vector<qorImg*> menus;
+    };
+    auto canvas = std::make_shared<MenuLayout>(instance);
+    canvas->mViewRect = {0, 0, 480, 640};
+    canvas->mConnectResourcesPath = resourcesFolder();
+    canvas->setHandle(1);
+    canvas->enableOverdraw();
+    canvas->layerMaster()->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
+    std::vector<std::shared_ptr<ProbeImg>> cells;
+    for (int i = 0; i < 2; ++i) {
+        auto img = std::make_shared<ProbeImg>(canvas);
+        img->mWindowHandle = canvas->mWindowHandle;
+        ASSERT_TRUE(img->connect2Source(sampleAddress(), canvas->mConnectResourcesPath, "", 3, false));
+        for (int n = 0; n < 20 && img->mSetupState != qorImg::kSetupReady; ++n)
+            img->checkSetupProviderAndImageDone();
+        ASSERT_EQ(img->mSetupState, qorImg::kSetupReady);
+        ASSERT_TRUE(img->mLayerMaster.lock()) << "each ready item has an overlay of its own";
+        canvas->mImages.push_back(img);
+        img->resize({0, 200.0 * i, 150, 200.0 * (i + 1)});
+        img->mView->setZoomFactor(2);
+        img->mView->setScrollPosition(100, 100);
+        cells.push_back(img);
+    }
+    canvas->mSelectedImg = cells[0];
+    auto drag = [&](int x, int y) {
+        canvas->mouseEvent(0, x, y, 0, 0);
+        canvas->mouseEvent(2, x - 20, y + 10, 0, 0);
+        canvas->mouseEvent(1, x - 20, y + 10, 0, 0);
+    };
+
+    // A drag that starts in the other cell moves neither image.
+    drag(300, 100);
+    for (auto& img : cells) {
+        EXPECT_DOUBLE_EQ(img->mView->mScrollX, 100);
+        EXPECT_DOUBLE_EQ(img->mView->mScrollY, 100);
+    }
+    // On the selected image: 20 pixels to the left and 10 down at zoom 2.
+    drag(100, 100);
+    EXPECT_DOUBLE_EQ(cells[0]->mView->mScrollX, 110);
+    EXPECT_DOUBLE_EQ(std::abs(cells[0]->mView->mScrollY - 100), 5);
+
+    // Right clicks: the menu of the image under the pointer.
+    canvas->mouseEvent(4, 300, 60, 0, 0);
+    canvas->mouseEvent(4, 50, 60, 0, 0);
+    EXPECT_EQ(canvas->menus, (std::vector<qorImg*>{cells[1].get(), cells[0].get()}));
+
+    canvas->mImages.clear();
+    canvas->mSelectedImg.reset();
+    for (auto& img : cells)
+        img->term();
+    canvas->term();
+}
+
 TEST_F(ImgPaint, TileProgressShowsFromFourFailedTiles)
 {
     auto img = std::make_shared<ProbeImg>(layout);

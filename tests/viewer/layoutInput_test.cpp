@@ -83,8 +83,10 @@ protected:
         ASSERT_TRUE(master);
         qorViewport& view = layout->viewport();
         view.mViewport = view.mContainer = {0, 0, 480, 640};
-        master->mContainerRect = master->mViewportRect = view.mContainer;
-        master->setViewTransform(0, 0, 640, 480, 0, 0, 0, 0, 1.0f, 72.0f, kIdentityMatrix4);
+        master->mContainerRect = view.mContainer;
+        // The rectangle inside which the overlay takes presses comes from the canvas's own
+        // paint, as in the window.
+        layout->paintOverdraw();
         gMoved.clear();
     }
     void TearDown() override

@@ -78,6 +78,27 @@ TEST_F(ThumbDescriptions, Geometry)
     }
 }
 
+// The tile's picture is the image folder's "icon.jpg", whether or not the folder's address
+// ends with its "/" (the proof server's image locations do): an address with an empty
+// segment has no place in the download cache and would never be fetched.
+TEST_F(ThumbDescriptions, PictureAddressJoinsTheFolderWithOneSeparator)
+{
+    const struct {
+        const char* folder;
+        const char* picture;
+    } cases[] = {
+        {"https://h:8443/ProofImages/101/a.tiles/", "https://h:8443/ProofImages/101/a.tiles/icon.jpg"},
+        {"https://h:8443/ProofImages/101/a.tiles", "https://h:8443/ProofImages/101/a.tiles/icon.jpg"},
+    };
+    for (const auto& c : cases) {
+        uiBuilder b;
+        const Tree tree(
+            buildThumbObject(b, c.folder, "A", "", 0, 0, 120, 135, 1, 1, 2, 0, true, "", "", "", "", false));
+        ASSERT_TRUE(tree.parsed()) << c.folder;
+        EXPECT_EQ(Base64::decode(tree.attr("image", 0, "source64")), c.picture) << c.folder;
+    }
+}
+
 TEST_F(ThumbDescriptions, FolderTiles)
 {
     struct Case {

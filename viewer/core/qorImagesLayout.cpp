@@ -362,7 +362,11 @@ void qorImagesLayout::paintOverdraw()
 {
     if (mOverdrawCallback) {
         glPushAttrib(GL_ALL_ATTRIB_BITS);
-        mOverdrawCallback(weak_from_this().lock(), false, 0, 0, 0, 0, !isCalibrated(), 0, 0, 0, 0, 1, 72,
+        // The overlay covers the whole window: the rectangle it is painted in is also the
+        // one inside which it takes presses.
+        const int width = static_cast<int>(mViewRect.right - mViewRect.left);
+        const int height = static_cast<int>(mViewRect.bottom - mViewRect.top);
+        mOverdrawCallback(weak_from_this().lock(), false, 0, 0, width, height, !isCalibrated(), 0, 0, 0, 0, 1, 72,
                           kIdentityMatrix4);
         renderQuickNotifications();
         glPopAttrib();

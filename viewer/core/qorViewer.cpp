@@ -535,9 +535,40 @@ qorViewerCommands qorViewer::extraCommands()
                                      if (auto instance = v.viewerInstance())
                                          instance->ScheduleKXViewerDestroyOnMainThread();
                                  }),
+        // The menu's and the floating bar's switch toggles; Escape only comes back.
+        qorViewerCommand::simple("fullscreenViewer", 0,
+                                 [](qorViewer& v, const qorViewerCommand::Args&) {
+                                     if (v.isFloating())
+                                         v.fullscreenViewer();
+                                     else
+                                         v.restoreFloatingViewer();
+                                 }),
         qorViewerCommand::simple("restoreFloatingViewer", 0,
-                                 [](qorViewer& v, const qorViewerCommand::Args&) { v.mConfig.setFloating(true); }),
+                                 [](qorViewer& v, const qorViewerCommand::Args&) { v.restoreFloatingViewer(); }),
     };
+}
+
+void qorViewer::fullscreenViewer()
+{
+    closeContextMenu();
+    if (!mDesktopWindow)
+        return;
+    mShowESCMessage = true;
+    mConfig.setFloating(false);
+    const auto displays = configDisplays();
+    mDesktopWindow->setOnDisplay(displays.size() > 1 ? -1 : (displays.empty() ? 0 : displays.front()));
+    mDesktopWindow->resizeDone();
+    updateImagesListDropdownSelection();
+}
+
+void qorViewer::restoreFloatingViewer()
+{
+    mConfig.setFloating(true);
+    if (!mDesktopWindow || !mDesktopWindow->getWindow())
+        return;
+    mDesktopWindow->setViewFloatingDefault(0);
+    mDesktopWindow->resizeDone();
+    updateImagesListDropdownSelection();
 }
 
 void qorViewer::applyProofUpdate(qorViewerParams& fresh)

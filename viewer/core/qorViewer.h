@@ -170,6 +170,10 @@ public:
     // ---- input ----
     void checkCloseContextMenu(int x, int y);
     void closeContextMenu();
+    // Full screen on the configuration's display (the whole desktop with several), and
+    // back to the floating window at its remembered or centred rectangle.
+    void fullscreenViewer();
+    void restoreFloatingViewer();
     void unselectPatchRender();
 
     // ---- paper-white simulation, proof white-point switch and the image context menu ----

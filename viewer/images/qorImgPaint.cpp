@@ -216,8 +216,11 @@ void qorImg::resize(const qorRect& rect)
         renderer->mViewSize[0] = static_cast<float>(width);
         renderer->mViewSize[1] = static_cast<float>(height);
     }
-    if (masterNow)
+    if (masterNow) {
         masterNow->viewport().mViewport = rect;
+        // The item's overlay lives in its cell: the pointer is read against the cell.
+        masterNow->mContainerRect = rect;
+    }
     mViewport.mViewport = rect;
     if (mView->mFitToView)
         mView->zoom(-1);

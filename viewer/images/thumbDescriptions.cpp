@@ -104,7 +104,9 @@ std::string buildThumbObject(uiBuilder& builder, const std::string& url, const s
     icon.y = "0";
     icon.width = uiBuilder::int2String(width - 30);
     icon.height = uiBuilder::int2String(height - kPictureClearance);
-    icon.source = url + "/icon.jpg";
+    // Image addresses name their folder with a closing "/": the picture's address keeps one
+    // separator, or it would have no place in the download cache and never be fetched.
+    icon.source = url + (!url.empty() && url.back() == '/' ? "icon.jpg" : "/icon.jpg");
     icon.align = "center";
     icon.margin = 2;
     icon.preserveRatio = true;

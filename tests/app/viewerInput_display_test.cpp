@@ -1,0 +1,298 @@
+// The viewer's window driven as a user drives it, with XTest on the real program against
+// the test proof server (two images in the folder "Cover"): a click and a double click on
+// a folder tile of the strip open the folder and its image tiles show their pictures, a
+// click on the other image's tile shows that image, a right click on the picture opens the
+// context menu, the menu's full-screen entry fills the screen and Escape brings the
+// floating window back. Each step is judged by what the screen shows.
+#include "app/programScreen.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+
+namespace {
+
+constexpr auto kCaseLimit = 180s;
+// One step (a click and what it shows) must take effect within this time.
+constexpr auto kStepLimit = 30s;
+
+// The strip's tiles are 120 wide with 4 between them, 135 high, from the window's top left.
+constexpr int kTilePitch = 124, kTileWidth = 120, kStripHeight = 135;
+
+int tileCentreX(int index) { return index * kTilePitch + kTileWidth / 2; }
+
+bool isSelectionGreen(const Rgb& p) { return p.g > 200 && p.r < 80 && p.b < 80; }
+
+// A folder tile's picture: a light grey folder on the dark tile.
+bool isFolderGrey(const Rgb& p)
+{
+    return p.r > 140 && p.r < 215 && std::abs(p.r - p.g) < 12 && std::abs(p.g - p.b) < 12;
+}
+
+bool isNearWhite(const Rgb& p) { return p.r > 235 && p.g > 235 && p.b > 235; }
+
+// The share of pixels in the box (clipped to the shot) that satisfy the test.
+template <class Test>
+double share(const Screenshot& shot, Box box, Test test)
+{
+    box.left = std::max(box.left, 0);
+    box.top = std::max(box.top, 0);
+    box.right = std::min(box.right, shot.width);
+    box.bottom = std::min(box.bottom, shot.height);
+    int hits = 0, all = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x, ++all)
+            hits += test(shot.at(x, y)) ? 1 : 0;
+    return all ? double(hits) / all : 0;
+}
+
+// What the strip shows: the root with its folder tiles, or the folder "Cover" with its
+// image tiles, one of them framed as the selected image's.
+enum class Strip { unknown, root, folder };
+
+Strip stripState(const Screenshot& shot)
+{
+    const Box strip{0, 0, 3 * kTilePitch, kStripHeight};
+    if (share(shot, strip, isSelectionGreen) > 0.002)
+        return Strip::folder;
+    const auto folderIcon = [&](int index) {
+        const int cx = tileCentreX(index);
+        return share(shot, Box{cx - 25, 35, cx + 25, 75}, isFolderGrey) > 0.5;
+    };
+    if (folderIcon(0) && folderIcon(1))
+        return Strip::root;
+    return Strip::unknown;
+}
+
+class ViewerInputEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sample = sampleLayout();
+        ASSERT_FALSE(sample.patches.empty()) << "tests/proofserver/sample.py did not describe its patches";
+        ProgramStart how;
+        how.displayProfile = wideGamutDisplayProfile();
+        // Two images in the folder "Cover", so that the strip has folder and image tiles.
+        how.serverConfig = R"({"list_rgb_image": true})";
+        ASSERT_TRUE(session.prepare(how));
+        input = XOpenDisplay(nullptr);
+        ASSERT_NE(input, nullptr) << "no X display";
+        int event = 0, error = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(input, &event, &error, &major, &minor)) << "the X server has no XTest";
+    }
+    void TearDown() override
+    {
+        if (input)
+            XCloseDisplay(input);
+    }
+
+    std::chrono::milliseconds remaining() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    }
+    std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(kStepLimit, remaining()); }
+
+    Window viewer() const { return Window(std::strtoul(viewerWindow().c_str(), nullptr, 16)); }
+    // The window's size on the screen, and where its top left lies on the root.
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    std::optional<Geometry> geometry() const
+    {
+        const Window window = viewer();
+        XWindowAttributes attributes;
+        Window child;
+        Geometry g;
+        if (!window || !XGetWindowAttributes(input, window, &attributes) ||
+            !XTranslateCoordinates(input, window, DefaultRootWindow(input), 0, 0, &g.x, &g.y, &child))
+            return std::nullopt;
+        g.width = attributes.width;
+        g.height = attributes.height;
+        return g;
+    }
+    // A pointer action at a point of the window, as the user's mouse makes it.
+    void moveTo(int x, int y)
+    {
+        const auto g = geometry();
+        ASSERT_TRUE(g) << "no viewer window";
+        XTestFakeMotionEvent(input, -1, g->x + x, g->y + y, CurrentTime);
+        XSync(input, False);
+    }
+    void click(int x, int y, unsigned button = 1, int times = 1)
+    {
+        moveTo(x, y);
+        for (int i = 0; i < times; ++i) {
+            XTestFakeButtonEvent(input, button, True, CurrentTime);
+            XTestFakeButtonEvent(input, button, False, CurrentTime);
+        }
+        XSync(input, False);
+    }
+    void key(const char* name)
+    {
+        const KeyCode code = XKeysymToKeycode(input, XStringToKeysym(name));
+        XTestFakeKeyEvent(input, code, True, CurrentTime);
+        XSync(input, False);
+        // Escape is read while it is held, as the key's state on every pass of the main
+        // loop: it is let go once the window has answered (see the callers).
+    }
+    void release(const char* name)
+    {
+        XTestFakeKeyEvent(input, XKeysymToKeycode(input, XStringToKeysym(name)), False, CurrentTime);
+        XSync(input, False);
+    }
+
+    // Screenshots until the condition holds on one; the last one is kept in `shot`.
+    template <class Condition>
+    bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
+    {
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = session.screenshot();
+                       return (shot && condition(*shot)) || !session.clientRunning();
+                   },
+                   limit ? *limit : stepLimit()) &&
+               session.clientRunning() && shot && condition(*shot);
+    }
+    std::optional<Box> picture(const Screenshot& s) const
+    {
+        return findFrame(s, isSampleFrame, double(sample.width) / sample.height, sample.width / 4, s.width);
+    }
+    // The mean colour shown in the middle of the sample's first patch.
+    std::optional<Sample> firstPatch(const Screenshot& s) const
+    {
+        const auto image = picture(s);
+        if (!image)
+            return std::nullopt;
+        const SamplePatch& p = sample.patches.front();
+        return sampleMiddle(s, patchBox(*image, sample.width, p.x, p.y, p.width, p.height));
+    }
+
+    ProgramSession session{"viewerInput"};
+    SampleLayout sample;
+    Display* input = nullptr;
+    std::optional<Screenshot> shot;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kCaseLimit;
+};
+
+TEST_F(ViewerInputEndToEnd, FolderTilesImageTilesContextMenuAndEscapeAnswerTheMouseAndKeys)
+{
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(remaining())) << session.clientErrors();
+    // The picture is up and the strip shows one of its two states (the bar opens the
+    // selected image's folder once it knows the proof's folders).
+    ASSERT_TRUE(screenShows(
+        [&](const Screenshot& s) { return firstPatch(s) && firstPatch(s)->flat && stripState(s) != Strip::unknown; },
+        remaining()))
+        << "no picture and strip\n"
+        << session.clientErrors();
+
+    const int homeTile = 2; // in the folder: its two images, then the tile back to the root
+    const auto backToRoot = [&] {
+        if (stripState(*shot) == Strip::folder)
+            click(tileCentreX(homeTile), 60);
+        return screenShows([](const Screenshot& s) { return stripState(s) == Strip::root; });
+    };
+
+    // A click, and then a double click, on the folder tile "Cover" opens the folder.
+    for (int clicks : {1, 2}) {
+        SCOPED_TRACE(clicks == 1 ? "click" : "double click");
+        ASSERT_TRUE(backToRoot()) << "the strip does not go back to the root";
+        click(tileCentreX(0), 60, 1, clicks);
+        EXPECT_TRUE(screenShows([](const Screenshot& s) { return stripState(s) == Strip::folder; }))
+            << "the folder did not open";
+    }
+
+    // The folder's image tiles show their images' pictures (the colour bars) where the
+    // tiles are otherwise dark. An update of the proof from the server builds the strip
+    // again, at its root: the folder is opened again then.
+    const auto openFolder = [&] {
+        if (stripState(*shot) == Strip::root)
+            click(tileCentreX(0), 60);
+        return screenShows([](const Screenshot& s) { return stripState(s) == Strip::folder; });
+    };
+    const auto thumbnailsShown = [](const Screenshot& s) {
+        const auto pictureShown = [&](int index) {
+            const int cx = tileCentreX(index);
+            return share(s, Box{cx - 35, 15, cx + 35, 80}, [](const Rgb& p) {
+                       return std::max({p.r, p.g, p.b}) > 150;
+                   }) > 0.5;
+        };
+        return stripState(s) != Strip::folder || (pictureShown(0) && pictureShown(1));
+    };
+    bool thumbnails = false;
+    for (int attempt = 0; attempt < 3 && !thumbnails; ++attempt)
+        thumbnails = openFolder() && screenShows(thumbnailsShown) && stripState(*shot) == Strip::folder;
+    EXPECT_TRUE(thumbnails) << "no image thumbnails in the folder";
+
+    // A click on the other image's tile shows that image: the first patch changes colour.
+    ASSERT_TRUE(openFolder());
+    const auto before = firstPatch(*shot);
+    ASSERT_TRUE(before && before->flat);
+    click(tileCentreX(1), 60);
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) {
+        const auto now = firstPatch(s);
+        return now && now->flat &&
+               std::abs(now->r - before->r) + std::abs(now->g - before->g) + std::abs(now->b - before->b) > 30;
+    })) << "the other image is not shown";
+
+    // A right click on the picture opens the context menu there: a white list of entries
+    // over the picture, below and right of the pointer.
+    const auto image = picture(*shot);
+    ASSERT_TRUE(image);
+    const int menuX = image->left + image->width() / 2, menuY = image->top + image->height() / 8;
+    const Box underMenu{menuX + 10, menuY + 10, menuX + 200, menuY + 250};
+    ASSERT_LT(share(*shot, underMenu, isNearWhite), 0.3) << "the picture is white where the menu will show";
+    click(menuX, menuY, 3);
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return share(s, underMenu, isNearWhite) > 0.6; }))
+        << "no context menu";
+
+    // Its last entry switches to full screen: the window fills the screen.
+    // The menu's white margin runs down its left side, broken only by the lines between
+    // its entries.
+    int bottom = menuY + 10;
+    for (int y = bottom, gap = 0; y < shot->height && gap <= 3; ++y) {
+        if (isNearWhite(shot->at(menuX + 4, y))) {
+            bottom = y;
+            gap = 0;
+        } else {
+            ++gap;
+        }
+    }
+    const auto floating = geometry();
+    ASSERT_TRUE(floating);
+    click(menuX + 60, bottom - 10);
+    const int screenWidth = DisplayWidth(input, DefaultScreen(input));
+    const int screenHeight = DisplayHeight(input, DefaultScreen(input));
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] {
+            const auto g = geometry();
+            return g && g->width == screenWidth && g->height == screenHeight;
+        },
+        stepLimit()))
+        << "the full-screen entry did not fill the screen";
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) { return s.width == screenWidth && picture(s); }));
+
+    // Escape brings the floating window back at its size.
+    moveTo(screenWidth / 2, screenHeight / 2);
+    key("Escape");
+    const bool restored = shell_test::waitUntil(
+        [&] {
+            const auto g = geometry();
+            return g && g->width == floating->width && g->height == floating->height;
+        },
+        stepLimit());
+    release("Escape");
+    EXPECT_TRUE(restored) << "Escape did not leave full screen";
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) { return s.width == floating->width && picture(s); }));
+}
+
+} // namespace
