@@ -77,6 +77,7 @@ bool qorImg::checkSetupProviderAndImageDone()
     mSetupFailures = 0;
     mProfilesDirty = false;
     enableOverdraw();
+    showSpotProblems();
     auto v = viewer();
     if (mApplyChannelNames || mRevertChannelNames) {
         mApplyChannelNames = false;
