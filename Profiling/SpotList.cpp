@@ -2,6 +2,10 @@
 // spectral process) and into angle-resolved groups, looked up by label or by group index.
 #include "Profiling/SpotList.h"
 
+#include "Profiling/SpotServices.h"
+#include "Profiling/spectral.h"
+#include "Profiling/xyz.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -81,6 +85,30 @@ void SpotList::mDispose()
     mSpotNames.clear();
 }
 
+// Definitions given as CIELAB rows (no spectral columns): each row gets the reflectance
+// spectrum reconstructed from its colour under D50, on the grid the spot expansion writes,
+// so that the spot processes work on them as on measured spectra. Rows without a colour
+// keep no spectrum (their spot cannot be computed).
+static void reconstructSpectra(CollectData& data)
+{
+    if (data.mHasSpectra)
+        return;
+    const XYZCol white = {96.42f, 100.0f, 82.49f};
+    bool all = data.mCount > 0;
+    for (int32_t i = 0; i < data.mCount; ++i) {
+        G_COLOR& row = data.mEntries[i];
+        if (!(row.Lab.L >= 0.0f) || row.Lab.a < -500.0f || row.Lab.b < -500.0f) {
+            all = false;
+            continue;
+        }
+        XYZCol xyz{};
+        Lab2XYZ(row.Lab, &xyz, white);
+        if (!SpotServices::reflectanceForXYZ(xyz, row.spectrum))
+            all = false;
+    }
+    data.mHasSpectra = all;
+}
+
 int16_t SpotList::mInit()
 {
     mDispose();
@@ -89,6 +117,7 @@ int16_t SpotList::mInit()
         return code;
     if (!mData)
         return kOutOfMemory;
+    reconstructSpectra(*mData);
 
     struct Group {
         int32_t first;

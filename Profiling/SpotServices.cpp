@@ -3,13 +3,23 @@
 // the update and refactor of one spot in a definitions file.
 #include "Profiling/SpotServices.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include <lcms2.h>
+
 #include "Profiling/SpFromP.h"
+#include "Profiling/SpotList.h"
+#include "Profiling/xyz.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
 
@@ -492,3 +502,220 @@ int16_t SpotServices::refactorOneSpotDefinition(const char* spot, const char* ne
 }
 
 void SpotServices::freeAllLibraries() { sLists.clear(); }
+
+bool SpotServices::reflectanceForXYZ(const XYZCol& xyz, SPECTRUM& spectrum)
+{
+    constexpr int n = kDefinitionBands;
+    if (!(xyz.Y > 0.0f))
+        return false;
+    // The XYZ weights of each band under D50, scaled so that a perfect white has Y 100.
+    SPECTRUM light{};
+    Illu2Spectral(IlluminantD50, &light);
+    Spectral2Spectral(&light, kDefinitionStart, kDefinitionEnd, kDefinitionInterval);
+    const XYZ_COEFFS& observer = *Observers[kObserver2];
+    double w[3][n];
+    double whiteY = 0;
+    for (int i = 0; i < n; ++i) {
+        const int nm = kDefinitionStart + i * kDefinitionInterval;
+        const int o = (nm - observer.start) / observer.interval;
+        for (int k = 0; k < 3; ++k)
+            w[k][i] = light.values[i] * observer.values[o][k];
+        whiteY += w[1][i];
+    }
+    for (auto& row : w)
+        for (double& v : row)
+            v *= 100.0 / whiteY;
+    const double target[3] = {xyz.X, xyz.Y, xyz.Z};
+
+    // Least change from the grey of the same luminance that meets the three sums; bands
+    // that leave the bounds are held at them and the rest solved again.
+    const double low = 0.0005, high = 1.0;
+    double r[n];
+    bool held[n] = {};
+    const double grey = std::clamp(double(xyz.Y) / 100.0, low, high);
+    for (int round = 0; round <= n; ++round) {
+        double rest[3] = {target[0], target[1], target[2]};
+        double a[3][3] = {};
+        for (int i = 0; i < n; ++i) {
+            const double base = held[i] ? r[i] : grey;
+            for (int k = 0; k < 3; ++k) {
+                rest[k] -= w[k][i] * base;
+                if (!held[i])
+                    for (int j = 0; j < 3; ++j)
+                        a[k][j] += w[k][i] * w[j][i];
+            }
+        }
+        const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+        if (std::fabs(det) < 1e-12)
+            break;
+        double inv[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j) {
+                const int k1 = (j + 1) % 3, k2 = (j + 2) % 3, j1 = (k + 1) % 3, j2 = (k + 2) % 3;
+                inv[k][j] = (a[k1][j1] * a[k2][j2] - a[k1][j2] * a[k2][j1]) / det;
+            }
+        double lambda[3];
+        for (int k = 0; k < 3; ++k)
+            lambda[k] = inv[k][0] * rest[0] + inv[k][1] * rest[1] + inv[k][2] * rest[2];
+        bool changed = false;
+        for (int i = 0; i < n; ++i) {
+            if (held[i])
+                continue;
+            r[i] = grey + w[0][i] * lambda[0] + w[1][i] * lambda[1] + w[2][i] * lambda[2];
+            if (r[i] < low || r[i] > high) {
+                r[i] = std::clamp(r[i], low, high);
+                held[i] = true;
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+    }
+    spectrum = SPECTRUM{kDefinitionStart, kDefinitionEnd, kDefinitionInterval, {}};
+    for (int i = 0; i < n; ++i)
+        spectrum.values[i] = 100.0 * std::clamp(r[i], low, high);
+    return true;
+}
+
+bool SpotServices::channelColourLab(const std::string& colour, const char* cmykProfile, LABCol& lab)
+{
+    std::string text;
+    for (char c : colour)
+        if (c != ' ')
+            text += char(std::tolower(static_cast<unsigned char>(c)));
+    const size_t open = text.find('(');
+    const size_t close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return false;
+    const std::string kind = text.substr(0, open);
+    std::vector<double> values;
+    for (size_t at = open + 1; at < close;) {
+        const size_t comma = std::min(text.find(',', at), close);
+        const std::string number = text.substr(at, comma - at);
+        char* end = nullptr;
+        const double v = std::strtod(number.c_str(), &end);
+        if (number.empty() || end != number.c_str() + number.size() || !std::isfinite(v))
+            return false;
+        values.push_back(v);
+        at = comma + 1;
+    }
+
+    cmsCIELab out{};
+    if (kind == "lab" && values.size() == 3) {
+        out = {values[0], values[1], values[2]};
+    } else if ((kind == "cmyk" && values.size() == 4) || (kind == "rgb" && values.size() == 3)) {
+        const bool cmyk = kind == "cmyk";
+        double device[4] = {0, 0, 0, 0};
+        const double top = cmyk ? 100.0 : (*std::max_element(values.begin(), values.end()) > 1.0 ? 255.0 : 1.0);
+        for (size_t i = 0; i < values.size(); ++i)
+            device[i] = std::clamp(values[i] / top, 0.0, 1.0);
+        cmsHPROFILE source = nullptr;
+        if (cmyk && cmykProfile && *cmykProfile) {
+            source = cmsOpenProfileFromFile(cmykProfile, "r");
+            if (source && cmsGetColorSpace(source) != cmsSigCmykData) {
+                cmsCloseProfile(source);
+                source = nullptr;
+            }
+        }
+        if (cmyk && !source) {
+            // No CMYK profile: each ink takes away its complement from white.
+            double rgb[3];
+            for (int i = 0; i < 3; ++i)
+                rgb[i] = (1.0 - device[i]) * (1.0 - device[3]);
+            std::copy(rgb, rgb + 3, device);
+        }
+        const bool throughProfile = source != nullptr;
+        if (!source)
+            source = cmsCreate_sRGBProfile();
+        cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);
+        cmsHTRANSFORM transform = source && labProfile
+                                      ? cmsCreateTransform(source, throughProfile ? TYPE_CMYK_DBL : TYPE_RGB_DBL,
+                                                           labProfile, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0)
+                                      : nullptr;
+        if (transform) {
+            double input[4];
+            for (int i = 0; i < 4; ++i)
+                input[i] = throughProfile ? device[i] * 100.0 : device[i];
+            cmsDoTransform(transform, input, &out, 1);
+            cmsDeleteTransform(transform);
+        }
+        for (cmsHPROFILE p : {source, labProfile})
+            if (p)
+                cmsCloseProfile(p);
+        if (!transform)
+            return false;
+    } else {
+        return false;
+    }
+    if (!(out.L >= 0.0 && out.L <= 100.0))
+        return false;
+    lab = {float(out.L), float(out.a), float(out.b)};
+    return true;
+}
+
+int32_t SpotServices::completeSpotDefinitions(const char* definitionsPath, const std::vector<SpotChannel>& channels,
+                                              const char* cmykProfile, const char* outputPath,
+                                              std::vector<std::string>& problems)
+{
+    const std::string path = definitionsPath ? definitionsPath : "";
+    const std::string file = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    int16_t code = 0;
+    std::unique_ptr<SpotList> library;
+    if (!path.empty() && access(path.c_str(), R_OK) == 0) {
+        library = std::make_unique<SpotList>(path.c_str(), &code);
+        if (code == 0)
+            code = library->BuildSpot_List();
+        if (code != 0) {
+            problems.push_back(file + " could not be read (error " + std::to_string(code) + ")");
+            library.reset();
+        }
+    } else {
+        problems.push_back(file.empty() ? std::string("the spot definitions are missing") : file + " is missing");
+    }
+
+    std::vector<G_COLOR> rows;
+    if (library && library->mData)
+        rows.assign(library->mData->mEntries, library->mData->mEntries + library->mData->mCount);
+    int32_t fromColours = 0;
+    for (const SpotChannel& channel : channels) {
+        const std::string label = ApplicationServices::correctCIELabelWrite(channel.name);
+        if (library && library->mGetSpot_Index(label.c_str()) >= 0)
+            continue;
+        LABCol lab{};
+        if (!channelColourLab(channel.colour, cmykProfile, lab)) {
+            problems.push_back(channel.name + ": no definition and no usable channel colour (\"" + channel.colour +
+                               "\")");
+            continue;
+        }
+        XYZCol xyz{};
+        Lab2XYZ(lab, &xyz, XYZCol{96.42f, 100.0f, 82.49f});
+        SPECTRUM solid{};
+        if (!reflectanceForXYZ(xyz, solid)) {
+            problems.push_back(channel.name + ": its channel colour " + channel.colour + " is black");
+            continue;
+        }
+        CollectData expanded;
+        int32_t count = 0;
+        if (expandSpectralIntoCDEx(solid, 1.0, 1.0, label.c_str(), expanded, count, nullptr, nullptr, nullptr) != 0) {
+            problems.push_back(channel.name + ": its channel colour could not be expanded into a definition");
+            continue;
+        }
+        rows.insert(rows.end(), expanded.mEntries, expanded.mEntries + expanded.mCount);
+        ++fromColours;
+        problems.push_back(channel.name + ": " + (library ? "not in " + file + ", " : std::string()) +
+                           "drawn from its channel colour " + channel.colour);
+    }
+    if (fromColours == 0)
+        return 0;
+    // Every row on the expansion's grid, so that the file's columns fit them all.
+    for (G_COLOR& row : rows)
+        if (row.spectrum.interval > 0)
+            toGrid(row.spectrum, kDefinitionStart, kDefinitionEnd, kDefinitionInterval);
+    if (!outputPath || rows.empty() || writeDefinitions(rows, outputPath) != 0) {
+        problems.push_back(std::string("the definitions could not be written to ") + (outputPath ? outputPath : ""));
+        return -1;
+    }
+    return fromColours;
+}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Profiling/CollectData.h"
@@ -48,6 +49,32 @@ public:
     static int16_t refactorOneSpotDefinition(const char* spot, const char* newName, const char* inputPath,
                                              const char* outputPath);
     static void freeAllLibraries();
+
+    // A spot channel of an image: its name (blanks as blanks) and its colour as the image's
+    // description gives it: "cmyk(c,m,y,k)" in percent, "rgb(r,g,b)" from 0 to 1 (or to
+    // 255), "lab(L,a,b)".
+    struct SpotChannel {
+        std::string name;
+        std::string colour;
+    };
+    // A reflectance spectrum (percent, 400..700 nm at 10 nm) whose XYZ under D50 and the 2°
+    // observer is the given one (Y of white 100), as close to a flat grey as the bounds of a
+    // reflectance (0.05 % to 100 %) allow: exact for every colour a reflectance can have, the
+    // nearest for the others. False for a colour with no light.
+    static bool reflectanceForXYZ(const XYZCol& xyz, SPECTRUM& spectrum);
+    // The CIELAB (D50, relative to the paper) of a channel colour: CMYK through the CMYK
+    // profile (relative colorimetric; without a readable profile a plain ink model), RGB
+    // as sRGB. False for a text of no known form.
+    static bool channelColourLab(const std::string& colour, const char* cmykProfile, LABCol& lab);
+    // Writes to outputPath definitions in which every channel can be found: the rows of
+    // definitionsPath (spectral or CIELAB rows, blanks written as "^") and, for each channel
+    // it lacks (all of them when it is missing or cannot be read), the expansion of the
+    // channel's colour on a synthesised paper. Each channel not taken from the file adds a
+    // line to problems saying why and what it is drawn from. The number of channels drawn
+    // from their colours; -1 when no file could be written (problems then say why).
+    static int32_t completeSpotDefinitions(const char* definitionsPath, const std::vector<SpotChannel>& channels,
+                                           const char* cmykProfile, const char* outputPath,
+                                           std::vector<std::string>& problems);
 
     static std::vector<std::unique_ptr<SpotList>> sLists;
 };

@@ -22,17 +22,22 @@ add_executable(makeKXSProfile "${PROJECT_SOURCE_DIR}/Profiling/generators/makeKX
 target_compile_options(makeKXSProfile PRIVATE ${LUMIVANE_WARNINGS})
 target_link_libraries(makeKXSProfile PRIVATE Profiling)
 set_target_properties(makeKXSProfile PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
+# The tile renderer makes the spectral maps of spot proofs through the copy in its resources
+# folder, beside its other default profiles.
 set(LUMIVANE_KXS_PROFILE "${PROJECT_BINARY_DIR}/resources/Support/Profiles/Default/KXS.icc")
+set(LUMIVANE_KXS_RENDERER_PROFILE "${PROJECT_BINARY_DIR}/resources/KXS.icc")
 get_filename_component(kxs_folder "${LUMIVANE_KXS_PROFILE}" DIRECTORY)
 add_custom_command(
-  OUTPUT "${LUMIVANE_KXS_PROFILE}"
+  OUTPUT "${LUMIVANE_KXS_PROFILE}" "${LUMIVANE_KXS_RENDERER_PROFILE}"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${kxs_folder}"
   COMMAND makeKXSProfile "${LUMIVANE_KXS_PROFILE}"
+  COMMAND ${CMAKE_COMMAND} -E copy "${LUMIVANE_KXS_PROFILE}" "${LUMIVANE_KXS_RENDERER_PROFILE}"
   DEPENDS makeKXSProfile
   COMMENT "Generating the default spectral printer profile KXS.icc"
   VERBATIM)
-add_custom_target(kxs_profile ALL DEPENDS "${LUMIVANE_KXS_PROFILE}")
+add_custom_target(kxs_profile ALL DEPENDS "${LUMIVANE_KXS_PROFILE}" "${LUMIVANE_KXS_RENDERER_PROFILE}")
 install(FILES "${LUMIVANE_KXS_PROFILE}" DESTINATION share/lumivane/Support/Profiles/Default)
+install(FILES "${LUMIVANE_KXS_RENDERER_PROFILE}" DESTINATION share/lumivane)
 
 # "DefaultDisplayProfile.icc": the display profile used when a display has none we can use.
 add_executable(makeDefaultDisplayProfile "${PROJECT_SOURCE_DIR}/Profiling/generators/makeDefaultDisplayProfile.cpp")

@@ -416,14 +416,22 @@ Bitmap* SpotColor::newSpectralBitmapFromXYZ(const Bitmap& xyzMap, int32_t intent
     }
     Bitmap* map = newMap(xyzMap.width, xyzMap.height, true);
     const std::string reference = resourceFolder + "/KXS.icc";
-    // The map's rows are contiguous only when they carry no padding; convert row by row.
-    error = 0;
-    for (int32_t y = 0; y < xyzMap.height && error == 0; ++y) {
-        const auto* row = reinterpret_cast<const uint16_t*>(xyzMap.data + size_t(y) * xyzMap.rowBytes);
-        auto* out = reinterpret_cast<float*>(map->data + size_t(y) * map->rowBytes);
-        error =
-            LoadSaveTarget(row, xyzMap.width, int16_t(xyzMap.samplesPerPixel), int16_t(intent), reference.c_str(), out);
-    }
+    // One conversion for the whole map: each call builds the reference's spectral model
+    // afresh, which takes far longer than converting the colours. Rows with padding are
+    // gathered into one run of colours first, and the spectra spread back row by row.
+    const size_t inRow = size_t(xyzMap.width) * size_t(xyzMap.samplesPerPixel);
+    const size_t outRow = size_t(xyzMap.width) * kSpectralChannels;
+    const int64_t pixels = int64_t(xyzMap.width) * xyzMap.height;
+    std::vector<uint16_t> colours(inRow * size_t(xyzMap.height));
+    std::vector<float> spectra(outRow * size_t(xyzMap.height));
+    for (int32_t y = 0; y < xyzMap.height; ++y)
+        std::memcpy(colours.data() + size_t(y) * inRow, xyzMap.data + size_t(y) * xyzMap.rowBytes,
+                    inRow * sizeof(uint16_t));
+    error = pixels > INT32_MAX ? -2
+                               : LoadSaveTarget(colours.data(), int32_t(pixels), int16_t(xyzMap.samplesPerPixel),
+                                                int16_t(intent), reference.c_str(), spectra.data());
+    for (int32_t y = 0; y < xyzMap.height && error == 0; ++y)
+        std::memcpy(map->data + size_t(y) * map->rowBytes, spectra.data() + size_t(y) * outRow, outRow * sizeof(float));
     if (error != 0) {
         delete map;
         return nullptr;

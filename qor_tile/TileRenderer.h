@@ -154,6 +154,11 @@ public:
     static bool getNPofileDims(const std::string& path, int32_t intent, uint32_t& colorSpace, int32_t& channels,
                                int32_t& gridPoints);
     void saveCMYK2Spectral_BitmapWhiteTo(const Bitmap* spectralMap, int32_t slot);
+    // Scales the weights' normalisers so that the paper spectrum comes out as bright as the
+    // XYZ map's white (its first pixel); false, nothing changed, when either is missing or
+    // has no light.
+    static bool matchSpectralPaperToWhite(SpectralWeightsLUT& weights, const std::array<float, 32>& paper,
+                                          const Bitmap* xyzMap);
     bool getRGBForWhite(float& r, float& g, float& b);
     bool addSpotToSpotBitmap(const std::string& definitionsPath, const std::string& spotName, int32_t block);
     bool hasCMYKOpacitySet() const;

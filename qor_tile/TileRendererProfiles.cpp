@@ -368,7 +368,37 @@ bool TileRenderer::setProfileWithPathAndID(const std::string& path, int32_t inte
     Bitmap layout;
     layout.setData(1, 1, kSpectralBands, 32, nullptr, true);
     mSpectralWeights->doSetupFor(layout, kIlluminantD50);
+    if (spectralMap && !skipSpectral)
+        matchSpectralPaperToWhite(*mSpectralWeights, mPaperWhiteSpectrum, xyzMap);
     return xyzMap != nullptr;
+}
+
+bool TileRenderer::matchSpectralPaperToWhite(SpectralWeightsLUT& weights, const std::array<float, 32>& paper,
+                                             const Bitmap* xyzMap)
+{
+    // Spot pixels are drawn from the spectral map, every other pixel from the XYZ map: the
+    // spectral map's paper must come out as bright as the XYZ map's white, or the paper
+    // under a spot shows darker (or lighter) than the paper around it, and every spot
+    // with it.
+    const Bitmap* table = weights.mWeights;
+    if (!xyzMap || !xyzMap->data || !table || !table->data || !table->isFloat || table->samplesPerPixel < 3)
+        return false;
+    float white[4] = {0, 0, 0, 0};
+    DeepFloatPixel pixel{white, 3};
+    pixel.getPixelAt(0, 0, *xyzMap);
+    const auto* w = reinterpret_cast<const float*>(table->data);
+    const int32_t bands = std::min({weights.mWeightCount, table->width, int32_t(paper.size())});
+    double luminance = 0;
+    for (int32_t i = 0; i < bands; ++i)
+        luminance += double(paper[size_t(i)]) * double(w[size_t(i) * size_t(table->samplesPerPixel) + 1]);
+    luminance *= double(weights.mNormalizer[1]);
+    // A paper or white without light says nothing about the scale: left alone.
+    if (!(luminance > 1e-4) || !(white[1] > 1e-4f))
+        return false;
+    const float factor = float(double(white[1]) / luminance);
+    for (float& n : weights.mNormalizer)
+        n *= factor;
+    return true;
 }
 
 void TileRenderer::classifyProfileMap(const Bitmap* xyzMap, bool skipSpectral)

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "Profiling/DisplayServices.h"
+#include "Profiling/SpotServices.h"
 #include "Profiling/iccMD5.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
@@ -388,12 +389,13 @@ bool QORImage::setDefaultProfile(const char* cmykProfileName, int32_t intent)
     return setProfile(path, nullptr, TileRenderer::rendering_intent(intent));
 }
 
-bool QORImage::hasSpotDefinitions() const
+bool QORImage::hasSpotChannels() const
 {
-    if (!mProvider || !mProvider->getChannelNames())
+    if (!mProvider || mProvider->spp() < 5)
         return false;
+    const std::vector<std::string>* names = mProvider->getChannelNames();
     const std::string* definitions = mProvider->getChannelDefinitions();
-    return definitions && pathReadable(*definitions);
+    return names && names->size() > 4 && definitions && !definitions->empty();
 }
 
 bool QORImage::setProfile(const std::string& profilePath, const char* simulationPath,
@@ -402,7 +404,9 @@ bool QORImage::setProfile(const std::string& profilePath, const char* simulation
     if (!mProvider || !mRenderer)
         return false;
     const std::string id = profileIDFor(profilePath, simulationPath, intent);
-    const bool spots = hasSpotDefinitions() && mProvider->spp() >= 5;
+    // Spot channels are drawn from their definitions, or from their channel colours when
+    // the definitions cannot be used: either way through the spectral map.
+    const bool spots = hasSpotChannels();
     if (!mRenderer->setProfileWithPathAndID(profilePath, intent, id, !spots, simulationPath))
         return false;
     if (mRenderer->canDraw()) {
@@ -425,7 +429,34 @@ void QORImage::setSpotsUp()
         spotNames.push_back(names[i]);
     }
     mRenderer->mProcessChannelCount = mProcessChannelCount;
-    const std::string definitions = *mProvider->getChannelDefinitions();
+    std::string definitions = *mProvider->getChannelDefinitions();
+
+    // Spots the definitions do not give (or all, when the file is missing or cannot be
+    // read) are drawn from their channel colours, through definitions made from those
+    // colours beside the image's own (in a folder of their own, so that the cached spot
+    // data of the two never mix); the user is told which.
+    mSpotProblems.clear();
+    if (!spotNames.empty()) {
+        const std::vector<std::string>* colours = mProvider->getChannelColors();
+        std::vector<SpotServices::SpotChannel> channels;
+        for (size_t i = 4; i < names.size(); ++i)
+            channels.push_back({names[i], colours && i < colours->size() ? (*colours)[i] : std::string()});
+        const size_t slash = definitions.rfind('/');
+        const std::string folder =
+            (slash == std::string::npos ? std::string(".") : definitions.substr(0, slash)) + "/ChannelColors";
+        makeFolders(folder);
+        const std::string completed = folder + "/SpotDefinitions.CIE";
+        std::vector<std::string> problems;
+        const int32_t fromColours = SpotServices::completeSpotDefinitions(
+            definitions.c_str(), channels, mRenderer->mProfilePath.c_str(), completed.c_str(), problems);
+        if (fromColours > 0) {
+            definitions = completed;
+            mRenderer->setRecreateSpotsCache(true);
+        }
+        for (const std::string& problem : problems)
+            tileLog().printf("spot definitions: %s\n", problem.c_str());
+        mSpotProblems = problems;
+    }
     if (mRenderer->hasSpotOpacitySet() || mRenderer->hasCMYKOpacitySet())
         mRenderer->setSpots(definitions, spotNames, true);
     mRenderer->setSpots(definitions, spotNames, false);
@@ -433,7 +464,7 @@ void QORImage::setSpotsUp()
 
 bool QORImage::resetSpots()
 {
-    if (!mProvider || !mRenderer || !hasSpotDefinitions() || mProvider->spp() < 5)
+    if (!mProvider || !mRenderer || !hasSpotChannels())
         return true;
     setSpotsUp();
     return true;

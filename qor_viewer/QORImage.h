@@ -109,6 +109,10 @@ public:
 
     // The path of the file holding the provider's embedded profile while this image uses it.
     const std::string& embeddedProfilePath() const { return mEmbeddedProfilePath; }
+    // What the last spot set-up could not take from the image's spot definitions, one line a
+    // spot (and one for a definitions file that is missing or unreadable), with what the
+    // spot is drawn from instead; empty when every spot was defined.
+    const std::vector<std::string>& spotProblems() const { return mSpotProblems; }
 
     // --- State ---
     std::string mProfilePath;
@@ -147,11 +151,14 @@ protected:
 private:
     // A tile bitmap of the provider's shape and colour type.
     static std::unique_ptr<Bitmap> newTileBitmap(QORImageProvider& provider, int32_t width, int32_t height);
-    bool hasSpotDefinitions() const;
+    // Whether the image has spot channels (more than four named channels) and a place for
+    // their definitions: their spots are set up, from the definitions or their colours.
+    bool hasSpotChannels() const;
     void setSpotsUp();
     // Writes the provider's embedded profile under its digest; empty when it cannot.
     std::string useEmbeddedProfile(const uint8_t* bytes, uint64_t length);
     void releaseEmbeddedProfile();
 
     std::string mEmbeddedProfilePath;
+    std::vector<std::string> mSpotProblems;
 };

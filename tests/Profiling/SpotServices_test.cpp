@@ -4,14 +4,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Profiling/SpotList.h"
 #include "Profiling/SpotServices.h"
+#include "Profiling/spectral.h"
+#include "foundation/ApplicationServices.h"
 #include "Profiling/lcmsTestProfiles.h"
 #include "support/testSupport.h"
 
@@ -565,6 +573,177 @@ TEST(SpotLibraries, FreeAllLibrariesEmptiesTheList)
     SpotServices::sLists.push_back(std::make_unique<SpotList>(path.c_str(), &err));
     SpotServices::freeAllLibraries();
     EXPECT_TRUE(SpotServices::sLists.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The test proof server's spot sample ("Lumi Orange" and "Lumi Green", blanks written as
+// "^"): its definitions in the spectral or the CIELAB form, and the Lab of each solid.
+std::string sampleDefinitions(const char* form)
+{
+    const std::string folder = (lumivane_test::testDataDir().parent_path() / "proofserver").string();
+    return lumivane_test::runProcess({"/usr/bin/python3", "-c",
+                                      "import sys; sys.dont_write_bytecode = True; sys.path.insert(0, sys.argv[1]);"
+                                      "import sample; sys.stdout.write(sample.spot_definitions(sys.argv[2]))",
+                                      folder, form})
+        .out;
+}
+
+cmsCIELab sampleSolidLab(const char* spot)
+{
+    const std::string folder = (lumivane_test::testDataDir().parent_path() / "proofserver").string();
+    const std::string out =
+        lumivane_test::runProcess({"/usr/bin/python3", "-c",
+                                   "import sys; sys.dont_write_bytecode = True; sys.path.insert(0, sys.argv[1]);"
+                                   "import sample; print(*sample.spot_solid_labs()[sys.argv[2]][0])",
+                                   folder, spot})
+            .out;
+    cmsCIELab lab{-1, 0, 0};
+    std::sscanf(out.c_str(), "%lf %lf %lf", &lab.L, &lab.a, &lab.b);
+    return lab;
+}
+
+// The Lab (D50) of a spot's solid as a library built from the file gives it: the spectrum of
+// its "PAPER_100" row (reconstructed for a CIELAB file); L -1 when the spot is not there.
+cmsCIELab librarySolidLab(const std::string& path, const std::string& spot)
+{
+    int16_t err = 0;
+    SpotList library(path.c_str(), &err);
+    if (err != 0 || library.BuildSpot_List() != 0 || !library.mData)
+        return {-1, 0, 0};
+    const std::string label = ApplicationServices::correctCIELabelWrite(spot);
+    if (library.mGetSpot_Index(label.c_str()) < 0)
+        return {-1, 0, 0};
+    for (int32_t i = 0; i < library.mData->mCount; ++i) {
+        const G_COLOR& row = library.mData->mEntries[i];
+        if (text(row.name, sizeof row.name) == label && text(row.control, sizeof row.control) == "PAPER_100") {
+            XYZCol xyz{};
+            LABCol lab{};
+            Spectral2XYZLAB(row.spectrum, &xyz, &lab);
+            return {lab.L, lab.a, lab.b};
+        }
+    }
+    return {-1, 0, 0};
+}
+
+cmsCIELab cmykLab(const char* profile, double c, double m, double y, double k)
+{
+    cmsHPROFILE cmyk = cmsOpenProfileFromFile(profile, "r");
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM t = cmsCreateTransform(cmyk, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    const double in[4] = {c, m, y, k};
+    cmsCIELab out{-1, 0, 0};
+    if (t) {
+        cmsDoTransform(t, in, &out, 1);
+        cmsDeleteTransform(t);
+    }
+    cmsCloseProfile(cmyk);
+    cmsCloseProfile(lab);
+    return out;
+}
+
+// An image's spot channels against its definitions file: spots the file defines (spectral
+// or CIELAB rows, names with "^" for blanks) are taken from it as they are; spots it lacks,
+// or all when it is missing or cannot be read, are drawn from their channel colours, each
+// with a line saying so.
+TEST(SpotDefinitionsForAnImage, SpotsComeFromTheDefinitionsOrElseFromTheirChannelColours)
+{
+    const char* profile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+    const std::string orangeColour = "cmyk(0,60,100,0)";
+    const cmsCIELab orangeFromColour = cmykLab(profile, 0, 60, 100, 0);
+    const cmsCIELab orangeDefined = sampleSolidLab("Lumi Orange");
+    const cmsCIELab greenDefined = sampleSolidLab("Lumi Green");
+    ASSERT_GT(orangeDefined.L, 0) << "tests/proofserver/sample.py gave no spot colours";
+    const cmsCIELab blueFromColour = {50, -10, -50};
+
+    struct Case {
+        const char* what;
+        std::string fileText; // empty: no file
+        std::vector<SpotServices::SpotChannel> channels;
+        int32_t fromColours;
+        // Lines that name what was not used, in order (each a part of its problem line).
+        std::vector<std::string> problems;
+        // Each spot's expected solid in the definitions the image ends with.
+        std::vector<std::pair<std::string, cmsCIELab>> solids;
+        double tolerance;
+    };
+    const std::vector<SpotServices::SpotChannel> both = {{"Lumi Orange", orangeColour},
+                                                         {"Lumi Green", "cmyk(80,0,100,0)"}};
+    const std::vector<Case> cases = {
+        {"spectral definitions",
+         sampleDefinitions("spectral"),
+         both,
+         0,
+         {},
+         {{"Lumi Orange", orangeDefined}, {"Lumi Green", greenDefined}},
+         0.5},
+        {"CIELAB definitions",
+         sampleDefinitions("lab"),
+         both,
+         0,
+         {},
+         {{"Lumi Orange", orangeDefined}, {"Lumi Green", greenDefined}},
+         1.5},
+        {"a spot the file lacks",
+         sampleDefinitions("spectral"),
+         {{"Lumi Orange", orangeColour}, {"Lumi Blue", "lab(50,-10,-50)"}},
+         1,
+         {"Lumi Blue: not in SpotDefinitions.CIE, drawn from its channel colour"},
+         {{"Lumi Orange", orangeDefined}, {"Lumi Blue", {-1, 0, 0}}},
+         2.0},
+        {"no definitions file",
+         "",
+         both,
+         2,
+         {"SpotDefinitions.CIE is missing", "Lumi Orange: drawn from its channel colour cmyk(0,60,100,0)",
+          "Lumi Green: drawn from its channel colour"},
+         {{"Lumi Orange", orangeFromColour}},
+         2.0},
+        {"a file that cannot be read",
+         "BEGIN_DATA_FORMAT\nSAMPLE_LOC CONTROL R_400\n",
+         both,
+         2,
+         {"SpotDefinitions.CIE could not be read", "Lumi Orange: drawn from its channel colour",
+          "Lumi Green: drawn from its channel colour"},
+         {{"Lumi Orange", orangeFromColour}},
+         2.0},
+        {"a channel colour of no known form",
+         "",
+         {{"Lumi Orange", "hsv(10,20,30)"}},
+         0,
+         {"SpotDefinitions.CIE is missing", "Lumi Orange: no definition and no usable channel colour"},
+         {},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string definitions = (dir.path() / "SpotDefinitions.CIE").string();
+        if (!c.fileText.empty())
+            std::ofstream(definitions) << c.fileText;
+        const std::string completed = (dir.path() / "completed.CIE").string();
+        std::vector<std::string> problems;
+        EXPECT_EQ(SpotServices::completeSpotDefinitions(definitions.c_str(), c.channels, profile, completed.c_str(),
+                                                        problems),
+                  c.fromColours);
+        ASSERT_EQ(problems.size(), c.problems.size());
+        for (size_t i = 0; i < c.problems.size(); ++i) {
+            EXPECT_THAT(problems[i], ::testing::HasSubstr(c.problems[i]));
+        }
+        EXPECT_EQ(std::filesystem::exists(completed), c.fromColours > 0);
+        const std::string used = c.fromColours > 0 ? completed : definitions;
+        for (const auto& [spot, want] : c.solids) {
+            SCOPED_TRACE(spot);
+            const cmsCIELab got = librarySolidLab(used, spot);
+            ASSERT_GT(got.L, 0) << "the spot is not in " << used;
+            const cmsCIELab expected = spot == "Lumi Blue" ? blueFromColour : want;
+            EXPECT_LE(cmsCIE2000DeltaE(&got, &expected, 1, 1, 1), c.tolerance)
+                << got.L << " " << got.a << " " << got.b << " against " << expected.L << " " << expected.a << " "
+                << expected.b;
+        }
+    }
 }
 
 } // namespace

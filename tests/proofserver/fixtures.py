@@ -168,6 +168,13 @@ class ProofState:
             name="sample_rgb.tif", description="Generated ramps delivered as RGB",
             imageLocation="/" + sample.RGB_IMAGE_FOLDER + "/", samplesPerPixel=3,
             numChannels=3, srcProfID=1, customProfID=2)
+        # The six-channel separation with two spot inks: CMYK profile, spot definitions
+        # beside its tiles. Listed only when a test asks for it.
+        self.spot_image = dict(
+            self.images[0], imageID=3003, proofImageID=2003, parentFileID=4003,
+            name="sample_spots.tif", description="Generated separation with two spot inks",
+            imageLocation="/" + sample.SPOT_IMAGE_FOLDER + "/", samplesPerPixel=6,
+            numChannels=6)
         note_common = {"ObjectID": 2001, "Username": USERNAME, "uid": 11, "firstName": "Pat",
                        "lastName": "Prepress", "deleted": 0, "pageNumber": 1,
                        "lockObjectForUser": 0, "fileVersion": 1, "fileName": "sample_cmyk.tif"}
@@ -240,6 +247,16 @@ class ProofState:
             self.images = [i for i in self.images if i["proofImageID"] != self.rgb_image["proofImageID"]]
             if listed:
                 self.images.append(dict(self.rgb_image))
+
+    def list_spot_image(self, where):
+        """Puts the six-channel spot sample in the proof's image list: "first" before the
+        other images, any other true value after them; a false value takes it out."""
+        with self.lock:
+            self.images = [i for i in self.images if i["proofImageID"] != self.spot_image["proofImageID"]]
+            if where == "first":
+                self.images.insert(0, dict(self.spot_image))
+            elif where:
+                self.images.append(dict(self.spot_image))
 
     def _notes_xml(self, proof_image_id):
         return "<notes>" + "".join(self._note_xml(n) for n in self.notes.get(proof_image_id, [])) \

@@ -25,6 +25,9 @@ IMAGE_FOLDER = "ProofImages/101/sample_cmyk.tiles"
 # The same picture delivered as RGB tiles: its scan profile is the RGB profile and its
 # source profile the CMYK one, so a client shows it converted to CMYK.
 RGB_IMAGE_FOLDER = "ProofImages/101/sample_rgb.tiles"
+# A six-channel separation: CMYK and two spot inks whose names hold a blank, with their
+# spectral definitions beside the tiles.
+SPOT_IMAGE_FOLDER = "ProofImages/101/sample_spots.tiles"
 ICON_SIZE = (150, 100)
 IMAGE_WIDTH = 600
 IMAGE_HEIGHT = 400
@@ -188,6 +191,166 @@ END_DATA
 """
 
 
+# ---- the six-channel sample with two spot inks ----
+
+SPOT_NAMES = ["Lumi Orange", "Lumi Green"]
+# The spots' own colours as a separation program lists them (CMYK equivalents, percent).
+SPOT_CHANNEL_COLORS = ["cmyk(0(comma)60(comma)100(comma)0)", "cmyk(80(comma)0(comma)100(comma)0)"]
+SPOT_PATCH_TOP = 10
+SPOT_PATCH_HEIGHT = 130
+
+
+def spot_patch_rects():
+    """[(spot name, channel, (x, y, width, height))] of the solid spot areas at level 0: each
+    spot alone at 100 % on the paper."""
+    return [(name, 4 + i, (10 + i * 300, SPOT_PATCH_TOP, 280, SPOT_PATCH_HEIGHT))
+            for i, name in enumerate(SPOT_NAMES)]
+
+
+def _six_channel_rows(level_width, level_height, x0, y0, w, h):
+    """Six-channel pixels of a tile of the spot sample: the two solid spot areas at the top,
+    the process patch row of the CMYK sample below, a black frame, paper elsewhere."""
+    scale = IMAGE_WIDTH / float(level_width)
+    out = bytearray(w * h * 6)
+    for j, y in enumerate(range(y0, y0 + h)):
+        for i, x in enumerate(range(x0, x0 + w)):
+            p = (j * w + i) * 6
+            if x < 2 or y < 2 or x >= level_width - 2 or y >= level_height - 2:
+                out[p + 3] = 255
+                continue
+            fx, fy = x * scale, y * scale
+            for _, channel, (rx, ry, rw, rh) in spot_patch_rects():
+                if rx <= fx < rx + rw and ry <= fy < ry + rh:
+                    out[p + channel] = 255
+            patch = _patch_at(level_width, x, y)
+            if patch:
+                out[p:p + 4] = bytes(patch)
+    return bytes(out)
+
+
+# Spectra on 400..700 nm in 10 nm steps, as fractions: the library's paper, grey and black
+# backgrounds and the two solids.
+WAVELENGTHS = list(range(400, 701, 10))
+# CIE D50 and the CIE 1931 2 degree observer at the same wavelengths.
+D50_10NM = [49.31, 56.51, 60.03, 57.82, 74.82, 87.25, 90.61, 91.37, 95.11, 91.96, 95.72, 96.61, 97.13,
+            102.1, 100.75, 102.32, 100.0, 97.73, 98.92, 93.5, 97.69, 99.27, 99.04, 95.72, 98.86, 95.67,
+            98.19, 103.0, 99.13, 87.38, 91.6]
+CMF_10NM = [(0.0143, 0.0004, 0.0679), (0.0435, 0.0012, 0.2074), (0.1344, 0.004, 0.6456),
+            (0.2839, 0.0116, 1.3856), (0.3483, 0.023, 1.7471), (0.3362, 0.038, 1.7721),
+            (0.2908, 0.06, 1.6692), (0.1954, 0.091, 1.2876), (0.0956, 0.139, 0.813),
+            (0.032, 0.208, 0.4652), (0.0049, 0.323, 0.272), (0.0093, 0.503, 0.1582),
+            (0.0633, 0.71, 0.0782), (0.1655, 0.862, 0.0422), (0.2904, 0.954, 0.0203),
+            (0.4334, 0.995, 0.0087), (0.5945, 0.995, 0.0039), (0.7621, 0.952, 0.0021),
+            (0.9163, 0.87, 0.0017), (1.0263, 0.757, 0.0011), (1.0622, 0.631, 0.0008),
+            (1.0026, 0.503, 0.0003), (0.8544, 0.381, 0.0002), (0.6424, 0.265, 0.0),
+            (0.4479, 0.175, 0.0), (0.2835, 0.107, 0.0), (0.1649, 0.061, 0.0), (0.0874, 0.032, 0.0),
+            (0.0468, 0.017, 0.0), (0.0227, 0.0082, 0.0), (0.0114, 0.0041, 0.0)]
+
+
+def _sigmoid(t):
+    import math
+    return 1.0 / (1.0 + math.exp(-t))
+
+
+def _spectra():
+    import math
+    paper = [0.70 + 0.045 * _sigmoid((w - 460) / 20.0) for w in WAVELENGTHS]
+    black = [0.02] * len(WAVELENGTHS)
+    grey = [(p - b) * 0.5 for p, b in zip(paper, black)]
+    solids = {
+        "Lumi Orange": [0.04 + 0.82 * _sigmoid((w - 585) / 12.0) for w in WAVELENGTHS],
+        "Lumi Green": [0.05 + 0.50 * math.exp(-((w - 525) / 38.0) ** 2) for w in WAVELENGTHS],
+    }
+    return paper, grey, black, solids
+
+
+def spectrum_lab(values):
+    """CIELAB (D50, 2 degrees) of a reflectance spectrum given as fractions on WAVELENGTHS."""
+    def xyz(r):
+        sums = [sum(D50_10NM[i] * CMF_10NM[i][k] * r[i] for i in range(len(r))) for k in range(3)]
+        norm = sum(D50_10NM[i] * CMF_10NM[i][1] for i in range(len(r)))
+        return [100.0 * v / norm for v in sums]
+
+    white = xyz([1.0] * len(values))
+    X, Y, Z = xyz(values)
+
+    def f(t):
+        return t ** (1.0 / 3.0) if t > (6.0 / 29.0) ** 3 else t / (3 * (6.0 / 29.0) ** 2) + 4.0 / 29.0
+
+    fx, fy, fz = f(X / white[0]), f(Y / white[1]), f(Z / white[2])
+    return (116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz))
+
+
+def spot_rows():
+    """[(escaped name, control, spectrum as fractions)]: each spot as eleven tints on the
+    paper, over the grey and over the black, as the spot expansion writes them (tint 0 the
+    background, tint 100 the solid, a tint response of power 1.5)."""
+    paper, grey, black, solids = _spectra()
+    rows = []
+    for name, solid in solids.items():
+        label = name.replace(" ", "^")
+        for series, background in (("PAPER", paper), ("GREY", grey), ("BLACK", black)):
+            full = []
+            for s, g, p, b in zip(solid, grey, paper, black):
+                if series == "PAPER":
+                    full.append(s)
+                elif series == "GREY":
+                    n = s * 0.45375
+                    full.append(s * 0.54625 if s < 0.021 else
+                                n + 0.0043 - 0.1084 * (max(n - 0.00912, 0.0) / 0.37562) ** 1.9484)
+                else:
+                    full.append(s * 0.11687 + b * 10.0 / 11.0)
+            for tint in range(0, 101, 10):
+                values = [v100 + (1.0 - tint / 100.0) ** 1.5 * (v0 - v100)
+                          for v100, v0 in zip(full, background)]
+                rows.append((label, "%s_%d" % (series, tint), values))
+    return rows
+
+
+def spot_solid_labs():
+    """{spot name: (Lab of its solid, Lab of the library's paper)} under D50."""
+    rows = spot_rows()
+    out = {}
+    for name in SPOT_NAMES:
+        label = name.replace(" ", "^")
+        solid = [v for n, c, v in rows if n == label and c == "PAPER_100"][0]
+        paper = [v for n, c, v in rows if n == label and c == "PAPER_0"][0]
+        out[name] = (spectrum_lab(solid), spectrum_lab(paper))
+    return out
+
+
+def spot_definitions(form="spectral"):
+    """The text of a "SpotDefinitions.CIE" for the two spots, as the spot services write it:
+    `spectral` with one R_ column per wavelength (percent), `lab` with the same rows given as
+    CIELAB instead."""
+    rows = spot_rows()
+    head = ["Reference File", "", "KEYWORD\tCONTROL", "KEYWORD\tSAMPLE_LOC",
+            "PATCHES %d" % len(rows), "", "BEGIN_DATA_FORMAT", "SAMPLE_LOC"]
+    if form == "spectral":
+        head.append("CONTROL " + " ".join("R_%d" % w for w in WAVELENGTHS))
+    else:
+        head.append("CONTROL LAB_L LAB_A LAB_B")
+    head += ["END_DATA_FORMAT", "", "BEGIN_DATA"]
+    body = []
+    for name, control, values in rows:
+        if form == "spectral":
+            numbers = " ".join("%.4f" % (100.0 * v) for v in values)
+        else:
+            numbers = " ".join("%.3f" % v for v in spectrum_lab(values))
+        body.append("%s %s %s" % (name, control, numbers))
+    return "\n".join(head + body + ["END_DATA", ""])
+
+
+def spot_image_properties(profile_name, fingerprint):
+    text = image_properties(profile_name, fingerprint)
+    text = text.replace('SPP="4"', 'SPP="6"')
+    text = text.replace('CHANNELNAMES="%s"' % ",".join(CHANNEL_NAMES),
+                        'CHANNELNAMES="%s"' % ",".join(CHANNEL_NAMES + SPOT_NAMES))
+    text = text.replace('CHANNELCOLORS="%s"' % ",".join(CHANNEL_COLORS),
+                        'CHANNELCOLORS="%s"' % ",".join(CHANNEL_COLORS + SPOT_CHANNEL_COLORS))
+    return text
+
+
 def write_sample(out):
     """Writes the sample files under out/root; returns the list of written paths."""
     root = os.path.join(out, "root")
@@ -238,6 +401,23 @@ def write_sample(out):
         lw, lh = IMAGE_WIDTH >> (levels - 1), IMAGE_HEIGHT >> (levels - 1)
         put(folder + "/TIF/L99_Q0_Y00000_X00000.tif",
             encode(lw, lh, _pixel_rows(lw, lh, 0, 0, lw, lh), True))
+
+    # The six-channel separation with its spot definitions (spectral form).
+    put(SPOT_IMAGE_FOLDER + "/ImageProperties.xml",
+        spot_image_properties(PROFILES[0]["name"], hashlib.md5(cmyk_icc).hexdigest()))
+    put(SPOT_IMAGE_FOLDER + "/SpotDefinitions.CIE", spot_definitions("spectral"))
+    put(SPOT_IMAGE_FOLDER + "/icon.jpg", icon)
+    for level in range(levels):
+        lw, lh = IMAGE_WIDTH >> level, IMAGE_HEIGHT >> level
+        for y in range(0, lh, TILE_SIZE):
+            for x in range(0, lw, TILE_SIZE):
+                w, h = min(TILE_SIZE, lw - x), min(TILE_SIZE, lh - y)
+                put(SPOT_IMAGE_FOLDER + "/TIF/" + tile_name(level, x, y),
+                    tiff.encode(w, h, 6, _six_channel_rows(lw, lh, x, y, w, h), dpi=IMAGE_DPI, cmyk=True,
+                                icc=cmyk_icc if (x, y) == (0, 0) else None))
+    lw, lh = IMAGE_WIDTH >> (levels - 1), IMAGE_HEIGHT >> (levels - 1)
+    put(SPOT_IMAGE_FOLDER + "/TIF/L99_Q0_Y00000_X00000.tif",
+        tiff.encode(lw, lh, 6, _six_channel_rows(lw, lh, 0, 0, lw, lh), dpi=IMAGE_DPI, cmyk=True, icc=cmyk_icc))
 
     put("UsersIcon/default.png", png_bytes(32, 32, (90, 120, 160)))
     put("ZevozOdidir/images/Empty Folder.png", png_bytes(16, 16, (230, 230, 230)))

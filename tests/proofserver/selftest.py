@@ -389,6 +389,67 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual(pixel(0, 300, 305), (0, 0, 0, 0))
         self.assertNotEqual(pixel(0, 300, 290), (0, 0, 0, 0))
 
+    def test_spot_sample_is_a_six_channel_separation_listed_on_request(self):
+        import sample  # noqa: E402  (the generator's own spot layout)
+        loc = self.info["spot_image_location"]
+        status, body, _ = self.get(loc + "ImageProperties.xml")
+        self.assertEqual(status, 200)
+        props = ET.fromstring(body)
+        self.assertEqual((props.get("SPP"), props.get("ISCMYK")), ("6", "1"))
+        self.assertEqual(props.get("CHANNELNAMES"),
+                         "Cyan,Magenta,Yellow,Black,Lumi Orange,Lumi Green")
+        self.assertEqual(len(props.get("CHANNELCOLORS").split(",")), 6)
+        tiles = {}
+
+        def pixel(x, y):
+            tx, ty = x - x % 256, y - y % 256
+            if (tx, ty) not in tiles:
+                status, data, _ = self.get(loc + "TIF/L00_Q0_Y%05d_X%05d.tif" % (ty, tx))
+                self.assertEqual(status, 200)
+                tags = tiff.decode_header(data)
+                self.assertEqual((tags[258], tags[262][0], tags[277][0]), ([8] * 6, 5, 6))
+                tiles[(tx, ty)] = (tags[256][0], data[tags[273][0]:])
+            width, pixels = tiles[(tx, ty)]
+            p = ((y - ty) * width + (x - tx)) * 6
+            return tuple(pixels[p:p + 6])
+
+        # Each spot alone at 100 % on the paper; paper between them.
+        for name, channel, (x, y, w, h) in sample.spot_patch_rects():
+            with self.subTest(spot=name):
+                expected = [0] * 6
+                expected[channel] = 255
+                self.assertEqual(pixel(x + w // 2, y + h // 2), tuple(expected))
+        self.assertEqual(pixel(300, 60), (0,) * 6)
+
+        # The definitions: 33 rows a spot, blanks written as "^", one R_ column a wavelength;
+        # the Lab form holds the same rows as CIELAB.
+        status, text, _ = self.get(loc + "SpotDefinitions.CIE")
+        self.assertEqual(status, 200)
+        text = text.decode()
+        self.assertIn("CONTROL " + " ".join("R_%d" % w for w in range(400, 701, 10)), text)
+        rows = text.split("BEGIN_DATA\n")[1].split("END_DATA")[0].split("\n")[:-1]
+        self.assertEqual(len(rows), 66)
+        self.assertEqual([r.split()[:2] for r in rows[::11]],
+                         [["Lumi^Orange", "PAPER_0"], ["Lumi^Orange", "GREY_0"], ["Lumi^Orange", "BLACK_0"],
+                          ["Lumi^Green", "PAPER_0"], ["Lumi^Green", "GREY_0"], ["Lumi^Green", "BLACK_0"]])
+        lab_rows = sample.spot_definitions("lab").split("BEGIN_DATA\n")[1].split("\n")
+        orange = sample.spot_solid_labs()["Lumi Orange"][0]
+        self.assertEqual(lab_rows[10].split()[:2], ["Lumi^Orange", "PAPER_100"])
+        for got, want in zip(map(float, lab_rows[10].split()[2:]), orange):
+            self.assertAlmostEqual(got, want, places=2)
+
+        # Not among the proof's images unless asked for; "first" puts it before the others.
+        def image_ids():
+            status, body, _ = self.get("/__test/proof.xml")
+            return [i.get("proofImageID") for i in ET.fromstring(body).findall("images/image")]
+        self.assertEqual(image_ids(), ["2001"])
+        self.post("/__test/config", {"list_spot_image": "first"})
+        self.assertEqual(image_ids(), ["2003", "2001"])
+        self.post("/__test/config", {"list_spot_image": True})
+        self.assertEqual(image_ids(), ["2001", "2003"])
+        self.post("/__test/config", {"list_spot_image": False})
+        self.assertEqual(image_ids(), ["2001"])
+
     def test_cookie_from_a_page_is_recognised_on_later_requests(self):
         _, _, headers = self.get("/spa")
         cookie = headers["Set-Cookie"].split(";")[0]

@@ -363,6 +363,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                         setattr(app.state, key, bool(body[key]))
                 if "list_rgb_image" in body:
                     app.state.list_rgb_image(bool(body["list_rgb_image"]))
+                if "list_spot_image" in body:
+                    app.state.list_spot_image(body["list_spot_image"])
             with app.config_lock:
                 self.send_json(app.config)
         elif head == "state":
@@ -478,6 +480,7 @@ def main(argv=None):
         "proof_image_id": app.state.images[0]["proofImageID"],
         "image_location": app.state.images[0]["imageLocation"],
         "rgb_image_location": app.state.rgb_image["imageLocation"],
+        "spot_image_location": app.state.spot_image["imageLocation"],
     }
     hostport = "%s:%d" % (args.host, https_port)
     # The three link forms a session can start from, all leading to this server.

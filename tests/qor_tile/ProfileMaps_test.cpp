@@ -5,6 +5,7 @@
 #include "qor_tile/SpectralWeightsLUT.h"
 #include "qor_tile/TileRenderer.h"
 #include "Profiling/iccMD5.h"
+#include "Profiling/spectral.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/TIFFInput.h"
 #include "qor_2D/TIFFOutput.h"
@@ -14,6 +15,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -737,6 +739,70 @@ TEST_F(SpotsTest, CachedSpotFilesOfAnotherShapeAreMadeAgain)
     for (const auto& entry : fs::directory_iterator(mDefinitions.parent_path()))
         files += entry.path().filename().string().rfind("PANTONE^185^C_", 0) == 0;
     EXPECT_EQ(files, 2);
+}
+
+} // namespace
+
+namespace {
+
+// The luminance the renderers compute for a reflectance spectrum (values / 200) with the
+// weights' table and normaliser.
+double luminanceOf(const SpectralWeightsLUT& weights, const std::array<float, 32>& spectrum)
+{
+    const auto* w = reinterpret_cast<const float*>(weights.mWeights->data);
+    double y = 0;
+    for (int32_t i = 0; i < std::min(weights.mWeightCount, 32); ++i)
+        y += double(spectrum[size_t(i)]) * w[size_t(i) * size_t(weights.mWeights->samplesPerPixel) + 1];
+    return y * weights.mNormalizer[1];
+}
+
+// Spot pixels come from the spectral map, all others from the XYZ map: the spectral map's
+// paper is scaled to the XYZ map's white, so that the paper under a spot is the paper
+// around it; without a white or a paper nothing changes.
+TEST(SpectralPaper, ThePaperUnderASpotIsAsBrightAsTheWhite)
+{
+    struct Case {
+        const char* what;
+        float paper;  // flat reflectance of the spectral map's paper, / 200
+        float whiteY; // Y of the XYZ map's first pixel, fraction of full scale
+        bool withMap;
+        bool scaled;
+    };
+    const Case cases[] = {
+        {"a darker spectral paper is brightened", 0.42f, 0.495f, true, true},
+        {"a brighter one is darkened", 0.5f, 0.44f, true, true},
+        {"no XYZ map", 0.42f, 0.495f, false, false},
+        {"a black paper", 0.0f, 0.495f, true, false},
+        {"a map without white", 0.42f, 0.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpectralWeightsLUT weights;
+        Bitmap layout;
+        layout.setData(1, 1, 32, 32, nullptr, true);
+        weights.doSetupFor(layout, kIlluminantD50);
+        ASSERT_NE(weights.mWeights, nullptr);
+        const float before[3] = {weights.mNormalizer[0], weights.mNormalizer[1], weights.mNormalizer[2]};
+        std::array<float, 32> paper{};
+        paper.fill(c.paper);
+        Bitmap map;
+        map.setData(256, 256, 4, 16, nullptr, true);
+        std::memset(map.data, 0, size_t(map.byteCount));
+        auto* white = reinterpret_cast<uint16_t*>(map.data);
+        for (int k = 0; k < 3; ++k)
+            white[k] = uint16_t(std::lround(c.whiteY * 65535.0f));
+        EXPECT_EQ(TileRenderer::matchSpectralPaperToWhite(weights, paper, c.withMap ? &map : nullptr), c.scaled);
+        if (c.scaled) {
+            EXPECT_NEAR(luminanceOf(weights, paper), c.whiteY, 1e-4);
+            // One factor for the three: the paper's colour is kept.
+            const float factor = weights.mNormalizer[1] / before[1];
+            EXPECT_FLOAT_EQ(weights.mNormalizer[0], before[0] * factor);
+            EXPECT_FLOAT_EQ(weights.mNormalizer[2], before[2] * factor);
+        } else {
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(weights.mNormalizer[k], before[k]);
+        }
+    }
 }
 
 } // namespace

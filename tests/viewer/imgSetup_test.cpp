@@ -103,34 +103,60 @@ TEST_F(ImgSetup, WithoutAWindowTheItemWaitsInState1WithoutOverlay)
 }
 
 // A remote image whose manifest is not local: both description files are requested once,
-// and the item waits in state 6 until the manifest is there.
+// and the item waits in state 6 until the manifest is there and the spot definitions have
+// come or are known to be missing (the provider and the renderer read them when they are
+// made, so a set-up that went on without them would draw the spot channels as paper).
 TEST_F(ImgSetup, AMissingManifestIsRequestedAndWaitedFor)
 {
-    auto img = item("https://127.0.0.1:9/ProofImages/101/sample_cmyk.tiles/");
-    const std::string local = img->localFolder();
-    for (int i = 0; i < 4; ++i)
+    struct Case {
+        const char* name;
+        bool definitionsOnServer;
+    };
+    for (const Case& c : {Case{"definitions arrive", true}, Case{"definitions missing on the server", false}}) {
+        SCOPED_TRACE(c.name);
+        auto img = item("https://127.0.0.1:9/ProofImages/101/sample_cmyk.tiles/");
+        const std::string local = img->localFolder();
+        fs::remove_all(local);
+        for (int i = 0; i < 4; ++i)
+            img->checkSetupProviderAndImageDone();
+        ASSERT_EQ(img->mSetupState, 6);
+        EXPECT_EQ(overlayText(*img), "Downloading Properties...");
+        ASSERT_EQ(img->requested.size(), 2u);
+        EXPECT_EQ(img->requested[0].first, img->remoteFolder() + "/ImageProperties.xml");
+        EXPECT_EQ(img->requested[0].second, local + "/ImageProperties.xml");
+        EXPECT_EQ(img->requested[1].first, img->remoteFolder() + "/SpotDefinitions.CIE");
+        EXPECT_TRUE(img->mWaitingSpotDefinitions);
+        EXPECT_TRUE(fs::is_directory(img->localBaseFolder() + "/TIF"));
+
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(img->checkSetupProviderAndImageDone());
+            EXPECT_EQ(img->mSetupState, 6);
+        }
+        EXPECT_EQ(img->requested.size(), 2u) << "requested once";
+
+        // The manifest arrives (as the download would place it); the definitions are still
+        // on their way.
+        fs::create_directories(local);
+        fs::copy_file(sampleRoot() / "ProofImages/101/sample_cmyk.tiles/ImageProperties.xml",
+                      local + "/ImageProperties.xml", fs::copy_options::overwrite_existing);
         img->checkSetupProviderAndImageDone();
-    ASSERT_EQ(img->mSetupState, 6);
-    EXPECT_EQ(overlayText(*img), "Downloading Properties...");
-    ASSERT_EQ(img->requested.size(), 2u);
-    EXPECT_EQ(img->requested[0].first, img->remoteFolder() + "/ImageProperties.xml");
-    EXPECT_EQ(img->requested[0].second, local + "/ImageProperties.xml");
-    EXPECT_EQ(img->requested[1].first, img->remoteFolder() + "/SpotDefinitions.CIE");
-    EXPECT_TRUE(img->mWaitingSpotDefinitions);
-    EXPECT_TRUE(fs::is_directory(img->localBaseFolder() + "/TIF"));
-
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(img->checkSetupProviderAndImageDone());
         EXPECT_EQ(img->mSetupState, 6);
-    }
-    EXPECT_EQ(img->requested.size(), 2u) << "requested once";
 
-    // The manifest arrives (as the download would place it): on to the provider.
-    fs::copy(sampleRoot() / "ProofImages/101/sample_cmyk.tiles", local,
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    img->checkSetupProviderAndImageDone();
-    EXPECT_EQ(img->mSetupState, 7);
-    EXPECT_EQ(overlayText(*img), "Creating Image Provider...");
+        // Their download ends: on to the provider.
+        const std::string definitions = local + "/SpotDefinitions.CIE";
+        if (c.definitionsOnServer) {
+            fs::copy_file(sampleRoot() / "ProofImages/101/sample_cmyk.tiles/SpotDefinitions.CIE", definitions,
+                          fs::copy_options::overwrite_existing);
+            std::string target = definitions;
+            img->fileDownloaded(img->requested[1].first, definitions, target, false);
+        } else {
+            img->fileNotDownloaded(img->requested[1].first);
+        }
+        EXPECT_EQ(img->mHasSpotDefinitions, c.definitionsOnServer);
+        img->checkSetupProviderAndImageDone();
+        EXPECT_EQ(img->mSetupState, 7);
+        EXPECT_EQ(overlayText(*img), "Creating Image Provider...");
+    }
 }
 
 // A folder without a readable image: the set-up fails in state 7, is tried again after

@@ -177,6 +177,9 @@ public:
     void clearBackground();
     void renderSelectedShapeMask();
     void checkNeedsToResetSpots();
+    // Tells the user, once per image, which spots could not be drawn from the image's spot
+    // definitions and what they are drawn from instead (the proof image's spot problems).
+    void showSpotProblems();
     void checkNeedsToGetColors();
     virtual void isBeingUnselected();
     void unselectNotesShapes();
@@ -272,6 +275,7 @@ public:
     std::string mChannelOrder;
     std::vector<int32_t> mProfileChannelIndices, mProfileInserts;
     bool mMissingProfileAlertShown = false;
+    bool mSpotProblemsShown = false;
     std::string mPrintProcessMD5;
     bool mAutoGLTilesCaching = false, mSimulateOtherWhitePoint = false;
     // Optimised (rendered-tile) caching of the image and its pre-emptive form, as the

@@ -19,6 +19,25 @@
 #include <cmath>
 #include <cstdio>
 
+void qorImg::showSpotProblems()
+{
+    QORImage* image = getImage();
+    auto layout = getParentLayout();
+    if (mSpotProblemsShown || !image || !layout || image->spotProblems().empty())
+        return;
+    mSpotProblemsShown = true;
+    // The alert does not wrap its lines: each problem goes on lines of its own, broken after
+    // its commas.
+    std::string text = "Spot colours of this image not shown\nfrom their definitions:";
+    for (const std::string& problem : image->spotProblems()) {
+        std::string line = problem;
+        for (size_t at = line.find(", "); at != std::string::npos; at = line.find(", ", at))
+            line.replace(at, 2, ",\n   ");
+        text += "\n" + line;
+    }
+    layout->createOKAlert(text, "Lumivane", 480, 220, -1, -1, "OK", "");
+}
+
 std::string qorImg::displayProfilePath()
 {
     return DisplayServices::locateCurrentProfileForDisplay(DisplayServices::getMainDisplayID());

@@ -77,6 +77,7 @@ bool qorImg::checkSetupProviderAndImageDone()
     mSetupFailures = 0;
     mProfilesDirty = false;
     enableOverdraw();
+    showSpotProblems();
     auto v = viewer();
     if (mApplyChannelNames || mRevertChannelNames) {
         mApplyChannelNames = false;
@@ -159,7 +160,9 @@ bool qorImg::setupProviderAndImage(const std::shared_ptr<qorImagesLayout>& layou
         }
         return true;
     case 6:
-        if (doesManifestExist()) {
+        // The provider reads the spot definitions' path when it is made and the renderer
+        // sets its spots up from them: both files are awaited (a missing one ends the wait).
+        if (doesManifestExist() && !mWaitingSpotDefinitions) {
             setupUpdateProgressInfoThread("Creating Image Provider...");
             mSetupState = 7;
         }

@@ -1,0 +1,217 @@
+// A spot proof in the real program: the test proof server's six-channel separation (CMYK and
+// the spot inks "Lumi Orange" and "Lumi Green", with their spectral definitions beside the
+// tiles) opened from the sample link, once with the renderer the program chooses and once
+// with the CPU renderer forced by the marker file "CPU.txt". The solid spot areas, read back
+// from a screenshot through the display profile, must match the spot definitions' own Lab
+// (the solid relative to the library's paper, as the proof shows paper as the display's
+// white) shown through the display profile; the process patches must match Little CMS's
+// conversion of their CMYK, as for the CMYK sample.
+#include "app/programScreen.h"
+
+#include "support/testSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+
+namespace {
+
+constexpr auto kCaseLimit = 150s;
+
+// A solid spot area of the sample and the Lab (D50) the definitions give its ink and their
+// paper.
+struct SpotArea {
+    std::string name;
+    int x = 0, y = 0, width = 0, height = 0;
+    cmsCIELab solid{}, paper{};
+};
+
+// Asks tests/proofserver/sample.py for the spot sample's solid areas and their Lab, so the
+// test and the generator share one description.
+std::vector<SpotArea> spotAreas()
+{
+    const std::string folder = (lumivane_test::testDataDir().parent_path() / "proofserver").string();
+    const std::string script = "import sys; sys.dont_write_bytecode = True; sys.path.insert(0, sys.argv[1]);"
+                               "import sample; labs = sample.spot_solid_labs();"
+                               "[print(n.replace(' ', '_'), *r, *labs[n][0], *labs[n][1])"
+                               " for n, c, r in sample.spot_patch_rects()]";
+    const auto run = lumivane_test::runProcess({"/usr/bin/python3", "-c", script, folder});
+    std::vector<SpotArea> areas;
+    std::istringstream in(run.out);
+    SpotArea area;
+    while (in >> area.name >> area.x >> area.y >> area.width >> area.height >> area.solid.L >> area.solid.a >>
+           area.solid.b >> area.paper.L >> area.paper.a >> area.paper.b)
+        areas.push_back(area);
+    return areas;
+}
+
+// The Lab a proof shows for a colour measured on its paper: relative to that paper, which
+// becomes the white (D50).
+cmsCIELab relativeToPaper(const cmsCIELab& colour, const cmsCIELab& paper)
+{
+    const cmsCIEXYZ* d50 = cmsD50_XYZ();
+    cmsCIEXYZ c, p;
+    cmsLab2XYZ(d50, &c, &colour);
+    cmsLab2XYZ(d50, &p, &paper);
+    const cmsCIEXYZ scaled = {c.X * d50->X / p.X, c.Y * d50->Y / p.Y, c.Z * d50->Z / p.Z};
+    cmsCIELab out;
+    cmsXYZ2Lab(d50, &out, &scaled);
+    return out;
+}
+
+// Lab to the display's RGB and back, as the display can show it (out-of-gamut colours
+// clipped the way Little CMS clips them).
+class LabOnDisplay {
+public:
+    explicit LabOnDisplay(const std::vector<uint8_t>& display)
+    {
+        mDisplay = cmsOpenProfileFromMem(display.data(), static_cast<cmsUInt32Number>(display.size()));
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        if (mDisplay && lab)
+            mToDisplay = cmsCreateTransform(lab, TYPE_Lab_DBL, mDisplay, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+        if (lab)
+            cmsCloseProfile(lab);
+    }
+    ~LabOnDisplay()
+    {
+        if (mToDisplay)
+            cmsDeleteTransform(mToDisplay);
+        if (mDisplay)
+            cmsCloseProfile(mDisplay);
+    }
+    LabOnDisplay(const LabOnDisplay&) = delete;
+    LabOnDisplay& operator=(const LabOnDisplay&) = delete;
+    bool ok() const { return mToDisplay != nullptr; }
+    Rgb rgb(const cmsCIELab& lab) const
+    {
+        uint8_t out[3] = {0, 0, 0};
+        cmsDoTransform(mToDisplay, &lab, out, 1);
+        return {out[0], out[1], out[2]};
+    }
+
+private:
+    cmsHPROFILE mDisplay = nullptr;
+    cmsHTRANSFORM mToDisplay = nullptr;
+};
+
+struct Reading {
+    std::string name;
+    Rgb expected;
+    Sample shown;
+    double deltaE = 1e9;
+};
+
+struct RendererCase {
+    const char* name;
+    bool forceCPU; // the marker file "CPU.txt" in the shared-support folder
+};
+
+void PrintTo(const RendererCase& c, std::ostream* out) { *out << c.name; }
+
+class SpotProofEndToEnd : public ::testing::TestWithParam<RendererCase> {
+protected:
+    void SetUp() override
+    {
+        sample = sampleLayout();
+        ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
+        spots = spotAreas();
+        ASSERT_EQ(spots.size(), 2u) << "tests/proofserver/sample.py did not describe its spot areas";
+        displayProfile = wideGamutDisplayProfile();
+        ASSERT_FALSE(displayProfile.empty());
+        ProgramStart how;
+        how.forceCPU = GetParam().forceCPU;
+        how.displayProfile = displayProfile;
+        // The separation is the proof's first image, the one the viewer opens.
+        how.serverConfig = R"({"list_spot_image": "first"})";
+        ASSERT_TRUE(session.prepare(how));
+    }
+
+    ProgramSession session{std::string("spotProof-") + GetParam().name};
+    SampleLayout sample;
+    std::vector<SpotArea> spots;
+    std::vector<uint8_t> displayProfile;
+};
+
+// A failed case keeps its last screenshot and the program's standard error.
+TEST_P(SpotProofEndToEnd, SpotAreasShowTheirDefinedColours)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kCaseLimit;
+    const auto remaining = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    };
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(remaining()));
+
+    Colorimetry colours(session.proofProfilePath(), displayProfile);
+    ASSERT_TRUE(colours.ok()) << session.proofProfilePath();
+    LabOnDisplay labs(displayProfile);
+    ASSERT_TRUE(labs.ok());
+    const double aspect = double(sample.width) / sample.height;
+
+    // What each area should show: the spots from their definitions, the process patches
+    // from their CMYK.
+    struct Area {
+        std::string name;
+        int x, y, width, height;
+        Rgb expected;
+    };
+    std::vector<Area> areas;
+    for (const SpotArea& spot : spots)
+        areas.push_back(
+            {spot.name, spot.x, spot.y, spot.width, spot.height, labs.rgb(relativeToPaper(spot.solid, spot.paper))});
+    for (const SamplePatch& patch : sample.patches)
+        areas.push_back({patch.name, patch.x, patch.y, patch.width, patch.height, colours.displayRgb(patch.cmyk)});
+
+    // The spectral maps are made and the tiles drawn over several frames after the set-up:
+    // screenshots until every area shows its colour, or the time is up (the last readings
+    // are reported).
+    std::optional<Screenshot> shot;
+    std::optional<Box> image;
+    std::vector<Reading> readings;
+    const auto areasShown = [&] {
+        shot = session.screenshot();
+        image = shot ? findFrame(*shot, isSampleFrame, aspect, sample.width / 4, shot->width) : std::nullopt;
+        readings.clear();
+        if (!image)
+            return !session.clientRunning();
+        bool all = true;
+        for (const Area& area : areas) {
+            const Box box = patchBox(*image, sample.width, area.x, area.y, area.width, area.height);
+            Reading reading{area.name, area.expected, sampleMiddle(*shot, box)};
+            const cmsCIELab want = colours.lab(reading.expected.r, reading.expected.g, reading.expected.b);
+            const cmsCIELab got = colours.lab(reading.shown.r, reading.shown.g, reading.shown.b);
+            reading.deltaE = lumivane_test::deltaE2000(want, got);
+            all = all && reading.shown.flat && reading.deltaE <= 2.0;
+            readings.push_back(reading);
+        }
+        return all || !session.clientRunning();
+    };
+    shell_test::waitUntil(areasShown, remaining());
+    ASSERT_TRUE(shot) << "xwd gave no screenshot";
+    ASSERT_TRUE(image) << "no picture with the sample's black frame on the screen\n" << session.clientErrors();
+    for (const Reading& r : readings) {
+        SCOPED_TRACE(r.name);
+        std::printf("%-12s expected %3d %3d %3d shown %5.1f %5.1f %5.1f dE2000 %.2f%s\n", r.name.c_str(), r.expected.r,
+                    r.expected.g, r.expected.b, r.shown.r, r.shown.g, r.shown.b, r.deltaE,
+                    r.shown.flat ? "" : " (not flat)");
+        EXPECT_TRUE(r.shown.flat);
+        EXPECT_LE(r.deltaE, 2.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, SpotProofEndToEnd,
+                         ::testing::Values(RendererCase{"ChosenRenderer", false}, RendererCase{"CPURenderer", true}),
+                         [](const ::testing::TestParamInfo<RendererCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
