@@ -8,6 +8,7 @@ writes {"url", "https_port", "http_port", "ca", ...} as JSON to F once it listen
 Test-only endpoints live under /__test/ (see README.md).
 """
 import argparse
+import fnmatch
 import http.server
 import json
 import os
@@ -47,6 +48,11 @@ HTML_404 = ("<html>\n<head><title>404 Not Found</title></head>\n<body>\n"
             "<h1>404 Not Found</h1>\n<p>The requested file was not found on this server.</p>\n"
             "</body>\n</html>\n")
 TEXT_404 = "Error 404: the requested file was not found on this server.\n"
+# Settings that make served files fail, and how: answered as missing (404 in the form the
+# path gets), answered with the first half of their bytes only, or dropped (the connection
+# closed without an answer, as a server that stopped).
+FILE_FAULTS = (("dropped_files", "dropped"), ("missing_files", "missing"),
+               ("truncated_files", "truncated"))
 
 
 class Recorder:
@@ -97,6 +103,17 @@ class ProofServerApp:
             self.overrides = {}
         self.recorder.clear()
         self.state.reset()
+
+    def file_fault(self, path):
+        """What the file settings make of a request for a served file: "missing",
+        "truncated", "dropped" or None. Each setting is a list of shell patterns matched
+        against the path (query cut, slashes folded), e.g. "*/SpotDefinitions.CIE"."""
+        with self.config_lock:
+            settings = [(fault, list(self.config.get(key) or [])) for key, fault in FILE_FAULTS]
+        for fault, patterns in settings:
+            if any(fnmatch.fnmatchcase(path, pattern) for pattern in patterns):
+                return fault
+        return None
 
     def operations(self):
         with self.config_lock:
@@ -208,6 +225,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def handle_any(self):
         self._status = 0
+        self._fault = None
         url = urllib.parse.urlsplit(self.path)
         path = normalise(url.path)
         query = urllib.parse.parse_qs(url.query)
@@ -234,7 +252,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.app.recorder.add_request({
                 "method": self.command, "path": self.path, "status": self._status,
                 "cookie": self.session_cookie(), "time": time.time(),
-                "scheme": self.server.scheme})
+                "scheme": self.server.scheme, "fault": self._fault})
 
     do_GET = do_POST = do_HEAD = handle_any
 
@@ -272,10 +290,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send(200, page_html(self.app, kind, fixtures.TICKET), CONTENT_TYPES[".html"], headers)
 
     def static_file(self, path):
+        fault = self.app.file_fault(path)
+        self._fault = fault
+        if fault == "dropped":
+            # As a server that went away: the connection closes without an answer.
+            self.close_connection = True
+            return
         full = os.path.join(self.app.root, path.lstrip("/"))
-        if os.path.isfile(full):
+        if fault != "missing" and os.path.isfile(full):
             with open(full, "rb") as f:
                 data = f.read()
+            if fault == "truncated":
+                # A file cut short, announced with its shortened length.
+                data = data[:len(data) // 2]
             ext = posixpath.splitext(path)[1].lower()
             self.send(200, data, CONTENT_TYPES.get(ext, "application/octet-stream"))
             return
