@@ -315,6 +315,9 @@ bool qorImg::setupProviderAndImage_createProvider()
     delete mProvider;
     mProvider = nullptr;
     clearAllPendingDownloads();
+    // The new provider's tiles get their attempts afresh.
+    mTileRetries.clear();
+    mServerSilenceShown = false;
     mProvider = QORImageProvider::newBestProviderForFile(tilesFolder);
     if (mProvider) {
         mProvider->setTIFFFolderName(mTIFFFolderName);
