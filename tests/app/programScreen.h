@@ -1,0 +1,218 @@
+// The real program on the screen: the local test proof server and the client program
+// started as the README's run command starts them, screenshots of the viewer's window
+// (xwd), the picture found by its black frame, flat areas sampled, and Little CMS's
+// view of the colours the viewer should show.
+#pragma once
+
+#include "app/shellFixtures.h"
+#include "support/colourOracle.h"
+#include "support/testSupport.h"
+
+#include <X11/Xlib.h>
+#include <lcms2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace screen_test {
+
+// ---- the sample, as the proof server's generator describes it ----
+
+struct SamplePatch {
+    std::string name;
+    uint8_t cmyk[4] = {0, 0, 0, 0};
+    int x = 0, y = 0, width = 0, height = 0; // in the image's full-size pixels
+};
+
+struct SampleLayout {
+    int width = 0, height = 0;
+    std::vector<SamplePatch> patches;
+};
+
+// Asks tests/proofserver/sample.py for the picture's size and its patch row, so the test
+// and the generator share one description of the sample.
+SampleLayout sampleLayout();
+
+// A wide-gamut display: Adobe RGB (1998) primaries, D65 white, gamma 2.2, ICC version 2.
+std::vector<uint8_t> wideGamutDisplayProfile();
+
+// ---- screenshots ----
+
+struct Rgb {
+    uint8_t r = 0, g = 0, b = 0;
+};
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    const Rgb& at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Reads an X window dump of a true-colour screen (ZPixmap, 32 bits a pixel), as xwd
+// writes it; nullopt when the file is not one.
+std::optional<Screenshot> readXwd(const std::string& bytes);
+
+// The identifier of the top-level window with this name (the viewer's is "Lumivane"),
+// empty while there is none.
+std::string windowNamed(const std::string& name);
+inline std::string viewerWindow() { return windowNamed("Lumivane"); }
+
+// The viewer's window alone, taken with xwd; the whole screen while there is no such
+// window yet. The root around the window is black, like the picture's frame.
+std::optional<Screenshot> takeScreenshot(const std::filesystem::path& file);
+
+// ---- finding a picture on the screen by its frame ----
+
+struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0; // right and bottom exclusive
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+
+// The largest rectangle of frame-coloured pixels (closed on all four sides) whose width
+// lies in [minWidth, maxWidth] and whose proportions are those of the picture, outside
+// the excluded box; nullopt when there is none.
+template <class IsFrame>
+std::optional<Box> findFrame(const Screenshot& shot, IsFrame isFrame, double aspect, int minWidth, int maxWidth,
+                             const std::optional<Box>& excluded = std::nullopt)
+{
+    std::optional<Box> best;
+    const auto frameRun = [&](int y, int x0, int x1) {
+        int hits = 0;
+        for (int x = x0; x < x1; ++x)
+            hits += isFrame(shot.at(x, y)) ? 1 : 0;
+        return hits >= (x1 - x0) * 95 / 100;
+    };
+    for (int y = 0; y + 1 < shot.height; ++y) {
+        for (int x = 0; x < shot.width;) {
+            if (!isFrame(shot.at(x, y))) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < shot.width && isFrame(shot.at(end, y)))
+                ++end;
+            const int length = end - x;
+            const bool topEdge = y == 0 || !frameRun(y - 1, x, end);
+            if (length >= minWidth && length <= maxWidth && topEdge) {
+                // Down the left edge as far as it goes.
+                int bottom = y;
+                while (bottom < shot.height && isFrame(shot.at(x, bottom)) && isFrame(shot.at(end - 1, bottom)))
+                    ++bottom;
+                const Box box{x, y, end, bottom};
+                const double ratio = double(box.width()) / std::max(1, box.height());
+                if (std::abs(ratio / aspect - 1) < 0.04 && frameRun(bottom - 1, x, end) &&
+                    !(excluded && box.overlaps(*excluded)) && (!best || box.width() > best->width()))
+                    best = box;
+            }
+            x = end;
+        }
+    }
+    return best;
+}
+
+// The sample's frame is its black (K100): a dark neutral line around the picture,
+// whatever its exact colour.
+inline bool isSampleFrame(const Rgb& p)
+{
+    const int high = std::max({p.r, p.g, p.b}), low = std::min({p.r, p.g, p.b});
+    return high < 110 && high - low < 30;
+}
+
+// The mean colour of a box's middle half, and whether the box is flat (every pixel
+// within a few levels of the mean).
+struct Sample {
+    double r = 0, g = 0, b = 0;
+    bool flat = false;
+};
+
+Sample sampleMiddle(const Screenshot& shot, const Box& box);
+
+// The box of a patch given in the image's full-size pixels, on a picture found on the
+// screen at `image` (the full image's width is `imageWidth` pixels).
+Box patchBox(const Box& image, int imageWidth, int x, int y, int width, int height);
+
+// ---- colours ----
+
+// Little CMS's view of the sample on this display: CMYK through the proof's profile to the
+// display's RGB (relative colorimetric, as the proof asks), and display RGB to CIELAB.
+class Colorimetry {
+public:
+    Colorimetry(const std::string& proofProfile, const std::vector<uint8_t>& display);
+    ~Colorimetry();
+    Colorimetry(const Colorimetry&) = delete;
+    Colorimetry& operator=(const Colorimetry&) = delete;
+    bool ok() const { return mToDisplay && mToLab && *mToLab; }
+    Rgb displayRgb(const uint8_t cmyk[4]) const;
+    cmsCIELab lab(double r, double g, double b) const;
+
+private:
+    cmsHPROFILE mProof = nullptr, mDisplay = nullptr;
+    cmsHTRANSFORM mToDisplay = nullptr;
+    std::unique_ptr<lumivane_test::LabOracle> mToLab;
+};
+
+// ---- the program against the test proof server ----
+
+struct ProgramStart {
+    bool forceCPU = false; // the CPU renderer, by the marker file "CPU.txt"
+    // The display profile put on the root window as a desktop does (_ICC_PROFILE); none
+    // when empty.
+    std::vector<uint8_t> displayProfile;
+    // Whether the same profile is also written among the user's profiles, as some desktops
+    // do.
+    bool profileAlsoInUserFolder = true;
+    // Settings given to the proof server's /__test/config before the program starts, as
+    // a JSON object text; none when empty.
+    std::string serverConfig;
+};
+
+// One run of the program: a temporary root, the test proof server, the display profile
+// on the root window and the client program on the sample link. Everything is stopped
+// and undone on destruction; a failed test keeps the last screenshot and the program's
+// standard error beside the test's output under `name`.
+class ProgramSession {
+public:
+    explicit ProgramSession(std::string name);
+    ~ProgramSession();
+    ProgramSession(const ProgramSession&) = delete;
+    ProgramSession& operator=(const ProgramSession&) = delete;
+
+    // Sets up the roots, the display profile and the server; a failure says why.
+    ::testing::AssertionResult prepare(const ProgramStart& how);
+    // The program on the sample link, as scripts/run.sh starts it; extra environment
+    // settings are added to the program's (an empty value removes one).
+    void startClient(const std::map<std::string, std::string>& extraEnv = {});
+    // Waits until the viewer's window is open (or the program has ended).
+    ::testing::AssertionResult waitForViewerWindow(std::chrono::milliseconds limit);
+    // A screenshot of the viewer's window, kept as the session's last one.
+    std::optional<Screenshot> screenshot();
+    // The end of the program's standard error, for a failure's message.
+    std::string clientErrors() const;
+
+    const std::filesystem::path& root() const { return mRoot.path(); }
+    shell_test::ProofServer& server() { return *mServer; }
+    shell_test::BackgroundProcess& client() { return *mClient; }
+    bool clientRunning() { return mClient && mClient->running(); }
+    // The proof's CMYK profile as the server serves it.
+    std::string proofProfilePath() const;
+
+private:
+    std::string mName;
+    lumivane_test::TempDir mRoot;
+    Display* mKeepServer = nullptr;
+    bool mProfileSet = false;
+    std::unique_ptr<shell_test::ProofServer> mServer;
+    std::unique_ptr<shell_test::BackgroundProcess> mClient;
+};
+
+} // namespace screen_test

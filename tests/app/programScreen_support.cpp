@@ -1,0 +1,321 @@
+#include "app/programScreen.h"
+
+#include "foundation/ApplicationServices.h"
+#include "foundation/HandyServices.h"
+#include "platform/x11screens/x11Gamma.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace screen_test {
+
+SampleLayout sampleLayout()
+{
+    const std::string folder = (lumivane_test::testDataDir().parent_path() / "proofserver").string();
+    const std::string script = "import sys; sys.dont_write_bytecode = True; sys.path.insert(0, sys.argv[1]);"
+                               "import sample;"
+                               "print(sample.IMAGE_WIDTH, sample.IMAGE_HEIGHT);"
+                               "[print(n.replace(' ', '_'), *c, *r) for n, c, r in sample.patch_rects()]";
+    const auto run = lumivane_test::runProcess({"/usr/bin/python3", "-c", script, folder});
+    SampleLayout layout;
+    std::istringstream in(run.out);
+    in >> layout.width >> layout.height;
+    SamplePatch patch;
+    int c, m, y, k;
+    while (in >> patch.name >> c >> m >> y >> k >> patch.x >> patch.y >> patch.width >> patch.height) {
+        const int inks[4] = {c, m, y, k};
+        for (int i = 0; i < 4; ++i)
+            patch.cmyk[i] = static_cast<uint8_t>(inks[i]);
+        layout.patches.push_back(patch);
+    }
+    return layout;
+}
+
+std::vector<uint8_t> wideGamutDisplayProfile()
+{
+    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 563.0 / 256.0);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    std::vector<uint8_t> bytes;
+    if (!profile)
+        return bytes;
+    cmsSetProfileVersion(profile, 2.1);
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", "Wide gamut test display");
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+    cmsMLUfree(text);
+    cmsUInt32Number size = 0;
+    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+        bytes.resize(size);
+        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
+            bytes.clear();
+    }
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+namespace {
+
+uint32_t bigEndian32(const std::string& bytes, size_t at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+int maskShift(uint32_t mask)
+{
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+} // namespace
+
+std::optional<Screenshot> readXwd(const std::string& bytes)
+{
+    if (bytes.size() < 100)
+        return std::nullopt;
+    const uint32_t headerSize = bigEndian32(bytes, 0), version = bigEndian32(bytes, 4), format = bigEndian32(bytes, 8);
+    const uint32_t width = bigEndian32(bytes, 16), height = bigEndian32(bytes, 20);
+    const uint32_t byteOrder = bigEndian32(bytes, 28), bitsPerPixel = bigEndian32(bytes, 44);
+    const uint32_t bytesPerLine = bigEndian32(bytes, 48);
+    const uint32_t masks[3] = {bigEndian32(bytes, 56), bigEndian32(bytes, 60), bigEndian32(bytes, 64)};
+    const uint32_t colours = bigEndian32(bytes, 76);
+    // A depth-24 screen keeps its pixels in 32-bit units whatever the header's bits per
+    // pixel say (Xvfb writes 24 there): the line length tells.
+    if (version != 7 || format != 2 || (bitsPerPixel != 24 && bitsPerPixel != 32) || width == 0 || height == 0 ||
+        width > 16384 || height > 16384 || bytesPerLine < width * 4)
+        return std::nullopt;
+    const size_t start = size_t(headerSize) + size_t(colours) * 12;
+    if (bytes.size() < start + size_t(bytesPerLine) * height)
+        return std::nullopt;
+    Screenshot shot;
+    shot.width = int(width);
+    shot.height = int(height);
+    shot.pixels.resize(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const auto* p =
+                reinterpret_cast<const unsigned char*>(bytes.data() + start + size_t(y) * bytesPerLine + size_t(x) * 4);
+            const uint32_t v =
+                byteOrder == 0
+                    ? uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24)
+                    : (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+            uint8_t c[3];
+            for (int i = 0; i < 3; ++i)
+                c[i] = static_cast<uint8_t>((v & masks[i]) >> maskShift(masks[i]));
+            shot.pixels[size_t(y) * width + x] = {c[0], c[1], c[2]};
+        }
+    }
+    return shot;
+}
+
+std::string windowNamed(const std::string& name)
+{
+    std::string window;
+    const auto tree = lumivane_test::runProcess({"/usr/bin/xwininfo", "-root", "-tree"});
+    std::istringstream lines(tree.out);
+    const std::string quoted = "\"" + name + "\":";
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(quoted) != std::string::npos) {
+            std::istringstream words(line);
+            words >> window;
+            break;
+        }
+    return window;
+}
+
+std::optional<Screenshot> takeScreenshot(const fs::path& file)
+{
+    const std::string window = viewerWindow();
+    const auto run = lumivane_test::runProcess(
+        window.empty() ? std::vector<std::string>{"/usr/bin/xwd", "-root", "-silent", "-out", file.string()}
+                       : std::vector<std::string>{"/usr/bin/xwd", "-id", window, "-silent", "-out", file.string()});
+    if (run.exitStatus != 0)
+        return std::nullopt;
+    return readXwd(lumivane_test::readFile(file));
+}
+
+Sample sampleMiddle(const Screenshot& shot, const Box& box)
+{
+    const int left = box.left + box.width() / 4, right = box.right - box.width() / 4;
+    const int top = box.top + box.height() / 4, bottom = box.bottom - box.height() / 4;
+    Sample s;
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb& p = shot.at(x, y);
+            s.r += p.r;
+            s.g += p.g;
+            s.b += p.b;
+            ++n;
+        }
+    if (n == 0)
+        return s;
+    s.r /= n;
+    s.g /= n;
+    s.b /= n;
+    s.flat = true;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb& p = shot.at(x, y);
+            if (std::abs(p.r - s.r) > 4 || std::abs(p.g - s.g) > 4 || std::abs(p.b - s.b) > 4)
+                s.flat = false;
+        }
+    return s;
+}
+
+Box patchBox(const Box& image, int imageWidth, int x, int y, int width, int height)
+{
+    const double scale = double(image.width()) / imageWidth;
+    return Box{image.left + int(std::lround(x * scale)), image.top + int(std::lround(y * scale)),
+               image.left + int(std::lround((x + width) * scale)), image.top + int(std::lround((y + height) * scale))};
+}
+
+Colorimetry::Colorimetry(const std::string& proofProfile, const std::vector<uint8_t>& display)
+{
+    mProof = cmsOpenProfileFromFile(proofProfile.c_str(), "r");
+    mDisplay = cmsOpenProfileFromMem(display.data(), static_cast<cmsUInt32Number>(display.size()));
+    if (mProof && mDisplay) {
+        mToDisplay = cmsCreateTransform(mProof, TYPE_CMYK_8, mDisplay, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+        mToLab = std::make_unique<lumivane_test::LabOracle>(mDisplay, TYPE_RGB_DBL);
+    }
+}
+
+Colorimetry::~Colorimetry()
+{
+    if (mToDisplay)
+        cmsDeleteTransform(mToDisplay);
+    for (cmsHPROFILE p : {mProof, mDisplay})
+        if (p)
+            cmsCloseProfile(p);
+}
+
+Rgb Colorimetry::displayRgb(const uint8_t cmyk[4]) const
+{
+    uint8_t out[3] = {0, 0, 0};
+    cmsDoTransform(mToDisplay, cmyk, out, 1);
+    return {out[0], out[1], out[2]};
+}
+
+cmsCIELab Colorimetry::lab(double r, double g, double b) const
+{
+    const double rgb[3] = {r / 255.0, g / 255.0, b / 255.0};
+    return mToLab->lab(rgb);
+}
+
+ProgramSession::ProgramSession(std::string name) : mName(std::move(name)) {}
+
+::testing::AssertionResult ProgramSession::prepare(const ProgramStart& how)
+{
+    shell_test::useTemporaryRoots(root());
+    // The connection held open keeps the root window's properties: an X server resets,
+    // forgetting them, when its last client leaves, and the program connects only later.
+    mKeepServer = XOpenDisplay(nullptr);
+    if (!mKeepServer)
+        return ::testing::AssertionFailure() << "no X display";
+    if (!how.displayProfile.empty()) {
+        if (how.profileAlsoInUserFolder)
+            std::ofstream(commonFolders::getSystemProfilesFolder() + "WideGamutDisplay.icc", std::ios::binary)
+                .write(reinterpret_cast<const char*>(how.displayProfile.data()),
+                       std::streamsize(how.displayProfile.size()));
+        if (!x11screens::setScreenIccProfile(0, how.displayProfile))
+            return ::testing::AssertionFailure() << "the display profile could not be put on the root window";
+        mProfileSet = true;
+    }
+    if (how.forceCPU)
+        std::ofstream(commonFolders::getSharedSupportPath("CPU.txt", true)) << "1";
+    fs::create_directories(root() / "server");
+    mServer = std::make_unique<shell_test::ProofServer>((root() / "server").string());
+    if (!mServer->ready())
+        return ::testing::AssertionFailure() << "the test proof server did not start\n"
+                                             << shell_test::readText((root() / "server" / "server.log").string());
+    if (!how.serverConfig.empty())
+        mServer->post("/__test/config", how.serverConfig);
+    return ::testing::AssertionSuccess();
+}
+
+ProgramSession::~ProgramSession()
+{
+    if (mClient && mClient->running()) {
+        mClient->signal(SIGTERM);
+        if (mClient->wait(15s) == -1 && mClient->running()) {
+            mClient->signal(SIGKILL);
+            mClient->wait(5s);
+        }
+    }
+    if (::testing::Test::HasFailure()) {
+        // A failed case leaves its last screenshot and the program's own account of what
+        // it did beside the test's output, to be looked at.
+        std::error_code error;
+        const fs::path kept = fs::current_path() / (mName + ".xwd");
+        if (fs::exists(root() / "screen.xwd")) {
+            fs::copy_file(root() / "screen.xwd", kept, fs::copy_options::overwrite_existing, error);
+            std::printf("the last screenshot is kept in %s\n", kept.c_str());
+        }
+        fs::copy_file(root() / "client.err", fs::current_path() / (mName + "-client.err"),
+                      fs::copy_options::overwrite_existing, error);
+    }
+    mClient.reset();
+    mServer.reset();
+    if (mProfileSet)
+        x11screens::setScreenIccProfile(0, {});
+    if (mKeepServer)
+        XCloseDisplay(mKeepServer);
+    for (const auto& [name, value] : shell_test::temporaryRootsEnvironment(root()))
+        unsetenv(name.c_str());
+}
+
+void ProgramSession::startClient(const std::map<std::string, std::string>& extraEnv)
+{
+    auto env = shell_test::clientProgramEnvironment(root());
+    env["LUMIVANE_TRUST_CA_FILE"] = mServer->info("ca");
+    // The program draws with the machine's own OpenGL, as a user's would: the slow
+    // reference rasteriser some tests pick for themselves would keep its main loop busy
+    // painting and the tile downloads waiting.
+    env["GALLIUM_DRIVER"] = "";
+    env["DRAW_USE_LLVM"] = "";
+    // Under AddressSanitizer, unwinding every allocation the slow way deadlocks with
+    // that renderer's code generator, which allocates while it holds the unwinder's lock
+    // to register its frames; these tests read the screen, not the program's leaks.
+    env["ASAN_OPTIONS"] = "fast_unwind_on_malloc=1:detect_leaks=0";
+    for (const auto& [name, value] : extraEnv)
+        env[name] = value;
+    mClient = std::make_unique<shell_test::BackgroundProcess>(
+        std::vector<std::string>{(lumivane_test::binDir() / "lumivane-client").string(),
+                                 mServer->info("session_links_parameter")},
+        env, (root() / "client.err").string());
+}
+
+::testing::AssertionResult ProgramSession::waitForViewerWindow(std::chrono::milliseconds limit)
+{
+    if (!shell_test::waitUntil([&] { return !viewerWindow().empty() || !clientRunning(); }, limit))
+        return ::testing::AssertionFailure() << "no viewer window\n" << clientErrors();
+    if (!clientRunning())
+        return ::testing::AssertionFailure() << "the program ended\n" << clientErrors();
+    return ::testing::AssertionSuccess();
+}
+
+std::optional<Screenshot> ProgramSession::screenshot() { return takeScreenshot(root() / "screen.xwd"); }
+
+std::string ProgramSession::clientErrors() const
+{
+    const std::string text = shell_test::readText((mRoot.path() / "client.err").string());
+    return text.size() > 6000 ? "…" + text.substr(text.size() - 6000) : text;
+}
+
+std::string ProgramSession::proofProfilePath() const { return mServer->dataDir() + "/root/Profiles/1.icc"; }
+
+} // namespace screen_test
