@@ -335,6 +335,17 @@ class ProofServerTest(unittest.TestCase):
         status, _, _ = self.get(loc + "/TIF/L01_Q0_Y00000_X00000.tif")
         self.assertEqual(status, 200)
 
+    def test_a_silent_path_is_held_unanswered_until_the_setting_goes(self):
+        self.post("/__test/config", {"silent_paths": ["/ZevozOdidir/*"]})
+        request = urllib.request.Request(self.url + "/ZevozOdidir/direct.html?jobID=101")
+        with self.assertRaises((socket.timeout, urllib.error.URLError)):
+            urllib.request.urlopen(request, context=self.ctx, timeout=1)
+        silent = [r for r in json.loads(self.get("/__test/requests")[1]) if r["fault"] == "silent"]
+        self.assertEqual([r["path"] for r in silent], ["/ZevozOdidir/direct.html?jobID=101"])
+        self.post("/__test/config", {"silent_paths": []})
+        status, _, _ = self.get("/ZevozOdidir/direct.html?jobID=101")
+        self.assertEqual(status, 200)
+
     def test_tile_folder_serves_properties_and_tiff_tiles(self):
         loc = self.info["image_location"]
         # The client asks with doubled slashes after the folder name; both work.

@@ -48,11 +48,15 @@ HTML_404 = ("<html>\n<head><title>404 Not Found</title></head>\n<body>\n"
             "<h1>404 Not Found</h1>\n<p>The requested file was not found on this server.</p>\n"
             "</body>\n</html>\n")
 TEXT_404 = "Error 404: the requested file was not found on this server.\n"
-# Settings that make served files fail, and how: answered as missing (404 in the form the
-# path gets), answered with the first half of their bytes only, or dropped (the connection
-# closed without an answer, as a server that stopped).
-FILE_FAULTS = (("dropped_files", "dropped"), ("missing_files", "missing"),
+# Settings that make served files fail, and how: held without an answer (any path but the
+# test endpoints, while the setting names it, as a server that takes connections and never
+# answers), answered as missing (404 in the form the path gets), answered with the first
+# half of their bytes only, or dropped (the connection closed without an answer, as a
+# server that stopped).
+FILE_FAULTS = (("silent_paths", "silent"), ("dropped_files", "dropped"), ("missing_files", "missing"),
                ("truncated_files", "truncated"))
+# The longest a silent request is held before its connection is closed.
+SILENT_LIMIT = 120
 
 
 class Recorder:
@@ -230,6 +234,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = normalise(url.path)
         query = urllib.parse.parse_qs(url.query)
         try:
+            if path is not None and not path.startswith("/__test/") and self.app.file_fault(path) == "silent":
+                self.hold_silent(path)
+                return
             if path is None:
                 self.send(403, "Forbidden\n")
             elif path.startswith("/__test/"):
@@ -249,12 +256,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if not self._status:
                 self.send(500, "Internal Server Error: %s\n" % error)
         finally:
+            if getattr(self, "_recorded", False):
+                self._recorded = False
+                return
             self.app.recorder.add_request({
                 "method": self.command, "path": self.path, "status": self._status,
                 "cookie": self.session_cookie(), "time": time.time(),
                 "scheme": self.server.scheme, "fault": self._fault})
 
     do_GET = do_POST = do_HEAD = handle_any
+
+    def hold_silent(self, path):
+        """Takes the request and never answers it while the setting names the path (at
+        most SILENT_LIMIT seconds); recorded at once, with the fault "silent"."""
+        self.app.recorder.add_request({
+            "method": self.command, "path": self.path, "status": 0,
+            "cookie": self.session_cookie(), "time": time.time(),
+            "scheme": self.server.scheme, "fault": "silent"})
+        self._recorded = True
+        deadline = time.time() + SILENT_LIMIT
+        while time.time() < deadline and self.app.file_fault(path) == "silent":
+            time.sleep(0.2)
+        self.close_connection = True
 
     def read_body(self):
         if "chunked" in (self.headers.get("Transfer-Encoding") or "").lower():

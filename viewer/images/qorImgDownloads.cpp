@@ -223,7 +223,7 @@ void qorImg::tileGaveUp(const std::string& localTilePath)
         layoutLog().printf("%s\n", line.c_str());
         layoutLog().log("%s\n", line.c_str());
         if (auto layout = getParentLayout())
-            layout->createOKAlert(message, "Lumivane", 420, 120, -1, -1, "OK", "");
+            layout->createOKAlert(message, "Lumivane", 520, 120, -1, -1, "OK", "");
     }
     if (auto layout = getParentLayout())
         layout->setNeedsDisplay();
