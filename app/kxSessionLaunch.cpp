@@ -6,6 +6,7 @@
 #include "app/bridge/kxSessionServer.h"
 #include "app/kxShellPaths.h"
 #include "app/kxplugin.h"
+#include "app/simple_handler.h"
 #include "foundation/atomicFile.h"
 #include "foundation/kxJavaScript.h"
 #include "platform/webkit/cefUrlRequest.h"
@@ -212,12 +213,16 @@ bool kxCheckLaunchSession(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer)
     return true;
 }
 
-void kxSessionLaunchSuccessTimerCallback(CefRefPtr<CefBrowser>, qorTimer4Cef*)
+void kxSessionLaunchSuccessTimerCallback(CefRefPtr<CefBrowser> browser, qorTimer4Cef*)
 {
-    if (!viewerObj.mViewerStarted) {
-        gLaunchLog.printf("no desktop viewer started: quitting\n");
-        CefQuitMessageLoop();
-    }
+    if (viewerObj.mViewerStarted)
+        return;
+    // A session page that never came leaves the error page up for the user to read; the
+    // program ends when its window is closed.
+    if (kxSessionShowUnloadedPage(browser))
+        return;
+    gLaunchLog.printf("no desktop viewer started: quitting\n");
+    CefQuitMessageLoop();
 }
 
 void kxSessionLaunchSuccessTimer(int64_t window, CefRefPtr<CefBrowser> browser)
@@ -263,6 +268,8 @@ namespace {
 // The session address the page last asked for, and how often its load was started again.
 std::string sRequestedSessionAddress;
 int sSessionLoadRetries = 0;
+// Whether the session page failed to load, so that the error page shows in its place.
+bool sSessionPageFailed = false;
 constexpr int kMaxSessionLoadRetries = 3;
 
 // The page waits in its call for this answer: the address is loaded once the call has
@@ -275,6 +282,42 @@ void loadWhenThePageIsFree(CefRefPtr<CefBrowser> browser, const std::string& add
     });
 }
 } // namespace
+
+void kxSessionPageLoadFailed(const std::string& failedUrl, const std::string& errorText)
+{
+    if (failedUrl.empty() || failedUrl != sRequestedSessionAddress)
+        return;
+    sSessionPageFailed = true;
+    gLaunchLog.printf("the session page %s did not load (%s): the error page is shown\n", failedUrl.c_str(),
+                      errorText.c_str());
+}
+
+bool kxSessionShowUnloadedPage(CefRefPtr<CefBrowser> browser)
+{
+    if (!browser || sRequestedSessionAddress.empty())
+        return false;
+    if (sSessionPageFailed)
+        return true; // its error page is up
+    // Still on its way (a server that takes the connection and never answers), or never
+    // started (a port the browser refuses to use): the page on show is not the session's.
+    const std::string address = sRequestedSessionAddress;
+    const size_t hostStart = address.find("://");
+    const size_t pathStart = hostStart == std::string::npos ? std::string::npos : address.find('/', hostStart + 3);
+    const std::string origin = pathStart == std::string::npos ? address : address.substr(0, pathStart + 1);
+    auto frame = browser->GetMainFrame();
+    const bool onSessionPage = frame && frame->GetURL().rfind(origin, 0) == 0;
+    if (onSessionPage && !browser->IsLoading())
+        return false;
+    sSessionPageFailed = true;
+    // The load given up here must not be started again when it ends cancelled.
+    sSessionLoadRetries = kMaxSessionLoadRetries;
+    gLaunchLog.printf("the session page %s did not load (no answer from the server): the error page is shown\n",
+                      address.c_str());
+    if (frame)
+        frame->LoadURL(
+            kxMakeLoadErrorDataUrl(kxMakeLoadErrorPage(address, "the proof server did not answer", kCefErrTimedOut)));
+    return true;
+}
 
 bool kxSessionRetryCancelledLoad(CefRefPtr<CefBrowser> browser, const std::string& failedUrl)
 {
@@ -306,6 +349,7 @@ bool kxSessionAnswerPageRequest(CefRefPtr<CefBrowser> browser, const std::vector
         if (!fields[1].empty()) {
             if (fields[1] != sRequestedSessionAddress)
                 sSessionLoadRetries = 0;
+            sSessionPageFailed = false;
             sRequestedSessionAddress = fields[1];
             loadWhenThePageIsFree(browser, fields[1]);
         }

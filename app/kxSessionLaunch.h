@@ -31,8 +31,16 @@ void kxLaunchTimerCallback(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer);
 // Handles the session link of `mainCommandLine`; true when it was one.
 bool kxCheckLaunchSession(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer);
 void kxSessionLaunchSuccessTimer(int64_t window, CefRefPtr<CefBrowser> browser);
-// Quits the program when no desktop viewer has started.
+// Quits the program when no desktop viewer has started, unless the session page did not
+// load: its error page then stays (see kxSessionShowUnloadedPage).
 void kxSessionLaunchSuccessTimerCallback(CefRefPtr<CefBrowser> browser, qorTimer4Cef* timer);
+// A load of the session's address failed (the error page names it): noted for the
+// launch check, with a log line.
+void kxSessionPageLoadFailed(const std::string& failedUrl, const std::string& errorText);
+// Whether the session page never came (its load failed, is still waiting for the server,
+// or never started); the browser then shows the error page naming the address, and the
+// program does not end by itself. False without a browser or a session address.
+bool kxSessionShowUnloadedPage(CefRefPtr<CefBrowser> browser);
 
 // Starts the launch for a browser when `mainCommandLine` is a session link (the session
 // flag, the window message and both timers); otherwise marks the program as no session

@@ -92,6 +92,7 @@ void SimpleHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFram
         kxSessionRetryCancelledLoad(browser, failedUrl);
         return;
     }
+    kxSessionPageLoadFailed(failedUrl, errorText);
     if (frame)
         frame->LoadURL(kxMakeLoadErrorDataUrl(kxMakeLoadErrorPage(failedUrl, errorText, errorCode)));
 }

@@ -1,6 +1,8 @@
 #include "qor_viewer/QORImage.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,12 +22,17 @@
 #include "foundation/logz.h"
 #include "foundation/qorPathFormat.h"
 #include "qor_2D/Bitmap.h"
+#include "qor_2D/JPEGInput.h"
+#include "qor_3D/GLHelperFuncs.h"
 #include "qor_tile/TileRenderer_CPU.h"
 #include "qor_tile/TileRenderer_Hybrid.h"
 #include "qor_viewer/QORImageProvider.h"
 #include "server/downloadHandler.h"
 
 namespace {
+
+// The grey around the missing picture's mark (150 of 255).
+constexpr float kMissingPictureGrey = 150.0f / 255.0f;
 
 logz& tileLog()
 {
@@ -188,6 +195,10 @@ QORImage::~QORImage()
     // lose it.
     deleteSubstrateProvider();
     releaseEmbeddedProfile();
+    if (mMissingPictureTexture != 0) {
+        const GLuint texture = mMissingPictureTexture;
+        glDeleteTextures(1, &texture);
+    }
 }
 
 TileRenderer* QORImage::makeRenderer(RendererRoute route, uint32_t displayID)
@@ -220,6 +231,7 @@ bool QORImage::initWithPathAndProvider(const std::string& resourceFolder, QORIma
 {
     if (!provider || !pathReadable(resourceFolder))
         return false;
+    mResourceFolder = resourceFolder;
     QORImageProvider* old = mProvider;
     if (old && mRenderer && old->spp() == provider->spp() && old->bps() == provider->bps() &&
         old->isCMYK() == provider->isCMYK() && old->tileWidth() == provider->tileWidth() &&
@@ -564,10 +576,24 @@ bool QORImage::drawViewRectAt(int32_t viewX, int32_t viewY, int32_t sourceX, int
             // A tile outside the level (to the left, above, right or below) is never asked for.
             if (col < 0 || rowTop < 0 || col >= W || rowTop >= H)
                 break;
+            const auto* failedBefore = mProvider->getFailedTiles();
+            const size_t failedCount = failedBefore ? failedBefore->size() : 0;
             const std::string id = generateRenderedTileBitmap(col, rowTop, mProvider, renderNow, false);
-            if (id.empty())
+            const float tileScreenX = std::floor(float(col - offsetX) * z) + float(viewX);
+            if (id.empty()) {
+                // A tile that could not be read was listed last; one that counts as failed
+                // shows the missing picture instead of a hole.
+                const auto* failed = mProvider->getFailedTiles();
+                if (drawTiles && mIsTileFailed && failed && failed->size() > failedCount &&
+                    mIsTileFailed(failed->back())) {
+                    glEnable(GL_SCISSOR_TEST);
+                    drawFailedTile(tileScreenX, rowScreenY, float(tw) * z, float(th) * z, float(viewWidth),
+                                   float(viewHeight));
+                    glDisable(GL_SCISSOR_TEST);
+                }
                 continue;
-            mRenderer->mTileScreenOrigin[0] = std::floor(float(col - offsetX) * z) + float(viewX);
+            }
+            mRenderer->mTileScreenOrigin[0] = tileScreenX;
             mRenderer->mTileScreenOrigin[1] = rowScreenY;
             glEnable(GL_SCISSOR_TEST);
             if (drawTiles)
@@ -579,6 +605,52 @@ bool QORImage::drawViewRectAt(int32_t viewX, int32_t viewY, int32_t sourceX, int
     }
     glPopMatrix();
     return true;
+}
+
+void QORImage::drawFailedTile(float x, float y, float width, float height, float viewWidth, float viewHeight)
+{
+    if (!mMissingPictureRead) {
+        mMissingPictureRead = true;
+        JPEGInput reader(mResourceFolder + kMissingPicture);
+        std::shared_ptr<Bitmap> picture = reader.open() ? reader.newBitmap() : nullptr;
+        if (picture && picture->data && picture->samplesPerPixel == 3 && picture->bitsPerSample == 8) {
+            GLuint texture = 0;
+            glGenTextures(1, &texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(picture->rowBytes / 3));
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, picture->width, picture->height, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                         picture->data);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            mMissingPictureTexture = texture;
+        } else {
+            tileLog().printf("the missing picture %s%s cannot be read: failed tiles are drawn grey\n",
+                             mResourceFolder.c_str(), kMissingPicture);
+        }
+    }
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glActiveTexture(GL_TEXTURE0);
+    // The picture's own grey around it.
+    glColor4f(kMissingPictureGrey, kMissingPictureGrey, kMissingPictureGrey, 1);
+    GLHelperFuncs::draw_quad2(x, y, std::ceil(x + width), std::ceil(y + height), viewWidth, viewHeight);
+    if (mMissingPictureTexture != 0) {
+        const float side = std::min({128.0f, width * 0.8f, height * 0.8f});
+        const float left = std::floor(x + (width - side) / 2), top = std::floor(y + (height - side) / 2);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, mMissingPictureTexture);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        GLHelperFuncs::draw_quad2(left, top, left + side, top + side, viewWidth, viewHeight);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glPopAttrib();
 }
 
 std::string QORImage::generateRenderedTileBitmap(int32_t x, int32_t y, QORImageProvider* provider, bool renderNow,

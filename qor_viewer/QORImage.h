@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -142,6 +143,12 @@ public:
     qorMutex mMutex{""};
     std::string mSubstrateURL;
     int32_t mSelectedSpotChannel = -1;
+    // Asked of a tile whose file cannot be read (by the tile file's path): whether it counts
+    // as failed, to be drawn as missing rather than left blank. Unset: none is.
+    std::function<bool(const std::string& tilePath)> mIsTileFailed;
+    // The picture a failed tile shows: the viewer's stand-in for a picture the server did
+    // not deliver, below the resource folder.
+    static constexpr const char* kMissingPicture = "/assets/toolbar/missing_icon.jpg";
 
 protected:
     // Makes and initialises the renderer of a route for the display; null when it cannot
@@ -161,4 +168,11 @@ private:
 
     std::string mEmbeddedProfilePath;
     std::vector<std::string> mSpotProblems;
+    std::string mResourceFolder;
+    // Draws a failed tile's place, from the view's point (x, y) over the tile's size on
+    // screen: the missing picture's grey with the picture in its middle.
+    void drawFailedTile(float x, float y, float width, float height, float viewWidth, float viewHeight);
+    // The missing picture as a texture of the view's context (0: none), read once.
+    uint32_t mMissingPictureTexture = 0;
+    bool mMissingPictureRead = false;
 };

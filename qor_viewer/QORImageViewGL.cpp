@@ -12,6 +12,7 @@
 #include "qor_overdraw/qor_osspecificX11.h"
 #include "qor_tile/TileRenderer.h"
 #include "qor_viewer/QORImage.h"
+#include "server/downloadHandler.h"
 #include "qor_viewer/QORImageProvider.h"
 
 #include <GL/gl.h>
@@ -181,6 +182,7 @@ bool QORImageViewGL::setupWithImageProvider(QORImageProvider* provider, bool spe
                                         mDefaultIntent, spectral))
         return false;
     mImage = std::move(image);
+    installFailedTilesQuery();
     const int32_t spp = provider->spp();
     if (spp == 3)
         mChannelNames = {"Red", "Green", "Blue"};
@@ -207,6 +209,19 @@ void QORImageViewGL::setFailedTilesRecoveryFunction(std::shared_ptr<fileDownload
 {
     mFailedTilesOwner = std::move(owner);
     mFailedTilesRecovery = std::move(recovery);
+    installFailedTilesQuery();
+}
+
+void QORImageViewGL::installFailedTilesQuery()
+{
+    if (!mImage)
+        return;
+    // The owner that fetches the tiles knows which ones failed.
+    std::weak_ptr<fileDownloader> owner = mFailedTilesOwner;
+    mImage->mIsTileFailed = [owner](const std::string& tilePath) {
+        const auto downloads = owner.lock();
+        return downloads && downloads->isTileFailed(tilePath);
+    };
 }
 
 void QORImageViewGL::term()

@@ -130,6 +130,8 @@ public:
     bool setupWithImageProvider(QORImageProvider* provider, bool spectral);
     void updateChannelNamesFromProvider();
     void setFailedTilesRecoveryFunction(std::shared_ptr<fileDownloader> owner, FailedTilesRecovery recovery);
+    // Lets the image ask the owner of the failed-tiles recovery which tiles count as failed.
+    void installFailedTilesQuery();
     QORImage* getImage() const { return mImage.get(); }
     Geometry geometry() const { return {mScrollX, mScrollY, mViewWidth, mViewHeight}; }
     // The view's overlay (its layer master), found through the viewer instance; empty

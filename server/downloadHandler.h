@@ -154,6 +154,8 @@ public:
     virtual void clearFilesToDownload();
     virtual void clearTIFFFolder();
     virtual std::string TIFFfolderName() const { return "/TIF"; }
+    // Whether the tile counts as failed: not asked for again for now, drawn as missing.
+    virtual bool isTileFailed(const std::string&) const { return false; }
     virtual void addFileActionOnDownload(const std::string& url, const std::string& action);
     virtual std::string findFileActionOnDownload(const std::string& url);
     virtual void removeFileActionOnDownload(const std::string& url);

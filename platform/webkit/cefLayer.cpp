@@ -65,7 +65,7 @@ const ErrorCodeRow kErrorCodes[] = {
     {g_io_error_quark, G_IO_ERROR_CONNECTION_REFUSED, -102},
     {g_io_error_quark, G_IO_ERROR_HOST_NOT_FOUND, -105},
     {g_resolver_error_quark, G_RESOLVER_ERROR_NOT_FOUND, -105},
-    {g_io_error_quark, G_IO_ERROR_TIMED_OUT, -7},
+    {g_io_error_quark, G_IO_ERROR_TIMED_OUT, kCefErrTimedOut},
     {g_io_error_quark, G_IO_ERROR_NETWORK_UNREACHABLE, -109},
     {g_tls_error_quark, G_TLS_ERROR_BAD_CERTIFICATE, -202},
 };

@@ -19,6 +19,8 @@ enum CefProcessId { PID_BROWSER, PID_RENDERER };
 
 // The runtime's "aborted" load error: a navigation replaced or cancelled.
 constexpr int kCefErrAborted = -3;
+// The runtime's "timed out" load error: the server did not answer in time.
+constexpr int kCefErrTimedOut = -7;
 
 struct CefSettings {
     std::string user_agent;

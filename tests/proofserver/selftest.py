@@ -306,6 +306,46 @@ class ProofServerTest(unittest.TestCase):
         status, _, _ = self.get("/%2e%2e/%2e%2e/etc/passwd")
         self.assertEqual(status, 403)
 
+    def test_file_settings_make_served_files_missing_truncated_or_dropped(self):
+        loc = self.info["image_location"].rstrip("/")
+        tile = loc + "/TIF/L00_Q0_Y00000_X00000.tif"
+        _, whole, _ = self.get(tile)
+        self.post("/__test/config", {"missing_files": ["*/SpotDefinitions.CIE"],
+                                     "truncated_files": ["*/TIF/L00_Q0_Y00000_X00000.tif"],
+                                     "dropped_files": ["*/TIF/L01_*"]})
+        status, body, _ = self.get(loc + "/SpotDefinitions.CIE?cacheDefeat=1")
+        self.assertEqual(status, 404)
+        self.assertIn(b"Error 404", body)
+        status, body, headers = self.get(tile + "?cacheDefeat=2")
+        self.assertEqual(status, 200)
+        self.assertEqual(body, whole[:len(whole) // 2])
+        self.assertEqual(int(headers["Content-Length"]), len(whole) // 2)
+        with self.assertRaises((urllib.error.URLError, http.client.HTTPException, ConnectionError)):
+            self.get(loc + "/TIF/L01_Q0_Y00000_X00000.tif")
+        # Files the settings do not name are served as before.
+        status, _, _ = self.get(loc + "/ImageProperties.xml")
+        self.assertEqual(status, 200)
+        faults = [(r["path"].split("/")[-1].split("?")[0], r["fault"])
+                  for r in json.loads(self.get("/__test/requests")[1]) if r["fault"]]
+        self.assertEqual(faults, [("SpotDefinitions.CIE", "missing"),
+                                  ("L00_Q0_Y00000_X00000.tif", "truncated"),
+                                  ("L01_Q0_Y00000_X00000.tif", "dropped")])
+        # Taken back, the server answers again.
+        self.post("/__test/config", {"dropped_files": []})
+        status, _, _ = self.get(loc + "/TIF/L01_Q0_Y00000_X00000.tif")
+        self.assertEqual(status, 200)
+
+    def test_a_silent_path_is_held_unanswered_until_the_setting_goes(self):
+        self.post("/__test/config", {"silent_paths": ["/ZevozOdidir/*"]})
+        request = urllib.request.Request(self.url + "/ZevozOdidir/direct.html?jobID=101")
+        with self.assertRaises((socket.timeout, urllib.error.URLError)):
+            urllib.request.urlopen(request, context=self.ctx, timeout=1)
+        silent = [r for r in json.loads(self.get("/__test/requests")[1]) if r["fault"] == "silent"]
+        self.assertEqual([r["path"] for r in silent], ["/ZevozOdidir/direct.html?jobID=101"])
+        self.post("/__test/config", {"silent_paths": []})
+        status, _, _ = self.get("/ZevozOdidir/direct.html?jobID=101")
+        self.assertEqual(status, 200)
+
     def test_tile_folder_serves_properties_and_tiff_tiles(self):
         loc = self.info["image_location"]
         # The client asks with doubled slashes after the folder name; both work.

@@ -8,6 +8,7 @@ writes {"url", "https_port", "http_port", "ca", ...} as JSON to F once it listen
 Test-only endpoints live under /__test/ (see README.md).
 """
 import argparse
+import fnmatch
 import http.server
 import json
 import os
@@ -47,6 +48,15 @@ HTML_404 = ("<html>\n<head><title>404 Not Found</title></head>\n<body>\n"
             "<h1>404 Not Found</h1>\n<p>The requested file was not found on this server.</p>\n"
             "</body>\n</html>\n")
 TEXT_404 = "Error 404: the requested file was not found on this server.\n"
+# Settings that make served files fail, and how: held without an answer (any path but the
+# test endpoints, while the setting names it, as a server that takes connections and never
+# answers), answered as missing (404 in the form the path gets), answered with the first
+# half of their bytes only, or dropped (the connection closed without an answer, as a
+# server that stopped).
+FILE_FAULTS = (("silent_paths", "silent"), ("dropped_files", "dropped"), ("missing_files", "missing"),
+               ("truncated_files", "truncated"))
+# The longest a silent request is held before its connection is closed.
+SILENT_LIMIT = 120
 
 
 class Recorder:
@@ -97,6 +107,17 @@ class ProofServerApp:
             self.overrides = {}
         self.recorder.clear()
         self.state.reset()
+
+    def file_fault(self, path):
+        """What the file settings make of a request for a served file: "missing",
+        "truncated", "dropped" or None. Each setting is a list of shell patterns matched
+        against the path (query cut, slashes folded), e.g. "*/SpotDefinitions.CIE"."""
+        with self.config_lock:
+            settings = [(fault, list(self.config.get(key) or [])) for key, fault in FILE_FAULTS]
+        for fault, patterns in settings:
+            if any(fnmatch.fnmatchcase(path, pattern) for pattern in patterns):
+                return fault
+        return None
 
     def operations(self):
         with self.config_lock:
@@ -208,10 +229,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def handle_any(self):
         self._status = 0
+        self._fault = None
         url = urllib.parse.urlsplit(self.path)
         path = normalise(url.path)
         query = urllib.parse.parse_qs(url.query)
         try:
+            if path is not None and not path.startswith("/__test/") and self.app.file_fault(path) == "silent":
+                self.hold_silent(path)
+                return
             if path is None:
                 self.send(403, "Forbidden\n")
             elif path.startswith("/__test/"):
@@ -231,12 +256,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if not self._status:
                 self.send(500, "Internal Server Error: %s\n" % error)
         finally:
+            if getattr(self, "_recorded", False):
+                self._recorded = False
+                return
             self.app.recorder.add_request({
                 "method": self.command, "path": self.path, "status": self._status,
                 "cookie": self.session_cookie(), "time": time.time(),
-                "scheme": self.server.scheme})
+                "scheme": self.server.scheme, "fault": self._fault})
 
     do_GET = do_POST = do_HEAD = handle_any
+
+    def hold_silent(self, path):
+        """Takes the request and never answers it while the setting names the path (at
+        most SILENT_LIMIT seconds); recorded at once, with the fault "silent"."""
+        self.app.recorder.add_request({
+            "method": self.command, "path": self.path, "status": 0,
+            "cookie": self.session_cookie(), "time": time.time(),
+            "scheme": self.server.scheme, "fault": "silent"})
+        self._recorded = True
+        deadline = time.time() + SILENT_LIMIT
+        while time.time() < deadline and self.app.file_fault(path) == "silent":
+            time.sleep(0.2)
+        self.close_connection = True
 
     def read_body(self):
         if "chunked" in (self.headers.get("Transfer-Encoding") or "").lower():
@@ -272,10 +313,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send(200, page_html(self.app, kind, fixtures.TICKET), CONTENT_TYPES[".html"], headers)
 
     def static_file(self, path):
+        fault = self.app.file_fault(path)
+        self._fault = fault
+        if fault == "dropped":
+            # As a server that went away: the connection closes without an answer.
+            self.close_connection = True
+            return
         full = os.path.join(self.app.root, path.lstrip("/"))
-        if os.path.isfile(full):
+        if fault != "missing" and os.path.isfile(full):
             with open(full, "rb") as f:
                 data = f.read()
+            if fault == "truncated":
+                # A file cut short, announced with its shortened length.
+                data = data[:len(data) // 2]
             ext = posixpath.splitext(path)[1].lower()
             self.send(200, data, CONTENT_TYPES.get(ext, "application/octet-stream"))
             return

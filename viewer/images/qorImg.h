@@ -9,6 +9,7 @@
 #include "foundation/qorGeometry.h"
 #include "Profiling/customPaperWhite.h"
 #include "server/downloadHandler.h"
+#include "server/downloadRetries.h"
 
 #include <cstdint>
 #include <functional>
@@ -405,6 +406,15 @@ public:
 
     // Profile addresses the server answered with a missing file: set up without them.
     std::vector<std::string> mProfilesMissingOnServer;
+
+    // -- Tiles that do not come: asked for again a few times with growing pauses, then drawn
+    //    as missing. Those that failed for want of an answer come back once the server
+    //    delivers again; the user is told once per such outage, and of each tile that
+    //    arrived unreadable.
+    bool isTileFailed(const std::string& localTilePath) const override;
+    const downloadRetries& tileRetries() const { return mTileRetries; }
+    // The alert's text while the server does not answer.
+    static std::string serverSilentMessage(const std::string& imageName);
     // (end of profiles, downloads and channels)
 
 private:
@@ -413,6 +423,12 @@ private:
 
     std::weak_ptr<qorImagesLayout> mParentLayout;
     int32_t mProofImageId = -1;
+    downloadRetries mTileRetries;
+    // Whether the user was told that the server does not answer, since it last did.
+    bool mServerSilenceShown = false;
+    void tileGaveUp(const std::string& localTilePath);
+    // The image's name for messages: its tile folder's name on the server.
+    std::string imageNameForMessages() const;
     // Retries of a failed set-up: how many failed, and when the next may start.
     int mSetupFailures = 0;
     int64_t mSetupRetryAt = 0;

@@ -5,6 +5,7 @@
 #include "viewer/images/qorImg.h"
 #include "viewer/images/qorImgData.h"
 
+#include "foundation/ApplicationServices.h"
 #include "foundation/atomicFile.h"
 #include "foundation/logz.h"
 #include "foundation/qorPathFormat.h"
@@ -12,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -74,9 +76,12 @@ bool deliverToImageItem(qorBrowserDownloadObject& object, const std::string& url
     }
     const std::string kind = object.kind;
     std::string target = object.localPath;
-    if (!received) {
-        // The browser got nothing: the layout ends the object itself.
+    // A request that failed (no answer, a refusal, an error status) comes back with no file:
+    // it ends as a download that brought nothing, never as an arrival.
+    const bool nothing = !received || downloadedPath.empty() || !fileExists(downloadedPath);
+    if (!received) // reported apart from the browser's answer: the layout ends the object itself
         downloader().removeObject(&object);
+    if (nothing) {
         if (kind == "tile")
             item->tileDownloaded(url, "", true, nullptr);
         else if (kind == "profile")
@@ -118,6 +123,14 @@ void startItemDownload(qorImg& item, const std::string& kind, const std::string&
 
 void qorImg::appendTileToDownload(const std::string& localTilePath)
 {
+    if (isPending(localTilePath))
+        return;
+    switch (mTileRetries.ask(localTilePath, sClock())) {
+    case downloadRetries::Answer::request: break;
+    case downloadRetries::Answer::gaveUp: tileGaveUp(localTilePath); return;
+    case downloadRetries::Answer::wait:
+    case downloadRetries::Answer::failed: return;
+    }
     if (!addPending(localTilePath))
         return;
     // Tiles always come from the server's "/TIF" folder, whatever the local folder is.
@@ -152,14 +165,68 @@ bool qorImg::tileDownloaded(const std::string& url, const std::string& downloade
                             std::string* targetOut)
 {
     std::string stored;
+    // What the server sent, if anything: an error page is no tile.
+    const bool delivered = !downloadedPath.empty() && fileExists(downloadedPath) &&
+                           !ApplicationServices::is404ErrorFile(downloadedPath.c_str());
     const bool answer = fileDownloader::tileDownloaded(url, downloadedPath, accept, &stored);
     if (targetOut)
         *targetOut = stored;
-    if (mScanColorSpace == 2 && (mSourceColorSpace == 4 || mSourceColorSpace == 5))
+    if (delivered && mScanColorSpace == 2 && (mSourceColorSpace == 4 || mSourceColorSpace == 5))
         convertRGBTileCMYK(stored);
+    if (const size_t back = mTileRetries.outcome(stored, delivered, sClock()); back > 0 || delivered) {
+        if (back > 0)
+            layoutLog().printf("the proof server answers again: %zu missing tiles of %s are loaded again\n", back,
+                               imageNameForMessages().c_str());
+        mServerSilenceShown = false;
+    }
     if (auto layout = getParentLayout())
         layout->setNeedsDisplay();
     return answer;
+}
+
+bool qorImg::isTileFailed(const std::string& localTilePath) const { return mTileRetries.hasFailed(localTilePath); }
+
+std::string qorImg::serverSilentMessage(const std::string& imageName)
+{
+    return "The proof server does not answer.\nParts of " + imageName +
+           " are shown as missing\nuntil it answers again.";
+}
+
+std::string qorImg::imageNameForMessages() const
+{
+    for (std::string address : {tileBaseURL, baseURL}) {
+        while (!address.empty() && address.back() == '/')
+            address.pop_back();
+        if (const std::string name = lastElement(address); !name.empty())
+            return "\"" + name + "\"";
+    }
+    return "the image";
+}
+
+// A tile that has just counted as failed: drawn as missing from the next frame on. The
+// user learns of it: a line for a tile that came unreadable, an alert when the server
+// does not answer (once until it answers again).
+void qorImg::tileGaveUp(const std::string& localTilePath)
+{
+    const std::string name = imageNameForMessages();
+    const int attempts = mTileRetries.limits().attempts;
+    if (mTileRetries.failure(localTilePath) == downloadRetries::Failure::unreadable) {
+        layoutLog().printf("tile %s of %s could not be read after %d downloads: it is shown as missing\n",
+                           qorFileInfo(localTilePath).fileName().c_str(), name.c_str(), attempts);
+        layoutLog().log("tile %s of %s could not be read after %d downloads: it is shown as missing\n",
+                        qorFileInfo(localTilePath).fileName().c_str(), name.c_str(), attempts);
+    } else if (!mServerSilenceShown) {
+        mServerSilenceShown = true;
+        const std::string message = serverSilentMessage(name);
+        std::string line = message;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        layoutLog().printf("%s\n", line.c_str());
+        layoutLog().log("%s\n", line.c_str());
+        if (auto layout = getParentLayout())
+            layout->createOKAlert(message, "Lumivane", 520, 120, -1, -1, "OK", "");
+    }
+    if (auto layout = getParentLayout())
+        layout->setNeedsDisplay();
 }
 
 bool qorImg::profileDownloaded(const std::string& url, const std::string& downloadedPath, bool accept)
@@ -204,6 +271,10 @@ void qorImg::fileNotDownloaded(const std::string& url)
     if (sameNameIgnoringCase(name, "ImageProperties.xml")) {
         mPropertiesFetched = true;
     } else if (sameNameIgnoringCase(name, "SpotDefinitions.CIE")) {
+        // The file is optional: the image is drawn without it.
+        if (mWaitingSpotDefinitions)
+            layoutLog().printf("%s has no spot definitions on the server: its channels are drawn without them\n",
+                               imageNameForMessages().c_str());
         mSpotDefinitionsFetched = true;
         mHasSpotDefinitions = false;
         mWaitingSpotDefinitions = false;

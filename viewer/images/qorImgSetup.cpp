@@ -340,6 +340,9 @@ bool qorImg::setupProviderAndImage_createProvider()
     delete mProvider;
     mProvider = nullptr;
     clearAllPendingDownloads();
+    // The new provider's tiles get their attempts afresh.
+    mTileRetries.clear();
+    mServerSilenceShown = false;
     mProvider = QORImageProvider::newBestProviderForFile(tilesFolder);
     mSetupFailureReason = "no reader takes its files";
     if (mProvider) {

@@ -1,0 +1,179 @@
+// What the real program shows when the proof server fails it, one case per failure: an
+// image folder without spot definitions, a server that stops answering for the image's
+// tiles (and answers again later), a tile that comes cut short, and a session page that
+// never comes. Each case must end in what the user is told (the screen, and the program's
+// log where the screen's text cannot be read) within a bound, with a bounded number of
+// requests as the test proof server counts them.
+#include "app/programScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+
+namespace {
+
+// How many requests for paths containing `part` the server saw.
+int requestsFor(ProgramSession& session, const std::string& part)
+{
+    const std::string log = session.server().get("/__test/requests");
+    int count = 0;
+    for (size_t at = log.find("\"path\""); at != std::string::npos; at = log.find("\"path\"", at + 6)) {
+        const size_t end = log.find('"', log.find('"', at + 6) + 1);
+        if (log.substr(at, end - at).find(part) != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+bool errorsSay(ProgramSession& session, const std::string& text)
+{
+    return shell_test::readText((session.root() / "client.err").string()).find(text) != std::string::npos;
+}
+
+// Pixels of the viewer's missing picture's grey (150 of 255, as the thumbnail's stand-in).
+int missingGreyPixels(const Screenshot& shot)
+{
+    int count = 0;
+    for (const Rgb& p : shot.pixels)
+        count += std::abs(p.r - 150) <= 3 && std::abs(p.g - 150) <= 3 && std::abs(p.b - 150) <= 3 ? 1 : 0;
+    return count;
+}
+
+// Dark (text) pixels in the top band of the screen, where the browser window's page starts.
+int darkPixelsAtTheTop(const Screenshot& shot)
+{
+    int count = 0;
+    for (int y = 0; y < std::min(shot.height, 80); ++y)
+        for (int x = 0; x < std::min(shot.width, 1000); ++x) {
+            const Rgb& p = shot.at(x, y);
+            count += std::max({p.r, p.g, p.b}) < 80 ? 1 : 0;
+        }
+    return count;
+}
+
+// Pixels of a clear colour (the sample's inks), not greys.
+int colouredPixels(const Screenshot& shot)
+{
+    int count = 0;
+    for (const Rgb& p : shot.pixels)
+        count += std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 100 ? 1 : 0;
+    return count;
+}
+// The sample's ink ramps and patches at the fitted zoom cover far more than this.
+constexpr int kColouredPixels = 20000;
+
+// A failed-form area counts when it covers at least this many pixels (a quarter of a
+// tile at the fitted zoom and more).
+constexpr int kFailedFormPixels = 8000;
+
+struct FailureCase {
+    const char* name;
+    std::string serverConfig;
+    // What the program's log says once the user is told.
+    std::string message;
+    // The missing picture is on the screen at the end.
+    bool failedForm;
+    // The sample's picture (its black frame) is on the screen at the end.
+    bool picture;
+    // The requests counted: paths containing this, at most so many.
+    std::string counted;
+    int maxRequests;
+    // A session page that never comes: its error page is up and the program stays.
+    bool errorPage = false;
+    // After the end: the setting taken back, the image must come back (with this log line).
+    std::string comeBackConfig = "";
+    std::string comeBackMessage = "";
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+const FailureCase kCases[] = {
+    {"ImageFolderWithoutSpotDefinitions", R"({"missing_files": ["*/SpotDefinitions.CIE"]})",
+     "has no spot definitions on the server", false, true, "SpotDefinitions.CIE", 2},
+    {"ServerStopsAnsweringAndComesBack", R"({"dropped_files": ["*/TIF/L0*"]})", "The proof server does not answer.",
+     true, false, "/TIF/L0",
+     // Six tiles at the fitted level, four attempts each, some sent twice by the
+     // network layer when a kept-alive connection is dropped, and a few checks.
+     70, false, R"({"dropped_files": []})", "the proof server answers again"},
+    {"TileCutShort", R"({"truncated_files": ["*/TIF/L00_Q0_Y00000_X00256.tif"]})",
+     "could not be read after 4 downloads", true, false, "L00_Q0_Y00000_X00256.tif", 5},
+    {"SessionPageNeverComes", R"({"silent_paths": ["/ZevozOdidir/direct.html"]})", "did not load", false, false,
+     "/ZevozOdidir/direct.html", 4, true},
+};
+
+class ServerFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ServerFailures, EndInTheirMessageWithBoundedRequests)
+{
+    const FailureCase& c = GetParam();
+    ProgramSession session(std::string("serverFailures-") + c.name);
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    how.serverConfig = c.serverConfig;
+    ASSERT_TRUE(session.prepare(how));
+    const auto started = std::chrono::steady_clock::now();
+    session.startClient();
+
+    std::optional<Screenshot> shot;
+    const double aspect = 600.0 / 400.0;
+    const auto ended = [&] {
+        if (!session.clientRunning())
+            return true;
+        if (!errorsSay(session, c.message))
+            return false;
+        shot = session.screenshot();
+        if (!shot)
+            return false;
+        if (c.errorPage)
+            return darkPixelsAtTheTop(*shot) > 200;
+        if (c.failedForm != (missingGreyPixels(*shot) >= kFailedFormPixels))
+            return false;
+        return !c.picture || findFrame(*shot, isSampleFrame, aspect, 150, shot->width).has_value();
+    };
+    EXPECT_TRUE(shell_test::waitUntil(ended, 150s)) << "the case did not end in its message\n"
+                                                    << session.clientErrors();
+    ASSERT_TRUE(session.clientRunning()) << "the program ended\n" << session.clientErrors();
+    std::printf(
+        "%s: ended after %lld s\n", c.name,
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count()));
+
+    // Nothing endless: a while later the count has stayed within its bound.
+    const auto settle = std::chrono::steady_clock::now() + 10s;
+    shell_test::waitUntil([&] { return std::chrono::steady_clock::now() >= settle || !session.clientRunning(); }, 15s);
+    const int requests = requestsFor(session, c.counted);
+    EXPECT_GE(requests, 1) << c.counted;
+    EXPECT_LE(requests, c.maxRequests) << c.counted;
+    if (c.errorPage) {
+        // The error page stays past the launch check: the program does not quit by itself.
+        EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+    }
+
+    if (c.comeBackConfig.empty())
+        return;
+    session.server().post("/__test/config", c.comeBackConfig);
+    const auto back = [&] {
+        if (!session.clientRunning())
+            return true;
+        if (!errorsSay(session, c.comeBackMessage))
+            return false;
+        // The alert may still stand over the picture's frame: the picture's inks tell.
+        shot = session.screenshot();
+        return shot && missingGreyPixels(*shot) < kFailedFormPixels && colouredPixels(*shot) >= kColouredPixels;
+    };
+    EXPECT_TRUE(shell_test::waitUntil(back, 120s)) << "the image did not come back\n" << session.clientErrors();
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServerFailures, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
