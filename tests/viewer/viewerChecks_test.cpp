@@ -61,6 +61,7 @@ const Row kRows[] = {
     {"cancelAlert", "extra", 1},
     {"removeGroup", "extra", 1},
     {"exitViewer", "extra", 0},
+    {"fullscreenViewer", "extra", 0},
     {"restoreFloatingViewer", "extra", 0},
     {"emailToChanged", "email", 1},
     {"emailSubjectChanged", "email", 1},
