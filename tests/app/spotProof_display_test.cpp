@@ -25,7 +25,8 @@ using namespace screen_test;
 
 namespace {
 
-constexpr auto kCaseLimit = 150s;
+// The set-up makes two spectral maps, which on a loaded machine take half a minute each.
+constexpr auto kCaseLimit = 240s;
 
 // A solid spot area of the sample and the Lab (D50) the definitions give its ink and their
 // paper.
