@@ -250,7 +250,12 @@ void setIgnoreActions(bool on) { qorColorPatchGL::sIgnoreActions = on; }
 void setDestroying(bool on) { qorColorPatchGL::sDestroying = on; }
 bool destroying() { return qorColorPatchGL::sDestroying; }
 
-// The device layer's patch colour: set, then wait for its paint, asking once more before
+// How many times the device layer asks for its patch's paint before giving up: each wait
+// lasts the paint handshake's 300 ms, and a busy machine's compositor or a new GL context's
+// first frame can take several of them.
+constexpr int kPatchPaintRequests = 10;
+
+// The device layer's patch colour: set, then wait for its paint, asking again before
 // giving up (the sensor must never read the previous colour).
 void deviceLayerShowPatch(const float rgb[3])
 {
@@ -260,14 +265,15 @@ void deviceLayerShowPatch(const float rgb[3])
     qorColorPatchGL* patch = qorColorPatchGL::getPatch();
     if (!patch)
         return;
-    patch->setColor(rgb[0], rgb[1], rgb[2]);
-    if (qorColorPatchGL::synchronizeUpdate())
-        return;
-    patch->setColor(rgb[0], rgb[1], rgb[2]);
-    if (!qorColorPatchGL::synchronizeUpdate()) {
-        sharedLiveMeasurement().setError("the measurement patch was not painted");
-        notePatchNotPainted();
+    for (int request = 0; request < kPatchPaintRequests; ++request) {
+        patch->setColor(rgb[0], rgb[1], rgb[2]);
+        if (qorColorPatchGL::synchronizeUpdate())
+            return;
+        if (!qorColorPatchGL::getPatch())
+            break;
     }
+    sharedLiveMeasurement().setError("the measurement patch was not painted");
+    notePatchNotPainted();
 }
 
 void deviceLayerWaitHook(long milliseconds) { setWaitDelayCallback(nullptr, milliseconds, false, false); }
