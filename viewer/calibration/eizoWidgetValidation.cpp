@@ -273,6 +273,8 @@ bool kxWidgetCalibrationThread::finishOnMainThread()
         return false;
     std::weak_ptr<qorLayerMaster> master = mWidget->layerMaster();
     std::shared_ptr<eizoWidget> widget = mWidget;
+    // The wait also ends when this worker is let go: whoever lets it go waits for this
+    // thread, and may be the main thread that would run the work.
     return calibrationMainThreadWork::post([widget] { widget->validationFinished(); },
                                            [master] {
                                                auto m = master.lock();
@@ -282,8 +284,8 @@ bool kxWidgetCalibrationThread::finishOnMainThread()
                                                return true;
                                            },
                                            true,
-                                           [master] {
+                                           [this, master] {
                                                auto m = master.lock();
-                                               return !m || m->mClosing.load();
+                                               return mReleasing || !m || m->mClosing.load();
                                            });
 }

@@ -21,8 +21,8 @@ public:
     // main thread; the RGB values come back into the report afterwards.
     void* run() override;
     // Hands the widget's end of validation (validate button, summary) to the main thread
-    // and waits until it ran there, or until the widget's layer master closes. False when
-    // it did not run.
+    // and waits until it ran there, or until the widget's layer master closes or this
+    // worker is let go. False when it did not run.
     bool finishOnMainThread();
 
 private:

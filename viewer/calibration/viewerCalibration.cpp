@@ -15,6 +15,7 @@
 #include "viewer/patch/qorColorPatch.h"
 #include "viewer/core/qorViewer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -39,6 +40,27 @@ struct pendingWork {
 };
 std::mutex gQueueMutex;
 std::deque<std::shared_ptr<pendingWork>> gQueue;
+
+// How long a waiting worker lets its request stand before it asks for it again while its
+// work has not been taken from the queue.
+constexpr std::chrono::milliseconds kRequestAgainAfter{100};
+
+bool isQueued(const std::shared_ptr<pendingWork>& item)
+{
+    std::lock_guard<std::mutex> hold(gQueueMutex);
+    return std::find(gQueue.begin(), gQueue.end(), item) != gQueue.end();
+}
+
+// Takes the work out of the queue; false when the main thread has taken it already.
+bool unqueue(const std::shared_ptr<pendingWork>& item)
+{
+    std::lock_guard<std::mutex> hold(gQueueMutex);
+    auto it = std::find(gQueue.begin(), gQueue.end(), item);
+    if (it == gQueue.end())
+        return false;
+    gQueue.erase(it);
+    return true;
+}
 
 // The calibrator command dispatcher cuts arguments at every comma and strips one pair of
 // quotes: a name must not carry either, nor parentheses, or it would change the command.
@@ -143,22 +165,28 @@ bool calibrationMainThreadWork::post(std::function<void()> work, const std::func
     }
     if (!queueAction || !queueAction()) {
         // Nobody will run it: it must not run later, out of its turn.
-        std::lock_guard<std::mutex> hold(gQueueMutex);
-        for (auto it = gQueue.begin(); it != gQueue.end(); ++it) {
-            if (*it == item) {
-                gQueue.erase(it);
-                break;
-            }
-        }
+        unqueue(item);
         return false;
     }
     if (!wait)
         return true;
+    // The queued action is only a request: the main thread may drop it before it runs (a
+    // colour-space reset clears every queued action), and the work would then wait in the
+    // queue with nothing left to run it. While the work has not been taken, the request is
+    // made again now and then (a request still queued is not doubled).
+    auto asked = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(item->mutex);
     while (!item->finished) {
         if (giveUp && giveUp())
             return false;
         item->done.wait_for(lock, std::chrono::milliseconds(10));
+        if (item->finished || std::chrono::steady_clock::now() - asked < kRequestAgainAfter)
+            continue;
+        lock.unlock();
+        if (isQueued(item) && !queueAction() && unqueue(item))
+            return false; // nothing can run it any more
+        asked = std::chrono::steady_clock::now();
+        lock.lock();
     }
     return true;
 }

@@ -47,8 +47,9 @@ public:
     // Queues work; queueAction queues kAction where the work will be picked up (it answers
     // false when nothing can run it, and the work is then dropped). With wait, returns once
     // the work has run (true), or false when giveUp answered true first (the work still runs
-    // later if the main thread gets to it). Without wait, true once queued. Called on the
-    // main thread itself, the work runs at once.
+    // later if the main thread gets to it); while it waits untaken, queueAction is asked
+    // again now and then, as the main thread may have dropped the queued action. Without
+    // wait, true once queued. Called on the main thread itself, the work runs at once.
     static bool post(std::function<void()> work, const std::function<bool()>& queueAction, bool wait,
                      const std::function<bool()>& giveUp);
     // Main thread: runs all the queued work in order.

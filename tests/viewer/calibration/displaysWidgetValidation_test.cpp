@@ -129,11 +129,13 @@ TEST_F(WidgetValidation, TheRunEndsWithTheSummaryOnTheMainThreadWhateverItsOutco
         EXPECT_FALSE(enabled("doneConfiguration"));
         // The main loop runs until the worker's end has been handed over (the viewer's run
         // marks the task ended before the widget's part of it).
-        lumivane_test::waitUntil([&] { return enabled("validate"); }, std::chrono::seconds(60),
-                                 [&] {
-                                     instance->performDelayedActionsMainThread();
-                                     std::this_thread::sleep_for(std::chrono::milliseconds(1)); // one main-loop pass
-                                 });
+        ASSERT_TRUE(lumivane_test::waitUntil([&] { return enabled("validate"); }, std::chrono::seconds(60),
+                                             [&] {
+                                                 instance->performDelayedActionsMainThread();
+                                                 std::this_thread::sleep_for(
+                                                     std::chrono::milliseconds(1)); // one main-loop pass
+                                             }))
+            << "the worker's end never reached the main thread";
 
         EXPECT_TRUE(enabled("validate"));
         EXPECT_TRUE(enabled("doneConfiguration"));

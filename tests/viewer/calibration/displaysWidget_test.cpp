@@ -31,6 +31,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -643,6 +646,77 @@ TEST_F(DisplaysWidget, TheValidationWorkerHasTheWidgetChangedOnTheMainThread)
     EXPECT_TRUE(object("greyAverageResult")->isVisible());
     EXPECT_EQ(text("greyAverageResult"), "0.3");
     EXPECT_EQ(text("lumAverageResult"), "6.25% Y");
+}
+
+// A colour-space reset clears every queued action of the instance, the worker's request
+// among them: the worker asks again, and its work still reaches the widget.
+TEST_F(DisplaysWidget, AValidationEndWhoseRequestWasClearedStillReachesTheWidget)
+{
+    answerServerPrefs("<r/>");
+    gReportLines = joined({patch(128, 128, 128, "40", "0.4"), patch(255, 255, 255, "150", "0.2")});
+    mWidget->setEnableValidateButton(false);
+    kxWidgetCalibrationThread worker(mWidget);
+    std::atomic<bool> ran{false};
+    std::thread thread([&] { ran = worker.finishOnMainThread(); });
+    const std::string action = calibrationMainThreadWork::kAction;
+    auto queued = [&] {
+        const std::vector<std::string> actions = mWidget->layerMaster()->queuedActions();
+        return std::find(actions.begin(), actions.end(), action) != actions.end();
+    };
+    EXPECT_TRUE(lumivane_test::waitUntil(queued)) << "the worker never asked for the main thread";
+    mInstance->clearAllDelayedActions();
+    EXPECT_FALSE(queued());
+
+    const bool reached =
+        lumivane_test::waitUntil([&] { return object("validate")->isEnabled(); }, lumivane_test::kWaitLimit,
+                                 [&] {
+                                     mInstance->performDelayedActionsMainThread();
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                 });
+    if (!reached) {
+        ADD_FAILURE() << "the cleared request was not made again";
+        mWidget->term(); // the closed widget lets the worker go
+        thread.join();
+        return;
+    }
+    thread.join();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(object("greyAverageResult")->isVisible());
+    EXPECT_EQ(text("greyAverageResult"), "0.3");
+}
+
+// Letting a worker go waits for its thread; the thread that does it may be the main thread
+// the worker is waiting for, so the worker's wait ends.
+TEST_F(DisplaysWidget, LettingGoOfAWorkerThatWaitsForTheMainThreadEnds)
+{
+    answerServerPrefs("<r/>");
+    mWidget->setEnableValidateButton(false);
+    // Without a viewer the run has nothing to do: the worker goes straight to handing the
+    // widget's end to the main thread.
+    auto worker = std::make_shared<kxWidgetCalibrationThread>(mWidget);
+    const std::string action = calibrationMainThreadWork::kAction;
+    auto queued = [&] {
+        const std::vector<std::string> actions = mWidget->layerMaster()->queuedActions();
+        return std::find(actions.begin(), actions.end(), action) != actions.end();
+    };
+    ASSERT_TRUE(worker->start());
+    ASSERT_TRUE(lumivane_test::waitUntil(queued)) << "the worker never asked for the main thread";
+
+    // Let go without a main-loop pass (on a helper thread, so that a wait that never ends
+    // shows as a failure: the main loop then runs the work and frees it).
+    std::atomic<bool> released{false};
+    std::thread releasing([&] {
+        worker.reset();
+        released = true;
+    });
+    const bool ended = lumivane_test::waitUntil([&] { return released.load(); });
+    EXPECT_TRUE(ended) << "letting go of the worker waited for the main thread";
+    if (!ended)
+        mInstance->performDelayedActionsMainThread();
+    releasing.join();
+    // The work still runs when the main loop comes to it.
+    mInstance->performDelayedActionsMainThread();
+    EXPECT_TRUE(object("validate")->isEnabled());
 }
 
 TEST_F(DisplaysWidget, AWorkerWaitingForAClosedWidgetGivesUp)
