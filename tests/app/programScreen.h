@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,47 @@ private:
     cmsHTRANSFORM mToDisplay = nullptr;
     std::unique_ptr<lumivane_test::LabOracle> mToLab;
 };
+
+// One flat area of the picture read back: the colour it should show, what it shows, and
+// their ΔE2000 (judged in the display's CIELAB).
+struct AreaReading {
+    std::string name;
+    Rgb expected;
+    Sample shown;
+    double deltaE = 1e9;
+    bool good() const { return shown.flat && deltaE <= 2.0; }
+};
+
+// Reads the area (in the image's full-size pixels) of a picture found on the screen at
+// `image`, whose full width is `imageWidth` pixels.
+AreaReading readArea(const Screenshot& shot, const Box& image, int imageWidth, const Colorimetry& colours,
+                     const std::string& name, const Rgb& expected, int x, int y, int width, int height);
+
+// Prints the readings and expects each area flat and within ΔE2000 2 of its colour.
+void expectAreasShown(const std::vector<AreaReading>& readings);
+
+// The time left of a case that must end within a limit from its start.
+class CaseClock {
+public:
+    explicit CaseClock(std::chrono::milliseconds limit) : mDeadline(std::chrono::steady_clock::now() + limit) {}
+    std::chrono::milliseconds remaining() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(mDeadline - std::chrono::steady_clock::now());
+    }
+
+private:
+    std::chrono::steady_clock::time_point mDeadline;
+};
+
+// The two renderers a picture is checked with: the one the program chooses, and the CPU
+// renderer forced by the marker file "CPU.txt" in the shared-support folder.
+struct RendererCase {
+    const char* name;
+    bool forceCPU;
+};
+inline void PrintTo(const RendererCase& c, std::ostream* out) { *out << c.name; }
+inline const RendererCase kRendererCases[] = {{"ChosenRenderer", false}, {"CPURenderer", true}};
+inline std::string rendererCaseName(const ::testing::TestParamInfo<RendererCase>& info) { return info.param.name; }
 
 // ---- the program against the test proof server ----
 

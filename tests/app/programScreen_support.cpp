@@ -45,22 +45,14 @@ std::vector<uint8_t> wideGamutDisplayProfile()
     cmsToneCurve* curves[3] = {curve, curve, curve};
     cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
     cmsFreeToneCurve(curve);
-    std::vector<uint8_t> bytes;
     if (!profile)
-        return bytes;
+        return {};
     cmsSetProfileVersion(profile, 2.1);
     cmsMLU* text = cmsMLUalloc(nullptr, 1);
     cmsMLUsetASCII(text, "en", "US", "Wide gamut test display");
     cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
     cmsMLUfree(text);
-    cmsUInt32Number size = 0;
-    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
-        bytes.resize(size);
-        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
-            bytes.clear();
-    }
-    cmsCloseProfile(profile);
-    return bytes;
+    return lumivane_test::profileBytes(profile);
 }
 
 namespace {
@@ -214,6 +206,28 @@ cmsCIELab Colorimetry::lab(double r, double g, double b) const
 {
     const double rgb[3] = {r / 255.0, g / 255.0, b / 255.0};
     return mToLab->lab(rgb);
+}
+
+AreaReading readArea(const Screenshot& shot, const Box& image, int imageWidth, const Colorimetry& colours,
+                     const std::string& name, const Rgb& expected, int x, int y, int width, int height)
+{
+    AreaReading reading{name, expected, sampleMiddle(shot, patchBox(image, imageWidth, x, y, width, height))};
+    const cmsCIELab want = colours.lab(expected.r, expected.g, expected.b);
+    const cmsCIELab got = colours.lab(reading.shown.r, reading.shown.g, reading.shown.b);
+    reading.deltaE = lumivane_test::deltaE2000(want, got);
+    return reading;
+}
+
+void expectAreasShown(const std::vector<AreaReading>& readings)
+{
+    for (const AreaReading& r : readings) {
+        SCOPED_TRACE(r.name);
+        std::printf("%-12s expected %3d %3d %3d shown %5.1f %5.1f %5.1f dE2000 %.2f%s\n", r.name.c_str(), r.expected.r,
+                    r.expected.g, r.expected.b, r.shown.r, r.shown.g, r.shown.b, r.deltaE,
+                    r.shown.flat ? "" : " (not flat)");
+        EXPECT_TRUE(r.shown.flat);
+        EXPECT_LE(r.deltaE, 2.0);
+    }
 }
 
 ProgramSession::ProgramSession(std::string name) : mName(std::move(name)) {}

@@ -27,52 +27,14 @@ namespace {
 
 constexpr auto kCaseLimit = 120s;
 
-std::vector<uint8_t> saved(cmsHPROFILE profile)
-{
-    cmsUInt32Number size = 0;
-    std::vector<uint8_t> bytes;
-    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
-        bytes.resize(size);
-        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
-            bytes.clear();
-    }
-    cmsCloseProfile(profile);
-    return bytes;
-}
-
 // An ICC v4 CMYK press profile with its perceptual tables alone (A2B0, B2A0), as
 // Ghostscript's "ps_cmyk.icc" is made: a 2-point grid whose inks darken and tint the paper,
 // far from the shipped default press profile.
 std::vector<uint8_t> perceptualOnlyCMYKProfile()
 {
-    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(profile, 4.3);
-    cmsSetDeviceClass(profile, cmsSigOutputClass);
-    cmsSetColorSpace(profile, cmsSigCmykData);
-    cmsSetPCS(profile, cmsSigLabData);
-    cmsMLU* text = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(text, "en", "US", "Perceptual only CMYK");
-    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
-    cmsMLUfree(text);
     const double inks[4][3] = {{62, -28, -38}, {55, 58, -4}, {90, -4, 62}, {20, 0, 0}};
-    std::vector<cmsUInt16Number> grid(16 * 3);
-    for (int node = 0; node < 16; ++node) {
-        double L = 96, a = 0, b = 2;
-        for (int c = 0; c < 4; ++c)
-            if (node & (8 >> c)) {
-                L *= inks[c][0] / 100.0;
-                a += inks[c][1];
-                b += inks[c][2];
-            }
-        cmsCIELab lab = {L, std::clamp(a, -127.0, 127.0), std::clamp(b, -127.0, 127.0)};
-        cmsFloat2LabEncoded(&grid[size_t(node) * 3], &lab);
-    }
-    cmsPipeline* toLab = cmsPipelineAlloc(nullptr, 4, 3);
-    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
-    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 4, 3, grid.data()));
-    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-    cmsWriteTag(profile, cmsSigAToB0Tag, toLab);
-    cmsPipelineFree(toLab);
+    cmsHPROFILE profile =
+        lumivane_test::twoPointCMYKProfile("Perceptual only CMYK", {96, 0, 2}, inks, {cmsSigAToB0Tag});
     // The way back is not what this test reads: a plain table is enough for a valid profile.
     std::vector<cmsUInt16Number> back(size_t(2 * 2 * 2) * 4, 0);
     cmsPipeline* fromLab = cmsPipelineAlloc(nullptr, 3, 4);
@@ -81,18 +43,10 @@ std::vector<uint8_t> perceptualOnlyCMYKProfile()
     cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
     cmsWriteTag(profile, cmsSigBToA0Tag, fromLab);
     cmsPipelineFree(fromLab);
-    cmsCIEXYZ white;
-    const cmsCIELab paper = {96, 0, 2};
-    cmsLab2XYZ(cmsD50_XYZ(), &white, &paper);
-    cmsWriteTag(profile, cmsSigMediaWhitePointTag, &white);
-    return saved(profile);
+    return lumivane_test::profileBytes(profile);
 }
 
-std::vector<uint8_t> rgbProfile()
-{
-    cmsHPROFILE profile = cmsCreate_sRGBProfile();
-    return saved(profile);
-}
+std::vector<uint8_t> rgbProfile() { return lumivane_test::profileBytes(cmsCreate_sRGBProfile()); }
 
 // The window's alert: its title bar is a dark neutral band as wide as the alert (the
 // profile notice is 600 pixels wide), wider than any dark run of the sample but its frame.
@@ -156,13 +110,6 @@ struct ProfileCase {
 
 void PrintTo(const ProfileCase& c, std::ostream* out) { *out << c.name; }
 
-struct PatchReading {
-    std::string name;
-    Rgb expected;
-    Sample shown;
-    double deltaE = 1e9;
-};
-
 class ProofProfileEndToEnd : public ::testing::TestWithParam<ProfileCase> {
 protected:
     void SetUp() override
@@ -188,10 +135,8 @@ protected:
 
 TEST_P(ProofProfileEndToEnd, ThePatchesShowTheProfileTheICCRulesGive)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kCaseLimit;
-    const auto remaining = [&] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    };
+    const CaseClock clock(kCaseLimit);
+    const auto remaining = [&] { return clock.remaining(); };
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(remaining()));
 
@@ -208,7 +153,7 @@ TEST_P(ProofProfileEndToEnd, ThePatchesShowTheProfileTheICCRulesGive)
     const bool told = GetParam().defaultExpected;
     std::optional<Screenshot> shot;
     std::optional<Box> image, alert;
-    std::vector<PatchReading> readings;
+    std::vector<AreaReading> readings;
     const auto patchesShown = [&] {
         shot = session.screenshot();
         if (!shot)
@@ -229,12 +174,9 @@ TEST_P(ProofProfileEndToEnd, ThePatchesShowTheProfileTheICCRulesGive)
             const Box box = patchBox(*image, sample.width, patch.x, patch.y, patch.width, patch.height);
             if (alert && box.overlaps(*alert))
                 continue;
-            PatchReading reading{patch.name, colours.displayRgb(patch.cmyk), sampleMiddle(*shot, box)};
-            cmsCIELab want = colours.lab(reading.expected.r, reading.expected.g, reading.expected.b);
-            cmsCIELab got = colours.lab(reading.shown.r, reading.shown.g, reading.shown.b);
-            reading.deltaE = lumivane_test::deltaE2000(want, got);
-            all = all && reading.shown.flat && reading.deltaE <= 2.0;
-            readings.push_back(reading);
+            readings.push_back(readArea(*shot, *image, sample.width, colours, patch.name,
+                                        colours.displayRgb(patch.cmyk), patch.x, patch.y, patch.width, patch.height));
+            all = all && readings.back().good();
         }
         return all || !session.clientRunning();
     };
@@ -245,14 +187,7 @@ TEST_P(ProofProfileEndToEnd, ThePatchesShowTheProfileTheICCRulesGive)
         ASSERT_TRUE(alert) << "no alert tells of the profile used instead";
         EXPECT_GE(readings.size(), 4u) << "the alert hides the patches";
     }
-    for (const PatchReading& r : readings) {
-        SCOPED_TRACE(r.name);
-        std::printf("%-12s expected %3d %3d %3d shown %5.1f %5.1f %5.1f dE2000 %.2f%s\n", r.name.c_str(), r.expected.r,
-                    r.expected.g, r.expected.b, r.shown.r, r.shown.g, r.shown.b, r.deltaE,
-                    r.shown.flat ? "" : " (not flat)");
-        EXPECT_TRUE(r.shown.flat);
-        EXPECT_LE(r.deltaE, 2.0);
-    }
+    expectAreasShown(readings);
 }
 
 INSTANTIATE_TEST_SUITE_P(

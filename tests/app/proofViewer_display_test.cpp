@@ -25,20 +25,6 @@ namespace {
 // end within this time.
 constexpr auto kCaseLimit = 120s;
 
-struct PatchReading {
-    std::string name;
-    Rgb expected;
-    Sample shown;
-    double deltaE = 1e9;
-};
-
-struct RendererCase {
-    const char* name;
-    bool forceCPU; // the marker file "CPU.txt" in the shared-support folder
-};
-
-void PrintTo(const RendererCase& c, std::ostream* out) { *out << c.name; }
-
 class ProofViewerEndToEnd : public ::testing::TestWithParam<RendererCase> {
 protected:
     void SetUp() override
@@ -66,10 +52,8 @@ protected:
 // A failed case keeps its last screenshot and the program's standard error.
 TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kCaseLimit;
-    const auto remaining = [&] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    };
+    const CaseClock clock(kCaseLimit);
+    const auto remaining = [&] { return clock.remaining(); };
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(remaining()));
 
@@ -81,7 +65,7 @@ TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
     // every patch shows its colour, or the time is up (the last readings are reported).
     std::optional<Screenshot> shot;
     std::optional<Box> image;
-    std::vector<PatchReading> readings;
+    std::vector<AreaReading> readings;
     const auto patchesShown = [&] {
         shot = session.screenshot();
         image = shot ? findFrame(*shot, isSampleFrame, aspect, sample.width / 4, shot->width) : std::nullopt;
@@ -90,13 +74,9 @@ TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
             return !session.clientRunning();
         bool all = true;
         for (const SamplePatch& patch : sample.patches) {
-            const Box box = patchBox(*image, sample.width, patch.x, patch.y, patch.width, patch.height);
-            PatchReading reading{patch.name, colours.displayRgb(patch.cmyk), sampleMiddle(*shot, box)};
-            cmsCIELab want = colours.lab(reading.expected.r, reading.expected.g, reading.expected.b);
-            cmsCIELab got = colours.lab(reading.shown.r, reading.shown.g, reading.shown.b);
-            reading.deltaE = lumivane_test::deltaE2000(want, got);
-            all = all && reading.shown.flat && reading.deltaE <= 2.0;
-            readings.push_back(reading);
+            readings.push_back(readArea(*shot, *image, sample.width, colours, patch.name,
+                                        colours.displayRgb(patch.cmyk), patch.x, patch.y, patch.width, patch.height));
+            all = all && readings.back().good();
         }
         return all || !session.clientRunning();
     };
@@ -105,14 +85,7 @@ TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
     ASSERT_TRUE(image) << "no picture with the sample's black frame on the screen\n" << session.clientErrors();
     std::printf("%s: the image at %d,%d, %d x %d\n", GetParam().name, image->left, image->top, image->width(),
                 image->height());
-    for (const PatchReading& r : readings) {
-        SCOPED_TRACE(r.name);
-        std::printf("%-12s expected %3d %3d %3d shown %5.1f %5.1f %5.1f dE2000 %.2f%s\n", r.name.c_str(), r.expected.r,
-                    r.expected.g, r.expected.b, r.shown.r, r.shown.g, r.shown.b, r.deltaE,
-                    r.shown.flat ? "" : " (not flat)");
-        EXPECT_TRUE(r.shown.flat);
-        EXPECT_LE(r.deltaE, 2.0);
-    }
+    expectAreasShown(readings);
 
     // The thumbnail strip, docked along the top above the image: its tiles are dark boxes
     // (the proof's folders at first) at least 24 pixels wide and high.
@@ -131,10 +104,6 @@ TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
     std::printf("a thumbnail tile at %d,%d\n", tile->left, tile->top);
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, ProofViewerEndToEnd,
-                         ::testing::Values(RendererCase{"ChosenRenderer", false}, RendererCase{"CPURenderer", true}),
-                         [](const ::testing::TestParamInfo<RendererCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Renderers, ProofViewerEndToEnd, ::testing::ValuesIn(kRendererCases), rendererCaseName);
 
 } // namespace

@@ -104,20 +104,6 @@ private:
     cmsHTRANSFORM mToDisplay = nullptr;
 };
 
-struct Reading {
-    std::string name;
-    Rgb expected;
-    Sample shown;
-    double deltaE = 1e9;
-};
-
-struct RendererCase {
-    const char* name;
-    bool forceCPU; // the marker file "CPU.txt" in the shared-support folder
-};
-
-void PrintTo(const RendererCase& c, std::ostream* out) { *out << c.name; }
-
 class SpotProofEndToEnd : public ::testing::TestWithParam<RendererCase> {
 protected:
     void SetUp() override
@@ -145,10 +131,8 @@ protected:
 // A failed case keeps its last screenshot and the program's standard error.
 TEST_P(SpotProofEndToEnd, SpotAreasShowTheirDefinedColours)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kCaseLimit;
-    const auto remaining = [&] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    };
+    const CaseClock clock(kCaseLimit);
+    const auto remaining = [&] { return clock.remaining(); };
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(remaining()));
 
@@ -177,7 +161,7 @@ TEST_P(SpotProofEndToEnd, SpotAreasShowTheirDefinedColours)
     // are reported).
     std::optional<Screenshot> shot;
     std::optional<Box> image;
-    std::vector<Reading> readings;
+    std::vector<AreaReading> readings;
     const auto areasShown = [&] {
         shot = session.screenshot();
         image = shot ? findFrame(*shot, isSampleFrame, aspect, sample.width / 4, shot->width) : std::nullopt;
@@ -186,33 +170,18 @@ TEST_P(SpotProofEndToEnd, SpotAreasShowTheirDefinedColours)
             return !session.clientRunning();
         bool all = true;
         for (const Area& area : areas) {
-            const Box box = patchBox(*image, sample.width, area.x, area.y, area.width, area.height);
-            Reading reading{area.name, area.expected, sampleMiddle(*shot, box)};
-            const cmsCIELab want = colours.lab(reading.expected.r, reading.expected.g, reading.expected.b);
-            const cmsCIELab got = colours.lab(reading.shown.r, reading.shown.g, reading.shown.b);
-            reading.deltaE = lumivane_test::deltaE2000(want, got);
-            all = all && reading.shown.flat && reading.deltaE <= 2.0;
-            readings.push_back(reading);
+            readings.push_back(readArea(*shot, *image, sample.width, colours, area.name, area.expected, area.x, area.y,
+                                        area.width, area.height));
+            all = all && readings.back().good();
         }
         return all || !session.clientRunning();
     };
     shell_test::waitUntil(areasShown, remaining());
     ASSERT_TRUE(shot) << "xwd gave no screenshot";
     ASSERT_TRUE(image) << "no picture with the sample's black frame on the screen\n" << session.clientErrors();
-    for (const Reading& r : readings) {
-        SCOPED_TRACE(r.name);
-        std::printf("%-12s expected %3d %3d %3d shown %5.1f %5.1f %5.1f dE2000 %.2f%s\n", r.name.c_str(), r.expected.r,
-                    r.expected.g, r.expected.b, r.shown.r, r.shown.g, r.shown.b, r.deltaE,
-                    r.shown.flat ? "" : " (not flat)");
-        EXPECT_TRUE(r.shown.flat);
-        EXPECT_LE(r.deltaE, 2.0);
-    }
+    expectAreasShown(readings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, SpotProofEndToEnd,
-                         ::testing::Values(RendererCase{"ChosenRenderer", false}, RendererCase{"CPURenderer", true}),
-                         [](const ::testing::TestParamInfo<RendererCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Renderers, SpotProofEndToEnd, ::testing::ValuesIn(kRendererCases), rendererCaseName);
 
 } // namespace

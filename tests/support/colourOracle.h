@@ -7,9 +7,70 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace lumivane_test {
+
+// The profile's bytes as an ICC file holds them, empty when Little CMS cannot write it; the
+// profile is closed.
+inline std::vector<uint8_t> profileBytes(cmsHPROFILE profile)
+{
+    std::vector<uint8_t> bytes;
+    if (!profile)
+        return bytes;
+    cmsUInt32Number size = 0;
+    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+        bytes.resize(size);
+        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
+            bytes.clear();
+    }
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// A CMYK output profile (ICC version 4, Lab connection space) for tests that need a press
+// far from the shipped ones: on a 2-point grid each ink scales the paper's L* by its first
+// value (in per cent) and adds its a* and b*; the same device-to-Lab table goes under each
+// of the given tags, and the paper is the media white. The caller closes it.
+inline cmsHPROFILE twoPointCMYKProfile(const std::string& description, const cmsCIELab& paper,
+                                       const double (&inks)[4][3], std::initializer_list<cmsTagSignature> tags)
+{
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 4.3);
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", description.c_str());
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+    cmsMLUfree(text);
+    std::vector<cmsUInt16Number> grid(16 * 3);
+    for (int node = 0; node < 16; ++node) {
+        double L = paper.L, a = paper.a, b = paper.b;
+        for (int c = 0; c < 4; ++c)
+            if (node & (8 >> c)) {
+                L *= inks[c][0] / 100.0;
+                a += inks[c][1];
+                b += inks[c][2];
+            }
+        cmsCIELab lab = {L, std::clamp(a, -127.0, 127.0), std::clamp(b, -127.0, 127.0)};
+        cmsFloat2LabEncoded(&grid[size_t(node) * 3], &lab);
+    }
+    cmsPipeline* toLab = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 4, 3, grid.data()));
+    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    for (cmsTagSignature tag : tags)
+        cmsWriteTag(profile, tag, toLab);
+    cmsPipelineFree(toLab);
+    cmsCIEXYZ white;
+    cmsLab2XYZ(cmsD50_XYZ(), &white, &paper);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, &white);
+    return profile;
+}
 
 // CIEDE2000 with kL = kC = kH = 1.
 inline double deltaE2000(const cmsCIELab& a, const cmsCIELab& b) { return cmsCIE2000DeltaE(&a, &b, 1, 1, 1); }

@@ -10,6 +10,7 @@
 
 #include "foundation/HandyServices.h"
 #include "foundation/qorPathFormat.h"
+#include "support/colourOracle.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -182,37 +183,8 @@ namespace {
 void writeCMYKProfile(const std::string& path, const std::string& description,
                       std::initializer_list<cmsTagSignature> tables)
 {
-    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(profile, 4.3);
-    cmsSetDeviceClass(profile, cmsSigOutputClass);
-    cmsSetColorSpace(profile, cmsSigCmykData);
-    cmsSetPCS(profile, cmsSigLabData);
-    cmsMLU* text = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(text, "en", "US", description.c_str());
-    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
-    cmsMLUfree(text);
     const double inks[4][3] = {{55, -37, -50}, {48, 74, -3}, {89, -5, 93}, {16, 0, 0}};
-    std::vector<cmsUInt16Number> grid(16 * 3);
-    for (int node = 0; node < 16; ++node) {
-        double L = 100, a = 0, b = 0;
-        for (int c = 0; c < 4; ++c)
-            if (node & (8 >> c)) {
-                L *= inks[c][0] / 100.0;
-                a += inks[c][1];
-                b += inks[c][2];
-            }
-        cmsCIELab lab = {L, std::clamp(a, -127.0, 127.0), std::clamp(b, -127.0, 127.0)};
-        cmsFloat2LabEncoded(&grid[size_t(node) * 3], &lab);
-    }
-    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
-    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
-    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 4, 3, grid.data()));
-    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-    for (cmsTagSignature tag : tables)
-        cmsWriteTag(profile, tag, pipeline);
-    cmsPipelineFree(pipeline);
-    cmsCIEXYZ white = {0.9642, 1.0, 0.8249};
-    cmsWriteTag(profile, cmsSigMediaWhitePointTag, &white);
+    cmsHPROFILE profile = lumivane_test::twoPointCMYKProfile(description, {100, 0, 0}, inks, tables);
     ASSERT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
     cmsCloseProfile(profile);
 }
