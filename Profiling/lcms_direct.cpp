@@ -338,11 +338,13 @@ int lcms_direct::getA2BxNumGridPoints(int intent)
     return t ? tableGridPoints(mBytes.data() + t->offset, t->size) : 0;
 }
 
+uint32_t lcms_direct::colorSpace() const { return mBytes.size() < 20 ? 0 : iccGet32(mBytes.data() + 16); }
+
 int lcms_direct::channelsCount() const
 {
-    if (mBytes.size() < 20)
+    const uint32_t space = colorSpace();
+    if (space == 0)
         return 0;
-    const uint32_t space = iccGet32(mBytes.data() + 16);
     for (const SpaceChannels& s : kSpaceChannels)
         if (s.space == space)
             return s.channels;

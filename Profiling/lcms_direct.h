@@ -49,6 +49,8 @@ public:
     // Grid points of the colour table that serves the intent (A2B0, A2B1, A2B2, A2B1 for
     // 0..3); 0 when there is none or for another intent.
     int getA2BxNumGridPoints(int intent);
+    // The header's colour space signature ('CMYK', 'RGB ', …); 0 without bytes.
+    uint32_t colorSpace() const;
     // Channels of the header's colour space; 0 without bytes or for an unknown space.
     int channelsCount() const;
     // Media white point on the scale where the white's Y is 1. With a "wtpt" tag the

@@ -301,11 +301,9 @@ bool kxSessionShowUnloadedPage(CefRefPtr<CefBrowser> browser)
     // Still on its way (a server that takes the connection and never answers), or never
     // started (a port the browser refuses to use): the page on show is not the session's.
     const std::string address = sRequestedSessionAddress;
-    const size_t hostStart = address.find("://");
-    const size_t pathStart = hostStart == std::string::npos ? std::string::npos : address.find('/', hostStart + 3);
-    const std::string origin = pathStart == std::string::npos ? address : address.substr(0, pathStart + 1);
+    const std::string origin = kxUrlOrigin(address);
     auto frame = browser->GetMainFrame();
-    const bool onSessionPage = frame && frame->GetURL().rfind(origin, 0) == 0;
+    const bool onSessionPage = frame && !origin.empty() && kxUrlOrigin(frame->GetURL()) == origin;
     if (onSessionPage && !browser->IsLoading())
         return false;
     sSessionPageFailed = true;

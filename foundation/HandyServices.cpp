@@ -64,6 +64,25 @@ std::string locateBelowRoot(const std::string& root, const char* subPath, bool l
     return result;
 }
 
+// A path below an application folder of one of the user's roots; the folders on the way are
+// made (the last element too unless it names a file). The folder alone, with a closing "/",
+// for an empty sub-path.
+std::string userAppFolderPath(FolderRoot rootKind, const std::string& appFolder, const char* subPath, bool lastIsFile)
+{
+    // The base stays within 512 bytes, terminating zero included.
+    constexpr size_t kMaxBase = 511;
+    std::string root = folderRootPath(rootKind);
+    std::string app = underscoreColons(appFolder);
+    if (root.size() + app.size() + 2 > kMaxBase)
+        app.resize(kMaxBase > root.size() + 2 ? kMaxBase - root.size() - 2 : 0);
+    std::string base = root + "/" + app;
+    if (!subPath || !*subPath)
+        return base + "/";
+    // The application folder is made first, so the sub-path below it can follow.
+    createRoot(base, false);
+    return locateBelowRoot(base, subPath, lastIsFile, false);
+}
+
 } // namespace
 
 // ---- commonFolders -----------------------------------------------------------------
@@ -123,18 +142,7 @@ std::string commonFolders::getSharedSupportPath4Sure(const std::string& subPath,
 std::string commonFolders::local_getUserCustomTmpPath(const std::string& appFolder, const char* subPath,
                                                       bool lastIsFile)
 {
-    // The base stays within 512 bytes, terminating zero included.
-    constexpr size_t kMaxBase = 511;
-    std::string root = folderRootPath(FolderRoot::userApplicationSupport);
-    std::string app = underscoreColons(appFolder);
-    if (root.size() + app.size() + 2 > kMaxBase)
-        app.resize(kMaxBase > root.size() + 2 ? kMaxBase - root.size() - 2 : 0);
-    std::string base = root + "/" + app;
-    if (!subPath || !*subPath)
-        return base + "/";
-    // The application folder is made first, so the sub-path below it can follow.
-    createRoot(base, false);
-    return locateBelowRoot(base, subPath, lastIsFile, false);
+    return userAppFolderPath(FolderRoot::userApplicationSupport, appFolder, subPath, lastIsFile);
 }
 
 std::string commonFolders::getUserCustomTmpPath(const std::string& appFolder, const char* subPath, bool lastIsFile)
@@ -160,11 +168,7 @@ std::string commonFolders::getUserTmpPath(const std::string& subPath, bool lastI
 
 std::string commonFolders::getUserCacheTmpPath(const std::string& subPath, bool lastIsFile)
 {
-    const std::string base = folderRootPath(FolderRoot::userCache) + "/RUV";
-    if (subPath.empty())
-        return base + "/";
-    createRoot(base, false);
-    return locateBelowRoot(base, subPath.c_str(), lastIsFile, false);
+    return userAppFolderPath(FolderRoot::userCache, "RUV", subPath.c_str(), lastIsFile);
 }
 
 std::string commonFolders::getSystemProfilesFolder()

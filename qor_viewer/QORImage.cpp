@@ -15,6 +15,7 @@
 
 #include "Profiling/DisplayServices.h"
 #include "Profiling/SpotServices.h"
+#include "Profiling/iccByteOrder.h"
 #include "Profiling/iccMD5.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
@@ -382,8 +383,7 @@ bool QORImage::setDefaultProfile(const char* cmykProfileName, int32_t intent)
     // An embedded profile whose colour space cannot describe the data (an RGB or grey one
     // in a CMYK file) is passed over for the default.
     if (mProvider->getICCProfile(icc, length) && icc && length >= 128) {
-        const uint32_t space =
-            (uint32_t(icc[16]) << 24) | (uint32_t(icc[17]) << 16) | (uint32_t(icc[18]) << 8) | uint32_t(icc[19]);
+        const uint32_t space = iccGet32(icc + 16);
         const bool deviceOfFewerInks = space == 0x52474220 /* 'RGB ' */ || space == 0x47524159 /* 'GRAY' */;
         if (!(mProvider->isCMYK() && deviceOfFewerInks))
             path = useEmbeddedProfile(icc, length);
@@ -447,8 +447,11 @@ void QORImage::setSpotsUp()
     // read) are drawn from their channel colours, through definitions made from those
     // colours beside the image's own (in a folder of their own, so that the cached spot
     // data of the two never mix); the user is told which.
-    mSpotProblems.clear();
-    if (!spotNames.empty()) {
+    if (spotNames.empty()) {
+        mSpotProblems.clear();
+        mCompletedSpotsKey.clear();
+        mCompletedFromColours = 0;
+    } else {
         const std::vector<std::string>* colours = mProvider->getChannelColors();
         std::vector<SpotServices::SpotChannel> channels;
         for (size_t i = 4; i < names.size(); ++i)
@@ -456,18 +459,32 @@ void QORImage::setSpotsUp()
         const size_t slash = definitions.rfind('/');
         const std::string folder =
             (slash == std::string::npos ? std::string(".") : definitions.substr(0, slash)) + "/ChannelColors";
-        makeFolders(folder);
         const std::string completed = folder + "/SpotDefinitions.CIE";
-        std::vector<std::string> problems;
-        const int32_t fromColours = SpotServices::completeSpotDefinitions(
-            definitions.c_str(), channels, mRenderer->mProfilePath.c_str(), completed.c_str(), problems);
-        if (fromColours > 0) {
-            definitions = completed;
-            mRenderer->setRecreateSpotsCache(true);
+        // The same definitions file (unchanged since), channels and profile give the same
+        // completed file: a later set-up (another opacity, the spots reset) takes it as it
+        // is, without writing it again and without the spot maps made anew.
+        struct stat file {};
+        const bool present = stat(definitions.c_str(), &file) == 0;
+        std::string key = definitions + '\n' + mRenderer->mProfilePath + '\n' +
+                          (present ? std::to_string(file.st_size) + ' ' + std::to_string(file.st_mtim.tv_sec) + '.' +
+                                         std::to_string(file.st_mtim.tv_nsec)
+                                   : std::string("-"));
+        for (const SpotServices::SpotChannel& channel : channels)
+            key += '\n' + channel.name + '\t' + channel.colour;
+        if (key != mCompletedSpotsKey || (mCompletedFromColours > 0 && !fileExists(completed))) {
+            makeFolders(folder);
+            std::vector<std::string> problems;
+            mCompletedFromColours = SpotServices::completeSpotDefinitions(
+                definitions.c_str(), channels, mRenderer->mProfilePath.c_str(), completed.c_str(), problems);
+            mCompletedSpotsKey = key;
+            if (mCompletedFromColours > 0)
+                mRenderer->setRecreateSpotsCache(true);
+            for (const std::string& problem : problems)
+                tileLog().printf("spot definitions: %s\n", problem.c_str());
+            mSpotProblems = problems;
         }
-        for (const std::string& problem : problems)
-            tileLog().printf("spot definitions: %s\n", problem.c_str());
-        mSpotProblems = problems;
+        if (mCompletedFromColours > 0)
+            definitions = completed;
     }
     if (mRenderer->hasSpotOpacitySet() || mRenderer->hasCMYKOpacitySet())
         mRenderer->setSpots(definitions, spotNames, true);

@@ -168,6 +168,10 @@ private:
 
     std::string mEmbeddedProfilePath;
     std::vector<std::string> mSpotProblems;
+    // What the last spot set-up completed its definitions from (definitions path, profile,
+    // channels and their colours), and how many spots it drew from their colours.
+    std::string mCompletedSpotsKey;
+    int32_t mCompletedFromColours = 0;
     std::string mResourceFolder;
     // Draws a failed tile's place, from the view's point (x, y) over the tile's size on
     // screen: the missing picture's grey with the picture in its middle.

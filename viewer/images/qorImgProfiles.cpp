@@ -43,9 +43,7 @@ uint32_t headerColorSpace(const std::string& path)
     lcms_direct profile;
     if (!profile.read(path.c_str()) || profile.bytes().size() < 128)
         return 0;
-    const uint8_t* header = profile.bytes().data();
-    return (uint32_t(header[16]) << 24) | (uint32_t(header[17]) << 16) | (uint32_t(header[18]) << 8) |
-           uint32_t(header[19]);
+    return profile.colorSpace();
 }
 
 // How the user knows a profile: its description in quotes, else its file name; cut to
@@ -171,9 +169,7 @@ bool qorImg::setupProviderAndImage_setupDownloadProfiles()
         if (!profile.read(source.c_str()) || profile.bytes().size() < 128)
             return true;
         const std::string fallback = profileServices::getDefaultCMYKProfilePath();
-        const uint8_t* header = profile.bytes().data();
-        const auto space = cmsColorSpaceSignature((uint32_t(header[16]) << 24) | (uint32_t(header[17]) << 16) |
-                                                  (uint32_t(header[18]) << 8) | uint32_t(header[19]));
+        const auto space = cmsColorSpaceSignature(profile.colorSpace());
         // A profile without the intent's table serves it with its perceptual one (A2B0), as
         // the ICC rules and Little CMS do; only a profile with neither is replaced.
         const bool hasTable =
@@ -248,9 +244,7 @@ void qorImg::collectChannelNamesFromProfile(const std::string& path)
     lcms_direct profile;
     if (!profile.read(path.c_str()) || profile.bytes().size() < 20)
         return;
-    const uint8_t* header = profile.bytes().data();
-    const uint32_t space = gCMS.adjustColorSpace((uint32_t(header[16]) << 24) | (uint32_t(header[17]) << 16) |
-                                                 (uint32_t(header[18]) << 8) | uint32_t(header[19]));
+    const uint32_t space = gCMS.adjustColorSpace(profile.colorSpace());
     int channels = 0;
     switch (space) {
     case sig("MCH5"): channels = 5; break;
