@@ -5,3 +5,7 @@ set(SUITE_DEPS app viewer X11::Xtst)
 if(TARGET lumivane_client_helper)
   set(SUITE_BUILD_DEPENDS lumivane_client_helper)
 endif()
+# The built-in plug-in test reads the program and the entry linked as it is.
+if(TARGET lumivane-client-plugin-list)
+  list(APPEND SUITE_BUILD_DEPENDS lumivane-client lumivane-client-plugin-list)
+endif()
