@@ -183,7 +183,7 @@ int32_t DisplayServices::getDisplayIndexFromID(uint32_t displayID)
     if (index >= 0)
         return index;
     gDisplayLog.printf("**getDisplayIndexFromID %d (not found)\n", static_cast<int>(displayID));
-    return 0;
+    return -1;
 }
 
 std::string DisplayServices::getDisplayNameFromID(uint32_t displayID)

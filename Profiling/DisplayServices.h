@@ -43,10 +43,11 @@ public:
 
     // 0 (logged) when no online display has the index.
     static uint32_t getDisplayIDFromIndex(int32_t index);
-    // 0 (logged) for an identifier that is not online, as callers have always been
-    // answered; callers that must not act on the wrong display ask the next one.
+    // -1 (logged) for an identifier that is not online (a display unplugged since it was
+    // chosen): no other display stands in for it.
     static int32_t getDisplayIndexFromID(uint32_t displayID);
-    // -1 for an identifier that is not online (a display unplugged since it was chosen).
+    // The same without the log line, for callers to whom a display that is not online is
+    // an ordinary answer.
     static int32_t findDisplayIndexFromID(uint32_t displayID);
     // "Unknown Display" (logged) for an identifier that is not online.
     static std::string getDisplayNameFromID(uint32_t displayID);

@@ -238,6 +238,11 @@ bool qorDisplay::checkSetSystemProfile(const std::string& processName)
         return false;
     gDisplayLogs.printf("Yes, we are\n");
     const int32_t screen = DisplayServices::getDisplayIndexFromID(displayID());
+    // A display unplugged since it was chosen gets nothing, and no other display its profile.
+    if (screen < 0) {
+        gDisplayLogs.printf("display %u is not online: its profile is not assigned\n", displayID());
+        return false;
+    }
     // A failed assignment is reported as such: the display keeps its old profile.
     return gCMS.lcms_SetSystemProfile(screen, gCMS.mDisplayProfilePath[mIndex].c_str(), false, false) == 1;
 }

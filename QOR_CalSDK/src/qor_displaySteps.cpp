@@ -633,8 +633,10 @@ int16_t qorDisplay::finishValidation(int16_t outcome)
     mValidationResults.mRunDate = MiscServices::getCurrentDateTimeOldFashion();
     mValidationResults.mMonitor = mUIName;
 
+    // The date of the profile the display has now; none for a display that is no longer
+    // online (another display's profile must not date these results).
     const int32_t screen = DisplayServices::getDisplayIndexFromID(displayID());
-    const std::string systemPath = gCMS.lcms_GetSystemProfilePath(screen);
+    const std::string systemPath = screen >= 0 ? gCMS.lcms_GetSystemProfilePath(screen) : std::string();
     CMProfileRef profile = nullptr;
     if (!systemPath.empty() && commonOpenProfilePath(systemPath.c_str(), &profile) == 0 && profile) {
         icHeader header{};

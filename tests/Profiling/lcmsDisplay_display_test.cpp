@@ -277,7 +277,7 @@ TEST_F(LcmsDisplay, DisplayIndexesAndIdentifiers)
     EXPECT_EQ(DisplayServices::getDisplayIndexFromID(id), 0);
     EXPECT_EQ(DisplayServices::getDisplayIDFromIndex(5), 0u);
     EXPECT_EQ(DisplayServices::getDisplayIDFromIndex(-1), 0u);
-    EXPECT_EQ(DisplayServices::getDisplayIndexFromID(id + 1000), 0);
+    EXPECT_EQ(DisplayServices::getDisplayIndexFromID(id + 1000), -1);
     EXPECT_EQ(DisplayServices::getDisplayNameFromID(id + 1000), "Unknown Display");
     EXPECT_FALSE(DisplayServices::getDisplayNameFromID(id).empty());
 }

@@ -87,11 +87,11 @@ TEST_F(FakeScreens, BoundsPointsAndDesktopOfTwoDisplays)
 TEST_F(FakeScreens, IdentifiersThatAreNotOnline)
 {
     use({screen(70, "Main", 0, 0, 800, 600, 300, true), screen(71, "Second", 800, 0, 640, 480, 200)});
-    // A display unplugged since it was chosen: the lookups that must not pick another
-    // display say so; the old lookups keep their answers for the callers that use them.
+    // A display unplugged since it was chosen: no lookup picks another display in its place.
     EXPECT_EQ(DisplayServices::findDisplayIndexFromID(99), -1);
     EXPECT_EQ(DisplayServices::findDisplayIndexFromID(0), -1);
-    EXPECT_EQ(DisplayServices::getDisplayIndexFromID(99), 0);
+    EXPECT_EQ(DisplayServices::getDisplayIndexFromID(99), -1);
+    EXPECT_EQ(DisplayServices::getDisplayIndexFromID(0), -1);
     EXPECT_EQ(DisplayServices::getDisplayNameFromID(99), "Unknown Display");
     EXPECT_EQ(DisplayServices::getDisplayIDFromName("Nothing"), 0u);
     EXPECT_EQ(DisplayServices::getDisplayIDFromIndex(-1), 0u);

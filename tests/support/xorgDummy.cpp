@@ -230,4 +230,28 @@ bool DummyXorg::storeEdids(const std::vector<std::vector<unsigned char>>& edids)
     return written == edids.size();
 }
 
+bool DummyXorg::switchOffOutput(size_t shownIndex)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, DefaultRootWindow(dpy));
+    RRCrtc crtc = None;
+    size_t shown = 0;
+    for (int i = 0; res && i < res->noutput && crtc == None; ++i) {
+        XRROutputInfo* out = XRRGetOutputInfo(dpy, res, res->outputs[i]);
+        if (out && out->connection == RR_Connected && out->crtc != None && shown++ == shownIndex)
+            crtc = out->crtc;
+        if (out)
+            XRRFreeOutputInfo(out);
+    }
+    const bool off =
+        crtc != None && XRRSetCrtcConfig(dpy, res, crtc, CurrentTime, 0, 0, None, RR_Rotate_0, nullptr, 0) == Success;
+    if (res)
+        XRRFreeScreenResources(res);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return off;
+}
+
 } // namespace lumivane_test

@@ -42,6 +42,10 @@ public:
     // Stores the EDID blocks on the server's shown outputs, in output order; false when
     // there are fewer outputs than blocks.
     static bool storeEdids(const std::vector<std::vector<unsigned char>>& edids);
+    // Switches the shown output at this position (in output order) off, as unplugging its
+    // monitor does: it leaves the desktop and keeps its RandR id. False when there is no
+    // such output or the server refuses.
+    static bool switchOffOutput(size_t shownIndex);
 
 private:
     void stop();

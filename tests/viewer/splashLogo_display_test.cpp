@@ -109,7 +109,7 @@ TEST_F(SplashAndClipboard, LogoIsCentredOnTheDisplayAskedFor)
 
 TEST_F(SplashAndClipboard, LogoOfAnUnknownDisplayOrPicture)
 {
-    // An identifier that is not online falls back to the first display.
+    // An identifier that is not online shows the logo on the main display.
     KXCreateLogo(picture().c_str(), 987654);
     ASSERT_NE(gLogo, nullptr);
     const auto [x, y] = logoCentre();

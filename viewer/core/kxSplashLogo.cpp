@@ -12,7 +12,10 @@ void KXCreateLogo(const char* picturePath, int displayID)
     KXRemoveLogo();
     if (!picturePath)
         return;
-    const int32_t index = DisplayServices::getDisplayIndexFromID(static_cast<uint32_t>(displayID));
+    int32_t index = DisplayServices::getDisplayIndexFromID(static_cast<uint32_t>(displayID));
+    // A display that is not online (unplugged since it was named) shows the logo on the main one.
+    if (index < 0)
+        index = DisplayServices::findDisplayIndexFromID(DisplayServices::getMainDisplayID());
     double display[4] = {0, 0, 0, 0}; // top, left, bottom, right
     DisplayServices::getDisplayRectFromIndexTopDown(index, display);
     // The centre of the display, placed as the display-number windows are.
