@@ -593,7 +593,8 @@ uint32_t customTagSize(uint32_t sig, const void* data)
         return iccPad4(18 + uint32_t(channels) * entries * entrySize);
     }
     case iccSig("pQOR"):
-    case iccSig("kx  "): return static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(d + 8)) + 8);
+    // A text tag holds its terminating NUL, as every reader of the "text" type expects.
+    case iccSig("kx  "): return static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(d + 8)) + 9);
     case iccSig("pMC "): return 1000;
     case iccSig("wtsp"): return 152;
     default: return 0;

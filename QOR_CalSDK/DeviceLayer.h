@@ -232,8 +232,9 @@ public:
 
     // What the validation statistics share: the first proof patch's white scaled to
     // Y = 100 (D50 without a reading), the black target a relative-black record asks for
-    // (none otherwise), a primary's XYZ (0 to 1) as Lab under a white, and three measured
-    // primaries scaled so that they add up to a white.
+    // (none otherwise), a primary's XYZ (0 to 1) as Lab under a white (a* and b* unlimited:
+    // a wide green lies beyond -128), and three measured primaries scaled so that they add
+    // up to a white.
     static XYZCol proofWhite(const QOR_ProofValue* values, long count);
     static XYZCol relativeBlackTarget(const CalibTargetData& record);
     static LABCol primaryLab(const XYZCol& primary, const XYZCol& white);

@@ -288,7 +288,8 @@ int16_t Display_Calibrator::DoCheckMeasurement(SPECTRUM* spectrum, XYZCol* xyz, 
             XYZ2Lab(*xyz, &entry.Lab, fEngine->fWhiteForConv);
         }
     } else if (fProofMode) {
-        XYZ2Lab(*xyz, lab, fEngine->fLabWhite);
+        // Validation readings keep their true Lab: a saturated green lies beyond a* -128.
+        XYZ2LabNoLimit(*xyz, lab, fEngine->fLabWhite);
         if (fProofValCount < kMaxProofVals) {
             QOR_ProofValue& value = fProofVals[fProofValCount];
             value = QOR_ProofValue{};

@@ -378,7 +378,7 @@ XYZCol Display_Calibrator::relativeBlackTarget(const CalibTargetData& record)
 LABCol Display_Calibrator::primaryLab(const XYZCol& primary, const XYZCol& white)
 {
     LABCol lab{0, 0, 0};
-    XYZ2Lab(XYZCol{primary.X * 100.0f, primary.Y * 100.0f, primary.Z * 100.0f}, &lab, white);
+    XYZ2LabNoLimit(XYZCol{primary.X * 100.0f, primary.Y * 100.0f, primary.Z * 100.0f}, &lab, white);
     return lab;
 }
 
@@ -468,7 +468,7 @@ int16_t Display_Calibrator::DoCollectProofStats(QOR_ValidationResults* results)
                     c = XYZCol{c.X * 100.0f, c.Y * 100.0f, c.Z * 100.0f};
             }
             for (int j = 0; j < 3; ++j)
-                XYZ2Lab(p[j], &fProofVals[k + j].lab, Wn);
+                XYZ2LabNoLimit(p[j], &fProofVals[k + j].lab, Wn);
             v.targetLab = colorantTarget(red);
             v.deltaE = DeltaE2000(v.targetLab, v.lab, nullptr);
             logLab(v.targetLab, v.lab, v.deltaE);

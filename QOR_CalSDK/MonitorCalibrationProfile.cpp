@@ -45,6 +45,8 @@ double lightnessToY(double L)
     return t >= 0.20689656 ? t * t * t : (t - 0.13793103) * 0.12841855;
 }
 
+double yToLightness(double Y) { return Y > 0.008856 ? 116.0 * std::cbrt(Y) - 16.0 : 903.3 * Y; }
+
 // The primary matrix of CalcMonMatrix holds the XYZ of red, then green, then blue.
 void forward(const float m[9], const double rgb[3], double xyz[3])
 {
@@ -103,17 +105,47 @@ void ComputeA2Bx(CLUT* table, float gamma, const float matrix[9], const XYZCol* 
         return;
     const bool lut16 = isLut16(*table);
     const XYZCol reference = adapt || !white ? kD50White : *white;
+    // A channel's light (0 to 1) for its device value.
+    auto light = [&](double v) {
+        if (lightness)
+            v = lightnessToY(100.0 * v);
+        return std::pow(std::max(0.0, v), double(gamma));
+    };
+    // The 16-bit table carries the tone curve in its input curves, so that its grid is
+    // spaced where the colours change evenly: in light for an XYZ connection space (where
+    // the grid's interpolation then gives the matrix exactly), in lightness for Lab (exact
+    // along the greys). Spaced in device values, the grid's first cell alone would span the
+    // whole of the shadows and mispredict the dark colours. The 8-bit curves are too coarse
+    // to carry a tone curve: that table keeps its grid in device values.
+    const bool shaped = lut16 && table->inputTables;
+    const bool labSpaced = pcs == kSigLab;
+    if (shaped) {
+        constexpr int n = 4096;
+        for (int c = 0; c < 3; ++c) {
+            uint8_t* curve = table->inputTables[c];
+            if (!curve)
+                continue;
+            for (int j = 0; j < n; ++j) {
+                const double y = light(double(j) / double(n - 1));
+                const double u = labSpaced ? yToLightness(y) / 100.0 : y;
+                putCurve(curve, true, j, std::round(u * 65535.0));
+            }
+        }
+    }
+    // The grid coordinate's light.
+    auto gridLight = [&](double u) {
+        if (!shaped)
+            return light(u);
+        return labSpaced ? lightnessToY(100.0 * u) : u;
+    };
     size_t index = 0;
     for (int i = 0; i < kGrid; ++i)
         for (int j = 0; j < kGrid; ++j)
             for (int k = 0; k < kGrid; ++k) {
                 double v[3] = {double(i * kGridStep) / 256.0, double(j * kGridStep) / 256.0,
                                double(k * kGridStep) / 256.0};
-                for (double& c : v) {
-                    if (lightness)
-                        c = lightnessToY(100.0 * c);
-                    c = std::pow(std::max(0.0, c), double(gamma));
-                }
+                for (double& c : v)
+                    c = gridLight(c);
                 double xyz[3];
                 forward(matrix, v, xyz);
                 for (double& c : xyz)
@@ -419,7 +451,9 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
         return kMonCalErrMissing;
 
     const bool labPCS = options & kProfOptLabPCS;
-    const bool lut8 = options & kProfOpt8BitTables;
+    // 8-bit tables only with a Lab connection space: XYZ has no 8-bit encoding, and in
+    // 256 steps up to twice the white the darkest greys all fall on black.
+    const bool lut8 = (options & kProfOpt8BitTables) && labPCS;
     const bool adapt = options & kProfOptChromaticAdapt;
     const uint32_t pcs = labPCS ? kSigLab : kSigXYZ;
 
@@ -503,26 +537,33 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
         std::fprintf(stderr, "TRC using gamma in=%f\n", double(fGamma));
     }
 
-    // Relative black: the output curves of A2B1 lift the black to a neutral of its lightness.
+    // Relative black: the output curves of A2B1 add the display's black, a neutral of its
+    // luminance relative to the white, to every colour as light adds: in XYZ each
+    // component is lifted by the black's share of the white and scaled to keep the white;
+    // in Lab the lightness is lifted the same way through its luminance (a lift in L*
+    // itself would lighten the shadows and mid-tones far more than the black does). The
+    // XYZ curves span the encoding's 0 to 2 of the white.
     if (rec.A2B1.present && rec.A2B1.outputTables) {
-        LABCol blackLab{};
-        XYZ2Lab(fBlackXYZ, &blackLab);
-        blackLab.a = blackLab.b = 0.0f;
-        XYZCol neutral{};
-        Lab2XYZ(blackLab, &neutral);
+        const double whiteY = fWhiteForConv.Y > 0 ? double(fWhiteForConv.Y) : 100.0;
+        const double blackY = std::clamp(double(fBlackXYZ.Y) / whiteY, 0.0, 0.5);
+        const double d50[3] = {kD50White.X / 100.0, 1.0, kD50White.Z / 100.0};
         const bool lut16 = !lut8;
         const int n = lut16 ? 4096 : 256;
-        const float b[3] = {neutral.X, neutral.Y, neutral.Z};
         const int channels = labPCS ? 1 : 3;
         for (int c = 0; c < channels; ++c) {
             uint8_t* curve = rec.A2B1.outputTables[c];
             if (!curve)
                 continue;
-            const double black = labPCS ? double(blackLab.L) : double(b[c]);
             for (int j = 0; j < n; ++j) {
-                const double v = lut16 ? double(j) * 100.0 / double(n - 1) : double(j) * 100.0 / 255.0;
-                const double value = ((100.0 - v) * black / 100.0 + v) * (lut16 ? 655.35 : 2.55);
-                putCurve(curve, lut16, j, value);
+                const double in = double(j) / double(n - 1);
+                double out;
+                if (labPCS) {
+                    const double Y = blackY + lightnessToY(100.0 * in) * (1.0 - blackY);
+                    out = yToLightness(Y) / 100.0;
+                } else {
+                    out = (d50[c] * blackY + 2.0 * in * (1.0 - blackY)) / 2.0;
+                }
+                putCurve(curve, lut16, j, std::round(out * (lut16 ? 65535.0 : 255.0)));
             }
         }
     }

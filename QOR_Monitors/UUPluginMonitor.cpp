@@ -394,14 +394,26 @@ long UUPluginMonitor::mCalcVideoTableLUTs(Curves** channels, Curves* tone, Video
     auto* entries = static_cast<uint16_t*>((*lut)->data);
     for (int c = 0; c < 3; ++c) {
         const Curves* curve = channels[c];
+        double values[256];
         for (int j = 0; j < 256; ++j) {
             // A curve with fewer table entries reads as its last one.
             const float raw =
                 curve->mTable && curve->mCount > 0 ? curve->mTable[std::min<int64_t>(j, curve->mCount - 1)] : 0.0f;
             const float x = raw < 0.0f ? 0.0f : raw;
-            const double v = std::clamp(257.0 * double(tone->mInterpolate(x)), 0.0, 65535.0);
-            entries[c * 256 + j] = uint16_t(std::floor(v + 0.5));
+            values[j] = std::clamp(257.0 * double(tone->mInterpolate(x)), 0.0, 65535.0);
         }
+        // A ramp loaded into a display never falls: where the curves dip (grey balance in
+        // the shadows), the ramp runs midway between its rising envelope from below and
+        // its falling one from above, and is unchanged wherever it already rises.
+        double below[256], above[256];
+        below[0] = values[0];
+        for (int j = 1; j < 256; ++j)
+            below[j] = std::max(below[j - 1], values[j]);
+        above[255] = values[255];
+        for (int j = 254; j >= 0; --j)
+            above[j] = std::min(above[j + 1], values[j]);
+        for (int j = 0; j < 256; ++j)
+            entries[c * 256 + j] = uint16_t(std::floor((below[j] + above[j]) / 2.0 + 0.5));
     }
     mSetVideoLUT(*lut);
     return 0;

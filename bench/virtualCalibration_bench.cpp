@@ -5,10 +5,15 @@
 // time, and the CIEDE2000 average, 95th percentile and maximum of the profile against the
 // display (noise-free, through the table it ended with) over an independent test set:
 // from the profile's colorants and curves (what the calibrator's default matrix profile
-// holds), and through the tables the device layer adds when asked for them.
+// holds), and through the tables the device layer adds when asked for them, with an XYZ
+// and with a Lab connection space, all three from the same readings.
+// With a folder argument the profiles stay there, each beside a CGATS .ti3 of the test
+// set as the display shows it (D50-relative XYZ), for a check by other tools (ArgyllCMS
+// profcheck data.ti3 profile.icc).
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -86,8 +91,39 @@ struct Result {
     Counts counts;
     double seconds = 0;
     profile_accuracy::Accuracy accuracy;      // the colorants and curves: the calibrator's default profile type
-    profile_accuracy::Accuracy tableAccuracy; // the same profile read through its tables
+    profile_accuracy::Accuracy tableAccuracy; // the same profile read through its tables (XYZ)
+    profile_accuracy::Accuracy labAccuracy;   // a profile of the same readings with Lab tables
 };
+
+// The test set as the display shows it, relative to its white and adapted to D50 (the
+// profile's connection space), scaled to a white of Y 100: a CGATS .ti3 of a display.
+void writeReadings(const std::string& path, SimulatedDisplay& display)
+{
+    const float full[3] = {255, 255, 255};
+    const XYZCol white = display.measure(full);
+    const double sum = double(white.X) + white.Y + white.Z;
+    const cmsCIExyY whitexyY{white.X / sum, white.Y / sum, 1.0};
+    cmsCIEXYZ whiteXYZ;
+    cmsxyY2XYZ(&whiteXYZ, &whitexyY);
+    const std::vector<profile_accuracy::Rgb> set = profile_accuracy::independentTestSet();
+    std::ofstream out(path);
+    out << "CTI3\n\nDESCRIPTOR \"Independent readings of a simulated display\"\nORIGINATOR \"Lumivane bench\"\n"
+           "DEVICE_CLASS \"DISPLAY\"\nCOLOR_REP \"RGB_XYZ\"\n\nNUMBER_OF_FIELDS 7\nBEGIN_DATA_FORMAT\n"
+           "SAMPLE_ID RGB_R RGB_G RGB_B XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\n\nNUMBER_OF_SETS "
+        << set.size() << "\nBEGIN_DATA\n";
+    int id = 0;
+    for (const profile_accuracy::Rgb& p : set) {
+        const XYZCol reading = display.measure(p.data());
+        const cmsCIEXYZ relative{reading.X / white.Y, reading.Y / white.Y, reading.Z / white.Y};
+        cmsCIEXYZ adapted;
+        cmsAdaptToIlluminant(&adapted, &whiteXYZ, cmsD50_XYZ(), &relative);
+        char line[160];
+        std::snprintf(line, sizeof line, "%d %.4f %.4f %.4f %.5f %.5f %.5f\n", ++id, p[0] / 2.55, p[1] / 2.55,
+                      p[2] / 2.55, adapted.X * 100.0, adapted.Y * 100.0, adapted.Z * 100.0);
+        out << line;
+    }
+    out << "END_DATA\n";
+}
 
 Result calibrate(const Scenario& scenario, const std::string& folder)
 {
@@ -140,6 +176,19 @@ Result calibrate(const Scenario& scenario, const std::string& folder)
     clean.noise = 0;
     SimulatedDisplay truth(clean);
     truth.useRamp(rig.monitor.mLastRamp);
+    writeReadings(folder + "/readings.ti3", truth);
+    // A second profile of the same readings with 16-bit tables to a Lab connection space.
+    cal->fProfileOptions[0] = 1;
+    cal->fProfileOptions[2] = 1;
+    cal->fProfileFileName = "BenchLab.icc";
+    if (const int16_t err = cal->DoBuildProfile(false, false, folder + "/", false)) {
+        result.failure = "Lab profile error " + std::to_string(err);
+        return result;
+    }
+    if (cmsHPROFILE lab = cmsOpenProfileFromFile((folder + "/BenchLab.icc").c_str(), "r")) {
+        result.labAccuracy = profile_accuracy::accuracy(lab, truth, profile_accuracy::independentTestSet());
+        cmsCloseProfile(lab);
+    }
     cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
     if (!profile) {
         result.failure = "profile unreadable";
@@ -160,17 +209,19 @@ Result calibrate(const Scenario& scenario, const std::string& folder)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    lumivane_test::TempDir dir;
+    lumivane_test::TempDir temporary;
+    const std::filesystem::path root = argc > 1 ? std::filesystem::path(argv[1]) : temporary.path();
     std::printf("Virtual calibration to D50, 120 cd/m2, gamma 2.2 (device layer in memory, no X server)\n");
     std::printf("test set: %zu patches (17 greys and a 5-level cube without greys)\n",
                 profile_accuracy::independentTestSet().size());
     std::printf("%-30s %6s %6s %6s %6s %6s %8s %6s %6s %6s %8s %6s %6s   %s\n", "display", "white", "grey", "colour",
-                "cal", "valid", "seconds", "avg", "p95", "max", "needed", "/200", "/600", "avg/p95/max through tables");
+                "cal", "valid", "seconds", "avg", "p95", "max", "needed", "/200", "/600",
+                "avg/p95/max: XYZ tables    Lab tables");
     int n = 0;
     for (const Scenario& s : scenarios()) {
-        const std::string folder = (dir.path() / std::to_string(n++)).string();
+        const std::string folder = (root / std::to_string(n++)).string();
         std::filesystem::create_directories(folder);
         const Result r = calibrate(s, folder);
         if (!r.ok) {
@@ -186,7 +237,8 @@ int main()
             std::printf("%8d %6.2f %6.2f", needed, needed / kSmallSet, needed / kLargeSet);
         else
             std::printf("%8s %6s %6s", "not met", "-", "-");
-        std::printf("   %.2f/%.2f/%.2f\n", r.tableAccuracy.average, r.tableAccuracy.p95, r.tableAccuracy.maximum);
+        std::printf("   %.2f/%.2f/%.2f    %.2f/%.2f/%.2f\n", r.tableAccuracy.average, r.tableAccuracy.p95,
+                    r.tableAccuracy.maximum, r.labAccuracy.average, r.labAccuracy.p95, r.labAccuracy.maximum);
     }
     std::printf("needed: the calibration readings of a run whose profile reaches average <= %.0f with p95 <= %.0f "
                 "(validation readings not included)\n",

@@ -633,17 +633,21 @@ int16_t qorDisplay::finishValidation(int16_t outcome)
     mValidationResults.mRunDate = MiscServices::getCurrentDateTimeOldFashion();
     mValidationResults.mMonitor = mUIName;
 
-    // The date of the profile the display has now; none for a display that is no longer
-    // online (another display's profile must not date these results).
+    // The date of the profile validated: the run's own profile, else the display's (none for a
+    // display that is no longer online: another display's profile must not date these results).
     const int32_t screen = DisplayServices::getDisplayIndexFromID(displayID());
     const std::string systemPath = screen >= 0 ? gCMS.lcms_GetSystemProfilePath(screen) : std::string();
-    CMProfileRef profile = nullptr;
-    if (!systemPath.empty() && commonOpenProfilePath(systemPath.c_str(), &profile) == 0 && profile) {
+    for (const std::string& path : {cal.fCustomProfilePath, systemPath}) {
+        CMProfileRef profile = nullptr;
+        if (path.empty() || commonOpenProfilePath(path.c_str(), &profile) != 0 || !profile)
+            continue;
         icHeader header{};
-        if (commonCMGetProfileHeader(profile, &header) == 0)
+        if (commonCMGetProfileHeader(profile, &header) == 0 && header.date[0] != 0)
             mValidationResults.mProfileDate = MiscServices::makeDoubleDateTime(
                 header.date[0], header.date[1], header.date[2], header.date[3], header.date[4], header.date[5]);
         commonCMCloseProfile(profile);
+        if (mValidationResults.mProfileDate != 0)
+            break;
     }
 
     if (saveValidationResults(&mValidationResults)) {
@@ -720,7 +724,7 @@ int16_t qorDisplay::doCollectProofStats(QOR_ValidationResults* results, float* m
                     c = XYZCol{c.X * 100.0f, c.Y * 100.0f, c.Z * 100.0f};
             }
             for (int j = 0; j < 3; ++j)
-                XYZ2Lab(p[j], &vals[k + j].lab, W);
+                XYZ2LabNoLimit(p[j], &vals[k + j].lab, W);
             v.targetLab = colorantLab(red);
             gDisplayLogs.printf("VALIDATION RED: from CollectProf %f %f %f white = %f %f %f\n", double(red.X),
                                 double(red.Y), double(red.Z), double(W.X), double(W.Y), double(W.Z));

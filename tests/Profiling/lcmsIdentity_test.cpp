@@ -175,10 +175,11 @@ TEST_F(LcmsIdentity, ProfileHeaderTagsAndTables)
             for (int i : {0, 1, 128, 255})
                 EXPECT_EQ(iccGet16(vcgt.data() + 18 + 2 * (256 * c + i)), i * 257) << c << " " << i;
 
-        // "pQOR": the text without a NUL, read back by the editor.
+        // "pQOR": the text and its terminating NUL, read back by the editor.
         const Bytes pqor = rawTag(bytes, iccSig("pQOR"));
-        ASSERT_EQ(pqor.size(), text.size() + 8);
+        ASSERT_EQ(pqor.size(), text.size() + 9);
         EXPECT_EQ(iccGet32(pqor.data()), iccSig("text"));
+        EXPECT_EQ(pqor.back(), 0);
         lcms_direct d;
         ASSERT_TRUE(d.read(file.c_str()));
         std::map<std::string, std::string> values;
@@ -359,7 +360,8 @@ TEST_F(LcmsIdentity, LinearStartupProfileTextAndFolder)
         ASSERT_NE(tag, nullptr);
         const std::string text(reinterpret_cast<const char*>(tag + 8), size - 8);
         EXPECT_EQ(text.rfind("version = 1\ndisplayName = ", 0), 0u);
-        EXPECT_EQ(text.substr(text.size() - 18), "\nmaximumDeltaE = 0") << "no line end, no NUL";
+        EXPECT_EQ(text.substr(text.size() - 19), std::string("\nmaximumDeltaE = 0\0", 19))
+            << "no line end, then the text tag's NUL";
         Profile p(file);
         ASSERT_NE(p.h, nullptr);
         auto* red = static_cast<cmsCIEXYZ*>(cmsReadTag(p.h, cmsSigRedColorantTag));

@@ -199,7 +199,7 @@ TEST_F(LcmsTags, AddHookSizesAndRefusals)
     Bytes pqor = textTag("New=1");
     pqor.push_back(0);
     ASSERT_TRUE(gCMS.lcms_cmsAddTag(profile, iccSig("pQOR"), pqor.data()));
-    EXPECT_EQ(tagSize(iccSig("pQOR"), true), 13u);
+    EXPECT_EQ(tagSize(iccSig("pQOR"), true), 14u); // the header, "New=1" and its NUL
     ASSERT_TRUE(gCMS.lcms_cmsAddCustomTag(profile, 0, pqor.data(), 4));
     ASSERT_TRUE(gCMS.lcms_cmsAddCustomTag(profile, 0, pqor.data(), 4));
     EXPECT_EQ(static_cast<lcmsProfile*>(profile)->tags.size(), before + 2);

@@ -223,6 +223,7 @@ TEST(LcmsSave, AFailedSaveLeavesTheTargetAsItWas)
     EXPECT_EQ(gCMS.lcms_SaveProfile(p), 0);
     gCMS.lcms_CloseProfile(p);
     Bytes expected = textTag("B=2");
+    expected.push_back(0); // a text tag is written with its NUL
     EXPECT_EQ(rawTag(readFile(path), iccSig("pQOR")), expected);
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename(), "keep.icc"); // no temporary file left behind
@@ -391,7 +392,9 @@ TEST(LcmsSave, APrinterProfileConvertsTheSameAfterSaving)
     }
     cmsCloseProfile(before);
     cmsCloseProfile(after);
-    EXPECT_EQ(rawTag(readFile(copy), iccSig("pQOR")), textTag("Printer=1"));
+    Bytes terminated = textTag("Printer=1");
+    terminated.push_back(0); // saved with the NUL every text tag ends with
+    EXPECT_EQ(rawTag(readFile(copy), iccSig("pQOR")), terminated);
 }
 
 } // namespace

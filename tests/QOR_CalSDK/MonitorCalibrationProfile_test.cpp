@@ -5,6 +5,7 @@
 
 #include <lcms2.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "Profiling/monProfile.h"
 #include "QOR_CalSDK/MonitorCalibration.h"
 #include "calibrationBench.h"
+#include "support/colourOracle.h"
 #include "support/testSupport.h"
 
 using lumivane_test::TempDir;
@@ -58,6 +60,22 @@ struct Table {
 // Primaries of the D50 white alone: red is X, green Y, blue Z.
 const float kAxes[9] = {0.9642f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.8249f};
 const float kAxesInverse[9] = {1.0f / 0.9642f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f / 0.8249f};
+
+// What a calibration leaves the engine of the bench's display: its primaries, white and
+// black measured.
+void measureDisplay(MonCalib& engine, calbench::Bench& bench)
+{
+    const auto& p = bench.mDisplay.params();
+    engine.fRedXYZ = bench.read(255, 0, 0);
+    engine.fGreenXYZ = bench.read(0, 255, 0);
+    engine.fBlueXYZ = bench.read(0, 0, 255);
+    engine.fBlackXYZ = engine.fGrayBlackXYZ = bench.read(0, 0, 0);
+    const float* xy[3] = {p.red, p.green, p.blue};
+    for (int i = 0; i < 3; ++i)
+        engine.fPrimariesxy[i] = {xy[i][0], xy[i][1]};
+    engine.fWhiteForConv = engine.fMaxWhite = bench.read(255, 255, 255);
+    engine.fProfileWhitexy = engine.fTargetWhitexy = {p.white[0], p.white[1]};
+}
 
 } // namespace
 
@@ -253,17 +271,8 @@ TEST(MonCalibProfile, BuiltProfileOpensInLittleCMS)
         calbench::Bench bench;
         calbench::QuietOutput quiet;
         MonCalib engine("display", nullptr, nullptr, nullptr);
-        const auto& p = bench.mDisplay.params();
         // What a calibration leaves: primaries, white and black measured, a video table.
-        engine.fRedXYZ = bench.read(255, 0, 0);
-        engine.fGreenXYZ = bench.read(0, 255, 0);
-        engine.fBlueXYZ = bench.read(0, 0, 255);
-        engine.fBlackXYZ = engine.fGrayBlackXYZ = bench.read(0, 0, 0);
-        const float* xy[3] = {p.red, p.green, p.blue};
-        for (int i = 0; i < 3; ++i)
-            engine.fPrimariesxy[i] = {xy[i][0], xy[i][1]};
-        engine.fWhiteForConv = engine.fMaxWhite = bench.read(255, 255, 255);
-        engine.fProfileWhitexy = engine.fTargetWhitexy = {p.white[0], p.white[1]};
+        measureDisplay(engine, bench);
         engine.fRelativeBlack = c.relativeBlack;
         engine.mSetLightnessCalibration(c.lightness);
         engine.fGamma = 2.2f;
@@ -351,6 +360,7 @@ TEST(MonCalibProfile, BuiltProfileOpensInLittleCMS)
             EXPECT_NEAR(red->Y + green->Y + blue->Y, 1.0, 0.002) << c.what;
             EXPECT_NEAR(red->Z + green->Z + blue->Z, 0.8249, 0.002) << c.what;
         } else {
+            const auto& p = bench.mDisplay.params();
             EXPECT_NEAR(red->X / (red->X + red->Y + red->Z), p.red[0], 0.003) << c.what;
             EXPECT_NEAR(green->Y / (green->X + green->Y + green->Z), p.green[1], 0.003) << c.what;
         }
@@ -366,5 +376,85 @@ TEST(MonCalibProfile, BuiltProfileOpensInLittleCMS)
         cmsDeleteTransform(toXYZ);
         cmsCloseProfile(xyz);
         cmsCloseProfile(h);
+    }
+}
+
+// The tables of a display profile tell the same display as its colorants and tone curves,
+// down to the darkest colours, in every form a calibration may ask for; with a relative
+// black the relative tables add the display's black as light adds (black at the black's
+// own lightness, the white kept, mid-tones barely lifted).
+TEST(MonCalibProfile, TablesPredictTheDisplayAsTheMatrixDoes)
+{
+    struct Case {
+        const char* what;
+        uint16_t options;
+        bool relativeBlack;
+    } const cases[] = {
+        {"XYZ, 16-bit", kProfOptChromaticAdapt, false},
+        {"XYZ, 8-bit asked", kProfOptChromaticAdapt | kProfOpt8BitTables, false},
+        {"Lab, 16-bit", kProfOptChromaticAdapt | kProfOptLabPCS, false},
+        {"XYZ, 16-bit, relative black", kProfOptChromaticAdapt, true},
+        {"Lab, 16-bit, relative black", kProfOptChromaticAdapt | kProfOptLabPCS, true},
+    };
+    // Greys from black up in the shadows and beyond, and colours with a dark channel.
+    std::vector<std::array<float, 3>> patches;
+    for (float v : {0.0f, 2.0f, 5.0f, 10.0f, 16.0f, 24.0f, 40.0f, 64.0f, 128.0f, 200.0f, 255.0f})
+        patches.push_back({v, v, v});
+    for (float r : {0.0f, 10.0f, 70.0f, 250.0f})
+        for (float g : {10.0f, 130.0f})
+            for (float b : {5.0f, 190.0f})
+                patches.push_back({r, g, b});
+    for (const Case& c : cases) {
+        TempDir dir;
+        calbench::Bench bench;
+        calbench::QuietOutput quiet;
+        MonCalib engine("display", nullptr, nullptr, nullptr);
+        measureDisplay(engine, bench);
+        engine.fRelativeBlack = c.relativeBlack;
+        engine.fGamma = 2.2f;
+        engine.fProfileReady = true;
+        // The black's share of the white, as measured.
+        const double blackY = double(engine.fBlackXYZ.Y) / double(engine.fWhiteForConv.Y);
+        const std::string path = (dir.path() / "display.icc").string();
+        ASSERT_EQ(engine.mCreateProfile(path.c_str(), 0x4C554D56, "(c) test", nullptr, nullptr, c.options, "Test"), 0)
+            << c.what;
+        cmsHPROFILE tables = cmsOpenProfileFromFile(path.c_str(), "r");
+        cmsHPROFILE matrix = cmsOpenProfileFromFile(path.c_str(), "r");
+        ASSERT_TRUE(tables && matrix) << c.what;
+        ASSERT_TRUE(cmsIsTag(tables, cmsSigAToB1Tag)) << c.what;
+        for (cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag})
+            cmsWriteTag(matrix, table, nullptr);
+        {
+            const lumivane_test::LabOracle throughTables(tables, TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
+                                                         cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+            const lumivane_test::LabOracle throughMatrix(matrix, TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
+                                                         cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+            ASSERT_TRUE(throughTables && throughMatrix) << c.what;
+            const double blackL = blackY > 0.008856 ? 116.0 * std::cbrt(blackY) - 16.0 : 903.3 * blackY;
+            for (const auto& p : patches) {
+                const float in[3] = {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+                const cmsCIELab table = throughTables.lab(in);
+                const cmsCIELab model = throughMatrix.lab(in);
+                if (!c.relativeBlack) {
+                    EXPECT_LT(lumivane_test::deltaE2000(table, model), 0.5)
+                        << c.what << " at " << p[0] << "," << p[1] << "," << p[2] << ": table L* " << table.L
+                        << ", colorants and curves L* " << model.L;
+                    continue;
+                }
+                // The black lifts the colour's luminance by its share of the white.
+                cmsCIEXYZ xyz;
+                cmsLab2XYZ(cmsD50_XYZ(), &xyz, &model);
+                const double lifted = blackY + xyz.Y * (1.0 - blackY);
+                const double expectedL = lifted > 0.008856 ? 116.0 * std::cbrt(lifted) - 16.0 : 903.3 * lifted;
+                EXPECT_NEAR(table.L, expectedL, 0.5) << c.what << " at " << p[0] << "," << p[1] << "," << p[2];
+            }
+            if (c.relativeBlack) {
+                const float black[3] = {0, 0, 0}, white[3] = {1, 1, 1};
+                EXPECT_NEAR(throughTables.lab(black).L, blackL, 0.3) << c.what;
+                EXPECT_NEAR(throughTables.lab(white).L, 100.0, 0.5) << c.what;
+            }
+        }
+        cmsCloseProfile(tables);
+        cmsCloseProfile(matrix);
     }
 }

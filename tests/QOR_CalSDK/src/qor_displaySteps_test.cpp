@@ -13,19 +13,30 @@
 #include "QOR_Instruments/mtMeasure.h"
 #include "QOR_Monitors/UUPluginMonitor_GenericLCD.h"
 #include "calibratorSupport.h"
+#include "foundation/MiscServices.h"
 #include "platform/x11screens/x11Screens.h"
 #include "support/simulatedDisplay.h"
+#include "support/testSupport.h"
+
+#include <lcms2.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <sstream>
 
 using calibrator_test::RampLCD;
 using calibrator_test::SimulatedScreenTest;
 
 namespace {
+
+constexpr const char* kIccDump = "/usr/bin/iccdump"; // ArgyllCMS
 
 // What the completion callbacks were handed.
 struct Reported {
@@ -167,6 +178,76 @@ protected:
     std::array<bool, 3> savedCMS{};
 };
 
+// What ArgyllCMS makes of a profile when it reads and dumps every tag: its complaints
+// (any output line that names an error, a warning or a failed read), or why it could not
+// run. Empty when it read the profile cleanly; ran says whether the tool was there.
+std::string argyllComplaints(const std::string& path, bool* ran)
+{
+    *ran = ::access(kIccDump, X_OK) == 0;
+    if (!*ran)
+        return "no " + std::string(kIccDump);
+    const lumivane_test::ProcessResult dump = lumivane_test::runProcess({kIccDump, "-v", "3", path});
+    std::string complaints;
+    if (dump.exitStatus != 0)
+        complaints += "exit status " + std::to_string(dump.exitStatus) + "\n";
+    std::istringstream lines(dump.out + dump.err);
+    for (std::string line; std::getline(lines, line);) {
+        std::string lower = line;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        for (const char* word : {"error", "warning", "unable", "fail", "not null terminated"})
+            if (lower.find(word) != std::string::npos) {
+                complaints += line + "\n";
+                break;
+            }
+    }
+    return complaints;
+}
+
+// The profile's "vcgt" channels (16-bit entries), empty when it has none of that form.
+std::vector<std::vector<int>> videoTableOf(const std::string& path)
+{
+    std::vector<std::vector<int>> channels;
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    if (!profile)
+        return channels;
+    std::vector<uint8_t> tag(65536);
+    const cmsUInt32Number size =
+        cmsReadRawTag(profile, cmsTagSignature(0x76636774 /* vcgt */), tag.data(), cmsUInt32Number(tag.size()));
+    cmsCloseProfile(profile);
+    if (size < 18)
+        return channels;
+    const int count = (tag[12] << 8) | tag[13], entries = (tag[14] << 8) | tag[15], bytes = (tag[16] << 8) | tag[17];
+    if (bytes != 2 || size < 18u + 2u * unsigned(count * entries))
+        return channels;
+    channels.assign(size_t(count), std::vector<int>(size_t(entries)));
+    for (int c = 0; c < count; ++c)
+        for (int i = 0; i < entries; ++i) {
+            const size_t at = 18 + 2 * (size_t(c) * size_t(entries) + size_t(i));
+            channels[size_t(c)][size_t(i)] = (tag[at] << 8) | tag[at + 1];
+        }
+    return channels;
+}
+
+// The profile as a peer reads it: ArgyllCMS dumps every tag without complaint, and the
+// video table it carries never falls (a ramp loaded into a display must not).
+void expectCleanDisplayProfile(const std::string& path, const char* when)
+{
+    bool ran = false;
+    const std::string complaints = argyllComplaints(path, &ran);
+    if (!ran)
+        LUMIVANE_SKIP_UNLESS_CI() << "ArgyllCMS reads the profile: " << complaints;
+    EXPECT_EQ(complaints, "") << when;
+    const std::vector<std::vector<int>> vcgt = videoTableOf(path);
+    ASSERT_EQ(vcgt.size(), 3u) << when;
+    for (size_t c = 0; c < vcgt.size(); ++c) {
+        EXPECT_EQ(vcgt[c].size(), 256u) << when;
+        const auto fall = std::adjacent_find(vcgt[c].begin(), vcgt[c].end(), std::greater<int>());
+        EXPECT_EQ(fall, vcgt[c].end()) << when << ": channel " << c << " falls after entry " << (fall - vcgt[c].begin())
+                                       << " (" << *fall << " then " << fall[1] << ")";
+        EXPECT_GT(vcgt[c].back(), vcgt[c].front()) << when;
+    }
+}
+
 } // namespace
 
 // A calibration, then a validation-only run of the profile it made, then a calibration
@@ -194,6 +275,7 @@ TEST_F(DisplaySteps, CalibrationValidationAndUpdateOfOneProfile)
     const std::string benq = logText("BenQ.log");
     EXPECT_NE(benq.find("Building profile into color folder:" + profiles), std::string::npos);
     EXPECT_NE(benq.find("Saving calibration results\nerror=0\n"), std::string::npos);
+    expectCleanDisplayProfile(profilePath, "after the calibration");
 
     // Validation only, of the profile now on disk and loaded into the video tables.
     initialise(qorProcessParameters::kValidate);
@@ -202,6 +284,10 @@ TEST_F(DisplaySteps, CalibrationValidationAndUpdateOfOneProfile)
     EXPECT_EQ(device->fCustomProfilePath, profilePath);
     ASSERT_EQ(runSteps(&qorDisplay::doValidationStep, false), qorDisplay::kStepFinished)
         << kxCalibrator::mMeasured.error();
+    // The display's own assignment is gone (or names another profile): the results still
+    // carry the date of the profile validated.
+    for (std::string& path : gCMS.mDisplayProfilePath)
+        path.clear();
     // Outcome 1 with the tag written ends as 0.
     ASSERT_EQ(display->finishValidation(1), 0);
     const qorValidationResults& validation = display->mValidationResults;
@@ -212,6 +298,37 @@ TEST_F(DisplaySteps, CalibrationValidationAndUpdateOfOneProfile)
     const CalibTargetData validated = tagOf(profilePath);
     EXPECT_NE(validated.lastValidationDateTimeUTC[0], '\0');
     EXPECT_NEAR(validated.averageDeltaE, validation.mAverageDeltaE, 1e-4);
+    expectCleanDisplayProfile(profilePath, "after the validation rewrote its calibration tag");
+    // The results carry the validated profile's date as its header holds it.
+    {
+        cmsHPROFILE validatedProfile = cmsOpenProfileFromFile(profilePath.c_str(), "r");
+        ASSERT_NE(validatedProfile, nullptr);
+        struct tm made {};
+        EXPECT_TRUE(cmsGetHeaderCreationDateTime(validatedProfile, &made));
+        cmsCloseProfile(validatedProfile);
+        EXPECT_EQ(validation.mProfileDate,
+                  MiscServices::makeDoubleDateTime(made.tm_year + 1900, made.tm_mon + 1, made.tm_mday, made.tm_hour,
+                                                   made.tm_min, made.tm_sec));
+        EXPECT_GT(validation.mProfileDate, 2.0e13);
+        EXPECT_NE(lumivane_test::readFile(validation.mFile.absFilePath()).find("PROFILE_DATE: 20"), std::string::npos);
+    }
+    // The wide green of the simulated display lies beyond a* -128: the target and the
+    // reading keep their true Lab, in the record and in the file.
+    {
+        const qorValidationPatch* green = nullptr;
+        for (int64_t k = 0; k < validation.mCount; ++k) {
+            const qorValidationPatch& p = validation.mPatches[k];
+            if (p.mColor[0] == 0 && p.mColor[1] == 65535 && p.mColor[2] == 0)
+                green = &p;
+        }
+        ASSERT_NE(green, nullptr);
+        EXPECT_LT(green->mTargetLab[1], -130.0f);
+        EXPECT_LT(green->mLab[1], -130.0f);
+        const std::string file = lumivane_test::readFile(validation.mFile.absFilePath());
+        std::ostringstream row;
+        row << " " << green->mTargetLab[1] << " ";
+        EXPECT_NE(file.find(row.str()), std::string::npos) << row.str();
+    }
     EXPECT_NE(logText("Tintmere.log").find("Starting Validation: start color="), std::string::npos);
 
     // Continuing from the profile: the run resumes at the grey scale's white and
