@@ -438,7 +438,7 @@ void DODizIdivaviv::wsUpdateColorSortedList(const std::string& listName, const s
 void DODizIdivaviv::wsUpdatePrintProcesses()
 {
     wsUpdateServerQueryPhase({"defaultProcessesV6"},
-                             {qorServerPrefs::printProcesses2String64(serverPrefs()->printProcesses, true)}, true);
+                             {qorServerPrefs::printProcesses2String64(serverPrefs()->printProcesses)}, true);
 }
 
 void DODizIdivaviv::wsUpdateServerQueryPhase(const std::vector<std::string>& tags,

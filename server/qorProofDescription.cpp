@@ -94,12 +94,12 @@ void readProof(xmlNodePtr node, qorViewerParams& p)
 
     std::string process = stringProp(node, "defaultPrintProcess", "");
     if (process.empty())
-        process = qorViewerParams::serverDefaultPrintProcess;
-    p.usesServerDefaultPrintProcess = process == qorViewerParams::serverDefaultPrintProcess;
+        process = qorPrintProcess::serverDefaultPrintProcess;
+    p.usesServerDefaultPrintProcess = process == qorPrintProcess::serverDefaultPrintProcess;
     if (p.usesServerDefaultPrintProcess)
         process = p.serverPrefs.defaultPrintProcess;
     if (process == "Flexo/Inkjet")
-        process = qorViewerParams::flexoProcessName;
+        process = qorPrintProcess::flexoProcessName;
     p.defaultPrintProcess = process;
 
     readFolders(stringProp(node, "folders", ""), p);
@@ -140,10 +140,11 @@ void choosePrintProcess(qorProofImage& image, const qorViewerParams& p)
         return;
     }
     image.printProcess = decoded.front();
-    if (image.printProcess.name == qorViewerParams::gravureProcessName) {
-        image.printProcess.curves["All"] = qorPrintProcess::makeProcessDataString(printProcesses::gravureArray());
-        image.printProcess.opacities["All"] = 1.0f;
-        image.printProcess.readOnly = true;
+    if (image.printProcess.mName == qorPrintProcess::gravureProcessName) {
+        image.printProcess.mCurves["All"] =
+            qorPrintProcess::makeProcessDataString(qorServerPrefs::makeProcessGravureArray());
+        image.printProcess.mOpacities["All"] = 1.0f;
+        image.printProcess.mReadOnly = true;
     }
 }
 

@@ -458,7 +458,7 @@ std::string qorProofImage::makeUpdateXML(const std::vector<std::pair<std::string
 
 void qorProofImage::wsUpdatePrintProcess()
 {
-    const std::string list = qorServerPrefs::printProcesses2String64({printProcess}, false);
+    const std::string list = qorServerPrefs::printProcesses2String64({printProcess});
     wsUpdateProofImage(makeUpdateXML({{"printProcesses", list}}));
 }
 

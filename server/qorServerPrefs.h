@@ -22,17 +22,44 @@ public:
     // rebuilds the print processes and colour-sort map from empty texts. Always true.
     bool parse(const std::string& xml);
 
+    // The company's print processes: rebuilt from their stored Base64 list text; the two
+    // built-ins "Offset/Gravure" and "Flexo/InkJet" are always there, read-only, with their
+    // fixed "All" curves.
     void initPrintProcesses(const std::string& base64Text);
-    void initColorSortedMap(const std::string& text);
-    // The colour-sort map as the server stores it, "name:value|…" (plain text despite the
-    // name; initColorSortedMap reads it back).
-    std::string colorSortedMap2String64() const;
+    // A stored Base64 list text as new processes; "_ProjectDefault_" is read as a default
+    // process named `defaultName`; a name seen before is dropped.
     std::vector<qorPrintProcess> parsePrintProcesses(const std::string& base64Text,
                                                      const std::string& defaultName) const;
-    static std::string printProcesses2String64(const std::vector<qorPrintProcess>& list, bool flag);
-    // The server's own process of that name, or null.
+    // The stored form of a list: a name once, a default process as "_ProjectDefault_",
+    // only channels with a curve of their own that differs from the "All" curve.
+    static std::string printProcesses2String64(const std::vector<qorPrintProcess>& list);
+    static bool isProcessReadOnly(const std::string& name);
+    // The first process of that name, or null.
     const qorPrintProcess* getAdminProcess(const std::string& name) const;
+    qorPrintProcess* getAdminProcess(const std::string& name);
+    void addPrintProcess(const qorPrintProcess& process, const std::string& name);
+    void removePrintProcess(const std::string& name);
+    // Overwrites the stored process of the same name, else the one stored under the
+    // process's previous name (whose previous name is then forgotten).
+    void replacePrintProcess(const qorPrintProcess& process);
+    // "Process #n" with the smallest n that no process bears.
+    std::string makeUniqueProcessName() const;
+    // False when a process other than one named `ownName` bears `name`.
+    bool isUniqueProcessName(const std::string& name, const std::string& ownName) const;
+    // A channel's curve of the named process, else of the default process; none without.
+    std::vector<qorFlexoEntry> getDefaultCurve4Channel(const std::string& processName,
+                                                       const std::string& channel) const;
+    std::vector<float> getDefaultLutCurve4Channel(const std::string& processName, const std::string& channel) const;
     void freePrintProcesses() { printProcesses.clear(); }
+    static std::vector<qorFlexoEntry> makeProcessGravureArray();
+    static std::vector<qorFlexoEntry> makeFlexoInkjetArray();
+    static std::vector<qorFlexoEntry> makeDummyProcessDataArray();
+
+    // The colour-sort map: "key:value" pieces joined by "|"; pieces that are not exactly two
+    // parts are ignored, and the map is added to, not emptied first.
+    void initColorSortedMap(const std::string& text);
+    // The colour-sort map as the server stores it (plain text despite the name).
+    std::string colorSortedMap2String64() const;
 
     std::string defaultProfileName = "SWOP2006_Coated3v2";
     std::string defaultProfileFingerprint = "69613d578c77c794cce4d05f8a3f8263";
@@ -48,7 +75,4 @@ public:
     std::string defaultPrintProcess = "Offset/Gravure";
     std::vector<qorPrintProcess> printProcesses;
     std::map<std::string, std::string> colorSortMap;
-
-    static const std::string gravureProcessName; // "Offset/Gravure"
-    static const std::string flexoProcessName;   // "Flexo/InkJet"
 };

@@ -11,11 +11,6 @@
 const std::string qorViewerParams::d50desc = "D50 (standard proofing)";
 const std::string qorViewerParams::d65desc = "D65 (daylight balanced)";
 const std::string qorViewerParams::k5400desc = "5400K";
-const std::string qorViewerParams::linearProcessName = "Linear";
-const std::string qorViewerParams::gravureProcessName = "Offset/Gravure";
-const std::string qorViewerParams::flexoProcessName = "Flexo/InkJet";
-const std::string qorViewerParams::serverDefaultPrintProcess = "_ServerDefault_";
-const std::string qorViewerParams::projectDefaultPrintProcess = "_ProjectDefault_";
 const std::string qorViewerParams::defaultUserIcon = "/UsersIcon/default.png";
 
 namespace {

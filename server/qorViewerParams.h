@@ -112,8 +112,6 @@ public:
     qorServerPrefs serverPrefs;
 
     static const std::string d50desc, d65desc, k5400desc;
-    static const std::string linearProcessName, gravureProcessName, flexoProcessName;
-    static const std::string serverDefaultPrintProcess, projectDefaultPrintProcess;
     static const std::string defaultUserIcon;
 };
 

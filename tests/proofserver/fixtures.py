@@ -101,10 +101,24 @@ def identity_curve():
     return "".join("%d|%d|" % (n, n) for n in nodes)
 
 
+def flexo_inkjet_curve():
+    nodes = [(1, 0), (2, 11), (3, 13), (4, 19), (5, 22), (7, 26), (10, 30), (20, 41), (30, 49),
+             (40, 59), (50, 69), (60, 77), (70, 84), (80, 89), (90, 96), (95, 100), (98, 100),
+             (100, 100)]
+    return "".join("%d|%d|" % node for node in nodes)
+
+
 def print_processes_b64():
+    """The company's processes: the two built-ins with their own curves, and one company
+    process with a whole-image curve, its own cyan and black and a curve for spots."""
     xml = ("<root><process name='Offset/Gravure'><channel id='All' curve='%s' opacity='1'/>"
            "</process><process name='Flexo/InkJet'><channel id='All' curve='%s' opacity='1'/>"
-           "</process></root>") % (identity_curve(), identity_curve())
+           "</process><process name='Newsprint'>"
+           "<channel id='All' curve='50|60|100|100|' opacity='1'/>"
+           "<channel id='C' curve='50|70|100|100|' opacity='1'/>"
+           "<channel id='K' curve='50|75|100|100|' opacity='0.8'/>"
+           "<channel id='Spots' curve='50|55|100|100|' opacity='1'/>"
+           "</process></root>") % (identity_curve(), flexo_inkjet_curve())
     return b64(xml)
 
 

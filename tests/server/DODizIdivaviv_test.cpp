@@ -243,8 +243,7 @@ TEST_F(ClientFixture, DefaultServerPrefsWithoutAViewer)
     EXPECT_EQ(DODizIdivaviv::serverPrefs(), &viewers);
     DODizIdivaviv::wsUpdatePrintProcesses();
     EXPECT_EQ(DODizIdivaviv::mPendingTags, std::vector<std::string>{"defaultProcessesV6"});
-    EXPECT_EQ(DODizIdivaviv::mPendingTagsData[0],
-              qorServerPrefs::printProcesses2String64(viewers.printProcesses, true));
+    EXPECT_EQ(DODizIdivaviv::mPendingTagsData[0], qorServerPrefs::printProcesses2String64(viewers.printProcesses));
 }
 
 TEST_F(ClientFixture, PendingWidgetStartsOnceTheDescriptionIsLoaded)

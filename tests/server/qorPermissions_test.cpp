@@ -146,7 +146,7 @@ TEST(ServerPrefs, DocumentFields)
     EXPECT_EQ(prefs.signoffModel, "5.x"); // absent: kept
     EXPECT_EQ(prefs.defaultPrintProcess, "Flexo/InkJet");
     ASSERT_NE(prefs.getAdminProcess("Screen"), nullptr);
-    EXPECT_FLOAT_EQ(prefs.getAdminProcess("Screen")->opacities.at("All"), 0.5f);
+    EXPECT_FLOAT_EQ(prefs.getAdminProcess("Screen")->mOpacities.at("All"), 0.5f);
     EXPECT_EQ(prefs.printProcesses.size(), 3u); // Screen once, plus the two built-ins
     EXPECT_EQ(prefs.colorSortMap.size(), 2u);
     EXPECT_EQ(prefs.colorSortMap.at("Magenta"), "2");
@@ -188,17 +188,18 @@ TEST(PrintProcesses, ProjectDefaultDuplicatesAndDamagedLists)
 {
     const std::string list = Base64::encode(
         "<root><process name='_ProjectDefault_' readOnly='true'/><process name='A'/><process name='A'/></root>");
-    const auto parsed = printProcesses::parse(list, "Mine");
+    const qorServerPrefs prefs;
+    const auto parsed = prefs.parsePrintProcesses(list, "Mine");
     ASSERT_EQ(parsed.size(), 2u);
-    EXPECT_EQ(parsed[0].name, "Mine");
-    EXPECT_TRUE(parsed[0].projectDefault);
-    EXPECT_TRUE(parsed[0].readOnly);
-    EXPECT_TRUE(printProcesses::parse("%%%", "Mine").empty());
-    EXPECT_TRUE(printProcesses::parse(Base64::encode("plain"), "Mine").empty());
+    EXPECT_EQ(parsed[0].mName, "Mine");
+    EXPECT_TRUE(parsed[0].mIsDefault);
+    EXPECT_TRUE(parsed[0].mReadOnly);
+    EXPECT_TRUE(prefs.parsePrintProcesses("%%%", "Mine").empty());
+    EXPECT_TRUE(prefs.parsePrintProcesses(Base64::encode("plain"), "Mine").empty());
 
-    const auto again = printProcesses::parse(printProcesses::toString64(parsed, true), "Other");
+    const auto again = prefs.parsePrintProcesses(qorServerPrefs::printProcesses2String64(parsed), "Other");
     ASSERT_EQ(again.size(), 2u);
-    EXPECT_EQ(again[0].name, "Other");
+    EXPECT_EQ(again[0].mName, "Other");
     EXPECT_EQ(qorPrintProcess::makeProcessDataString({{1, 1}, {100, 100}}), "1|1|100|100|");
 }
 

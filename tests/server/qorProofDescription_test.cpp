@@ -84,7 +84,7 @@ TEST_F(DescriptionTest, SampleProofFromTheTestServer)
     EXPECT_EQ(image->width, 600);
     EXPECT_EQ(image->renderingIntent, 1);
     EXPECT_TRUE(image->requiresSignoff);
-    EXPECT_EQ(image->printProcess.name, "Offset/Gravure");
+    EXPECT_EQ(image->printProcess.mName, "Offset/Gravure");
     EXPECT_EQ(image->getSignoffStatus(), "pending");
     ASSERT_EQ(image->notes.size(), 2u);
     ASSERT_EQ(image->notes[0]->replies.size(), 1u);
@@ -116,7 +116,7 @@ TEST_F(DescriptionTest, AttributeDefaults)
     EXPECT_FALSE(image->isClone);
     EXPECT_EQ(params.fullName, "");
     // The default process of the server preferences stands in for the image's own.
-    EXPECT_EQ(image->printProcess.name, "Offset/Gravure");
+    EXPECT_EQ(image->printProcess.mName, "Offset/Gravure");
 }
 
 TEST_F(DescriptionTest, ProofAttributes)
@@ -230,17 +230,17 @@ TEST_F(DescriptionTest, ImagePrintProcesses)
                       "/>"
                       "<image name='c' printProcesses='null'/><image name='d' printProcesses='%%'/></images>"));
     const auto& a = params.images[0]->printProcess;
-    EXPECT_EQ(a.name, "Screen");
-    EXPECT_TRUE(a.projectDefault);
-    EXPECT_EQ(a.curves.at("Cyan"), "0|0|100|90|");
+    EXPECT_EQ(a.mName, "Screen");
+    EXPECT_TRUE(a.mIsDefault);
+    EXPECT_EQ(a.mCurves.at("Cyan"), "0|0|100|90|");
     const auto& b = params.images[1]->printProcess;
-    EXPECT_EQ(b.curves.at("All"), "1|1|2|2|3|3|4|4|5|5|7|7|10|10|20|20|30|30|40|40|50|50|60|60|70|70|80|80|90|90|"
-                                  "95|95|98|98|100|100|");
-    EXPECT_FLOAT_EQ(b.opacities.at("All"), 1.0f);
-    EXPECT_TRUE(b.readOnly);
+    EXPECT_EQ(b.mCurves.at("All"), "1|1|2|2|3|3|4|4|5|5|7|7|10|10|20|20|30|30|40|40|50|50|60|60|70|70|80|80|90|90|"
+                                   "95|95|98|98|100|100|");
+    EXPECT_FLOAT_EQ(b.mOpacities.at("All"), 1.0f);
+    EXPECT_TRUE(b.mReadOnly);
     // "Screen" is not a server process: the server's default one is taken.
-    EXPECT_EQ(params.images[2]->printProcess.name, "Offset/Gravure");
-    EXPECT_EQ(params.images[3]->printProcess.name, "Offset/Gravure");
+    EXPECT_EQ(params.images[2]->printProcess.mName, "Offset/Gravure");
+    EXPECT_EQ(params.images[3]->printProcess.mName, "Offset/Gravure");
 }
 
 TEST_F(DescriptionTest, ProfilesRenamedByFingerprint)

@@ -3,6 +3,7 @@
 
 #include "foundation/Base64.h"
 #include "server/qorProofXml.h"
+#include "server/qorServerPrefs.h"
 #include "serverTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -397,8 +398,8 @@ TEST_F(ImageFixture, SignoffsByIdAndDeletionWithoutServer)
 
 TEST_F(ImageFixture, ProofImageUpdates)
 {
-    image.printProcess.name = "Screen";
-    image.printProcess.curves["All"] = "1|1|";
+    image.printProcess.mName = "Screen";
+    image.printProcess.mCurves["All"] = "1|1|";
     image.wsUpdatePrintProcess();
     const std::string& call = link->scripts.at(0);
     EXPECT_EQ(call.rfind("updateProofImage('", 0), 0u);
@@ -407,9 +408,9 @@ TEST_F(ImageFixture, ProofImageUpdates)
         "<updateProofImage proofID='101' proofImageID='2001'><field name='printProcesses' value='";
     ASSERT_EQ(xml.rfind(prefix, 0), 0u) << xml;
     const std::string list = xml.substr(prefix.size(), xml.find('\'', prefix.size()) - prefix.size());
-    const auto processes = printProcesses::parse(list, "");
+    const auto processes = qorServerPrefs().parsePrintProcesses(list, "");
     ASSERT_EQ(processes.size(), 1u);
-    EXPECT_EQ(processes[0].name, "Screen");
+    EXPECT_EQ(processes[0].mName, "Screen");
 
     EXPECT_EQ(image.makeUpdateXML({{"paperColorName", "Bright & 'white'"}}),
               "<updateProofImage proofID='101' proofImageID='2001'><field name='paperColorName' "

@@ -521,15 +521,17 @@ TEST(ImageItemChannels, TransferMaps)
 {
     processLUT process;
     process.channel = 2;
-    process.processChannel = 2; // magenta
-    process.spotChannel = -1;
+    process.processIndex = 2; // magenta
+    process.spotIndex = -1;
+    process.values.resize(256);
     processLUT spot;
     spot.channel = 6;
-    spot.processChannel = -1;
-    spot.spotChannel = 6; // the second spot channel of a CMYK + spots image
+    spot.processIndex = -1;
+    spot.spotIndex = 6; // the second spot channel of a CMYK + spots image
+    spot.values.resize(256);
     for (int v = 0; v < 256; ++v) {
-        process.curve[v] = 255.0f - float(v);
-        spot.curve[v] = float(v) * 0.5f;
+        process.values[size_t(v)] = 255.0f - float(v);
+        spot.values[size_t(v)] = float(v) * 0.5f;
     }
     auto sample = [](const std::shared_ptr<Bitmap>& map, int row, int level, int s) {
         return reinterpret_cast<const uint16_t*>(map->data + size_t(row) * size_t(map->rowBytes))[level * 4 + s];
@@ -572,8 +574,8 @@ TEST(ImageItemChannels, TransferMaps)
     EXPECT_FALSE(buildTransferMaps({}, 5, 5).process);
 
     // Every spot channel, every process channel.
-    process.processChannel = 0;
-    spot.spotChannel = 0;
+    process.processIndex = 0;
+    spot.spotIndex = 0;
     const transferMaps all = buildTransferMaps({process, spot}, 11, 5);
     for (int s = 0; s < 4; ++s) {
         EXPECT_EQ(sample(all.process, 0, 0, s), 255 * 256);
@@ -696,8 +698,9 @@ TEST(ImageItemChannels, ExchangeAndCurvesReachTheView)
     EXPECT_TRUE(item.mNeedsSpotReset && item.mNeedsColors && item.mRefreshNamesAndColors);
 
     processLUT curve;
-    curve.processChannel = 0;
-    curve.spotChannel = 0;
+    curve.processIndex = 0;
+    curve.spotIndex = 0;
+    curve.values.assign(256, 0.0f);
     provider.samples = 6;
     item.setTransferCurves({curve});
     EXPECT_EQ(renderer->maps, (std::vector<std::pair<int32_t, int32_t>>{{8, 0}, {1, 1}}));

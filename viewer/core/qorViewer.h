@@ -118,6 +118,17 @@ public:
     bool acceptsNotesUpdate() const override;
     void notesUpdated() override;
 
+    // ---- print processes (printing/qorViewerPrintProcess.cpp) ----
+    // The curve blob of an image from its proof image's print process: the whole-image
+    // curve, then one curve per channel in channel order.
+    void createPrintProcessBlob4Image(const std::shared_ptr<qorImg>& image, std::string& blob);
+    // Hands a blob's curves to an image; a blob other than the one its rendered tiles were
+    // made with clears its optimised cache.
+    static void applyPrintProcessBlobToImage(const std::shared_ptr<qorImg>& image, const std::string& blob);
+    void applyPrintProcessToImage(const std::shared_ptr<qorImg>& image);
+    // Sends the current image, once set up, back through its print-process step.
+    void applyPrintProcessToCurrentImage();
+
     // ---- the configuration's fields the spine reads ----
     std::string panelSelected() const;
     void setPanelSelected(const std::string& name);

@@ -197,7 +197,9 @@ std::shared_ptr<Bitmap> identityMap(int32_t rows)
 uint16_t curveSample(float value)
 {
     const double scaled = std::trunc(double(value) * 256.0);
-    return uint16_t(std::clamp(scaled, 0.0, 65535.0));
+    if (!(scaled > 0.0)) // not-a-number too
+        return 0;
+    return uint16_t(std::min(scaled, 65535.0));
 }
 
 } // namespace
@@ -213,24 +215,27 @@ transferMaps buildTransferMaps(const std::vector<processLUT>& curves, int32_t sp
     // channels, so rows beyond the last spot channel address channels that do not exist.
     const int32_t rows = std::max(1, int32_t(std::ceil(double(spp - offset) * 0.5)));
     for (const processLUT& record : curves) {
-        if (record.processChannel != -1) {
+        // The blob is text from outside: only a whole table is applied.
+        if (record.values.size() != 256)
+            continue;
+        if (record.processIndex != -1) {
             if (!maps.process)
                 maps.process = identityMap(8);
             auto* line = reinterpret_cast<uint16_t*>(maps.process->data);
             for (int32_t v = 0; v < 256; ++v)
                 for (int32_t c = 0; c < 4; ++c)
-                    if (record.processChannel == 0 || record.processChannel == c + 1)
-                        line[v * 4 + c] = curveSample(record.curve[v]);
+                    if (record.processIndex == 0 || record.processIndex == c + 1)
+                        line[v * 4 + c] = curveSample(record.values[size_t(v)]);
         }
-        if (record.spotChannel != -1) {
+        if (record.spotIndex != -1) {
             if (!maps.spot)
                 maps.spot = identityMap(rows);
             for (int32_t j = 0; j < rows; ++j) {
                 auto* line = reinterpret_cast<uint16_t*>(maps.spot->data + size_t(j) * size_t(maps.spot->rowBytes));
                 for (int32_t v = 0; v < 256; ++v)
                     for (int32_t l = 0; l < 4; ++l)
-                        if (record.spotChannel == 0 || record.spotChannel == l + 4 * j + offset + 1)
-                            line[v * 4 + l] = curveSample(record.curve[v]);
+                        if (record.spotIndex == 0 || record.spotIndex == l + 4 * j + offset + 1)
+                            line[v * 4 + l] = curveSample(record.values[size_t(v)]);
             }
         }
     }

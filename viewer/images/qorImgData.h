@@ -36,14 +36,14 @@ bool compareChannelNames(const std::string& a, const std::string& b);
 bool profileChannelNames(int channels, const uint8_t* namedColors, uint32_t namedColorsSize, const uint8_t* colorants,
                          uint32_t colorantsSize, std::vector<std::string>& names);
 
-// One print-process curve: channel number (1-based), process-channel number (1-based, 0
-// every process channel, -1 none), spot-channel number (1-based over all channels, 0
-// every spot channel, -1 none) and 256 output levels 0..255.
+// One print-process curve: channel number (1-based, 0 the whole image), process-channel
+// number (1-based, 0 every process channel, -1 none), spot-channel number (1-based over all
+// channels, 0 every spot channel, -1 none) and the output levels 0..255 of the 256 inputs.
 struct processLUT {
     int32_t channel = 0;
-    int32_t processChannel = -1;
-    int32_t spotChannel = -1;
-    float curve[256] = {};
+    int32_t processIndex = -1;
+    int32_t spotIndex = -1;
+    std::vector<float> values;
 };
 
 // Fills the first row's pixels of a raster of 8, 16 or 32 samples with a ramp (byte i %
@@ -54,7 +54,8 @@ void initLUTBitmapDefault(Bitmap& raster);
 // conversion kind `kind`: the process map (256 × 8) and the spot map (256 × one row per
 // band of four spot channels), 4 samples of 16 bits, each made only when a curve asks for
 // it. Every sample starts as the identity (level × 256), so a channel without a curve is
-// left as it is. Kinds other than 2, 4, 5, 6, 7 and 8 get no maps.
+// left as it is. A curve of other than 256 values is not applied; levels are clamped to
+// the table's range (not-a-number reads 0). Kinds other than 2, 4, 5, 6, 7 and 8 get no maps.
 struct transferMaps {
     std::shared_ptr<Bitmap> process;
     std::shared_ptr<Bitmap> spot;

@@ -506,8 +506,12 @@ void qorImg::setupStepRequestSpecialFile(const std::string& url, const std::stri
     checkSpecialFileDownload(std::static_pointer_cast<fileDownloader>(shared_from_this()), url, localPath, "", false);
 }
 
-// Wired to qorViewer::applyPrintProcessToImage (self).
-void qorImg::setupStepApplyPrintProcess() {}
+// The image's print-process curves, from its proof image's process.
+void qorImg::setupStepApplyPrintProcess()
+{
+    if (auto v = viewer())
+        v->applyPrintProcessToImage(self());
+}
 
 // A new view shows the simulated white, or the proof's own without simulation.
 void qorImg::setupStepApplySimulateOtherWhitePoint() { applySimulateOtherWhitePoint(); }
