@@ -5,3 +5,14 @@ set(SUITE_DEPS app viewer X11::Xtst)
 if(TARGET lumivane_client_helper)
   set(SUITE_BUILD_DEPENDS lumivane_client_helper)
 endif()
+# The end-to-end program tests start an Xvfb of their own for each program they run
+# (support/privateXvfb.h), so they need not take turns on the test run's X server.
+set(SUITE_OWN_X_SERVER
+  client_display_test
+  proofProfiles_display_test
+  proofViewer_display_test
+  serverFailures_display_test
+  session_program_display_test
+  spotProof_display_test
+  viewerDrawing_display_test
+  viewerInput_display_test)
