@@ -58,11 +58,14 @@ function(lumivane_library name)
   endif()
 endfunction()
 
-# lumivane_tests(<folder> DEPS <targets...> [BUILD_DEPENDS <targets...>])
+# lumivane_tests(<folder> DEPS <targets...> [BUILD_DEPENDS <targets...>]
+#                [OWN_X_SERVER <test names...>])
 # One GoogleTest executable per tests/<folder>/*_test.cpp. Files named
-# *_display_test.cpp need an X display and carry the CTest label "display".
+# *_display_test.cpp need an X display and carry the CTest label "display". Those named
+# in OWN_X_SERVER (file names without extension) start an X server of their own for
+# every X client they run, and so run alongside the other tests.
 function(lumivane_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;BUILD_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;BUILD_DEPENDS;OWN_X_SERVER" ${ARGN})
   string(REPLACE "/" "_" prefix "${folder}")
   file(GLOB tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_test.cpp")
   file(GLOB helpers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_support.cpp")
@@ -100,10 +103,14 @@ function(lumivane_tests folder)
     if(base MATCHES "_display_test$")
       # A display test program is one CTest test: its cases share the browser, the
       # page server and the X connection it starts once, which costs more than most
-      # cases do. One X server per test run: its gamma ramps and root-window
-      # properties are shared, so display test programs take turns.
+      # cases do. The test run's one X server has gamma ramps and root-window
+      # properties that every client shares, so the display test programs on it take
+      # turns; a program with X servers of its own runs alongside.
       add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1)
-      set_tests_properties(${exe} PROPERTIES LABELS display TIMEOUT 900 RESOURCE_LOCK x11display)
+      set_tests_properties(${exe} PROPERTIES LABELS display TIMEOUT 900)
+      if(NOT base IN_LIST ARG_OWN_X_SERVER)
+        set_tests_properties(${exe} PROPERTIES RESOURCE_LOCK x11display)
+      endif()
     else()
       # One label per test: a list value does not survive test discovery (it reaches
       # the tests as separate property arguments).

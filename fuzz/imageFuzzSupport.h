@@ -1,7 +1,9 @@
 // What the image-file fuzz targets share: a private work folder, the input written to a file
-// there (the readers take paths), and the bound on what a target lets a reader allocate.
+// there (the readers take paths), and the bound on the buffers a target makes for a reader
+// whose rasters the file's length does not bound.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +13,10 @@
 
 namespace image_fuzz {
 
-// Rasters above this many bytes are legal but only slow the search down.
-constexpr uint64_t kMaxRasterBytes = uint64_t(64) << 20;
+// The most a target allocates as a caller's buffer: a quarter of the run's allocation limit
+// (scripts/fuzz.sh: -malloc_limit_mb=2048), so that the reader's own copies of the raster
+// still fit beside it and any larger allocation is the reader's own, failing the run.
+constexpr uint64_t kMaxCallerBytes = uint64_t(512) << 20;
 
 inline const std::string& workFolder()
 {
@@ -38,9 +42,15 @@ inline std::string writeInput(const uint8_t* data, size_t size, const char* name
     return path;
 }
 
+// Whether a raster's buffer, and a copy of four bytes a pixel (a reader's RGBA decoding of
+// layouts it cannot read directly), each stay within kMaxCallerBytes.
 inline bool smallEnough(uint64_t width, uint64_t height, uint64_t samples, uint64_t bits)
 {
-    return width * height * samples * (bits / 8 + 1) <= kMaxRasterBytes;
+    constexpr uint64_t kSide = uint64_t(1) << 24; // keeps the products below exact
+    if (width > kSide || height > kSide || samples > 256 || bits > 64)
+        return false;
+    const uint64_t pixelBytes = std::max<uint64_t>(samples * ((bits + 7) / 8), 4);
+    return width * height * pixelBytes <= kMaxCallerBytes;
 }
 
 } // namespace image_fuzz

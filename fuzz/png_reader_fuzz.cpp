@@ -10,12 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PNGInput in(path);
     if (!in.open())
         return 0;
+    // No raster is skipped for its size: the reader bounds it by the file's length, and the
+    // run's allocation limit fails a header that gets past that bound.
     try {
         in.readHeader();
-        if (in.width > 0 && in.height > 0 &&
-            image_fuzz::smallEnough(uint64_t(in.width), uint64_t(in.height), uint64_t(in.samplesPerPixel),
-                                    uint64_t(in.bitsPerSample)))
-            in.newBitmap();
+        in.newBitmap();
     } catch (const PNGInputException&) {}
     return 0;
 }

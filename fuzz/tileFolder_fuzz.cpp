@@ -31,7 +31,9 @@ void writeFile(const std::string& path, const uint8_t* data, size_t size)
 }
 
 // Reads the first tile and the one beside it (an edge tile on small levels) of the current
-// level, and the whole level when it is small.
+// level, and the whole level when it is at most two tiles a side. No tile is skipped for its
+// size: the provider bounds tiles by its limits, and the run's allocation limit fails
+// anything that gets past them.
 void readLevel(TIFFTOFProvider& provider, const uint8_t* tile, size_t tileSize)
 {
     const int32_t side = provider.tileWidth();
@@ -39,16 +41,12 @@ void readLevel(TIFFTOFProvider& provider, const uint8_t* tile, size_t tileSize)
         writeFile(provider.tilePath(0, 0), tile, tileSize);
         writeFile(provider.tilePath(side, 0), tile, tileSize);
     }
-    if (!image_fuzz::smallEnough(uint64_t(side), uint64_t(side), uint64_t(provider.spp()), uint64_t(provider.bps())))
-        return;
     Bitmap bitmap;
     bitmap.setData(side, side, provider.spp(), uint32_t(provider.bps()), nullptr, true);
     provider.readDataForTileAt(0, 0, bitmap);
     provider.readDataForTileAt(side, 0, bitmap);
     const int32_t width = provider.imageWidth(), height = provider.imageHeight();
-    if (width > 0 && height > 0 && width <= 2 * side && height <= 2 * side &&
-        image_fuzz::smallEnough(uint64_t(width), uint64_t(height), uint64_t(provider.spp()),
-                                uint64_t(provider.bps()))) {
+    if (width > 0 && height > 0 && width <= 2 * side && height <= 2 * side) {
         Bitmap whole;
         whole.setData(width, height, provider.spp(), uint32_t(provider.bps()), nullptr, true);
         provider.readDataForImageInto(whole, 0, 0);

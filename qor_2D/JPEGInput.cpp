@@ -1,4 +1,5 @@
 #include "qor_2D/JPEGInput.h"
+#include "qor_2D/rasterFileBound.h"
 
 #include "foundation/MiscServices.h"
 
@@ -6,7 +7,6 @@
 // After jpeglib.h, which it needs: the message codes, for the premature end.
 #include <jerror.h>
 
-#include <sys/stat.h>
 
 #include <csetjmp>
 #include <cstdlib>
@@ -111,9 +111,7 @@ bool JPEGInput::readHeader(const char* resolutionTool)
     height = int32_t(cinfo.image_height);
     // Every 8 × 8 block of the fullest component costs at least one bit, so a file cannot
     // hold more pixels than this; a header that declares more is a bomb or a cut file.
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0 ||
-        uint64_t(width) * uint64_t(height) > uint64_t(info.st_size) * kMaxPixelsPerFileByte) {
+    if (!rasterFitsFile(file, width, height, kMaxPixelsPerFileByte)) {
         mFailed = true;
         return false;
     }

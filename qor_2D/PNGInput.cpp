@@ -1,4 +1,5 @@
 #include "qor_2D/PNGInput.h"
+#include "qor_2D/rasterFileBound.h"
 
 #include <png.h>
 
@@ -78,6 +79,10 @@ void PNGInput::readHeader()
     png_init_io(p, file);
     png_set_sig_bytes(p, 8);
     png_read_info(p, i);
+    if (!rasterFitsFile(file, png_get_image_width(p, i), png_get_image_height(p, i), kMaxPixelsPerFileByte)) {
+        destroyStructures();
+        throw PNGInputException();
+    }
     pngColorType = png_get_color_type(p, i);
     const int depth = png_get_bit_depth(p, i);
     // One sample format per bitmap: palettes become RGB, small depths 8 bits, and 16-bit

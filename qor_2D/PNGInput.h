@@ -14,6 +14,11 @@ class PNGInputException {};
 
 class PNGInput {
 public:
+    // The most pixels one byte of a file can describe: deflate gives at most 1032 bytes for
+    // one, and a pixel takes at least one bit of them. A header declaring more than the
+    // file's length allows is refused before anything is sized from it.
+    static constexpr uint64_t kMaxPixelsPerFileByte = 8 * 1032;
+
     explicit PNGInput(const std::string& path);
     PNGInput(const PNGInput&) = delete;
     PNGInput& operator=(const PNGInput&) = delete;
@@ -21,6 +26,8 @@ public:
 
     bool open();
     void close();
+    // Throws for a damaged header and for one that declares more pixels than the file can
+    // hold.
     void readHeader();
     // The whole image, once per header; the two integers are not used.
     bool readDataIntoBuffer(void* buffer, int32_t unused1 = 0, int32_t unused2 = 0);

@@ -231,10 +231,6 @@ bool TileRenderer::setBitmapForTileWithID(const Bitmap& bitmap, const char* tile
 {
     if (!tileID || mInputTiles.count(tileID))
         return false;
-    // One insertion makes room for itself only: the byte limit is approached one tile at a
-    // time, and setNumberOfInputTilesToCache trims the rest.
-    if (!mInputTiles.empty() && (int64_t(mInputTiles.size()) >= mMaxInputTiles || mInputBytes > mMaxInputBytes))
-        deleteLRUInputCache();
 
     const int32_t channels = bitmap.channelCount > 0 ? bitmap.channelCount : bitmap.samplesPerPixel;
     const uint32_t depth = channels < 5 ? 16u : uint32_t(mMultiChannelInputDepth);
@@ -244,7 +240,16 @@ bool TileRenderer::setBitmapForTileWithID(const Bitmap& bitmap, const char* tile
     copy->channelCount = bitmap.channelCount;
     copy->colorType = bitmap.colorType;
 
-    mInputBytes += copy->byteCount;
+    // The least recently used tiles go until the new one fits within both limits: the tiles
+    // held at once stay within the byte limit however large the new one is. A tile larger
+    // than the whole limit is held alone.
+    const uint64_t incoming = uint64_t(copy->byteCount);
+    while (!mInputTiles.empty() &&
+           (int64_t(mInputTiles.size()) >= mMaxInputTiles || mInputBytes + incoming > uint64_t(mMaxInputBytes)))
+        if (!TileRenderer::deleteLRUInputCache())
+            break;
+
+    mInputBytes += incoming;
     mInputTiles.emplace(tileID, std::move(copy));
     mInputLRU.push_front(tileID);
     if (channels > 4 && channels < 32)

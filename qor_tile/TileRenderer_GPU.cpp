@@ -95,13 +95,20 @@ std::unique_ptr<glh::tex_object> takeOut(TextureCache& cache, std::deque<std::st
     return texture;
 }
 
-// The least recently used texture, taken out for reuse when the cache is at its limits.
-std::unique_ptr<glh::tex_object> takeOldestWhenFull(TextureCache& cache, std::deque<std::string>& order,
-                                                    uint64_t& bytes, int32_t maxTiles, uint64_t maxBytes)
+// Makes room for a texture of `incoming` bytes: the least recently used textures are taken
+// out until it fits within both limits (one larger than the whole byte limit is held
+// alone). The last one taken out is handed back for reuse; null when none was.
+std::unique_ptr<glh::tex_object> takeOldestUntilRoom(TextureCache& cache, std::deque<std::string>& order,
+                                                     uint64_t& bytes, int32_t maxTiles, uint64_t maxBytes,
+                                                     uint64_t incoming)
 {
-    if (cache.empty() || order.empty() || (int64_t(cache.size()) < maxTiles && bytes <= maxBytes))
-        return nullptr;
-    return takeOut(cache, order, bytes, order.back());
+    std::unique_ptr<glh::tex_object> last;
+    while (!cache.empty() && !order.empty() && (int64_t(cache.size()) >= maxTiles || bytes + incoming > maxBytes)) {
+        std::unique_ptr<glh::tex_object> taken = takeOut(cache, order, bytes, order.back());
+        if (taken)
+            last = std::move(taken);
+    }
+    return last;
 }
 
 void putIn(TextureCache& cache, std::deque<std::string>& order, uint64_t& bytes, const std::string& key,
@@ -340,7 +347,8 @@ bool TileRenderer_GPU::setBitmapForTileWithID(const Bitmap& bitmap, const char* 
 
     // Reuse the least recently used texture object instead of making a new one.
     std::unique_ptr<glh::tex_object> texture =
-        takeOldestWhenFull(mInputTextures, mInputTextureLRU, mInputBytes, mMaxInputTiles, mMaxInputBytes);
+        takeOldestUntilRoom(mInputTextures, mInputTextureLRU, mInputBytes, mMaxInputTiles, mMaxInputBytes,
+                            uint64_t(bitmap.width) * uint64_t(upload->height / planes) * 4);
     if (!texture)
         texture = std::make_unique<glh::tex_object_rectangle>();
     texture->width = bitmap.width;
@@ -366,7 +374,8 @@ bool TileRenderer_GPU::setBitmapToDisplayForTileWithID(const Bitmap& bitmap, con
         return false;
     const std::string key = outputKey(tileID);
     std::unique_ptr<glh::tex_object> texture =
-        takeOldestWhenFull(mOutputTextures, mOutputTextureLRU, mOutputBytes, mMaxOutputTiles, mMaxOutputBytes);
+        takeOldestUntilRoom(mOutputTextures, mOutputTextureLRU, mOutputBytes, mMaxOutputTiles, mMaxOutputBytes,
+                            uint64_t(bitmap.width) * uint64_t(bitmap.height) * 4);
     std::unique_ptr<Bitmap> resampled;
     const Bitmap* source = &bitmap;
     if (!texture) {
@@ -961,7 +970,8 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
         return true;
 
     std::unique_ptr<glh::tex_object> candidate =
-        takeOldestWhenFull(mOutputTextures, mOutputTextureLRU, mOutputBytes, mMaxOutputTiles, mMaxOutputBytes);
+        takeOldestUntilRoom(mOutputTextures, mOutputTextureLRU, mOutputBytes, mMaxOutputTiles, mMaxOutputBytes,
+                            uint64_t(source.width) * uint64_t(source.height) * 4);
 
     if (mFramebuffer == 0)
         glGenFramebuffers(1, &mFramebuffer);

@@ -2,15 +2,12 @@
 // rectangle with the browser cache cleared, a screenshot with the page in it, the end
 // on the terminate request with the window position saved.
 #include "app/shellFixtures.h"
+#include "support/privateXvfb.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fcntl.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,55 +15,14 @@
 #include <fstream>
 #include <set>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-// An Xvfb of our own, so that no other test's window lies over ours in the screenshot.
-class PrivateXServer {
-public:
-    PrivateXServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        std::vector<std::string> argv = {
-            "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawnp(&mPid, "Xvfb", &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (rc == 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            mDisplay = ":" + number;
-    }
-    ~PrivateXServer()
-    {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return mDisplay; }
-
-private:
-    pid_t mPid = -1;
-    std::string mDisplay;
-};
+// The program's start and end under the sanitizers, while other display tests run alongside
+// on a loaded machine: generous, as every wait ends on its event.
+constexpr auto kProgramLimit = 60s;
 
 struct Screenshot {
     int width = 0, height = 0;
@@ -136,8 +92,10 @@ std::vector<std::string> childCommandLines(pid_t parent)
 
 TEST(ClientProgram, StartsOnTheSplashAtTheSavedRectangleAndSavesItWhenTerminated)
 {
-    PrivateXServer x;
-    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    // An X server of its own, so that no other test's window lies over ours in the
+    // screenshot.
+    lumivane_test::PrivateXvfb x("1600x1000x24");
+    ASSERT_TRUE(x.ok()) << x.error();
     lumivane_test::TempDir root;
     const fs::path userFolder = root.path() / "data" / "lumivane" / "KX Ovit Desktop";
     const fs::path cacheFolder = root.path() / "cache" / "lumivane" / "kxClientcache";
@@ -152,12 +110,13 @@ TEST(ClientProgram, StartsOnTheSplashAtTheSavedRectangleAndSavesItWhenTerminated
     // stays on the splash page, and the ticket must still be kept out of the log.
     const std::string errFile = (root.path() / "client.err").string();
     auto environment = shell_test::clientProgramEnvironment(root.path());
-    environment["DISPLAY"] = x.display();
+    environment["DISPLAY"] = x.displayName();
     shell_test::BackgroundProcess client(
         {(lumivane_test::binDir() / "lumivane-client").string(), "kxclient:server=s&securityTicket=T0P"}, environment,
         errFile);
     ASSERT_TRUE(shell_test::waitUntil(
-        [&] { return shell_test::readText(errFile).find("SimpleHandler::OnAfterCreated") != std::string::npos; }, 20s))
+        [&] { return shell_test::readText(errFile).find("SimpleHandler::OnAfterCreated") != std::string::npos; },
+        kProgramLimit))
         << shell_test::readText(errFile);
     EXPECT_FALSE(fs::exists(userFolder / "kxClientcache" / "Cache" / "stale"));
     EXPECT_FALSE(fs::exists(cacheFolder / "Cache" / "stale"));
@@ -168,10 +127,11 @@ TEST(ClientProgram, StartsOnTheSplashAtTheSavedRectangleAndSavesItWhenTerminated
     const uint32_t splashBackground = 0x1f2a36;
     const bool painted = shell_test::waitUntil(
         [&] {
-            lumivane_test::runProcess({"/usr/bin/xwd", "-root", "-silent", "-display", x.display(), "-out", shotFile});
+            lumivane_test::runProcess(
+                {"/usr/bin/xwd", "-root", "-silent", "-display", x.displayName(), "-out", shotFile});
             return readXwd(shotFile, shot) && shot.at(40 + 20, 30 + 20) == splashBackground;
         },
-        20s);
+        kProgramLimit);
     ASSERT_TRUE(painted) << "no splash page at the saved rectangle";
     EXPECT_NE(shot.at(40 + 1300 + 20, 30 + 20), splashBackground); // right of the window
     EXPECT_NE(shot.at(40 + 20, 30 + 800 + 20), splashBackground);  // below it
@@ -190,7 +150,7 @@ TEST(ClientProgram, StartsOnTheSplashAtTheSavedRectangleAndSavesItWhenTerminated
     EXPECT_TRUE(sandboxed);
 
     client.signal(SIGTERM);
-    EXPECT_EQ(client.wait(15s), 0) << shell_test::readText(errFile);
+    EXPECT_EQ(client.wait(kProgramLimit), 0) << shell_test::readText(errFile);
     EXPECT_EQ(shell_test::readText((userFolder / "last_position.txt").string()), "0 40 30 1300 800\n");
     const std::string sessionLog =
         shell_test::readText((root.path() / "shared" / "KX" / "logs" / "session.log").string());

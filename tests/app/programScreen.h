@@ -6,6 +6,7 @@
 
 #include "app/shellFixtures.h"
 #include "support/colourOracle.h"
+#include "support/privateXvfb.h"
 #include "support/testSupport.h"
 
 #include <X11/Xlib.h>
@@ -218,10 +219,13 @@ struct ProgramStart {
     std::string serverConfig;
 };
 
-// One run of the program: a temporary root, the test proof server, the display profile
-// on the root window and the client program on the sample link. Everything is stopped
-// and undone on destruction; a failed test keeps the last screenshot and the program's
-// standard error beside the test's output under `name`.
+// One run of the program: a temporary root, an X server of its own (an Xvfb with the
+// test run's screen, so that sessions of several test programs run side by side), the
+// test proof server, the display profile on that server's root window and the client
+// program on the sample link. DISPLAY points at the session's X server while it lives,
+// for this process, the program and the screenshots. Everything is stopped and undone on
+// destruction; a failed test keeps the last screenshot and the program's standard error
+// beside the test's output under `name`.
 class ProgramSession {
 public:
     explicit ProgramSession(std::string name);
@@ -251,7 +255,7 @@ public:
 private:
     std::string mName;
     lumivane_test::TempDir mRoot;
-    Display* mKeepServer = nullptr;
+    std::unique_ptr<lumivane_test::PrivateXvfb> mXServer;
     bool mProfileSet = false;
     std::unique_ptr<shell_test::ProofServer> mServer;
     std::unique_ptr<shell_test::BackgroundProcess> mClient;

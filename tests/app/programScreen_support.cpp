@@ -235,11 +235,10 @@ ProgramSession::ProgramSession(std::string name) : mName(std::move(name)) {}
 ::testing::AssertionResult ProgramSession::prepare(const ProgramStart& how)
 {
     shell_test::useTemporaryRoots(root());
-    // The connection held open keeps the root window's properties: an X server resets,
-    // forgetting them, when its last client leaves, and the program connects only later.
-    mKeepServer = XOpenDisplay(nullptr);
-    if (!mKeepServer)
-        return ::testing::AssertionFailure() << "no X display";
+    mXServer = std::make_unique<lumivane_test::PrivateXvfb>();
+    if (!mXServer->ok())
+        return ::testing::AssertionFailure() << "no X display: " << mXServer->error();
+
     if (!how.displayProfile.empty()) {
         if (how.profileAlsoInUserFolder)
             std::ofstream(commonFolders::getSystemProfilesFolder() + "WideGamutDisplay.icc", std::ios::binary)
@@ -297,8 +296,7 @@ ProgramSession::~ProgramSession()
     mServer.reset();
     if (mProfileSet)
         x11screens::setScreenIccProfile(0, {});
-    if (mKeepServer)
-        XCloseDisplay(mKeepServer);
+    mXServer.reset();
     for (const auto& [name, value] : shell_test::temporaryRootsEnvironment(root()))
         unsetenv(name.c_str());
 }

@@ -4,6 +4,7 @@
 #include "app/kxBrowserCache.h"
 #include "app/kxShellPaths.h"
 #include "app/shellFixtures.h"
+#include "support/privateXvfb.h"
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The program's start and end under the sanitizers, while other display tests run alongside
+// on a loaded machine: generous, as every wait ends on its event.
+constexpr auto kProgramLimit = 60s;
+
 class ProgramSession : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(xServer.ok()) << xServer.error();
         root.pointFolders({"XDG_DATA_HOME", "XDG_CACHE_HOME"});
         fs::create_directories(root.path() / "server");
         fs::create_directories(root.path() / "Downloads");
@@ -53,6 +59,9 @@ protected:
         return server->get("/__test/requests").find(pathAndQuery) != std::string::npos;
     }
 
+    // An X server of its own: the program's windows stay off the screens of display tests
+    // that run meanwhile.
+    lumivane_test::PrivateXvfb xServer;
     lumivane_test::TempDir root;
     std::unique_ptr<shell_test::ProofServer> server;
 };
@@ -63,22 +72,23 @@ TEST_F(ProgramSession, ALaterStartHandsItsLinkToTheRunningProgram)
 {
     auto first = start({}, "first.err");
     const std::string socket = makeUserTempPath("instance.socket");
-    ASSERT_TRUE(shell_test::waitUntil([&] { return fs::exists(socket); }, 20s)) << err("first.err");
+    ASSERT_TRUE(shell_test::waitUntil([&] { return fs::exists(socket); }, kProgramLimit)) << err("first.err");
     ASSERT_TRUE(shell_test::waitUntil(
-        [&] { return err("first.err").find("SimpleHandler::OnAfterCreated") != std::string::npos; }, 20s));
+        [&] { return err("first.err").find("SimpleHandler::OnAfterCreated") != std::string::npos; }, kProgramLimit));
 
     // The later start needs no display: it only hands the link over.
     auto second = start({server->info("session_links_ticket")}, "second.err", {{"DISPLAY", ""}});
-    EXPECT_EQ(second->wait(10s), 0) << err("second.err");
+    EXPECT_EQ(second->wait(kProgramLimit), 0) << err("second.err");
     EXPECT_NE(err("second.err").find("handed to the running program"), std::string::npos) << err("second.err");
 
     const std::string address = server->info("url") + "/ZevozOdidir/directWithTicket.html";
     const std::string lastSession = makeUserTempPath("last_session.txt");
-    ASSERT_TRUE(shell_test::waitUntil([&] { return shell_test::readText(lastSession) == address; }, 20s))
+    ASSERT_TRUE(shell_test::waitUntil([&] { return shell_test::readText(lastSession) == address; }, kProgramLimit))
         << err("first.err");
     const std::string page = "/ZevozOdidir/directWithTicket.html?securityTicket=" + server->info("ticket") +
                              "&proofID=" + server->info("proof_id");
-    EXPECT_TRUE(shell_test::waitUntil([&] { return requested(page); }, 20s)) << server->get("/__test/requests");
+    EXPECT_TRUE(shell_test::waitUntil([&] { return requested(page); }, kProgramLimit))
+        << server->get("/__test/requests");
     EXPECT_TRUE(first->running());
     // A record of the session's page in the browser's disk cache, as the browser keeps
     // them some time after a load.
@@ -87,7 +97,7 @@ TEST_F(ProgramSession, ALaterStartHandsItsLinkToTheRunningProgram)
     std::ofstream(records / "page") << page;
 
     first->signal(SIGTERM);
-    EXPECT_EQ(first->wait(15s), 0) << err("first.err");
+    EXPECT_EQ(first->wait(kProgramLimit), 0) << err("first.err");
     EXPECT_FALSE(fs::exists(socket));
     // Tickets never reach the program's output, nor outlive the session in its files.
     const std::string ticket = server->info("ticket");
@@ -112,10 +122,10 @@ TEST_F(ProgramSession, ASessionWithoutADesktopViewerEndsByItself)
     const auto started = std::chrono::steady_clock::now();
     auto client = start({server->info("session_links_parameter")}, "client.err");
     const std::string page = "/ZevozOdidir/direct.html?jobID=" + server->info("proof_id");
-    EXPECT_TRUE(shell_test::waitUntil([&] { return requested(page); }, 20s)) << err("client.err");
+    EXPECT_TRUE(shell_test::waitUntil([&] { return requested(page); }, kProgramLimit)) << err("client.err");
     EXPECT_EQ(shell_test::readText(makeUserTempPath("last_session.txt")),
               server->info("url") + "/ZevozOdidir/direct.html");
-    EXPECT_EQ(client->wait(40s), 0) << err("client.err");
+    EXPECT_EQ(client->wait(15s + kProgramLimit), 0) << err("client.err");
     EXPECT_GE(std::chrono::steady_clock::now() - started, 14s);
     EXPECT_NE(err("client.err").find("no desktop viewer started"), std::string::npos) << err("client.err");
 }

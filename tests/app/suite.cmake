@@ -9,3 +9,14 @@ endif()
 if(TARGET lumivane-client-plugin-list)
   list(APPEND SUITE_BUILD_DEPENDS lumivane-client lumivane-client-plugin-list)
 endif()
+# The end-to-end program tests start an Xvfb of their own for each program they run
+# (support/privateXvfb.h), so they need not take turns on the test run's X server. The shell's
+# start-up tests (client, session_program) also use a private server but still take their turn:
+# their start-up waits are the tightest, and they are short.
+set(SUITE_OWN_X_SERVER
+  proofProfiles_display_test
+  proofViewer_display_test
+  serverFailures_display_test
+  spotProof_display_test
+  viewerDrawing_display_test
+  viewerInput_display_test)

@@ -234,6 +234,67 @@ TEST(PNGInput, EmptyDamagedAndMissingFiles)
     EXPECT_THROW(missing.close(), PNGInputException);
 }
 
+// A header is refused when it declares more pixels than the file's bytes can describe
+// (deflate gives at most 1032 bytes for one, a pixel takes at least a bit), before anything
+// is sized from it; the most compressible real file still reads.
+TEST(PNGInput, HeadersBeyondTheFileAreRefused)
+{
+    TempDir dir;
+    // An RGB header of side x side pixels followed by so many compressed rows of zeros.
+    const auto declaring = [](uint32_t side, uint32_t rows) {
+        std::string bytes("\x89PNG\r\n\x1a\n", 8);
+        std::string ihdr;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            ihdr.push_back(char(side >> shift));
+        ihdr += ihdr;
+        ihdr += std::string("\x08\x02\0\0\0", 5);
+        chunk(bytes, "IHDR", ihdr);
+        std::vector<uint8_t> filtered((1 + size_t(side) * 3) * rows, 0);
+        std::vector<uint8_t> packed(compressBound(uLong(filtered.size())));
+        uLongf packedSize = uLongf(packed.size());
+        compress2(packed.data(), &packedSize, filtered.data(), uLong(filtered.size()), 9);
+        chunk(bytes, "IDAT", std::string(reinterpret_cast<const char*>(packed.data()), packedSize));
+        chunk(bytes, "IEND", "");
+        return bytes;
+    };
+    // 2048 x 2048 one-bit grey, all black: deflate's best on the plainest rows.
+    PNGImage black;
+    black.width = black.height = 2048;
+    black.depth = 1;
+    black.colorType = PNG_COLOR_TYPE_GRAY;
+    black.rows.assign(size_t(2048) * 256, 0);
+    writePNG(dir.str() + "/black.png", black);
+    const std::string plainest = lumivane_test::readFile(dir.path() / "black.png");
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int32_t side; // 0: refused
+    };
+    const Case cases[] = {
+        {"30000 x 30000 RGB declared in a few hundred bytes", declaring(30000, 1), 0},
+        {"1000000 x 1000000 RGB declared", declaring(1000000, 1), 0},
+        {"2048 x 2048 one-bit grey in a few hundred bytes", plainest, 2048},
+        {"16 x 16 RGB", declaring(16, 16), 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("case.png", c.bytes).string();
+        PNGInput header(path);
+        ASSERT_TRUE(header.open());
+        if (c.side == 0) {
+            EXPECT_THROW(header.readHeader(), PNGInputException);
+        } else {
+            ASSERT_NO_THROW(header.readHeader());
+            EXPECT_EQ(header.width, c.side);
+        }
+        PNGInput whole(path);
+        ASSERT_TRUE(whole.open());
+        const auto bitmap = whole.newBitmap();
+        EXPECT_EQ(bitmap ? bitmap->width : 0, c.side);
+    }
+}
+
 TEST(JPEGInput, ColourSpacesAndInvertedCMYK)
 {
     TempDir dir;

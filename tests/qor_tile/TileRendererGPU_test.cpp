@@ -234,6 +234,44 @@ TEST_F(GPURendererTest, CacheLimitsReuseTextureObjectsAndEvictOldestFirst)
     EXPECT_EQ(r.mOutputBytes, 0u);
 }
 
+// Textures inserted in order (each 64 pixels wide and so many times 64 rows high, ids "0",
+// "1", …) under a byte limit of so many 64 x 64 textures; then the ids held.
+struct HeldTexturesCase {
+    const char* name;
+    uint32_t maxUnits;
+    std::vector<int> units;
+    std::vector<std::string> held; // in map order
+};
+
+TEST_F(GPURendererTest, TheTexturesHeldAtOnceStayWithinTheByteLimit)
+{
+    const uint64_t unit = 64 * 64 * 4;
+    const std::vector<HeldTexturesCase> cases = {
+        {"room for all", 4, {1, 1, 2}, {"0", "1", "2"}},
+        {"a large texture makes room for itself", 4, {1, 1, 1, 1, 3}, {"3", "4"}},
+        {"one over the whole limit is held alone", 2, {1, 1, 3}, {"2"}},
+    };
+    TileRenderer_GPU& r = *mRenderer;
+    for (const HeldTexturesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.deleteAllCaches();
+        r.setNumberOfInputTilesToCache(10, uint32_t(c.maxUnits * unit));
+        for (size_t i = 0; i < c.units.size(); ++i)
+            ASSERT_TRUE(
+                r.setBitmapForTileWithID(makeTile(4, 64, 64 * c.units[i], [](int, int, int) { return uint16_t(0); }),
+                                         std::to_string(i).c_str()));
+        std::vector<std::string> held;
+        uint64_t total = 0;
+        for (const auto& entry : r.mInputTextures) {
+            held.push_back(entry.first);
+            total += uint64_t(c.units[size_t(std::stoi(entry.first))]) * unit;
+        }
+        EXPECT_EQ(held, c.held);
+        EXPECT_EQ(r.mInputBytes, total);
+    }
+    r.deleteAllCaches();
+}
+
 TEST_F(GPURendererTest, V10FramesCycleTheDitherOffset)
 {
     TileRenderer_GPU& r = *mRenderer;

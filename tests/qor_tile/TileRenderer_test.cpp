@@ -119,15 +119,10 @@ TEST_F(TileRendererTest, ByteLimits)
     EXPECT_EQ(cachedIDs(renderer), std::vector<std::string>{"(9,0)_0"});
     EXPECT_EQ(renderer.mInputBytes, uint64_t(1) << 20);
 
-    // An insertion evicts one tile only, even when the byte limit stays exceeded.
     PlainRenderer small;
     small.setNumberOfInputTilesToCache(10, 4294967295u);
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(small.setBitmapForTileWithID(tile, ("(" + std::to_string(i) + ",0)_0").c_str()));
-    small.mMaxInputBytes = 1048576;
-    ASSERT_TRUE(small.setBitmapForTileWithID(tile, "(4,0)_0"));
-    EXPECT_EQ(small.mInputTiles.size(), 4u);
-    EXPECT_FALSE(small.isInputTileWithIDCached("(0,0)_0"));
 
     uint64_t in = 0;
     uint64_t out = 1;
@@ -142,6 +137,46 @@ TEST_F(TileRendererTest, ByteLimits)
     EXPECT_TRUE(small.mInputTiles.empty());
     EXPECT_EQ(small.mInputBytes, 0u);
     EXPECT_FALSE(small.deleteLRUInputCache());
+}
+
+// Tiles inserted in order (each so many MiB as cached, ids "0", "1", …) under the limits;
+// then the ids held.
+struct HeldBytesCase {
+    const char* name;
+    int32_t maxTiles;
+    uint32_t maxMiB;
+    std::vector<int> tileMiB;
+    std::vector<std::string> held; // in map order
+};
+
+TEST_F(TileRendererTest, TheTilesHeldAtOnceStayWithinTheByteLimit)
+{
+    const std::vector<HeldBytesCase> cases = {
+        {"room for all", 10, 4, {1, 1, 2}, {"0", "1", "2"}},
+        {"a large tile makes room for itself", 10, 4, {1, 1, 1, 1, 3}, {"3", "4"}},
+        {"a small tile after a large one", 10, 3, {2, 1, 1}, {"1", "2"}},
+        {"a tile over the whole limit is held alone", 10, 2, {1, 1, 3}, {"2"}},
+        {"a small tile after one over the limit", 10, 2, {3, 1}, {"1"}},
+        {"the tile count still bounds", 2, 100, {1, 1, 1}, {"1", "2"}},
+    };
+    for (const HeldBytesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlainRenderer renderer;
+        renderer.setNumberOfInputTilesToCache(c.maxTiles, c.maxMiB << 20);
+        for (size_t i = 0; i < c.tileMiB.size(); ++i) {
+            // 512 x 256 pixels of 4 samples cache as 1 MiB (16 bits a sample).
+            ASSERT_TRUE(
+                renderer.setBitmapForTileWithID(makeTile(512, 256 * c.tileMiB[i], 4, 8, 3), std::to_string(i).c_str()));
+            EXPECT_TRUE(renderer.mInputBytes <= uint64_t(c.maxMiB) << 20 || renderer.mInputTiles.size() == 1)
+                << "after tile " << i << ": " << renderer.mInputBytes << " bytes in " << renderer.mInputTiles.size();
+        }
+        EXPECT_EQ(cachedIDs(renderer), c.held);
+        uint64_t total = 0;
+        for (const std::string& id : c.held)
+            total += uint64_t(c.tileMiB[size_t(std::stoi(id))]) << 20;
+        EXPECT_EQ(renderer.mInputBytes, total);
+        EXPECT_EQ(renderer.mInputLRU.size(), c.held.size());
+    }
 }
 
 TEST_F(TileRendererTest, CachedCopiesTakeTheDepthOfTheirChannelCount)
