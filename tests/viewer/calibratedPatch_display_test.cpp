@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutTheMask, CalibratedPatchPlacement,
                                            Placement{"asAWindowOfItsOwn", false}),
                          [](const ::testing::TestParamInfo<Placement>& info) { return info.param.name; });
 
-TEST_F(CalibratedPatchOnScreen, UnderTheMaskAMoveMovesOnlyTheWidget)
+TEST_F(CalibratedPatchOnScreen, UnderTheMaskAMoveOrADragMovesOnlyTheWidget)
 {
     ASSERT_TRUE(qorSDKPrivate->isFullscreenCalibrationWidget());
     qorColorPatchGL* patch = shownPatch();
@@ -147,6 +147,29 @@ TEST_F(CalibratedPatchOnScreen, UnderTheMaskAMoveMovesOnlyTheWidget)
     EXPECT_EQ(windowPixel(window, 200, H - 150), 0x00ff00u) << "the widget at the window's bottom left";
     EXPECT_EQ(windowPixel(window, 200, 150), 0x000000u) << "not at its top left";
     EXPECT_EQ(windowPixel(window, cx, cy), 0x000000u);
+
+    // Dragged by its body 100 pixels down and 50 to the right: it follows the pointer, and
+    // the patch window records where the widget now is.
+    measureWidget& widget = patch->window()->widget();
+    const int fromX = int(display.left) + 200, fromY = int(display.bottom) - 150;
+    XTestFakeMotionEvent(fl_display, -1, fromX, fromY, CurrentTime);
+    XTestFakeButtonEvent(fl_display, 1, True, CurrentTime);
+    XFlush(fl_display);
+    ASSERT_TRUE(pumpUntil([&] { return widget.mDragging; })) << "the press on the body starts a drag";
+    XTestFakeMotionEvent(fl_display, -1, fromX + 50, fromY - 100, CurrentTime);
+    XFlush(fl_display);
+    ASSERT_TRUE(pumpUntil([&] { return widget.y() != int(display.bottom) - 300; }));
+    XTestFakeButtonEvent(fl_display, 1, False, CurrentTime);
+    XFlush(fl_display);
+    ASSERT_TRUE(pumpUntil([&] { return !widget.mDragging; }));
+    EXPECT_EQ(widget.x(), int(display.left) + 50);
+    EXPECT_EQ(widget.y(), int(display.bottom) - 400);
+    const qorRect recorded = patch->window()->getRect(false);
+    EXPECT_EQ(recorded.left, display.left + 50);
+    EXPECT_EQ(recorded.top, display.bottom - 400);
+    ASSERT_TRUE(paintedSoon());
+    EXPECT_EQ(windowPixel(window, 250, H - 250), 0x00ff00u) << "the widget under the pointer";
+    EXPECT_EQ(windowPixel(window, 250, H - 30), 0x000000u) << "no longer at the bottom";
 }
 
 TEST_F(CalibratedPatchOnScreen, LUTStripStatesAndTheMisplacedSensorAlert)
