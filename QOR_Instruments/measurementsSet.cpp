@@ -61,9 +61,7 @@ void measurementsSet::currentColor(float rgb[3]) const
 long measurementsSet::findMeasurement(const float rgb[3])
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    const size_t count = mEntries.size();
-    for (size_t k = 0; k < count; ++k) {
-        const size_t i = (mSearchStart + k) % count;
+    for (size_t i = mSearchStart; i < mEntries.size(); ++i) {
         if (sameColour(mEntries[i].rgb, rgb)) {
             mSearchStart = i;
             return long(i);
@@ -91,8 +89,8 @@ bool measurementsSet::findNextMeasurement(XYZCol& xyz)
         return false;
     std::lock_guard<std::mutex> lock(mMutex);
     const Entry& entry = mEntries[size_t(index)];
-    const size_t reading = mRepeat++ % (entry.repeats.size() + 1);
-    xyz = reading == 0 ? entry.xyz : entry.repeats[reading - 1];
+    ++mRepeat;
+    xyz = mRepeat < entry.repeats.size() ? entry.repeats[mRepeat] : entry.xyz;
     return true;
 }
 

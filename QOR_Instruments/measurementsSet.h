@@ -18,7 +18,7 @@ public:
     struct Entry {
         float rgb[3];                // 0 to 255, as the patch colour
         XYZCol xyz;                  // the first reading
-        std::vector<XYZCol> repeats; // further readings of the same colour, in turn
+        std::vector<XYZCol> repeats; // further readings of the same colour, by count
     };
     // Computes the reading of a colour (0 to 255); false when it has none. Installed
     // behind the set, it answers in place of the planned entries.
@@ -32,11 +32,15 @@ public:
     void setCurrentColor(const float rgb[3]);
     void currentColor(float rgb[3]) const;
 
-    // The index of the entry within 1e-4 of the colour, searched from the search start on
-    // and then from the top; the search start moves to it. -1 when none.
+    // The index of the entry within 1e-4 of the colour, searched from the cursor (the entry
+    // last found) to the end; the cursor moves to it. The cursor only moves forward: the
+    // entries are in the order the calibration shows its patches, so an entry it has passed
+    // is not found again. -1 (the cursor stays) when none.
     long findMeasurement(const float rgb[3]);
-    // The next reading of the current colour: the first reading, then the repeats in turn,
-    // then the first again. False (XYZ 0, 0, 0) when the colour has no entry.
+    // The next reading of the current colour: each call counts one more reading of it and
+    // gives the repeat at that count while the entry's repeats reach it, then the entry's
+    // own reading (with three repeats: the second, the third, then the entry's own). False
+    // (XYZ 0, 0, 0) when the colour has no entry.
     bool findNextMeasurement(XYZCol& xyz);
 
     void setSource(Source source);

@@ -108,21 +108,23 @@ TEST(UUPluginInstrumentSpecial, ManualReportsTheTypedValue)
 
 TEST_F(VirtualInstrumentTest, ReadsThePlannedReadingOfThePatchOnScreen)
 {
-    UUPluginInstrument_Virtual_Measurements.add(entry(255, 255, 255, {95, 100, 108}, {{95.5f, 100.5f, 108.5f}}));
+    UUPluginInstrument_Virtual_Measurements.add(
+        entry(255, 255, 255, {95, 100, 108}, {{95, 99, 108}, {95.5f, 100.5f, 108.5f}}));
     UUPluginInstrument_Virtual_Measurements.add(entry(255, 0, 0, {41, 21, 2}));
     mInstrument->mConnect();
     XYZCol xyz;
-    setPatch(255, 0, 0);
-    EXPECT_EQ(mInstrument->mMeasure(&xyz, nullptr, 0), 0);
-    EXPECT_EQ(xyz.X, 41.0f);
-    // Back to an earlier colour: found again; its repeats come in turn.
+    // The white patch measured twice: the repeat at the count of readings, then its own.
     setPatch(255, 255, 255);
-    EXPECT_EQ(mInstrument->mMeasure(&xyz, nullptr, 0), 0);
-    EXPECT_EQ(xyz.Y, 100.0f);
     EXPECT_EQ(mInstrument->mMeasure(&xyz, nullptr, 0), 0);
     EXPECT_EQ(xyz.Y, 100.5f);
     EXPECT_EQ(mInstrument->mMeasure(&xyz, nullptr, 0), 0);
     EXPECT_EQ(xyz.Y, 100.0f);
+    setPatch(255, 0, 0);
+    EXPECT_EQ(mInstrument->mMeasure(&xyz, nullptr, 0), 0);
+    EXPECT_EQ(xyz.X, 41.0f);
+    // Back to a colour the planned readings have passed: there is none for it.
+    setPatch(255, 255, 255);
+    EXPECT_EQ(mInstrument->mMeasure(&xyz, nullptr, 0), kINST_invalidData);
     // A colour without an entry is invalid data, not a black reading, and ends the loop.
     setPatch(0, 0, 255);
     EXPECT_EQ(mInstrument->mMeasure(&xyz, nullptr, 0), kINST_invalidData);

@@ -1,6 +1,6 @@
 // What the window suites share over FLTK's X connection: running the main loop until
 // something happened (waiting for events, never a fixed time), whether a window is mapped,
-// and reading one of its pixels back.
+// and reading one of its pixels, or one of the screen's, back.
 #pragma once
 
 #include <FL/Fl.H>
@@ -40,6 +40,19 @@ inline uint32_t windowPixel(Fl_Window* window, int x, int y)
 {
     XSync(fl_display, False);
     XImage* image = XGetImage(fl_display, fl_xid(window), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0xdeadbeef;
+    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffffu;
+    XDestroyImage(image);
+    return pixel;
+}
+
+// 0xRRGGBB of what the screen shows at a point of the root window (global, top-down),
+// whichever window draws it; 0xdeadbeef when the server gave no image.
+inline uint32_t screenPixel(int rootX, int rootY)
+{
+    XSync(fl_display, False);
+    XImage* image = XGetImage(fl_display, RootWindow(fl_display, fl_screen), rootX, rootY, 1, 1, AllPlanes, ZPixmap);
     if (!image)
         return 0xdeadbeef;
     const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffffu;

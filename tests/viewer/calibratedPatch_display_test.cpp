@@ -1,6 +1,7 @@
-// The measurement patch with a calibrator behind it: the full-screen black mask with the
-// widget in the display's middle, the LUT-writing strip, the misplaced-sensor alert, the
-// fade-out, and the calibrator driving the patch through its window link.
+// The measurement patch with a calibrator behind it: the patch drawn where it is placed,
+// under the full-screen black mask and as a window of its own, the widget moved within the
+// mask, the LUT-writing strip, the misplaced-sensor alert, the fade-out, and the calibrator
+// driving the patch through its window link.
 #include <gtest/gtest.h>
 
 #include "colorPatchTestSupport.h"
@@ -43,6 +44,7 @@ protected:
         Fl::flush();
     }
 
+    // The patch placed at left 100, top 120, 400 x 300, off the display's centre.
     qorColorPatchGL* shownPatch()
     {
         auto* patch = new qorColorPatchGL(mInstance, false, 0);
@@ -60,42 +62,114 @@ protected:
 
 } // namespace
 
-TEST_F(CalibratedPatchOnScreen, FullScreenMaskIsBlackWithThePatchInTheMiddle)
+// The patch at left 100, top 120, 400 x 300, read back from the screen: under the
+// full-screen mask and as a window of its own it covers the same place.
+struct Placement {
+    const char* name;
+    bool mask;
+};
+
+void PrintTo(const Placement& placement, std::ostream* out) { *out << placement.name; }
+
+class CalibratedPatchPlacement : public CalibratedPatchOnScreen, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(CalibratedPatchPlacement, ThePatchIsDrawnWhereItIsPlaced)
+{
+    using lumivane_test::screenPixel;
+    const Placement& c = GetParam();
+    const qorRect display = DisplayServices::getDisplayRectFromIndexTopDown(0);
+    const int W = int(display.right - display.left), H = int(display.bottom - display.top);
+    ASSERT_GT(H, 2 * 420) << "the display keeps the patch apart from its mirror image";
+    const uint32_t green = 0x00ff00u, black = 0x000000u;
+    // The patch covers x 100-499, y 120-419 of the screen: read inside its edges and, under
+    // the mask, just outside them and where it would be if drawn upside down.
+    struct Point {
+        int x, y;
+        const char* where;
+    };
+    const Point inside[] = {{300, 270, "the patch's centre"},
+                            {110, 270, "inside its left edge"},
+                            {490, 270, "inside its right edge"},
+                            {300, 200, "in its upper half"}};
+    const Point outside[] = {{90, 270, "left of it"}, {510, 270, "right of it"},    {300, 110, "above it"},
+                             {300, 430, "below it"},  {300, H - 270, "its mirror"}, {50, 50, "the display's corner"}};
+
+    qorSDKPrivate->setEnableShowBlackBackground(c.mask);
+    ASSERT_EQ(qorSDKPrivate->isFullscreenCalibrationWidget(), c.mask);
+    qorColorPatchGL* patch = shownPatch();
+    Fl_Window* window = native(patch);
+    ASSERT_NE(window, nullptr);
+    if (c.mask) {
+        EXPECT_EQ(window->w(), W) << "the mask covers the display";
+        EXPECT_EQ(window->h(), H);
+    } else {
+        EXPECT_EQ(window->w(), 400) << "the window is the patch";
+    }
+    patch->setColor(0, 255, 0);
+    ASSERT_TRUE(paintedSoon());
+    for (const Point& p : inside)
+        EXPECT_EQ(screenPixel(p.x, p.y), green) << p.where;
+    if (c.mask)
+        for (const Point& p : outside)
+            EXPECT_EQ(screenPixel(p.x, p.y), black) << p.where;
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutTheMask, CalibratedPatchPlacement,
+                         ::testing::Values(Placement{"underTheFullScreenMask", true},
+                                           Placement{"asAWindowOfItsOwn", false}),
+                         [](const ::testing::TestParamInfo<Placement>& info) { return info.param.name; });
+
+TEST_F(CalibratedPatchOnScreen, UnderTheMaskAMoveOrADragMovesOnlyTheWidget)
 {
     ASSERT_TRUE(qorSDKPrivate->isFullscreenCalibrationWidget());
     qorColorPatchGL* patch = shownPatch();
     Fl_Window* window = native(patch);
     ASSERT_NE(window, nullptr);
-    const qorRect display = DisplayServices::getDisplayRectFromIndexTopDown(0);
-    EXPECT_EQ(window->w(), display.right - display.left) << "the mask covers the display";
-    EXPECT_EQ(window->h(), display.bottom - display.top);
-
     patch->setColor(0, 255, 0);
     ASSERT_TRUE(paintedSoon());
-    // The engine's position is y-up in full-screen mode: left 100, top 120 puts the 400 x
-    // 300 widget's top edge 120 + 300 above the display's bottom.
+    const qorRect display = DisplayServices::getDisplayRectFromIndexTopDown(0);
     const int H = int(display.bottom - display.top);
-    const int top = H - 420;
-    EXPECT_EQ(windowPixel(window, 300, top + 150), 0x00ff00u) << "the patch colour";
-    EXPECT_EQ(windowPixel(window, 50, 50), 0x000000u) << "black around it";
-    EXPECT_EQ(windowPixel(window, 90, top + 150), 0x000000u) << "just left of the widget";
-    EXPECT_EQ(windowPixel(window, 110, top + 150), 0x00ff00u) << "just inside it";
 
-    // Centred on its display; a move in full-screen mode moves the widget only.
+    // Centred on its display.
     const int windowX = window->x();
     patch->window()->widget().center();
     ASSERT_TRUE(paintedSoon());
     const int cx = int(display.right - display.left) / 2, cy = H / 2;
     EXPECT_EQ(windowPixel(window, cx, cy), 0x00ff00u) << "in the display's middle";
-    EXPECT_EQ(windowPixel(window, 300, top + 150), 0x000000u);
+    EXPECT_EQ(windowPixel(window, 300, 270), 0x000000u) << "no longer where it was";
     EXPECT_EQ(windowPixel(window, cx - 210, cy), 0x000000u);
     EXPECT_EQ(windowPixel(window, cx - 190, cy), 0x00ff00u);
 
+    // To the display's bottom-left corner, as the patch window would go there.
     patch->window()->moveTo(int(display.left), int(display.bottom) - 300);
     ASSERT_TRUE(paintedSoon());
     EXPECT_EQ(window->x(), windowX);
-    EXPECT_EQ(windowPixel(window, 200, 150), 0x00ff00u) << "the widget at the window's top left";
+    EXPECT_EQ(windowPixel(window, 200, H - 150), 0x00ff00u) << "the widget at the window's bottom left";
+    EXPECT_EQ(windowPixel(window, 200, 150), 0x000000u) << "not at its top left";
     EXPECT_EQ(windowPixel(window, cx, cy), 0x000000u);
+
+    // Dragged by its body 100 pixels down and 50 to the right: it follows the pointer, and
+    // the patch window records where the widget now is.
+    measureWidget& widget = patch->window()->widget();
+    const int fromX = int(display.left) + 200, fromY = int(display.bottom) - 150;
+    XTestFakeMotionEvent(fl_display, -1, fromX, fromY, CurrentTime);
+    XTestFakeButtonEvent(fl_display, 1, True, CurrentTime);
+    XFlush(fl_display);
+    ASSERT_TRUE(pumpUntil([&] { return widget.mDragging; })) << "the press on the body starts a drag";
+    XTestFakeMotionEvent(fl_display, -1, fromX + 50, fromY - 100, CurrentTime);
+    XFlush(fl_display);
+    ASSERT_TRUE(pumpUntil([&] { return widget.y() != int(display.bottom) - 300; }));
+    XTestFakeButtonEvent(fl_display, 1, False, CurrentTime);
+    XFlush(fl_display);
+    ASSERT_TRUE(pumpUntil([&] { return !widget.mDragging; }));
+    EXPECT_EQ(widget.x(), int(display.left) + 50);
+    EXPECT_EQ(widget.y(), int(display.bottom) - 400);
+    const qorRect recorded = patch->window()->getRect(false);
+    EXPECT_EQ(recorded.left, display.left + 50);
+    EXPECT_EQ(recorded.top, display.bottom - 400);
+    ASSERT_TRUE(paintedSoon());
+    EXPECT_EQ(windowPixel(window, 250, H - 250), 0x00ff00u) << "the widget under the pointer";
+    EXPECT_EQ(windowPixel(window, 250, H - 30), 0x000000u) << "no longer at the bottom";
 }
 
 TEST_F(CalibratedPatchOnScreen, LUTStripStatesAndTheMisplacedSensorAlert)

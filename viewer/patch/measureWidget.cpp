@@ -475,9 +475,12 @@ void measureWidget::move(int x, int y)
     mY = y;
     int ox = x, oy = y;
     if (mParameters.fullScreen) {
+        // The position is the one the patch window would take (its top-left corner, y
+        // downwards); the mask window covers the display from the display's own corner
+        // and lays its objects out y downwards too, so the offsets are the plain
+        // difference: the widget lands where the patch window would have been.
         ox = static_cast<int>(std::trunc(x - mScreenRect.left));
-        oy = static_cast<int>(std::trunc((mScreenRect.bottom - mScreenRect.top) -
-                                         (std::trunc(y - mScreenRect.top) + mParameters.height)));
+        oy = static_cast<int>(std::trunc(y - mScreenRect.top));
     }
     for (const auto& object : mObjects) {
         object->setOffsetX(ox);
@@ -492,8 +495,7 @@ void measureWidget::center()
     const int dh = static_cast<int>(std::trunc(mScreenRect.bottom - mScreenRect.top));
     const int dx = dw == 0 ? 0 : static_cast<int>(std::trunc((dw - mParameters.width) * 0.5));
     const int dy = dh == 0 ? 0 : static_cast<int>(std::trunc((dh - mParameters.height) * 0.5));
-    move(static_cast<int>(std::trunc(mScreenRect.left + dx)),
-         static_cast<int>(std::trunc(mScreenRect.bottom - mParameters.height - dy)));
+    move(static_cast<int>(std::trunc(mScreenRect.left + dx)), static_cast<int>(std::trunc(mScreenRect.top + dy)));
 }
 
 void measureWidget::showOverlay(bool show)

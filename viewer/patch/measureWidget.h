@@ -66,7 +66,10 @@ public:
     void setProgressText(const std::string& text, bool keepPrompt);
     void setLUTProgress(int value, int range);
     void setAction(const std::string& action);
+    // The widget's top-left corner at x, y, as the patch window would be placed (y
+    // downwards); in full-screen mode, inside the mask that covers the display.
     void move(int x, int y);
+    // In the middle of the widget's display.
     void center();
     void showOverlay(bool show);
 

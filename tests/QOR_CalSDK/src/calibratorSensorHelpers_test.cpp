@@ -7,6 +7,7 @@
 #include "calibratorSupport.h"
 
 #include <filesystem>
+#include <vector>
 
 using calibrator_test::CalibratorTest;
 
@@ -192,35 +193,52 @@ float nextY(QORCalibratorPrivate& calibrator, float r, float g, float b)
 
 } // namespace
 
-TEST_F(SensorHelpers, VirtualSensorReadsThePreparedSet)
+TEST_F(SensorHelpers, VirtualSensorReadsThePreparedSetInTheCalibrationsOrder)
 {
     QORCalibratorPrivate& calibrator = withoutSensor();
-    EXPECT_EQ(nextY(calibrator, 255, 255, 255), 0.0f) << "an empty set reads zero";
-
-    UUPluginInstrument_Virtual_Measurements.add(entry(255, 255, 255, 100, {{0, 101, 0}, {0, 102, 0}, {0, 103, 0}}));
-    UUPluginInstrument_Virtual_Measurements.add(entry(128, 128, 128, 21));
-    const struct {
+    // One reading asked for a colour: the Y the virtual sensor gives, and the entry the
+    // search finds for that colour afterwards (-1: none).
+    struct Step {
         float r, g, b;
         float Y;
-    } reads[] = {
-        {255, 255, 255, 100},                                                       // first reading of the colour
-        {255, 255, 255, 101},                                                       // then its repeats in turn
-        {255, 255, 255, 102},     {255, 255, 255, 103}, {128.00005f, 128, 128, 21}, // within the tolerance
-        {128.0002f, 128, 128, 0},                                                   // outside it
-        {10, 10, 10, 0},                                                            // a colour without entry
+        long found;
     };
-    for (const auto& read : reads)
-        EXPECT_EQ(nextY(calibrator, read.r, read.g, read.b), read.Y) << read.r << "," << read.g << "," << read.b;
-}
-
-TEST_F(SensorHelpers, VirtualSensorSearchesOnFromTheLastMatch)
-{
-    QORCalibratorPrivate& calibrator = withoutSensor();
-    // A pass that shows white, a grey and white again: the second white is the later entry.
-    UUPluginInstrument_Virtual_Measurements.add(entry(255, 255, 255, 100));
-    UUPluginInstrument_Virtual_Measurements.add(entry(128, 128, 128, 21));
-    UUPluginInstrument_Virtual_Measurements.add(entry(255, 255, 255, 90));
-    EXPECT_EQ(nextY(calibrator, 255, 255, 255), 100.0f);
-    EXPECT_EQ(nextY(calibrator, 128, 128, 128), 21.0f);
-    EXPECT_EQ(nextY(calibrator, 255, 255, 255), 90.0f) << "the search starts at the last match";
+    const std::vector<XYZCol> threeRepeats{{0, 101, 0}, {0, 102, 0}, {0, 103, 0}};
+    const struct Case {
+        const char* name;
+        std::vector<measurementsSet::Entry> entries;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"an empty set reads zero", {}, {{255, 255, 255, 0, -1}}},
+        {"three repeats give the second, the third, then the entry's own reading",
+         {entry(255, 255, 255, 100, threeRepeats)},
+         {{255, 255, 255, 102, 0}, {255, 255, 255, 103, 0}, {255, 255, 255, 100, 0}, {255, 255, 255, 100, 0}}},
+        {"a new colour counts its readings afresh",
+         {entry(255, 255, 255, 100, threeRepeats), entry(128, 128, 128, 21, {{0, 22, 0}, {0, 23, 0}})},
+         {{255, 255, 255, 102, 0}, {128, 128, 128, 23, 1}, {128, 128, 128, 21, 1}}},
+        {"colours within the tolerance match, others do not",
+         {entry(128, 128, 128, 21)},
+         {{128.00005f, 128, 128, 21, 0}, {128.0002f, 128, 128, 0, -1}, {10, 10, 10, 0, -1}}},
+        {"a colour shown again later takes its later entry",
+         {entry(255, 255, 255, 100), entry(128, 128, 128, 21), entry(255, 255, 255, 90)},
+         {{255, 255, 255, 100, 0}, {128, 128, 128, 21, 1}, {255, 255, 255, 90, 2}, {255, 255, 255, 90, 2}}},
+        {"an entry the cursor has passed is not found again",
+         {entry(255, 255, 255, 100), entry(128, 128, 128, 21)},
+         {{255, 255, 255, 100, 0}, {128, 128, 128, 21, 1}, {255, 255, 255, 0, -1}, {128, 128, 128, 21, 1}}},
+        {"a colour without an entry leaves the cursor where it was",
+         {entry(255, 255, 255, 100), entry(128, 128, 128, 21), entry(64, 64, 64, 5)},
+         {{128, 128, 128, 21, 1}, {10, 10, 10, 0, -1}, {64, 64, 64, 5, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UUPluginInstrument_Virtual_Measurements.clear();
+        for (const measurementsSet::Entry& e : c.entries)
+            UUPluginInstrument_Virtual_Measurements.add(e);
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            EXPECT_EQ(nextY(calibrator, step.r, step.g, step.b), step.Y) << "reading " << i;
+            const float rgb[3] = {step.r, step.g, step.b};
+            EXPECT_EQ(UUPluginInstrument_Virtual_Measurements.findMeasurement(rgb), step.found) << "reading " << i;
+        }
+    }
 }
