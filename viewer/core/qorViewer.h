@@ -117,6 +117,8 @@ public:
     }
     bool acceptsNotesUpdate() const override;
     void notesUpdated() override;
+    // Shows the markups of the item's notes on it once its overlay is set up.
+    void applyMetadata(std::shared_ptr<qorImg> img) override;
 
     // ---- the configuration's fields the spine reads ----
     std::string panelSelected() const;
