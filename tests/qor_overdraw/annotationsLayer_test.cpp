@@ -2,6 +2,7 @@
 // reports, painting, the making of markups and items, and the markups' XML form.
 #include "qor_overdraw/qorAnnotationsLayer.h"
 
+#include "app/qorViewerInstance.h"
 #include "foundation/utils.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorTooltip.h"
@@ -712,4 +713,54 @@ TEST(AnnotationsLayerGL, OpacityFollowsAlphaAndPrintsShowTheOwnColour)
     EXPECT_FLOAT_EQ(rect->colours.back().y, 0) << "its own red when printed";
     EXPECT_FALSE(rect->mMouseOver);
     EXPECT_FLOAT_EQ(rect->mAlpha, 1);
+}
+
+// A note's markups read into the layer are drawn where they lie on the image: the
+// rectangle's outline in its colour, the pin's picture tinted with its colour.
+TEST(AnnotationsLayerGL, ReadMarkupsAreDrawnWhereTheyLie)
+{
+    const int width = 200, height = 150;
+    lumivane_test::EglOffscreenContext context(width, height);
+    if (!context.ok())
+        LUMIVANE_SKIP_UNLESS_CI() << context.error();
+    qorLayerMaster::installInHost();
+    auto instance = qorViewerInstance::createInstance("annotationsLayerTest");
+    struct View : qorViewerObject {};
+    auto view = std::make_shared<View>();
+    auto master = std::dynamic_pointer_cast<qorLayerMaster>(instance->QORCreateOverdrawObject(view, "view", 1));
+    ASSERT_NE(master, nullptr);
+    instance->viewport().mContainer = instance->viewport().mViewport = {0, 0, double(height), double(width)};
+    master->setViewTransform(0, 0, width, height, 0, 0, 0, 0, 1, 72, kIdentityMatrix4);
+    master->mResourcesPath = buildResources();
+    auto layer = master->createAnnotationLayer(1);
+    layer->mDrawOwnerID = "31";
+    layer->importMarkupsFromXML(R"~(<markup><shape type="rect" color="rgb(0%,100%,0%)" left="20" top="30" right="120"
+        bottom="100"/><shape type="bitmap" color="rgb(0%,0%,100%)" x="160" y="120"/></markup>)~");
+    layer->unselectAllMarkups();
+    ASSERT_EQ(layer->mNodes.size(), 1u);
+    ASSERT_EQ(layer->mNodes[0]->mItems.size(), 2u);
+
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    master->containerPaint();
+    glFinish();
+    const auto at = [&](int x, int y) { return lumivane_test::readPixel(x, height - 1 - y); };
+    for (const auto& [x, y] : {std::pair{70, 30}, std::pair{20, 65}, std::pair{120, 65}}) {
+        const auto p = at(x, y);
+        EXPECT_GT(p.g, 120) << "outline at " << x << "," << y;
+        EXPECT_LT(p.r, 60) << "outline at " << x << "," << y;
+    }
+    EXPECT_EQ(at(70, 65).g, 0) << "inside the outline";
+    // The pin's head is above its tip at (160, 120).
+    const auto head = at(160, 102);
+    EXPECT_GT(head.b, 120);
+    EXPECT_LT(head.r, 60);
+    EXPECT_EQ(at(160, 140).b, 0) << "below the tip";
+
+    layer.reset();
+    master.reset();
+    instance->QORDestroyOverdrawObject(view.get());
+    qorViewerInstance::removeInstanceRef(instance);
+    qorLayerMasterCore::setFactory(nullptr);
 }
