@@ -37,15 +37,20 @@ std::optional<std::string> attribute(xmlNodePtr node, const char* name)
 // Whether an element or attribute name (with its prefix) is one that XML allows.
 bool validName(const xmlChar* name, xmlNsPtr ns)
 {
-    if (!name || xmlValidateNCName(name, 0) != 0)
-        return false;
-    return !ns || !ns->prefix || xmlValidateNCName(ns->prefix, 0) == 0;
+    const auto valid = [](const xmlChar* text) {
+        const char* chars = reinterpret_cast<const char*>(text);
+        return text && xmlValidateNCName(text, 0) == 0 && uiUtils::xmlCharacters(chars) == chars;
+    };
+    return valid(name) && (!ns || !ns->prefix || valid(ns->prefix));
 }
+
+void repairElement(xmlNodePtr element);
 
 // What a recovering parse kept of a broken text may hold names and characters that XML
 // does not allow: such attributes and elements are dropped and such characters replaced,
-// so that the markup is written as XML that reads back as written.
-void repairCharacters(xmlNodePtr node)
+// so that the markup is written as XML that reads back as written. Works through the
+// nodes from `node` on and their descendants.
+void repairNodes(xmlNodePtr node)
 {
     while (node) {
         xmlNodePtr next = node->next;
@@ -56,35 +61,41 @@ void repairCharacters(xmlNodePtr node)
                 if (repaired != text)
                     xmlNodeSetContent(node, BAD_CAST repaired.c_str());
             }
-        } else if (node->type == XML_ELEMENT_NODE && node->parent && !validName(node->name, node->ns)) {
+        } else if (node->type == XML_ELEMENT_NODE && !validName(node->name, node->ns)) {
             xmlUnlinkNode(node);
             xmlFreeNode(node);
         } else if (node->type == XML_ELEMENT_NODE) {
-            for (xmlAttrPtr attr = node->properties; attr;) {
-                xmlAttrPtr nextAttr = attr->next;
-                // A name given twice keeps its first value.
-                bool repeated = false;
-                for (xmlAttrPtr earlier = node->properties; earlier != attr && !repeated; earlier = earlier->next)
-                    repeated = xmlStrEqual(earlier->name, attr->name) && earlier->ns == attr->ns;
-                if (repeated || !validName(attr->name, attr->ns)) {
-                    xmlRemoveProp(attr);
-                    attr = nextAttr;
-                    continue;
-                }
-                xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr));
-                if (value) {
-                    const std::string text = reinterpret_cast<const char*>(value);
-                    xmlFree(value);
-                    const std::string repaired = uiUtils::xmlCharacters(text);
-                    if (repaired != text)
-                        xmlSetNsProp(node, attr->ns, attr->name, BAD_CAST repaired.c_str());
-                }
-                attr = nextAttr;
-            }
-            repairCharacters(node->children);
+            repairElement(node);
         }
         node = next;
     }
+}
+
+// The element's attributes and descendants; the element itself stays.
+void repairElement(xmlNodePtr element)
+{
+    for (xmlAttrPtr attr = element->properties; attr;) {
+        xmlAttrPtr nextAttr = attr->next;
+        // A name given twice keeps its first value.
+        bool repeated = false;
+        for (xmlAttrPtr earlier = element->properties; earlier != attr && !repeated; earlier = earlier->next)
+            repeated = xmlStrEqual(earlier->name, attr->name) && earlier->ns == attr->ns;
+        if (repeated || !validName(attr->name, attr->ns)) {
+            xmlRemoveProp(attr);
+            attr = nextAttr;
+            continue;
+        }
+        xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr));
+        if (value) {
+            const std::string text = reinterpret_cast<const char*>(value);
+            xmlFree(value);
+            const std::string repaired = uiUtils::xmlCharacters(text);
+            if (repaired != text)
+                xmlSetNsProp(element, attr->ns, attr->name, BAD_CAST repaired.c_str());
+        }
+        attr = nextAttr;
+    }
+    repairNodes(element->children);
 }
 
 // A value truncated toward zero, written as a decimal integer; stops at the ends of the
@@ -200,7 +211,7 @@ void qorAnnotationNode::storeOriginalNode(xmlNodePtr element)
     mOriginalNode = xmlCopyNode(element, 1);
     if (!mOriginalNode)
         return;
-    repairCharacters(mOriginalNode);
+    repairElement(mOriginalNode);
     for (xmlNodePtr child = mOriginalNode->children; child;) {
         xmlNodePtr next = child->next;
         if (isElement(child, "shape")) {
@@ -228,13 +239,10 @@ void qorAnnotationNode::updateOriginalNode(xmlNodePtr element)
         xmlNewProp(mOriginalNode, attr->name, BAD_CAST text.c_str());
     }
     for (xmlNodePtr child = element->children; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && !isElement(child, "shape"))
+        if (child->type == XML_ELEMENT_NODE && !isElement(child, "shape") && validName(child->name, child->ns))
             if (xmlNodePtr copy = xmlCopyNode(child, 1)) {
+                repairElement(copy);
                 xmlAddChild(mOriginalNode, copy);
-                xmlNodePtr next = copy->next;
-                copy->next = nullptr;
-                repairCharacters(copy);
-                copy->next = next;
             }
 }
 
