@@ -10,18 +10,18 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::string written(const std::shared_ptr<qorAnnotationsLayer>& layer)
+std::vector<std::string> written(const std::shared_ptr<qorAnnotationsLayer>& layer)
 {
-    std::string out;
+    std::vector<std::string> out;
     for (const auto& node : layer->mNodes) {
         xmlNodePtr element = node->makeXmlNode();
         xmlBufferPtr buffer = xmlBufferCreate();
         xmlNodeDump(buffer, nullptr, element, 0, 0);
-        out += reinterpret_cast<const char*>(xmlBufferContent(buffer));
-        out += '\n';
+        out.emplace_back(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
         xmlBufferFree(buffer);
         xmlFreeNode(element);
     }
@@ -29,7 +29,7 @@ std::string written(const std::shared_ptr<qorAnnotationsLayer>& layer)
 }
 
 // Reads the text into a fresh layer of its own master, as the proof model reads a note.
-std::string readAndWrite(const std::string& text, const std::string& noteId, bool merge)
+std::vector<std::string> readAndWrite(const std::string& text, const std::string& noteId, bool merge)
 {
     static const std::string resources = [] {
         std::error_code error;
@@ -44,7 +44,7 @@ std::string readAndWrite(const std::string& text, const std::string& noteId, boo
     if (merge)
         layer->importMarkupsFromXML(text, noteId);
     layer->unselectAllMarkups();
-    std::string out = written(layer);
+    std::vector<std::string> out = written(layer);
     master->term();
     return out;
 }
@@ -62,17 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     readAndWrite(text, noteId, merge);
     // Each written markup, read on its own, is written again unchanged.
-    const std::string first = readAndWrite(text, noteId, false);
-    size_t start = 0;
-    while (start < first.size()) {
-        const size_t end = first.find('\n', start);
-        const std::string markup = first.substr(start, end - start);
-        const std::string again = readAndWrite(markup, noteId, false);
-        if (again != markup + "\n") {
-            std::fprintf(stderr, "written:  %s\nre-read:  %s", markup.c_str(), again.c_str());
+    for (const std::string& markup : readAndWrite(text, noteId, false)) {
+        const std::vector<std::string> again = readAndWrite(markup, noteId, false);
+        if (again.size() != 1 || again[0] != markup) {
+            std::fprintf(stderr, "written:  %s\nre-read:  %s\n", markup.c_str(), again.empty() ? "" : again[0].c_str());
             __builtin_trap();
         }
-        start = end + 1;
     }
     return 0;
 }
