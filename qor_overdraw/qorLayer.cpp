@@ -265,10 +265,10 @@ bool qorLayerItem::initDeleteIcon()
 
 xmlNodePtr qorLayerItem::makeXmlNode()
 {
-    // Whole percentages, rounded: a colour read from its percentages is written back with
-    // the same ones, however often it is read and written.
+    // Whole percentages from 0 to 100, rounded: a colour read from its percentages is
+    // written back with the same ones, however often it is read and written.
     auto percent = [](float c) {
-        const double value = std::isnan(c) ? 0.0 : std::clamp(double(c) * 100.0, double(INT_MIN), double(INT_MAX));
+        const double value = std::isnan(c) ? 0.0 : std::clamp(double(c) * 100.0, 0.0, 100.0);
         return std::to_string(std::lround(value));
     };
     xmlNodePtr node = xmlNewNode(nullptr, BAD_CAST "shape");
