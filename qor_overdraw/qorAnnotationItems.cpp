@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -114,14 +115,6 @@ bool qorAnnotationBitmap::init(const qorRect& rect, const std::string& base, con
     return true;
 }
 
-xmlNodePtr qorAnnotationBitmap::makeXmlNode()
-{
-    xmlNodePtr node = qorLayerItem::makeXmlNode();
-    xmlNewProp(node, BAD_CAST "x", BAD_CAST std::to_string(int(mPosition.mUnrotated.x)).c_str());
-    xmlNewProp(node, BAD_CAST "y", BAD_CAST std::to_string(int(mPosition.mUnrotated.y)).c_str());
-    return node;
-}
-
 void qorAnnotationBitmap::setMoving(int x, int y)
 {
     qorLayerItem::setMoving(x, y);
@@ -176,8 +169,11 @@ std::optional<std::string> qorAnnotationDensito::readOut(bool forTooltip)
     const qorVector2 centre{std::floor(mPosition.mUnrotated.x) + 0.5f, std::floor(mPosition.mUnrotated.y) + 0.5f};
     qorTransformVector point(centre, true, false, mMaster);
     point.image2View();
-    return layer->pixelData(static_cast<int>(std::floor(point.mPoint.x)), static_cast<int>(std::floor(point.mPoint.y)),
-                            forTooltip);
+    const auto pixel = [](float v) {
+        return std::isfinite(v) ? static_cast<int>(std::clamp(double(std::floor(v)), double(INT_MIN), double(INT_MAX)))
+                                : 0;
+    };
+    return layer->pixelData(pixel(point.mPoint.x), pixel(point.mPoint.y), forTooltip);
 }
 
 void qorAnnotationDensito::setPixelDataStringToTooltip()

@@ -145,6 +145,14 @@ float floatAttribute(xmlNodePtr node, const char* name, float otherwise)
 
 // ---- writing ----
 
+xmlNodePtr qorAnnotationBitmap::makeXmlNode()
+{
+    xmlNodePtr node = qorLayerItem::makeXmlNode();
+    setIntProp(node, "x", mPosition.mUnrotated.x);
+    setIntProp(node, "y", mPosition.mUnrotated.y);
+    return node;
+}
+
 xmlNodePtr qorAnnotationShape::makeXmlNode()
 {
     xmlNodePtr node = qorLayerItem::makeXmlNode();
