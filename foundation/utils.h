@@ -35,6 +35,12 @@ public:
     static std::string int2String(int64_t value);
     static std::string float2String(float value, int decimals);
     static int32_t string2Int(const std::string& text);
+    // The C library's atoi rule (leading blanks, an optional sign, then the leading digits;
+    // 0 when there are none), but a value past the int range stops at its nearest end.
+    static int32_t leadingInt(const char* text);
+    // The text as valid UTF-8 holding only characters that XML 1.0 allows; each byte
+    // sequence that is not one becomes U+FFFD.
+    static std::string xmlCharacters(const std::string& text);
     static std::string correctInt(const std::string& text);
     static float string2Float(const std::string& text);
     static std::string correctFloat(const std::string& text);

@@ -1,85 +1,256 @@
-// The markups layer as the layer master drives it: mouse input in image coordinates and
-// interactive drawing of markup shapes. The markup editor derives from these and fills
-// them in; the bases take nothing and draw nothing.
+// The markup layer of an image view and its markups: a markup (`qorAnnotationNode`) groups
+// any number of items - pins, densitometer points, rectangles, ovals, pencil strokes and
+// measures - under one id, usually the id of the note it belongs to. The layer keeps the
+// markups in the order they were made, the current markup, the pencil stroke being drawn
+// and the settings for new items; it paints them, answers the operations by id that the
+// notes and the viewer use, reports every markup event to the image that owns it, and
+// writes and reads the markups' XML form.
 #pragma once
 
 #include "qor_overdraw/qorLayer.h"
+#include "qor_overdraw/qorLayerWidget.h"
 
 #include <libxml/tree.h>
 
+#include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class qorImg;
 class QORImageViewGL;
+class qorAnnotationNode;
+class qorAnnotationsLayer;
+class qorAnnotationPencil;
 
-// A shape of a markup ("rect", "oval", "measure", "pen", "bitmap", "densitometer").
-class qorAnnotationShape : public qorLayerItem {
+// One pencil stroke: its points in stored image coordinates.
+using qorLine = std::vector<qorVector2>;
+
+// ---- items ----
+
+// The base of every markup item: tied to its markup, draws the highlight mask while the
+// markup is highlighted.
+class qorAnnotationBase : public qorLayerWidget {
 public:
-    using qorLayerItem::qorLayerItem;
+    qorAnnotationBase(std::weak_ptr<qorLayerMaster> master, const std::shared_ptr<qorAnnotationNode>& node);
+    ~qorAnnotationBase() override;
+
+    void term() override;
+    void onPaintOpenGLContext() override;
+    bool isSelectedForHighlight() const;
+    virtual void setViewport(const qorRect& rect);
+    // Writes depth 0.2 around the item, no colour; the kinds draw their own.
+    virtual void onPaintOpenGLContextMask() {}
+
+    // The markup layer that holds the item, through its master.
+    std::shared_ptr<qorAnnotationsLayer> markupLayer() const;
+
+    std::weak_ptr<qorAnnotationNode> mParentNode;
+    float mAlpha = 1;
+    bool mMouseOver = false;
+
+protected:
+    // A filled ellipse at depth 0.2 inscribed in the view rectangle grown by `margin`.
+    void paintEllipseMask(float margin);
+};
+
+// A pin: a picture set at one image point, tinted with the item colour raised by 15 %.
+class qorAnnotationBitmap : public qorAnnotationBase {
+public:
+    qorAnnotationBitmap(std::weak_ptr<qorLayerMaster> master, const std::shared_ptr<qorAnnotationNode>& node);
+
+    using qorLayerWidget::init;
+    // `rect` of no size at the anchor (stored image coordinates); `base` completed by the
+    // state suffixes.
+    virtual bool init(const qorRect& rect, const std::string& base, const std::string& label, int value);
+    xmlNodePtr makeXmlNode() override;
+    void setMoving(int x, int y) override;
+    void setMouseOverState() override;
+    void setPreviousState() override;
+    void onPaint(bool) override {}
+    void onPaintOpenGLContext() override;
+    void onPaintOpenGLContextMask() override;
+    virtual void setPixelDataStringToTooltip() {}
+    virtual void adjustTooltipPosition();
+
+    std::string mLabel;
+    int mValue = 0;
+};
+
+// A densitometer point: a pin whose tooltip shows the ink values of the image pixel under
+// it and whose clipboard text lists them.
+class qorAnnotationDensito : public qorAnnotationBitmap {
+public:
+    using qorAnnotationBitmap::qorAnnotationBitmap;
+    void setPixelDataStringToTooltip() override;
+    std::string prepareClipboardData() override;
+
+    // The pixel read-out of the image pixel under the pin (for the tooltip or the
+    // clipboard); nothing when there is no layer, handler or handler owner.
+    std::optional<std::string> readOut(bool forTooltip);
+};
+
+// A freehand drawing: strokes of stored image points.
+class qorAnnotationPencil : public qorAnnotationBase {
+public:
+    using qorAnnotationBase::qorAnnotationBase;
+    using qorLayerWidget::init;
+    xmlNodePtr makeXmlNode() override;
+    void onPaintOpenGLContext() override;
+    void onPaintOpenGLContextMask() override;
+    void makeBoundingRect(bool unrotated) override;
+    virtual void showPencil(bool show) { mShowPencil = show; }
+    virtual void newLine() { mLines.emplace_back(); }
+    qorLine& currentLine();
+    void addPoint(qorVector2 point) { currentLine().push_back(point); }
+
+    std::vector<qorLine> mLines;
+    float mLineThickness = 1;
+    bool mShowPencil = false;
+    int64_t mReleaseTime = 0;
+};
+
+// A shape spanned by a start and an end point: rectangle, oval, measure.
+class qorAnnotationShape : public qorAnnotationBase {
+public:
+    using qorAnnotationBase::qorAnnotationBase;
+    using qorLayerWidget::init;
+    // Start point (left, top), end point (right, bottom), stored image coordinates.
+    virtual bool init(const qorRect& rect);
+    xmlNodePtr makeXmlNode() override;
+    // The rectangle spanned by the two points: stored coordinates (true) or displayed ones
+    // (false, with its view form).
+    void makeBoundingRect(bool unrotated) override;
+    void onPaintOpenGLContext() override;
+    void onPaintOpenGLContextMask() override;
     // A measure shape rebuilds its read-out in the current measurement unit.
     virtual void setMeasureStringToTooltip() {}
+
+    qorTransformVector mStart;
+    qorTransformVector mEnd;
+    float mLineThickness = 1;
+    bool mDrawing = false;
 };
 
-// One markup: its shapes in order and its selected shape.
-class qorAnnotationNode {
+class qorAnnotationRectangle : public qorAnnotationShape {
 public:
-    virtual ~qorAnnotationNode() = default;
-    virtual void destroyAnnotation(const std::shared_ptr<qorAnnotationShape>& shape);
-    // A new "markup" element carrying the id; the markup editor adds its shapes. The
-    // caller owns it.
-    virtual xmlNodePtr makeXmlNode();
-
-    std::string mID;
-    bool mEditable = false;
-    std::vector<std::shared_ptr<qorAnnotationShape>> mShapes;
-    std::weak_ptr<qorAnnotationShape> mSelected;
+    using qorAnnotationShape::qorAnnotationShape;
 };
+
+class qorAnnotationOval : public qorAnnotationShape {
+public:
+    using qorAnnotationShape::qorAnnotationShape;
+};
+
+class qorAnnotationMeasure : public qorAnnotationShape {
+public:
+    using qorAnnotationShape::qorAnnotationShape;
+    xmlNodePtr makeXmlNode() override;
+    // Line mode along a direction: 0 diagonal, 1 horizontal, 2 vertical.
+    void setLineMode(int direction);
+
+    bool mLineMode = false;
+    int mDirection = 0;
+    int64_t mShiftTime = 0;
+};
+
+// ---- markup ----
+
+class qorAnnotationNode : public std::enable_shared_from_this<qorAnnotationNode> {
+public:
+    qorAnnotationNode(std::weak_ptr<qorLayerMaster> master, std::weak_ptr<qorLayer> layer);
+    ~qorAnnotationNode();
+    qorAnnotationNode(const qorAnnotationNode&) = delete;
+    qorAnnotationNode& operator=(const qorAnnotationNode&) = delete;
+
+    void destroyAnnotation(const std::shared_ptr<qorLayerItem>& item);
+    void show(bool visible);
+    void setSelected(bool select, bool highlight);
+    // Puts the selected item's clipboard text, when it has one, on the clipboard.
+    void writeToClipboard();
+
+    // The "markup" element with a "shape" per item; the caller owns it.
+    xmlNodePtr makeXmlNode();
+    // Keeps a copy of the element without its "shape" children.
+    void storeOriginalNode(xmlNodePtr element);
+    // Merges the element's attributes and other children into the kept copy.
+    void updateOriginalNode(xmlNodePtr element);
+
+    std::weak_ptr<qorLayerMaster> mMaster;
+    std::weak_ptr<qorLayer> mLayer;
+    std::vector<std::shared_ptr<qorAnnotationBase>> mItems;
+    std::weak_ptr<qorLayerItem> mSelectedItem;
+    std::string mID;
+    std::string mOwnerID;
+    std::string mCreated;
+    std::string mModified;
+    xmlNodePtr mOriginalNode = nullptr;
+    bool mEditingEnabled = false;
+    bool mHighlighted = false;
+};
+
+// ---- layer ----
 
 class qorAnnotationsLayer : public qorLayer {
 public:
     explicit qorAnnotationsLayer(std::weak_ptr<qorLayerMaster> master);
+    ~qorAnnotationsLayer() override;
 
-    // Points in image coordinates; true when the layer took the event.
+    void containerPaint() override;
+    void containerClosed() override { destroyAnnotations(); }
+    bool isDraggingSomething() override;
+
+    // Mouse input in image coordinates and in window pixels; true when the layer took it.
     virtual bool mouseMoved(const qorTransformVector& point);
     virtual bool mousePressed(bool pressed, const qorTransformVector& point);
-    // The same in window pixels.
     virtual bool mousePressed(bool pressed, int x, int y);
-    virtual std::shared_ptr<qorAnnotationShape> selectedAnnotation() { return mSelected.lock(); }
-    virtual void selectAnnotation(const std::shared_ptr<qorAnnotationShape>& shape) { mSelected = shape; }
-    // The markups by id; the markup editor fills the layer in.
-    virtual std::shared_ptr<qorAnnotationNode> getMarkupByID(const std::string& id);
-    void addMarkup(const std::shared_ptr<qorAnnotationNode>& markup);
-    virtual void setEnableMarkupEditing(const std::string& id, bool enable);
-    virtual void deleteMarkupWithID(const std::string& id);
-    // True while the highlighted markup is one of the layer's.
-    virtual bool hasHighlights() { return !mHighlightedID.empty() && getMarkupByID(mHighlightedID) != nullptr; }
-    virtual void unselectAllMarkups();
-    // Who hears of markup changes: the image held weakly, the function and its text. An
-    // empty image, no function and an empty text detach it.
-    using AnnotationChangeFunction = std::function<void(std::shared_ptr<qorImg>, const std::string&)>;
-    void setHandlerForAnnotationChangeEvents(std::shared_ptr<qorImg> img, AnnotationChangeFunction function,
-                                             const std::string& text);
-    // Creates a shape of the type in the markup being drawn and selects it.
-    virtual void createAnnotation(const std::string&, const qorRect&) {}
-    virtual void endPencilDrawing() {}
-    virtual void showPencil(bool) {}
 
-    std::string mDrawingMarkupID;
+    std::shared_ptr<qorLayerItem> selectedAnnotation();
+    void selectAnnotation(const std::shared_ptr<qorLayerItem>& item);
+    // Reports an event of the markup to the image's handler, and on standard error.
+    bool sendEventNotification(const std::shared_ptr<qorAnnotationNode>& node, const std::string& type);
+    void endPencilDrawing();
+    void destroyAnnotations();
+
+    // The first markup whose owner id, or else id, is the text.
+    std::shared_ptr<qorAnnotationNode> getMarkupByID(const std::string& id);
+    void destroyAnnotationNode(const std::shared_ptr<qorAnnotationNode>& node);
+    void showMarkupWithID(const std::string& id, bool show);
+    bool deleteMarkupWithID(const std::string& id);
+    // The first item's bounding rectangle in displayed image coordinates; -1 four times
+    // when there is no such markup or it has no items.
+    qorRect getMarkupRectWithID(const std::string& id);
+    void unselectAllMarkups();
+    void selectMarkupWithID(const std::string& id, bool select, bool highlight);
+    void setEnableMarkupEditing(const std::string& id, bool enable);
+    bool hasHighlights();
+
+    // Creation.
+    bool createAnnotationNode(const std::optional<std::string>& id);
+    std::shared_ptr<qorLayerItem> createAnnotation(const std::string& type, const qorRect& rect);
+    std::string generateID();
+    static std::string getDate();
+
+    // Stored form.
+    void importMarkupsFromXML(const std::string& xml, const std::optional<std::string>& id = std::nullopt);
+    void readMarkupNodes(xmlNodePtr first, bool update);
+    void readMarkupNode(xmlNodePtr element, bool update);
+    void readShapeNodes(xmlNodePtr first);
+    void readPenShapeNode(xmlNodePtr element);
+
+    std::vector<std::shared_ptr<qorAnnotationNode>> mNodes;
+    std::weak_ptr<qorAnnotationNode> mCurrentNode;
+    std::shared_ptr<qorAnnotationPencil> mPencilInProgress;
     std::string mToolType; // empty when no tool is drawing
-    std::weak_ptr<qorAnnotationNode> mCurrentMarkup;
-    qorVector3 mDrawColor;
-    float mLineWidth = 1;
-    std::function<void()> mAnnotationChangeHandler;
-    std::string mHighlightedID;
-    std::weak_ptr<qorImg> mChangeImg;
-    AnnotationChangeFunction mChangeFunction;
-    std::string mChangeText;
+    qorVector3 mDrawColor{1, 0, 0};
+    float mDrawLineThickness = 1;
+    std::string mDrawOwnerID;
 
     // Image-item hooks: the read-out of the pixel under a view point and the clipboard
     // (owner: the image's GL view), and the markup events (owner: the image item). Each
-    // owner is held weakly and handed back to its hook, empty once it is gone.
+    // owner is held weakly; a hook is used only while it is set and its owner lives.
     using PixelDataFunction = std::function<std::string(std::shared_ptr<QORImageViewGL>, int, int, bool)>;
     using ClipboardFunction = std::function<void(std::shared_ptr<QORImageViewGL>, const std::string&)>;
     using MarkupEventFunction = std::function<void(std::shared_ptr<qorImg>, const std::string&, const std::string&)>;
@@ -89,24 +260,11 @@ public:
     std::weak_ptr<QORImageViewGL> mClipboardHookOwner;
     MarkupEventFunction mMarkupEventHook;
     std::weak_ptr<qorImg> mMarkupEventHookOwner;
-    // What markups call: an empty text, and nothing done, without a hook.
-    std::string pixelDataString(int x, int y, bool forTooltip)
-    {
-        return mPixelDataHook ? mPixelDataHook(mPixelDataHookOwner.lock(), x, y, forTooltip) : std::string();
-    }
-    void writeToClipboard(const std::string& text)
-    {
-        if (mClipboardHook)
-            mClipboardHook(mClipboardHookOwner.lock(), text);
-    }
-    void notifyMarkupEvent(const std::string& markupID, const std::string& event)
-    {
-        if (mMarkupEventHook)
-            mMarkupEventHook(mMarkupEventHookOwner.lock(), markupID, event);
-    }
+    // The read-out for a view point; nothing without a hook or its owner.
+    std::optional<std::string> pixelData(int x, int y, bool forTooltip);
+    std::string pixelDataString(int x, int y, bool forTooltip) { return pixelData(x, y, forTooltip).value_or(""); }
+    // False, and nothing done, without a hook or its owner.
+    bool writeToClipboard(const std::string& text);
+    bool notifyMarkupEvent(const std::string& markupID, const std::string& event);
     // (end of image-item hooks)
-
-protected:
-    std::weak_ptr<qorAnnotationShape> mSelected;
-    std::map<std::string, std::shared_ptr<qorAnnotationNode>> mMarkups;
 };

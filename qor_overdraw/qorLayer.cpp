@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 
@@ -262,11 +263,19 @@ bool qorLayerItem::initDeleteIcon()
     return ok;
 }
 
-std::string qorLayerItem::makeXmlNode()
+xmlNodePtr qorLayerItem::makeXmlNode()
 {
-    auto percent = [](float c) { return std::to_string(static_cast<int>(c * 100)); };
-    return "<shape type=\"" + mType + "\" color=\"rgb(" + percent(mColor.x) + "%," + percent(mColor.y) + "%," +
-           percent(mColor.z) + "%)\"/>";
+    // Whole percentages from 0 to 100, rounded: a colour read from its percentages is
+    // written back with the same ones, however often it is read and written.
+    auto percent = [](float c) {
+        const double value = std::isnan(c) ? 0.0 : std::clamp(double(c) * 100.0, 0.0, 100.0);
+        return std::to_string(std::lround(value));
+    };
+    xmlNodePtr node = xmlNewNode(nullptr, BAD_CAST "shape");
+    xmlNewProp(node, BAD_CAST "type", BAD_CAST mType.c_str());
+    const std::string colour = "rgb(" + percent(mColor.x) + "%," + percent(mColor.y) + "%," + percent(mColor.z) + "%)";
+    xmlNewProp(node, BAD_CAST "color", BAD_CAST colour.c_str());
+    return node;
 }
 
 void qorLayerItem::setPos(float x, float y, bool repaint)
@@ -332,7 +341,7 @@ void qorLayerItem::setMoving(int x, int y)
         ny = y + mDragOrigin[1] - mDragStart[1];
     }
     setPos(static_cast<float>(nx), static_cast<float>(ny), false);
-    mModified = true;
+    mPlaced = true;
     move();
 }
 

@@ -5,6 +5,8 @@
 #include "app/runtime/qorLayerMasterCore.h"
 #include "foundation/qorGeometry.h"
 
+#include <libxml/tree.h>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -115,7 +117,8 @@ public:
     virtual void term();
     virtual void setEnableDeleteIcon(bool enable);
     virtual bool initDeleteIcon();
-    virtual std::string makeXmlNode();
+    // A new "shape" element with the item's "type" and "color"; the caller owns it.
+    virtual xmlNodePtr makeXmlNode();
     virtual bool setDefinition(const std::string&) { return true; }
     virtual int processMessages(const std::string&) { return 0; }
     virtual void show(bool visible) { mVisible = visible; }
@@ -219,8 +222,9 @@ public:
     bool mEditable = true;
     bool mLinkToScreenAnchor = false;
     qorVector2 mScreenAnchorOffset;
-    bool mJustCreated = false;
-    bool mModified = false;
+    // Made by a drawing tool and not ended yet / put on the image by the user.
+    bool mWaitingForPlacement = false;
+    bool mPlaced = false;
     bool mResizing = false;
     bool mShowResizeIndicators = false;
     qorVector2 mResizeAnchor;

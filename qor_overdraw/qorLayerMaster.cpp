@@ -169,9 +169,10 @@ void qorLayerMaster::setGlobalProperty(const std::string& key, const std::string
     if (key == "measurementsUnit") {
         if (!mAnnotationsLayer)
             return;
-        if (auto markup = mAnnotationsLayer->mCurrentMarkup.lock())
-            for (const auto& shape : markup->mShapes)
-                if (shape && shape->mType == "measure")
+        if (auto markup = mAnnotationsLayer->mCurrentNode.lock())
+            for (const auto& item : markup->mItems)
+                if (auto shape = std::dynamic_pointer_cast<qorAnnotationShape>(item);
+                    shape && shape->mType == "measure")
                     shape->setMeasureStringToTooltip();
         return;
     }
@@ -226,25 +227,26 @@ void qorLayerMaster::startDrawAnnotation(const std::string& markupId, const std:
     auto layer = mAnnotationsLayer;
     if (!layer)
         return;
-    layer->mDrawingMarkupID = markupId;
+    layer->mDrawOwnerID = markupId;
     layer->mToolType = type;
     layer->selectAnnotation(nullptr);
-    layer->mCurrentMarkup = layer->getMarkupByID(markupId);
+    layer->mCurrentNode = layer->getMarkupByID(markupId);
     layer->mDrawColor = colour;
-    layer->mLineWidth = width;
-    const qorRect empty;
+    layer->mDrawLineThickness = width;
+    const qorRect empty{0, 0, 0, 0};
     if (type == "pen") {
         layer->createAnnotation(type, empty);
-        layer->showPencil(true);
+        if (auto pencil = layer->mPencilInProgress)
+            pencil->showPencil(true);
     } else if (type == "bitmap" || type == "measure") {
         layer->createAnnotation(type, empty);
-        if (auto shape = layer->selectedAnnotation())
-            shape->setMouseClickState();
+        if (auto item = layer->selectedAnnotation())
+            item->setMouseClickState();
     } else if (type == "densitometer" || type == "oval" || type == "rect") {
         layer->createAnnotation(type, empty);
     }
-    if (auto shape = layer->selectedAnnotation())
-        shape->mJustCreated = true;
+    if (auto item = layer->selectedAnnotation())
+        item->mWaitingForPlacement = true;
 }
 
 void qorLayerMaster::endDrawAnnotation()
@@ -252,21 +254,18 @@ void qorLayerMaster::endDrawAnnotation()
     auto layer = mAnnotationsLayer;
     if (!layer)
         return;
-    if (auto shape = layer->selectedAnnotation(); shape && shape->mJustCreated) {
-        shape->mJustCreated = false;
-        // A click without a drag leaves no empty shape behind.
-        if (!layer->mToolType.empty() && !shape->mModified)
-            if (auto markup = layer->mCurrentMarkup.lock())
-                markup->destroyAnnotation(shape);
+    if (auto item = layer->selectedAnnotation(); item && item->mWaitingForPlacement) {
+        item->mWaitingForPlacement = false;
+        // A tool ended before its shape was put on the image leaves no empty shape behind.
+        if (!layer->mToolType.empty() && !item->mPlaced)
+            if (auto node = layer->mCurrentNode.lock())
+                node->destroyAnnotation(item);
     }
     if (!layer->mToolType.empty()) {
         layer->mToolType.clear();
         layer->endPencilDrawing();
-        // The synthetic release must not report a change.
-        auto handler = std::move(layer->mAnnotationChangeHandler);
-        layer->mAnnotationChangeHandler = nullptr;
+        // The release that ends the drawing reports what it finished, as a real one does.
         layer->mousePressed(false, 0, 0);
-        layer->mAnnotationChangeHandler = std::move(handler);
     }
     layer->mToolType.clear();
     layer->selectAnnotation(nullptr);
@@ -277,11 +276,11 @@ void qorLayerMaster::suspendDrawAnnotation(bool remove)
     auto layer = mAnnotationsLayer;
     if (!layer || !remove)
         return;
-    auto shape = layer->selectedAnnotation();
-    auto markup = layer->mCurrentMarkup.lock();
-    if (!shape || !markup)
+    auto item = layer->selectedAnnotation();
+    auto node = layer->mCurrentNode.lock();
+    if (!item || !node)
         return;
-    markup->destroyAnnotation(shape);
+    node->destroyAnnotation(item);
     layer->mToolType.clear();
     layer->selectAnnotation(nullptr);
 }

@@ -1,6 +1,8 @@
 // Writes the overlay's own pictures into an "assets" folder: "watermark.tif", the tile
-// laid over views whose displays are not calibrated, and "delete.tif", the delete icon
-// of markups. Both are 8-bit RGBA with unassociated alpha.
+// laid over views whose displays are not calibrated, "delete.tif", the delete icon of
+// markups, the markup pictures "pin_*.tif" and "densitometer_*.tif" (up, down and over
+// states, drawn light grey so that the markup colour tints them) and the pencil cursor
+// "pencil.tif". All are 8-bit RGBA with unassociated alpha.
 #include <tiffio.h>
 
 #include <cmath>
@@ -89,6 +91,73 @@ Picture deleteIcon()
     return p;
 }
 
+// A map pin 26 x 30: a round head over a point; its tip at (13, 28) is the pin's anchor.
+Picture pin(uint8_t level)
+{
+    Picture p(26, 30);
+    const double cx = 12.5, cy = 10.5;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const double dx = x - cx, dy = y - cy;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            const bool head = r <= 10;
+            // The point narrows from the head down to the tip.
+            const bool point = y > cy && y <= 28 && std::abs(dx) <= (28 - y) * 0.45;
+            if (!head && !point)
+                continue;
+            const bool rim = head && r > 8.5;
+            const bool eye = r < 3.5;
+            const uint8_t v = eye ? 255 : rim ? uint8_t(level * 0.6) : level;
+            p.set(x, y, v, v, v, 255);
+        }
+    return p;
+}
+
+// A densitometer aperture 32 x 32: a ring with cross hairs around its centre (16, 16).
+Picture densitometer(uint8_t level)
+{
+    Picture p(32, 32);
+    const double c = 15.5;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const double dx = x - c, dy = y - c;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            const bool ring = r >= 9 && r <= 13;
+            const bool hair = (std::abs(dx) < 1 || std::abs(dy) < 1) && r > 3 && r < 15.5;
+            if (ring)
+                p.set(x, y, level, level, level, 255);
+            else if (hair)
+                p.set(x, y, 40, 40, 40, 220);
+        }
+    return p;
+}
+
+// A pencil 46 x 46 pointing down-left, its tip at (8, 40).
+Picture pencil()
+{
+    Picture p(46, 46);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            // Distance along the pencil from the tip and across it.
+            const double u = ((x - 8) - (y - 40)) / std::sqrt(2.0);
+            const double w = ((x - 8) + (y - 40)) / std::sqrt(2.0);
+            if (u < 0 || u > 44)
+                continue;
+            const double half = u < 10 ? u * 0.45 : 4.5;
+            if (std::abs(w) > half)
+                continue;
+            if (u < 4)
+                p.set(x, y, 30, 30, 30, 255); // lead
+            else if (u < 10)
+                p.set(x, y, 225, 190, 140, 255); // wood
+            else if (u > 38)
+                p.set(x, y, 230, 120, 140, 255); // eraser
+            else
+                p.set(x, y, 240, 200, 40, 255);
+        }
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -100,7 +169,17 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (!writeTiff(watermark(), folder + "/watermark.tif") || !writeTiff(deleteIcon(), folder + "/delete.tif")) {
+    bool ok = writeTiff(watermark(), folder + "/watermark.tif") && writeTiff(deleteIcon(), folder + "/delete.tif") &&
+              writeTiff(pencil(), folder + "/pencil.tif");
+    // Released, clicked and mouse-over pictures differ in brightness only.
+    const struct {
+        const char* suffix;
+        uint8_t level;
+    } states[] = {{"_down", 215}, {"_up", 170}, {"_over", 250}};
+    for (const auto& state : states)
+        ok = ok && writeTiff(pin(state.level), folder + "/pin" + state.suffix + ".tif") &&
+             writeTiff(densitometer(state.level), folder + "/densitometer" + state.suffix + ".tif");
+    if (!ok) {
         std::fprintf(stderr, "makeOverlayAssets: cannot write into %s\n", folder.c_str());
         return 1;
     }

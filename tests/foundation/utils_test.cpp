@@ -31,6 +31,53 @@ TEST(uiUtilsNumbers, IntegerTextsParseForgivingly)
     }
 }
 
+TEST(uiUtilsNumbers, LeadingIntegersStopAtTheEndsOfTheIntRange)
+{
+    struct Case {
+        const char* text;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {"  \t-12abc", -12},
+        {"+7", 7},
+        {"4-2", 4},
+        {"- 3", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"-99999999999999999999999", -2147483647 - 1},
+        {"000000000000000000000000012", 12},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(uiUtils::leadingInt(c.text), c.value) << c.text;
+    EXPECT_EQ(uiUtils::leadingInt(nullptr), 0);
+}
+
+TEST(uiUtilsText, XmlCharactersReplaceWhatXmlCannotHold)
+{
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        std::string text, out;
+    };
+    const Case cases[] = {
+        {"plain & <kept>\t\n", "plain & <kept>\t\n"},
+        {"gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80", "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"a\xFF\xFE"
+         "b",
+         "a" + r + r + "b"},
+        {"\x01x\x1F", r + "x" + r},
+        {"\xC0\xAF", r + r},         // an overlong slash
+        {"\xED\xA0\x80", r + r + r}, // a surrogate
+        {"\xEF\xBF\xBE", r + r + r}, // U+FFFE
+        {"\xE2\x82", r + r},         // cut short
+        {std::string("nul\0in", 6), "nul" + r + "in"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(uiUtils::xmlCharacters(c.text), c.out) << c.text;
+}
+
 TEST(uiUtilsNumbers, FloatTextsParseForgivingly)
 {
     struct Case {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -59,27 +60,18 @@ struct RecordingNotes : qorAnnotationsLayer {
     }
     bool mousePressed(bool pressed, int x, int y) override
     {
-        calls.push_back(std::string("window") + (pressed ? "+" : "-") + (mAnnotationChangeHandler ? "h" : ""));
+        calls.push_back(std::string("window") + (pressed ? "+" : "-"));
         return qorAnnotationsLayer::mousePressed(pressed, x, y);
     }
-    std::shared_ptr<qorAnnotationNode> getMarkupByID(const std::string& id) override
-    {
-        return id == "m1" ? markup : nullptr;
-    }
-    void createAnnotation(const std::string& type, const qorRect&) override
-    {
-        auto shape = std::make_shared<qorAnnotationShape>(mMaster);
-        shape->mType = type;
-        markup->mShapes.push_back(shape);
-        selectAnnotation(shape);
-        calls.push_back("create " + type);
-    }
-    void endPencilDrawing() override { calls.push_back("endPencil"); }
-    void showPencil(bool show) override { calls.push_back(show ? "pencil" : "nopencil"); }
-    std::shared_ptr<qorAnnotationNode> markup = std::make_shared<qorAnnotationNode>();
     std::vector<std::string> calls;
     std::vector<qorTransformVector> points;
 };
+
+// The build tree's resources, where the overlay's pictures are generated.
+std::string buildResources()
+{
+    return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
+}
 
 // A master whose layers are the recording ones.
 struct RecordingMaster : qorLayerMaster {
@@ -169,7 +161,7 @@ TEST(LayerItem, PositionMovesTheRectangleAndTruncatesItsSize)
     // A move without a start lands exactly where asked; with a start it keeps the grip.
     item->setMoving(7, 9);
     EXPECT_EQ(item->x(), 7);
-    EXPECT_TRUE(item->mModified);
+    EXPECT_TRUE(item->mPlaced);
     item->setStartMoving(10, 10);
     item->setMoving(15, 12);
     EXPECT_EQ(item->x(), 12);
@@ -248,19 +240,20 @@ TEST(LayerMaster, LayersAreAddedOnceAndClosedWithTheContainer)
 
 TEST(LayerMaster, GlobalPropertiesRefreshMeasuresOnlyOnChange)
 {
-    struct Measure : qorAnnotationShape {
-        using qorAnnotationShape::qorAnnotationShape;
+    struct Measure : qorAnnotationMeasure {
+        using qorAnnotationMeasure::qorAnnotationMeasure;
         void setMeasureStringToTooltip() override { ++refreshed; }
         int refreshed = 0;
     };
     auto master = std::make_shared<RecordingMaster>();
-    auto notes = std::static_pointer_cast<RecordingNotes>(master->createAnnotationLayer(0));
-    auto measure = std::make_shared<Measure>(master);
+    auto notes = master->createAnnotationLayer(0);
+    notes->createAnnotationNode(std::string("m1"));
+    auto markup = notes->getMarkupByID("m1");
+    auto measure = std::make_shared<Measure>(master, markup);
     measure->mType = "measure";
-    auto rect = std::make_shared<Measure>(master);
+    auto rect = std::make_shared<Measure>(master, markup);
     rect->mType = "rect";
-    notes->markup->mShapes = {measure, rect};
-    notes->mCurrentMarkup = notes->markup;
+    markup->mItems = {measure, rect};
 
     EXPECT_EQ(master->getGlobablProperty("measurementsUnit", "Pixels"), "Pixels");
     master->setGlobalProperty("measurementsUnit", "Inches");
@@ -273,34 +266,42 @@ TEST(LayerMaster, GlobalPropertiesRefreshMeasuresOnlyOnChange)
 TEST(LayerMaster, MarkupDrawingLeavesNoShapeForAClickWithoutDrag)
 {
     auto master = std::make_shared<RecordingMaster>();
+    master->mResourcesPath = buildResources();
     auto notes = std::static_pointer_cast<RecordingNotes>(master->createAnnotationLayer(0));
-    notes->mAnnotationChangeHandler = [] {};
 
     master->startDrawAnnotation("m1", "pen", {1, 0, 0}, 3);
-    EXPECT_EQ(notes->markup->mShapes.size(), 1u);
-    EXPECT_TRUE(notes->selectedAnnotation()->mJustCreated);
-    EXPECT_EQ(notes->mCurrentMarkup.lock(), notes->markup);
-    EXPECT_FLOAT_EQ(notes->mLineWidth, 3);
+    auto markup = notes->getMarkupByID("m1");
+    ASSERT_NE(markup, nullptr);
+    ASSERT_EQ(markup->mItems.size(), 1u);
+    EXPECT_EQ(notes->mPencilInProgress, markup->mItems[0]);
+    EXPECT_TRUE(notes->mPencilInProgress->mShowPencil);
+    EXPECT_TRUE(notes->selectedAnnotation()->mWaitingForPlacement);
+    EXPECT_EQ(notes->mCurrentNode.lock(), markup);
     master->endDrawAnnotation();
-    EXPECT_TRUE(notes->markup->mShapes.empty());
-    // The synthetic release goes without the change handler, which comes back after.
-    EXPECT_EQ(notes->calls, (std::vector<std::string>{"create pen", "pencil", "endPencil", "window-"}));
-    EXPECT_TRUE(notes->mAnnotationChangeHandler);
+    EXPECT_TRUE(markup->mItems.empty());
+    EXPECT_EQ(notes->mPencilInProgress, nullptr);
+    // Ending the drawing releases the button where a real release would.
+    EXPECT_EQ(notes->calls, std::vector<std::string>{"window-"});
     EXPECT_TRUE(notes->mToolType.empty());
 
-    // A dragged shape stays.
+    // A placed shape stays, no longer waiting.
     master->startDrawAnnotation("m1", "rect", {0, 1, 0}, 1);
-    notes->selectedAnnotation()->setMoving(4, 4);
+    auto rect = notes->selectedAnnotation();
+    ASSERT_NE(rect, nullptr);
+    rect->setMoving(4, 4);
     master->endDrawAnnotation();
-    EXPECT_EQ(notes->markup->mShapes.size(), 1u);
+    ASSERT_EQ(markup->mItems.size(), 1u);
+    EXPECT_FALSE(markup->mItems[0]->mWaitingForPlacement);
     EXPECT_FALSE(notes->selectedAnnotation());
 
-    // An unknown tool creates nothing; suspending removes the selected shape.
+    // An unknown tool creates nothing; suspending drops the shape being drawn.
     master->startDrawAnnotation("m1", "laser", {0, 0, 1}, 1);
-    EXPECT_EQ(notes->markup->mShapes.size(), 1u);
-    notes->selectAnnotation(notes->markup->mShapes[0]);
+    EXPECT_EQ(markup->mItems.size(), 1u);
+    master->startDrawAnnotation("m1", "oval", {0, 0, 1}, 1);
+    EXPECT_EQ(markup->mItems.size(), 2u);
     master->suspendDrawAnnotation(true);
-    EXPECT_TRUE(notes->markup->mShapes.empty());
+    EXPECT_EQ(markup->mItems.size(), 1u);
+    EXPECT_TRUE(notes->mToolType.empty());
 }
 
 namespace {

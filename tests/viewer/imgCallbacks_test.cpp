@@ -5,6 +5,7 @@
 #include "viewer/imgFixture.h"
 
 #include "qor_overdraw/qorAnnotationsLayer.h"
+#include "qor_overdraw/qorTooltip.h"
 #include "viewer/images/qorImgCallbacks.h"
 
 using namespace imgtest;
@@ -247,4 +248,54 @@ TEST_F(ImgCallbacksCpu, PixelReadOutUnderAViewPoint)
     auto markups = master->findAnnotations();
     ASSERT_NE(markups, nullptr);
     EXPECT_EQ(markups->pixelDataString(40, 61, false), img->mView->getPixelDataString(30, 50, false));
+}
+
+// A densitometer point reads the stored pixel under it, at any zoom, scroll and rotation.
+TEST_F(ImgCallbacksCpu, DensitometerShowsThePixelUnderThePin)
+{
+    auto img = readyItem(sampleAddress());
+    ASSERT_NE(img->mView, nullptr);
+    auto master = std::dynamic_pointer_cast<qorLayerMaster>(instance->QORGetOverdrawObject(img->mView.get()));
+    ASSERT_NE(master, nullptr);
+    auto markups = master->findAnnotations();
+    ASSERT_NE(markups, nullptr);
+    struct Case {
+        const char* name;
+        float zoom, originX, originY, offsetX, offsetY;
+        qorMatrix4 rotation;
+    };
+    // A quarter turn: x' = -y, y' = x, moved back into view.
+    const qorMatrix4 quarterTurn = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 600, 0, 0, 1};
+    const Case cases[] = {
+        {"zoom 1", 1, 0, 0, 0, 0, kIdentityMatrix4},
+        {"zoom 2 scrolled, with an offset", 2, 10, 20, 7, 3, kIdentityMatrix4},
+        {"zoom 2 turned a quarter", 2, 10, 20, 0, 0, quarterTurn},
+    };
+    const int x = 30, y = 50;
+    const std::string expected = img->mView->getPixelDataString(x, y, false);
+    ASSERT_FALSE(expected.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        master->mZoom = c.zoom;
+        master->mImageOrigin = {c.originX, c.originY};
+        master->mViewOffset = {c.offsetX, c.offsetY};
+        master->mViewRect = {0, 0, 480, 640};
+        master->mRotation = c.rotation;
+        // The pixel that the pin's numbers name when taken as a view point is another one
+        // with another read-out, so that reading it would show.
+        qorTransformVector misread(float(x), float(y), false, false, master);
+        misread.view2Image();
+        const int mx = int(misread.mUnrotated.x), my = int(misread.mUnrotated.y);
+        if (mx != x || my != y)
+            EXPECT_NE(img->mView->getPixelDataString(mx, my, false), expected) << mx << "," << my;
+        markups->destroyAnnotations();
+        markups->mDrawOwnerID = "7";
+        auto densito = std::dynamic_pointer_cast<qorAnnotationDensito>(
+            markups->createAnnotation("densitometer", {double(y), double(x), double(y), double(x)}));
+        ASSERT_NE(densito, nullptr);
+        EXPECT_EQ(densito->prepareClipboardData(), expected);
+        densito->setPixelDataStringToTooltip();
+        ASSERT_EQ(densito->mTooltips.size(), 1u);
+        EXPECT_EQ(densito->mTooltips[0]->text(), img->mView->getPixelDataString(x, y, true));
+    }
 }

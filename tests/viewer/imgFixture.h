@@ -62,7 +62,8 @@ inline const fs::path& sampleRoot()
 }
 
 // The proof image takes its profiles and its tile programs from one folder; the build tree
-// keeps the programs in a folder of their own, so both are linked into one.
+// keeps the programs in a folder of their own, so both are linked into one, with the
+// pictures' "assets" folder.
 inline std::string resourcesFolder()
 {
     static TempDir folder;
@@ -72,6 +73,8 @@ inline std::string resourcesFolder()
             for (const auto& entry : fs::directory_iterator(from))
                 if (entry.is_regular_file())
                     fs::create_symlink(entry.path(), folder.path() / entry.path().filename());
+        // The overlay's pictures (markup pins and the like) below it, as in the program's.
+        fs::create_directory_symlink(built / "assets", folder.path() / "assets");
         return true;
     }();
     (void)made;

@@ -2,6 +2,7 @@
 // own zoom), the docked offsets, and markups drawn on the image and stored into a note.
 #include "viewerImagesFixture.h"
 
+#include "qor_overdraw/qor_uiobjects.h"
 #include "qor_viewer/qorObjectView.h"
 
 namespace {
@@ -103,9 +104,8 @@ protected:
         img = item(11, 0, 0);
         select(img);
         layer = markups(img);
-        markup = std::make_shared<qorAnnotationNode>();
-        markup->mID = "77";
-        layer->addMarkup(markup);
+        layer->createAnnotationNode(std::string("77"));
+        markup = layer->getMarkupByID("77");
         note.NoteID = 77;
         note.setText("Red & <blue> \"too\"");
     }
@@ -141,8 +141,9 @@ TEST_F(Markups, DrawingStartsAndEndsOnTheSelectedImageOnly)
     viewer->startDrawAnnotation("rect", "77", 1, 0, 0, 3);
     EXPECT_TRUE(viewer->mDrawingAnnotation);
     EXPECT_EQ(layer->mToolType, "rect");
-    EXPECT_EQ(layer->mDrawingMarkupID, "77");
-    EXPECT_FLOAT_EQ(layer->mLineWidth, 3);
+    EXPECT_EQ(layer->mDrawOwnerID, "77");
+    // Every markup item is drawn in the one markup line thickness, whatever was asked.
+    EXPECT_FLOAT_EQ(layer->mDrawLineThickness, uiScaler::scaleValue(2.5f));
 
     // Ended without a note: nothing is stored.
     const std::string before = note.markupXML;
@@ -179,9 +180,9 @@ TEST_F(Markups, DrawingStartsAndEndsOnTheSelectedImageOnly)
 TEST_F(Markups, EditingAndDeletingReachTheSelectedImagesMarkups)
 {
     viewer->enableAnnotationEditing("77", true);
-    EXPECT_TRUE(markup->mEditable);
+    EXPECT_TRUE(markup->mEditingEnabled);
     viewer->enableAnnotationEditing("77", false);
-    EXPECT_FALSE(markup->mEditable);
+    EXPECT_FALSE(markup->mEditingEnabled);
 
     viewer->mSelectedImg.reset();
     viewer->deleteAnnotationWithID("77");

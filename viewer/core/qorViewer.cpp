@@ -27,6 +27,7 @@
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/patch/qorColorPatch.h"
 #include "viewer/images/qorUIObjectThumb.h"
+#include "viewer/notes/noteMarkups.h"
 
 
 #include <algorithm>
@@ -618,8 +619,13 @@ void qorViewer::notesUpdated()
 {
     unselectNotesCurrentImg();
     createNotesListPanel();
+    // The selected image shows the markups of the notes as they are now.
+    if (auto selected = mSelectedImg.lock())
+        applyMetadata(selected);
     enableDock();
 }
+
+void qorViewer::applyMetadata(std::shared_ptr<qorImg> img) { applyNoteMarkupsTo(mViewerParams.get(), img); }
 
 // ---- close sequence ----
 

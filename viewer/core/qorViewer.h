@@ -117,6 +117,8 @@ public:
     }
     bool acceptsNotesUpdate() const override;
     void notesUpdated() override;
+    // Shows the markups of the item's notes on it once its overlay is set up.
+    void applyMetadata(std::shared_ptr<qorImg> img) override;
 
     // ---- print processes (printing/qorViewerPrintProcess.cpp) ----
     // The curve blob of an image from its proof image's print process: the whole-image

@@ -184,6 +184,8 @@ public:
     void checkNeedsToGetColors();
     virtual void isBeingUnselected();
     void unselectNotesShapes();
+    // True while the current markup on the image is highlighted (painting veils the rest).
+    virtual bool hasHighlightedMarkups() const;
     // The cell size handed to the item's GL view.
     virtual void setViewRectSize(int width, int height);
     // Whether its proof image still has tiles waiting to be drawn.
@@ -449,8 +451,7 @@ private:
     virtual void setupStepApplySimulateOtherWhitePoint();
     virtual void setupStepTransferHandle();
     virtual std::shared_ptr<QORImageViewGL> setupStepMakeImageView();
-    // Painting's questions to the markups layer and the layout's Lab patch.
-    virtual bool hasHighlightedMarkups() const;
+    // Painting's question to the layout's Lab patch.
     virtual bool hasLabPatchValue() const;
     // Records a failed attempt and schedules the next one.
     void setupFailed();

@@ -107,6 +107,8 @@ void qorImg::enableOverdraw()
         masterNow->createAnnotationLayer(layout->mWindowHandle);
         masterNow->createUIObjectsLayer(layout->mWindowHandle);
         masterNow->mOSWindow = mView->getWindowHandle();
+        // The markup pictures are found below the view's resources folder.
+        masterNow->mResourcesPath = mView->mResourcesPath.empty() ? mResourcesPath : mView->mResourcesPath;
         layout->applyMetadata(self());
     }
     mView->mOverdrawCallback = &QOROverdrawRenderCallback;
@@ -154,8 +156,12 @@ void qorImg::isBeingUnselected()
         v->removeGroup(v->panelSelected(), true);
 }
 
-// The markups' selection belongs to the annotations layer's markups.
-void qorImg::unselectNotesShapes() {}
+void qorImg::unselectNotesShapes()
+{
+    auto masterNow = mLayerMaster.lock();
+    if (auto markups = masterNow ? masterNow->findAnnotations() : nullptr)
+        markups->unselectAllMarkups();
+}
 
 // ---- input ----
 
@@ -435,8 +441,12 @@ void qorImg::checkNeedsToGetColors()
     }
 }
 
-// Wired to qorAnnotationsLayer::hasHighlights once the markups layer reports them.
-bool qorImg::hasHighlightedMarkups() const { return false; }
+bool qorImg::hasHighlightedMarkups() const
+{
+    auto masterNow = mLayerMaster.lock();
+    auto markups = masterNow ? masterNow->findAnnotations() : nullptr;
+    return markups && markups->hasHighlights();
+}
 
 // The layout's Lab-patch value (unset while it is -1, -1, -1).
 bool qorImg::hasLabPatchValue() const
