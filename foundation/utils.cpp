@@ -123,20 +123,19 @@ int32_t uiUtils::string2Int(const std::string& text)
     return static_cast<int32_t>(std::strtol(clean.c_str(), nullptr, 10));
 }
 
-int32_t uiUtils::leadingInt(const char* text)
+int32_t uiUtils::leadingInt(std::string_view text)
 {
-    if (!text)
-        return 0;
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
-        ++text;
-    const bool negative = *text == '-';
-    if (*text == '+' || *text == '-')
-        ++text;
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
     // Counted towards the sign's end of the range so that the smallest int fits too.
     const int64_t limit = negative ? -int64_t(INT32_MIN) : int64_t(INT32_MAX);
     int64_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-        value = std::min(limit, value * 10 + (*text - '0'));
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min(limit, value * 10 + (text[i] - '0'));
     return static_cast<int32_t>(negative ? -value : value);
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Copies at most maxChars characters of src (null counts as empty) and a NUL into dst,
@@ -37,7 +38,8 @@ public:
     static int32_t string2Int(const std::string& text);
     // The C library's atoi rule (leading blanks, an optional sign, then the leading digits;
     // 0 when there are none), but a value past the int range stops at its nearest end.
-    static int32_t leadingInt(const char* text);
+    static int32_t leadingInt(std::string_view text);
+    static int32_t leadingInt(const char* text) { return text ? leadingInt(std::string_view(text)) : 0; }
     // The text as valid UTF-8 holding only characters that XML 1.0 allows; each byte
     // sequence that is not one becomes U+FFFD.
     static std::string xmlCharacters(const std::string& text);

@@ -17,8 +17,6 @@ namespace printProcessText {
 void appendNumber(std::string& out, double value);
 // The leading number of a text as the C library's atof reads it (0 when there is none).
 double leadingDouble(std::string_view text);
-// The leading integer of a text as atoi reads it (0 when there is none; saturates).
-int32_t leadingInt(std::string_view text);
 } // namespace printProcessText
 
 // One curve node: input percentage (0..100) and output percentage (0..100).

@@ -38,49 +38,60 @@ TEST(ViewerSessionOutput, ANormalSessionWritesNoTerminalCodesNorForeignResourceP
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(remaining()));
 
-    // The session is under way once the picture shows.
+    // The strip's first tile is one of the proof's folders: a dark box at the window's
+    // top left, its picture, then its name and its item count, each line whole. Its two
+    // text lines, lowest first, as [first, last] rows; none while no such tile shows.
+    const auto dark = [](const Rgb& p) { return std::max({p.r, p.g, p.b}) < 60; };
+    const auto text = [](const Rgb& p) { return std::max({p.r, p.g, p.b}) > 110; };
+    int tileRight = 2, tileBottom = 2;
+    const auto folderTileLines = [&](const Screenshot& shot, const Box& image) {
+        std::vector<std::pair<int, int>> lines;
+        tileRight = 2;
+        while (tileRight < shot.width && dark(shot.at(tileRight, 2)))
+            ++tileRight;
+        // A tile is a box of the strip, not a backdrop across the window.
+        if (tileRight <= 60 || tileRight > shot.width / 3)
+            return lines;
+        tileBottom = 2;
+        while (tileBottom < image.top && dark(shot.at(2, tileBottom)))
+            ++tileBottom;
+        // The rows holding text, from the tile's bottom up to the picture above the lines.
+        std::vector<bool> textRow(size_t(tileBottom), false);
+        for (int y = 0; y < tileBottom; ++y)
+            for (int x = 2; x < tileRight - 2 && !textRow[size_t(y)]; ++x)
+                textRow[size_t(y)] = text(shot.at(x, y));
+        for (int y = tileBottom - 1; y >= 0 && lines.size() < 2;) {
+            if (!textRow[size_t(y)]) {
+                --y;
+                continue;
+            }
+            const int last = y;
+            while (y >= 0 && textRow[size_t(y)])
+                --y;
+            lines.push_back({y + 1, last});
+        }
+        return lines;
+    };
+
+    // The session is under way once the picture and the strip show (until the session page
+    // gives way, its dark backdrop can pass for the picture's frame).
     const double aspect = double(sample.width) / sample.height;
     std::optional<Screenshot> shot;
     std::optional<Box> image;
+    std::vector<std::pair<int, int>> lines;
     shell_test::waitUntil(
         [&] {
             shot = session.screenshot();
             image = shot ? findFrame(*shot, isSampleFrame, aspect, sample.width / 4, shot->width) : std::nullopt;
-            return image || !session.clientRunning();
+            lines = image ? folderTileLines(*shot, *image) : std::vector<std::pair<int, int>>{};
+            return lines.size() == 2 || !session.clientRunning();
         },
         remaining());
     ASSERT_TRUE(image) << session.clientErrors();
-
-    // The strip's first tile is one of the proof's folders: a dark box at the window's
-    // top left, its picture, then its name and its item count, each line whole.
-    const auto dark = [](const Rgb& p) { return std::max({p.r, p.g, p.b}) < 60; };
-    const auto text = [](const Rgb& p) { return std::max({p.r, p.g, p.b}) > 110; };
-    int tileRight = 2;
-    while (tileRight < shot->width && dark(shot->at(tileRight, 2)))
-        ++tileRight;
     ASSERT_GT(tileRight, 60) << "no folder tile at the strip's start";
-    int tileBottom = 2;
-    while (tileBottom < image->top && dark(shot->at(2, tileBottom)))
-        ++tileBottom;
-    // The rows holding text, from the tile's bottom up to the picture above the lines.
-    std::vector<bool> textRow(size_t(tileBottom), false);
-    for (int y = 0; y < tileBottom; ++y)
-        for (int x = 2; x < tileRight - 2 && !textRow[size_t(y)]; ++x)
-            textRow[size_t(y)] = text(shot->at(x, y));
-    std::vector<std::pair<int, int>> lines; // [first, last] rows of each run, lowest first
-    for (int y = tileBottom - 1; y >= 0 && lines.size() < 2;) {
-        if (!textRow[size_t(y)]) {
-            --y;
-            continue;
-        }
-        const int last = y;
-        while (y >= 0 && textRow[size_t(y)])
-            --y;
-        lines.push_back({y + 1, last});
-    }
     ASSERT_EQ(lines.size(), 2u);
-    std::printf("folder tile: bottom %d, name rows %d-%d, item count rows %d-%d\n", tileBottom, lines[1].first,
-                lines[1].second, lines[0].first, lines[0].second);
+    std::printf("folder tile: right %d, bottom %d, name rows %d-%d, item count rows %d-%d\n", tileRight, tileBottom,
+                lines[1].first, lines[1].second, lines[0].first, lines[0].second);
     EXPECT_LT(lines[0].second, tileBottom - 1) << "the item count ends inside the tile";
     EXPECT_GE(lines[0].second - lines[0].first, 6) << "the item count is a whole line, not its top";
     EXPECT_GE(lines[1].second - lines[1].first, 6) << "the name is a line of its own";

@@ -49,9 +49,17 @@ TEST(uiUtilsNumbers, LeadingIntegersStopAtTheEndsOfTheIntRange)
         {"-2147483648", -2147483647 - 1},
         {"-99999999999999999999999", -2147483647 - 1},
         {"000000000000000000000000012", 12},
+        {" 12#", 12},
+        {"1.9", 1},
+        {"+-1", 0},
+        {"99999999999", 2147483647},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(uiUtils::leadingInt(c.text), c.value) << c.text;
+        // A field cut out of a longer text ends where the view ends.
+        const std::string longer = std::string(c.text) + "9";
+        EXPECT_EQ(uiUtils::leadingInt(std::string_view(longer).substr(0, longer.size() - 1)), c.value) << c.text;
+    }
     EXPECT_EQ(uiUtils::leadingInt(nullptr), 0);
 }
 

@@ -74,19 +74,6 @@ TEST(PrintProcessCurveText, NumbersReadLikeTheCLibrary)
                  {"1,5", 1}};
     for (const Real& r : reals)
         EXPECT_EQ(printProcessText::leadingDouble(r.text), r.value) << r.text;
-    struct Integer {
-        const char* text;
-        int32_t value;
-    } integers[] = {{"", 0},
-                    {"x", 0},
-                    {"+7x", 7},
-                    {"-1", -1},
-                    {" 12#", 12},
-                    {"99999999999", INT32_MAX},
-                    {"-99999999999", INT32_MIN},
-                    {"1.9", 1}};
-    for (const Integer& n : integers)
-        EXPECT_EQ(printProcessText::leadingInt(n.text), n.value) << n.text;
 }
 
 TEST(PrintProcessLuts, OneTableForEachCurve)

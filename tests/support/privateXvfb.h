@@ -6,8 +6,7 @@
 #pragma once
 
 #include "support/testSupport.h"
-
-#include <sys/types.h>
+#include "support/xServerProcess.h"
 
 #include <string>
 
@@ -24,18 +23,15 @@ public:
     PrivateXvfb(const PrivateXvfb&) = delete;
     PrivateXvfb& operator=(const PrivateXvfb&) = delete;
 
-    bool ok() const { return mPid > 0 && !mDisplay.empty(); }
+    bool ok() const { return mServer.ok(); }
     // Why the server could not be started (with the end of its output when there is one).
-    const std::string& error() const { return mError; }
+    const std::string& error() const { return mServer.error(); }
     // ":<number>" while it runs.
-    const std::string& displayName() const { return mDisplay; }
+    const std::string& displayName() const { return mServer.displayName(); }
 
 private:
-    void stop();
     TempDir mDir;
-    pid_t mPid = -1;
-    std::string mDisplay, mError, mOldDisplay;
-    bool mHadDisplay = false;
+    XServerProcess mServer; // ends before its folder
 };
 
 } // namespace lumivane_test

@@ -2,17 +2,11 @@
 #include "support/xorgDummy.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <dlfcn.h>
 #include <link.h>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -27,12 +21,6 @@ namespace {
 // are suppressed by name there) instead of showing as leaks of an unknown module.
 void keepGlDriversLoaded() { dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE); }
 
-} // namespace
-
-namespace {
-// Xorg loads its modules and probes the driver before it answers; on a busy machine
-// that can take a while.
-constexpr int kStartLimitMs = 60000;
 } // namespace
 
 std::string DummyXorg::configText(const std::vector<Output>& outputs)
@@ -93,84 +81,16 @@ DummyXorg::DummyXorg(const std::vector<Output>& outputs)
     keepGlDriversLoaded();
     const std::string config = mDir.write("xorg.conf", configText(outputs)).string();
     const std::string log = (mDir.path() / "Xorg.log").string();
-    int fds[2];
-    if (pipe(fds) != 0) {
-        mError = "pipe failed";
-        return;
-    }
-    const std::string fdText = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xorg",     "-config", config,       "-noreset", "-nolisten",  "tcp",
-                                     "-logfile", log,       "-displayfd", fdText,     "-novtswitch"};
-    mPid = fork();
-    if (mPid == 0) {
-        close(fds[0]);
-        const int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, 0);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp("Xorg", argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    if (mPid < 0) {
-        close(fds[0]);
-        mError = "fork failed";
-        return;
-    }
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    for (;;) {
-        const int r = poll(&p, 1, kStartLimitMs);
-        if (r <= 0)
-            break;
-        char ch = 0;
-        const ssize_t n = read(fds[0], &ch, 1);
-        if (n <= 0 || ch == '\n')
-            break;
-        number += ch;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-        mError = "Xorg did not start (not allowed for this user, or no dummy driver)";
-        const std::string text = readFile(log);
-        if (!text.empty())
-            mError += "; log ends: " + text.substr(text.size() > 600 ? text.size() - 600 : 0);
-        stop();
-        return;
-    }
-    mDisplay = ":" + number;
-    if (const char* old = std::getenv("DISPLAY")) {
-        mHadDisplay = true;
-        mOldDisplay = old;
-    }
-    setenv("DISPLAY", mDisplay.c_str(), 1);
+    // Xorg loads its modules and probes the driver before it answers; on a busy machine
+    // that can take a while.
+    mServer.start({{"Xorg", "-config", config, "-noreset", "-nolisten", "tcp", "-logfile", log, "-novtswitch"},
+                   "",
+                   log,
+                   std::chrono::seconds(60),
+                   "Xorg did not start (not allowed for this user, or no dummy driver)"});
 }
 
-void DummyXorg::stop()
-{
-    if (mPid > 0) {
-        kill(mPid, SIGTERM);
-        int status = 0;
-        waitpid(mPid, &status, 0);
-    }
-    mPid = -1;
-}
-
-
-DummyXorg::~DummyXorg()
-{
-    stop();
-    if (!mDisplay.empty()) {
-        if (mHadDisplay)
-            setenv("DISPLAY", mOldDisplay.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-    }
-}
+DummyXorg::~DummyXorg() = default;
 
 std::vector<unsigned char> DummyXorg::makeEdid(const char* maker, const char* name, const char* serial, int cmWidth,
                                                int cmHeight)

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "support/testSupport.h"
+#include "support/xServerProcess.h"
 
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace lumivane_test {
@@ -26,10 +26,10 @@ public:
     DummyXorg(const DummyXorg&) = delete;
     DummyXorg& operator=(const DummyXorg&) = delete;
 
-    bool ok() const { return mPid > 0 && !mDisplay.empty(); }
+    bool ok() const { return mServer.ok(); }
     // Why the server could not be started (with the end of its log when there is one).
-    const std::string& error() const { return mError; }
-    const std::string& displayName() const { return mDisplay; }
+    const std::string& error() const { return mServer.error(); }
+    const std::string& displayName() const { return mServer.displayName(); }
 
     // The configuration file text for these outputs.
     static std::string configText(const std::vector<Output>& outputs);
@@ -48,11 +48,8 @@ public:
     static bool switchOffOutput(size_t shownIndex);
 
 private:
-    void stop();
     TempDir mDir;
-    pid_t mPid = -1;
-    std::string mDisplay, mError, mOldDisplay;
-    bool mHadDisplay = false;
+    XServerProcess mServer; // ends before its folder
 };
 
 } // namespace lumivane_test

@@ -35,9 +35,9 @@ void extractLUTsFromBlob(const std::string& blob, std::vector<processLUT>& curve
         if (fields.empty())
             continue;
         processLUT curve;
-        curve.channel = printProcessText::leadingInt(fields[0]);
-        curve.processIndex = fields.size() > 1 ? printProcessText::leadingInt(fields[1]) : 0;
-        curve.spotIndex = fields.size() > 2 ? printProcessText::leadingInt(fields[2]) : 0;
+        curve.channel = uiUtils::leadingInt(fields[0]);
+        curve.processIndex = fields.size() > 1 ? uiUtils::leadingInt(fields[1]) : 0;
+        curve.spotIndex = fields.size() > 2 ? uiUtils::leadingInt(fields[2]) : 0;
         if (fields.size() > 3) {
             curve.values.reserve(fields.size() - 3);
             for (size_t i = 3; i < fields.size(); ++i)
