@@ -1,10 +1,12 @@
 // Opening a heavily annotated image: the markups of 200 notes (a pencil of 120 segments,
 // a rectangle and a measure each) read into one markup layer as the proof model reads
 // them, then written back as saving them does. Prints milliseconds per round; the goal is
-// under 20 ms.
+// under 20 ms. Beside it, as a yardstick for the machine at hand, the same round of libxml2
+// alone: each note's text parsed and written back, and the ratio of the two.
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -42,8 +44,10 @@ std::string noteMarkup(int note)
 
 } // namespace
 
-int main()
+// With a file name, the last round's written markups are also saved there, to compare.
+int main(int argc, char** argv)
 {
+    std::string saved;
     std::vector<std::string> notes;
     for (int n = 0; n < kNotes; ++n)
         notes.push_back(noteMarkup(10000 + n));
@@ -51,8 +55,8 @@ int main()
         (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
     std::freopen("/dev/null", "w", stderr); // the markup events' lines
 
-    double best = 1e9, total = 0;
-    size_t written = 0;
+    std::vector<double> times, references;
+    size_t written = 0, referenceWritten = 0;
     for (int round = 0; round < kRounds; ++round) {
         auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
         master->mResourcesPath = resources;
@@ -64,6 +68,7 @@ int main()
             layer->unselectAllMarkups();
         }
         written = 0;
+        saved.clear();
         for (const auto& node : layer->mNodes) {
             xmlNodePtr element = node->makeXmlNode();
             xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
@@ -72,19 +77,47 @@ int main()
             int size = 0;
             xmlDocDumpFormatMemory(doc, &bytes, &size, 1);
             written += size_t(size);
+            if (argc > 1)
+                saved.append(reinterpret_cast<const char*>(bytes), size_t(size));
             xmlFree(bytes);
             xmlFreeDoc(doc);
         }
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, ms);
-        total += ms;
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (layer->mNodes.size() != size_t(kNotes)) {
             std::printf("read %zu markups of %d\n", layer->mNodes.size(), kNotes);
             return 1;
         }
         master->term();
+
+        const auto referenceStart = std::chrono::steady_clock::now();
+        referenceWritten = 0;
+        for (const auto& text : notes) {
+            xmlDocPtr doc = xmlReadMemory(text.data(), int(text.size()), nullptr, nullptr, XML_PARSE_NONET);
+            xmlChar* bytes = nullptr;
+            int size = 0;
+            xmlDocDumpFormatMemory(doc, &bytes, &size, 1);
+            referenceWritten += size_t(size);
+            xmlFree(bytes);
+            xmlFreeDoc(doc);
+        }
+        references.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - referenceStart).count());
     }
-    std::printf("markups: %d notes read and written: best %.2f ms, mean %.2f ms (%zu bytes written)\n", kNotes, best,
-                total / kRounds, written);
+    if (argc > 1)
+        if (FILE* out = std::fopen(argv[1], "wb")) {
+            std::fwrite(saved.data(), 1, saved.size(), out);
+            std::fclose(out);
+        }
+    const auto best = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("markups: %d notes read and written: best %.2f ms, median %.2f ms (%zu bytes written)\n", kNotes,
+                best(times), median(times), written);
+    std::printf("libxml2 alone, the same texts parsed and written: best %.2f ms, median %.2f ms (%zu bytes)\n",
+                best(references), median(references), referenceWritten);
+    std::printf("ratio markups / libxml2 alone: best %.1f, median %.1f\n", best(times) / best(references),
+                median(times) / median(references));
     return 0;
 }

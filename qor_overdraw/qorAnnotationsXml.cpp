@@ -9,11 +9,14 @@
 #include "qor_overdraw/qor_uihelpers.h"
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -124,18 +127,58 @@ std::string pointText(float value)
         hundredths = std::fabs(hundredths - nearest) <= 64 * step ? nearest : std::trunc(hundredths);
     }
     const float cut = hundredths / 100.0f;
+    // Below 10000 the shortest general form of six digits is the whole hundredths
+    // themselves: written directly, "%g" being slow for the many points of a pencil.
+    if (std::fabs(hundredths) < 1e6f) {
+        const auto whole = static_cast<uint32_t>(std::fabs(hundredths));
+        char text[16];
+        char* end = text;
+        if (std::signbit(cut))
+            *end++ = '-';
+        end = std::to_chars(end, text + sizeof text, whole / 100).ptr;
+        if (const uint32_t fraction = whole % 100; fraction != 0) {
+            *end++ = '.';
+            *end++ = char('0' + fraction / 10);
+            if (fraction % 10 != 0)
+                *end++ = char('0' + fraction % 10);
+        }
+        return std::string(text, end);
+    }
     char text[32];
     std::snprintf(text, sizeof text, "%g", double(cut));
     return text;
 }
 
+// The text of an attribute without a namespace held as one plain text (printable ASCII, which
+// reading leaves as it is), straight from the tree; null for any other.
+const char* plainAttributeText(xmlNodePtr node, const char* name)
+{
+    for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
+        if (attr->ns || !xmlStrEqual(attr->name, BAD_CAST name))
+            continue;
+        xmlNodePtr text = attr->children;
+        if (!text || text->next || text->type != XML_TEXT_NODE || !text->content)
+            return nullptr;
+        for (const xmlChar* c = text->content; *c; ++c)
+            if (*c < 0x20 || *c > 0x7E)
+                return nullptr;
+        return reinterpret_cast<const char*>(text->content);
+    }
+    return nullptr;
+}
+
 // As atof, held as a float (a value past the float range stops at its largest).
 float floatAttribute(xmlNodePtr node, const char* name, float otherwise)
 {
-    const auto text = attribute(node, name);
-    if (!text)
-        return otherwise;
-    const double value = std::atof(text->c_str());
+    double value = 0;
+    if (const char* plain = plainAttributeText(node, name)) {
+        value = std::atof(plain);
+    } else {
+        const auto text = attribute(node, name);
+        if (!text)
+            return otherwise;
+        value = std::atof(text->c_str());
+    }
     if (std::isnan(value))
         return 0;
     return static_cast<float>(std::clamp(value, double(-FLT_MAX), double(FLT_MAX)));
@@ -216,18 +259,41 @@ void qorAnnotationNode::storeOriginalNode(xmlNodePtr element)
     }
     if (!element)
         return;
-    mOriginalNode = xmlCopyNode(element, 1);
-    if (!mOriginalNode)
-        return;
-    repairElement(mOriginalNode);
-    for (xmlNodePtr child = mOriginalNode->children; child;) {
-        xmlNodePtr next = child->next;
-        if (isElement(child, "shape")) {
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
-        }
-        child = next;
+    // The shapes (most of a markup's text: every pencil segment) are not copied only to be
+    // dropped: they are taken out of the element's child list for the copy and put back
+    // in their places afterwards, without touching the nodes themselves.
+    std::vector<xmlNodePtr> children;
+    for (xmlNodePtr child = element->children; child; child = child->next)
+        children.push_back(child);
+    xmlNodePtr kept = nullptr;
+    element->children = nullptr;
+    for (xmlNodePtr child : children) {
+        if (isElement(child, "shape"))
+            continue;
+        child->prev = kept;
+        if (kept)
+            kept->next = child;
+        else
+            element->children = child;
+        kept = child;
     }
+    if (kept)
+        kept->next = nullptr;
+    element->last = kept;
+    mOriginalNode = xmlCopyNode(element, 1);
+    xmlNodePtr previous = nullptr;
+    element->children = children.empty() ? nullptr : children.front();
+    for (xmlNodePtr child : children) {
+        child->prev = previous;
+        if (previous)
+            previous->next = child;
+        previous = child;
+    }
+    if (previous)
+        previous->next = nullptr;
+    element->last = previous;
+    if (mOriginalNode)
+        repairElement(mOriginalNode);
 }
 
 void qorAnnotationNode::updateOriginalNode(xmlNodePtr element)

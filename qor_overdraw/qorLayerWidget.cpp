@@ -11,9 +11,14 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <unordered_map>
 
 bool qorLayerWidget::sUseTexture = true;
 bool qorLayerWidget::sIgnoreRadiusCorrection = false;
@@ -23,15 +28,64 @@ bool& qorLayerWidget::sKXClient = qorFont::sKXClient;
 bool qorLayerWidget::sRendering4Print = false;
 qorRect qorLayerWidget::sRendering4PrintViewport{};
 
+namespace {
+
+// Many widgets show the same few pictures (every markup item its delete icon, every pencil
+// the pencil): a picture decoded once is shared by all widgets that load it while any of
+// them lives. Nothing changes a widget's source picture once it is loaded: drawing works
+// from its own scaled copy. A file changed since (size, time or inode) is decoded anew.
+class PictureCache {
+public:
+    std::shared_ptr<Bitmap> load(const std::string& path, int quarters)
+    {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.c_str(), R_OK) != 0)
+            return loadBitmapAndSetAlpha(path); // fails as it always did
+        const Stamp stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+        const std::string key = std::to_string(quarters) + ':' + path;
+        std::lock_guard lock(mMutex);
+        auto found = mEntries.find(key);
+        if (found != mEntries.end() && found->second.stamp == stamp)
+            if (auto shared = found->second.bitmap.lock())
+                return shared;
+        auto bitmap = loadBitmapAndSetAlpha(path);
+        if (!bitmap)
+            return bitmap;
+        if (quarters != 0)
+            bitmap->rotate(quarters * 90);
+        if (mEntries.size() >= 256)
+            std::erase_if(mEntries, [](const auto& entry) { return entry.second.bitmap.expired(); });
+        mEntries[key] = {stamp, bitmap};
+        return bitmap;
+    }
+
+private:
+    struct Stamp {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        time_t seconds;
+        long nanoseconds;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Entry {
+        Stamp stamp;
+        std::weak_ptr<Bitmap> bitmap;
+    };
+    std::mutex mMutex;
+    std::unordered_map<std::string, Entry> mEntries;
+};
+
+} // namespace
+
 bool loadBitmap(const std::string& path, std::shared_ptr<qorOSBitmapMacOSX>& osBitmap, int rotation)
 {
     if (path.empty())
         return false;
-    auto bitmap = loadBitmapAndSetAlpha(path);
+    static PictureCache cache;
+    auto bitmap = cache.load(path, ((rotation % 4) + 4) % 4);
     if (!bitmap)
         return false;
-    if (const int quarters = ((rotation % 4) + 4) % 4; quarters != 0)
-        bitmap->rotate(quarters * 90);
     osBitmap = std::make_shared<qorOSBitmapMacOSX>();
     osBitmap->noClip = true;
     return osBitmap->create(bitmap, false);
@@ -47,18 +101,17 @@ void qorLayerWidget::releaseTextures()
 {
     // Textures belong to the GL context of the master's view: while the master lives the
     // view may still be drawing with its context elsewhere, so only the names are
-    // forgotten; once it has gone they are deleted.
-    if (qorRunFlags::dontDeleteTexturesFlagSet() || sDontDeleteTextures || !mMaster.expired()) {
-        mTexture = 0;
-        mNeutralTexture = 0;
-    } else {
+    // forgotten; once it has gone they are deleted. Whether deleting is switched off is a
+    // file check: asked only when there is a texture to delete.
+    const bool anyTexture = mTexture != 0 || mNeutralTexture != 0;
+    if (anyTexture && mMaster.expired() && !sDontDeleteTextures && !qorRunFlags::dontDeleteTexturesFlagSet()) {
         if (mTexture != 0)
             glDeleteTextures(1, &mTexture);
         if (mNeutralTexture != 0)
             glDeleteTextures(1, &mNeutralTexture);
-        mTexture = 0;
-        mNeutralTexture = 0;
     }
+    mTexture = 0;
+    mNeutralTexture = 0;
     mTextureBitmap.reset();
     mNeutralTextureBitmap.reset();
 }

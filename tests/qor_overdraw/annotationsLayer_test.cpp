@@ -11,6 +11,7 @@
 #include "support/testSupport.h"
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <GL/gl.h>
@@ -407,6 +408,24 @@ TEST(AnnotationsLayer, StoredFormReadAndWritten)
              EXPECT_EQ(attr(lines[0], "x2"), "7");
              EXPECT_EQ(attr(lines[0], "y2"), "1234.5");
          }},
+        {"pencil points keep their shortest form on both sides of ten thousand",
+         R"~(<markup id="1"><shape type="pen"><line x1="-0.5" y1="0.05" x2="9999.99" y2="10000.5"/></shape>
+            <shape type="pen"><line x1="-1234.56" y1="0.1" x2="123456.78" y2="-20"/></shape></markup>)~",
+         [](StoredForm& f) {
+             auto shapes = children(f.write(), "shape");
+             ASSERT_EQ(shapes.size(), 2u);
+             auto first = children(shapes[0], "line"), second = children(shapes[1], "line");
+             ASSERT_EQ(first.size(), 1u);
+             ASSERT_EQ(second.size(), 1u);
+             EXPECT_EQ(attr(first[0], "x1"), "-0.5");
+             EXPECT_EQ(attr(first[0], "y1"), "0.05");
+             EXPECT_EQ(attr(first[0], "x2"), "9999.99");
+             EXPECT_EQ(attr(first[0], "y2"), "10000.5");
+             EXPECT_EQ(attr(second[0], "x1"), "-1234.56");
+             EXPECT_EQ(attr(second[0], "y1"), "0.1");
+             EXPECT_EQ(attr(second[0], "x2"), "123457");
+             EXPECT_EQ(attr(second[0], "y2"), "-20");
+         }},
         {"whole-number starts continue a stroke, fractional ones start new strokes",
          R"~(<markup id="1"><shape type="pen"><line x1="0" y1="0" x2="10" y2="10"/><line x1="10" y1="10" x2="20" y2="5"/></shape>
             <shape type="pen"><line x1="0.5" y1="0.5" x2="10.5" y2="10.5"/><line x1="10.5" y1="10.5" x2="20" y2="5"/></shape></markup>)~",
@@ -501,6 +520,30 @@ TEST(AnnotationsLayer, StoredFormReadAndWritten)
         StoredForm f(c.xml);
         c.check(f);
     }
+}
+
+TEST(AnnotationsLayer, ReadingKeepsTheOtherChildrenInOrderAndLeavesTheElementAsItWas)
+{
+    const std::string xml =
+        R"~(<markup xmlns:k="urn:k" id="1" created="c">a<shape type="rect" left="1"/>b<k:note k:at="x">n</k:note>)~"
+        R"~(<shape type="pen"><line x1="0" y1="0" x2="1" y2="1"/></shape><text>t</text><shape type="oval"/></markup>)~";
+    xmlDocPtr doc = xmlReadMemory(xml.data(), int(xml.size()), nullptr, nullptr, 0);
+    ASSERT_NE(doc, nullptr);
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    const std::string before = dump(root);
+    Markups m;
+    m.layer->readMarkupNode(root, false);
+    EXPECT_EQ(dump(root), before);
+    xmlFreeDoc(doc);
+
+    ASSERT_EQ(m.layer->mNodes.size(), 1u);
+    EXPECT_EQ(m.layer->mNodes[0]->mItems.size(), 3u);
+    xmlNodePtr out = m.layer->mNodes[0]->makeXmlNode();
+    const std::string written = dump(out);
+    xmlFreeNode(out);
+    EXPECT_EQ(written.find(R"~(<markup xmlns:k="urn:k" id="1" created="c" modified=")~"), 0u) << written;
+    EXPECT_NE(written.find(R"~(">ab<k:note k:at="x">n</k:note><text>t</text><shape type="rect" )~"), std::string::npos)
+        << written;
 }
 
 TEST(AnnotationsLayer, StoredFormOfDrawnItems)

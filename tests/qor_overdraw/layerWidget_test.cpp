@@ -249,6 +249,33 @@ TEST(LayerWidget, PicturesLoadOnlyWhenTheyExist)
     EXPECT_EQ(turned.height(), 20);
 }
 
+TEST(LayerWidget, APictureIsSharedWhileItsFileStaysTheSame)
+{
+    lumivane_test::TempDir dir;
+    const std::string path = dir.str() + "/shared.tif";
+    writePlain(path, 20, 8);
+    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+    qorLayerWidget first(master), second(master);
+    ASSERT_TRUE(first.init({0, 0, 0, 0}, path, false, 0));
+    ASSERT_TRUE(second.init({0, 0, 0, 0}, path, false, 0));
+    // One decoded picture, but each widget its own drawing form: one widget's tint and
+    // opacity never show in another's.
+    EXPECT_EQ(first.mUpBitmap->source, second.mUpBitmap->source);
+    EXPECT_NE(first.mUpBitmap, second.mUpBitmap);
+    first.mUpBitmap->scaleBitmap(-1, -1, {0.5f, 0.5f, 0.5f}, 0.5f);
+    EXPECT_FALSE(second.mUpBitmap->scaled);
+
+    // A rewritten file is read again, while the widgets that showed it keep their picture;
+    // a removed one loads no more.
+    writePlain(path, 30, 8);
+    qorLayerWidget third(master);
+    ASSERT_TRUE(third.init({0, 0, 0, 0}, path, false, 0));
+    EXPECT_EQ(third.mUpBitmap->source->getWidth(), 30);
+    EXPECT_EQ(first.mUpBitmap->source->getWidth(), 20);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(qorLayerWidget(master).init({0, 0, 0, 0}, path, false, 0));
+}
+
 TEST(LayerWidget, SizeFromThePictureAtTheUIScaleAndHalfOpenBox)
 {
     lumivane_test::TempDir dir;
