@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
 
     // Process list: the built-ins always there and read-only; the stored form reads back
-    // into processes of the same names.
+    // into processes of the same names (the project's default taking the same name as when
+    // first read).
     qorServerPrefs prefs;
     prefs.initPrintProcesses(part(input, 1));
     for (const std::string* builtIn : {&qorPrintProcess::gravureProcessName, &qorPrintProcess::flexoProcessName}) {
@@ -47,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!p || !p->mReadOnly)
             __builtin_trap();
     }
-    const std::vector<qorPrintProcess> again =
-        prefs.parsePrintProcesses(qorServerPrefs::printProcesses2String64(prefs.printProcesses), "");
+    const std::vector<qorPrintProcess> again = prefs.parsePrintProcesses(
+        qorServerPrefs::printProcesses2String64(prefs.printProcesses), prefs.defaultPrintProcess);
     if (again.size() != prefs.printProcesses.size())
         __builtin_trap();
     for (size_t i = 0; i < again.size(); ++i)

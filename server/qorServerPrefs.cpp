@@ -338,8 +338,10 @@ void qorServerPrefs::initColorSortedMap(const std::string& text)
     for (const std::string& piece : uiUtils::split(text, '|')) {
         if (colorSortMap.size() >= kMaxColorSortEntries)
             break;
+        // A piece without a value ("k:", "k::", "::") is no entry: it could not be written
+        // back in a form that reads as itself.
         const std::vector<std::string> parts = uiUtils::split(piece, ':');
-        if (parts.size() == 2)
+        if (parts.size() == 2 && !parts[1].empty())
             colorSortMap[parts[0]] = parts[1];
     }
 }

@@ -330,6 +330,7 @@ TEST(ColorSortMap, PiecesOfTwoPartsAddedInKeyOrder)
         {"z:9|a:1|", {{"a", "1"}, {"z", "9"}}, "a:1|z:9"},
         {"k:|:v|x:y:", {{"", "v"}, {"x", "y"}}, ":v|x:y"}, // an empty last part is not one
         {"", {}, ""},
+        {":|::|k::|k:|2v|", {}, ""}, // pieces without a value
         {"Spot list:C,M,Y|Spot list:K", {{"Spot list", "K"}}, "Spot list:K"},
     };
     for (const Case& c : cases) {
