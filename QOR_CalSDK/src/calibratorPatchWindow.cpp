@@ -71,7 +71,7 @@ void QORCalibratorPrivate::showColorPatch(bool show, bool withoutOverlay)
         window->requestAction(withoutOverlay ? qorPatchWindowLink::kShow : qorPatchWindowLink::kShowWithOverlay);
     } else {
         window->requestAction(qorPatchWindowLink::kHide);
-        setInMeasurementProcess(false);
+        endSetupWithRun();
     }
     updateColorPatch(false);
 }

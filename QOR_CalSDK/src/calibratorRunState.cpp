@@ -70,6 +70,13 @@ void QORCalibratorPrivate::setInMeasurementProcess(bool on)
 {
     if (on)
         return;
+    // The set-up is given up: the next call is a new set-up from its first step.
+    mSetupGoPending = false;
+    endSetupWithRun();
+}
+
+void QORCalibratorPrivate::endSetupWithRun()
+{
     mSetupStep = 0;
     mSetupConnecting = false;
 }

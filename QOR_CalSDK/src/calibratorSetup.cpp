@@ -75,6 +75,19 @@ qorSetupMeasurementStatus QORCalibratorPrivate::setupMeasurementProcess(qorSetup
         callback = terminateViewerCalibrationThread;
         context = this;
     }
+    qorSetupMeasurementStatus& status = mSetupStatus;
+    if (mSetupGoPending.exchange(false)) {
+        // The go for the measurement task the place-sensor step made. Its run may already
+        // have ended (a sensor that fails at once) and put the steps back to the start: the
+        // caller still goes on to watch that run and learns how it ended, instead of
+        // setting up again and waiting on a sensor prompt nobody expects.
+        qaLog("Setup Go step\n");
+        if (mSetupStep == 7)
+            ++mSetupStep;
+        status.mState = qorSetupMeasurementStatus::kSuccess;
+        status.setText("");
+        return status;
+    }
     if (mSetupStep == 0 || mSetupStep > 7) {
         mSetupStep = 1;
         mErrorText.clear();
@@ -84,7 +97,6 @@ qorSetupMeasurementStatus QORCalibratorPrivate::setupMeasurementProcess(qorSetup
     if (qorPatchWindowLink* window = qorPatchWindow())
         window->processMessages(10);
 
-    qorSetupMeasurementStatus& status = mSetupStatus;
     const int32_t type = mProcessParameters.processType();
     switch (mSetupStep) {
     case 1:
@@ -161,14 +173,15 @@ qorSetupMeasurementStatus QORCalibratorPrivate::setupMeasurementProcess(qorSetup
             return status;
         }
         // The run may already have ended while the task was being made (the patch's Continue
-        // pressed at once and a sensor that fails at once), which put the steps back to the
-        // start: the next call must still be the last step, so that the caller goes on to
-        // watch the run and learns how it ended instead of setting up again.
+        // pressed at once and a sensor that fails at once), or may end before the next call,
+        // either of which puts the steps back to the start: the next call is still the go.
         mSetupStep = 7;
+        mSetupGoPending = true;
         setStatus(status, qorSetupMeasurementStatus::kMessage, 1, uitr(kPlaceSensorText));
         return status;
     case 7:
         qaLog("Setup Go step\n");
+        mSetupGoPending = false;
         ++mSetupStep;
         status.mState = qorSetupMeasurementStatus::kSuccess;
         status.setText("");

@@ -127,7 +127,7 @@ void kxCalibrateThread::endMeasuring()
 {
     // The run is over however it ended: no progress texts, no set-up in progress.
     mCalibrator->mInMeasurement = false;
-    mCalibrator->setInMeasurementProcess(false);
+    mCalibrator->endSetupWithRun();
 }
 
 void kxCalibrateThread::endWithError(const char* logFormat, int code)
@@ -202,7 +202,7 @@ void kxCalibrateThread::doMeasurementTask_MultiProcess(const std::vector<int32_t
     }
     mLog.printf("dismiss patch object\n");
     mCalibrator->showColorPatch(false, false);
-    mCalibrator->setInMeasurementProcess(false);
+    mCalibrator->endSetupWithRun();
     mLog.printf("completed!\n");
     sharedLiveMeasurement().setError("completed");
     mLog.printf("calling destroyMeasurementTask() at the end of MultiProcess\n");

@@ -197,6 +197,9 @@ public:
     std::string getConnectedSensorName() override;
     bool runSetupMeasurementProcessLoop() override;
     void setInMeasurementProcess(bool on) override;
+    // The measurement run ended (completed, failed or cancelled): the set-up steps start
+    // over, but a go the caller has not yet taken for that run is still handed out.
+    void endSetupWithRun();
     bool onNewCalibration() override;
     bool onValidateCalibration(bool flag) override;
     bool onMeasurePrimaries() override;
@@ -408,6 +411,8 @@ public:
     int32_t mAutoDetectAttempt = 0, mAutoDetectDisplay = 0;
     int64_t mSensorAperture = 0;
     int32_t mSetupStep = 0;
+    // The set-up made its measurement task and the caller has not yet been told to go.
+    std::atomic<bool> mSetupGoPending{false};
     qorLutsArray mLuts;
     qorValidationReport mValidationReport;
     qorCalibrationReport mCalibrationReport;

@@ -437,7 +437,7 @@ void measureWidget::setAction(const std::string& action)
         if (hooks.exitThread)
             hooks.exitThread();
         if (qorSDKPrivate)
-            qorSDKPrivate->setInMeasurementProcess(false);
+            qorSDKPrivate->endSetupWithRun();
         return;
     }
     auto cancelButton = findObject("cancelButton");

@@ -221,3 +221,49 @@ TEST_F(SetupProcess, BackgroundConnectionCheck)
     EXPECT_EQ(status.mState, -1);
     EXPECT_EQ(status.mErrorKind, 0);
 }
+
+// Once the place-sensor step has made the measurement task, the next call is the go even
+// when the run has already ended in between (it puts the steps back to the start): the
+// caller then watches the ended run instead of being sent through the sensor set-up again.
+// A set-up that is given up starts over.
+TEST_F(SetupProcess, TheGoFollowsThePlaceSensorStepEvenAfterTheRunEnded)
+{
+    const struct {
+        const char* name;
+        bool givenUp;
+        Outcome next;
+        std::string liveError; // how the ended run is reported afterwards
+    } cases[] = {
+        {"the run ended first", false, {1, 1, "", 0}, "cancelled"},
+        {"the set-up given up", true, {0, 2, "no sensor calibration needed", 4}, ""},
+    };
+    QORCalibratorPrivate& calibrator = created();
+    ASSERT_TRUE(calibrator.setSensorParameters("Spyder X", false));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calibrator.setInMeasurementProcess(false);
+        calibrator.disconnectSensor(false);
+        sharedLiveMeasurement().setError("");
+        calibrator.mProcessParameters.setProcessType(qorProcessParameters::kValidate);
+        EXPECT_EQ(calibrator.setupMeasurementProcess(nullptr, nullptr).messageID(), 2);
+        const qorSetupMeasurementStatus place = calibrator.setupMeasurementProcess(nullptr, nullptr);
+        ASSERT_EQ(place.messageID(), 1);
+        ASSERT_NE(calibrator.mCalibrationThread, nullptr);
+        // The run ends before the caller asks again, as a cancel at the patch ends it.
+        sharedLiveMeasurement().setError("cancelled");
+        calibrator.destroyMeasurementTask();
+        calibrator.reclaimCalibrationThread();
+        ASSERT_TRUE(waitUntil([&] { return calibrator.mSetupStep == 0; })) << "the ended run resets the steps";
+        if (c.givenUp)
+            calibrator.setInMeasurementProcess(false);
+
+        const qorSetupMeasurementStatus next = calibrator.setupMeasurementProcess(nullptr, nullptr);
+        EXPECT_EQ(next.mState, c.next.state);
+        EXPECT_EQ(next.messageID(), c.next.number);
+        EXPECT_EQ(next.mText, c.next.text);
+        EXPECT_EQ(calibrator.mSetupStep, c.next.step);
+        EXPECT_EQ(sharedLiveMeasurement().error(), c.liveError);
+        calibrator.destroyMeasurementTask();
+        calibrator.reclaimCalibrationThread();
+    }
+}
