@@ -482,6 +482,30 @@ QORImageViewGL::ViewTransform QORImageViewGL::getImageViewTransform() const
     return t;
 }
 
+QORImageViewGL::OverlayTransform QORImageViewGL::overlayTransform() const
+{
+    OverlayTransform t;
+    t.offsetX = float(mOffsetX);
+    t.offsetY = float(mOffsetY);
+    t.originX = float(mScrollX);
+    t.zoom = mZoom > 0 ? mZoom : 1.0f;
+    t.rotation = mRotationMatrix;
+    if (!mImage)
+        return t;
+    // The picture is drawn with its rows counted from the image bottom, as GL does: the
+    // view's bottom edge shows the row `bottomScrollY` above the centring offset. The
+    // overlay counts rows from the top, so the origin is the image row at the view's top
+    // edge, and the rotation, made for rows from the bottom, is flipped over to match.
+    const double height = mImage->mHeight;
+    t.originY = float(height - bottomScrollY() - mViewHeight / t.zoom);
+    const qorMatrix4& m = mRotationMatrix;
+    t.rotation[4] = -m[4];
+    t.rotation[1] = -m[1];
+    t.rotation[12] = float(m[12] + m[4] * height);
+    t.rotation[13] = float(height - m[5] * height - m[13]);
+    return t;
+}
+
 QORImageViewGL::ViewRectEx QORImageViewGL::getViewRectEx(bool fit) const
 {
     ViewRectEx r;
@@ -564,9 +588,9 @@ bool QORImageViewGL::paintGLsub(int x, int y)
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glEnable(GL_SCISSOR_TEST);
         glScissor(x, y, GLsizei(vw), GLsizei(vh));
+        const OverlayTransform t = overlayTransform();
         mOverdrawCallback(self, false, int(mGeometry[0]), int(mGeometry[1]), int(mGeometry[2]), int(mGeometry[3]),
-                          mOverlayFlag, float(mOffsetX), float(mOffsetY), float(mScrollX), float(fy), float(z), 72.0f,
-                          mRotationMatrix);
+                          mOverlayFlag, t.offsetX, t.offsetY, t.originX, t.originY, t.zoom, 72.0f, t.rotation);
         glPopAttrib();
     }
 

@@ -68,6 +68,13 @@ public:
     struct ViewTransform {
         float offsetX = 0, offsetY = 0, scrollX = 0, bottomScrollY = 0, zoom = 0;
     };
+    // What the overlay is painted with: image points counted from the image's top-left
+    // corner map to view points counted from the view's top-left corner as
+    // zoom x (rotation(point) - origin) + (offsetX, -offsetY), where the picture shows them.
+    struct OverlayTransform {
+        float offsetX = 0, offsetY = 0, originX = 0, originY = 0, zoom = 0;
+        qorMatrix4 rotation = kIdentityMatrix4;
+    };
     // One channel's display colour: "CSSColor" ("#RRGGBB"), "R", "G", "B" (0..1 as "%f").
     using ChannelColor = std::map<std::string, std::string>;
 
@@ -155,6 +162,7 @@ public:
     void setRotation(float degrees);
     qorMatrix4 makeViewRotationMatrix(float degrees) const;
     ViewTransform getImageViewTransform() const;
+    OverlayTransform overlayTransform() const;
     ViewRectEx getViewRectEx(bool fit) const;
 
     // --- Appearance ---

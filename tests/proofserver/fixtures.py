@@ -272,6 +272,15 @@ class ProofState:
             elif where:
                 self.images.append(dict(self.spot_image))
 
+    def note_shapes(self, shapes):
+        """Puts markup shapes (their XML text) on the sample's last note, in place of any put
+        there before; an empty text leaves the note's text alone."""
+        with self.lock:
+            note = self.notes[2001][-1]
+            text = note.get("base_markupXML", note["markupXML"])
+            note["base_markupXML"] = text
+            note["markupXML"] = text.replace("</markup>", (shapes or "") + "</markup>")
+
     def _notes_xml(self, proof_image_id):
         return "<notes>" + "".join(self._note_xml(n) for n in self.notes.get(proof_image_id, [])) \
             + "</notes>"

@@ -313,6 +313,48 @@ TEST_F(ImageView, RotationTurnsAboutTheViewCentreInImagePixels)
     EXPECT_EQ(t.zoom, 2);
 }
 
+// The overlay counts image rows from the top and view rows from the top; the picture is
+// drawn with rows counted from the bottom. A point of the image maps, through the transform
+// the overlay is painted with, to where the picture shows it: centred, scrolled and turned.
+TEST_F(ImageView, OverlayMapsImagePointsWhereThePictureShowsThem)
+{
+    struct Case {
+        const char* what;
+        int iw, ih;
+        float zoom, degrees;
+        double sx, sy;         // scroll position, rows from the top
+        double px, py, vx, vy; // image point and where the view shows it
+    };
+    const Case cases[] = {
+        {"centred: the picture's top-left corner", 400, 200, 1, 0, 0, 0, 0, 0, 200, 200},
+        {"centred: a point inside", 400, 200, 1, 0, 0, 0, 100, 50, 300, 250},
+        {"centred: the bottom-right corner", 400, 200, 1, 0, 0, 0, 400, 200, 600, 400},
+        {"centred at zoom 2", 300, 100, 2, 0, 0, 0, 10, 20, 120, 240},
+        {"scrolled: the view's top-left corner", 2000, 1000, 2, 0, 100, 50, 100, 50, 0, 0},
+        {"scrolled: a point inside", 2000, 1000, 2, 0, 100, 50, 150, 80, 100, 60},
+        {"centred, turned half-way: top-left shows bottom-right", 400, 200, 1, 180, 0, 0, 0, 0, 600, 400},
+        {"centred, turned half-way: a point inside", 400, 200, 1, 180, 0, 0, 100, 50, 500, 350},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestView v;
+        FakeProvider p;
+        p.width = c.iw;
+        p.height = c.ih;
+        attachImage(v, p);
+        v.setViewRectSize(800, 600);
+        v.setZoomFactor(c.zoom);
+        v.setScrollPosition(c.sx, c.sy);
+        v.clipScrollRect();
+        v.setRotation(c.degrees);
+        const auto t = v.overlayTransform();
+        const qorMatrix4& m = t.rotation;
+        const double rx = m[0] * c.px + m[4] * c.py + m[12], ry = m[1] * c.px + m[5] * c.py + m[13];
+        EXPECT_NEAR(t.zoom * (rx - t.originX) + t.offsetX, c.vx, 1e-3);
+        EXPECT_NEAR(t.zoom * (ry - t.originY) - t.offsetY, c.vy, 1e-3);
+    }
+}
+
 TEST_F(ImageView, ViewRectangleWithMarginsAndFit)
 {
     struct Case {

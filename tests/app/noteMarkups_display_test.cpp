@@ -1,0 +1,89 @@
+// The real program against the test proof server, whose sample image carries a note with a
+// pin markup: the pin shows on the picture where the note places it, on the mid-grey
+// patch, while the rest of that patch shows the patch alone.
+#include "app/programScreen.h"
+
+#include "support/waitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+
+namespace {
+
+constexpr auto kCaseLimit = 120s;
+
+// How many pixels of the box differ from the colour by more than a few levels.
+int pixelsUnlike(const Screenshot& shot, const Box& box, const Sample& colour)
+{
+    int count = 0;
+    for (int y = std::max(0, box.top); y < std::min(shot.height, box.bottom); ++y)
+        for (int x = std::max(0, box.left); x < std::min(shot.width, box.right); ++x) {
+            const Rgb p = shot.at(x, y);
+            if (std::abs(p.r - colour.r) > 40 || std::abs(p.g - colour.g) > 40 || std::abs(p.b - colour.b) > 40)
+                ++count;
+        }
+    return count;
+}
+
+TEST(NoteMarkupsOnScreen, APinOfANoteShowsWhereTheNotePlacesIt)
+{
+    const CaseClock clock(kCaseLimit);
+    const SampleLayout sample = sampleLayout();
+    const auto grey = std::find_if(sample.patches.begin(), sample.patches.end(),
+                                   [](const SamplePatch& p) { return p.name == "C40_M40_Y40"; });
+    ASSERT_NE(grey, sample.patches.end()) << "tests/proofserver/sample.py did not describe its grey patch";
+    // The pin's point low in the middle of the patch: its picture stands above the point.
+    const int pinX = grey->x + grey->width / 2, pinY = grey->y + grey->height * 3 / 4;
+
+    ProgramSession session("noteMarkups");
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    how.serverConfig = R"({"note_shapes": "<shape type=\"bitmap\" color=\"rgb(100%,0%,0%)\" x=\")" +
+                       std::to_string(pinX) + R"(\" y=\")" + std::to_string(pinY) + R"(\"/>"})";
+    ASSERT_TRUE(session.prepare(how));
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+
+    const double aspect = double(sample.width) / sample.height;
+    std::optional<Screenshot> shot;
+    std::optional<Box> image;
+    Box patch, pinArea, plainArea;
+    Sample patchColour;
+    int pinPixels = 0, plainPixels = 0;
+    // The pin shows once the item is set up and the notes are read; the picture and its
+    // patches may still be filling in before that.
+    const bool shown = lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            image = shot ? findFrame(*shot, isSampleFrame, aspect, sample.width / 4, shot->width) : std::nullopt;
+            if (!image)
+                return false;
+            patch = patchBox(*image, sample.width, grey->x, grey->y, grey->width, grey->height);
+            const Box point = patchBox(*image, sample.width, pinX, pinY, 1, 1);
+            // The pin's picture: about 26 by 28 view pixels above its point.
+            pinArea = {point.left - 16, point.top - 32, point.left + 16, point.top + 4};
+            // A box of the same size high in the patch, away from the pin.
+            plainArea = {pinArea.left, patch.top + 4, pinArea.right, patch.top + 4 + pinArea.height()};
+            patchColour = sampleMiddle(*shot, plainArea);
+            pinPixels = pixelsUnlike(*shot, pinArea, patchColour);
+            plainPixels = pixelsUnlike(*shot, plainArea, patchColour);
+            return patchColour.flat && plainArea.bottom < pinArea.top && pinPixels >= 150;
+        },
+        clock.remaining());
+    ASSERT_TRUE(image) << "no picture with the sample's black frame on the screen\n" << session.clientErrors();
+    EXPECT_TRUE(shown) << "patch on screen " << patch.left << "," << patch.top << " " << patch.width() << "x"
+                       << patch.height() << ": " << pinPixels << " pixels unlike the patch around the pin, "
+                       << plainPixels << " in the plain box\n"
+                       << session.clientErrors();
+    EXPECT_LE(plainPixels, pinArea.width() * pinArea.height() / 50);
+}
+
+} // namespace
