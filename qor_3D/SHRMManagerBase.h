@@ -85,6 +85,10 @@ public:
     void Set1BRDF(const Bitmap* profile);
     bool Load3DBRDFReflection(const std::string& path);
     bool Load3DBRDFNormal(const std::string& path);
+    // The loading half of both: a reflection table as it is, or a normal table with its azimuth
+    // mirrored and the other half of each side zero, not yet recentred. Refuses a depth that does
+    // not cut the image into whole slices and tables with a side above kMaxBRDFSide.
+    bool readBRDFImage(const std::string& path, bool normal);
     bool LoadASTMBRDF(const std::string& path) { return (void)path, false; }
     void CreatePhongBRDF(int exponent);
     bool WriteBRDF(const std::string& path) const;
@@ -184,5 +188,4 @@ protected:
     }
     bool loadTable(const std::string& path, int order, int samples, bool radial);
     void RecenterBRDF();
-    bool readBRDFImage(const std::string& path, bool normal);
 };
