@@ -137,9 +137,22 @@ void SHRMManagerBase::FindLightCoeffs_AngularFast(const double* plane, double* c
         double w = std::fabs(theta) < 1e-4 ? 1.0 : std::sin(theta) / theta;
         double f = double(t) / thetaBins;
         const double* ring = &T[size_t(t) * span];
+        // plmvalreal (l, m, f) for every l and m, with the sample row and blend found once.
+        const int n = m_nLegendreSamples;
+        double x = n * f;
+        int i = std::clamp(int(std::floor(x + 1e-5)), 0, n - 1);
+        double r = x - i;
+        bool single = std::fabs(r) < 1e-4 || i == n - 1;
+        const double scale = w * 2 * kPi / N;
         for (int l = 0; l <= L; ++l)
-            for (int m = -l; m <= l; ++m)
-                coeffs[size_t(l) * span + m + L] += plmvalreal(l, m, f) * ring[m + L] * w * 2 * kPi / N;
+            for (int m = -l; m <= l; ++m) {
+                int am = std::abs(m);
+                double p =
+                    single ? legendreAt(l, am, i) : (1.0 - r) * legendreAt(l, am, i) + r * legendreAt(l, am, i + 1);
+                if (m != 0)
+                    p *= std::sqrt(2.0);
+                coeffs[size_t(l) * span + m + L] += p * ring[m + L] * scale;
+            }
         progressInc();
     }
 }
