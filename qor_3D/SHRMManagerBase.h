@@ -64,6 +64,10 @@ public:
     double expreal(int m, double fraction) const;
     double Yreal(int l, int m, double thetaFraction, double phiFraction) const;
     double Dval(int l, int m, int mp, double fraction) const;
+    // The text of a rotation table of that order and sample count into `table` (sized here):
+    // per (l, s) the line "l s" and its elements; false at a line out of sequence or a missing
+    // element.
+    static bool readRotationTable(std::string text, int order, int samples, bool radial, std::vector<double>& table);
 
     // ---- environment light
     bool ReadEnvironment(const std::string& name);

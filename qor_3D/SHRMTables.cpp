@@ -286,14 +286,12 @@ double SHRMManagerBase::Dval(int l, int m, int mp, double fraction) const
     return m_dmat[((size_t(l) * side + m + m_nDOrder) * side + mp + m_nDOrder) * m_nDSamples + s];
 }
 
-bool SHRMManagerBase::loadTable(const std::string& path, int order, int samples, bool radial)
+bool SHRMManagerBase::readRotationTable(std::string text, int order, int samples, bool radial,
+                                        std::vector<double>& table)
 {
-    std::string text;
-    if (path.empty() || !SHRMTextReader::readFile(path, text))
-        return false;
-    SHRMTextReader reader(std::move(text));
     const int side = 2 * order + 1;
-    std::vector<double>& table = radial ? m_dphongmat : m_dmat;
+    table.assign(radial ? size_t(order + 1) * (order + 1) * samples : size_t(order + 1) * side * side * samples, 0.0);
+    SHRMTextReader reader(std::move(text));
     for (int l = 0; l <= order; ++l) {
         for (int s = 0; s < samples; ++s) {
             int fileL, fileS;
@@ -313,6 +311,14 @@ bool SHRMManagerBase::loadTable(const std::string& path, int order, int samples,
         }
     }
     return true;
+}
+
+bool SHRMManagerBase::loadTable(const std::string& path, int order, int samples, bool radial)
+{
+    std::string text;
+    if (path.empty() || !SHRMTextReader::readFile(path, text))
+        return false;
+    return readRotationTable(std::move(text), order, samples, radial, radial ? m_dphongmat : m_dmat);
 }
 
 bool SHRMManagerBase::LoadDMatrix()

@@ -241,25 +241,9 @@ bool BRDFConverter::lafortune(const std::string& lobeFile)
     std::string text;
     if (lobeFile.empty() || !SHRMTextReader::readFile(lobeFile, text))
         return false;
-    SHRMTextReader reader(std::move(text));
-    int count;
-    if (!reader.readInt(count) || count < 0)
+    std::vector<LafortuneLobe> lobes;
+    if (!readLobes(std::move(text), lobes))
         return false;
-    struct Lobe {
-        double cx[3], cz[3], e[3];
-    };
-    std::vector<Lobe> lobes;
-    for (int n = 0; n < count; ++n) {
-        std::string word;
-        Lobe lobe;
-        if (!reader.readWord(word) || word != "lobe")
-            return false;
-        for (double* group : {lobe.cx, lobe.cz, lobe.e})
-            for (int c = 0; c < 3; ++c)
-                if (!reader.readDouble(group[c]))
-                    return false;
-        lobes.push_back(lobe);
-    }
     reset();
     for (int a = 0; a < kN; ++a)
         for (int b = 0; b < kN; ++b)
@@ -267,7 +251,7 @@ bool BRDFConverter::lafortune(const std::string& lobeFile)
                 Cell g = geometry(a, b, k);
                 double rgb[3] = {0, 0, 0};
                 if (g.NdotL >= 0)
-                    for (const Lobe& lobe : lobes)
+                    for (const LafortuneLobe& lobe : lobes)
                         for (int c = 0; c < 3; ++c) {
                             double base =
                                 lobe.cx[c] * (g.l[0] * g.v[0] + g.l[1] * g.v[1]) + lobe.cz[c] * g.l[2] * g.v[2];
@@ -389,38 +373,62 @@ bool BRDFConverter::writebrdf(const std::string& path) const
     return TIFFOutput(path).writeBitmapToFile(image, 1, 72.0f, false);
 }
 
+bool BRDFConverter::readLobes(std::string text, std::vector<LafortuneLobe>& lobes)
+{
+    SHRMTextReader reader(std::move(text));
+    int count;
+    lobes.clear();
+    if (!reader.readInt(count) || count < 0)
+        return false;
+    for (int n = 0; n < count; ++n) {
+        std::string word;
+        LafortuneLobe lobe;
+        if (!reader.readWord(word) || word != "lobe")
+            return false;
+        for (double* group : {lobe.cx, lobe.cz, lobe.e})
+            for (int c = 0; c < 3; ++c)
+                if (!reader.readDouble(group[c]))
+                    return false;
+        lobes.push_back(lobe);
+    }
+    return true;
+}
+
+bool BRDFConverter::readParameters(std::string text, BRDFModelParameters& p)
+{
+    SHRMTextReader reader(std::move(text));
+    if (!reader.readDouble(p.mulfac) || !reader.readWord(p.keyword))
+        return false;
+    if (p.keyword == "sigma" || p.keyword == "kaykajiya")
+        return reader.readDouble(p.value);
+    if (p.keyword == "lafortune")
+        return reader.readWord(p.name);
+    if (p.keyword == "mccool")
+        return reader.readWord(p.name) && reader.readDouble(p.scale[0]) && reader.readDouble(p.scale[1]) &&
+               reader.readDouble(p.scale[2]) && reader.readDouble(p.ambient);
+    if (p.keyword == "curet")
+        return reader.readInt(p.sample);
+    return false;
+}
+
 int BRDFConverter::ExtractBRDF(const std::string& parameterFile, const std::string& material)
 {
     std::string text;
-    if (!SHRMTextReader::readFile(parameterFile, text))
-        return 0;
-    SHRMTextReader reader(std::move(text));
-    double mulfac; // reserved: read and kept without effect
-    std::string keyword;
-    if (!reader.readDouble(mulfac))
+    BRDFModelParameters p;
+    if (!SHRMTextReader::readFile(parameterFile, text) || !readParameters(std::move(text), p))
         return 0;
     setuplegendre();
-    if (!reader.readWord(keyword))
-        return 0;
     bool converted = false;
-    if (keyword == "sigma") {
-        double s;
-        converted = reader.readDouble(s) && sigma(s);
-    } else if (keyword == "lafortune") {
-        std::string lobeFile;
-        converted = reader.readWord(lobeFile) && lafortune(folders.find(lobeFile));
-    } else if (keyword == "kaykajiya") {
-        double s;
-        converted = reader.readDouble(s) && kaykajiya(s);
-    } else if (keyword == "mccool") {
-        std::string textureSet;
-        double scale[3], ambient;
-        converted = reader.readWord(textureSet) && reader.readDouble(scale[0]) && reader.readDouble(scale[1]) &&
-                    reader.readDouble(scale[2]) && reader.readDouble(ambient) && mccool(textureSet, scale, ambient);
-    } else if (keyword == "curet") {
-        int sample;
-        converted = reader.readInt(sample) && curet(sample);
-    }
+    if (p.keyword == "sigma")
+        converted = sigma(p.value);
+    else if (p.keyword == "lafortune")
+        converted = lafortune(folders.find(p.name));
+    else if (p.keyword == "kaykajiya")
+        converted = kaykajiya(p.value);
+    else if (p.keyword == "mccool")
+        converted = mccool(p.name, p.scale, p.ambient);
+    else if (p.keyword == "curet")
+        converted = curet(p.sample);
     if (!converted || !writebrdf(folders.writePath("Cache/" + material + "_ref.RGB.tif")))
         return 0;
     return kDepth;

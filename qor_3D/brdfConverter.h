@@ -14,6 +14,22 @@
 
 class SHRMTextReader;
 
+// What a parameter file "BRDF_params.txt" says: the model and its parameters.
+struct BRDFModelParameters {
+    double mulfac = 0.0; // reserved, no effect
+    std::string keyword; // "sigma", "lafortune", "kaykajiya", "mccool" or "curet"
+    double value = 0.0;  // the sigma width or the kaykajiya exponent
+    std::string name;    // the lobe file or the McCool texture set
+    double scale[3] = {0.0, 0.0, 0.0};
+    double ambient = 0.0;
+    int sample = 0; // the CUReT sample
+};
+
+// One lobe of a Lafortune lobe file: Cx, Cz and the exponent per colour channel.
+struct LafortuneLobe {
+    double cx[3], cz[3], e[3];
+};
+
 class BRDFConverter {
 public:
     static constexpr int kSide = 100;        // cells per axis
@@ -32,6 +48,11 @@ public:
     // Converts a lobe file and writes the cached table: 100, or 0 when the lobe file fails.
     int ExtractLafortuneBRDF(const std::string& material, const std::string& lobeFile);
     bool writebrdf(const std::string& path) const;
+
+    // The parsing halves: false when the text ends early or names no known model, or when a
+    // lobe entry's word is not "lobe" or the lobe count is negative.
+    static bool readParameters(std::string text, BRDFModelParameters& parameters);
+    static bool readLobes(std::string text, std::vector<LafortuneLobe>& lobes);
 
     // The models: each fills every cell of the table, false when its parameters or data fail.
     bool lafortune(const std::string& lobeFile);
