@@ -176,6 +176,9 @@ TEST_F(BrdfConverter, TheTableImageLoadsAsAReflectionTableAndConversionsDoNotMix
     ASSERT_EQ(both.ExtractLafortuneBRDF("two", "BRDFs/test/two.lafortune"), 100);
     EXPECT_EQ(both.brdf, lobes.brdf);
 
+    // The cached table lies in the cache root, where the next run finds it.
+    EXPECT_EQ(SHRMFolders::defaults().find("Cache/kk3_ref.RGB.tif"), cached("kk3").string());
+    EXPECT_FALSE(fs::exists(mDatabase.path() / "Cache"));
     TIFFInput header(cached("kk3").string());
     ASSERT_TRUE(header.open());
     header.readHeader();

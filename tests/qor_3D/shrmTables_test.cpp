@@ -2,6 +2,7 @@
 // elements in the tables and by formula, and the rotation table files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -182,6 +183,42 @@ TEST_F(ShrmTables, BrokenRotationTablesFailTheLoad)
         SHRMManagerBase manager;
         EXPECT_FALSE(manager.LoadDMatrix()) << c.file << " " << c.to;
         std::ofstream(target, std::ios::trunc) << original;
+    }
+}
+} // namespace
+
+namespace {
+// The real spherical harmonic of this system at a direction, from the standard library's
+// Legendre functions (which leave out the Condon-Shortley phase).
+double realHarmonic(int l, int m, double x, double y, double z)
+{
+    int am = std::abs(m);
+    double theta = std::acos(std::clamp(z, -1.0, 1.0)), phi = std::atan2(y, x);
+    double norm = std::sqrt((2 * l + 1) / (4 * kPi) * std::exp(std::lgamma(l - am + 1) - std::lgamma(l + am + 1)));
+    double p = norm * ((am & 1) ? -1.0 : 1.0) * std::assoc_legendre(l, am, std::cos(theta));
+    if (m == 0)
+        return p;
+    return std::sqrt(2.0) * p * (m > 0 ? std::cos(am * phi) : std::sin(am * phi));
+}
+
+TEST(ShrmRotation, RealRotationElementsRotateTheRealHarmonicsAboutY)
+{
+    // D(l) takes the harmonics of a direction to those of the direction turned about y by beta.
+    const double beta = 0.7;
+    const double dirs[][3] = {{0.3, 0.5, 0.81}, {-0.6, 0.2, -0.77}, {0.9, -0.4, 0.17}};
+    for (int l : {1, 2, 5}) {
+        for (const auto& d : dirs) {
+            double n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            double x = d[0] / n, y = d[1] / n, z = d[2] / n;
+            // Turned about y: x' = x cos b + z sin b, z' = -x sin b + z cos b.
+            double xr = x * std::cos(beta) + z * std::sin(beta), zr = -x * std::sin(beta) + z * std::cos(beta);
+            for (int m = -l; m <= l; ++m) {
+                double sum = 0.0;
+                for (int mp = -l; mp <= l; ++mp)
+                    sum += DMatrix::GetDlmm(l, m, mp, beta) * realHarmonic(l, mp, x, y, z);
+                EXPECT_NEAR(sum, realHarmonic(l, m, xr, y, zr), 1e-9) << "l " << l << " m " << m;
+            }
+        }
     }
 }
 } // namespace
