@@ -84,3 +84,20 @@ add_custom_command(
   VERBATIM)
 add_custom_target(proof_resources ALL DEPENDS ${LUMIVANE_PROOF_PROFILES} "${LUMIVANE_NO_SUBSTRATE}")
 install(FILES ${LUMIVANE_PROOF_PROFILES} "${LUMIVANE_NO_SUBSTRATE}" DESTINATION share/lumivane)
+
+# The effects database of the 3-D preview: the radial rotation table "Cache/dphongmat.out"
+# (orders up to 100), which is read but never written at run time.
+add_executable(makeRotationTables "${PROJECT_SOURCE_DIR}/qor_3D/generators/makeRotationTables.cpp")
+target_compile_options(makeRotationTables PRIVATE ${LUMIVANE_WARNINGS})
+target_link_libraries(makeRotationTables PRIVATE qor_3D)
+set_target_properties(makeRotationTables PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
+set(LUMIVANE_RADIAL_ROTATIONS "${PROJECT_BINARY_DIR}/resources/Effects/Cache/dphongmat.out")
+add_custom_command(
+  OUTPUT "${LUMIVANE_RADIAL_ROTATIONS}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/resources/Effects/Cache"
+  COMMAND makeRotationTables "${LUMIVANE_RADIAL_ROTATIONS}"
+  DEPENDS makeRotationTables
+  COMMENT "Generating the radial rotation table of the effects database"
+  VERBATIM)
+add_custom_target(effects_rotation_tables ALL DEPENDS "${LUMIVANE_RADIAL_ROTATIONS}")
+install(FILES "${LUMIVANE_RADIAL_ROTATIONS}" DESTINATION share/lumivane/Effects/Cache)

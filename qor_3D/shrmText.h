@@ -1,0 +1,73 @@
+// Reading the whitespace-separated numbers of the 3-D preview's text files (rotation tables,
+// light files, material parameters) without the C locale's say, and bounded by the text.
+#pragma once
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+class SHRMTextReader {
+public:
+    explicit SHRMTextReader(std::string text) : mText(std::move(text)) {}
+
+    // The whole file; false when it cannot be read.
+    static bool readFile(const std::string& path, std::string& text)
+    {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f)
+            return false;
+        char buffer[65536];
+        size_t n;
+        text.clear();
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        bool ok = !std::ferror(f);
+        std::fclose(f);
+        return ok;
+    }
+
+    bool readInt(int& value)
+    {
+        skipSpace();
+        const char* begin = mText.data() + mPos;
+        if (mPos < mText.size() && mText[mPos] == '+')
+            ++begin;
+        auto [end, ec] = std::from_chars(begin, mText.data() + mText.size(), value);
+        if (ec != std::errc())
+            return false;
+        mPos = size_t(end - mText.data());
+        return true;
+    }
+    bool readDouble(double& value)
+    {
+        skipSpace();
+        const char* begin = mText.data() + mPos;
+        if (mPos < mText.size() && mText[mPos] == '+')
+            ++begin;
+        auto [end, ec] = std::from_chars(begin, mText.data() + mText.size(), value);
+        if (ec != std::errc())
+            return false;
+        mPos = size_t(end - mText.data());
+        return true;
+    }
+    // A word of non-blank characters; false at the end of the text.
+    bool readWord(std::string& word)
+    {
+        skipSpace();
+        size_t start = mPos;
+        while (mPos < mText.size() && !isSpace(mText[mPos]))
+            ++mPos;
+        word.assign(mText, start, mPos - start);
+        return mPos > start;
+    }
+
+private:
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+    void skipSpace()
+    {
+        while (mPos < mText.size() && isSpace(mText[mPos]))
+            ++mPos;
+    }
+    std::string mText;
+    size_t mPos = 0;
+};

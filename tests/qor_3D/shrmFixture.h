@@ -1,0 +1,29 @@
+// Folder roots for the spherical-harmonic tests: a database holding the radial rotation table
+// (written once per test program, as the build writes the shipped one) and a fresh cache root
+// per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "qor_3D/SHRMManagerBase.h"
+#include "support/testSupport.h"
+
+using lumivane_test::TempDir;
+
+// The database folder with "Cache/dphongmat.out"; made on first use and kept for the program.
+const std::string& shrmTestDatabase();
+
+class ShrmFoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mCache = std::make_unique<TempDir>();
+        SHRMFolders::setDefault({shrmTestDatabase(), mCache->str()});
+    }
+    void TearDown() override { SHRMFolders::setDefault({}); }
+    std::string cacheRoot() const { return mCache->str(); }
+    std::unique_ptr<TempDir> mCache;
+};
