@@ -58,6 +58,8 @@ void qorGLViewX11::flush()
     if (drawDisabled && drawDisabled())
         return;
     Fl_Gl_Window::flush();
+    if (afterSwap)
+        afterSwap();
 }
 
 void qorGLViewX11::draw()

@@ -6,6 +6,8 @@
 
 #include "qor_overdraw/qor_osspecific.h"
 
+#include <functional>
+
 #include <FL/Fl_Gl_Window.H>
 #include <FL/Fl_Window.H>
 
@@ -42,6 +44,8 @@ public:
     std::weak_ptr<QORImageViewGL> widgetTarget;
     float clearColor = 0.0f;
     int layoutX = 0, layoutY = 0;
+    // Called once a drawn frame has been swapped onto the screen.
+    std::function<void()> afterSwap;
 
     // View state: drawing and resize callbacks.
     qorMoveLayoutCallback moveLayoutCallback;

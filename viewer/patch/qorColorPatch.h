@@ -269,10 +269,14 @@ public:
     void moveTo(float x, float y) override;
     void setOpacity(int opacity);
     void setClearColor(float grey) override;
+    // A frame is on the screen: answers the paint request that its paint began under.
+    void framePresented();
 
     std::shared_ptr<qorLayerMaster> mMaster;
     float mClearGrey = 1.0f;
     bool mFullScreen = false;
+    // A paint request was pending when the paint began, so the frame shows what was asked.
+    bool mAnswersPaintRequest = false;
 };
 
 class qorOSWindowGL {

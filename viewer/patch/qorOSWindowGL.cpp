@@ -10,6 +10,8 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_osspecific.h"
+#include "qor_overdraw/qor_cocoaview.h"
+#include "qor_overdraw/qor_osspecificX11.h"
 #include "platform/mainloop/mainLoop.h"
 
 #include <GL/gl.h>
@@ -52,6 +54,9 @@ qorDesktopWindowLite::~qorDesktopWindowLite() { mMaster.reset(); }
 
 void qorDesktopWindowLite::paintGL()
 {
+    // The colour asked for is set before its paint is requested, so a paint that begins
+    // with the request pending draws it; the request is answered once the frame is shown.
+    mAnswersPaintRequest = qorColorPatchGL::sSync.requested();
     lock(false);
     mOverlayFlag = true;
     const int width = static_cast<int>(mViewWidth);
@@ -68,9 +73,15 @@ void qorDesktopWindowLite::paintGL()
         }
     }
     unlock();
-    // Reported after the lock is released, so the waiting thread can take it at once.
-    if (qorColorPatchGL::sSync.requested())
-        qorColorPatchGL::sSync.notifyPaintDone();
+}
+
+void qorDesktopWindowLite::framePresented()
+{
+    // Reported after the drawing lock is released, so the waiting thread can take it at once.
+    if (!mAnswersPaintRequest)
+        return;
+    mAnswersPaintRequest = false;
+    qorColorPatchGL::sSync.notifyPaintDone();
 }
 
 void qorDesktopWindowLite::updateGL()
@@ -83,6 +94,7 @@ void qorDesktopWindowLite::updateGL()
     }
     paintGL();
     swapBuffersGL();
+    framePresented();
 }
 
 bool qorDesktopWindowLite::createWindow(bool, bool, bool, bool, int opacity, bool sixth)
@@ -150,6 +162,14 @@ bool qorOSWindowGL::create(qorOSWindow*, int x, int y, int width, int height)
     if (qorOSWindow* os = mDesktopWindow->osWindow()) {
         os->setTarget(this);
         os->setWidgetTarget(mDesktopWindow);
+        // The toolkit swaps the buffers after its draw: the frame is shown from then on.
+        if (auto* x11 = dynamic_cast<qorOSWindowX11*>(os); x11 && x11->glView()) {
+            std::weak_ptr<qorDesktopWindowLite> window = mDesktopWindow;
+            x11->glView()->afterSwap = [window] {
+                if (auto shown = window.lock())
+                    shown->framePresented();
+            };
+        }
     }
     enableOverdraw();
     mWidth = width;
