@@ -1,9 +1,10 @@
 // The markup items: the base with its highlight mask, the pin and the densitometer point,
-// the pencil, and the rectangle, oval and measure shapes as far as making, placing and
-// drawing them goes.
+// and the pencil. The two-corner shapes are in qorAnnotationShapes.cpp.
 #include "qor_overdraw/qorAnnotationsLayer.h"
 
+#include "qor_overdraw/qorAnnotationPaint.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorOSBitmapX11.h"
 #include "qor_overdraw/qorTooltip.h"
 
 #include <GL/gl.h>
@@ -12,17 +13,7 @@
 #include <climits>
 #include <cmath>
 
-namespace {
-
-// Normalised device coordinates of a view point (pixels from the viewport's top-left,
-// y downwards).
-struct Ndc {
-    float w, h;
-    float x(float v) const { return 2 * v / w - 1; }
-    float y(float v) const { return 2 * (h - v) / h - 1; }
-};
-
-} // namespace
+using Ndc = qorAnnotationNdc;
 
 // ---- base ----
 
@@ -227,108 +218,173 @@ void qorAnnotationPencil::makeBoundingRect(bool unrotated)
                     std::max<double>(view.bottom, point.mPoint.y), std::max<double>(view.right, point.mPoint.x)};
         }
     if (!any) {
-        qorLayerWidget::makeBoundingRect(unrotated);
-        return;
+        // No points: an empty box at the image origin, which nothing is inside.
+        qorTransformVector origin(0, 0, true, false, mMaster);
+        origin.image2View();
+        view = {origin.mPoint.y, origin.mPoint.x, origin.mPoint.y, origin.mPoint.x};
     }
     mBoundingRect = box;
     mViewBox = view;
 }
 
-void qorAnnotationPencil::onPaintOpenGLContextMask() { paintEllipseMask(40); }
+void qorAnnotationPencil::onPaintOpenGLContextMask() { paintEllipseMask(30); }
+
+void qorAnnotationPencil::setPos(const qorTransformVector& point, bool repaint)
+{
+    if (!mMoving) {
+        qorLayerItem::setPos(point, repaint);
+        return;
+    }
+    // Whole stored pixels only: a drag by a fraction of a pixel leaves the strokes.
+    const float dx = std::trunc(point.mUnrotated.x - mPosition.mUnrotated.x);
+    const float dy = std::trunc(point.mUnrotated.y - mPosition.mUnrotated.y);
+    mPosition = point;
+    for (auto& line : mLines)
+        for (auto& p : line)
+            p = {p.x + dx, p.y + dy};
+    makeBoundingRect(false);
+    if (auto master = mMaster.lock())
+        master->setNeedsDisplay();
+}
+
+void qorAnnotationPencil::setMouseOverState()
+{
+    if (!mMouseOver) {
+        mMouseOver = true;
+        makeDirty();
+    }
+}
+
+void qorAnnotationPencil::setPreviousState()
+{
+    if (mMouseOver) {
+        mMouseOver = false;
+        makeDirty();
+    }
+}
+
+void qorAnnotationPencil::setMouseClickState()
+{
+    mMouseOver = true;
+    makeDirty();
+}
+
+void qorAnnotationPencil::setMouseReleaseState()
+{
+    mMouseOver = false;
+    makeDirty();
+}
+
+bool qorAnnotationPencil::contains(int x, int y, bool exact)
+{
+    return contains(qorTransformVector(float(x), float(y), true, true, mMaster), exact);
+}
+
+bool qorAnnotationPencil::contains(const qorTransformVector& point, bool)
+{
+    makeBoundingRect(false);
+    const double x = point.mPoint.x, y = point.mPoint.y;
+    return x >= mBoundingRect.left && x < mBoundingRect.right && y >= mBoundingRect.top && y < mBoundingRect.bottom;
+}
+
+void qorAnnotationPencil::moveEffect(int dx)
+{
+    if (dx > 0) {
+        mLeftMoves = 0;
+        if (mRightMoves >= 5)
+            mMirrored = true;
+        ++mRightMoves;
+    } else if (dx < 0) {
+        mRightMoves = 0;
+        if (mLeftMoves >= 5)
+            mMirrored = false;
+        ++mLeftMoves;
+    } else {
+        mRightMoves = 0;
+        mLeftMoves = 0;
+    }
+}
+
+void qorAnnotationPencil::checkReleased()
+{
+    if (mPressed || mReleaseTime == 0)
+        return;
+    if (getTimeInMilliseconds() - mReleaseTime < 31)
+        return;
+    if (auto layer = markupLayer()) {
+        auto node = layer->mCurrentNode.lock();
+        if (node && layer->selectedAnnotation().get() == this)
+            layer->sendEventNotification(node, "creationComplete");
+        layer->endPencilDrawing();
+    }
+    mReleaseTime = 0;
+}
+
+void qorAnnotationPencil::renderInViewport()
+{
+    const qorRect vp = viewport().mViewport;
+    const Ndc ndc{float(vp.right - vp.left), float(vp.bottom - vp.top)};
+    if (ndc.w <= 0 || ndc.h <= 0)
+        return;
+    if (mMouseOver)
+        glColor4f(1, 1, 1, mAlpha);
+    else
+        glColor4f(mColor.x, mColor.y, mColor.z, mAlpha);
+    setScaledLineWidth(mLineThickness);
+    // Stored image points reach the view through an affine map (the view's rotation, zoom
+    // and scroll): taken once from three points, it spares converting every point alone.
+    const auto view = [this](float x, float y) {
+        qorTransformVector point(x, y, true, false, mMaster);
+        point.image2View();
+        return point.mPoint;
+    };
+    const qorVector2 origin = view(0, 0), alongX = view(1, 0), alongY = view(0, 1);
+    const qorVector2 ex{alongX.x - origin.x, alongX.y - origin.y}, ey{alongY.x - origin.x, alongY.y - origin.y};
+    const float left = float(vp.left), top = float(vp.top);
+    for (const auto& line : mLines) {
+        if (line.size() < 2)
+            continue;
+        glBegin(GL_LINES);
+        qorVector2 previous{};
+        for (size_t i = 0; i < line.size(); ++i) {
+            const qorVector2 p = line[i];
+            const float x = origin.x + p.x * ex.x + p.y * ey.x - left;
+            const float y = origin.y + p.x * ex.y + p.y * ey.y - top;
+            const qorVector2 here{ndc.x(x), ndc.y(y)};
+            if (i > 0) {
+                glVertex3f(previous.x, previous.y, 0);
+                glVertex3f(here.x, here.y, 0);
+            }
+            previous = here;
+        }
+        glEnd();
+    }
+}
 
 void qorAnnotationPencil::onPaintOpenGLContext()
 {
     if (!mVisible)
         return;
     qorAnnotationBase::onPaintOpenGLContext();
-    const qorRect vp = viewport().mViewport;
-    const qorVector4 colour =
-        mMouseOver ? qorVector4{1, 1, 1, mAlpha} : qorVector4{mColor.x, mColor.y, mColor.z, mAlpha};
-    const qorVector4 shadow{0, 0, 0, 0.4f * mAlpha};
+    linkToScreenAnchorPoint();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_LINE_SMOOTH);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    enableBlending(true);
+    qorRect port = viewport().mViewport;
+    port.top += 1;
+    setViewport(port);
+    renderInViewport();
+    glDisable(GL_LINE_SMOOTH);
+    enableBlending(false);
+    // The pencil picture follows the pointer untinted while a stroke is drawn.
     const qorVector4 saved = mColor;
-    mColor = colour;
-    for (const auto& line : mLines)
-        for (size_t i = 1; i < line.size(); ++i) {
-            qorTransformVector a(line[i - 1], true, false, mMaster), b(line[i], true, false, mMaster);
-            a.image2View();
-            b.image2View();
-            drawLine({a.mPoint.x - float(vp.left), a.mPoint.y - float(vp.top)},
-                     {b.mPoint.x - float(vp.left), b.mPoint.y - float(vp.top)}, mLineThickness, shadow, shadow);
-        }
-    mColor = saved;
-    // The pencil picture follows the pointer while a stroke is drawn.
+    mColor = {1, 1, 1, 1};
     if (mShowPencil)
         qorLayerWidget::onPaintOpenGLContext();
     else
         qorLayerItem::onPaintOpenGLContext();
-}
-
-// ---- shapes ----
-
-bool qorAnnotationShape::init(const qorRect& rect)
-{
-    mStart = qorTransformVector(float(rect.left), float(rect.top), true, false, mMaster);
-    mEnd = qorTransformVector(float(rect.right), float(rect.bottom), true, false, mMaster);
-    mPosition = mStart;
-    mRect = {std::min(rect.top, rect.bottom), std::min(rect.left, rect.right), std::max(rect.top, rect.bottom),
-             std::max(rect.left, rect.right)};
-    makeBoundingRect(false);
-    return true;
-}
-
-void qorAnnotationShape::makeBoundingRect(bool unrotated)
-{
-    qorTransformVector start = mStart, end = mEnd;
-    start.rotate();
-    end.rotate();
-    const qorVector2 a = unrotated ? start.mUnrotated : start.mPoint;
-    const qorVector2 b = unrotated ? end.mUnrotated : end.mPoint;
-    mBoundingRect = {std::min(a.y, b.y), std::min(a.x, b.x), std::max(a.y, b.y), std::max(a.x, b.x)};
-    start.image2View();
-    end.image2View();
-    mViewBox = {std::min(start.mPoint.y, end.mPoint.y), std::min(start.mPoint.x, end.mPoint.x),
-                std::max(start.mPoint.y, end.mPoint.y), std::max(start.mPoint.x, end.mPoint.x)};
-}
-
-void qorAnnotationShape::onPaintOpenGLContextMask() { paintEllipseMask(20); }
-
-void qorAnnotationShape::onPaintOpenGLContext()
-{
-    if (!mVisible)
-        return;
-    qorAnnotationBase::onPaintOpenGLContext();
-    makeBoundingRect(false);
-    const qorRect vp = viewport().mViewport;
-    const float l = float(mViewBox.left - vp.left), r = float(mViewBox.right - vp.left);
-    const float t = float(mViewBox.top - vp.top), b = float(mViewBox.bottom - vp.top);
-    const qorVector4 shadow{0, 0, 0, 0.4f * mAlpha};
-    const qorVector4 saved = mColor;
-    mColor = mMouseOver ? qorVector4{1, 1, 1, mAlpha} : qorVector4{mColor.x, mColor.y, mColor.z, mAlpha};
-    std::vector<qorVector2> outline;
-    if (mType == "oval") {
-        const float cx = (l + r) / 2, cy = (t + b) / 2;
-        for (int degree = 0; degree <= 360; degree += 6) {
-            const float a = float(degree) * 3.14159265f / 180;
-            outline.push_back({cx + std::cos(a) * (r - l) / 2, cy + std::sin(a) * (b - t) / 2});
-        }
-    } else if (mType == "measure") {
-        qorTransformVector s = mStart, e = mEnd;
-        s.image2View();
-        e.image2View();
-        outline = {{s.mPoint.x - float(vp.left), s.mPoint.y - float(vp.top)},
-                   {e.mPoint.x - float(vp.left), e.mPoint.y - float(vp.top)}};
-    } else {
-        outline = {{l, t}, {r, t}, {r, b}, {l, b}, {l, t}};
-    }
-    for (size_t i = 1; i < outline.size(); ++i)
-        drawLine(outline[i - 1], outline[i], mLineThickness, shadow, shadow);
     mColor = saved;
-    qorLayerItem::onPaintOpenGLContext();
-}
-
-void qorAnnotationMeasure::setLineMode(int direction)
-{
-    mLineMode = true;
-    mDirection = direction;
-    mShiftTime = 0;
+    if (isRenderingInTexture())
+        renderIDnumber();
 }

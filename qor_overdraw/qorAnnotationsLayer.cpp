@@ -85,26 +85,6 @@ qorAnnotationsLayer::qorAnnotationsLayer(std::weak_ptr<qorLayerMaster> master) :
 
 qorAnnotationsLayer::~qorAnnotationsLayer() { destroyAnnotations(); }
 
-bool qorAnnotationsLayer::mouseMoved(const qorTransformVector& point)
-{
-    mMousePosition = point.mPoint;
-    return false;
-}
-
-bool qorAnnotationsLayer::mousePressed(bool pressed, const qorTransformVector& point)
-{
-    mMousePosition = point.mPoint;
-    mMouseDown = pressed;
-    return false;
-}
-
-bool qorAnnotationsLayer::mousePressed(bool pressed, int x, int y)
-{
-    mMousePosition = {static_cast<float>(x), static_cast<float>(y)};
-    mMouseDown = pressed;
-    return false;
-}
-
 std::shared_ptr<qorLayerItem> qorAnnotationsLayer::selectedAnnotation()
 {
     auto node = mCurrentNode.lock();

@@ -92,27 +92,50 @@ public:
     std::optional<std::string> readOut(bool forTooltip);
 };
 
-// A freehand drawing: strokes of stored image points.
+// A freehand drawing: strokes of stored image points, drawn in the item colour with the
+// pencil picture following the pointer while the pen tool draws.
 class qorAnnotationPencil : public qorAnnotationBase {
 public:
     using qorAnnotationBase::qorAnnotationBase;
     using qorLayerWidget::init;
     xmlNodePtr makeXmlNode() override;
+    // Only while the item is being moved do the strokes follow, by whole stored pixels.
+    void setPos(const qorTransformVector& point, bool repaint) override;
+    using qorLayerItem::setPos;
+    void makeBoundingRect(bool unrotated) override;
+    void setMouseOverState() override;
+    void setPreviousState() override;
+    void setMouseClickState() override;
+    void setMouseReleaseState() override;
+    bool isMouseOver() override { return mMouseOver; }
+    // Inside the box of all points: left and top edges in, right and bottom edges out.
+    bool contains(int x, int y, bool exact) override;
+    bool contains(const qorTransformVector& point, bool exact) override;
     void onPaintOpenGLContext() override;
     void onPaintOpenGLContextMask() override;
-    void makeBoundingRect(bool unrotated) override;
     virtual void showPencil(bool show) { mShowPencil = show; }
     virtual void newLine() { mLines.emplace_back(); }
+    // A stroke released long enough ago ends the drawing of the pencil.
+    virtual void checkReleased();
+    // Counts moves to each side; the sixth in a row turns the cursor picture that way.
+    void moveEffect(int dx);
     qorLine& currentLine();
     void addPoint(qorVector2 point) { currentLine().push_back(point); }
+    // The strokes as separate GL lines, in view pixels relative to the viewport.
+    void renderInViewport();
 
     std::vector<qorLine> mLines;
     float mLineThickness = 1;
     bool mShowPencil = false;
+    bool mPressed = false;
     int64_t mReleaseTime = 0;
+    int mRightMoves = 0;
+    int mLeftMoves = 0;
 };
 
-// A shape spanned by a start and an end point: rectangle, oval, measure.
+// A shape spanned by a start and an end point: rectangle, oval, measure. The corners are
+// stored image points; the bounding rectangles follow them in displayed image and view
+// coordinates.
 class qorAnnotationShape : public qorAnnotationBase {
 public:
     using qorAnnotationBase::qorAnnotationBase;
@@ -120,18 +143,64 @@ public:
     // Start point (left, top), end point (right, bottom), stored image coordinates.
     virtual bool init(const qorRect& rect);
     xmlNodePtr makeXmlNode() override;
+    void show(bool visible) override { mVisible = visible; }
+    void setOpacity(int opacity) override { mOpacity = opacity; }
+    // Moves both corners by the whole stored pixels the position moved.
+    void setPos(const qorTransformVector& point, bool repaint) override;
+    using qorLayerItem::setPos;
+    void setResizing(int x, int y) override;
+    void setPointerPos(int x, int y) override;
+    void setStartPoint(int x, int y) override;
+    void setEndPoint(int x, int y) override;
+    bool isPressed() override { return mPressed; }
+    // Which of the eight handles, if any, is under the pointer.
+    void manageResizingIndicators(int x, int y) override;
+    void renderResizing() override;
     // The rectangle spanned by the two points: stored coordinates (true) or displayed ones
-    // (false, with its view form).
+    // (false, with its view form), and the pick margin.
     void makeBoundingRect(bool unrotated) override;
+    void setMouseOverState() override;
+    void setPreviousState() override;
+    void setMouseClickState() override;
+    void setMouseReleaseState() override;
+    bool isMouseOver() override { return mMouseOver; }
+    // Orders the corners: start at the top-left, end at the bottom-right.
+    void creationComplete() override;
+    void move() override {}
+    void onPaint(bool) override {}
+    void repaint() override { onPaintOpenGLContext(); }
+    bool contains(int x, int y, bool exact) override;
+    // On the shape within its margin; the middle of a large shape is hollow.
+    bool contains(const qorTransformVector& point, bool exact) override;
     void onPaintOpenGLContext() override;
     void onPaintOpenGLContextMask() override;
     // A measure shape rebuilds its read-out in the current measurement unit.
     virtual void setMeasureStringToTooltip() {}
+    virtual bool isOval() const { return false; }
+
+    // Handle directions mirrored across a vertical and a horizontal line; 0 for any other.
+    static int flipX(int direction);
+    static int flipY(int direction);
 
     qorTransformVector mStart;
     qorTransformVector mEnd;
+    qorVector2 mPointerPos;
     float mLineThickness = 1;
+    float mPickMargin = 0;
+    float mHandleDirection = 0;
     bool mDrawing = false;
+    bool mPressed = false;
+
+protected:
+    // The outline in the rectangle (view pixels relative to the viewport) and the drawing
+    // crosshair.
+    void renderInViewport(const qorRect& rect);
+    // A closed ring of `radius` view pixels around the handle.
+    void renderRing(float radius, qorVector4 colour, float width);
+    // The view point of a stored image point, relative to the viewport.
+    qorVector2 viewPoint(const qorTransformVector& stored);
+    // A transparent quad at depth 0.2 over the view rectangle grown by `margin`.
+    void paintRectMask(float margin);
 };
 
 class qorAnnotationRectangle : public qorAnnotationShape {
@@ -142,8 +211,12 @@ public:
 class qorAnnotationOval : public qorAnnotationShape {
 public:
     using qorAnnotationShape::qorAnnotationShape;
+    bool isOval() const override { return true; }
 };
 
+// A measure: in area mode the rectangle of its two points with the diagonal, reading out
+// the diagonal's length and the area; in line mode a horizontal, vertical or 45-degree
+// line with a cross at each end, reading out its length.
 class qorAnnotationMeasure : public qorAnnotationShape {
 public:
     using qorAnnotationShape::qorAnnotationShape;
@@ -151,9 +224,41 @@ public:
     // Line mode along a direction: 0 diagonal, 1 horizontal, 2 vertical.
     void setLineMode(int direction);
 
+    void setPos(const qorTransformVector& point, bool repaint) override;
+    using qorLayerItem::setPos;
+    qorVector2 getDeleteIconPos() override;
+    qorVector2 getNumberIDPos() override { return getDeleteIconPos(); }
+    // Moves the grabbed end (always the end point).
+    void setResizing(int x, int y) override;
+    // In line mode snaps the point to the line's direction.
+    void setEndPoint(int x, int y) override;
+    void setJustSelected() override;
+    void setJustUnselected() override;
+    void parentJustSelected() override { showTooltips(true); }
+    void parentJustUnselected() override { showTooltips(false); }
+    // An end under the pointer becomes the end point, the other the start.
+    void manageResizingIndicators(int x, int y) override;
+    bool contains(int x, int y, bool exact) override;
+    bool contains(const qorTransformVector& point, bool exact) override;
+    void creationComplete() override;
+    std::string prepareClipboardData() override { return makeDataString(false, 0, 0); }
+    void onPaintOpenGLContext() override;
+    void onPaintOpenGLContextMask() override;
+
+    void setMeasureStringToTooltip() override;
+    virtual void adjustTooltipPosition();
+    // Back to area mode a second after the Shift key was let go.
+    virtual void checkReleasedConstraint();
+    // The read-out: the tooltip's UI description (its box height grows with the rows) or
+    // the clipboard's two lines. Empty when the layer master is gone.
+    virtual std::string makeDataString(bool forTooltip, int boxWidth, int boxHeight);
+
     bool mLineMode = false;
     int mDirection = 0;
     int64_t mShiftTime = 0;
+
+private:
+    void renderMeasure(qorVector2 p, qorVector2 q);
 };
 
 // ---- markup ----
@@ -202,7 +307,9 @@ public:
     void containerClosed() override { destroyAnnotations(); }
     bool isDraggingSomething() override;
 
-    // Mouse input in image coordinates and in window pixels; true when the layer took it.
+    // Mouse input in image coordinates (a point, or displayed image pixels); true when the
+    // layer took it. With a tool these draw the item the layer master prepared; without
+    // one they select, move, resize and delete items (qorAnnotationsMouse.cpp).
     virtual bool mouseMoved(const qorTransformVector& point);
     virtual bool mousePressed(bool pressed, const qorTransformVector& point);
     virtual bool mousePressed(bool pressed, int x, int y);
@@ -267,4 +374,11 @@ public:
     bool writeToClipboard(const std::string& text);
     bool notifyMarkupEvent(const std::string& markupID, const std::string& event);
     // (end of image-item hooks)
+
+private:
+    // Copies the current markup's editing switch to its items and keeps the pointer.
+    void beginMouseEvent(const qorTransformVector& point);
+    // Grabs the first shown item under the pointer, or deletes the item whose delete icon
+    // is under it.
+    bool hitTest(const qorTransformVector& point);
 };

@@ -199,6 +199,12 @@ void qorLayer::drawText(float x, float y, const qorRect&, const std::string& tex
     font->Render(text.c_str(), -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
 }
 
+bool qorLayer::isRenderingInTexture() const
+{
+    auto master = mMaster.lock();
+    return master && master->mRenderingInTexture;
+}
+
 qorRect qorLayer::getContainerRect()
 {
     auto master = mMaster.lock();
@@ -479,6 +485,12 @@ void qorLayerItem::setEnableLinkToScreenAchor(bool enable, float x, float y)
 {
     mLinkToScreenAnchor = enable;
     mScreenAnchorOffset = {x, y};
+}
+
+bool qorLayerItem::isRenderingInTexture() const
+{
+    auto master = mMaster.lock();
+    return master && master->mRenderingInTexture;
 }
 
 void qorLayerItem::makeDirty()

@@ -78,7 +78,8 @@ public:
     // nothing when that font is not loaded. `rect` is not used.
     void drawText(float x, float y, const qorRect& rect, const std::string& text, qorVector3 colour, float alpha,
                   int size);
-    bool isRenderingInTexture() const { return false; }
+    // The master paints into a texture (print, export) rather than the view.
+    bool isRenderingInTexture() const;
 
     static float sReverseZoom;
 
@@ -187,7 +188,8 @@ public:
     qorRect scaledRect() const;
     float scaledNumber(float value) const { return value * renderScale(); }
     void setScaledLineWidth(float width);
-    bool isRenderingInTexture() const { return false; }
+    // The master paints into a texture (print, export): markups then draw their numbers.
+    bool isRenderingInTexture() const;
     // Width of the number box for a markup's number, in pixels.
     static int numberBoxWidth(int number);
     // The number box's UI description for a number, and where it goes: below-left of the

@@ -7,6 +7,7 @@
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorDisplayID.h"
 #include "qor_overdraw/qorLayerWidget.h"
+#include "qor_overdraw/qorOSBitmapX11.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 
 #include <GL/gl.h>
@@ -163,20 +164,33 @@ std::vector<qorRender2TextureTarget*> qorLayerMaster::render2TextureList()
 void qorLayerMaster::setGlobalProperty(const std::string& key, const std::string& value)
 {
     auto found = mGlobalProperties.find(key);
-    if (found != mGlobalProperties.end() && found->second == value)
-        return;
+    const bool changed = found == mGlobalProperties.end() || found->second != value;
     mGlobalProperties[key] = value;
+    auto markup = mAnnotationsLayer ? mAnnotationsLayer->mCurrentNode.lock() : nullptr;
     if (key == "measurementsUnit") {
-        if (!mAnnotationsLayer)
-            return;
-        if (auto markup = mAnnotationsLayer->mCurrentNode.lock())
+        // Every time, changed or not: a measure made since the last setting follows too.
+        if (markup)
             for (const auto& item : markup->mItems)
                 if (auto shape = std::dynamic_pointer_cast<qorAnnotationShape>(item);
                     shape && shape->mType == "measure")
                     shape->setMeasureStringToTooltip();
         return;
     }
-    std::fprintf(stderr, "_____Global Property set: %s to %s\n", key.c_str(), value.c_str());
+    if (key == "shiftKeyDown") {
+        // Shift held draws the selected measure as a line; let go, it returns to an area a
+        // moment later.
+        auto measure = std::dynamic_pointer_cast<qorAnnotationMeasure>(markup ? markup->mSelectedItem.lock() : nullptr);
+        if (!measure)
+            return;
+        if (value == "true")
+            measure->setLineMode(0);
+        else
+            measure->mShiftTime = getTimeInMilliseconds();
+        measure->setMeasureStringToTooltip();
+        return;
+    }
+    if (changed)
+        std::fprintf(stderr, "_____Global Property set: %s to %s\n", key.c_str(), value.c_str());
 }
 
 std::string qorLayerMaster::getGlobablProperty(const std::string& key, const std::string& defaultValue) const
@@ -399,7 +413,7 @@ void qorLayerMaster::setViewTransform(int x, int y, int width, int height, float
     mViewportRect = mViewRect;
 }
 
-void QOROverdrawRenderCallback(const std::shared_ptr<qorViewerObject>& viewerObject, bool /*texturePass*/, int x, int y,
+void QOROverdrawRenderCallback(const std::shared_ptr<qorViewerObject>& viewerObject, bool texturePass, int x, int y,
                                int width, int height, bool watermark, float offsetX, float offsetY, float originX,
                                float originY, float zoom, float resolution, const qorMatrix4& rotation)
 {
@@ -420,7 +434,10 @@ void QOROverdrawRenderCallback(const std::shared_ptr<qorViewerObject>& viewerObj
     master->setViewTransform(x, y, width, height, offsetX, offsetY, originX, originY, zoom, resolution, rotation);
     glDisable(GL_LIGHTING);
     glDisable(GL_COLOR_MATERIAL);
+    // A paint into a texture (print, export) draws the markups' numbers too.
+    master->mRenderingInTexture = texturePass;
     if (watermark)
         master->renderWatermark();
     master->containerPaint();
+    master->mRenderingInTexture = false;
 }

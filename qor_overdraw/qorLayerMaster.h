@@ -92,6 +92,8 @@ public:
     qorRect mContainerRect;
     qorRect mViewportRect;
     float mRenderScale = 1.0f;
+    // Set while the overlay paints into a texture (print and export renderings).
+    bool mRenderingInTexture = false;
     int64_t mOSWindow = 0;
     std::vector<std::shared_ptr<qorDisplayID>> mDisplayIcons;
     std::string mResourcesPath;

@@ -7,6 +7,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorTooltip.h"
 #include "qor_overdraw/qor_uiobjects.h"
+#include "markupFixture.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 
@@ -25,11 +26,6 @@
 #include <vector>
 
 namespace {
-
-std::string buildResources()
-{
-    return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources").string();
-}
 
 std::string attr(xmlNodePtr node, const char* name)
 {
@@ -57,43 +53,6 @@ std::string dump(xmlNodePtr node)
     xmlBufferFree(buffer);
     return text;
 }
-
-// A layer of its own master, with the build tree's markup pictures and an event handler
-// that records "id:type" and whether the markup could still be found at that moment.
-struct Markups {
-    Markups()
-    {
-        master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
-        master->mResourcesPath = buildResources();
-        layer = master->createAnnotationLayer(0);
-        // The handler's owner is an image item; any live object stands in for it here.
-        owner = std::shared_ptr<qorImg>(anchor, reinterpret_cast<qorImg*>(anchor.get()));
-        layer->mMarkupEventHookOwner = owner;
-        layer->mMarkupEventHook = [this](std::shared_ptr<qorImg>, const std::string& id, const std::string& type) {
-            events.push_back(id + ":" + type + (layer->getMarkupByID(id) ? "" : " (gone)"));
-        };
-    }
-    ~Markups() { master->term(); }
-
-    // A markup made as the proof model makes one for a note: owner id, then id.
-    std::shared_ptr<qorAnnotationNode> node(const std::string& owner, const std::optional<std::string>& id)
-    {
-        layer->mDrawOwnerID = owner;
-        layer->mCurrentNode.reset();
-        layer->createAnnotationNode(id);
-        return layer->mCurrentNode.lock();
-    }
-    std::shared_ptr<qorAnnotationBase> item(const std::string& type, qorRect rect = {0, 0, 0, 0})
-    {
-        return std::dynamic_pointer_cast<qorAnnotationBase>(layer->createAnnotation(type, rect));
-    }
-
-    std::shared_ptr<int> anchor = std::make_shared<int>(0);
-    std::shared_ptr<qorImg> owner;
-    std::shared_ptr<qorLayerMaster> master;
-    std::shared_ptr<qorAnnotationsLayer> layer;
-    std::vector<std::string> events;
-};
 
 // An item that counts its paints.
 struct CountingShape : qorAnnotationRectangle {
@@ -244,6 +203,7 @@ TEST(AnnotationsLayer, OperationsById)
              m.events.clear();
              m.anchor.reset();
              m.owner.reset();
+             m.view.reset();
              EXPECT_FALSE(m.layer->sendEventNotification(a, "selected"));
              EXPECT_TRUE(m.events.empty());
          }},

@@ -238,7 +238,7 @@ TEST(LayerMaster, LayersAreAddedOnceAndClosedWithTheContainer)
     EXPECT_TRUE(master->layers().empty());
 }
 
-TEST(LayerMaster, GlobalPropertiesRefreshMeasuresOnlyOnChange)
+TEST(LayerMaster, TheUnitPropertyRefreshesMeasuresOnEverySetting)
 {
     struct Measure : qorAnnotationMeasure {
         using qorAnnotationMeasure::qorAnnotationMeasure;
@@ -257,8 +257,9 @@ TEST(LayerMaster, GlobalPropertiesRefreshMeasuresOnlyOnChange)
 
     EXPECT_EQ(master->getGlobablProperty("measurementsUnit", "Pixels"), "Pixels");
     master->setGlobalProperty("measurementsUnit", "Inches");
-    master->setGlobalProperty("measurementsUnit", "Inches"); // same value: nothing
-    EXPECT_EQ(measure->refreshed, 1);
+    // The same value again still refreshes: a measure made since then follows it too.
+    master->setGlobalProperty("measurementsUnit", "Inches");
+    EXPECT_EQ(measure->refreshed, 2);
     EXPECT_EQ(rect->refreshed, 0);
     EXPECT_EQ(master->getGlobablProperty("measurementsUnit", "Pixels"), "Inches");
 }

@@ -1,0 +1,114 @@
+// Painting one markup layer as the overlay does every frame: 20 pencils of 5,000 points,
+// 50 rectangles and 20 measures on an off-screen 1920 x 1080 EGL frame. Beside it, the
+// reference: the same line segments sent to GL as plain, precomputed vertices. Prints
+// milliseconds per paint of both and their ratio.
+#include "qor_overdraw/qorAnnotationsLayer.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "support/glTestSupport.h"
+
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kWidth = 1920, kHeight = 1080, kFrames = 30;
+
+template <class Paint>
+double millisecondsPerPaint(Paint paint)
+{
+    paint();
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < kFrames; ++frame) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        paint();
+    }
+    glFinish();
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count() / kFrames;
+}
+
+} // namespace
+
+int main()
+{
+    lumivane_test::EglOffscreenContext context(kWidth, kHeight);
+    if (!context.ok()) {
+        std::fprintf(stderr, "no offscreen GL context: %s\n", context.error().c_str());
+        return 1;
+    }
+    auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
+    master->setViewTransform(0, 0, kWidth, kHeight, 0, 0, 0, 0, 1, 72, kIdentityMatrix4);
+    auto layer = master->createAnnotationLayer(0);
+    layer->createAnnotationNode(std::string("1"));
+    auto node = layer->mCurrentNode.lock();
+    const qorRect frame{0, 0, double(kHeight), double(kWidth)};
+    std::vector<float> reference; // x0, y0, x1, y1 in view pixels
+    const auto add = [&](const std::shared_ptr<qorAnnotationBase>& item) {
+        item->mOwnViewport.mViewport = item->mOwnViewport.mContainer = frame;
+        item->mType = "x";
+        node->mItems.push_back(item);
+    };
+
+    // Pencils: wandering strokes over the frame.
+    for (int p = 0; p < 20; ++p) {
+        auto pencil = std::make_shared<qorAnnotationPencil>(master, node);
+        pencil->mColor = {1, 0, 0, 1};
+        pencil->mLineThickness = 2;
+        pencil->newLine();
+        for (int i = 0; i < 5000; ++i) {
+            const float t = float(i) / 5000;
+            const qorVector2 point{float(100 + 80 * p) + 300 * std::sin(t * 37 + p),
+                                   540 + 400 * std::cos(t * 23 + 2 * p)};
+            if (i > 0) {
+                const qorVector2 last = pencil->currentLine().back();
+                reference.insert(reference.end(), {last.x, last.y, point.x, point.y});
+            }
+            pencil->addPoint(point);
+        }
+        add(pencil);
+    }
+    // Rectangles and measures in a grid.
+    for (int i = 0; i < 70; ++i) {
+        const float x = float(40 + (i % 10) * 185), y = float(40 + (i / 10) * 145);
+        std::shared_ptr<qorAnnotationShape> shape;
+        if (i < 50)
+            shape = std::make_shared<qorAnnotationRectangle>(master, node);
+        else
+            shape = std::make_shared<qorAnnotationMeasure>(master, node);
+        shape->init(qorRect{y, x, y + 120, x + 160});
+        shape->mColor = {0, 1, 0, 1};
+        shape->mLineThickness = 2;
+        add(shape);
+        reference.insert(reference.end(), {x, y, x + 160, y, x + 160, y, x + 160, y + 120, x + 160, y + 120, x, y + 120,
+                                           x, y + 120, x, y});
+        if (i >= 50)
+            reference.insert(reference.end(), {x, y, x + 160, y + 120});
+    }
+    glViewport(0, 0, kWidth, kHeight);
+
+    const double markups = millisecondsPerPaint([&] { layer->containerPaint(); });
+    const double plain = millisecondsPerPaint([&] {
+        glLineWidth(2);
+        glColor4f(1, 0, 0, 1);
+        glBegin(GL_LINES);
+        for (size_t i = 0; i + 3 < reference.size(); i += 4) {
+            glVertex3f(2 * reference[i] / kWidth - 1, 2 * (kHeight - reference[i + 1]) / kHeight - 1, 0);
+            glVertex3f(2 * reference[i + 2] / kWidth - 1, 2 * (kHeight - reference[i + 3]) / kHeight - 1, 0);
+        }
+        glEnd();
+    });
+    std::printf("markup layer paint, %d x %d, 20 pencils of 5000 points, 50 rectangles, 20 measures\n", kWidth,
+                kHeight);
+    std::printf("markup layer:          %.3f ms per paint\n", markups);
+    std::printf("the same lines plain:  %.3f ms per paint (%zu segments)\n", plain, reference.size() / 4);
+    std::printf("ratio layer/plain: %.2f\n", plain > 0 ? markups / plain : 0.0);
+    master->term();
+    return 0;
+}

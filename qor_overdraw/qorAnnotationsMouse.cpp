@@ -1,0 +1,243 @@
+// The markup layer's mouse handling: drawing the item a tool prepared, and without a tool
+// selecting, moving, resizing and deleting items, with hover and handle feedback. What
+// happened is reported through the layer's markup events.
+#include "qor_overdraw/qorAnnotationsLayer.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorOSBitmapX11.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// A coordinate truncated toward zero, kept within the int range.
+int whole(float v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<int>(std::clamp(double(std::trunc(v)), double(INT_MIN), double(INT_MAX)));
+}
+
+bool isShapeTool(const std::string& tool) { return tool == "rect" || tool == "oval" || tool == "measure"; }
+bool isPinTool(const std::string& tool) { return tool == "bitmap" || tool == "densitometer"; }
+
+// Under 10 x 10 view pixels: too small to keep.
+bool tooSmall(const std::shared_ptr<qorLayerItem>& item)
+{
+    return item->mViewBox.right - item->mViewBox.left < 10 && item->mViewBox.bottom - item->mViewBox.top < 10;
+}
+
+} // namespace
+
+void qorAnnotationsLayer::beginMouseEvent(const qorTransformVector& point)
+{
+    if (auto node = mCurrentNode.lock())
+        for (const auto& item : node->mItems)
+            item->mEditable = node->mEditingEnabled;
+    mMousePosition = point.mPoint;
+}
+
+bool qorAnnotationsLayer::mousePressed(bool pressed, int x, int y)
+{
+    return qorAnnotationsLayer::mousePressed(pressed, qorTransformVector(float(x), float(y), true, true, mMaster));
+}
+
+bool qorAnnotationsLayer::mousePressed(bool pressed, const qorTransformVector& point)
+{
+    beginMouseEvent(point);
+    mMouseDown = pressed;
+    const auto node = mCurrentNode.lock();
+    const int sx = whole(point.mUnrotated.x), sy = whole(point.mUnrotated.y);
+    const int dx = whole(point.mPoint.x), dy = whole(point.mPoint.y);
+
+    // The temporary markup keeps one item per tool: each press drops an older one.
+    if (pressed && node && node->mOwnerID == "tempExclusive") {
+        const auto grabbed = selectedAnnotation();
+        for (const auto& item : node->mItems)
+            if (item != grabbed && item->mType == mToolType) {
+                node->destroyAnnotation(item);
+                break;
+            }
+    }
+
+    const std::string tool = mToolType;
+    if (isShapeTool(tool) || tool == "pen" || isPinTool(tool)) {
+        const auto item = selectedAnnotation();
+        if (!item || !node)
+            return true;
+        if (isShapeTool(tool)) {
+            if (pressed) {
+                item->setStartPoint(sx, sy);
+                item->setMouseClickState();
+                return true;
+            }
+            item->creationComplete();
+            item->makeBoundingRect(false);
+            item->setJustUnselected();
+            if (tooSmall(item))
+                node->destroyAnnotation(item);
+            if (tool == "measure")
+                node->writeToClipboard();
+            sendEventNotification(node, "creationComplete");
+            selectAnnotation(nullptr);
+            return true;
+        }
+        if (tool == "pen") {
+            if (pressed) {
+                if (auto pencil = mPencilInProgress) {
+                    pencil->mReleaseTime = 0;
+                    pencil->mPressed = true;
+                    pencil->newLine();
+                }
+                return true;
+            }
+            item->creationComplete();
+            item->makeBoundingRect(false);
+            item->setJustUnselected();
+            if (tooSmall(item))
+                node->destroyAnnotation(item);
+            if (auto pencil = mPencilInProgress) {
+                pencil->mReleaseTime = getTimeInMilliseconds();
+                pencil->mPressed = false;
+            }
+            return true;
+        }
+        // A pin or densitometer point.
+        if (pressed) {
+            item->setStartMoving(dx, dy);
+            item->setMouseClickState();
+            return true;
+        }
+        if (item->isMoving()) {
+            item->setMouseReleaseState();
+            item->setJustUnselected();
+            if (tool == "densitometer")
+                node->writeToClipboard();
+            sendEventNotification(node, "creationComplete");
+            selectAnnotation(nullptr);
+        }
+        return true;
+    }
+    if (!tool.empty())
+        return false;
+
+    // No tool. A grab still on (its release never came here, or the drawing ended) ends
+    // first.
+    const auto grabbed = selectedAnnotation();
+    if (grabbed && node) {
+        grabbed->setEndMoving();
+        grabbed->setEndResizing();
+        grabbed->setMouseReleaseState();
+        if (pressed) {
+            sendEventNotification(node, "moved");
+        } else {
+            grabbed->creationComplete();
+            grabbed->setJustUnselected();
+            node->writeToClipboard();
+            sendEventNotification(node, "selected");
+        }
+        selectAnnotation(nullptr);
+    }
+    if (!pressed)
+        return grabbed != nullptr;
+    return hitTest(point);
+}
+
+bool qorAnnotationsLayer::hitTest(const qorTransformVector& point)
+{
+    const int x = whole(point.mPoint.x), y = whole(point.mPoint.y);
+    for (const auto& node : std::vector<std::shared_ptr<qorAnnotationNode>>(mNodes))
+        for (const auto& item : std::vector<std::shared_ptr<qorAnnotationBase>>(node->mItems)) {
+            if (!item->mVisible)
+                continue;
+            // Any shown item can be grabbed; only an editable one can be deleted.
+            if (item->contains(point, false)) {
+                mCurrentNode = node;
+                selectAnnotation(item);
+                if (item->mShowResizeIndicators)
+                    item->setStartResizing(x, y);
+                else
+                    item->setStartMoving(x, y);
+                item->setMouseClickState();
+                item->setJustSelected();
+                return true;
+            }
+            if (item->mDeleteIcon && item->mEditable && item->mDeleteIcon->contains(x, y, false)) {
+                item->mDeleteIcon->setOpacity(255);
+                item->makeDirty();
+                sendEventNotification(node, "deleted");
+                node->destroyAnnotation(item);
+                return true;
+            }
+        }
+    return false;
+}
+
+bool qorAnnotationsLayer::mouseMoved(const qorTransformVector& point)
+{
+    beginMouseEvent(point);
+    const auto node = mCurrentNode.lock();
+    const bool editable = node && node->mEditingEnabled;
+    const auto item = selectedAnnotation();
+    const int dx = whole(point.mPoint.x), dy = whole(point.mPoint.y);
+    const std::string& tool = mToolType;
+
+    if (tool.empty() && editable && item) {
+        if (item->isResizing())
+            item->setResizing(dx, dy);
+        else
+            item->setMoving(dx, dy);
+        return true;
+    }
+    if (isPinTool(tool) && item) {
+        item->setMoving(dx, dy);
+        item->setPos(point, false);
+        return true;
+    }
+    if (tool == "pen" && mPencilInProgress) {
+        const auto pencil = mPencilInProgress; // a finished stroke lets go of it
+        if (pencil->mPressed)
+            pencil->currentLine().push_back(point.mUnrotated);
+        else
+            pencil->checkReleased();
+        pencil->moveEffect(whole(point.mPoint.x - pencil->mPosition.mPoint.x));
+        pencil->setMoving(dx, dy);
+        pencil->setPos(point, false);
+        if (auto master = pencil->mMaster.lock())
+            master->setNeedsDisplay();
+        return true;
+    }
+    if (isShapeTool(tool) && item) {
+        if (item->isPressed()) {
+            item->setEndPoint(whole(point.mUnrotated.x), whole(point.mUnrotated.y));
+            if (auto master = item->mMaster.lock())
+                master->setNeedsDisplay();
+        }
+        item->setPointerPos(dx, dy);
+        return true;
+    }
+
+    // Hover: nothing grabbed; handles of the editable current markup, pointer states of
+    // all, and editing left on for the current markup only.
+    selectAnnotation(nullptr);
+    if (editable)
+        for (const auto& shown : std::vector<std::shared_ptr<qorAnnotationBase>>(node->mItems))
+            if (shown->mVisible)
+                shown->manageResizingIndicators(dx, dy);
+    for (const auto& markup : std::vector<std::shared_ptr<qorAnnotationNode>>(mNodes))
+        for (const auto& shown : std::vector<std::shared_ptr<qorAnnotationBase>>(markup->mItems)) {
+            if (!shown->mVisible)
+                continue;
+            if (markup != node) {
+                markup->mEditingEnabled = false;
+                for (const auto& other : markup->mItems)
+                    other->mEditable = false;
+            }
+            if (shown->contains(point, false))
+                shown->setMouseOverState();
+            else
+                shown->setPreviousState();
+        }
+    return false;
+}
