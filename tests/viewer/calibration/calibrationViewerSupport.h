@@ -194,19 +194,69 @@ inline std::string utcText(std::time_t t)
     return b;
 }
 
-// Two online displays, a self-calibrating EIZO model and a generic one, which the display
-// database describes; display profiles in the per-display local folders, so that the
-// current profile of a display is the one the status refill asks for. The tests write the
-// profile of a display with the calibration tag they need.
-class CalibrationStatusViewer : public CalibrationViewer {
-protected:
-    static constexpr const char* kDatabase = R"(<?xml version="1.0" encoding="UTF-8"?>
+// The display database of the two displays the status tests use: a self-calibrating EIZO
+// model ("Eizo *") and a generic display.
+inline constexpr const char* kDisplayDatabase = R"(<?xml version="1.0" encoding="UTF-8"?>
 <displays>
   <brand name="EIZO"><model filter="Eizo *"><product uiname="*"/></model></brand>
   <brand name="DELL"><model filter="DELL U2720Q"><product uiname="U2720Q"/></model></brand>
 </displays>
 )";
 
+// The tag of a calibration for the proof's default target (D50, 160 cd/m²) that passes
+// every check, made `hoursLeft` hours and half an hour before the end of an interval of
+// `intervalDays`; `changes` replace keys ("" removes one).
+inline std::map<std::string, std::string> calibratedTag(double hoursLeft, int32_t intervalDays,
+                                                        const std::map<std::string, std::string>& changes = {})
+{
+    const std::time_t now = std::time(nullptr);
+    const auto made = now - static_cast<std::time_t>((24.0 * intervalDays - hoursLeft) * 3600) - 1800;
+    std::map<std::string, std::string> values = {
+        {"whiteColTempCode", "1"},       {"whiteTargetx", "0.3457"},
+        {"whiteTargety", "0.3585"},      {"whiteTargetY", "160"},
+        {"whiteAfterCalibX", "0.34567"}, {"whiteAfterCalibY", "160"},
+        {"whiteAfterCalibZ", "0.35851"}, {"averageDeltaE", "0.5"},
+        {"maximumDeltaE", "2"},          {"lastValidationDateTimeUTC", utcText(now - 3600)},
+        {"dateTimeUTC", utcText(made)}};
+    for (const auto& [key, value] : changes) {
+        if (value.empty())
+            values.erase(key);
+        else
+            values[key] = value;
+    }
+    return values;
+}
+
+// Writes the profile the status refill looks for on the display, with that tag (none: no
+// tag).
+inline void writeProfileFor(qorViewer& viewer, int32_t display, const std::map<std::string, std::string>* values)
+{
+    const std::string file = viewer.makeDisplayProfilePath(display);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::string text;
+    if (values)
+        for (const auto& [k, v] : *values)
+            text += k + " = " + v + "\n";
+    std::vector<uint8_t> tag;
+    if (values) {
+        tag.assign(8 + text.size() + 1, 0);
+        std::memcpy(tag.data() + 8, text.c_str(), text.size());
+    }
+    ASSERT_EQ(gCMS.lcms_createIdentityProfile(cmsCIExyY{0.3457, 0.3585, 1}, "sRGB", 160.0f, 2.2f, false, file.c_str(),
+                                              "Eizo", values ? tag.data() : nullptr),
+              0);
+}
+inline void writeProfileFor(qorViewer& viewer, int32_t display, const std::map<std::string, std::string>& values)
+{
+    writeProfileFor(viewer, display, &values);
+}
+
+// Two online displays, the self-calibrating EIZO model and the generic one, which the
+// display database describes; display profiles in the per-display local folders, so that
+// the current profile of a display is the one the status refill asks for. The tests write
+// the profile of a display with the calibration tag they need.
+class CalibrationStatusViewer : public CalibrationViewer {
+protected:
     void SetUp() override
     {
         CalibrationViewer::SetUp();
@@ -229,7 +279,7 @@ protected:
             return screens;
         });
         std::filesystem::create_directories(database.path() / "Support");
-        database.write("Support/DisplayParams.xml", kDatabase);
+        database.write("Support/DisplayParams.xml", kDisplayDatabase);
         unloadDDCParams();
         ASSERT_TRUE(ExtendedDisplayServices::initializeGlobalResources(database.str(), true));
         DisplayServices::queryDisplays(true);
@@ -251,51 +301,13 @@ protected:
         DisplayServices::setSource([] { return std::vector<x11screens::ScreenInfo>{}; });
     }
 
-    // The tag of a calibration for the proof's default target (D50, 160 cd/m²) that
-    // passes every check, made `hoursLeft` hours and half an hour before the end of an
-    // interval of `intervalDays`; `changes` replace keys ("" removes one).
-    static std::map<std::string, std::string> calibratedTag(double hoursLeft, int32_t intervalDays,
-                                                            const std::map<std::string, std::string>& changes = {})
-    {
-        const std::time_t now = std::time(nullptr);
-        const auto made = now - static_cast<std::time_t>((24.0 * intervalDays - hoursLeft) * 3600) - 1800;
-        std::map<std::string, std::string> values = {
-            {"whiteColTempCode", "1"},       {"whiteTargetx", "0.3457"},
-            {"whiteTargety", "0.3585"},      {"whiteTargetY", "160"},
-            {"whiteAfterCalibX", "0.34567"}, {"whiteAfterCalibY", "160"},
-            {"whiteAfterCalibZ", "0.35851"}, {"averageDeltaE", "0.5"},
-            {"maximumDeltaE", "2"},          {"lastValidationDateTimeUTC", utcText(now - 3600)},
-            {"dateTimeUTC", utcText(made)}};
-        for (const auto& [key, value] : changes) {
-            if (value.empty())
-                values.erase(key);
-            else
-                values[key] = value;
-        }
-        return values;
-    }
-
-    // Writes the profile the refill looks for on the display, with that tag (none: no tag).
     void writeProfile(int32_t display, const std::map<std::string, std::string>* values)
     {
-        const std::string file = viewer->makeDisplayProfilePath(display);
-        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-        std::string text;
-        if (values)
-            for (const auto& [k, v] : *values)
-                text += k + " = " + v + "\n";
-        std::vector<uint8_t> tag;
-        if (values) {
-            tag.assign(8 + text.size() + 1, 0);
-            std::memcpy(tag.data() + 8, text.c_str(), text.size());
-        }
-        ASSERT_EQ(gCMS.lcms_createIdentityProfile(cmsCIExyY{0.3457, 0.3585, 1}, "sRGB", 160.0f, 2.2f, false,
-                                                  file.c_str(), "Eizo", values ? tag.data() : nullptr),
-                  0);
+        writeProfileFor(*viewer, display, values);
     }
     void writeProfile(int32_t display, const std::map<std::string, std::string>& values)
     {
-        writeProfile(display, &values);
+        writeProfileFor(*viewer, display, &values);
     }
     void removeProfile(int32_t display) { std::filesystem::remove(viewer->makeDisplayProfilePath(display)); }
 
