@@ -357,3 +357,16 @@ TEST_F(MonitorStatus, ProfilesArePreparedForTheConfiguredSelfCalibratedDisplays)
     viewer->mConfig.displays = {kEizo};
     EXPECT_FALSE(viewer->setSelfCalibratedProfiles()) << "ignored: judged by its own profile";
 }
+
+TEST_F(MonitorStatus, CalibrateWaitsWhileThePrintProcessEditorIsUp)
+{
+    ASSERT_TRUE(
+        viewer->createGroup(groupDocument("splineEditor", "strip",
+                                          "<root><HBox x='0' y='0' width='200' height='100' visible='true'/></root>"),
+                            true));
+    EXPECT_FALSE(open());
+    viewer->removeGroup("splineEditor");
+    runQueue();
+    paint();
+    EXPECT_TRUE(open());
+}
