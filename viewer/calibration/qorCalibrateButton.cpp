@@ -1,29 +1,22 @@
 // The tool bar's calibrate button: its picture from the calibration statuses of the
 // configured displays, with a count-down of the hours left before a calibration expires;
-// the right to calibrate, the status records and the gamma of a proof's luminance.
+// the right to calibrate, the lookup of status records and the gamma of a proof's luminance.
 #include "QOR_CalSDK/src/QORCalibrator.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorPermissions.h"
-#include "server/qorServerPrefs.h"
 #include "viewer/core/qorViewer.h"
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int64_t kSecondsPerHour = 3600;
-constexpr int32_t kHoursPerDay = 24;
 // The count-down is shown from this many hours left down to none.
 constexpr uint32_t kCountDownHours = 9;
-// evalCountDown answers true within this window of hours left.
-constexpr int32_t kExpiringFirstHour = 1;
-constexpr int32_t kExpiringLastHour = 8;
 
 // The calibrator's names of the displays; empty without a calibrator.
 std::vector<std::string> calibratorDisplayNames(bool displayObjectNames)
@@ -32,15 +25,6 @@ std::vector<std::string> calibratorDisplayNames(bool displayObjectNames)
 }
 
 } // namespace
-
-bool qorCalibrationStatus::evalCountDown()
-{
-    if (mColor != "green")
-        return false;
-    const int64_t elapsed = static_cast<int64_t>(std::time(nullptr)) - mCalibrationTime;
-    mHoursLeft = static_cast<int32_t>(int64_t{kHoursPerDay} * mIntervalDays - elapsed / kSecondsPerHour);
-    return mHoursLeft >= kExpiringFirstHour && mHoursLeft <= kExpiringLastHour;
-}
 
 float qorViewer::getKXGamma(float luminance) { return luminance <= 0 || luminance > 200 ? 2.2f : -1.0f; }
 
@@ -62,18 +46,6 @@ bool qorViewer::userCanCalibrateAtThisMoment()
         if (mConfig.isDisplayManaged(displayUIName(display)))
             return true;
     return false;
-}
-
-void qorViewer::fillupCalibrationStatus(int32_t displayIndex)
-{
-    // The records are made by the display checks that read the display's profile; here
-    // an existing one takes the display and the server's current interval.
-    qorCalibrationStatus* status = getCalibrationStatus(displayIndex < 0 ? 0 : displayIndex);
-    if (!status)
-        return;
-    status->mDisplayIndex = displayIndex < 0 ? 0 : displayIndex;
-    if (const qorServerPrefs* prefs = serverPrefs())
-        status->mIntervalDays = prefs->calibrationIntervalInDays;
 }
 
 qorCalibrationStatus* qorViewer::getCalibrationStatus(int32_t displayIndex) const

@@ -19,6 +19,7 @@
 #include "viewer/core/qorViewer.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -68,6 +69,12 @@ void launchRun(qorViewer& viewer, bool validation)
     viewer.mCalibrationThread = thread;
 }
 
+// A display index argument; text that is no number gives 0.
+int32_t displayArgument(const std::vector<std::string>& args)
+{
+    return static_cast<int32_t>(std::strtol(args.front().c_str(), nullptr, 10));
+}
+
 } // namespace
 
 // ---- actions ----
@@ -83,6 +90,21 @@ qorViewerCommands qorViewer::calibrationCommands()
         C::call("continueCalibration", &qorViewer::continueCalibration),
         C::call("cancelCalibrateSensor", &qorViewer::cancelCalibrateSensor),
         C::simple("loadMatchingProfiles", 0, [](qorViewer& v, const C::Args&) { v.loadProofProfiles(true, true); }),
+        // The monitor status dialog and its refresh.
+        C::simple("calibrate", 0,
+                  [](qorViewer& v, const C::Args&) {
+                      if (!v.isPrintProcessEditorUp())
+                          v.openCalibrateStatus();
+                  }),
+        C::call("cancelCalibrateStatus", &qorViewer::cancelCalibrateStatus),
+        C::call("checkSelfCalibrationResultInMonitor", &qorViewer::checkSelfCalibrationResultInMonitor),
+        C::call("toggleIgnoreSelfCalibration", &qorViewer::toggleIgnoreSelfCalibration),
+        C::simple("displaysCombo.changedTo", 1,
+                  [](qorViewer& v, const C::Args& a) { v.displaysComboChanged(displayArgument(a)); }),
+        C::simple("calibrateStatusDisplayChanged", 1,
+                  [](qorViewer& v, const C::Args& a) { v.calibrateStatusDisplayChanged(displayArgument(a)); }),
+        C::call("identifySelectedDisplay", &qorViewer::startIdentifySelectedDisplay),
+        C::call("stopIdentify", &qorViewer::stopIdentifyDisplay),
     };
 }
 
@@ -183,35 +205,11 @@ void qorViewer::createReportPane(bool selfCalibrated)
                         "Lumivane", 340, 140, -1, -1, ApplicationServices::translate("CLOSE"));
 }
 
-// ---- calibration statuses ----
-
-void qorViewer::calibrateStatusDisplayChanged(int32_t displayIndex)
-{
-    fillupCalibrationStatus(displayIndex);
-    const qorCalibrationStatus* status = getCalibrationStatus(displayIndex);
-    auto dialog = std::dynamic_pointer_cast<qorCalibrateStatusDialog>(findGroup("calibrateStatus"));
-    if (status && dialog)
-        dialog->updateStatus(*status);
-}
-
-// Self-calibrating monitors' profiles and the viewing booth's selection belong to the
-// EIZO control and the booth wiring; the viewer has nothing to add for them here.
-void qorViewer::setSelfCalibratedProfiles() {}
+// The viewing booth's selection belongs to the booth wiring; the viewer has nothing to add
+// for it here.
 void qorViewer::initializeViewbooth() {}
 
-// ---- the tool bar's calibrate and booth buttons ----
-
-void qorViewer::enableProfileLoadingMask(bool on)
-{
-    noteCalibrationUI("profileLoadingMask", on ? "on" : "off");
-    auto toolbar = findGroup("toolbar");
-    if (!toolbar)
-        return;
-    if (auto mask = toolbar->findUIObject("loadingProfileButton"))
-        mask->setVisible(on);
-    if (auto button = toolbar->findUIObject("calibrate"))
-        button->setEnable(!on);
-}
+// ---- the tool bar's booth buttons ----
 
 void qorViewer::setButtonBoothBright(int state)
 {

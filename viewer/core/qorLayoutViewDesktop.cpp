@@ -80,6 +80,12 @@ void qorLayoutViewDesktop::processMessages(long value)
 
 uint32_t qorLayoutViewDesktop::displayID() { return mView ? mView->displayID() : 0; }
 
+void qorLayoutViewDesktop::resizeDone()
+{
+    if (auto viewer = std::dynamic_pointer_cast<qorViewer>(layout()))
+        viewer->calibrateStatusDisplayResized();
+}
+
 void qorLayoutViewDesktop::setHideWhenDeactivated(bool hide)
 {
     if (qorOSWindow* window = getWindow())

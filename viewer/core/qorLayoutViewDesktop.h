@@ -24,7 +24,8 @@ public:
 
     // Sizes of the canvas: both positive and a layout set, else nothing.
     virtual void resize(int width, int height);
-    virtual void resizeDone() {}
+    // A resize has ended: the viewer's monitor status dialog is built again for the new size.
+    virtual void resizeDone();
     virtual void setNeedsDisplay();
     virtual void setNeedsDisplayOS();
     virtual void processMessages(long value);

@@ -84,7 +84,9 @@ public:
     void paintGL() override;
     void mouseEvent(int event, int x, int y, int a, int b) override;
     void keyEvent(int key) override;
-    bool isCalibrated() override { return true; }
+    // False when the proof requires calibration and a configured display's status says it
+    // is not calibrated (calibration/calibrationStatus.cpp).
+    bool isCalibrated() override;
     void closeAllEditing() override;
     virtual bool openProof();
 
@@ -253,7 +255,8 @@ public:
     void createFloatingBar() {}
     // The floating bar's images list follows the thumbnails' filter (tile source -> shown).
     void createFloatingBar(const std::map<std::string, bool>& /*shownBySource*/) {}
-    void checkEnableOMI(int /*display*/, bool /*flag*/) {}
+    // The calibration set-up's match of the display plug-in to the calibration display.
+    void matchDisplayPluginWithDisplayName() {}
 
     // ---- viewer calibration run and proof display profiles ----
     // Puts on every managed display the profile its calibration status names; with
@@ -273,11 +276,38 @@ public:
     void hideCalibrate();
     void createSensorPositionPane();
     void createReportPane(bool selfCalibrated);
-    void calibrateStatusDisplayChanged(int32_t displayIndex);
-    void setSelfCalibratedProfiles();
     void initializeViewbooth();
-    void enableProfileLoadingMask(bool on);
     void setButtonBoothBright(int state);
+
+    // ---- the monitor status dialog and its refresh (calibration/monitorStatus.cpp) ----
+    void openCalibrateStatus();
+    // Refills the display's status record and shows it in the open dialog.
+    void calibrateStatusDisplayChanged(int32_t displayIndex);
+    // The dialog's display chooser: shows the display and makes it the calibration display.
+    void displaysComboChanged(int32_t displayIndex);
+    void startIdentifySelectedDisplay();
+    void stopIdentifyDisplay();
+    void hideCalibrateStatus();
+    void cancelCalibrateStatus();
+    // The desktop window finished a resize: the open dialog is built again for its size.
+    void calibrateStatusDisplayResized();
+    // The dialog's visibility and enable states for the calibration display.
+    void updateCalibrationStatusUI();
+    void toggleIgnoreSelfCalibration();
+    void checkSelfCalibrationResultInMonitor();
+    // Prepares the linear profile of each configured self-calibrated display; true when
+    // one was prepared.
+    bool setSelfCalibratedProfiles();
+    // The tool bar's masks while display profiles load and while a metamerism correction
+    // is active.
+    void enableProfileLoadingMask(bool on);
+    void enableOMIMask(bool on);
+    // Shows the metamerism mask when the signed-in user has an active correction for the
+    // display and, with apply, applies it.
+    void checkEnableOMI(int32_t displayIndex, bool apply);
+    // The display the status dialog shows.
+    int32_t mCalibrateStatusDisplay = 0;
+
     // The calibrate dialog was opened for a validation.
     bool mCalibrateValidation = false;
     // The last calibration worker started from the tool bar.
@@ -469,7 +499,14 @@ public:
     bool desktopConfigCheck(const std::string& command, const std::vector<std::string>& args);
     // The right to calibrate and at least one configured display that is managed.
     bool userCanCalibrateAtThisMoment();
+    // Makes the display's status record on first need and refills it for the open proof.
     void fillupCalibrationStatus(int32_t displayIndex);
+    // Whether the display is a self-calibrating model, its self-calibration is enabled and
+    // ignored; an output is set only when it applies (the caller sets the defaults).
+    void checkSelfCalibrationStatus(int32_t displayIndex, bool& model, bool& enabled, bool& ignored) const;
+    // The calibrator lists a display object at the index whose name the configuration
+    // leaves unmanaged.
+    bool isDisplayUnmanaged(int32_t displayIndex) const;
     // The display's status record; null when there is none.
     qorCalibrationStatus* getCalibrationStatus(int32_t displayIndex) const;
     // The calibrator's UI name of a display as the unmanaged list holds it: the name at

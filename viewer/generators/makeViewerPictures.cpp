@@ -390,6 +390,25 @@ void drawCalibrate(Canvas& c, Colour screen, bool lit, bool countDown)
     c.fill(roundRect(10, 28, 24, 30.5f, 1), frame);
 }
 
+// The monitor status dialog's identify icon: an "i" on a disc, white on grey, and on the
+// lit colour while pressed.
+void drawSmallInfo(Canvas& c, Colour background)
+{
+    c.fill(disc(11, 11, 10), background);
+    c.fill(disc(11, 6.5f, 1.6f), grey(255));
+    c.fill(segment({11, 9.5f}, {11, 16.5f}, 2.4f), grey(255));
+}
+
+// The desktop configuration button: two screens side by side on their stands.
+void drawDesktop(Canvas& c, Colour ink)
+{
+    c.fill(roundRectOutline(2, 8, 16, 19, 1.5f, 1.8f), ink);
+    c.fill(roundRectOutline(16, 6, 30, 19, 1.5f, 1.8f), ink);
+    c.fill(roundRect(7, 19, 11, 22, 0), ink);
+    c.fill(roundRect(21, 19, 25, 22, 0), ink);
+    c.fill(roundRect(5, 22, 27, 24, 0.8f), ink);
+}
+
 struct Picture {
     const char* name; // below the assets folder
     int width, height;
@@ -470,6 +489,11 @@ std::vector<Picture> pictures()
         {"toolbar/toggleOff.png", 32, 32, [](Canvas& c) { drawToggle(c, 0); }},
         {"toolbar/toggleOn.png", 32, 32, [](Canvas& c) { drawToggle(c, 1); }},
         {"toolbar/toggleNone.png", 32, 32, [](Canvas& c) { drawToggle(c, 2); }},
+        {"toolbar/small_but_info.png", 22, 22, [](Canvas& c) { drawSmallInfo(c, grey(110)); }},
+        {"toolbar/small_but_info_down.png", 22, 22, [](Canvas& c) { drawSmallInfo(c, kLit); }},
+        {"toolbar/desktop.png", 32, 32, [](Canvas& c) { drawDesktop(c, kButtonGrayed); }},
+        {"toolbar/desktop_lit.png", 32, 32, [](Canvas& c) { drawDesktop(c, kButton); }},
+        {"toolbar/desktop_down.png", 32, 32, [](Canvas& c) { drawDesktop(c, kLit); }},
         {"toolbar/progress.png", 256, 256, drawProgressBackground},
         {"toolbar/download.png", 16, 16, drawDownload},
     };

@@ -238,7 +238,12 @@ TEST_F(ViewerCalibrationRun, CalibratesThenValidatesThroughTheViewerActions)
     const std::vector<fs::path> calibrationReports = reports();
     ASSERT_EQ(calibrationReports.size(), 1u);
     const std::string html = lumivane_test::readFile(calibrationReports[0].string());
-    EXPECT_NE(html.find(fs::path(profilePath).filename().string()), std::string::npos);
+    // The report names the profile of the display's status record as the calibrate button's
+    // refresh at the end of the run refilled it: the profile for the proof's target on the
+    // display as the desktop names it.
+    const std::string reported = sViewer->getCalibrationStatus(0)->mProfilePath;
+    EXPECT_EQ(reported, sViewer->makeDisplayProfilePath(0));
+    EXPECT_NE(html.find(fs::path(reported).filename().string()), std::string::npos);
     EXPECT_NE(html.find("Virtual Sensor"), std::string::npos);
 
     // A validation of that profile: no display check, the prompt, the patch, the report.

@@ -8,7 +8,6 @@
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "server/qorPermissions.h"
 
-#include <ctime>
 #include <optional>
 
 using namespace calibui;
@@ -51,13 +50,15 @@ struct ButtonCase {
 
 constexpr int32_t kIntervalDays = 7;
 
-class CalibrateButton : public CalibrationViewer {
+class CalibrateButton : public CalibrationStatusViewer {
 protected:
     void SetUp() override
     {
-        CalibrationViewer::SetUp();
+        CalibrationStatusViewer::SetUp();
         if (HasFatalFailure())
             return;
+        calibrator->uiNames = {"Studio", "Side"};
+        calibrator->objectNames = {"Studio Monitor 1", "Side Monitor 2"};
         const std::string button = "<objectXml type='button' id='calibrate'><HBox x='0' y='0' width='34' height='34'/>"
                                    "<image source='toolbar/but_calib_gray.png' x='0' y='0' width='34' height='34'/>"
                                    "<textField id='countDown' x='0' y='0' width='34' height='34' text=''/>"
@@ -74,15 +75,21 @@ protected:
         calibrateButton->mImages.front() = image;
     }
 
-    // A status record of a display whose calibration has that many hours left.
+    // What makes the refill give a display that status: green, a profile whose tag says
+    // its calibration has that many hours left; red, no profile for the proof's target;
+    // grey, the calibrator's display object left unmanaged.
     void setStatus(const StatusGiven& given)
     {
-        auto status = std::make_unique<qorCalibrationStatus>();
-        status->mColor = given.colour;
-        const int64_t elapsedHours = int64_t{24} * kIntervalDays - given.hoursLeft;
-        // Half an hour into the elapsed hour: the count stays whole while the test runs.
-        status->mCalibrationTime = static_cast<int64_t>(std::time(nullptr)) - elapsedHours * 3600 - 1800;
-        viewer->mCalibrationStatuses[given.display] = std::move(status);
+        const std::string colour = given.colour;
+        if (colour == "green")
+            writeProfile(given.display, calibratedTag(given.hoursLeft, kIntervalDays));
+        else if (colour == "grey")
+            viewer->mConfig.unmanaged.add(calibrator->objectNames[static_cast<size_t>(given.display)]);
+    }
+    void removeProfiles()
+    {
+        for (int32_t display : {0, 1, 5, 7})
+            removeProfile(display);
     }
 
     std::string count() { return calibrateButton->findTextField("countDown")->text(); }
@@ -114,7 +121,7 @@ TEST(KXGamma, MeasuredGammaOnlyForLuminancesTheDisplayCanHoldOtherwiseTwoPointTw
 TEST_F(CalibrateButton, ShowsThePictureOfTheStatusesOfTheConfiguredDisplays)
 {
     const ButtonCase cases[] = {
-        {"no status known", true, {0}, {}, {}, "gray", "gray_lit", ""},
+        {"no profile for the proof's target", true, {0}, {}, {}, "red", "red_lit", ""},
         {"no right to calibrate", false, {0}, {}, {{0, "green", 30}}, "info", "info_lit", ""},
         {"every configured display unmanaged",
          true,
@@ -191,6 +198,7 @@ TEST_F(CalibrateButton, ShowsThePictureOfTheStatusesOfTheConfiguredDisplays)
     for (const ButtonCase& c : cases) {
         SCOPED_TRACE(c.what);
         viewer->mCalibrationStatuses.clear();
+        removeProfiles();
         viewer->mViewerParams->permissions.slots[qorPermissions::slotOf("CanCalibrateMonitor")] = c.mayCalibrate;
         viewer->mConfig.displays = c.displays;
         viewer->mConfig.unmanaged.fill("");
@@ -215,9 +223,7 @@ TEST_F(CalibrateButton, CountsDownTheHoursLeftOfTheServersInterval)
 {
     viewer->mViewerParams->serverPrefs.calibrationIntervalInDays = 2;
     viewer->mConfig.displays = {0};
-    auto status = std::make_unique<qorCalibrationStatus>();
-    status->mCalibrationTime = static_cast<int64_t>(std::time(nullptr)) - (48 - 4) * 3600 - 1800;
-    viewer->mCalibrationStatuses[0] = std::move(status);
+    writeProfile(0, calibratedTag(4, 2));
 
     viewer->updateCalibrateIconStatus();
 
@@ -227,7 +233,7 @@ TEST_F(CalibrateButton, CountsDownTheHoursLeftOfTheServersInterval)
     EXPECT_EQ(count(), "4");
 }
 
-TEST(CalibrationStatusCountDown, TrueOnlyForAGreenStatusWithOneToEightHoursLeft)
+TEST_F(CalibrateButton, CountDownIsTrueOnlyForAGreenStatusWithOneToEightHoursLeft)
 {
     const struct {
         const char* colour;
@@ -237,11 +243,12 @@ TEST(CalibrationStatusCountDown, TrueOnlyForAGreenStatusWithOneToEightHoursLeft)
         {"green", 9, false},  {"green", 8, true}, {"green", 1, true}, {"green", 0, false},
         {"green", -2, false}, {"red", 4, false},  {"grey", 4, false},
     };
+    gCMS.mDisplayProfilePath[0] = viewer->makeDisplayProfilePath(0);
     for (const auto& c : cases) {
+        writeProfile(0, calibratedTag(c.hoursLeft, 1));
         qorCalibrationStatus status;
         status.mColor = c.colour;
         status.mIntervalDays = 1;
-        status.mCalibrationTime = static_cast<int64_t>(std::time(nullptr)) - (24 - c.hoursLeft) * 3600 - 1800;
         EXPECT_EQ(status.evalCountDown(), c.expiring) << c.colour << " " << c.hoursLeft;
         if (std::string(c.colour) == "green") {
             EXPECT_EQ(status.mHoursLeft, c.hoursLeft);

@@ -7,7 +7,11 @@
 
 #include "../viewerImagesFixture.h"
 
+#include "Profiling/DisplayServices.h"
+#include "Profiling/lcms.h"
 #include "QOR_CalSDK/src/qor_calSDK.h"
+#include "QOR_Display/ExtendedDisplayServices.h"
+#include "QOR_Display/displayParams.h"
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
 #include "foundation/Base64.h"
@@ -19,13 +23,18 @@
 #include "server/qorViewerParams.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
+#include "platform/x11screens/x11Screens.h"
 #include "viewer/core/qorViewer.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,9 +53,15 @@ class FakeCalibrator : public QORCalibratorPrivate {
 public:
     explicit FakeCalibrator(const std::string& resources) : QORCalibratorPrivate(nullptr, resources) {}
     std::vector<std::string> displays(bool useDisplayNames) override { return useDisplayNames ? objectNames : uiNames; }
+    // The last calibration's report the test gives, else the calibrator's own.
+    qorCalibrationReport* calibrationReport() override
+    {
+        return report ? &*report : QORCalibratorPrivate::calibrationReport();
+    }
 
     std::vector<std::string> uiNames;
     std::vector<std::string> objectNames;
+    std::optional<qorCalibrationReport> report;
 };
 
 // A layer master that keeps the identification icons it was asked to show and counts the
@@ -166,6 +181,138 @@ protected:
     std::shared_ptr<RecordingMaster> master;
     std::shared_ptr<qorUIObjectsLayer> layer;
     std::unique_ptr<FakeCalibrator> calibrator;
+};
+
+// A UTC time text as the calibration tag writes it.
+inline std::string utcText(std::time_t t)
+{
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char b[64];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return b;
+}
+
+// The display database of the two displays the status tests use: a self-calibrating EIZO
+// model ("Eizo *") and a generic display.
+inline constexpr const char* kDisplayDatabase = R"(<?xml version="1.0" encoding="UTF-8"?>
+<displays>
+  <brand name="EIZO"><model filter="Eizo *"><product uiname="*"/></model></brand>
+  <brand name="DELL"><model filter="DELL U2720Q"><product uiname="U2720Q"/></model></brand>
+</displays>
+)";
+
+// The tag of a calibration for the proof's default target (D50, 160 cd/m²) that passes
+// every check, made `hoursLeft` hours and half an hour before the end of an interval of
+// `intervalDays`; `changes` replace keys ("" removes one).
+inline std::map<std::string, std::string> calibratedTag(double hoursLeft, int32_t intervalDays,
+                                                        const std::map<std::string, std::string>& changes = {})
+{
+    const std::time_t now = std::time(nullptr);
+    const auto made = now - static_cast<std::time_t>((24.0 * intervalDays - hoursLeft) * 3600) - 1800;
+    std::map<std::string, std::string> values = {
+        {"whiteColTempCode", "1"},       {"whiteTargetx", "0.3457"},
+        {"whiteTargety", "0.3585"},      {"whiteTargetY", "160"},
+        {"whiteAfterCalibX", "0.34567"}, {"whiteAfterCalibY", "160"},
+        {"whiteAfterCalibZ", "0.35851"}, {"averageDeltaE", "0.5"},
+        {"maximumDeltaE", "2"},          {"lastValidationDateTimeUTC", utcText(now - 3600)},
+        {"dateTimeUTC", utcText(made)}};
+    for (const auto& [key, value] : changes) {
+        if (value.empty())
+            values.erase(key);
+        else
+            values[key] = value;
+    }
+    return values;
+}
+
+// Writes the profile the status refill looks for on the display, with that tag (none: no
+// tag).
+inline void writeProfileFor(qorViewer& viewer, int32_t display, const std::map<std::string, std::string>* values)
+{
+    const std::string file = viewer.makeDisplayProfilePath(display);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::string text;
+    if (values)
+        for (const auto& [k, v] : *values)
+            text += k + " = " + v + "\n";
+    std::vector<uint8_t> tag;
+    if (values) {
+        tag.assign(8 + text.size() + 1, 0);
+        std::memcpy(tag.data() + 8, text.c_str(), text.size());
+    }
+    ASSERT_EQ(gCMS.lcms_createIdentityProfile(cmsCIExyY{0.3457, 0.3585, 1}, "sRGB", 160.0f, 2.2f, false, file.c_str(),
+                                              "Eizo", values ? tag.data() : nullptr),
+              0);
+}
+inline void writeProfileFor(qorViewer& viewer, int32_t display, const std::map<std::string, std::string>& values)
+{
+    writeProfileFor(viewer, display, &values);
+}
+
+// Two online displays, the self-calibrating EIZO model and the generic one, which the
+// display database describes; display profiles in the per-display local folders, so that
+// the current profile of a display is the one the status refill asks for. The tests write
+// the profile of a display with the calibration tag they need.
+class CalibrationStatusViewer : public CalibrationViewer {
+protected:
+    void SetUp() override
+    {
+        CalibrationViewer::SetUp();
+        if (HasFatalFailure())
+            return;
+        mIgnored = gCMS.mIgnoreSystemProfile;
+        gCMS.mIgnoreSystemProfile = true;
+        DisplayServices::setSource([] {
+            std::vector<x11screens::ScreenInfo> screens(2);
+            screens[0].outputId = 70;
+            screens[0].name = "Eizo CG279X";
+            screens[0].width = 2560;
+            screens[0].height = 1440;
+            screens[0].primary = true;
+            screens[1].outputId = 71;
+            screens[1].name = "DELL U2720Q";
+            screens[1].x = 2560;
+            screens[1].width = 1920;
+            screens[1].height = 1080;
+            return screens;
+        });
+        std::filesystem::create_directories(database.path() / "Support");
+        database.write("Support/DisplayParams.xml", kDisplayDatabase);
+        unloadDDCParams();
+        ASSERT_TRUE(ExtendedDisplayServices::initializeGlobalResources(database.str(), true));
+        DisplayServices::queryDisplays(true);
+        calibrator->uiNames = {"Eizo CG279X", "U2720Q"};
+        calibrator->objectNames = {"Eizo CG279X 1", "U2720Q 2"};
+        // The per-user folders last for the test program: no profile of an earlier test.
+        for (int32_t display : {0, 1})
+            removeProfile(display);
+    }
+
+    void TearDown() override
+    {
+        CalibrationViewer::TearDown();
+        for (std::string& path : gCMS.mDisplayProfilePath)
+            path.clear();
+        gCMS.mIgnoreSystemProfile = mIgnored;
+        unloadDDCParams();
+        DisplayServices::resourcesPath.clear();
+        DisplayServices::setSource([] { return std::vector<x11screens::ScreenInfo>{}; });
+    }
+
+    void writeProfile(int32_t display, const std::map<std::string, std::string>* values)
+    {
+        writeProfileFor(*viewer, display, values);
+    }
+    void writeProfile(int32_t display, const std::map<std::string, std::string>& values)
+    {
+        writeProfileFor(*viewer, display, &values);
+    }
+    void removeProfile(int32_t display) { std::filesystem::remove(viewer->makeDisplayProfilePath(display)); }
+
+    lumivane_test::TempDir database;
+    bool mIgnored = false;
 };
 
 } // namespace calibui

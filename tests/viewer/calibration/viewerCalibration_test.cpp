@@ -7,7 +7,11 @@
 #include "calibrationSupport.h"
 #include "calibrationUiLog.h"
 
+#include "Profiling/DisplayServices.h"
+#include "QOR_Display/ExtendedDisplayServices.h"
+#include "QOR_Display/displayParams.h"
 #include "app/qorViewerInstance.h"
+#include "platform/x11screens/x11Screens.h"
 #include "platform/mainloop/mainLoop.h"
 #include "server/DODizIdivaviv.h"
 #include "viewer/calibration/viewerCalibration.h"
@@ -56,6 +60,12 @@ protected:
     {
         MenuViewerFixture::SetUp();
         std::filesystem::create_directories(resources.path() / "Support");
+        // The display database knows the self-calibrating model.
+        resources.write("Support/DisplayParams.xml",
+                        "<displays><brand name='EIZO'><model filter='Eizo *'><product uiname='*'/></model></brand>"
+                        "</displays>");
+        unloadDDCParams();
+        ASSERT_TRUE(ExtendedDisplayServices::initializeGlobalResources(resources.str(), true));
         calibrator = std::make_unique<ScriptedCalibrator>(resources.str());
         actions.clear();
         viewer->setUIAction4ViewerCallback(
@@ -83,6 +93,9 @@ protected:
         qorViewerInstance::sCallCalibratorFunctionCallback = nullptr;
         qorViewerInstance::enableEverything();
         calibrator.reset();
+        unloadDDCParams();
+        DisplayServices::resourcesPath.clear();
+        DisplayServices::setSource([] { return std::vector<x11screens::ScreenInfo>{}; });
         MenuViewerFixture::TearDown();
     }
 
@@ -157,8 +170,10 @@ struct RunCase {
     bool validation = false;
     bool showReport = false;
     bool whitePointSwitched = false;
+    // The online display the run calibrates; a self-calibrating one with self-calibration
+    // enabled stands in for its profile.
+    std::string displayName = "DELL U2720Q";
     bool selfCalibrated = false;
-    std::string profilePath = kProfile;
     std::deque<std::string> connection{"connected"};
     std::deque<Setup> setup{ScriptedCalibrator::success()};
     std::deque<std::string> live{"completed"};
@@ -203,16 +218,16 @@ TEST_F(CalibrationRun, EachOutcomeShowsItsDialogsOnTheMainThread)
          .commands = {"turnViewBoothOff()"}},
         {.name = "completed with report; the name cannot change the command",
          .showReport = true,
-         .profilePath = "/profiles/Dell, Inc's U2720 (1).icc",
+         .displayName = "Dell, Inc's U2720 (1)",
          .shown = {"reportPane"},
          .commands = {"turnViewBoothOff()", "turnViewboothOn()",
-                      "exportReport(false, true, 'Dell_ Inc_s U2720 _1_.icc');"},
+                      "exportReport(false, true, 'Dell_ Inc_s U2720_1_D50_L160.icc');"},
          .reset = true},
         {.name = "validation with report",
          .validation = true,
          .showReport = true,
          .shown = {"reportPane"},
-         .commands = {"turnViewBoothOff()", "exportReport(false, true, 'DELL U2720Q 1_D50_L160_G22.icc');"},
+         .commands = {"turnViewBoothOff()", "exportReport(false, true, 'DELL U2720Q_D50_L160.icc');"},
          .displayChecked = false},
         {.name = "validation without report ends silently",
          .validation = true,
@@ -221,6 +236,7 @@ TEST_F(CalibrationRun, EachOutcomeShowsItsDialogsOnTheMainThread)
         {.name = "self-calibrated display in validation",
          .validation = true,
          .showReport = true,
+         .displayName = "Eizo CG279X",
          .selfCalibrated = true,
          .shown = {"reportPane:self calibrated"},
          .commands = {"turnViewBoothOff()", "exportReport(false, true, 'Self Calibrated / Internal Profile');"},
@@ -253,8 +269,19 @@ TEST_F(CalibrationRun, EachOutcomeShowsItsDialogsOnTheMainThread)
         calibrator->live = c.live;
         viewer->mConfig.showReport = c.showReport;
         viewer->mCalibrateAfterWhitePointSwitch = c.whitePointSwitched;
-        viewer->getCalibrationStatus(0)->mSelfCalibrated = c.selfCalibrated;
-        viewer->getCalibrationStatus(0)->mProfilePath = c.profilePath;
+        // The run ends with the calibrate button's refresh, which refills the display's
+        // status record from the display and the configuration.
+        const std::string displayName = c.displayName;
+        DisplayServices::setSource([displayName] {
+            std::vector<x11screens::ScreenInfo> screens(1);
+            screens[0].outputId = 70;
+            screens[0].name = displayName;
+            screens[0].width = 1920;
+            screens[0].height = 1080;
+            return screens;
+        });
+        DisplayServices::queryDisplays(true);
+        viewer->mConfig.eizoSelfCalibration.enabled = c.selfCalibrated;
         viewer->mCalibrateValidation = c.validation;
 
         bool answered = false;
@@ -512,10 +539,14 @@ TEST_F(ProofProfiles, TheFirstProfileSeenStaysRemembered)
 {
     useDisplays({{"DELL U2720Q 1", "Other", "", "", "/sys/first.icc"}});
     viewer->loadProofProfiles(false, false);
+    // A loaded display's status record is refilled: the next load assigns the profile the
+    // record names for the proof's target then.
+    const std::string refilled = viewer->getCalibrationStatus(0)->mProfilePath;
+    EXPECT_EQ(refilled, viewer->makeDisplayProfilePath(0));
     currentPaths[0] = "/target/0.icc";
     viewer->loadProofProfiles(false, false);
     EXPECT_EQ(viewer->mConfig.systemProfiles[0], "/sys/first.icc");
-    EXPECT_EQ(done, (std::vector<std::string>{"read 0", "assign 0 /target/0.icc", "assign 0 /target/0.icc"}));
+    EXPECT_EQ(done, (std::vector<std::string>{"read 0", "assign 0 /target/0.icc", "assign 0 " + refilled}));
     // Without reset-after nothing is queued.
     EXPECT_EQ(viewer->layerMaster()->queuedActions(), std::vector<std::string>{});
 }
