@@ -1,6 +1,7 @@
 // The real program against the test proof server, whose sample image carries a note with a
-// pin markup: the pin shows on the picture where the note places it, on the mid-grey
-// patch, while the rest of that patch shows the patch alone.
+// pin and a rectangle: the pin shows on the picture where the note places it, on the
+// mid-grey patch, while the rest of that patch shows the patch alone; the rectangle's red
+// outline runs along the edges the note gives it, around the cyan patch.
 #include "app/programScreen.h"
 
 #include "support/waitUntil.h"
@@ -33,7 +34,9 @@ int pixelsUnlike(const Screenshot& shot, const Box& box, const Sample& colour)
     return count;
 }
 
-TEST(NoteMarkupsOnScreen, APinOfANoteShowsWhereTheNotePlacesIt)
+bool red(const Rgb& p) { return p.r > 170 && p.g < 100 && p.b < 100; }
+
+TEST(NoteMarkupsOnScreen, APinAndARectangleOfANoteShowWhereTheNotePlacesThem)
 {
     const CaseClock clock(kCaseLimit);
     const SampleLayout sample = sampleLayout();
@@ -42,12 +45,21 @@ TEST(NoteMarkupsOnScreen, APinOfANoteShowsWhereTheNotePlacesIt)
     ASSERT_NE(grey, sample.patches.end()) << "tests/proofserver/sample.py did not describe its grey patch";
     // The pin's point low in the middle of the patch: its picture stands above the point.
     const int pinX = grey->x + grey->width / 2, pinY = grey->y + grey->height * 3 / 4;
+    // The rectangle inside the cyan patch, 10 pixels in from its edges.
+    const SamplePatch& cyan = sample.patches.front();
+    const int rectLeft = cyan.x + 10, rectTop = cyan.y + 10, rectRight = cyan.x + cyan.width - 10,
+              rectBottom = cyan.y + cyan.height - 10;
 
     ProgramSession session("noteMarkups");
     ProgramStart how;
     how.displayProfile = wideGamutDisplayProfile();
-    how.serverConfig = R"({"note_shapes": "<shape type=\"bitmap\" color=\"rgb(100%,0%,0%)\" x=\")" +
-                       std::to_string(pinX) + R"(\" y=\")" + std::to_string(pinY) + R"(\"/>"})";
+    const auto attribute = [](const char* name, int value) {
+        return std::string(" ") + name + R"(=\")" + std::to_string(value) + R"(\")";
+    };
+    how.serverConfig = R"({"note_shapes": "<shape type=\"bitmap\" color=\"rgb(100%,0%,0%)\")" + attribute("x", pinX) +
+                       attribute("y", pinY) + R"(/><shape type=\"rect\" color=\"rgb(100%,0%,0%)\")" +
+                       attribute("left", rectLeft) + attribute("top", rectTop) + attribute("right", rectRight) +
+                       attribute("bottom", rectBottom) + R"(/>"})";
     ASSERT_TRUE(session.prepare(how));
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
@@ -58,6 +70,31 @@ TEST(NoteMarkupsOnScreen, APinOfANoteShowsWhereTheNotePlacesIt)
     Box patch, pinArea, plainArea;
     Sample patchColour;
     int pinPixels = 0, plainPixels = 0;
+    Box outline;
+    int redOnEdges = 0, redInside = 0, edgePixels = 0;
+    // Red pixels on the rectangle's four edges (within two pixels of each) and in its middle.
+    const auto readOutline = [&](const Screenshot& shot) {
+        outline = patchBox(*image, sample.width, rectLeft, rectTop, rectRight - rectLeft, rectBottom - rectTop);
+        redOnEdges = redInside = edgePixels = 0;
+        const auto redNear = [&](int x, int y) {
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (red(shot.at(x + dx, y + dy)))
+                        return true;
+            return false;
+        };
+        for (int x = outline.left + 4; x < outline.right - 4; ++x) {
+            redOnEdges += (redNear(x, outline.top) ? 1 : 0) + (redNear(x, outline.bottom - 1) ? 1 : 0);
+            edgePixels += 2;
+        }
+        for (int y = outline.top + 4; y < outline.bottom - 4; ++y) {
+            redOnEdges += (redNear(outline.left, y) ? 1 : 0) + (redNear(outline.right - 1, y) ? 1 : 0);
+            edgePixels += 2;
+        }
+        for (int y = outline.top + 8; y < outline.bottom - 8; ++y)
+            for (int x = outline.left + 8; x < outline.right - 8; ++x)
+                redInside += red(shot.at(x, y)) ? 1 : 0;
+    };
     // The pin shows once the item is set up and the notes are read; the picture and its
     // patches may still be filling in before that.
     const bool shown = lumivane_test::waitUntil(
@@ -75,15 +112,20 @@ TEST(NoteMarkupsOnScreen, APinOfANoteShowsWhereTheNotePlacesIt)
             patchColour = sampleMiddle(*shot, plainArea);
             pinPixels = pixelsUnlike(*shot, pinArea, patchColour);
             plainPixels = pixelsUnlike(*shot, plainArea, patchColour);
-            return patchColour.flat && plainArea.bottom < pinArea.top && pinPixels >= 150;
+            readOutline(*shot);
+            return patchColour.flat && plainArea.bottom < pinArea.top && pinPixels >= 150 &&
+                   redOnEdges >= edgePixels * 9 / 10;
         },
         clock.remaining());
     ASSERT_TRUE(image) << "no picture with the sample's black frame on the screen\n" << session.clientErrors();
     EXPECT_TRUE(shown) << "patch on screen " << patch.left << "," << patch.top << " " << patch.width() << "x"
                        << patch.height() << ": " << pinPixels << " pixels unlike the patch around the pin, "
-                       << plainPixels << " in the plain box\n"
+                       << plainPixels << " in the plain box; " << redOnEdges << " of " << edgePixels
+                       << " outline pixels red\n"
                        << session.clientErrors();
     EXPECT_LE(plainPixels, pinArea.width() * pinArea.height() / 50);
+    // The rectangle is an outline: its middle shows the patch.
+    EXPECT_EQ(redInside, 0);
 }
 
 } // namespace
