@@ -61,8 +61,11 @@ std::string MD5FromFile(const std::string& path)
 
     // The file is digested as it is read, one block at a time, so memory stays the
     // same whatever its size; nothing is known (or printed) until the whole file
-    // has been read without a fault.
-    constexpr size_t kBlock = size_t(1) << 20;
+    // has been read without a fault. The block is small enough to stay in the
+    // processor's cache between the read and the digest and to come from the heap
+    // rather than a mapping of its own (a 1 MiB block cost page faults and copies
+    // through memory, and digested slower than md5sum does).
+    constexpr size_t kBlock = size_t(64) << 10;
     std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kBlock]);
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     bool ok = block && ctx && EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) == 1;

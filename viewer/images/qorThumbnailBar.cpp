@@ -296,6 +296,9 @@ void qorThumbnailBar::setFileOpen(int32_t fileId, bool open)
         if (thumb->mFileID != fileId)
             continue;
         if (thumb->mPageNumber == 1) {
+            // The first page of a multi-page file carries the button.
+            if (!thumb->mFileOpenIcon.empty())
+                thumb->buildContent();
             if (thumb->mFileButton)
                 thumb->mFileButton->setBitmapState(open ? 2 : 1);
         } else {

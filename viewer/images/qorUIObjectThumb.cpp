@@ -59,6 +59,11 @@ bool readWholeFile(const std::string& path, std::string& bytes)
     return !in.bad();
 }
 
+bool overlaps(const qorRect& a, const qorRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 // Bytes a text answer (an error page, a message) is made of.
 bool isTextByte(unsigned char c) { return c == 0 || c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0x7E); }
 
@@ -98,6 +103,58 @@ bool qorUIObjectThumb::init()
     return true;
 }
 
+void qorUIObjectThumb::initFromRecord(const qorThumbRecord& record, std::function<std::string()> describe)
+{
+    // What the tile's description gives the tile itself: its box and visibility, what it
+    // stands for (on its picture element), and the click action its picture hands it.
+    mEnabled = true;
+    mVisible = record.visible;
+    mBox.mX = "0";
+    mBox.mY = "0";
+    mBox.mW = std::to_string(record.width);
+    mBox.mH = std::to_string(record.height);
+    qorRect view = uiViewport().mViewport;
+    updateBox(view, true);
+    mUrl = record.url;
+    mImageName = record.imageName;
+    mFolderName = record.folderName;
+    mIsFolder = mImageName.empty();
+    mFileID = record.fileId;
+    mPageNumber = record.pageNumber;
+    mProofImageID = record.proofImageId;
+    mFolderID = record.folderId;
+    mHome = record.home;
+    mFileOpenIcon = record.fileOpenIcon;
+    mFileCloseIcon = record.fileCloseIcon;
+    mOnClick = record.onClick;
+    qorLayerItem::setOpacity(255);
+    mDescribe = std::move(describe);
+}
+
+void qorUIObjectThumb::buildContent()
+{
+    if (!mDescribe)
+        return;
+    const std::function<std::string()> describe = std::move(mDescribe);
+    mDescribe = nullptr;
+    // Reading the description sets the box as it was made; the bar has since laid the
+    // tile out, faded it and filtered it.
+    const qorUIObjectBox box = mBox;
+    const bool visible = mVisible;
+    const bool shown = qorLayerItem::mVisible;
+    const int opacity = mOpacity;
+    const std::string name = mImageName;
+    setDefinition(describe());
+    mBox = box;
+    mVisible = visible;
+    qorLayerItem::mVisible = shown;
+    setOpacity(opacity);
+    if (mRenamed) {
+        mRenamed = false;
+        setPropertyValue("thumbName", name);
+    }
+}
+
 bool qorUIObjectThumb::parseHeaderBox(xmlNodePtr node)
 {
     if (!qorUIObjectRect::parseHeaderBox(node))
@@ -129,6 +186,8 @@ void qorUIObjectThumb::setPropertyValue(const std::string& name, const std::stri
 {
     if (name == "thumbName") {
         mImageName = value;
+        // A tile still to make its labels shows the name once it makes them.
+        mRenamed = mRenamed || mDescribe;
         for (auto& field : mTextFields)
             if (field && field->mId == "thumbName")
                 field->setText(value);
@@ -146,7 +205,8 @@ std::string qorUIObjectThumb::getPropertyValue(const std::string& name)
 void qorUIObjectThumb::setOpacity(int opacity)
 {
     // Folder and image tiles fade with their pictures; a tile without one keeps its opacity.
-    if (mImages.empty())
+    // A tile whose picture is still to be made has one.
+    if (mImages.empty() && !mDescribe)
         return;
     qorUIObjectRect::setOpacity(opacity);
 }
@@ -187,6 +247,7 @@ bool qorUIObjectThumb::onDrag(const qorTransformVector& point)
 {
     if (!isVisible())
         return false;
+    buildContent();
     if (mInLayout)
         return true;
     auto master = layerMaster();
@@ -230,6 +291,7 @@ bool qorUIObjectThumb::onClick(const qorTransformVector& point, bool pressed)
 {
     if (!isVisible())
         return false;
+    buildContent();
     auto master = layerMaster();
     auto viewer = master ? master->KXGetViewer() : nullptr;
     if (!viewer)
@@ -283,6 +345,7 @@ bool qorUIObjectThumb::onClick(const qorTransformVector& point, bool pressed)
 
 bool qorUIObjectThumb::checkRunAction(bool rightClick, bool click)
 {
+    buildContent();
     mReleased = true;
     if (mHoldTrigger)
         mHoldTrigger->stopTimer();
@@ -293,6 +356,7 @@ bool qorUIObjectThumb::mouseRightPressed(bool, const qorTransformVector& point)
 {
     if (!isVisible() || !contains(point))
         return false;
+    buildContent();
     auto master = layerMaster();
     if (!master)
         return false;
@@ -301,10 +365,19 @@ bool qorUIObjectThumb::mouseRightPressed(bool, const qorTransformVector& point)
     return true;
 }
 
+bool qorUIObjectThumb::mousePressed(bool pressed, const qorTransformVector& point)
+{
+    if (mDescribe && isVisible() && contains(point))
+        buildContent();
+    return qorUIObjectRect::mousePressed(pressed, point);
+}
+
 bool qorUIObjectThumb::mouseMoved(const qorTransformVector& point)
 {
     if (!isVisible())
         return false;
+    if (mDescribe && contains(point))
+        buildContent();
     if (mStatusBadge) {
         const qorVector2 p = toView(point);
         mStatusBadge->checkTooltipActivation(qorViewPoint{p.x, p.y});
@@ -314,6 +387,7 @@ bool qorUIObjectThumb::mouseMoved(const qorTransformVector& point)
 
 void qorUIObjectThumb::setFileOpened(bool open)
 {
+    buildContent();
     if (!mFileButton)
         return;
     mFileButton->setBitmapState(open ? 2 : 1);
@@ -323,12 +397,14 @@ void qorUIObjectThumb::setFileOpened(bool open)
 
 void qorUIObjectThumb::setFolderText(const std::string& text)
 {
+    buildContent();
     if (auto field = findTextField("folderName"))
         field->setText(text);
 }
 
 void qorUIObjectThumb::setFolderInfo(const std::string& text)
 {
+    buildContent();
     if (auto field = findTextField("folderInfo"))
         field->setText(text);
 }
@@ -384,9 +460,16 @@ void qorUIObjectThumb::onPaintOpenGLContext()
 {
     if (!isVisible())
         return;
-    qorMutexLocker lock(mPaintMutex);
     auto owner = bar();
     const bool clip = owner && owner->mClip;
+    if (mDescribe) {
+        // A tile scrolled out of the clipping bar shows nothing: its picture and labels
+        // are made once it comes into view.
+        if (clip && !overlaps(getRect(false), owner->getRect()))
+            return;
+        buildContent();
+    }
+    qorMutexLocker lock(mPaintMutex);
     if (clip)
         enableGroupBoxScissor(true);
     check4BrokenThumbnail();

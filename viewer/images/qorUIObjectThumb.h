@@ -9,6 +9,7 @@
 #include "qor_overdraw/qorUIObjectRect.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,26 @@ class qorThumbnailBar;
 class qorUIGroup;
 class qorUIImage;
 class qorUIObjectsLayer;
+
+// What a tile of the bar stands for, taken from its proof-image or folder record: the
+// values its description would give the tile itself (its picture, labels and file button
+// come from the description).
+struct qorThumbRecord {
+    std::string url;
+    std::string imageName;  // empty for a folder tile
+    std::string folderName; // a folder tile's name
+    int32_t width = 0;
+    int32_t height = 0;
+    bool visible = true;
+    int32_t fileId = 0;
+    int32_t pageNumber = 1;
+    int32_t proofImageId = 0;
+    int32_t folderId = 0;
+    bool home = false;
+    std::string fileOpenIcon;
+    std::string fileCloseIcon;
+    std::string onClick;
+};
 
 class qorUIObjectThumb : public qorUIObjectRect {
 public:
@@ -33,6 +54,7 @@ public:
     bool onClick(const qorTransformVector& point, bool pressed) override;
     bool onDrag(const qorTransformVector& point) override;
     bool mouseRightPressed(bool flag, const qorTransformVector& point) override;
+    bool mousePressed(bool pressed, const qorTransformVector& point) override;
     bool mouseMoved(const qorTransformVector& point) override;
     void setPropertyValue(const std::string& name, const std::string& value) override;
     std::string getPropertyValue(const std::string& name) override;
@@ -54,6 +76,17 @@ public:
     void setFileOpened(bool open);
     void setFolderText(const std::string& text);
     void setFolderInfo(const std::string& text);
+    // Makes the tile straight from its record, without reading a description: the bar can
+    // lay it out, filter, mark and click it at once. Its picture, labels and file button
+    // are made from `describe` (the tile's description) the first time the tile is shown
+    // in the bar or handled, so that a bar of many tiles only makes those it shows.
+    void initFromRecord(const qorThumbRecord& record, std::function<std::string()> describe);
+    // Makes the picture, labels and file button of a tile made from its record, keeping
+    // what the bar has set on it since (visibility, opacity, placement); nothing for a tile
+    // that has them.
+    void buildContent();
+    bool hasContent() const { return !mDescribe; }
+
     // Overwrites a cached picture that is a short text answer (an error page instead of a
     // picture) with the missing-picture image; runs at every paint until it has decided.
     void check4BrokenThumbnail();
@@ -84,6 +117,10 @@ public:
     bool mIsFolder = false;
     bool mHome = false;
     int32_t mFolderID = 0;
+
+private:
+    std::function<std::string()> mDescribe;
+    bool mRenamed = false;
 };
 
 // The copy of a tile that follows the pointer during a drag onto the layout.

@@ -19,6 +19,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -49,53 +52,96 @@ int32_t qorViewer::getProofImageIndex(const std::string& key)
     return -1;
 }
 
-std::string qorViewer::thumbnailsBarDescription(const std::string& name, int32_t offset, int32_t height, bool readOnly)
-{
-    const qorViewerParams* params = (readOnly ? mReadOnlyViewerParams : mViewerParams).get();
-    const int32_t count = proofImages::getProofImagesCount(params);
-    const std::string base = getBaseURL();
-    uiBuilder builder;
-    std::vector<std::string> tiles;
+namespace {
 
+// One tile of the bar: what it stands for, and how its description is written.
+struct BarTile {
+    qorThumbRecord record;
+    std::function<std::string()> describe;
+};
+
+// The bar's tiles, in the bar's order: one per proof image, then one per folder, then the
+// way back to the root (only with folders).
+std::vector<BarTile> barTiles(const qorViewerParams* params, const std::string& base, int32_t height)
+{
+    const int32_t count = proofImages::getProofImagesCount(params);
+    std::vector<BarTile> tiles;
+    tiles.reserve(static_cast<size_t>(std::max(count, 0)) + (params ? params->folders.size() + 1 : 0));
     for (int32_t i = 0; i < count; ++i) {
         auto image = proofImages::getProofImageByIndex(params, i);
         if (!image) {
             fprintf(stderr, "\timage is null\n");
             continue;
         }
-        const std::string revision = image->parentFileVersion > 0 ? ApplicationServices::translate("File Version:") +
-                                                                        " " + n(image->parentFileVersion)
-                                                                  : std::string();
         const bool multiPage = image->totalPages >= 2;
         const bool firstPage = multiPage && image->pageNumber == 1;
         // The key is server text: the actions carry it Base64-encoded.
-        const std::string key = proofImageKey(*image);
-        tiles.push_back(buildThumbObjectW(
-            builder, base + image->imageLocation, image->name, revision, 0, 0, kThumbWidth, height, image->parentFileID,
-            image->pageNumber, image->proofImageID, image->folderID, !multiPage || image->pageNumber == 1,
-            firstPage ? "toolbar/but_file_expand_up.png" : "", firstPage ? "toolbar/but_file_expand_selected.png" : "",
-            thumbClickAction(key), thumbSecondAction(key), image->isClone));
+        const std::string key = base + image->imageLocation + image->name;
+        BarTile tile;
+        qorThumbRecord& r = tile.record;
+        r.url = base + image->imageLocation;
+        r.imageName = image->name;
+        r.width = kThumbWidth;
+        r.height = height;
+        r.visible = !multiPage || image->pageNumber == 1;
+        r.fileId = image->parentFileID;
+        r.pageNumber = image->pageNumber;
+        r.proofImageId = image->proofImageID;
+        r.folderId = image->folderID;
+        r.fileOpenIcon = firstPage ? "toolbar/but_file_expand_up.png" : "";
+        r.fileCloseIcon = firstPage ? "toolbar/but_file_expand_selected.png" : "";
+        r.onClick = thumbClickAction(key);
+        const int32_t version = image->parentFileVersion;
+        const bool clone = image->isClone;
+        tile.describe = [r, key, version, clone] {
+            const std::string revision =
+                version > 0 ? ApplicationServices::translate("File Version:") + " " + n(version) : std::string();
+            uiBuilder builder;
+            return buildThumbObjectW(builder, r.url, r.imageName, revision, 0, 0, r.width, r.height, r.fileId,
+                                     r.pageNumber, r.proofImageId, r.folderId, r.visible, r.fileOpenIcon,
+                                     r.fileCloseIcon, r.onClick, thumbSecondAction(key), clone);
+        };
+        tiles.push_back(std::move(tile));
     }
 
-    if (params && !params->folders.empty()) {
-        for (const auto& folder : params->folders) {
-            int32_t inFolder = 0;
-            for (int32_t i = 0; i < count; ++i) {
-                auto image = proofImages::getProofImageByIndex(params, i);
-                if (image && image->folderID == folder.id)
-                    ++inFolder;
-            }
-            tiles.push_back(buildFolderThumbObjectW(builder, n(folder.id), folder.name, 0, 0, kThumbWidth, height,
-                                                    folder.id, folder.name, inFolder, true, false,
-                                                    "selectFolder(" + n(folder.id) + ")"));
-        }
-        const std::string back = ApplicationServices::translate("Back to Root");
-        tiles.push_back(buildFolderThumbObjectW(builder, "0", back, 0, 0, kThumbWidth, height, 0, back, 0, false, true,
-                                                "selectFolder(0)"));
-    }
+    if (!params || params->folders.empty())
+        return tiles;
+    std::map<int32_t, int32_t> inFolder;
+    for (int32_t i = 0; i < count; ++i)
+        if (auto image = proofImages::getProofImageByIndex(params, i))
+            ++inFolder[image->folderID];
+    auto folderTile = [height](const std::string& url, const std::string& name, int32_t folderId, int32_t items,
+                               bool visible, bool home, const std::string& onClick) {
+        BarTile tile;
+        qorThumbRecord& r = tile.record;
+        r.url = url;
+        r.folderName = name;
+        r.width = kThumbWidth;
+        r.height = height;
+        r.visible = visible;
+        r.folderId = folderId;
+        r.home = home;
+        r.onClick = onClick;
+        tile.describe = [r, items] {
+            uiBuilder builder;
+            return buildFolderThumbObjectW(builder, r.url, r.folderName, 0, 0, r.width, r.height, r.folderId,
+                                           r.folderName, items, r.visible, r.home, r.onClick);
+        };
+        return tile;
+    };
+    for (const auto& folder : params->folders)
+        tiles.push_back(folderTile(n(folder.id), folder.name, folder.id, inFolder[folder.id], true, false,
+                                   "selectFolder(" + n(folder.id) + ")"));
+    const std::string back = ApplicationServices::translate("Back to Root");
+    tiles.push_back(folderTile("0", back, 0, 0, false, true, "selectFolder(0)"));
+    return tiles;
+}
 
+// The bar's own group: the strip of tiles and its scroll bar, as a window-level document.
+std::string barGroupDescription(const std::string& name, int32_t top, int32_t height)
+{
     const std::string content =
-        "<root><HBox x='0' y='" + n(floatingBarHeight() + offset) + "' width='100%' height='" + n(height) +
+        "<root><HBox x='0' y='" + n(top) + "' width='100%' height='" + n(height) +
         "' clip='true' visible='true' color='rgba(40%,40%,40%,100%)' align='left' spacing='4' fadeEffect='true'/>"
         "<scrollBar id='thumbBarScroller' x='0' y='" +
         n(height) +
@@ -103,12 +149,20 @@ std::string qorViewer::thumbnailsBarDescription(const std::string& name, int32_t
         "color='rgba(20%,20%,20%,80%)' cursorColor='rgba(40%,40%,40%,100%)' body='box' barThickness='16' "
         "minusButton='toolbar/arrow_left_small.png' minusButtonDown='toolbar/arrow_left_small_lit.png' "
         "plusButton='toolbar/arrow_right_small.png' plusButtonDown='toolbar/arrow_right_small_lit.png'/></root>";
+    return "<root><groupBox id='" + xmlEscape(name) + "' content='" + Base64::encode(content) + "' type='thumbBar'/>";
+}
+
+} // namespace
+
+std::string qorViewer::thumbnailsBarDescription(const std::string& name, int32_t offset, int32_t height, bool readOnly)
+{
+    const qorViewerParams* params = (readOnly ? mReadOnlyViewerParams : mViewerParams).get();
+    const std::vector<BarTile> tiles = barTiles(params, getBaseURL(), height);
     const std::string id = xmlEscape(name);
-    std::string description =
-        "<root><groupBox id='" + id + "' content='" + Base64::encode(content) + "' type='thumbBar'/>";
+    std::string description = barGroupDescription(name, floatingBarHeight() + offset, height);
     for (size_t i = 0; i < tiles.size(); ++i)
         description += "<object64 id='" + id + "_thumb" + std::to_string(i + 1) + "' content='" +
-                       Base64::encode(tiles[i]) + "' type='thumb'/>";
+                       Base64::encode(tiles[i].describe()) + "' type='thumb'/>";
     return description + "</root>";
 }
 
@@ -123,18 +177,35 @@ std::shared_ptr<qorThumbnailBar> qorViewer::createThumbnailsBar(const std::strin
     auto layer = ui();
     if (mLayerMaster)
         registerThumbnailTypes(layer);
-    const std::string description = thumbnailsBarDescription(name, offset, height, readOnly);
     removeGroup(name, true);
-    auto bar = std::dynamic_pointer_cast<qorThumbnailBar>(createGroup(description, true));
-    if (!bar)
+    // The group alone is read from a description; its tiles are made straight from the
+    // proof's records, and each makes its picture and labels once the bar shows it.
+    auto bar = std::dynamic_pointer_cast<qorThumbnailBar>(
+        createGroup(barGroupDescription(name, floatingBarHeight() + offset, height) + "</root>", true));
+    if (!bar || !layer)
         return nullptr;
-    if (layer) {
-        auto separator = std::dynamic_pointer_cast<qorUIObjectRect>(
-            layer->createUIObjectFromXml("rect", "thumb_separation", kSeparatorDescription, nullptr, true));
-        if (separator) {
-            bar->mSeparator = separator;
-            bar->addObjectRef(separator, layer, -1);
-        }
+    const qorViewerParams* params = (readOnly ? mReadOnlyViewerParams : mViewerParams).get();
+    std::vector<BarTile> tiles = barTiles(params, getBaseURL(), height);
+    // The tiles join the group as they join one fresh from its description: at the opacity
+    // it starts with (none for a fading group), laid out, and then shown together.
+    bar->setOpacity(bar->mFadeEffect ? 0 : 255);
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        auto thumb = std::dynamic_pointer_cast<qorUIObjectThumb>(layer->createEmptyUIObjectFromType("thumb"));
+        if (!thumb)
+            continue;
+        thumb->mId = name + "_thumb" + std::to_string(i + 1);
+        if (!thumb->init())
+            continue;
+        thumb->initFromRecord(tiles[i].record, std::move(tiles[i].describe));
+        bar->addObjectRef(thumb, layer, -1);
+    }
+    bar->onAlignObjects();
+    bar->setOpacity(255);
+    auto separator = std::dynamic_pointer_cast<qorUIObjectRect>(
+        layer->createUIObjectFromXml("rect", "thumb_separation", kSeparatorDescription, nullptr, true));
+    if (separator) {
+        bar->mSeparator = separator;
+        bar->addObjectRef(separator, layer, -1);
     }
     // The bar starts faded out; the docking shows it.
     setGroupProperty(name, "opacity", "0");
