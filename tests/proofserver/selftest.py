@@ -207,6 +207,22 @@ class ProofServerTest(unittest.TestCase):
         _, body, _ = self.get("/ZevozOdidir/direct.html?jobID=101")
         self.assertNotIn('"version"', body.decode())
 
+    def test_silent_and_html_overrides_leave_a_call_unanswered_or_broken(self):
+        op = "S_setChannelVisibility"
+        self.post("/__test/override", {"op": op, "outcome": "html", "times": 1})
+        request = urllib.request.Request(self.url + "/__test/ws", data=json.dumps({"op": op}).encode(),
+                                         headers={"Content-Type": "application/json"})
+        with self.assertRaises(urllib.error.HTTPError) as raised:
+            urllib.request.urlopen(request, context=self.ctx, timeout=10)
+        self.assertEqual(raised.exception.code, 500)
+        self.assertIn(b"<html>", raised.exception.read())
+        self.post("/__test/override", {"op": op, "outcome": "silent", "times": 1})
+        with self.assertRaises((socket.timeout, urllib.error.URLError)):
+            urllib.request.urlopen(request, context=self.ctx, timeout=1)
+        self.assertEqual([c["name"] for c in self.calls("ws")], [op, op])
+        self.post("/__test/reset", {})
+        self.assertEqual(self.post("/__test/ws", {"op": op})["outcome"], "success")
+
     def test_proof_description_follows_the_documented_shape(self):
         a = self.post("/__test/ws", {"op": "S_APIGetCompleteProofXMLString",
                                      "args": {"inProofID": "101", "securityTicket": "t"}})
