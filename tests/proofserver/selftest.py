@@ -506,6 +506,30 @@ class ProofServerTest(unittest.TestCase):
         self.post("/__test/config", {"list_spot_image": False})
         self.assertEqual(image_ids(), ["2001"])
 
+    def test_lab_spot_sample_names_its_spot_by_the_solids_lab(self):
+        import sample  # noqa: E402  (the generator's own spot name)
+        loc = "/" + sample.LAB_SPOT_IMAGE_FOLDER
+        status, body, _ = self.get(loc + "/ImageProperties.xml")
+        self.assertEqual(status, 200)
+        name = sample.lab_spot_name()
+        numbers = [float(v) for v in name.split()[-3:]]
+        solid = sample.spot_solid_labs()["Lumi Orange"][0]
+        for got, want in zip(numbers, solid):
+            self.assertLessEqual(abs(got - want), 0.5)
+        self.assertIn(('SPP="5"').encode(), body)
+        self.assertIn(("Black," + name).encode(), body)
+        status, cie, _ = self.get(loc + "/SpotDefinitions.CIE")
+        self.assertEqual(status, 200)
+        self.assertIn((name.replace(" ", "^") + " PAPER_100").encode(), cie)
+        self.assertNotIn(b"Lumi^Green", cie)
+        status, _, _ = self.get(loc + "/TIF/L00_Q0_Y00000_X00000.tif")
+        self.assertEqual(status, 200)
+        self.post("/__test/config", {"list_lab_spot_image": "first"})
+        status, body, _ = self.get("/__test/proof.xml")
+        ids = [i.get("proofImageID") for i in ET.fromstring(body).findall("images/image")]
+        self.assertEqual(ids, ["2004", "2001"])
+        self.post("/__test/config", {"list_lab_spot_image": False})
+
     def test_cookie_from_a_page_is_recognised_on_later_requests(self):
         _, _, headers = self.get("/spa")
         cookie = headers["Set-Cookie"].split(";")[0]

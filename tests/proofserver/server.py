@@ -429,6 +429,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     app.state.list_rgb_image(bool(body["list_rgb_image"]))
                 if "list_spot_image" in body:
                     app.state.list_spot_image(body["list_spot_image"])
+                if "list_lab_spot_image" in body:
+                    app.state.list_lab_spot_image(body["list_lab_spot_image"])
             with app.config_lock:
                 self.send_json(app.config)
         elif head == "state":
