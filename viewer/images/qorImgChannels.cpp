@@ -232,7 +232,7 @@ void qorImg::setChannelFx(int index, bool on)
         return;
     std::shared_ptr<qorPanel> panel = v->getChannelsPanel();
     if (!panel)
-        panel = std::static_pointer_cast<qorPanel>(v->getFXPanel());
+        panel = std::dynamic_pointer_cast<qorPanel>(v->getFXPanel());
     auto row = panel ? panel->getChannelItemByIndex(index) : nullptr;
     if (auto toggle = row ? row->findImage("fx") : nullptr) {
         if (on)

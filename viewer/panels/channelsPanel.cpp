@@ -50,7 +50,7 @@ std::shared_ptr<qorChannelsPanel> qorViewer::getChannelsPanel() const
 {
     if (!mLayerMaster)
         return nullptr;
-    return std::static_pointer_cast<qorChannelsPanel>(findGroup("channels"));
+    return std::dynamic_pointer_cast<qorChannelsPanel>(findGroup("channels"));
 }
 
 std::shared_ptr<qorUIGroup> qorViewer::getFXPanel() const { return mLayerMaster ? findGroup("fx") : nullptr; }
@@ -266,7 +266,7 @@ void qorViewer::toggleChannel(int32_t index)
 {
     std::shared_ptr<qorPanel> panel = getChannelsPanel();
     if (!panel)
-        panel = std::static_pointer_cast<qorPanel>(getFXPanel());
+        panel = std::dynamic_pointer_cast<qorPanel>(getFXPanel());
     if (!panel)
         return;
     auto row = panel->getChannelItemByIndex(index);
@@ -359,7 +359,7 @@ void qorViewer::toggleOpacityChannel(int32_t index)
 {
     std::shared_ptr<qorPanel> panel = getChannelsPanel();
     if (!panel)
-        panel = std::static_pointer_cast<qorPanel>(getFXPanel());
+        panel = std::dynamic_pointer_cast<qorPanel>(getFXPanel());
     auto img = selectedImg();
     auto row = panel ? panel->getChannelItemByIndex(index) : nullptr;
     if (!img || !row)
