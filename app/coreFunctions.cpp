@@ -126,6 +126,14 @@ void updateNotesCallback(const char* notes)
     host().addDelayedAction("updateNotesCallback(" + Base64::encode(text(notes)) + ")", "");
 }
 
+void webServiceFailed(const char* operation, const char* subject)
+{
+    if (!host().hasInstance())
+        return;
+    host().addDelayedAction(
+        "webServiceFailed(" + Base64::encode(text(operation)) + "," + Base64::encode(text(subject)) + ")", "");
+}
+
 void newNoteAddedCallback(int noteID)
 {
     if (auto* v = viewer())

@@ -18,6 +18,9 @@ void urlNotify(const char* id, const char* url, int reason);
 // ---- page callbacks forwarded to the open viewer ----
 void updateProofCallback(const char* text);
 void updateNotesCallback(const char* text);
+// A server call the page reports as failed: its operation and what it was about, queued
+// for the viewer as "webServiceFailed" with both texts in Base64.
+void webServiceFailed(const char* operation, const char* subject);
 void newNoteAddedCallback(int noteID);
 void setImageLockedCallback(bool locked);
 void loginStatusCallback(const char* status);

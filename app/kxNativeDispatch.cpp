@@ -167,6 +167,7 @@ const std::vector<std::pair<std::string, Action>>& dispatchTable()
         {"viewer_terminateDesktopViewer", [](B, A) { viewerObj.terminateDesktopViewer(); }},
         {"viewer_updateProofCallback", textTo(::updateProofCallback)},
         {"viewer_updateNotesCallback", textTo(::updateNotesCallback)},
+        {"viewer_webServiceFailed", [](B, A a) { ::webServiceFailed(a.text(0).c_str(), a.text(1).c_str()); }},
         {"viewer_newNoteAddedCallback",
          [](B, A a) {
              fprintf(stderr, "PID=%x\n", static_cast<unsigned>(getpid()));

@@ -72,6 +72,12 @@ std::string webServiceCall::program() const
     return p;
 }
 
+std::string webServiceCall::viewerFailureReport(const std::string& operation, const std::string& subject)
+{
+    return "if (typeof window.viewer_webServiceFailed=='function') window.viewer_webServiceFailed(" +
+           quoted(operation) + "," + quoted(subject) + ")";
+}
+
 void webServiceCall::executeWebService() const
 {
     if (instance)

@@ -43,6 +43,9 @@ public:
 
     // The text as a JavaScript string literal (kxJSStringLiteral).
     static std::string quoted(const std::string& text) { return kxJSStringLiteral(text); }
+    // A failure script that tells the viewer which operation failed and what it was about
+    // (window.viewer_webServiceFailed), both as string literals; the viewer shows the user.
+    static std::string viewerFailureReport(const std::string& operation, const std::string& subject);
 
     std::string successScript;
     std::string failureScript;

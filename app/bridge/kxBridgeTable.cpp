@@ -116,6 +116,8 @@ const kxBridgeFunction myFunctions[] = {
     {"viewer_profileUploadFailed", RO},
     {"viewer_colorFileUploadFailed", RO},
     {"viewer_substrateFileUploadFailed", RO},
+    // A failed server call of the viewer's (the operation and its subject), shown to the user.
+    {"viewer_webServiceFailed", RO},
 };
 const size_t myFunctionsCount = sizeof(myFunctions) / sizeof(myFunctions[0]);
 

@@ -85,16 +85,16 @@ TEST(JavaScriptText, EveryTextSurvivesAStringLiteralUnchangedInBothQuotes)
     EXPECT_EQ(kxEscapeJSString(std::string("a\0b", 3)), "a\\x00b");
 }
 
-TEST(BridgeTable, NinetyEightUniqueNamesAndOnlyFourReplaceable)
+TEST(BridgeTable, NinetyNineUniqueNamesAndOnlyFourReplaceable)
 {
-    ASSERT_EQ(myFunctionsCount, 98u);
+    ASSERT_EQ(myFunctionsCount, 99u);
     std::set<std::string> names, replaceable;
     for (size_t i = 0; i < myFunctionsCount; ++i) {
         names.insert(myFunctions[i].name);
         if (myFunctions[i].attribute == V8_PROPERTY_ATTRIBUTE_NONE)
             replaceable.insert(myFunctions[i].name);
     }
-    EXPECT_EQ(names.size(), 98u);
+    EXPECT_EQ(names.size(), 99u);
     EXPECT_EQ(replaceable, (std::set<std::string>{"clientVersion", "showSplash", "clearCache", "isKXSession"}));
     EXPECT_EQ(std::string(myFunctions[0].name), "viewer_checkCompatibility");
     EXPECT_EQ(std::string(myFunctions[94].name), "webservice_getServerVersion");
@@ -102,6 +102,8 @@ TEST(BridgeTable, NinetyEightUniqueNamesAndOnlyFourReplaceable)
     EXPECT_EQ(std::string(myFunctions[95].name), "viewer_profileUploadFailed");
     EXPECT_EQ(std::string(myFunctions[96].name), "viewer_colorFileUploadFailed");
     EXPECT_EQ(std::string(myFunctions[97].name), "viewer_substrateFileUploadFailed");
+    // Then the viewer's report of a failed server call.
+    EXPECT_EQ(std::string(myFunctions[98].name), "viewer_webServiceFailed");
 
     std::map<kxBridgeRoute, int> counts;
     for (size_t i = 0; i < myFunctionsCount; ++i)
@@ -110,7 +112,7 @@ TEST(BridgeTable, NinetyEightUniqueNamesAndOnlyFourReplaceable)
     EXPECT_EQ(counts[kxBridgeRoute::shell], 14);
     EXPECT_EQ(counts[kxBridgeRoute::calibrator], 19);
     EXPECT_EQ(counts[kxBridgeRoute::viewBooth], 5);
-    EXPECT_EQ(counts[kxBridgeRoute::forward], 30 + 10 + 1 + 14);
+    EXPECT_EQ(counts[kxBridgeRoute::forward], 30 + 10 + 1 + 14 + 1);
     EXPECT_EQ(counts[kxBridgeRoute::none], 0);
 
     // Every forwarded name has its row in the main program's dispatch.

@@ -56,6 +56,9 @@ std::vector<Row> wholeTable()
         {"viewer_terminateDesktopViewer", {}, {"terminateViewer"}},
         {"viewer_updateProofCallback", {xml}, {"action:updateProofCallback(" + b64(xml) + ")|"}},
         {"viewer_updateNotesCallback", {xml}, {"action:updateNotesCallback(" + b64(xml) + ")|"}},
+        {"viewer_webServiceFailed",
+         {S("S_setChannelFx"), xml},
+         {"action:webServiceFailed(" + b64("S_setChannelFx") + "," + b64(xml) + ")|"}},
         {"viewer_newNoteAddedCallback", {9}, {"noteID:9"}},
         {"viewer_loginStatusCallback", {S("ok")}, {"loginStatus:ok"}},
         {"viewer_setImageLockedCallback", {true}, {"locked:1"}},
@@ -169,7 +172,7 @@ TEST_F(Dispatch, EveryNameOfTheTableRunsItsAction)
         covered.insert(row.name);
     }
     const auto names = kxNativeDispatchNames();
-    EXPECT_EQ(names.size(), 63u);
+    EXPECT_EQ(names.size(), 64u);
     EXPECT_EQ(covered, std::set<std::string>(names.begin(), names.end()));
 }
 

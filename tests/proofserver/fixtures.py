@@ -189,6 +189,13 @@ class ProofState:
             name="sample_spots.tif", description="Generated separation with two spot inks",
             imageLocation="/" + sample.SPOT_IMAGE_FOLDER + "/", samplesPerPixel=6,
             numChannels=6)
+        # The five-channel separation whose spot name ends in its Lab. Listed only when a
+        # test asks for it.
+        self.lab_spot_image = dict(
+            self.images[0], imageID=3004, proofImageID=2004, parentFileID=4004,
+            name="sample_labspot.tif", description="Generated separation with one Lab-named spot ink",
+            imageLocation="/" + sample.LAB_SPOT_IMAGE_FOLDER + "/", samplesPerPixel=5,
+            numChannels=5)
         note_common = {"ObjectID": 2001, "Username": USERNAME, "uid": 11, "firstName": "Pat",
                        "lastName": "Prepress", "deleted": 0, "pageNumber": 1,
                        "lockObjectForUser": 0, "fileVersion": 1, "fileName": "sample_cmyk.tif"}
@@ -280,6 +287,17 @@ class ProofState:
             text = note.get("base_markupXML", note["markupXML"])
             note["base_markupXML"] = text
             note["markupXML"] = text.replace("</markup>", (shapes or "") + "</markup>")
+
+    def list_lab_spot_image(self, where):
+        """Puts the five-channel sample with the Lab-named spot in the proof's image list, as
+        list_spot_image does for the six-channel one."""
+        with self.lock:
+            self.images = [i for i in self.images
+                           if i["proofImageID"] != self.lab_spot_image["proofImageID"]]
+            if where == "first":
+                self.images.insert(0, dict(self.lab_spot_image))
+            elif where:
+                self.images.append(dict(self.lab_spot_image))
 
     def _notes_xml(self, proof_image_id):
         return "<notes>" + "".join(self._note_xml(n) for n in self.notes.get(proof_image_id, [])) \

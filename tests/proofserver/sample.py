@@ -28,6 +28,9 @@ RGB_IMAGE_FOLDER = "ProofImages/101/sample_rgb.tiles"
 # A six-channel separation: CMYK and two spot inks whose names hold a blank, with their
 # spectral definitions beside the tiles.
 SPOT_IMAGE_FOLDER = "ProofImages/101/sample_spots.tiles"
+# A five-channel separation: CMYK and one spot ink whose name ends in its solid's Lab
+# ("Lumi Orange L a b"), with its definition beside the tiles.
+LAB_SPOT_IMAGE_FOLDER = "ProofImages/101/sample_labspot.tiles"
 ICON_SIZE = (150, 100)
 IMAGE_WIDTH = 600
 IMAGE_HEIGHT = 400
@@ -319,11 +322,23 @@ def spot_solid_labs():
     return out
 
 
-def spot_definitions(form="spectral"):
-    """The text of a "SpotDefinitions.CIE" for the two spots, as the spot services write it:
-    `spectral` with one R_ column per wavelength (percent), `lab` with the same rows given as
-    CIELAB instead."""
-    rows = spot_rows()
+def lab_spot_name():
+    """The five-channel sample's spot: "Lumi Orange" followed by its solid's Lab, rounded."""
+    lab = spot_solid_labs()["Lumi Orange"][0]
+    return "Lumi Orange %d %d %d" % tuple(int(round(v)) for v in lab)
+
+
+def lab_spot_rows():
+    """The rows of "Lumi Orange" under the five-channel sample's spot name."""
+    label = lab_spot_name().replace(" ", "^")
+    return [(label, c, v) for n, c, v in spot_rows() if n == "Lumi^Orange"]
+
+
+def spot_definitions(form="spectral", rows=None):
+    """The text of a "SpotDefinitions.CIE" for the two spots (or the rows given), as the spot
+    services write it: `spectral` with one R_ column per wavelength (percent), `lab` with the
+    same rows given as CIELAB instead."""
+    rows = spot_rows() if rows is None else rows
     head = ["Reference File", "", "KEYWORD\tCONTROL", "KEYWORD\tSAMPLE_LOC",
             "PATCHES %d" % len(rows), "", "BEGIN_DATA_FORMAT", "SAMPLE_LOC"]
     if form == "spectral":
@@ -349,6 +364,22 @@ def spot_image_properties(profile_name, fingerprint):
     text = text.replace('CHANNELCOLORS="%s"' % ",".join(CHANNEL_COLORS),
                         'CHANNELCOLORS="%s"' % ",".join(CHANNEL_COLORS + SPOT_CHANNEL_COLORS))
     return text
+
+
+def lab_spot_image_properties(profile_name, fingerprint):
+    text = image_properties(profile_name, fingerprint)
+    text = text.replace('SPP="4"', 'SPP="5"')
+    text = text.replace('CHANNELNAMES="%s"' % ",".join(CHANNEL_NAMES),
+                        'CHANNELNAMES="%s"' % ",".join(CHANNEL_NAMES + [lab_spot_name()]))
+    text = text.replace('CHANNELCOLORS="%s"' % ",".join(CHANNEL_COLORS),
+                        'CHANNELCOLORS="%s"' % ",".join(CHANNEL_COLORS + SPOT_CHANNEL_COLORS[:1]))
+    return text
+
+
+def _five_channel_rows(level_width, level_height, x0, y0, w, h):
+    """The six-channel sample without its second spot: its area shows the paper."""
+    six = _six_channel_rows(level_width, level_height, x0, y0, w, h)
+    return bytes(b for p in range(w * h) for b in six[p * 6:p * 6 + 5])
 
 
 def write_sample(out):
@@ -418,6 +449,23 @@ def write_sample(out):
     lw, lh = IMAGE_WIDTH >> (levels - 1), IMAGE_HEIGHT >> (levels - 1)
     put(SPOT_IMAGE_FOLDER + "/TIF/L99_Q0_Y00000_X00000.tif",
         tiff.encode(lw, lh, 6, _six_channel_rows(lw, lh, 0, 0, lw, lh), dpi=IMAGE_DPI, cmyk=True, icc=cmyk_icc))
+
+    # The five-channel separation whose spot name carries its Lab.
+    put(LAB_SPOT_IMAGE_FOLDER + "/ImageProperties.xml",
+        lab_spot_image_properties(PROFILES[0]["name"], hashlib.md5(cmyk_icc).hexdigest()))
+    put(LAB_SPOT_IMAGE_FOLDER + "/SpotDefinitions.CIE", spot_definitions("spectral", lab_spot_rows()))
+    put(LAB_SPOT_IMAGE_FOLDER + "/icon.jpg", icon)
+    for level in range(levels):
+        lw, lh = IMAGE_WIDTH >> level, IMAGE_HEIGHT >> level
+        for y in range(0, lh, TILE_SIZE):
+            for x in range(0, lw, TILE_SIZE):
+                w, h = min(TILE_SIZE, lw - x), min(TILE_SIZE, lh - y)
+                put(LAB_SPOT_IMAGE_FOLDER + "/TIF/" + tile_name(level, x, y),
+                    tiff.encode(w, h, 5, _five_channel_rows(lw, lh, x, y, w, h), dpi=IMAGE_DPI, cmyk=True,
+                                icc=cmyk_icc if (x, y) == (0, 0) else None))
+    lw, lh = IMAGE_WIDTH >> (levels - 1), IMAGE_HEIGHT >> (levels - 1)
+    put(LAB_SPOT_IMAGE_FOLDER + "/TIF/L99_Q0_Y00000_X00000.tif",
+        tiff.encode(lw, lh, 5, _five_channel_rows(lw, lh, 0, 0, lw, lh), dpi=IMAGE_DPI, cmyk=True, icc=cmyk_icc))
 
     put("UsersIcon/default.png", png_bytes(32, 32, (90, 120, 160)))
     put("ZevozOdidir/images/Empty Folder.png", png_bytes(16, 16, (230, 230, 230)))

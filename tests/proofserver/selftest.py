@@ -207,6 +207,22 @@ class ProofServerTest(unittest.TestCase):
         _, body, _ = self.get("/ZevozOdidir/direct.html?jobID=101")
         self.assertNotIn('"version"', body.decode())
 
+    def test_silent_and_html_overrides_leave_a_call_unanswered_or_broken(self):
+        op = "S_setChannelVisibility"
+        self.post("/__test/override", {"op": op, "outcome": "html", "times": 1})
+        request = urllib.request.Request(self.url + "/__test/ws", data=json.dumps({"op": op}).encode(),
+                                         headers={"Content-Type": "application/json"})
+        with self.assertRaises(urllib.error.HTTPError) as raised:
+            urllib.request.urlopen(request, context=self.ctx, timeout=10)
+        self.assertEqual(raised.exception.code, 500)
+        self.assertIn(b"<html>", raised.exception.read())
+        self.post("/__test/override", {"op": op, "outcome": "silent", "times": 1})
+        with self.assertRaises((socket.timeout, urllib.error.URLError)):
+            urllib.request.urlopen(request, context=self.ctx, timeout=1)
+        self.assertEqual([c["name"] for c in self.calls("ws")], [op, op])
+        self.post("/__test/reset", {})
+        self.assertEqual(self.post("/__test/ws", {"op": op})["outcome"], "success")
+
     def test_proof_description_follows_the_documented_shape(self):
         a = self.post("/__test/ws", {"op": "S_APIGetCompleteProofXMLString",
                                      "args": {"inProofID": "101", "securityTicket": "t"}})
@@ -489,6 +505,30 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual(image_ids(), ["2001", "2003"])
         self.post("/__test/config", {"list_spot_image": False})
         self.assertEqual(image_ids(), ["2001"])
+
+    def test_lab_spot_sample_names_its_spot_by_the_solids_lab(self):
+        import sample  # noqa: E402  (the generator's own spot name)
+        loc = "/" + sample.LAB_SPOT_IMAGE_FOLDER
+        status, body, _ = self.get(loc + "/ImageProperties.xml")
+        self.assertEqual(status, 200)
+        name = sample.lab_spot_name()
+        numbers = [float(v) for v in name.split()[-3:]]
+        solid = sample.spot_solid_labs()["Lumi Orange"][0]
+        for got, want in zip(numbers, solid):
+            self.assertLessEqual(abs(got - want), 0.5)
+        self.assertIn(('SPP="5"').encode(), body)
+        self.assertIn(("Black," + name).encode(), body)
+        status, cie, _ = self.get(loc + "/SpotDefinitions.CIE")
+        self.assertEqual(status, 200)
+        self.assertIn((name.replace(" ", "^") + " PAPER_100").encode(), cie)
+        self.assertNotIn(b"Lumi^Green", cie)
+        status, _, _ = self.get(loc + "/TIF/L00_Q0_Y00000_X00000.tif")
+        self.assertEqual(status, 200)
+        self.post("/__test/config", {"list_lab_spot_image": "first"})
+        status, body, _ = self.get("/__test/proof.xml")
+        ids = [i.get("proofImageID") for i in ET.fromstring(body).findall("images/image")]
+        self.assertEqual(ids, ["2004", "2001"])
+        self.post("/__test/config", {"list_lab_spot_image": False})
 
     def test_cookie_from_a_page_is_recognised_on_later_requests(self):
         _, _, headers = self.get("/spa")

@@ -48,6 +48,8 @@ HTML_404 = ("<html>\n<head><title>404 Not Found</title></head>\n<body>\n"
             "<h1>404 Not Found</h1>\n<p>The requested file was not found on this server.</p>\n"
             "</body>\n</html>\n")
 TEXT_404 = "Error 404: the requested file was not found on this server.\n"
+HTML_500 = ("<html>\n<head><title>500 Internal Server Error</title></head>\n<body>\n"
+            "<h1>Internal Server Error</h1>\n</body>\n</html>\n")
 # Settings that make served files fail, and how: held without an answer (any path but the
 # test endpoints, while the setting names it, as a server that takes connections and never
 # answers), answered as missing (404 in the form the path gets), answered with the first
@@ -98,6 +100,10 @@ class ProofServerApp:
         self.reset()
 
     def reset(self):
+        # Calls held by a "silent" override are let go (unanswered) by a reset.
+        if getattr(self, "silence", None) is not None:
+            self.silence.set()
+        self.silence = threading.Event()
         with self.config_lock:
             # launch: what the session pages do on load: "openProof" (ask the client to
             # open the proof), "startViewer" (start the desktop viewer at once) or "none".
@@ -366,6 +372,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             op, args = str(body.get("op", "")), body.get("args") or {}
             app.recorder.add_call("ws", op, args, flag=body.get("flag"))
             override = app.take_override(op)
+            # "silent": recorded and never answered (the request is held until a reset);
+            # "html": the failure a broken server gives, an HTML error page with status 500.
+            if override is not None and override.get("outcome") == "silent":
+                app.silence.wait()
+                return
+            if override is not None and override.get("outcome") == "html":
+                self.send(500, HTML_500, "text/html; charset=utf-8")
+                return
             if override is not None:
                 outcome, res, text = (override.get("outcome", "success"), override.get("res"),
                                       override.get("text", ""))
@@ -417,6 +431,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     app.state.list_spot_image(body["list_spot_image"])
                 if "note_shapes" in body:
                     app.state.note_shapes(str(body["note_shapes"] or ""))
+                if "list_lab_spot_image" in body:
+                    app.state.list_lab_spot_image(body["list_lab_spot_image"])
             with app.config_lock:
                 self.send_json(app.config)
         elif head == "state":

@@ -21,6 +21,7 @@
 #include "qor_overdraw/uiActions.h"
 #include "server/DODizIdivaviv.h"
 #include "server/downloadHandler.h"
+#include "server/qorProofImage.h"
 #include "foundation/Base64.h"
 #include "viewer/calibration/eizoWidget.h"
 #include "viewer/core/kxSplashLogo.h"
@@ -194,12 +195,20 @@ std::string emptyPanelDescription(const std::string& id)
 }
 } // namespace
 
-void qorViewer::createInfoPanel() { createGroup(emptyPanelDescription("infos"), true); }
-void qorViewer::createMeasPanel() { createGroup(emptyPanelDescription("meas"), true); }
-void qorViewer::createChannelsPanel() { createGroup(emptyPanelDescription("channels"), true); }
-void qorViewer::createNotesListPanel() { createGroup(emptyPanelDescription("notes"), true); }
-void qorViewer::createSignoffsListPanel() { createGroup(emptyPanelDescription("signoffs"), true); }
-void qorViewer::createFXPanel() { createGroup(emptyPanelDescription("fx"), true); }
+// The placeholder carries the common header, whose buttons switch between the panels.
+void qorViewer::createPlaceholderPanel(const std::string& id)
+{
+    if (!createGroup(emptyPanelDescription(id), true))
+        return;
+    const std::string file = mCurrentProofImage ? mCurrentProofImage->name : std::string();
+    initPanelHeaderBase(createGroup("<root>" + makePanelHeaderBase("strip", 450, 78, file, id) + "</root>", true));
+}
+
+void qorViewer::createInfoPanel() { createPlaceholderPanel("infos"); }
+void qorViewer::createMeasPanel() { createPlaceholderPanel("meas"); }
+void qorViewer::createNotesListPanel() { createPlaceholderPanel("notes"); }
+void qorViewer::createSignoffsListPanel() { createPlaceholderPanel("signoffs"); }
+void qorViewer::createFXPanel() { createPlaceholderPanel("fx"); }
 
 void qorViewer::togglePanel(const std::string& requested, bool force)
 {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class qorChannelsPanel;
 class qorProofImage;
 class qorProofNoteBase;
 class qorThumbnailBar;
@@ -177,6 +178,40 @@ public:
     void createNotesListPanel();
     void createSignoffsListPanel();
     void createFXPanel();
+    void createPlaceholderPanel(const std::string& id);
+
+    // ---- the channels panel (panels/channelsPanel.cpp) ----
+    // The open channels panel; null when there is none.
+    std::shared_ptr<qorChannelsPanel> getChannelsPanel() const;
+    // The open effects panel (its rows have the channel rows' form); null when none.
+    std::shared_ptr<qorUIGroup> getFXPanel() const;
+    // The row elements of the current image's channels, from `startY` down.
+    std::string buildChannelItemsString(bool unused, int32_t startY);
+    void refreshChannelNamesAndColors();
+    void refreshSimulationWarning();
+    void toggleChannel(int32_t index);
+    void toggleEditChannelOpacity100(int32_t index);
+    void toggleSelectChannelMetallic(int32_t index);
+    void toggleOpacityChannel(int32_t index);
+    void moveChannelUp(int32_t index);
+    void moveChannelDown(int32_t index);
+    // One channel's state to the server; a failure comes back as "webServiceFailed".
+    void updateChannelVisibilityServer(const std::string& channelName);
+    void updateChannelOpacity100Server(const std::string& channelName);
+    void updateChannelFxServer(const std::string& channelName);
+    // The proof image's stored lists into the current image item (its ready step).
+    void updateChannelsVisibility();
+    void updateChannelsOpacity100();
+    void updateChannelsFx();
+    void enableChannelsPanelDone(bool enabled);
+    void afterDeletedImageCache();
+    // A server call the page reports as failed: the operation (Base64) and what it was
+    // about, told to the user as a toast.
+    void webServiceFailed(const std::string& base64Operation, const std::string& base64Subject);
+    // Neighbours the channels panel calls, in their least form.
+    void updateSpotColor(int32_t /*index*/) {}
+    void updateFXChannelsVisibility() {}
+    void clearImageCacheOnlyRendered(const std::string& cacheKey);
 
     // ---- accessors ----
     const qorPermissions* permissions() const;
@@ -232,8 +267,6 @@ public:
 
     // ---- neighbours' operations the spine calls ----
     void dismissCurrentEditing() {}
-    void refreshSimulationWarning() {}
-    void refreshChannelNamesAndColors() {}
     void stopNotesRefresh() {}
     void toggleFX(bool on, bool /*flag*/) { mFxMode = on; }
     void notifyNoSpots();

@@ -14,6 +14,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "server/qorPermissions.h"
+#include "viewer/panels/qorChannelsPanel.h"
 
 namespace {
 
@@ -222,7 +223,13 @@ void qorViewer::initPanelHeaderBase(std::shared_ptr<qorUIGroup> group)
 
 std::shared_ptr<qorUIGroup> qorViewer::getCurrentPanelHeader() const
 {
-    return getCurrentPanel() ? findGroup("panelHeader") : nullptr;
+    auto panel = getCurrentPanel();
+    if (!panel)
+        return nullptr;
+    // A built panel owns its header; the placeholder panels share the common one.
+    if (auto own = std::dynamic_pointer_cast<qorPanel>(panel))
+        return own->getToolbar();
+    return findGroup("panelHeader");
 }
 
 // The panel headers' and the thumbnail bar's commands; they come after every other

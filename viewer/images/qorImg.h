@@ -385,6 +385,8 @@ public:
     void determineNProfileInserts();
     bool isDummyChannel(int index) const;
     void swapChannels(int a, int b);
+    // Sets one effect bit; the shown panel's row of that index shows it on its "fx" toggle.
+    void setChannelFx(int index, bool on);
     void convertColorsCMYK2RGB(const std::vector<qorVector4>& cmyk, std::vector<qorVector3>& rgb);
     void storePrintProcessMD5(const std::string& digest);
     void setTransferCurves(const std::vector<struct processLUT>& curves);

@@ -4,6 +4,9 @@
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/images/qorImg.h"
 #include "viewer/images/qorImgData.h"
+#include "viewer/core/qorViewer.h"
+#include "viewer/panels/qorChannelsPanel.h"
+#include "qor_overdraw/qorUIImage.h"
 
 #include "Profiling/DisplayServices.h"
 #include "Profiling/lcmsTransforms.h"
@@ -219,3 +222,22 @@ int32_t qorImg::rendererConversionKind()
 
 // The viewer keeps no other rendered tiles of the image that would need clearing.
 void qorImg::clearImageCacheOnlyRendered(const std::string&) {}
+
+void qorImg::setChannelFx(int index, bool on)
+{
+    if (index >= 0 && size_t(index) < mChannelFx.size())
+        mChannelFx[size_t(index)] = on;
+    auto v = viewer();
+    if (!v)
+        return;
+    std::shared_ptr<qorPanel> panel = v->getChannelsPanel();
+    if (!panel)
+        panel = std::dynamic_pointer_cast<qorPanel>(v->getFXPanel());
+    auto row = panel ? panel->getChannelItemByIndex(index) : nullptr;
+    if (auto toggle = row ? row->findImage("fx") : nullptr) {
+        if (on)
+            toggle->setDownState();
+        else
+            toggle->setUpState();
+    }
+}

@@ -93,7 +93,12 @@ bool qorImg::checkSetupProviderAndImageDone()
                 if (!record->substrateURL.empty())
                     setSubstrate(record->substrateName, record->substrateURL, true);
     }
-    // The channels panel refreshes visibility, opacity and effects when it exists.
+    // The proof image's stored channel states, applied to the ready image.
+    if (v) {
+        v->updateChannelsVisibility();
+        v->updateChannelsOpacity100();
+        v->updateChannelsFx();
+    }
     createProgress();
     checkNeedsToGetColors();
     if (!mChannelColors.empty()) {

@@ -1,0 +1,507 @@
+// The viewer's side of the channels panel: building the panel and its rows from the
+// current image, the row commands that change a channel's visibility, full opacity and
+// metallic effect (each told to the server, whose failure the user sees), the channel
+// order, the rows' names and colours, the simulated-spot warning, and the stored states
+// applied again when an image becomes ready.
+#include "viewer/core/qorViewer.h"
+
+#include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
+#include "foundation/myXmlDoc.h"
+#include "foundation/utils.h"
+#include "Profiling/SpotServices.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIImage.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/ui.h"
+#include "qor_overdraw/uiBuilder.h"
+#include "qor_tile/TileRenderer.h"
+#include "server/DODizIdivaviv.h"
+#include "server/qorPermissions.h"
+#include "server/qorProofImage.h"
+#include "viewer/images/qorImg.h"
+#include "viewer/panels/qorChannelsPanel.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+std::string n(int32_t value) { return std::to_string(value); }
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool isProcessName(const std::string& lowerName)
+{
+    return lowerName == "cyan" || lowerName == "magenta" || lowerName == "yellow" || lowerName == "black";
+}
+
+constexpr int32_t kPanelWidth = 450;
+constexpr int32_t kRowHeight = 30;
+
+} // namespace
+
+std::shared_ptr<qorChannelsPanel> qorViewer::getChannelsPanel() const
+{
+    if (!mLayerMaster)
+        return nullptr;
+    return std::dynamic_pointer_cast<qorChannelsPanel>(findGroup("channels"));
+}
+
+std::shared_ptr<qorUIGroup> qorViewer::getFXPanel() const { return mLayerMaster ? findGroup("fx") : nullptr; }
+
+// ---- the rows ----
+
+std::string qorViewer::buildChannelItemsString(bool /*unused*/, int32_t startY)
+{
+    auto img = selectedImg();
+    auto layer = ui();
+    if (!img || !mCurrentProofImage || !mLayerMaster || !layer)
+        return {};
+    layer->addCreateCustomObjectElement("channelItem", &createChannelItemObject);
+
+    const qorServerPrefs* prefs = serverPrefs();
+    const bool warnings = prefs && prefs->spotChannelWarnings;
+    const auto& names = img->mChannelNames;
+    const int32_t profileCount = static_cast<int32_t>(img->mProfileChannelNames.size());
+    int32_t y = startY;
+    std::vector<std::string> kept;
+    for (size_t k = 0; k < names.size(); ++k) {
+        const int32_t i = static_cast<int32_t>(k);
+        if (img->isDummyChannel(i))
+            continue;
+        const std::string& name = names[k];
+        const std::string low = lower(name);
+        const bool spot = isChannelSpot(i, name, profileCount, img->mProfileChannelIndices);
+        const bool simulated = warnings && spot &&
+                               std::find(img->mSimulatedSpotNames.begin(), img->mSimulatedSpotNames.end(), name) !=
+                                   img->mSimulatedSpotNames.end();
+        const bool hideProcess = !img->mHasCMYKData && i <= 3 && isProcessName(low);
+        if (k >= img->mChannelColors.size())
+            continue;
+        qorChannelRowSpec row;
+        row.visible = !mCurrentProofImage->isChannelHidden(name);
+        img->setChannelVisible(i, row.visible);
+        row.opaque = mCurrentProofImage->isChannelOpaque(name);
+        if (k < img->mChannelOpacity.size())
+            img->mChannelOpacity[k] = row.opaque ? 1.0f : -1.0f;
+        const auto& colour = img->mChannelColors[k];
+        const auto component = [&](const char* key) {
+            const auto found = colour.find(key);
+            const double v = found == colour.end() ? 0.0 : std::atof(found->second.c_str());
+            return n(static_cast<int32_t>(v * 255));
+        };
+        row.color = "rgb(" + component("R") + "," + component("G") + "," + component("B") + ")";
+        row.fxPresent = mFxMode && !isProcessName(low) && low != "red" && low != "green" && low != "blue";
+        row.fxDown = low == "metallic";
+        row.noUp = i > 0 && names[k - 1] == "Black";
+        row.noDown = k + 1 == names.size();
+        row.opacityPresent = !img->isRGB();
+        row.opacityEnabled = img->mGPUMode;
+        row.name = formatStringLength(16, name, nullptr, "...", kPanelWidth);
+        row.index = i;
+        row.x = "100%-" + n(kPanelWidth);
+        row.y = y;
+        row.swatchWidth = 50;
+        row.width = kPanelWidth;
+        row.height = kRowHeight;
+        row.spot = spot && !mCurrentProofImage->locked;
+        row.simulated = simulated;
+        std::string description = makeChannelItemObjectXML(row);
+        if (hideProcess) {
+            injectProperty(description, "visible", "false");
+            y -= kRowHeight;
+        }
+        y += kRowHeight;
+        kept.push_back(std::move(description));
+    }
+    std::string out;
+    for (size_t k = 0; k < kept.size(); ++k)
+        out += "<object64 id='channel" + n(static_cast<int32_t>(k + 1)) + "' content='" + Base64::encode(kept[k]) +
+               "' type='channelItem'/>";
+    return out;
+}
+
+// ---- building the panel ----
+
+void qorViewer::createChannelsPanel()
+{
+    removeGroup("channels", true);
+    auto img = selectedImg();
+    if (!img)
+        return;
+    img->mPanelNeedsColors = img->mChannelColors.empty();
+    if (mLayerMaster) {
+        auto layer = ui();
+        if (!layer)
+            return;
+        layer->addCreateCustomGroupElement("channelsHeader", &createChannelsHeaderGroup);
+        layer->addCreateCustomGroupElement("channelsPanel", &createChannelsPanelGroup);
+    }
+    const int32_t bar = (isFloating() || mConfig.captionEnabled()) ? floatingBarHeight() : 0;
+    if (!mCurrentProofImage || !mLayerMaster)
+        return;
+    const std::string w = n(kPanelWidth);
+    const std::string definition =
+        "<root><VBox x='100%-" + w + "' y='0' width='" + w +
+        "' height='100%-0' cornerSize='10' clip='true' visible='true' shadow='on' shadowSize='8' color='" +
+        ui::getColor(ui::kPanelBox) +
+        "' fadeEffect='true'/>"
+        "<scrollBar visible='true' x='0' y='0' width='16' height='300' sticky='false' orientation='vertical' "
+        "range='10000' align='center' color='rgba(20%,20%,20%,80%)' cursorColor='rgba(40%,40%,40%,100%)' "
+        "body='box' barThickness='16' minusButton='toolbar/arrow_up_small.png' "
+        "minusButtonDown='toolbar/arrow_up_small_lit.png' plusButton='toolbar/arrow_down_small.png' "
+        "plusButtonDown='toolbar/arrow_down_small_lit.png'/></root>";
+    const std::string processName = mCurrentProofImage->printProcess.getProcessName(true);
+    const std::string readOut =
+        "<root><VBox visible='true' x='100%-" + w + "' y='" + n(bar + 81) + "' width='" + w +
+        "' height='40' clip='false' color='rgba(20%,20%,20%,100%)' fadeEffect='false'/>"
+        "<textField id='tic' x='10' y='0' width='100' height='22' align='left' color='white' fontSize='13' text='" +
+        xmlEscape(ApplicationServices::translate("Total Ink:") + " ") +
+        "'/>"
+        "<textField id='lab' x='10' y='18' width='400' height='22' align='left' color='white' fontSize='13' "
+        "text='" +
+        xmlEscape(ApplicationServices::translate("Lab:") + " ") +
+        "'/>"
+        "<textField id='printProcess' x='150' y='4' width='100%-150' height='22' align='right' color='white' "
+        "fontSize='11' text='" +
+        xmlEscape(ApplicationServices::translate("Print Process:") + " " + processName) + "'/></root>";
+    const std::string loader = "<root><groupBox id='channels' content='" + Base64::encode(definition) +
+                               "' type='channelsPanel'/><object64 id='ticInfo' content='" + Base64::encode(readOut) +
+                               "' type='rect'/>" + buildChannelItemsString(false, bar + 121) + "</root>";
+    auto panel = std::dynamic_pointer_cast<qorChannelsPanel>(createGroup(loader, true));
+    if (!panel)
+        return;
+    // The effects, channel-info and library-manifest steps belong to their own panes.
+    auto header =
+        createGroup("<root>" +
+                        makePanelHeaderBase("channelsHeader", kPanelWidth, 78,
+                                            mCurrentProofImage ? mCurrentProofImage->name : std::string(), "channels") +
+                        "</root>",
+                    false);
+    panel->mHeader = std::dynamic_pointer_cast<qorChannelsHeader>(header);
+    if (header) {
+        header->mAllowMouseEventsOutsideContainer = true;
+        initPanelHeaderBase(header);
+        const bool locked = panelLocked();
+        header->setObjectProperty("panelsLockButton", "selected", locked ? "true" : "false");
+    }
+    panel->mNeedsAlignment = true;
+    const bool locked = panelLocked();
+    setGroupProperty("channels", "fadeEffect", locked ? "false" : "true");
+    setGroupProperty("channels", "opacity", locked ? "255" : "0");
+    panel->setOpacity(255);
+    panel->initBackground();
+    adjustOverlappingGroups();
+}
+
+// ---- server updates ----
+
+namespace {
+
+// A channel's state as one web-service call; a failure is reported back to the viewer.
+void sendChannelState(const qorProofImage& image, const std::string& operation, const std::string& channelName,
+                      const std::string& stateName, const std::string& stateValue, bool quotedState)
+{
+    webServiceCall call(DODizIdivaviv::vi, operation, "", webServiceCall::viewerFailureReport(operation, channelName),
+                        true);
+    call.addIntArgument("proofID", image.proofID, true);
+    call.addIntArgument("proofImageID", image.proofImageID, true);
+    call.addArgument("channelName", channelName, true);
+    call.addArgument(stateName, stateValue, quotedState);
+    call.addTicketArgument();
+    call.executeWebService();
+}
+
+} // namespace
+
+void qorViewer::updateChannelVisibilityServer(const std::string& channelName)
+{
+    if (!mCurrentProofImage)
+        return;
+    sendChannelState(*mCurrentProofImage, "S_setChannelVisibility", channelName, "visibility",
+                     mCurrentProofImage->isChannelHidden(channelName) ? "false" : "true", false);
+}
+
+void qorViewer::updateChannelOpacity100Server(const std::string& channelName)
+{
+    if (!mCurrentProofImage)
+        return;
+    sendChannelState(*mCurrentProofImage, "S_setChannelOpacity", channelName, "opacity",
+                     mCurrentProofImage->isChannelOpaque(channelName) ? "1" : "0", true);
+}
+
+void qorViewer::updateChannelFxServer(const std::string& channelName)
+{
+    if (!mCurrentProofImage)
+        return;
+    sendChannelState(*mCurrentProofImage, "S_setChannelFx", channelName, "fx",
+                     mCurrentProofImage->isChannelFx(channelName) ? "1" : "0", true);
+}
+
+void qorViewer::webServiceFailed(const std::string& base64Operation, const std::string& base64Subject)
+{
+    const std::string operation = Base64::decode(base64Operation);
+    const std::string subject = Base64::decode(base64Subject);
+    std::string text = operation + " " + ApplicationServices::translate("has failed");
+    if (!subject.empty())
+        text += ": " + subject;
+    const qorRect& c = viewport().mContainer;
+    const float width = static_cast<float>(text.size()) * 9 + 20;
+    const float x = static_cast<float>((c.left + c.right) / 2) - width / 2;
+    const float y = static_cast<float>(c.top) + 60;
+    addQuickNotification({y, x, y + 26, x + width}, text, 16, {1, 1, 1, 1}, {0.6f, 0.1f, 0.1f, 1}, {1, 0.4f, 0.4f, 1},
+                         242, 5, 4);
+    setNeedsDisplay();
+}
+
+// ---- the row commands ----
+
+void qorViewer::toggleChannel(int32_t index)
+{
+    std::shared_ptr<qorPanel> panel = getChannelsPanel();
+    if (!panel)
+        panel = std::dynamic_pointer_cast<qorPanel>(getFXPanel());
+    if (!panel)
+        return;
+    auto row = panel->getChannelItemByIndex(index);
+    auto img = selectedImg();
+    if (row && img) {
+        const bool v = img->isChannelVisible(index);
+        img->setChannelVisible(index, !v);
+        if (mCurrentProofImage) {
+            mCurrentProofImage->setChannelHide(row->mName, v);
+            updateChannelVisibilityServer(row->mName);
+        }
+        img->mNeedsColors = true;
+        img->mRefreshNamesAndColors = true;
+    }
+    updateFXChannelsVisibility();
+}
+
+void qorViewer::clearImageCacheOnlyRendered(const std::string& cacheKey) { clearImageOptimizedCache(cacheKey); }
+
+void qorViewer::toggleEditChannelOpacity100(int32_t index)
+{
+    auto img = selectedImg();
+    if (!img || !mCurrentProofImage || index < 0 || size_t(index) >= img->mChannelNames.size())
+        return;
+    const std::string name = img->mChannelNames[size_t(index)];
+    const bool o = mCurrentProofImage->isChannelOpaque(name);
+    mCurrentProofImage->setChannelOpaque(name, !o);
+    updateChannelOpacity100Server(name);
+    if (auto panel = getChannelsPanel())
+        if (auto row = panel->getChannelItemByIndex(index))
+            if (auto toggle = row->findImage("opacity")) {
+                if (o)
+                    toggle->setUpState();
+                else
+                    toggle->setDownState();
+            }
+    if (img->mView) {
+        if (size_t(index) < img->mChannelOpacity.size())
+            img->mChannelOpacity[size_t(index)] = o ? -1.0f : 1.0f;
+        img->applyChannelsOpacity();
+        clearImageCacheOnlyRendered(mCurrentProofImage->imageLocation);
+        img->mNeedsSpotReset = true;
+        img->mNeedsColors = true;
+        img->mRefreshNamesAndColors = true;
+        setNeedsDisplay();
+    }
+}
+
+void qorViewer::toggleSelectChannelMetallic(int32_t index)
+{
+    auto img = selectedImg();
+    if (!img || !mCurrentProofImage || index < 0 || size_t(index) >= img->mChannelNames.size())
+        return;
+    const size_t i = size_t(index);
+    const std::string name = img->mChannelNames[i];
+    const bool f = mCurrentProofImage->isChannelFx(name);
+    mCurrentProofImage->setChannelFx(name, !f);
+    updateChannelFxServer(name);
+    if (!f) {
+        // One metallic channel at a time: the others leave the proof image's list too (and
+        // the server is told), so that the next load does not show two.
+        for (size_t j = 0; j < img->mChannelNames.size(); ++j) {
+            const std::string& other = img->mChannelNames[j];
+            if (j != i && other != name && mCurrentProofImage->isChannelFx(other)) {
+                mCurrentProofImage->setChannelFx(other, false);
+                updateChannelFxServer(other);
+            }
+        }
+    }
+    bool c = false;
+    if (img->mView) {
+        if (!f) {
+            for (size_t j = 0; j < img->mChannelNames.size(); ++j) {
+                if (j == i) {
+                    c = !(j < img->mChannelFx.size() && img->mChannelFx[j]);
+                    img->setChannelFx(index, c);
+                } else {
+                    img->setChannelFx(static_cast<int32_t>(j), false);
+                }
+            }
+        }
+        img->setChannelFx(index, !f);
+        setNeedsDisplay();
+    }
+    if (getFXPanel() && c && img->isChannelVisible(index))
+        toggleChannel(index);
+}
+
+void qorViewer::toggleOpacityChannel(int32_t index)
+{
+    std::shared_ptr<qorPanel> panel = getChannelsPanel();
+    if (!panel)
+        panel = std::dynamic_pointer_cast<qorPanel>(getFXPanel());
+    auto img = selectedImg();
+    auto row = panel ? panel->getChannelItemByIndex(index) : nullptr;
+    if (!img || !row)
+        return;
+    const std::string folder = img->localFolder();
+    const std::string file = folder + "/SpotDefinitions.CIE";
+    if (SpotServices::refactorOneSpotDefinition(row->mName.c_str(), row->mName.c_str(), file.c_str(), file.c_str()) ==
+        0) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.is_regular_file(error) && entry.path().extension() == ".tif")
+                std::filesystem::remove(entry.path(), error);
+        if (TileRenderer* renderer = img->getRenderer())
+            renderer->deleteAllCaches();
+    }
+    setNeedsDisplay();
+}
+
+void qorViewer::moveChannelUp(int32_t index)
+{
+    if (auto img = selectedImg()) {
+        const int32_t count = static_cast<int32_t>(img->mChannelNames.size());
+        if (index - 1 >= 0 && index < count)
+            img->swapChannels(index - 1, index);
+        togglePanel("channels", true);
+    }
+}
+
+void qorViewer::moveChannelDown(int32_t index)
+{
+    if (auto img = selectedImg()) {
+        const int32_t count = static_cast<int32_t>(img->mChannelNames.size());
+        if (index >= 0 && index + 1 < count)
+            img->swapChannels(index + 1, index);
+        togglePanel("channels", true);
+    }
+}
+
+// ---- the stored states, when an image becomes ready ----
+
+void qorViewer::updateChannelsVisibility()
+{
+    auto img = selectedImg();
+    if (!mCurrentProofImage || !mLayerMaster || !img || img->mChannelNames.empty())
+        return;
+    for (size_t i = 0; i < img->mChannelNames.size(); ++i)
+        if (!img->isDummyChannel(static_cast<int32_t>(i)))
+            img->setChannelVisible(static_cast<int32_t>(i),
+                                   !mCurrentProofImage->isChannelHidden(img->mChannelNames[i]));
+    setNeedsDisplay();
+}
+
+void qorViewer::updateChannelsOpacity100()
+{
+    auto img = selectedImg();
+    if (!mCurrentProofImage || !mLayerMaster || !img || img->mChannelNames.empty())
+        return;
+    bool anyOpaque = false;
+    for (size_t i = 0; i < img->mChannelNames.size() && i < img->mChannelOpacity.size(); ++i) {
+        if (img->isDummyChannel(static_cast<int32_t>(i)))
+            continue;
+        const bool opaque = mCurrentProofImage->isChannelOpaque(img->mChannelNames[i]);
+        img->mChannelOpacity[i] = opaque ? 1.0f : -1.0f;
+        anyOpaque = anyOpaque || opaque;
+    }
+    setNeedsDisplay();
+    img->applyChannelsOpacity();
+    if (anyOpaque) {
+        clearImageCacheOnlyRendered(mCurrentProofImage->imageLocation);
+        img->mNeedsSpotReset = true;
+        img->mNeedsColors = true;
+        img->mRefreshNamesAndColors = true;
+    }
+}
+
+void qorViewer::updateChannelsFx()
+{
+    auto img = selectedImg();
+    if (!mCurrentProofImage || !mLayerMaster || !img || img->mChannelNames.empty())
+        return;
+    for (size_t i = 0; i < img->mChannelNames.size(); ++i)
+        if (!img->isDummyChannel(static_cast<int32_t>(i)))
+            img->setChannelFx(static_cast<int32_t>(i), mCurrentProofImage->isChannelFx(img->mChannelNames[i]));
+}
+
+// ---- names, colours and the simulated-spot warning ----
+
+void qorViewer::refreshChannelNamesAndColors()
+{
+    if (auto panel = getChannelsPanel()) {
+        panel->refreshChannelNamesAndColors();
+        refreshSimulationWarning();
+    }
+}
+
+void qorViewer::refreshSimulationWarning()
+{
+    auto img = selectedImg();
+    if (!img || !img->mView)
+        return;
+    const qorServerPrefs* prefs = serverPrefs();
+    const bool w = prefs && prefs->spotChannelWarnings;
+    bool anySimulated = false;
+    auto panel = getChannelsPanel();
+    const int32_t profileCount = static_cast<int32_t>(img->mProfileChannelNames.size());
+    for (size_t i = 0; i < img->mChannelNames.size(); ++i) {
+        const int32_t index = static_cast<int32_t>(i);
+        const std::string& name = img->mChannelNames[i];
+        if (!isChannelSpot(index, name, profileCount, img->mProfileChannelIndices))
+            continue;
+        const bool simulated = std::find(img->mSimulatedSpotNames.begin(), img->mSimulatedSpotNames.end(), name) !=
+                               img->mSimulatedSpotNames.end();
+        anySimulated = anySimulated || simulated;
+        if (auto row = panel ? panel->getChannelItemByIndex(index) : nullptr)
+            if (auto image = row->findImage("simulated"))
+                image->setVisible(w && simulated);
+    }
+    if (auto header = getCurrentPanelHeader())
+        if (auto box = header->findUIObjectRect("channelsWarning")) {
+            box->setVisible(w && anySimulated);
+            if (auto image = box->findImage("simulatedChannel"))
+                image->setVisible(w && anySimulated);
+            box->setEnable(false);
+        }
+}
+
+void qorViewer::enableChannelsPanelDone(bool enabled)
+{
+    if (auto panel = getChannelsPanel())
+        if (auto box = panel->findUIObjectRect("pantoneApply"))
+            box->setEnable(enabled);
+}
+
+void qorViewer::afterDeletedImageCache()
+{
+    auto img = selectedImg();
+    if (!img)
+        return;
+    img->stopSpinner();
+    // The 3-D effects view takes its own set-up step once it is here; until then every
+    // image goes through the navigation window and a new set-up.
+    img->enableNavigationObject(mConfig.navigationObjectEnabled);
+    if (!img->needsSetup())
+        img->setNeedsSetup();
+}

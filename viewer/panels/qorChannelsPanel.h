@@ -1,0 +1,202 @@
+// The side-panel base and the channels panel: the base group every side panel derives
+// from (background box, header access, channel rows by index or name), the channels panel
+// with its header, its scrolled rows and the read-outs under the cursor, the channel row,
+// and the naming rules the panel's commands share.
+#pragma once
+
+#include "foundation/qorGeometry.h"
+#include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class qorImg;
+class qorLayerMaster;
+class qorProofImage;
+class qorUIColorSwatch;
+class qorUITextField;
+class qorViewer;
+
+// ---- channel naming rules ----
+
+// The short id of a process channel at its usual place ("C", "M", "Y", "K"; "Red",
+// "Green", "Blue"); every other name comes back unchanged.
+std::string makeChannelId(int32_t index, const std::string& name);
+// Whether the channel at `index` is a spot channel: a process name at its usual place is
+// not; otherwise a channel inside the profile's channels is a spot channel exactly when
+// the profile does not place it, and every channel beyond is one.
+bool isChannelSpot(int32_t index, const std::string& name, int32_t profileChannelCount,
+                   const std::vector<int32_t>& profileChannelPositions);
+// The parts before and after the last "*" of a name; the whole name and "" without one.
+std::pair<std::string, std::string> deconstructChannelName(const std::string& name);
+
+// ---- one channel row ----
+
+// What a row description shows.
+struct qorChannelRowSpec {
+    std::string name;
+    int32_t index = 0;
+    std::string color;
+    std::string x;
+    int32_t y = 0;
+    int32_t swatchWidth = 50;
+    int32_t width = 450;
+    int32_t height = 30;
+    bool visible = true;
+    bool spot = false;
+    bool noUp = false;
+    bool noDown = false;
+    bool simulated = false;
+    bool opacityPresent = false;
+    bool opaque = false;
+    bool fxPresent = false;
+    bool fxDown = false;
+    bool opacityEnabled = false;
+};
+
+// The UI description of one channel row (object type "channelItem").
+std::string makeChannelItemObjectXML(const qorChannelRowSpec& row);
+
+class qorChannelItem : public qorUIObjectRect {
+public:
+    qorChannelItem(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent);
+    ~qorChannelItem() override;
+
+    void setOpacity(int opacity) override { qorUIObjectRect::setOpacity(opacity); }
+    void onPaintOpenGLContext() override;
+    qorRect getRect(bool withScrollBars) override { return qorUIObjectRect::getRect(withScrollBars); }
+    bool onClick(const qorTransformVector& point, bool pressed) override;
+    bool contains(const qorTransformVector& point) override;
+    bool mouseMoved(const qorTransformVector& point) override;
+    void renderBackgroud(qorRect r, int layers) override;
+    bool parseHeaderBox(xmlNodePtr node) override;
+    bool parseChildren(xmlNodePtr node) override;
+
+    // The name is kept whole; the "name" field shows it shortened to the row's width.
+    void setName(const std::string& name);
+    // The name; with `cut`, only the part before the adaptation separator.
+    std::string getName(bool cut) const;
+    void setDensity(const std::string& text);
+    bool checkAddColorSwatch(xmlNodePtr node);
+    bool checkAddComboBox(const std::string& type, const std::string& id, const std::string& content,
+                          bool needsAlignment);
+    void changeColorSwatch(const qorVector4& colour);
+
+    int32_t mIndex = 0;
+    bool mIsSpot = false;
+    bool mSelected = false;
+    std::shared_ptr<qorUIColorSwatch> mSwatch;
+    std::shared_ptr<qorUIObject> mCombo;
+    std::weak_ptr<qorUIGroup> mParentGroup;
+    std::string mName;
+};
+
+std::shared_ptr<qorUIObject> createChannelItemObject(std::shared_ptr<qorLayerMaster> master,
+                                                     std::shared_ptr<qorUIObject> parent);
+
+// ---- the side-panel base ----
+
+class qorPanel : public qorUIGroup {
+public:
+    using qorUIGroup::qorUIGroup;
+    ~qorPanel() override;
+
+    void term() override;
+    // The panel's header group; none for the base.
+    virtual std::shared_ptr<qorUIGroup> getToolbar() { return nullptr; }
+    // A new background box for the panel's layer master, at the panel's opacity.
+    virtual void initBackground();
+
+    // The first channel row of that index or name (names compared whole, case-sensitive).
+    std::shared_ptr<qorChannelItem> getChannelItemByIndex(int32_t index) const;
+    std::shared_ptr<qorChannelItem> getChannelItemForName(const std::string& name) const;
+    // Every channel row, in list order.
+    std::vector<std::shared_ptr<qorChannelItem>> channelItems() const;
+
+    std::shared_ptr<qorUIObjectRect> mBackground;
+};
+
+class qorChannelsHeader;
+
+class qorChannelsPanel : public qorPanel {
+public:
+    explicit qorChannelsPanel(const std::shared_ptr<qorLayerMaster>& master);
+    ~qorChannelsPanel() override;
+
+    void term() override;
+    void onUpdateProperties() override;
+    void setUpdateProperties() override;
+    void onAlignObjects() override;
+    void onPaintOpenGLContext() override;
+    bool doFade(bool fadeIn) override;
+    void setOpacity(int value) override;
+    bool mousePressed(bool pressed, const qorTransformVector& point) override;
+    bool mouseMoved(const qorTransformVector& point) override;
+    bool checkEnableScrollbar() override;
+    qorRect getRect() override;
+    void setPropertyValue(const std::string& name, const std::string& value) override
+    {
+        qorUIGroup::setPropertyValue(name, value);
+    }
+    std::shared_ptr<qorUIGroup> getToolbar() override;
+    virtual bool onClick(const qorTransformVector&, bool) { return false; }
+
+    // The rows' names and colours from the image item the panel was built for.
+    void refreshChannelNamesAndColors();
+    // Clears the edit mark of every row.
+    void uneditChannels();
+
+    // ---- read-outs under the cursor ----
+    // Registers (or removes) the panel's mouse-moved callback on the viewer's layout.
+    void setEnablePixelDataCallback(bool on);
+    // Every row to "0", then each named channel's value; the total of the shown values.
+    void setChannelDensities(const std::vector<std::string>& names, const std::vector<std::string>& values);
+    void setLiveLAB(const std::string& text);
+    // The first box of the panel holding a text field of that id.
+    std::shared_ptr<qorUITextField> findTextField(const std::string& id) const;
+
+    std::shared_ptr<qorViewer> viewer() const;
+
+    std::shared_ptr<qorChannelsHeader> mHeader;
+    int32_t mPanelWidth = 450;
+    std::weak_ptr<qorImg> mImage;
+    std::shared_ptr<qorProofImage> mProofImage;
+    qorRect mScrollArea;
+    qorRect mSavedClipRect;
+    std::shared_ptr<qorUIGroup> mEditColorArea;
+    // The shift of the rows while the edit-colour pane is open; 0 when it is closed.
+    int32_t mRowShift = 0;
+    // Whether the scroll extent must be computed again before the next paint.
+    bool mNeedsScrollCheck = true;
+    // Whether the next paint aligns the objects first.
+    bool mNeedsAlignment = true;
+    // The rows' scroll offset as last applied (the scroll bar's share of the range).
+    int32_t mRowsScrollOffset = 0;
+    // How many times the panel was painted (a paint that starts over counts twice).
+    int32_t mPaintCount = 0;
+    bool mPixelCallbackOn = false;
+};
+
+class qorChannelsHeader : public qorUIGroup {
+public:
+    using qorUIGroup::qorUIGroup;
+    ~qorChannelsHeader() override;
+
+    void onAlignObjects() override;
+    bool mousePressed(bool pressed, const qorTransformVector& point) override
+    {
+        return qorUIGroup::mousePressed(pressed, point);
+    }
+    bool mouseMoved(const qorTransformVector& point) override { return qorUIGroup::mouseMoved(point); }
+    qorRect getParentBox() override;
+
+    std::weak_ptr<qorChannelsPanel> mPanel;
+};
+
+// The group factories the panel builder registers.
+std::shared_ptr<qorUIGroup> createChannelsHeaderGroup(std::shared_ptr<qorLayerMaster> master);
+std::shared_ptr<qorUIGroup> createChannelsPanelGroup(std::shared_ptr<qorLayerMaster> master);
