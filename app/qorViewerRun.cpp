@@ -196,6 +196,8 @@ void installViewerEventsHook()
     }
 }
 
+void (*gWidgetsKeyEvent)(int key) = nullptr;
+
 int manageEventOnViewerThreadCallback()
 {
     qorViewerInstance::performInstancesDelayedActions();
@@ -208,6 +210,8 @@ int manageEventOnViewerThreadCallback()
     if (kxEscapeKeyIsDown()) {
         if (auto viewer = qorViewerInstance::hostedViewerOf(qorViewerInstance::getExistingKXGetViewer()))
             viewer->keyEvent(27);
+        if (gWidgetsKeyEvent)
+            gWidgetsKeyEvent(27);
     }
     return 0;
 }
