@@ -2,19 +2,28 @@
 // the opening by page name and the registry of the open widgets.
 #include "widgets/floatingWidget.h"
 
+#include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
 #include "app/qorViewerRun.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/utils.h"
+#include "platform/mainloop/mainLoop.h"
 #include "qor_overdraw/kxInputManager.h"
+#include "qor_overdraw/qorLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_osspecific.h"
 #include "qor_overdraw/qor_uiobjects.h"
+#include "qor_overdraw/qor_uirender.h"
 #include "server/DODizIdivaviv.h"
+#include "widgets/widgetDesktopWindowLite.h"
+
+#include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 widgetsManager wizMan;
@@ -34,7 +43,101 @@ std::map<std::string, floatingWidget::Factory>& factories()
 // main thread.
 constexpr const char* kFirstDataRequest = "firstDataRequest";
 
+
+// ---- the window's plain callbacks ----
+// The action, redraw, mouse and resize callbacks find their widget in the registry and do
+// nothing without one; the update and move callbacks work on the window alone.
+
+void uiObjectActionCallback4Widget(std::shared_ptr<QORImageViewGL> view, const std::string& action, void*, int64_t)
+{
+    if (auto widget = wizMan.findWidgetByTarget(view.get()))
+        widget->performAction(action);
+}
+
+// Called with the master's redraw mutex held, from whatever thread asked for a redraw.
+void setMainThreadEventCallback4Widget(std::shared_ptr<QORImageViewGL> view)
+{
+    if (auto widget = wizMan.findWidgetByTarget(view.get()))
+        widget->makeDirty();
+}
+
+
+void resizeGLViewWidgetCallback(std::shared_ptr<QORImageViewGL> view, int width, int height)
+{
+    if (!view)
+        return;
+    auto widget = wizMan.findWidgetByHandle(view->getWindowHandle());
+    if (!widget)
+        return;
+    view->resizeGL();
+    view->setViewRectSize(width, height);
+    widget->resizeUI(width, height);
+}
+
+void moveGLViewWidgetCallback(std::shared_ptr<QORImageViewGL> view, int x, int y)
+{
+    if (qorOSWindow* os = view ? view->osWindow() : nullptr)
+        os->setPos(x, y, false);
+}
+
 } // namespace
+
+// ---- the window's mouse and update callbacks ----
+
+void handleMouseEventsWidget(std::shared_ptr<QORImageViewGL> view, int type, int x, int y, int sx, int sy)
+{
+    auto widget = wizMan.findWidgetByTarget(view.get());
+    if (!widget)
+        return;
+    widget->mMouseX = static_cast<float>(sx);
+    widget->mMouseY = static_cast<float>(sy);
+    if (!widget->window())
+        return;
+    switch (type) {
+    case kMouseLeftDown: widget->mouseClicked(x, y); break;
+    case kMouseUp:
+        widget->mouseReleased(x, y);
+        widget->closeContextMenu();
+        break;
+    case kMouseMove: widget->mouseMoved(x, y); break;
+    case kMouseRightDown:
+        qorUIRender::mPressedKey = 0;
+        widget->mouseRightPressed(true, x, y);
+        widget->createContextMenu(x, y);
+        break;
+    default: break;
+    }
+}
+
+void handleMouseEventsWidgetWithFlags(std::shared_ptr<QORImageViewGL> view, int type, int x, int y, int sx, int sy,
+                                      int fltkState)
+{
+    auto widget = wizMan.findWidgetByTarget(view.get());
+    if (!widget)
+        return;
+    widget->mMouseX = static_cast<float>(sx);
+    widget->mMouseY = static_cast<float>(sy);
+    const int flags = qorSystemModifierFlags(fltkState);
+    qorUIRender::mPressedKey = flags & kSystemCommandKey ? 17 : flags & kSystemShiftKey ? 16 : 0;
+    if (auto master = widget->layerMaster(); master && master->manageMouseEvent(type, x, y)) {
+        if (auto window = widget->window())
+            window->setNeedsDisplay();
+        if (type != kMouseUp && type != kMouseRightDown)
+            return;
+    }
+    handleMouseEventsWidget(view, type, x, y, sx, sy);
+}
+
+void updateGLViewWidgetCallback(std::shared_ptr<QORImageViewGL> view, float grey)
+{
+    // The window's draw calls it with its context current and swaps the buffers after it.
+    if (view) {
+        view->paintGL();
+        return;
+    }
+    glClearColor(grey, grey, grey, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
 
 floatingWidget::floatingWidget(std::shared_ptr<qorViewerInstance> instance) : qorViewerObject(std::move(instance))
 {
@@ -59,24 +162,31 @@ bool floatingWidget::create(const floatingWidgetParams& params)
         return false;
     // The widget's master must be the toolkit's kind: it holds the UI objects.
     qorLayerMaster::installInHost();
-    mLayerMaster = std::dynamic_pointer_cast<qorLayerMaster>(
-        instance->QORCreateOverdrawObject(shared_from_this(), mParams.name, mWindowHandle));
+
+    mWindow = std::make_shared<widgetDesktopWindowLite>(instance);
+    mWindow->mResourcesPath = mResourcesPath;
+    mWindowMutex = &mWindow->mutex();
+    const int32_t left = mParams.x - mParams.width / 2;
+    const int32_t top = mParams.y - mParams.height / 2;
+    mBaseLog.setStyle("orange", -1);
+    mBaseLog.printf("creating widget on rect = %f,%f,%f,%f\n", double(left), double(top), double(mParams.width),
+                    double(mParams.height));
+    mWindow->setView({double(top), double(left), double(top + mParams.height), double(left + mParams.width)},
+                     mWindowStyle);
+    mWindow->setClearColor(0.7f);
+    mPositionX = left;
+    mPositionY = top;
+    if (qorOSWindow* os = mWindow->osWindow()) {
+        os->setWidgetTarget(mWindow);
+        os->setLayoutOffset(left, top);
+    }
+    mWindow->loadIcon(mResourcesPath + "/assets/toolbar/icon.png");
+    mWindow->enableIcon(true);
+    mWindow->setShow(false);
+    enableOverdraw();
     if (!mLayerMaster)
         return false;
-    mWindowTarget = this;
-    mLayerMaster->mViewportRect = {0, 0, static_cast<double>(mParams.height), static_cast<double>(mParams.width)};
-    mLayerMaster->mOwnViewport.mViewport = mLayerMaster->mViewportRect;
-    mLayerMaster->mOwnViewport.mContainer = mLayerMaster->mViewportRect;
-    if (!mResourcesPath.empty())
-        mLayerMaster->mResourcesPath = mResourcesPath;
-    std::weak_ptr<floatingWidget> weak = selfWidget();
-    mLayerMaster->setPlainActionCallback(
-        [weak](const std::string& action, void*) {
-            if (auto widget = weak.lock())
-                widget->performAction(action);
-        },
-        nullptr);
-    mLayerMaster->createUIObjectsLayer(mWindowHandle);
+
     if (!mWantsServerData) {
         buildUI();
         return true;
@@ -84,6 +194,64 @@ bool floatingWidget::create(const floatingWidgetParams& params)
     if (sStartLinkedCalls)
         sStartLinkedCalls(selfWidget());
     return true;
+}
+
+void floatingWidget::enableOverdraw()
+{
+    auto instance = viewerInstance();
+    if (!mWindow || !instance)
+        return;
+    mWindow->mOverdrawCallback = &QOROverdrawRenderCallback;
+    mWindowHandle = mWindow->getWindowHandle();
+    mWindowTarget = static_cast<QORImageViewGL*>(mWindow.get());
+    mLayerMaster = std::dynamic_pointer_cast<qorLayerMaster>(
+        instance->QORCreateOverdrawObject(mWindow, mParams.name, mWindowHandle));
+    if (!mLayerMaster)
+        return;
+    const qorRect view{0, 0, mWindow->mViewHeight, mWindow->mViewWidth};
+    mLayerMaster->mViewportRect = view;
+    mLayerMaster->mOwnViewport.mViewport = view;
+    mLayerMaster->mOwnViewport.mContainer = view;
+    mLayerMaster->createUIObjectsLayer(mWindowHandle);
+    mLayerMaster->mOSWindow = reinterpret_cast<int64_t>(mWindow->osWindow());
+
+    mWindow->setMouseEvent4WidgetCallback(mWindow, &handleMouseEventsWidgetWithFlags);
+    mWindow->setUpdateGLView4WidgetCallback(mWindow, &updateGLViewWidgetCallback);
+    mWindow->setResizeGLView4WidgetCallback(mWindow, &resizeGLViewWidgetCallback);
+    mWindow->setMoveGLView4WidgetCallback(mWindow, &moveGLViewWidgetCallback);
+    mLayerMaster->setUIObjectAction4WidgetCallback(mWindow, &uiObjectActionCallback4Widget);
+    {
+        qorMutexLocker hold(mLayerMaster->mMainThreadEventLock, false, "enableOverdraw");
+        mLayerMaster->setMainThreadEvent4WidgetCallback(mWindow, &setMainThreadEventCallback4Widget);
+    }
+    if (!mResourcesPath.empty())
+        mLayerMaster->mResourcesPath = mResourcesPath;
+    char dpi[32];
+    std::snprintf(dpi, sizeof dpi, "%f", 72.0);
+    mLayerMaster->setGlobalProperty("imageDPI", dpi);
+}
+
+void floatingWidget::disableOverdraw()
+{
+    if (!mWindow)
+        return;
+    // A paint in progress holds the window's drawing lock: the wiring goes once it is done.
+    mWindow->lock(false);
+    mWindow->mOverdrawCallback = nullptr;
+    mWindow->setMouseEvent4WidgetCallback(nullptr, nullptr);
+    mWindow->setUpdateGLView4WidgetCallback(nullptr, nullptr);
+    mWindow->setResizeGLView4WidgetCallback(nullptr, nullptr);
+    mWindow->setMoveGLView4WidgetCallback(nullptr, nullptr);
+    mWindow->setResizeLayoutCallback(nullptr, nullptr);
+    mWindow->setMoveLayoutCallback(nullptr, nullptr);
+    mWindow->setUpdateGLView4LayoutCallback(nullptr, nullptr);
+    mWindow->setMouseEventCallback(nullptr, nullptr);
+    if (mLayerMaster) {
+        mLayerMaster->setUIObjectAction4WidgetCallback({}, nullptr);
+        qorMutexLocker hold(mLayerMaster->mMainThreadEventLock, false, "disableOverdraw");
+        mLayerMaster->setMainThreadEvent4WidgetCallback({}, nullptr);
+    }
+    mWindow->unlock();
 }
 
 void floatingWidget::term()
@@ -96,6 +264,7 @@ void floatingWidget::term()
     }
     show(false);
     wizMan.removeWidget(self);
+    mWindow.reset();
 }
 
 void floatingWidget::destroy()
@@ -106,31 +275,52 @@ void floatingWidget::destroy()
         return;
     // Closed: no more actions are queued, and workers waiting for it give up.
     mLayerMaster->mClosing = true;
-    // A redraw request in progress holds the master's redraw mutex: the master is
-    // unwired only once it is done.
-    mLayerMaster->mMainThreadEventLock.lock(false, "floatingWidget::destroy");
-    mLayerMaster->setPlainActionCallback(nullptr, nullptr);
-    mLayerMaster->mMainThreadEventLock.unlock("floatingWidget::destroy");
+    disableOverdraw();
     destroyUI();
     if (auto instance = viewerInstance())
-        instance->QORDestroyOverdrawObject(this, true);
+        instance->QORDestroyOverdrawObject(mWindow.get(), true);
     mLayerMaster->term();
+    mWindowMutex = nullptr;
 }
 
-void floatingWidget::lock() {}
-
-void floatingWidget::unlock() {}
-
-void floatingWidget::setNeedsDisplayOS()
+void floatingWidget::lock()
 {
-    if (auto widget = wizMan.findWidgetByTarget(this))
-        widget->makeDirty();
+    if (mWindowMutex)
+        mWindowMutex->lock(false, "floatingWidget::lock");
+}
+
+void floatingWidget::unlock()
+{
+    if (mWindowMutex)
+        mWindowMutex->unlock("floatingWidget::unlock");
+}
+
+void floatingWidget::show(bool visible)
+{
+    mVisible = visible;
+    if (mWindow)
+        mWindow->setShow(visible);
+}
+
+void floatingWidget::setNativeWindowTitle(const std::string& title)
+{
+    mWindowTitle = title;
+    if (qorOSWindow* os = mWindow ? mWindow->osWindow() : nullptr)
+        os->setTitle(title);
 }
 
 void floatingWidget::getAsyncData(bool firstQuery)
 {
     mFirstQuery = firstQuery;
     getAsyncDataReturn("");
+}
+
+void floatingWidget::getAsyncDataReturn(const std::string&)
+{
+    buildUI();
+    if (mParams.onDisplay)
+        center();
+    show(true);
 }
 
 bool floatingWidget::dispatchAction(const std::string& command, const std::vector<std::string>& args)
@@ -146,10 +336,16 @@ bool floatingWidget::dispatchAction(const std::string& command, const std::vecto
         return true;
     }
     if (command == "minimizeWidget") {
-        show(false);
+        if (mWindow)
+            mWindow->minimize();
         return true;
     }
-    return command == "postUpdateTriggers";
+    if (command == "postUpdateTriggers") {
+        if (mWindow)
+            mWindow->postUpdateTriggers();
+        return true;
+    }
+    return false;
 }
 
 void floatingWidget::keyEvent(int key)
@@ -172,9 +368,138 @@ void floatingWidget::resizeUI(int32_t width, int32_t height)
 
 void floatingWidget::makeDirty()
 {
-    if (mLayerMaster)
+    if (!mLayerMaster)
+        return;
+    // The window is the main thread's: a request from elsewhere waits for its next pass.
+    if (mWindow && mainloop::isMainThread())
+        mWindow->setNeedsDisplay();
+    else
         mLayerMaster->setNeedsDisplay();
 }
+
+// ---- geometry ----
+
+void floatingWidget::detectCurrentDisplay()
+{
+    qorOSWindow* os = mWindow ? mWindow->osWindow() : nullptr;
+    if (!os)
+        return;
+    const qorRect r = os->getRect(false);
+    const int x = static_cast<int>(static_cast<float>(r.left) + static_cast<float>(r.right - r.left) * 0.5f);
+    const int y = static_cast<int>(static_cast<float>(r.top) + static_cast<float>(r.bottom - r.top) * 0.5f);
+    const long id = DisplayServices::getDisplayIDFromLocation(x, y, false);
+    if (id != -1)
+        mCurrentDisplayIndex = DisplayServices::getDisplayIndexFromID(static_cast<uint32_t>(id));
+}
+
+void floatingWidget::maximizeWidget()
+{
+    if (mMaximized) {
+        restoreWidget();
+        return;
+    }
+    qorOSWindow* os = mWindow ? mWindow->osWindow() : nullptr;
+    if (!os)
+        return;
+    detectCurrentDisplay();
+    mRestoreWidth = os->width();
+    mRestoreHeight = os->height();
+    mWindow->setOnDisplay(mCurrentDisplayIndex);
+    resizeUI(os->width(), os->height());
+    mMaximized = true;
+}
+
+void floatingWidget::restoreWidget()
+{
+    if (!mWindow)
+        return;
+    detectCurrentDisplay();
+    const qorRect d = DisplayServices::getDisplayRectFromIndexTopDown(mCurrentDisplayIndex);
+    const double cy = d.top + (d.bottom - d.top) * 0.5, cx = d.left + (d.right - d.left) * 0.5;
+    const double w = mRestoreWidth, h = mRestoreHeight;
+    const double top = cy - h * 0.5, left = cx - w * 0.5;
+    mWindow->setView({top, left, top + h, left + w}, 2);
+    mPositionX = static_cast<int32_t>(left);
+    mPositionY = static_cast<int32_t>(top);
+    resizeUI(mRestoreWidth, mRestoreHeight);
+    mMaximized = false;
+}
+
+void floatingWidget::moveInContainer(int32_t x, int32_t y)
+{
+    lock();
+    mPositionX = x;
+    mPositionY = y;
+    if (mWindow) {
+        // The view's desktop offset is (x, y); the native window goes there less the
+        // window decoration's offset.
+        mWindow->moveTo(static_cast<float>(x), static_cast<float>(y));
+        auto instance = viewerInstance();
+        const int dx = instance ? instance->mDecorationOffsetX : 0;
+        const int dy = instance ? instance->mDecorationOffsetY : 0;
+        if (qorOSWindow* os = mWindow->osWindow(); os && (dx != 0 || dy != 0))
+            os->setPos(x - dx, y - dy, true);
+    }
+    unlock();
+}
+
+void floatingWidget::moveInDesktop(int32_t, int32_t)
+{
+    if (mWindow)
+        mWindow->moveTo(static_cast<float>(mPositionX), static_cast<float>(mPositionY));
+}
+
+void floatingWidget::center()
+{
+    // The current display's rectangle, in desktop coordinates (y downwards).
+    detectCurrentDisplay();
+    mContainerRect = DisplayServices::getDisplayRectFromIndexTopDown(mCurrentDisplayIndex);
+    const auto w = static_cast<int32_t>(mContainerRect.right - mContainerRect.left);
+    const auto h = static_cast<int32_t>(mContainerRect.bottom - mContainerRect.top);
+    const int32_t dx = w != 0 ? static_cast<int32_t>((w - mParams.width) * 0.5) : 0;
+    const int32_t dy = h != 0 ? static_cast<int32_t>((h - mParams.height) * 0.5) : 0;
+    moveInContainer(static_cast<int32_t>(mContainerRect.left) + dx, static_cast<int32_t>(mContainerRect.top) + dy);
+}
+
+// ---- mouse ----
+
+namespace {
+
+enum class mouseKind { click, rightPress, release, move };
+
+bool offerMouse(floatingWidget& widget, mouseKind kind, bool pressed, int32_t x, int32_t y)
+{
+    auto window = widget.window();
+    auto instance = widget.instance();
+    if (!window || !instance)
+        return false;
+    auto master = std::dynamic_pointer_cast<qorLayerMaster>(instance->QORGetOverdrawObject(window.get()));
+    auto layer = master ? master->findUIObjects() : nullptr;
+    if (!layer)
+        return false;
+    // A view point: its image-to-view conversion leaves it as it is.
+    const qorTransformVector point(static_cast<float>(x), static_cast<float>(y), false, false, master);
+    switch (kind) {
+    case mouseKind::click: return layer->mousePressed(true, point);
+    case mouseKind::rightPress: return layer->mouseRightPressed(pressed, point);
+    case mouseKind::release: return layer->mousePressed(false, point);
+    case mouseKind::move: return layer->mouseMoved(point);
+    }
+    return false;
+}
+
+} // namespace
+
+bool floatingWidget::mouseClicked(int32_t x, int32_t y) { return offerMouse(*this, mouseKind::click, true, x, y); }
+
+bool floatingWidget::mouseRightPressed(bool pressed, int32_t x, int32_t y)
+{
+    return offerMouse(*this, mouseKind::rightPress, pressed, x, y);
+}
+
+bool floatingWidget::mouseReleased(int32_t x, int32_t y) { return offerMouse(*this, mouseKind::release, false, x, y); }
+
+bool floatingWidget::mouseMoved(int32_t x, int32_t y) { return offerMouse(*this, mouseKind::move, false, x, y); }
 
 void floatingWidget::destroyUI()
 {

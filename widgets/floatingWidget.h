@@ -1,8 +1,9 @@
 // The base of the small tool windows ("floating widgets") and their registry: each widget
-// owns a layer master registered with its runtime instance under the widget's name, so
-// that the actions queued for that name reach the widget's dispatcher on the main thread.
-// The widgets are drawn into their layer master; this base keeps no native window of its
-// own and records the visibility and placement it is asked for.
+// has a window of its own (widgetDesktopWindowLite) and an overlay layer master for it,
+// registered with its runtime instance under the widget's name, so that the actions
+// queued for that name reach the widget's dispatcher on the main thread. The widget's
+// panel is drawn by its layer master into the window. Without an X display the window
+// has no native window: the widget then only records visibility and placement.
 //
 // The page opens a widget by its page name (`startWidget`); the registry `wizMan` holds
 // every open widget, at most one per registry name.
@@ -11,6 +12,7 @@
 #include "app/runtime/qorLayerMasterCore.h"
 #include "app/kxWidgetAnswers.h"
 #include "foundation/logz.h"
+#include "foundation/qorGeometry.h"
 #include "foundation/qorMutex.h"
 
 #include <atomic>
@@ -21,10 +23,12 @@
 #include <string>
 #include <vector>
 
+class QORImageViewGL;
 class qorLayerMaster;
 class qorUIGroup;
 class qorUIObjectsLayer;
 class qorViewerInstance;
+class widgetDesktopWindowLite;
 
 // What a widget is opened with: its registry name (the target of its actions), where its
 // centre goes, its size in UI-scaled pixels (never below the minimum), its window title
@@ -61,49 +65,67 @@ public:
         return std::static_pointer_cast<floatingWidget>(shared_from_this());
     }
 
-    // Takes the parameters (raised to their minimum size), makes the layer master (named
-    // after the widget) with its UI-objects layer and routes its actions to
-    // dispatchAction. A widget that wants server data then starts the server client's
+    // Takes the parameters (raised to their minimum size), makes the hidden window centred
+    // on the parameters' point and wires it (enableOverdraw). A widget that wants server data then starts the server client's
     // seven linked calls, the last of which asks for the widget's data on the main thread;
     // any other builds its UI at once. False without an instance.
     virtual bool create(const floatingWidgetParams& params);
     // Closes the widget: text inputs closed, hidden, out of the registry (which unwires it).
     virtual void term();
     virtual void closeWidget() {}
-    virtual void setNativeWindowTitle(const std::string& title) { mWindowTitle = title; }
+    virtual void setNativeWindowTitle(const std::string& title);
+    // The base forms serve a widget without server data: the data is there at once, the
+    // UI is built and the window shown.
     virtual void getAsyncData(bool firstQuery);
-    virtual void getAsyncDataReturn(const std::string& /*text*/) {}
+    virtual void getAsyncDataReturn(const std::string& text);
     virtual void reloadData() {}
     virtual void buildUI() {}
     // The base commands: "closeWidget" with this widget's name, "minimizeWidget",
     // "postUpdateTriggers"; and the internal start of the first data request.
     virtual bool dispatchAction(const std::string& command, const std::vector<std::string>& args);
-    virtual void maximizeWidget() {}
-    virtual void restoreWidget() {}
+    // The display under the window's centre into mCurrentDisplayIndex.
+    virtual void detectCurrentDisplay();
+    // Covers the current display; a maximised widget is restored instead.
+    virtual void maximizeWidget();
+    // The size saved when maximising, centred on the current display, with a title bar.
+    virtual void restoreWidget();
     virtual bool isWidgetMaximized() { return false; }
     // Escape (27) on a maximised widget queues "restoreWidget()" for it.
     virtual void keyEvent(int key);
     virtual void resizeUI(int32_t width, int32_t height);
+    // Moves the window to mPosition (the arguments are not used).
+    virtual void moveInDesktop(int32_t x, int32_t y);
+    // Asks the window to redraw; off the main thread, through the layer master's next pass.
     virtual void makeDirty();
+    // A mouse event at content position (x, y) offered to the widget's UI objects; true
+    // when one took it. False without a window or overlay object.
+    virtual bool mouseClicked(int32_t x, int32_t y);
+    virtual bool mouseRightPressed(bool pressed, int32_t x, int32_t y);
+    virtual bool mouseReleased(int32_t x, int32_t y);
+    virtual bool mouseMoved(int32_t x, int32_t y);
     virtual void createContextMenu(int32_t /*x*/, int32_t /*y*/) {}
     virtual void closeContextMenu() {}
     virtual void doUpdate() {}
 
-    // The layer master's redraw request, made while the master holds its redraw mutex:
-    // the widget is looked up in the registry (so the registry mutex is taken second).
-    void setNeedsDisplayOS() override;
-
-    // Unwires the widget from its layer master and drops both; only the registry calls
-    // it, never while holding its own mutex.
+    // Unwires the window (disableOverdraw), drops the UI and has the instance destroy the
+    // window's overlay object; only the registry calls it, never while holding its mutex.
     void destroy();
+    // The window's drawing lock (held by its paint); nothing without a window.
     void lock();
     void unlock();
     void setMaster(std::shared_ptr<qorLayerMaster> master) { mLayerMaster = std::move(master); }
-
-    void center() { mCentered = true; }
-    void show(bool visible) { mVisible = visible; }
+    // Wires the window, a new layer master with its UI-objects layer and the widget
+    // together: the overlay paint hook, the window's callbacks, the master's action and
+    // redraw callbacks. Nothing without a window.
+    void enableOverdraw();
+    // Unwires them again, under the window's drawing lock so that no paint is in progress.
+    void disableOverdraw();
+    // Moves the window's content to the container (desktop) position (x, y).
+    void moveInContainer(int32_t x, int32_t y);
+    // Centres the window on the current display.
+    void center();
+    void show(bool visible);
     bool isShown() const { return mVisible; }
-    bool isCentered() const { return mCentered; }
     const std::string& windowTitle() const { return mWindowTitle; }
     void destroyUI();
     std::shared_ptr<qorUIObjectsLayer> ui() const;
@@ -115,6 +137,7 @@ public:
     int64_t windowHandle() const { return mWindowHandle; }
     // The object the widget's layer master was made for (the object its callbacks carry).
     const void* windowTarget() const { return mWindowTarget.load(); }
+    std::shared_ptr<widgetDesktopWindowLite> window() const { return mWindow; }
 
     // Runs one action text ("command(args)") through dispatchAction.
     void performAction(const std::string& action);
@@ -144,6 +167,14 @@ public:
     std::shared_ptr<qorUIGroup> mUIGroup;
     // The widget's current display, 0-based.
     int32_t mCurrentDisplayIndex = 0;
+    // The window's top-left corner in desktop coordinates.
+    int32_t mPositionX = 0, mPositionY = 0;
+    // The current display's rectangle (top, left, bottom, right), filled by center.
+    qorRect mContainerRect{0, 0, 0, 0};
+    // The screen position of the last mouse event.
+    float mMouseX = 0, mMouseY = 0;
+    bool mMaximized = false;
+    int32_t mRestoreWidth = 0, mRestoreHeight = 0;
     bool mFirstQuery = false;
     // True: create starts the server requests; false: create builds the UI at once.
     bool mWantsServerData = true;
@@ -158,6 +189,8 @@ public:
 
 protected:
     std::shared_ptr<qorLayerMaster> mLayerMaster;
+    std::shared_ptr<widgetDesktopWindowLite> mWindow;
+    qorMutex* mWindowMutex = nullptr;
     logz mBaseLog{"floatingWidget"};
     int64_t mWindowHandle = 0;
     // Read by the registry on any thread.
@@ -167,9 +200,18 @@ protected:
 
 private:
     bool mVisible = false;
-    bool mCentered = false;
     std::string mWindowTitle;
 };
+
+// The window's callbacks, with the window's view as their target. Mouse events (0 press,
+// 1 release, 2 move, 4 right press) go to the layer master first: a press or move it takes
+// goes no further, a release or right press always reaches the widget. The flags are the
+// window layer's modifier state: Control (Command) makes the pressed key 17, else Shift 16.
+void handleMouseEventsWidgetWithFlags(std::shared_ptr<QORImageViewGL> view, int type, int x, int y, int sx, int sy,
+                                      int fltkState);
+void handleMouseEventsWidget(std::shared_ptr<QORImageViewGL> view, int type, int x, int y, int sx, int sy);
+// Paints the view; without one clears the current buffer to the grey.
+void updateGLViewWidgetCallback(std::shared_ptr<QORImageViewGL> view, float grey);
 
 // The registry of open widgets, in order of registration. Every operation holds its mutex;
 // removeWidget unwires the widget (destroy) only after releasing it, because the redraw
@@ -184,8 +226,8 @@ public:
     void addWidget(const std::shared_ptr<floatingWidget>& widget);
     // A widget that is not registered is left alone (not destroyed).
     void removeWidget(const std::shared_ptr<floatingWidget>& widget);
-    // The first widget with that native window handle (never 0), or whose layer master was
-    // made for that object; empty if none.
+    // The first widget with that native window handle (never 0), or with that window
+    // object (the view the window's callbacks carry); empty if none.
     std::shared_ptr<floatingWidget> findWidgetByHandle(int64_t handle);
     std::shared_ptr<floatingWidget> findWidgetByTarget(const void* target);
     // The widget registered last under that name; empty if none.

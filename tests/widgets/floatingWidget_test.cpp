@@ -11,6 +11,7 @@
 #include "server/DODizIdivaviv.h"
 #include "support/waitUntil.h"
 #include "widgets/floatingWidget.h"
+#include "widgets/widgetDesktopWindowLite.h"
 
 #include <gtest/gtest.h>
 
@@ -155,15 +156,19 @@ TEST_F(FloatingWidgets, OpeningANameAgainClosesTheOpenWidgetOfThatName)
     auto papers = open("papersOnly");
     ASSERT_NE(first, nullptr);
     auto firstMaster = first->layerMaster();
+    std::weak_ptr<widgetDesktopWindowLite> firstWindow = first->window();
+    ASSERT_FALSE(firstWindow.expired());
     auto second = open("colorsOnly");
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_EQ(wizMan.findWidgetByName("colors"), second);
     EXPECT_EQ(wizMan.widgets().size(), 2u);
-    // The first is unwired: its master is closed and no longer the instance's.
+    // The first is unwired: its master is closed and no longer the instance's, and its
+    // window (with its native window) is gone.
     EXPECT_TRUE(firstMaster->mClosing);
-    EXPECT_EQ(mInstance->QORGetOverdrawObject(first.get()), nullptr);
-    EXPECT_EQ(mInstance->QORGetOverdrawObject(second.get()), second->layerMaster());
+    EXPECT_TRUE(firstWindow.expired());
+    EXPECT_EQ(first->window(), nullptr);
+    EXPECT_EQ(mInstance->QORGetOverdrawObject(second->window().get()), second->layerMaster());
     // Actions for "colors" reach the new widget only.
     mInstance->addDelayedAction("getAsyncDataReturn(" + Base64::encode("x") + ")", "colors");
     runActions();
@@ -180,7 +185,8 @@ TEST_F(FloatingWidgets, TheRegistryFindsTheLastOfANameAndLeavesUnregisteredWidge
     later->mParams.name = "colors";
     wizMan.addWidget(later);
     EXPECT_EQ(wizMan.findWidgetByName("colors"), later);
-    EXPECT_EQ(wizMan.findWidgetByTarget(older.get()), older);
+    EXPECT_EQ(wizMan.findWidgetByTarget(static_cast<QORImageViewGL*>(older->window().get())), older);
+    EXPECT_EQ(wizMan.findWidgetByTarget(older.get()), nullptr);
     EXPECT_EQ(wizMan.findWidgetByTarget(nullptr), nullptr);
     EXPECT_EQ(wizMan.findWidgetByHandle(0), nullptr);
     wizMan.removeWidget(later);
