@@ -17,13 +17,16 @@
 #include "qor_overdraw/qor_osspecific.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/qor_uirender.h"
+#include "foundation/OSXServices.h"
 #include "server/DODizIdivaviv.h"
+#include "server/downloadHandler.h"
 #include "widgets/widgetDesktopWindowLite.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 widgetsManager wizMan;
@@ -188,7 +191,9 @@ bool floatingWidget::create(const floatingWidgetParams& params)
         return false;
 
     if (!mWantsServerData) {
+        // Nothing to wait for: the panel is there, so is the window.
         buildUI();
+        show(true);
         return true;
     }
     if (sStartLinkedCalls)
@@ -524,6 +529,54 @@ void floatingWidget::performAction(const std::string& action)
     dispatchAction(uiUtils::actionCommand(action), args);
 }
 
+// ---- downloads ----
+
+std::string floatingWidget::downloadTargetFor(const std::string& url) { return localProfilePathFor(url, false); }
+
+bool floatingWidget::streamDownloadAsFile(qorBrowserDownloadObject* download, const std::string& url,
+                                          const std::string& localFile)
+{
+    if (!download)
+        return false;
+    qorMutexLocker hold(mDownloadMutex, false, "streamDownloadAsFile");
+    const bool profile = download->kind == "profile";
+    if (!profile && download->kind != "icon")
+        return false;
+    std::fprintf(stderr, profile ? "downloaded profile: %s\n" : "downloaded icon: %s\n", url.c_str());
+    const std::string target = downloadTargetFor(url);
+    if (target.empty()) {
+        // An address with parts that would leave the per-user folder: never taken.
+        forgetPendingDownload(url);
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path(), error);
+    const bool usable = !localFile.empty() && std::filesystem::is_regular_file(localFile, error) &&
+                        !ApplicationServices::is404ErrorFile(localFile.c_str());
+    if (profile) {
+        if (!usable) {
+            SystemWidgets::messageBox_Ok("Problem Downloading",
+                                         "Source profile " + std::filesystem::path(target).filename().string() +
+                                             " is missing on the server.\nClear your cache or contact your "
+                                             "administrator if the problem persists.");
+            return false;
+        }
+        const bool copied = ApplicationServices::copyFile(target.c_str(), localFile.c_str());
+        forgetPendingDownload(url);
+        return copied;
+    }
+    const std::string source = usable ? localFile : mResourcesPath + "/assets/toolbar/missing_icon.jpg";
+    ApplicationServices::copyFile(target.c_str(), source.c_str());
+    forgetPendingDownload(url);
+    return true;
+}
+
+void floatingWidget::forgetPendingDownload(const std::string& url)
+{
+    qorMutexLocker hold(mPendingMutex, false, "downloadFailed");
+    mPendingDownloads.erase(url);
+}
+
 // ---- opening by page name ----
 
 const std::vector<floatingWidgetPage>& floatingWidget::pages()
@@ -590,6 +643,17 @@ void floatingWidget::installInServerClient()
         widget->mLayerMaster->addDelayedAction(std::string(kFirstDataRequest) + "()");
     };
     gWidgetsKeyEvent = [](int key) { wizMan.keyEvent(key); };
+    gWidgetDownloadRoute = [](qorBrowserDownloadObject& object, const std::string& url, const std::string& path,
+                              bool received) {
+        auto widget = object.receivingWidget.lock();
+        if (!widget)
+            return false;
+        if (received)
+            widget->streamDownloadAsFile(&object, url, path);
+        else
+            widget->forgetPendingDownload(url);
+        return true;
+    };
 }
 
 // ---- the registry ----

@@ -24,6 +24,7 @@
 #include <vector>
 
 class QORImageViewGL;
+class qorBrowserDownloadObject;
 class qorLayerMaster;
 class qorUIGroup;
 class qorUIObjectsLayer;
@@ -104,6 +105,18 @@ public:
     virtual bool mouseReleased(int32_t x, int32_t y);
     virtual bool mouseMoved(int32_t x, int32_t y);
     virtual void createContextMenu(int32_t /*x*/, int32_t /*y*/) {}
+    // A finished download the widget started, of kind "profile" or "icon", copied from the
+    // browser's file to the per-user temporary folder of the address's host (no part of
+    // the address leaves that folder). A profile that is missing or an HTML error page is
+    // told to the user and stays pending; a missing icon is replaced by the stock picture.
+    // True when the file was taken.
+    virtual bool streamDownloadAsFile(qorBrowserDownloadObject* download, const std::string& url,
+                                      const std::string& localFile);
+    // The download of that address is no longer pending (arrived, refused, or the browser's
+    // failure notice came), so it may be asked for again.
+    void forgetPendingDownload(const std::string& url);
+    // Where streamDownloadAsFile puts the file of an address; "" when the address is refused.
+    static std::string downloadTargetFor(const std::string& url);
     virtual void closeContextMenu() {}
     virtual void doUpdate() {}
 
@@ -184,6 +197,7 @@ public:
     // The numbers of the widget's data requests; answers to older ones are dropped.
     kxWidgetRequests mRequests;
     // Server file addresses whose download the widget started and that have not arrived.
+    qorMutex mDownloadMutex{"widgetDownload"};
     qorMutex mPendingMutex{"widgetPendingDownloads"};
     std::set<std::string> mPendingDownloads;
 

@@ -6,9 +6,12 @@
 #include "app/qorViewerInstance.h"
 #include "app/runtime/qorRunFlags.h"
 #include "foundation/Base64.h"
+#include "foundation/OSXServices.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "server/DODizIdivaviv.h"
+#include "server/downloadHandler.h"
+#include "support/testSupport.h"
 #include "support/waitUntil.h"
 #include "widgets/floatingWidget.h"
 #include "widgets/widgetDesktopWindowLite.h"
@@ -16,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -297,6 +303,103 @@ TEST_F(FloatingWidgets, WidgetsOpenAndCloseWhileAWorkerAsksForRedraws)
     done = true;
     worker.join();
     EXPECT_EQ(wizMan.widgets().size(), 2u);
+}
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return in ? all.str() : std::string("<missing>");
+}
+
+TEST_F(FloatingWidgets, FinishedDownloadsLandInTheUsersFolderOrAreToldAsMissing)
+{
+    lumivane_test::TempDir root;
+    root.pointFolders(
+        {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "LUMIVANE_SHARED_DIR", "HOME"});
+    const std::string page404 = "<html><head><title>404 Not Found</title></head></html>\n";
+    const auto good = root.write("browser/good.icc", "acsp profile");
+    const auto errorPage = root.write("browser/error.htm", page404);
+    root.write("resources/assets/toolbar/missing_icon.jpg", "stock picture");
+    std::vector<std::string> alerts;
+    auto savedPresenter = OSXServices::setAlertPresenter(
+        [&](const std::string& title, const std::string& message, const std::vector<std::string>&) {
+            alerts.push_back(title + "|" + message);
+            return 0;
+        });
+    auto widget = open("profiles");
+    widget->mResourcesPath = (root.path() / "resources").string();
+
+    struct Case {
+        const char* name;
+        const char* kind; // null: no download object
+        std::string url;
+        std::filesystem::path local;
+        bool taken;
+        std::string landed; // what the target holds afterwards; empty: nothing is written
+        bool stillPending;
+        const char* alert;
+    };
+    const Case cases[] = {
+        {"no download object", nullptr, "https://srv/p/a.icc", good, false, "", true, nullptr},
+        {"a kind it does not take", "file", "https://srv/p/b.icc", good, false, "", true, nullptr},
+        {"a profile", "profile", "https://srv/p/c.icc", good, true, "acsp profile", false, nullptr},
+        {"a profile that is an error page", "profile", "https://srv/p/d.icc", errorPage, false, "", true,
+         "Problem Downloading|Source profile d.icc is missing on the server."},
+        {"a profile the browser did not write", "profile", "https://srv/p/e.icc", root.path() / "browser/none", false,
+         "", true, "Problem Downloading|Source profile e.icc"},
+        {"an icon that is an error page", "icon", "https://srv/i/f.png", errorPage, true, "stock picture", false,
+         nullptr},
+        // Only the host and the file name make the target, each a plain folder entry.
+        {"an address with '..' parts", "profile", "https://srv/../../g.icc", good, true, "acsp profile", false,
+         nullptr},
+        {"a host that climbs out of the folder", "profile", "https://../h.icc", good, false, "", false, nullptr},
+        {"a file name that climbs out", "icon", "https://srv/i/..", good, false, "", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        {
+            qorMutexLocker hold(widget->mPendingMutex);
+            widget->mPendingDownloads.insert(c.url);
+        }
+        std::unique_ptr<qorBrowserDownloadObject> object;
+        if (c.kind)
+            object = std::make_unique<qorBrowserDownloadObjectWidget>(c.kind, widget, widget, c.url, "");
+        EXPECT_EQ(widget->streamDownloadAsFile(object.get(), c.url, c.local.string()), c.taken);
+        const std::string target = floatingWidget::downloadTargetFor(c.url);
+        if (!c.landed.empty())
+            EXPECT_EQ(fileText(target), c.landed);
+        else if (!target.empty())
+            EXPECT_FALSE(std::filesystem::exists(target));
+        if (!target.empty())
+            EXPECT_EQ(target.rfind(root.str(), 0), 0u) << target;
+        EXPECT_EQ(widget->mPendingDownloads.count(c.url), c.stillPending ? 1u : 0u);
+        if (c.alert) {
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0].rfind(c.alert, 0), 0u) << alerts[0];
+        } else {
+            EXPECT_TRUE(alerts.empty());
+        }
+    }
+    // Nothing was written beside the per-user folder.
+    for (const char* name : {"g.icc", "h.icc", "home/h.icc"})
+        EXPECT_FALSE(std::filesystem::exists(root.path() / name)) << name;
+    OSXServices::setAlertPresenter(savedPresenter);
+}
+
+TEST_F(FloatingWidgets, ADownloadTheBrowserGaveUpOnIsNoLongerPending)
+{
+    floatingWidget::installInServerClient();
+    auto widget = open("profiles");
+    widget->mPendingDownloads.insert("https://srv/p/x.icc");
+    qorBrowserDownloadObjectWidget object("profile", widget, widget, "https://srv/p/x.icc", "");
+    EXPECT_TRUE(routeWidgetDownload(object, "https://srv/p/x.icc", "", false));
+    EXPECT_TRUE(widget->mPendingDownloads.empty());
+    widget->term();
+    widget.reset();
+    EXPECT_FALSE(routeWidgetDownload(object, "https://srv/p/x.icc", "", false)) << "the widget is gone";
 }
 
 } // namespace

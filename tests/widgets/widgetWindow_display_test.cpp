@@ -5,11 +5,15 @@
 #include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qor_uitext.h"
 #include "server/DODizIdivaviv.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "support/waitUntil.h"
 #include "widgets/floatingWidget.h"
+#include "widgets/infoWidget.h"
 #include "widgets/widgetDesktopWindowLite.h"
 
 #include <FL/Fl.H>
@@ -157,6 +161,45 @@ TEST_F(WidgetWindow, MovingInTheDesktopTakesTheWindowToItsRecordedPosition)
     const qorRect display = DisplayServices::getDisplayRectFromIndexTopDown(widget->mCurrentDisplayIndex);
     EXPECT_EQ(widget->mContainerRect.right, display.right);
     EXPECT_EQ(window->x(), static_cast<int>(display.left + (display.right - display.left - window->w()) / 2));
+}
+
+TEST_F(WidgetWindow, TheInformationWidgetIsShownOnceBuiltAndMovesWhereItIsAsked)
+{
+    infoWidget::installInHost();
+    const size_t linkedCallsBefore = gLinkedCallsFor.size();
+    auto first = floatingWidget::startWidget(mInstance, "info", 300, 300);
+    auto info = std::dynamic_pointer_cast<infoWidget>(floatingWidget::startWidget(mInstance, "info", 600, 400));
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(info, first);
+    EXPECT_EQ(wizMan.widgets().size(), 1u);
+    EXPECT_EQ(gLinkedCallsFor.size(), linkedCallsBefore) << "it asks the server for nothing";
+    Fl_Window* window = native(*info);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(mapped(window));
+    EXPECT_FALSE(window->border());
+    EXPECT_EQ(window->w(), uiScaler::scaleResizing(250));
+    EXPECT_TRUE(info->mParams.title.empty());
+
+    auto text = [&] {
+        auto object = info->mUIGroup
+                          ? std::dynamic_pointer_cast<qorUIObjectRect>(info->mUIGroup->findUIObject("infoText"))
+                          : nullptr;
+        auto field = object ? object->getTextField(0) : nullptr;
+        return field ? field->text() : std::string("<none>");
+    };
+    EXPECT_EQ(text(), "Initializing...");
+    EXPECT_TRUE(info->dispatchAction("setInfo", {"Ready"}));
+    EXPECT_EQ(text(), "Initializing...");
+
+    info->moveInDesktop(100, 100);
+    EXPECT_EQ(window->x(), 100);
+    EXPECT_EQ(window->y(), 100);
+    EXPECT_EQ(info->mPositionX, 100);
+
+    EXPECT_FALSE(info->dispatchAction("closeWidget", {"colors"}));
+    EXPECT_EQ(wizMan.findWidgetByName("info"), info);
+    EXPECT_TRUE(info->dispatchAction("closeWidget", {"info"}));
+    EXPECT_EQ(wizMan.findWidgetByName("info"), nullptr);
 }
 
 TEST(WidgetWindowUpdate, WithoutAViewTheBufferIsClearedToTheGrey)
