@@ -196,7 +196,7 @@ void installViewerEventsHook()
     }
 }
 
-void (*gWidgetsKeyEvent)(int key) = nullptr;
+void (*gWidgetsLoopPass)(bool escapeDown) = nullptr;
 
 int manageEventOnViewerThreadCallback()
 {
@@ -207,12 +207,13 @@ int manageEventOnViewerThreadCallback()
     qorViewerInstance::manageInstancesSetNeedsDisplay();
     qorViewerInstance::manageViewerTermination();
     qorViewerInstance::manageViewerOpen();
-    if (kxEscapeKeyIsDown()) {
+    const bool escapeDown = kxEscapeKeyIsDown();
+    if (escapeDown) {
         if (auto viewer = qorViewerInstance::hostedViewerOf(qorViewerInstance::getExistingKXGetViewer()))
             viewer->keyEvent(27);
-        if (gWidgetsKeyEvent)
-            gWidgetsKeyEvent(27);
     }
+    if (gWidgetsLoopPass)
+        gWidgetsLoopPass(escapeDown);
     return 0;
 }
 

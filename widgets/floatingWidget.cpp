@@ -31,6 +31,8 @@
 
 widgetsManager wizMan;
 
+std::chrono::milliseconds floatingWidget::sDataWait{30000};
+
 void (*floatingWidget::sStartLinkedCalls)(const std::shared_ptr<floatingWidget>&) = &DODizIdivaviv::startLinkedCalls;
 
 namespace {
@@ -196,6 +198,9 @@ bool floatingWidget::create(const floatingWidgetParams& params)
         show(true);
         return true;
     }
+    // A page that never answers must not leave a hidden widget behind for ever.
+    mAwaitingData = true;
+    mDataDeadline = std::chrono::steady_clock::now() + sDataWait;
     if (sStartLinkedCalls)
         sStartLinkedCalls(selfWidget());
     return true;
@@ -303,6 +308,8 @@ void floatingWidget::unlock()
 void floatingWidget::show(bool visible)
 {
     mVisible = visible;
+    if (visible)
+        mAwaitingData = false;
     if (mWindow)
         mWindow->setShow(visible);
 }
@@ -642,7 +649,11 @@ void floatingWidget::installInServerClient()
         widget->mFirstDataRequestDue = true;
         widget->mLayerMaster->addDelayedAction(std::string(kFirstDataRequest) + "()");
     };
-    gWidgetsKeyEvent = [](int key) { wizMan.keyEvent(key); };
+    gWidgetsLoopPass = [](bool escapeDown) {
+        if (escapeDown)
+            wizMan.keyEvent(27);
+        wizMan.closeUnansweredWidgets(std::chrono::steady_clock::now());
+    };
     gWidgetDownloadRoute = [](qorBrowserDownloadObject& object, const std::string& url, const std::string& path,
                               bool received) {
         auto widget = object.receivingWidget.lock();
@@ -716,6 +727,26 @@ void widgetsManager::keyEvent(int key)
     qorMutexLocker hold(mMutex, false, "keyEvent");
     for (const auto& widget : mWidgets)
         widget->keyEvent(key);
+}
+
+void widgetsManager::closeUnansweredWidgets(std::chrono::steady_clock::time_point now)
+{
+    std::vector<std::shared_ptr<floatingWidget>> expired;
+    {
+        qorMutexLocker hold(mMutex, false, "closeUnansweredWidgets");
+        for (const auto& widget : mWidgets)
+            if (widget->mAwaitingData && now >= widget->mDataDeadline)
+                expired.push_back(widget);
+    }
+    for (const auto& widget : expired) {
+        widget->mAwaitingData = false;
+        widget->term();
+        const std::string name = widget->mParams.title.empty() ? widget->mParams.name : widget->mParams.title;
+        SystemWidgets::messageBox_Ok(name, "\"" + name +
+                                               "\" was closed: the server did not send its data in time. "
+                                               "Open it again, or contact your administrator if the problem "
+                                               "persists.");
+    }
 }
 
 std::vector<std::shared_ptr<floatingWidget>> widgetsManager::widgets()

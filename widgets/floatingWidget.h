@@ -16,6 +16,7 @@
 #include "foundation/qorMutex.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -171,6 +172,9 @@ public:
     // Lets the proof-server client open widgets (on the "Viewer" instance) and ask a new
     // widget for its data once its start-up queries are done, on the main thread.
     static void installInServerClient();
+    // How long a widget waits for its data (the linked calls and its own request) before it
+    // is closed with a message saying so; replaceable for tests.
+    static std::chrono::milliseconds sDataWait;
     // Starts the seven linked calls for a widget that wants server data (the server
     // client's); replaceable for tests.
     static void (*sStartLinkedCalls)(const std::shared_ptr<floatingWidget>& widget);
@@ -212,6 +216,12 @@ protected:
     // Set by the last linked call; the main thread then asks for the data.
     std::atomic<bool> mFirstDataRequestDue{false};
 
+public:
+    // While the widget waits for its data (main thread): until the window is shown.
+    bool mAwaitingData = false;
+    std::chrono::steady_clock::time_point mDataDeadline;
+
+protected:
 private:
     bool mVisible = false;
     std::string mWindowTitle;
@@ -248,6 +258,8 @@ public:
     std::shared_ptr<floatingWidget> findWidgetByName(const std::string& name);
     // Hands a key to every registered widget, in order of registration.
     virtual void keyEvent(int key);
+    // Closes every widget still waiting for its data at that time, telling the user.
+    void closeUnansweredWidgets(std::chrono::steady_clock::time_point now);
     std::vector<std::shared_ptr<floatingWidget>> widgets();
 
 private:

@@ -4,6 +4,7 @@
 #include "app/coreFunctions.h"
 #include "app/kxShellLinks.h"
 #include "app/qorViewerInstance.h"
+#include "app/qorViewerRun.h"
 #include "app/runtime/qorRunFlags.h"
 #include "foundation/Base64.h"
 #include "foundation/OSXServices.h"
@@ -400,6 +401,45 @@ TEST_F(FloatingWidgets, ADownloadTheBrowserGaveUpOnIsNoLongerPending)
     widget->term();
     widget.reset();
     EXPECT_FALSE(routeWidgetDownload(object, "https://srv/p/x.icc", "", false)) << "the widget is gone";
+}
+
+TEST_F(FloatingWidgets, AWidgetWhoseDataNeverComesIsClosedWithAMessage)
+{
+    auto savedWait = floatingWidget::sDataWait;
+    floatingWidget::sDataWait = std::chrono::milliseconds(0);
+    floatingWidget::sStartLinkedCalls = [](const std::shared_ptr<floatingWidget>&) {}; // the page never answers
+    for (const char* page : {"colorsOnly", "papersOnly"})
+        floatingWidget::registerWidget(page, [](std::shared_ptr<qorViewerInstance> instance) {
+            auto widget = std::make_shared<probeWidget>(std::move(instance));
+            widget->mWantsServerData = true;
+            return std::static_pointer_cast<floatingWidget>(widget);
+        });
+    std::vector<std::string> alerts;
+    auto savedPresenter = OSXServices::setAlertPresenter(
+        [&](const std::string& title, const std::string& message, const std::vector<std::string>&) {
+            alerts.push_back(title + "|" + message);
+            return 0;
+        });
+    auto silent = open("colorsOnly");
+    auto answered = open("papersOnly");
+    auto without = open("info"); // asks for nothing
+    answered->show(true);        // its data came and it was shown
+    EXPECT_FALSE(silent->isShown());
+
+    floatingWidget::installInServerClient();
+    gWidgetsLoopPass(false);
+    EXPECT_EQ(wizMan.findWidgetByName("colors"), nullptr);
+    EXPECT_EQ(wizMan.findWidgetByName("papers"), answered);
+    EXPECT_EQ(wizMan.findWidgetByName("info"), without);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].rfind("Colors List|\"Colors List\" was closed: the server did not send its data", 0), 0u)
+        << alerts[0];
+    gWidgetsLoopPass(false);
+    EXPECT_EQ(alerts.size(), 1u);
+
+    OSXServices::setAlertPresenter(savedPresenter);
+    floatingWidget::sDataWait = savedWait;
+    floatingWidget::sStartLinkedCalls = &DODizIdivaviv::startLinkedCalls;
 }
 
 } // namespace
