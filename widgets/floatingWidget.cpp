@@ -29,7 +29,9 @@
 #include <filesystem>
 #include <map>
 
-widgetsManager wizMan;
+// Never destroyed: widgets still open at exit would otherwise be released after the
+// program's other static objects (their log channels among them) are gone.
+widgetsManager& wizMan = *new widgetsManager;
 
 std::chrono::milliseconds floatingWidget::sDataWait{30000};
 
@@ -218,7 +220,10 @@ void floatingWidget::enableOverdraw()
         instance->QORCreateOverdrawObject(mWindow, mParams.name, mWindowHandle));
     if (!mLayerMaster)
         return;
+    // The view's rectangle: the UI objects of a layer made for the native window are
+    // laid out in the container rectangle, those of one without it in the viewport.
     const qorRect view{0, 0, mWindow->mViewHeight, mWindow->mViewWidth};
+    mLayerMaster->mContainerRect = view;
     mLayerMaster->mViewportRect = view;
     mLayerMaster->mOwnViewport.mViewport = view;
     mLayerMaster->mOwnViewport.mContainer = view;
@@ -372,8 +377,11 @@ void floatingWidget::resizeUI(int32_t width, int32_t height)
     mParams.height = height;
     if (mLayerMaster) {
         mLayerMaster->mViewportRect = {0, 0, static_cast<double>(height), static_cast<double>(width)};
+        mLayerMaster->mContainerRect = mLayerMaster->mViewportRect;
         mLayerMaster->mOwnViewport.mViewport = mLayerMaster->mViewportRect;
         mLayerMaster->mOwnViewport.mContainer = mLayerMaster->mViewportRect;
+        if (mUIGroup)
+            mUIGroup->onAlignObjects();
     }
     makeDirty();
 }

@@ -267,4 +267,4 @@ private:
     std::vector<std::shared_ptr<floatingWidget>> mWidgets;
 };
 
-extern widgetsManager wizMan;
+extern widgetsManager& wizMan;

@@ -20,9 +20,13 @@ void widgetDesktopWindowLite::paintGL()
     mGeometry[2] = mViewWidth;
     mGeometry[3] = mViewHeight;
     if (auto instance = viewerInstance()) {
+        // The whole view: the container first, since the GL viewport is counted from its
+        // bottom.
         qorViewport& viewport = instance->viewport();
-        viewport.setViewport({0, 0, static_cast<double>(height), static_cast<double>(width)});
-        viewport.mContainer = viewport.mViewport;
+        const qorRect view{0, 0, static_cast<double>(height), static_cast<double>(width)};
+        viewport.mContainer = view;
+        viewport.mViewport = view;
+        viewport.setViewport(view);
     }
     glClearColor(mClearGrey, mClearGrey, mClearGrey, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
