@@ -106,7 +106,13 @@ void urlNotify(const char* id, const char* url, int /*reason*/)
     kxDownloadEntry* object = registry.findObjectById(text(id));
     if (!object)
         return;
-    // Only a live layout ends the object; any other owner's download stays registered.
+    // A widget's download ends with the notice (the widget stops waiting for it); only a
+    // live layout ends a layout's; any other owner's download stays registered.
+    if (object->family() == "widget") {
+        object->notifyWidget(text(url));
+        registry.removeObject(text(id));
+        return;
+    }
     object->notifyLayout(text(url));
 }
 

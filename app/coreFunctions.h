@@ -95,14 +95,16 @@ void webservice_companyPrintProcessesReceived(const char* answer);
 void webservice_companiesReceived(const char* answer, const char* target);
 void webservice_colorLABValueReceived(const char* answer, const char* target);
 void openWidget(const char* name, int x, int y);
-void profilesListWidget_getAsyncDataReturn(const char* answer);
-void papersWidget_getAsyncDataReturn(const char* answer);
-void whitePointWidget_getAsyncDataReturn(const char* answer);
-void colorsWidget_getAsyncDataReturn(const char* answer);
-void profilesListWidget_getAsyncServerPrefsDataReturn(const char* answer);
-void colorsWidget_getAsyncServerPrefsDataReturn(const char* answerBase64);
-void papersWidget_getAsyncServerPrefsDataReturn(const char* answerBase64);
-void displaysWidget_getAsyncServerPrefsDataReturn(const char* answer);
+// The widget data receivers take the request's tag that the page hands back ("papers:7",
+// see kxWidgetAnswers.h); without one the answer goes to the receiver's own widget.
+void profilesListWidget_getAsyncDataReturn(const char* answer, const char* request = nullptr);
+void papersWidget_getAsyncDataReturn(const char* answer, const char* request = nullptr);
+void whitePointWidget_getAsyncDataReturn(const char* answer, const char* request = nullptr);
+void colorsWidget_getAsyncDataReturn(const char* answer, const char* request = nullptr);
+void profilesListWidget_getAsyncServerPrefsDataReturn(const char* answer, const char* request = nullptr);
+void colorsWidget_getAsyncServerPrefsDataReturn(const char* answerBase64, const char* request = nullptr);
+void papersWidget_getAsyncServerPrefsDataReturn(const char* answerBase64, const char* request = nullptr);
+void displaysWidget_getAsyncServerPrefsDataReturn(const char* answer, const char* request = nullptr);
 void profilesListWidget_assignSelectedProfilesToCompanyReturn();
 void profilesListWidget_unAssignSelectedProfilesFromCompanyReturn();
 void profilesListWidget_removeSelectedProfilesFromServerReturn();

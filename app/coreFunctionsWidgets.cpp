@@ -4,6 +4,7 @@
 // further actions; the widgets decode it.
 #include "app/coreFunctions.h"
 
+#include "app/kxWidgetAnswers.h"
 #include "foundation/Base64.h"
 
 std::string gWidgetName = "colors";
@@ -21,6 +22,16 @@ void queueForWidget(const std::string& action, const std::string& target)
 }
 
 std::string encoded(const char* answer) { return Base64::encode(text(answer)); }
+
+// An answer to a widget request: queued for the widget its tag names, with the request
+// number, so that the widget can drop an answer to an older request; untagged, for the
+// receiver's own widget.
+void queueAnswer(const std::string& command, const std::string& encodedAnswer, const char* request,
+                 const std::string& fallback)
+{
+    const kxWidgetAnswerRoute route = kxRouteWidgetAnswer(request, fallback);
+    queueForWidget(kxWidgetAnswerAction(command, encodedAnswer, route), route.widget);
+}
 
 } // namespace
 
@@ -53,45 +64,45 @@ void openWidget(const char* name, int x, int y)
     ws.loadWSDL();
 }
 
-void profilesListWidget_getAsyncDataReturn(const char* answer)
+void profilesListWidget_getAsyncDataReturn(const char* answer, const char* request)
 {
-    queueForWidget("getAsyncDataReturn(" + encoded(answer) + ")", "profiles");
+    queueAnswer("getAsyncDataReturn", encoded(answer), request, "profiles");
 }
 
-void papersWidget_getAsyncDataReturn(const char* answer)
+void papersWidget_getAsyncDataReturn(const char* answer, const char* request)
 {
-    queueForWidget("getAsyncDataReturn(" + encoded(answer) + ")", "papers");
+    queueAnswer("getAsyncDataReturn", encoded(answer), request, "papers");
 }
 
-void whitePointWidget_getAsyncDataReturn(const char* answer)
+void whitePointWidget_getAsyncDataReturn(const char* answer, const char* request)
 {
-    queueForWidget("getAsyncDataReturn(" + encoded(answer) + ")", "whitePoint");
+    queueAnswer("getAsyncDataReturn", encoded(answer), request, "whitePoint");
 }
 
-void colorsWidget_getAsyncDataReturn(const char* answer)
+void colorsWidget_getAsyncDataReturn(const char* answer, const char* request)
 {
-    queueForWidget("getAsyncDataReturn(" + encoded(answer) + ")", gWidgetName);
+    queueAnswer("getAsyncDataReturn", encoded(answer), request, gWidgetName);
 }
 
-void profilesListWidget_getAsyncServerPrefsDataReturn(const char* answer)
+void profilesListWidget_getAsyncServerPrefsDataReturn(const char* answer, const char* request)
 {
-    queueForWidget("getAsyncServerPrefsDataReturn(" + encoded(answer) + ")", "profiles");
+    queueAnswer("getAsyncServerPrefsDataReturn", encoded(answer), request, "profiles");
 }
 
 // The two colour-library answers arrive already encoded by the dispatcher.
-void colorsWidget_getAsyncServerPrefsDataReturn(const char* answerBase64)
+void colorsWidget_getAsyncServerPrefsDataReturn(const char* answerBase64, const char* request)
 {
-    queueForWidget("getAsyncServerPrefsDataReturn(" + text(answerBase64) + ")", gWidgetName);
+    queueAnswer("getAsyncServerPrefsDataReturn", text(answerBase64), request, gWidgetName);
 }
 
-void papersWidget_getAsyncServerPrefsDataReturn(const char* answerBase64)
+void papersWidget_getAsyncServerPrefsDataReturn(const char* answerBase64, const char* request)
 {
-    queueForWidget("getAsyncServerPrefsDataReturn(" + text(answerBase64) + ")", "papers");
+    queueAnswer("getAsyncServerPrefsDataReturn", text(answerBase64), request, "papers");
 }
 
-void displaysWidget_getAsyncServerPrefsDataReturn(const char* answer)
+void displaysWidget_getAsyncServerPrefsDataReturn(const char* answer, const char* request)
 {
-    queueForWidget("getAsyncServerPrefsDataReturn(" + encoded(answer) + ")", "displays");
+    queueAnswer("getAsyncServerPrefsDataReturn", encoded(answer), request, "displays");
 }
 
 void profilesListWidget_assignSelectedProfilesToCompanyReturn()

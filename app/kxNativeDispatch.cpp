@@ -147,6 +147,16 @@ Action textTo(void (*receiver)(const char*))
     return [receiver](const CefRefPtr<CefBrowser>&, const Arguments& a) { receiver(a.text(0).c_str()); };
 }
 
+// Queues an answer to a widget request: the answer and the request's tag, when the page
+// hands one back.
+Action answerTo(void (*receiver)(const char*, const char*))
+{
+    return [receiver](const CefRefPtr<CefBrowser>&, const Arguments& a) {
+        const std::string tag = a.text(1);
+        receiver(a.text(0).c_str(), tag.empty() ? nullptr : tag.c_str());
+    };
+}
+
 Action call(void (*receiver)())
 {
     return [receiver](const CefRefPtr<CefBrowser>&, const Arguments&) { receiver(); };
@@ -207,23 +217,31 @@ const std::vector<std::pair<std::string, Action>>& dispatchTable()
         {"viewer_displayPluginsFromCalibrator", [](B, A) { viewerObj.setDisplayPlugins(viewerObj.displayPlugins()); }},
         {"viewer_openWidget", [](B b, A a) { openWidgetRow(b, a, false); }},
         {"viewer_openWidgetWithTicket", [](B b, A a) { openWidgetRow(b, a, true); }},
-        {"profilesListWidget_getAsyncDataReturn", textTo(::profilesListWidget_getAsyncDataReturn)},
+        {"profilesListWidget_getAsyncDataReturn", answerTo(::profilesListWidget_getAsyncDataReturn)},
         {"profilesListWidget_getAsyncServerPrefsDataReturn",
-         textTo(::profilesListWidget_getAsyncServerPrefsDataReturn)},
+         answerTo(::profilesListWidget_getAsyncServerPrefsDataReturn)},
         {"profilesListWidget_assignSelectedProfilesToCompanyReturn",
          call(::profilesListWidget_assignSelectedProfilesToCompanyReturn)},
         {"profilesListWidget_unAssignSelectedProfilesFromCompanyReturn",
          call(::profilesListWidget_unAssignSelectedProfilesFromCompanyReturn)},
         {"profilesListWidget_removeSelectedProfilesFromServerReturn",
          call(::profilesListWidget_removeSelectedProfilesFromServerReturn)},
-        {"colorsWidget_getAsyncDataReturn", textTo(::colorsWidget_getAsyncDataReturn)},
-        {"papersWidget_getAsyncDataReturn", textTo(::papersWidget_getAsyncDataReturn)},
-        {"whitePointWidget_getAsyncDataReturn", textTo(::whitePointWidget_getAsyncDataReturn)},
+        {"colorsWidget_getAsyncDataReturn", answerTo(::colorsWidget_getAsyncDataReturn)},
+        {"papersWidget_getAsyncDataReturn", answerTo(::papersWidget_getAsyncDataReturn)},
+        {"whitePointWidget_getAsyncDataReturn", answerTo(::whitePointWidget_getAsyncDataReturn)},
         {"colorsWidget_getAsyncServerPrefsDataReturn",
-         [](B, A a) { ::colorsWidget_getAsyncServerPrefsDataReturn(Base64::encode(a.text(0)).c_str()); }},
+         [](B, A a) {
+             const std::string tag = a.text(1);
+             ::colorsWidget_getAsyncServerPrefsDataReturn(Base64::encode(a.text(0)).c_str(),
+                                                          tag.empty() ? nullptr : tag.c_str());
+         }},
         {"papersWidget_getAsyncServerPrefsDataReturn",
-         [](B, A a) { ::papersWidget_getAsyncServerPrefsDataReturn(Base64::encode(a.text(0)).c_str()); }},
-        {"displaysWidget_getAsyncServerPrefsDataReturn", textTo(::displaysWidget_getAsyncServerPrefsDataReturn)},
+         [](B, A a) {
+             const std::string tag = a.text(1);
+             ::papersWidget_getAsyncServerPrefsDataReturn(Base64::encode(a.text(0)).c_str(),
+                                                          tag.empty() ? nullptr : tag.c_str());
+         }},
+        {"displaysWidget_getAsyncServerPrefsDataReturn", answerTo(::displaysWidget_getAsyncServerPrefsDataReturn)},
         {"colorsWidget_colorLibUpdatedReturn", call(::colorsWidget_colorLibUpdatedReturn)},
         {"colorsWidget_paperLibUpdatedReturn", call(::colorsWidget_paperLibUpdatedReturn)},
         {"colorsWidget_getProofFoldersXMLReturn", textTo(::getProofFoldersXMLReturn)},

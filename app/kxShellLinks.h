@@ -110,6 +110,9 @@ public:
     // The layout's notification of a download without a file (the report flag false);
     // false when the object has no live layout. The layout then ends the object.
     virtual bool notifyLayout(const std::string& url) = 0;
+    // The browser's failure notice for a widget's download: the widget no longer waits for
+    // it. False when the widget is gone.
+    virtual bool notifyWidget(const std::string& /*url*/) { return false; }
 };
 
 class kxDownloadRegistryLink {

@@ -83,8 +83,8 @@ public:
     void wsSubstrateFileUploadFailed() override { DODizIdivaviv::wsSubstrateFileUploadFailed(); }
 };
 
-// A registered download as the flat streamAsFile sees it. Widget owners count as gone;
-// layout downloads take the viewer's route to their image item.
+// A registered download as the flat streamAsFile sees it. Widget and layout downloads
+// take the routes their owners install.
 class DownloadEntry : public kxDownloadEntry {
 public:
     qorBrowserDownloadObject* object = nullptr;
@@ -97,7 +97,14 @@ public:
         owner->streamDownloadAsFile(*object, url, path);
         return true;
     }
-    bool streamToWidget(const std::string&, const std::string&) override { return false; }
+    bool streamToWidget(const std::string& url, const std::string& path) override
+    {
+        return object && routeWidgetDownload(*object, url, path, true);
+    }
+    bool notifyWidget(const std::string& url) override
+    {
+        return object && routeWidgetDownload(*object, url, "", false);
+    }
     bool streamToLayout(const std::string& url, const std::string& path) override
     {
         return object && routeLayoutDownload(*object, url, path, true);

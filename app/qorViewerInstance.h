@@ -121,6 +121,10 @@ public:
     static std::string getCacheFolder();
     qorViewport& viewport() { return mViewport; }
 
+    // The offset of a window's content from its frame that placing a native window must
+    // take off; 0 on X, which places windows by their content.
+    int mDecorationOffsetX = 0, mDecorationOffsetY = 0;
+
     static std::string sServerVersion, sClientVersion, sResourcesFolder;
     static float sSimulationFactor;
     static int64_t sLoadProfileTime;

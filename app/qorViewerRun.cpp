@@ -196,6 +196,8 @@ void installViewerEventsHook()
     }
 }
 
+void (*gWidgetsLoopPass)(bool escapeDown) = nullptr;
+
 int manageEventOnViewerThreadCallback()
 {
     qorViewerInstance::performInstancesDelayedActions();
@@ -205,10 +207,13 @@ int manageEventOnViewerThreadCallback()
     qorViewerInstance::manageInstancesSetNeedsDisplay();
     qorViewerInstance::manageViewerTermination();
     qorViewerInstance::manageViewerOpen();
-    if (kxEscapeKeyIsDown()) {
+    const bool escapeDown = kxEscapeKeyIsDown();
+    if (escapeDown) {
         if (auto viewer = qorViewerInstance::hostedViewerOf(qorViewerInstance::getExistingKXGetViewer()))
             viewer->keyEvent(27);
     }
+    if (gWidgetsLoopPass)
+        gWidgetsLoopPass(escapeDown);
     return 0;
 }
 

@@ -33,6 +33,8 @@ std::string viewerServerHost(const std::string& server);
 
 // The main-loop hook; always 0. Installs itself (and the Escape watch) on first use.
 int manageEventOnViewerThreadCallback();
+// The floating widgets' part of every pass: whether Escape is down; may be null.
+extern void (*gWidgetsLoopPass)(bool escapeDown);
 void installViewerEventsHook();
 
 // Runs one queued action of the viewer.

@@ -194,3 +194,19 @@ void updateOverlayViewCallback(qorOSBitmap* bitmap)
         return;
     bitmap->blit(Fl_Window::current());
 }
+
+int qorSystemModifierFlags(int fltkState)
+{
+    int flags = 0;
+    if (fltkState & FL_SHIFT)
+        flags |= kSystemShiftKey;
+    if (fltkState & FL_CAPS_LOCK)
+        flags |= kSystemAlphaShiftKey;
+    if (fltkState & FL_CTRL)
+        flags |= kSystemCommandKey;
+    if (fltkState & FL_ALT)
+        flags |= kSystemAlternateKey;
+    if (fltkState & FL_META)
+        flags |= kSystemControlKey;
+    return flags;
+}

@@ -60,6 +60,17 @@ enum qorMouseEventCode : int {
     kMouseRightDown = 4,
 };
 
+// Modifier bits of the system's encoding, as the mouse callbacks' users read them.
+constexpr int kSystemAlphaShiftKey = 0x10000;
+constexpr int kSystemShiftKey = 0x20000;
+constexpr int kSystemControlKey = 0x40000;
+constexpr int kSystemAlternateKey = 0x80000;
+constexpr int kSystemCommandKey = 0x100000;
+// The window layer's modifier state (FLTK's, which the mouse callbacks receive as their
+// flags) in the system's encoding: Control is Command, Alt is Option, the Super key is
+// Control, Caps Lock is Alpha Shift.
+int qorSystemModifierFlags(int fltkState);
+
 // Callbacks: plain (untyped target), widget (a GL image view) and layout (the layout
 // canvas). Mouse: (target, event, x, y, screen x, screen y, flags); x and y are relative
 // to the top left of the window content, y downwards.

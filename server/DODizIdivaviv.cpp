@@ -342,6 +342,12 @@ void DODizIdivaviv::startLinkedCalls(const std::shared_ptr<floatingWidget>& widg
     startNextLinkedCall();
 }
 
+void DODizIdivaviv::dropLinkedCalls(const floatingWidget* widget)
+{
+    qorMutexLocker hold(mMutex, false, "dropLinkedCalls");
+    std::erase_if(mLinkedCalls, [widget](const auto& call) { return call && call->widget.get() == widget; });
+}
+
 void DODizIdivaviv::setHostURL(const std::string& host)
 {
     kxGetClientState().setHostURL(host);

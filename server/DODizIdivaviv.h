@@ -198,6 +198,8 @@ public:
     static size_t linkedCallsWaiting();
     // The seven linked calls a new widget needs, queued in order, the first one started.
     static void startLinkedCalls(const std::shared_ptr<floatingWidget>& widget);
+    // Forgets the waiting linked calls made for that widget (it has closed).
+    static void dropLinkedCalls(const floatingWidget* widget);
     // The answers of the linked calls, as the bridge delivers them; each starts the next.
     static void setHostURL(const std::string& host);
     static void setServerAdministrator(bool flag);

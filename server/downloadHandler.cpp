@@ -165,6 +165,14 @@ bool routeLayoutDownload(qorBrowserDownloadObject& object, const std::string& ur
 
 // ---- local paths from server text -----------------------------------------------------------
 
+widgetDownloadRoute gWidgetDownloadRoute = nullptr;
+
+bool routeWidgetDownload(qorBrowserDownloadObject& object, const std::string& url, const std::string& downloadedPath,
+                         bool received)
+{
+    return gWidgetDownloadRoute && gWidgetDownloadRoute(object, url, downloadedPath, received);
+}
+
 std::string userTmpPathFromServerText(const std::string& relative, bool lastIsFile)
 {
     return isPlainRelativePath(relative) ? commonFolders::getUserTmpPath(relative, lastIsFile) : std::string();

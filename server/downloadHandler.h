@@ -111,6 +111,15 @@ extern layoutDownloadRoute gLayoutDownloadRoute;
 bool routeLayoutDownload(qorBrowserDownloadObject& object, const std::string& url, const std::string& downloadedPath,
                          bool received);
 
+// Completion of a download whose owner is a floating widget: the widgets install the
+// route (the file, or with `received` false the browser's failure notice, goes to the
+// receiving widget). False when there is no route or the widget is gone.
+using widgetDownloadRoute = bool (*)(qorBrowserDownloadObject& object, const std::string& url,
+                                     const std::string& downloadedPath, bool received);
+extern widgetDownloadRoute gWidgetDownloadRoute;
+bool routeWidgetDownload(qorBrowserDownloadObject& object, const std::string& url, const std::string& downloadedPath,
+                         bool received);
+
 // A path below the user's temporary folder made of server text: every "/"-separated part
 // must be a plain path element (not empty, not "." or "..", no "\\" or NUL), so that
 // nothing lands outside that folder. "" when a part is refused.

@@ -341,6 +341,12 @@ public:
             mJ.push_back("dl.notifyLayout:" + u);
         return mLayoutAlive;
     }
+    bool notifyWidget(const std::string& u) override
+    {
+        if (mOwnerAlive)
+            mJ.push_back("dl.notifyWidget:" + u);
+        return mOwnerAlive;
+    }
 
 private:
     bool to(const std::string& owner, const std::string& u, const std::string& p)

@@ -178,27 +178,30 @@ TEST_F(FlatEntry, DownloadsAreLeftAloneWhileTheRegistryIsSuspendedOrUnknown)
     EXPECT_TRUE(journal.empty());
 }
 
-TEST_F(FlatEntry, DownloadsEndedWithoutAFileReachOnlyALiveLayout)
+TEST_F(FlatEntry, DownloadsEndedWithoutAFileReachALiveLayoutOrEndTheWidgetsWait)
 {
     struct Case {
         std::string family;
-        bool layoutAlive;
+        bool ownerAlive, layoutAlive;
         Journal expected;
+        size_t remaining;
     };
     const Case cases[] = {
-        {"layout", true, {"dl.notifyLayout:https://s/f"}},
-        {"layout", false, {}},
-        {"widget", false, {}},
-        {"renderer", false, {}},
+        {"layout", true, true, {"dl.notifyLayout:https://s/f"}, 1},
+        {"layout", true, false, {}, 1},
+        // The widget stops waiting for it, and the download ends here.
+        {"widget", true, false, {"dl.notifyWidget:https://s/f", "dl.remove:3"}, 0},
+        {"widget", false, false, {"dl.remove:3"}, 0},
+        {"renderer", false, false, {}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.family);
         journal.clear();
         downloads.entries.clear();
-        downloads.add("3", c.family, true, c.layoutAlive);
+        downloads.add("3", c.family, c.ownerAlive, c.layoutAlive);
         viewerObj.urlNotify("3", "https://s/f", 500);
         EXPECT_EQ(journal, c.expected);
-        EXPECT_EQ(downloads.entries.size(), 1u) << "the layout, not this function, ends the object";
+        EXPECT_EQ(downloads.entries.size(), c.remaining) << "a layout's download is ended by the layout";
     }
 }
 

@@ -70,6 +70,8 @@ inline std::string viewerWindow() { return windowNamed("Lumivane"); }
 // The viewer's window alone, taken with xwd; the whole screen while there is no such
 // window yet. The root around the window is black, like the picture's frame.
 std::optional<Screenshot> takeScreenshot(const std::filesystem::path& file);
+// The window with that identifier alone (the whole screen for an empty one).
+std::optional<Screenshot> takeWindowScreenshot(const std::string& window, const std::filesystem::path& file);
 
 // ---- finding a picture on the screen by its frame ----
 
@@ -236,8 +238,10 @@ public:
     // Sets up the roots, the display profile and the server; a failure says why.
     ::testing::AssertionResult prepare(const ProgramStart& how);
     // The program on the sample link, as scripts/run.sh starts it; extra environment
-    // settings are added to the program's (an empty value removes one).
-    void startClient(const std::map<std::string, std::string>& extraEnv = {});
+    // settings are added to the program's (an empty value removes one). With a page path
+    // ("/ZevozOdidir/widget.html?name=info"), the program opens that page of the server
+    // instead, through the session link's page form.
+    void startClient(const std::map<std::string, std::string>& extraEnv = {}, const std::string& page = {});
     // Waits until the viewer's window is open (or the program has ended).
     ::testing::AssertionResult waitForViewerWindow(std::chrono::milliseconds limit);
     // A screenshot of the viewer's window, kept as the session's last one.

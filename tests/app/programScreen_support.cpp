@@ -129,9 +129,10 @@ std::string windowNamed(const std::string& name)
     return window;
 }
 
-std::optional<Screenshot> takeScreenshot(const fs::path& file)
+std::optional<Screenshot> takeScreenshot(const fs::path& file) { return takeWindowScreenshot(viewerWindow(), file); }
+
+std::optional<Screenshot> takeWindowScreenshot(const std::string& window, const fs::path& file)
 {
-    const std::string window = viewerWindow();
     const auto run = lumivane_test::runProcess(
         window.empty() ? std::vector<std::string>{"/usr/bin/xwd", "-root", "-silent", "-out", file.string()}
                        : std::vector<std::string>{"/usr/bin/xwd", "-id", window, "-silent", "-out", file.string()});
@@ -301,7 +302,7 @@ ProgramSession::~ProgramSession()
         unsetenv(name.c_str());
 }
 
-void ProgramSession::startClient(const std::map<std::string, std::string>& extraEnv)
+void ProgramSession::startClient(const std::map<std::string, std::string>& extraEnv, const std::string& page)
 {
     auto env = shell_test::clientProgramEnvironment(root());
     env["LUMIVANE_TRUST_CA_FILE"] = mServer->info("ca");
@@ -321,10 +322,14 @@ void ProgramSession::startClient(const std::map<std::string, std::string>& extra
     env["NO_AT_BRIDGE"] = "1";
     for (const auto& [name, value] : extraEnv)
         env[name] = value;
+    std::string link = mServer->info("session_links_parameter");
+    if (!page.empty()) {
+        link = mServer->info("session_links_page");
+        link = link.substr(0, link.find('/', link.find("://") + 3)) + page;
+    }
     mClient = std::make_unique<shell_test::BackgroundProcess>(
-        std::vector<std::string>{(lumivane_test::binDir() / "lumivane-client").string(),
-                                 mServer->info("session_links_parameter")},
-        env, (root() / "client.err").string());
+        std::vector<std::string>{(lumivane_test::binDir() / "lumivane-client").string(), link}, env,
+        (root() / "client.err").string());
 }
 
 ::testing::AssertionResult ProgramSession::waitForViewerWindow(std::chrono::milliseconds limit)

@@ -33,6 +33,7 @@ COOKIE_NAME = "LVSESSION"
 PAGE_KINDS = {
     "/ZevozOdidir/direct.html": "direct",
     "/ZevozOdidir/directWithTicket.html": "directWithTicket",
+    "/ZevozOdidir/widget.html": "widget",
     "/spa": "proofList",
     "/spa/": "proofList",
     "/spa/index.html": "proofList",
@@ -147,7 +148,7 @@ def page_html(app, kind, ticket):
               "page": kind, "ticket": ticket}
     config_js = json.dumps(config).replace("<", "\\u003c")
     title = {"direct": "Proof", "directWithTicket": "Proof",
-             "proofList": "Proof list"}.get(kind, "Page")
+             "proofList": "Proof list", "widget": "Widget"}.get(kind, "Page")
     proof_list = ""
     if kind == "proofList":
         proof_list = ('<ul><li><a href="/ZevozOdidir/direct.html?jobID=%d">Lumivane sample proof'
@@ -392,6 +393,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = self.read_json()
             name, args = str(body.get("name", "")), body.get("args") or []
             app.recorder.add_call("page", name, args)
+            override = app.take_override(name)
+            if override is not None and override.get("outcome") == "silent":
+                # Recorded, and the page never answers: no callback runs.
+                self.send_json({"calls": [], "silent": True})
+                return
             with app.config_lock:
                 launch = app.config.get("launch", "openProof")
                 quit_on_close = bool(app.config.get("quit_on_close"))

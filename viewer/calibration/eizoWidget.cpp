@@ -54,19 +54,9 @@ eizoWidget::~eizoWidget() = default;
 
 void eizoWidget::registerDisplaysWidget()
 {
-    floatingWidgetParams params;
-    params.name = kWidgetName;
-    params.width = uiScaler::scaleValue(700);
-    params.height = uiScaler::scaleValue(700);
-    params.centered = false;
-    params.title = ApplicationServices::translate("Displays Calibration");
-    params.closeButtonLabel = ApplicationServices::translate("CLOSE");
-    floatingWidget::registerWidget(
-        kWidgetName,
-        [](std::shared_ptr<qorViewerInstance> instance) -> std::shared_ptr<floatingWidget> {
-            return std::make_shared<eizoWidget>(std::move(instance));
-        },
-        params);
+    floatingWidget::registerWidget(kWidgetName, [](std::shared_ptr<qorViewerInstance> instance) {
+        return std::static_pointer_cast<floatingWidget>(std::make_shared<eizoWidget>(std::move(instance)));
+    });
 }
 
 void eizoWidget::installInHost()
@@ -177,9 +167,11 @@ void eizoWidget::getAsyncDataReturn(const std::string& /*text*/)
 void eizoWidget::getAsyncServerPrefsData()
 {
     gWidgetName = kWidgetName;
-    webServiceCall call(DODizIdivaviv::vi, "S_getServerPrefs",
-                        "window.displaysWidget_getAsyncServerPrefsDataReturn(res)",
-                        "alert('Server data query has failed')", true);
+    // The answer names this request; an answer to an earlier one is dropped.
+    webServiceCall call(
+        DODizIdivaviv::vi, "S_getServerPrefs",
+        kxWidgetAnswerCallback("displaysWidget_getAsyncServerPrefsDataReturn", "res", mRequests.nextTag(kWidgetName)),
+        "alert('Server data query has failed')", true);
     // The stored ticket, quoted, or the page's own ticket variable when none is stored.
     call.addTicketArgument("adminSecurityTicket");
     call.executeWebService();
@@ -205,7 +197,7 @@ void eizoWidget::getAsyncServerPrefsDataReturn(const std::string& reply)
     gDebugLog.printf("buildUI\n");
     buildUI();
     gDebugLog.printf("resizeUI %d,%d\n", mParams.width, mParams.height);
-    if (mParams.centered)
+    if (mParams.onDisplay)
         center();
     else
         resizeUI(mParams.width, mParams.height);

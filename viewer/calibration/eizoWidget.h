@@ -33,8 +33,8 @@ public:
 
     std::shared_ptr<eizoWidget> self() { return std::static_pointer_cast<eizoWidget>(shared_from_this()); }
 
-    // Registers the widget's kind under "displays": 700 by 700 UI-scaled pixels, title
-    // "Displays Calibration" and closing label "CLOSE" (both translated), not centred.
+    // Registers the widget class for the page name "displays" (700 by 700 UI-scaled
+    // pixels, title "Displays Calibration", closing label "CLOSE").
     static void registerDisplaysWidget();
     // Registers the widget and lets the proof-server client open it.
     static void installInHost();

@@ -22,11 +22,8 @@ namespace {
 logz gLayoutWindowLog("qorLayoutViewDesktop", "", true, "");
 
 // Modifier bits of the system's encoding.
-constexpr int kAlphaShiftKey = 0x10000;
-constexpr int kShiftKey = 0x20000;
-constexpr int kControlKey = 0x40000;
-constexpr int kAlternateKey = 0x80000;
-constexpr int kCommandKey = 0x100000;
+constexpr int kShiftKey = kSystemShiftKey;
+constexpr int kCommandKey = kSystemCommandKey;
 
 // What the desktop views ask of the canvas they host.
 void installDesktopLayoutOps()
@@ -373,22 +370,6 @@ void qorSetPressedKeyFromModifierFlags(int flags)
         qorUIRender::mPressedKey = 16;
     else if (flags == 0)
         qorUIRender::mPressedKey = 0;
-}
-
-int qorSystemModifierFlags(int fltkState)
-{
-    int flags = 0;
-    if (fltkState & FL_SHIFT)
-        flags |= kShiftKey;
-    if (fltkState & FL_CAPS_LOCK)
-        flags |= kAlphaShiftKey;
-    if (fltkState & FL_CTRL)
-        flags |= kCommandKey;
-    if (fltkState & FL_ALT)
-        flags |= kAlternateKey;
-    if (fltkState & FL_META)
-        flags |= kControlKey;
-    return flags;
 }
 
 void handleLayoutMouseEvents(std::shared_ptr<qorImagesLayout> layout, int event, int x, int y, int a, int b, int flags)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "foundation/qorGeometry.h"
+#include "qor_overdraw/qor_osspecific.h"
 
 #include <cstdint>
 #include <memory>
@@ -112,9 +113,8 @@ void uiObjectAction4ViewerCallback(std::shared_ptr<qorViewer> viewer, const std:
 // The pressed-key state from the system's modifier flags: 17 with Command, else 16 with
 // Shift, else 0 when no modifier is down; other modifiers alone leave it as it was.
 void qorSetPressedKeyFromModifierFlags(int flags);
-// The window layer's modifier state (FLTK's) in the system's encoding: Control is
-// Command, Alt is Option, the Super key is Control, Caps Lock is Alpha Shift.
-int qorSystemModifierFlags(int fltkState);
+// The window layer's modifier state in the system's encoding: qorSystemModifierFlags
+// (qor_overdraw/qor_osspecific.h).
 // The window layer's mouse callback for the canvas: the flags translated, or the
 // pressed-key state left alone when the window gave none (-1).
 void handleLayoutMouseEventsFromWindow(std::shared_ptr<qorImagesLayout> layout, int event, int x, int y, int a, int b,

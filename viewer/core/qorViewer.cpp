@@ -24,6 +24,7 @@
 #include "server/qorProofImage.h"
 #include "foundation/Base64.h"
 #include "viewer/calibration/eizoWidget.h"
+#include "widgets/infoWidget.h"
 #include "viewer/core/kxSplashLogo.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/patch/qorColorPatch.h"
@@ -80,8 +81,9 @@ void qorViewer::installInHost()
     // The shell's splash logo is the viewer's logo window.
     kxInstallLogoLink();
     installColorPatchHooks();
-    // The Displays Calibration widget, opened by the page through the server client.
+    // The floating widgets the page opens through the server client.
     eizoWidget::installInHost();
+    infoWidget::installInHost();
     qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
         auto viewer = std::make_shared<qorViewer>(std::move(instance));
         return Made{viewer, viewer};

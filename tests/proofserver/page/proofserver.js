@@ -41,6 +41,7 @@
   // A page function: the server carries it out and says which bridge calls answer it.
   function pageCall(name, args, after) {
     post('/__test/page', { name: name, args: args }, function (status, answer) {
+      if (answer && answer.silent) { return; }
       runBridgeCalls(answer && answer.calls);
       if (after) { after(answer); }
     });
@@ -55,6 +56,7 @@
   config.operations.forEach(function (op) {
     proxy[op] = function (args, flag, success, failure) {
       post('/__test/ws', { op: op, args: args || {}, flag: flag }, function (status, answer) {
+        if (answer && answer.outcome === 'silent') { return; }
         if (answer && answer.outcome === 'success') {
           if (success) { success(answer.res, parseXML(answer.text), answer.text, proxy); }
         } else if (failure) {
@@ -102,6 +104,8 @@
     var title = document.getElementById('state');
     if (title) { title.textContent = config.page + ' page, ticket ' + window.ticket; }
     pageCall('pageLoaded', [config.page, p, window.location.href]);
+    // The widget page opens the widget it names, once.
+    if (config.page === 'widget' && p.name) { bridge('viewer_openWidget', [p.name, window.ticket]); }
   }
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', loaded);

@@ -15,6 +15,7 @@
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "support/testSupport.h"
+#include "server/DODizIdivaviv.h"
 #include "viewer/calibration/eizoWidget.h"
 #include "viewer/calibration/eizoWidgetValidation.h"
 
@@ -60,6 +61,8 @@ protected:
         gReportReadsOffMain = 0;
 
         eizoWidget::registerDisplaysWidget();
+        // No start-up calls to the server: the test hands the widget its answers.
+        floatingWidget::sStartLinkedCalls = [](const std::shared_ptr<floatingWidget>&) {};
         mWidget = std::dynamic_pointer_cast<eizoWidget>(floatingWidget::startWidget(instance, "displays", 0, 0));
         ASSERT_NE(mWidget, nullptr);
         act("getAsyncServerPrefsDataReturn(" + Base64::encode("<r/>") + ")");
@@ -70,6 +73,7 @@ protected:
         if (mWidget)
             mWidget->term();
         mWidget.reset();
+        floatingWidget::sStartLinkedCalls = &DODizIdivaviv::startLinkedCalls;
         kxLinks().calibrator = nullptr;
         qorSDK = nullptr;
         mCalibrator.reset();

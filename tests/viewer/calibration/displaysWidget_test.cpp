@@ -73,6 +73,7 @@ std::vector<std::string> scriptedReport(int32_t)
     return gReportLines;
 }
 std::vector<std::string> gOpenedFolders;
+std::vector<const floatingWidget*> gLinkedCallsFor;
 void recordFolder(const std::string& path) { gOpenedFolders.push_back(path); }
 
 // One patch of the plain report, in the report's order of keys.
@@ -146,6 +147,11 @@ protected:
         qorViewerInstance::sResourcesFolder = (lumivane_test::binDir().parent_path() / "resources").string();
         mInstance = qorViewerInstance::createInstance("Viewer");
         eizoWidget::registerDisplaysWidget();
+        // The start-up calls to the server are recorded, not made.
+        floatingWidget::sStartLinkedCalls = [](const std::shared_ptr<floatingWidget>& widget) {
+            gLinkedCallsFor.push_back(widget.get());
+        };
+        gLinkedCallsFor.clear();
         mWidget = std::dynamic_pointer_cast<eizoWidget>(floatingWidget::startWidget(mInstance, "displays", 10, 20));
         ASSERT_NE(mWidget, nullptr);
     }
@@ -163,6 +169,7 @@ protected:
         DisplayServices::resourcesPath.clear();
         DisplayServices::setSource([] { return std::vector<x11screens::ScreenInfo>{}; });
         eizoWidget::sValidationReportLines = &eizoWidgetValidationReportLines;
+        floatingWidget::sStartLinkedCalls = &DODizIdivaviv::startLinkedCalls;
     }
 
     // The page's answer to the server-preferences query, as the shell queues it.
@@ -311,7 +318,8 @@ TEST_F(DisplaysWidget, TheFirstQueryAsksForTheServerPreferencesLaterOnesOnlyRefr
          true,
          "",
          {"proxy.S_getServerPrefs({adminSecurityTicket:ticket},true,",
-          "window.displaysWidget_getAsyncServerPrefsDataReturn(res)", "alert('Server data query has failed')"}},
+          "window.displaysWidget_getAsyncServerPrefsDataReturn(res,'displays:",
+          "alert('Server data query has failed')"}},
         {"a stored ticket is quoted", true, "T-1'x", {"adminSecurityTicket:'T-1\\'x'"}},
         {"a refresh sends nothing", false, "", {}},
     };
@@ -337,7 +345,7 @@ TEST_F(DisplaysWidget, TheFirstQueryAsksForTheServerPreferencesLaterOnesOnlyRefr
 TEST_F(DisplaysWidget, ThePageOpensTheWidgetOnceThroughTheServerClient)
 {
     mWidget->term();
-    ASSERT_EQ(floatingWidget::findWidget("displays"), nullptr);
+    ASSERT_EQ(wizMan.findWidgetByName("displays"), nullptr);
     auto page = std::make_shared<RecordingPage>();
     DODizIdivaviv::vi = page;
     const auto savedViewer = kxViewerInstance;
@@ -346,19 +354,28 @@ TEST_F(DisplaysWidget, ThePageOpensTheWidgetOnceThroughTheServerClient)
 
     DODizIdivaviv::mPendingWidget = pendingWidget{"displays", 5, 6};
     DODizIdivaviv::loadWSDLReturned();
-    auto opened = std::dynamic_pointer_cast<eizoWidget>(floatingWidget::findWidget("displays"));
+    auto opened = std::dynamic_pointer_cast<eizoWidget>(wizMan.findWidgetByName("displays"));
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->mParams.x, 5);
     EXPECT_EQ(opened->mParams.y, 6);
     EXPECT_EQ(opened->mParams.title, "Displays Calibration");
     EXPECT_EQ(opened->mParams.closeButtonLabel, "CLOSE");
-    // Once the start-up queries are done, the client asks the widget for its data.
+    // Opening starts the server client's start-up calls for the widget; once they are
+    // done, the client asks the widget for its data, which it does on the main thread.
+    EXPECT_EQ(gLinkedCallsFor.back(), opened.get());
     page->scripts.clear();
-    DODizIdivaviv::sGetAsyncData(opened, true);
+    std::thread([opened] { DODizIdivaviv::sGetAsyncData(opened, true); }).join();
+    EXPECT_TRUE(page->scripts.empty());
+    mInstance->performDelayedActionsMainThread();
     ASSERT_EQ(page->scripts.size(), 1u);
     EXPECT_NE(page->scripts[0].find("S_getServerPrefs"), std::string::npos);
-    // A second request shows the same widget.
-    EXPECT_EQ(floatingWidget::startWidget(mInstance, "displays", 0, 0), opened);
+    // A second request closes the open widget and opens a new one.
+    auto reopened = floatingWidget::startWidget(mInstance, "displays", 0, 0);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_NE(reopened, opened);
+    EXPECT_TRUE(opened->layerMaster()->mClosing);
+    EXPECT_EQ(wizMan.findWidgetByName("displays"), reopened);
+    opened = std::dynamic_pointer_cast<eizoWidget>(reopened);
 
     opened->term();
     DODizIdivaviv::sStartWidget = nullptr;
@@ -545,7 +562,7 @@ TEST_F(DisplaysWidget, ClosingStoresTheOptionsAndWaitsForTheSelfCalibrationReque
     // The request was made on its own thread, whatever its outcome, before closing ended.
     EXPECT_TRUE(mWidget->isEizoCalibrationStarted());
     EXPECT_FALSE(mWidget->isShown());
-    EXPECT_EQ(floatingWidget::findWidget("displays"), nullptr);
+    EXPECT_EQ(wizMan.findWidgetByName("displays"), nullptr);
 
     const std::string stored = storedConfig();
     for (const char* line : {"calibration:eizoSelfEnabled=1\n", "calibration:eizoSelfIlluminant=D65\n",
