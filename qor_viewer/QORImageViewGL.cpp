@@ -488,10 +488,11 @@ QORImageViewGL::OverlayTransform QORImageViewGL::overlayTransform() const
     t.offsetX = float(mOffsetX);
     t.offsetY = float(mOffsetY);
     t.originX = float(mScrollX);
-    t.zoom = mZoom > 0 ? mZoom : 1.0f;
+    t.zoom = mZoom;
     t.rotation = mRotationMatrix;
     if (!mImage)
         return t;
+    t.zoom = mZoom > 0 ? mZoom : 1.0f;
     // The picture is drawn with its rows counted from the image bottom, as GL does: the
     // view's bottom edge shows the row `bottomScrollY` above the centring offset. The
     // overlay counts rows from the top, so the origin is the image row at the view's top
@@ -504,6 +505,18 @@ QORImageViewGL::OverlayTransform QORImageViewGL::overlayTransform() const
     t.rotation[12] = float(m[12] + m[4] * height);
     t.rotation[13] = float(height - m[5] * height - m[13]);
     return t;
+}
+
+void QORImageViewGL::paintOverlay(int x, int y, int width, int height)
+{
+    auto self = weak_from_this().lock();
+    if (!self || !mOverdrawCallback)
+        return;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    const OverlayTransform t = overlayTransform();
+    mOverdrawCallback(self, false, x, y, width, height, mOverlayFlag, t.offsetX, t.offsetY, t.originX, t.originY,
+                      t.zoom, 72.0f, t.rotation);
+    glPopAttrib();
 }
 
 QORImageViewGL::ViewRectEx QORImageViewGL::getViewRectEx(bool fit) const
@@ -584,13 +597,11 @@ bool QORImageViewGL::paintGLsub(int x, int y)
                            true, mOverlayVisible);
     glPopAttrib();
 
-    if (auto self = weak_from_this().lock(); self && mOverdrawCallback && mOverlayVisible) {
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
+    if (mOverlayVisible) {
+        glPushAttrib(GL_SCISSOR_BIT | GL_ENABLE_BIT);
         glEnable(GL_SCISSOR_TEST);
         glScissor(x, y, GLsizei(vw), GLsizei(vh));
-        const OverlayTransform t = overlayTransform();
-        mOverdrawCallback(self, false, int(mGeometry[0]), int(mGeometry[1]), int(mGeometry[2]), int(mGeometry[3]),
-                          mOverlayFlag, t.offsetX, t.offsetY, t.originX, t.originY, t.zoom, 72.0f, t.rotation);
+        paintOverlay(int(mGeometry[0]), int(mGeometry[1]), int(mGeometry[2]), int(mGeometry[3]));
         glPopAttrib();
     }
 

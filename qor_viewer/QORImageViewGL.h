@@ -163,6 +163,9 @@ public:
     qorMatrix4 makeViewRotationMatrix(float degrees) const;
     ViewTransform getImageViewTransform() const;
     OverlayTransform overlayTransform() const;
+    // Calls the overlay's paint hook over the view rectangle with the overlay transform, all
+    // GL state kept around it; nothing without a hook.
+    void paintOverlay(int x, int y, int width, int height);
     ViewRectEx getViewRectEx(bool fit) const;
 
     // --- Appearance ---

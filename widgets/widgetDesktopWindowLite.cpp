@@ -30,15 +30,7 @@ void widgetDesktopWindowLite::paintGL()
     }
     glClearColor(mClearGrey, mClearGrey, mClearGrey, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    if (mOverdrawCallback) {
-        if (auto self = weak_from_this().lock()) {
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            const ViewTransform t = getImageViewTransform();
-            mOverdrawCallback(self, false, 0, 0, width, height, mOverlayFlag, t.offsetX, t.offsetY, t.scrollX,
-                              t.bottomScrollY, t.zoom, 72.0f, mRotationMatrix);
-            glPopAttrib();
-        }
-    }
+    paintOverlay(0, 0, width, height);
     mLiveLABs.readPoints(3);
     unlock();
 }
