@@ -269,14 +269,17 @@ public:
     void moveTo(float x, float y) override;
     void setOpacity(int opacity);
     void setClearColor(float grey) override;
-    // A frame is on the screen: answers the paint request that its paint began under.
+    // A frame is on the screen: answers the paint request it was drawn for, or asks for
+    // another paint for a request that came while it was drawn.
     void framePresented();
 
     std::shared_ptr<qorLayerMaster> mMaster;
     float mClearGrey = 1.0f;
     bool mFullScreen = false;
-    // A paint request was pending when the paint began, so the frame shows what was asked.
+    // The last paint began with a request pending: its frame answers it once shown.
     bool mAnswersPaintRequest = false;
+    // A request came while the last paint was drawn: another paint follows it.
+    bool mRepaintForRequest = false;
 };
 
 class qorOSWindowGL {

@@ -55,8 +55,8 @@ qorDesktopWindowLite::~qorDesktopWindowLite() { mMaster.reset(); }
 void qorDesktopWindowLite::paintGL()
 {
     // The colour asked for is set before its paint is requested, so a paint that begins
-    // with the request pending draws it; the request is answered once the frame is shown.
-    mAnswersPaintRequest = qorColorPatchGL::sSync.requested();
+    // with the request pending draws it.
+    const bool pendingAtStart = qorColorPatchGL::sSync.requested();
     lock(false);
     mOverlayFlag = true;
     const int width = static_cast<int>(mViewWidth);
@@ -65,15 +65,25 @@ void qorDesktopWindowLite::paintGL()
     glClear(GL_COLOR_BUFFER_BIT);
     paintOverlay(0, 0, width, height);
     unlock();
+    // A request that came while this frame was drawn may have missed its colour: the frame
+    // does not answer it, and another paint follows once this one is shown.
+    mAnswersPaintRequest = pendingAtStart;
+    mRepaintForRequest = !pendingAtStart && qorColorPatchGL::sSync.requested();
 }
 
 void qorDesktopWindowLite::framePresented()
 {
     // Reported after the drawing lock is released, so the waiting thread can take it at once.
-    if (!mAnswersPaintRequest)
+    if (mAnswersPaintRequest) {
+        mAnswersPaintRequest = false;
+        qorColorPatchGL::sSync.notifyPaintDone();
         return;
-    mAnswersPaintRequest = false;
-    qorColorPatchGL::sSync.notifyPaintDone();
+    }
+    if (mRepaintForRequest) {
+        mRepaintForRequest = false;
+        if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
+            patch->setNeedsDisplay();
+    }
 }
 
 void qorDesktopWindowLite::updateGL()
