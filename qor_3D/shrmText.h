@@ -26,30 +26,8 @@ public:
         return ok;
     }
 
-    bool readInt(int& value)
-    {
-        skipSpace();
-        const char* begin = mText.data() + mPos;
-        if (mPos < mText.size() && mText[mPos] == '+')
-            ++begin;
-        auto [end, ec] = std::from_chars(begin, mText.data() + mText.size(), value);
-        if (ec != std::errc())
-            return false;
-        mPos = size_t(end - mText.data());
-        return true;
-    }
-    bool readDouble(double& value)
-    {
-        skipSpace();
-        const char* begin = mText.data() + mPos;
-        if (mPos < mText.size() && mText[mPos] == '+')
-            ++begin;
-        auto [end, ec] = std::from_chars(begin, mText.data() + mText.size(), value);
-        if (ec != std::errc())
-            return false;
-        mPos = size_t(end - mText.data());
-        return true;
-    }
+    bool readInt(int& value) { return readNumber(value); }
+    bool readDouble(double& value) { return readNumber(value); }
     // A word of non-blank characters; false at the end of the text.
     bool readWord(std::string& word)
     {
@@ -62,6 +40,21 @@ public:
     }
 
 private:
+    // A number in C-locale form, a leading '+' allowed, after blanks.
+    template <class Number>
+    bool readNumber(Number& value)
+    {
+        skipSpace();
+        const char* begin = mText.data() + mPos;
+        if (mPos < mText.size() && mText[mPos] == '+')
+            ++begin;
+        auto [end, ec] = std::from_chars(begin, mText.data() + mText.size(), value);
+        if (ec != std::errc())
+            return false;
+        mPos = size_t(end - mText.data());
+        return true;
+    }
+
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
     void skipSpace()
     {
