@@ -7,7 +7,7 @@
 #include "foundation/utils.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/uiBuilder.h"
-#include "viewer/calibration/whitePointWheel.h"
+#include "widgets/whitePointWheel.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ void eizoWidget::buildUI()
     builder.finishGroup();
 
     if (auto layer = ui()) {
-        qorUIObjectWhitePointWheel::registerType(layer);
+        layer->addCreateCustomObjectElement(qorUIObjectWhitePointWheel::kType, &createWhitePointWheelObject);
         if (auto old = layer->findUIGroup(kGroupId))
             layer->destroyUIGroup(old);
         mUIGroup = layer->createGroup(builder.mDocument, true, nullptr, nullptr);
