@@ -56,6 +56,9 @@ const Expected kPictures[] = {
     {"toolbar/but_clear_down.png", 16, 16, "toolbar/but_clear.png"},
     {"toolbar/but_copy.png", 16, 16, nullptr},
     {"toolbar/but_copy_down.png", 16, 16, "toolbar/but_copy.png"},
+    // The white-point wheel's L* step buttons.
+    {"toolbar/but_zoomout.png", 16, 16, nullptr},
+    {"toolbar/but_zoomin.png", 16, 16, "toolbar/but_zoomout.png"},
     {"toolbar/icon_view_options.png", 16, 16, nullptr},
     {"toolbar/icon_view_options_down.png", 16, 16, "toolbar/icon_view_options.png"},
     // The thumbnail bar: its scroll arrows, the file button of a multi-page file's first

@@ -252,6 +252,15 @@ void drawClear(Canvas& c, Colour ink)
     c.fill(subtract(disc(8, 8, 6.8f), cross), ink);
 }
 
+// The white-point wheel's L* step buttons: a disc with a minus or a plus cut out.
+void drawStep(Canvas& c, bool plus)
+{
+    Shape sign = segment({4.5f, 8}, {11.5f, 8}, 2);
+    if (plus)
+        sign = unite({sign, segment({8, 4.5f}, {8, 11.5f}, 2)});
+    c.fill(subtract(disc(8, 8, 7), sign), grey(200));
+}
+
 // Two sheets, one over the other.
 void drawCopy(Canvas& c, Colour ink)
 {
@@ -448,6 +457,8 @@ std::vector<Picture> pictures()
         {"toolbar/search.png", 15, 17, drawSearch},
         small("toolbar/but_clear.png", drawClear, grey(150)),
         small("toolbar/but_clear_down.png", drawClear, grey(245)),
+        {"toolbar/but_zoomout.png", 16, 16, [](Canvas& c) { drawStep(c, false); }},
+        {"toolbar/but_zoomin.png", 16, 16, [](Canvas& c) { drawStep(c, true); }},
         small("toolbar/but_copy.png", drawCopy, grey(170)),
         small("toolbar/but_copy_down.png", drawCopy, grey(245)),
         small("toolbar/icon_view_options.png", drawFilter, grey(170)),
