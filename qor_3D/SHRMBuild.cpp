@@ -34,11 +34,14 @@ const CubeFace kFaces[6] = {
     {"_pz", [](double s, double t, double o[3]) { o[0] = s, o[1] = t, o[2] = 1; }},
 };
 
-// Writes one SHRM file of N x N samples, each 3 x K values (channel outer), from `values`.
-// The maxima per coefficient and channel head the file; a sample that codes outside 16 bits
-// (not finite) fails the write.
-bool writeSHRMFile(const std::string& path, const std::vector<double>& values, int N, int K, float headerScale)
+bool exists(const std::string& path) { return !path.empty() && pathExists(path); }
+} // namespace
+
+bool SHRMManagerBase::WriteSHRMFile(const std::string& path, const std::vector<double>& values, int N, int K,
+                                    float headerScale)
 {
+    if (N <= 0 || K <= 0 || values.size() != size_t(N) * size_t(N) * 3 * size_t(K))
+        return false;
     const size_t samples = size_t(N) * size_t(N), stride = size_t(3) * size_t(K);
     std::vector<double> maxima(stride, 0.0);
     for (size_t s = 0; s < samples; ++s)
@@ -73,8 +76,6 @@ bool writeSHRMFile(const std::string& path, const std::vector<double>& values, i
     return ok;
 }
 
-bool exists(const std::string& path) { return !path.empty() && pathExists(path); }
-} // namespace
 
 bool SHRMManagerBase::writeDepth(const std::string& tablePath) const
 {
@@ -136,7 +137,7 @@ bool SHRMManagerBase::loadBRDFSource(const std::string& brdf)
         }
         return loadConverted(depth);
     }
-    if (!dir.empty() && pathReadable(dir + "/BRDF_params.txt")) {
+    if (!dir.empty() && fileExists(dir + "/BRDF_params.txt") && pathReadable(dir + "/BRDF_params.txt")) {
         BRDFConverter converter(m_folders);
         int depth = converter.ExtractBRDF(dir + "/BRDF_params.txt", brdf);
         if (depth == 0) {
@@ -386,7 +387,7 @@ bool SHRMManagerBase::WriteCubeSHRM(const std::string& base)
                 face.direction(s, t, d);
                 setvars(d[0], d[1], d[2], order, &values[(size_t(row) * N + column) * 3 * K]);
             }
-        if (!writeSHRMFile(base + face.suffix + ".shrm", values, N, K, m_fHeaderScale))
+        if (!WriteSHRMFile(base + face.suffix + ".shrm", values, N, K, m_fHeaderScale))
             return false;
     }
     return true;
@@ -406,5 +407,5 @@ bool SHRMManagerBase::WriteBigSHRM(const std::string& base)
                     for (int q = -p; q <= p; ++q, ++k)
                         values[(size_t(i) * N + j) * 3 * K + size_t(c) * K + k] = m_warpedMap[mapIndex(i, j, p, q, c)];
             }
-    return writeSHRMFile(base + ".shrm", values, N, K, m_fHeaderScale);
+    return WriteSHRMFile(base + ".shrm", values, N, K, m_fHeaderScale);
 }

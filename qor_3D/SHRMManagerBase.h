@@ -130,6 +130,12 @@ public:
     void setvars(double x, double y, double z, int order, double* out) const;
     bool WriteCubeSHRM(const std::string& base);
     bool WriteBigSHRM(const std::string& base);
+    // Writes one SHRM file of N x N samples from `values` (per sample the three channels, each
+    // with its K coefficients): the header of maxima x headerScale, then each value over its
+    // maximum coded in 16 bits, high byte first. False when the file cannot be written or a
+    // value is not finite.
+    static bool WriteSHRMFile(const std::string& path, const std::vector<double>& values, int N, int K,
+                              float headerScale);
 
     // ---- settings
     SHRMFolders m_folders;

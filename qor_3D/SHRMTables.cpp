@@ -205,8 +205,15 @@ void SHRMManagerBase::InitLegendre(int order, int samples)
 
 bool SHRMManagerBase::InitTables(bool loadRotation)
 {
-    if (loadRotation)
+    if (loadRotation && m_bRadialLobe) {
+        // A radial lobe rotates with the radial table alone: the full one, which a first run
+        // would have to compute, is not needed.
+        m_nPhongDOrder = 100;
+        m_nPhongDSamples = 100;
+        loadTable(m_folders.find("Cache/dphongmat.out"), m_nPhongDOrder, m_nPhongDSamples, true);
+    } else if (loadRotation) {
         LoadDMatrix();
+    }
     InitLegendre(std::max(100, m_nLightOrder), 100);
     return true;
 }

@@ -67,17 +67,26 @@ bool write(const SHRMManagerBase& manager, const Bitmap& image, const std::strin
 }
 } // namespace
 
+void SH_Utils::sequenceSize(int count, int size, bool longLat, int& width, int& height)
+{
+    width = longLat ? 100 : 3 * size * count;
+    height = longLat ? 100 * count : 4 * size;
+}
+
 bool SH_Utils::producePhongImageSequence(const std::vector<int>& exponents, const std::string& environment, int size,
                                          const std::string& output, bool longLat, float exposureScale)
 {
     SHRMManagerBase manager;
     manager.m_strEnvironment = environment;
     const int count = int(exponents.size());
+    int width, height;
+    sequenceSize(count, size, longLat, width, height);
+    if (width <= 0 || height <= 0) {
+        std::printf("Cannot write %s: no exponents to render\n", output.c_str());
+        return false;
+    }
     Bitmap image;
-    if (longLat)
-        makeOutput(image, 100, 100 * count);
-    else
-        makeOutput(image, 3 * size * count, 4 * size);
+    makeOutput(image, width, height);
     const int step = longLat ? 100 : 3 * size;
     int offset = 0;
     for (int exponent : exponents) {

@@ -11,6 +11,10 @@ class Bitmap;
 
 class SH_Utils {
 public:
+    // The size of a sequence's image: 100 x 100 count for long-lat slots, 3 size count x
+    // 4 size for cube crosses. An empty sequence has no pixels, and no TIFF can hold it: its
+    // call answers false and writes nothing.
+    static void sequenceSize(int count, int size, bool longLat, int& width, int& height);
     // One slot per exponent: long-lat slots of 100 x 100 stacked downwards, or cube crosses of
     // 3 size x 4 size side by side. An output path that is not absolute is taken below the cache
     // root. False, with a message on standard output, when an SHRM cannot be built or the
