@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const size_t K = size_t(map.K());
     if (map.m_nOrder < 0 || map.m_nSize <= 0 || map.m_pMaxima.size() != 3 * K ||
-        map.m_pCoeffs.size() != size_t(map.m_nSize) * size_t(map.m_nSize) * 3 * K ||
-        map.m_pCoeffs.size() * 2 > size)
+        map.m_pCoeffs.size() != size_t(map.m_nSize) * size_t(map.m_nSize) * 3 * K || map.m_pCoeffs.size() * 2 > size)
         std::abort();
     // Every decoded value lies within its maximum.
     for (size_t s = 0; s < size_t(map.m_nSize) * size_t(map.m_nSize); ++s)

@@ -268,7 +268,30 @@ void SHRMManagerBase::CreateSHRMReflectionMap()
         return (((size_t(i) * (Lm + 1) + k) * (P + 1) + p) * (2 * P + 1) + size_t(q + P)) * 3 + c;
     };
     progressLen(T + n);
-    for (int i = 0; i < T; ++i) {
+    // A radial lobe has order 0 and rotates with the radial table, whose elements vanish for
+    // m < 0: one table element per (l, |m|) and row.
+    const bool radialTable = m_bRadialLobe && P == 0 && !m_dphongmat.empty() && Lm <= m_nPhongDOrder;
+    for (int i = 0; i < T && radialTable; ++i) {
+        const double a = double(i) / T;
+        const int s = std::clamp(int(std::floor(m_nPhongDSamples * (a + 1e-5))), 0, m_nPhongDSamples - 1);
+        for (int l = 0; l <= Lm; ++l) {
+            const double* d = &m_dphongmat[size_t(l) * (m_nPhongDOrder + 1) * m_nPhongDSamples + s];
+            for (int m = -l; m <= l; ++m) {
+                const int k = std::abs(m);
+                const double element = d[size_t(k) * m_nPhongDSamples];
+                const double dplus = m >= 0 ? element : 0.0, dB = m < 0 ? element : (m == 0 ? -element : 0.0);
+                const double* C = &m_convolved[convolvedIndex(l, m, 0, 0, 0)];
+                double* outA = &A[ab(i, k, 0, 0, 0)];
+                double* outB = &B[ab(i, k, 0, 0, 0)];
+                for (int c = 0; c < 3; ++c) {
+                    outA[c] += C[c] * dplus;
+                    outB[c] += C[c] * dB;
+                }
+            }
+        }
+        progressInc();
+    }
+    for (int i = 0; i < T && !radialTable; ++i) {
         const double a = double(i) / T;
         for (int l = 0; l <= Lm; ++l)
             for (int m = -l; m <= l; ++m)
