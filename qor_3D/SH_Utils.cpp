@@ -50,8 +50,10 @@ bool ensureLight(SHRMManagerBase& manager, const std::string& environment)
 void paste(qorMap& map, bool longLat, Bitmap& output, int x, int y)
 {
     map.Update(glh::matrix4(), true);
-    std::unique_ptr<Bitmap> image(longLat ? static_cast<SHRMLongLatMap&>(map).GetLongLatForSHRM()
-                                          : static_cast<SHRMCubeMap&>(map).GetCubeCrossForSHRM());
+    auto* strip = dynamic_cast<SHRMLongLatMap*>(&map);
+    auto* cube = dynamic_cast<SHRMCubeMap*>(&map);
+    std::unique_ptr<Bitmap> image(longLat ? (strip ? strip->GetLongLatForSHRM() : nullptr)
+                                          : (cube ? cube->GetCubeCrossForSHRM() : nullptr));
     if (image && output.getData())
         output.copy(x, y, *image, 0, 0, image->getWidth(), image->getHeight());
 }
