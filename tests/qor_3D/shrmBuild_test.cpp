@@ -446,3 +446,43 @@ TEST_F(ShrmBuild, AUniformLightThroughAPhongLobeGivesAUniformMapAtItsKnownLevel)
     }
 }
 } // namespace
+
+namespace {
+// The steps a build reports, and an analysis-only build that stops before writing.
+TEST_F(ShrmBuild, ABuildReportsItsStepsAndAnAnalysisOnlyBuildWritesNothing)
+{
+    writeLightFile((db() / "Environments" / "Studio" / "AngularMap.lsh").string(), 3, constantLight);
+    static std::vector<std::string> texts;
+    static int last;
+    SHRMManagerBase::m_pProgressTex = [](const char* t) { texts.push_back(t); };
+    SHRMManagerBase::m_pProgressSet = [](int p) { last = p; };
+    struct {
+        bool analyseOnly;
+        std::vector<std::string> texts;
+        bool written;
+    } cases[] = {
+        {false,
+         {"Building SHRM...", "Make BRDF coefficients...", "Doing BRDF Analysis...", "Convolve Light and BRDF...",
+          "Creating reflection map...", "Warping reflection map...", "Writing SHRM...", "Done."},
+         true},
+        {true,
+         {"Building SHRM...", "Make BRDF coefficients...", "Doing BRDF Analysis...", "Done. SHRM not written..."},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.analyseOnly);
+        texts.clear();
+        last = -1;
+        SHRMManagerBase manager;
+        manager.m_bRadialLobe = manager.m_bPhong = true;
+        manager.m_bAnalyseOnly = c.analyseOnly;
+        const std::string name = c.analyseOnly ? "Phong5_Only" : "Phong5_Studio";
+        ASSERT_TRUE(manager.BuildSHRM("Studio", "", name, false));
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(last, 100);
+        EXPECT_EQ(fs::exists(cache() / "SHRMs" / name), c.written);
+    }
+    SHRMManagerBase::m_pProgressTex = nullptr;
+    SHRMManagerBase::m_pProgressSet = nullptr;
+}
+} // namespace
