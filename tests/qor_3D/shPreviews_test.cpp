@@ -127,6 +127,12 @@ TEST_F(Previews, AnEmptyListOrAMissingEnvironmentWritesNoImage)
     EXPECT_FALSE(SH_Utils::producePhongImageSequence({5}, "Nowhere", 128, out.string(), true, 1.0f));
     ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(fs::exists(out));
+    // An image that cannot be written is a failure, not a success.
+    lightFile("Studio");
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(SH_Utils::producePhongImageSequence({5}, "Studio", 16, (mOut.path() / "no/such/folder.tif").string(),
+                                                     true, 1.0f));
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("Cannot write "), std::string::npos);
 }
 
 TEST_F(Previews, ReadySHRMsAreUsedAsTheyAreWithTheEnvironmentsExposureAndGamma)

@@ -486,3 +486,21 @@ TEST_F(ShrmBuild, ABuildReportsItsStepsAndAnAnalysisOnlyBuildWritesNothing)
     SHRMManagerBase::m_pProgressSet = nullptr;
 }
 } // namespace
+
+namespace {
+// A black environment has no light level to scale the map by: its map is black, not undefined.
+TEST_F(ShrmBuild, ABlackEnvironmentBuildsABlackMap)
+{
+    writeLightFile((db() / "Environments" / "Night" / "AngularMap.lsh").string(), 3, [](int, int, int) { return 0.0; });
+    SHRMManagerBase manager;
+    manager.m_bRadialLobe = manager.m_bPhong = true;
+    ASSERT_TRUE(manager.BuildSHRM("Night", "", "Phong32_Night", false));
+    const std::string bytes = readBytes(cache() / "SHRMs" / "Phong32_Night" / "map.shrm");
+    EXPECT_EQ(headerOf(bytes).lines[0], "0.000000 \n");
+    SHRMSubMap map;
+    ASSERT_TRUE(map.parse(bytes));
+    EXPECT_EQ(map.coeff(50, 50, 1, 0), 0.0f);
+    EXPECT_EQ((unsigned char)bytes[bytes.size() - 2], 0x7f); // 32767: v = 0
+    EXPECT_EQ((unsigned char)bytes[bytes.size() - 1], 0xff);
+}
+} // namespace
