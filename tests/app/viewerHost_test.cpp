@@ -8,6 +8,9 @@
 
 #include "foundation/HandyServices.h"
 #include "foundation/OSXServices.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIObjectListItem.h"
 #include "server/qorProofDescription.h"
 #include "server/qorProofXml.h"
 
@@ -516,4 +519,41 @@ TEST_F(ViewerHostTest, ThePluginVersionAndTheCloseNoticeFromThePageReachTheOpenV
     notifyCloseProof();
     EXPECT_EQ(RecordingPage::get().takeScripts(), std::vector<std::string>{closeScript});
     EXPECT_FALSE(viewer->mSignoffsChanged);
+}
+
+TEST_F(ViewerHostTest, TheCalibratorsPluginListsAndABoothSelectionReachTheOpenViewer)
+{
+    kxInstallShellLinks();
+    struct LinksReset {
+        ~LinksReset() { kxResetLinks(); }
+    } reset;
+    const char* drivers[] = {"Eizo LCD", "Generic LCD Monitor", nullptr};
+    const char* sensors[] = {"i1Display", "i1Studio", nullptr};
+    // Without a viewer they are dropped.
+    setDisplayPlugins(drivers);
+    viewboothSelectedCallback(false);
+
+    auto viewer = openProof(sampleDescription());
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(viewer->mDisplayPluginNames.empty());
+    setDisplayPlugins(drivers);
+    EXPECT_EQ(viewer->mDisplayPluginNames, (std::vector<std::string>{"Eizo LCD", "Generic LCD Monitor"}));
+
+    // The sensor list fills the set-up dialog's combo.
+    viewer->calibrateSelectedMonitor(false);
+    auto group = viewer->findGroup("calibrate");
+    ASSERT_NE(group, nullptr);
+    setSensorPlugins(sensors);
+    auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("sensorPluginsCombo"));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->mItems.size(), 2u);
+    EXPECT_EQ(combo->mItems[1]->getData(), "i1Studio");
+
+    // A failed selection that is not the quiet one shows the booth alert.
+    viewer->mViewboothSelecting = false;
+    viewboothSelectedCallback(false);
+    EXPECT_FALSE(viewer->mViewboothConnected);
+    EXPECT_NE(viewer->findGroup("viewBoothAlert"), nullptr);
+    viewboothSelectedCallback(true);
+    EXPECT_TRUE(viewer->mViewboothConnected);
 }
