@@ -2,7 +2,11 @@
 // closing passes, proof and notes updates, and Escape from our own windows.
 #include "viewerHostFixtures.h"
 
+#include "QOR_Display/booths/boothFakes.h"
+
 #include "app/coreFunctions.h"
+#include "app/kxBoothWiring.h"
+#include "app/kxCalibratorCommands.h"
 #include "app/kxShellLinks.h"
 #include "app/kxShellLinksWiring.h"
 
@@ -11,6 +15,7 @@
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectListItem.h"
+#include "server/qorPermissions.h"
 #include "server/qorProofDescription.h"
 #include "server/qorProofXml.h"
 
@@ -556,4 +561,48 @@ TEST_F(ViewerHostTest, TheCalibratorsPluginListsAndABoothSelectionReachTheOpenVi
     EXPECT_NE(viewer->findGroup("viewBoothAlert"), nullptr);
     viewboothSelectedCallback(true);
     EXPECT_TRUE(viewer->mViewboothConnected);
+}
+
+// The booth named by the proof is connected through the program's calibrator command channel:
+// its selection initialises a JUST booth on a pty standing for its serial port, and the result
+// comes back to the viewer before the next step.
+TEST_F(ViewerHostTest, AJustBoothIsConnectedThroughTheCalibratorCommandChannel)
+{
+    kxInstallShellLinks();
+    kxInstallBoothLink();
+    booth_test::PtyBooth pty;
+    lumivane_test::TempDir lights;
+    lights.write("Lights/JUST Color Communicator.txt", "0:0\n10:32\n100:315\n");
+    viewBoothDevice::mResourcesPath = lights.str();
+    boothLinks& links = boothLinkHooks();
+    links.wait = [](int) {};
+    links.listSerialPorts = [] { return std::vector<std::string>{"/dev/ttyUSB0"}; };
+    links.openSerial = [&pty](const std::string&, int baud, std::string* error) {
+        return boothSerialTransport::open(pty.name(), baud, error);
+    };
+    auto* const before = qorViewerInstance::sCallCalibratorFunctionCallback;
+    qorViewerInstance::sCallCalibratorFunctionCallback = kxExecuteCalibratorFunctionRequest;
+    struct Reset {
+        decltype(before) callback;
+        ~Reset()
+        {
+            qorViewerInstance::sCallCalibratorFunctionCallback = callback;
+            viewBoothDevice::releaseCurrentBooth();
+            resetBoothLinkHooks();
+            kxResetLinks();
+        }
+    } reset{before};
+
+    auto viewer = openProof(sampleDescription());
+    ASSERT_NE(viewer, nullptr);
+    viewer->mViewerParams->viewBooth = "JUST Color Communicator";
+    viewer->mViewerParams->viewBoothConnection = "JUST Color Communicator";
+    viewer->mViewerParams->permissions.slots[qorPermissions::slotOf("CanConnectViewbooth")] = true;
+    viewer->resetViewboothStatus();
+    viewer->initializeViewbooth();
+    EXPECT_EQ(pty.read(8), "<R>\n<1>\n") << "the booth was initialised";
+    EXPECT_TRUE(viewer->mViewboothConnected);
+    EXPECT_EQ(viewer->mViewboothName, "JUST Color Communicator");
+    EXPECT_EQ(viewer->mViewboothOffset, 0);
+    EXPECT_EQ(viewer->findGroup("viewBoothAlert"), nullptr);
 }
