@@ -6,6 +6,7 @@
 #include "calibrationUiLog.h"
 #include "calibrationViewerSupport.h"
 
+#include "QOR_CalSDK/reports/CalibrationReports.h"
 #include "QOR_Display/ExtendedDisplayServices.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
@@ -767,4 +768,38 @@ TEST_F(ReportPane, ShowDetailsMinimisesTheViewerAndOpensTheReportFolder)
     const std::string folder = lumivane_test::readFile(opened);
     EXPECT_EQ(folder, commonFolders::getSharedSupportPath4Sure("KX Report", false));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+TEST_F(ReportPane, ARecordWithoutCalibratedWhiteTakesTheLastValidationsResults)
+{
+    const struct {
+        const char* what;
+        bool selfCalibration;
+        bool maximum;
+        std::string target; // the start of the target line
+    } cases[] = {
+        {"the monitor's own calibration sets the target", true, false, "[Target=140/Calibrated="},
+        {"else the proof's luminance", false, false, "[Target=160/Calibrated="},
+        {"the proof's maximum luminance", false, true, "[Target=Maximum]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->mConfig.eizoSelfCalibration.enabled = c.selfCalibration;
+        viewer->mConfig.eizoSelfCalibration.luminance = 140;
+        viewer->mViewerParams->useMaxLum = c.maximum;
+        viewer->mViewerParams->lumValue = 160;
+        viewer->mCalibrationStatuses[kGeneric] = std::make_unique<qorCalibrationStatus>();
+        viewer->createReportPane(false);
+        const qorCalibrationStatus* status = viewer->getCalibrationStatus(kGeneric);
+        ASSERT_TRUE(status);
+        // The results table's figures are copied into the record.
+        EXPECT_EQ(status->mAverageDeltaE, mAverageDelta);
+        EXPECT_EQ(status->mMaximumDeltaE, mMaximumDelta);
+        EXPECT_EQ(status->mCalibratedWhite[2], mAchievedLuminance);
+        EXPECT_EQ(status->mCalibratedLuminance, c.selfCalibration ? 140 : c.maximum ? -1 : 160);
+        const std::vector<std::string> shown = rows();
+        ASSERT_EQ(shown.size(), 8u);
+        EXPECT_EQ(shown[7].rfind(c.target, 0), 0u) << shown[7];
+        ASSERT_NO_FATAL_FAILURE(closePane());
+    }
 }
