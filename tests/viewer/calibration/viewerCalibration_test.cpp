@@ -633,3 +633,35 @@ TEST_F(CalibrationRun, ColourSpaceResetRunsItsStepsInOrder)
         qorViewerInstance::mProofOpenSynch.setLastUpdate("");
     }
 }
+
+// The run is for the calibration display the status dialog chose: with the viewer's window on
+// the generic display and the self-calibrating one chosen, the report is of the chosen one.
+TEST_F(CalibrationRun, TheReportIsOfTheChosenCalibrationDisplayNotTheWindows)
+{
+    DisplayServices::setSource([] {
+        std::vector<x11screens::ScreenInfo> screens(2);
+        screens[0].outputId = 70;
+        screens[0].name = "DELL U2720Q";
+        screens[0].width = 1920;
+        screens[0].height = 1080;
+        screens[1].outputId = 71;
+        screens[1].name = "Eizo CG279X";
+        screens[1].x = 1920;
+        screens[1].width = 2560;
+        screens[1].height = 1440;
+        return screens;
+    });
+    DisplayServices::queryDisplays(true);
+    viewer->mConfig.displays = {0, 1};
+    viewer->mDisplayIndex = 0;
+    viewer->mConfig.lastSelectedDisplayIndex = 1;
+    viewer->mConfig.eizoSelfCalibration.enabled = true;
+    viewer->mConfig.showReport = true;
+    viewer->mCalibrateValidation = true;
+    runToEnd("launchValidation()", nullptr);
+    EXPECT_EQ(shown(), std::vector<std::string>{"reportPane:self calibrated"});
+    EXPECT_EQ(commands(),
+              (std::vector<std::string>{"turnViewBoothOff()",
+                                        "exportReport(false, true, 'Self Calibrated / Internal Profile');"}));
+    EXPECT_TRUE(asked("setCurrentDisplay(1,false)"));
+}
