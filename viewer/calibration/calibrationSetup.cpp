@@ -78,12 +78,22 @@ std::string pluginItems(const std::vector<std::string>& names)
     return xml + "</root>";
 }
 
+// Chooses the item of that name with notification. The label shows the choice at once: a
+// launch reads it, and it may come before the dialog was ever drawn.
+void choose(const std::shared_ptr<qorUIObjectComboBox>& box, const std::string& name)
+{
+    box->selectItemByData(name, true);
+    if (auto item = box->getSelectedItem())
+        if (box->mLabelField)
+            box->setLabel(item->getText());
+}
+
 void fillPluginCombo(const std::shared_ptr<qorUIObjectComboBox>& box, const std::vector<std::string>& names,
                      const std::string& chosen)
 {
     box->setData(pluginItems(names));
     box->buildFilteredList();
-    box->selectItemByData(chosen, true);
+    choose(box, chosen);
 }
 
 // A float as the default stream format prints it, whatever the user's locale.
@@ -255,13 +265,13 @@ void qorViewer::calibrateSelectedMonitor(bool validate)
     querySensorDevicesList();
     if (auto display = combo(group, "displayPluginsCombo")) {
         display->buildFilteredList();
-        display->selectItemByData(mConfig.lastDisplayPlugin, true);
+        choose(display, mConfig.lastDisplayPlugin);
         if (validate)
             display->setEnable(false);
     }
     if (auto sensor = combo(group, "sensorPluginsCombo")) {
         sensor->buildFilteredList();
-        sensor->selectItemByData(mConfig.lastSensorPlugin, true);
+        choose(sensor, mConfig.lastSensorPlugin);
     }
     showDisplayDriverCombo(!validate);
     group->setVisible(true);

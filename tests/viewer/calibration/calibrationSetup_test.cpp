@@ -803,3 +803,17 @@ TEST_F(ReportPane, ARecordWithoutCalibratedWhiteTakesTheLastValidationsResults)
         ASSERT_NO_FATAL_FAILURE(closePane());
     }
 }
+
+TEST_F(CalibrationSetup, TheCombosShowTheirChoiceBeforeTheDialogIsDrawn)
+{
+    // A launch or a CLOSE may come before the first frame: the labels already name the
+    // remembered choices.
+    viewer->toolbarCheck("calibrateSelectedMonitor", {}, nullptr, 0);
+    auto driver = comboBox("displayPluginsCombo");
+    auto sensor = comboBox("sensorPluginsCombo");
+    ASSERT_TRUE(driver && sensor);
+    EXPECT_EQ(driver->getLabel(true), "Generic LCD Monitor");
+    EXPECT_EQ(sensor->getLabel(true), "i1Studio");
+    viewer->closeCalibration();
+    EXPECT_EQ(viewer->mConfig.lastDisplayPlugin, "Generic LCD Monitor");
+}
