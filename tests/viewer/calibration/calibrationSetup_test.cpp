@@ -817,3 +817,21 @@ TEST_F(CalibrationSetup, TheCombosShowTheirChoiceBeforeTheDialogIsDrawn)
     viewer->closeCalibration();
     EXPECT_EQ(viewer->mConfig.lastDisplayPlugin, "Generic LCD Monitor");
 }
+
+TEST_F(CalibrationSetup, TheOpenersWaitWhileThePrintProcessEditorIsUp)
+{
+    for (const char* opener : {"calibrateSelectedMonitor", "validateSelectedMonitor"}) {
+        SCOPED_TRACE(opener);
+        ASSERT_TRUE(viewer->createGroup(
+            groupDocument("splineEditor", "strip",
+                          "<root><HBox x='0' y='0' width='200' height='100' visible='true'/></root>"),
+            true));
+        EXPECT_TRUE(viewer->toolbarCheck(opener, {}, nullptr, 0)) << "the command is taken";
+        EXPECT_FALSE(viewer->findGroup("calibrate"));
+        viewer->removeGroup("splineEditor");
+        runQueue();
+        viewer->toolbarCheck(opener, {}, nullptr, 0);
+        EXPECT_TRUE(viewer->findGroup("calibrate"));
+        dispatchAndRun("cancelValidate()");
+    }
+}
