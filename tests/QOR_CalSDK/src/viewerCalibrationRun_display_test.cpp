@@ -1,8 +1,9 @@
 // The viewer's calibration run, started by its own actions, against the program's calibrator
 // on a private Xorg server: the virtual instrument reads the simulated display under the
 // measurement patch. Each run is watched to its end: a calibration and a validation that
-// complete, a sensor that fails every reading, and a cancel in the sensor prompt; what the
-// user is shown is recorded through the calibration UI observer, with the thread it ran on.
+// complete, a sensor that fails every reading, a cancel in the sensor prompt, and the way from
+// the monitor status dialog through the set-up dialog to the report pane; what the user is
+// shown is recorded through the calibration UI observer, with the thread it ran on.
 #include <gtest/gtest.h>
 
 #include "virtualCalibrationRig.h"
@@ -24,6 +25,7 @@
 #include "support/testSupport.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -372,11 +374,9 @@ TEST_F(ViewerCalibrationRun, FromTheStatusDialogThroughTheSetUpDialogToTheReport
     EXPECT_EQ(viewer.mConfig.lastDisplayPlugin, "Generic LCD Monitor");
     EXPECT_EQ(viewer.mConfig.lastSensorPlugin, "Virtual Sensor");
 
-    // The report pane shows the calibration display's record as the run left it.
+    // The report pane shows the run's results against the proof's target luminance.
     auto pane = sViewer->findGroup("showValidationReport");
     ASSERT_TRUE(pane);
-    const qorCalibrationStatus* record = viewer.getCalibrationStatus(0);
-    ASSERT_TRUE(record);
     auto box = pane->findUIObjectRect("ValidatelabelsBox");
     ASSERT_TRUE(box);
     std::vector<std::string> rows;
@@ -385,9 +385,14 @@ TEST_F(ViewerCalibrationRun, FromTheStatusDialogThroughTheSetUpDialogToTheReport
     ASSERT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows[1], "Grey Balance Delta Average:");
     EXPECT_FALSE(rows[2].empty());
-    EXPECT_EQ(rows[7], "[Target=" + std::to_string(record->mCalibratedLuminance) +
-                           "/Calibrated=" + std::to_string(static_cast<int64_t>(record->mCalibratedWhite[2])) + "]");
+    EXPECT_LT(std::strtod(rows[2].c_str(), nullptr), 1.0) << "the grey balance of a completed run";
+    EXPECT_EQ(rows[3], " (Passed)");
+    const std::string target = "[Target=" + std::to_string(int(kTargetLuminance)) + "/Calibrated=";
+    ASSERT_EQ(rows[7].rfind(target, 0), 0u) << rows[7];
+    const double calibrated = std::strtod(rows[7].c_str() + target.size(), nullptr);
+    EXPECT_NEAR(calibrated, mAchievedLuminance, 1.0) << "the luminance the run achieved";
+    EXPECT_NEAR(calibrated, kTargetLuminance, 0.2 * kTargetLuminance);
     EXPECT_NE(rows[5].find("% Y"), std::string::npos);
-    EXPECT_GT(record->mCalibratedWhite[2], 0.0f);
+    EXPECT_EQ(rows[6], " (Passed)");
     sViewer->closeReportPane();
 }
