@@ -154,6 +154,8 @@ class ProofState:
         self.uploads = {}
         self.uploaded_files = {}
         self.server_prefs = self._default_server_prefs()
+        # The account's viewing-booth choice in the local preferences ("", "None" or a model).
+        self.booth_connection = ""
         self.proof = {
             "id": sample.PROOF_ID, "name": "Lumivane sample proof", "requireCalibration": "false",
             "inkCoverage": 320, "viewBooth": "", "created": "2026-12-01 09:00:00",
@@ -246,13 +248,21 @@ class ProofState:
                                              ("magnification", "Best Fit"),
                                              ("imagePosition", "")]) + "</prefs>"
 
-    @staticmethod
-    def local_prefs_xml():
+    def set_booth(self, view_booth=None, connection=None):
+        """The viewing booth the proof names and the one the account's preferences choose;
+        None leaves a value as it is."""
+        with self.lock:
+            if view_booth is not None:
+                self.proof["viewBooth"] = str(view_booth)
+            if connection is not None:
+                self.booth_connection = str(connection)
+
+    def local_prefs_xml(self):
         return ("<localPrefs>"
                 + element("versions", [("server", SERVER_VERSION), ("viewer", "5.0.8"),
                                        ("calibrator", "1B94")])
                 + element("local", [("language", "english"), ("dateFormat", "%Y-%m-%d")])
-                + element("viewBooth", [("connection", ""), ("offset", 0)])
+                + element("viewBooth", [("connection", self.booth_connection), ("offset", 0)])
                 + element("image", [("magnification", "Best Fit"), ("imagePosition", "")])
                 + "</localPrefs>")
 

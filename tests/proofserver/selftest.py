@@ -298,6 +298,24 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual([c["name"] for c in self.calls("page")][:3],
                          ["pageLoaded", "pageLoaded", "startDesktopViewerDirectWithTicket"])
 
+    def test_booth_settings_reach_the_proof_and_the_local_preferences(self):
+        def start():
+            return self.post("/__test/page", {"name": "startDesktopViewerDirectWithTicket",
+                                              "args": [101, 2001, "T"]})["calls"][0]
+
+        def booth(call):
+            return (ET.fromstring(call[3]).find("proof").get("viewBooth"),
+                    ET.fromstring(call[5]).find("viewBooth").get("connection"))
+
+        self.assertEqual(booth(start()), ("", ""))
+        self.post("/__test/config", {"view_booth": "SmartLightningSystem",
+                                     "booth_connection": "LacunaSolutions SmartLightningSystem"})
+        self.assertEqual(booth(start()), ("SmartLightningSystem", "LacunaSolutions SmartLightningSystem"))
+        self.post("/__test/config", {"booth_connection": "None"})
+        self.assertEqual(booth(start()), ("SmartLightningSystem", "None"))
+        self.post("/__test/reset", {})
+        self.assertEqual(booth(start()), ("", ""))
+
     def test_missing_files_come_in_both_forms(self):
         loc = self.info["image_location"]
         status, body, headers = self.get(loc + "TIF/L07_Q0_Y00000_X00000.tif?cacheDefeat=9")

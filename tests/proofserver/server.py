@@ -439,6 +439,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     app.state.note_shapes(str(body["note_shapes"] or ""))
                 if "list_lab_spot_image" in body:
                     app.state.list_lab_spot_image(body["list_lab_spot_image"])
+                if "view_booth" in body or "booth_connection" in body:
+                    app.state.set_booth(body.get("view_booth"), body.get("booth_connection"))
             with app.config_lock:
                 self.send_json(app.config)
         elif head == "state":

@@ -98,6 +98,8 @@ const Expected kPictures[] = {
     {"toolbar/but_calib_red_lit.png", 34, 34, "toolbar/but_calib_red.png"},
     {"toolbar/but_calib_orange.png", 34, 34, "toolbar/but_calib_red.png"},
     {"toolbar/but_calib_orange_lit.png", 34, 34, "toolbar/but_calib_orange.png"},
+    // The sensor position prompt's instrument with its calibration dial.
+    {"calibrate_i1Studio.png", 128, 128, nullptr},
     // The stand-in for a thumbnail the server did not deliver.
     {"toolbar/missing_icon.jpg", 128, 128, nullptr},
 };

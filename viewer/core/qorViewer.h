@@ -288,8 +288,6 @@ public:
     void createFloatingBar() {}
     // The floating bar's images list follows the thumbnails' filter (tile source -> shown).
     void createFloatingBar(const std::map<std::string, bool>& /*shownBySource*/) {}
-    // The calibration set-up's match of the display plug-in to the calibration display.
-    void matchDisplayPluginWithDisplayName() {}
 
     // ---- viewer calibration run and proof display profiles ----
     // Puts on every managed display the profile its calibration status names; with
@@ -307,10 +305,49 @@ public:
     void updateCalibrationSetupText(const std::string& text);
     void cancelCalibrate();
     void hideCalibrate();
-    void createSensorPositionPane();
-    void createReportPane(bool selfCalibrated);
-    void initializeViewbooth();
     void setButtonBoothBright(int state);
+
+    // ---- the calibrate and validate set-up (calibration/calibrationSetup.cpp) ----
+    // The set-up dialog "calibrate" for the calibration display, for a calibration or, with
+    // validate, a validation.
+    void calibrateSelectedMonitor(bool validate);
+    void validateSelectedMonitor() { calibrateSelectedMonitor(true); }
+    void cancelValidate();
+    // Keeps the chosen display driver and closes the dialog.
+    void closeCalibration();
+    // The calibrator's plug-in lists into the dialog's combos.
+    void queryDisplayDevicesList();
+    void querySensorDevicesList();
+    void setDisplayPluginsArray(const std::vector<std::string>& names) override;
+    void setSensorPluginsArray(const std::vector<std::string>& names) override;
+    // Takes the first display plug-in whose name begins the calibration display's name as
+    // the remembered driver, unless a native driver is remembered.
+    void matchDisplayPluginWithDisplayName();
+    bool isPluginNative() const;
+    void showDisplayDriverCombo(bool shown);
+    void nativePluginSelectedSet(bool native);
+    // The display driver combo's choice (the argument is not used).
+    void calibrateSelectionDisplayPluginChanged(int32_t unused);
+    void checkEnableColorNavigatorWarning(const std::string& pluginName);
+    // Where the monitor maker's own calibration application would be installed, tested in
+    // order; none on this platform unless set.
+    static std::vector<std::string> sColorNavigatorPaths;
+    // The sensor position prompt "calibrateSensor".
+    void createSensorPositionPane();
+    // The report pane "showValidationReport" of the calibration display; the flag goes to
+    // the results table when the pane computes the results itself.
+    void createReportPane(bool selfCalibrated);
+    void hideReportPane();
+    void closeReportPane();
+    // Minimises the viewer and opens the folder of the written reports.
+    void showValidationDetails();
+
+    // ---- the viewing booth (calibration/viewingBooth.cpp) ----
+    void initializeViewbooth();
+    void selectAndSetViewbooth(const std::string& model);
+    void viewboothSelectedReturn(bool ok) override;
+    void setViewboothOffset(int32_t offset);
+    void showViewboothAlert();
 
     // ---- the monitor status dialog and its refresh (calibration/monitorStatus.cpp) ----
     void openCalibrateStatus();

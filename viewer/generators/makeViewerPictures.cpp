@@ -418,6 +418,22 @@ void drawDesktop(Canvas& c, Colour ink)
     c.fill(roundRect(5, 22, 27, 24, 0.8f), ink);
 }
 
+// The sensor prompt's picture of an instrument with a calibration dial: the body seen from
+// above, the dial turned to the calibration mark, and an arrow showing which way to turn it.
+void drawSensorDial(Canvas& c)
+{
+    c.fill(roundRect(24, 14, 104, 114, 22), grey(70));
+    c.fill(roundRectOutline(24, 14, 104, 114, 22, 3), grey(190));
+    c.fill(disc(64, 64, 30), grey(40));
+    c.fill(ring(64, 64, 30, 4), grey(210));
+    // The dial's pointer at the calibration mark.
+    c.fill(segment({64, 64}, {64, 40}, 6), grey(235));
+    c.fill(disc(64, 26, 5), kLit);
+    // The turn to make.
+    c.fill(arc(64, 64, 44, 4, 25, 75), kLit);
+    c.fill(polygon({{79, 13}, {79, 30}, {68, 21}}), kLit);
+}
+
 struct Picture {
     const char* name; // below the assets folder
     int width, height;
@@ -507,6 +523,7 @@ std::vector<Picture> pictures()
         {"toolbar/desktop_down.png", 32, 32, [](Canvas& c) { drawDesktop(c, kLit); }},
         {"toolbar/progress.png", 256, 256, drawProgressBackground},
         {"toolbar/download.png", 16, 16, drawDownload},
+        {"calibrate_i1Studio.png", 128, 128, drawSensorDial},
     };
 }
 
