@@ -1,11 +1,12 @@
 // The real program on the test proof server's widget page: the page asks for the
 // "displays" widget; the widget's start-up calls reach the server in their order, and its
-// window is mapped.
+// window is mapped with its panel drawn.
 #include "app/programScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,24 @@ bool asked(ProgramSession& session, const std::string& op)
 }
 
 const char* const kTitle = "Displays Calibration";
+
+// The share of a screenshot's pixels that pass the test.
+template <class Test>
+double share(const Screenshot& shot, Test test)
+{
+    size_t hits = 0;
+    for (const Rgb& p : shot.pixels)
+        hits += test(p) ? 1 : 0;
+    return shot.pixels.empty() ? 0 : double(hits) / double(shot.pixels.size());
+}
+
+bool isGrey(const Rgb& p, int level)
+{
+    return std::abs(p.r - level) < 8 && std::abs(p.g - level) < 8 && std::abs(p.b - level) < 8;
+}
+// The panel's background (30 % grey) and the window's clear colour (70 % grey).
+bool isPanelGrey(const Rgb& p) { return isGrey(p, 77); }
+bool isClearGrey(const Rgb& p) { return isGrey(p, 179); }
 
 TEST(FloatingWidgetsProgram, TheDisplaysWidgetStartsUpInOrderAndIsShown)
 {
@@ -70,6 +89,17 @@ TEST(FloatingWidgetsProgram, TheDisplaysWidgetStartsUpInOrderAndIsShown)
     ASSERT_TRUE(mapped) << "no mapped widget window\n" << session.clientErrors();
     EXPECT_EQ(shot->width, 700);
     EXPECT_EQ(shot->height, 700);
+
+    // Its panel is drawn over the window's clear grey: most of the window shows the panel's
+    // dark grey, hardly any of it the clear colour (70 % grey).
+    const auto panelDrawn = [&] {
+        const std::string window = windowNamed(kTitle);
+        shot = window.empty() ? std::nullopt : takeWindowScreenshot(window, session.root() / "widget.xwd");
+        return shot && share(*shot, isPanelGrey) > 0.5 && share(*shot, isClearGrey) < 0.05;
+    };
+    EXPECT_TRUE(shell_test::waitUntil(panelDrawn, clock.remaining()))
+        << "panel grey " << (shot ? share(*shot, isPanelGrey) : 0) << ", clear grey "
+        << (shot ? share(*shot, isClearGrey) : 0);
 }
 
 } // namespace
