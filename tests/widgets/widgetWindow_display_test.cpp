@@ -1,8 +1,7 @@
 // The floating widget's window on the X server: created hidden and shown once the
 // widget's data is there, without a title bar for style 1, maximised over its display and
 // restored with a title bar, moved to its recorded position; its mouse routed to the overlay
-// first and then to the widget; and the window's update
-// callback without a view.
+// first and then to the widget; and the window's update callback without a view.
 #include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
 #include "qor_overdraw/qorLayerMaster.h"
