@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,6 +209,22 @@ public:
     // A server call the page reports as failed: the operation (Base64) and what it was
     // about, told to the user as a toast.
     void webServiceFailed(const std::string& base64Operation, const std::string& base64Subject);
+    // The panes under a channel row that were open when the panel was last built (-1:
+    // none), and the spot-library divider position saved when one opened and the one in use.
+    int32_t mMeasurePaneChannel = -1;
+    int32_t mEditColorPaneChannel = -1;
+    int32_t mLibraryDividerSaved = 0;
+    int32_t mLibraryDivider = 0;
+    // What a panel build starts in the panes' and spot libraries' subsystems: the first step
+    // of the library manifest downloads, and the reopening of a channel's measure or
+    // edit-colour pane. Those subsystems install their operations here; until then a build
+    // asks for nothing.
+    struct ChannelsPanelSteps {
+        std::function<void(qorViewer&)> downloadObsoleteSpotsManifest;
+        std::function<void(qorViewer&, int32_t)> showChannelMeasure;
+        std::function<void(qorViewer&, int32_t)> showEditColor;
+    };
+    static ChannelsPanelSteps sChannelsPanelSteps;
     // Neighbours the channels panel calls, in their least form.
     void updateSpotColor(int32_t /*index*/) {}
     void updateFXChannelsVisibility() {}

@@ -3,9 +3,12 @@
 // scroll arrows, the context menu's toggles, the caching badge's background and download
 // icon, the calibrate button's states (all 8-bit RGBA PNG below "toolbar", on a clear
 // background, at the size the viewer draws them), the frame around the open panel's button
-// ("frame.png") and "toolbar/missing_icon.jpg", the grey picture that stands in for a
+// ("frame.png"), the channels panel's row pictures (move arrows, show/hide box, metallic and
+// full-opacity switches, the scroll bar's up arrow) and its simulated-channel warning
+// ("warning.tif"), and "toolbar/missing_icon.jpg", the grey picture that stands in for a
 // thumbnail the server did not deliver.
 #include "qor_overdraw/generators/pngWriter.h"
+#include "qor_overdraw/generators/tiffWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -434,6 +437,50 @@ void drawSensorDial(Canvas& c)
     c.fill(polygon({{79, 13}, {79, 30}, {68, 21}}), kLit);
 }
 
+// ---- the channels panel's rows ----
+
+// The row's move arrows and the scroll bar's up arrow, 16 x 16: a triangle pointing up or
+// down.
+void drawUpDown(Canvas& c, Colour ink, bool up)
+{
+    c.fill(up ? polygon({{8, 4}, {13, 11}, {3, 11}}) : polygon({{8, 12}, {13, 5}, {3, 5}}), ink);
+}
+
+// The show/hide box, 16 x 16: an empty box, and a lit box with a check mark.
+void drawCheckbox(Canvas& c, bool on)
+{
+    if (on) {
+        c.fill(roundRect(1.5f, 1.5f, 14.5f, 14.5f, 2.5f), kLit);
+        c.fill(polyline({{4, 8.5f}, {7, 11.5f}, {12, 4.5f}}, 2.2f), grey(30));
+    } else {
+        c.fill(roundRect(1.5f, 1.5f, 14.5f, 14.5f, 2.5f), grey(40, 160));
+        c.fill(roundRectOutline(1.5f, 1.5f, 14.5f, 14.5f, 2.5f, 1.5f), grey(200));
+    }
+}
+
+// The metallic ink switch, 25 x 25: a disc with a highlight, grey when off, lit when on.
+void drawMetallic(Canvas& c, Colour ink)
+{
+    c.fill(disc(12.5f, 12.5f, 9), ink);
+    c.fill(ring(12.5f, 12.5f, 9, 1.2f), grey(40, 200));
+    c.fill(arc(12.5f, 12.5f, 5.5f, 1.8f, 100, 170), grey(255, 220));
+}
+
+// The full-opacity switch, 25 x 25: a square half filled with ink, the other half outlined.
+void drawOpacity(Canvas& c, Colour ink)
+{
+    c.fill(roundRectOutline(4, 4, 21, 21, 2, 1.6f), ink);
+    c.fill(polygon({{4, 4}, {21, 4}, {4, 21}}), ink);
+}
+
+// The simulated-channel warning, 16 x 16: an exclamation mark on an amber triangle.
+void drawWarning(Canvas& c)
+{
+    c.fill(polygon({{8, 1}, {15.5f, 14.5f}, {0.5f, 14.5f}}), Colour{245, 175, 30});
+    c.fill(segment({8, 5.5f}, {8, 9.5f}, 2), grey(20));
+    c.fill(disc(8, 12, 1.2f), grey(20));
+}
+
 struct Picture {
     const char* name; // below the assets folder
     int width, height;
@@ -524,6 +571,19 @@ std::vector<Picture> pictures()
         {"toolbar/progress.png", 256, 256, drawProgressBackground},
         {"toolbar/download.png", 16, 16, drawDownload},
         {"calibrate_i1Studio.png", 128, 128, drawSensorDial},
+        {"toolbar/up1.png", 16, 16, [](Canvas& c) { drawUpDown(c, grey(200), true); }},
+        {"toolbar/up1_selected.png", 16, 16, [](Canvas& c) { drawUpDown(c, kLit, true); }},
+        {"toolbar/down1.png", 16, 16, [](Canvas& c) { drawUpDown(c, grey(200), false); }},
+        {"toolbar/down1_selected.png", 16, 16, [](Canvas& c) { drawUpDown(c, kLit, false); }},
+        {"toolbar/arrow_up_small.png", 16, 16, [](Canvas& c) { drawUpDown(c, grey(170), true); }},
+        {"toolbar/arrow_up_small_lit.png", 16, 16, [](Canvas& c) { drawUpDown(c, grey(255), true); }},
+        {"toolbar/checkbox_off.png", 16, 16, [](Canvas& c) { drawCheckbox(c, false); }},
+        {"toolbar/checkbox_on.png", 16, 16, [](Canvas& c) { drawCheckbox(c, true); }},
+        {"toolbar/metallic_off.png", 25, 25, [](Canvas& c) { drawMetallic(c, grey(150)); }},
+        {"toolbar/metallic_on.png", 25, 25, [](Canvas& c) { drawMetallic(c, kLit); }},
+        {"toolbar/OIP.png", 25, 25, [](Canvas& c) { drawOpacity(c, grey(200)); }},
+        {"toolbar/OIP_down.png", 25, 25, [](Canvas& c) { drawOpacity(c, kLit); }},
+        {"toolbar/OIP_disabled.png", 25, 25, [](Canvas& c) { drawOpacity(c, grey(200, 80)); }},
     };
 }
 
@@ -592,6 +652,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "makeViewerPictures: cannot write %s\n", (folder / picture.name).c_str());
             return 1;
         }
+    }
+    // The warning is read as a TIFF picture, like the overlay's own.
+    Canvas warning(16, 16);
+    drawWarning(warning);
+    if (!generators::writeTIFF(folder / "warning.tif", warning.width(), warning.height(), warning.rgba8())) {
+        std::fprintf(stderr, "makeViewerPictures: cannot write %s\n", (folder / "warning.tif").c_str());
+        return 1;
     }
     const std::filesystem::path missing = folder / "toolbar/missing_icon.jpg";
     const Canvas canvas = missingPicture();
