@@ -291,6 +291,7 @@ bool TileRenderer_GPU::init(uint32_t displayID)
 {
     if (!TileRenderer::init(displayID))
         return false;
+    ++mTableGeneration;
     // The renderer's memory figure: what GL reports of dedicated video memory, where the
     // driver tells it (kilobytes), else nothing.
     mTextureMemory = 0;
@@ -413,6 +414,7 @@ bool TileRenderer_GPU::setBitmapToDisplayForTileWithID(const Bitmap& bitmap, con
 
 bool TileRenderer_GPU::isTileWithIDCached(const char* tileID)
 {
+    dropStaleKeptCopies();
     return tileID && mOutputTextures.count(outputKey(tileID));
 }
 
@@ -422,6 +424,62 @@ bool TileRenderer_GPU::needsConvertedCopy(const glh::tex_object& source) const
         return true;
     return !mSingleChannelShown && ((source.channels > 4 && (mAvailableChannels & mViewChannels) > 15) ||
                                     mProfileKind == 6 || mProfileKind == 7);
+}
+
+bool TileRenderer_GPU::keepsConvertedCopies() const
+{
+    return !mNoShaders && mSubstrateURL.empty() && !mOverdrawCallback;
+}
+
+std::string TileRenderer_GPU::keptCopySettings() const
+{
+    std::string settings;
+    const auto add = [&settings](const auto& value) {
+        settings.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    add(mGamutCheck);
+    add(mTotalInkCheck);
+    add(mMaxTotalInk);
+    add(mSingleChannelShown);
+    add(mViewChannels);
+    add(mAvailableChannels);
+    add(mLinearFiltering);
+    add(mSpotTintParameter);
+    add(mTableGeneration);
+    add(mSpotColor);
+    add(mProfileKind);
+    settings.append(reinterpret_cast<const char*>(mChannelOpacities.data()), mChannelOpacities.size() * sizeof(float));
+    settings += mProfileMapKey;
+    settings += '\n';
+    settings += mSingleMapKey;
+    return settings;
+}
+
+void TileRenderer_GPU::dropStaleKeptCopies()
+{
+    if (mKeptCopyKeys.empty())
+        return;
+    std::string settings = keptCopySettings();
+    if (settings == mKeptCopySettings)
+        return;
+    for (const std::string& key : mKeptCopyKeys)
+        takeOut(mOutputTextures, mOutputTextureLRU, mOutputBytes, key);
+    mKeptCopyKeys.clear();
+}
+
+bool TileRenderer_GPU::convertForRedraw(const char* tileID)
+{
+    auto input = mInputTextures.find(tileID);
+    if (input == mInputTextures.end() || needsConvertedCopy(*input->second))
+        return false;
+    // The tile is drawn inside the view's clip and with its blending: the conversion covers
+    // the whole tile, and the view's state is back once it is done.
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    const bool converted = renderTileWithIDIntoBitmap(tileID, nullptr, false);
+    glPopAttrib();
+    return converted && mOutputTextures.count(outputKey(tileID));
 }
 
 bool TileRenderer_GPU::drawsTileStraightFromInput(const char* tileID)
@@ -693,6 +751,7 @@ bool TileRenderer_GPU::setCMYKTransformMap(const Bitmap& map)
     if (!TileRenderer::setCMYKTransformMap(map))
         return false;
     makeTransferTexture(mCMYK2CMYKTexture, map, "*** CMYK2CMYKLUT texture creation");
+    ++mTableGeneration;
     return true;
 }
 
@@ -701,6 +760,7 @@ bool TileRenderer_GPU::setSpotTransformMap(const Bitmap& map)
     if (!TileRenderer::setSpotTransformMap(map))
         return false;
     makeTransferTexture(mSpot2SpotTexture, map, "*** Spot2Spot texture creation");
+    ++mTableGeneration;
     return true;
 }
 
@@ -886,6 +946,22 @@ bool TileRenderer_GPU::offscreenTarget(glh::tex_object*& target, int32_t width, 
 
 namespace {
 
+// The frame buffers bound when an off-screen conversion starts: drawing goes on into them
+// afterwards (the view's own frame buffer, or the window's).
+struct BoundFramebuffers {
+    GLint draw = 0, read = 0;
+    BoundFramebuffers()
+    {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    }
+    void restore() const
+    {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    }
+};
+
 bool reportFramebufferStatus(GLenum status)
 {
     switch (status) {
@@ -963,8 +1039,13 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glh::tex_object& source = *input->second;
 
-    if (!output && !needsConvertedCopy(source))
+    // A tile that could be drawn straight from its input texture is kept converted where
+    // the renderer can: its redraws then only read the converted texture.
+    const bool keptCopy = !output && !needsConvertedCopy(source);
+    if (keptCopy && !keepsConvertedCopies())
         return false; // drawn straight from its input texture
+    if (keptCopy)
+        dropStaleKeptCopies();
     const std::string key = outputKey(tileID);
     if (!output && mOutputTextures.count(key))
         return true;
@@ -973,6 +1054,7 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
         takeOldestUntilRoom(mOutputTextures, mOutputTextureLRU, mOutputBytes, mMaxOutputTiles, mMaxOutputBytes,
                             uint64_t(source.width) * uint64_t(source.height) * 4);
 
+    const BoundFramebuffers bound;
     if (mFramebuffer == 0)
         glGenFramebuffers(1, &mFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER_EXT, mFramebuffer);
@@ -981,7 +1063,7 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
     const int32_t depth = mV10Offscreen || (into && into->bitsPerSample == 16) ? 16 : 8;
     glh::tex_object* target = nullptr;
     if (!offscreenTarget(target, source.width, source.height, depth, candidate)) {
-        glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        bound.restore();
         return false;
     }
     if (output)
@@ -992,7 +1074,7 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
     if (complete)
         drawIntoTarget(tileID, lab, *target, true, into);
     glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, 0, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    bound.restore();
     glDeleteFramebuffers(1, &mFramebuffer);
     mFramebuffer = 0;
 
@@ -1001,6 +1083,11 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
     if (!complete || (into && into->data))
         return complete;
     putIn(mOutputTextures, mOutputTextureLRU, mOutputBytes, key, std::move(candidate));
+    if (keptCopy) {
+        if (mKeptCopyKeys.empty())
+            mKeptCopySettings = keptCopySettings();
+        mKeptCopyKeys.insert(key);
+    }
     return true;
 }
 
@@ -1017,18 +1104,19 @@ bool TileRenderer_GPU::renderOverdrawIntoBitmap(const char* tileID, Bitmap* bitm
     const int32_t depth = mV10Offscreen || (bitmap && bitmap->bitsPerSample == 16) ? 16 : 8;
     std::unique_ptr<glh::tex_object> owner;
     glh::tex_object* target = nullptr;
+    const BoundFramebuffers bound;
     if (mFramebuffer == 0)
         glGenFramebuffers(1, &mFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER_EXT, mFramebuffer);
     if (!offscreenTarget(target, input->width, input->height / planes, depth, owner)) {
-        glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        bound.restore();
         return false;
     }
     glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, target->texture, 0);
     if (reportFramebufferStatus(glCheckFramebufferStatus(GL_FRAMEBUFFER_EXT)))
         drawIntoTarget(tileID, lab, *target, false, bitmap);
     glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, 0, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    bound.restore();
     return true;
 }
 
@@ -1237,6 +1325,13 @@ bool TileRenderer_GPU::drawTileWithID(const char* tileID, bool lab, uint32_t dis
         return false;
     }
     const std::string key = outputKey(tileID);
+    // On screen, a tile that has no converted copy yet gets one kept for its redraws, and
+    // this first drawing already shows that copy, so that a redraw gives the same pixels.
+    if (!offscreen && !lab && keepsConvertedCopies()) {
+        dropStaleKeptCopies();
+        if (!mOutputTextures.count(key))
+            convertForRedraw(tileID);
+    }
     auto cached = mOutputTextures.find(key);
     const bool comparePossible = mDisplayMode >= 2 && mSecondTileSource;
     glh::tex_object* output = nullptr;
