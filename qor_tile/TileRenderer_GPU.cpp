@@ -832,6 +832,17 @@ bool TileRenderer_GPU::loadPaperTexture(const std::string& path)
     texture->height = bitmap->height;
     texture->channels = bitmap->samplesPerPixel;
     mLoadedPaperTexture = std::move(texture);
+    mLoadedPaperIsWhite = false;
+    if (!bitmap->isFloat && (bitmap->bitsPerSample == 8 || bitmap->bitsPerSample == 16)) {
+        const size_t rowSamples = size_t(bitmap->width) * size_t(bitmap->samplesPerPixel);
+        bool white = true;
+        for (int32_t y = 0; y < bitmap->height && white; ++y) {
+            const uint8_t* row = bitmap->data + size_t(y) * size_t(bitmap->rowBytes);
+            for (size_t i = 0; i < rowSamples && white; ++i)
+                white = bitmap->bitsPerSample == 8 ? row[i] == 0xff : (row[2 * i] & row[2 * i + 1]) == 0xff;
+        }
+        mLoadedPaperIsWhite = white;
+    }
     return true;
 }
 
@@ -889,6 +900,7 @@ glh::tex_object* TileRenderer_GPU::paperTexture()
         if (!makeTableTexture(*texture, white, GL_NEAREST, GL_CLAMP_TO_EDGE, "*** Paper texture creation"))
             return nullptr;
         mLoadedPaperTexture = std::move(texture);
+        mLoadedPaperIsWhite = true;
     }
     mSelectedPaperTexture = mLoadedPaperTexture.get();
     return mSelectedPaperTexture;
@@ -1362,6 +1374,14 @@ bool TileRenderer_GPU::drawTileWithID(const char* tileID, bool lab, uint32_t dis
         else
             return false;
     }
+    if (effectNumber == kCache && mUseGLSL && !mNoShaders && !offscreen && !lab &&
+        output->target == GL_TEXTURE_RECTANGLE_ARB && screenStepsAreNeutral()) {
+        mEffect = kCache;
+        drawPlainTexture(*output);
+        if (mMaxOutputTiles > 1)
+            registerTileAccessForTileWithID(tileID);
+        return true;
+    }
     if (!setEffect(effectNumber))
         return false;
     const bool drawn = mUseGLSL ? drawGLSL(tileID, lab, offscreen, input, output, second)
@@ -1372,6 +1392,55 @@ bool TileRenderer_GPU::drawTileWithID(const char* tileID, bool lab, uint32_t dis
     if (effectNumber == kCache && mMaxOutputTiles > 1)
         registerTileAccessForTileWithID(tileID);
     return true;
+}
+
+bool TileRenderer_GPU::screenStepsAreNeutral()
+{
+    if (mDitherOffset != 0 || mWhitePointScale[0] != 1 || mWhitePointScale[1] != 1 || mWhitePointScale[2] != 1)
+        return false;
+    if (!mModulationID.empty() && mModulationID != "DefaultModMap")
+        return false;
+    glh::tex_object* paper = paperTexture();
+    return paper && paper == mLoadedPaperTexture.get() && mLoadedPaperIsWhite;
+}
+
+void TileRenderer_GPU::drawPlainTexture(const glh::tex_object& output)
+{
+    // The quad of the cache effect at the tile's place, through the same matrices; the
+    // colour straight from the texture, the alpha opaque as the cache effect writes it.
+    const float x1 = mTileScreenOrigin[0], y1 = mTileScreenOrigin[1];
+    const float x2 = std::ceil(x1 + mTileScreenSize[0]), y2 = std::ceil(y1 + mTileScreenSize[1]);
+    const float w = mViewSize[0], h = mViewSize[1];
+    const auto nx = [w](float x) { return w != 0 ? 2 * x / w - 1 : 0; };
+    const auto ny = [h](float y) { return h != 0 ? 2 * (h - y) / h - 1 : 0; };
+    const float tw = float(output.width), th = float(output.height);
+    glUseProgram(0);
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(output.target, output.texture);
+    glEnable(output.target);
+    glTexParameteri(output.target, GL_TEXTURE_MAG_FILTER, mLinearFiltering ? GL_LINEAR : GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex3f(nx(x1), ny(y2), 0);
+    glTexCoord2f(tw, 0);
+    glVertex3f(nx(x2), ny(y2), 0);
+    glTexCoord2f(tw, th);
+    glVertex3f(nx(x2), ny(y1), 0);
+    glTexCoord2f(0, th);
+    glVertex3f(nx(x1), ny(y1), 0);
+    glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(output.target, 0);
+    glPopAttrib();
 }
 
 namespace {

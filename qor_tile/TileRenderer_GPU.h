@@ -205,6 +205,11 @@ private:
     std::string keptCopySettings() const;
     // Drops the kept copies when any of those settings changed since they were converted.
     void dropStaleKeptCopies();
+    // Whether the screen steps of the cache effect change nothing: white paper, no
+    // modulation, a white-point scale of 1 and no dither. A converted tile is then drawn as
+    // a plain texture, which gives the same pixels for a third of the texture reads.
+    bool screenStepsAreNeutral();
+    void drawPlainTexture(const glh::tex_object& output);
     bool makeTableTexture(glh::tex_object& texture, const Bitmap& bitmap, int32_t filter, int32_t wrap,
                           const char* message);
     void makeTransferTexture(std::unique_ptr<glh::tex_object_2D>& slot, const Bitmap& map, const char* message);
@@ -232,4 +237,6 @@ private:
     std::string mKeptCopySettings;
     // Grows with each new transfer table or display table, which the settings cannot hold.
     uint32_t mTableGeneration = 0;
+    // Every sample of the loaded paper texture is white.
+    bool mLoadedPaperIsWhite = false;
 };
