@@ -125,8 +125,13 @@ public:
         if (auto v = viewer())
             v->notifyCloseProof();
     }
-    // The viewer's other panel operations (plug-in lists, booth, spots, printing) arrive
-    // with the viewer's panels; until then they are not carried out.
+    void download4PrintURLReady(const std::string& url) override
+    {
+        if (auto v = viewer())
+            v->download4PrintURLReady(url);
+    }
+    // The viewer's other panel operations (plug-in lists, booth, spots) arrive with the
+    // viewer's panels; until then they are not carried out.
 
 private:
     static std::shared_ptr<qorHostedViewer> viewer()
