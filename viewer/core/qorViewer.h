@@ -176,6 +176,9 @@ public:
     // The monotonic clock (milliseconds) of the print waits; tests replace it.
     static std::function<int64_t()> sPrintClock;
     static const int64_t kDownload4PrintGiveUpMs;
+    // The MD5 digest that names a page picture: 32 lowercase hexadecimal digits, or empty
+    // when the digest tool gives none; tests replace it.
+    static std::string (*sPrintDigestFor)(const std::string& value, bool isAFile);
     // Neighbours download for print calls, in their least form: the profile upload helper
     // records the dialog and combo its upload is for; the info panel's Done box.
     void createProfilesUploadHelper(const std::string& group, const std::string& combo)

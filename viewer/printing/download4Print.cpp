@@ -156,8 +156,8 @@ void qorViewer::cancelDownload4Print() { addDelayedAction("removeGroup(download4
 void qorViewer::stopDownload4PrintWait()
 {
     mDownload4PrintWaiting = false;
-    if (mDownload4PrintTimer)
-        mDownload4PrintTimer->stop();
+    // The timer holds the viewer: it goes as soon as it is not needed.
+    mDownload4PrintTimer.reset();
 }
 
 namespace {
@@ -172,8 +172,8 @@ void download4PrintTimerFired(std::shared_ptr<qorViewer> viewer)
 
 void qorViewer::download4PrintPollDue()
 {
-    if (mDownload4PrintTimer)
-        mDownload4PrintTimer->stop();
+    // One question per empty answer; the timer (which holds the viewer) is not kept.
+    mDownload4PrintTimer.reset();
     if (!mDownload4PrintWaiting || !mCurrentProofImage)
         return;
     const auto& image = *mCurrentProofImage;
@@ -202,8 +202,7 @@ void qorViewer::download4PrintURLReady(const std::string& address)
             return;
         }
         // Asked again from a timer: the main loop goes on meanwhile.
-        if (!mDownload4PrintTimer)
-            mDownload4PrintTimer = std::make_unique<qorTimer>(0, kPollIntervalMs, &download4PrintTimerFired, self());
+        mDownload4PrintTimer = std::make_unique<qorTimer>(0, kPollIntervalMs, &download4PrintTimerFired, self());
         mDownload4PrintTimer->start();
         return;
     }

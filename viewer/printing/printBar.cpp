@@ -192,6 +192,8 @@ void qorViewer::setThumbPrintCompleted(int32_t index)
 
 // ---- rendering the pages ----
 
+std::string (*qorViewer::sPrintDigestFor)(const std::string&, bool) = &MiscServices::getMD5DigestFor;
+
 std::function<int64_t()> qorViewer::sPrintClock = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -223,8 +225,8 @@ void qorViewer::readyPrint(int32_t index)
     }
     const std::shared_ptr<qorProofImage> image = mPrintList[index];
     const int32_t listIndex = proofImages::getIndexInListFromProofImageID(mViewerParams.get(), image->proofImageID);
-    const std::string digest = MiscServices::getMD5DigestFor(image->imageLocation, false);
-    if (!printRules::isDigestName(digest)) {
+    const std::string digest = sPrintDigestFor(image->imageLocation, false);
+    if (digest.empty()) {
         // Without its digest the page has no name of its own: it is left out rather than
         // written over another page's picture.
         createOKAlert("The page \"" + image->name + "\" cannot be printed: its picture could not be named.",

@@ -38,7 +38,7 @@ std::string qorViewer::printFolder() { return commonFolders::getUserTmpPath("pri
 
 std::string qorViewer::printPicturePath(const qorProofImage& image)
 {
-    return printFolder() + MiscServices::getMD5DigestFor(image.imageLocation, false) + ".jpg";
+    return printFolder() + sPrintDigestFor(image.imageLocation, false) + ".jpg";
 }
 
 void qorViewer::printJob()
@@ -76,7 +76,7 @@ std::string qorViewer::exportPrintableImagePages()
         if (o.mPrintStatus && !status.empty())
             s += "Status: " + html(status) + ", ";
         s += "Printed by: " + printedBy + "</td></tr></table>";
-        const std::string digest = MiscServices::getMD5DigestFor(image->imageLocation, false);
+        const std::string digest = sPrintDigestFor(image->imageLocation, false);
         s += "<div class=\"pagebreakafter\" ><img style=\"border: 1px solid gray\" " +
              printRules::pictureSizeAttribute(image->width, image->height, o.mPaperWidth, o.mPaperHeight,
                                               o.mScaleToFit) +

@@ -104,16 +104,6 @@ int32_t pagePixelBound(float paperWidthMillimetres, bool faster)
     return static_cast<int32_t>(paperWidthMillimetres / 25.4 * dpi / 1.5);
 }
 
-bool isDigestName(std::string_view digest)
-{
-    if (digest.size() != 32)
-        return false;
-    for (const char c : digest)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
-}
-
 int32_t hiddenChannelMask(const std::vector<bool>& visible)
 {
     uint32_t mask = 0;

@@ -34,10 +34,6 @@ std::string pictureSizeAttribute(int32_t imageWidth, int32_t imageHeight, float 
 // inch, divided by 1.5.
 int32_t pagePixelBound(float paperWidthMillimetres, bool faster);
 
-// A print job's page picture is named by the MD5 digest of the image's location; a digest
-// is 32 lowercase hexadecimal digits.
-bool isDigestName(std::string_view digest);
-
 // The hidden-channel mask sent with a download for print: bit i for each hidden channel i
 // (up to 31 channels).
 int32_t hiddenChannelMask(const std::vector<bool>& visible);
