@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <optional>
 
@@ -89,6 +90,10 @@ TEST(PrintRules, PagePicturesAreBoundByPaperWidthAndQuality)
     EXPECT_EQ(pagePixelBound(216, false), 1700);
     EXPECT_EQ(pagePixelBound(210, true), 551);
     EXPECT_EQ(pagePixelBound(210, false), 1653);
+    // No paper, or a size no number of pixels holds, bounds nothing.
+    EXPECT_EQ(pagePixelBound(0, true), 0);
+    EXPECT_EQ(pagePixelBound(-5, true), 0);
+    EXPECT_EQ(pagePixelBound(3e38f, false), INT32_MAX);
 }
 
 TEST(PrintRules, HiddenChannelsMakeTheMask)

@@ -6,6 +6,8 @@
 #include "viewer/printing/qorViewerPrintOptions.h"
 
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,14 +22,14 @@ void qorViewerPrintOptions::parsePaperSize()
     // Numbers are read in the C form whatever the user's locale: the texts are the list's.
     char* end = nullptr;
     const float a = std::strtof(text, &end);
-    if (end == text)
+    if (end == text || !std::isfinite(a))
         return;
     first = a;
     if (*end != ':')
         return;
     const char* rest = end + 1;
     const float b = std::strtof(rest, &end);
-    if (end != rest)
+    if (end != rest && std::isfinite(b))
         second = b;
 }
 
@@ -101,7 +103,11 @@ std::string pictureSizeAttribute(int32_t imageWidth, int32_t imageHeight, float 
 int32_t pagePixelBound(float paperWidthMillimetres, bool faster)
 {
     const double dpi = faster ? 100.0 : 300.0;
-    return static_cast<int32_t>(paperWidthMillimetres / 25.4 * dpi / 1.5);
+    const double pixels = paperWidthMillimetres / 25.4 * dpi / 1.5;
+    // A paper of no width, or one beyond any press, bounds nothing it could draw.
+    if (!(pixels > 0))
+        return 0;
+    return pixels >= double(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(pixels);
 }
 
 int32_t hiddenChannelMask(const std::vector<bool>& visible)
