@@ -156,6 +156,7 @@ public:
     void setThumbPrintCompleted(int32_t index);
     void readyPrint(int32_t index);
     void printPageDone(int32_t index);
+    void releasePrintImg();
     // Download for print (download4Print.cpp).
     void download4Print();
     void updateProfileCombos4Print();
@@ -179,6 +180,8 @@ public:
     // The MD5 digest that names a page picture: 32 lowercase hexadecimal digits, or empty
     // when the digest tool gives none; tests replace it.
     static std::string (*sPrintDigestFor)(const std::string& value, bool isAFile);
+    // Makes the print image item of a page; tests replace it.
+    static std::function<std::shared_ptr<qorImg>(std::weak_ptr<qorImagesLayout>)> sMakePrintImg;
     // Neighbours download for print calls, in their least form: the profile upload helper
     // records the dialog and combo its upload is for; the info panel's Done box.
     void createProfilesUploadHelper(const std::string& group, const std::string& combo)

@@ -194,6 +194,9 @@ void qorViewer::setThumbPrintCompleted(int32_t index)
 
 std::string (*qorViewer::sPrintDigestFor)(const std::string&, bool) = &MiscServices::getMD5DigestFor;
 
+std::function<std::shared_ptr<qorImg>(std::weak_ptr<qorImagesLayout>)> qorViewer::sMakePrintImg =
+    [](std::weak_ptr<qorImagesLayout> layout) { return std::make_shared<qorImg>(std::move(layout)); };
+
 std::function<int64_t()> qorViewer::sPrintClock = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -218,7 +221,7 @@ void qorViewer::readyPrint(int32_t index)
     } leave;
 
     if (index < 0 || index >= static_cast<int32_t>(mPrintList.size())) {
-        mPrintImg.reset();
+        releasePrintImg();
         removeGroup("printBar", true);
         addDelayedAction("openPrintFile()", 0);
         return;
@@ -239,7 +242,7 @@ void qorViewer::readyPrint(int32_t index)
     const auto withinLimit = [&] { return sPrintClock() - mPrintStartMs <= kPageGiveUpMs; };
 
     if (!mPrintImg) {
-        auto img = std::make_shared<qorImg>(layoutSelf());
+        auto img = sMakePrintImg(layoutSelf());
         img->mWindowHandle = mWindowHandle;
         img->setProofImageId(image->proofImageID);
         img->mPosition.mListIndex = listIndex;
@@ -286,9 +289,17 @@ void qorViewer::readyPrint(int32_t index)
     printPageDone(index);
 }
 
+void qorViewer::releasePrintImg()
+{
+    // The item lets go of its view, renderer and provider before the next page's is made.
+    if (mPrintImg)
+        mPrintImg->term();
+    mPrintImg.reset();
+}
+
 void qorViewer::printPageDone(int32_t index)
 {
-    mPrintImg.reset();
+    releasePrintImg();
     setThumbPrintCompleted(index);
     setNeedsDisplay();
     addDelayedAction("readyPrint(" + std::to_string(index + 1) + ")", 0);
