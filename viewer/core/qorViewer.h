@@ -144,7 +144,6 @@ public:
     void openPrintFile();
     // The per-user folder of the report and its pictures, ending in "/", created.
     static std::string printFolder();
-    static std::string printPicturePath(const qorProofImage& image);
     // The print bar and the page rendering (printBar.cpp).
     std::shared_ptr<qorUIGroup> createPrintBar();
     static std::string makeThumb4PrintObjectXML(const std::string& picture, const std::string& name, int32_t x,

@@ -36,11 +36,6 @@ std::string cell(const std::string& text) { return "<td>" + html(text) + "</td>"
 
 std::string qorViewer::printFolder() { return commonFolders::getUserTmpPath("print", false); }
 
-std::string qorViewer::printPicturePath(const qorProofImage& image)
-{
-    return printFolder() + sPrintDigestFor(image.imageLocation, false) + ".jpg";
-}
-
 void qorViewer::printJob()
 {
     printCollectOptions();
@@ -188,6 +183,5 @@ void qorViewer::openPrintFile()
 {
     // The desktop's opener shows the report in the default browser; the path is one
     // argument, so spaces need no escaping.
-    commonFolders::getUserTmpPath(nullptr, false);
     OSXServices::openFinder(commonFolders::getUserTmpPath(nullptr, false) + "print/print.html");
 }
