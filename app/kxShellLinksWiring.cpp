@@ -140,8 +140,13 @@ public:
         if (auto v = viewer())
             v->viewboothSelectedReturn(selected);
     }
-    // The viewer's other panel operations (spots, printing) arrive with the viewer's
-    // panels; until then they are not carried out.
+    void download4PrintURLReady(const std::string& url) override
+    {
+        if (auto v = viewer())
+            v->download4PrintURLReady(url);
+    }
+    // The viewer's other panel operations (spots) arrive with the viewer's panels; until
+    // then they are not carried out.
 
 private:
     static std::shared_ptr<qorHostedViewer> viewer()

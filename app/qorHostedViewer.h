@@ -93,4 +93,7 @@ public:
     virtual void viewboothSelectedReturn(bool /*ok*/) {}
     // The proof is closing: the page learns of sign-offs made in this session.
     virtual void notifyCloseProof() {}
+    // The page's answer to a download for print: the prepared file's address, or empty
+    // while it is not ready.
+    virtual void download4PrintURLReady(const std::string& /*address*/) {}
 };

@@ -46,6 +46,19 @@ PAGE_FUNCTIONS = [
     "checkDownload4PrintCompleted",
 ]
 
+# The files the download-for-print modes hand out, by the last part of their address
+# under /__test/print4/, and the addresses themselves.
+DOWNLOAD4PRINT_FILES = {
+    "p.jpg": ("text/html; charset=utf-8", b"<!DOCTYPE html><html><body>Error 500</body></html>\n"),
+    "a.exe": ("application/octet-stream", b"MZ\x90\x00 not a picture\n"),
+    "x.tif": ("image/tiff", b"II*\x00" + bytes(60)),
+}
+DOWNLOAD4PRINT_ADDRESSES = {
+    "html_error": "/__test/print4/p.jpg",
+    "unsafe_type": "/__test/print4/a.exe",
+    "dotdot": "/__test/print4/../print4/x.tif",
+}
+
 RIGHTS = [
     "InkvaneMode", "CanAdministerAccount", "CanOpenFiles", "CanAddFiles", "CanDeleteFiles",
     "CanApproveFiles", "CanDownloadFiles", "CanSendEmail", "CanEditProof", "CanDeleteProof",
@@ -151,6 +164,7 @@ class ProofState:
         self.server_admin = True
         self.company_admin = True
         self.download_checks = 0
+        self.download4print = ""
         self.uploads = {}
         self.uploaded_files = {}
         self.server_prefs = self._default_server_prefs()
@@ -539,18 +553,30 @@ class ProofState:
             if image is not None:
                 image["spots"] = ""
             return [["viewer_spotsUpdatedCallback"]]
+        if name in ("download4Print3", "checkDownload4PrintCompleted"):
+            return self._download4print(name, arg, base_url)
+        return []
+
+    # ---- download for print (setting "download4print") ----
+    # "" (default): not ready at the request nor at the first check, ready at the second
+    # with a TIFF tile; "never": never ready; "failure": the page alerts instead of
+    # answering; "html_error", "dotdot", "unsafe_type": ready at the second check with an
+    # address of /__test/print4/ (DOWNLOAD4PRINT_FILES).
+    def _download4print(self, name, arg, base_url):
+        mode = self.download4print
+        if mode == "failure":
+            return [["alert", name + " failed"]]
         if name == "download4Print3":
             self.download_checks = 0
-            return []
-        if name == "checkDownload4PrintCompleted":
-            # Not ready on the first check, so the client's polling is exercised.
-            self.download_checks += 1
-            if self.download_checks < 2:
-                return [["viewer_download4PrintURLReady", ""]]
-            image = self.image(arg[1]) or self.images[0]
-            return [["viewer_download4PrintURLReady", base_url + image["imageLocation"]
-                     + "TIF/L00_Q0_Y00000_X00000.tif"]]
-        return []
+            return [["viewer_download4PrintURLReady", ""]]
+        self.download_checks += 1
+        if mode == "never" or self.download_checks < 2:
+            return [["viewer_download4PrintURLReady", ""]]
+        if mode in DOWNLOAD4PRINT_ADDRESSES:
+            return [["viewer_download4PrintURLReady", base_url + DOWNLOAD4PRINT_ADDRESSES[mode]]]
+        image = self.image(arg[1]) or self.images[0]
+        return [["viewer_download4PrintURLReady", base_url + image["imageLocation"]
+                 + "TIF/L00_Q0_Y00000_X00000.tif"]]
 
     def _store_note(self, record, update):
         markup = unb64(record.get("markupXML", "")) if record.get("markupXML") else ""

@@ -441,6 +441,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     app.state.list_lab_spot_image(body["list_lab_spot_image"])
                 if "view_booth" in body or "booth_connection" in body:
                     app.state.set_booth(body.get("view_booth"), body.get("booth_connection"))
+                if "download4print" in body:
+                    app.state.download4print = str(body["download4print"] or "")
             with app.config_lock:
                 self.send_json(app.config)
         elif head == "state":
@@ -460,6 +462,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif head == "notfound" and len(parts) >= 2 and parts[1] in ("html", "text"):
             status = int((query.get("status") or ["404"])[0])
             self.not_found(parts[1] == "html", status)
+        elif head == "print4" and len(parts) >= 2 and parts[-1] in fixtures.DOWNLOAD4PRINT_FILES:
+            # The files of the download-for-print modes (fixtures.DOWNLOAD4PRINT_FILES).
+            content_type, body = fixtures.DOWNLOAD4PRINT_FILES[parts[-1]]
+            self.send(200, body, content_type)
         elif head == "cookie":
             cookie = self.session_cookie()
             with app.recorder.lock:

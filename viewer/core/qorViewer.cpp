@@ -655,6 +655,8 @@ void qorViewer::closeProof()
 {
     // A calibration run still going ends with the proof (and lets go of this viewer).
     mCalibrationThread.reset();
+    // So does a wait for a file prepared for print.
+    stopDownload4PrintWait();
     ApplicationServices::dbLog("closing proof\n");
     notifyCloseProof();
     mPaintLock = true;

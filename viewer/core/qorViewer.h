@@ -11,8 +11,10 @@
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorViewerCommands.h"
 #include "viewer/core/qorViewerConfig.h"
+#include "viewer/printing/qorViewerPrintOptions.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <functional>
 #include <memory>
@@ -43,24 +45,6 @@ struct calibrationSynch {
     bool mRequestPending = false; // the worker asked the calibrator and has not stored the answer yet
     bool mStatusReady = false;    // a new text is stored and not yet consumed
     qorMutex mMutex{""};
-};
-
-struct qorViewerPrintOptions {
-    bool mPrintImages = true;
-    bool mPrintAnnotations = false;
-    bool mPrintStatus = false;
-    bool mShowMarkups = false;
-    bool mScaleToFit = false;
-    bool mPrintQualityChoice = true;
-    bool mPageRangeChoice = false;
-    int32_t mFirstPage = 1;
-    int32_t mLastPage = 1;
-    std::string mPaperSize = "216:279";
-    float mPaperMargins[2] = {0, 0};
-    bool mPaperOrientationChoice = true;
-    bool mShowReportTitle = false;
-    std::string mReportTitle;
-    std::string mExtra;
 };
 
 class qorViewer : public qorImagesLayout, public qorHostedViewer {
@@ -134,6 +118,78 @@ public:
     void applyPrintProcessToImage(const std::shared_ptr<qorImg>& image);
     // Sends the current image, once set up, back through its print-process step.
     void applyPrintProcessToCurrentImage();
+
+    // ---- printing (printing/) ----
+    // The print dialog (printDialog.cpp): built from the options, read back into them
+    // when printing starts; its fields' handlers.
+    void openPrintDialog();
+    void printCollectOptions();
+    bool getPrintCheck(const std::string& id);
+    std::string getPrintRadio(const std::string& id);
+    std::string getPrintText(const std::string& object, const std::string& field);
+    std::string getPrintPaper();
+    // The text of a text field of an object of a group; empty when one is missing.
+    std::string getTextValue(const std::string& group, const std::string& object, const std::string& field);
+    void setEnablePrintPagesFromTo(bool allPages);
+    void setEnablePrintTitleEditing(bool enable);
+    void printFromPageChanged(const std::string& base64);
+    void printToPageChanged(const std::string& base64);
+    void printTitleChanged(const std::string& base64);
+    void cancelPrint();
+    // The print job and its report (printJob.cpp).
+    void printJob();
+    void exportPrintableHTML();
+    std::string exportPrintableImagePages();
+    std::string exportPrintableAnnotationsReport();
+    std::string exportPrintableApprovalsReport();
+    void openPrintFile();
+    // The per-user folder of the report and its pictures, ending in "/", created.
+    static std::string printFolder();
+    // The print bar and the page rendering (printBar.cpp).
+    std::shared_ptr<qorUIGroup> createPrintBar();
+    static std::string makeThumb4PrintObjectXML(const std::string& picture, const std::string& name, int32_t x,
+                                                int32_t y, int32_t width, int32_t height, int32_t fileId,
+                                                int32_t pageNumber);
+    void setThumbProgress(int32_t index, int32_t value);
+    // The progress a page thumbnail shows; -1 without the thumbnail.
+    int32_t thumbProgress(int32_t index);
+    void setThumbPrintCompleted(int32_t index);
+    void readyPrint(int32_t index);
+    void printPageDone(int32_t index);
+    void releasePrintImg();
+    // Download for print (download4Print.cpp).
+    void download4Print();
+    void updateProfileCombos4Print();
+    void sourceProfiles4DownloadComboChanged(const std::string& text);
+    std::string download4PrintScript() const;
+    void download4PrintJob();
+    void cancelDownload4Print();
+    void download4PrintURLReady(const std::string& address) override;
+    // The poll timer fired: the page is asked again.
+    void download4PrintPollDue();
+    void stopDownload4PrintWait();
+    void checkDownloadForPrintCompleted(int32_t parentFileId, int32_t proofImageId, int32_t page, int32_t proofId);
+    void printDownloadedFile();
+    // The print and download dialogs' common parts.
+    bool registerPrintTypes(const char* groupType);
+    std::pair<int, int> printDialogOrigin(int halfHeight) const;
+    std::string printDialogDocument(int x, int y) const;
+    // The monotonic clock (milliseconds) of the print waits; tests replace it.
+    static std::function<int64_t()> sPrintClock;
+    static const int64_t kDownload4PrintGiveUpMs;
+    // The MD5 digest that names a page picture: 32 lowercase hexadecimal digits, or empty
+    // when the digest tool gives none; tests replace it.
+    static std::string (*sPrintDigestFor)(const std::string& value, bool isAFile);
+    // Makes the print image item of a page; tests replace it.
+    static std::function<std::shared_ptr<qorImg>(std::weak_ptr<qorImagesLayout>)> sMakePrintImg;
+    // Neighbours download for print calls, in their least form: the profile upload helper
+    // records the dialog and combo its upload is for; the info panel's Done box.
+    void createProfilesUploadHelper(const std::string& group, const std::string& combo)
+    {
+        mProfileUploadTargetGroup = group;
+        mProfileUploadTargetCombo = combo;
+    }
+    void enableInfoPanelDone(bool /*enabled*/) {}
 
     // ---- the configuration's fields the spine reads ----
     std::string panelSelected() const;
@@ -630,7 +686,15 @@ public:
     bool mCenterSelectedThumb = false;
     qorViewerPrintOptions mPrintOptions;
     std::string mPrintableHTML;
-    std::vector<int32_t> mPrintPages;
+    // The print job's pages, the item that renders the current one and when it was made.
+    std::vector<std::shared_ptr<qorProofImage>> mPrintList;
+    std::shared_ptr<qorImg> mPrintImg;
+    int64_t mPrintStartMs = 0;
+    // The wait for a file prepared for print: since when, and the timer that asks again.
+    bool mDownload4PrintWaiting = false;
+    int64_t mDownload4PrintStartMs = 0;
+    std::unique_ptr<qorTimer> mDownload4PrintTimer;
+    std::string mProfileUploadTargetGroup, mProfileUploadTargetCombo;
     // The e-mail dialog's link to this viewer, with the e-mail options; made at first use.
     std::shared_ptr<qorViewerEmail> mEmail;
     qorViewerEmail& emailLink();
