@@ -42,18 +42,28 @@ qorNoteItem::qorNoteItem(std::shared_ptr<qorLayerMaster> master, std::shared_ptr
 
 qorNoteItem::~qorNoteItem()
 {
-    if (mEditTextTrigger)
-        mEditTextTrigger->stopTimer();
+    cancelEditText();
     destroyNoteBar();
     mPanel.reset();
 }
 
 void qorNoteItem::term()
 {
-    if (mEditTextTrigger)
-        mEditTextTrigger->stopTimer();
+    cancelEditText();
+    // The text element holds the row for its height report: let go of it with the row.
+    if (auto field = getTextField())
+        field->setFieldHeightChangedCallback(nullptr, nullptr);
     destroyNoteBar();
     qorUIObjectRect::term();
+}
+
+void qorNoteItem::cancelEditText()
+{
+    if (!mEditTextTrigger)
+        return;
+    mEditTextTrigger->stopTimer();
+    mEditTextTrigger->mObject.reset();
+    mEditTextTrigger->mCallback = nullptr;
 }
 
 std::shared_ptr<qorUIObject> createNoteItemObject(std::shared_ptr<qorLayerMaster> master,
@@ -190,8 +200,7 @@ void qorNoteItem::disableEdit()
         owner->mEditedNoteID = -1;
     enableDone(false);
     mEditing = false;
-    if (mEditTextTrigger)
-        mEditTextTrigger->stopTimer();
+    cancelEditText();
     auto field = getTextField();
     if (mChanged) {
         v->stopAnnotationsUpdateWatcher();
@@ -284,8 +293,7 @@ void qorNoteItem::toggleEditText(bool on)
     if (!field)
         return;
     if (!on) {
-        if (mEditTextTrigger)
-            mEditTextTrigger->stopTimer();
+        cancelEditText();
         field->endEditing(false);
         return;
     }
@@ -304,6 +312,7 @@ void qorNoteItem::toggleEditText(bool on)
 
 void qorNoteItem::startEditText()
 {
+    cancelEditText();
     auto field = getTextField();
     if (!field || field->mEditing)
         return;

@@ -104,6 +104,8 @@ public:
     bool mPaintingContent = false;
 
 private:
+    // Disarms the pending text input and lets go of the row it held.
+    void cancelEditText();
     std::shared_ptr<qorTimerTrigger> mEditTextTrigger;
 };
 
