@@ -63,12 +63,16 @@ std::string qorViewer::makeNoteStringFromProofNote(const qorProofNote& note)
     const bool own = mViewerParams && note.Username == mViewerParams->username;
     const std::string icon =
         getBaseURL() + (mViewerParams ? mViewerParams->getUserIconURL(note.Username) : "/UsersIcon/default.png");
-    const std::string date = MiscServices::getDateTimeSmart(MiscServices::convertToLocalDateTime(note.createDate));
+    // Names and dates as the server sent them may hold what a description cannot: the row
+    // shows a replacement character there instead of losing its description.
+    const std::string date =
+        xmlCharactersOnly(MiscServices::getDateTimeSmart(MiscServices::convertToLocalDateTime(note.createDate)));
     uiBuilder builder;
-    // The text as the user wrote it: the stored form's escapes undone, "<text/>" empty.
+    // The text as the user wrote it: the stored form's escapes undone, "<text/>" empty (it
+    // travels in Base64, byte for byte).
     return buildNoteItemObject(builder, note.NoteID, reply ? 50 : 10, 10, reply ? "99%-60" : "99%-20", 30,
-                               note.getText(), date, icon, noteAuthorLabel(note), reply, false,
-                               own || hasRight(permissions(), "CanDeleteOtherUserNote"), note.isFxNote());
+                               note.getText(), date, xmlCharactersOnly(icon), xmlCharactersOnly(noteAuthorLabel(note)),
+                               reply, false, own || hasRight(permissions(), "CanDeleteOtherUserNote"), note.isFxNote());
 }
 
 void qorViewer::createNotesListPanel()
