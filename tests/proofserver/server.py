@@ -439,6 +439,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     app.state.note_shapes(str(body["note_shapes"] or ""))
                 if "list_lab_spot_image" in body:
                     app.state.list_lab_spot_image(body["list_lab_spot_image"])
+                # The notes panel's settings.
+                if "server_build" in body:
+                    app.state.server_build(str(body["server_build"] or ""))
+                if "note_markups" in body:
+                    app.state.note_markups(bool(body["note_markups"]))
             with app.config_lock:
                 self.send_json(app.config)
         elif head == "state":
