@@ -260,6 +260,12 @@ class ProofServerTest(unittest.TestCase):
         shapes = [[s.get("type") for s in ET.fromstring(n.get("markupXML")).iter("shape")] for n in notes]
         self.assertEqual(shapes, [["rect"], ["oval"], []])
         self.assertEqual(notes[1].get("Username"), "sam")
+        # A notes update pushed to the page: handed out once, to the page that polls.
+        self.assertEqual(self.post("/__test/push", {"notes_update": 2001})["pending"], 1)
+        pushed = self.post("/__test/pushed", {})["calls"]
+        self.assertEqual([c[0] for c in pushed], ["viewer_updateNotesCallback"])
+        self.assertEqual(len(ET.fromstring(pushed[0][1]).findall("image/notes/note")), 3)
+        self.assertEqual(self.post("/__test/pushed", {})["calls"], [])
         self.post("/__test/config", {"server_build": "", "note_markups": False})
         root = ET.fromstring(self.get("/__test/proof.xml")[1])
         self.assertTrue(root.find("credentials").get("serverVersion").endswith("(build 7B123)"))

@@ -112,6 +112,9 @@ class ProofServerApp:
             self.config = {"launch": "openProof", "missing_tile_status": 404,
                            "quit_on_close": False}
             self.overrides = {}
+            # Bridge calls a test asks the page to make (pages poll for them while the
+            # "push_calls" setting is on at their load).
+            self.pushed = []
         self.recorder.clear()
         self.state.reset()
 
@@ -144,8 +147,10 @@ class ProofServerApp:
 
 
 def page_html(app, kind, ticket):
+    with app.config_lock:
+        poll = bool(app.config.get("push_calls"))
     config = {"operations": app.operations(), "pageFunctions": fixtures.PAGE_FUNCTIONS,
-              "page": kind, "ticket": ticket}
+              "page": kind, "ticket": ticket, "poll": poll}
     config_js = json.dumps(config).replace("<", "\\u003c")
     title = {"direct": "Proof", "directWithTicket": "Proof",
              "proofList": "Proof list", "widget": "Widget"}.get(kind, "Page")
@@ -408,6 +413,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except Exception as error:  # a malformed call from the client is recorded
                 app.recorder.add_call("error", name, args, error=str(error))
                 calls = []
+            self.send_json({"calls": calls})
+        elif head == "push" and self.command == "POST":
+            # A test's bridge calls for the page, e.g. a notes update of an image.
+            body = self.read_json()
+            calls = [list(c) for c in body.get("calls") or []]
+            if body.get("notes_update") is not None:
+                with app.state.lock:
+                    calls.append(["viewer_updateNotesCallback",
+                                  app.state.notes_update_xml(int(body["notes_update"]))])
+            with app.config_lock:
+                app.pushed.extend(calls)
+                self.send_json({"pending": len(app.pushed)})
+        elif head == "pushed" and self.command == "POST":
+            with app.config_lock:
+                calls, app.pushed = app.pushed, []
             self.send_json({"calls": calls})
         elif head == "override" and self.command == "POST":
             body = self.read_json()
