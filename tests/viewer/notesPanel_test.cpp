@@ -6,6 +6,7 @@
 // input and texts that need escaping.
 #include "viewerImagesFixture.h"
 
+#include "app/qorViewerRun.h"
 #include "app/runtime/qorTimer.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
@@ -346,6 +347,33 @@ TEST_F(NotesPanel, NoCurrentImageAndSecondBuild)
     EXPECT_EQ(viewer->getCurrentPanelHeader(), nullptr) << "no panel is selected yet";
     viewer->setPanelSelected("notes");
     EXPECT_EQ(viewer->getCurrentPanelHeader(), again->mHeader);
+}
+
+TEST_F(NotesPanel, TheHeadersActionOpensThePanelAndANotesUpdateRebuildsIt)
+{
+    // The action the header's notes button sends, through the viewer's action entry.
+    uiObjectAction4Viewer_Callback(viewer, "togglePanel(notes)", nullptr, 0);
+    auto panel = viewer->getNotesPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(viewer->panelSelected(), "notes");
+    EXPECT_EQ(viewer->getCurrentPanelHeader(), panel->mHeader);
+    EXPECT_EQ(panel->noteItems().size(), 6u);
+
+    // The page's notes update: the panel is built again from the notes as they are now.
+    addThread(makeNote(104, -1, "ann", "Ann", "Lee", "D"), {});
+    viewer->notesUpdated();
+    auto rebuilt = viewer->getNotesPanel();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(rebuilt, panel);
+    EXPECT_EQ(texts(rebuilt), (std::vector<std::string>{"D", "C", "C1", "B", "A", "A1", "A2"}));
+
+    // The viewer's end of all editing reaches the panel.
+    auto row = rebuilt->getNoteItemForID(104);
+    row->enableEdit(false);
+    rebuilt->mEditedNoteID = 104;
+    viewer->uneditAllNotes();
+    EXPECT_FALSE(row->mEditing);
+    EXPECT_EQ(rebuilt->mEditedNoteID, -1);
 }
 
 // ---- layout and scrolling ----
