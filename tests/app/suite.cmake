@@ -21,4 +21,5 @@ set(SUITE_OWN_X_SERVER
   serverFailures_display_test
   spotProof_display_test
   viewerDrawing_display_test
-  viewerInput_display_test)
+  viewerInput_display_test
+  channelsPanel_display_test)

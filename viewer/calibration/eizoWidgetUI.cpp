@@ -74,6 +74,9 @@ void eizoWidget::buildUI()
     group.groupBox.y = "0";
     group.groupBox.width = "100%";
     group.groupBox.height = "100%";
+    // The builder's group box is hidden by default, and a hidden group paints none of its
+    // objects: the widget's panel is its whole window, so it is shown.
+    group.groupBox.visible = true;
     group.noStrip = false;
     group.stripBox.width = "100%";
     group.stripBox.height = "100%";
