@@ -1,7 +1,8 @@
 // The notes panel in the real program against the test proof server: opened as the
 // remembered side panel, it shows the sample's three notes (two threads, one reply by a
 // second user) as white rows down the right edge; a notes update from the page that
-// brings a fourth note rebuilds it with four rows.
+// brings a fourth note rebuilds it with four rows. Started on its default panel, the
+// program opens the notes panel from the header's notes button pressed with XTest.
 #include "app/programScreen.h"
 
 #include "foundation/Base64.h"
@@ -24,6 +25,9 @@ namespace {
 
 constexpr auto kCaseLimit = 180s;
 constexpr int kPanelWidth = 450;
+// The header's notes button (the sample's user may measure, so it is the fourth from the
+// right) lies 307 pixels left of the window's right edge, 49 down.
+constexpr int kNotesButtonFromRight = 307, kNotesButtonY = 49;
 
 bool isRowWhite(const Rgb& p) { return p.r > 235 && p.g > 235 && p.b > 235; }
 
@@ -88,6 +92,40 @@ TEST(NotesPanelOnScreen, OpensWithTheSampleNotesAndARebuildFollowsANotesUpdate)
             .empty());
     ASSERT_FALSE(session.server().post("/__test/push", R"({"notes_update": 2001})").empty());
     EXPECT_TRUE(rowsShown(4) && rows == 4) << rows << " note rows after the notes update\n" << session.clientErrors();
+}
+
+TEST(NotesPanelOnScreen, TheHeadersNotesButtonOpensIt)
+{
+    const CaseClock clock(kCaseLimit);
+    ProgramSession session("notesButton");
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    ASSERT_TRUE(session.prepare(how));
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+
+    // The default panel, with its header, shows once the image is set up; then the notes
+    // button is pressed (again while nothing has changed yet: the first press may come
+    // before the header takes presses).
+    std::optional<Screenshot> shot;
+    int rows = 0, presses = 0;
+    const bool opened = lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            if (!shot)
+                return false;
+            rows = notesRows(*shot);
+            if (rows == 3 || !session.clientRunning())
+                return true;
+            presses += pointer.click(viewerWindow(), shot->width - kNotesButtonFromRight, kNotesButtonY) ? 1 : 0;
+            return false;
+        },
+        clock.remaining());
+    EXPECT_TRUE(opened && rows == 3) << rows << " note rows after pressing the notes button\n"
+                                     << session.clientErrors();
+    EXPECT_GT(presses, 0) << "the rows showed before the button was pressed";
 }
 
 } // namespace
