@@ -15,6 +15,7 @@ endif()
 # their start-up waits are the tightest, and they are short.
 set(SUITE_OWN_X_SERVER
   noteMarkups_display_test
+  notesPanel_display_test
   proofProfiles_display_test
   proofViewer_display_test
   serverFailures_display_test

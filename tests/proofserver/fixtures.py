@@ -229,6 +229,7 @@ class ProofState:
                  markupXML="<markup><text>Black frame must stay 100 K.</text></markup>"),
         ]}
         self.signoffs = {2001: []}
+        self.server_version = SERVER_VERSION
 
     # ---- documents -------------------------------------------------------------
 
@@ -273,7 +274,7 @@ class ProofState:
 
     def local_prefs_xml(self):
         return ("<localPrefs>"
-                + element("versions", [("server", SERVER_VERSION), ("viewer", "5.0.8"),
+                + element("versions", [("server", self.server_version), ("viewer", "5.0.8"),
                                        ("calibrator", "1B94")])
                 + element("local", [("language", "english"), ("dateFormat", "%Y-%m-%d")])
                 + element("viewBooth", [("connection", self.booth_connection), ("offset", 0)])
@@ -312,6 +313,29 @@ class ProofState:
             note["base_markupXML"] = text
             note["markupXML"] = text.replace("</markup>", (shapes or "") + "</markup>")
 
+    # ---- notes panel settings ----------------------------------------------------------
+
+    def server_build(self, code):
+        """The build code the server's version text ends in ("6D188" …); empty: the default."""
+        with self.lock:
+            self.server_version = (SERVER_VERSION.rsplit("(build ", 1)[0] + "(build %s)" % code
+                                   if code else SERVER_VERSION)
+
+    NOTE_MARKUPS = {5001: '<shape type="rect" left="40" top="30" right="200" bottom="120" '
+                          'color="rgb(100%,0%,0%)"/>',
+                    5002: '<shape type="oval" left="250" top="60" right="330" bottom="140" '
+                          'color="rgb(0%,60%,100%)"/>'}
+
+    def note_markups(self, on):
+        """Markups on the first note and on the second user's reply to it (on), or none."""
+        with self.lock:
+            for note in self.notes[2001]:
+                shape = self.NOTE_MARKUPS.get(note["NoteID"])
+                if not shape:
+                    continue
+                base = note.setdefault("plain_markupXML", note["markupXML"])
+                note["markupXML"] = base.replace("</markup>", shape + "</markup>") if on else base
+
     def list_lab_spot_image(self, where):
         """Puts the five-channel sample with the Lab-named spot in the proof's image list, as
         list_spot_image does for the six-channel one."""
@@ -340,7 +364,7 @@ class ProofState:
     def description_xml(self, base_url):
         """The proof description for the signed-in sample user."""
         creds = element("credentials", [
-            ("server", base_url), ("serverVersion", SERVER_VERSION), ("securityTicket", TICKET),
+            ("server", base_url), ("serverVersion", self.server_version), ("securityTicket", TICKET),
             ("supportsCompanies", "true"), ("role", "Production Manager"), ("workgroups", "Prepress"),
             ("companyId", COMPANY_ID), ("companyName", COMPANY_NAME),
             ("rolePermissions", self.permissions_xml()), ("username", USERNAME),
@@ -401,7 +425,7 @@ class ProofState:
     def _answer(self, op, a):
         ok = "success"
         if op == "version":
-            return ok, SERVER_VERSION, SERVER_VERSION
+            return ok, self.server_version, self.server_version
         if op == "S_APIGetCompanies":
             companies = "".join("<multiRef><id>%d</id><name>%s</name></multiRef>" % (i, escape(n))
                                 for i, n in ((COMPANY_ID, COMPANY_NAME), (2, "Second Studio")))

@@ -112,6 +112,9 @@ class ProofServerApp:
             self.config = {"launch": "openProof", "missing_tile_status": 404,
                            "quit_on_close": False}
             self.overrides = {}
+            # Bridge calls a test asks the page to make (pages poll for them while the
+            # "push_calls" setting is on at their load).
+            self.pushed = []
         self.recorder.clear()
         self.state.reset()
 
@@ -144,8 +147,10 @@ class ProofServerApp:
 
 
 def page_html(app, kind, ticket):
+    with app.config_lock:
+        poll = bool(app.config.get("push_calls"))
     config = {"operations": app.operations(), "pageFunctions": fixtures.PAGE_FUNCTIONS,
-              "page": kind, "ticket": ticket}
+              "page": kind, "ticket": ticket, "poll": poll}
     config_js = json.dumps(config).replace("<", "\\u003c")
     title = {"direct": "Proof", "directWithTicket": "Proof",
              "proofList": "Proof list", "widget": "Widget"}.get(kind, "Page")
@@ -409,6 +414,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 app.recorder.add_call("error", name, args, error=str(error))
                 calls = []
             self.send_json({"calls": calls})
+        elif head == "push" and self.command == "POST":
+            # A test's bridge calls for the page, e.g. a notes update of an image.
+            body = self.read_json()
+            calls = [list(c) for c in body.get("calls") or []]
+            if body.get("notes_update") is not None:
+                with app.state.lock:
+                    calls.append(["viewer_updateNotesCallback",
+                                  app.state.notes_update_xml(int(body["notes_update"]))])
+            with app.config_lock:
+                app.pushed.extend(calls)
+                self.send_json({"pending": len(app.pushed)})
+        elif head == "pushed" and self.command == "POST":
+            with app.config_lock:
+                calls, app.pushed = app.pushed, []
+            self.send_json({"calls": calls})
         elif head == "override" and self.command == "POST":
             body = self.read_json()
             with app.config_lock:
@@ -443,6 +463,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     app.state.set_booth(body.get("view_booth"), body.get("booth_connection"))
                 if "download4print" in body:
                     app.state.download4print = str(body["download4print"] or "")
+                # The notes panel's settings.
+                if "server_build" in body:
+                    app.state.server_build(str(body["server_build"] or ""))
+                if "note_markups" in body:
+                    app.state.note_markups(bool(body["note_markups"]))
             with app.config_lock:
                 self.send_json(app.config)
         elif head == "state":

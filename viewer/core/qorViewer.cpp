@@ -208,7 +208,6 @@ void qorViewer::createPlaceholderPanel(const std::string& id)
 
 void qorViewer::createInfoPanel() { createPlaceholderPanel("infos"); }
 void qorViewer::createMeasPanel() { createPlaceholderPanel("meas"); }
-void qorViewer::createNotesListPanel() { createPlaceholderPanel("notes"); }
 void qorViewer::createSignoffsListPanel() { createPlaceholderPanel("signoffs"); }
 void qorViewer::createFXPanel() { createPlaceholderPanel("fx"); }
 

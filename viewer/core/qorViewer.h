@@ -22,6 +22,8 @@
 #include <vector>
 
 class qorChannelsPanel;
+class qorNotesListPanel;
+class qorProofNote;
 class qorProofImage;
 class qorProofNoteBase;
 class qorThumbnailBar;
@@ -286,6 +288,27 @@ public:
     void updateFXChannelsVisibility() {}
     void clearImageCacheOnlyRendered(const std::string& cacheKey);
 
+    // ---- the notes panel (notes/notesPanel.cpp) ----
+    // The open notes panel; null without an overlay or when it is not open.
+    std::shared_ptr<qorNotesListPanel> getNotesPanel() const;
+    // The UI description of a note's row.
+    std::string makeNoteStringFromProofNote(const qorProofNote& note);
+    // How a note's author is shown: "Me" for the signed-in user, else first and last name,
+    // else the user name.
+    std::string noteAuthorLabel(const qorProofNote& note) const;
+    // The shape colour from the signed-in user's first markup (with items) on the image.
+    void selectNotesColorFromCurrentImage();
+    void notesUsersComboSetShow(bool show);
+    // Ends the editing of every row of the open notes panel (a changed note is saved).
+    void uneditAllNotes();
+    // The note commands the rows and the panel call; they take effect once the note
+    // commands are built.
+    virtual void editNote(const std::string& /*noteId*/, bool /*flag*/) {}
+    virtual void updateNoteField(const std::string& /*noteId*/, const std::string& /*base64Text*/) {}
+    virtual void noteColorPicked(const std::string& /*colour*/, bool /*apply*/) {}
+    virtual void stopAnnotationsUpdateWatcher() {}
+    virtual void startAnnotationsUpdateWatcher(int64_t /*periodMs*/) {}
+
     // ---- accessors ----
     const qorPermissions* permissions() const;
     int floatingBarHeight() const { return 0; }
@@ -348,7 +371,6 @@ public:
     void destroyProfilesUploadHelper() { mProfilesUploadHelper.reset(); }
     void resetCalibrationConnections();
     void updateCalibrateIconStatus();
-    void uneditAllNotes() {}
     void updateZoomSlider() {}
     void checkTICWarning() {}
     void checkGamutWarning() {}
