@@ -154,36 +154,6 @@ void qorNotesListPanel::deleteNoteItem(int32_t id)
     removeObjectRef(row);
 }
 
-// ---- header forwarding ----
-
-void qorNotesListPanel::onUpdateProperties()
-{
-    if (mHeader)
-        mHeader->onUpdateProperties();
-    qorUIGroup::onUpdateProperties();
-}
-
-void qorNotesListPanel::setUpdateProperties()
-{
-    if (mHeader)
-        mHeader->setUpdateProperties();
-    qorUIGroup::setUpdateProperties();
-}
-
-bool qorNotesListPanel::doFade(bool fadeIn)
-{
-    if (mHeader)
-        mHeader->doFade(fadeIn);
-    return qorUIGroup::doFade(fadeIn);
-}
-
-void qorNotesListPanel::setOpacity(int value)
-{
-    if (mHeader)
-        mHeader->setOpacity(value);
-    qorUIGroup::setOpacity(value);
-}
-
 void qorNotesListPanel::setOffsetX(int x)
 {
     if (mHeader)

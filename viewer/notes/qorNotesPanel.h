@@ -121,14 +121,10 @@ public:
     ~qorNotesListPanel() override;
 
     void term() override;
-    void onUpdateProperties() override;
-    void setUpdateProperties() override;
     void onAlignObjects() override;
     void onPaintOpenGLContext() override;
     void addObjectRef(const std::shared_ptr<qorUIObject>& object, const std::shared_ptr<qorUIObjectsLayer>& layer,
                       int index) override;
-    bool doFade(bool fadeIn) override;
-    void setOpacity(int value) override;
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
     bool mouseMoved(const qorTransformVector& point) override;
     qorRect getRect() override;

@@ -317,6 +317,34 @@ void qorPanel::term()
     qorUIGroup::term();
 }
 
+void qorPanel::onUpdateProperties()
+{
+    if (auto header = getToolbar())
+        header->onUpdateProperties();
+    qorUIGroup::onUpdateProperties();
+}
+
+void qorPanel::setUpdateProperties()
+{
+    if (auto header = getToolbar())
+        header->setUpdateProperties();
+    qorUIGroup::setUpdateProperties();
+}
+
+bool qorPanel::doFade(bool fadeIn)
+{
+    if (auto header = getToolbar())
+        header->doFade(fadeIn);
+    return qorUIGroup::doFade(fadeIn);
+}
+
+void qorPanel::setOpacity(int value)
+{
+    if (auto header = getToolbar())
+        header->setOpacity(value);
+    qorUIGroup::setOpacity(value);
+}
+
 void qorPanel::initBackground()
 {
     auto master = layerMaster();
@@ -389,32 +417,9 @@ void qorChannelsPanel::term()
     qorPanel::term();
 }
 
-void qorChannelsPanel::onUpdateProperties()
-{
-    if (mHeader)
-        mHeader->onUpdateProperties();
-    qorUIGroup::onUpdateProperties();
-}
-
-void qorChannelsPanel::setUpdateProperties()
-{
-    if (mHeader)
-        mHeader->setUpdateProperties();
-    qorUIGroup::setUpdateProperties();
-}
-
-bool qorChannelsPanel::doFade(bool fadeIn)
-{
-    if (mHeader)
-        mHeader->doFade(fadeIn);
-    return qorUIGroup::doFade(fadeIn);
-}
-
 void qorChannelsPanel::setOpacity(int value)
 {
-    if (mHeader)
-        mHeader->setOpacity(value);
-    qorUIGroup::setOpacity(value);
+    qorPanel::setOpacity(value);
     setEnablePixelDataCallback(value != 0);
 }
 

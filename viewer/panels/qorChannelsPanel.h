@@ -108,6 +108,12 @@ public:
     void term() override;
     // The panel's header group; none for the base.
     virtual std::shared_ptr<qorUIGroup> getToolbar() { return nullptr; }
+    // The header is a group of its own beside the panel: it is updated, faded and made
+    // transparent with it.
+    void onUpdateProperties() override;
+    void setUpdateProperties() override;
+    bool doFade(bool fadeIn) override;
+    void setOpacity(int value) override;
     // A new background box for the panel's layer master, at the panel's opacity.
     virtual void initBackground();
 
@@ -128,11 +134,8 @@ public:
     ~qorChannelsPanel() override;
 
     void term() override;
-    void onUpdateProperties() override;
-    void setUpdateProperties() override;
     void onAlignObjects() override;
     void onPaintOpenGLContext() override;
-    bool doFade(bool fadeIn) override;
     void setOpacity(int value) override;
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
     bool mouseMoved(const qorTransformVector& point) override;
