@@ -274,6 +274,11 @@ std::shared_ptr<qorProfile> getProfileByID(const qorViewerParams* params, int32_
     return nullptr;
 }
 
+std::string profileURL(const qorViewerParams& params, int32_t profileID)
+{
+    return params.server + "/Profiles/" + std::to_string(profileID) + ".icc";
+}
+
 void clearNoteMarkups(qorNoteMarkupLayer* layer)
 {
     if (!layer)
