@@ -8,9 +8,6 @@
 #include <cctype>
 #include <cstdio>
 
-const std::string qorViewerParams::d50desc = "D50 (standard proofing)";
-const std::string qorViewerParams::d65desc = "D65 (daylight balanced)";
-const std::string qorViewerParams::k5400desc = "5400K";
 const std::string qorViewerParams::defaultUserIcon = "/UsersIcon/default.png";
 
 namespace {

@@ -1,7 +1,7 @@
 // The info panel in the real program against the test proof server: it is the side panel
 // the viewer opens with the proof, with the sample's values written in its fields; choosing
 // "Perceptual" in its rendering-intent combo with the mouse (XTest) sends the proof-image
-// update the server records, and the second (RGB-delivered) image shows its scanner row.
+// update the server records and sets the image up again.
 // With the page's update silent, failing with its alert, or meeting an HTML error page,
 // the program goes on answering and the server keeps the state it was last sent.
 #include "app/programScreen.h"
@@ -171,6 +171,20 @@ TEST_F(InfoPanelEndToEnd, ThePanelShowsTheImageAndSendsTheIntentChosenWithTheMou
     ASSERT_TRUE(screenShows([&](const Screenshot& s) { return panelShown(s); })) << "the info panel does not show\n"
                                                                                  << session.clientErrors();
 
+    // Each set-up of an image makes its tile renderer, which the program tells on its
+    // standard error; the choice sets the image up again.
+    const auto setUps = [&] {
+        const std::string errors = shell_test::readText((session.root() / "client.err").string());
+        int count = 0;
+        for (size_t at = errors.find("tileRenderer="); at != std::string::npos;
+             at = errors.find("tileRenderer=", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(shell_test::waitUntil([&] { return setUps() > 0; }, stepLimit())) << session.clientErrors();
+    // Both images are set up once the second one's renderer is made.
+    shell_test::waitUntil([&] { return setUps() > 1; }, 10s);
+    const int setUpsBefore = setUps();
     chooseIntent(2);
     EXPECT_TRUE(serverRecords("renderingIntent=Perceptual"))
         << "the choice did not reach the server\n"
@@ -183,6 +197,8 @@ TEST_F(InfoPanelEndToEnd, ThePanelShowsTheImageAndSendsTheIntentChosenWithTheMou
                    session.server().get("/__test/proof.xml").find("renderingIntent='Perceptual'") != std::string::npos;
         },
         stepLimit()));
+    EXPECT_TRUE(shell_test::waitUntil([&] { return setUps() > setUpsBefore; }, stepLimit()))
+        << "the image was not set up again";
 
     // A page whose update is silent, meets an HTML error page or fails with its alert: the
     // program goes on (its window is drawn with the panel), and the server keeps what it
