@@ -105,7 +105,10 @@ std::string noneAsZero(const std::string& value) { return value == "None" ? std:
 void qorViewer::sourceProfilesComboChanged(const std::string& value)
 {
     if (choosesUpload(value)) {
-        mProfileUploadGroup = getInfoPanel() ? "infos" : "fx";
+        if (getInfoPanel())
+            mProfileUploadGroup = "infos";
+        else if (getFXPanel())
+            mProfileUploadGroup = "fx";
         return;
     }
     commitSourceProfile(noneAsZero(value), true);
@@ -114,7 +117,8 @@ void qorViewer::sourceProfilesComboChanged(const std::string& value)
 void qorViewer::scanProfilesComboChanged(const std::string& value)
 {
     if (choosesUpload(value)) {
-        mProfileUploadGroup = "infos";
+        if (getInfoPanel())
+            mProfileUploadGroup = "infos";
         return;
     }
     commitScanProfile(noneAsZero(value), true);
@@ -123,7 +127,8 @@ void qorViewer::scanProfilesComboChanged(const std::string& value)
 void qorViewer::simProfilesComboChanged(const std::string& value)
 {
     if (choosesUpload(value)) {
-        mProfileUploadGroup = "infos";
+        if (getInfoPanel())
+            mProfileUploadGroup = "infos";
         return;
     }
     commitSimProfile(noneAsZero(value), true);
