@@ -385,8 +385,13 @@ TEST_F(InfoPanel, InitialChoicesFollowTheProofImageAndTheRights)
         proof->renderingIntent = c.intent;
         proof->substrateName = c.substrateName;
         proof->substrateURL = c.substrateURL;
+        proof->printProcess.mName = "_ServerDefault_";
+        viewer->layerMaster()->clearDelayedActions();
         auto panel = openPanel();
         ASSERT_TRUE(panel);
+        // No combo reports a choice of its own while the panel is built (an intent or a
+        // process that no item carries selects nothing, and sends nothing to the server).
+        EXPECT_EQ(viewer->layerMaster()->queuedActions(), std::vector<std::string>{});
         auto source = combo(panel, "sourceProfilesCombo");
         auto sim = combo(panel, "simProfilesCombo");
         auto intent = combo(panel, "renderingIntentCombo");

@@ -34,6 +34,14 @@ std::shared_ptr<qorUIObjectComboBox> comboOf(const std::shared_ptr<qorUIGroup>& 
     return group ? std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject(id)) : nullptr;
 }
 
+// Selects the item of that data, without telling anyone; nothing when no item carries it
+// (the list would otherwise take its first item and report that choice as the user's).
+void selectQuietly(const std::shared_ptr<qorUIObjectComboBox>& combo, const std::string& data)
+{
+    if (combo && combo->getItemIndexByData(data) >= 0)
+        combo->selectItemByData(data, false);
+}
+
 // A value field of the file status box.
 std::string valueField(const char* editable, int32_t x, int32_t y, int32_t width, int32_t height, const char* align,
                        const char* colour, const std::string& text)
@@ -261,7 +269,7 @@ void qorViewer::createInfoPanel()
     if (auto combo = comboOf(panel, "sourceProfilesCombo")) {
         if (source) {
             combo->setLabel(source->name);
-            combo->selectItemByData(n(image->srcProfID), false);
+            selectQuietly(combo, n(image->srcProfID));
         }
         combo->setEnable(edit);
         if (!edit && source)
@@ -276,20 +284,20 @@ void qorViewer::createInfoPanel()
             combo->setSelectionTextOnDisabled(simulation->name);
     }
     if (auto combo = comboOf(panel, "renderingIntentCombo")) {
-        combo->selectItemByData(intentNameForCode(image->renderingIntent), false);
+        selectQuietly(combo, intentNameForCode(image->renderingIntent));
         combo->setEnable(edit);
     }
     populatePrintProcessCombo();
     if (auto combo = comboOf(panel, "printProcessesCombo"))
         combo->setEnable(edit);
     if (auto combo = comboOf(panel, "substratesCombo")) {
-        combo->selectItemByData(Base64::encode("Default"), false);
+        selectQuietly(combo, Base64::encode("Default"));
         if (!image->substrateURL.empty())
-            combo->selectItemByData(Base64::encode(image->substrateName + "|" + image->substrateURL), false);
+            selectQuietly(combo, Base64::encode(image->substrateName + "|" + image->substrateURL));
         combo->setEnable(edit);
     }
     if (auto combo = comboOf(panel, "papersCombo")) {
-        combo->selectItemByData(Base64::encode("None"), false);
+        selectQuietly(combo, Base64::encode("None"));
         combo->setEnable(edit);
     }
 

@@ -107,8 +107,11 @@ void qorViewer::populatePrintProcessCombo()
                    builder.buildListItemsCollection(texts, data, tags, "100%", 20, "rgb(35%,35%,35%)",
                                                     "rgb(25%,25%,25%)", "white", 12) +
                    "</root>");
-    if (mCurrentProofImage)
-        combo->selectItemByData(Base64::encode(mCurrentProofImage->printProcess.mName), false);
+    // Only an item that is there: asked for a missing one, the list would take its first
+    // item and report it as the user's choice.
+    const std::string current = mCurrentProofImage ? Base64::encode(mCurrentProofImage->printProcess.mName) : "";
+    if (mCurrentProofImage && combo->getItemIndexByData(current) >= 0)
+        combo->selectItemByData(current, false);
 }
 
 void qorViewer::printProcessesCombochangedTo(const std::string& base64Name)
