@@ -166,8 +166,6 @@ protected:
 
 TEST_F(InfoPanelEndToEnd, ThePanelShowsTheImageAndSendsTheIntentChosenWithTheMouse)
 {
-    // The test drives the pointer itself.
-    session.restPointer(false);
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(remaining())) << session.clientErrors();
     ASSERT_TRUE(screenShows([&](const Screenshot& s) { return panelShown(s); })) << "the info panel does not show\n"

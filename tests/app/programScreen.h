@@ -244,12 +244,8 @@ public:
     void startClient(const std::map<std::string, std::string>& extraEnv = {}, const std::string& page = {});
     // Waits until the viewer's window is open (or the program has ended).
     ::testing::AssertionResult waitForViewerWindow(std::chrono::milliseconds limit);
-    // A screenshot of the viewer's window, kept as the session's last one. Unless the
-    // test drives the pointer itself (restPointer(false)), the pointer is first moved over
-    // the picture, so that the side panel fades out as it does for a user.
+    // A screenshot of the viewer's window, kept as the session's last one.
     std::optional<Screenshot> screenshot();
-    void restPointer(bool on) { mRestPointer = on; }
-    void restPointerOnPicture();
     // The end of the program's standard error, for a failure's message.
     std::string clientErrors() const;
 
@@ -267,7 +263,6 @@ private:
     bool mProfileSet = false;
     std::unique_ptr<shell_test::ProofServer> mServer;
     std::unique_ptr<shell_test::BackgroundProcess> mClient;
-    bool mRestPointer = true;
 };
 
 } // namespace screen_test

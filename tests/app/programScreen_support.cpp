@@ -4,12 +4,9 @@
 #include "foundation/HandyServices.h"
 #include "platform/x11screens/x11Gamma.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <signal.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -344,35 +341,7 @@ void ProgramSession::startClient(const std::map<std::string, std::string>& extra
     return ::testing::AssertionSuccess();
 }
 
-// The side panel shows as the proof opens and fades out once the pointer moves over the
-// picture, as a user's mouse does; a screenshot first moves the pointer there (a step to and
-// fro, so that the program sees a motion), unless the test drives the pointer itself.
-void ProgramSession::restPointerOnPicture()
-{
-    const std::string id = viewerWindow();
-    Display* display = id.empty() ? nullptr : XOpenDisplay(nullptr);
-    if (!display)
-        return;
-    const Window window = Window(std::strtoul(id.c_str(), nullptr, 16));
-    XWindowAttributes attributes;
-    Window child;
-    int x = 0, y = 0;
-    if (XGetWindowAttributes(display, window, &attributes) &&
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
-        const int px = x + 40, py = y + attributes.height / 2;
-        XTestFakeMotionEvent(display, -1, px + 1, py, CurrentTime);
-        XTestFakeMotionEvent(display, -1, px, py, CurrentTime);
-        XSync(display, False);
-    }
-    XCloseDisplay(display);
-}
-
-std::optional<Screenshot> ProgramSession::screenshot()
-{
-    if (mRestPointer)
-        restPointerOnPicture();
-    return takeScreenshot(root() / "screen.xwd");
-}
+std::optional<Screenshot> ProgramSession::screenshot() { return takeScreenshot(root() / "screen.xwd"); }
 
 std::string ProgramSession::clientErrors() const
 {

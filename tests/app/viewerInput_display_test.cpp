@@ -194,8 +194,6 @@ TEST_F(ViewerInputEndToEnd, FolderTilesImageTilesContextMenuAndEscapeAnswerTheMo
         remaining()))
         << "no picture and strip\n"
         << session.clientErrors();
-    // From here on the test drives the pointer itself (the side panel has faded out).
-    session.restPointer(false);
 
     const int homeTile = 2; // in the folder: its two images, then the tile back to the root
     const auto backToRoot = [&] {
