@@ -111,6 +111,9 @@ void openWidgetRow(const CefRefPtr<CefBrowser>& browser, const Arguments& a, boo
     int x = 0, y = 0;
     SimpleHandler::GetClientWindowCenter(browser, x, y);
     ::openWidget(name.c_str(), x, y);
+    // A session page that opens a tool window has launched as one that opens the viewer:
+    // the launch check must not end the program under the user's widget.
+    viewerObj.mViewerStarted = true;
 }
 
 void setLoggedInUsernameRow(const Arguments& a)

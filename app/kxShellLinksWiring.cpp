@@ -125,8 +125,28 @@ public:
         if (auto v = viewer())
             v->notifyCloseProof();
     }
-    // The viewer's other panel operations (plug-in lists, booth, spots, printing) arrive
-    // with the viewer's panels; until then they are not carried out.
+    void setDisplayPluginsArray(const std::vector<std::string>& names) override
+    {
+        if (auto v = viewer())
+            v->setDisplayPluginsArray(names);
+    }
+    void setSensorPluginsArray(const std::vector<std::string>& names) override
+    {
+        if (auto v = viewer())
+            v->setSensorPluginsArray(names);
+    }
+    void viewboothSelectedReturn(bool selected) override
+    {
+        if (auto v = viewer())
+            v->viewboothSelectedReturn(selected);
+    }
+    void download4PrintURLReady(const std::string& url) override
+    {
+        if (auto v = viewer())
+            v->download4PrintURLReady(url);
+    }
+    // The viewer's other panel operations (spots) arrive with the viewer's panels; until
+    // then they are not carried out.
 
 private:
     static std::shared_ptr<qorHostedViewer> viewer()

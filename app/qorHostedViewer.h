@@ -87,6 +87,13 @@ public:
     virtual void loginStatusCallback(const std::string& /*status*/) {}
     virtual void updateSignoffStatuses(const std::vector<std::string>& /*statuses*/) {}
     virtual void setCalibrationPluginVersion(const std::string& /*version*/) {}
+    // The calibrator's display and sensor plug-in names, and the result of a booth selection.
+    virtual void setDisplayPluginsArray(const std::vector<std::string>& /*names*/) {}
+    virtual void setSensorPluginsArray(const std::vector<std::string>& /*names*/) {}
+    virtual void viewboothSelectedReturn(bool /*ok*/) {}
     // The proof is closing: the page learns of sign-offs made in this session.
     virtual void notifyCloseProof() {}
+    // The page's answer to a download for print: the prepared file's address, or empty
+    // while it is not ready.
+    virtual void download4PrintURLReady(const std::string& /*address*/) {}
 };

@@ -1,7 +1,8 @@
 // The GL image view painting a 2560 x 1440 view of a generated CMYK tile folder on an
-// offscreen EGL context, twice in the same run: cold (tiles read from their files, decoded,
-// converted and uploaded) and again from the proof image's caches. Prints the time per tile
-// of both and their ratio, for the renderer the display would get and for the CPU one.
+// offscreen EGL context, cold (tiles read from their files, decoded, converted and
+// uploaded) and again from the proof image's caches, in turns, several times. Prints the
+// median and the minimum time per tile of both and their ratios, for each renderer a view
+// can get: the one the display would get (GPU), the hybrid one and the CPU-conversion one.
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/TIFFOutput.h"
 #include "qor_tile/SpotColor.h"
@@ -15,7 +16,9 @@
 #include <GL/gl.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -145,8 +148,21 @@ int main()
     const int tiles = ((kWidth + kTile - 1) / kTile) * ((kHeight + kTile - 1) / kTile);
     std::printf("%d x %d view of a %d x %d CMYK tile folder (%d tiles of %d), zoom 1:\n", kWidth, kHeight, kWidth,
                 kHeight, tiles, kTile);
-    for (const bool cpu : {false, true}) {
-        TileRenderer::sForceCPU = cpu;
+    struct Route {
+        const char* name;
+        bool forceHybrid, forceCPU;
+    };
+    const Route routes[] = {{"renderer of the display (GPU)", false, false},
+                            {"hybrid renderer forced", true, false},
+                            {"CPU conversion forced", false, true}};
+    constexpr int kRuns = 7;
+    const auto figures = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return std::pair<double, double>{times[times.size() / 2], times.front()};
+    };
+    for (const Route& route : routes) {
+        TileRenderer::sForceHybrid = route.forceHybrid;
+        TileRenderer::sForceCPU = route.forceCPU;
         std::unique_ptr<QORImageProvider> provider(QORImageProvider::newBestProviderForFile(folder.string()));
         if (!provider || !provider->initWithContentsOfFile(folder.string(), 2048, 2048)) {
             std::fprintf(stderr, "cannot open the tile folder\n");
@@ -159,29 +175,37 @@ int main()
             std::fprintf(stderr, "the view could not be set up\n");
             return 1;
         }
+        TileRenderer::sForceHybrid = false;
         view->setViewRectSize(kWidth, kHeight);
         view->resizeGLContext(0, 0, kWidth, kHeight);
         view->setZoomFactor(1);
-        const char* kind = cpu ? "CPU conversion forced" : "renderer of the display";
+        TileRenderer* renderer = view->getImage()->renderer();
 
-        const double coldStart = now();
-        const int coldFrames = paintComplete(*view);
-        const double cold = now() - coldStart;
-        // The same view again, from the caches: one frame; the best of a few.
-        double cached = 1e300;
-        for (int run = 0; run < 5; ++run) {
-            const double start = now();
+        // Cold and cached in turns: a cold paint starts from empty caches, so its tiles are
+        // read from their files again; the cached one follows at once.
+        std::vector<double> colds, cacheds;
+        int coldFrames = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            renderer->deleteAllCaches();
+            double start = now();
+            coldFrames = paintComplete(*view);
+            colds.push_back(now() - start);
+            start = now();
             glClear(GL_COLOR_BUFFER_BIT);
             view->paintGLsub(0, 0);
             glFinish();
-            cached = std::min(cached, now() - start);
+            cacheds.push_back(now() - start);
         }
-        const int cachedFrames = 1;
-        std::printf("  %s: cold %.2f ms per tile (%d frames), cached %.3f ms per tile (%d frame), ratio %.1f\n", kind,
-                    cold / tiles, coldFrames, cached / tiles, cachedFrames, cold / cached);
-        view->getImage()->renderer()->cleanupPools();
+        const auto [coldMedian, coldMin] = figures(colds);
+        const auto [cachedMedian, cachedMin] = figures(cacheds);
+        std::printf("  %s: cold median %.2f min %.2f ms per tile (%d frames), cached median %.3f min %.3f ms per "
+                    "tile (1 frame), ratio median %.1f min %.1f (goal >= 10)\n",
+                    route.name, coldMedian / tiles, coldMin / tiles, coldFrames, cachedMedian / tiles,
+                    cachedMin / tiles, coldMedian / cachedMedian, coldMin / cachedMin);
+        renderer->cleanupPools();
         view->term();
     }
+    TileRenderer::sForceCPU = false;
     TileRenderer::XYZ_BitmapPool.cleanUp();
     TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
     TileRenderer::SpotColorPool.cleanUp();

@@ -1,8 +1,11 @@
-// Speed of the CPU tile renderer: the same 2560 x 1440 CMYK pixels, in 256 x 256 tiles, to
+// Speed of the CPU tile renderer: the same 2560 x 1440 pixels, in 256 x 256 tiles, to
 // display RGB with one renderer per worker thread and with cmsDoTransform on the same
-// threads, for a random image and a proof-like one (ramps and flat areas). Prints both
-// times and their ratio, then the pixels per second of CMYK with two spot inks through the
-// spectral overprint model and of a six-colour profile.
+// threads (one per core the program may run on), for a random image and a proof-like one
+// (ramps and flat areas), CMYK and six-colour. The two sides take turns round by round, so
+// that both see the same load of the machine; Little CMS is timed with each of its
+// transform options and the fastest is the reference. Prints the median and the minimum of
+// each side and their ratios, then the pixels per second of CMYK with two spot inks through
+// the spectral overprint model.
 //
 // After set-up the workers only read the shared maps and engines: each renderer converts
 // its own cached tiles.
@@ -21,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include "Profiling/CollectData.h"
@@ -34,7 +38,7 @@ namespace {
 
 constexpr int32_t kWidth = 2560, kHeight = 1440, kTile = 256;
 constexpr uint32_t kDisplay = 0x4243;
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 const char* const kCMYKProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -136,47 +140,160 @@ struct Workers {
             outputs[i % size_t(count)].push_back(std::move(out));
         }
     }
-    // The best of a few rounds; false in `ok` when a tile is refused.
-    double run(bool& ok, int rounds = kRounds)
+    // One round over every tile; false in `ok` when a tile is refused.
+    double round(bool& ok)
     {
-        double best = 1e30;
-        for (int round = 0; round < rounds; ++round) {
-            std::vector<char> good(size_t(count), 1);
-            best =
-                std::min(best, onWorkers(count, [&](int32_t t) {
-                             size_t k = 0;
-                             for (size_t i = size_t(t); i < all.size(); i += size_t(count)) {
-                                 Bitmap* out = outputs[size_t(t)][k++].get();
-                                 if (!renderers[size_t(t)]->renderTileWithIDIntoBitmap(all[i].id.c_str(), &out, false))
-                                     good[size_t(t)] = 0;
-                             }
-                         }));
-            ok = std::all_of(good.begin(), good.end(), [](char g) { return g != 0; });
-        }
+        std::vector<char> good(size_t(count), 1);
+        const double t = onWorkers(count, [&](int32_t w) {
+            size_t k = 0;
+            for (size_t i = size_t(w); i < all.size(); i += size_t(count)) {
+                Bitmap* out = outputs[size_t(w)][k++].get();
+                if (!renderers[size_t(w)]->renderTileWithIDIntoBitmap(all[i].id.c_str(), &out, false))
+                    good[size_t(w)] = 0;
+            }
+        });
+        ok = ok && std::all_of(good.begin(), good.end(), [](char g) { return g != 0; });
+        return t;
+    }
+    void clearOutputs()
+    {
         for (auto& o : outputs)
             o.clear();
-        return best;
     }
 };
 
-double littleCMS(cmsHTRANSFORM transform, const std::vector<uint16_t>& image, int32_t workers)
-{
-    const std::vector<Tile> all = tiles();
-    std::vector<std::vector<uint16_t>> sources(all.size()), outputs(all.size());
-    for (size_t i = 0; i < all.size(); ++i) {
-        const Bitmap tile = tileOf(image, 4, all[i]);
-        sources[i].assign(reinterpret_cast<const uint16_t*>(tile.data),
-                          reinterpret_cast<const uint16_t*>(tile.data) + size_t(all[i].w) * all[i].h * 4);
-        outputs[i].resize(size_t(all[i].w) * all[i].h * 4);
+// The same tiles for cmsDoTransform, from 16-bit samples to 16-bit RGBA.
+struct LittleCMSTiles {
+    std::vector<Tile> all = tiles();
+    std::vector<std::vector<uint16_t>> sources, outputs;
+    LittleCMSTiles(const std::vector<uint16_t>& image, int32_t channels) : sources(all.size()), outputs(all.size())
+    {
+        for (size_t i = 0; i < all.size(); ++i) {
+            const Bitmap tile = tileOf(image, channels, all[i]);
+            for (int32_t y = 0; y < all[i].h; ++y) {
+                const auto* row = reinterpret_cast<const uint16_t*>(tile.data + size_t(y) * tile.rowBytes);
+                sources[i].insert(sources[i].end(), row, row + size_t(all[i].w) * size_t(channels));
+            }
+            outputs[i].resize(size_t(all[i].w) * all[i].h * 4);
+        }
     }
-    double best = 1e30;
-    for (int round = 0; round < kRounds; ++round)
-        best = std::min(best, onWorkers(workers, [&](int32_t t) {
-                            for (size_t i = size_t(t); i < all.size(); i += size_t(workers))
-                                cmsDoTransform(transform, sources[i].data(), outputs[i].data(),
-                                               cmsUInt32Number(all[i].w * all[i].h));
-                        }));
-    return best;
+    double round(cmsHTRANSFORM transform, int32_t workers)
+    {
+        return onWorkers(workers, [&](int32_t t) {
+            for (size_t i = size_t(t); i < all.size(); i += size_t(workers))
+                cmsDoTransform(transform, sources[i].data(), outputs[i].data(), cmsUInt32Number(all[i].w * all[i].h));
+        });
+    }
+};
+
+struct Figures {
+    double median = 0, minimum = 0;
+};
+
+Figures figuresOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.front()};
+}
+
+// The transform options Little CMS offers for speed; the fastest of them is the reference.
+struct Option {
+    const char* name;
+    cmsUInt32Number flags;
+};
+const Option kOptions[] = {{"0", 0}, {"NOCACHE", cmsFLAGS_NOCACHE}, {"HIGHRESPRECALC", cmsFLAGS_HIGHRESPRECALC}};
+
+// Renderer and Little CMS on the same image, round after round in turns; prints one row.
+void compare(const char* label, Workers& w, cmsHPROFILE printer, cmsUInt32Number inputFormat, cmsHPROFILE display,
+             const std::vector<uint16_t>& image, int32_t channels, int32_t workers)
+{
+    w.load(image, channels);
+    LittleCMSTiles lcms(image, channels);
+    std::vector<cmsHTRANSFORM> transforms;
+    for (const Option& option : kOptions)
+        transforms.push_back(cmsCreateTransform(printer, inputFormat, display, TYPE_RGBA_16,
+                                                INTENT_RELATIVE_COLORIMETRIC, option.flags));
+    bool ok = true;
+    w.round(ok); // first touches of the maps and tables
+    for (cmsHTRANSFORM t : transforms)
+        if (t)
+            lcms.round(t, workers);
+    std::vector<double> ours;
+    std::vector<std::vector<double>> theirs(transforms.size());
+    size_t lastOption = 0;
+    for (size_t o = 0; o < transforms.size(); ++o)
+        if (transforms[o])
+            lastOption = o;
+    for (int r = 0; r < kRounds; ++r) {
+        ours.push_back(w.round(ok));
+        for (size_t o = 0; o < transforms.size(); ++o)
+            if (transforms[o])
+                theirs[o].push_back(lcms.round(transforms[o], workers));
+    }
+    // How far the renderer's pixels lie from Little CMS's (the reference option's, the last
+    // round), in 8-bit display levels: the largest of the three channels per pixel.
+    std::vector<double> levels;
+    for (size_t i = 0; i < w.all.size(); ++i) {
+        const Bitmap& mine = *w.outputs[i % size_t(w.count)][i / size_t(w.count)];
+        const std::vector<uint16_t>& theirsPixels = lcms.outputs[i];
+        for (int32_t y = 0; y < mine.height; ++y) {
+            const auto* row = reinterpret_cast<const uint16_t*>(mine.data + size_t(y) * mine.rowBytes);
+            for (int32_t x = 0; x < mine.width; ++x) {
+                double worst = 0;
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(
+                        worst,
+                        std::abs(double(row[4 * x + c]) -
+                                 double(theirsPixels[(size_t(y) * size_t(mine.width) + size_t(x)) * 4 + size_t(c)])) /
+                            257.0);
+                levels.push_back(worst);
+            }
+        }
+    }
+    std::sort(levels.begin(), levels.end());
+    double levelSum = 0;
+    for (double l : levels)
+        levelSum += l;
+    w.clearOutputs();
+    const Figures renderer = figuresOf(ours);
+    size_t best = transforms.size();
+    Figures reference{1e30, 1e30};
+    std::string options;
+    for (size_t o = 0; o < transforms.size(); ++o) {
+        if (!transforms[o])
+            continue;
+        const Figures f = figuresOf(theirs[o]);
+        char text[96];
+        std::snprintf(text, sizeof text, "%s%s %.4f", options.empty() ? "" : ", ", kOptions[o].name, f.median);
+        options += text;
+        if (f.median < reference.median) {
+            reference = f;
+            best = o;
+        }
+        cmsDeleteTransform(transforms[o]);
+    }
+    if (best == transforms.size()) {
+        std::printf("%-18s no Little CMS transform\n", label);
+        return;
+    }
+    std::printf("%-18s renderer median %.4f s min %.4f s | Little CMS (%s) median %.4f s min %.4f s | ratio median "
+                "%.2f min %.2f%s\n",
+                label, renderer.median, renderer.minimum, kOptions[best].name, reference.median, reference.minimum,
+                renderer.median / reference.median, renderer.minimum / reference.minimum, ok ? "" : " (tiles refused)");
+    std::printf("%-18s   Little CMS medians by option: %s\n", "", options.c_str());
+    std::printf("%-18s   difference to Little CMS (%s, last round), 8-bit levels: mean %.2f, p95 %.2f, max %.2f\n", "",
+                kOptions[lastOption].name, levelSum / double(levels.size()), levels[levels.size() * 95 / 100],
+                levels.back());
+}
+
+// The cores this program may run on (taskset), not all the machine has.
+int32_t usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int32_t(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 std::string writeSpotLibrary(const fs::path& folder)
@@ -248,7 +365,7 @@ int main()
     const fs::path work = fs::temp_directory_path() / ("lumivane-tile-bench-" + std::to_string(::getpid()));
     fs::create_directories(work / "data");
     setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
-    const int32_t workers = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    const int32_t workers = usableCores();
 
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     const std::string displayPath = (work / "display.icc").string();
@@ -258,39 +375,52 @@ int main()
         std::fprintf(stderr, "no display engine\n");
         return 1;
     }
-    cmsHPROFILE cmyk = cmsOpenProfileFromFile(kCMYKProfile, "r");
-    cmsHTRANSFORM transform =
-        cmsCreateTransform(cmyk, TYPE_CMYK_16, srgb, TYPE_RGBA_16, INTENT_RELATIVE_COLORIMETRIC, 0);
-    if (!transform) {
-        std::fprintf(stderr, "no transform for %s\n", kCMYKProfile);
-        return 1;
-    }
 
-    std::printf("CMYK %d x %d in %d x %d tiles, %d worker threads\n", kWidth, kHeight, kTile, kTile, workers);
+    std::printf("%d x %d in %d x %d tiles, %d worker threads (the cores this runs on), %d rounds in turns\n", kWidth,
+                kHeight, kTile, kTile, workers, kRounds);
     {
+        cmsHPROFILE cmyk = cmsOpenProfileFromFile(kCMYKProfile, "r");
         Workers w;
-        if (!w.make(workers, [](TileRenderer_CPU& r) {
+        if (!cmyk || !w.make(workers, [](TileRenderer_CPU& r) {
                 return r.setProfileWithPathAndID(kCMYKProfile, 1, "default_cmyk.icc_rel", true);
             })) {
-            std::fprintf(stderr, "renderer set-up failed\n");
+            std::fprintf(stderr, "CMYK set-up failed\n");
             return 1;
         }
-        for (const bool proofLike : {false, true}) {
-            const std::vector<uint16_t> image = makeImage(4, proofLike, 99);
-            w.load(image, 4);
-            bool ok = true;
-            const double renderer = w.run(ok);
-            const double lcms = littleCMS(transform, image, workers);
-            std::printf("%-11s renderer %.4f s, cmsDoTransform %.4f s, ratio %.2f%s\n",
-                        proofLike ? "proof-like:" : "random:", renderer, lcms, renderer / lcms,
-                        ok ? "" : " (tiles refused)");
-        }
+        for (const bool proofLike : {false, true})
+            compare(proofLike ? "CMYK proof-like:" : "CMYK random:", w, cmyk, TYPE_CMYK_16, srgb,
+                    makeImage(4, proofLike, 99), 4, workers);
+        cmsCloseProfile(cmyk);
     }
-    cmsDeleteTransform(transform);
-    cmsCloseProfile(cmyk);
-    cmsCloseProfile(srgb);
     TileRenderer::XYZ_BitmapPool.cleanUp();
     TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
+
+    {
+        const std::string six = writeSixColourProfile(work);
+        cmsHPROFILE profile = cmsOpenProfileFromFile(six.c_str(), "r");
+        Workers w;
+        if (profile && w.make(workers, [&](TileRenderer_CPU& r) {
+                r.mChannelIndices = {0, 1, 2, 3, 0, 1};
+                return r.setProfileWithPathAndID(six, 1, "six_rel", true);
+            })) {
+            // The renderer keeps tiles of more than four channels at 8 bits: both sides get
+            // the same 8-bit values.
+            for (const bool proofLike : {false, true}) {
+                std::vector<uint16_t> image = makeImage(6, proofLike, 6);
+                for (uint16_t& v : image)
+                    v = uint16_t((v >> 8) * 257);
+                compare(proofLike ? "6-colour proof-like:" : "6-colour random:", w, profile, TYPE_CMYK6_16, srgb, image,
+                        6, workers);
+            }
+        } else {
+            std::printf("6-colour profile: set-up failed\n");
+        }
+        if (profile)
+            cmsCloseProfile(profile);
+    }
+    TileRenderer::XYZ_BitmapPool.cleanUp();
+    TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
+    cmsCloseProfile(srgb);
 
     const double pixels = double(kWidth) * kHeight;
     const fs::path kxs = fs::path(LUMIVANE_RESOURCES_DIR) / "Support" / "Profiles" / "Default" / "KXS.icc";
@@ -304,7 +434,8 @@ int main()
             })) {
             w.load(makeImage(6, false, 5), 6);
             bool ok = true;
-            const double t = w.run(ok, 1);
+            const double t = w.round(ok);
+            w.clearOutputs();
             std::printf("CMYK + 2 spots, spectral overprint: %.1f Mpixels/s (%.2f per thread)%s\n", pixels / t / 1e6,
                         pixels / t / 1e6 / workers, ok ? "" : " (tiles refused)");
         } else {
@@ -313,25 +444,6 @@ int main()
         TileRenderer::XYZ_BitmapPool.cleanUp();
         TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
     }
-
-    {
-        const std::string six = writeSixColourProfile(work);
-        Workers w;
-        if (w.make(workers, [&](TileRenderer_CPU& r) {
-                r.mChannelIndices = {0, 1, 2, 3, 0, 1};
-                return r.setProfileWithPathAndID(six, 1, "six_rel", true);
-            })) {
-            w.load(makeImage(6, false, 6), 6);
-            bool ok = true;
-            const double t = w.run(ok, 1);
-            std::printf("6-colour profile: %.1f Mpixels/s (%.2f per thread)%s\n", pixels / t / 1e6,
-                        pixels / t / 1e6 / workers, ok ? "" : " (tiles refused)");
-        } else {
-            std::printf("6-colour profile: set-up failed\n");
-        }
-    }
-    TileRenderer::XYZ_BitmapPool.cleanUp();
-    TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
     TileRenderer::SpotColorPool.cleanUp();
     std::error_code ec;
     fs::remove_all(work, ec);

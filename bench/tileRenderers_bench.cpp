@@ -171,16 +171,32 @@ int main()
             }
         glFinish();
     };
-    // Cold: the tiles are in the input cache, nothing converted yet.
-    const double gpuCold = best(
-        runs, [&] { gpu.deleteOutputCaches(); }, [&] { drawView(gpu); });
-    const double gpuWarm = best(
-        runs, [] {}, [&] { drawView(gpu); });
-    load(hybrid);
-    const double hybridCold = best(
-        runs, [&] { hybrid.deleteOutputCaches(); }, [&] { drawView(hybrid); });
-    const double hybridWarm = best(
-        runs, [] {}, [&] { drawView(hybrid); });
+    // Cold (the tiles in the input cache, nothing converted yet) and from the caches, in
+    // turns, on each route: the GPU, the hybrid renderer converting on the GPU, and the
+    // hybrid renderer converting on the CPU (what a view gets with CPU conversion forced).
+    TileRenderer_Hybrid hybridGPU(true, true);
+    prepare(hybridGPU);
+    struct ViewRoute {
+        const char* name;
+        TileRenderer_GPU* renderer;
+        std::vector<double> cold, cached;
+    };
+    ViewRoute views[] = {{"GPU (the default CMYK route)", &gpu, {}, {}},
+                         {"hybrid, GPU conversion", &hybridGPU, {}, {}},
+                         {"hybrid, CPU conversion", &hybrid, {}, {}}};
+    constexpr int kViewRuns = 7;
+    for (ViewRoute& v : views)
+        load(*v.renderer);
+    for (int run = 0; run < kViewRuns; ++run)
+        for (ViewRoute& v : views) {
+            v.renderer->deleteOutputCaches();
+            v.cold.push_back(millisecondsOf([&] { drawView(*v.renderer); }));
+            v.cached.push_back(millisecondsOf([&] { drawView(*v.renderer); }));
+        }
+    const auto figures = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return std::pair<double, double>{times[times.size() / 2], times.front()};
+    };
 
     // Little CMS on the same pixels, the tiles shared out over all cores.
     cmsHPROFILE printer = cmsOpenProfileFromFile(kCMYKProfile, "r");
@@ -205,13 +221,21 @@ int main()
     cmsCloseProfile(display);
     cmsCloseProfile(printer);
 
-    std::printf("%d x %d view (%d tiles), best of %d:\n", kViewWidth, kViewHeight, kColumns * kRows, runs);
-    std::printf("  GPU (the default CMYK route): cold %.1f ms, from the caches %.1f ms\n", gpuCold, gpuWarm);
-    std::printf("  hybrid: cold %.1f ms, from the caches %.1f ms\n", hybridCold, hybridWarm);
+    std::printf("%d x %d view (%d tiles), %d runs in turns, median and minimum:\n", kViewWidth, kViewHeight,
+                kColumns * kRows, kViewRuns);
+    double gpuColdMedian = 0;
+    for (const ViewRoute& v : views) {
+        const auto [coldMedian, coldMin] = figures(v.cold);
+        const auto [cachedMedian, cachedMin] = figures(v.cached);
+        if (v.renderer == &gpu)
+            gpuColdMedian = coldMedian;
+        std::printf("  %s: cold median %.1f min %.1f ms, from the caches median %.1f min %.1f ms, ratio median %.1f "
+                    "min %.1f (goal >= 10)\n",
+                    v.name, coldMedian, coldMin, cachedMedian, cachedMin, coldMedian / cachedMedian,
+                    coldMin / cachedMin);
+    }
     std::printf("  Little CMS over %u cores: %.1f ms\n", cores, lcms);
-    std::printf("  ratio GPU cold / Little CMS %.2f (goal <= 1.2)\n", gpuCold / lcms);
-    std::printf("  ratio cold / from the caches: GPU %.1f, hybrid %.1f (goal >= 10)\n", gpuCold / gpuWarm,
-                hybridCold / hybridWarm);
+    std::printf("  ratio GPU cold / Little CMS %.2f (goal <= 1.2)\n", gpuColdMedian / lcms);
     TileRenderer::SpotColorPool.cleanUp();
     return 0;
 }

@@ -1,6 +1,8 @@
 // The XML document wrapper: parsing from memory and the element walk helpers.
 #include "foundation/myXmlDoc.h"
 
+#include <cstdint>
+
 #include <climits>
 #include <string>
 #include <cstdio>
@@ -130,6 +132,38 @@ std::string xmlEscape(const std::string& text)
         case '\n': out += "&#10;"; break;
         case '\r': out += "&#13;"; break;
         default: out += c; break;
+        }
+    }
+    return out;
+}
+
+std::string xmlCharactersOnly(const std::string& text)
+{
+    static const std::string kReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
+        uint32_t code = length == 1 ? c : length == 2 ? (c & 0x1f) : length == 3 ? (c & 0x0f) : (c & 0x07);
+        bool good = length != 0 && i + length <= text.size();
+        for (size_t k = 1; good && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            good = (next & 0xc0) == 0x80;
+            code = (code << 6) | (next & 0x3f);
+        }
+        static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        good = good && code >= kLeast[length] &&
+               (code == 0x9 || code == 0xa || code == 0xd || (code >= 0x20 && code <= 0xd7ff) ||
+                (code >= 0xe000 && code <= 0xfffd) || (code >= 0x10000 && code <= 0x10ffff));
+        if (good) {
+            out.append(text, i, length);
+            i += length;
+        } else {
+            // One replacement per byte that starts no good character.
+            out += kReplacement;
+            ++i;
         }
     }
     return out;

@@ -56,3 +56,7 @@ xmlDocPtr readOutsideXmlFile(const char* path, int options);
 // both quote characters become entities, so the result is safe as element content and as
 // an attribute value in either quote.
 std::string xmlEscape(const std::string& text);
+// The text with what no XML document can hold (ill-formed UTF-8, NUL and the other control
+// characters but tab, line feed and carriage return) replaced by U+FFFD: outside text
+// written into a description must not end or break the document it is put in.
+std::string xmlCharactersOnly(const std::string& text);

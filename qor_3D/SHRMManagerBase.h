@@ -1,7 +1,8 @@
 // The spherical-harmonic reflection-map manager of one 3-D view: its settings, working arrays and
 // analysis results, the spherical-harmonic tables and rotation matrices, the environment light
-// coefficients with the light file "AngularMap.lsh", and the BRDF tables with their coefficients.
-// Everything runs on the caller's thread. Files are found and written through the manager's
+// coefficients with the light file "AngularMap.lsh", the BRDF tables with their coefficients, the
+// builder of reflection maps (SHRM files) and the five map lists of one 3-D view (qorMap.h).
+// Everything runs on the caller's thread; the map lists need its GL context. Files are found and written through the manager's
 // folder roots (shrmFolders.h).
 #pragma once
 
@@ -13,6 +14,11 @@
 #include "qor_3D/shrmFolders.h"
 
 class Bitmap;
+class ShrmList;
+class BumpMapList;
+class ModMapList;
+class TexMapList;
+class Tex1DMapList;
 
 // Wigner rotation elements about the y axis, computed by formula.
 class DMatrix {
@@ -108,6 +114,28 @@ public:
     // The number in the depth file beside a BRDF table file: 8 when there is none, 0 when it
     // holds no number.
     static int readDepth(const std::string& path);
+    // Writes `m_nBRDFDepth` as the depth file beside the table file at path.
+    bool writeDepth(const std::string& tablePath) const;
+
+    // ---- the builder
+    // Builds the reflection map of the environment's light and the named material (a folder of
+    // "BRDFs/"; empty in the radial modes) as SHRMs/<shrm>/map: six cube-face files or one
+    // long-lat file, below the cache root. False, with a message, when the light file or the
+    // material is missing or a file cannot be written; nothing is left half written.
+    bool BuildSHRM(const std::string& environment, const std::string& brdf, const std::string& shrm, bool cube);
+    void CreateSHRMReflectionMap();
+    void WarpSHRMReflectionMap();
+    // The warped map's coefficients in the direction (x, y, z), bilinear between grid cells:
+    // out[channel * K + k] for the K = (order + 1)^2 coefficients p = 0..order, q = -p..p.
+    void setvars(double x, double y, double z, int order, double* out) const;
+    bool WriteCubeSHRM(const std::string& base);
+    bool WriteBigSHRM(const std::string& base);
+    // Writes one SHRM file of N x N samples from `values` (per sample the three channels, each
+    // with its K coefficients): the header of maxima x headerScale, then each value over its
+    // maximum coded in 16 bits, high byte first. False when the file cannot be written or a
+    // value is not finite.
+    static bool WriteSHRMFile(const std::string& path, const std::vector<double>& values, int N, int K,
+                              float headerScale);
 
     // ---- settings
     SHRMFolders m_folders;
@@ -141,6 +169,11 @@ public:
     bool m_bPreviewLightOnly = false;
     bool m_bLongLat = false;
 
+    // ---- read by the map lists
+    float m_fMapExposure = 1.0f;
+    int m_nMapOrderMax = 0;
+    int m_nMapBand = -1; // the single order map updates add up, -1 for all
+
     // ---- analysis
     double m_dLightEnergy[3] = {0, 0, 0};
     double m_dBRDFEnergy[3] = {0, 0, 0};
@@ -172,6 +205,19 @@ public:
     std::vector<double> m_brdf;         // [channel][d][r][k]
     std::vector<double> m_brdfCoeffs;   // [channel][l][p][q]
     std::unique_ptr<Bitmap> m_profile;  // the 1-D lobe profile
+    // The builder's: light times BRDF [l][m + Lc][p][q + P][channel] (Lc the order convolved),
+    // and the reflection map before and after warping, [theta row][phi column][p][q + P][channel].
+    std::vector<double> m_convolved;
+    int m_nConvolvedOrder = 0;
+    std::vector<double> m_reflectionMap;
+    std::vector<double> m_warpedMap;
+
+    // ---- the map lists of the view
+    std::unique_ptr<ShrmList> m_pShrmList;
+    std::unique_ptr<BumpMapList> m_pBumpMapList;
+    std::unique_ptr<ModMapList> m_pModMapList;
+    std::unique_ptr<TexMapList> m_pTexMapList;
+    std::unique_ptr<Tex1DMapList> m_pTex1DMapList;
 
     // ---- progress, each may be unset
     static void (*m_pProgressTex)(const char* text);
@@ -192,4 +238,22 @@ protected:
     }
     bool loadTable(const std::string& path, int order, int samples, bool radial);
     void RecenterBRDF();
+    // The material's table into the BRDF table, found by the first file of the material that a
+    // loader takes; false with a message.
+    bool loadBRDFSource(const std::string& brdf);
+    // Index of the convolved coefficient (l, m, p, q, channel).
+    size_t convolvedIndex(int l, int m, int p, int q, int c) const
+    {
+        const int Lc = m_nConvolvedOrder, P = m_nPOrder;
+        return ((((size_t(l) * (2 * Lc + 1) + size_t(m + Lc)) * (P + 1) + size_t(p)) * (2 * P + 1) + size_t(q + P)) *
+                3) +
+               size_t(c);
+    }
+    // Index of a reflection-map cell coefficient.
+    size_t mapIndex(int i, int j, int p, int q, int c) const
+    {
+        const int P = m_nPOrder;
+        return ((((size_t(i) * m_nMaxPhi + size_t(j)) * (P + 1) + size_t(p)) * (2 * P + 1) + size_t(q + P)) * 3) +
+               size_t(c);
+    }
 };

@@ -3,6 +3,7 @@
 // "Cache/dphongmat.out" and computed by formula where the tables end.
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 
@@ -171,22 +172,33 @@ void SHRMManagerBase::InitLegendre(int order, int samples)
     m_cosPhi.assign(n, 0.0);
     m_multiAngle.assign(size_t(2) * (2 * order + 1) * n, 0.0);
     auto at = [&](int l, int m, int i) -> double& { return m_legendre[(size_t(l) * stride + m) * n + i]; };
+    // The recurrence's factors depend on l and m only: worked out once, not per sample.
+    std::vector<double> start(stride), step(stride), ca(size_t(stride) * stride), cb(size_t(stride) * stride);
+    for (int m = 0; m <= order; ++m) {
+        start[m] = std::sqrt((2.0 * m + 1.0) / (4.0 * kPi));
+        step[m] = m > 0 ? -std::sqrt((2.0 * m - 1.0) / (2.0 * m)) : 0.0;
+        for (int l = m + 2; l <= order; ++l) {
+            double lm = l - m, lpm = l + m;
+            ca[size_t(l) * stride + m] = std::sqrt((2.0 * l - 1.0) * (2.0 * l + 1.0) * lm / lpm);
+            cb[size_t(l) * stride + m] =
+                std::sqrt((lpm - 1.0) * (lm - 1.0) * (2.0 * l + 1.0) / (2.0 * l - 3.0) * lm / lpm);
+        }
+    }
     for (int i = 0; i < n; ++i) {
         double theta = i * kPi / n;
         double ct = std::cos(theta), st = std::sin(theta);
         m_sinTheta[i] = st;
         for (int m = 0; m <= order; ++m) {
-            double pmm = std::sqrt((2.0 * m + 1.0) / (4.0 * kPi));
+            double pmm = start[m];
             for (int k = 1; k <= m; ++k)
-                pmm *= -std::sqrt((2.0 * k - 1.0) / (2.0 * k)) * st;
+                pmm *= step[k] * st;
             at(m, m, i) = pmm;
             if (m < order)
                 at(m + 1, m, i) = pmm * ct * std::sqrt(2.0 * m + 3.0);
             for (int l = m + 2; l <= order; ++l) {
-                double lm = l - m, lpm = l + m;
-                double a = ct * std::sqrt((2.0 * l - 1.0) * (2.0 * l + 1.0) * lm / lpm) * at(l - 1, m, i);
-                double b = std::sqrt((lpm - 1.0) * (lm - 1.0) * (2.0 * l + 1.0) / (2.0 * l - 3.0) * lm / lpm) *
-                           at(l - 2, m, i);
+                double lm = l - m;
+                double a = ct * ca[size_t(l) * stride + m] * at(l - 1, m, i);
+                double b = cb[size_t(l) * stride + m] * at(l - 2, m, i);
                 at(l, m, i) = (a - b) / lm;
             }
         }
@@ -205,8 +217,15 @@ void SHRMManagerBase::InitLegendre(int order, int samples)
 
 bool SHRMManagerBase::InitTables(bool loadRotation)
 {
-    if (loadRotation)
+    if (loadRotation && m_bRadialLobe) {
+        // A radial lobe rotates with the radial table alone: the full one, which a first run
+        // would have to compute, is not needed.
+        m_nPhongDOrder = 100;
+        m_nPhongDSamples = 100;
+        loadTable(m_folders.find("Cache/dphongmat.out"), m_nPhongDOrder, m_nPhongDSamples, true);
+    } else if (loadRotation) {
         LoadDMatrix();
+    }
     InitLegendre(std::max(100, m_nLightOrder), 100);
     return true;
 }
@@ -313,12 +332,37 @@ bool SHRMManagerBase::readRotationTable(std::string text, int order, int samples
     return true;
 }
 
+namespace {
+// The last table of each kind read, with its text: every build of a session reads the same
+// tables again, and parsing them costs more than the build of a radial map.
+struct ReadTable {
+    std::string text;
+    int order = 0, samples = 0;
+    std::vector<double> table;
+};
+std::mutex gReadTablesMutex;
+ReadTable gReadTables[2];
+} // namespace
+
 bool SHRMManagerBase::loadTable(const std::string& path, int order, int samples, bool radial)
 {
     std::string text;
     if (path.empty() || !SHRMTextReader::readFile(path, text))
         return false;
-    return readRotationTable(std::move(text), order, samples, radial, radial ? m_dphongmat : m_dmat);
+    std::vector<double>& target = radial ? m_dphongmat : m_dmat;
+    ReadTable& cached = gReadTables[radial ? 1 : 0];
+    {
+        std::lock_guard<std::mutex> lock(gReadTablesMutex);
+        if (cached.order == order && cached.samples == samples && !cached.table.empty() && cached.text == text) {
+            target = cached.table;
+            return true;
+        }
+    }
+    if (!readRotationTable(text, order, samples, radial, target))
+        return false;
+    std::lock_guard<std::mutex> lock(gReadTablesMutex);
+    cached = ReadTable{std::move(text), order, samples, target};
+    return true;
 }
 
 bool SHRMManagerBase::LoadDMatrix()

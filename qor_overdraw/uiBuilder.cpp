@@ -9,6 +9,7 @@
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/uiActions.h"
 
+#include <charconv>
 #include <sstream>
 
 namespace {
@@ -86,9 +87,11 @@ void appendAttribute(std::string& stream, const std::string& name, const std::st
 
 void uiBuilder::addNumber(std::string& stream, const std::string& name, float value)
 {
-    std::ostringstream number;
-    number << value;
-    appendAttribute(stream, name, number.str());
+    // The stream's default form ("%g", six digits) without a stream per number: long
+    // descriptions (a panel of hundreds of note rows) write thousands of them.
+    char number[32];
+    const auto written = std::to_chars(number, number + sizeof number, value, std::chars_format::general, 6);
+    appendAttribute(stream, name, std::string(number, written.ptr));
 }
 
 void uiBuilder::addInteger(std::string& stream, const std::string& name, int32_t value)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Profiling/commonCMS.h"
@@ -18,6 +19,7 @@
 #include "foundation/HandyServices.h"
 #include "foundation/logz.h"
 #include "qor_2D/Bitmap.h"
+#include "qor_2D/PixelAccess.h"
 
 namespace {
 
@@ -424,4 +426,37 @@ bool SpotColor::getDeviceRGBForPaperWhiteFromProfile(const char* profilePath, fl
         v *= 100.0f;
     std::fprintf(stderr, "White to XYZ=%f %f %f\n", white[0], white[1], white[2]);
     return getDeviceRGBForXYZ(white, r, g, b);
+}
+
+// ---- display RGB of XYZ ----
+
+bool SpotColor_getDeviceRGBForXYZ(SpotColor* engine, const float m[9], PixelAccessNearestNeighbor* access,
+                                  const float xyz[3], float& red, float& green, float& blue)
+{
+    if (!engine || !m)
+        return false;
+    Bitmap* table = engine->getRGB2RGBLut(nullptr);
+    if (!table || table->getWidth() < 1)
+        return false;
+    std::unique_ptr<PixelAccessNearestNeighbor> own;
+    if (!access) {
+        own = std::make_unique<PixelAccessNearestNeighbor>(*table, 0);
+        access = own.get();
+    }
+    const float n = static_cast<float>(table->getWidth() - 1);
+    float v[3];
+    for (int i = 0; i < 3; ++i)
+        v[i] = (xyz[i] > 0 ? std::min(xyz[i], 200.0f) : 0.0f) / 100.0f;
+    const float linear[3] = {m[0] * v[0] + m[3] * v[1] + m[6] * v[2], m[1] * v[0] + m[4] * v[1] + m[7] * v[2],
+                             m[2] * v[0] + m[5] * v[1] + m[8] * v[2]};
+    float out[3];
+    for (int i = 0; i < 3; ++i) {
+        Pixel pixel;
+        access->getPixelAt(std::clamp(linear[i], 0.0f, 1.0f) * n, 0.0f, pixel);
+        out[i] = static_cast<float>(pixel.values[i]) / 65535.0f;
+    }
+    red = out[0];
+    green = out[1];
+    blue = out[2];
+    return true;
 }

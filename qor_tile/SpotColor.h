@@ -13,6 +13,7 @@
 #include <vector>
 
 class Bitmap;
+class PixelAccessNearestNeighbor;
 class SpotList;
 
 // Thrown by the engine's construction when the colour layer cannot be prepared.
@@ -110,3 +111,12 @@ private:
     bool readCurves(void* profile);
     bool readColorants(void* profile);
 };
+
+// Display RGB of an XYZ colour through a display's colour engine: its correction table read
+// at the linear RGB that a matrix gives. XYZ on the scale where white Y is 100, each
+// component held to 0..200; the matrix is nine floats m0..m8 (red = m0 X + m3 Y + m6 Z, and
+// so on). The access reads the engine's correction table (one over that table is made when
+// it is null). False, with the outputs left alone, without an engine or without its
+// correction table.
+bool SpotColor_getDeviceRGBForXYZ(SpotColor* engine, const float matrix[9], PixelAccessNearestNeighbor* access,
+                                  const float xyz[3], float& red, float& green, float& blue);

@@ -498,6 +498,192 @@ void convertCMYKTile(const CMYKPass& pass)
     convertCMYKTileBaseline<TileBits, OutBits>(pass);
 }
 
+// The n-colour case: a tile of 8- or 16-bit samples through the 16-bit XYZ map of an
+// n-colour profile to 8- or 16-bit display RGB. The map's dimensions are the four process
+// channels and up to four channels of the first spot band (C and M along the rows, Y and K
+// along the columns, the spot channels by whole blocks of N² and N³ nodes). Each pixel is
+// interpolated in the grid cell that holds it on a tetrahedron of C, M and Y, a line of K
+// and a simplex of the spot channels: 4 x 2 x 3 = 24 nodes for six colours, where a
+// multilinear read of six dimensions takes 64.
+// The vertices of the simplex of dimensions [first, last) that holds the point: byte
+// offsets from the cell's lowest node and their weights, one vertex more per dimension with
+// a fraction, taken in falling order of the fractions. Returns how many.
+inline int32_t simplexVertices(const float* fraction, const size_t* steps, int32_t first, int32_t last, size_t* offsets,
+                               float* weights)
+{
+    int32_t order[8];
+    int32_t moving = 0;
+    for (int32_t d = first; d < last; ++d) {
+        if (fraction[d] <= 0)
+            continue;
+        int32_t at = moving++;
+        while (at > 0 && fraction[order[at - 1]] < fraction[d]) {
+            order[at] = order[at - 1];
+            --at;
+        }
+        order[at] = d;
+    }
+    offsets[0] = 0;
+    weights[0] = 1.0f - (moving > 0 ? fraction[order[0]] : 0.0f);
+    for (int32_t k = 0; k < moving; ++k) {
+        offsets[k + 1] = offsets[k] + steps[order[k]];
+        weights[k + 1] = fraction[order[k]] - (k + 1 < moving ? fraction[order[k + 1]] : 0.0f);
+    }
+    return moving + 1;
+}
+
+struct NColourPass {
+    const Bitmap* tile;
+    const Bitmap* out;
+    const Bitmap* map;
+    const Bitmap* transfer;
+    const Bitmap* spotTransfer;
+    const uint16_t* correction;
+    const float* matrix;
+    float factors[4];
+    float spotVisibility[4];
+    bool spotCurve[4];
+    bool spotCovered[4];
+    int32_t spotDimensions; // spot channels the map holds (0 to 4)
+    int32_t grid;
+    int32_t processLanes;
+    int32_t spotLanes;
+    size_t processOffset;
+    size_t spotOffset;
+    float correctionScale;
+    bool gamutCheck;
+    int32_t outChannels;
+    int32_t planeHeight;
+};
+
+template <int TileBits, int OutBits>
+void convertNColourPixels(const NColourPass& pass)
+{
+    const Bitmap& tile = *pass.tile;
+    const Bitmap& out = *pass.out;
+    const Bitmap& map = *pass.map;
+    const uint8_t* mapData = map.data;
+    const size_t rowBytes = size_t(map.rowBytes), pixelBytes = size_t(map.bytesPerPixel);
+    const uint8_t* mapEnd = mapData + size_t(map.height) * rowBytes;
+    const int32_t grid = pass.grid;
+    const int64_t g2 = int64_t(grid) * grid, g3 = g2 * grid;
+    // Byte steps of the dimensions C, M, Y, K, s0, s1, s2, s3, and the node counts each
+    // moves along the columns and the rows (to keep the upper spot points inside the map).
+    const size_t steps[8] = {size_t(grid) * rowBytes,   rowBytes,
+                             size_t(grid) * pixelBytes, pixelBytes,
+                             size_t(g2) * pixelBytes,   size_t(g2) * rowBytes,
+                             size_t(g3) * pixelBytes,   size_t(g3) * rowBytes};
+    const float* m = pass.matrix;
+    const float mapScale = 1.0f / 65535.0f;
+    using OutSample = std::conditional_t<OutBits == 8, uint8_t, uint16_t>;
+    const size_t outBytes = size_t(pass.outChannels) * sizeof(OutSample);
+    OutSample packed[4] = {0, 0, 0, OutSample(OutBits == 8 ? 255 : 65535)};
+    constexpr size_t kSampleBytes = TileBits / 8;
+    const size_t processBytes = size_t(pass.processLanes) * kSampleBytes;
+    const size_t spotBytes = size_t(pass.spotLanes) * kSampleBytes;
+    uint8_t previousProcess[4 * kSampleBytes] = {};
+    uint8_t previousSpots[4 * kSampleBytes] = {};
+    const auto sample = [](const uint8_t* p, int32_t c) -> float {
+        if constexpr (TileBits == 8)
+            return p[c] * 257.0f;
+        uint16_t v;
+        std::memcpy(&v, p + 2 * c, 2);
+        return v;
+    };
+
+    for (int32_t y = 0; y < pass.planeHeight; ++y) {
+        const uint8_t* row = tile.data + size_t(y) * tile.rowBytes;
+        uint8_t* dst = out.data + size_t(y) * out.rowBytes;
+        for (int32_t x = 0; x < tile.width; ++x, dst += out.bytesPerPixel) {
+            const uint8_t* pixel = row + size_t(x) * size_t(tile.bytesPerPixel);
+            const uint8_t* process = pixel + pass.processOffset;
+            const uint8_t* spots = pixel + pass.spotOffset;
+            // The same samples as the pixel before: the same output, without converting them.
+            if (x + y > 0 && std::memcmp(process, previousProcess, processBytes) == 0 &&
+                std::memcmp(spots, previousSpots, spotBytes) == 0) {
+                std::memcpy(dst, packed, outBytes);
+                continue;
+            }
+            std::memcpy(previousProcess, process, processBytes);
+            std::memcpy(previousSpots, spots, spotBytes);
+
+            // Values of the eight dimensions, 0..1.
+            float v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            for (int32_t c = 0; c < pass.processLanes; ++c)
+                v[c] = sample(process, c);
+            if (pass.transfer)
+                for (int32_t c = 0; c < 4; ++c)
+                    curveLookup(*pass.transfer, 0, c, v[c], v[c]);
+            for (int32_t c = 0; c < 4; ++c)
+                v[c] = v[c] * pass.factors[c] / 65535.0f;
+            bool covered = false;
+            for (int32_t l = 0; l < pass.spotLanes; ++l) {
+                float s = sample(spots, l);
+                if (pass.spotCurve[l])
+                    curveLookup(*pass.spotTransfer, 0, l, s, s);
+                v[4 + l] = s / 65535.0f * pass.spotVisibility[l];
+                covered = covered || (pass.spotCovered[l] && v[4 + l] != 0);
+            }
+            // Spot channels count only while a covered one is printed.
+            const int32_t dimensions = covered ? 4 + pass.spotDimensions : 4;
+
+            int32_t index[8];
+            float fraction[8];
+            size_t node = 0;
+            int64_t column = 0, mapRow = 0;
+            for (int32_t d = 0; d < dimensions; ++d) {
+                splitGrid(v[d], grid, index[d], fraction[d]);
+                node += size_t(index[d]) * steps[d];
+            }
+            column = int64_t(index[2]) * grid + index[3];
+            mapRow = int64_t(index[0]) * grid + index[1];
+            if (dimensions > 4) {
+                column += int64_t(index[4]) * g2;
+                mapRow += dimensions > 5 ? int64_t(index[5]) * g2 : 0;
+            }
+            // The upper points of s2 and s3 only while they lie inside the map.
+            if (dimensions > 6 && fraction[6] > 0 && column + (int64_t(index[6]) + 1) * g3 >= map.width)
+                fraction[6] = 0;
+            if (dimensions > 7 && fraction[7] > 0 && mapRow + (int64_t(index[7]) + 1) * g3 >= map.height)
+                fraction[7] = 0;
+            // Three groups of dimensions, each on its own simplex: C, M and Y on a
+            // tetrahedron, K on a line, the spot channels on a simplex of their own; each
+            // node of the cell is the sum of one vertex of each, weighed by their product.
+            size_t cmyOffset[4], kOffset[2], spotOffset[5];
+            float cmyWeight[4], kWeight[2], spotWeight[5];
+            const int32_t cmyCount = simplexVertices(fraction, steps, 0, 3, cmyOffset, cmyWeight);
+            const int32_t kCount = simplexVertices(fraction, steps, 3, 4, kOffset, kWeight);
+            const int32_t spotCount = simplexVertices(fraction, steps, 4, dimensions, spotOffset, spotWeight);
+            const uint8_t* base = mapData + node;
+            Lanes4 xyz = {0, 0, 0, 0};
+            for (int32_t s = 0; s < spotCount; ++s)
+                for (int32_t k = 0; k < kCount; ++k) {
+                    const uint8_t* line = base + spotOffset[s] + kOffset[k];
+                    const float lineWeight = spotWeight[s] * kWeight[k];
+                    for (int32_t c = 0; c < cmyCount; ++c) {
+                        const uint8_t* corner = line + cmyOffset[c];
+                        if (corner + sizeof(Samples4) > mapEnd)
+                            continue; // never past the map, whatever its size says
+                        xyz += mapNode(corner) * (lineWeight * cmyWeight[c]);
+                    }
+                }
+            xyz *= mapScale * kXYZScale;
+
+            float rgb[3];
+            for (int c = 0; c < 3; ++c)
+                rgb[c] = m[c] * xyz[0] + m[3 + c] * xyz[1] + m[6 + c] * xyz[2];
+            if (pass.gamutCheck && std::any_of(rgb, rgb + 3, [](float u) { return u < 0 || u > 1; }))
+                rgb[0] = 0, rgb[1] = 1, rgb[2] = 0;
+            for (int c = 0; c < 3; ++c) {
+                const auto at = size_t(std::lround(std::clamp(rgb[c], 0.0f, 1.0f) * pass.correctionScale));
+                const uint16_t corrected = pass.correction[4 * at + size_t(c)];
+                packed[c] = OutSample(OutBits == 8 ? corrected >> 8 : corrected);
+            }
+            std::memcpy(dst, packed, outBytes);
+        }
+    }
+}
+
 } // namespace
 
 TileRenderer_CPU::TileRenderer_CPU() { mMultiChannelInputDepth = 8; }
@@ -738,6 +924,45 @@ bool TileRenderer_CPU::convertTileWithIDIntoBitmap(const char* tileID, Bitmap** 
             out.bitsPerSample == 8 ? convertCMYKTile<8, 8>(pass) : convertCMYKTile<8, 16>(pass);
         else
             out.bitsPerSample == 8 ? convertCMYKTile<16, 8>(pass) : convertCMYKTile<16, 16>(pass);
+        return true;
+    }
+
+    // The spot channels an n-colour map holds beside the process ones: one for five
+    // colours (N³ x N²), two for six (N³ x N³), three for seven (N⁴ x N³), four for eight.
+    const int64_t g2 = int64_t(grid) * grid, g3 = g2 * grid;
+    const int32_t mapSpots = lookup->height == g2 ? 1 : lookup->width == g3 ? 2 : lookup->height == g3 ? 3 : 4;
+    if (!lab && !single && kind == 7 && bands.size() <= 1 && integerTile && integerOut && lookup->bitsPerSample == 16 &&
+        !lookup->isFloat && lookup->samplesPerPixel == 4 && lookup->width >= g3 && lookup->height >= g2 &&
+        correction->bitsPerSample == 16 && correction->samplesPerPixel >= 4 && correction->width >= 1) {
+        NColourPass pass{};
+        pass.tile = &tile;
+        pass.out = &out;
+        pass.map = lookup;
+        pass.transfer = transfer;
+        pass.spotTransfer = spotTransfer;
+        pass.correction = reinterpret_cast<const uint16_t*>(correction->data);
+        pass.matrix = matrix;
+        std::copy(factors, factors + 4, pass.factors);
+        if (!bands.empty()) {
+            const Band& band = bands.front();
+            std::copy(band.visibility, band.visibility + 4, pass.spotVisibility);
+            std::copy(band.curve, band.curve + 4, pass.spotCurve);
+            std::copy(band.covered, band.covered + 4, pass.spotCovered);
+            pass.spotLanes = band.lanes;
+            pass.spotOffset = size_t(band.group) * groupBytes;
+        }
+        pass.spotDimensions = std::clamp(std::min({pass.spotLanes, channels - 4, mapSpots}), 0, 4);
+        pass.grid = grid;
+        pass.processLanes = processLanes;
+        pass.processOffset = processOffset;
+        pass.correctionScale = scale;
+        pass.gamutCheck = mGamutCheck;
+        pass.outChannels = outChannels;
+        pass.planeHeight = planeHeight;
+        if (tile.bitsPerSample == 8)
+            out.bitsPerSample == 8 ? convertNColourPixels<8, 8>(pass) : convertNColourPixels<8, 16>(pass);
+        else
+            out.bitsPerSample == 8 ? convertNColourPixels<16, 8>(pass) : convertNColourPixels<16, 16>(pass);
         return true;
     }
 

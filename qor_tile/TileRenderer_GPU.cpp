@@ -291,6 +291,7 @@ bool TileRenderer_GPU::init(uint32_t displayID)
 {
     if (!TileRenderer::init(displayID))
         return false;
+    ++mTableGeneration;
     // The renderer's memory figure: what GL reports of dedicated video memory, where the
     // driver tells it (kilobytes), else nothing.
     mTextureMemory = 0;
@@ -413,6 +414,7 @@ bool TileRenderer_GPU::setBitmapToDisplayForTileWithID(const Bitmap& bitmap, con
 
 bool TileRenderer_GPU::isTileWithIDCached(const char* tileID)
 {
+    dropStaleKeptCopies();
     return tileID && mOutputTextures.count(outputKey(tileID));
 }
 
@@ -422,6 +424,62 @@ bool TileRenderer_GPU::needsConvertedCopy(const glh::tex_object& source) const
         return true;
     return !mSingleChannelShown && ((source.channels > 4 && (mAvailableChannels & mViewChannels) > 15) ||
                                     mProfileKind == 6 || mProfileKind == 7);
+}
+
+bool TileRenderer_GPU::keepsConvertedCopies() const
+{
+    return !mNoShaders && mSubstrateURL.empty() && !mOverdrawCallback;
+}
+
+std::string TileRenderer_GPU::keptCopySettings() const
+{
+    std::string settings;
+    const auto add = [&settings](const auto& value) {
+        settings.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    add(mGamutCheck);
+    add(mTotalInkCheck);
+    add(mMaxTotalInk);
+    add(mSingleChannelShown);
+    add(mViewChannels);
+    add(mAvailableChannels);
+    add(mLinearFiltering);
+    add(mSpotTintParameter);
+    add(mTableGeneration);
+    add(mSpotColor);
+    add(mProfileKind);
+    settings.append(reinterpret_cast<const char*>(mChannelOpacities.data()), mChannelOpacities.size() * sizeof(float));
+    settings += mProfileMapKey;
+    settings += '\n';
+    settings += mSingleMapKey;
+    return settings;
+}
+
+void TileRenderer_GPU::dropStaleKeptCopies()
+{
+    if (mKeptCopyKeys.empty())
+        return;
+    std::string settings = keptCopySettings();
+    if (settings == mKeptCopySettings)
+        return;
+    for (const std::string& key : mKeptCopyKeys)
+        takeOut(mOutputTextures, mOutputTextureLRU, mOutputBytes, key);
+    mKeptCopyKeys.clear();
+}
+
+bool TileRenderer_GPU::convertForRedraw(const char* tileID)
+{
+    auto input = mInputTextures.find(tileID);
+    if (input == mInputTextures.end() || needsConvertedCopy(*input->second))
+        return false;
+    // The tile is drawn inside the view's clip and with its blending: the conversion covers
+    // the whole tile, and the view's state is back once it is done.
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    const bool converted = renderTileWithIDIntoBitmap(tileID, nullptr, false);
+    glPopAttrib();
+    return converted && mOutputTextures.count(outputKey(tileID));
 }
 
 bool TileRenderer_GPU::drawsTileStraightFromInput(const char* tileID)
@@ -693,6 +751,7 @@ bool TileRenderer_GPU::setCMYKTransformMap(const Bitmap& map)
     if (!TileRenderer::setCMYKTransformMap(map))
         return false;
     makeTransferTexture(mCMYK2CMYKTexture, map, "*** CMYK2CMYKLUT texture creation");
+    ++mTableGeneration;
     return true;
 }
 
@@ -701,6 +760,7 @@ bool TileRenderer_GPU::setSpotTransformMap(const Bitmap& map)
     if (!TileRenderer::setSpotTransformMap(map))
         return false;
     makeTransferTexture(mSpot2SpotTexture, map, "*** Spot2Spot texture creation");
+    ++mTableGeneration;
     return true;
 }
 
@@ -772,6 +832,17 @@ bool TileRenderer_GPU::loadPaperTexture(const std::string& path)
     texture->height = bitmap->height;
     texture->channels = bitmap->samplesPerPixel;
     mLoadedPaperTexture = std::move(texture);
+    mLoadedPaperIsWhite = false;
+    if (!bitmap->isFloat && (bitmap->bitsPerSample == 8 || bitmap->bitsPerSample == 16)) {
+        const size_t rowSamples = size_t(bitmap->width) * size_t(bitmap->samplesPerPixel);
+        bool white = true;
+        for (int32_t y = 0; y < bitmap->height && white; ++y) {
+            const uint8_t* row = bitmap->data + size_t(y) * size_t(bitmap->rowBytes);
+            for (size_t i = 0; i < rowSamples && white; ++i)
+                white = bitmap->bitsPerSample == 8 ? row[i] == 0xff : (row[2 * i] & row[2 * i + 1]) == 0xff;
+        }
+        mLoadedPaperIsWhite = white;
+    }
     return true;
 }
 
@@ -829,6 +900,7 @@ glh::tex_object* TileRenderer_GPU::paperTexture()
         if (!makeTableTexture(*texture, white, GL_NEAREST, GL_CLAMP_TO_EDGE, "*** Paper texture creation"))
             return nullptr;
         mLoadedPaperTexture = std::move(texture);
+        mLoadedPaperIsWhite = true;
     }
     mSelectedPaperTexture = mLoadedPaperTexture.get();
     return mSelectedPaperTexture;
@@ -885,6 +957,22 @@ bool TileRenderer_GPU::offscreenTarget(glh::tex_object*& target, int32_t width, 
 }
 
 namespace {
+
+// The frame buffers bound when an off-screen conversion starts: drawing goes on into them
+// afterwards (the view's own frame buffer, or the window's).
+struct BoundFramebuffers {
+    GLint draw = 0, read = 0;
+    BoundFramebuffers()
+    {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    }
+    void restore() const
+    {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    }
+};
 
 bool reportFramebufferStatus(GLenum status)
 {
@@ -963,8 +1051,13 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glh::tex_object& source = *input->second;
 
-    if (!output && !needsConvertedCopy(source))
+    // A tile that could be drawn straight from its input texture is kept converted where
+    // the renderer can: its redraws then only read the converted texture.
+    const bool keptCopy = !output && !needsConvertedCopy(source);
+    if (keptCopy && !keepsConvertedCopies())
         return false; // drawn straight from its input texture
+    if (keptCopy)
+        dropStaleKeptCopies();
     const std::string key = outputKey(tileID);
     if (!output && mOutputTextures.count(key))
         return true;
@@ -973,6 +1066,7 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
         takeOldestUntilRoom(mOutputTextures, mOutputTextureLRU, mOutputBytes, mMaxOutputTiles, mMaxOutputBytes,
                             uint64_t(source.width) * uint64_t(source.height) * 4);
 
+    const BoundFramebuffers bound;
     if (mFramebuffer == 0)
         glGenFramebuffers(1, &mFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER_EXT, mFramebuffer);
@@ -981,7 +1075,7 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
     const int32_t depth = mV10Offscreen || (into && into->bitsPerSample == 16) ? 16 : 8;
     glh::tex_object* target = nullptr;
     if (!offscreenTarget(target, source.width, source.height, depth, candidate)) {
-        glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        bound.restore();
         return false;
     }
     if (output)
@@ -992,7 +1086,7 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
     if (complete)
         drawIntoTarget(tileID, lab, *target, true, into);
     glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, 0, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    bound.restore();
     glDeleteFramebuffers(1, &mFramebuffer);
     mFramebuffer = 0;
 
@@ -1001,6 +1095,11 @@ bool TileRenderer_GPU::renderTileWithIDIntoBitmap(const char* tileID, Bitmap** o
     if (!complete || (into && into->data))
         return complete;
     putIn(mOutputTextures, mOutputTextureLRU, mOutputBytes, key, std::move(candidate));
+    if (keptCopy) {
+        if (mKeptCopyKeys.empty())
+            mKeptCopySettings = keptCopySettings();
+        mKeptCopyKeys.insert(key);
+    }
     return true;
 }
 
@@ -1017,18 +1116,19 @@ bool TileRenderer_GPU::renderOverdrawIntoBitmap(const char* tileID, Bitmap* bitm
     const int32_t depth = mV10Offscreen || (bitmap && bitmap->bitsPerSample == 16) ? 16 : 8;
     std::unique_ptr<glh::tex_object> owner;
     glh::tex_object* target = nullptr;
+    const BoundFramebuffers bound;
     if (mFramebuffer == 0)
         glGenFramebuffers(1, &mFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER_EXT, mFramebuffer);
     if (!offscreenTarget(target, input->width, input->height / planes, depth, owner)) {
-        glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        bound.restore();
         return false;
     }
     glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, target->texture, 0);
     if (reportFramebufferStatus(glCheckFramebufferStatus(GL_FRAMEBUFFER_EXT)))
         drawIntoTarget(tileID, lab, *target, false, bitmap);
     glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->target, 0, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    bound.restore();
     return true;
 }
 
@@ -1237,6 +1337,13 @@ bool TileRenderer_GPU::drawTileWithID(const char* tileID, bool lab, uint32_t dis
         return false;
     }
     const std::string key = outputKey(tileID);
+    // On screen, a tile that has no converted copy yet gets one kept for its redraws, and
+    // this first drawing already shows that copy, so that a redraw gives the same pixels.
+    if (!offscreen && !lab && keepsConvertedCopies()) {
+        dropStaleKeptCopies();
+        if (!mOutputTextures.count(key))
+            convertForRedraw(tileID);
+    }
     auto cached = mOutputTextures.find(key);
     const bool comparePossible = mDisplayMode >= 2 && mSecondTileSource;
     glh::tex_object* output = nullptr;
@@ -1267,6 +1374,14 @@ bool TileRenderer_GPU::drawTileWithID(const char* tileID, bool lab, uint32_t dis
         else
             return false;
     }
+    if (effectNumber == kCache && mUseGLSL && !mNoShaders && !offscreen && !lab &&
+        output->target == GL_TEXTURE_RECTANGLE_ARB && screenStepsAreNeutral()) {
+        mEffect = kCache;
+        drawPlainTexture(*output);
+        if (mMaxOutputTiles > 1)
+            registerTileAccessForTileWithID(tileID);
+        return true;
+    }
     if (!setEffect(effectNumber))
         return false;
     const bool drawn = mUseGLSL ? drawGLSL(tileID, lab, offscreen, input, output, second)
@@ -1277,6 +1392,55 @@ bool TileRenderer_GPU::drawTileWithID(const char* tileID, bool lab, uint32_t dis
     if (effectNumber == kCache && mMaxOutputTiles > 1)
         registerTileAccessForTileWithID(tileID);
     return true;
+}
+
+bool TileRenderer_GPU::screenStepsAreNeutral()
+{
+    if (mDitherOffset != 0 || mWhitePointScale[0] != 1 || mWhitePointScale[1] != 1 || mWhitePointScale[2] != 1)
+        return false;
+    if (!mModulationID.empty() && mModulationID != "DefaultModMap")
+        return false;
+    glh::tex_object* paper = paperTexture();
+    return paper && paper == mLoadedPaperTexture.get() && mLoadedPaperIsWhite;
+}
+
+void TileRenderer_GPU::drawPlainTexture(const glh::tex_object& output)
+{
+    // The quad of the cache effect at the tile's place, through the same matrices; the
+    // colour straight from the texture, the alpha opaque as the cache effect writes it.
+    const float x1 = mTileScreenOrigin[0], y1 = mTileScreenOrigin[1];
+    const float x2 = std::ceil(x1 + mTileScreenSize[0]), y2 = std::ceil(y1 + mTileScreenSize[1]);
+    const float w = mViewSize[0], h = mViewSize[1];
+    const auto nx = [w](float x) { return w != 0 ? 2 * x / w - 1 : 0; };
+    const auto ny = [h](float y) { return h != 0 ? 2 * (h - y) / h - 1 : 0; };
+    const float tw = float(output.width), th = float(output.height);
+    glUseProgram(0);
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(output.target, output.texture);
+    glEnable(output.target);
+    glTexParameteri(output.target, GL_TEXTURE_MAG_FILTER, mLinearFiltering ? GL_LINEAR : GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex3f(nx(x1), ny(y2), 0);
+    glTexCoord2f(tw, 0);
+    glVertex3f(nx(x2), ny(y2), 0);
+    glTexCoord2f(tw, th);
+    glVertex3f(nx(x2), ny(y1), 0);
+    glTexCoord2f(0, th);
+    glVertex3f(nx(x1), ny(y1), 0);
+    glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(output.target, 0);
+    glPopAttrib();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "qor_3D/glh.h"
@@ -190,6 +191,25 @@ private:
     // Whether a tile of this input must be converted off-screen before it can be drawn
     // (a compare mode, V10 frames, spot inks shown, spot-only or n-colour profiles).
     bool needsConvertedCopy(const glh::tex_object& source) const;
+    // Whether a tile that could be drawn straight from its input is converted off-screen as
+    // it is first drawn and kept, so that a redraw only reads the converted texture. Not
+    // with paper tiles (drawing then always starts from the input), without programs, or
+    // while an overlay is burnt into converted tiles.
+    bool keepsConvertedCopies() const;
+    // Converts the tile into the output cache for the next redraws, the GL state of the
+    // drawing around it left as it was; false when it was not converted.
+    bool convertForRedraw(const char* tileID);
+    // Every input of the conversion of those kept copies that callers may change without
+    // emptying the output cache: checks, visible channels and their opacities, transfer
+    // curves, maps, filtering, the display's tables.
+    std::string keptCopySettings() const;
+    // Drops the kept copies when any of those settings changed since they were converted.
+    void dropStaleKeptCopies();
+    // Whether the screen steps of the cache effect change nothing: white paper, no
+    // modulation, a white-point scale of 1 and no dither. A converted tile is then drawn as
+    // a plain texture, which gives the same pixels for a third of the texture reads.
+    bool screenStepsAreNeutral();
+    void drawPlainTexture(const glh::tex_object& output);
     bool makeTableTexture(glh::tex_object& texture, const Bitmap& bitmap, int32_t filter, int32_t wrap,
                           const char* message);
     void makeTransferTexture(std::unique_ptr<glh::tex_object_2D>& slot, const Bitmap& map, const char* message);
@@ -212,4 +232,11 @@ private:
 
     std::string mDefaultTableKey;
     bool mDefaultTableKeyKnown = false;
+    // Output keys of the kept copies, and the settings they were converted under.
+    std::set<std::string> mKeptCopyKeys;
+    std::string mKeptCopySettings;
+    // Grows with each new transfer table or display table, which the settings cannot hold.
+    uint32_t mTableGeneration = 0;
+    // Every sample of the loaded paper texture is white.
+    bool mLoadedPaperIsWhite = false;
 };

@@ -40,6 +40,9 @@ void infoWidget::buildUI()
     group.groupBox.y = "0";
     group.groupBox.width = "100%";
     group.groupBox.height = "100%";
+    // The builder's group box is hidden by default, and a hidden group paints none of its
+    // objects: the widget's panel is its whole window, so it is shown.
+    group.groupBox.visible = true;
     group.groupBox.fadeEffect = false;
     group.noStrip = false;
     group.stripBox.width = "100%";

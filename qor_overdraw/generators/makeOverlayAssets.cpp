@@ -3,7 +3,7 @@
 // markups, the markup pictures "pin_*.tif" and "densitometer_*.tif" (up, down and over
 // states, drawn light grey so that the markup colour tints them) and the pencil cursor
 // "pencil.tif". All are 8-bit RGBA with unassociated alpha.
-#include <tiffio.h>
+#include "qor_overdraw/generators/tiffWriter.h"
 
 #include <cmath>
 #include <cstdint>
@@ -30,32 +30,7 @@ struct Picture {
 
 bool writeTiff(const Picture& picture, const std::string& path)
 {
-    const std::string temporary = path + ".tmp";
-    TIFF* tif = TIFFOpen(temporary.c_str(), "w");
-    if (!tif)
-        return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, picture.width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, picture.height);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, picture.height);
-    bool ok = true;
-    for (int y = 0; y < picture.height && ok; ++y)
-        ok = TIFFWriteScanline(tif, const_cast<uint8_t*>(&picture.rgba[size_t(y) * picture.width * 4]), y) >= 0;
-    TIFFClose(tif);
-    std::error_code error;
-    if (ok)
-        std::filesystem::rename(temporary, path, error);
-    if (!ok || error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    return generators::writeTIFF(path, picture.width, picture.height, picture.rgba);
 }
 
 // Faint grey diagonal bands: seamless when tiled, since the band period divides the size.

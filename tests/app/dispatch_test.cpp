@@ -281,11 +281,14 @@ TEST_F(Dispatch, AViewerForAServerOtherThanThePagesOwnHttpsServerIsRefusedWithAM
     OSXServices::setAlertPresenter(previous);
 }
 
-TEST_F(Dispatch, OpenWidgetTakesTheTicketOnlyWhenOneIsGiven)
+TEST_F(Dispatch, OpenWidgetTakesTheTicketOnlyWhenOneIsGivenAndCountsAsALaunchedSession)
 {
     kxGetClientState().setSecurityTicket("old");
+    ASSERT_FALSE(viewerObj.mViewerStarted);
     dispatch("viewer_openWidget", {std::string("profiles")});
     EXPECT_EQ(kxGetClientState().securityTicket(), "old");
+    // The launch check leaves a program with an open widget running.
+    EXPECT_TRUE(viewerObj.mViewerStarted);
     dispatch("viewer_openWidget", {std::string("profiles"), std::string("")});
     EXPECT_EQ(kxGetClientState().securityTicket(), "");
     dispatch("viewer_openWidget", {std::string("profiles"), std::string("T1")});

@@ -206,6 +206,34 @@ inline void PrintTo(const RendererCase& c, std::ostream* out) { *out << c.name; 
 inline const RendererCase kRendererCases[] = {{"ChosenRenderer", false}, {"CPURenderer", true}};
 inline std::string rendererCaseName(const ::testing::TestParamInfo<RendererCase>& info) { return info.param.name; }
 
+// ---- the user's mouse ----
+
+// Pointer moves and clicks sent through XTest to a window of the program, at points given in
+// that window's own pixels, as a user's mouse makes them. It opens its own connection, on
+// first use, to the X server DISPLAY names then (a session's, once prepared).
+class ScreenPointer {
+public:
+    ScreenPointer() = default;
+    ~ScreenPointer();
+    ScreenPointer(const ScreenPointer&) = delete;
+    ScreenPointer& operator=(const ScreenPointer&) = delete;
+    // Whether the connection is open and the server has XTest.
+    bool ok();
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0; // on the root window
+    };
+    // The window's place and size (its identifier as xwininfo gives it); nullopt when
+    // there is no such window.
+    std::optional<Geometry> geometry(const std::string& window);
+    // A move to, and a click at, a point of the window; false when the window is gone.
+    bool moveTo(const std::string& window, int x, int y);
+    bool click(const std::string& window, int x, int y, unsigned button = 1);
+
+private:
+    Display* mDisplay = nullptr;
+    bool mOpened = false, mOk = false;
+};
+
 // ---- the program against the test proof server ----
 
 struct ProgramStart {

@@ -4,6 +4,9 @@
 #include "foundation/HandyServices.h"
 #include "platform/x11screens/x11Gamma.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 #include <signal.h>
 
 #include <cstdio>
@@ -127,6 +130,57 @@ std::string windowNamed(const std::string& name)
             break;
         }
     return window;
+}
+
+bool ScreenPointer::ok()
+{
+    if (!mOpened) {
+        mOpened = true;
+        mDisplay = XOpenDisplay(nullptr);
+        int event = 0, error = 0, major = 0, minor = 0;
+        mOk = mDisplay && XTestQueryExtension(mDisplay, &event, &error, &major, &minor);
+    }
+    return mOk;
+}
+
+ScreenPointer::~ScreenPointer()
+{
+    if (mDisplay)
+        XCloseDisplay(mDisplay);
+}
+
+std::optional<ScreenPointer::Geometry> ScreenPointer::geometry(const std::string& window)
+{
+    const Window id = Window(std::strtoul(window.c_str(), nullptr, 16));
+    XWindowAttributes attributes;
+    Window child;
+    Geometry g;
+    if (!ok() || !id || !XGetWindowAttributes(mDisplay, id, &attributes) ||
+        !XTranslateCoordinates(mDisplay, id, DefaultRootWindow(mDisplay), 0, 0, &g.x, &g.y, &child))
+        return std::nullopt;
+    g.width = attributes.width;
+    g.height = attributes.height;
+    return g;
+}
+
+bool ScreenPointer::moveTo(const std::string& window, int x, int y)
+{
+    const auto g = geometry(window);
+    if (!g)
+        return false;
+    XTestFakeMotionEvent(mDisplay, -1, g->x + x, g->y + y, CurrentTime);
+    XSync(mDisplay, False);
+    return true;
+}
+
+bool ScreenPointer::click(const std::string& window, int x, int y, unsigned button)
+{
+    if (!moveTo(window, x, y))
+        return false;
+    XTestFakeButtonEvent(mDisplay, button, True, CurrentTime);
+    XTestFakeButtonEvent(mDisplay, button, False, CurrentTime);
+    XSync(mDisplay, False);
+    return true;
 }
 
 std::optional<Screenshot> takeScreenshot(const fs::path& file) { return takeWindowScreenshot(viewerWindow(), file); }

@@ -16,9 +16,11 @@ endif()
 set(SUITE_OWN_X_SERVER
   infoPanel_display_test
   noteMarkups_display_test
+  notesPanel_display_test
   proofProfiles_display_test
   proofViewer_display_test
   serverFailures_display_test
   spotProof_display_test
   viewerDrawing_display_test
-  viewerInput_display_test)
+  viewerInput_display_test
+  channelsPanel_display_test)

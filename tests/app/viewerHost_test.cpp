@@ -2,12 +2,20 @@
 // closing passes, proof and notes updates, and Escape from our own windows.
 #include "viewerHostFixtures.h"
 
+#include "QOR_Display/booths/boothFakes.h"
+
 #include "app/coreFunctions.h"
+#include "app/kxBoothWiring.h"
+#include "app/kxCalibratorCommands.h"
 #include "app/kxShellLinks.h"
 #include "app/kxShellLinksWiring.h"
 
 #include "foundation/HandyServices.h"
 #include "foundation/OSXServices.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIObjectListItem.h"
+#include "server/qorPermissions.h"
 #include "server/qorProofDescription.h"
 #include "server/qorProofXml.h"
 
@@ -516,4 +524,85 @@ TEST_F(ViewerHostTest, ThePluginVersionAndTheCloseNoticeFromThePageReachTheOpenV
     notifyCloseProof();
     EXPECT_EQ(RecordingPage::get().takeScripts(), std::vector<std::string>{closeScript});
     EXPECT_FALSE(viewer->mSignoffsChanged);
+}
+
+TEST_F(ViewerHostTest, TheCalibratorsPluginListsAndABoothSelectionReachTheOpenViewer)
+{
+    kxInstallShellLinks();
+    struct LinksReset {
+        ~LinksReset() { kxResetLinks(); }
+    } reset;
+    const char* drivers[] = {"Eizo LCD", "Generic LCD Monitor", nullptr};
+    const char* sensors[] = {"i1Display", "i1Studio", nullptr};
+    // Without a viewer they are dropped.
+    setDisplayPlugins(drivers);
+    viewboothSelectedCallback(false);
+
+    auto viewer = openProof(sampleDescription());
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(viewer->mDisplayPluginNames.empty());
+    setDisplayPlugins(drivers);
+    EXPECT_EQ(viewer->mDisplayPluginNames, (std::vector<std::string>{"Eizo LCD", "Generic LCD Monitor"}));
+
+    // The sensor list fills the set-up dialog's combo.
+    viewer->calibrateSelectedMonitor(false);
+    auto group = viewer->findGroup("calibrate");
+    ASSERT_NE(group, nullptr);
+    setSensorPlugins(sensors);
+    auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("sensorPluginsCombo"));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->mItems.size(), 2u);
+    EXPECT_EQ(combo->mItems[1]->getData(), "i1Studio");
+
+    // A failed selection that is not the quiet one shows the booth alert.
+    viewer->mViewboothSelecting = false;
+    viewboothSelectedCallback(false);
+    EXPECT_FALSE(viewer->mViewboothConnected);
+    EXPECT_NE(viewer->findGroup("viewBoothAlert"), nullptr);
+    viewboothSelectedCallback(true);
+    EXPECT_TRUE(viewer->mViewboothConnected);
+}
+
+// The booth named by the proof is connected through the program's calibrator command channel:
+// its selection initialises a JUST booth on a pty standing for its serial port, and the result
+// comes back to the viewer before the next step.
+TEST_F(ViewerHostTest, AJustBoothIsConnectedThroughTheCalibratorCommandChannel)
+{
+    kxInstallShellLinks();
+    kxInstallBoothLink();
+    booth_test::PtyBooth pty;
+    lumivane_test::TempDir lights;
+    lights.write("Lights/JUST Color Communicator.txt", "0:0\n10:32\n100:315\n");
+    viewBoothDevice::mResourcesPath = lights.str();
+    boothLinks& links = boothLinkHooks();
+    links.wait = [](int) {};
+    links.listSerialPorts = [] { return std::vector<std::string>{"/dev/ttyUSB0"}; };
+    links.openSerial = [&pty](const std::string&, int baud, std::string* error) {
+        return boothSerialTransport::open(pty.name(), baud, error);
+    };
+    auto* const before = qorViewerInstance::sCallCalibratorFunctionCallback;
+    qorViewerInstance::sCallCalibratorFunctionCallback = kxExecuteCalibratorFunctionRequest;
+    struct Reset {
+        decltype(before) callback;
+        ~Reset()
+        {
+            qorViewerInstance::sCallCalibratorFunctionCallback = callback;
+            viewBoothDevice::releaseCurrentBooth();
+            resetBoothLinkHooks();
+            kxResetLinks();
+        }
+    } reset{before};
+
+    auto viewer = openProof(sampleDescription());
+    ASSERT_NE(viewer, nullptr);
+    viewer->mViewerParams->viewBooth = "JUST Color Communicator";
+    viewer->mViewerParams->viewBoothConnection = "JUST Color Communicator";
+    viewer->mViewerParams->permissions.slots[qorPermissions::slotOf("CanConnectViewbooth")] = true;
+    viewer->resetViewboothStatus();
+    viewer->initializeViewbooth();
+    EXPECT_EQ(pty.read(8), "<R>\n<1>\n") << "the booth was initialised";
+    EXPECT_TRUE(viewer->mViewboothConnected);
+    EXPECT_EQ(viewer->mViewboothName, "JUST Color Communicator");
+    EXPECT_EQ(viewer->mViewboothOffset, 0);
+    EXPECT_EQ(viewer->findGroup("viewBoothAlert"), nullptr);
 }

@@ -39,3 +39,31 @@ TEST(XmlEscaping, EscapeTableAndParsedBack)
         }
     }
 }
+
+TEST(XmlCharactersOnly, KeepsWhatADocumentHoldsAndReplacesTheRest)
+{
+    const std::string r = "\xEF\xBF\xBD";
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain & <marked> 'text'", "plain & <marked> 'text'"},
+        {"Grüße, 東京, \xF0\x9F\x98\x80", "Grüße, 東京, \xF0\x9F\x98\x80"},
+        {"tab\tline\ncr\r", "tab\tline\ncr\r"},
+        {std::string("nul\0end", 7), "nul" + r + "end"},
+        {"bell\x07", "bell" + r},
+        {"cut \xC3", "cut " + r},                             // a sequence the text ends in
+        {"lone \x8F\xDE!", "lone " + r + r + "!"},            // continuation bytes without a start
+        {"long \xC0\xAF", "long " + r + r},                   // an over-long form
+        {"surrogate \xED\xA0\x80", "surrogate " + r + r + r}, // not a character
+        {"\xEF\xBF\xBE", r + r + r},                          // U+FFFE
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(xmlCharactersOnly(c.in), c.out) << c.in;
+        // Escaped and put in a document, the result reads back as itself.
+        myXmlDoc parsed("<r a='" + xmlEscape(xmlCharactersOnly(c.in)) + "'/>");
+        ASSERT_NE(parsed.mDoc, nullptr) << c.in;
+        xmlChar* attr = xmlGetProp(xmlDocGetRootElement(parsed.mDoc), reinterpret_cast<const xmlChar*>("a"));
+        EXPECT_EQ(std::string(attr ? reinterpret_cast<const char*>(attr) : ""), c.out) << c.in;
+        xmlFree(attr);
+    }
+}

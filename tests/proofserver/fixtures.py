@@ -46,6 +46,19 @@ PAGE_FUNCTIONS = [
     "checkDownload4PrintCompleted",
 ]
 
+# The files the download-for-print modes hand out, by the last part of their address
+# under /__test/print4/, and the addresses themselves.
+DOWNLOAD4PRINT_FILES = {
+    "p.jpg": ("text/html; charset=utf-8", b"<!DOCTYPE html><html><body>Error 500</body></html>\n"),
+    "a.exe": ("application/octet-stream", b"MZ\x90\x00 not a picture\n"),
+    "x.tif": ("image/tiff", b"II*\x00" + bytes(60)),
+}
+DOWNLOAD4PRINT_ADDRESSES = {
+    "html_error": "/__test/print4/p.jpg",
+    "unsafe_type": "/__test/print4/a.exe",
+    "dotdot": "/__test/print4/../print4/x.tif",
+}
+
 RIGHTS = [
     "InkvaneMode", "CanAdministerAccount", "CanOpenFiles", "CanAddFiles", "CanDeleteFiles",
     "CanApproveFiles", "CanDownloadFiles", "CanSendEmail", "CanEditProof", "CanDeleteProof",
@@ -151,9 +164,12 @@ class ProofState:
         self.server_admin = True
         self.company_admin = True
         self.download_checks = 0
+        self.download4print = ""
         self.uploads = {}
         self.uploaded_files = {}
         self.server_prefs = self._default_server_prefs()
+        # The account's viewing-booth choice in the local preferences ("", "None" or a model).
+        self.booth_connection = ""
         self.proof = {
             "id": sample.PROOF_ID, "name": "Lumivane sample proof", "requireCalibration": "false",
             "inkCoverage": 320, "viewBooth": "", "created": "2026-12-01 09:00:00",
@@ -213,6 +229,7 @@ class ProofState:
                  markupXML="<markup><text>Black frame must stay 100 K.</text></markup>"),
         ]}
         self.signoffs = {2001: []}
+        self.server_version = SERVER_VERSION
 
     # ---- documents -------------------------------------------------------------
 
@@ -246,13 +263,21 @@ class ProofState:
                                              ("magnification", "Best Fit"),
                                              ("imagePosition", "")]) + "</prefs>"
 
-    @staticmethod
-    def local_prefs_xml():
+    def set_booth(self, view_booth=None, connection=None):
+        """The viewing booth the proof names and the one the account's preferences choose;
+        None leaves a value as it is."""
+        with self.lock:
+            if view_booth is not None:
+                self.proof["viewBooth"] = str(view_booth)
+            if connection is not None:
+                self.booth_connection = str(connection)
+
+    def local_prefs_xml(self):
         return ("<localPrefs>"
-                + element("versions", [("server", SERVER_VERSION), ("viewer", "5.0.8"),
+                + element("versions", [("server", self.server_version), ("viewer", "5.0.8"),
                                        ("calibrator", "1B94")])
                 + element("local", [("language", "english"), ("dateFormat", "%Y-%m-%d")])
-                + element("viewBooth", [("connection", ""), ("offset", 0)])
+                + element("viewBooth", [("connection", self.booth_connection), ("offset", 0)])
                 + element("image", [("magnification", "Best Fit"), ("imagePosition", "")])
                 + "</localPrefs>")
 
@@ -288,6 +313,29 @@ class ProofState:
             note["base_markupXML"] = text
             note["markupXML"] = text.replace("</markup>", (shapes or "") + "</markup>")
 
+    # ---- notes panel settings ----------------------------------------------------------
+
+    def server_build(self, code):
+        """The build code the server's version text ends in ("6D188" …); empty: the default."""
+        with self.lock:
+            self.server_version = (SERVER_VERSION.rsplit("(build ", 1)[0] + "(build %s)" % code
+                                   if code else SERVER_VERSION)
+
+    NOTE_MARKUPS = {5001: '<shape type="rect" left="40" top="30" right="200" bottom="120" '
+                          'color="rgb(100%,0%,0%)"/>',
+                    5002: '<shape type="oval" left="250" top="60" right="330" bottom="140" '
+                          'color="rgb(0%,60%,100%)"/>'}
+
+    def note_markups(self, on):
+        """Markups on the first note and on the second user's reply to it (on), or none."""
+        with self.lock:
+            for note in self.notes[2001]:
+                shape = self.NOTE_MARKUPS.get(note["NoteID"])
+                if not shape:
+                    continue
+                base = note.setdefault("plain_markupXML", note["markupXML"])
+                note["markupXML"] = base.replace("</markup>", shape + "</markup>") if on else base
+
     def list_lab_spot_image(self, where):
         """Puts the five-channel sample with the Lab-named spot in the proof's image list, as
         list_spot_image does for the six-channel one."""
@@ -316,7 +364,7 @@ class ProofState:
     def description_xml(self, base_url):
         """The proof description for the signed-in sample user."""
         creds = element("credentials", [
-            ("server", base_url), ("serverVersion", SERVER_VERSION), ("securityTicket", TICKET),
+            ("server", base_url), ("serverVersion", self.server_version), ("securityTicket", TICKET),
             ("supportsCompanies", "true"), ("role", "Production Manager"), ("workgroups", "Prepress"),
             ("companyId", COMPANY_ID), ("companyName", COMPANY_NAME),
             ("rolePermissions", self.permissions_xml()), ("username", USERNAME),
@@ -377,7 +425,7 @@ class ProofState:
     def _answer(self, op, a):
         ok = "success"
         if op == "version":
-            return ok, SERVER_VERSION, SERVER_VERSION
+            return ok, self.server_version, self.server_version
         if op == "S_APIGetCompanies":
             companies = "".join("<multiRef><id>%d</id><name>%s</name></multiRef>" % (i, escape(n))
                                 for i, n in ((COMPANY_ID, COMPANY_NAME), (2, "Second Studio")))
@@ -529,18 +577,30 @@ class ProofState:
             if image is not None:
                 image["spots"] = ""
             return [["viewer_spotsUpdatedCallback"]]
+        if name in ("download4Print3", "checkDownload4PrintCompleted"):
+            return self._download4print(name, arg, base_url)
+        return []
+
+    # ---- download for print (setting "download4print") ----
+    # "" (default): not ready at the request nor at the first check, ready at the second
+    # with a TIFF tile; "never": never ready; "failure": the page alerts instead of
+    # answering; "html_error", "dotdot", "unsafe_type": ready at the second check with an
+    # address of /__test/print4/ (DOWNLOAD4PRINT_FILES).
+    def _download4print(self, name, arg, base_url):
+        mode = self.download4print
+        if mode == "failure":
+            return [["alert", name + " failed"]]
         if name == "download4Print3":
             self.download_checks = 0
-            return []
-        if name == "checkDownload4PrintCompleted":
-            # Not ready on the first check, so the client's polling is exercised.
-            self.download_checks += 1
-            if self.download_checks < 2:
-                return [["viewer_download4PrintURLReady", ""]]
-            image = self.image(arg[1]) or self.images[0]
-            return [["viewer_download4PrintURLReady", base_url + image["imageLocation"]
-                     + "TIF/L00_Q0_Y00000_X00000.tif"]]
-        return []
+            return [["viewer_download4PrintURLReady", ""]]
+        self.download_checks += 1
+        if mode == "never" or self.download_checks < 2:
+            return [["viewer_download4PrintURLReady", ""]]
+        if mode in DOWNLOAD4PRINT_ADDRESSES:
+            return [["viewer_download4PrintURLReady", base_url + DOWNLOAD4PRINT_ADDRESSES[mode]]]
+        image = self.image(arg[1]) or self.images[0]
+        return [["viewer_download4PrintURLReady", base_url + image["imageLocation"]
+                 + "TIF/L00_Q0_Y00000_X00000.tif"]]
 
     def _store_note(self, record, update):
         markup = unb64(record.get("markupXML", "")) if record.get("markupXML") else ""

@@ -248,6 +248,30 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual(status, 200)
         self.assertEqual(hashlib.md5(icc).hexdigest(), profile.get("Fingerprint"))
 
+    def test_notes_panel_settings_change_the_build_code_and_the_notes_markups(self):
+        self.post("/__test/config", {"server_build": "6D188", "note_markups": True})
+        a = self.post("/__test/ws", {"op": "version", "args": {}, "flag": True})
+        self.assertTrue(a["res"].endswith("(build 6D188)"))
+        status, body, _ = self.get("/__test/proof.xml")
+        self.assertEqual(status, 200)
+        root = ET.fromstring(body)
+        self.assertTrue(root.find("credentials").get("serverVersion").endswith("(build 6D188)"))
+        notes = root.findall("images/image/notes/note")
+        shapes = [[s.get("type") for s in ET.fromstring(n.get("markupXML")).iter("shape")] for n in notes]
+        self.assertEqual(shapes, [["rect"], ["oval"], []])
+        self.assertEqual(notes[1].get("Username"), "sam")
+        # A notes update pushed to the page: handed out once, to the page that polls.
+        self.assertEqual(self.post("/__test/push", {"notes_update": 2001})["pending"], 1)
+        pushed = self.post("/__test/pushed", {})["calls"]
+        self.assertEqual([c[0] for c in pushed], ["viewer_updateNotesCallback"])
+        self.assertEqual(len(ET.fromstring(pushed[0][1]).findall("image/notes/note")), 3)
+        self.assertEqual(self.post("/__test/pushed", {})["calls"], [])
+        self.post("/__test/config", {"server_build": "", "note_markups": False})
+        root = ET.fromstring(self.get("/__test/proof.xml")[1])
+        self.assertTrue(root.find("credentials").get("serverVersion").endswith("(build 7B123)"))
+        self.assertEqual([len(list(ET.fromstring(n.get("markupXML")).iter("shape")))
+                          for n in root.findall("images/image/notes/note")], [0, 0, 0])
+
     def test_page_functions_change_the_proof_and_answer_through_the_bridge(self):
         def page(name, *args):
             return self.post("/__test/page", {"name": name, "args": list(args)})["calls"]
@@ -341,6 +365,23 @@ class ProofServerTest(unittest.TestCase):
         requests = json.loads(self.get("/__test/requests")[1])
         faults = [r["fault"] for r in requests if r["path"] == path]
         self.assertEqual(faults, ["html", "missing", None])
+    def test_booth_settings_reach_the_proof_and_the_local_preferences(self):
+        def start():
+            return self.post("/__test/page", {"name": "startDesktopViewerDirectWithTicket",
+                                              "args": [101, 2001, "T"]})["calls"][0]
+
+        def booth(call):
+            return (ET.fromstring(call[3]).find("proof").get("viewBooth"),
+                    ET.fromstring(call[5]).find("viewBooth").get("connection"))
+
+        self.assertEqual(booth(start()), ("", ""))
+        self.post("/__test/config", {"view_booth": "SmartLightningSystem",
+                                     "booth_connection": "LacunaSolutions SmartLightningSystem"})
+        self.assertEqual(booth(start()), ("SmartLightningSystem", "LacunaSolutions SmartLightningSystem"))
+        self.post("/__test/config", {"booth_connection": "None"})
+        self.assertEqual(booth(start()), ("SmartLightningSystem", "None"))
+        self.post("/__test/reset", {})
+        self.assertEqual(booth(start()), ("", ""))
 
     def test_missing_files_come_in_both_forms(self):
         loc = self.info["image_location"]

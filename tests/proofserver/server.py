@@ -112,6 +112,9 @@ class ProofServerApp:
             self.config = {"launch": "openProof", "missing_tile_status": 404,
                            "quit_on_close": False}
             self.overrides = {}
+            # Bridge calls a test asks the page to make (pages poll for them while the
+            # "push_calls" setting is on at their load).
+            self.pushed = []
         self.recorder.clear()
         self.state.reset()
 
@@ -144,8 +147,10 @@ class ProofServerApp:
 
 
 def page_html(app, kind, ticket):
+    with app.config_lock:
+        poll = bool(app.config.get("push_calls"))
     config = {"operations": app.operations(), "pageFunctions": fixtures.PAGE_FUNCTIONS,
-              "page": kind, "ticket": ticket}
+              "page": kind, "ticket": ticket, "poll": poll}
     config_js = json.dumps(config).replace("<", "\\u003c")
     title = {"direct": "Proof", "directWithTicket": "Proof",
              "proofList": "Proof list", "widget": "Widget"}.get(kind, "Page")
@@ -422,6 +427,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 app.recorder.add_call("error", name, args, error=str(error))
                 calls = []
             self.send_json({"calls": calls})
+        elif head == "push" and self.command == "POST":
+            # A test's bridge calls for the page, e.g. a notes update of an image.
+            body = self.read_json()
+            calls = [list(c) for c in body.get("calls") or []]
+            if body.get("notes_update") is not None:
+                with app.state.lock:
+                    calls.append(["viewer_updateNotesCallback",
+                                  app.state.notes_update_xml(int(body["notes_update"]))])
+            with app.config_lock:
+                app.pushed.extend(calls)
+                self.send_json({"pending": len(app.pushed)})
+        elif head == "pushed" and self.command == "POST":
+            with app.config_lock:
+                calls, app.pushed = app.pushed, []
+            self.send_json({"calls": calls})
         elif head == "override" and self.command == "POST":
             body = self.read_json()
             with app.config_lock:
@@ -452,6 +472,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     app.state.note_shapes(str(body["note_shapes"] or ""))
                 if "list_lab_spot_image" in body:
                     app.state.list_lab_spot_image(body["list_lab_spot_image"])
+                if "view_booth" in body or "booth_connection" in body:
+                    app.state.set_booth(body.get("view_booth"), body.get("booth_connection"))
+                if "download4print" in body:
+                    app.state.download4print = str(body["download4print"] or "")
+                # The notes panel's settings.
+                if "server_build" in body:
+                    app.state.server_build(str(body["server_build"] or ""))
+                if "note_markups" in body:
+                    app.state.note_markups(bool(body["note_markups"]))
             with app.config_lock:
                 self.send_json(app.config)
         elif head == "state":
@@ -471,6 +500,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif head == "notfound" and len(parts) >= 2 and parts[1] in ("html", "text"):
             status = int((query.get("status") or ["404"])[0])
             self.not_found(parts[1] == "html", status)
+        elif head == "print4" and len(parts) >= 2 and parts[-1] in fixtures.DOWNLOAD4PRINT_FILES:
+            # The files of the download-for-print modes (fixtures.DOWNLOAD4PRINT_FILES).
+            content_type, body = fixtures.DOWNLOAD4PRINT_FILES[parts[-1]]
+            self.send(200, body, content_type)
         elif head == "cookie":
             cookie = self.session_cookie()
             with app.recorder.lock:

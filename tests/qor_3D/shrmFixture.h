@@ -27,3 +27,11 @@ protected:
     std::string cacheRoot() const { return mCache->str(); }
     std::unique_ptr<TempDir> mCache;
 };
+
+// Writes a light file of order L whose coefficient (channel, l, m) is value(channel, l, m).
+void writeLightFile(const std::string& path, int order, double (*value)(int channel, int l, int m));
+// Writes a reflection table of depth, rows and columns 8 holding `value` in every cell, with the
+// depth file beside it.
+void writeReflectionTable(const std::string& path, double value);
+// A database with both rotation tables (the full one made once per program), for builds.
+const std::string& shrmBuildDatabase();

@@ -451,20 +451,147 @@ TEST_F(GPURendererTest, AnIncompleteFrameBufferLeavesNothingInTheOutputCache)
     EXPECT_EQ(r.mOutputBytes, uint64_t(kSide * kSide * 4));
 }
 
-TEST_F(GPURendererTest, PlainCMYKTilesAreNotConvertedAhead)
+TEST_F(GPURendererTest, PlainCMYKTilesAreConvertedAsTheyAreFirstDrawnAndKept)
 {
     TileRenderer_GPU& r = *mRenderer;
+    r.setNumberOfTilesToCache(4, 0xFFFFFFFFu);
     ASSERT_EQ(r.mProfileKind, 4);
     ASSERT_TRUE(r.setBitmapForTileWithID(makeTile(4, kSide, kSide, [](int, int, int) { return uint16_t(0); }), "t"));
     r.mAvailableChannels = 0xF;
     r.setViewChannels(0xFu);
-    EXPECT_FALSE(r.renderTileWithIDIntoBitmap("t", nullptr, false));
-    EXPECT_FALSE(r.isTileWithIDCached("t"));
-    // Drawn straight from the input texture: nothing to convert ahead for it.
+    // Nothing to convert ahead for it: the first drawing converts it.
     EXPECT_TRUE(r.drawsTileStraightFromInput("t"));
     EXPECT_FALSE(r.drawsTileStraightFromInput("not uploaded"));
+    EXPECT_FALSE(r.isTileWithIDCached("t"));
+    drawOnScreen(r, "t");
+    EXPECT_TRUE(r.isTileWithIDCached("t"));
+    EXPECT_EQ(r.mEffect, TileRenderer_GPU::kCache);
+    // Asked for ahead, the same copy is made.
+    r.deleteOutputCaches();
+    EXPECT_TRUE(r.renderTileWithIDIntoBitmap("t", nullptr, false));
+    EXPECT_TRUE(r.isTileWithIDCached("t"));
+    // Paper tiles are drawn from the input every time: nothing is kept for them.
+    r.deleteOutputCaches();
+    r.setSubstrateURL("paper");
+    EXPECT_FALSE(r.renderTileWithIDIntoBitmap("t", nullptr, false));
+    EXPECT_FALSE(r.isTileWithIDCached("t"));
+    r.setSubstrateURL("");
     r.mDisplayMode = 1; // a compare mode draws converted copies
     EXPECT_FALSE(r.drawsTileStraightFromInput("t"));
+}
+
+bool samePixels(const std::vector<lumivane_test::Rgba8>& a, const std::vector<lumivane_test::Rgba8>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0;
+}
+
+// A 2 x 2 tile view drawn twice on each route: the redraw, from the converted copies,
+// shows the first frame's pixels exactly. Settings the copies were converted under that
+// callers change without emptying the output cache (the checks, the transfer curves, the
+// visible channels) make the next frame convert again.
+TEST_F(GPURendererTest, ARedrawFromTheConvertedTilesShowsTheFirstFramesPixelsOnEveryRoute)
+{
+    const std::vector<uint16_t> cmyk = cmykSamples();
+    const char* const ids[4] = {"(0,0)_0", "(256,0)_0", "(0,256)_0", "(256,256)_0"};
+    const auto frame = [&](TileRenderer_GPU& r, int* converted) {
+        glBindFramebuffer(GL_FRAMEBUFFER, mContext.framebuffer());
+        glViewport(0, 0, 2 * kSide, 2 * kSide);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        r.mViewSize[0] = r.mViewSize[1] = 2 * kSide;
+        r.mTileScreenSize[0] = r.mTileScreenSize[1] = kSide;
+        // As the image view draws: clipped, blended, tiles without a copy converted first
+        // unless the renderer converts them as it draws them.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 2 * kSide, 2 * kSide);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        *converted = 0;
+        for (int t = 0; t < 4; ++t) {
+            r.mTileScreenOrigin[0] = float(t % 2 * kSide);
+            r.mTileScreenOrigin[1] = float(t / 2 * kSide);
+            if (!r.isTileWithIDCached(ids[t])) {
+                ++*converted;
+                if (!r.drawsTileStraightFromInput(ids[t]))
+                    EXPECT_TRUE(r.renderTileWithIDIntoBitmap(ids[t], nullptr, false));
+            }
+            EXPECT_TRUE(r.drawTileWithID(ids[t], false, 1000));
+            EXPECT_EQ(r.mEffect, TileRenderer_GPU::kCache) << ids[t];
+        }
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        glFinish();
+        std::vector<lumivane_test::Rgba8> pixels(size_t(4) * kSide * kSide);
+        glReadPixels(0, 0, 2 * kSide, 2 * kSide, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    struct Route {
+        const char* name;
+        std::function<std::unique_ptr<TileRenderer_GPU>()> make;
+    };
+    const Route routes[] = {
+        {"GPU", [] { return std::make_unique<TileRenderer_GPU>(true); }},
+        {"hybrid, GPU conversion", [] { return std::make_unique<TileRenderer_Hybrid>(true, true); }},
+        {"hybrid, CPU conversion", [] { return std::make_unique<TileRenderer_Hybrid>(true, false); }},
+    };
+    Bitmap halving;
+    halving.setData(256, 1, 4, 8, nullptr, true);
+    for (int i = 0; i < 256 * 4; ++i)
+        halving.data[i] = uint8_t(i / 4 / 2);
+    std::vector<lumivane_test::Rgba8> reference;
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        std::unique_ptr<TileRenderer_GPU> r = route.make();
+        ASSERT_TRUE(prepare(*r));
+        r->setNumberOfInputTilesToCache(4, 0xFFFFFFFFu);
+        r->setNumberOfTilesToCache(4, 0xFFFFFFFFu);
+        for (int t = 0; t < 4; ++t)
+            ASSERT_TRUE(r->setBitmapForTileWithID(tileFrom(cmyk, size_t(t) * kSide * kSide / 4), ids[t]));
+        int converted = 0;
+        const std::vector<lumivane_test::Rgba8> cold = frame(*r, &converted);
+        EXPECT_EQ(converted, 4);
+        const std::vector<lumivane_test::Rgba8> cached = frame(*r, &converted);
+        EXPECT_EQ(converted, 0) << "the redraw converts nothing";
+        EXPECT_TRUE(samePixels(cold, cached)) << "the redraw differs from the first frame";
+        // The routes agree with each other as their colour tests allow.
+        if (reference.empty())
+            reference = cold;
+        else
+            EXPECT_TRUE(lumivane_test::pixelsNear(cold, reference, 2));
+
+        if (std::string(route.name) != "GPU")
+            continue;
+        // New transfer curves: the next frame is converted again and shows them, as a
+        // renderer that never saw the old curves does.
+        ASSERT_TRUE(r->setCMYKTransformMap(halving));
+        const std::vector<lumivane_test::Rgba8> halved = frame(*r, &converted);
+        EXPECT_EQ(converted, 4);
+        EXPECT_FALSE(samePixels(halved, cold));
+        TileRenderer_GPU fresh(true);
+        ASSERT_TRUE(prepare(fresh));
+        fresh.setNumberOfInputTilesToCache(4, 0xFFFFFFFFu);
+        fresh.setNumberOfTilesToCache(4, 0xFFFFFFFFu);
+        ASSERT_TRUE(fresh.setCMYKTransformMap(halving));
+        for (int t = 0; t < 4; ++t)
+            ASSERT_TRUE(fresh.setBitmapForTileWithID(tileFrom(cmyk, size_t(t) * kSide * kSide / 4), ids[t]));
+        EXPECT_TRUE(samePixels(frame(fresh, &converted), halved));
+        // The gamut check and the visible channels likewise.
+        r->mGamutCheck = true;
+        const std::vector<lumivane_test::Rgba8> checked = frame(*r, &converted);
+        EXPECT_EQ(converted, 4);
+        EXPECT_FALSE(samePixels(checked, halved));
+        r->mAvailableChannels = 0xF;
+        r->setViewChannels(0x7u);
+        const std::vector<lumivane_test::Rgba8> threeInks = frame(*r, &converted);
+        EXPECT_EQ(converted, 4);
+        EXPECT_FALSE(samePixels(threeInks, checked));
+        EXPECT_TRUE(samePixels(frame(*r, &converted), threeInks));
+        EXPECT_EQ(converted, 0);
+    }
 }
 
 // --- Colour ---
@@ -874,8 +1001,9 @@ TEST_F(GPURendererTest, GPUAndHybridShowTheSameTileOnScreen)
     const Bitmap tile = tileFrom(cmyk, size_t(kSide * kSide));
     TileRenderer_GPU& gpu = *mRenderer;
     ASSERT_TRUE(gpu.setBitmapForTileWithID(tile, "(0,0)_0"));
+    // The GPU converts the tile as it first draws it and shows the converted copy.
     const std::vector<lumivane_test::Rgba8> direct = drawOnScreen(gpu, "(0,0)_0");
-    EXPECT_EQ(gpu.mEffect, TileRenderer_GPU::kCMYK);
+    EXPECT_EQ(gpu.mEffect, TileRenderer_GPU::kCache);
 
     // The hybrid renderer in both of its modes: GLSL with the cache effect, and the
     // assembler vertex program with the legacy cache program.

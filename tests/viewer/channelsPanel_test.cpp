@@ -307,6 +307,55 @@ TEST_F(ChannelsPanel, BuiltFromTheHeadersButtonWithReadOutHeaderAndLock)
     }
 }
 
+// A build starts the spot libraries' manifest downloads only for an image of five or more
+// channels with colours, for a user who may edit source profiles; it reopens the pane that
+// was open under a row, the measure pane before the edit-colour pane, with the saved
+// library divider.
+TEST_F(ChannelsPanel, ABuildStartsTheManifestDownloadsAndReopensTheStoredPane)
+{
+    withOverlay();
+    std::vector<std::string> steps;
+    qorViewer::sChannelsPanelSteps = {
+        [&](qorViewer&) { steps.push_back("manifest"); },
+        [&](qorViewer&, int32_t channel) { steps.push_back("measure " + std::to_string(channel)); },
+        [&](qorViewer&, int32_t channel) { steps.push_back("edit colour " + std::to_string(channel)); },
+    };
+    using Steps = std::vector<std::string>;
+    const struct {
+        size_t channels;
+        bool right, colours;
+        int32_t measure, editColor;
+        Steps expected;
+    } cases[] = {
+        {5, true, true, -1, -1, {"manifest"}},
+        {4, true, true, -1, -1, {}},
+        {5, false, true, -1, -1, {}},
+        {5, true, false, -1, -1, {}},
+        {4, false, true, 3, -1, {"measure 3"}},
+        {4, false, true, 3, 1, {"measure 3"}},
+        {4, false, true, -1, 1, {"edit colour 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, measure " + std::to_string(c.measure) + ", edit colour " +
+                     std::to_string(c.editColor));
+        const std::vector<std::string> all = {"Cyan", "Magenta", "Yellow", "Black", "Gold 50 20 -10"};
+        setChannels({all.begin(), all.begin() + long(c.channels)});
+        if (!c.colours)
+            img->mChannelColors.clear();
+        viewer->mViewerParams->permissions.slots[qorPermissions::kEditSourceProfile] = c.right;
+        viewer->mMeasurePaneChannel = c.measure;
+        viewer->mEditColorPaneChannel = c.editColor;
+        viewer->mLibraryDividerSaved = 240;
+        viewer->mLibraryDivider = 100;
+        steps.clear();
+        viewer->createChannelsPanel();
+        EXPECT_EQ(steps, c.expected);
+        EXPECT_EQ(viewer->mLibraryDivider, c.measure != -1 || c.editColor != -1 ? 240 : 100);
+    }
+    qorViewer::sChannelsPanelSteps = {};
+    viewer->mMeasurePaneChannel = viewer->mEditColorPaneChannel = -1;
+}
+
 TEST_F(ChannelsPanel, RowCommandsChangeImageProofAndServer)
 {
     withOverlay();

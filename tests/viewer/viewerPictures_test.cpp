@@ -1,6 +1,6 @@
 // The pictures the build draws for the viewer: each one the side-panel header, the thumbnail
-// tiles and bar and the context menu load is in the build tree's resources folder, decodes,
-// and has the size the viewer draws it at.
+// tiles and bar, the context menu and the channels panel's rows load is in the build tree's
+// resources folder, decodes, and has the size the viewer draws it at.
 #include "qor_2D/JPEGInput.h"
 #include "qor_2D/PNGInput.h"
 #include "support/testSupport.h"
@@ -56,6 +56,9 @@ const Expected kPictures[] = {
     {"toolbar/but_clear_down.png", 16, 16, "toolbar/but_clear.png"},
     {"toolbar/but_copy.png", 16, 16, nullptr},
     {"toolbar/but_copy_down.png", 16, 16, "toolbar/but_copy.png"},
+    // The white-point wheel's L* step buttons.
+    {"toolbar/but_zoomout.png", 16, 16, nullptr},
+    {"toolbar/but_zoomin.png", 16, 16, "toolbar/but_zoomout.png"},
     {"toolbar/icon_view_options.png", 16, 16, nullptr},
     {"toolbar/icon_view_options_down.png", 16, 16, "toolbar/icon_view_options.png"},
     // The thumbnail bar: its scroll arrows, the file button of a multi-page file's first
@@ -95,6 +98,23 @@ const Expected kPictures[] = {
     {"toolbar/but_calib_red_lit.png", 34, 34, "toolbar/but_calib_red.png"},
     {"toolbar/but_calib_orange.png", 34, 34, "toolbar/but_calib_red.png"},
     {"toolbar/but_calib_orange_lit.png", 34, 34, "toolbar/but_calib_orange.png"},
+    // The sensor position prompt's instrument with its calibration dial.
+    {"calibrate_i1Studio.png", 128, 128, nullptr},
+    // The channels panel's rows: move arrows, show/hide box, metallic and full-opacity
+    // switches, and the up arrow of the panel's scroll bar.
+    {"toolbar/up1.png", 16, 16, nullptr},
+    {"toolbar/up1_selected.png", 16, 16, "toolbar/up1.png"},
+    {"toolbar/down1.png", 16, 16, "toolbar/up1.png"},
+    {"toolbar/down1_selected.png", 16, 16, "toolbar/down1.png"},
+    {"toolbar/arrow_up_small.png", 16, 16, nullptr},
+    {"toolbar/arrow_up_small_lit.png", 16, 16, "toolbar/arrow_up_small.png"},
+    {"toolbar/checkbox_off.png", 16, 16, nullptr},
+    {"toolbar/checkbox_on.png", 16, 16, "toolbar/checkbox_off.png"},
+    {"toolbar/metallic_off.png", 25, 25, nullptr},
+    {"toolbar/metallic_on.png", 25, 25, "toolbar/metallic_off.png"},
+    {"toolbar/OIP.png", 25, 25, nullptr},
+    {"toolbar/OIP_down.png", 25, 25, "toolbar/OIP.png"},
+    {"toolbar/OIP_disabled.png", 25, 25, "toolbar/OIP.png"},
     // The stand-in for a thumbnail the server did not deliver.
     {"toolbar/missing_icon.jpg", 128, 128, nullptr},
 };
@@ -170,6 +190,11 @@ TEST(ViewerPictures, EveryPictureTheViewerLoadsDecodesAtItsSize)
         SCOPED_TRACE(e.path);
         checkPicture(assets, e);
     }
+
+    // The channels' simulated-channel warning, a TIFF picture like the overlay's own.
+    const std::string warning = readFile(assets / "warning.tif");
+    EXPECT_TRUE(warning.starts_with(std::string("II*\0", 4)) || warning.starts_with(std::string("MM\0*", 4)))
+        << "warning.tif is missing or no TIFF";
 
     // Every badge a tile can show is among them: the statuses each sign-off model filters
     // by, and in the older models also "Approved" and "Rejected", which name their own

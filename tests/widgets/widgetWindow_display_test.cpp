@@ -1,12 +1,16 @@
 // The floating widget's window on the X server: created hidden and shown once the
 // widget's data is there, without a title bar for style 1, maximised over its display and
-// restored with a title bar, moved to its recorded position; and the window's update
-// callback without a view.
+// restored with a title bar, moved to its recorded position; its mouse routed to the overlay
+// first and then to the widget; and the window's update callback without a view.
 #include "Profiling/DisplayServices.h"
 #include "app/qorViewerInstance.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_osspecific.h"
+#include "qor_overdraw/qor_uirender.h"
+#include "foundation/Base64.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "server/DODizIdivaviv.h"
 #include "support/glTestSupport.h"
@@ -21,7 +25,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,6 +44,30 @@ public:
         mWindowStyle = style;
     }
     bool isWidgetMaximized() override { return mMaximized; }
+};
+
+// A widget that records what of the mouse reaches it past its overlay.
+class mouseWidget : public plainWidget {
+public:
+    using plainWidget::plainWidget;
+    bool mouseClicked(int32_t x, int32_t y) override
+    {
+        log.push_back("clicked " + std::to_string(x));
+        return floatingWidget::mouseClicked(x, y);
+    }
+    bool mouseRightPressed(bool pressed, int32_t x, int32_t y) override
+    {
+        log.push_back("right key " + std::to_string(qorUIRender::mPressedKey));
+        return floatingWidget::mouseRightPressed(pressed, x, y);
+    }
+    bool mouseReleased(int32_t x, int32_t y) override
+    {
+        log.push_back("released");
+        return floatingWidget::mouseReleased(x, y);
+    }
+    void createContextMenu(int32_t, int32_t) override { log.push_back("menu"); }
+    void closeContextMenu() override { log.push_back("close menu"); }
+    std::vector<std::string> log;
 };
 
 int gNextStyle = 2;
@@ -200,6 +231,54 @@ TEST_F(WidgetWindow, TheInformationWidgetIsShownOnceBuiltAndMovesWhereItIsAsked)
     EXPECT_EQ(wizMan.findWidgetByName("info"), info);
     EXPECT_TRUE(info->dispatchAction("closeWidget", {"info"}));
     EXPECT_EQ(wizMan.findWidgetByName("info"), nullptr);
+}
+
+// The window's mouse goes to the widget's overlay first: a press the overlay takes goes no
+// further, a right click and a release go on to the widget whether taken or not; the right
+// click opens the context menu with the pressed key cleared, the release closes it.
+TEST_F(WidgetWindow, TheOverlayTakesPressesFirstAndRightClicksAndReleasesGoOn)
+{
+    floatingWidget::registerWidget("papersOnly", [](std::shared_ptr<qorViewerInstance> instance) {
+        return std::static_pointer_cast<floatingWidget>(std::make_shared<mouseWidget>(std::move(instance), 2));
+    });
+    auto widget =
+        std::dynamic_pointer_cast<mouseWidget>(floatingWidget::startWidget(mInstance, "papersOnly", 600, 400));
+    ASSERT_NE(widget, nullptr);
+    deliverData(widget);
+    ASSERT_TRUE(mapped(native(*widget)));
+    auto window = widget->window();
+    ASSERT_NE(window, nullptr);
+    auto layer = widget->ui();
+    ASSERT_NE(layer, nullptr);
+    // A box over the window's left 100 pixels that takes presses.
+    const std::string group =
+        "<root><HBox align='absolute' x='0' y='0' width='100' height='100' visible='true'/></root>";
+    const std::string box = "<root><VBox x='0' y='0' width='100' height='100' color='rgba(0,0,0,0)'/></root>";
+    ASSERT_NE(layer->createGroup("<root><groupBox id='mouseBox' type='strip' content='" + Base64::encode(group) +
+                                     "'/><object64 id='box' type='rect' content='" + Base64::encode(box) + "'/></root>",
+                                 true, nullptr, nullptr),
+              nullptr);
+    // A paint lays the box out.
+    window->updateGL();
+    auto master = widget->layerMaster();
+    ASSERT_NE(master, nullptr);
+    master->clearDelayedActions();
+
+    const auto route = [&](int type, int x, int state) {
+        widget->log.clear();
+        handleMouseEventsWidgetWithFlags(window, type, x, 50, x, 50, state);
+        return widget->log;
+    };
+    using Log = std::vector<std::string>;
+    EXPECT_EQ(route(kMouseLeftDown, 50, 0), Log{}) << "the overlay took the press";
+    EXPECT_EQ(route(kMouseLeftDown, 300, 0), Log{"clicked 300"});
+    // The master sees the right click (it keeps the last point it was given) before the widget.
+    EXPECT_EQ(route(kMouseRightDown, 70, FL_SHIFT), (Log{"right key 0", "menu"}));
+    EXPECT_EQ(qorLayerMaster::sLastMousePosition.mPoint.x, 70.0f);
+    EXPECT_EQ(qorUIRender::mPressedKey, 0);
+    EXPECT_EQ(route(kMouseUp, 50, 0), (Log{"released", "close menu"}));
+    EXPECT_EQ(route(kMouseUp, 300, 0), (Log{"released", "close menu"}));
+    master->clearDelayedActions();
 }
 
 TEST(WidgetWindowUpdate, WithoutAViewTheBufferIsClearedToTheGrey)

@@ -14,6 +14,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/kxClientState.h"
 #include "viewer/calibration/whitePointTables.h"
+#include "widgets/whitePointWheel.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -114,7 +115,11 @@ std::string getDateTimeFromTimeStruct(const EM_Time& time)
 
 // A widget applies stored metamerism targets through the configuration's hook.
 eizoWidgetControls::eizoWidgetControls() { whitePointTables::installMetamerismHook(); }
-eizoWidgetControls::~eizoWidgetControls() = default;
+eizoWidgetControls::~eizoWidgetControls()
+{
+    // A wheel that outlives the widget no longer writes into its white point.
+    qorUIObjectWhitePointWheel::forgetLabTarget(mWhitePoint);
+}
 
 std::string eizoWidgetControls::controlsUserName() { return kxGetClientState().snapshot().loggedInUsername; }
 

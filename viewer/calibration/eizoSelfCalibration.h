@@ -70,6 +70,9 @@ public:
     // The wheel's area in percent of the window (top, left, bottom, right).
     qorRect calcWhitePointClientRect();
     void resizeWhitePointWheel();
+    // The wheel's "SHOW UI" toggle: the wheel shows its plane and controls, or only the
+    // picked colour.
+    void toggleWheelUI();
     // Scales the display's tables by the wheel's white and stores the target.
     void applyWP();
     // Scales the display profile's tables by the factors and loads them (apply false:

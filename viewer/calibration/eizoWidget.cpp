@@ -23,7 +23,7 @@
 #include "server/DODizIdivaviv.h"
 #include "server/qorServerPrefs.h"
 #include "viewer/calibration/eizoWidgetValidation.h"
-#include "viewer/calibration/whitePointWheel.h"
+#include "widgets/whitePointWheel.h"
 
 #include <cstdio>
 
@@ -142,6 +142,8 @@ bool eizoWidget::dispatchAction(const std::string& command, const std::vector<st
         mWhitePoint[2] = 0;
     } else if (command == "applyWP") {
         applyWP();
+    } else if (command == "toggleWheelUI") {
+        toggleWheelUI();
     } else {
         return floatingWidget::dispatchAction(command, args);
     }

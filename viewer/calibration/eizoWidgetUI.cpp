@@ -7,7 +7,7 @@
 #include "foundation/utils.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/uiBuilder.h"
-#include "viewer/calibration/whitePointWheel.h"
+#include "widgets/whitePointWheel.h"
 
 namespace {
 
@@ -74,6 +74,9 @@ void eizoWidget::buildUI()
     group.groupBox.y = "0";
     group.groupBox.width = "100%";
     group.groupBox.height = "100%";
+    // The builder's group box is hidden by default, and a hidden group paints none of its
+    // objects: the widget's panel is its whole window, so it is shown.
+    group.groupBox.visible = true;
     group.noStrip = false;
     group.stripBox.width = "100%";
     group.stripBox.height = "100%";
@@ -136,7 +139,7 @@ void eizoWidget::buildUI()
     builder.finishGroup();
 
     if (auto layer = ui()) {
-        qorUIObjectWhitePointWheel::registerType(layer);
+        layer->addCreateCustomObjectElement(qorUIObjectWhitePointWheel::kType, &createWhitePointWheelObject);
         if (auto old = layer->findUIGroup(kGroupId))
             layer->destroyUIGroup(old);
         mUIGroup = layer->createGroup(builder.mDocument, true, nullptr, nullptr);

@@ -21,6 +21,7 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "server/qorViewerParams.h"
+#include "viewer/calibration/calibrationDialogParts.h"
 #include "viewer/calibration/eizoWidget.h"
 #include "viewer/calibration/qorCalibrationDialogs.h"
 #include "viewer/calibration/qorDesktopConfig.h"
@@ -36,31 +37,13 @@ namespace {
 
 const char* const kGroup = "calibrateStatus";
 
-logz& desktopConfigLog()
-{
-    static logz log("desktopConfig", "", false);
-    return log;
-}
+using namespace calibrationDialogs;
 
-std::string tr(const char* text) { return ApplicationServices::translate(text); }
-
-// One object entry of the window document.
-std::string entry(const std::string& id, const std::string& type, const std::string& content,
-                  bool needsAlignment = false)
-{
-    return "<object64 id='" + id + "' type='" + type + "'" + (needsAlignment ? " needsAlignment='true'" : "") +
-           " content='" + Base64::encode(content) + "'/>";
-}
+logz& desktopConfigLog() { return calibrationDialogs::log(); }
 
 std::string frameDescription(const std::string& a)
 {
-    return "<root><HBox x='" + a +
-           "-250' y='50%-150' width='500' height='300' align='top' spacing='4' cornerSize='0' shadow='on'"
-           " shadowSize='10' color='rgba(20%,20%,20%,90%)' fadeEffect='false' content=' '/>"
-           "<titleBar hideButton='false' draggable='false' text='" +
-           xmlEscape(tr("Monitor Status")) +
-           "' x='0' y='0' width='500' height='28' align='left' spacing='4' background='rgba(10%,10%,10%,90%)'"
-           " color='rgba(90%,90%,90%,100%)'/></root>";
+    return titledFrame(a, "50%-150", 300, 0, 10, tr("Monitor Status"));
 }
 
 std::string labelsDescription(const std::string& a)
@@ -111,20 +94,6 @@ std::string toggleDescription(bool selected)
                             "50%-240", "50%+80", 32, 28, true, true, true, "label",
                             tr("Ignore Self Calibration Options"), 40, 0, 13, "white", false);
     return builder.mEntries;
-}
-
-std::string labelButton(const std::string& x, const std::string& y, const std::string& onClick,
-                        const std::string& extra, int width, const std::string& fieldId, int fieldY,
-                        const std::string& label)
-{
-    return "<root><VBox x='" + x + "' y='" + y + "'" + extra + " onClick='" + onClick + "' width='" +
-           std::to_string(width) +
-           "' height='20' shadow='on' shadowSize='4' color='rgba(15%,15%,15%,100%)'"
-           " overHighlight='rgba(40%,40%,40%,100%)' clickHighlight='rgba(0%,0%,90%,100%)'/>"
-           "<textField id='" +
-           fieldId + "' y='" + std::to_string(fieldY) + "' height='" + (fieldY ? "15" : "100%") +
-           "' margin='0' width='100%' align='center' color='white' fontSize='13' notexture='false' text='" +
-           xmlEscape(label) + "'/></root>";
 }
 
 std::string infoDescription(const std::string& a)
@@ -198,35 +167,25 @@ void qorViewer::openCalibrateStatus()
             layer->addCreateCustomGroupElement("alertDialog", &createAlertDialog);
         }
     }
-    const std::string a = mConfig.displays.size() >= 2 ? "25%" : "50%";
-    const std::string catcher =
-        "<root><HBox align='absolute' backgroundVisible='false' mouseEventsOnInvisible='true' x='0' y='0'"
-        " width='100%' height='100%' color='rgba(0%,0%,0%,0%)' fadeEffect='false'"
-        " returnTrueIfContainsMouseOnMoveEvent='true'/></root>";
-    std::string document = "<root><groupBox id='" + std::string(kGroup) + "' type='" + kGroup + "' content='" +
-                           Base64::encode(catcher) + "'/>";
+    const std::string a = anchor(mConfig.displays);
+    std::string document = groupStart(kGroup, kGroup);
     document += entry("mainBox4", "titledObject", frameDescription(a), true);
     document += entry("CalibratelabelsBox", "rect", labelsDescription(a));
     document += toggleDescription(mConfig.eizoSelfCalibration.ignoreSelfCalibration);
     document += entry("selfCalibrationCheckButton", "rect",
-                      labelButton("50%-240", "50%+50", "checkSelfCalibrationResultInMonitor()", " visible='false'", 250,
-                                  "text", 2, tr("CHECK MONITOR STATUS")));
+                      button("50%-240", "50%+50", "checkSelfCalibrationResultInMonitor()", " visible='false'", 250,
+                             "text", 2, tr("CHECK MONITOR STATUS")));
     document += entry("info", "rect", infoDescription(a));
     document += entry("displaysCombo", "comboBox", comboDescription(a));
-    document += entry("calibrateStatusLowButton", "rect",
-                      "<root><HBox x='" + a +
-                          "-250' y='50%+114' width='500' height='36' shadow='off' color='rgba(15%,15%,15%,100%)'/>"
-                          "</root>");
-    const std::string button = " disableAfterClick='true'";
+    document += entry("calibrateStatusLowButton", "rect", bottomBar(a));
+    const std::string once = " disableAfterClick='true'";
     document +=
         entry("calibrateStatusCalibrateButton", "rect",
-              labelButton(a + "+50", "50%+120", "calibrateSelectedMonitor()", button, 95, "label", 0, tr("CALIBRATE")));
-    document +=
-        entry("calibrateStatusValidateButton", "rect",
-              labelButton(a + "+150", "50%+120", "validateSelectedMonitor()", button, 95, "label", 0, tr("VALIDATE")));
-    document +=
-        entry("calibrateStatusCancelButton", "rect",
-              labelButton(a + "-50", "50%+120", "cancelCalibrateStatus()", button, 95, "label", 0, tr("CANCEL")));
+              button(a + "+50", "50%+120", "calibrateSelectedMonitor()", once, 95, "label", 0, tr("CALIBRATE")));
+    document += entry("calibrateStatusValidateButton", "rect",
+                      button(a + "+150", "50%+120", "validateSelectedMonitor()", once, 95, "label", 0, tr("VALIDATE")));
+    document += entry("calibrateStatusCancelButton", "rect",
+                      button(a + "-50", "50%+120", "cancelCalibrateStatus()", once, 95, "label", 0, tr("CANCEL")));
     document += entry("desktopConfigButton", "button", desktopButtonDescription(a));
     document += "</root>";
 

@@ -365,7 +365,8 @@ void* kxViewerCalibrationThread::run()
                           ApplicationServices::translate("OK"), "toggleSwitchProofWhitePoint()");
                 return;
             }
-            const qorCalibrationStatus* status = v.getCalibrationStatus(v.mDisplayIndex);
+            // The run was for the calibration display the status dialog chose.
+            const qorCalibrationStatus* status = v.getCalibrationStatus(v.mConfig.lastSelectedDisplayIndex);
             const std::string profileName = status ? fileNameOf(status->mProfilePath) : std::string();
             if (validate) {
                 if (v.mConfig.showReport) {

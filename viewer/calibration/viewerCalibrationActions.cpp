@@ -46,7 +46,7 @@ void launchRun(qorViewer& viewer, bool validation)
         auto group = viewer.findGroup("calibrate");
         auto combo = group ? std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("displayPluginsCombo"))
                            : nullptr;
-        if (combo && combo->getSelectedItem()) {
+        if (combo && combo->mLabelField) {
             viewer.mConfig.lastDisplayPlugin = combo->getLabel(true);
             viewer.mConfig.save(false, false);
             viewer.fillupCalibrationStatus(viewer.mConfig.lastSelectedDisplayIndex);
@@ -105,6 +105,31 @@ qorViewerCommands qorViewer::calibrationCommands()
                   [](qorViewer& v, const C::Args& a) { v.calibrateStatusDisplayChanged(displayArgument(a)); }),
         C::call("identifySelectedDisplay", &qorViewer::startIdentifySelectedDisplay),
         C::call("stopIdentify", &qorViewer::stopIdentifyDisplay),
+        // The set-up dialog, its plug-in lists, the sensor prompt and the report pane.
+        C::simple("calibrateSelectedMonitor", 0,
+                  [](qorViewer& v, const C::Args&) {
+                      if (!v.isPrintProcessEditorUp())
+                          v.calibrateSelectedMonitor(false);
+                  }),
+        C::simple("validateSelectedMonitor", 0,
+                  [](qorViewer& v, const C::Args&) {
+                      if (!v.isPrintProcessEditorUp())
+                          v.validateSelectedMonitor();
+                  }),
+        C::call("cancelCalibrate", &qorViewer::cancelCalibrate),
+        C::call("cancelValidate", &qorViewer::cancelValidate),
+        C::call("closeCalibration", &qorViewer::closeCalibration),
+        C::simple("displayPluginsCombo.changedTo", 1,
+                  [](qorViewer& v, const C::Args& a) { v.calibrateSelectionDisplayPluginChanged(displayArgument(a)); }),
+        C::call("queryDisplayDevicesList", &qorViewer::queryDisplayDevicesList),
+        C::call("querySensorDevicesList", &qorViewer::querySensorDevicesList),
+        C::call("createSensorPositionPane", &qorViewer::createSensorPositionPane),
+        C::simple("createReportPane", 0, [](qorViewer& v, const C::Args&) { v.createReportPane(false); }),
+        C::call("hideReportPane", &qorViewer::hideReportPane),
+        C::call("closeReportPane", &qorViewer::closeReportPane),
+        C::call("showValidationDetails", &qorViewer::showValidationDetails),
+        // The booth alert's RETRY.
+        C::call("initializeViewbooth", &qorViewer::initializeViewbooth),
     };
 }
 
@@ -140,8 +165,9 @@ void qorViewer::setupCalibrationParameters()
     qorSDK->setSDKColorPatchUIEnabled(true, false, true);
     qorSDK->setSDKAlertsUIEnabled(false);
     qorSDK->enableUIOnPatch();
-    if (!mCalibrateValidation)
-        qorSDK->setCurrentDisplay(mDisplayIndex, false);
+    // The run is for the calibration display the status dialog chose, which need not be
+    // the one the viewer's window is on.
+    qorSDK->setCurrentDisplay(mConfig.lastSelectedDisplayIndex, false);
     qorSDK->setDisplayParameters(mConfig.lastDisplayPlugin, true);
     qorSDK->setSensorParameters(mConfig.lastSensorPlugin, true);
     if (reCalibrate)
@@ -187,27 +213,6 @@ void qorViewer::hideCalibrate()
     noteCalibrationUI("hideCalibrate", "");
     hideGroup("calibrate");
 }
-
-void qorViewer::createSensorPositionPane()
-{
-    noteCalibrationUI("sensorPrompt", "");
-    createOKCancelAlert(
-        "calibrateSensor",
-        ApplicationServices::translate("Place the sensor on the measurement patch, then press CONTINUE."),
-        "continueCalibration()", "cancelCalibrateSensor()", "Lumivane", 340, 140, -1, -1,
-        ApplicationServices::translate("CONTINUE"));
-}
-
-void qorViewer::createReportPane(bool selfCalibrated)
-{
-    noteCalibrationUI("reportPane", selfCalibrated ? "self calibrated" : "");
-    createOKCancelAlert("validationReport", ApplicationServices::translate("Monitor Calibration Report"), "", "?",
-                        "Lumivane", 340, 140, -1, -1, ApplicationServices::translate("CLOSE"));
-}
-
-// The viewing booth's selection belongs to the booth wiring; the viewer has nothing to add
-// for it here.
-void qorViewer::initializeViewbooth() {}
 
 // ---- the tool bar's booth buttons ----
 

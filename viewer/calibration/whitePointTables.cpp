@@ -13,7 +13,7 @@
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "viewer/calibration/eizoSelfCalibration.h"
-#include "viewer/calibration/whitePointWheel.h"
+#include "widgets/whitePointWheel.h"
 
 #include <cmath>
 #include <cstdio>
@@ -168,8 +168,14 @@ void eizoWidgetControls::showCreateWhitePoint(bool show)
     std::shared_ptr<qorUIGroup> group = controlsGroup();
     if (!group)
         return;
-    if (auto wheel = findWheel(group))
+    if (auto wheel = findWheel(group)) {
+        // The plane is drawn in the colours of the display being calibrated.
+        if (wheel->mDisplayIndex != mDisplayIndex) {
+            wheel->mDisplayIndex = mDisplayIndex;
+            wheel->freeLAB2RGB();
+        }
         wheel->setVisible(show, mWhitePoint[0], mWhitePoint[1], mWhitePoint[2]);
+    }
     for (const char* id : {"applyWP", "cancelWP"})
         if (auto button = group->findUIObject(id))
             button->setVisible(show);
@@ -179,7 +185,7 @@ void eizoWidgetControls::buildWhitePointWheelUI(uiBuilder& builder)
 {
     const qorRect rect = calcWhitePointClientRect();
     qorUIObjectWhitePointWheel::mLabParent = mWhitePoint;
-    qorUIObjectWhitePointWheel::buildUI(controlsLayerMaster(), rect, builder, 2.0, 100.0, mWheelOption, true);
+    qorUIObjectWhitePointWheel::buildUI(controlsLayerMaster(), rect, builder, 2.0f, 100.0f, mWheelOption, true);
 }
 
 qorRect eizoWidgetControls::calcWhitePointClientRect()
@@ -197,6 +203,17 @@ qorRect eizoWidgetControls::calcWhitePointClientRect()
     return rect;
 }
 
+void eizoWidgetControls::toggleWheelUI()
+{
+    std::shared_ptr<qorUIGroup> group = controlsGroup();
+    auto toggle = group ? std::dynamic_pointer_cast<qorUIObjectButton>(group->findUIObject("wheelUIToggle")) : nullptr;
+    if (!toggle)
+        return;
+    mWheelOption = toggle->selected();
+    if (auto wheel = findWheel(group))
+        wheel->mShowUI = mWheelOption;
+}
+
 void eizoWidgetControls::resizeWhitePointWheel()
 {
     if (auto wheel = findWheel(controlsGroup()))
@@ -208,7 +225,9 @@ void eizoWidgetControls::applyWP()
     auto wheel = findWheel(controlsGroup());
     if (!wheel)
         return;
-    const int32_t R = wheel->red(), G = wheel->green(), B = wheel->blue();
+    // The picked white's display colour: the wheel converts the Lab under its cursor
+    // through the display's profile.
+    const int32_t R = wheel->mRGB[0], G = wheel->mRGB[1], B = wheel->mRGB[2];
     const double red = 1.0 - (255.0 - R) / 255.0, green = 1.0 - (255.0 - G) / 255.0, blue = 1.0 - (255.0 - B) / 255.0;
     scaleVideoLUTs(float(red), float(green), float(blue), true);
     showCreateWhitePoint(false);
@@ -218,9 +237,9 @@ void eizoWidgetControls::applyWP()
     target.red = float(R);
     target.green = float(G);
     target.blue = float(B);
-    target.L = wheel->L();
-    target.a = wheel->a();
-    target.b = wheel->b();
+    target.L = wheel->mLab[0];
+    target.a = wheel->mLab[1];
+    target.b = wheel->mLab[2];
     target.enabled = mOMIEnabled;
     mConfiguration.metamerism.add(target);
 }

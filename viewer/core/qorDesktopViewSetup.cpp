@@ -1,11 +1,10 @@
 // The canvas's window and overlay: making, showing and tearing down the layout window,
 // the overdraw layer master that carries the viewer's UI, the compare forwarding, the FX
-// switch of an image item, and display RGB of XYZ colours.
+// switch of an image item.
 #include "viewer/core/qorDesktopViewSetup.h"
 
 #include "app/qorViewerInstance.h"
 #include "qor_2D/Bitmap.h"
-#include "qor_2D/PixelAccess.h"
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/uiActions.h"
@@ -161,39 +160,6 @@ void qorImg::setShowFx(bool show)
         viewer->notifyNoSpots();
     }
     mShowFx = false;
-}
-
-// ---- display RGB of XYZ ----
-
-bool SpotColor_getDeviceRGBForXYZ(SpotColor* engine, const float m[9], PixelAccessNearestNeighbor* access,
-                                  const float xyz[3], float& red, float& green, float& blue)
-{
-    if (!engine || !m)
-        return false;
-    Bitmap* table = engine->getRGB2RGBLut(nullptr);
-    if (!table || table->getWidth() < 1)
-        return false;
-    std::unique_ptr<PixelAccessNearestNeighbor> own;
-    if (!access) {
-        own = std::make_unique<PixelAccessNearestNeighbor>(*table, 0);
-        access = own.get();
-    }
-    const float n = static_cast<float>(table->getWidth() - 1);
-    float v[3];
-    for (int i = 0; i < 3; ++i)
-        v[i] = (xyz[i] > 0 ? std::min(xyz[i], 200.0f) : 0.0f) / 100.0f;
-    const float linear[3] = {m[0] * v[0] + m[3] * v[1] + m[6] * v[2], m[1] * v[0] + m[4] * v[1] + m[7] * v[2],
-                             m[2] * v[0] + m[5] * v[1] + m[8] * v[2]};
-    float out[3];
-    for (int i = 0; i < 3; ++i) {
-        Pixel pixel;
-        access->getPixelAt(std::clamp(linear[i], 0.0f, 1.0f) * n, 0.0f, pixel);
-        out[i] = static_cast<float>(pixel.values[i]) / 65535.0f;
-    }
-    red = out[0];
-    green = out[1];
-    blue = out[2];
-    return true;
 }
 
 // ---- the FX switch's notices ----

@@ -207,7 +207,6 @@ void qorViewer::createPlaceholderPanel(const std::string& id)
 }
 
 void qorViewer::createMeasPanel() { createPlaceholderPanel("meas"); }
-void qorViewer::createNotesListPanel() { createPlaceholderPanel("notes"); }
 void qorViewer::createSignoffsListPanel() { createPlaceholderPanel("signoffs"); }
 void qorViewer::createFXPanel() { createPlaceholderPanel("fx"); }
 
@@ -654,6 +653,8 @@ void qorViewer::closeProof()
 {
     // A calibration run still going ends with the proof (and lets go of this viewer).
     mCalibrationThread.reset();
+    // So does a wait for a file prepared for print.
+    stopDownload4PrintWait();
     ApplicationServices::dbLog("closing proof\n");
     notifyCloseProof();
     mPaintLock = true;

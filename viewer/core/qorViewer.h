@@ -11,9 +11,12 @@
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorViewerCommands.h"
 #include "viewer/core/qorViewerConfig.h"
+#include "viewer/printing/qorViewerPrintOptions.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +24,8 @@
 class qorChannelsPanel;
 class qorInfoPanel;
 class qorPrintProcess;
+class qorNotesListPanel;
+class qorProofNote;
 class qorProofImage;
 class qorProofNoteBase;
 class qorThumbnailBar;
@@ -44,24 +49,6 @@ struct calibrationSynch {
     bool mRequestPending = false; // the worker asked the calibrator and has not stored the answer yet
     bool mStatusReady = false;    // a new text is stored and not yet consumed
     qorMutex mMutex{""};
-};
-
-struct qorViewerPrintOptions {
-    bool mPrintImages = true;
-    bool mPrintAnnotations = false;
-    bool mPrintStatus = false;
-    bool mShowMarkups = false;
-    bool mScaleToFit = false;
-    bool mPrintQualityChoice = true;
-    bool mPageRangeChoice = false;
-    int32_t mFirstPage = 1;
-    int32_t mLastPage = 1;
-    std::string mPaperSize = "216:279";
-    float mPaperMargins[2] = {0, 0};
-    bool mPaperOrientationChoice = true;
-    bool mShowReportTitle = false;
-    std::string mReportTitle;
-    std::string mExtra;
 };
 
 class qorViewer : public qorImagesLayout, public qorHostedViewer {
@@ -135,6 +122,77 @@ public:
     void applyPrintProcessToImage(const std::shared_ptr<qorImg>& image);
     // Sends the current image, once set up, back through its print-process step.
     void applyPrintProcessToCurrentImage();
+
+    // ---- printing (printing/) ----
+    // The print dialog (printDialog.cpp): built from the options, read back into them
+    // when printing starts; its fields' handlers.
+    void openPrintDialog();
+    void printCollectOptions();
+    bool getPrintCheck(const std::string& id);
+    std::string getPrintRadio(const std::string& id);
+    std::string getPrintText(const std::string& object, const std::string& field);
+    std::string getPrintPaper();
+    // The text of a text field of an object of a group; empty when one is missing.
+    std::string getTextValue(const std::string& group, const std::string& object, const std::string& field);
+    void setEnablePrintPagesFromTo(bool allPages);
+    void setEnablePrintTitleEditing(bool enable);
+    void printFromPageChanged(const std::string& base64);
+    void printToPageChanged(const std::string& base64);
+    void printTitleChanged(const std::string& base64);
+    void cancelPrint();
+    // The print job and its report (printJob.cpp).
+    void printJob();
+    void exportPrintableHTML();
+    std::string exportPrintableImagePages();
+    std::string exportPrintableAnnotationsReport();
+    std::string exportPrintableApprovalsReport();
+    void openPrintFile();
+    // The per-user folder of the report and its pictures, ending in "/", created.
+    static std::string printFolder();
+    // The print bar and the page rendering (printBar.cpp).
+    std::shared_ptr<qorUIGroup> createPrintBar();
+    static std::string makeThumb4PrintObjectXML(const std::string& picture, const std::string& name, int32_t x,
+                                                int32_t y, int32_t width, int32_t height, int32_t fileId,
+                                                int32_t pageNumber);
+    void setThumbProgress(int32_t index, int32_t value);
+    // The progress a page thumbnail shows; -1 without the thumbnail.
+    int32_t thumbProgress(int32_t index);
+    void setThumbPrintCompleted(int32_t index);
+    void readyPrint(int32_t index);
+    void printPageDone(int32_t index);
+    void releasePrintImg();
+    // Download for print (download4Print.cpp).
+    void download4Print();
+    void updateProfileCombos4Print();
+    void sourceProfiles4DownloadComboChanged(const std::string& text);
+    std::string download4PrintScript() const;
+    void download4PrintJob();
+    void cancelDownload4Print();
+    void download4PrintURLReady(const std::string& address) override;
+    // The poll timer fired: the page is asked again.
+    void download4PrintPollDue();
+    void stopDownload4PrintWait();
+    void checkDownloadForPrintCompleted(int32_t parentFileId, int32_t proofImageId, int32_t page, int32_t proofId);
+    void printDownloadedFile();
+    // The print and download dialogs' common parts.
+    bool registerPrintTypes(const char* groupType);
+    std::pair<int, int> printDialogOrigin(int halfHeight) const;
+    std::string printDialogDocument(int x, int y) const;
+    // The monotonic clock (milliseconds) of the print waits; tests replace it.
+    static std::function<int64_t()> sPrintClock;
+    static const int64_t kDownload4PrintGiveUpMs;
+    // The MD5 digest that names a page picture: 32 lowercase hexadecimal digits, or empty
+    // when the digest tool gives none; tests replace it.
+    static std::string (*sPrintDigestFor)(const std::string& value, bool isAFile);
+    // Makes the print image item of a page; tests replace it.
+    static std::function<std::shared_ptr<qorImg>(std::weak_ptr<qorImagesLayout>)> sMakePrintImg;
+    // A neighbour download for print calls, in its least form: the profile upload helper
+    // records the dialog and combo its upload is for.
+    void createProfilesUploadHelper(const std::string& group, const std::string& combo)
+    {
+        mProfileUploadTargetGroup = group;
+        mProfileUploadTargetCombo = combo;
+    }
 
     // ---- the configuration's fields the spine reads ----
     std::string panelSelected() const;
@@ -212,6 +270,22 @@ public:
     void webServiceFailed(const std::string& base64Operation, const std::string& base64Subject);
     // A failure told to the user: a red toast at the top of the view.
     void showErrorToast(const std::string& text);
+    // The panes under a channel row that were open when the panel was last built (-1:
+    // none), and the spot-library divider position saved when one opened and the one in use.
+    int32_t mMeasurePaneChannel = -1;
+    int32_t mEditColorPaneChannel = -1;
+    int32_t mLibraryDividerSaved = 0;
+    int32_t mLibraryDivider = 0;
+    // What a panel build starts in the panes' and spot libraries' subsystems: the first step
+    // of the library manifest downloads, and the reopening of a channel's measure or
+    // edit-colour pane. Those subsystems install their operations here; until then a build
+    // asks for nothing.
+    struct ChannelsPanelSteps {
+        std::function<void(qorViewer&)> downloadObsoleteSpotsManifest;
+        std::function<void(qorViewer&, int32_t)> showChannelMeasure;
+        std::function<void(qorViewer&, int32_t)> showEditColor;
+    };
+    static ChannelsPanelSteps sChannelsPanelSteps;
     // Neighbours the channels panel calls, in their least form.
     void updateSpotColor(int32_t /*index*/) {}
     void updateFXChannelsVisibility() {}
@@ -292,6 +366,26 @@ public:
     virtual void flexoEditorChannelsSelectionChanged(const std::string&, bool) {}
     virtual void flexoResetChannelPressed(const std::string&) {}
     virtual void selectFlexoChannel(const std::string&) {}
+    // ---- the notes panel (notes/notesPanel.cpp) ----
+    // The open notes panel; null without an overlay or when it is not open.
+    std::shared_ptr<qorNotesListPanel> getNotesPanel() const;
+    // The UI description of a note's row.
+    std::string makeNoteStringFromProofNote(const qorProofNote& note);
+    // How a note's author is shown: "Me" for the signed-in user, else first and last name,
+    // else the user name.
+    std::string noteAuthorLabel(const qorProofNote& note) const;
+    // The shape colour from the signed-in user's first markup (with items) on the image.
+    void selectNotesColorFromCurrentImage();
+    void notesUsersComboSetShow(bool show);
+    // Ends the editing of every row of the open notes panel (a changed note is saved).
+    void uneditAllNotes();
+    // The note commands the rows and the panel call; they take effect once the note
+    // commands are built.
+    virtual void editNote(const std::string& /*noteId*/, bool /*flag*/) {}
+    virtual void updateNoteField(const std::string& /*noteId*/, const std::string& /*base64Text*/) {}
+    virtual void noteColorPicked(const std::string& /*colour*/, bool /*apply*/) {}
+    virtual void stopAnnotationsUpdateWatcher() {}
+    virtual void startAnnotationsUpdateWatcher(int64_t /*periodMs*/) {}
 
     // ---- accessors ----
     const qorPermissions* permissions() const;
@@ -355,7 +449,6 @@ public:
     void destroyProfilesUploadHelper() { mProfilesUploadHelper.reset(); }
     void resetCalibrationConnections();
     void updateCalibrateIconStatus();
-    void uneditAllNotes() {}
     void updateZoomSlider() {}
     void checkTICWarning() {}
     void checkGamutWarning() {}
@@ -368,8 +461,6 @@ public:
     void createFloatingBar() {}
     // The floating bar's images list follows the thumbnails' filter (tile source -> shown).
     void createFloatingBar(const std::map<std::string, bool>& /*shownBySource*/) {}
-    // The calibration set-up's match of the display plug-in to the calibration display.
-    void matchDisplayPluginWithDisplayName() {}
 
     // ---- viewer calibration run and proof display profiles ----
     // Puts on every managed display the profile its calibration status names; with
@@ -387,10 +478,49 @@ public:
     void updateCalibrationSetupText(const std::string& text);
     void cancelCalibrate();
     void hideCalibrate();
-    void createSensorPositionPane();
-    void createReportPane(bool selfCalibrated);
-    void initializeViewbooth();
     void setButtonBoothBright(int state);
+
+    // ---- the calibrate and validate set-up (calibration/calibrationSetup.cpp) ----
+    // The set-up dialog "calibrate" for the calibration display, for a calibration or, with
+    // validate, a validation.
+    void calibrateSelectedMonitor(bool validate);
+    void validateSelectedMonitor() { calibrateSelectedMonitor(true); }
+    void cancelValidate();
+    // Keeps the chosen display driver and closes the dialog.
+    void closeCalibration();
+    // The calibrator's plug-in lists into the dialog's combos.
+    void queryDisplayDevicesList();
+    void querySensorDevicesList();
+    void setDisplayPluginsArray(const std::vector<std::string>& names) override;
+    void setSensorPluginsArray(const std::vector<std::string>& names) override;
+    // Takes the first display plug-in whose name begins the calibration display's name as
+    // the remembered driver, unless a native driver is remembered.
+    void matchDisplayPluginWithDisplayName();
+    bool isPluginNative() const;
+    void showDisplayDriverCombo(bool shown);
+    void nativePluginSelectedSet(bool native);
+    // The display driver combo's choice (the argument is not used).
+    void calibrateSelectionDisplayPluginChanged(int32_t unused);
+    void checkEnableColorNavigatorWarning(const std::string& pluginName);
+    // Where the monitor maker's own calibration application would be installed, tested in
+    // order; none on this platform unless set.
+    static std::vector<std::string> sColorNavigatorPaths;
+    // The sensor position prompt "calibrateSensor".
+    void createSensorPositionPane();
+    // The report pane "showValidationReport" of the calibration display; the flag goes to
+    // the results table when the pane computes the results itself.
+    void createReportPane(bool selfCalibrated);
+    void hideReportPane();
+    void closeReportPane();
+    // Minimises the viewer and opens the folder of the written reports.
+    void showValidationDetails();
+
+    // ---- the viewing booth (calibration/viewingBooth.cpp) ----
+    void initializeViewbooth();
+    void selectAndSetViewbooth(const std::string& model);
+    void viewboothSelectedReturn(bool ok) override;
+    void setViewboothOffset(int32_t offset);
+    void showViewboothAlert();
 
     // ---- the monitor status dialog and its refresh (calibration/monitorStatus.cpp) ----
     void openCalibrateStatus();
@@ -658,7 +788,15 @@ public:
     bool mCenterSelectedThumb = false;
     qorViewerPrintOptions mPrintOptions;
     std::string mPrintableHTML;
-    std::vector<int32_t> mPrintPages;
+    // The print job's pages, the item that renders the current one and when it was made.
+    std::vector<std::shared_ptr<qorProofImage>> mPrintList;
+    std::shared_ptr<qorImg> mPrintImg;
+    int64_t mPrintStartMs = 0;
+    // The wait for a file prepared for print: since when, and the timer that asks again.
+    bool mDownload4PrintWaiting = false;
+    int64_t mDownload4PrintStartMs = 0;
+    std::unique_ptr<qorTimer> mDownload4PrintTimer;
+    std::string mProfileUploadTargetGroup, mProfileUploadTargetCombo;
     // The e-mail dialog's link to this viewer, with the e-mail options; made at first use.
     std::shared_ptr<qorViewerEmail> mEmail;
     qorViewerEmail& emailLink();

@@ -169,11 +169,6 @@ bool qorViewer::calibrationCheck(const std::string& command, const std::vector<s
     return taken(runThroughTable(*this, command, args, nullptr, 0, {"calibration"}));
 }
 
-bool qorViewer::printCheck(const std::string& command, const std::vector<std::string>& args)
-{
-    return taken(runThroughTable(*this, command, args, nullptr, 0, {"print"}));
-}
-
 bool qorViewer::emailCheck(const std::string& command, const std::vector<std::string>& args)
 {
     return runThroughTable(*this, command, args, nullptr, 0, {"email"}) == Outcome::done;

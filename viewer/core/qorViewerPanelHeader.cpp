@@ -121,10 +121,13 @@ std::string qorViewer::makePanelHeaderBase(const std::string& headerType, int32_
         } else {
             out += panelButton(panel, x, b.image, b.image, b.imageDisabled, b.tooltip, true);
         }
+        // The warning's box lies over the channels button's left part: only its picture,
+        // shown while a channel is simulated, takes presses; the box itself lets them
+        // through to the button.
         if (panel == "channels")
             out += object64("channelsWarning", "rect",
                             "<root><VBox x='" + x +
-                                "' y='36' width='16' height='16' color='rgba(0,0,0,0)'/>"
+                                "' y='36' width='16' height='16' color='rgba(0,0,0,0)' ignoreMouseEvent='true'/>"
                                 "<image id='simulatedChannel' enabled='false' visible='false' "
                                 "onClick='showPannelFrame4(channels)' onRelease='togglePanel(channels)' "
                                 "align='absolute' margin='0' x='-2' y='-2' width='16' height='16' "

@@ -3,9 +3,12 @@
 // scroll arrows, the context menu's toggles, the caching badge's background and download
 // icon, the calibrate button's states (all 8-bit RGBA PNG below "toolbar", on a clear
 // background, at the size the viewer draws them), the frame around the open panel's button
-// ("frame.png") and "toolbar/missing_icon.jpg", the grey picture that stands in for a
+// ("frame.png"), the channels panel's row pictures (move arrows, show/hide box, metallic and
+// full-opacity switches, the scroll bar's up arrow) and its simulated-channel warning
+// ("warning.tif"), and "toolbar/missing_icon.jpg", the grey picture that stands in for a
 // thumbnail the server did not deliver.
 #include "qor_overdraw/generators/pngWriter.h"
+#include "qor_overdraw/generators/tiffWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -252,6 +255,15 @@ void drawClear(Canvas& c, Colour ink)
     c.fill(subtract(disc(8, 8, 6.8f), cross), ink);
 }
 
+// The white-point wheel's L* step buttons: a disc with a minus or a plus cut out.
+void drawStep(Canvas& c, bool plus)
+{
+    Shape sign = segment({4.5f, 8}, {11.5f, 8}, 2);
+    if (plus)
+        sign = unite({sign, segment({8, 4.5f}, {8, 11.5f}, 2)});
+    c.fill(subtract(disc(8, 8, 7), sign), grey(200));
+}
+
 // Two sheets, one over the other.
 void drawCopy(Canvas& c, Colour ink)
 {
@@ -409,6 +421,66 @@ void drawDesktop(Canvas& c, Colour ink)
     c.fill(roundRect(5, 22, 27, 24, 0.8f), ink);
 }
 
+// The sensor prompt's picture of an instrument with a calibration dial: the body seen from
+// above, the dial turned to the calibration mark, and an arrow showing which way to turn it.
+void drawSensorDial(Canvas& c)
+{
+    c.fill(roundRect(24, 14, 104, 114, 22), grey(70));
+    c.fill(roundRectOutline(24, 14, 104, 114, 22, 3), grey(190));
+    c.fill(disc(64, 64, 30), grey(40));
+    c.fill(ring(64, 64, 30, 4), grey(210));
+    // The dial's pointer at the calibration mark.
+    c.fill(segment({64, 64}, {64, 40}, 6), grey(235));
+    c.fill(disc(64, 26, 5), kLit);
+    // The turn to make.
+    c.fill(arc(64, 64, 44, 4, 25, 75), kLit);
+    c.fill(polygon({{79, 13}, {79, 30}, {68, 21}}), kLit);
+}
+
+// ---- the channels panel's rows ----
+
+// The row's move arrows and the scroll bar's up arrow, 16 x 16: a triangle pointing up or
+// down.
+void drawUpDown(Canvas& c, Colour ink, bool up)
+{
+    c.fill(up ? polygon({{8, 4}, {13, 11}, {3, 11}}) : polygon({{8, 12}, {13, 5}, {3, 5}}), ink);
+}
+
+// The show/hide box, 16 x 16: an empty box, and a lit box with a check mark.
+void drawCheckbox(Canvas& c, bool on)
+{
+    if (on) {
+        c.fill(roundRect(1.5f, 1.5f, 14.5f, 14.5f, 2.5f), kLit);
+        c.fill(polyline({{4, 8.5f}, {7, 11.5f}, {12, 4.5f}}, 2.2f), grey(30));
+    } else {
+        c.fill(roundRect(1.5f, 1.5f, 14.5f, 14.5f, 2.5f), grey(40, 160));
+        c.fill(roundRectOutline(1.5f, 1.5f, 14.5f, 14.5f, 2.5f, 1.5f), grey(200));
+    }
+}
+
+// The metallic ink switch, 25 x 25: a disc with a highlight, grey when off, lit when on.
+void drawMetallic(Canvas& c, Colour ink)
+{
+    c.fill(disc(12.5f, 12.5f, 9), ink);
+    c.fill(ring(12.5f, 12.5f, 9, 1.2f), grey(40, 200));
+    c.fill(arc(12.5f, 12.5f, 5.5f, 1.8f, 100, 170), grey(255, 220));
+}
+
+// The full-opacity switch, 25 x 25: a square half filled with ink, the other half outlined.
+void drawOpacity(Canvas& c, Colour ink)
+{
+    c.fill(roundRectOutline(4, 4, 21, 21, 2, 1.6f), ink);
+    c.fill(polygon({{4, 4}, {21, 4}, {4, 21}}), ink);
+}
+
+// The simulated-channel warning, 16 x 16: an exclamation mark on an amber triangle.
+void drawWarning(Canvas& c)
+{
+    c.fill(polygon({{8, 1}, {15.5f, 14.5f}, {0.5f, 14.5f}}), Colour{245, 175, 30});
+    c.fill(segment({8, 5.5f}, {8, 9.5f}, 2), grey(20));
+    c.fill(disc(8, 12, 1.2f), grey(20));
+}
+
 struct Picture {
     const char* name; // below the assets folder
     int width, height;
@@ -448,6 +520,8 @@ std::vector<Picture> pictures()
         {"toolbar/search.png", 15, 17, drawSearch},
         small("toolbar/but_clear.png", drawClear, grey(150)),
         small("toolbar/but_clear_down.png", drawClear, grey(245)),
+        {"toolbar/but_zoomout.png", 16, 16, [](Canvas& c) { drawStep(c, false); }},
+        {"toolbar/but_zoomin.png", 16, 16, [](Canvas& c) { drawStep(c, true); }},
         small("toolbar/but_copy.png", drawCopy, grey(170)),
         small("toolbar/but_copy_down.png", drawCopy, grey(245)),
         small("toolbar/icon_view_options.png", drawFilter, grey(170)),
@@ -496,6 +570,20 @@ std::vector<Picture> pictures()
         {"toolbar/desktop_down.png", 32, 32, [](Canvas& c) { drawDesktop(c, kLit); }},
         {"toolbar/progress.png", 256, 256, drawProgressBackground},
         {"toolbar/download.png", 16, 16, drawDownload},
+        {"calibrate_i1Studio.png", 128, 128, drawSensorDial},
+        {"toolbar/up1.png", 16, 16, [](Canvas& c) { drawUpDown(c, grey(200), true); }},
+        {"toolbar/up1_selected.png", 16, 16, [](Canvas& c) { drawUpDown(c, kLit, true); }},
+        {"toolbar/down1.png", 16, 16, [](Canvas& c) { drawUpDown(c, grey(200), false); }},
+        {"toolbar/down1_selected.png", 16, 16, [](Canvas& c) { drawUpDown(c, kLit, false); }},
+        {"toolbar/arrow_up_small.png", 16, 16, [](Canvas& c) { drawUpDown(c, grey(170), true); }},
+        {"toolbar/arrow_up_small_lit.png", 16, 16, [](Canvas& c) { drawUpDown(c, grey(255), true); }},
+        {"toolbar/checkbox_off.png", 16, 16, [](Canvas& c) { drawCheckbox(c, false); }},
+        {"toolbar/checkbox_on.png", 16, 16, [](Canvas& c) { drawCheckbox(c, true); }},
+        {"toolbar/metallic_off.png", 25, 25, [](Canvas& c) { drawMetallic(c, grey(150)); }},
+        {"toolbar/metallic_on.png", 25, 25, [](Canvas& c) { drawMetallic(c, kLit); }},
+        {"toolbar/OIP.png", 25, 25, [](Canvas& c) { drawOpacity(c, grey(200)); }},
+        {"toolbar/OIP_down.png", 25, 25, [](Canvas& c) { drawOpacity(c, kLit); }},
+        {"toolbar/OIP_disabled.png", 25, 25, [](Canvas& c) { drawOpacity(c, grey(200, 80)); }},
     };
 }
 
@@ -564,6 +652,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "makeViewerPictures: cannot write %s\n", (folder / picture.name).c_str());
             return 1;
         }
+    }
+    // The warning is read as a TIFF picture, like the overlay's own.
+    Canvas warning(16, 16);
+    drawWarning(warning);
+    if (!generators::writeTIFF(folder / "warning.tif", warning.width(), warning.height(), warning.rgba8())) {
+        std::fprintf(stderr, "makeViewerPictures: cannot write %s\n", (folder / "warning.tif").c_str());
+        return 1;
     }
     const std::filesystem::path missing = folder / "toolbar/missing_icon.jpg";
     const Canvas canvas = missingPicture();

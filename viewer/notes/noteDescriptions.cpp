@@ -71,6 +71,7 @@ std::string buildNoteItemObject(uiBuilder& builder, int32_t noteId, int32_t x, i
     note.fontSize = 13;
     note.weight = "normal";
     note.text64 = Base64::encode(text);
+    note.text.clear(); // an empty note shows an empty field, not a blank
     note.multiline = true;
     note.editable = false;
     note.editCallback = "updateNoteField(" + id + "?*)";

@@ -46,6 +46,8 @@ constexpr int32_t kRowHeight = 30;
 
 } // namespace
 
+qorViewer::ChannelsPanelSteps qorViewer::sChannelsPanelSteps;
+
 std::shared_ptr<qorChannelsPanel> qorViewer::getChannelsPanel() const
 {
     if (!mLayerMaster)
@@ -177,7 +179,13 @@ void qorViewer::createChannelsPanel()
     auto panel = std::dynamic_pointer_cast<qorChannelsPanel>(createGroup(loader, true));
     if (!panel)
         return;
-    // The effects, channel-info and library-manifest steps belong to their own panes.
+    // The effects and channel-info steps belong to their own panes. An image with spot
+    // channels and colours starts the library manifest downloads for a user who may edit
+    // source profiles.
+    const qorPermissions* rights = permissions();
+    if (img->mChannelNames.size() >= 5 && rights && rights->get(qorPermissions::kEditSourceProfile) &&
+        !img->mChannelColors.empty() && sChannelsPanelSteps.downloadObsoleteSpotsManifest)
+        sChannelsPanelSteps.downloadObsoleteSpotsManifest(*this);
     auto header =
         createGroup("<root>" +
                         makePanelHeaderBase("channelsHeader", kPanelWidth, 78,
@@ -198,6 +206,17 @@ void qorViewer::createChannelsPanel()
     panel->setOpacity(255);
     panel->initBackground();
     adjustOverlappingGroups();
+    // A pane that was open under a row before the rebuild opens again; the measure pane
+    // wins over the edit-colour pane.
+    if (mMeasurePaneChannel != -1 || mEditColorPaneChannel != -1) {
+        if (mMeasurePaneChannel != -1) {
+            if (sChannelsPanelSteps.showChannelMeasure)
+                sChannelsPanelSteps.showChannelMeasure(*this, mMeasurePaneChannel);
+        } else if (sChannelsPanelSteps.showEditColor) {
+            sChannelsPanelSteps.showEditColor(*this, mEditColorPaneChannel);
+        }
+        mLibraryDivider = mLibraryDividerSaved;
+    }
 }
 
 // ---- server updates ----

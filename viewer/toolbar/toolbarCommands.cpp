@@ -1,5 +1,5 @@
 // The tool bar's commands: the proof and notes updates the page sends back through it, and
-// the e-mail dialog it opens.
+// the e-mail, print and download-for-print dialogs it opens.
 #include "app/qorViewerInstance.h"
 #include "viewer/core/qorViewer.h"
 
@@ -25,5 +25,7 @@ qorViewerCommands qorViewer::toolbarCommands()
         update("updateReadOnlyProofCallback", &qorViewerInstance::updateReadOnlyProofCallback),
         update("updateNotesCallback", &qorViewerInstance::updateNotesCallback),
         qorViewerCommand::call("openEmailDialog", &qorViewer::openEmailDialog),
+        qorViewerCommand::call("openPrintDialog", &qorViewer::openPrintDialog),
+        qorViewerCommand::call("download4Print", &qorViewer::download4Print),
     };
 }

@@ -1,8 +1,9 @@
 // The viewer's calibration run, started by its own actions, against the program's calibrator
 // on a private Xorg server: the virtual instrument reads the simulated display under the
 // measurement patch. Each run is watched to its end: a calibration and a validation that
-// complete, a sensor that fails every reading, and a cancel in the sensor prompt; what the
-// user is shown is recorded through the calibration UI observer, with the thread it ran on.
+// complete, a sensor that fails every reading, a cancel in the sensor prompt, and the way from
+// the monitor status dialog through the set-up dialog to the report pane; what the user is
+// shown is recorded through the calibration UI observer, with the thread it ran on.
 #include <gtest/gtest.h>
 
 #include "virtualCalibrationRig.h"
@@ -10,6 +11,12 @@
 #include "app/kxCalibratorCommands.h"
 #include "app/qorViewerRun.h"
 #include "platform/mainloop/mainLoop.h"
+#include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIObjectListItem.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "server/qorPermissions.h"
 #include "server/qorViewerParams.h"
 #include "viewer/calibration/calibrationUiLog.h"
 #include "viewer/calibration/viewerCalibration.h"
@@ -18,6 +25,7 @@
 #include "support/testSupport.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -228,7 +236,8 @@ TEST_F(ViewerCalibrationRun, CalibratesThenValidatesThroughTheViewerActions)
     ASSERT_TRUE(calibration.ended) << "the viewer's run did not end";
     EXPECT_EQ(calibration.liveError, "completed");
     EXPECT_GT(sSensor->mReadings.load(), 20);
-    EXPECT_EQ(shown(), (std::vector<std::string>{"sensorPrompt", "continueCalibration", "reportPane"}));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"sensorPrompt", "hideCalibrate", "continueCalibration",
+                                                 "cancelCalibrate", "reportPane"}));
     EXPECT_EQ(offMainThread(), std::vector<std::string>{});
     EXPECT_FALSE(sViewer->findGroup("calibrateSensor"));
     EXPECT_EQ(gResetSteps, (std::vector<std::string>{"stopEverything()", "resetColorSpace(0)"}));
@@ -257,7 +266,8 @@ TEST_F(ViewerCalibrationRun, CalibratesThenValidatesThroughTheViewerActions)
     EXPECT_TRUE(validation.patchContinued);
     ASSERT_TRUE(validation.ended) << "the viewer's run did not end";
     EXPECT_EQ(validation.liveError, "completed");
-    EXPECT_EQ(shown(), (std::vector<std::string>{"sensorPrompt", "continueCalibration", "reportPane"}));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"sensorPrompt", "hideCalibrate", "continueCalibration",
+                                                 "cancelCalibrate", "reportPane"}));
     EXPECT_EQ(offMainThread(), std::vector<std::string>{});
     EXPECT_EQ(gResetSteps, std::vector<std::string>{});
     EXPECT_EQ(reports().size(), 1u);
@@ -280,12 +290,13 @@ TEST_F(ViewerCalibrationRun, FailedAndCancelledRunsEndWithTheirAlerts)
         {"a cancel in the sensor prompt ends the set-up",
          PatchSensor::Mode::reads,
          Answer::cancel,
-         {"sensorPrompt", "cancelCalibrateSensor"},
+         {"sensorPrompt", "hideCalibrate", "cancelCalibrateSensor", "cancelCalibrate"},
          "cancelled"},
         {"a sensor failing every reading",
          PatchSensor::Mode::fails,
          Answer::continueRun,
-         {"sensorPrompt", "continueCalibration", "hideCalibrate", "cancelCalibrate", "alert:error"},
+         {"sensorPrompt", "hideCalibrate", "continueCalibration", "cancelCalibrate", "hideCalibrate", "cancelCalibrate",
+          "alert:error"},
          "error"},
     };
     for (const Case& c : cases) {
@@ -303,4 +314,85 @@ TEST_F(ViewerCalibrationRun, FailedAndCancelledRunsEndWithTheirAlerts)
         EXPECT_FALSE(sViewer->findGroup("calibrateSensor"));
         EXPECT_EQ(gResetSteps, std::vector<std::string>{});
     }
+}
+
+// The way a user takes: the tool bar's calibrate opens the monitor status dialog, its
+// CALIBRATE the set-up dialog listing the calibrator's plug-ins, CONTINUE starts the run, the
+// sensor prompt's CONTINUE lets it measure, and the report pane shows the run's values.
+TEST_F(ViewerCalibrationRun, FromTheStatusDialogThroughTheSetUpDialogToTheReport)
+{
+    qorViewer& viewer = *sViewer;
+    viewer.mViewerParams->permissions.slots[qorPermissions::slotOf("CanCalibrateMonitor")] = true;
+    viewer.mConfig.displays = {0};
+    viewer.mConfig.lastSelectedDisplayIndex = 0;
+    viewer.mConfig.unmanaged.fill("");
+    // The button sends what its description says.
+    const auto sends = [](const std::shared_ptr<qorUIGroup>& group, const char* button) {
+        auto rect = group ? group->findUIObjectRect(button) : nullptr;
+        return rect ? rect->mOnClick : std::string();
+    };
+
+    dispatch("calibrate()");
+    auto status = sViewer->findGroup("calibrateStatus");
+    ASSERT_TRUE(status);
+    const std::string calibrate = sends(status, "calibrateStatusCalibrateButton");
+    ASSERT_EQ(calibrate, "calibrateSelectedMonitor()");
+    dispatch(calibrate);
+    ASSERT_TRUE(pumpUntil([] { return !sViewer->findGroup("calibrateStatus"); }, kStepLimitSeconds));
+    auto setup = sViewer->findGroup("calibrate");
+    ASSERT_TRUE(setup);
+    EXPECT_TRUE(setup->isVisible());
+    const auto items = [&](const char* id) {
+        std::vector<std::string> names;
+        if (auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(setup->findUIObject(id)))
+            for (const auto& item : combo->mItems)
+                names.push_back(item->getData());
+        return names;
+    };
+    EXPECT_EQ(items("displayPluginsCombo"), qorSDK->displayPlugins());
+    EXPECT_EQ(items("sensorPluginsCombo"), qorSDK->sensorPlugins());
+    const std::vector<std::string> drivers = items("displayPluginsCombo");
+    EXPECT_NE(std::find(drivers.begin(), drivers.end(), "Generic LCD Monitor"), drivers.end());
+    const std::vector<std::string> sensors = items("sensorPluginsCombo");
+    EXPECT_NE(std::find(sensors.begin(), sensors.end(), "Virtual Sensor"), sensors.end());
+    // The driver's rules leave CONTINUE for a calibration.
+    for (int pass = 0; pass < 4; ++pass)
+        mainLoopPass();
+    auto proceed = setup->findUIObject("calibrateContinueButton1");
+    ASSERT_TRUE(proceed);
+    EXPECT_TRUE(proceed->isVisible());
+    const std::string launch = sends(setup, "calibrateContinueButton1");
+    ASSERT_EQ(launch, "launchCalibration()");
+
+    gSeen.clear();
+    const Outcome outcome = run(launch, Answer::continueRun);
+    ASSERT_TRUE(outcome.prompted);
+    ASSERT_TRUE(outcome.ended) << "the viewer's run did not end";
+    EXPECT_EQ(outcome.liveError, "completed");
+    EXPECT_EQ(offMainThread(), std::vector<std::string>{});
+    EXPECT_FALSE(sViewer->findGroup("calibrate"));
+    EXPECT_EQ(viewer.mConfig.lastDisplayPlugin, "Generic LCD Monitor");
+    EXPECT_EQ(viewer.mConfig.lastSensorPlugin, "Virtual Sensor");
+
+    // The report pane shows the run's results against the proof's target luminance.
+    auto pane = sViewer->findGroup("showValidationReport");
+    ASSERT_TRUE(pane);
+    auto box = pane->findUIObjectRect("ValidatelabelsBox");
+    ASSERT_TRUE(box);
+    std::vector<std::string> rows;
+    for (const auto& field : box->textFields())
+        rows.push_back(field->text());
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[1], "Grey Balance Delta Average:");
+    EXPECT_FALSE(rows[2].empty());
+    EXPECT_LT(std::strtod(rows[2].c_str(), nullptr), 1.0) << "the grey balance of a completed run";
+    EXPECT_EQ(rows[3], " (Passed)");
+    const std::string target = "[Target=" + std::to_string(int(kTargetLuminance)) + "/Calibrated=";
+    ASSERT_EQ(rows[7].rfind(target, 0), 0u) << rows[7];
+    const double calibrated = std::strtod(rows[7].c_str() + target.size(), nullptr);
+    EXPECT_NEAR(calibrated, mAchievedLuminance, 1.0) << "the luminance the run achieved";
+    EXPECT_NEAR(calibrated, kTargetLuminance, 0.2 * kTargetLuminance);
+    EXPECT_NE(rows[5].find("% Y"), std::string::npos);
+    EXPECT_EQ(rows[6], " (Passed)");
+    sViewer->closeReportPane();
 }

@@ -112,6 +112,15 @@
     // The widget page opens the widget it names, once.
     if (config.page === 'widget' && p.name) { bridge('viewer_openWidget', [p.name, window.ticket]); }
   }
+  // The bridge calls a test pushes to the page, made as the page would make them.
+  function pollPushed() {
+    post('/__test/pushed', {}, function (status, answer) {
+      runBridgeCalls(answer && answer.calls);
+      setTimeout(pollPushed, 250);
+    });
+  }
+  if (config.poll) { setTimeout(pollPushed, 250); }
+
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', loaded);
   } else {

@@ -27,6 +27,7 @@
 #include "support/testSupport.h"
 #include "viewer/calibration/eizoWidget.h"
 #include "viewer/calibration/eizoWidgetValidation.h"
+#include "widgets/whitePointWheel.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -545,6 +546,40 @@ TEST_F(DisplaysWidget, ActionsSetTheChoicesAndMissingArgumentsChangeNothing)
     ASSERT_EQ(gOpenedFolders.size(), 1u);
     EXPECT_EQ(gOpenedFolders[0], mRoot.str() + "/shared/KX Report/");
     EXPECT_TRUE(std::filesystem::is_directory(gOpenedFolders[0]));
+}
+
+TEST_F(DisplaysWidget, TheWhitePointIsPickedOnTheWheelThroughTheWidgetsActions)
+{
+    answerServerPrefs("<r/>");
+    auto wheel = mWidget->findObjectAs<qorUIObjectWhitePointWheel>(qorUIObjectWhitePointWheel::kId);
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(wheel->labTarget(), mWidget->mWhitePoint) << "the wheel writes into the widget's white point";
+    for (const char* id : {"LFieldValueBox", "ABrangeSelection", "incrementFieldMinus", "incrementFieldPlus"})
+        EXPECT_NE(object(id), nullptr) << id;
+
+    act({"editWhitePoint()"});
+    EXPECT_TRUE(wheel->isVisible());
+    EXPECT_FLOAT_EQ(wheel->mRange, 2);
+    EXPECT_FLOAT_EQ(wheel->mCursorX, 256);
+    // The wheel's own commands reach it through the widget.
+    act({"incrementSub()", "ABrangeSelectionChanged(10)"});
+    EXPECT_NEAR(wheel->mLab[0], 99.9f, 1e-4);
+    EXPECT_FLOAT_EQ(wheel->mRange, 10);
+    wheel->mCursorX += 128; // a* 5 at range 10
+    wheel->pickAtCursor();
+    EXPECT_NEAR(mWidget->mWhitePoint[0], 99.9f, 1e-4);
+    EXPECT_NEAR(mWidget->mWhitePoint[1], 5.0f, 1e-4);
+    // The old way of setting the white by numbers is gone.
+    EXPECT_FALSE(wheel->dispatchAction("whitePointWheelChanged", {"90", "1", "2"}));
+    EXPECT_NEAR(mWidget->mWhitePoint[1], 5.0f, 1e-4);
+
+    // SHOW UI off: the wheel keeps only the picked colour, and a wheel built again starts so.
+    setToggle("wheelUIToggle", false);
+    act({"toggleWheelUI()"});
+    EXPECT_FALSE(wheel->mShowUI);
+    EXPECT_FALSE(mWidget->mWheelOption);
+    act({"cancelWP()"});
+    EXPECT_FALSE(wheel->isVisible());
 }
 
 TEST_F(DisplaysWidget, ClosingStoresTheOptionsAndWaitsForTheSelfCalibrationRequest)

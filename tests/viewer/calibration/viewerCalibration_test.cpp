@@ -208,13 +208,13 @@ TEST_F(CalibrationRun, EachOutcomeShowsItsDialogsOnTheMainThread)
          .setup = {ScriptedCalibrator::message(0), ScriptedCalibrator::message(1), ScriptedCalibrator::success()},
          .live = {"", "", "completed"},
          .promptAnswer = "continueCalibration()",
-         .shown = {"sensorPrompt", "continueCalibration", "alert:" + complete},
+         .shown = {"sensorPrompt", "hideCalibrate", "continueCalibration", "cancelCalibrate", "alert:" + complete},
          .commands = {"turnViewBoothOff()", "turnViewboothOn()"},
          .reset = true},
         {.name = "sensor prompt cancelled",
          .setup = {ScriptedCalibrator::message(0)},
          .promptAnswer = "cancelCalibrateSensor()",
-         .shown = {"sensorPrompt", "cancelCalibrateSensor"},
+         .shown = {"sensorPrompt", "hideCalibrate", "cancelCalibrateSensor", "cancelCalibrate"},
          .commands = {"turnViewBoothOff()"}},
         {.name = "completed with report; the name cannot change the command",
          .showReport = true,
@@ -364,35 +364,35 @@ TEST_F(CalibrationRun, ParametersFollowTheProofAndTheDialog)
          false,
          160,
          "",
-         {"setCurrentDisplay(0,false)", "setDisplayParameters(Other)", "setSensorParameters(i1Display)",
+         {"setCurrentDisplay(1,false)", "setDisplayParameters(Other)", "setSensorParameters(i1Display)",
           "setMeasurementProcess(1,true,false)", "setCalibrationParameters"},
          -1.0},
         {"validation, luminance 200",
          true,
          200,
          "NEC",
-         {"setDisplayParameters(NEC)", "setSensorParameters(i1Display)", "setMeasurementProcess(2,false,false)",
-          "setCalibrationParameters"},
+         {"setCurrentDisplay(1,false)", "setDisplayParameters(NEC)", "setSensorParameters(i1Display)",
+          "setMeasurementProcess(2,false,false)", "setCalibrationParameters"},
          -1.0},
         {"calibration, luminance 201",
          false,
          201,
          "BenQ",
-         {"setCurrentDisplay(0,false)", "setDisplayParameters(BenQ)", "setSensorParameters(i1Display)",
+         {"setCurrentDisplay(1,false)", "setDisplayParameters(BenQ)", "setSensorParameters(i1Display)",
           "setMeasurementProcess(1,true,false)", "setCalibrationParameters"},
          2.2},
         {"calibration, luminance 0",
          false,
          0,
          "BenQ",
-         {"setCurrentDisplay(0,false)", "setDisplayParameters(BenQ)", "setSensorParameters(i1Display)",
+         {"setCurrentDisplay(1,false)", "setDisplayParameters(BenQ)", "setSensorParameters(i1Display)",
           "setMeasurementProcess(1,true,false)", "setCalibrationParameters"},
          2.2},
         {"calibration, maximum luminance",
          false,
          -1,
          "BenQ",
-         {"setCurrentDisplay(0,false)", "setDisplayParameters(BenQ)", "setSensorParameters(i1Display)",
+         {"setCurrentDisplay(1,false)", "setDisplayParameters(BenQ)", "setSensorParameters(i1Display)",
           "setMeasurementProcess(1,true,false)", "setCalibrationParameters"},
          2.2},
     };
@@ -401,6 +401,9 @@ TEST_F(CalibrationRun, ParametersFollowTheProofAndTheDialog)
         TearDown();
         SetUp();
         viewer->mCalibrateValidation = c.validation;
+        // The run is for the display chosen in the status dialog, not the window's.
+        viewer->mDisplayIndex = 0;
+        viewer->mConfig.lastSelectedDisplayIndex = 1;
         viewer->mConfig.lastDisplayPlugin = c.plugin;
         viewer->mConfig.lastSensorPlugin = "i1Display";
         viewer->mViewerParams->useMaxLum = c.luminance < 0;
@@ -629,4 +632,36 @@ TEST_F(CalibrationRun, ColourSpaceResetRunsItsStepsInOrder)
         EXPECT_EQ(viewer->layerMaster()->queuedActions(), std::vector<std::string>{});
         qorViewerInstance::mProofOpenSynch.setLastUpdate("");
     }
+}
+
+// The run is for the calibration display the status dialog chose: with the viewer's window on
+// the generic display and the self-calibrating one chosen, the report is of the chosen one.
+TEST_F(CalibrationRun, TheReportIsOfTheChosenCalibrationDisplayNotTheWindows)
+{
+    DisplayServices::setSource([] {
+        std::vector<x11screens::ScreenInfo> screens(2);
+        screens[0].outputId = 70;
+        screens[0].name = "DELL U2720Q";
+        screens[0].width = 1920;
+        screens[0].height = 1080;
+        screens[1].outputId = 71;
+        screens[1].name = "Eizo CG279X";
+        screens[1].x = 1920;
+        screens[1].width = 2560;
+        screens[1].height = 1440;
+        return screens;
+    });
+    DisplayServices::queryDisplays(true);
+    viewer->mConfig.displays = {0, 1};
+    viewer->mDisplayIndex = 0;
+    viewer->mConfig.lastSelectedDisplayIndex = 1;
+    viewer->mConfig.eizoSelfCalibration.enabled = true;
+    viewer->mConfig.showReport = true;
+    viewer->mCalibrateValidation = true;
+    runToEnd("launchValidation()", nullptr);
+    EXPECT_EQ(shown(), std::vector<std::string>{"reportPane:self calibrated"});
+    EXPECT_EQ(commands(),
+              (std::vector<std::string>{"turnViewBoothOff()",
+                                        "exportReport(false, true, 'Self Calibrated / Internal Profile');"}));
+    EXPECT_TRUE(asked("setCurrentDisplay(1,false)"));
 }

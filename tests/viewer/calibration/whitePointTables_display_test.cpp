@@ -1,6 +1,7 @@
-// The white point applied to a display of a real X server (Xvfb with RandR gamma): the
-// wheel's white scales the display profile's tables, which are read back from the output;
-// OMI off puts the profile's own tables back and on applies the stored target again.
+// The white point applied to a display of a real X server (Xvfb with RandR gamma): a white
+// picked on the full wheel, converted through the display's profile, scales the display
+// profile's tables, which are read back from the output; OMI off puts the profile's own
+// tables back and on applies the stored target again.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -23,28 +24,11 @@
 #include "support/keptXConnection.h"
 #include "support/testSupport.h"
 #include "viewer/calibration/eizoSelfCalibration.h"
-#include "viewer/calibration/whitePointWheel.h"
+#include "widgets/whitePointWheel.h"
 
 namespace {
 
 uint16_t curved(int c, int i) { return static_cast<uint16_t>((int64_t(i) * i * 65535) / (255 * 255) - c * i); }
-
-// A wheel whose white is set as red, green and blue, as the user picks it.
-struct PickedWheel : qorUIObjectWhitePointWheel {
-    using qorUIObjectWhitePointWheel::qorUIObjectWhitePointWheel;
-    void pick(int r, int g, int b)
-    {
-        mRed = r;
-        mGreen = g;
-        mBlue = b;
-    }
-};
-
-std::shared_ptr<qorUIObject> makePickedWheel(std::shared_ptr<qorLayerMaster> master,
-                                             std::shared_ptr<qorUIObject> parent)
-{
-    return std::make_shared<PickedWheel>(std::move(master), std::move(parent));
-}
 
 struct Controls : eizoWidgetControls {
     std::shared_ptr<qorUIGroup> controlsGroup() override { return group; }
@@ -76,7 +60,7 @@ protected:
         master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
         master->setPlainActionCallback([](const std::string&, void*) {}, nullptr);
         layer = master->createUIObjectsLayer(0);
-        layer->addCreateCustomObjectElement(qorUIObjectWhitePointWheel::kType, &makePickedWheel);
+        layer->addCreateCustomObjectElement(qorUIObjectWhitePointWheel::kType, &createWhitePointWheelObject);
         uiBuilder builder;
         uiGroupParams params;
         params.id = "displays";
@@ -94,7 +78,7 @@ protected:
         builder.finishGroup();
         controls.group = layer->createGroup(builder.mDocument, false, nullptr, nullptr);
         ASSERT_TRUE(controls.group);
-        wheel = std::dynamic_pointer_cast<PickedWheel>(controls.group->findUIObject("WPWheel"));
+        wheel = std::dynamic_pointer_cast<qorUIObjectWhitePointWheel>(controls.group->findUIObject("WPWheel"));
         ASSERT_TRUE(wheel) << builder.mDocument;
         controls.mDisplayIndex = 0;
         controls.mDisplayName = "ColorEdge CG279X 1";
@@ -125,7 +109,7 @@ protected:
     std::optional<bool> mIgnored;
     std::shared_ptr<qorLayerMaster> master;
     std::shared_ptr<qorUIObjectsLayer> layer;
-    std::shared_ptr<PickedWheel> wheel;
+    std::shared_ptr<qorUIObjectWhitePointWheel> wheel;
     Controls controls;
 };
 
@@ -133,18 +117,32 @@ protected:
 
 TEST_F(WhitePointOnDisplay, WheelWhiteScalesTheLoadedRampAndIsStoredForTheUser)
 {
+    // Cursor offsets from the white on the wheel's plane (a* to the right, b* upward).
     struct Case {
-        int r, g, b;
-    } cases[] = {{255, 255, 255}, {255, 200, 255}, {128, 255, 64}, {0, 10, 255}};
+        float dx, dy;
+        bool tinted; // near a* = b* = 0 at L* 100 the display may clip every channel to full
+    } cases[] = {{0, 0, false}, {200, 0, true}, {-150, -100, true}, {60, 180, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b));
+        SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
         controls.showCreateWhitePoint(true);
         EXPECT_TRUE(wheel->isVisible());
         EXPECT_TRUE(controls.group->findUIObject("applyWP")->isVisible());
-        wheel->pick(c.r, c.g, c.b);
+        // The user points into the plane; the next frame picks the point under the cursor.
+        wheel->mCursorX += c.dx;
+        wheel->mCursorY += c.dy;
+        wheel->pickAtCursor();
+        const float L = wheel->mLab[0], a = wheel->mLab[1], b = wheel->mLab[2];
+        EXPECT_FLOAT_EQ(controls.mWhitePoint[1], a) << "the widget's white point follows the pick";
+        // The picked white's display colour, through the display's own profile.
+        float rgb[3];
+        ASSERT_TRUE(wheel->convertLAB2RGB(L, a, b, rgb[0], rgb[1], rgb[2]));
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_EQ(wheel->mRGB[ch], int(rgb[ch] * 255 + 0.49f)) << ch;
+        const int R = wheel->mRGB[0], G = wheel->mRGB[1], B = wheel->mRGB[2];
+        if (c.tinted)
+            EXPECT_FALSE(R == 255 && G == 255 && B == 255) << "a tinted white";
         controls.applyWP();
-        const double factors[3] = {1.0 - (255.0 - c.r) / 255.0, 1.0 - (255.0 - c.g) / 255.0,
-                                   1.0 - (255.0 - c.b) / 255.0};
+        const double factors[3] = {1.0 - (255.0 - R) / 255.0, 1.0 - (255.0 - G) / 255.0, 1.0 - (255.0 - B) / 255.0};
         expectScaled(factors);
         EXPECT_FALSE(wheel->isVisible());
         EXPECT_FALSE(controls.group->findUIObject("cancelWP")->isVisible());
@@ -152,9 +150,13 @@ TEST_F(WhitePointOnDisplay, WheelWhiteScalesTheLoadedRampAndIsStoredForTheUser)
         const metamerismTarget* target = controls.mConfiguration.metamerism.find("ann", "ColorEdge CG279X 1");
         ASSERT_NE(target, nullptr);
         EXPECT_EQ(target->displayName, "ColorEdge CG279X");
-        EXPECT_FLOAT_EQ(target->red, float(c.r));
-        EXPECT_FLOAT_EQ(target->green, float(c.g));
-        EXPECT_FLOAT_EQ(target->blue, float(c.b));
+        EXPECT_FLOAT_EQ(target->red, float(R));
+        EXPECT_FLOAT_EQ(target->green, float(G));
+        EXPECT_FLOAT_EQ(target->blue, float(B));
+        EXPECT_FLOAT_EQ(target->a, a);
+        EXPECT_FLOAT_EQ(target->b, b);
+        controls.mWhitePoint[0] = 100;
+        controls.mWhitePoint[1] = controls.mWhitePoint[2] = 0;
     }
     EXPECT_EQ(controls.mConfiguration.metamerism.size(), 1u) << "one target per user and display";
 }
@@ -163,7 +165,9 @@ TEST_F(WhitePointOnDisplay, OMIOffRestoresTheProfileAndOnAppliesTheStoredTarget)
 {
     const double unchanged[3] = {1.0, 1.0, 1.0};
     const double stored[3] = {1.0, 200.0 / 255.0, 1.0};
-    wheel->pick(255, 200, 255);
+    wheel->mRGB[0] = 255; // as a frame leaves it after a pick
+    wheel->mRGB[1] = 200;
+    wheel->mRGB[2] = 255;
     controls.mOMIEnabled = true;
     controls.applyWP();
     expectScaled(stored);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@
 #include "support/testSupport.h"
 #include "viewer/calibration/eizoSelfCalibration.h"
 #include "viewer/calibration/whitePointTables.h"
-#include "viewer/calibration/whitePointWheel.h"
+#include "widgets/whitePointWheel.h"
 
 using namespace whitePointTables;
 using lcms_test::Bytes;
@@ -147,30 +148,19 @@ TEST(VideoCardGammaTable, ScaleVideoLUTsByProfileKind)
     gCMS.mDisplayProfilePath[0].clear();
 }
 
-TEST(WhitePointWheel, WhiteAndPlace)
+TEST(WhitePointWheel, AreaAndTheWidgetsWhitePointOutlivedByItsWheel)
 {
-    qorUIObjectWhitePointWheel wheel(nullptr, nullptr);
-    EXPECT_EQ(wheel.red(), 255);
-    EXPECT_EQ(wheel.green(), 255);
-    EXPECT_EQ(wheel.blue(), 255);
-    // A greenish white (negative a) keeps green full and lowers red; a bluish one
-    // (negative b) keeps blue full.
-    wheel.setWhite(100.0f, -10.0f, 0.0f);
-    EXPECT_EQ(wheel.green(), 255);
-    EXPECT_LT(wheel.red(), 255);
-    wheel.setWhite(100.0f, 0.0f, -10.0f);
-    EXPECT_EQ(wheel.blue(), 255);
-    EXPECT_LT(wheel.red(), 255);
-
-    float lab[3] = {0, 0, 0};
-    qorUIObjectWhitePointWheel::mLabParent = lab;
-    EXPECT_TRUE(wheel.dispatchAction("whitePointWheelChanged", {"99", "1.5", "-2"}));
-    EXPECT_FLOAT_EQ(lab[0], 99.0f);
-    EXPECT_FLOAT_EQ(lab[1], 1.5f);
-    EXPECT_FLOAT_EQ(lab[2], -2.0f);
-    EXPECT_FALSE(wheel.dispatchAction("whitePointWheelChanged", {"99"}));
-    EXPECT_FALSE(wheel.dispatchAction("closeWidget", {}));
-    qorUIObjectWhitePointWheel::mLabParent = nullptr;
+    // A widget's wheel takes the widget's white point as its target; once the widget is
+    // gone neither the wheel nor the shared pointer writes there.
+    auto closing = std::make_unique<eizoWidgetControls>();
+    qorUIObjectWhitePointWheel::mLabParent = closing->mWhitePoint;
+    auto wheel = std::dynamic_pointer_cast<qorUIObjectWhitePointWheel>(createWhitePointWheelObject(nullptr, nullptr));
+    ASSERT_TRUE(wheel);
+    EXPECT_EQ(wheel->labTarget(), closing->mWhitePoint);
+    closing.reset();
+    EXPECT_EQ(wheel->labTarget(), nullptr);
+    EXPECT_EQ(qorUIObjectWhitePointWheel::mLabParent, nullptr);
+    wheel->pickAtCursor();
 
     // The wheel's area leaves 28 and 32 UI-scaled pixels of the window at its sides.
     struct Window : eizoWidgetControls {

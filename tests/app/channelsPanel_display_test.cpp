@@ -1,0 +1,225 @@
+// The channels panel in the real program, driven with the mouse: the five-channel spot
+// sample (CMYK and a spot whose name carries its Lab) opened from the sample link, the side
+// panel header's channels button pressed, and the panel's five rows read from the screen.
+// A click on a row's show/hide box reaches the test proof server as the channel's new
+// visibility; a failed update ("failure", or the HTML error page of a broken server) brings
+// the error toast, an update the server never answers ("silent") brings none and blocks
+// nothing.
+#include "app/programScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+
+namespace {
+
+constexpr auto kCaseLimit = 240s;
+// The side panel takes the window's right 450 pixels; its header's channels button lies
+// 387 pixels left of the right edge, 49 down.
+constexpr int kPanelWidth = 450, kChannelsButtonFromRight = 387, kChannelsButtonY = 49;
+// A row's show/hide box: 16 pixels wide, 30 left of the row's right edge.
+constexpr int kShowBoxFromRight = 22;
+
+// One channel row as the screen shows it: its swatch's run down the panel and its colour.
+struct ShownRow {
+    int top = 0, bottom = 0;
+    Rgb swatch;
+    int middle() const { return (top + bottom) / 2; }
+};
+
+bool isNeutral(const Rgb& p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 30; }
+
+// The panel's own greys down its swatch column: the read-out box, the rows, the empty part
+// below them, the swatches' black frames and white shadows.
+bool isPanelGrey(const Rgb& p)
+{
+    if (!isNeutral(p))
+        return false;
+    const int v = p.g;
+    return std::abs(v - 51) < 6 || std::abs(v - 76) < 6 || std::abs(v - 128) < 6 || v >= 245 || v < 12;
+}
+
+// The rows down the panel's swatch column: runs of swatch colour (black included) between
+// the panel's greys.
+std::vector<ShownRow> shownRows(const Screenshot& shot)
+{
+    std::vector<ShownRow> rows;
+    const int x = shot.width - kPanelWidth + 24;
+    if (x < 0)
+        return rows;
+    for (int y = 80; y < shot.height;) {
+        if (isPanelGrey(shot.at(x, y))) {
+            ++y;
+            continue;
+        }
+        const int top = y;
+        while (y < shot.height && !isPanelGrey(shot.at(x, y)))
+            ++y;
+        // The swatch's colour near its bottom, below the density figure drawn over it.
+        if (y - top >= 12)
+            rows.push_back({top, y, shot.at(x, y - 3)});
+    }
+    return rows;
+}
+
+// The colour a row's swatch shows, by its strongest primaries.
+std::string hueOf(const Rgb& p)
+{
+    if (std::max({p.r, p.g, p.b}) < 60)
+        return "black";
+    if (p.b > p.r + 60 && p.g > p.r + 30)
+        return "cyan";
+    if (p.r > p.g + 60 && p.b > p.g + 30)
+        return "magenta";
+    if (p.r > p.b + 80 && p.g > p.b + 80)
+        return "yellow";
+    if (p.r > p.g + 40 && p.g > p.b + 20)
+        return "orange";
+    return "other";
+}
+
+// The error toast: a red box across the middle of the canvas, 60 pixels under its top.
+bool toastShown(const Screenshot& shot)
+{
+    const int right = shot.width - kPanelWidth;
+    int hits = 0, all = 0;
+    for (int y = 50; y < 100 && y < shot.height; ++y)
+        for (int x = right / 4; x < right * 3 / 4; ++x, ++all) {
+            const Rgb& p = shot.at(x, y);
+            hits += p.r > 110 && p.g < 70 && p.b < 70 ? 1 : 0;
+        }
+    return all && hits > all / 20;
+}
+
+// The recorded proxy calls of one operation, each as its JSON object's text.
+std::vector<std::string> callsOf(ProgramSession& session, const std::string& op)
+{
+    const std::string calls = session.server().get("/__test/calls?kind=ws");
+    std::vector<std::string> found;
+    const std::string key = "\"name\": \"" + op + "\"";
+    for (size_t at = calls.find(key); at != std::string::npos; at = calls.find(key, at + key.size())) {
+        const size_t from = calls.rfind('{', at);
+        // The call's arguments follow its name up to the next call.
+        const size_t to = calls.find("\"seq\"", at);
+        found.push_back(calls.substr(from, to == std::string::npos ? std::string::npos : to - from));
+    }
+    return found;
+}
+
+class ChannelsPanelEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sample = sampleLayout();
+        ASSERT_FALSE(sample.patches.empty()) << "tests/proofserver/sample.py did not describe its patches";
+        ProgramStart how;
+        how.displayProfile = wideGamutDisplayProfile();
+        // The five-channel sample is the proof's first image, the one the viewer opens.
+        how.serverConfig = R"({"list_lab_spot_image": "first"})";
+        ASSERT_TRUE(session.prepare(how));
+        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    }
+
+    std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(30s, clock.remaining()); }
+
+    template <class Condition>
+    bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
+    {
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = session.screenshot();
+                       return (shot && condition(*shot)) || !session.clientRunning();
+                   },
+                   limit ? *limit : stepLimit()) &&
+               session.clientRunning() && shot && condition(*shot);
+    }
+
+    // Clicks a row's show/hide box and waits until the server has one more visibility call.
+    ::testing::AssertionResult clickShowBox(const ShownRow& row)
+    {
+        const size_t before = callsOf(session, "S_setChannelVisibility").size();
+        if (!pointer.click(viewerWindow(), shot->width - kShowBoxFromRight, row.middle()))
+            return ::testing::AssertionFailure() << "no viewer window";
+        if (!shell_test::waitUntil(
+                [&] { return callsOf(session, "S_setChannelVisibility").size() > before || !session.clientRunning(); },
+                stepLimit()) ||
+            !session.clientRunning())
+            return ::testing::AssertionFailure() << "no visibility update reached the server\n"
+                                                 << session.server().get("/__test/calls?kind=ws");
+        return ::testing::AssertionSuccess();
+    }
+
+    CaseClock clock{kCaseLimit};
+    ProgramSession session{"channelsPanel"};
+    ScreenPointer pointer;
+    SampleLayout sample;
+    std::optional<Screenshot> shot;
+};
+
+TEST_F(ChannelsPanelEndToEnd, TheHeaderButtonShowsTheRowsAndAVisibilityClickReachesTheServer)
+{
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
+    // The picture is up (its black frame on the canvas) before the panel is switched.
+    const double aspect = double(sample.width) / sample.height;
+    ASSERT_TRUE(screenShows(
+        [&](const Screenshot& s) { return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value(); },
+        clock.remaining()))
+        << "no picture\n"
+        << session.clientErrors();
+
+    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kChannelsButtonFromRight, kChannelsButtonY));
+    std::vector<ShownRow> rows;
+    const bool fiveRows = screenShows([&](const Screenshot& s) {
+        rows = shownRows(s);
+        return rows.size() == 5;
+    });
+    ASSERT_TRUE(fiveRows) << rows.size() << " rows shown\n" << session.clientErrors();
+    std::vector<std::string> hues;
+    for (const ShownRow& row : rows)
+        hues.push_back(hueOf(row.swatch));
+    EXPECT_EQ(hues, (std::vector<std::string>{"cyan", "magenta", "yellow", "black", "orange"}));
+
+    // Hiding the first channel tells the server, with the proof, the image and the ticket.
+    ASSERT_TRUE(clickShowBox(rows[0]));
+    const std::string call = callsOf(session, "S_setChannelVisibility").back();
+    const std::string ticket = session.server().info("ticket");
+    for (const std::string& part : {std::string("\"channelName\": \"Cyan\""), std::string("\"proofImageID\": \"2004\""),
+                                    std::string("\"proofID\": \"101\""), std::string("\"visibility\": false"),
+                                    "\"securityTicket\": \"" + ticket + "\""})
+        EXPECT_NE(call.find(part), std::string::npos) << part << " not in " << call;
+
+    // A failed update brings the error toast; one the server never answers brings none.
+    struct Outcome {
+        const char* name;
+        bool toast;
+    };
+    const Outcome outcomes[] = {{"failure", true}, {"html", true}, {"silent", false}};
+    int row = 1;
+    for (const Outcome& outcome : outcomes) {
+        SCOPED_TRACE(outcome.name);
+        // The toast of the case before has gone (it shows for five seconds).
+        ASSERT_TRUE(screenShows([](const Screenshot& s) { return !toastShown(s); }));
+        session.server().post("/__test/override", std::string(R"({"op": "S_setChannelVisibility", "outcome": ")") +
+                                                      outcome.name + R"(", "times": 1})");
+        ASSERT_TRUE(clickShowBox(rows[size_t(row++)]));
+        if (outcome.toast) {
+            EXPECT_TRUE(screenShows(toastShown)) << "no error toast";
+        } else {
+            // No answer ever comes: the screen is watched for as long as a failure's toast
+            // takes to show above, and the panel still answers the next click.
+            EXPECT_FALSE(screenShows(toastShown, 8s)) << "a toast for an unanswered update";
+            EXPECT_TRUE(clickShowBox(rows[size_t(row)])) << "the unanswered update blocked the next one";
+        }
+    }
+}
+
+} // namespace

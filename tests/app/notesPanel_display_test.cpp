@@ -1,0 +1,131 @@
+// The notes panel in the real program against the test proof server: opened as the
+// remembered side panel, it shows the sample's three notes (two threads, one reply by a
+// second user) as white rows down the right edge; a notes update from the page that
+// brings a fourth note rebuilds it with four rows. Started on its default panel, the
+// program opens the notes panel from the header's notes button pressed with XTest.
+#include "app/programScreen.h"
+
+#include "foundation/Base64.h"
+#include "support/waitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+
+namespace {
+
+constexpr auto kCaseLimit = 180s;
+constexpr int kPanelWidth = 450;
+// The header's notes button (the sample's user may measure, so it is the fourth from the
+// right) lies 307 pixels left of the window's right edge, 49 down.
+constexpr int kNotesButtonFromRight = 307, kNotesButtonY = 49;
+
+bool isRowWhite(const Rgb& p) { return p.r > 235 && p.g > 235 && p.b > 235; }
+
+// The note rows down a column of the panel: white runs at least 60 pixels long (gaps of a
+// few pixels, the text of a row, joined), from below the header.
+int rowsInColumn(const Screenshot& shot, int x)
+{
+    if (x < 0 || x >= shot.width)
+        return 0;
+    int rows = 0, run = 0, gap = 0;
+    for (int y = 130; y < shot.height; ++y) {
+        if (isRowWhite(shot.at(x, y))) {
+            run += gap + 1;
+            gap = 0;
+        } else if (run > 0 && ++gap > 6) {
+            rows += run >= 60 ? 1 : 0;
+            run = gap = 0;
+        }
+    }
+    return rows + (run >= 60 ? 1 : 0);
+}
+
+// The rows of the panel at the right edge of the window: counted in the column that all
+// rows, top-level and replies, cross.
+int notesRows(const Screenshot& shot) { return rowsInColumn(shot, shot.width - kPanelWidth + 390); }
+
+TEST(NotesPanelOnScreen, OpensWithTheSampleNotesAndARebuildFollowsANotesUpdate)
+{
+    const CaseClock clock(kCaseLimit);
+    ProgramSession session("notesPanel");
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    how.serverConfig = R"({"push_calls": true, "note_markups": true})";
+    ASSERT_TRUE(session.prepare(how));
+    // The notes panel is the side panel the viewer remembers, so that it opens with the
+    // proof; panels locked, so that it shows without the pointer near it.
+    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
+    std::filesystem::create_directories(configs);
+    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=notes\nviewerState:panelLocked=1\n";
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+
+    std::optional<Screenshot> shot;
+    int rows = 0;
+    const auto rowsShown = [&](int expected) {
+        return lumivane_test::waitUntil(
+            [&] {
+                shot = session.screenshot();
+                rows = shot ? notesRows(*shot) : 0;
+                return rows == expected || !session.clientRunning();
+            },
+            clock.remaining());
+    };
+    ASSERT_TRUE(rowsShown(3) && rows == 3) << rows << " note rows on the screen\n" << session.clientErrors();
+
+    // A fourth note reaches the server; the page tells the viewer of the image's notes.
+    const std::string note = "<note NoteID='0' ParentNoteID='-1' ObjectID='2001' noteType='comment' markupXML='" +
+                             Base64::encode("<markup><text>A fourth note</text></markup>") + "'/>";
+    ASSERT_FALSE(
+        session.server()
+            .post("/__test/page", "{\"name\": \"appendImageNote\", \"args\": [101, \"" + Base64::encode(note) + "\"]}")
+            .empty());
+    ASSERT_FALSE(session.server().post("/__test/push", R"({"notes_update": 2001})").empty());
+    EXPECT_TRUE(rowsShown(4) && rows == 4) << rows << " note rows after the notes update\n" << session.clientErrors();
+}
+
+TEST(NotesPanelOnScreen, TheHeadersNotesButtonOpensIt)
+{
+    const CaseClock clock(kCaseLimit);
+    ProgramSession session("notesButton");
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    ASSERT_TRUE(session.prepare(how));
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+
+    // The default panel, with its header, shows once the image is set up; then the notes
+    // button is pressed (again while nothing has changed yet: the first press may come
+    // before the header takes presses).
+    std::optional<Screenshot> shot;
+    int rows = 0, presses = 0;
+    const bool opened = lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            if (!shot)
+                return false;
+            rows = notesRows(*shot);
+            if (rows == 3 || !session.clientRunning())
+                return true;
+            presses += pointer.click(viewerWindow(), shot->width - kNotesButtonFromRight, kNotesButtonY) ? 1 : 0;
+            return false;
+        },
+        clock.remaining());
+    EXPECT_TRUE(opened && rows == 3) << rows << " note rows after pressing the notes button\n"
+                                     << session.clientErrors();
+    EXPECT_GT(presses, 0) << "the rows showed before the button was pressed";
+}
+
+} // namespace

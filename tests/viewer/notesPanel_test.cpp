@@ -1,0 +1,652 @@
+// The notes panel in a live overlay: which threads a build lists for each users filter and
+// set of rights, the markups it shows and hides, the combo's authors, the labels, the
+// refresh toggle by server build, the title without an image and the type registrations;
+// the layout and scrolling of the rows; the selection of a thread with its markup and the
+// image centred on it; and the rows: clicks, editing colours, saving, the delayed text
+// input and texts that need escaping.
+#include "viewerImagesFixture.h"
+
+#include "app/qorViewerRun.h"
+#include "app/runtime/qorTimer.h"
+#include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIObjectControls.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "server/qorPermissions.h"
+#include "server/qorProofLink.h"
+#include "support/testSupport.h"
+#include "viewer/notes/noteMarkups.h"
+#include "viewer/notes/qorNotesPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
+
+using namespace viewertest;
+
+// The viewer with the note commands it would hand on recorded.
+class RecordingViewer : public qorViewer {
+public:
+    using qorViewer::qorViewer;
+    void editNote(const std::string& id, bool) override { edits.push_back(id); }
+    void updateNoteField(const std::string& id, const std::string& text) override
+    {
+        fields.push_back(id + ":" + Base64::decode(text));
+    }
+    void stopAnnotationsUpdateWatcher() override { ++watcherStops; }
+    void startAnnotationsUpdateWatcher(int64_t period) override { watcherStarts.push_back(period); }
+    std::vector<std::string> edits, fields;
+    int watcherStops = 0;
+    std::vector<int64_t> watcherStarts;
+};
+
+// The page the proof image talks to: its scripts are kept.
+class RecordingLink : public qorProofLink {
+public:
+    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
+    void assignProofNoteID(qorProofNote&, int32_t) override {}
+    void assignProofSignoffID(qorProofSignoff&, int32_t) override {}
+    std::string sessionUsername() const override { return "ann"; }
+    std::string signoffModel() const override { return "6.2"; }
+    std::vector<std::string> scripts;
+};
+
+std::shared_ptr<qorProofNote> makeNote(int32_t id, int32_t parent, const std::string& user, const std::string& first,
+                                       const std::string& last, const std::string& text)
+{
+    auto note = std::make_shared<qorProofNote>();
+    note->NoteID = id;
+    note->ParentNoteID = parent;
+    note->Username = user;
+    note->firstName = first;
+    note->lastName = last;
+    note->createDate = "2026-03-01T10:00:00Z";
+    note->markupXML = "<markup><shape type='rect' left='" + std::to_string(id) + "' top='200' right='" +
+                      std::to_string(id + 200) + "' bottom='400' color='rgb(10%,50%,100%)'/></markup>";
+    note->setText(text);
+    return note;
+}
+
+class NotesPanel : public ViewerImages {
+protected:
+    void SetUp() override
+    {
+        qorViewer::installInHost();
+        qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> made) {
+            auto v = std::make_shared<RecordingViewer>(std::move(made));
+            return qorHostedViewer::Made{v, v};
+        });
+        instance = qorViewerInstance::createInstance("notesPanel");
+        viewer = instance->KXCreateViewer_MainThread();
+        ASSERT_NE(viewer, nullptr);
+        recorder = std::dynamic_pointer_cast<RecordingViewer>(viewer);
+        ASSERT_NE(recorder, nullptr);
+        viewer->mViewRect = {0, 0, 600, 800};
+        params = proofOfImages(11, 12);
+        params->proofID = 42;
+        params->username = "ann";
+        params->firstName = "Ann";
+        params->lastName = "Lee";
+        params->serverVersion = "Proof Server 6.1 (build 6D189)";
+        viewer->mViewerParams = params;
+        viewer->mConfig.panelLocked = true;
+        proof = params->images[0];
+        proof->name = "cover.tif";
+        proof->height = 1000;
+        proof->proofID = 42;
+        link = std::make_shared<RecordingLink>();
+        proof->instance = link;
+        // A (ann) with replies by bob and by ann; B (bob); C (carl, without names) with a
+        // reply by bob.
+        addThread(makeNote(101, -1, "ann", "Ann", "Lee", "A"),
+                  {makeNote(111, 101, "bob", "Bob", "Stone", "A1"), makeNote(112, 101, "ann", "Ann", "Lee", "A2")});
+        addThread(makeNote(102, -1, "bob", "Bob", "Stone", "B"), {});
+        addThread(makeNote(103, -1, "carl", "", "", "C"), {makeNote(131, 103, "dora", "Dora", "Mays", "C1")});
+
+        ASSERT_NO_FATAL_FAILURE(enableOverlay(*viewer));
+        master = std::dynamic_pointer_cast<qorLayerMaster>(viewer->layerMaster());
+        ASSERT_NE(master, nullptr);
+        overlayOverView(*viewer, *master, 800, 600);
+        img = item(11, 0, 0);
+        select(img);
+        viewer->mCurrentProofImage = proof;
+        layer = markups(img);
+        applyNoteMarkupsTo(params.get(), img);
+        // Replies may carry markups of their own too.
+        for (auto& top : proof->notes)
+            for (auto& reply : top->replies) {
+                layer->mDrawOwnerID = std::to_string(reply->NoteID);
+                layer->importMarkupsFromXML(reply->markupXML);
+            }
+        layer->unselectAllMarkups();
+    }
+    void TearDown() override
+    {
+        viewer->removeGroup("notes");
+        recorder.reset();
+        ViewerImages::TearDown();
+    }
+    void addThread(std::shared_ptr<qorProofNote> top, std::vector<std::shared_ptr<qorProofNote>> replies)
+    {
+        top->replies = std::move(replies);
+        proof->notes.push_back(top);
+    }
+    std::shared_ptr<qorNotesListPanel> build()
+    {
+        viewer->createNotesListPanel();
+        auto panel = viewer->getNotesPanel();
+        EXPECT_NE(panel, nullptr);
+        return panel;
+    }
+    // The rows' note texts in list order.
+    static std::vector<std::string> texts(const std::shared_ptr<qorNotesListPanel>& panel)
+    {
+        std::vector<std::string> out;
+        for (auto& row : panel->noteItems()) {
+            auto field = row->getTextField();
+            out.push_back(field ? field->text() : "<no text>");
+        }
+        return out;
+    }
+    bool markupShown(int32_t id)
+    {
+        auto node = layer->getMarkupByID(std::to_string(id));
+        return node && !node->mItems.empty() && node->mItems.front()->mVisible;
+    }
+    void setRight(const char* name, bool granted)
+    {
+        params->permissions.slots[static_cast<size_t>(qorPermissions::slotOf(name))] = granted;
+    }
+    std::shared_ptr<qorUIObjectComboBox> usersCombo(const std::shared_ptr<qorNotesListPanel>& panel)
+    {
+        return panel->mHeader
+                   ? std::dynamic_pointer_cast<qorUIObjectComboBox>(panel->mHeader->findUIObject("usersListCombo"))
+                   : nullptr;
+    }
+    // A click on the middle of a row's text (or of its top strip).
+    qorTransformVector pointIn(const std::shared_ptr<qorNoteItem>& row, bool inText)
+    {
+        qorRect r = row->getRectNoBar();
+        if (inText) {
+            auto field = row->getTextField();
+            r = field->getRect();
+        }
+        const float x = static_cast<float>(inText ? r.left + 5 : r.right - 5);
+        const float y = static_cast<float>(inText ? r.top + 3 : r.top + 3);
+        return qorTransformVector(x, y, false, false, master);
+    }
+    void layOut(const std::shared_ptr<qorNotesListPanel>& panel)
+    {
+        panel->onAlignObjects();
+        panel->mClipRect = panel->getRect();
+    }
+
+    std::shared_ptr<RecordingViewer> recorder;
+    std::shared_ptr<qorLayerMaster> master;
+    std::shared_ptr<qorProofImage> proof;
+    std::shared_ptr<RecordingLink> link;
+    std::shared_ptr<qorImg> img;
+    std::shared_ptr<qorAnnotationsLayer> layer;
+};
+
+// ---- construction ----
+
+TEST_F(NotesPanel, ThreadsListedByFilterAndRightsWithTheirMarkups)
+{
+    struct Case {
+        const char* what;
+        std::string filter;
+        bool viewOthers;
+        std::vector<std::string> rows;
+        std::vector<int32_t> shown, hidden;
+    } cases[] = {
+        {"All: the last top-level note comes first, each followed by its replies",
+         "All",
+         true,
+         {"C", "C1", "B", "A", "A1", "A2"},
+         {101, 111, 112, 102, 103, 131},
+         {}},
+        {"Mine: another user's reply under one's own note is listed",
+         "Mine",
+         true,
+         {"A", "A1", "A2"},
+         {101, 111, 112},
+         {102, 103}},
+        {"Not Mine", "Not Mine", true, {"C", "C1", "B"}, {102, 103, 131}, {101}},
+        {"an author's label", "Bob Stone", true, {"B"}, {102}, {101, 103}},
+        {"a user without names is filtered by login", "carl", true, {"C", "C1"}, {103, 131}, {101, 102}},
+        {"without the right the thread stops at another's reply; later own replies go too",
+         "Mine",
+         false,
+         {"A"},
+         {101},
+         {111}},
+        {"None lists nothing", "None", true, {}, {}, {101, 102, 103}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Every markup starts shown, so that what a build hides is seen.
+        for (auto& node : layer->mNodes)
+            node->show(true);
+        setRight("CanViewOtherUserNote", c.viewOthers);
+        viewer->mNotesUserFilter = c.filter;
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(texts(panel), c.rows);
+        for (int32_t id : c.shown)
+            EXPECT_TRUE(markupShown(id)) << id;
+        for (int32_t id : c.hidden)
+            EXPECT_FALSE(markupShown(id)) << id;
+        if (c.filter == "Not Mine" || c.filter == "Bob Stone") {
+            // A filtered-out top-level note hides only its own markup: its replies keep theirs.
+            EXPECT_TRUE(markupShown(111));
+            EXPECT_TRUE(markupShown(112));
+        }
+    }
+}
+
+TEST_F(NotesPanel, ComboOffersTopLevelAuthorsAndLabelsNameTheAuthor)
+{
+    viewer->mNotesUserFilter = "None";
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->noteItems().empty());
+    auto combo = usersCombo(panel);
+    ASSERT_NE(combo, nullptr);
+    std::vector<std::string> data;
+    for (auto& entry : combo->mItems)
+        data.push_back(entry->getData());
+    // The authors of the top-level notes, not those of the replies cut off with them; never
+    // oneself.
+    EXPECT_EQ(data, (std::vector<std::string>{"All", "Mine", "Not Mine", "None", "Bob Stone", "carl"}));
+    ASSERT_NE(combo->getSelectedItem(), nullptr);
+    EXPECT_EQ(combo->getSelectedItem()->getData(), "None");
+
+    viewer->mNotesUserFilter = "All";
+    panel = build();
+    std::map<int32_t, std::string> labels;
+    for (auto& row : panel->noteItems())
+        labels[row->mNoteID] = row->findTextField("userName")->text();
+    EXPECT_EQ(labels[101], "Me");
+    EXPECT_EQ(labels[112], "Me");
+    EXPECT_EQ(labels[102], "Bob Stone");
+    EXPECT_EQ(labels[103], "carl");
+    EXPECT_EQ(labels[131], "Dora Mays");
+}
+
+TEST_F(NotesPanel, RefreshToggleFollowsTheServerBuild)
+{
+    struct Case {
+        const char* build;
+        bool autoRefresh;
+        const char* onClick;
+        bool enabled, selected;
+        std::vector<int64_t> watcherStarts;
+    } cases[] = {
+        {"6D188", true, "dummy", false, false, {10000}},
+        {"6D189", true, "toggleNotesRefresh()", true, true, {10000}},
+        {"6D189", false, "toggleNotesRefresh()", true, false, {}},
+        {"7A001", false, "toggleNotesRefresh()", true, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.build) + (c.autoRefresh ? " auto" : ""));
+        params->serverVersion = std::string("Proof Server (build ") + c.build + ")";
+        viewer->mConfig.autoNotesRefresh = c.autoRefresh;
+        recorder->watcherStarts.clear();
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        auto toggle = std::dynamic_pointer_cast<qorUIObjectButton>(panel->mHeader->findUIObject("refreshNotes"));
+        ASSERT_NE(toggle, nullptr);
+        EXPECT_EQ(toggle->mOnClick, c.onClick);
+        EXPECT_EQ(toggle->isEnabled(), c.enabled);
+        // The toggle shows its state from its first paint on.
+        EXPECT_EQ(toggle->mPendingSelected, c.selected);
+        // A build with auto refresh on restarts the watcher with its 10 s period.
+        EXPECT_EQ(recorder->watcherStarts, c.watcherStarts);
+    }
+}
+
+TEST_F(NotesPanel, NoCurrentImageAndSecondBuild)
+{
+    viewer->mCurrentProofImage.reset();
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->noteItems().empty());
+    auto header = panel->mHeader;
+    ASSERT_NE(header, nullptr);
+    bool loading = false;
+    for (auto& object : header->objects())
+        if (auto rect = std::dynamic_pointer_cast<qorUIObjectRect>(object))
+            for (auto& field : rect->textFields())
+                loading = loading || field->text() == "File: Loading...";
+    EXPECT_TRUE(loading) << "the title says the image is still loading";
+
+    // A second build registers the types again: the later registration holds, and the
+    // panel found is the new one.
+    auto ui = viewer->ui();
+    ui->addCreateCustomObjectElement("noteItem", [](std::shared_ptr<qorLayerMaster>, std::shared_ptr<qorUIObject>) {
+        return std::shared_ptr<qorUIObject>();
+    });
+    viewer->mCurrentProofImage = proof;
+    auto again = build();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, panel);
+    EXPECT_EQ(ui->getCreateCustomObjectElementCallback("noteItem"), &createNoteItemObject);
+    EXPECT_EQ(again->noteItems().size(), 6u);
+    EXPECT_EQ(viewer->getCurrentPanelHeader(), nullptr) << "no panel is selected yet";
+    viewer->setPanelSelected("notes");
+    EXPECT_EQ(viewer->getCurrentPanelHeader(), again->mHeader);
+}
+
+TEST_F(NotesPanel, TheHeadersActionOpensThePanelAndANotesUpdateRebuildsIt)
+{
+    // The action the header's notes button sends, through the viewer's action entry.
+    uiObjectAction4Viewer_Callback(viewer, "togglePanel(notes)", nullptr, 0);
+    auto panel = viewer->getNotesPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(viewer->panelSelected(), "notes");
+    EXPECT_EQ(viewer->getCurrentPanelHeader(), panel->mHeader);
+    EXPECT_EQ(panel->noteItems().size(), 6u);
+
+    // The page's notes update: the panel is built again from the notes as they are now.
+    addThread(makeNote(104, -1, "ann", "Ann", "Lee", "D"), {});
+    viewer->notesUpdated();
+    auto rebuilt = viewer->getNotesPanel();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(rebuilt, panel);
+    EXPECT_EQ(texts(rebuilt), (std::vector<std::string>{"D", "C", "C1", "B", "A", "A1", "A2"}));
+
+    // The viewer's end of all editing reaches the panel.
+    auto row = rebuilt->getNoteItemForID(104);
+    row->enableEdit(false);
+    rebuilt->mEditedNoteID = 104;
+    viewer->uneditAllNotes();
+    EXPECT_FALSE(row->mEditing);
+    EXPECT_EQ(rebuilt->mEditedNoteID, -1);
+}
+
+// ---- layout and scrolling ----
+
+TEST_F(NotesPanel, RowsStackUnderTheHeaderAndScrollIntoView)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    layOut(panel); // the build's measuring of the rows
+    // Three rows of 100, 140 and 100 pixels.
+    panel->deleteNoteItem(101);
+    auto rows = panel->noteItems();
+    ASSERT_EQ(rows.size(), 3u) << "a thread goes with its replies";
+    const char* heights[] = {"100", "140", "100"};
+    for (size_t k = 0; k < 3; ++k)
+        rows[k]->mBox.mH = heights[k];
+    layOut(panel);
+    const qorRect R = panel->getRect();
+    EXPECT_EQ(rows[0]->mBox.mY, "2");
+    EXPECT_EQ(rows[1]->mBox.mY, "114");
+    EXPECT_EQ(rows[2]->mBox.mY, "266");
+    EXPECT_EQ(rows[1]->getRectNoBar().top, R.top + 114);
+    const double withBar = rows[0]->getRectNoBar().left;
+
+    // An invisible row takes no room: hiding the middle row moves the last one up.
+    rows[1]->setVisible(false);
+    layOut(panel);
+    EXPECT_EQ(rows[2]->mBox.mY, "114");
+    rows[1]->setVisible(true);
+
+    // Without the scroll bar the rows start 16 pixels further left.
+    ASSERT_NE(panel->mVerticalScrollBar, nullptr);
+    panel->mVerticalScrollBar->mSticky = false;
+    panel->mVerticalScrollBar->mVisibleRatio = 1;
+    layOut(panel);
+    EXPECT_EQ(withBar - rows[0]->getRectNoBar().left, 16);
+    panel->mVerticalScrollBar->mSticky = true;
+    layOut(panel);
+
+    // Scrolling a row into view.
+    auto bar = panel->mVerticalScrollBar;
+    bar->mMaximum = 1;
+    bar->mBox.mAbsolute = {R.top, R.left, R.top + 200, R.left + 16};
+    struct Case {
+        const char* what;
+        qorRect view; // the visible rows area
+        size_t row;
+        float before, after;
+    } cases[] = {
+        {"a fully visible row stays", R, 1, 0.3f, 0.3f},
+        // F = R.top + 2, L = R.top + 366, h = 100: the middle of row 2 (R.top + 316) less
+        // 150 gives t = R.top + 166, past L - 2h = R.top + 166: (164 / 164).
+        {"a row below the view scrolls to the end", {R.top, R.left, R.top + 250, R.right}, 2, 0, 1},
+        // Row 1 is 140 tall, more than 150 - 50: taken as 150 - 100 = 50 tall. t = 114 +
+        // 25 - 150 < F: the top.
+        {"a tall row counts as the view less 100", {R.top + 200, R.left, R.top + 350, R.right}, 1, 0.7f, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bar->mValue = c.before;
+        panel->mClipRect = c.view;
+        panel->centerScrollOnNote(rows[c.row]);
+        EXPECT_FLOAT_EQ(bar->mValue, c.after);
+    }
+
+    // Rows that just fill the view leave no span to scroll: the position stays (no NaN).
+    bar->mBox.mAbsolute = {R.top, R.left, R.top + 364, R.left + 16};
+    bar->mValue = 0.25f;
+    panel->mClipRect = {R.top + 400, R.left, R.top + 500, R.right};
+    panel->centerScrollOnNote(rows[2]);
+    EXPECT_FLOAT_EQ(bar->mValue, 0.25f);
+}
+
+// ---- selection ----
+
+TEST_F(NotesPanel, SelectingAReplySelectsItsThreadAndCentresTheImage)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    img->mView->setScrollPosition(5, 5);
+    panel->selectNoteWithID(111, true);
+    auto top = panel->getNoteItemForID(101);
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->mSelected);
+    for (int32_t id : {111, 112}) {
+        EXPECT_TRUE(panel->getNoteItemForID(id)->mSelectedReply) << id;
+        EXPECT_FALSE(panel->getNoteItemForID(id)->mSelected) << id;
+    }
+    EXPECT_FALSE(panel->getNoteItemForID(102)->mSelected);
+    auto node = layer->getMarkupByID("101");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(layer->mCurrentNode.lock(), node);
+    EXPECT_TRUE(node->mHighlighted);
+    // The markup (101, 200)-(301, 400) has its middle at (201, 300); the view shows 400 × 300
+    // image pixels of an image 1000 high.
+    const auto g = img->mView->geometry();
+    EXPECT_DOUBLE_EQ(g.scrollX, 201 - 200);
+    EXPECT_DOUBLE_EQ(g.scrollY, 1000 - (300 + 150));
+
+    // Selecting again unselects everything.
+    panel->selectNoteWithID(101, true);
+    for (auto& row : panel->noteItems()) {
+        EXPECT_FALSE(row->mSelected) << row->mNoteID;
+        EXPECT_FALSE(row->mSelectedReply) << row->mNoteID;
+    }
+    EXPECT_EQ(layer->mCurrentNode.lock(), nullptr);
+
+    // A markup without items leaves the view where it is.
+    layer->getMarkupByID("102")->mItems.clear();
+    img->mView->setScrollPosition(7, 8);
+    panel->selectNoteWithID(102, true);
+    EXPECT_TRUE(panel->getNoteItemForID(102)->mSelected);
+    EXPECT_DOUBLE_EQ(img->mView->geometry().scrollX, 7);
+    EXPECT_DOUBLE_EQ(img->mView->geometry().scrollY, 8);
+}
+
+TEST_F(NotesPanel, PressOnTheEmptyAreaClearsAllAndOpacityZeroTakesNothing)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    layOut(panel);
+    panel->selectNoteWithID(102, false);
+    ASSERT_TRUE(panel->getNoteItemForID(102)->mSelected);
+    const qorRect R = panel->getRect();
+    // Between the scroll bar and the rows.
+    const qorTransformVector empty(static_cast<float>(R.left + 21), static_cast<float>(R.top + 50), false, false,
+                                   master);
+    EXPECT_TRUE(panel->mousePressed(true, empty));
+    EXPECT_FALSE(panel->getNoteItemForID(102)->mSelected);
+    EXPECT_EQ(layer->mCurrentNode.lock(), nullptr);
+    EXPECT_FALSE(panel->mousePressed(false, empty)) << "a release on the empty area is not taken";
+
+    // Faded out completely: no row takes a click or a press.
+    auto row = panel->getNoteItemForID(102);
+    panel->setOpacity(0);
+    EXPECT_FALSE(row->mousePressed(true, pointIn(row, false)));
+    EXPECT_FALSE(row->onClick(pointIn(row, false), true));
+    EXPECT_FALSE(row->mSelected);
+    panel->onPaintOpenGLContext(); // draws nothing, not even the header
+    panel->setOpacity(255);
+}
+
+// ---- rows ----
+
+TEST_F(NotesPanel, ClicksSelectAndOpenByAuthorAndRights)
+{
+    struct Case {
+        const char* what;
+        int32_t note;
+        bool editOthers;
+        int32_t selected; // the row selected afterwards
+        std::vector<std::string> edits;
+    } cases[] = {
+        {"the author's click selects the thread and opens the note", 101, false, 101, {"101"}},
+        {"a click on a reply selects the thread but never opens the reply", 112, true, 101, {}},
+        {"another's note without the right is only selected", 102, false, 102, {}},
+        {"another's note with the right is opened", 102, true, 102, {"102"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setRight("CanEditOtherUserNote", c.editOthers);
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        layOut(panel);
+        recorder->edits.clear();
+        auto row = panel->getNoteItemForID(c.note);
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->onClick(pointIn(row, false), true));
+        EXPECT_TRUE(panel->getNoteItemForID(c.selected)->mSelected);
+        EXPECT_EQ(recorder->edits, c.edits);
+    }
+}
+
+TEST_F(NotesPanel, EditingColoursSavingAndTheDelayedTextInput)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    layOut(panel);
+    auto row = panel->getNoteItemForID(101);
+    ASSERT_NE(row, nullptr);
+    const auto colourOf = [&] {
+        qorVector4 body, border;
+        row->selectBackgroundColor(body, border);
+        return body;
+    };
+    const auto same = [](const qorVector4& a, const qorVector4& b) {
+        return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+    };
+    panel->selectNoteWithID(101, false);
+    EXPECT_TRUE(same(colourOf(), kNoteSelectedColor));
+    row->enableEdit(false);
+    EXPECT_TRUE(row->mSelected) << "opening a row's editing keeps its selection";
+    EXPECT_TRUE(same(colourOf(), kNoteEditingColor));
+    EXPECT_TRUE(same(row->getTextField()->mBackgroundColor, kNoteEditingColor));
+
+    // Ending an unchanged edit sends nothing and writes no "SAVING NOTE".
+    testing::internal::CaptureStderr();
+    row->disableEdit();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("SAVING NOTE"), std::string::npos);
+    EXPECT_TRUE(link->scripts.empty());
+    EXPECT_TRUE(recorder->fields.empty());
+    EXPECT_TRUE(same(colourOf(), kNoteSelectedColor));
+
+    // A changed note is saved: its text to the note command, then the note to the page.
+    row->enableEdit(false);
+    row->setText("A, changed", true);
+    testing::internal::CaptureStderr();
+    row->disableEdit();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("SAVING NOTE\n"), std::string::npos);
+    EXPECT_EQ(recorder->fields, std::vector<std::string>{"101:A, changed"});
+    ASSERT_EQ(link->scripts.size(), 1u);
+    EXPECT_EQ(link->scripts[0].rfind("updateImageNote(42,", 0), 0u);
+    EXPECT_FALSE(row->mChanged);
+
+    // The text input opens from the main loop 200 ms later; a second request meanwhile
+    // changes nothing, and the click that asked for it is not kept waiting.
+    row->enableEdit(false);
+    row->toggleEditText(true);
+    ASSERT_TRUE(row->editTextPending());
+    row->toggleEditText(true);
+    EXPECT_TRUE(row->editTextPending());
+    EXPECT_FALSE(row->getTextField()->mEditing) << "nothing opens before the delay";
+    row->toggleEditText(false);
+    EXPECT_FALSE(row->editTextPending()) << "closing drops a pending opening";
+
+    // A click outside the text ends the inputs, not the editing.
+    row->mEditing = true;
+    EXPECT_TRUE(row->onClick(pointIn(row, false), true));
+    EXPECT_TRUE(row->mEditing);
+}
+
+TEST_F(NotesPanel, PendingTextInputRunsFromTheMainLoop)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    layOut(panel);
+    auto row = panel->getNoteItemForID(101);
+    row->toggleEditText(true);
+    ASSERT_TRUE(row->editTextPending());
+    // The row's trigger armed one live 200 ms timer; the main loop fires it.
+    const qorTimer* armed = nullptr;
+    for (const qorTimer* timer : qorTimer::sTimers)
+        if (timer->isRunning() && timer->mIntervalMs == 200)
+            armed = timer;
+    ASSERT_NE(armed, nullptr);
+    // The input opened meanwhile (by a later request that found none pending): the firing
+    // opens no second one.
+    auto field = row->getTextField();
+    field->mEditing = true;
+    testing::internal::CaptureStderr();
+    qorTimer::layerTimerProc(armed->mTimerRef, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("toggleEditText rc.y="), std::string::npos);
+    EXPECT_FALSE(row->editTextPending());
+    EXPECT_EQ(field->mEditField, nullptr);
+    field->mEditing = false;
+}
+
+TEST_F(NotesPanel, TextsThatNeedEscapingShowAsWritten)
+{
+    const std::string texts[] = {"Fish & chips", "a < b > c", "Grüße, Ærø, 東京", "\"quoted\" 'single'", ""};
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        proof->notes[1]->setText(text);
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        auto row = panel->getNoteItemForID(102);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->getTextField()->text(), text);
+    }
+    // An empty text element written as "<text/>" gives an empty text.
+    proof->notes[1]->markupXML = "<markup><text/><shape type='rect'/></markup>";
+    auto panel = build();
+    EXPECT_EQ(panel->getNoteItemForID(102)->getTextField()->text(), "");
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+// A whole print job on the viewer, from the tool bar's action to the opened report: the
+// dialog opened by "openPrintDialog()", PRINT pressed, and the main loop's passes run until
+// the report is opened. Two pages of the test proof server's sample folder are rendered
+// into JPEG pictures beside "print.html", showing the sample's flat patches alike. The desktop's opener is a recording stand-in first in
+// PATH; the viewer draws into an offscreen EGL context.
+#include "viewer/imgFixture.h"
+
+#include "app/qorViewerRun.h"
+#include "foundation/HandyServices.h"
+#include "foundation/MiscServices.h"
+#include "qor_2D/Bitmap.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_viewer/QORImageProvider.h"
+#include "server/qorProofImage.h"
+#include "support/waitUntil.h"
+#include "viewer/core/qorViewer.h"
+
+#include <GL/gl.h>
+
+#include <array>
+#include <sstream>
+
+using namespace imgtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sample's patch row at full size: CMYK and position (x, y, width, height).
+struct Patch {
+    uint8_t cmyk[4];
+    int x, y, width, height;
+};
+const Patch kPatches[] = {
+    {{255, 0, 0, 0}, 10, 310, 76, 80},  {{0, 255, 0, 0}, 94, 310, 76, 80},      {{0, 0, 255, 0}, 178, 310, 76, 80},
+    {{0, 0, 0, 255}, 262, 310, 76, 80}, {{102, 102, 102, 0}, 346, 310, 76, 80}, {{51, 153, 204, 0}, 430, 310, 76, 80},
+    {{0, 0, 0, 0}, 514, 310, 76, 80},
+};
+
+// The print image item: a real item whose profiles are the sample's own (the test does not
+// serve "/Profiles/").
+struct LocalProfilesImg : qorImg {
+    using qorImg::qorImg;
+    bool setupStepDownloadProfiles() override { return true; }
+    // What it rendered with, kept when it is released.
+    void term() override
+    {
+        renderedFrom = mSourceProfilePath.empty() ? mEmbeddedProfilePath : mSourceProfilePath;
+        if (renderedFrom.empty())
+            renderedFrom = mDefaultProfileName;
+        intent = mRenderingIntent;
+        qorImg::term();
+    }
+    std::string renderedFrom;
+    int intent = 0;
+};
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PrintChain : public ImgFixture {
+protected:
+    void SetUp() override
+    {
+        ImgFixture::SetUp();
+        fs::create_directories(bin.path());
+        std::ofstream(bin.path() / "xdg-open")
+            << "#!/bin/sh\nprintf '%s\\t%s\\n' \"$#\" \"$1\" >> '" << (bin.path() / "opened.txt").string() << "'\n";
+        fs::permissions(bin.path() / "xdg-open", fs::perms::owner_all);
+        const char* path = getenv("PATH");
+        savedPath = path ? path : "/usr/bin:/bin";
+        setenv("PATH", (bin.str() + ":" + savedPath).c_str(), 1);
+
+        viewer = viewertest::openViewer("printChain", viewerInstance, {0, 0, 600, 1000});
+        ASSERT_TRUE(viewer);
+        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &uiObjectAction4Viewer_Callback));
+        master = viewer->layerMaster();
+        viewertest::overlayOverView(*viewer, *master, 1000, 600);
+        viewer->mConnectResourcesPath = resourcesFolder();
+        viewer->setHandle(1);
+        fs::copy(sampleRoot() / "ProofImages/101/sample_cmyk.tiles", pages.path() / "second_page.tiles",
+                 fs::copy_options::recursive);
+        auto params = std::make_shared<qorViewerParams>();
+        params->username = "pat";
+        for (int page = 1; page <= 2; ++page) {
+            auto image = std::make_shared<qorProofImage>(nullptr);
+            image->proofImageID = 2000 + page;
+            image->parentFileID = 4001;
+            image->pageNumber = page;
+            image->name = "sample page " + std::to_string(page);
+            image->width = 600;
+            image->height = 400;
+            // Two pages, two locations: one picture each.
+            const fs::path folder =
+                page == 1 ? sampleRoot() / "ProofImages/101/sample_cmyk.tiles" : pages.path() / "second_page.tiles";
+            image->imageLocation = "file://" + folder.string();
+            params->images.push_back(image);
+        }
+        viewer->mViewerParams = params;
+        viewer->mCurrentProofImage = params->images.front();
+        savedMake = qorViewer::sMakePrintImg;
+        qorViewer::sMakePrintImg = [this](std::weak_ptr<qorImagesLayout> layout) {
+            auto img = std::make_shared<LocalProfilesImg>(std::move(layout));
+            made.push_back(img);
+            return img;
+        };
+    }
+    void TearDown() override
+    {
+        qorViewer::sMakePrintImg = savedMake;
+        setenv("PATH", savedPath.c_str(), 1);
+        master.reset();
+        if (viewer)
+            viewer->term();
+        viewer.reset();
+        qorViewerInstance::deleteInstanceById("printChain");
+        ImgFixture::TearDown();
+    }
+
+    std::vector<std::string> opened() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(fileText(bin.path() / "opened.txt"));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    lumivane_test::TempDir bin, pages;
+    // The print image items, kept to read which profile and intent they rendered with.
+    std::vector<std::shared_ptr<qorImg>> made;
+    std::string savedPath;
+    std::shared_ptr<qorViewerInstance> viewerInstance;
+    std::shared_ptr<qorViewer> viewer;
+    std::shared_ptr<qorLayerMaster> master;
+    std::function<std::shared_ptr<qorImg>(std::weak_ptr<qorImagesLayout>)> savedMake;
+};
+
+} // namespace
+
+TEST_F(PrintChain, TheToolBarsPrintRendersEveryPageAndOpensTheReport)
+{
+    viewer->mPrintOptions.mAllPages = true;
+    viewer->mPrintOptions.mPaper = "210:297";
+    viewer->mPrintOptions.mFasterPrinting = false;
+    master->addDelayedAction("openPrintDialog()");
+    master->performDelayedActionsMainThread();
+    ASSERT_TRUE(viewer->findGroup("printDialog"));
+    master->addDelayedAction("printJob()");
+    // The main loop's passes, until the report is handed to the opener.
+    const auto start = std::chrono::steady_clock::now();
+    while (opened().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+        if (master->queuedActions().empty())
+            break;
+        master->performDelayedActionsMainThread();
+        viewer->makeCurrentContextGL();
+    }
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return !opened().empty(); }, lumivane_test::kWaitLimit))
+        << "queued: " << master->queuedActions().size();
+    const fs::path folder = qorViewer::printFolder();
+    EXPECT_EQ(opened(), std::vector<std::string>{"1\t" + (folder / "print.html").string()});
+    EXPECT_FALSE(viewer->findGroup("printDialog"));
+    EXPECT_FALSE(viewer->findGroup("printBar"));
+    ASSERT_TRUE(fs::exists(folder / "print.html"));
+    const std::string report = fileText(folder / "print.html");
+
+    // One picture per page, named in the report, showing the sample's flat patches; both
+    // pages are the same picture, so they show the same colours.
+    std::vector<std::vector<std::array<int, 3>>> pagePatches;
+    for (const auto& image : viewer->mViewerParams->images) {
+        const std::string digest = MiscServices::getMD5DigestFor(image->imageLocation, false);
+        ASSERT_EQ(digest.size(), 32u);
+        const fs::path picture = folder / (digest + ".jpg");
+        ASSERT_TRUE(fs::exists(picture)) << image->name;
+        EXPECT_NE(report.find("src=\"" + digest + ".jpg?"), std::string::npos);
+        std::unique_ptr<QORImageProvider> jpeg(QORImageProvider::newBestProviderForFile(picture.string()));
+        ASSERT_TRUE(jpeg && jpeg->initWithContentsOfFile(picture.string(), 0, 0));
+        // The higher quality's bound for A4 holds the whole 600-pixel sample.
+        EXPECT_EQ(jpeg->imageWidth(), 600);
+        Bitmap pixels;
+        pixels.setData(jpeg->imageWidth(), jpeg->imageHeight(), jpeg->spp(), 8, nullptr, true);
+        ASSERT_TRUE(jpeg->readDataForImageInto(pixels, 0, uint32_t(jpeg->imageHeight())));
+        ASSERT_EQ(pixels.samplesPerPixel, 3);
+        const double scale = double(pixels.width) / 600.0;
+        std::vector<std::array<int, 3>> means;
+        for (const Patch& p : kPatches) {
+            const int cx = int((p.x + p.width / 2) * scale), cy = int((p.y + p.height / 2) * scale);
+            int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+            double sum[3] = {0, 0, 0};
+            int n = 0;
+            for (int y = cy - 5; y <= cy + 5; ++y)
+                for (int x = cx - 5; x <= cx + 5; ++x, ++n)
+                    for (int c = 0; c < 3; ++c) {
+                        const int v = pixels.data[size_t(y) * size_t(pixels.rowBytes) + size_t(x) * 3 + size_t(c)];
+                        sum[c] += v;
+                        low[c] = std::min(low[c], v);
+                        high[c] = std::max(high[c], v);
+                    }
+            for (int c = 0; c < 3; ++c)
+                EXPECT_LE(high[c] - low[c], 8) << image->name << " patch at " << p.x << " is not flat";
+            means.push_back({int(sum[0] / n + 0.5), int(sum[1] / n + 0.5), int(sum[2] / n + 0.5)});
+        }
+        // Cyan, magenta and yellow show as such, paper lighter than black.
+        EXPECT_GT(means[0][2], means[0][0]);
+        EXPECT_GT(means[1][0], means[1][1]);
+        EXPECT_GT(means[2][1], means[2][2]);
+        EXPECT_GT(means[6][0], means[3][0] + 100);
+        pagePatches.push_back(means);
+    }
+    ASSERT_EQ(pagePatches.size(), 2u);
+    for (size_t i = 0; i < pagePatches[0].size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pagePatches[0][i][c], pagePatches[1][i][c], 2) << "patch " << i;
+}

@@ -1,0 +1,569 @@
+// Printing in the viewer: the print dialog opened as the tool bar does, its fields and the
+// options it hands to a print job; the report written beside the page pictures; the page
+// steps and the print bar; download for print with its waits, names and opening. The
+// desktop's opener is a recording stand-in placed first in PATH; the viewer draws into an
+// offscreen EGL context.
+#include "app/qorViewerInstance.h"
+#include "app/qorViewerRun.h"
+#include "foundation/Base64.h"
+#include "app/runtime/qorTimer.h"
+#include "foundation/HandyServices.h"
+#include "foundation/MiscServices.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIObjectControls.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "server/qorProofImage.h"
+#include "support/glTestSupport.h"
+#include "support/testSupport.h"
+#include "support/waitUntil.h"
+#include "viewer/core/qorViewer.h"
+#include "viewer/images/qorImg.h"
+#include "viewer/printing/printGroups.h"
+#include "viewerImagesFixture.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace lumivane_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const auto* gFolders = usePrivateFolders(
+    {"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DOWNLOAD_DIR", "HOME"},
+    [](const TempDir&) { qorFont::sKXClient = true; });
+
+constexpr int kWidth = 1000, kHeight = 600;
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The desktop's opener, replaced for the whole test program by a script that writes one
+// line per call: the number of its arguments, a tab, and its first argument.
+class FakeOpener {
+public:
+    FakeOpener()
+    {
+        fs::create_directories(mDir.path() / "bin");
+        const fs::path script = mDir.path() / "bin" / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\t%s\\n' \"$#\" \"$1\" >> '" << record().string() << "'\n";
+        fs::permissions(script, fs::perms::owner_all);
+        const char* path = getenv("PATH");
+        setenv("PATH", ((mDir.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    }
+    fs::path record() const { return mDir.path() / "opened.txt"; }
+    std::vector<std::string> calls() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(fileText(record()));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    void clear() const { fs::remove(record()); }
+
+private:
+    TempDir mDir;
+};
+
+FakeOpener& opener()
+{
+    static FakeOpener fake;
+    return fake;
+}
+
+// A digest that names pictures as the digest tool would, without running it.
+std::string fakeDigest(const std::string& value, bool)
+{
+    std::string hex;
+    for (size_t i = 0; i < 32; ++i)
+        hex += "0123456789abcdef"[(i < value.size() ? static_cast<unsigned char>(value[i]) : i) % 16];
+    return hex;
+}
+std::string noDigest(const std::string&, bool) { return ""; }
+
+int64_t gNowMs = 0;
+
+class PrintingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        opener().clear();
+        ASSERT_TRUE(ctx.ok()) << ctx.error();
+        viewer = viewertest::openViewer(kInstance, instance, {0, 0, double(kHeight), double(kWidth)});
+        ASSERT_TRUE(viewer);
+        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer, &uiObjectAction4Viewer_Callback));
+        master = viewer->layerMaster();
+        layer = master->findUIObjects();
+        ASSERT_TRUE(layer);
+        viewertest::overlayOverView(*viewer, *master, kWidth, kHeight);
+        glViewport(0, 0, kWidth, kHeight);
+        setImages(3);
+        viewertest::recordPageScripts();
+        qorViewer::sPrintDigestFor = &fakeDigest;
+        qorViewer::sPrintClock = [] { return gNowMs; };
+        gNowMs = 1000;
+    }
+
+    void TearDown() override
+    {
+        qorViewer::sPrintDigestFor = &MiscServices::getMD5DigestFor;
+        qorViewerInstance::sCallJavascriptV6Callback = nullptr;
+        if (viewer)
+            viewer->term();
+        layer.reset();
+        master.reset();
+        viewer.reset();
+        qorViewerInstance::deleteInstanceById(kInstance);
+    }
+
+    // A proof of `count` pages of one file, named "page <n>", each 100 × 50.
+    void setImages(int count)
+    {
+        auto params = viewertest::proofOfImages(1, count);
+        params->username = "pat";
+        int page = 0;
+        for (auto& image : params->images) {
+            image->name = "page " + std::to_string(++page);
+            image->parentFileID = 7;
+            image->pageNumber = page;
+            image->width = 100;
+            image->height = 50;
+        }
+        viewer->mViewerParams = params;
+        viewer->mCurrentProofImage = params->images.front();
+    }
+
+    std::shared_ptr<qorUIGroup> dialog() { return layer->findUIGroup("printDialog"); }
+
+    template <class T>
+    std::shared_ptr<T> object(const std::string& id)
+    {
+        auto group = dialog();
+        return group ? std::dynamic_pointer_cast<T>(group->findUIObject(id)) : nullptr;
+    }
+
+    std::shared_ptr<qorUITextField> pageField(const std::string& id)
+    {
+        auto box = object<qorUIObjectRect>("printPagesFromTo");
+        return box ? std::dynamic_pointer_cast<qorUITextField>(box->findByID(id)) : nullptr;
+    }
+
+    void run(const std::string& action) { uiObjectAction4Viewer_Callback(viewer, action, nullptr, 0); }
+
+    // Runs the queued actions pass by pass, as the main loop does, until none is left.
+    void runQueue(int passes = 20)
+    {
+        for (int pass = 0; pass < passes && !master->queuedActions().empty(); ++pass)
+            master->performDelayedActionsMainThread();
+    }
+
+    std::vector<std::string> queued() { return master->queuedActions(); }
+    bool isQueued(const std::string& action)
+    {
+        const auto actions = queued();
+        return std::find(actions.begin(), actions.end(), action) != actions.end();
+    }
+
+    fs::path printFolder() const { return qorViewer::printFolder(); }
+
+    static constexpr const char* kInstance = "printingTest";
+    EglOffscreenContext ctx{kWidth, kHeight};
+    std::shared_ptr<qorViewerInstance> instance;
+    std::shared_ptr<qorViewer> viewer;
+    std::shared_ptr<qorLayerMaster> master;
+    std::shared_ptr<qorUIObjectsLayer> layer;
+};
+
+} // namespace
+
+TEST_F(PrintingTest, TheToolBarOpensTheDialogShowingTheOptions)
+{
+    viewer->mPrintOptions.mPaper = "210:297";
+    viewer->mPrintOptions.mFasterPrinting = false;
+    master->addDelayedAction("openPrintDialog()");
+    runQueue();
+    auto group = dialog();
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(std::dynamic_pointer_cast<qorPrintDialog>(group));
+    for (const char* id :
+         {"mainBox", "printLabelsBox", "printImages", "printAnnotations", "printStatus", "printShowMarkups",
+          "printScaleToFit", "printQuality", "printPageRange", "printPagesFromTo", "paperOrientation", "printShowTitle",
+          "printLowButton", "printPrintButton", "printCancelButton", "printPapersCombo"})
+        EXPECT_TRUE(group->findUIObject(id)) << id;
+    // One display: centred on the view.
+    const qorRect main = object<qorUIObjectRect>("mainBox")->getRect(false);
+    EXPECT_DOUBLE_EQ(main.left, kWidth / 2 - 235);
+    EXPECT_DOUBLE_EQ(main.top, kHeight / 2 - 215);
+    EXPECT_EQ(viewer->getPrintPaper(), "210:297");
+    EXPECT_EQ(viewer->getPrintRadio("printQuality"), "Higher Quality");
+    EXPECT_EQ(viewer->getPrintRadio("printPageRange"), "Current File from Page");
+    EXPECT_TRUE(viewer->getPrintCheck("printImages"));
+    EXPECT_FALSE(viewer->getPrintCheck("printAnnotations"));
+    EXPECT_EQ(object<qorUIObjectRect>("printPrintButton")->mOnClick, "printJob()");
+    EXPECT_EQ(object<qorUIObjectRect>("printCancelButton")->mOnClick, "cancelPrint()");
+}
+
+TEST_F(PrintingTest, TwoDisplaysPutTheDialogOnTheLeftHalf)
+{
+    viewer->mConfig.displays = {0, 1};
+    viewer->openPrintDialog();
+    ASSERT_TRUE(dialog());
+    EXPECT_DOUBLE_EQ(object<qorUIObjectRect>("mainBox")->getRect(false).left, kWidth / 4 - 235);
+}
+
+TEST_F(PrintingTest, PageFieldsAreEditableOnlyForSeveralImagesAndStayInRange)
+{
+    viewer->openPrintDialog();
+    ASSERT_TRUE(pageField("pageFrom"));
+    EXPECT_TRUE(pageField("pageFrom")->mEditable) << "three images, current file";
+    EXPECT_FALSE(viewer->printCheck("setEnablePagesRange", {}));
+    EXPECT_TRUE(viewer->printCheck("setEnablePagesRange", {"All Files and Pages"}));
+    EXPECT_FALSE(pageField("pageFrom")->mEditable);
+    EXPECT_FALSE(pageField("pageTo")->mEditable);
+    EXPECT_TRUE(viewer->printCheck("setEnablePagesRange", {"Current File from Page"}));
+    EXPECT_TRUE(pageField("pageTo")->mEditable);
+
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"From", "0", "1", "1"}, {"From", "-3", "1", "1"}, {"From", "", "1", "1"},  {"From", "2", "2", "2"},
+        {"From", "9", "3", "3"}, {"To", "1", "3", "1"},    {"From", "1", "1", "1"}, {"To", "2", "1", "2"},
+        {"From", "3", "3", "3"}, {"To", "0", "3", "1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(viewer->printCheck(std::string("print") + c.field + "PageChanged", {Base64::encode(c.typed)}));
+        EXPECT_EQ(pageField("pageFrom")->text(), c.from) << c.field << " " << c.typed;
+        EXPECT_EQ(pageField("pageTo")->text(), c.to) << c.field << " " << c.typed;
+    }
+
+    // The title field follows its check box.
+    EXPECT_TRUE(viewer->printCheck("setEnablePrintTitle", {"true"}));
+    auto labels = object<qorUIObjectRect>("printLabelsBox");
+    auto title = std::dynamic_pointer_cast<qorUITextField>(labels->findByID("printTitle"));
+    EXPECT_TRUE(title->mEditable);
+    EXPECT_TRUE(viewer->printCheck("setEnablePrintTitle", {"yes"}));
+    EXPECT_FALSE(title->mEditable);
+    EXPECT_TRUE(viewer->printCheck("printTitleChanged", {Base64::encode("Run <1> & \"2\"")}));
+    EXPECT_EQ(title->text(), "Run <1> & \"2\"");
+
+    // One image: never editable.
+    setImages(1);
+    viewer->setEnablePrintPagesFromTo(false);
+    EXPECT_FALSE(pageField("pageFrom")->mEditable);
+}
+
+TEST_F(PrintingTest, OptionsAreTakenOnlyWhenPrintingStarts)
+{
+    viewer->openPrintDialog();
+    auto combo = object<qorUIObjectComboBox>("printPapersCombo");
+    ASSERT_TRUE(combo);
+    combo->selectItemByData("210:297", false);
+    auto orientation = object<qorUIObjectRadioControl>("paperOrientation");
+    ASSERT_TRUE(orientation);
+    orientation->setSelected(1);
+    EXPECT_FALSE(viewer->printCheck("printPaperCombo.changedTo", {"210:297"}));
+    const qorViewerPrintOptions before = viewer->mPrintOptions;
+    EXPECT_FALSE(viewer->printCheck("cancelPrint", {}));
+    EXPECT_TRUE(isQueued("removeGroup(printDialog)"));
+    EXPECT_EQ(viewer->mPrintOptions.mPaper, before.mPaper);
+    EXPECT_TRUE(viewer->mPrintOptions.mPortrait);
+
+    // PRINT takes them: the paper, and landscape swaps its sides.
+    EXPECT_FALSE(viewer->printCheck("printJob", {})) << "carried out, and offered further";
+    EXPECT_EQ(viewer->mPrintOptions.mPaper, "210:297");
+    EXPECT_FALSE(viewer->mPrintOptions.mPortrait);
+    EXPECT_FLOAT_EQ(viewer->mPrintOptions.mPaperWidth, 297);
+    EXPECT_FLOAT_EQ(viewer->mPrintOptions.mPaperHeight, 210);
+    EXPECT_EQ(viewer->mPrintOptions.mPageFrom, 1);
+    EXPECT_TRUE(isQueued("exportPrintableHTML()"));
+}
+
+TEST_F(PrintingTest, TheCommandsRefuseShortArgumentListsAndLeaveOthersAlone)
+{
+    EXPECT_FALSE(viewer->printCheck("checkDownloadForPrintCompleted", {"1", "2", "3"}));
+    EXPECT_TRUE(viewertest::gPageScripts.empty());
+    EXPECT_FALSE(viewer->printCheck("checkDownloadForPrintCompleted", {"7", "1", "1", "5"}));
+    ASSERT_EQ(viewertest::gPageScripts.size(), 1u);
+    EXPECT_EQ(viewertest::gPageScripts[0], "checkDownload4PrintCompleted(7,1,1,5)");
+    EXPECT_FALSE(viewer->printCheck("printTitleChanged", {}));
+    EXPECT_FALSE(viewer->printCheck("unknownPrintThing", {"x"}));
+}
+
+namespace {
+
+std::shared_ptr<qorProofNote> note(int32_t id, int32_t parent, const std::string& text)
+{
+    auto n = std::make_shared<qorProofNote>();
+    n->NoteID = id;
+    n->ParentNoteID = parent;
+    n->Username = "ann & <bob>";
+    n->modDate = "2026-03-04T05:06:07Z";
+    n->setText(text);
+    return n;
+}
+
+} // namespace
+
+TEST_F(PrintingTest, TheReportEscapesProofTextsAndFollowsTheOptions)
+{
+    auto& o = viewer->mPrintOptions;
+    o.mPaper = "210:297";
+    o.parsePaperSize();
+    o.mAllPages = true;
+    o.mPrintAnnotations = true;
+    o.mShowTitle = true;
+    o.mTitle = "<script>x</script>";
+    auto first = viewer->mViewerParams->images[0];
+    first->name = "a \"b\" <c>";
+    first->notes = {note(11, -1, "<b>&"), note(12, 11, "reply")};
+    viewer->exportPrintableHTML();
+    const std::string report = fileText(printFolder() / "print.html");
+    EXPECT_EQ(report, viewer->mPrintableHTML + "\n");
+    EXPECT_NE(report.find("<th colspan=\"2\">&lt;script&gt;x&lt;/script&gt;</th>"), std::string::npos);
+    EXPECT_EQ(report.find("<script>x"), std::string::npos);
+    EXPECT_NE(report.find("File Name: a &quot;b&quot; &lt;c&gt;, Page: 1, Printed by: pat"), std::string::npos);
+    EXPECT_NE(report.find("<td>&lt;b&gt;&amp;</td>"), std::string::npos) << "the note";
+    EXPECT_NE(report.find("<td>&nbsp;&nbsp;reply</td>"), std::string::npos) << "the reply";
+    EXPECT_NE(report.find("<td>ann &amp; &lt;bob&gt;</td>"), std::string::npos);
+    EXPECT_NE(report.find("width=\"100%\" src=\"" + fakeDigest("/ProofImages/1.tiles", false) + ".jpg?"),
+              std::string::npos);
+    // Annotations without status: no approvals table.
+    EXPECT_NE(report.find("<div/></body></html>"), std::string::npos);
+    EXPECT_EQ(viewer->mPrintList.size(), 3u);
+    EXPECT_TRUE(isQueued("readyPrint(0)"));
+    EXPECT_TRUE(layer->findUIGroup("printBar"));
+}
+
+TEST_F(PrintingTest, TheCurrentFileWithoutACurrentImagePrintsNoPage)
+{
+    viewer->mCurrentProofImage.reset();
+    viewer->mPrintOptions.mAllPages = false;
+    viewer->mPrintOptions.mPrintImages = true;
+    EXPECT_EQ(viewer->exportPrintableImagePages(), "<div></div>");
+    EXPECT_TRUE(viewer->mPrintList.empty());
+}
+
+TEST_F(PrintingTest, WithoutPicturesTheReportOpensAtOnce)
+{
+    viewer->mPrintOptions.mPrintImages = false;
+    viewer->exportPrintableHTML();
+    EXPECT_FALSE(layer->findUIGroup("printBar"));
+    ASSERT_TRUE(isQueued("openPrintFile()"));
+    runQueue();
+    ASSERT_TRUE(waitUntil([&] { return !opener().calls().empty(); }, kWaitLimit));
+    EXPECT_EQ(opener().calls(), std::vector<std::string>{"1\t" + (printFolder() / "print.html").string()});
+}
+
+TEST_F(PrintingTest, AReportThatCannotBeWrittenIsToldAndNothingOpens)
+{
+    // With the folder's place taken by a file, print.html cannot be written.
+    const std::string blocked = (fs::path(commonFolders::getUserTmpPath(nullptr, false)) / "print").string();
+    fs::remove_all(blocked);
+    std::ofstream(blocked) << "a file where the folder would be";
+    viewer->mPrintOptions.mPrintImages = false;
+    viewer->exportPrintableHTML();
+    EXPECT_TRUE(layer->findUIGroup("alertDialogLast"));
+    EXPECT_FALSE(isQueued("openPrintFile()"));
+    EXPECT_FALSE(isQueued("readyPrint(0)"));
+    fs::remove(blocked);
+}
+
+TEST_F(PrintingTest, AnEmptyPrintListEndsTheRunAndOpensTheReport)
+{
+    viewer->mPrintList.clear();
+    viewer->createPrintBar();
+    ASSERT_TRUE(layer->findUIGroup("printBar"));
+    EXPECT_FALSE(viewer->printCheck("readyPrint", {"0"}));
+    EXPECT_FALSE(layer->findUIGroup("printBar"));
+    EXPECT_TRUE(isQueued("openPrintFile()"));
+}
+
+TEST_F(PrintingTest, ThumbnailsAreNamedShortenedAndCentred)
+{
+    const std::string shortName = qorViewer::makeThumb4PrintObjectXML("u", "p1", 0, 0, 130, 170, 7, 1);
+    EXPECT_NE(shortName.find("text='p1' tooltip=''"), std::string::npos) << shortName;
+    const std::string longName(80, 'w');
+    const std::string cut = qorViewer::makeThumb4PrintObjectXML("u", longName, 0, 0, 130, 170, 7, 1);
+    EXPECT_NE(cut.find("...' tooltip='" + longName + "'"), std::string::npos) << cut;
+
+    setImages(20);
+    viewer->mPrintOptions.mAllPages = true;
+    viewer->exportPrintableImagePages();
+    auto bar = std::dynamic_pointer_cast<qorPrintBar>(viewer->createPrintBar());
+    ASSERT_TRUE(bar);
+    std::vector<std::shared_ptr<qorUIObjectThumb4Print>> thumbs;
+    for (const auto& o : bar->objects())
+        if (auto t = std::dynamic_pointer_cast<qorUIObjectThumb4Print>(o))
+            thumbs.push_back(t);
+    ASSERT_EQ(thumbs.size(), 20u);
+    EXPECT_EQ(thumbs.front()->mPrintIndex, 0);
+    EXPECT_EQ(thumbs.back()->mPrintIndex, 19);
+    master->containerPaint();
+    ASSERT_TRUE(bar->mHorizontalScrollBar);
+    viewer->setThumbPrintCompleted(19);
+    EXPECT_FLOAT_EQ(bar->mHorizontalScrollBar->mValue, bar->mHorizontalScrollBar->mMaximum);
+    viewer->setThumbPrintCompleted(0);
+    EXPECT_FLOAT_EQ(bar->mHorizontalScrollBar->mValue, 0);
+    viewer->setThumbProgress(3, 42);
+    EXPECT_EQ(viewer->thumbProgress(3), 42);
+}
+
+TEST_F(PrintingTest, APageNotReadyWithinTwoMinutesIsSkippedWithoutAPicture)
+{
+    viewer->mPrintOptions.mAllPages = true;
+    viewer->exportPrintableImagePages();
+    viewer->createPrintBar();
+    viewer->readyPrint(0);
+    ASSERT_TRUE(viewer->mPrintImg) << "the page's item is made first";
+    EXPECT_TRUE(isQueued("readyPrint(0)"));
+    master->performDelayedActionsMainThread();
+    gNowMs += 60 * 1000;
+    viewer->readyPrint(0);
+    EXPECT_TRUE(viewer->mPrintImg) << "still waiting within the limit";
+    gNowMs += 61 * 1000;
+    viewer->readyPrint(0);
+    EXPECT_FALSE(viewer->mPrintImg);
+    EXPECT_TRUE(isQueued("readyPrint(1)"));
+    EXPECT_FALSE(fs::exists(printFolder() / (fakeDigest("/ProofImages/1.tiles", false) + ".jpg")));
+}
+
+TEST_F(PrintingTest, APageWithoutADigestFailsWithAMessage)
+{
+    qorViewer::sPrintDigestFor = &noDigest;
+    viewer->mPrintOptions.mAllPages = true;
+    viewer->exportPrintableImagePages();
+    viewer->createPrintBar();
+    viewer->readyPrint(0);
+    EXPECT_FALSE(viewer->mPrintImg);
+    EXPECT_TRUE(layer->findUIGroup("alertDialogLast"));
+    EXPECT_TRUE(isQueued("readyPrint(1)"));
+    EXPECT_FALSE(fs::exists(printFolder() / ".jpg"));
+}
+
+// ---- download for print ----
+
+TEST_F(PrintingTest, TheDownloadRequestCarriesTheImageAndItsHiddenChannels)
+{
+    auto image = viewer->mCurrentProofImage;
+    image->proofID = 5;
+    image->srcProfID = 31;
+    image->renderingIntent = 1;
+    image->name = "it's \"p1\"";
+    image->paperColorData = "";
+    // Without an image item: mask 0, no profile chosen: 0, no process data: ''.
+    EXPECT_EQ(viewer->download4PrintScript(), "download4Print3(7,1,1,5,31,0,1,'it\\'s \\\"p1\\\"','',0,'','')");
+
+    auto img = std::make_shared<qorImg>(std::weak_ptr<qorImagesLayout>(viewer));
+    img->mChannelVisible = {false, true, false, true};
+    img->setProofImageId(1);
+    viewer->mImages.push_back(img);
+    viewer->selectImg(img);
+    const std::string script = viewer->download4PrintScript();
+    EXPECT_NE(script.find(",5,''"), std::string::npos) << script;
+
+    viewer->download4PrintJob();
+    ASSERT_FALSE(viewertest::gPageScripts.empty());
+    EXPECT_EQ(viewertest::gPageScripts.back().rfind("download4Print3(7,1,1,5,31,0,1,", 0), 0u);
+    EXPECT_TRUE(viewer->mGlobalSpinner);
+    EXPECT_TRUE(isQueued("removeGroup(download4PrintDialog)"));
+}
+
+TEST_F(PrintingTest, WaitingForTheFileAsksAgainFromATimerAndGivesUpAfterFiveMinutes)
+{
+    viewer->download4PrintJob();
+    master->performDelayedActionsMainThread();
+    viewertest::gPageScripts.clear();
+
+    viewer->download4PrintURLReady("");
+    EXPECT_TRUE(queued().empty()) << "nothing is asked before the timer fires";
+    ASSERT_TRUE(viewer->mDownload4PrintTimer);
+    EXPECT_TRUE(viewer->mDownload4PrintTimer->isRunning());
+    runQueue();
+    EXPECT_TRUE(viewertest::gPageScripts.empty());
+    viewer->download4PrintPollDue();
+    EXPECT_TRUE(isQueued("checkDownloadForPrintCompleted(7,1,1,0)"));
+    runQueue();
+    EXPECT_EQ(viewertest::gPageScripts, std::vector<std::string>{"checkDownload4PrintCompleted(7,1,1,0)"});
+
+    gNowMs += qorViewer::kDownload4PrintGiveUpMs + 1;
+    viewer->download4PrintURLReady("");
+    EXPECT_FALSE(viewer->mDownload4PrintTimer);
+    EXPECT_FALSE(viewer->mGlobalSpinner);
+    EXPECT_TRUE(layer->findUIGroup("alertDialogLast"));
+    viewer->download4PrintPollDue();
+    EXPECT_FALSE(isQueued("checkDownloadForPrintCompleted(7,1,1,0)"));
+}
+
+TEST_F(PrintingTest, AnEmptyAnswerAfterTheProofClosedStopsTheSpinner)
+{
+    viewer->download4PrintJob();
+    viewer->mCurrentProofImage.reset();
+    viewer->download4PrintURLReady("");
+    EXPECT_FALSE(viewer->mGlobalSpinner);
+    EXPECT_FALSE(viewer->mDownload4PrintTimer && viewer->mDownload4PrintTimer->isRunning());
+}
+
+TEST_F(PrintingTest, ADownloadedFileOpensOnlyWhenItIsAPictureOrPDFOfItsType)
+{
+    const std::string folder = commonFolders::getDownloadFolder("Lumivane", false);
+    ASSERT_FALSE(folder.empty());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool opened;
+    } cases[] = {
+        {"ok.pdf", "%PDF-1.4 x", true},
+        {"my print file.jpg", "\xFF\xD8\xFF\xE0 x", true},
+        {"p.jpg", "<html>error</html>", false},
+        {"a.exe", "MZ", false},
+    };
+    for (const Case& c : cases) {
+        opener().clear();
+        const std::string path = folder + c.name;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        viewer->mDownload4PrintFile = path;
+        viewer->removeGroup("alertDialogLast", true);
+        viewer->printDownloadedFile();
+        const size_t expected = c.opened ? 2 : 1;
+        ASSERT_TRUE(waitUntil([&] { return opener().calls().size() >= expected; }, kWaitLimit)) << c.name;
+        std::vector<std::string> calls = opener().calls();
+        std::sort(calls.begin(), calls.end());
+        std::vector<std::string> want{"1\t" + folder};
+        if (c.opened)
+            want.push_back("1\t" + path); // one argument, spaces and all
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(calls, want) << c.name;
+        EXPECT_EQ(bool(layer->findUIGroup("alertDialogLast")), !c.opened) << c.name;
+    }
+}
+
+TEST_F(PrintingTest, AnAddressIsSavedUnderItsLastPartInTheDownloadsFolder)
+{
+    auto img = std::make_shared<qorImg>(std::weak_ptr<qorImagesLayout>(viewer));
+    img->setProofImageId(1);
+    viewer->mImages.push_back(img);
+    viewer->selectImg(img);
+    const std::string folder = commonFolders::getDownloadFolder("Lumivane", false);
+    viewer->download4PrintURLReady("https://proofs.example.test/out/../x.tif");
+    EXPECT_EQ(viewer->mDownload4PrintFile, folder + "x.tif");
+    viewer->mDownload4PrintFile.clear();
+    viewer->download4PrintURLReady("https://proofs.example.test/out/%2F..%2Fy.jpg");
+    EXPECT_EQ(viewer->mDownload4PrintFile, "");
+    EXPECT_TRUE(layer->findUIGroup("alertDialogLast"));
+}

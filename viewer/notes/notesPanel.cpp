@@ -1,0 +1,296 @@
+// The viewer's side of the notes panel: the panel built (and rebuilt whole) from the
+// current image's notes with the users filter and the rights deciding which threads show,
+// each note's markup shown or hidden to match; the header with the new-note button, the
+// refresh toggle, the users filter and the shape colour; the text of one row; the shape
+// colour taken from the user's own markups.
+#include "viewer/core/qorViewer.h"
+
+#include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
+#include "foundation/MiscServices.h"
+#include "foundation/myXmlDoc.h"
+#include "qor_overdraw/kxInputManager.h"
+#include "qor_overdraw/qorAnnotationsLayer.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/ui.h"
+#include "qor_overdraw/uiBuilder.h"
+#include "server/qorPermissions.h"
+#include "server/qorProofImage.h"
+#include "server/qorViewerParams.h"
+#include "viewer/images/qorImg.h"
+#include "viewer/notes/noteDescriptions.h"
+#include "viewer/notes/qorNotesPanel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kPanelWidth = 450;
+
+bool hasRight(const qorPermissions* rights, const char* name)
+{
+    return rights && rights->get(qorPermissions::slotOf(name));
+}
+
+std::string object64(const std::string& id, const std::string& content, const std::string& type)
+{
+    return "<object64 id='" + id + "' content='" + Base64::encode(content) + "' type='" + type + "'/>";
+}
+
+} // namespace
+
+std::shared_ptr<qorNotesListPanel> qorViewer::getNotesPanel() const
+{
+    if (!mLayerMaster)
+        return nullptr;
+    return std::dynamic_pointer_cast<qorNotesListPanel>(findGroup("notes"));
+}
+
+std::string qorViewer::noteAuthorLabel(const qorProofNote& note) const
+{
+    if (mViewerParams && note.Username == mViewerParams->username)
+        return ApplicationServices::translate("Me");
+    const std::string label = note.firstName + " " + note.lastName;
+    return label == " " ? note.Username : label;
+}
+
+std::string qorViewer::makeNoteStringFromProofNote(const qorProofNote& note)
+{
+    const bool reply = note.ParentNoteID != -1;
+    const bool own = mViewerParams && note.Username == mViewerParams->username;
+    const std::string icon =
+        getBaseURL() + (mViewerParams ? mViewerParams->getUserIconURL(note.Username) : "/UsersIcon/default.png");
+    // Names and dates as the server sent them may hold what a description cannot: the row
+    // shows a replacement character there instead of losing its description.
+    const std::string date =
+        xmlCharactersOnly(MiscServices::getDateTimeSmart(MiscServices::convertToLocalDateTime(note.createDate)));
+    uiBuilder builder;
+    // The text as the user wrote it: the stored form's escapes undone, "<text/>" empty (it
+    // travels in Base64, byte for byte).
+    return buildNoteItemObject(builder, note.NoteID, reply ? 50 : 10, 10, reply ? "99%-60" : "99%-20", 30,
+                               note.getText(), date, xmlCharactersOnly(icon), xmlCharactersOnly(noteAuthorLabel(note)),
+                               reply, false, own || hasRight(permissions(), "CanDeleteOtherUserNote"), note.isFxNote());
+}
+
+void qorViewer::createNotesListPanel()
+{
+    removeGroup("notes");
+    auto layer = mLayerMaster ? ui() : nullptr;
+    if (layer) {
+        layer->addCreateCustomObjectElement("noteItem", &createNoteItemObject);
+        layer->addCreateCustomGroupElement("notesHeader", &createNotesHeaderGroup);
+        layer->addCreateCustomGroupElement("notesPanel", &createNotesListPanelGroup);
+        layer->addCreateCustomGroupElement("notesBar", &createNotesBarGroup);
+    }
+
+    const std::string all = ApplicationServices::translate("All");
+    const std::string mine = ApplicationServices::translate("Mine");
+    const std::string notMine = ApplicationServices::translate("Not Mine");
+    const std::string none = ApplicationServices::translate("None");
+    const std::string me = ApplicationServices::translate("Me");
+    std::vector<std::string> labels{all, mine, notMine, none};
+    std::vector<std::string> data = labels;
+
+    std::shared_ptr<qorAnnotationsLayer> markups;
+    if (auto img = selectedImg())
+        if (auto master = img->mLayerMaster.lock())
+            markups = master->findAnnotations();
+
+    const qorPermissions* rights = permissions();
+    const bool viewOthers = hasRight(rights, "CanViewOtherUserNote");
+    const std::string filter = mNotesUserFilter;
+    const auto shown = [&](const std::string& label) {
+        if (filter == all)
+            return true;
+        if (filter == mine)
+            return label == me;
+        if (filter == notMine)
+            return label != me;
+        if (filter == none)
+            return false;
+        return label == filter;
+    };
+    std::vector<std::string> rows;
+    if (mCurrentProofImage) {
+        for (const auto& top : mCurrentProofImage->notes) {
+            if (!top)
+                continue;
+            std::vector<std::shared_ptr<qorProofNote>> thread{top};
+            thread.insert(thread.end(), top->replies.begin(), top->replies.end());
+            for (const auto& entry : thread) {
+                if (!entry)
+                    continue;
+                const std::string label = noteAuthorLabel(*entry);
+                if (label != me && std::find(data.begin(), data.end(), label) == data.end()) {
+                    labels.push_back(label);
+                    data.push_back(label);
+                }
+                const bool filteredOut = entry->ParentNoteID == -1 && !shown(label);
+                const bool allowed = (mViewerParams && entry->Username == mViewerParams->username) || viewOthers;
+                if (filteredOut || !allowed) {
+                    if (markups)
+                        markups->showMarkupWithID(std::to_string(entry->NoteID), false);
+                    break;
+                }
+                rows.push_back(makeNoteStringFromProofNote(*entry));
+                if (markups)
+                    markups->showMarkupWithID(std::to_string(entry->NoteID), true);
+            }
+        }
+    }
+
+    const std::string w = std::to_string(kPanelWidth);
+    const std::string body =
+        "<root><VBox x='100%-" + w + "' y='0' width='" + w +
+        "' height='100%-0' cornerSize='10' clip='true' visible='true' shadow='on' shadowSize='8' color='" +
+        ui::getColor(ui::kPanelBox) +
+        "' fadeEffect='true'/>"
+        "<scrollBar x='0' y='0' width='16' height='100%' sticky='true' orientation='vertical' range='10000' "
+        "align='center' cursor='rgba(60%,60%,60%,100%)' color='rgba(20%,20%,20%,100%)' body='box' "
+        "barThickness='16' minusButton='toolbar/arrow_up_small.png' minusButtonDown='toolbar/arrow_up_small_lit.png' "
+        "plusButton='toolbar/arrow_down_small.png' plusButtonDown='toolbar/arrow_down_small_lit.png'/></root>";
+    std::string document = "<root><groupBox id='notes' content='" + Base64::encode(body) + "' type='notesPanel'/>";
+    for (size_t k = 0; k < rows.size(); ++k)
+        document += object64("note" + std::to_string(k + 1), rows[k], "noteItem");
+    document += "</root>";
+    auto panel = std::dynamic_pointer_cast<qorNotesListPanel>(createGroup(document, true));
+    if (!panel)
+        return;
+
+    // ---- the header ----
+    const bool locked = panelLocked();
+    const bool autoRefresh = mConfig.autoNotesRefresh;
+    std::string header;
+    header += object64("newNoteButton",
+                       qorUIObjectsLayer::makeButtonObjectXML(hasRight(rights, "CanAddFileNote"), "newNote",
+                                                              "toolbar/but_add.png", "toolbar/but_add_down.png",
+                                                              "toolbar/but_add_down.png", "newNote()", "held()",
+                                                              "Create a new Note", false, "10", getY(84), 32, 32, true,
+                                                              false, "", "", 0, 0, 0, "", false, false),
+                       "button");
+    const bool oldServer = mViewerParams && mViewerParams->serverBuild() < "6D189";
+    std::string refresh = qorUIObjectsLayer::makeCheckBoxObjectXML("", "", oldServer ? "dummy" : "toggleNotesRefresh()",
+                                                                   "", "100%-48", getY(89), 32, 32, true, 0);
+    if (oldServer)
+        injectProperty(refresh, "enabled", "false");
+    else if (autoRefresh)
+        injectProperty(refresh, "selected", "true");
+    header += object64("refreshNotes", refresh, "checkbox");
+    header += object64("usersLabel",
+                       "<root><HBox x='100%-250' y='" + getY(87) +
+                           "' width='50' height='25' color='rgba(20%,20%,20%,80%)'/>"
+                           "<textField x='0' y='0' align='right' color='white' text='" +
+                           xmlEscape(ApplicationServices::translate("Filter") + ": ") + "'/></root>",
+                       "rect");
+    std::string combo = qorUIObjectsLayer::makeComboBox(
+        "usersCombo", "notes", "100%-200", getY(87), 140, 300, 24, 24, "grey", "dark grey", "black", "white", labels,
+        data, {}, false, "dark grey", "dark grey", "white", true, "notesUsersCombo.changedTo");
+    injectProperty(combo, "needsAlignment", "false");
+    header += object64("usersListCombo", combo, "comboBox");
+    header += object64("noteColor",
+                       "<root type='colorSwatch'><HBox x='40' y='" + getY(87) +
+                           "' width='150' height='25' color='rgba(20%,20%,20%,80%)' colorPicker='noteColorPicker'/>"
+                           "<textField x='0' y='0' width='83' align='right' color='white' text='" +
+                           xmlEscape(ApplicationServices::translate("Shape Color") + ":") +
+                           "'/><colorSwatch x='88' y='2' color='" + xmlEscape(mUserServerPrefs.mMarkupColor) +
+                           "' cornerSize='0' borderColor='black' width='57' height='21'/></root>",
+                       "colorSwatch");
+    header += object64(
+        "noteColorPicker",
+        "<root type='colorPicker'><HBox id='noteColor' visible='false' onVisible='notesUsersCombo.hide()' x='187' y='" +
+            getY(86) +
+            "' width='208' height='28' cornerSize='6' color='rgba(20%,20%,20%,80%)'/>"
+            "<colorSwatch x='6'   y='6' width='16' height='16' onSelected='noteColorPicked(?*)' color='red' "
+            "borderColor='black'/>"
+            "<colorSwatch x='26'  y='6' width='16' height='16' onSelected='noteColorPicked(?*)' color='green' "
+            "borderColor='black'/>"
+            "<colorSwatch x='46' y='6' width='16' height='16' onSelected='noteColorPicked(?*)' color='blue' "
+            "borderColor='black'/>"
+            "<colorSwatch x='66' y='6' width='16' height='16' onSelected='noteColorPicked(?*)' color='cyan' "
+            "borderColor='black'/>"
+            "<colorSwatch x='86' y='6' width='16' height='16' onSelected='noteColorPicked(?*)' color='magenta' "
+            "borderColor='black'/>"
+            "<colorSwatch x='106' y='6' width='16' height='16' onSelected='noteColorPicked(?*)' color='yellow' "
+            "borderColor='black'/>"
+            "<colorSwatch x='126' y='6' width='16' height='16' onSelected='noteColorPicked(?*)' color='orange' "
+            "borderColor='black'/>"
+            "<colorSwatch x='146' y='6' width='16' height='16' onSelected='noteColorPicked(?*)' color='white' "
+            "borderColor='black'/>"
+            "<colorSwatch x='166' y='6' width='16' height='16' onSelected='noteColorPicked(?*)' color='black' "
+            "borderColor='black'/>"
+            "<colorSwatch x='186' y='6' width='16' height='16' onSelected='noteColorPicked(?*)' color='grey' "
+            "borderColor='black'/></root>",
+        "colorPicker");
+    const std::string title = mCurrentProofImage ? mCurrentProofImage->name : std::string("Loading...");
+    auto headerGroup = createGroup(
+        "<root>" + header + makePanelHeaderBase("notesHeader", kPanelWidth, 125, title, "notes") + "</root>", false);
+    panel->mHeader = headerGroup;
+
+    // ---- finishing ----
+    if (headerGroup) {
+        headerGroup->mAllowMouseEventsOutsideContainer = true;
+        initPanelHeaderBase(headerGroup);
+    }
+    panel->mRemeasureRows = true;
+    panel->mLayoutPending = true;
+    setGroupProperty("notes", "fadeEffect", locked ? "false" : "true");
+    setGroupProperty("notes", "opacity", locked ? "255" : "0");
+    panel->setOpacity(255);
+    if (headerGroup) {
+        headerGroup->setObjectProperty("panelsLockButton", "selected", locked ? "true" : "false");
+        if (auto users = std::dynamic_pointer_cast<qorUIObjectComboBox>(headerGroup->findUIObject("usersListCombo"))) {
+            users->setLabel(mNotesUserFilter);
+            users->selectItemByData(mNotesUserFilter, false);
+        }
+    }
+    panel->initBackground();
+    adjustOverlappingGroups();
+    selectNotesColorFromCurrentImage();
+    if (autoRefresh) {
+        stopAnnotationsUpdateWatcher();
+        startAnnotationsUpdateWatcher(10000);
+    }
+}
+
+void qorViewer::selectNotesColorFromCurrentImage()
+{
+    auto panel = getNotesPanel();
+    if (!panel)
+        return;
+    auto img = panel->mImageItem.lock();
+    auto master = img ? img->mLayerMaster.lock() : nullptr;
+    auto markups = master ? master->findAnnotations() : nullptr;
+    if (!markups)
+        return;
+    for (const auto& node : markups->mNodes) {
+        if (!node)
+            continue;
+        auto row = panel->getNoteItemForID(std::atoi(node->mID.c_str()));
+        if (!row || !row->mProofNote || !mViewerParams || row->mProofNote->Username != mViewerParams->username)
+            continue;
+        if (node->mItems.empty() || !node->mItems.front())
+            continue;
+        const qorVector4 c = node->mItems.front()->mColor;
+        const auto part = [](float v) { return std::to_string(static_cast<int32_t>(v * 255)); };
+        noteColorPicked("rgb(" + part(c.x) + "," + part(c.y) + "," + part(c.z) + ")", false);
+        return;
+    }
+}
+
+void qorViewer::notesUsersComboSetShow(bool show)
+{
+    auto panel = getNotesPanel();
+    if (!panel || !panel->mHeader)
+        return;
+    if (auto combo = panel->mHeader->findUIObject("usersListCombo"))
+        combo->setVisible(show);
+}
+
+void qorViewer::uneditAllNotes()
+{
+    if (auto panel = getNotesPanel())
+        panel->uneditAllNotes();
+}

@@ -1,0 +1,191 @@
+// The notes side panel: one row per note of the current image (each top-level note followed
+// by its replies) under a header with the new-note button, the refresh toggle, the users
+// filter and the shape colour; the row's states (selected, selected reply, editing), its
+// in-place text editing and saving; the scrolling column of rows with the selection of a
+// note's thread and its markup; the note tool bar's group.
+#pragma once
+
+#include "foundation/qorGeometry.h"
+#include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+#include "viewer/panels/qorChannelsPanel.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class qorImg;
+class qorLayerMaster;
+class qorNotesBar;
+class qorNotesListPanel;
+class qorProofImage;
+class qorProofNote;
+class qorTimerTrigger;
+class qorUIObjectButton;
+class qorUITextField;
+class qorViewer;
+
+// The decimal text of an integer (the y positions of the header description).
+std::string getY(int32_t value);
+
+// The state colours of a row.
+inline constexpr qorVector4 kNoteEditingColor{0.98f, 0.93f, 0.89f, 1.0f};
+inline constexpr qorVector4 kNoteSelectedColor{0.85f, 0.94f, 0.95f, 1.0f};
+inline constexpr qorVector4 kNoteSelectedReplyColor{0.95f, 0.94f, 0.98f, 1.0f};
+inline constexpr qorVector4 kNoteWhite{1.0f, 1.0f, 1.0f, 1.0f};
+
+// One row of the notes panel (object type "noteItem").
+class qorNoteItem : public qorUIObjectRect {
+public:
+    // How long a click in the text of the row being edited waits before the text input
+    // opens, so that the click that asked for it has ended.
+    static constexpr float kEditTextDelaySeconds = 0.2f;
+
+    qorNoteItem(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent);
+    ~qorNoteItem() override;
+
+    void term() override;
+    void onPaintOpenGLContext() override;
+    void setOffsetY(int y) override { qorUIObjectRect::setOffsetY(y); }
+    qorRect getRect(bool withScrollBars) override;
+    bool onClick(const qorTransformVector& point, bool pressed) override;
+    bool mousePressed(bool pressed, const qorTransformVector& point) override;
+    bool mouseMoved(const qorTransformVector& point) override;
+    void selectBackgroundColor(qorVector4& body, qorVector4& border) override;
+    bool parseHeaderBox(xmlNodePtr node) override;
+    bool parseChildren(xmlNodePtr node) override;
+    // The row without the note bar's strip above it, and with it.
+    virtual qorRect getRectNoBar();
+    virtual qorRect getRectWithBar();
+
+    std::shared_ptr<qorUITextField> getTextField();
+    // Replaces the text shown; with `markChanged` the note is saved when editing ends.
+    void setText(const std::string& text, bool markChanged);
+    int32_t calculateTextLinesCount();
+    void resizeAndSetDirty();
+    // On: opens the text input over the note text a moment later (once; a second request
+    // meanwhile changes nothing). Off: closes the input, dropping what it held.
+    void toggleEditText(bool on);
+    // The part of toggleEditText(true) that runs once the delay is over.
+    void startEditText();
+    bool editTextPending() const;
+
+    void setSelected(bool on);
+    void setSelectedReply(bool on);
+    void enableEdit(bool unused);
+    // Ends the editing; a changed note is saved (text, markups, then the server).
+    void disableEdit();
+    void enableDone(bool on);
+    void enableReply(bool on);
+    void setTextFieldsColor(const qorVector4& colour);
+
+    // The note tool bar's strip while a top-level note is edited; its tools come with the
+    // note tool bar.
+    void createNoteBar(bool effects);
+    void destroyNoteBar();
+    void unselectAllNoteIcons();
+
+    std::shared_ptr<qorNotesListPanel> panel() const { return mPanel.lock(); }
+    std::shared_ptr<qorViewer> viewer() const;
+
+    // Shared, so that a notes update that drops the note cannot leave the row pointing at
+    // nothing before the panel is built again.
+    std::shared_ptr<qorProofNote> mProofNote;
+    int32_t mNoteID = 0;
+    bool mSelected = false;
+    bool mSelectedReply = false;
+    bool mEditing = false;
+    std::shared_ptr<qorNotesBar> mNoteBar;
+    int32_t mLinesCount = 0;
+    bool mChanged = false;
+    bool mHeightChanged = false;
+    std::weak_ptr<qorNotesListPanel> mPanel;
+    bool mPaintingContent = false;
+
+private:
+    // Disarms the pending text input and lets go of the row it held.
+    void cancelEditText();
+    std::shared_ptr<qorTimerTrigger> mEditTextTrigger;
+};
+
+std::shared_ptr<qorUIObject> createNoteItemObject(std::shared_ptr<qorLayerMaster> master,
+                                                  std::shared_ptr<qorUIObject> parent);
+// The text element's height report: the owner row resizes at its next paint.
+void fieldHeightChanged(std::shared_ptr<void> owner);
+
+// The notes panel ("notesPanel"): rows area under the header, scrolled rows.
+class qorNotesListPanel : public qorPanel {
+public:
+    explicit qorNotesListPanel(const std::shared_ptr<qorLayerMaster>& master);
+    ~qorNotesListPanel() override;
+
+    void term() override;
+    void onUpdateProperties() override;
+    void setUpdateProperties() override;
+    void onAlignObjects() override;
+    void onPaintOpenGLContext() override;
+    void addObjectRef(const std::shared_ptr<qorUIObject>& object, const std::shared_ptr<qorUIObjectsLayer>& layer,
+                      int index) override;
+    bool doFade(bool fadeIn) override;
+    void setOpacity(int value) override;
+    bool mousePressed(bool pressed, const qorTransformVector& point) override;
+    bool mouseMoved(const qorTransformVector& point) override;
+    qorRect getRect() override;
+    void setOffsetX(int x) override;
+    void setPropertyValue(const std::string& name, const std::string& value) override
+    {
+        qorUIGroup::setPropertyValue(name, value);
+    }
+    bool checkDocking(const qorTransformVector& point) override;
+    void closeAllEditingOnFocus() override {}
+    std::shared_ptr<qorUIGroup> getToolbar() override { return mHeader; }
+
+    // Rows, in list order.
+    std::vector<std::shared_ptr<qorNoteItem>> noteItems() const;
+    std::shared_ptr<qorNoteItem> getNoteItemForID(int32_t id) const;
+    std::vector<std::shared_ptr<qorNoteItem>> getNoteItemRepliesForID(int32_t id) const;
+    std::shared_ptr<qorNoteItem> getEditedNote() const;
+    void deleteNoteItem(int32_t id);
+
+    void selectNoteWithID(int32_t id, bool center);
+    void clearSelections();
+    void uneditAllNotes();
+    void dismissLastToggledNote();
+    void centerScrollOnNote(const std::shared_ptr<qorNoteItem>& row);
+    void centerImageOnNoteWIthID(int32_t id);
+
+    std::shared_ptr<qorViewer> viewer() const;
+
+    std::shared_ptr<qorUIGroup> mHeader;
+    int32_t mPanelWidth = 450;
+    int32_t mEditedNoteID = -1;
+    std::weak_ptr<qorImg> mImageItem;
+    std::shared_ptr<qorProofImage> mProofImage;
+    bool mRemeasureRows = false;
+    int32_t mNoteToCenter = 0;
+};
+
+class qorNotesHeader : public qorUIGroup {
+public:
+    using qorUIGroup::qorUIGroup;
+    ~qorNotesHeader() override;
+    void closeAllEditingOnFocus() override {}
+
+    std::weak_ptr<qorNotesListPanel> mPanel;
+};
+
+// The note tool bar's group, laid out over the top strip of its row.
+class qorNotesBar : public qorUIGroup {
+public:
+    using qorUIGroup::qorUIGroup;
+    ~qorNotesBar() override;
+    qorRect getParentBox() override;
+    void closeAllEditingOnFocus() override {}
+
+    std::weak_ptr<qorNoteItem> mOwner;
+};
+
+std::shared_ptr<qorUIGroup> createNotesListPanelGroup(std::shared_ptr<qorLayerMaster> master);
+std::shared_ptr<qorUIGroup> createNotesHeaderGroup(std::shared_ptr<qorLayerMaster> master);
+std::shared_ptr<qorUIGroup> createNotesBarGroup(std::shared_ptr<qorLayerMaster> master);

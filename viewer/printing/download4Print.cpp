@@ -1,0 +1,255 @@
+// Download for print: the proof server's page prepares the current image converted to a
+// chosen profile; native code asks it again every few seconds until the file's address
+// comes, downloads it into the user's downloads folder and hands a picture or PDF to the
+// desktop's opener.
+#include "app/qorViewerInstance.h"
+#include "app/runtime/qorTimer.h"
+#include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
+#include "foundation/HandyServices.h"
+#include "foundation/OSXServices.h"
+#include "foundation/kxJavaScript.h"
+#include "foundation/myXmlDoc.h"
+#include "foundation/utils.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/uiBuilder.h"
+#include "server/downloadHandler.h"
+#include "server/qorProofImage.h"
+#include "server/qorViewerParams.h"
+#include "viewer/core/qorViewer.h"
+#include "viewer/images/qorImg.h"
+#include "viewer/printing/printRules.h"
+
+#include <cstdio>
+
+std::string printDialogBackground();
+std::string printDialogFrame(int x, int y, int width, int height, const std::string& title);
+std::string printDialogButton(int x, int y, int width, const std::string& onClick, const std::string& text);
+
+namespace {
+
+const char* const kGroup = "download4PrintDialog";
+const char* const kCombo = "download4PrintProfilesCombo";
+
+std::string n(int value) { return std::to_string(value); }
+
+// The page is asked again this long after an answer that the file is not ready yet.
+constexpr int64_t kPollIntervalMs = 4000;
+
+} // namespace
+
+// The download gives up this long after the request when the page never has the file.
+const int64_t qorViewer::kDownload4PrintGiveUpMs = 5 * 60 * 1000;
+
+void qorViewer::download4Print()
+{
+    if (!registerPrintTypes("download4PrintDialog"))
+        return;
+    const auto [x, y] = printDialogOrigin(62);
+    const std::string labels =
+        "<root><VBox x='" + n(x + 5) + "' y='" + n(y + 28) +
+        "' width='120' height='97' shadow='off' color='rgba(0%,0%,0%,0%)'></VBox><textField x='0' y='15' "
+        "width='120' height='22' align='right' color='white' fontSize='11' text='ICC Profile:'></textField></root>";
+    const std::string strip = "<root><HBox x='" + n(x) + "' y='" + n(y + 89) +
+                              "' width='470' height='36' shadow='off' color='rgba(15%,15%,15%,100%)'></HBox></root>";
+    uiBuilder builder;
+    const std::string combo = builder.buildComboBoxObject(
+        kCombo, kGroup, n(x + 128), n(y + 46), "250", "300", 20, 20, "rgb(50%,50%,50%)", "rgb(50%,50%,50%)", "black",
+        "white", {}, {}, {}, false, false, false, "sourceProfiles4DownloadCombo.changedTo", "rgb(35%,35%,35%)",
+        "rgb(25%,25%,25%)", 12, 12, "white", true);
+    const std::pair<const char*, const char*> ids[] = {
+        {"mainBox4Print", "titledObject"}, {"download4PrintLabelsBox", "rect"}, {"downloadLowButton", "rect"},
+        {"downloadPrintButton", "rect"},   {"downloadCancelButton", "rect"},    {kCombo, "comboBox"}};
+    const std::string pieces[] = {
+        printDialogFrame(x, y, 470, 125, "Download Image For Print"),
+        labels,
+        strip,
+        printDialogButton(x + 370, y + 94, 90, "download4PrintJob()", "DOWNLOAD"),
+        printDialogButton(x + 260, y + 94, 100, "cancelDownload4Print()", ApplicationServices::translate("CANCEL")),
+        combo};
+    std::string doc = std::string("<root><groupBox id='") + kGroup + "' content='" +
+                      Base64::encode(printDialogBackground()) + "' type='download4PrintDialog'/>";
+    for (size_t i = 0; i < 6; ++i)
+        doc += std::string("<object64 id='") + ids[i].first + "' needsAlignment='false' visible='true' content='" +
+               Base64::encode(pieces[i]) + "' type='" + ids[i].second + "'/>";
+    doc += "</root>";
+    if (auto group = createGroup(doc, true))
+        group->setVisible(true);
+    updateProfileCombos4Print();
+}
+
+void qorViewer::updateProfileCombos4Print()
+{
+    auto group = findGroup(kGroup);
+    auto combo = group ? std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject(kCombo)) : nullptr;
+    if (combo) {
+        // The proof's profiles, their ids as the items' data, then the entry that lets the
+        // user add profiles of their own.
+        std::vector<std::string> texts, data;
+        if (mViewerParams)
+            for (const auto& profile : mViewerParams->profiles)
+                if (profile) {
+                    texts.push_back(profile->name);
+                    data.push_back(std::to_string(profile->profileID));
+                }
+        texts.emplace_back("[Choose Profile...]");
+        data.emplace_back("0");
+        uiBuilder builder;
+        combo->setData(builder.buildComboBoxObject(kCombo, kGroup, "0", "0", "250", "300", 20, 20, "rgb(50%,50%,50%)",
+                                                   "rgb(50%,50%,50%)", "black", "white", texts, data, {}, false, false,
+                                                   false, "sourceProfiles4DownloadCombo.changedTo", "rgb(35%,35%,35%)",
+                                                   "rgb(25%,25%,25%)", 12, 12, "white", true));
+    }
+    setNeedsDisplay();
+}
+
+void qorViewer::sourceProfiles4DownloadComboChanged(const std::string& text)
+{
+    if (text == "[Choose Profile...]") {
+        mProfileUploadTargetGroup = kGroup;
+        createProfilesUploadHelper(kGroup, kCombo);
+        return;
+    }
+    enableInfoPanelDone(true);
+}
+
+std::string qorViewer::download4PrintScript() const
+{
+    const auto& image = mCurrentProofImage;
+    if (!image)
+        return {};
+    int32_t profile = 0;
+    if (auto group = const_cast<qorViewer*>(this)->findGroup(kGroup))
+        if (auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject(kCombo)))
+            if (auto item = combo->getSelectedItem())
+                profile = uiUtils::leadingInt(item->getData());
+    auto img = selectedImg();
+    const int32_t mask = img ? printRules::hiddenChannelMask(img->mChannelVisible) : 0;
+    std::string blob;
+    if (img)
+        const_cast<qorViewer*>(this)->createPrintProcessBlob4Image(img, blob);
+    auto i = [](int32_t v) { return std::to_string(v); };
+    return "download4Print3(" + i(image->parentFileID) + "," + i(image->proofImageID) + "," + i(image->pageNumber) +
+           "," + i(image->proofID) + "," + i(image->srcProfID) + "," + i(profile) + "," + i(image->renderingIntent) +
+           "," + kxJSStringLiteral(image->name) + "," + kxJSStringLiteral(image->paperColorData) + "," + i(mask) +
+           ",''," + kxJSStringLiteral(blob.empty() ? std::string() : Base64::encode(blob)) + ")";
+}
+
+void qorViewer::download4PrintJob()
+{
+    if (!mCurrentProofImage)
+        return;
+    const std::string script = download4PrintScript();
+    auto img = selectedImg();
+    const qorRect r = img ? img->getRect() : viewport().mViewport;
+    startGlobalSpinner({float((r.left + r.right) / 2), float((r.top + r.bottom) / 2)});
+    mDownload4PrintStartMs = sPrintClock();
+    mDownload4PrintWaiting = true;
+    qorViewerInstance::callJavaScriptV6(script);
+    addDelayedAction("removeGroup(download4PrintDialog)", 0);
+    setNeedsDisplay();
+}
+
+void qorViewer::cancelDownload4Print() { addDelayedAction("removeGroup(download4PrintDialog)", 0); }
+
+void qorViewer::stopDownload4PrintWait()
+{
+    mDownload4PrintWaiting = false;
+    // The timer holds the viewer: it goes as soon as it is not needed.
+    mDownload4PrintTimer.reset();
+}
+
+namespace {
+
+void download4PrintTimerFired(std::shared_ptr<qorViewer> viewer)
+{
+    if (viewer)
+        viewer->download4PrintPollDue();
+}
+
+} // namespace
+
+void qorViewer::download4PrintPollDue()
+{
+    // One question per empty answer; the timer (which holds the viewer) is not kept.
+    mDownload4PrintTimer.reset();
+    if (!mDownload4PrintWaiting || !mCurrentProofImage)
+        return;
+    const auto& image = *mCurrentProofImage;
+    addDelayedAction("checkDownloadForPrintCompleted(" + std::to_string(image.parentFileID) + "," +
+                         std::to_string(image.proofImageID) + "," + std::to_string(image.pageNumber) + "," +
+                         std::to_string(image.proofID) + ")",
+                     0);
+}
+
+void qorViewer::download4PrintURLReady(const std::string& address)
+{
+    if (address.empty()) {
+        if (!mCurrentProofImage) {
+            // The proof closed while waiting: the wait ends.
+            stopDownload4PrintWait();
+            stopGlobalSpinner();
+            return;
+        }
+        if (!mDownload4PrintWaiting)
+            return; // an answer to a wait that already ended
+        if (sPrintClock() - mDownload4PrintStartMs > kDownload4PrintGiveUpMs) {
+            stopDownload4PrintWait();
+            stopGlobalSpinner();
+            createOKAlert("The proof server did not prepare the image for print in time.\nPlease try again later.",
+                          "Download Image For Print", 400, 110, -1, -1, "OK", "");
+            return;
+        }
+        // Asked again from a timer: the main loop goes on meanwhile.
+        mDownload4PrintTimer = std::make_unique<qorTimer>(0, kPollIntervalMs, &download4PrintTimerFired, self());
+        mDownload4PrintTimer->start();
+        return;
+    }
+    stopDownload4PrintWait();
+    auto img = selectedImg();
+    if (!img)
+        return;
+    std::string folder = commonFolders::getDownloadFolder("Lumivane", false);
+    if (folder.empty()) {
+        folder = commonFolders::getUserTmpPath("Downloads", false);
+    }
+    // The file is named by the last part of its address alone: a name that could lead out
+    // of the folder, or none at all, is refused.
+    const std::optional<std::string> name = printRules::downloadName(address);
+    if (!name) {
+        stopGlobalSpinner();
+        createOKAlert("The file prepared for print has no name that can be kept:\n" + address.substr(0, 200),
+                      "Download Image For Print", 400, 130, -1, -1, "OK", "");
+        return;
+    }
+    mDownload4PrintFile = folder + *name;
+    checkSpecialFileDownload(std::static_pointer_cast<fileDownloader>(img), address, mDownload4PrintFile,
+                             "printDownloadedFile()", true);
+}
+
+void qorViewer::checkDownloadForPrintCompleted(int32_t parentFileId, int32_t proofImageId, int32_t page,
+                                               int32_t proofId)
+{
+    qorViewerInstance::callJavaScriptV6("checkDownload4PrintCompleted(" + std::to_string(parentFileId) + "," +
+                                        std::to_string(proofImageId) + "," + std::to_string(page) + "," +
+                                        std::to_string(proofId) + ")");
+    setNeedsDisplay();
+}
+
+void qorViewer::printDownloadedFile()
+{
+    stopGlobalSpinner();
+    const std::string& path = mDownload4PrintFile;
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    OSXServices::openFinder(folder);
+    // Only a picture or a PDF that is what its name says goes to the desktop's opener.
+    std::string why;
+    if (printRules::isOpenableDownload(path, &why)) {
+        OSXServices::openFinder(path);
+        return;
+    }
+    createOKAlert("The downloaded file was not opened, " + why + ":\n" + path, "Download Image For Print", 400, 130, -1,
+                  -1, "OK", "");
+}
