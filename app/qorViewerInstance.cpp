@@ -47,6 +47,7 @@ public:
     explicit qorViewerInstanceLink(std::weak_ptr<qorViewerInstance> instance) : mInstance(std::move(instance)) {}
 
     void callJavaScriptV6(const std::string& script) override { qorViewerInstance::callJavaScriptV6(script); }
+    bool runJavaScript(const std::string& script) override { return qorViewerInstance::callJavaScriptV6(script); }
     void assignProofNoteID(qorProofNote& note, int32_t id) override { note.NoteID = id; }
     void assignProofSignoffID(qorProofSignoff& signoff, int32_t id) override { signoff.NoteID = id; }
     std::string sessionUsername() const override

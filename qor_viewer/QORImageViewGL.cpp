@@ -609,7 +609,7 @@ bool QORImageViewGL::paintGLsub(int x, int y)
         manageTiling(provider->levelIndex());
         if (mFailedTilesRecovery) {
             if (const auto* failed = provider->getFailedTiles(); failed && !failed->empty())
-                mFailedTilesRecovery(mFailedTilesOwner, *failed, -1);
+                mFailedTilesRecovery(mFailedTilesOwner.lock(), *failed, -1);
         }
     }
     if (!mImage->mPendingTileIDs.empty()) {

@@ -260,7 +260,8 @@ public:
     bool mFitToView = false;
     float mActualSizeRatio = 1.0f;
     FailedTilesRecovery mFailedTilesRecovery;
-    std::shared_ptr<fileDownloader> mFailedTilesOwner;
+    // Weak: the owner (an image item) holds the view, so the view must not hold it.
+    std::weak_ptr<fileDownloader> mFailedTilesOwner;
     bool mNeedsUpdate = false;
     customPaperWhite mPaperWhite;
     std::string mSourceProfilePath, mSimulationProfilePath;

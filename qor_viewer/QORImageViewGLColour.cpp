@@ -365,7 +365,7 @@ bool QORImageViewGL::renderIntoFile(const std::string& path, int width, int heig
             if (const auto* failed = provider->getFailedTiles(); failed && !failed->empty()) {
                 colourLog().printf("Handling failed tiles in QORImageViewGL::renderIntoFile, left=%d out of %d\n",
                                    int(missing), int(tiles));
-                mFailedTilesRecovery(mFailedTilesOwner, *failed, -1);
+                mFailedTilesRecovery(mFailedTilesOwner.lock(), *failed, -1);
             }
         }
     }

@@ -8,12 +8,6 @@
 #include <cmath>
 #include <cstdio>
 
-const std::string qorPrintProcess::linearProcessName = "Linear";
-const std::string qorPrintProcess::gravureProcessName = "Offset/Gravure";
-const std::string qorPrintProcess::flexoProcessName = "Flexo/InkJet";
-const std::string qorPrintProcess::serverDefaultPrintProcess = "_ServerDefault_";
-const std::string qorPrintProcess::projectDefaultPrintProcess = "_ProjectDefault_";
-
 namespace printProcessText {
 
 namespace {

@@ -441,9 +441,9 @@ void qorProofImage::receivedNewNoteIDFromServer(int32_t id)
 
 void qorProofImage::wsCheckImageLocked() { run("checkImageIsLocked(" + std::to_string(proofImageID) + ");"); }
 
-void qorProofImage::wsUpdateProofImage(const std::string& updateXml)
+bool qorProofImage::wsUpdateProofImage(const std::string& updateXml)
 {
-    run("updateProofImage('" + Base64::encode(updateXml) + "');");
+    return instance && instance->runJavaScript("updateProofImage('" + Base64::encode(updateXml) + "');");
 }
 
 std::string qorProofImage::makeUpdateXML(const std::vector<std::pair<std::string, std::string>>& fields) const

@@ -124,7 +124,8 @@ public:
     void receivedNewNoteIDFromServer(int32_t id);
     void setImageLocked(bool flag) { locked = flag; }
     void wsCheckImageLocked();
-    void wsUpdateProofImage(const std::string& updateXml);
+    // Hands the update to the page; false when there is no page to take it.
+    bool wsUpdateProofImage(const std::string& updateXml);
     void wsUpdatePrintProcess();
     void setImageAsViewed();
     std::string getSignoffStatus() const;

@@ -15,6 +15,12 @@ public:
     virtual ~qorProofLink() = default;
     // Runs a JavaScript text in the page's main frame; does nothing without a page.
     virtual void callJavaScriptV6(const std::string& script) = 0;
+    // The same, saying whether the page took the program (false without a page channel).
+    virtual bool runJavaScript(const std::string& script)
+    {
+        callJavaScriptV6(script);
+        return true;
+    }
     // The notes panel gives the note the server's id (and renames its item).
     virtual void assignProofNoteID(qorProofNote& note, int32_t id) = 0;
     // The sign-off panel gives the sign-off the server's id.

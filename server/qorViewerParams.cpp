@@ -8,9 +8,6 @@
 #include <cctype>
 #include <cstdio>
 
-const std::string qorViewerParams::d50desc = "D50 (standard proofing)";
-const std::string qorViewerParams::d65desc = "D65 (daylight balanced)";
-const std::string qorViewerParams::k5400desc = "5400K";
 const std::string qorViewerParams::defaultUserIcon = "/UsersIcon/default.png";
 
 namespace {
@@ -272,6 +269,11 @@ std::shared_ptr<qorProfile> getProfileByID(const qorViewerParams* params, int32_
         if (profile->profileID == profileID)
             return profile;
     return nullptr;
+}
+
+std::string profileURL(const qorViewerParams& params, int32_t profileID)
+{
+    return params.server + "/Profiles/" + std::to_string(profileID) + ".icc";
 }
 
 void clearNoteMarkups(qorNoteMarkupLayer* layer)

@@ -124,6 +124,8 @@ std::shared_ptr<qorProofImage> getProofImageByID(const qorViewerParams* params, 
 int32_t getIndexInListFromProofImageID(const qorViewerParams* params, int32_t proofImageID);
 void clearProofImages(qorViewerParams* params);
 std::shared_ptr<qorProfile> getProfileByID(const qorViewerParams* params, int32_t profileID);
+// The address of a server profile: the server address, "/Profiles/", the id and ".icc".
+std::string profileURL(const qorViewerParams& params, int32_t profileID);
 } // namespace proofImages
 
 // The annotations layer of an image view, as the note markups need it.

@@ -84,7 +84,8 @@ struct Box {
 
 // The largest rectangle of frame-coloured pixels (closed on all four sides) whose width
 // lies in [minWidth, maxWidth] and whose proportions are those of the picture, outside
-// the excluded box; nullopt when there is none.
+// the excluded box; nullopt when there is none. Dark pixels that touch the frame from
+// outside (the side panel beside a fitted picture) do not hide it.
 template <class IsFrame>
 std::optional<Box> findFrame(const Screenshot& shot, IsFrame isFrame, double aspect, int minWidth, int maxWidth,
                              const std::optional<Box>& excluded = std::nullopt)
@@ -105,18 +106,25 @@ std::optional<Box> findFrame(const Screenshot& shot, IsFrame isFrame, double asp
             int end = x;
             while (end < shot.width && isFrame(shot.at(end, y)))
                 ++end;
-            const int length = end - x;
             const bool topEdge = y == 0 || !frameRun(y - 1, x, end);
-            if (length >= minWidth && length <= maxWidth && topEdge) {
-                // Down the left edge as far as it goes.
+            // The top edge's line may run on into dark things beside the picture (a side
+            // panel's rows, its shadow): the right side is the last column, from the run's
+            // end leftwards, that closes a rectangle of the picture's proportions.
+            for (int right = std::min(end, x + maxWidth); topEdge && right - x >= minWidth; --right) {
+                if (!isFrame(shot.at(right - 1, y + 1)) || (y > 0 && frameRun(y - 1, x, right)))
+                    continue;
+                // Down both sides as far as they go.
                 int bottom = y;
-                while (bottom < shot.height && isFrame(shot.at(x, bottom)) && isFrame(shot.at(end - 1, bottom)))
+                while (bottom < shot.height && isFrame(shot.at(x, bottom)) && isFrame(shot.at(right - 1, bottom)))
                     ++bottom;
-                const Box box{x, y, end, bottom};
+                const Box box{x, y, right, bottom};
                 const double ratio = double(box.width()) / std::max(1, box.height());
-                if (std::abs(ratio / aspect - 1) < 0.04 && frameRun(bottom - 1, x, end) &&
-                    !(excluded && box.overlaps(*excluded)) && (!best || box.width() > best->width()))
-                    best = box;
+                if (std::abs(ratio / aspect - 1) < 0.04 && frameRun(bottom - 1, x, right) &&
+                    !(excluded && box.overlaps(*excluded))) {
+                    if (!best || box.width() > best->width())
+                        best = box;
+                    break;
+                }
             }
             x = end;
         }

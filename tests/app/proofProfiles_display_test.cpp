@@ -84,15 +84,23 @@ std::optional<Box> frameBesideAlert(const Screenshot& shot, double aspect, int m
             int end = x;
             while (end < shot.width && isSampleFrame(shot.at(end, y)))
                 ++end;
-            const int width = end - x;
-            const int height = int(std::lround(width / aspect));
-            if (width >= minWidth && y + height <= shot.height && (!best || width > best->width())) {
+            // The top edge may run on into the side panel beside the picture: the widest
+            // part of the run whose left side and bottom edge close the picture.
+            bool found = false;
+            for (int right = end; !found && right - x >= minWidth && (!best || right - x > best->width()); --right) {
+                const int width = right - x;
+                const int height = int(std::lround(width / aspect));
+                if (y + height > shot.height)
+                    continue;
                 int left = 0;
                 for (int row = y; row < y + height; ++row)
                     left += isSampleFrame(shot.at(x, row)) ? 1 : 0;
+                if (left < height * 95 / 100)
+                    continue;
                 for (int bottom = y + height - 2; bottom <= y + height && bottom < shot.height; ++bottom)
-                    if (left >= height * 95 / 100 && run(bottom, x, end)) {
-                        best = Box{x, y, end, bottom + 1};
+                    if (run(bottom, x, right)) {
+                        best = Box{x, y, right, bottom + 1};
+                        found = true;
                         break;
                     }
             }

@@ -86,6 +86,9 @@ TEST_P(ProofViewerEndToEnd, TheSampleProofShowsColourManagedInTheViewerWindow)
     std::printf("%s: the image at %d,%d, %d x %d\n", GetParam().name, image->left, image->top, image->width(),
                 image->height());
     expectAreasShown(readings);
+    // The right 450 pixels are the side panels' (the info panel is open at the start): the
+    // picture is fitted into the rest of the window.
+    EXPECT_LE(image->right, shot->width - 450) << "the picture reaches under the side panel";
 
     // The thumbnail strip, docked along the top above the image: its tiles are dark boxes
     // (the proof's folders at first) at least 24 pixels wide and high.

@@ -14,6 +14,7 @@ endif()
 # start-up tests (client, session_program) also use a private server but still take their turn:
 # their start-up waits are the tightest, and they are short.
 set(SUITE_OWN_X_SERVER
+  infoPanel_display_test
   noteMarkups_display_test
   notesPanel_display_test
   proofProfiles_display_test

@@ -322,6 +322,49 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual([c["name"] for c in self.calls("page")][:3],
                          ["pageLoaded", "pageLoaded", "startDesktopViewerDirectWithTicket"])
 
+    def test_a_proof_image_update_and_a_profile_can_fail(self):
+        update = base64.b64encode(b"<updateProofImage proofID='101' proofImageID='2001'>"
+                                  b"<field name='renderingIntent' value='Perceptual'/>"
+                                  b"</updateProofImage>").decode()
+
+        def page(name, *args):
+            request = urllib.request.Request(
+                self.url + "/__test/page", data=json.dumps({"name": name, "args": list(args)}).encode(),
+                headers={"Content-Type": "application/json"})
+            try:
+                with urllib.request.urlopen(request, context=self.ctx, timeout=10) as r:
+                    return r.status, json.loads(r.read())
+            except urllib.error.HTTPError as e:
+                return e.code, e.read().decode()
+
+        for outcome, expected in (("silent", {"calls": [], "silent": True}),
+                                  ("failure", {"calls": [], "alert": "updateProofImage has failed"})):
+            self.post("/__test/override", {"op": "updateProofImage", "outcome": outcome, "times": 1})
+            self.assertEqual(page("updateProofImage", update), (200, expected))
+        self.post("/__test/override", {"op": "updateProofImage", "outcome": "html", "times": 1})
+        status, body = page("updateProofImage", update)
+        self.assertEqual(status, 500)
+        self.assertIn("<html>", body)
+        # None of the three changed the image; the next update does.
+        image = ET.fromstring(self.get("/__test/proof.xml")[1]).find("images/image")
+        self.assertEqual(image.get("renderingIntent"), "Relative Colorimetric")
+        status, answer = page("updateProofImage", update)
+        self.assertEqual(answer["calls"][0][0], "viewer_updateProofCallback")
+        self.assertEqual([c["name"] for c in self.calls("page")], ["updateProofImage"] * 4)
+
+        profile = ET.fromstring(self.get("/__test/proof.xml")[1]).find("profiles/profile").get("ProfileID")
+        path = "/Profiles/%s.icc" % profile
+        self.post("/__test/config", {"html_error_files": ["/Profiles/*.icc"]})
+        status, body, headers = self.get(path)
+        self.assertEqual((status, headers.get_content_type()), (200, "text/html"))
+        self.assertIn(b"<html>", body)
+        self.post("/__test/config", {"html_error_files": [], "missing_files": ["/Profiles/*.icc"]})
+        self.assertEqual(self.get(path)[0], 404)
+        self.post("/__test/config", {"missing_files": []})
+        self.assertEqual(self.get(path)[0], 200)
+        requests = json.loads(self.get("/__test/requests")[1])
+        faults = [r["fault"] for r in requests if r["path"] == path]
+        self.assertEqual(faults, ["html", "missing", None])
     def test_booth_settings_reach_the_proof_and_the_local_preferences(self):
         def start():
             return self.post("/__test/page", {"name": "startDesktopViewerDirectWithTicket",

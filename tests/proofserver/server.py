@@ -57,7 +57,7 @@ HTML_500 = ("<html>\n<head><title>500 Internal Server Error</title></head>\n<bod
 # half of their bytes only, or dropped (the connection closed without an answer, as a
 # server that stopped).
 FILE_FAULTS = (("silent_paths", "silent"), ("dropped_files", "dropped"), ("missing_files", "missing"),
-               ("truncated_files", "truncated"))
+               ("truncated_files", "truncated"), ("html_error_files", "html"))
 # The longest a silent request is held before its connection is closed.
 SILENT_LIMIT = 120
 
@@ -338,6 +338,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if fault == "truncated":
                 # A file cut short, announced with its shortened length.
                 data = data[:len(data) // 2]
+            if fault == "html":
+                # An HTML error page in place of the file, with status 200, as a proxy
+                # that hides the failure gives it.
+                self.send(200, HTML_500, "text/html; charset=utf-8")
+                return
             ext = posixpath.splitext(path)[1].lower()
             self.send(200, data, CONTENT_TYPES.get(ext, "application/octet-stream"))
             return
@@ -402,6 +407,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if override is not None and override.get("outcome") == "silent":
                 # Recorded, and the page never answers: no callback runs.
                 self.send_json({"calls": [], "silent": True})
+                return
+            # "failure": the page tells the user in an alert and runs no callback;
+            # "html": the server's HTML error page, status 500 (the page runs nothing).
+            if override is not None and override.get("outcome") == "failure":
+                self.send_json({"calls": [], "alert": override.get("text") or name + " has failed"})
+                return
+            if override is not None and override.get("outcome") == "html":
+                self.send(500, HTML_500, "text/html; charset=utf-8")
                 return
             with app.config_lock:
                 launch = app.config.get("launch", "openProof")

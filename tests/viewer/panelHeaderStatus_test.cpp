@@ -47,11 +47,6 @@ bool writeTinyPng(const std::filesystem::path& path)
     return generators::writePNG(path, 1, 1, {128, 128, 128, 255});
 }
 
-std::shared_ptr<qorUIGroup> plainGroup(std::shared_ptr<qorLayerMaster> master)
-{
-    return std::make_shared<qorUIGroup>(master);
-}
-
 class PanelHeader : public ::testing::Test {
 protected:
     void SetUp() override
@@ -71,30 +66,30 @@ protected:
     {
         mViewer->mViewerParams->permissions.slots[qorPermissions::kEditSourceProfile] = on;
     }
-    void withOverlay()
-    {
-        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*mViewer));
-        // The panels make their header group of their own kind; here a plain group.
-        mViewer->ui()->addCreateCustomGroupElement("infoHeader", &plainGroup);
-    }
-    // Opens the information panel with its header, as the panel builder does.
+    void withOverlay() { ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*mViewer)); }
+    // Opens the information panel, which builds its own header, for a proof image shown
+    // (then put back as it was).
     std::shared_ptr<qorUIGroup> openHeader()
     {
+        const auto previous = mViewer->mCurrentProofImage;
+        if (!previous) {
+            auto image = std::make_shared<qorProofImage>(nullptr);
+            image->name = "proof.tif";
+            mViewer->mCurrentProofImage = image;
+        }
         mViewer->togglePanel("infos", true);
-        auto header = mViewer->createGroup(
-            "<root>" + mViewer->makePanelHeaderBase("infoHeader", 450, 78, "proof.tif", "infos") + "</root>", true);
-        mViewer->initPanelHeaderBase(header);
-        return header;
+        mViewer->mCurrentProofImage = previous;
+        return mViewer->getCurrentPanelHeader();
     }
     std::shared_ptr<qorUIObjectComboBox> filterCombo()
     {
-        auto header = mViewer->findGroup("panelHeader");
+        auto header = mViewer->getCurrentPanelHeader();
         return header ? std::dynamic_pointer_cast<qorUIObjectComboBox>(header->findUIObject("filterDropdown"))
                       : nullptr;
     }
     std::shared_ptr<qorUITextField> searchField()
     {
-        auto header = mViewer->findGroup("panelHeader");
+        auto header = mViewer->getCurrentPanelHeader();
         auto box = header ? std::dynamic_pointer_cast<qorUIObjectRect>(header->findUIObject("searchImages")) : nullptr;
         return box ? box->findTextField("search") : nullptr;
     }

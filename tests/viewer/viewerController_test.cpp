@@ -9,6 +9,7 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "support/testSupport.h"
+#include "server/qorProofImage.h"
 #include "viewer/core/qorViewer.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,8 @@ protected:
 TEST_F(ViewerController, PanelSwitching)
 {
     withOverlay();
+    // The info panel is built for the proof image shown.
+    mViewer->mCurrentProofImage = std::make_shared<qorProofImage>(nullptr);
     struct Case {
         const char* name;
         bool fxMode, canEditSourceProfile;

@@ -22,6 +22,8 @@
 #include <vector>
 
 class qorChannelsPanel;
+class qorInfoPanel;
+class qorPrintProcess;
 class qorNotesListPanel;
 class qorProofNote;
 class qorProofImage;
@@ -184,14 +186,13 @@ public:
     static std::string (*sPrintDigestFor)(const std::string& value, bool isAFile);
     // Makes the print image item of a page; tests replace it.
     static std::function<std::shared_ptr<qorImg>(std::weak_ptr<qorImagesLayout>)> sMakePrintImg;
-    // Neighbours download for print calls, in their least form: the profile upload helper
-    // records the dialog and combo its upload is for; the info panel's Done box.
+    // A neighbour download for print calls, in its least form: the profile upload helper
+    // records the dialog and combo its upload is for.
     void createProfilesUploadHelper(const std::string& group, const std::string& combo)
     {
         mProfileUploadTargetGroup = group;
         mProfileUploadTargetCombo = combo;
     }
-    void enableInfoPanelDone(bool /*enabled*/) {}
 
     // ---- the configuration's fields the spine reads ----
     std::string panelSelected() const;
@@ -267,6 +268,8 @@ public:
     // A server call the page reports as failed: the operation (Base64) and what it was
     // about, told to the user as a toast.
     void webServiceFailed(const std::string& base64Operation, const std::string& base64Subject);
+    // A failure told to the user: a red toast at the top of the view.
+    void showErrorToast(const std::string& text);
     // The panes under a channel row that were open when the panel was last built (-1:
     // none), and the spot-library divider position saved when one opened and the one in use.
     int32_t mMeasurePaneChannel = -1;
@@ -288,6 +291,81 @@ public:
     void updateFXChannelsVisibility() {}
     void clearImageCacheOnlyRendered(const std::string& cacheKey);
 
+    // ---- the info panel (panels/infoPanel.cpp, panels/infoPanelProfiles.cpp) ----
+    // The open info panel; null without a layer master or without the group "infos".
+    std::shared_ptr<qorInfoPanel> getInfoPanel() const;
+    // One label's description (no id attribute for an empty id); the group is not used.
+    static void makeLabelString(const std::string& id, const std::string& group, int32_t y, const std::string& text,
+                                std::string& out);
+    // One combo row: the combo at y top + row, its label 4 above the row.
+    static void makeComboString(const std::string& id, const std::string& group, int32_t top, int32_t row,
+                                const std::string& labelText, const std::string& labelId, const std::string& action,
+                                bool colorTags, bool progressBar, bool searchField, std::string& comboOut,
+                                std::string& labelOut, bool visible, const std::vector<std::string>* items = nullptr,
+                                const std::vector<std::string>* tags = nullptr);
+    // Fills the three profile combos of the info panel, else of the effects panel.
+    void updateProfileCombos();
+    // Shows or hides the scanner-profile combo and sets its label's text and colour.
+    void enableScanCombo(bool show, bool needsProfile);
+    // The image item's scanner check; the current image's result reaches the info panel.
+    void checkScan2CMYKStatus(const std::shared_ptr<qorImg>& img, bool clearTiles);
+    void sourceProfilesComboChanged(const std::string& value);
+    void scanProfilesComboChanged(const std::string& value);
+    void simProfilesComboChanged(const std::string& value);
+    // Each commit sends its field for the current proof image and, when the page took the
+    // update and apply is set, changes the image; an update the page did not take changes
+    // nothing and the user is told which field.
+    void commitSourceProfile(const std::string& id, bool apply);
+    void commitScanProfile(const std::string& id, bool apply);
+    void commitSimProfile(const std::string& id, bool apply);
+    void commitRenderingIntent(const std::string& intent, bool apply);
+    // The user's rights the info panel's combos follow.
+    bool canEditSourceProfile() const;
+    bool canAssignSimProfile() const;
+    // An update of the current proof image the page did not take: the user is told.
+    void notifyUpdateNotSent(const std::string& field);
+    // The group whose combo receives a profile uploaded through "[Choose Profile...]".
+    std::string mProfileUploadGroup;
+    // Neighbours the info panel calls, in their least form.
+    void enableInfoPanelDone(bool enabled);
+    void downloadDefaultSubstratesManifest() {}
+    void downloadObsoletePapersManifest() {}
+    // Shows the quick notification "Image Locked".
+    void notifyImageLocked();
+    // Whether effects are available to the user: right 53 and the effects database folder.
+    bool FXenabled4User() const;
+    // ---- print processes of the info panel (printing/qorViewerPrintProcess.cpp) ----
+    // Fills "printProcessesCombo" with the server's processes (item data in Base64), the
+    // proof image's process selected.
+    void populatePrintProcessCombo();
+    // The combo's choice (Base64 of the process name): the editor entries open the editor,
+    // any other commits the process.
+    void printProcessesCombochangedTo(const std::string& base64Name);
+    // Makes the named process the current image's, stores it on the server when send is
+    // set, and renders the image again.
+    virtual void commitPrintProcess(const std::string& name, bool send);
+    // The process editor's operations, until the curve editor comes
+    // (overridable, so the dispatcher's order can be watched).
+    virtual void freeSplineEditor() {}
+    virtual void toggleFlexoCurveLookLinear() {}
+    virtual void toggleAutoApplyFlexoCurve() {}
+    virtual void applyFlexoCurve(bool) {}
+    virtual void renameFlexoProcessStart() {}
+    virtual void renameFlexoProcessDone() {}
+    virtual void editFlexoProcessValueDone() {}
+    virtual void editFlexoProcessPercentageStart(int32_t) {}
+    virtual void editFlexoProcessValueCancel() {}
+    virtual void deleteCurrentFlexoProcess() {}
+    virtual void deleteFlexoProcess(const std::string&) {}
+    virtual void duplicateFlexoProcess(const qorPrintProcess&) {}
+    virtual void editFlexoProcess(const std::string&) {}
+    virtual void cancelFlexoProcessEdit() {}
+    virtual void linearizeFlexoCurve() {}
+    virtual void linearizeCurrentFlexoCurve() {}
+    virtual void uploadFlexoProcess2Server() {}
+    virtual void flexoEditorChannelsSelectionChanged(const std::string&, bool) {}
+    virtual void flexoResetChannelPressed(const std::string&) {}
+    virtual void selectFlexoChannel(const std::string&) {}
     // ---- the notes panel (notes/notesPanel.cpp) ----
     // The open notes panel; null without an overlay or when it is not open.
     std::shared_ptr<qorNotesListPanel> getNotesPanel() const;
@@ -595,6 +673,8 @@ public:
     bool notebarCheck(const std::string& command, const std::vector<std::string>& args);
     bool signoffsPanelCheck(const std::string& command, const std::vector<std::string>& args);
     bool infoPanelCheck(const std::string& command, const std::vector<std::string>& args);
+    // The print-process context menu's entries, which close the menu before anything else.
+    static bool isInfoPanelMenuEntry(const std::string& command);
     bool measPanelCheck(const std::string& command, const std::vector<std::string>& args);
     bool fxPanelCheck(const std::string& command, const std::vector<std::string>& args);
     bool channelsPanelCheck(const std::string& command, const std::vector<std::string>& args);

@@ -203,7 +203,11 @@ bool qorViewer::signoffsPanelCheck(const std::string& command, const std::vector
 
 bool qorViewer::infoPanelCheck(const std::string& command, const std::vector<std::string>& args)
 {
-    return taken(runThroughTable(*this, command, args, nullptr, 0, {"infoPanel"}));
+    // A command that came without its argument is not handled; the context menu's entries
+    // close the menu before they notice.
+    if (runThroughTable(*this, command, args, nullptr, 0, {"infoPanel"}) != Outcome::done)
+        return false;
+    return !(args.empty() && isInfoPanelMenuEntry(command));
 }
 
 bool qorViewer::measPanelCheck(const std::string& command, const std::vector<std::string>& args)

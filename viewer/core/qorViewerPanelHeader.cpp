@@ -236,13 +236,12 @@ std::shared_ptr<qorUIGroup> qorViewer::getCurrentPanelHeader() const
 }
 
 // The panel headers' and the thumbnail bar's commands; they come after every other
-// subsystem's.
+// subsystem's. The headers' lock button is the info panel's first command.
 qorViewerCommands qorViewer::panelHeaderCommands()
 {
     using C = qorViewerCommand;
     return {
         C::withText("showPannelFrame4", &qorViewer::showPannelFrame4),
-        C::call("panelsLock", &qorViewer::panelsLock),
         C::call("copyPasteImageName", &qorViewer::copyPasteImageName),
         C::call("clearImageSearchField", &qorViewer::clearImageSearchField),
         C::withText("thumbImagesSearchFilterChanged", &qorViewer::thumbImagesSearchFilterChanged),

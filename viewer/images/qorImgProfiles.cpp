@@ -23,10 +23,7 @@
 
 namespace {
 
-std::string profileAddress(const qorViewerParams& params, int32_t id)
-{
-    return params.server + "/Profiles/" + std::to_string(id) + ".icc";
-}
+std::string profileAddress(const qorViewerParams& params, int32_t id) { return proofImages::profileURL(params, id); }
 
 constexpr uint32_t sig(const char (&s)[5])
 {

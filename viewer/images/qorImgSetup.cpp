@@ -498,10 +498,14 @@ bool qorImg::setupStepDownloadProfiles() { return setupProviderAndImage_setupDow
 
 void qorImg::setupStepAdjustChannelNames() { adjustChannelNames(); }
 
-// The scan-profile choice the status gives goes to the info panel's selector, which
-// comes with the channels and info panels; the conversion itself is set up here.
+// The scan-profile choice the status gives goes to the info panel's selector through the
+// viewer; the conversion itself is set up here.
 void qorImg::setupStepCheckScan2CMYKStatus()
 {
+    if (auto v = viewer()) {
+        v->checkScan2CMYKStatus(self(), true);
+        return;
+    }
     bool scanChoice = false, scanProblem = false;
     checkScan2CMYKStatus(scanChoice, scanProblem, true);
 }

@@ -270,6 +270,11 @@ void qorViewer::webServiceFailed(const std::string& base64Operation, const std::
     std::string text = operation + " " + ApplicationServices::translate("has failed");
     if (!subject.empty())
         text += ": " + subject;
+    showErrorToast(text);
+}
+
+void qorViewer::showErrorToast(const std::string& text)
+{
     const qorRect& c = viewport().mContainer;
     const float width = static_cast<float>(text.size()) * 9 + 20;
     const float x = static_cast<float>((c.left + c.right) / 2) - width / 2;

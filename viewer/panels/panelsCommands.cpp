@@ -1,7 +1,11 @@
-// The info, effects and channels panels' commands. The info and effects panels take none
-// until they are built here; the channels panel's rows, header and read-outs send theirs.
+// The info, effects and channels panels' commands. The effects panel takes none until it
+// is built here; the info and channels panels' controls, headers and read-outs send theirs.
 #include "viewer/core/qorViewer.h"
 
+#include "foundation/Base64.h"
+#include "server/qorProofImage.h"
+
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -19,9 +23,93 @@ qorViewerCommand indexed(std::string name, void (qorViewer::*operation)(int32_t)
     return command;
 }
 
+// The print-process context menu's entries: the menu closes first, even when the process
+// name (Base64) is missing; then "missing arguments" and nothing more.
+qorViewerCommand menuEntry(std::string name, void (*work)(qorViewer&, const std::string&))
+{
+    qorViewerCommand command;
+    command.name = std::move(name);
+    command.arguments = 0;
+    command.run = [work](qorViewer& viewer, const qorViewerCommand::Args& args, void*, int64_t) {
+        viewer.closeContextMenu();
+        if (args.empty()) {
+            fprintf(stderr, "missing arguments\n");
+            return;
+        }
+        work(viewer, Base64::decode(args[0]));
+    };
+    return command;
+}
+
 } // namespace
 
-qorViewerCommands qorViewer::infoPanelCommands() { return {}; }
+bool qorViewer::isInfoPanelMenuEntry(const std::string& command)
+{
+    return command == "deleteFlexoProcess" || command == "duplicateFlexoProcess" || command == "editFlexoProcess";
+}
+
+// The order counts: the first row of a name takes it, so the panel lock comes first.
+qorViewerCommands qorViewer::infoPanelCommands()
+{
+    using C = qorViewerCommand;
+    return {
+        C::call("panelsLock", &qorViewer::panelsLock),
+        C::withText("sourceProfilesCombo.changedTo", &qorViewer::sourceProfilesComboChanged),
+        C::withText("scanProfilesCombo.changedTo", &qorViewer::scanProfilesComboChanged),
+        C::withText("simProfilesCombo.changedTo", &qorViewer::simProfilesComboChanged),
+        C::withText("printProcessesCombo.changedTo", &qorViewer::printProcessesCombochangedTo),
+        C::simple("renderingIntentCombo.changedTo", 1,
+                  [](qorViewer& viewer, const C::Args& args) { viewer.commitRenderingIntent(args[0], true); }),
+        C::simple("commitFileInfo", 0, [](qorViewer& viewer, const C::Args&) { viewer.freeSplineEditor(); }),
+        C::simple("toggleFlexoCurveLookLinear", 0,
+                  [](qorViewer& viewer, const C::Args&) { viewer.toggleFlexoCurveLookLinear(); }),
+        C::simple("toggleAutoApplyFlexoCurve", 0,
+                  [](qorViewer& viewer, const C::Args&) { viewer.toggleAutoApplyFlexoCurve(); }),
+        C::simple("applyFlexoCurve", 0, [](qorViewer& viewer, const C::Args&) { viewer.applyFlexoCurve(true); }),
+        C::simple("renameFlexoProcessStart", 0,
+                  [](qorViewer& viewer, const C::Args&) { viewer.renameFlexoProcessStart(); }),
+        C::simple("renameFlexoProcessDone", 0,
+                  [](qorViewer& viewer, const C::Args&) { viewer.renameFlexoProcessDone(); }),
+        C::simple("editFlexoProcessValueDone", 0,
+                  [](qorViewer& viewer, const C::Args&) { viewer.editFlexoProcessValueDone(); }),
+        C::simple("editFlexoProcessPercentageStart", 1,
+                  [](qorViewer& viewer, const C::Args& args) {
+                      viewer.editFlexoProcessPercentageStart(std::atoi(args[0].c_str()));
+                  }),
+        C::simple("editFlexoProcessValueCancel", 0,
+                  [](qorViewer& viewer, const C::Args&) { viewer.editFlexoProcessValueCancel(); }),
+        C::simple("deleteCurrentFlexoProcess", 0,
+                  [](qorViewer& viewer, const C::Args&) { viewer.deleteCurrentFlexoProcess(); }),
+        menuEntry("deleteFlexoProcess",
+                  [](qorViewer& viewer, const std::string& name) { viewer.deleteFlexoProcess(name); }),
+        menuEntry("duplicateFlexoProcess",
+                  [](qorViewer& viewer, const std::string& name) {
+                      viewer.commitPrintProcess(name, true);
+                      if (auto image = viewer.mCurrentProofImage)
+                          viewer.duplicateFlexoProcess(image->printProcess);
+                  }),
+        menuEntry("editFlexoProcess",
+                  [](qorViewer& viewer, const std::string& name) {
+                      viewer.commitPrintProcess(name, true);
+                      viewer.editFlexoProcess(name);
+                  }),
+        C::simple("cancelFlexoProcessEdit", 0,
+                  [](qorViewer& viewer, const C::Args&) { viewer.cancelFlexoProcessEdit(); }),
+        C::simple("linearizeFlexoCurve", 0, [](qorViewer& viewer, const C::Args&) { viewer.linearizeFlexoCurve(); }),
+        C::simple("linearizeCurrentFlexoCurve", 0,
+                  [](qorViewer& viewer, const C::Args&) { viewer.linearizeCurrentFlexoCurve(); }),
+        C::simple("uploadFlexoProcess2Server", 0,
+                  [](qorViewer& viewer, const C::Args&) { viewer.uploadFlexoProcess2Server(); }),
+        C::simple(
+            "flexoEditorChannelsSelectionChanged", 1,
+            [](qorViewer& viewer, const C::Args& args) { viewer.flexoEditorChannelsSelectionChanged(args[0], false); }),
+        C::simple("flexoResetChannelPressed", 1,
+                  [](qorViewer& viewer, const C::Args& args) {
+                      viewer.flexoResetChannelPressed(args[0]);
+                      viewer.selectFlexoChannel(args[0]);
+                  }),
+    };
+}
 
 qorViewerCommands qorViewer::fxPanelCommands() { return {}; }
 

@@ -1,6 +1,14 @@
 // The viewer's side of the print-process curve blob: an image's blob built from its proof
-// image's process, and applied to the image.
+// image's process, and applied to the image; and the info panel's print-process combo with
+// the commit of a chosen process.
 #include "viewer/core/qorViewer.h"
+
+#include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/uiActions.h"
+#include "qor_overdraw/uiBuilder.h"
+#include "viewer/panels/qorInfoPanel.h"
 
 #include "server/qorPrintProcess.h"
 #include "server/qorProofImage.h"
@@ -70,4 +78,62 @@ void qorViewer::applyPrintProcessToCurrentImage()
     if (!image || image->needsSetup())
         return;
     image->mSetupState = 12;
+}
+
+// ---- the info panel's print-process combo ----
+
+void qorViewer::populatePrintProcessCombo()
+{
+    auto panel = getInfoPanel();
+    auto combo =
+        panel ? std::dynamic_pointer_cast<qorUIObjectComboBox>(panel->findUIObject("printProcessesCombo")) : nullptr;
+    const qorServerPrefs* prefs = serverPrefs();
+    if (!combo || !prefs)
+        return;
+    // The names come from the server and travel back in the choice's action text, so the
+    // item data is their Base64.
+    std::vector<std::string> texts, data, tags;
+    for (const auto& process : prefs->printProcesses) {
+        std::string text = process.getProcessName(false);
+        if (process.mName == prefs->defaultPrintProcess)
+            text += " (" + ApplicationServices::translate("Default") + ")";
+        texts.push_back(text);
+        data.push_back(Base64::encode(process.mName));
+        tags.push_back("colorTag:Grey");
+    }
+    uiActions::applySavedColorSortingToList(combo->mId, texts, tags);
+    uiBuilder builder;
+    combo->setData("<root>" +
+                   builder.buildListItemsCollection(texts, data, tags, "100%", 20, "rgb(35%,35%,35%)",
+                                                    "rgb(25%,25%,25%)", "white", 12) +
+                   "</root>");
+    // Only an item that is there: asked for a missing one, the list would take its first
+    // item and report it as the user's choice.
+    const std::string current = mCurrentProofImage ? Base64::encode(mCurrentProofImage->printProcess.mName) : "";
+    if (mCurrentProofImage && combo->getItemIndexByData(current) >= 0)
+        combo->selectItemByData(current, false);
+}
+
+void qorViewer::printProcessesCombochangedTo(const std::string& base64Name)
+{
+    const std::string name = Base64::decode(base64Name);
+    // The editor's own entries open the process editor, which comes with the curve editor.
+    if (name == "Edit Process..." || name == "New Process...")
+        return;
+    commitPrintProcess(name, true);
+}
+
+void qorViewer::commitPrintProcess(const std::string& name, bool send)
+{
+    const qorServerPrefs* prefs = serverPrefs();
+    const std::shared_ptr<qorProofImage> image = mCurrentProofImage;
+    if (!prefs || !image || !selectedImg())
+        return;
+    const qorPrintProcess* process = prefs->getAdminProcess(name);
+    if (!process)
+        return;
+    image->printProcess = *process;
+    if (send)
+        image->wsUpdatePrintProcess();
+    applyPrintProcessToCurrentImage();
 }

@@ -42,6 +42,11 @@
   function pageCall(name, args, after) {
     post('/__test/page', { name: name, args: args }, function (status, answer) {
       if (answer && answer.silent) { return; }
+      if (answer && answer.alert) {
+        post('/__test/calls', { kind: 'alert', name: name, args: [answer.alert] });
+        window.alert(answer.alert);
+        return;
+      }
       runBridgeCalls(answer && answer.calls);
       if (after) { after(answer); }
     });

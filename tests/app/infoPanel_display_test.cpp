@@ -1,0 +1,235 @@
+// The info panel in the real program against the test proof server: it is the side panel
+// the viewer opens with the proof, with the sample's values written in its fields; choosing
+// "Perceptual" in its rendering-intent combo with the mouse (XTest) sends the proof-image
+// update the server records and sets the image up again.
+// With the page's update silent, failing with its alert, or meeting an HTML error page,
+// the program goes on answering and the server keeps the state it was last sent.
+#include "app/programScreen.h"
+#include "foundation/Base64.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+
+namespace {
+
+constexpr auto kCaseLimit = 240s;
+constexpr auto kStepLimit = 30s;
+
+// The panel's places, from the window's right edge and top: the file status box (dark
+// grey) from 78 down, 450 wide; the rendering-intent combo (without effects) at row 116,
+// 262 wide from 290 left of the edge, its label box 20 high and its items 20 high.
+constexpr int kPanelWidth = 450, kTop = 78, kIntentRow = 116, kComboLeft = 290, kComboWidth = 262;
+
+bool isStatusGrey(const Rgb& p)
+{
+    return std::abs(p.r - 76) <= 4 && std::abs(p.g - 76) <= 4 && std::abs(p.b - 76) <= 4;
+}
+bool isText(const Rgb& p) { return std::min({p.r, p.g, p.b}) > 170; }
+
+template <class Test>
+double share(const Screenshot& shot, Box box, Test test)
+{
+    box.left = std::max(box.left, 0);
+    box.top = std::max(box.top, 0);
+    box.right = std::min(box.right, shot.width);
+    box.bottom = std::min(box.bottom, shot.height);
+    int hits = 0, all = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x, ++all)
+            hits += test(shot.at(x, y)) ? 1 : 0;
+    return all ? double(hits) / all : 0;
+}
+
+// The field values of the proof-image updates the page was given, in order ("name=value").
+std::vector<std::string> updatesSent(ProgramSession& session)
+{
+    std::vector<std::string> out;
+    const std::string calls = session.server().get("/__test/calls?kind=page");
+    const std::string head = "\"name\": \"updateProofImage\", \"args\": [\"";
+    for (size_t at = calls.find(head); at != std::string::npos; at = calls.find(head, at + 1)) {
+        const size_t start = at + head.size();
+        const std::string xml = Base64::decode(calls.substr(start, calls.find('"', start) - start));
+        for (size_t f = xml.find("<field name='"); f != std::string::npos; f = xml.find("<field name='", f + 1)) {
+            const size_t n0 = f + 13, n1 = xml.find('\'', n0);
+            const size_t v0 = xml.find("value='", n1) + 7, v1 = xml.find('\'', v0);
+            out.push_back(xml.substr(n0, n1 - n0) + "=" + xml.substr(v0, v1 - v0));
+        }
+    }
+    return out;
+}
+
+class InfoPanelEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProgramStart how;
+        how.displayProfile = wideGamutDisplayProfile();
+        how.serverConfig = R"({"list_rgb_image": true})";
+        ASSERT_TRUE(session.prepare(how));
+        input = XOpenDisplay(nullptr);
+        ASSERT_NE(input, nullptr) << "no X display";
+        int event = 0, error = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(input, &event, &error, &major, &minor)) << "the X server has no XTest";
+    }
+    void TearDown() override
+    {
+        if (input)
+            XCloseDisplay(input);
+    }
+    std::chrono::milliseconds remaining() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    }
+    std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(kStepLimit, remaining()); }
+
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    std::optional<Geometry> geometry() const
+    {
+        const Window window = Window(std::strtoul(viewerWindow().c_str(), nullptr, 16));
+        XWindowAttributes attributes;
+        Window child;
+        Geometry g;
+        if (!window || !XGetWindowAttributes(input, window, &attributes) ||
+            !XTranslateCoordinates(input, window, DefaultRootWindow(input), 0, 0, &g.x, &g.y, &child))
+            return std::nullopt;
+        g.width = attributes.width;
+        g.height = attributes.height;
+        return g;
+    }
+    void click(int x, int y)
+    {
+        const auto g = geometry();
+        ASSERT_TRUE(g) << "no viewer window";
+        XTestFakeMotionEvent(input, -1, g->x + x, g->y + y, CurrentTime);
+        XSync(input, False);
+        XTestFakeButtonEvent(input, 1, True, CurrentTime);
+        XSync(input, False);
+        XTestFakeButtonEvent(input, 1, False, CurrentTime);
+        XSync(input, False);
+    }
+    template <class Condition>
+    bool screenShows(Condition condition)
+    {
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = session.screenshot();
+                       return (shot && condition(*shot)) || !session.clientRunning();
+                   },
+                   stepLimit()) &&
+               session.clientRunning() && shot && condition(*shot);
+    }
+    // The panel's file status box shows, with text in its value column.
+    bool panelShown(const Screenshot& s) const
+    {
+        const int left = s.width - kPanelWidth;
+        return share(s, Box{left + 10, kTop + 150, s.width - 10, kTop + 290}, isStatusGrey) > 0.3 &&
+               share(s, Box{left + 158, kTop + 64 + 102, left + 260, kTop + 64 + 124}, isText) > 0.02;
+    }
+    // Chooses the intent at position `item` (0 absolute, 1 relative, 2 perceptual).
+    void chooseIntent(int item)
+    {
+        const auto g = geometry();
+        ASSERT_TRUE(g);
+        const int x = g->width - kComboLeft + kComboWidth / 2, y = kTop + kIntentRow + 10;
+        click(x, y);
+        // The list opens below the label box.
+        shell_test::waitUntil([] { return false; }, 500ms);
+        click(x, y + 20 + item * 20);
+    }
+    bool serverRecords(const std::string& field)
+    {
+        return shell_test::waitUntil(
+            [&] {
+                const auto sent = updatesSent(session);
+                return std::find(sent.begin(), sent.end(), field) != sent.end();
+            },
+            stepLimit());
+    }
+
+    ProgramSession session{"infoPanel"};
+    Display* input = nullptr;
+    std::optional<Screenshot> shot;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kCaseLimit;
+};
+
+TEST_F(InfoPanelEndToEnd, ThePanelShowsTheImageAndSendsTheIntentChosenWithTheMouse)
+{
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(remaining())) << session.clientErrors();
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return panelShown(s); })) << "the info panel does not show\n"
+                                                                                 << session.clientErrors();
+
+    // Each set-up of an image makes its tile renderer, which the program tells on its
+    // standard error; the choice sets the image up again.
+    const auto setUps = [&] {
+        const std::string errors = shell_test::readText((session.root() / "client.err").string());
+        int count = 0;
+        for (size_t at = errors.find("tileRenderer="); at != std::string::npos;
+             at = errors.find("tileRenderer=", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(shell_test::waitUntil([&] { return setUps() > 0; }, stepLimit())) << session.clientErrors();
+    // Both images are set up once the second one's renderer is made.
+    shell_test::waitUntil([&] { return setUps() > 1; }, 10s);
+    const int setUpsBefore = setUps();
+    chooseIntent(2);
+    EXPECT_TRUE(serverRecords("renderingIntent=Perceptual"))
+        << "the choice did not reach the server\n"
+        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    // The server took the update: the proof it describes now has that intent.
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] {
+            return session.server().get("/__test/proof.xml").find("renderingIntent=\"Perceptual\"") !=
+                       std::string::npos ||
+                   session.server().get("/__test/proof.xml").find("renderingIntent='Perceptual'") != std::string::npos;
+        },
+        stepLimit()));
+    EXPECT_TRUE(shell_test::waitUntil([&] { return setUps() > setUpsBefore; }, stepLimit()))
+        << "the image was not set up again";
+
+    // A page whose update is silent, meets an HTML error page or fails with its alert: the
+    // program goes on (its window is drawn with the panel), and the server keeps what it
+    // had. The page's alert is the browser's modal dialog, which holds the page's scripts
+    // until it is dismissed, so that case comes last and no later choice is asked of it.
+    struct Failing {
+        const char* outcome;
+        int item;
+        bool thenAgain;
+    } failing[] = {{"silent", 0, true}, {"html", 0, true}, {"failure", 1, false}};
+    for (const auto& f : failing) {
+        SCOPED_TRACE(f.outcome);
+        session.server().post("/__test/override", std::string(R"({"op": "updateProofImage", "outcome": ")") +
+                                                      f.outcome + R"(", "times": 1})");
+        const size_t before = updatesSent(session).size();
+        chooseIntent(f.item);
+        EXPECT_TRUE(shell_test::waitUntil([&] { return updatesSent(session).size() > before; }, stepLimit()))
+            << "the choice did not reach the page";
+        EXPECT_NE(session.server().get("/__test/proof.xml").find("Perceptual"), std::string::npos)
+            << "the server kept the intent it was last sent";
+        ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
+        EXPECT_TRUE(screenShows([&](const Screenshot& s) { return panelShown(s); }));
+        if (!f.thenAgain)
+            continue;
+        // Back to perceptual, which the server takes again.
+        chooseIntent(2);
+        EXPECT_TRUE(shell_test::waitUntil([&] { return updatesSent(session).back() == "renderingIntent=Perceptual"; },
+                                          stepLimit()));
+    }
+    const std::string alerts = session.server().get("/__test/calls?kind=alert");
+    EXPECT_NE(alerts.find("updateProofImage has failed"), std::string::npos) << alerts;
+}
+
+} // namespace

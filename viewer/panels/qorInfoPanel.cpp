@@ -1,0 +1,305 @@
+// The info panel with its header and status groups, and the value rules its fields show.
+#include "viewer/panels/qorInfoPanel.h"
+
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_uirender.h"
+#include "server/qorProofImage.h"
+#include "viewer/core/qorViewer.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+qorViewPoint pointInView(const qorTransformVector& p)
+{
+    qorTransformVector v = p;
+    if (v.mIsImage)
+        v.image2View();
+    return {v.mPoint.x, v.mPoint.y};
+}
+
+bool inside(const qorRect& r, const qorViewPoint& p)
+{
+    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
+}
+
+// Six significant digits in the shortest general form (1000 stays 1000).
+std::string shortest(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+} // namespace
+
+// ---- value rules ----
+
+std::pair<std::string, std::string> infoPanelDimensions(const std::string& unit, int32_t width, int32_t height,
+                                                        int32_t dpi)
+{
+    float factor = 0;
+    if (unit == "Pixels")
+        return {std::to_string(width), std::to_string(height)};
+    if (unit == "Inches")
+        factor = 1.0f;
+    else if (unit == "Centimeters")
+        factor = 2.54f;
+    else if (unit == "Millimeters")
+        factor = 25.4f;
+    else
+        return {"0", "0"};
+    // Without a resolution there is no physical size to show.
+    if (dpi <= 0)
+        return {"n/a", "n/a"};
+    const float d = static_cast<float>(dpi);
+    return {shortest(static_cast<float>(width) / d * factor), shortest(static_cast<float>(height) / d * factor)};
+}
+
+std::string intentNameForCode(int32_t code)
+{
+    switch (code) {
+    case 0:
+    case 2: return "Perceptual";
+    case 1: return "Relative Colorimetric";
+    case 3: return "Absolute Colorimetric";
+    default: return "Unknown Intent";
+    }
+}
+
+int32_t intentCodeForName(const std::string& name)
+{
+    if (name == "Perceptual")
+        return 0;
+    if (name == "Absolute Colorimetric")
+        return 3;
+    return 1;
+}
+
+std::string intentNameToSend(const std::string& name)
+{
+    if (name == "Perceptual" || name == "Relative Colorimetric" || name == "Absolute Colorimetric")
+        return name;
+    return "Relative Colorimetric";
+}
+
+// ---- the panel ----
+
+qorInfoPanel::qorInfoPanel(const std::shared_ptr<qorLayerMaster>& master) : qorPanel(master)
+{
+    mExtraScrollLength = 100;
+}
+
+qorInfoPanel::~qorInfoPanel() { qorInfoPanel::term(); }
+
+std::shared_ptr<qorViewer> qorInfoPanel::viewer() const
+{
+    if (auto v = mViewer.lock())
+        return v;
+    auto master = layerMaster();
+    return master ? master->KXGetViewer() : nullptr;
+}
+
+void qorInfoPanel::term()
+{
+    if (mHeader) {
+        mHeader->term();
+        mHeader.reset();
+    }
+    qorPanel::term();
+}
+
+void qorInfoPanel::onUpdateProperties()
+{
+    if (mHeader)
+        mHeader->onUpdateProperties();
+    qorUIGroup::onUpdateProperties();
+}
+
+void qorInfoPanel::setUpdateProperties()
+{
+    if (mHeader)
+        mHeader->setUpdateProperties();
+    qorUIGroup::setUpdateProperties();
+}
+
+bool qorInfoPanel::doFade(bool fadeIn)
+{
+    if (mHeader)
+        mHeader->doFade(fadeIn);
+    return qorUIGroup::doFade(fadeIn);
+}
+
+void qorInfoPanel::setOpacity(int value)
+{
+    if (mHeader)
+        mHeader->setOpacity(value);
+    qorUIGroup::setOpacity(value);
+}
+
+qorRect qorInfoPanel::getRect()
+{
+    qorRect r = qorUIGroup::getRect();
+    if (mHeader) {
+        mHeader->updateBox(r, false);
+        r.top = mHeader->mBox.mAbsolute.bottom + 2 + r.top;
+    }
+    return r;
+}
+
+void qorInfoPanel::onAlignObjects()
+{
+    if (!mDoc)
+        return;
+    mScrollBarsPending = true;
+    updateBox(viewport().mViewport, true);
+    if (mHeader)
+        mHeader->updateBox(qorUIGroup::getRect(), true);
+    mNeedsAlignment = false;
+    setNeedsDisplay();
+}
+
+void qorInfoPanel::onPaintOpenGLContext()
+{
+    auto v = viewer();
+    if (mOpacity == 0 || !v)
+        return;
+    updateBox(v->mViewRect, false);
+    onAlignObjects();
+    mNeedsAlignment = false;
+    mClipRect = getRect();
+    if (checkEnableScrollbar()) {
+        onPaintOpenGLContext();
+        return;
+    }
+    qorRect B = qorUIGroup::getRect();
+    if (mBackground) {
+        const float alpha = v->panelLocked() ? 1.0f : mOpacity / 255.0f * mColor.w;
+        mBackground->updateBox(B, false);
+        mBackground->renderBox(B, {mColor.x, mColor.y, mColor.z, alpha}, {mColor.x, mColor.y, mColor.z, alpha},
+                               0.75f * alpha, 0, static_cast<float>(mShadowSize), 7);
+    }
+    for (auto& object : std::vector<std::shared_ptr<qorUIObject>>(mObjects)) {
+        if (!object || !object->isVisible())
+            continue;
+        object->updateBox(B, false);
+        object->onPaintOpenGLContext();
+    }
+    if (mOpacity != 0 && mHeader) {
+        mHeader->updateBox(B, false);
+        mHeader->onPaintOpenGLContext();
+    }
+}
+
+bool qorInfoPanel::mousePressed(bool pressed, const qorTransformVector& point)
+{
+    auto master = layerMaster();
+    auto v = master ? master->KXGetViewer() : nullptr;
+    if (!v)
+        return false;
+    if (mHeader && mHeader->mousePressed(pressed, point))
+        return true;
+    const bool inContent = inside(getRect(), pointInView(point));
+    if (inContent && v->mCurrentProofImage && v->mCurrentProofImage->locked) {
+        v->notifyImageLocked();
+        return true;
+    }
+    if (qorUIGroup::mousePressed(pressed, point))
+        return true;
+    return pressed && inContent;
+}
+
+bool qorInfoPanel::mouseMoved(const qorTransformVector& point)
+{
+    const bool header = mHeader && mHeader->mouseMoved(point);
+    const bool group = qorUIGroup::mouseMoved(point);
+    return header || group;
+}
+
+// ---- the header and the status groups ----
+
+qorInfoHeader::~qorInfoHeader() = default;
+
+void qorInfoHeader::onAlignObjects() { updateBox(getParentBox(), false); }
+
+qorRect qorInfoHeader::getParentBox()
+{
+    auto panel = mPanel.lock();
+    if (!panel) {
+        qorRect r = getRect();
+        r.bottom -= r.top;
+        r.top = 0;
+        return r;
+    }
+    // The panel's rectangle without a header is its group rectangle.
+    auto header = std::move(panel->mHeader);
+    const qorRect r = panel->getRect();
+    panel->mHeader = header ? std::move(header) : std::static_pointer_cast<qorUIGroup>(shared_from_this());
+    return r;
+}
+
+qorFileStatus::~qorFileStatus() = default;
+qorMonitorStatus::~qorMonitorStatus() = default;
+
+void qorFileStatus::onAlignObjects() { updateBox(getParentBox(), false); }
+
+qorRect qorFileStatus::getParentBox()
+{
+    auto panel = mPanel.lock();
+    return panel ? panel->getRect() : getRect();
+}
+
+// ---- factories ----
+
+namespace {
+
+std::shared_ptr<qorInfoPanel> infoPanelOf(const std::shared_ptr<qorViewer>& v)
+{
+    return v ? v->getInfoPanel() : nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<qorUIGroup> createInfoPanelGroup(std::shared_ptr<qorLayerMaster> master)
+{
+    auto v = master ? master->KXGetViewer() : nullptr;
+    if (!v)
+        return nullptr;
+    auto panel = std::make_shared<qorInfoPanel>(master);
+    panel->mImage = v->selectedImg();
+    panel->mProofImage = v->mCurrentProofImage;
+    return panel;
+}
+
+std::shared_ptr<qorUIGroup> createInfoHeaderGroup(std::shared_ptr<qorLayerMaster> master)
+{
+    auto v = master ? master->KXGetViewer() : nullptr;
+    if (!v)
+        return nullptr;
+    auto header = std::make_shared<qorInfoHeader>(master);
+    // Linked to its panel like the status groups, so it is always placed where the panel is.
+    header->mPanel = infoPanelOf(v);
+    return header;
+}
+
+std::shared_ptr<qorUIGroup> createFileStatusGroup(std::shared_ptr<qorLayerMaster> master)
+{
+    auto v = master ? master->KXGetViewer() : nullptr;
+    if (!v)
+        return nullptr;
+    auto group = std::make_shared<qorFileStatus>(master);
+    group->mPanel = infoPanelOf(v);
+    return group;
+}
+
+std::shared_ptr<qorUIGroup> createMonitorStatusGroup(std::shared_ptr<qorLayerMaster> master)
+{
+    auto v = master ? master->KXGetViewer() : nullptr;
+    if (!v)
+        return nullptr;
+    auto group = std::make_shared<qorMonitorStatus>(master);
+    group->mPanel = infoPanelOf(v);
+    return group;
+}
