@@ -111,34 +111,6 @@ void qorInfoPanel::term()
     qorPanel::term();
 }
 
-void qorInfoPanel::onUpdateProperties()
-{
-    if (mHeader)
-        mHeader->onUpdateProperties();
-    qorUIGroup::onUpdateProperties();
-}
-
-void qorInfoPanel::setUpdateProperties()
-{
-    if (mHeader)
-        mHeader->setUpdateProperties();
-    qorUIGroup::setUpdateProperties();
-}
-
-bool qorInfoPanel::doFade(bool fadeIn)
-{
-    if (mHeader)
-        mHeader->doFade(fadeIn);
-    return qorUIGroup::doFade(fadeIn);
-}
-
-void qorInfoPanel::setOpacity(int value)
-{
-    if (mHeader)
-        mHeader->setOpacity(value);
-    qorUIGroup::setOpacity(value);
-}
-
 qorRect qorInfoPanel::getRect()
 {
     qorRect r = qorUIGroup::getRect();

@@ -17,12 +17,8 @@ public:
     ~qorInfoPanel() override;
 
     void term() override;
-    void onUpdateProperties() override;
-    void setUpdateProperties() override;
     void onAlignObjects() override;
     void onPaintOpenGLContext() override;
-    bool doFade(bool fadeIn) override;
-    void setOpacity(int value) override;
     // Taken when the header takes it; a press in the content of a locked image tells the
     // user so and is taken; a press in the content nobody takes is taken, a release is not.
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
