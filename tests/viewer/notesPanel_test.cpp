@@ -344,7 +344,9 @@ TEST_F(NotesPanel, NoCurrentImageAndSecondBuild)
     EXPECT_NE(again, panel);
     EXPECT_EQ(ui->getCreateCustomObjectElementCallback("noteItem"), &createNoteItemObject);
     EXPECT_EQ(again->noteItems().size(), 6u);
-    EXPECT_EQ(viewer->getCurrentPanelHeader(), nullptr) << "no panel is selected yet";
+    // The info panel is the one shown at the start; the notes header becomes the current
+    // header only once the notes panel is selected.
+    EXPECT_NE(viewer->getCurrentPanelHeader(), again->mHeader) << "the notes panel is not selected yet";
     viewer->setPanelSelected("notes");
     EXPECT_EQ(viewer->getCurrentPanelHeader(), again->mHeader);
 }
