@@ -295,7 +295,6 @@ bool qorViewerConfig::isDisplayManaged(const std::string& name) const
 
 void qorViewerConfig::load(bool calibrationOnly, bool withLayout)
 {
-    std::fprintf(stderr, "LOAD %d\n", withLayout ? 1 : 0);
     loaded = true;
 
     const std::string path = configFilePath();
