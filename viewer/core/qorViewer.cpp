@@ -206,7 +206,6 @@ void qorViewer::createPlaceholderPanel(const std::string& id)
     initPanelHeaderBase(createGroup("<root>" + makePanelHeaderBase("strip", 450, 78, file, id) + "</root>", true));
 }
 
-void qorViewer::createMeasPanel() { createPlaceholderPanel("meas"); }
 void qorViewer::createSignoffsListPanel() { createPlaceholderPanel("signoffs"); }
 void qorViewer::createFXPanel() { createPlaceholderPanel("fx"); }
 

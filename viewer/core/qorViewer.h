@@ -23,6 +23,7 @@
 
 class qorChannelsPanel;
 class qorInfoPanel;
+class qorMeasPanel;
 class qorPrintProcess;
 class qorNotesListPanel;
 class qorProofNote;
@@ -239,6 +240,13 @@ public:
     void createSignoffsListPanel();
     void createFXPanel();
     void createPlaceholderPanel(const std::string& id);
+
+    // ---- the measurement panel (measurement/) ----
+    // The open measurement panel; null without a layer master or when it is not open.
+    std::shared_ptr<qorMeasPanel> getMeasPanel() const;
+    // Disconnects and forgets the panel's sensor (before a display calibration); nothing
+    // when the panel is not open.
+    void unselectSensorInMeasPanel();
 
     // ---- the channels panel (panels/channelsPanel.cpp) ----
     // The open channels panel; null when there is none.

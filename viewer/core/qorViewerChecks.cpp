@@ -212,7 +212,9 @@ bool qorViewer::infoPanelCheck(const std::string& command, const std::vector<std
 
 bool qorViewer::measPanelCheck(const std::string& command, const std::vector<std::string>& args)
 {
-    return taken(runThroughTable(*this, command, args, nullptr, 0, {"measPanel"}));
+    // Only the report ends the dispatch; every other panel command is offered on.
+    return runThroughTable(*this, command, args, nullptr, 0, {"measPanel"}) == Outcome::done &&
+           command == "showCertificationDetails";
 }
 
 bool qorViewer::fxPanelCheck(const std::string& command, const std::vector<std::string>& args)

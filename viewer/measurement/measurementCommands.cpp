@@ -1,4 +1,86 @@
-// The measurement panel's commands: none is taken until the panel is built here.
+// The measurement panel's commands. Those that act on the panel do nothing while it is not
+// open; the tolerance and the report need no panel. None of them ends the dispatch but the
+// report's (see qorViewer::measPanelCheck).
 #include "viewer/core/qorViewer.h"
 
-qorViewerCommands qorViewer::measPanelCommands() { return {}; }
+#include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
+#include "foundation/OSXServices.h"
+#include "foundation/utils.h"
+#include "viewer/measurement/qorMeasPanel.h"
+
+#include <filesystem>
+#include <system_error>
+
+using namespace measState;
+
+namespace {
+
+using Args = qorViewerCommand::Args;
+
+std::string tr(const std::string& text) { return ApplicationServices::translate(text); }
+
+// A command on the open panel; nothing when the panel is not open.
+qorViewerCommand onPanel(std::string name, size_t arguments, void (*work)(qorMeasPanel&, const Args&))
+{
+    return {std::move(name), arguments, [work](qorViewer& viewer, const Args& args, void*, int64_t) {
+                if (auto panel = viewer.getMeasPanel())
+                    work(*panel, args);
+            }};
+}
+
+void showReport()
+{
+    // The last report written, when there is one.
+    std::error_code error;
+    if (!mMediaSet.mReportPath.empty() && std::filesystem::is_regular_file(mMediaSet.mReportPath, error))
+        OSXServices::openFinder(mMediaSet.mReportPath);
+}
+
+} // namespace
+
+qorViewerCommands qorViewer::measPanelCommands()
+{
+    using C = qorViewerCommand;
+    return {
+        onPanel("measTypeOption", 1,
+                [](qorMeasPanel& panel, const Args& args) { panel.updateMeasUI(args[0] == tr("Certification")); }),
+        C::simple("labColorsCombo.changedTo", 1,
+                  [](qorViewer& viewer, const Args& args) {
+                      if (!viewer.getMeasPanel())
+                          return;
+                      qorVector3 lab{-1, -1, -1};
+                      if (args[0] != tr("SHOW PROOF") && args.size() >= 3)
+                          lab = {uiUtils::string2Float(args[0]), uiUtils::string2Float(args[1]),
+                                 uiUtils::string2Float(args[2])};
+                      viewer.setLAB_PatchRenderValue(lab, {-1, -1, -1, -1}, "");
+                      viewer.setNeedsDisplay();
+                  }),
+        // The set's value travels Base64-encoded: a path may hold commas and parentheses.
+        onPanel("mediaSetCombo.changedTo", 1,
+                [](qorMeasPanel& panel, const Args& args) {
+                    if (mCertificationSelected)
+                        panel.mediaSetSelectionChanged(Base64::decode(args[0]));
+                }),
+        C::simple("mediaSetToleranceCombo.changedTo", 1,
+                  [](qorViewer&, const Args& args) { qorMeasPanel::mediaSetToleranceSelectionChanged(args[0]); }),
+        onPanel("sensorsCombo.changedTo", 1,
+                [](qorMeasPanel& panel, const Args& args) { panel.sensorSelectionChanged(args[0], false); }),
+        onPanel("measureColorMeasPanel", 1,
+                [](qorMeasPanel& panel, const Args& args) { panel.measureColorMeasPanel(args[0] == "true"); }),
+        onPanel("cancelMeasureColorMeasPanel", 0,
+                [](qorMeasPanel& panel, const Args&) { panel.cancelMeasureColorMeasPanel(); }),
+        onPanel("cancelCertifyMeasPanel", 0,
+                [](qorMeasPanel& panel, const Args&) {
+                    if (auto cancel = panel.findButton("cancelCertifyButton"))
+                        cancel->setVisible(false);
+                    if (auto certify = panel.findButton("certifyButton"))
+                        certify->setVisible(true);
+                    panel.setEnableMeasureButtons(true, false);
+                    mMediaSet.mStopped = true;
+                    mMediaSet.mRunning = false;
+                    mMediaSet.mCorrelating = false;
+                }),
+        C::simple("showCertificationDetails", 0, [](qorViewer&, const Args&) { showReport(); }),
+    };
+}

@@ -1,0 +1,287 @@
+// The measurement panel object and its header: lookup, painting, layout, the mouse, the
+// wedge strip of the chosen set, the pointer callback it installs and its teardown; and the
+// process-wide state that a panel built again restores.
+#include "viewer/measurement/qorMeasPanel.h"
+
+#include "foundation/ApplicationServices.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_uirender.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "qor_overdraw/uiBuilder.h"
+#include "server/qorProofImage.h"
+#include "viewer/core/qorViewer.h"
+
+#include "QOR_Instruments/instrument.h"
+
+#include <cmath>
+
+namespace measState {
+int mCertificationSelected = 1;
+int mSelectedSpotChannelIndex = -1;
+std::shared_ptr<instrument> mSensor;
+std::string mSensorSelection;
+std::string mSpotSelection;
+mediaWedgeDesc mMediaSet;
+float _XF = 1.0f, _YF = 1.0f, _ZF = 1.0f;
+} // namespace measState
+
+using namespace measState;
+
+namespace {
+
+qorViewPoint pointInView(const qorTransformVector& p)
+{
+    qorTransformVector v = p;
+    if (v.mIsImage)
+        v.image2View();
+    return {v.mPoint.x, v.mPoint.y};
+}
+
+bool inside(const qorRect& r, const qorViewPoint& p)
+{
+    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
+}
+
+} // namespace
+
+// ---- the wedge strip's squares ----
+
+std::vector<qorRect> measWedgeStripSquares(int32_t setPatches, int32_t allPatches, int32_t width)
+{
+    std::vector<qorRect> squares;
+    // A set without patches has no columns to lay out: no strip at all.
+    if (setPatches <= 0)
+        return squares;
+    const int32_t columns = static_cast<int32_t>(std::sqrt(static_cast<float>(2 * setPatches)) + 0.4999f);
+    if (columns <= 0)
+        return squares;
+    int32_t rows = columns / 2;
+    if (columns * (columns / 2) < setPatches)
+        ++rows;
+    const double size = static_cast<double>((width - columns - 1) / columns);
+    for (int32_t r = 0; r < rows && static_cast<int32_t>(squares.size()) < setPatches; ++r)
+        for (int32_t c = 0; c < columns && static_cast<int32_t>(squares.size()) < setPatches; ++c) {
+            const double top = r * (size + 1) + 1, left = c * (size + 1) + 1;
+            squares.push_back({top, left, top + size, left + size});
+        }
+    for (int32_t k = 0; static_cast<int32_t>(squares.size()) < allPatches; ++k)
+        for (int32_t c = 0; c < columns && static_cast<int32_t>(squares.size()) < allPatches; ++c) {
+            const double top = (rows + k) * (size + 1) + 21, left = c * (size + 1) + 1;
+            squares.push_back({top, left, top + size, left + size});
+        }
+    return squares;
+}
+
+bool mediaWedgeDesc::hasSet() const { return !mSetPath.empty() && mSetPath != ApplicationServices::translate("None"); }
+
+// ---- the panel ----
+
+qorMeasPanel::qorMeasPanel(const std::shared_ptr<qorLayerMaster>& master) : qorPanel(master)
+{
+    mExtraScrollLength = 100;
+    mSelectedSpotChannelIndex = -1;
+}
+
+qorMeasPanel::~qorMeasPanel()
+{
+    setEnablePixelDataCallback(false);
+    qorMeasPanel::term();
+}
+
+std::shared_ptr<qorViewer> qorMeasPanel::viewer() const
+{
+    auto master = layerMaster();
+    return master ? master->KXGetViewer() : nullptr;
+}
+
+void qorMeasPanel::term()
+{
+    if (mHeader) {
+        mHeader->term();
+        mHeader.reset();
+    }
+    qorPanel::term();
+}
+
+void qorMeasPanel::onUpdateProperties() { qorPanel::onUpdateProperties(); }
+void qorMeasPanel::setUpdateProperties() { qorPanel::setUpdateProperties(); }
+bool qorMeasPanel::doFade(bool fadeIn) { return qorPanel::doFade(fadeIn); }
+void qorMeasPanel::setOpacity(int value) { qorPanel::setOpacity(value); }
+
+qorRect qorMeasPanel::getRect()
+{
+    qorRect r = qorUIGroup::getRect();
+    if (mHeader) {
+        mHeader->updateBox(r, false);
+        r.top = mHeader->mBox.mAbsolute.bottom + 2 + r.top;
+    }
+    return r;
+}
+
+void qorMeasPanel::onAlignObjects()
+{
+    if (!mDoc)
+        return;
+    mScrollBarsPending = true;
+    updateBox(viewport().mViewport, true);
+    if (mHeader)
+        mHeader->updateBox(qorUIGroup::getRect(), true);
+    mNeedsAlignment = false;
+}
+
+void qorMeasPanel::onPaintOpenGLContext()
+{
+    if (mOpacity == 0)
+        return;
+    auto v = viewer();
+    if (!v)
+        return;
+    updateBox(v->mViewRect, false);
+    onAlignObjects();
+    mNeedsAlignment = false;
+    mClipRect = getRect();
+    if (checkEnableScrollbar()) {
+        onPaintOpenGLContext();
+        return;
+    }
+    qorRect B = qorUIGroup::getRect();
+    if (mBackground) {
+        // Locked panels stay fully opaque whatever the fade says.
+        const float alpha = v->panelLocked() ? 1.0f : mOpacity / 255.0f * mColor.w;
+        mBackground->updateBox(B, false);
+        mBackground->renderBox(mClipRect, {mColor.x, mColor.y, mColor.z, alpha}, {mColor.x, mColor.y, mColor.z, alpha},
+                               0.75f * alpha, 0, static_cast<float>(mShadowSize), 7);
+    }
+    for (auto& object : std::vector<std::shared_ptr<qorUIObject>>(mObjects)) {
+        if (!object || !object->isVisible())
+            continue;
+        object->updateBox(B, false);
+        object->onPaintOpenGLContext();
+    }
+    if (mOpacity != 0 && mHeader) {
+        mHeader->updateBox(B, false);
+        mHeader->onPaintOpenGLContext();
+    }
+}
+
+bool qorMeasPanel::mousePressed(bool pressed, const qorTransformVector& point)
+{
+    auto v = viewer();
+    if (!v)
+        return false;
+    if (mHeader && mHeader->mousePressed(pressed, point))
+        return true;
+    const bool inPanel = inside(getRect(), pointInView(point));
+    if (inPanel && v->mCurrentProofImage && v->mCurrentProofImage->locked) {
+        v->notifyImageLocked();
+        return true;
+    }
+    if (qorUIGroup::mousePressed(pressed, point))
+        return true;
+    // A press on the panel's empty area does not reach the image below.
+    return pressed && inPanel;
+}
+
+bool qorMeasPanel::mouseMoved(const qorTransformVector& point)
+{
+    const bool header = mHeader && mHeader->mouseMoved(point);
+    const bool group = qorUIGroup::mouseMoved(point);
+    return header || group;
+}
+
+std::shared_ptr<qorUIObjectRect> qorMeasPanel::findButton(const std::string& id)
+{
+    for (const auto& object : mObjects)
+        if (object && object->mType == "button" && object->mId == id)
+            return std::static_pointer_cast<qorUIObjectRect>(object);
+    return nullptr;
+}
+
+std::shared_ptr<qorUITextField> qorMeasPanel::findTextField(const std::string& id)
+{
+    for (const auto& object : mObjects)
+        if (object && object->mType == "rect")
+            if (auto field = std::static_pointer_cast<qorUIObjectRect>(object)->findTextField(id))
+                return field;
+    return nullptr;
+}
+
+// ---- the wedge strip ----
+
+std::string qorMeasPanel::buildWedgeStrip()
+{
+    const mediaWedgeDesc& set = mMediaSet;
+    if (set.mSetPath.empty())
+        return {};
+    const int32_t all = static_cast<int32_t>(set.mDisplayRGB.size());
+    const auto squares = measWedgeStripSquares(set.mFirstSpotIndex, all, set.mStripWidth);
+    if (squares.empty())
+        return {};
+    std::vector<qorVector3> colours(set.mDisplayRGB.begin(), set.mDisplayRGB.begin() + squares.size());
+    uiBuilder builder;
+    return builder.buildColorStripObject(colours, squares, set.mStripX, set.mStripY, "toolbar/icon-frame.png",
+                                         "toolbar/icon-frame2.png", set.mStripWidth, set.mStripHeight, 1, true);
+}
+
+void qorMeasPanel::removeMediaStrip()
+{
+    if (auto strip = findUIObject("mediaSetStrip"))
+        removeObjectRef(strip);
+}
+
+void qorMeasPanel::setEnablePixelDataCallback(bool enable)
+{
+    auto v = viewer();
+    if (!v)
+        return;
+    if (enable)
+        v->setImgMouseMovedCallback(std::static_pointer_cast<qorUIGroup>(shared_from_this()),
+                                    &imgMouseMoved4Meas_Callback);
+    else if (v->mImgMouseMovedCallback == &imgMouseMoved4Meas_Callback)
+        // A callback another panel installed since stays.
+        v->setImgMouseMovedCallback(nullptr, nullptr);
+}
+
+// ---- the header ----
+
+qorMeasHeader::~qorMeasHeader() = default;
+
+void qorMeasHeader::onAlignObjects() { updateBox(getParentBox(), false); }
+
+qorRect qorMeasHeader::getParentBox()
+{
+    qorRect r = qorUIGroup::getRect();
+    r.bottom -= r.top;
+    r.top = 0;
+    return r;
+}
+
+// ---- factories and lookups ----
+
+std::shared_ptr<qorUIGroup> createMeasPanelGroup(std::shared_ptr<qorLayerMaster> master)
+{
+    if (!master || !master->KXGetViewer())
+        return nullptr;
+    return std::make_shared<qorMeasPanel>(master);
+}
+
+std::shared_ptr<qorUIGroup> createMeasHeaderGroup(std::shared_ptr<qorLayerMaster> master)
+{
+    if (!master || !master->KXGetViewer())
+        return nullptr;
+    return std::make_shared<qorMeasHeader>(master);
+}
+
+std::shared_ptr<qorMeasPanel> qorViewer::getMeasPanel() const
+{
+    if (!mLayerMaster)
+        return nullptr;
+    return std::dynamic_pointer_cast<qorMeasPanel>(findGroup("meas"));
+}
+
+void qorViewer::unselectSensorInMeasPanel()
+{
+    if (auto panel = getMeasPanel())
+        panel->sensorSelectionChanged(ApplicationServices::translate("None"), false);
+}

@@ -1,0 +1,194 @@
+// The measurement panel: the side panel "meas" with its header, the verification set it
+// certifies against (its patches, the strip that shows them and the state of a run), the
+// sensor it measures with, and the process-wide choices that outlive the panel, so that a
+// panel built again shows the previous mode, set, sensor and spot.
+#pragma once
+
+#include "Profiling/xyz.h"
+#include "foundation/qorGeometry.h"
+#include "viewer/panels/qorChannelsPanel.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class instrument;
+class qorImg;
+class qorUIObjectRect;
+class qorUITextField;
+class qorViewer;
+class qorViewerConfig;
+class qorMeasPanel;
+
+// One verification set, its patches and the state of a run over it.
+struct mediaWedgeDesc {
+    std::string mStripX, mStripY;
+    int32_t mStripWidth = 0, mStripHeight = 0;
+    std::string mSetPath;
+    std::string mSetName;
+    std::string mBelowStripY, mBelowStripHeight;
+    std::vector<qorVector4> mDeviceValues;
+    std::vector<qorVector3> mDisplayRGB;
+    std::vector<std::string> mPatchNames;
+    std::vector<LABCol> mReferenceLab;
+    std::vector<XYZCol> mExpectedXYZ;
+    std::vector<XYZCol> mMeasuredXYZ;
+    std::vector<float> mMeasuredDeltaE;
+    int32_t mFirstSpotIndex = 0;
+    int32_t mCorrelationPatches = 21;
+    int32_t mCurrentIndex = -1;
+    bool mStopped = false;
+    bool mRunning = false;
+    std::shared_ptr<qorMeasPanel> mPanel;
+    float mTolerance = 4.0f;
+    std::string mSourceProfileName;
+    std::string mSensorName;
+    int32_t mCorrelationCount = 0;
+    bool mCorrelating = false;
+    bool mSensorPrompted = false;
+    std::string mReportPath;
+
+    // Whether a set is chosen: a path that is neither empty nor "None".
+    bool hasSet() const;
+};
+
+// ---- the process-wide state ----
+namespace measState {
+extern int mCertificationSelected;
+extern int mSelectedSpotChannelIndex;
+extern std::shared_ptr<instrument> mSensor;
+extern std::string mSensorSelection;
+extern std::string mSpotSelection;
+extern mediaWedgeDesc mMediaSet;
+// The factors every sensor reading is multiplied by.
+extern float _XF, _YF, _ZF;
+} // namespace measState
+
+// ---- rules the panel follows, apart from its objects ----
+
+// The squares of the wedge strip, W pixels wide: the set's n patches in rows from the top,
+// then the m - n appended spot colours in rows of their own 20 pixels lower. No squares for
+// a set without patches.
+std::vector<qorRect> measWedgeStripSquares(int32_t setPatches, int32_t allPatches, int32_t width);
+
+// What the live read-out compares with at a pixel described as "name=value" lines: nothing
+// to say (empty description: the reference stays as it was), no reference, or the Lab in the
+// name of the one channel with a value other than "0".
+struct measLiveReference {
+    bool keep = false;
+    std::optional<qorVector3> lab;
+};
+measLiveReference measReferenceFromPixel(const std::string& description);
+// The Lab a channel name ends in: its last three parts (split at blanks, else commas, else
+// "|"), with L not 0 and at most 128 in magnitude.
+std::optional<qorVector3> measLabFromChannelName(const std::string& name);
+
+// The correction factor the display's calibration gives: from the monitor's self-calibration
+// (100 / luminance; 0.625 for a luminance of 0) when it is enabled, else from the white
+// luminance the calibration tag recorded (100 / Y; none for a Y of 0 or below), else none.
+std::optional<float> measFactorFromSelfCalibration(bool enabled, int32_t luminance);
+std::optional<float> measFactorFromCalibratedWhite(bool tagFound, float whiteY);
+// The fixed factor of a sensor whose readings no calibration corrects; 1 for the others.
+float measFixedSensorFactor(const std::string& sensor);
+// The read-outs of one measurement.
+std::string measXYZText(const XYZCol& xyz);
+std::string measLabText(const LABCol& lab);
+std::string measDeltaEText(float deltaE);
+
+// The sensors the panel offers, in list order ("None" first, shown translated).
+const std::vector<std::string>& measSensorNames();
+// A new driver for a sensor name and its picture below the calibrator resources; null
+// for a name without one.
+std::shared_ptr<instrument> measMakeSensorDriver(const std::string& name, std::string* picture = nullptr);
+// Replaces the driver maker (tests); null puts the built-in table back.
+using measSensorFactory = std::shared_ptr<instrument> (*)(const std::string& name);
+void measSetSensorFactory(measSensorFactory factory);
+
+// The user's set folder ("KX/Verification" in the shared support) and the built-in one.
+std::string measUserSetsFolder();
+std::string measBuiltInSetsFolder();
+// Whether a path names a file inside the user's set folder (the only files the panel may
+// delete).
+bool measIsUserSet(const std::string& path);
+
+class qorMeasPanel : public qorPanel {
+public:
+    explicit qorMeasPanel(const std::shared_ptr<qorLayerMaster>& master);
+    ~qorMeasPanel() override;
+
+    void term() override;
+    void onUpdateProperties() override;
+    void setUpdateProperties() override;
+    void onAlignObjects() override;
+    void onPaintOpenGLContext() override;
+    bool doFade(bool fadeIn) override;
+    void setOpacity(int value) override;
+    bool mousePressed(bool pressed, const qorTransformVector& point) override;
+    bool mouseMoved(const qorTransformVector& point) override;
+    qorRect getRect() override;
+    void setPropertyValue(const std::string& name, const std::string& value) override
+    {
+        qorUIGroup::setPropertyValue(name, value);
+    }
+    std::shared_ptr<qorUIGroup> getToolbar() override { return mHeader; }
+
+    std::shared_ptr<qorViewer> viewer() const;
+    std::shared_ptr<qorUIObjectRect> findButton(const std::string& id);
+    std::shared_ptr<qorUITextField> findTextField(const std::string& id);
+
+    // The wedge strip.
+    std::string buildWedgeStrip();
+    void removeMediaStrip();
+    void setEnablePixelDataCallback(bool enable);
+
+    // The description and the sets.
+    static std::vector<std::string> buildVerificationWedgePopup(const std::string& x, const std::string& y,
+                                                                const std::string& group);
+    void updateWedgesPopupList(const std::string& name, bool notify);
+    void mediaSetSelectionChanged(const std::string& value);
+    static void mediaSetToleranceSelectionChanged(const std::string& text);
+    void updateMeasUI(bool certification);
+    // Reads the set file into the record; false when it cannot be read.
+    bool loadMediaSet(const std::string& path);
+    // Enables CERTIFY by the set, the sensor and its calibration.
+    void updateCertifyButton(bool setLoaded);
+
+    // Sensors and measuring.
+    static std::vector<std::string> buildSensorsPopup(const std::string& x, const std::string& y,
+                                                      const std::string& group);
+    void sensorSelectionChanged(const std::string& name, bool keepConnection);
+    bool initSelectedSensor();
+    bool requiresCalibration();
+    void setEnableMeasureButtons(bool enable, bool cancelShown);
+    void measureColorMeasPanel(bool unused);
+    void cancelMeasureColorMeasPanel();
+    void setLiveLAB(const std::string& text);
+    // One reading with the chosen sensor into the read-outs; false when there is none.
+    bool measureColorMeas();
+    void calculateCorrelationFromProfile();
+
+    std::shared_ptr<qorUIGroup> mHeader;
+    XYZCol mSensorXYZ{0, 0, 0};
+    LABCol mMeasuredLAB{0, 0, 0};
+    bool mHasMeasurement = false;
+    LABCol mTargetLAB{100, 0, 0};
+    float mDeltaE = 0;
+    bool mNeedsAlignment = true;
+};
+
+class qorMeasHeader : public qorUIGroup {
+public:
+    using qorUIGroup::qorUIGroup;
+    ~qorMeasHeader() override;
+
+    void onAlignObjects() override;
+    qorRect getParentBox() override;
+};
+
+std::shared_ptr<qorUIGroup> createMeasPanelGroup(std::shared_ptr<qorLayerMaster> master);
+std::shared_ptr<qorUIGroup> createMeasHeaderGroup(std::shared_ptr<qorLayerMaster> master);
+
+// The per-image pointer callback: the live Lab read-out under the pointer.
+void imgMouseMoved4Meas_Callback(std::shared_ptr<qorUIGroup> group, std::shared_ptr<qorImg> img, int x, int y);
