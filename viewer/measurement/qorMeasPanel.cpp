@@ -75,6 +75,12 @@ std::vector<qorRect> measWedgeStripSquares(int32_t setPatches, int32_t allPatche
 
 bool mediaWedgeDesc::hasSet() const { return !mSetPath.empty() && mSetPath != ApplicationServices::translate("None"); }
 
+float measBackgroundAlpha(bool locked, int opacity, float colourAlpha)
+{
+    // Locked panels stay fully opaque whatever the fade says.
+    return locked ? 1.0f : static_cast<float>(opacity) / 255.0f * colourAlpha;
+}
+
 // ---- the panel ----
 
 qorMeasPanel::qorMeasPanel(const std::shared_ptr<qorLayerMaster>& master) : qorPanel(master)
@@ -147,8 +153,7 @@ void qorMeasPanel::onPaintOpenGLContext()
     }
     qorRect B = qorUIGroup::getRect();
     if (mBackground) {
-        // Locked panels stay fully opaque whatever the fade says.
-        const float alpha = v->panelLocked() ? 1.0f : mOpacity / 255.0f * mColor.w;
+        const float alpha = measBackgroundAlpha(v->panelLocked(), static_cast<int>(mOpacity), mColor.w);
         mBackground->updateBox(B, false);
         mBackground->renderBox(mClipRect, {mColor.x, mColor.y, mColor.z, alpha}, {mColor.x, mColor.y, mColor.z, alpha},
                                0.75f * alpha, 0, static_cast<float>(mShadowSize), 7);

@@ -73,6 +73,10 @@ extern float _XF, _YF, _ZF;
 // a set without patches.
 std::vector<qorRect> measWedgeStripSquares(int32_t setPatches, int32_t allPatches, int32_t width);
 
+// The alpha of the panel's background: opaque while the side panels are locked, else the
+// fade's opacity (0 to 255) times the alpha of the panel's colour.
+float measBackgroundAlpha(bool locked, int opacity, float colourAlpha);
+
 // What the live read-out compares with at a pixel described as "name=value" lines: nothing
 // to say (empty description: the reference stays as it was), no reference, or the Lab in the
 // name of the one channel with a value other than "0".
