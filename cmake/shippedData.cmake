@@ -35,7 +35,23 @@ add_custom_command(
   DEPENDS makeKXSProfile
   COMMENT "Generating the default spectral printer profile KXS.icc"
   VERBATIM)
-add_custom_target(kxs_profile ALL DEPENDS "${LUMIVANE_KXS_PROFILE}" "${LUMIVANE_KXS_RENDERER_PROFILE}")
+# The built-in verification set of the measurement panel: patches of the default spectral
+# profile with the Lab it gives them.
+add_executable(makeVerificationSet "${PROJECT_SOURCE_DIR}/Profiling/generators/makeVerificationSet.cpp")
+target_compile_options(makeVerificationSet PRIVATE ${LUMIVANE_WARNINGS})
+target_link_libraries(makeVerificationSet PRIVATE PkgConfig::LCMS2)
+set_target_properties(makeVerificationSet PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
+set(LUMIVANE_VERIFICATION_SET "${PROJECT_BINARY_DIR}/resources/Verification/KXS Proof Check.cie")
+add_custom_command(
+  OUTPUT "${LUMIVANE_VERIFICATION_SET}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/resources/Verification"
+  COMMAND makeVerificationSet "${LUMIVANE_KXS_PROFILE}" "${LUMIVANE_VERIFICATION_SET}"
+  DEPENDS makeVerificationSet "${LUMIVANE_KXS_PROFILE}"
+  COMMENT "Generating the built-in verification set"
+  VERBATIM)
+add_custom_target(kxs_profile ALL DEPENDS "${LUMIVANE_KXS_PROFILE}" "${LUMIVANE_KXS_RENDERER_PROFILE}"
+                  "${LUMIVANE_VERIFICATION_SET}")
+install(FILES "${LUMIVANE_VERIFICATION_SET}" DESTINATION share/lumivane/Verification)
 install(FILES "${LUMIVANE_KXS_PROFILE}" DESTINATION share/lumivane/Support/Profiles/Default)
 install(FILES "${LUMIVANE_KXS_RENDERER_PROFILE}" DESTINATION share/lumivane)
 

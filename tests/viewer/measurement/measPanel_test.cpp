@@ -385,6 +385,28 @@ TEST_F(MeasPanel, SetListsAddAndRemove)
     EXPECT_NE(std::find(list.begin(), list.end(), "Added=" + userSet("Added").string()), list.end());
 }
 
+TEST_F(MeasPanel, TheShippedSetIsListedAndLoads)
+{
+    const fs::path shipped = binDir().parent_path() / "resources";
+    ASSERT_TRUE(fs::exists(shipped / "Verification" / "KXS Proof Check.cie"));
+    commonFolders::customViewerResourcesPath = shipped.string();
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    const std::string path = (shipped / "Verification" / "KXS Proof Check.cie").string();
+    const auto list = setList(*panel);
+    EXPECT_NE(std::find(list.begin(), list.end(), "KXS Proof Check=" + path), list.end());
+    act(setValue(path));
+    EXPECT_EQ(measState::mMediaSet.mSetName, "KXS Proof Check");
+    ASSERT_EQ(measState::mMediaSet.mFirstSpotIndex, 30);
+    // Paper first, near the profile's white.
+    EXPECT_NEAR(measState::mMediaSet.mReferenceLab[0].L, 95, 2);
+    EXPECT_TRUE(panel->findUIObject("mediaSetStrip"));
+    // Built-in sets are never offered for removal, and never deleted.
+    EXPECT_NE(list.back(), "Remove Set...=Remove Set...");
+    act(setValue("Remove Set..."));
+    EXPECT_TRUE(fs::exists(path));
+}
+
 TEST_F(MeasPanel, NoneAndASetWithoutPatchesLeaveNoStripAndNoCertify)
 {
     writeSet(builtIn("Full"), 9);
