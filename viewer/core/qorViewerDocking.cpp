@@ -3,6 +3,7 @@
 // in when the pointer comes near; the docked offsets of the layout; and the placing of the
 // curve editor, the side panel and the strip so that none overlaps another.
 #include "viewer/core/qorViewer.h"
+#include "viewer/measurement/qorMeasPanel.h"
 
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIScrollBar.h"
@@ -115,6 +116,9 @@ void qorViewer::adjustOverlappingGroups()
         if (!panel || !panel->isVisible())
             continue;
         if ((name == "notes" || name == "signoffs") && getGroupProperty(name, "opacity") == "0")
+            continue;
+        // The measurement panel counts while it is not faded out.
+        if (name == "meas" && (!getMeasPanel() || getMeasPanel()->mOpacity == 0))
             continue;
         widths[i] = propertyNumber(getGroupProperty(name, "width"));
     }

@@ -176,6 +176,9 @@ void qorViewer::createMeasPanel()
     if (!mCurrentProofImage)
         return;
     const std::shared_ptr<qorProofImage> image = mCurrentProofImage;
+    // Built before the image's colours have come, the panel is built again once they do.
+    if (auto img = selectedImg())
+        img->mPanelNeedsColors = img->mChannelColors.empty();
     if (const auto profile = proofImages::getProfileByID(mViewerParams.get(), image->srcProfID))
         mMediaSet.mSourceProfileName = profile->name;
     _XF = _YF = _ZF = mConfig.lastCorrelationFactor;
