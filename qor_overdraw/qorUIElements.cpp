@@ -135,10 +135,11 @@ void qorUIRadioButton::renderRadioButton()
         qorRenderWidgetAt(*this, mIcon, static_cast<float>(mIconRect.left), static_cast<float>(mIconRect.top));
     }
     if (mLabel) {
-        if (mIcon) {
-            mLabel->mBox.mAbsolute = mLabelRect;
-            mLabel->mBox.mOverloaded = mLabelRect;
-        }
+        // Without an icon the label fills the button's own box, wherever the button was
+        // laid out last (a control inside a panel moves with the panel).
+        const qorRect& box = mIcon ? mLabelRect : mBox.mAbsolute;
+        mLabel->mBox.mAbsolute = box;
+        mLabel->mBox.mOverloaded = box;
         mLabel->render();
     }
 }
