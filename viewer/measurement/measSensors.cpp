@@ -60,8 +60,6 @@ const SensorRow kSensors[] = {
     {"Eizo Sensor", &make<eizoSensor>, "/Instruments/02EizoSensor.def/sensor.tif"},
 };
 
-measSensorFactory gFactory = nullptr;
-
 // Cut toward zero to hundredths, in the shortest form.
 std::string two(float value) { return uiUtils::float2String(value, 2); }
 
@@ -93,12 +91,10 @@ std::shared_ptr<instrument> measMakeSensorDriver(const std::string& name, std::s
         if (name == row.name) {
             if (picture)
                 *picture = row.picture;
-            return gFactory ? gFactory(name) : row.make();
+            return row.make();
         }
     return nullptr;
 }
-
-void measSetSensorFactory(measSensorFactory factory) { gFactory = factory; }
 
 // ---- the read-outs and factors ----
 

@@ -106,9 +106,6 @@ const std::vector<std::string>& measSensorNames();
 // A new driver for a sensor name and its picture below the calibrator resources; null
 // for a name without one.
 std::shared_ptr<instrument> measMakeSensorDriver(const std::string& name, std::string* picture = nullptr);
-// Replaces the driver maker (tests); null puts the built-in table back.
-using measSensorFactory = std::shared_ptr<instrument> (*)(const std::string& name);
-void measSetSensorFactory(measSensorFactory factory);
 
 // The user's set folder ("KX/Verification" in the shared support) and the built-in one.
 std::string measUserSetsFolder();

@@ -207,7 +207,6 @@ protected:
         OSXServices::setAlertPresenter(previousAlert);
         OSXServices::setOpenPanelPresenter(previousPanel);
         commonFolders::customViewerResourcesPath = savedResources;
-        measSetSensorFactory(nullptr);
         ViewerImages::TearDown();
     }
     static void resetState()
