@@ -71,9 +71,14 @@ public:
             ++mLine;
         }
     }
-    // A number token in C-locale form, taken only when it is one.
+    // A number token of the current line in C-locale form, taken only when it is one.
     bool number(float& value)
     {
+        size_t pos = mPos;
+        while (pos < mText.size() && mText[pos] != '\n' && isBlank(mText[pos]))
+            ++pos;
+        if (pos >= mText.size() || mText[pos] == '\n')
+            return false;
         std::string token;
         if (!peek(token) || !parseFloat(token, value))
             return false;
@@ -418,11 +423,13 @@ void objModel::readMTL(const std::string& path)
             float value;
             if (tokens.number(value))
                 m.shininess = value / 1000.0f * 128.0f;
+            tokens.skipLine();
         } else if (token == "Kd" || token == "Ka" || token == "Ks") {
             float* target = token == "Kd" ? m.diffuse : token == "Ka" ? m.ambient : m.specular;
             for (int i = 0; i < 3; ++i)
                 if (!tokens.number(target[i]))
                     break;
+            tokens.skipLine();
         } else if (token[0] == 'K') {
             tokens.skipLine();
         } else if (token.compare(0, 6, "map_Kd") == 0) {
@@ -533,18 +540,22 @@ bool objModel::readOBJ(const std::string& path)
     };
     while (tokens.next(token)) {
         const char c = token[0];
+        // Both passes take the rest of a data line as that line's, so they count alike.
         if (token == "v") {
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < 3 && v <= vertexCount; ++i)
                 tokens.number(vertices[3 * v + i]);
             ++v;
+            tokens.skipLine();
         } else if (token == "vn") {
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < 3 && n <= normalCount; ++i)
                 tokens.number(normals[3 * n + i]);
             ++n;
+            tokens.skipLine();
         } else if (token == "vt") {
-            for (int i = 0; i < 2; ++i)
+            for (int i = 0; i < 2 && t <= texcoordCount; ++i)
                 tokens.number(texcoords[2 * t + i]);
             ++t;
+            tokens.skipLine();
         } else if (c == 'v') {
             // an unknown "v…" token stopped the first pass already
         } else if (c == 'g' || c == 'o') {

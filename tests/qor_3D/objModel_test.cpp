@@ -119,6 +119,15 @@ TEST_F(ObjFiles, TableOfSmallFiles)
              EXPECT_EQ(m.groups->next->triangles, (std::vector<uint32_t>{1}));
          },
          nullptr, nullptr},
+        {"a data line holding another statement counts once",
+         "v 0 0 0\nv 1 0 0\nvn vn 0 0 1\nv 0 1 0\ng A\nf 1//1 2//1 3//1\n", true,
+         [](const objModel& m) {
+             EXPECT_EQ(m.numvertices, 3u);
+             EXPECT_EQ(m.numnormals, 1u);
+             EXPECT_FLOAT_EQ(m.vertices[3 * 3 + 1], 1.0f);
+             EXPECT_EQ(m.numtriangles, 1u);
+         },
+         nullptr, nullptr},
         {"a face of two corners is skipped", square + "g A\nf 1 2\nf 1 2 3\n", true,
          [](const objModel& m) {
              ASSERT_EQ(m.numtriangles, 1u);
