@@ -115,11 +115,13 @@ add_custom_command(
   OUTPUT "${LUMIVANE_FX_CONTENT_STAMP}" "${LUMIVANE_FX_PRESS_PROFILE}"
   COMMAND makeEffectsDatabase "${LUMIVANE_FX_DATABASE}" "${PROJECT_BINARY_DIR}/generators/effectsScratch"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${LUMIVANE_FX_DATABASE}/Internal"
-  COMMAND makeDefaultProofProfiles --swop "${LUMIVANE_FX_PRESS_PROFILE}"
+  COMMAND makeDefaultProofProfiles --swop "${PROJECT_BINARY_DIR}/resources/CGATS21_CRPC6.icc"
+          "${LUMIVANE_FX_PRESS_PROFILE}"
   COMMAND ${CMAKE_COMMAND} -E copy "${LUMIVANE_FX_PRESS_PROFILE}"
           "${LUMIVANE_FX_DATABASE}/Labels/FxLabel/PrinterProfile.icc"
   COMMAND ${CMAKE_COMMAND} -E touch "${LUMIVANE_FX_CONTENT_STAMP}"
   DEPENDS makeEffectsDatabase makeDefaultProofProfiles "${LUMIVANE_RADIAL_ROTATIONS}"
+          "${PROJECT_BINARY_DIR}/resources/CGATS21_CRPC6.icc"
   COMMENT "Generating the effects database"
   VERBATIM)
 add_custom_target(effects_database ALL DEPENDS "${LUMIVANE_FX_CONTENT_STAMP}")

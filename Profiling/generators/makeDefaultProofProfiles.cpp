@@ -10,7 +10,7 @@
 //   Adobe RGB (1998) primaries, D65 white, gamma 2.2 as a sampled curve).
 // - "QOR Gray.icc": one-channel images and the single-channel view: gamma 2.2 grey, D50.
 // Curves are sampled 'curv' tables of 1024 points, which the display engine reads.
-// Usage: makeDefaultProofProfiles <folder>, or makeDefaultProofProfiles --swop <profile>
+// Usage: makeDefaultProofProfiles <folder>, or makeDefaultProofProfiles --swop <press profile> <profile>
 #include <lcms2.h>
 
 #include <algorithm>
@@ -331,16 +331,31 @@ bool writeGray(const std::string& path)
     return save(profile, path);
 }
 
+// A copy of the press profile at `source` under another description.
+bool renamePress(const std::string& source, const std::string& path, const char* description)
+{
+    cmsHPROFILE profile = cmsOpenProfileFromFile(source.c_str(), "r");
+    if (!profile) {
+        std::fprintf(stderr, "makeDefaultProofProfiles: cannot read %s\n", source.c_str());
+        return false;
+    }
+    if (!describe(profile, description)) {
+        cmsCloseProfile(profile);
+        return false;
+    }
+    return save(profile, path);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     // The 3-D preview's press profile "QOR SWOP 2004.icc" is the same press model under its own
-    // name, written alone.
-    if (argc == 3 && std::string(argv[1]) == "--swop")
-        return writePress(argv[2], "QOR SWOP 2004 press (Lumivane model)") ? 0 : 1;
+    // name: the written press profile renamed, rather than its tables computed again.
+    if (argc == 4 && std::string(argv[1]) == "--swop")
+        return renamePress(argv[2], argv[3], "QOR SWOP 2004 press (Lumivane model)") ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder> | --swop <profile>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> | --swop <press profile> <profile>\n", argv[0]);
         return 2;
     }
     const std::string folder = argv[1];
