@@ -5,6 +5,7 @@
 #include "qor_3D/objModel.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include "qor_3D/glh.h"
+#include "qor_3D/qorMap.h"
 #include "support/glTestSupport.h"
 #include "support/testSupport.h"
 
@@ -400,6 +403,55 @@ TEST_F(ObjLists, TheGridsDisplayListCoversItsPixels)
             }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+TEST_F(ObjLists, DrawingBindsTheMapsACallerSetAndPassesTheirTransforms)
+{
+    using GetEnv = void (*)(GLenum, GLuint, GLfloat*);
+    const auto getEnv = reinterpret_cast<GetEnv>(glh::procAddress("glGetProgramEnvParameterfvARB"));
+    if (!getEnv)
+        LUMIVANE_SKIP_UNLESS_CI() << "no assembler programs";
+    objModel model;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    model.createGridObject(2, false, 1.0f, 0.0f);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    build(model, objModel::kTexture);
+    auto env = [&](GLuint index) {
+        std::vector<float> v(4, -1.0f);
+        getEnv(GL_VERTEX_PROGRAM_ARB, index, v.data());
+        return v;
+    };
+    // Nothing set: no map is bound and no transform passed, only the list is called.
+    model.diffuseunit = GL_TEXTURE1;
+    model.bumpunit = GL_TEXTURE2;
+    model.drawGroups(nullptr, glh::matrix4());
+    EXPECT_EQ(env(55), (std::vector<float>{0, 0, 0, 0}));
+
+    TexMap diffuse;
+    diffuse.m_fTexScaleU = 0.5f;
+    diffuse.m_fTexOffsetV = 0.25f;
+    BumpMap bump;
+    bump.m_fBumpScale = 3.0f;
+    bump.m_fTexScaleV = 2.0f;
+    model.materials[0].diffuseMap = &diffuse;
+    model.materials[0].bumpMap = &bump;
+    model.uvscale[0] = 2.0f;
+    model.uvscale[1] = 4.0f;
+    model.uvoffset[0] = 0.125f;
+    model.drawGroups(nullptr, glh::matrix4());
+    EXPECT_EQ(env(55), (std::vector<float>{1.0f, 4.0f, 1, 0}));
+    EXPECT_EQ(env(56), (std::vector<float>{0.125f, 0.25f, 1, 0}));
+    EXPECT_EQ(env(51), (std::vector<float>{3.0f, 0, 0, 0}));
+    EXPECT_EQ(env(57), (std::vector<float>{2.0f, 8.0f, 1, 0}));
+    EXPECT_TRUE(diffuse.is_valid());
+    EXPECT_TRUE(bump.is_valid());
+    // The maps' targets are disabled again on their units.
+    glActiveTexture(GL_TEXTURE1);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 } // namespace
