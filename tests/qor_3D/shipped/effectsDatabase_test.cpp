@@ -7,6 +7,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,16 @@ TEST(ShippedEffectsDatabase, EnvironmentsLoadAsCubeMaps)
         ASSERT_TRUE(strips);
         EXPECT_EQ(strips->getWidth(), 100);
         EXPECT_EQ(strips->getHeight(), 600);
+        // The sharpest strip shows the windows: bright highlights over a dim room.
+        int low = 255, high = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const uint8_t v = strips->getData()[size_t(y) * size_t(strips->getRowBytes()) +
+                                                    size_t(x) * size_t(strips->getBytesPerPixel())];
+                low = std::min<int>(low, v);
+                high = std::max<int>(high, v);
+            }
+        EXPECT_GT(high - low, 60) << "low " << low << ", high " << high;
     }
 }
 
