@@ -101,19 +101,52 @@ add_custom_command(
 add_custom_target(proof_resources ALL DEPENDS ${LUMIVANE_PROOF_PROFILES} "${LUMIVANE_NO_SUBSTRATE}")
 install(FILES ${LUMIVANE_PROOF_PROFILES} "${LUMIVANE_NO_SUBSTRATE}" DESTINATION share/lumivane)
 
-# The effects database of the 3-D preview: the radial rotation table "Cache/dphongmat.out"
-# (orders up to 100), which is read but never written at run time.
+# The effects database of the 3-D preview, "FX/Database" of the resources: the radial rotation
+# table "Cache/dphongmat.out" (orders up to 100), which is read but never written at run time,
+# then the shapes, environments with their maps, finishes, paper and label
+# (qor_3D/generators/makeEffectsDatabase.cpp), and in "Internal/" the press profile of the
+# preview and a copy of the tile programs.
+set(LUMIVANE_FX_DATABASE "${PROJECT_BINARY_DIR}/resources/FX/Database")
 add_executable(makeRotationTables "${PROJECT_SOURCE_DIR}/qor_3D/generators/makeRotationTables.cpp")
 target_compile_options(makeRotationTables PRIVATE ${LUMIVANE_WARNINGS})
 target_link_libraries(makeRotationTables PRIVATE qor_3D)
 set_target_properties(makeRotationTables PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
-set(LUMIVANE_RADIAL_ROTATIONS "${PROJECT_BINARY_DIR}/resources/Effects/Cache/dphongmat.out")
+set(LUMIVANE_RADIAL_ROTATIONS "${LUMIVANE_FX_DATABASE}/Cache/dphongmat.out")
 add_custom_command(
   OUTPUT "${LUMIVANE_RADIAL_ROTATIONS}"
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/resources/Effects/Cache"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${LUMIVANE_FX_DATABASE}/Cache"
   COMMAND makeRotationTables "${LUMIVANE_RADIAL_ROTATIONS}"
   DEPENDS makeRotationTables
   COMMENT "Generating the radial rotation table of the effects database"
   VERBATIM)
 add_custom_target(effects_rotation_tables ALL DEPENDS "${LUMIVANE_RADIAL_ROTATIONS}")
-install(FILES "${LUMIVANE_RADIAL_ROTATIONS}" DESTINATION share/lumivane/Effects/Cache)
+
+add_executable(makeEffectsDatabase "${PROJECT_SOURCE_DIR}/qor_3D/generators/makeEffectsDatabase.cpp")
+target_compile_options(makeEffectsDatabase PRIVATE ${LUMIVANE_WARNINGS})
+target_link_libraries(makeEffectsDatabase PRIVATE qor_3D)
+set_target_properties(makeEffectsDatabase PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
+set(LUMIVANE_FX_CONTENT_STAMP "${PROJECT_BINARY_DIR}/generators/effectsDatabase.stamp")
+set(LUMIVANE_FX_PRESS_PROFILE "${LUMIVANE_FX_DATABASE}/Internal/QOR SWOP 2004.icc")
+add_custom_command(
+  OUTPUT "${LUMIVANE_FX_CONTENT_STAMP}" "${LUMIVANE_FX_PRESS_PROFILE}"
+  COMMAND makeEffectsDatabase "${LUMIVANE_FX_DATABASE}" "${PROJECT_BINARY_DIR}/generators/effectsScratch"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${LUMIVANE_FX_DATABASE}/Internal"
+  COMMAND makeDefaultProofProfiles --swop "${PROJECT_BINARY_DIR}/resources/CGATS21_CRPC6.icc"
+          "${LUMIVANE_FX_PRESS_PROFILE}"
+  COMMAND ${CMAKE_COMMAND} -E copy "${LUMIVANE_FX_PRESS_PROFILE}"
+          "${LUMIVANE_FX_DATABASE}/Labels/FxLabel/PrinterProfile.icc"
+  COMMAND ${CMAKE_COMMAND} -E touch "${LUMIVANE_FX_CONTENT_STAMP}"
+  DEPENDS makeEffectsDatabase makeDefaultProofProfiles "${LUMIVANE_RADIAL_ROTATIONS}"
+          "${PROJECT_BINARY_DIR}/resources/CGATS21_CRPC6.icc"
+  COMMENT "Generating the effects database"
+  VERBATIM)
+add_custom_target(effects_database ALL DEPENDS "${LUMIVANE_FX_CONTENT_STAMP}")
+# The 2-D views load their programs from "Internal/TileEngine" once the preview points the
+# shader folder there.
+add_custom_command(
+  TARGET effects_database POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_directory "${PROJECT_BINARY_DIR}/resources/TileEngine"
+          "${LUMIVANE_FX_DATABASE}/Internal/TileEngine"
+  VERBATIM)
+add_dependencies(effects_database tile_shaders)
+install(DIRECTORY "${LUMIVANE_FX_DATABASE}" DESTINATION share/lumivane/FX)

@@ -13,6 +13,7 @@
 
 #include "foundation/qorPathFormat.h"
 #include "qor_3D/SHRMManagerBase.h"
+#include "qor_3D/fxDatabase.h"
 #include "qor_3D/brdfConverter.h"
 
 namespace {
@@ -158,7 +159,7 @@ bool SHRMManagerBase::BuildSHRM(const std::string& environment, const std::strin
     m_nMaxTheta = m_nMaxPhi = 100;
     progressSet(0);
     progressText("Building SHRM...");
-    const std::string lightName = "Environments/" + environment + "/AngularMap.lsh";
+    const std::string lightName = fxdb::kEnvironments + environment + "/" + fxdb::kLightFile;
     const std::string lightFile = m_folders.find(lightName);
     if (lightFile.empty()) {
         std::fprintf(stderr, "No light files found for %s\n", lightName.c_str());

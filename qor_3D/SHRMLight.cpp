@@ -11,6 +11,7 @@
 #include "qor_2D/TIFFInput.h"
 #include "qor_2D/TIFFOutput.h"
 #include "qor_3D/SHRMManagerBase.h"
+#include "qor_3D/fxDatabase.h"
 #include "qor_3D/shrmText.h"
 
 namespace {
@@ -34,7 +35,7 @@ bool SHRMManagerBase::ReadEnvironment(const std::string& name)
         std::fprintf(stderr, "No environment folder found for %s\n", name.c_str());
         return false;
     }
-    TIFFInput input(folder + "/Environment.tiff");
+    TIFFInput input(folder + "/" + fxdb::kEnvironmentImage);
     std::unique_ptr<Bitmap> image(input.newBitmapRaw(0));
     if (!image || image->getWidth() <= 0 || image->getHeight() <= 0) {
         std::fprintf(stderr, "cannot read input file\n");
@@ -226,7 +227,7 @@ bool SHRMManagerBase::Environment2SHCoeffs(const std::string& name)
     DoAnalysisLight();
     if (!m_bUseAnalysedLightOrder)
         m_nLOrderMax = L;
-    std::string path = m_folders.writePath("Environments/" + name + "/AngularMap.lsh");
+    std::string path = m_folders.writePath(fxdb::kEnvironments + name + "/" + fxdb::kLightFile);
     if (path.empty())
         return false;
     std::string temporary = path + ".part";

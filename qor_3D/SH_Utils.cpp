@@ -6,6 +6,7 @@
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/TIFFOutput.h"
 #include "qor_3D/SHRMManagerBase.h"
+#include "qor_3D/fxDatabase.h"
 #include "qor_3D/qorMap.h"
 #include "qor_3D/shrmText.h"
 
@@ -39,7 +40,7 @@ std::vector<double> environmentNumbers(const SHRMManagerBase& manager, const std
 
 bool ensureLight(SHRMManagerBase& manager, const std::string& environment)
 {
-    if (!manager.m_folders.find("Environments/" + environment + "/AngularMap.lsh").empty())
+    if (!manager.m_folders.find(fxdb::kEnvironments + environment + "/" + fxdb::kLightFile).empty())
         return true;
     manager.m_nLightOrder = 100;
     manager.m_dEnvGain1 = manager.m_dEnvGain2 = 1.0;

@@ -114,4 +114,40 @@ tex_object_1D::tex_object_1D() : tex_object(GL_TEXTURE_1D) {}
 tex_object_2D::tex_object_2D() : tex_object(GL_TEXTURE_2D) {}
 tex_object_cube_map::tex_object_cube_map() : tex_object(GL_TEXTURE_CUBE_MAP) {}
 
+void display_list::gen()
+{
+    if (valid)
+        return;
+    dlist = glGenLists(1);
+    valid = dlist != 0;
+}
+
+void display_list::del()
+{
+    if (!valid)
+        return;
+    glDeleteLists(dlist, 1);
+    dlist = 0;
+    valid = false;
+}
+
+void display_list::new_list(uint32_t mode)
+{
+    gen();
+    if (valid)
+        glNewList(dlist, GLenum(mode));
+}
+
+void display_list::end_list()
+{
+    if (valid)
+        glEndList();
+}
+
+void display_list::call_list() const
+{
+    if (valid)
+        glCallList(dlist);
+}
+
 } // namespace glh

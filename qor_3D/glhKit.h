@@ -87,6 +87,28 @@ public:
     tex_object_cube_map();
 };
 
+// A GL display list. No GL name exists until the first use; new_list compiles it again under
+// the same name, and destroying the object deletes the name it made.
+class display_list {
+public:
+    display_list() = default;
+    display_list(const display_list&) = delete;
+    display_list& operator=(const display_list&) = delete;
+    ~display_list() { del(); }
+
+    void gen();
+    void del();
+    // Starts compiling (mode GL_COMPILE or GL_COMPILE_AND_EXECUTE), naming the list first.
+    void new_list(uint32_t mode);
+    void end_list();
+    // Calls the list when it has a name; nothing otherwise.
+    void call_list() const;
+    bool is_valid() const { return valid; }
+
+    uint32_t dlist = 0;
+    bool valid = false;
+};
+
 // A width x height array, stored row after row (x fastest).
 template <class T>
 class array2 {

@@ -11,6 +11,7 @@
 
 #include "foundation/qorPathFormat.h"
 #include "qor_3D/GLHelperFuncs.h"
+#include "qor_3D/fxDatabase.h"
 #include "qor_3D/NormalMapHelperFuncs.h"
 #include "qor_3D/SHRMManagerBase.h"
 #include "qor_3D/shrmText.h"
@@ -85,7 +86,7 @@ bool loadPlain(glh::tex_object& texture, qorMap& map, const std::string& path, c
     if (!GLHelperFuncs::load_texmap(path, true, GL_TEXTURE_2D))
         return false;
     setAnisotropy(texture.target, 8.0f);
-    map.qorMap::Load(path, "texscale.txt");
+    map.qorMap::Load(path, fxdb::kTexScaleFile);
     map.m_strName = name;
     return true;
 }
@@ -125,7 +126,7 @@ bool buildMissing(SHRMManagerBase& manager, const std::string& name, bool cube)
 {
     if (!manager.m_folders.find("SHRMs/" + name).empty())
         return true;
-    if (manager.m_folders.find("Environments/" + manager.m_strEnvironment + "/AngularMap.lsh").empty()) {
+    if (manager.m_folders.find(fxdb::kEnvironments + manager.m_strEnvironment + "/" + fxdb::kLightFile).empty()) {
         manager.m_nLightOrder = 100;
         manager.m_dEnvGain1 = manager.m_dEnvGain2 = 1.0;
         manager.Environment2SHCoeffs(manager.m_strEnvironment);
@@ -527,7 +528,7 @@ bool BumpMap::Load(const std::string& path, const std::string& name)
     setAnisotropy(target, 8.0f);
     std::vector<double> scale = readNumbers(folderOf(path) + "/bumpscale.txt", 1);
     m_fBumpScale = scale.empty() ? 1.0f : float(scale[0]);
-    qorMap::Load(path, "texscale.txt");
+    qorMap::Load(path, fxdb::kTexScaleFile);
     m_strName = name;
     std::fprintf(stderr, "LOADED BUMP MAP , scale = %f\n", double(m_fBumpScale));
     return true;

@@ -10,7 +10,7 @@
 //   Adobe RGB (1998) primaries, D65 white, gamma 2.2 as a sampled curve).
 // - "QOR Gray.icc": one-channel images and the single-channel view: gamma 2.2 grey, D50.
 // Curves are sampled 'curv' tables of 1024 points, which the display engine reads.
-// Usage: makeDefaultProofProfiles <folder>
+// Usage: makeDefaultProofProfiles <folder>, or makeDefaultProofProfiles --swop <press profile> <profile>
 #include <lcms2.h>
 
 #include <algorithm>
@@ -263,7 +263,7 @@ bool save(cmsHPROFILE profile, const std::string& path)
     return saved;
 }
 
-bool writePress(const std::string& path)
+bool writePress(const std::string& path, const char* description)
 {
     PressModel model;
     cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
@@ -274,7 +274,7 @@ bool writePress(const std::string& path)
     cmsSetColorSpace(profile, cmsSigCmykData);
     cmsSetPCS(profile, cmsSigLabData);
     cmsSetHeaderRenderingIntent(profile, INTENT_RELATIVE_COLORIMETRIC);
-    bool ok = describe(profile, "CGATS21 CRPC6 coated press (Lumivane model)");
+    bool ok = describe(profile, description);
     cmsCIEXYZ white = {model.paper[0], model.paper[1], model.paper[2]};
     ok = ok && cmsWriteTag(profile, cmsSigMediaWhitePointTag, &white);
     cmsPipeline* a2b = table(4, 3, kA2BGrid, sampleA2B, &model);
@@ -331,17 +331,36 @@ bool writeGray(const std::string& path)
     return save(profile, path);
 }
 
+// A copy of the press profile at `source` under another description.
+bool renamePress(const std::string& source, const std::string& path, const char* description)
+{
+    cmsHPROFILE profile = cmsOpenProfileFromFile(source.c_str(), "r");
+    if (!profile) {
+        std::fprintf(stderr, "makeDefaultProofProfiles: cannot read %s\n", source.c_str());
+        return false;
+    }
+    if (!describe(profile, description)) {
+        cmsCloseProfile(profile);
+        return false;
+    }
+    return save(profile, path);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The 3-D preview's press profile "QOR SWOP 2004.icc" is the same press model under its own
+    // name: the written press profile renamed, rather than its tables computed again.
+    if (argc == 4 && std::string(argv[1]) == "--swop")
+        return renamePress(argv[2], argv[3], "QOR SWOP 2004 press (Lumivane model)") ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> | --swop <press profile> <profile>\n", argv[0]);
         return 2;
     }
     const std::string folder = argv[1];
-    if (!writePress(folder + "/CGATS21_CRPC6.icc") || !writeRGB(folder + "/QOR RGB.icc") ||
-        !writeGray(folder + "/QOR Gray.icc"))
+    if (!writePress(folder + "/CGATS21_CRPC6.icc", "CGATS21 CRPC6 coated press (Lumivane model)") ||
+        !writeRGB(folder + "/QOR RGB.icc") || !writeGray(folder + "/QOR Gray.icc"))
         return 1;
     return 0;
 }

@@ -26,9 +26,10 @@ constexpr auto kCaseLimit = 240s;
 constexpr auto kStepLimit = 30s;
 
 // The panel's places, from the window's right edge and top: the file status box (dark
-// grey) from 78 down, 450 wide; the rendering-intent combo (without effects) at row 116,
-// 262 wide from 290 left of the edge, its label box 20 high and its items 20 high.
-constexpr int kPanelWidth = 450, kTop = 78, kIntentRow = 116, kComboLeft = 290, kComboWidth = 262;
+// grey) from 78 down, 450 wide; the rendering-intent combo at row 142 (the program ships its
+// effects database and the sample user may use effects, so the substrate row stands above
+// it), 262 wide from 290 left of the edge, its label box 20 high and its items 20 high.
+constexpr int kPanelWidth = 450, kTop = 78, kIntentRow = 142, kComboLeft = 290, kComboWidth = 262;
 
 bool isStatusGrey(const Rgb& p)
 {

@@ -6,6 +6,7 @@
 
 #include "app/qorViewerRun.h"
 #include "foundation/Base64.h"
+#include "qor_3D/shrmFolders.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
@@ -812,3 +813,16 @@ TEST_F(InfoPanelCommands, TheTableInOrderWithItsArgumentRules)
 }
 
 } // namespace
+
+TEST_F(InfoPanel, ANewViewerResolvesThePreviewsFoldersInTheEffectsDatabase)
+{
+    withEffects();
+    auto instance = qorViewerInstance::createInstance("infoPanelFxFolders");
+    auto other = std::dynamic_pointer_cast<qorViewer>(instance->KXCreateViewer_MainThread());
+    ASSERT_TRUE(other);
+    const SHRMFolders folders = SHRMFolders::defaults();
+    SHRMFolders::setDefault({});
+    EXPECT_EQ(folders.database, resources.str() + "/FX/Database");
+    EXPECT_EQ(folders.cache, qorViewerInstance::getCacheFolder() + "/FX");
+    other->term();
+}

@@ -19,6 +19,8 @@
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/uiActions.h"
+#include "qor_3D/fxDatabase.h"
+#include "qor_3D/shrmFolders.h"
 #include "server/DODizIdivaviv.h"
 #include "server/downloadHandler.h"
 #include "server/qorProofImage.h"
@@ -64,6 +66,10 @@ qorViewer::qorViewer(std::shared_ptr<qorViewerInstance> instance)
 {
     initCacheFolder();
     resetViewboothStatus();
+    // The 3-D preview finds its relative folders ("Cache/", "Environments/" …) in the shipped
+    // effects database, then in the viewer's cache, and writes only into the cache.
+    SHRMFolders::setDefault(
+        {fxdb::databaseFolder(qorViewerInstance::sResourcesFolder), qorViewerInstance::getCacheFolder() + "/FX"});
 }
 
 qorViewer::~qorViewer()

@@ -10,6 +10,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_3D/fxDatabase.h"
 #include "qor_overdraw/ui.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "server/qorPermissions.h"
@@ -350,5 +351,5 @@ bool qorViewer::FXenabled4User() const
     if (!rights || !rights->get(qorPermissions::kUseFx))
         return false;
     std::error_code error;
-    return std::filesystem::is_directory(qorViewerInstance::sResourcesFolder + "/FX/Database", error);
+    return std::filesystem::is_directory(fxdb::databaseFolder(qorViewerInstance::sResourcesFolder), error);
 }
