@@ -320,6 +320,23 @@ void qorSplineEditorDialog::onPaintOpenGLContext()
         paintCurve();
 }
 
+std::string qorSplineEditorDialog::dotPicture(int index, int shown, bool& modified) const
+{
+    const size_t i = size_t(index);
+    if (index < 0 || i >= mValues.size() || i >= mPercents.size())
+        return "signoffsComplete";
+    const bool differs = (!mRefValues.empty() && (i >= mRefValues.size() || mRefValues[i] != mValues[i])) ||
+                         (!mRefPercents.empty() && (i >= mRefPercents.size() || mRefPercents[i] != mPercents[i]));
+    if (index == shown) {
+        modified = modified || differs;
+        return "signoffsPending";
+    }
+    if (mChannelName == "All" || !differs)
+        return "signoffsComplete";
+    modified = true;
+    return "colorMarkBlue";
+}
+
 void qorSplineEditorDialog::paintCurve()
 {
     computePlotGeometry();
@@ -347,17 +364,7 @@ void qorSplineEditorDialog::paintCurve()
     }
     bool modified = false;
     for (size_t i = 0; i < mValues.size() && i < mPercents.size(); ++i) {
-        const bool differs = (!mRefValues.empty() && (i >= mRefValues.size() || mRefValues[i] != mValues[i])) ||
-                             (!mRefPercents.empty() && (i >= mRefPercents.size() || mRefPercents[i] != mPercents[i]));
-        std::string picture = "signoffsComplete";
-        if (int(i) == shown) {
-            picture = "signoffsPending";
-            modified = modified || differs;
-        } else if (mChannelName != "All" && differs) {
-            picture = "colorMarkBlue";
-            modified = true;
-        }
-        setDotImage(int(i), picture);
+        setDotImage(int(i), dotPicture(int(i), shown, modified));
         const auto& dot = mDots[i];
         if (dot && dot->widget()) {
             const qorRect r = dotRect(int(i));

@@ -65,6 +65,9 @@ public:
     // The read-out texts of a node: its output and its input.
     static std::string valueReadout(float value, bool rgbUnits);
     static std::string percentReadout(float percent, bool rgbUnits);
+    // The picture of a node when `shown` is the node under the read-outs; a node that
+    // differs from the reference sets `modified`. On "All" no node is marked.
+    std::string dotPicture(int index, int shown, bool& modified) const;
     // The list key of a channel given by the list's row text.
     static std::string channelKeyOf(const std::string& rowText);
 
