@@ -173,6 +173,8 @@ void qorViewer::freeSplineEditor()
 {
     if (!findSplineEditor())
         return;
+    // The point value window goes now, not whenever the last reference to the dialog does.
+    editFlexoProcessValueCancel();
     removeGroup(kEditor);
     if (auto panel = getInfoPanel())
         if (auto combo = panel->findUIObject("printProcessesCombo"))
