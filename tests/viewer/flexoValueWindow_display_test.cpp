@@ -141,6 +141,10 @@ TEST_F(PointWindow, RangesMessagesAndTheOKButtonFollowWhatIsTyped)
         {"the last node stays at 100", false, 4, true, "99", "99", "Can only be 100", false},
         {"a letter is removed and counts as valid", false, 2, false, "12x", "12", "", true},
         {"leading blanks are cut", false, 2, false, "  7", "7", "", true},
+        {"leading control characters and high bytes are cut", false, 2, false,
+         "\x01\xc3\xa9"
+         "7",
+         "7", "", true},
         {"an empty input", false, 2, false, "", "", "Must be between 0 And 100", false},
     };
     for (const Case& c : cases) {

@@ -127,6 +127,17 @@ protected:
             out.push_back(p.mName);
         return out;
     }
+    // Whether the channel's row shows the changed mark (white text; grey when unmarked).
+    bool rowMarked(const std::shared_ptr<qorSplineEditorDialog>& e, const std::string& key)
+    {
+        auto list = std::dynamic_pointer_cast<qorUIObjectListView>(e->findUIObject("channelsSelection"));
+        if (list)
+            for (const auto& row : list->mItems)
+                if (Base64::decode(row->getData()) == key && row->mTextField)
+                    return row->mTextField->mColor.x == 1.0f;
+        ADD_FAILURE() << "no row " << key;
+        return false;
+    }
     bool objectEnabled(const std::shared_ptr<qorUIGroup>& group, const std::string& id)
     {
         return group->getObjectProperty(id, "enabled") == "true";
@@ -356,7 +367,8 @@ TEST_F(ProcessEditor, ChannelCommandsShowResetAndMarkCurves)
     p.mCurves["M"] = p.mCurves["All"];
     p.mCurves["C"] = curveOf({{0, 0}, {50, 70}, {100, 100}});
     viewer->updateAllLabel();
-    EXPECT_FALSE(objectEnabled(editor, "flexoResetM"));
+    EXPECT_FALSE(rowMarked(editor, "M")) << "equal to its reference";
+    EXPECT_TRUE(rowMarked(editor, "C"));
 
     // Resetting a channel empties its curve and shows its reference.
     viewer->flexoEditorChannelsSelectionChanged("C", false);
@@ -365,7 +377,7 @@ TEST_F(ProcessEditor, ChannelCommandsShowResetAndMarkCurves)
     viewer->flexoResetChannelPressed("C");
     EXPECT_EQ(p.mCurves["C"], "");
     EXPECT_EQ(editor->mValues, (std::vector<float>{0, 60, 100}));
-    EXPECT_FALSE(objectEnabled(editor, "flexoResetC"));
+    EXPECT_FALSE(rowMarked(editor, "C"));
 
     // Resetting the whole process leaves one curve, "All", the identity; its table
     // changes no tile.
@@ -373,6 +385,10 @@ TEST_F(ProcessEditor, ChannelCommandsShowResetAndMarkCurves)
     viewer->linearizeFlexoCurve();
     for (const auto& [id, text] : p.mCurves)
         EXPECT_EQ(text, id == "All" ? kIdentity : "") << id;
+    p.mCurves["Y"].clear();
+    viewer->updateAllLabel();
+    for (const char* key : {"C", "M", "Y", "K"})
+        EXPECT_FALSE(rowMarked(editor, key)) << key;
     const std::vector<float> lut = qorPrintProcess::computeProcessLuts(p.getCurve4Channel("All"));
     ASSERT_EQ(lut.size(), 256u);
     for (size_t j = 0; j < lut.size(); ++j)
