@@ -183,7 +183,7 @@ protected:
     std::optional<Screenshot> shot;
 };
 
-TEST_F(CurveEditorEndToEnd, NewProcessOpensTheEditorADragDarkensTheMidTonesAndSaveStoresIt)
+TEST_F(CurveEditorEndToEnd, NewProcessOpensTheEditorADraggedNodeFollowsTheMouseAndSaveSendsIt)
 {
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
