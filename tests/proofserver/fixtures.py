@@ -635,5 +635,17 @@ class ProofState:
 
     def snapshot(self):
         with self.lock:
-            return copy.deepcopy({"notes": self.notes, "signoffs": self.signoffs,
-                                  "images": self.images, "serverPrefs": self.server_prefs})
+            state = copy.deepcopy({"notes": self.notes, "signoffs": self.signoffs,
+                                   "images": self.images, "serverPrefs": self.server_prefs})
+            state.update(self.print_process_state())
+            return state
+
+    # Print processes: the company list as the preferences store it and each image's own
+    # "printProcesses" field, keyed by proof image id (both Base64 texts as sent).
+    def print_process_state(self):
+        try:
+            stored = ET.fromstring(self.server_prefs).findtext(".//defaultProcessesV6") or ""
+        except ET.ParseError:
+            stored = ""
+        return {"defaultProcessesV6": stored,
+                "printProcesses": {str(i["proofImageID"]): i.get("printProcesses", "") for i in self.images}}

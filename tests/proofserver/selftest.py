@@ -142,6 +142,18 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual((answer.status, answer.read()[:4]), (200, b"\x89PNG"))
         conn.close()
 
+    def test_state_shows_the_print_processes(self):
+        state = json.loads(self.get("/__test/state")[1])
+        self.assertIn("<process name='Offset/Gravure'>",
+                      base64.b64decode(state["defaultProcessesV6"]).decode())
+        image_id = str(state["images"][0]["proofImageID"])
+        self.assertEqual(state["printProcesses"][image_id], "null")
+        listed = base64.b64encode(b"<processes><process name='Process #1'></process></processes>").decode()
+        self.post("/__test/ws", {"op": "S_updateServerPrefs", "args": {
+            "newPrefsXML": "<xmlPrefs><defaultProcessesV6>%s</defaultProcessesV6></xmlPrefs>" % listed}})
+        state = json.loads(self.get("/__test/state")[1])
+        self.assertEqual(state["defaultProcessesV6"], listed)
+
     def test_operations_are_answered_and_recorded(self):
         a = self.post("/__test/ws", {"op": "version", "args": {}, "flag": True})
         self.assertEqual(a["outcome"], "success")

@@ -25,6 +25,8 @@ class qorChannelsPanel;
 class qorInfoPanel;
 class qorMeasPanel;
 class qorPrintProcess;
+class qorServerPrefs;
+class qorSplineEditorDialog;
 class qorNotesListPanel;
 class qorProofNote;
 class qorProofImage;
@@ -343,37 +345,65 @@ public:
     // Whether effects are available to the user: right 53 and the effects database folder.
     bool FXenabled4User() const;
     // ---- print processes of the info panel (printing/qorViewerPrintProcess.cpp) ----
-    // Fills "printProcessesCombo" with the server's processes (item data in Base64), the
-    // proof image's process selected.
+    // Fills "printProcessesCombo" (item data in Base64) and selects the image's process;
+    // enabled only for a user who may edit source profiles while the editor is closed.
     void populatePrintProcessCombo();
+    // The combo's items: the proof's default entry, the stored processes and, for a user
+    // who may edit, the editor's entries.
+    void buildPrintProcessComboArray(std::vector<std::string>& labels, std::vector<std::string>& data,
+                                     std::vector<std::string>& styles, bool allowNew, bool allowEdit);
     // The combo's choice (Base64 of the process name): the editor entries open the editor,
     // any other commits the process.
     void printProcessesCombochangedTo(const std::string& base64Name);
-    // Makes the named process the current image's, stores it on the server when send is
-    // set, and renders the image again.
-    virtual void commitPrintProcess(const std::string& name, bool send);
-    // The process editor's operations, until the curve editor comes
-    // (overridable, so the dispatcher's order can be watched).
-    virtual void freeSplineEditor() {}
-    virtual void toggleFlexoCurveLookLinear() {}
-    virtual void toggleAutoApplyFlexoCurve() {}
-    virtual void applyFlexoCurve(bool) {}
-    virtual void renameFlexoProcessStart() {}
-    virtual void renameFlexoProcessDone() {}
-    virtual void editFlexoProcessValueDone() {}
-    virtual void editFlexoProcessPercentageStart(int32_t) {}
-    virtual void editFlexoProcessValueCancel() {}
-    virtual void deleteCurrentFlexoProcess() {}
-    virtual void deleteFlexoProcess(const std::string&) {}
-    virtual void duplicateFlexoProcess(const qorPrintProcess&) {}
-    virtual void editFlexoProcess(const std::string&) {}
-    virtual void cancelFlexoProcessEdit() {}
-    virtual void linearizeFlexoCurve() {}
-    virtual void linearizeCurrentFlexoCurve() {}
-    virtual void uploadFlexoProcess2Server() {}
-    virtual void flexoEditorChannelsSelectionChanged(const std::string&, bool) {}
-    virtual void flexoResetChannelPressed(const std::string&) {}
-    virtual void selectFlexoChannel(const std::string&) {}
+    // Makes the named process the current image's ("_ProjectDefault_": the proof's
+    // default), sends it to the server and, with refresh, renders the image again.
+    virtual void commitPrintProcess(const std::string& name, bool refresh);
+    // Copies the stored process's curve of the channel ("*": every channel) into the
+    // process; a channel that equals its reference curve keeps none of its own.
+    void initProcessChannelDataFromServerObject(qorPrintProcess& process, const std::string& channel);
+    // The process a new process's cancel returns the image to.
+    bool mFlexoNewProcess = false;
+    std::string mFlexoProcessNameBeforeEdit;
+    std::string mFlexoProcessToRestore;
+
+    // ---- the curve editor (printing/printProcessEditor.cpp) ----
+    void showEditPrintProcess(bool rename);
+    std::shared_ptr<qorSplineEditorDialog> createSplineEditor();
+    void createSplineEditorBar(const std::vector<std::string>& channels, const std::string& title, const std::string& x,
+                               const std::string& y, int32_t width, int32_t height, bool flag);
+    std::shared_ptr<qorSplineEditorDialog> findSplineEditor() const;
+    // The curve a channel follows: "Spots" for a spot channel of the current image, else "All".
+    std::string getRefCurveName4Channel(const std::string& channel) const;
+    // The editor's commands (overridable, so the dispatcher's order can be watched).
+    virtual void freeSplineEditor();
+    virtual void toggleFlexoCurveLookLinear();
+    virtual void toggleAutoApplyFlexoCurve();
+    virtual void applyFlexoCurve(bool refreshImage);
+    virtual void editFlexoProcessValueDone();
+    virtual void editFlexoProcessPercentageStart(int32_t index);
+    virtual void editFlexoProcessValueCancel();
+    virtual void linearizeFlexoCurve();
+    virtual void linearizeCurrentFlexoCurve();
+    virtual void flexoEditorChannelsSelectionChanged(const std::string& channel, bool reset);
+    virtual void flexoResetChannelPressed(const std::string& channel);
+    virtual void selectFlexoChannel(const std::string& channel);
+    void resetFlexoCurve(const std::string& channel);
+    void updateAllLabel();
+
+    // ---- process management (printing/printProcessManagement.cpp) ----
+    virtual void renameFlexoProcessStart();
+    virtual void renameFlexoProcessDone();
+    virtual void deleteCurrentFlexoProcess();
+    virtual void deleteFlexoProcess(const std::string& name);
+    virtual void duplicateFlexoProcess(const qorPrintProcess& process);
+    void duplicateCurrentFlexoProcess();
+    virtual void editFlexoProcess(const std::string& name);
+    virtual void cancelFlexoProcessEdit();
+    virtual void uploadFlexoProcess2Server();
+    void renameProcessAndUpdate(const std::string& newName);
+    void printProcessUpdateComboNameOnly(const std::string& name);
+    // The server preferences the management changes.
+    qorServerPrefs* editablePrefs();
     // ---- the notes panel (notes/notesPanel.cpp) ----
     // The open notes panel; null without an overlay or when it is not open.
     std::shared_ptr<qorNotesListPanel> getNotesPanel() const;

@@ -17,6 +17,7 @@
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/panels/qorInfoPanel.h"
+#include "viewer/printing/printProcessEditor.h"
 
 #include <filesystem>
 
@@ -288,9 +289,10 @@ void qorViewer::createInfoPanel()
         selectQuietly(combo, intentNameForCode(image->renderingIntent));
         combo->setEnable(edit);
     }
+    // The process combo sets its own enabled state (also off while the curve editor is up).
     populatePrintProcessCombo();
-    if (auto combo = comboOf(panel, "printProcessesCombo"))
-        combo->setEnable(edit);
+    if (auto combo = comboOf(panel, "printProcessesCombo"); combo && edit)
+        combo->setManageContextMenuCallback(&manageProcessContextMenu);
     if (auto combo = comboOf(panel, "substratesCombo")) {
         selectQuietly(combo, Base64::encode("Default"));
         if (!image->substrateURL.empty())

@@ -3,6 +3,7 @@
 #include "viewer/core/qorViewer.h"
 
 #include "foundation/Base64.h"
+#include "server/qorPrintProcess.h"
 #include "server/qorProofImage.h"
 
 #include <cstdio>
@@ -84,6 +85,12 @@ qorViewerCommands qorViewer::infoPanelCommands()
                   [](qorViewer& viewer, const std::string& name) { viewer.deleteFlexoProcess(name); }),
         menuEntry("duplicateFlexoProcess",
                   [](qorViewer& viewer, const std::string& name) {
+                      // A cancelled duplicate gives the image back the process it had
+                      // before this menu entry.
+                      if (auto image = viewer.mCurrentProofImage)
+                          viewer.mFlexoProcessToRestore = image->printProcess.mIsDefault
+                                                              ? qorPrintProcess::projectDefaultPrintProcess
+                                                              : image->printProcess.mName;
                       viewer.commitPrintProcess(name, true);
                       if (auto image = viewer.mCurrentProofImage)
                           viewer.duplicateFlexoProcess(image->printProcess);
@@ -100,13 +107,16 @@ qorViewerCommands qorViewer::infoPanelCommands()
                   [](qorViewer& viewer, const C::Args&) { viewer.linearizeCurrentFlexoCurve(); }),
         C::simple("uploadFlexoProcess2Server", 0,
                   [](qorViewer& viewer, const C::Args&) { viewer.uploadFlexoProcess2Server(); }),
-        C::simple(
-            "flexoEditorChannelsSelectionChanged", 1,
-            [](qorViewer& viewer, const C::Args& args) { viewer.flexoEditorChannelsSelectionChanged(args[0], false); }),
+        C::simple("flexoEditorChannelsSelectionChanged", 1,
+                  [](qorViewer& viewer, const C::Args& args) {
+                      viewer.flexoEditorChannelsSelectionChanged(Base64::decode(args[0]), false);
+                  }),
+        // Channel keys come in Base64: spot channels are named by the server.
         C::simple("flexoResetChannelPressed", 1,
                   [](qorViewer& viewer, const C::Args& args) {
-                      viewer.flexoResetChannelPressed(args[0]);
-                      viewer.selectFlexoChannel(args[0]);
+                      const std::string channel = Base64::decode(args[0]);
+                      viewer.flexoResetChannelPressed(channel);
+                      viewer.selectFlexoChannel(channel);
                   }),
     };
 }

@@ -5,7 +5,11 @@
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
+#include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIObjectListItem.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_uiobjects.h"
 #include "qor_overdraw/uiActions.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "viewer/panels/qorInfoPanel.h"
@@ -17,6 +21,7 @@
 #include "tools/hashling/hashling.h"
 #include "viewer/images/qorImg.h"
 #include "viewer/printing/printProcessBlob.h"
+#include "viewer/printing/printProcessEditor.h"
 
 void qorViewer::createPrintProcessBlob4Image(const std::shared_ptr<qorImg>& image, std::string& blob)
 {
@@ -82,58 +87,212 @@ void qorViewer::applyPrintProcessToCurrentImage()
 
 // ---- the info panel's print-process combo ----
 
+namespace {
+
+std::shared_ptr<qorUIObjectComboBox> processCombo(const std::shared_ptr<qorInfoPanel>& panel)
+{
+    return panel ? std::dynamic_pointer_cast<qorUIObjectComboBox>(panel->findUIObject("printProcessesCombo")) : nullptr;
+}
+
+} // namespace
+
+void qorViewer::buildPrintProcessComboArray(std::vector<std::string>& labels, std::vector<std::string>& data,
+                                            std::vector<std::string>& styles, bool allowNew, bool allowEdit)
+{
+    const std::string proofDefault = mViewerParams ? mViewerParams->defaultPrintProcess : std::string();
+    // Every item's data travels in the choice's action text: Base64, like the names from
+    // the server.
+    labels.push_back(proofDefault + " " + ApplicationServices::translate("(Default)"));
+    data.push_back(Base64::encode(qorPrintProcess::projectDefaultPrintProcess));
+    styles.emplace_back();
+    labels.push_back(ApplicationServices::translate(""));
+    data.emplace_back();
+    styles.emplace_back("listItemSeparation");
+    if (const qorServerPrefs* prefs = serverPrefs())
+        for (const auto& process : prefs->printProcesses) {
+            labels.push_back(process.mName);
+            data.push_back(Base64::encode(process.mName));
+            styles.emplace_back("colorTag:Grey");
+        }
+    if (!canEditSourceProfile())
+        return;
+    labels.push_back(ApplicationServices::translate(""));
+    data.emplace_back();
+    styles.emplace_back("listItemSeparation");
+    if (allowEdit) {
+        labels.push_back(ApplicationServices::translate("Edit Process..."));
+        data.push_back(Base64::encode("Edit Process..."));
+    }
+    if (allowNew) {
+        labels.push_back(ApplicationServices::translate("New Process..."));
+        data.push_back(Base64::encode("New Process..."));
+    }
+}
+
 void qorViewer::populatePrintProcessCombo()
 {
     auto panel = getInfoPanel();
-    auto combo =
-        panel ? std::dynamic_pointer_cast<qorUIObjectComboBox>(panel->findUIObject("printProcessesCombo")) : nullptr;
-    const qorServerPrefs* prefs = serverPrefs();
-    if (!combo || !prefs)
+    auto combo = processCombo(panel);
+    const std::shared_ptr<qorProofImage> image = mCurrentProofImage;
+    if (!combo || !image)
         return;
-    // The names come from the server and travel back in the choice's action text, so the
-    // item data is their Base64.
-    std::vector<std::string> texts, data, tags;
-    for (const auto& process : prefs->printProcesses) {
-        std::string text = process.getProcessName(false);
-        if (process.mName == prefs->defaultPrintProcess)
-            text += " (" + ApplicationServices::translate("Default") + ")";
-        texts.push_back(text);
-        data.push_back(Base64::encode(process.mName));
-        tags.push_back("colorTag:Grey");
+    const qorPrintProcess& process = image->printProcess;
+    std::string name = process.mName;
+    if (process.mIsDefault) {
+        name = mViewerParams ? mViewerParams->defaultPrintProcess : std::string();
+        if (name.empty())
+            name = " " + ApplicationServices::translate("(Default)");
     }
-    uiActions::applySavedColorSortingToList(combo->mId, texts, tags);
+    if (auto master = layerMaster()) {
+        uiActions::mMaster = master;
+        uiActions::mResourcePath = mConnectResourcesPath;
+    }
+    std::vector<std::string> labels, data, styles;
+    const bool editable = !qorServerPrefs::isProcessReadOnly(name);
+    buildPrintProcessComboArray(labels, data, styles, true, editable);
+    std::vector<std::string> sortedLabels = labels;
+    uiActions::applySavedColorSortingToList(combo->mId, sortedLabels, styles);
+    const qorRect rect = combo->getRect(false);
+    const qorRect labelBox = combo->getLabelBoxRect();
     uiBuilder builder;
-    combo->setData("<root>" +
-                   builder.buildListItemsCollection(texts, data, tags, "100%", 20, "rgb(35%,35%,35%)",
-                                                    "rgb(25%,25%,25%)", "white", 12) +
-                   "</root>");
+    combo->setData(
+        "<root>" +
+        builder.buildListItemsCollection(labels, data, styles, std::to_string(int(rect.right - rect.left)),
+                                         int32_t(uiScaler::reverseScaleValue(int32_t(labelBox.bottom - labelBox.top))),
+                                         "dark grey", "dark grey", "white", 12) +
+        "</root>");
     // Only an item that is there: asked for a missing one, the list would take its first
     // item and report it as the user's choice.
-    const std::string current = mCurrentProofImage ? Base64::encode(mCurrentProofImage->printProcess.mName) : "";
-    if (mCurrentProofImage && combo->getItemIndexByData(current) >= 0)
-        combo->selectItemByData(current, false);
+    const std::string wanted = Base64::encode(name);
+    if (combo->getItemIndexByData(wanted) >= 0)
+        combo->selectItemByData(wanted, false);
+    const bool enabled = canEditSourceProfile() && !findGroup("splineEditor");
+    combo->setEnable(enabled);
+    if (!enabled)
+        combo->setSelectionTextOnDisabled(name);
+}
+
+bool manageProcessContextMenu(std::shared_ptr<qorUIObjectListView> list, bool open, int x, int y)
+{
+    auto master = list ? list->layerMaster() : nullptr;
+    auto layer = master ? master->findUIObjects() : nullptr;
+    if (layer)
+        layer->destroyContextMenu();
+    if (!open)
+        return true;
+    auto item = list ? list->getSelectedItem() : nullptr;
+    if (!item || !layer)
+        return false;
+    // The item data is already the name's Base64.
+    const std::string argument = item->getData();
+    const std::string name = Base64::decode(argument);
+    uiContextMenuGroupParams params;
+    params.id = "processesContextMenu";
+    params.groupBox.x = std::to_string(x);
+    params.groupBox.y = std::to_string(y);
+    params.groupBox.width = "200";
+    const auto entry = [&](const char* label, const std::string& command) {
+        params.items.emplace_back("", ApplicationServices::translate(label), command + "(" + argument + ")", true, true,
+                                  "", "", "", false, 32);
+    };
+    entry("Duplicate Process", "duplicateFlexoProcess");
+    if (!qorServerPrefs::isProcessReadOnly(name)) {
+        entry("Edit Process", "editFlexoProcess");
+        entry("Delete Process", "deleteFlexoProcess");
+    }
+    layer->createContextMenu(params);
+    return true;
 }
 
 void qorViewer::printProcessesCombochangedTo(const std::string& base64Name)
 {
-    const std::string name = Base64::decode(base64Name);
-    // The editor's own entries open the process editor, which comes with the curve editor.
-    if (name == "Edit Process..." || name == "New Process...")
+    const std::string choice = Base64::decode(base64Name);
+    std::string shown;
+    if (mCurrentProofImage) {
+        const qorPrintProcess& process = mCurrentProofImage->printProcess;
+        shown = process.mName;
+        if (process.mIsDefault) {
+            shown = mViewerParams ? mViewerParams->defaultPrintProcess : std::string();
+            if (shown.empty())
+                shown = ApplicationServices::translate("Default");
+        }
+        // What a cancelled new process gives back: the image's process as it was.
+        mFlexoProcessToRestore = process.mIsDefault ? qorPrintProcess::projectDefaultPrintProcess : process.mName;
+    }
+    mFlexoProcessNameBeforeEdit = shown;
+    if (choice == "Edit Process...") {
+        enableInfoPanelDone(false);
+        editFlexoProcess(mFlexoProcessNameBeforeEdit);
         return;
-    commitPrintProcess(name, true);
+    }
+    if (choice == "New Process...") {
+        enableInfoPanelDone(false);
+        duplicateCurrentFlexoProcess();
+        return;
+    }
+    commitPrintProcess(choice, true);
+    populatePrintProcessCombo();
+    if (auto item = selectedImg())
+        item->storePosition();
 }
 
-void qorViewer::commitPrintProcess(const std::string& name, bool send)
+void qorViewer::commitPrintProcess(const std::string& requested, bool refresh)
+{
+    const std::shared_ptr<qorProofImage> image = mCurrentProofImage;
+    const std::shared_ptr<qorImg> item = selectedImg();
+    if (!image || !item)
+        return;
+    std::string name = requested;
+    const bool isDefault = name == qorPrintProcess::projectDefaultPrintProcess;
+    if (isDefault)
+        name = mViewerParams ? mViewerParams->defaultPrintProcess : std::string();
+    qorPrintProcess& process = image->printProcess;
+    const bool another = process.mName != name;
+    process.changeTo(name, isDefault, qorServerPrefs::isProcessReadOnly(name));
+    initProcessChannelDataFromServerObject(process, "*");
+    // Another name drops the opacities with the curves; the stored process's come back
+    // with its curves, or every channel would print at full opacity.
+    if (another)
+        if (const qorServerPrefs* prefs = serverPrefs())
+            if (const qorPrintProcess* stored = prefs->getAdminProcess(name))
+                process.mOpacities = stored->mOpacities;
+    image->wsUpdatePrintProcess();
+    item->resetProfiles();
+    item->storePosition();
+    if (refresh && !item->needsSetup())
+        item->mSetupState = 12;
+}
+
+void qorViewer::initProcessChannelDataFromServerObject(qorPrintProcess& process, const std::string& channel)
 {
     const qorServerPrefs* prefs = serverPrefs();
-    const std::shared_ptr<qorProofImage> image = mCurrentProofImage;
-    if (!prefs || !image || !selectedImg())
+    const qorPrintProcess* found = prefs ? prefs->getAdminProcess(process.mName) : nullptr;
+    if (!found)
         return;
-    const qorPrintProcess* process = prefs->getAdminProcess(name);
-    if (!process)
+    // A copy: the stored list may move while the process is written.
+    qorPrintProcess stored = *found;
+    if (channel == "*") {
+        for (const std::string& id : stored.getChannelNames())
+            initProcessChannelDataFromServerObject(process, id);
+        for (const std::string& id : process.getChannelNames()) {
+            if (id == "All")
+                continue;
+            const std::string reference = getRefCurveName4Channel(id);
+            const auto own = process.mCurves.find(id);
+            const auto ref = process.mCurves.find(reference);
+            const std::string refText = ref == process.mCurves.end() ? std::string() : ref->second;
+            if (own != process.mCurves.end() && own->second == refText)
+                own->second.clear();
+        }
         return;
-    image->printProcess = *process;
-    if (send)
-        image->wsUpdatePrintProcess();
-    applyPrintProcessToCurrentImage();
+    }
+    const std::string reference = getRefCurveName4Channel(channel);
+    std::vector<qorFlexoEntry> nodes = stored.getCurve4Channel(channel);
+    if (nodes.empty())
+        nodes = stored.getCurve4Channel(reference);
+    if (nodes.empty() && reference == "Spots")
+        nodes = process.getCurve4Channel("All");
+    if (nodes.empty())
+        nodes = qorServerPrefs::makeDummyProcessDataArray();
+    process.mCurves[channel] = qorPrintProcess::makeProcessDataString(nodes);
 }

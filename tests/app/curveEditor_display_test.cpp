@@ -1,0 +1,292 @@
+// The curve editor in the real program against the test proof server: the info panel's
+// "New Process..." opens the editor docked under the picture, with the rename box up; the
+// whole-image curve's mid-tone node dragged up with the mouse (XTest) follows the pointer;
+// SAVE closes the editor and sends the image's process to the server under its new name
+// with the dragged node.
+#include "app/programScreen.h"
+#include "foundation/Base64.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+
+namespace {
+
+constexpr auto kCaseLimit = 300s;
+constexpr auto kStepLimit = 30s;
+
+// The info panel's print-process combo, from the window's right edge: 290 left of it, 262
+// wide, its label box at y 168 and its rows 20 high below it.
+constexpr int kComboLeft = 290, kComboWidth = 262, kComboTop = 168;
+// The panel's own boxes end here; the open list reaches further down.
+constexpr int kPanelBottom = 373;
+
+// The editor's background (40 % grey), also under the rename box's veil (a darker grey).
+bool isEditorGrey(const Rgb& p)
+{
+    const auto grey = [&](int level) {
+        return std::abs(p.r - level) <= 3 && std::abs(p.g - level) <= 3 && std::abs(p.b - level) <= 3;
+    };
+    return grey(102) || grey(82);
+}
+
+// The editor on the screen: the grey run of the column just right of its channel list,
+// between its title strip and its button band.
+struct EditorBox {
+    int top = 0, bottom = 0, right = 0;
+};
+std::optional<EditorBox> findEditor(const Screenshot& s)
+{
+    const int x = 218;
+    if (s.width <= x)
+        return std::nullopt;
+    int bestTop = -1, bestLength = 0;
+    for (int y = 0; y < s.height;) {
+        if (!isEditorGrey(s.at(x, y))) {
+            ++y;
+            continue;
+        }
+        int end = y;
+        while (end < s.height && isEditorGrey(s.at(x, end)))
+            ++end;
+        if (end - y > bestLength) {
+            bestLength = end - y;
+            bestTop = y;
+        }
+        y = end;
+    }
+    // 350 high less the title strip and the button band.
+    if (bestLength < 250)
+        return std::nullopt;
+    EditorBox box{bestTop - 28, bestTop + bestLength + 28, s.width};
+    // Docked, it runs the viewer's width less a locked side panel: its right edge is the
+    // last grey column of the row just under the title.
+    int right = x;
+    while (right + 1 < s.width && isEditorGrey(s.at(right + 1, bestTop + 2)))
+        ++right;
+    box.right = right + 1;
+    return box;
+}
+
+class CurveEditorEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProgramStart how;
+        how.displayProfile = wideGamutDisplayProfile();
+        ASSERT_TRUE(session.prepare(how));
+        input = XOpenDisplay(nullptr);
+        ASSERT_NE(input, nullptr) << "no X display";
+        int event = 0, error = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(input, &event, &error, &major, &minor)) << "the X server has no XTest";
+    }
+    void TearDown() override
+    {
+        if (input)
+            XCloseDisplay(input);
+    }
+    std::chrono::milliseconds stepLimit() const
+    {
+        return std::min<std::chrono::milliseconds>(kStepLimit, clock.remaining());
+    }
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    std::optional<Geometry> geometry() const
+    {
+        const Window window = Window(std::strtoul(viewerWindow().c_str(), nullptr, 16));
+        XWindowAttributes attributes;
+        Window child;
+        Geometry g;
+        if (!window || !XGetWindowAttributes(input, window, &attributes) ||
+            !XTranslateCoordinates(input, window, DefaultRootWindow(input), 0, 0, &g.x, &g.y, &child))
+            return std::nullopt;
+        g.width = attributes.width;
+        g.height = attributes.height;
+        return g;
+    }
+    void moveTo(int x, int y)
+    {
+        const auto g = geometry();
+        ASSERT_TRUE(g) << "no viewer window";
+        XTestFakeMotionEvent(input, -1, g->x + x, g->y + y, CurrentTime);
+        XSync(input, False);
+    }
+    void button(bool down)
+    {
+        XTestFakeButtonEvent(input, 1, down ? True : False, CurrentTime);
+        XSync(input, False);
+    }
+    void click(int x, int y)
+    {
+        moveTo(x, y);
+        button(true);
+        button(false);
+    }
+    template <class Condition>
+    bool screenShows(Condition condition, std::chrono::milliseconds limit)
+    {
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = session.screenshot();
+                       return (shot && condition(*shot)) || !session.clientRunning();
+                   },
+                   limit) &&
+               session.clientRunning() && shot && condition(*shot);
+    }
+    // The grey patch's colour once the picture shows with its frame.
+    std::optional<Sample> greyPatch(const Screenshot& s)
+    {
+        const double aspect = double(sample.width) / sample.height;
+        const auto image = findFrame(s, isSampleFrame, aspect, sample.width / 8, s.width);
+        if (!image)
+            return std::nullopt;
+        const auto grey = std::find_if(sample.patches.begin(), sample.patches.end(),
+                                       [](const SamplePatch& p) { return p.name == "C40_M40_Y40"; });
+        if (grey == sample.patches.end())
+            return std::nullopt;
+        const Sample colour =
+            sampleMiddle(s, patchBox(*image, sample.width, grey->x, grey->y, grey->width, grey->height));
+        if (!colour.flat)
+            return std::nullopt;
+        return colour;
+    }
+    std::string state() { return session.server().get("/__test/state"); }
+    // The process field of the server's first image, decoded.
+    std::string imageProcessField(const std::string& json)
+    {
+        const size_t images = json.find("\"printProcesses\": {");
+        if (images == std::string::npos)
+            return {};
+        const size_t key = json.find('"', images + 19);
+        const size_t open = json.find('"', json.find('"', key + 1) + 1);
+        const size_t close = json.find('"', open + 1);
+        if (key == std::string::npos || open == std::string::npos || close == std::string::npos)
+            return {};
+        return Base64::decode(json.substr(open + 1, close - open - 1));
+    }
+
+    CaseClock clock{kCaseLimit};
+    ProgramSession session{"curveEditor"};
+    SampleLayout sample = sampleLayout();
+    Display* input = nullptr;
+    std::optional<Screenshot> shot;
+};
+
+TEST_F(CurveEditorEndToEnd, NewProcessOpensTheEditorADraggedNodeFollowsTheMouseAndSaveSendsIt)
+{
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
+    std::optional<Sample> before;
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return (before = greyPatch(s)).has_value(); }, stepLimit()))
+        << "the picture's grey patch does not show\n"
+        << session.clientErrors();
+    ASSERT_FALSE(findEditor(*shot));
+
+    // "New Process..." is the open list's last row: the image starts on the proof's default
+    // process, which is read-only, so no "Edit Process..." follows it. The list's bottom
+    // edge is where the panel's plain grey starts again below the label box.
+    const auto g = geometry();
+    ASSERT_TRUE(g);
+    const int comboX = g->width - kComboLeft + kComboWidth / 2;
+    const auto closed = session.screenshot();
+    ASSERT_TRUE(closed);
+    const auto panelGrey = [](const Rgb& p) {
+        return std::abs(p.r - 128) <= 4 && std::abs(p.g - 128) <= 4 && std::abs(p.b - 128) <= 4;
+    };
+    // The lowest row above the window's bottom that is not the panel's plain grey.
+    const auto listBottom = [&](const Screenshot& s) {
+        for (int y = s.height - 1; y > kComboTop; --y)
+            if (!panelGrey(s.at(comboX, y)))
+                return y + 1;
+        return 0;
+    };
+    const int closedBottom = listBottom(*closed);
+    click(comboX, kComboTop + 10);
+    int bottom = 0;
+    ASSERT_TRUE(screenShows(
+        [&](const Screenshot& s) {
+            bottom = listBottom(s);
+            return bottom > kPanelBottom + 10 && bottom < s.height - 50;
+        },
+        stepLimit()))
+        << "the process list did not open: " << closedBottom << " " << bottom;
+    click(comboX, bottom - 12);
+    std::optional<EditorBox> editor;
+    screenShows([&](const Screenshot& s) { return (editor = findEditor(s)).has_value(); }, stepLimit());
+    ASSERT_TRUE(editor) << "the editor did not open\n" << session.clientErrors();
+
+    // A new process comes with the rename box up; its OK keeps the offered name.
+    const int middle = editor->right / 2;
+    click(middle, (editor->top + editor->bottom) / 2 + 25 + 11);
+
+    // The whole-image curve: its node nearest the plot's middle, found as the node
+    // picture on the curve (neither the editor's grey nor the white line).
+    const int plotLeft = 225, plotWidth = editor->right - 245, plotBottom = editor->bottom - 41;
+    const int plotHeight = (editor->bottom - editor->top) - 86;
+    std::optional<std::pair<int, int>> node;
+    screenShows(
+        [&](const Screenshot& s) {
+            node.reset();
+            int best = 1 << 30;
+            for (int y = plotBottom - plotHeight; y <= plotBottom; ++y)
+                for (int x = plotLeft; x <= plotLeft + plotWidth && x < s.width; ++x) {
+                    const Rgb p = s.at(x, y);
+                    const bool coloured = std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 60;
+                    const int distance = std::abs(x - (plotLeft + plotWidth / 2));
+                    if (coloured && distance < best) {
+                        best = distance;
+                        node = std::make_pair(x, y);
+                    }
+                }
+            return node.has_value() && std::abs(node->first - (plotLeft + plotWidth / 2)) < plotWidth / 6;
+        },
+        stepLimit());
+    ASSERT_TRUE(node) << "no node on the curve\n" << session.clientErrors();
+
+    // Pressed on the node and moved straight up to near the plot's top; released once the
+    // node is drawn there.
+    const int targetY = plotBottom - plotHeight * 9 / 10;
+    moveTo(node->first, node->second + 4);
+    button(true);
+    moveTo(node->first, targetY + 4);
+    // The node's picture drawn around the target: pixels other than the plot's grey.
+    const auto nodeAtTarget = [&](const Screenshot& s) {
+        int drawn = 0;
+        for (int y = targetY - 8; y <= targetY + 8; ++y)
+            for (int x = node->first - 2; x <= node->first + 14 && x < s.width; ++x)
+                drawn += isEditorGrey(s.at(x, y)) ? 0 : 1;
+        return drawn >= 20;
+    };
+    EXPECT_TRUE(screenShows(nodeAtTarget, stepLimit())) << "the node did not follow the pointer";
+    button(false);
+    // Released, the node stays where it was dropped and the process has the new curve.
+    EXPECT_TRUE(screenShows(nodeAtTarget, stepLimit()));
+
+    // SAVE, at 240 from the editor's right edge in its button band.
+    click(editor->right - 240 + 37, editor->bottom - 25 + 11);
+    // The image's process goes to the server under its new name with the dragged node:
+    // the mid-tone input of 40 % now gives far more than 40 %.
+    std::string field;
+    const auto dragged = [&] {
+        field = imageProcessField(state());
+        const size_t node40 = field.find("|40|");
+        return field.find("<process name='Process #1'>") != std::string::npos && node40 != std::string::npos &&
+               std::atoi(field.c_str() + node40 + 4) > 60;
+    };
+    EXPECT_TRUE(shell_test::waitUntil(dragged, stepLimit())) << field << session.clientErrors();
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) { return !findEditor(s); }, stepLimit()))
+        << "SAVE closes the editor";
+}
+
+} // namespace
