@@ -4,6 +4,7 @@
 #include "viewer/core/qorViewer.h"
 
 #include "qor_overdraw/uiActions.h"
+#include "viewer/notes/qorNotesPanel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -193,6 +194,10 @@ bool qorViewer::notesPanelCheck(const std::string& command, const std::vector<st
 
 bool qorViewer::notebarCheck(const std::string& command, const std::vector<std::string>& args)
 {
+    // The note tool bar answers only while a note is being edited.
+    auto panel = getNotesPanel();
+    if (!panel || !panel->getEditedNote())
+        return false;
     return taken(runThroughTable(*this, command, args, nullptr, 0, {"notebar"}));
 }
 

@@ -227,10 +227,6 @@ void qorNoteItem::disableEdit()
 
 // ---- the note tool bar ----
 
-// The strip and its tools are the note tool bar's; until it is built a row is edited
-// without one.
-void qorNoteItem::createNoteBar(bool /*effects*/) { destroyNoteBar(); }
-
 void qorNoteItem::destroyNoteBar()
 {
     if (mNoteBar) {
