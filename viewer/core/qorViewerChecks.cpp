@@ -189,7 +189,8 @@ bool qorViewer::toolbarCheck(const std::string& command, const std::vector<std::
 
 bool qorViewer::notesPanelCheck(const std::string& command, const std::vector<std::string>& args)
 {
-    return taken(runThroughTable(*this, command, args, nullptr, 0, {"notesPanel"}));
+    // A command refused for missing arguments is not handled: the next dispatcher may try.
+    return runThroughTable(*this, command, args, nullptr, 0, {"notesPanel"}) == Outcome::done;
 }
 
 bool qorViewer::notebarCheck(const std::string& command, const std::vector<std::string>& args)

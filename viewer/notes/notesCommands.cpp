@@ -374,12 +374,20 @@ void qorViewer::doneEditingNote(const std::string& noteId)
         panel->dismissLastToggledNote();
     if (auto markups = master->findAnnotations())
         markups->unselectAllMarkups();
+    auto row = findNote(noteId);
+    // Clearing the selections ends the editing of a selected row, which saves a changed
+    // note: that row is not sent a second time.
+    const bool savedByClearing = row && row->mEditing && row->mChanged && row->mSelected;
     untoggleAllNoteIcons();
     if (panel)
         panel->clearSelections();
-    auto row = findNote(noteId);
     if (!row)
         return;
+    if (savedByClearing && !row->mEditing) {
+        if (auto field = row->getTextField())
+            field->setEnableRender2Texture(false);
+        return;
+    }
     if (row->mProofNote) {
         std::fprintf(stderr, "CHECK MARKUPS CHANGED\n");
         saveAnnotationShapes(row->mProofNote.get());
@@ -429,9 +437,15 @@ void qorViewer::deleteNoteConfirmed(const std::string& noteId)
             panel->mVerticalScrollBar->setEnable(true);
         setNeedsDisplay();
     }
+    // The replies go with the note on the server: their markups leave the image too.
     deleteAnnotationWithID(std::to_string(noteIdOf(noteId)));
-    if (mCurrentProofImage)
+    if (mCurrentProofImage) {
+        if (auto note = mCurrentProofImage->getProofNoteForID(noteIdOf(noteId)))
+            for (const auto& reply : note->replies)
+                if (reply)
+                    deleteAnnotationWithID(std::to_string(reply->NoteID));
         mCurrentProofImage->deleteNoteForID(noteIdOf(noteId));
+    }
 }
 
 void qorViewer::updateNoteField(const std::string& noteId, const std::string& base64Text)

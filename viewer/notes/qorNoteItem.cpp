@@ -288,6 +288,10 @@ void qorNoteItem::toggleEditText(bool on)
     auto field = getTextField();
     if (!field)
         return;
+    // Typing and a markup tool exclude each other: the tools' buttons are released (the
+    // drawing itself goes on until it ends).
+    if (on)
+        unselectAllNoteIcons();
     if (!on) {
         cancelEditText();
         field->endEditing(false);
