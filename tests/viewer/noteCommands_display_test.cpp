@@ -552,6 +552,18 @@ TEST_F(NoteCommands, TheRefreshWatcher)
     EXPECT_TRUE(gPageScripts.empty());
     viewer->mDrawingAnnotation = false;
     qorViewerInstance::sCallJavascriptV6Callback = nullptr;
+
+    // A refresh answered by an HTML error page leaves the notes and the panel as they were.
+    const auto notesBefore = proof->notes;
+    const auto panelBefore = viewer->getNotesPanel();
+    ASSERT_NE(panelBefore, nullptr);
+    const auto rowsBefore = rowIds(panelBefore);
+    instance->updateNotesCallback(
+        Base64::encode("<html>\n<head><title>500 Internal Server Error</title></head>\n<body>\n"
+                       "<h1>Internal Server Error</h1>\n</body>\n</html>\n"));
+    EXPECT_EQ(proof->notes, notesBefore);
+    EXPECT_EQ(viewer->getNotesPanel(), panelBefore);
+    EXPECT_EQ(rowIds(viewer->getNotesPanel()), rowsBefore);
 }
 
 TEST_F(NoteCommands, TheNoteToolBarsTools)
