@@ -267,7 +267,7 @@ TEST_F(NoteCommands, ANotesWayFromNewNoteThroughDoneToDeletion)
     EXPECT_EQ(sent.rfind("appendImageNote(101,'", 0), 0u) << sent;
     auto record = recordOf(sent);
     EXPECT_EQ(record["ParentNoteID"], "-1");
-    EXPECT_EQ(record["ObjectID"], "511");
+    EXPECT_EQ(record["ObjectID"], "11");
     EXPECT_EQ(record["noteType"], "pageNote");
     EXPECT_EQ(record.count("markupXML"), 1u);
     EXPECT_EQ(panel->noteItems().size(), rowsBefore);

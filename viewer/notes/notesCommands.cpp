@@ -214,7 +214,7 @@ void qorViewer::newNote(int32_t parentId)
     auto note = std::make_shared<qorProofNote>();
     note->NoteID = qorProofNote::mLastNoteID++;
     note->ParentNoteID = parentId;
-    note->ObjectID = mCurrentProofImage->imageID;
+    note->ObjectID = mCurrentProofImage->proofImageID;
     note->noteType = "pageNote";
     if (mViewerParams) {
         note->Username = mViewerParams->username;
@@ -600,7 +600,7 @@ void qorViewer::test_CreateMultipleNotesOnCurrentImage(int32_t count)
         auto note = std::make_shared<qorProofNote>();
         note->NoteID = qorProofNote::mLastNoteID++;
         note->ParentNoteID = -1;
-        note->ObjectID = mCurrentProofImage->imageID;
+        note->ObjectID = mCurrentProofImage->proofImageID;
         if (mViewerParams) {
             note->Username = mViewerParams->username;
             note->firstName = mViewerParams->firstName;
