@@ -512,6 +512,16 @@ void qorPendingAdditions::forgetOldPlaces(double now)
         mEntries.pop_front();
 }
 
+std::vector<std::shared_ptr<qorProofNote>> qorPendingAdditions::waitingNotes(const qorProofImage& image) const
+{
+    std::vector<std::shared_ptr<qorProofNote>> out;
+    for (const Entry& entry : mEntries)
+        if (!entry.forSignoff && !entry.givenUp)
+            if (auto note = entry.note.lock(); note && image.getProofNoteForID(note->NoteID) == note)
+                out.push_back(note);
+    return out;
+}
+
 bool qorPendingAdditions::waitingNotes() const
 {
     return std::any_of(mEntries.begin(), mEntries.end(),

@@ -99,6 +99,8 @@ public:
     bool isVoid = false; // the server's "void" flag
 };
 
+class qorProofImage;
+
 // The additions of one proof waiting for their server ids, oldest first, whatever image
 // each was made on. The page answers its additions one at a time in the order they were
 // sent, so each id goes to the addition it answers. A note that waits too long is given
@@ -128,6 +130,8 @@ public:
     std::vector<std::shared_ptr<qorProofNote>> expire(double now);
     // Whether a note is still waiting for its id.
     bool waitingNotes() const;
+    // The notes of that image still waiting for their ids.
+    std::vector<std::shared_ptr<qorProofNote>> waitingNotes(const qorProofImage& image) const;
     bool empty() const { return mEntries.empty(); }
     size_t size() const { return mEntries.size(); }
 
