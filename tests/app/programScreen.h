@@ -236,10 +236,6 @@ public:
     // A move to, and a click at, a point of the window; false when the window is gone.
     bool moveTo(const std::string& window, int x, int y);
     bool click(const std::string& window, int x, int y, unsigned button = 1);
-    // A press at one point, moves in steps to the other, and the release there.
-    bool drag(const std::string& window, int fromX, int fromY, int toX, int toY);
-    // The text typed key by key (letters, digits and blanks) into the focused window.
-    bool type(const std::string& text);
 
 private:
     Display* mDisplay = nullptr;

@@ -183,37 +183,6 @@ bool ScreenPointer::click(const std::string& window, int x, int y, unsigned butt
     return true;
 }
 
-bool ScreenPointer::drag(const std::string& window, int fromX, int fromY, int toX, int toY)
-{
-    if (!moveTo(window, fromX, fromY))
-        return false;
-    XTestFakeButtonEvent(mDisplay, 1, True, CurrentTime);
-    XSync(mDisplay, False);
-    constexpr int kSteps = 10;
-    for (int k = 1; k <= kSteps; ++k)
-        if (!moveTo(window, fromX + (toX - fromX) * k / kSteps, fromY + (toY - fromY) * k / kSteps))
-            return false;
-    XTestFakeButtonEvent(mDisplay, 1, False, CurrentTime);
-    XSync(mDisplay, False);
-    return true;
-}
-
-bool ScreenPointer::type(const std::string& text)
-{
-    if (!ok())
-        return false;
-    for (char c : text) {
-        const std::string name = c == ' ' ? std::string("space") : std::string(1, c);
-        const KeyCode code = XKeysymToKeycode(mDisplay, XStringToKeysym(name.c_str()));
-        if (!code)
-            return false;
-        XTestFakeKeyEvent(mDisplay, code, True, CurrentTime);
-        XTestFakeKeyEvent(mDisplay, code, False, CurrentTime);
-        XSync(mDisplay, False);
-    }
-    return true;
-}
-
 std::optional<Screenshot> takeScreenshot(const fs::path& file) { return takeWindowScreenshot(viewerWindow(), file); }
 
 std::optional<Screenshot> takeWindowScreenshot(const std::string& window, const fs::path& file)
