@@ -93,7 +93,9 @@ public:
     }
     bool receivedNewNoteIDFromServer(int noteID) override
     {
-        auto image = selectedImage();
+        // The proof's images share one queue of additions: any of them hands the id to the
+        // addition it answers, also when the user has moved on to another image.
+        auto image = anyProofImage();
         if (image)
             image->receivedNewNoteIDFromServer(noteID);
         return image != nullptr;
@@ -152,6 +154,14 @@ private:
     static std::shared_ptr<qorHostedViewer> viewer()
     {
         return kxViewerInstance ? kxViewerInstance->KXGetHostedViewer() : nullptr;
+    }
+    static std::shared_ptr<qorProofImage> anyProofImage()
+    {
+        if (auto image = selectedImage())
+            return image;
+        auto v = viewer();
+        auto params = v ? v->viewerParams() : nullptr;
+        return params && !params->images.empty() ? params->images.front() : nullptr;
     }
     static std::shared_ptr<qorProofImage> selectedImage()
     {

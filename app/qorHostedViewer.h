@@ -78,6 +78,8 @@ public:
     // The layer master of the viewer's layout: the queue of the viewer's delayed actions.
     virtual std::shared_ptr<qorLayerMasterCore> layoutMaster() const = 0;
     virtual void setReadOnlyParams(std::shared_ptr<qorViewerParams> params) = 0;
+    // The server's id for a note sent from this viewer: the note is renumbered.
+    virtual void assignProofNoteID(qorProofNote& note, int32_t id) { note.NoteID = id; }
     // Notes updates wait while a text or a markup is being edited.
     virtual bool acceptsNotesUpdate() const = 0;
     virtual void notesUpdated() = 0;

@@ -48,7 +48,17 @@ public:
 
     void callJavaScriptV6(const std::string& script) override { qorViewerInstance::callJavaScriptV6(script); }
     bool runJavaScript(const std::string& script) override { return qorViewerInstance::callJavaScriptV6(script); }
-    void assignProofNoteID(qorProofNote& note, int32_t id) override { note.NoteID = id; }
+    // The viewer renumbers the note and gives it its row; without a viewer the note is
+    // renumbered alone.
+    void assignProofNoteID(qorProofNote& note, int32_t id) override
+    {
+        auto instance = mInstance.lock();
+        auto viewer = instance ? instance->KXGetHostedViewer() : nullptr;
+        if (viewer)
+            viewer->assignProofNoteID(note, id);
+        else
+            note.NoteID = id;
+    }
     void assignProofSignoffID(qorProofSignoff& signoff, int32_t id) override { signoff.NoteID = id; }
     std::string sessionUsername() const override
     {

@@ -292,7 +292,9 @@ void qorLayerMaster::suspendDrawAnnotation(bool remove)
         return;
     auto item = layer->selectedAnnotation();
     auto node = layer->mCurrentNode.lock();
-    if (!item || !node)
+    // Only a shape still being drawn is dropped: a finished one that is merely selected
+    // (the one just drawn, or one clicked on) is the user's markup.
+    if (!item || !node || !item->mWaitingForPlacement)
         return;
     node->destroyAnnotation(item);
     layer->mToolType.clear();

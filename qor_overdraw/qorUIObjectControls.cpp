@@ -83,7 +83,10 @@ bool qorUIObjectButton::selected()
     if (!hasImage())
         return false;
     auto widget = imageWidget();
-    return widget && widget->state() == kPressedImage;
+    // Before its pictures load, a toggle button reports the state it was given.
+    if (!widget)
+        return mToggle && mPendingSelected;
+    return widget->state() == kPressedImage;
 }
 
 void qorUIObjectButton::setEnable(bool on)

@@ -3,6 +3,7 @@
 
 #include "foundation/Base64.h"
 #include "foundation/MiscServices.h"
+#include "foundation/mediaClock.h"
 #include "foundation/myXmlDoc.h"
 #include "foundation/utils.h"
 #include "server/qorProofXml.h"
@@ -46,14 +47,6 @@ int toByte(float v)
         return 255;
     // A hair above the product so that a value read back from a stored byte gives that byte.
     return std::min(255, static_cast<int>(static_cast<double>(v) * 255.0 + 1e-4));
-}
-
-// Whether a waiting-item slot was ever filled (the item may have been freed since).
-template <typename T>
-bool slotSet(const std::weak_ptr<T>& slot)
-{
-    const std::weak_ptr<T> empty;
-    return slot.owner_before(empty) || empty.owner_before(slot);
 }
 
 // Names in a server list such as viewedBy: separated by commas or vertical bars.
@@ -311,7 +304,7 @@ void qorProofImage::addNewNote(std::shared_ptr<qorProofNote> note)
 {
     if (!note)
         return;
-    pendingAdditions.push_back({note, {}});
+    pendingAdditions().addNote(note, mediaClockSeconds());
     addNote(note);
     wsAddNote(*note);
 }
@@ -320,7 +313,7 @@ void qorProofImage::addNewSignoff(std::shared_ptr<qorProofSignoff> signoff)
 {
     if (!signoff)
         return;
-    pendingAdditions.push_back({{}, signoff});
+    pendingAdditions().addSignoff(signoff, mediaClockSeconds());
     addSignoff(signoff);
     wsAddNote(*signoff);
 }
@@ -424,19 +417,115 @@ std::shared_ptr<qorProofSignoff> qorProofImage::getProofSignoffForID(int32_t id)
 
 void qorProofImage::receivedNewNoteIDFromServer(int32_t id)
 {
-    // The oldest addition still waiting is the one this id answers.
-    if (!pendingAdditions.empty()) {
-        const pendingAddition answered = pendingAdditions.front();
-        pendingAdditions.pop_front();
-        if (slotSet(answered.signoff)) {
-            if (auto signoff = answered.signoff.lock(); signoff && instance)
-                instance->assignProofSignoffID(*signoff, id);
-            lockCheckPending = true;
-        } else if (auto note = answered.note.lock(); note && instance) {
-            instance->assignProofNoteID(*note, id);
-        }
+    // The oldest addition still waiting, on whichever image of the proof it was made, is
+    // the one this id answers.
+    const qorPendingAdditions::Answer answered = pendingAdditions().take();
+    if (answered.forSignoff) {
+        if (answered.signoff && instance)
+            instance->assignProofSignoffID(*answered.signoff, id);
+        lockCheckPending = true;
+    } else if (answered.note && instance) {
+        instance->assignProofNoteID(*answered.note, id);
     }
     run("calculateSignoffsAndUpdate(" + std::to_string(proofID) + ");");
+}
+
+qorPendingAdditions& qorProofImage::pendingAdditions()
+{
+    if (instance) {
+        if (!instance->mAdditions)
+            instance->mAdditions = std::make_shared<qorPendingAdditions>();
+        return *instance->mAdditions;
+    }
+    if (!mOwnAdditions)
+        mOwnAdditions = std::make_shared<qorPendingAdditions>();
+    return *mOwnAdditions;
+}
+
+bool qorProofImage::removeNoteLocally(int32_t id)
+{
+    for (auto it = notes.begin(); it != notes.end(); ++it) {
+        if ((*it)->NoteID == id) {
+            notes.erase(it);
+            return true;
+        }
+        auto& replies = (*it)->replies;
+        for (auto r = replies.begin(); r != replies.end(); ++r)
+            if ((*r)->NoteID == id) {
+                replies.erase(r);
+                return true;
+            }
+    }
+    return false;
+}
+
+// ---- qorPendingAdditions ----------------------------------------------------------------
+
+void qorPendingAdditions::addNote(const std::shared_ptr<qorProofNote>& note, double sentAt)
+{
+    forgetOldPlaces(sentAt);
+    mEntries.push_back({note, {}, false, sentAt, false});
+}
+
+void qorPendingAdditions::addSignoff(const std::shared_ptr<qorProofSignoff>& signoff, double sentAt)
+{
+    forgetOldPlaces(sentAt);
+    mEntries.push_back({{}, signoff, true, sentAt, false});
+}
+
+qorPendingAdditions::Answer qorPendingAdditions::take()
+{
+    Answer answer;
+    if (mEntries.empty())
+        return answer;
+    const Entry entry = mEntries.front();
+    mEntries.pop_front();
+    answer.forSignoff = entry.forSignoff;
+    if (entry.givenUp)
+        return answer;
+    answer.note = entry.note.lock();
+    answer.signoff = entry.signoff.lock();
+    return answer;
+}
+
+std::vector<std::shared_ptr<qorProofNote>> qorPendingAdditions::expire(double now)
+{
+    std::vector<std::shared_ptr<qorProofNote>> dropped;
+    for (Entry& entry : mEntries) {
+        if (entry.forSignoff || entry.givenUp || now - entry.sentAt < kIdTimeoutSeconds)
+            continue;
+        entry.givenUp = true;
+        if (auto note = entry.note.lock())
+            dropped.push_back(note);
+        entry.note.reset();
+    }
+    forgetOldPlaces(now);
+    return dropped;
+}
+
+void qorPendingAdditions::forgetOldPlaces(double now)
+{
+    // A given-up place is forgotten only from the front: one behind a live addition would
+    // shift every later id by one.
+    while (!mEntries.empty() && mEntries.front().givenUp &&
+           now - mEntries.front().sentAt >= kIdTimeoutSeconds + kLateIdSeconds)
+        mEntries.pop_front();
+}
+
+std::vector<std::shared_ptr<qorProofNote>> qorPendingAdditions::waitingNotes(const qorProofImage& image) const
+{
+    std::vector<std::shared_ptr<qorProofNote>> out;
+    for (const Entry& entry : mEntries)
+        if (!entry.forSignoff && !entry.givenUp)
+            if (auto note = entry.note.lock(); note && image.getProofNoteForID(note->NoteID) == note)
+                out.push_back(note);
+    return out;
+}
+
+bool qorPendingAdditions::waitingNotes() const
+{
+    return std::any_of(mEntries.begin(), mEntries.end(),
+                       [](const Entry& entry) { return !entry.forSignoff && !entry.givenUp; });
 }
 
 void qorProofImage::wsCheckImageLocked() { run("checkImageIsLocked(" + std::to_string(proofImageID) + ");"); }

@@ -56,6 +56,9 @@ public:
 
 class qorProofNote : public qorProofNoteBase {
 public:
+    // The temporary id of the next note made here, until the server gives it its own.
+    static inline int32_t mLastNoteID = 10000;
+
     qorProofNote();
     void insertFxData() override;
     bool isFxNote() const override { return isFx; }
@@ -96,6 +99,54 @@ public:
     bool isVoid = false; // the server's "void" flag
 };
 
+class qorProofImage;
+
+// The additions of one proof waiting for their server ids, oldest first, whatever image
+// each was made on. The page answers its additions one at a time in the order they were
+// sent, so each id goes to the addition it answers. A note that waits too long is given
+// up: it is dropped, and its place is kept a while longer so that its late id is ignored
+// rather than handed to the next note.
+class qorPendingAdditions {
+public:
+    // How long a note waits for its id, and how long after that its late id is still
+    // recognised as its own.
+    static constexpr double kIdTimeoutSeconds = 15.0;
+    static constexpr double kLateIdSeconds = 15.0;
+
+    void addNote(const std::shared_ptr<qorProofNote>& note, double sentAt);
+    void addSignoff(const std::shared_ptr<qorProofSignoff>& signoff, double sentAt);
+
+    // What an id from the server answers: a note, a sign-off, or nothing (an empty queue,
+    // a given-up note, an item deleted meanwhile).
+    struct Answer {
+        std::shared_ptr<qorProofNote> note;
+        std::shared_ptr<qorProofSignoff> signoff;
+        bool forSignoff = false;
+    };
+    Answer take();
+
+    // Gives up the notes that have waited kIdTimeoutSeconds by `now` and returns them;
+    // forgets given-up places older than that and kLateIdSeconds.
+    std::vector<std::shared_ptr<qorProofNote>> expire(double now);
+    // Whether a note is still waiting for its id.
+    bool waitingNotes() const;
+    // The notes of that image still waiting for their ids.
+    std::vector<std::shared_ptr<qorProofNote>> waitingNotes(const qorProofImage& image) const;
+    bool empty() const { return mEntries.empty(); }
+    size_t size() const { return mEntries.size(); }
+
+private:
+    struct Entry {
+        std::weak_ptr<qorProofNote> note;
+        std::weak_ptr<qorProofSignoff> signoff;
+        bool forSignoff = false;
+        double sentAt = 0;
+        bool givenUp = false;
+    };
+    void forgetOldPlaces(double now);
+    std::deque<Entry> mEntries;
+};
+
 struct qorCompany {
     std::string name;
     int32_t id = 0;
@@ -121,7 +172,12 @@ public:
     void deleteSignoffForID(int32_t id);
     std::shared_ptr<qorProofNote> getProofNoteForID(int32_t id) const;
     std::shared_ptr<qorProofSignoff> getProofSignoffForID(int32_t id) const;
+    // The server's id for the oldest addition of the whole proof still waiting.
     void receivedNewNoteIDFromServer(int32_t id);
+    // The proof's queue of additions: the link's when there is one, else this image's own.
+    qorPendingAdditions& pendingAdditions();
+    // Takes a note off this image without telling the page.
+    bool removeNoteLocally(int32_t id);
     void setImageLocked(bool flag) { locked = flag; }
     void wsCheckImageLocked();
     // Hands the update to the page; false when there is no page to take it.
@@ -161,19 +217,12 @@ public:
     qorPrintProcess printProcess;
     std::vector<std::shared_ptr<qorProofNote>> notes;
     std::vector<std::shared_ptr<qorProofSignoff>> signoffs;
-    // The items added here and waiting for their server ids, oldest first. The page answers
-    // its additions in the order they were sent, so each id goes to the addition it
-    // answers; an item deleted meanwhile lets its id go unused.
-    struct pendingAddition {
-        std::weak_ptr<qorProofNote> note;
-        std::weak_ptr<qorProofSignoff> signoff;
-    };
-    std::deque<pendingAddition> pendingAdditions;
     bool lockCheckPending = false;
     std::string outputIntent;
 
 private:
     void run(const std::string& script);
+    std::shared_ptr<qorPendingAdditions> mOwnAdditions;
     static bool listHas(const std::string& list, const std::string& channel);
     static void listSet(std::string& list, const std::string& channel, bool flag);
 };

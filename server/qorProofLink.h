@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+class qorPendingAdditions;
 class qorProofNote;
 class qorProofSignoff;
 
@@ -29,6 +31,10 @@ public:
     virtual std::string sessionUsername() const = 0;
     // The open proof's server preferences' sign-off model ("5.x", "6.2" …).
     virtual std::string signoffModel() const = 0;
+
+    // The notes and sign-offs sent through this proof's page and waiting for their server
+    // ids: one queue for every image of the proof, in send order (qorProofImage.h).
+    std::shared_ptr<qorPendingAdditions> mAdditions;
 };
 
 // Process-wide values the description reader hands on: the server's build code, the

@@ -213,6 +213,20 @@ qorViewerParamsChanged qorViewerParams::updateFrom(qorViewerParams& fresh)
     proofName = fresh.proofName;
     serverPrefs = std::move(fresh.serverPrefs);
 
+    // Notes sent but not yet numbered by the server are not in the fresh description:
+    // they stay with their images, so that their ids still find them.
+    for (const auto& live : images) {
+        if (!live)
+            continue;
+        for (const auto& note : live->pendingAdditions().waitingNotes(*live)) {
+            for (const auto& f : fresh.images)
+                if (f && f->proofImageID == live->proofImageID && f->getProofNoteForID(note->NoteID) != note) {
+                    f->addNote(note);
+                    break;
+                }
+        }
+    }
+
     images.swap(fresh.images);
     profiles.swap(fresh.profiles);
     sortProfiles();

@@ -33,7 +33,8 @@ qorTimer::qorTimer(int64_t userData, int64_t intervalMs, ViewerCallback callback
     : qorTimer(userData, intervalMs)
 {
     mViewerCallback = callback;
-    mViewer = std::move(viewer);
+    mForViewer = viewer != nullptr;
+    mViewer = viewer;
 }
 
 qorTimer::qorTimer(int64_t userData, int64_t intervalMs, TriggerCallback callback,
@@ -110,8 +111,10 @@ void qorTimer::layerTimerProc(unsigned timerRef, int64_t /*userData*/)
         callback(target);
     } else if (timer->mViewerCallback) {
         auto callback = timer->mViewerCallback;
-        auto target = timer->mViewer;
-        callback(target);
+        // A viewer that has gone is not called back.
+        auto target = timer->mViewer.lock();
+        if (target || !timer->mForViewer)
+            callback(target);
     }
 }
 

@@ -60,7 +60,9 @@ private:
     TriggerCallback mTriggerCallback = nullptr;
     std::shared_ptr<qorUIAnimatedImage> mAnimatedImage;
     std::shared_ptr<qorQuickNotification> mQuickNotification;
-    std::shared_ptr<qorViewer> mViewer;
+    // Weak: a timer the viewer owns must not keep a closed viewer alive.
+    std::weak_ptr<qorViewer> mViewer;
+    bool mForViewer = false;
     std::shared_ptr<qorUIObjectRect> mObject;
     std::weak_ptr<qorTimerTrigger> mTrigger;
 };

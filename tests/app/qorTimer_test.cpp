@@ -179,3 +179,20 @@ TEST_F(TimerTest, ATriggerMayBeDroppedByItsOwnCallback)
     pumpFor(20);
     EXPECT_TRUE(watch.expired());
 }
+
+TEST_F(TimerTest, AViewerTimerNeitherKeepsItsViewerNorCallsItOnceGone)
+{
+    // The callback never looks at the viewer, so any object may stand for one.
+    auto owner = std::make_shared<int>(0);
+    std::shared_ptr<qorViewer> viewer(owner, reinterpret_cast<qorViewer*>(owner.get()));
+    qorTimer timer(0, 5, &countFiring, viewer);
+    EXPECT_EQ(owner.use_count(), 2) << "the timer holds a strong reference to its viewer";
+    timer.start();
+    ASSERT_TRUE(pumpUntil([] { return gFirings >= 1; }));
+
+    viewer.reset();
+    owner.reset();
+    const int before = gFirings;
+    pumpFor(40);
+    EXPECT_EQ(gFirings, before) << "a timer called a viewer that had gone";
+}

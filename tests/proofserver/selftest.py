@@ -350,6 +350,7 @@ class ProofServerTest(unittest.TestCase):
                 return e.code, e.read().decode()
 
         for outcome, expected in (("silent", {"calls": [], "silent": True}),
+                                  ("missing", {"calls": [], "missing": True}),
                                   ("failure", {"calls": [], "alert": "updateProofImage has failed"})):
             self.post("/__test/override", {"op": "updateProofImage", "outcome": outcome, "times": 1})
             self.assertEqual(page("updateProofImage", update), (200, expected))
@@ -357,12 +358,12 @@ class ProofServerTest(unittest.TestCase):
         status, body = page("updateProofImage", update)
         self.assertEqual(status, 500)
         self.assertIn("<html>", body)
-        # None of the three changed the image; the next update does.
+        # None of the four changed the image; the next update does.
         image = ET.fromstring(self.get("/__test/proof.xml")[1]).find("images/image")
         self.assertEqual(image.get("renderingIntent"), "Relative Colorimetric")
         status, answer = page("updateProofImage", update)
         self.assertEqual(answer["calls"][0][0], "viewer_updateProofCallback")
-        self.assertEqual([c["name"] for c in self.calls("page")], ["updateProofImage"] * 4)
+        self.assertEqual([c["name"] for c in self.calls("page")], ["updateProofImage"] * 5)
 
         profile = ET.fromstring(self.get("/__test/proof.xml")[1]).find("profiles/profile").get("ProfileID")
         path = "/Profiles/%s.icc" % profile

@@ -134,10 +134,11 @@ class ProofServerApp:
             missing = {op for op, o in self.overrides.items() if o.get("outcome") == "missing"}
         return [op for op in fixtures.OPERATIONS if op not in missing]
 
-    def take_override(self, op):
+    def take_override(self, op, page_function=False):
+        # "missing" takes an operation out of the proxy, but is an answer of a page function.
         with self.config_lock:
             override = self.overrides.get(op)
-            if override is None or override.get("outcome") == "missing":
+            if override is None or (override.get("outcome") == "missing" and not page_function):
                 return None
             if override.get("times") is not None:
                 override["times"] -= 1
@@ -403,13 +404,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = self.read_json()
             name, args = str(body.get("name", "")), body.get("args") or []
             app.recorder.add_call("page", name, args)
-            override = app.take_override(name)
+            override = app.take_override(name, page_function=True)
             if override is not None and override.get("outcome") == "silent":
                 # Recorded, and the page never answers: no callback runs.
                 self.send_json({"calls": [], "silent": True})
                 return
+            # "missing": answered at once, and the page calls nothing back;
             # "failure": the page tells the user in an alert and runs no callback;
             # "html": the server's HTML error page, status 500 (the page runs nothing).
+            if override is not None and override.get("outcome") == "missing":
+                self.send_json({"calls": [], "missing": True})
+                return
             if override is not None and override.get("outcome") == "failure":
                 self.send_json({"calls": [], "alert": override.get("text") or name + " has failed"})
                 return

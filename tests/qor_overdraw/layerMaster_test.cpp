@@ -303,6 +303,10 @@ TEST(LayerMaster, MarkupDrawingLeavesNoShapeForAClickWithoutDrag)
     master->suspendDrawAnnotation(true);
     EXPECT_EQ(markup->mItems.size(), 1u);
     EXPECT_TRUE(notes->mToolType.empty());
+    // A finished shape that is only selected stays.
+    notes->selectAnnotation(markup->mItems[0]);
+    master->suspendDrawAnnotation(true);
+    EXPECT_EQ(markup->mItems.size(), 1u);
 }
 
 namespace {

@@ -503,3 +503,55 @@ TEST(ProofNoteCompare, FieldsThatCount)
 }
 
 } // namespace
+
+// The images of one proof share one queue of additions: an id answers the oldest addition
+// of the whole proof, through whichever image it arrives.
+TEST_F(ImageFixture, ImagesOfOneProofShareTheirAdditionsInSendOrder)
+{
+    qorProofImage second(link);
+    second.proofID = 101;
+    auto onFirst = note(0);
+    image.addNewNote(onFirst);
+    auto onSecond = note(0);
+    second.addNewNote(onSecond);
+    second.receivedNewNoteIDFromServer(800);
+    image.receivedNewNoteIDFromServer(801);
+    EXPECT_EQ(onFirst->NoteID, 800);
+    EXPECT_EQ(onSecond->NoteID, 801);
+}
+
+// A note that waits too long is given up; its place stays a while, so that its late id
+// is not handed to the next addition, and goes once that while has passed.
+TEST(PendingAdditions, AGivenUpNoteKeepsItsPlaceForItsLateId)
+{
+    const double timeout = qorPendingAdditions::kIdTimeoutSeconds, late = qorPendingAdditions::kLateIdSeconds;
+    struct Case {
+        const char* what;
+        double nextSentAfter; // when the next note is sent, after the first
+        bool lateIdComes;     // the first note's id does arrive, late
+    } cases[] = {
+        {"late id within the window is ignored", timeout + 1, true},
+        {"no late id: a place past the window is forgotten", timeout + late + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qorPendingAdditions pending;
+        auto first = note(10000);
+        pending.addNote(first, 100);
+        EXPECT_TRUE(pending.expire(100 + timeout - 1).empty());
+        const auto dropped = pending.expire(100 + timeout);
+        ASSERT_EQ(dropped.size(), 1u);
+        EXPECT_EQ(dropped.front(), first);
+        EXPECT_FALSE(pending.waitingNotes());
+        auto next = note(10001);
+        pending.addNote(next, 100 + c.nextSentAfter);
+        EXPECT_TRUE(pending.waitingNotes());
+        if (c.lateIdComes) {
+            const auto answer = pending.take();
+            EXPECT_EQ(answer.note, nullptr) << "a given-up note's id was handed on";
+        }
+        const auto answer = pending.take();
+        EXPECT_EQ(answer.note, next);
+        EXPECT_TRUE(pending.empty());
+    }
+}

@@ -273,3 +273,30 @@ TEST(ProofImageAccess, NoteMarkupsAreRebuiltFromTopLevelNotes)
 }
 
 } // namespace
+
+// A proof update's fresh description does not know a note still waiting for its id: the
+// note stays with its image, and the id still finds it.
+TEST(ViewerParams, AProofUpdateKeepsNotesWaitingForTheirIds)
+{
+    auto link = std::make_shared<lumivane_test::RecordingProofLink>();
+    qorViewerParams live;
+    auto image = imageWithId(2001);
+    image->instance = link;
+    live.images.push_back(image);
+    auto waiting = std::make_shared<qorProofNote>();
+    waiting->NoteID = 10000;
+    image->addNewNote(waiting);
+
+    qorViewerParams fresh;
+    auto freshImage = imageWithId(2001);
+    freshImage->instance = link;
+    fresh.images.push_back(freshImage);
+    live.updateFrom(fresh);
+    ASSERT_EQ(live.images.front(), freshImage);
+    EXPECT_EQ(freshImage->getProofNoteForID(10000), waiting);
+
+    image.reset();
+    freshImage->receivedNewNoteIDFromServer(7100);
+    EXPECT_EQ(waiting->NoteID, 7100);
+    EXPECT_EQ(freshImage->getProofNoteForID(7100), waiting);
+}

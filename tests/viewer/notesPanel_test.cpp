@@ -265,13 +265,14 @@ TEST_F(NotesPanel, ComboOffersTopLevelAuthorsAndLabelsNameTheAuthor)
     auto combo = usersCombo(panel);
     ASSERT_NE(combo, nullptr);
     std::vector<std::string> data;
+    // The data travel in Base64.
     for (auto& entry : combo->mItems)
-        data.push_back(entry->getData());
+        data.push_back(Base64::decode(entry->getData()));
     // The authors of the top-level notes, not those of the replies cut off with them; never
     // oneself.
     EXPECT_EQ(data, (std::vector<std::string>{"All", "Mine", "Not Mine", "None", "Bob Stone", "carl"}));
     ASSERT_NE(combo->getSelectedItem(), nullptr);
-    EXPECT_EQ(combo->getSelectedItem()->getData(), "None");
+    EXPECT_EQ(Base64::decode(combo->getSelectedItem()->getData()), "None");
 
     viewer->mNotesUserFilter = "All";
     panel = build();

@@ -25,6 +25,7 @@ class qorChannelsPanel;
 class qorInfoPanel;
 class qorMeasPanel;
 class qorPrintProcess;
+class qorNoteItem;
 class qorServerPrefs;
 class qorSplineEditorDialog;
 class qorNotesListPanel;
@@ -417,13 +418,44 @@ public:
     void notesUsersComboSetShow(bool show);
     // Ends the editing of every row of the open notes panel (a changed note is saved).
     void uneditAllNotes();
-    // The note commands the rows and the panel call; they take effect once the note
-    // commands are built.
-    virtual void editNote(const std::string& /*noteId*/, bool /*flag*/) {}
-    virtual void updateNoteField(const std::string& /*noteId*/, const std::string& /*base64Text*/) {}
-    virtual void noteColorPicked(const std::string& /*colour*/, bool /*apply*/) {}
-    virtual void stopAnnotationsUpdateWatcher() {}
-    virtual void startAnnotationsUpdateWatcher(int64_t /*periodMs*/) {}
+    // ---- the note commands (notes/notesCommands.cpp) ----
+    // A new note (parent -1) or reply, sent to the page; its row comes with the server's id.
+    void newNote(int32_t parentId);
+    void replyToNote(const std::string& noteId);
+    // Opens a note's row for editing, or closes it when it is open.
+    virtual void editNote(const std::string& noteId, bool flag);
+    void doneEditingNote(const std::string& noteId);
+    // Asks before a note and its replies are deleted; the answer runs deleteNoteConfirmed.
+    void deleteNote(const std::string& noteId);
+    void deleteNoteConfirmed(const std::string& noteId);
+    // Stores a note's typed text (Base64) locally; the server has it when editing ends.
+    virtual void updateNoteField(const std::string& noteId, const std::string& base64Text);
+    void setNoteDirty(const std::string& noteId);
+    // The open panel's row of a note of the current image; null otherwise.
+    std::shared_ptr<qorNoteItem> findNote(const std::string& noteId);
+    virtual void noteColorPicked(const std::string& colour, bool apply);
+    void applyColorToCurrentImageMarkups();
+    void selectNoteWithIDandCenter(const std::string& noteId);
+    // The users filter's choice, its value in Base64.
+    void notesUsersComboChanged(const std::string& base64Value);
+    // The server's id for a new note: renumbered, and its row made, selected and opened.
+    void assignProofNoteID(qorProofNote& note, int32_t id) override;
+    // Gives up the notes whose server ids have not come by `now` (media clock seconds).
+    void checkPendingNoteIds(double now);
+    // The notes refresh watcher: one timer asking the page for the current image's notes.
+    virtual void stopAnnotationsUpdateWatcher();
+    virtual void startAnnotationsUpdateWatcher(int64_t periodMs);
+    void toggleNotesRefresh();
+    void stopNotesRefresh() { stopAnnotationsUpdateWatcher(); }
+    bool notesRefreshRunning() const;
+    // Asks the page for an image's notes, unless a markup is being drawn.
+    void refreshImageNotes(int32_t proofImageId);
+    void notifyNotCalibrated();
+    // ---- the note tool bar (notes/notesCommands.cpp) ----
+    void untoggleAllNoteIcons();
+    void untoggleOrRetoggleNoteIcons();
+    void untoggleMeasureTool();
+    void test_CreateMultipleNotesOnCurrentImage(int32_t count);
 
     // ---- accessors ----
     const qorPermissions* permissions() const;
@@ -479,7 +511,6 @@ public:
 
     // ---- neighbours' operations the spine calls ----
     void dismissCurrentEditing() {}
-    void stopNotesRefresh() {}
     void toggleFX(bool on, bool /*flag*/) { mFxMode = on; }
     void notifyNoSpots();
     void notifyNoClone();
@@ -857,7 +888,9 @@ public:
     bool mCalibrateAfterWhitePointSwitch = false;
     bool mProofWhitePointSwitched = false;
     std::shared_ptr<profilesUploadHelper> mProfilesUploadHelper;
-    qorTimer* mAnnotationsWatcherTimer = nullptr;
+    // The notes refresh watcher, and the check of new notes waiting for their ids.
+    std::unique_ptr<qorTimer> annotationsUpdateTimer;
+    std::unique_ptr<qorTimer> mNoteIdsTimer;
     std::string mAsyncLabText;
     std::string mAsyncLabName;
     bool mSpotsUpdated = false;

@@ -4,6 +4,7 @@
 #include "viewer/core/qorViewer.h"
 
 #include "qor_overdraw/uiActions.h"
+#include "viewer/notes/qorNotesPanel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -188,11 +189,16 @@ bool qorViewer::toolbarCheck(const std::string& command, const std::vector<std::
 
 bool qorViewer::notesPanelCheck(const std::string& command, const std::vector<std::string>& args)
 {
-    return taken(runThroughTable(*this, command, args, nullptr, 0, {"notesPanel"}));
+    // A command refused for missing arguments is not handled: the next dispatcher may try.
+    return runThroughTable(*this, command, args, nullptr, 0, {"notesPanel"}) == Outcome::done;
 }
 
 bool qorViewer::notebarCheck(const std::string& command, const std::vector<std::string>& args)
 {
+    // The note tool bar answers only while a note is being edited.
+    auto panel = getNotesPanel();
+    if (!panel || !panel->getEditedNote())
+        return false;
     return taken(runThroughTable(*this, command, args, nullptr, 0, {"notebar"}));
 }
 

@@ -481,6 +481,48 @@ void drawWarning(Canvas& c)
     c.fill(disc(8, 12, 1.2f), grey(20));
 }
 
+// ---- the note tool bar's markup tools (32 x 32, on the strip's near black) ----
+
+void drawPinTool(Canvas& c, Colour ink)
+{
+    c.fill(unite({disc(16, 11, 6), segment({16, 15}, {16, 28}, 2.2f)}), ink);
+    c.fill(disc(14, 9, 1.8f), grey(30, 200));
+}
+
+void drawEyedropperTool(Canvas& c, Colour ink)
+{
+    c.fill(unite({segment({8, 24}, {20, 12}, 3.2f), roundRect(19, 6, 26, 13, 2.5f), segment({6, 26}, {8, 24}, 1.6f)}),
+           ink);
+}
+
+void drawRectangleTool(Canvas& c, Colour ink) { c.fill(roundRectOutline(6, 9, 26, 23, 0.5f, 2.2f), ink); }
+
+void drawOvalTool(Canvas& c, Colour ink)
+{
+    c.fill(subtract(
+               [](float x, float y) {
+                   const float dx = (x - 16) / 10.5f, dy = (y - 16) / 7.5f;
+                   return dx * dx + dy * dy <= 1;
+               },
+               [](float x, float y) {
+                   const float dx = (x - 16) / 8.3f, dy = (y - 16) / 5.3f;
+                   return dx * dx + dy * dy <= 1;
+               }),
+           ink);
+}
+
+void drawPencilTool(Canvas& c, Colour ink)
+{
+    c.fill(unite({segment({10, 22}, {23, 9}, 4), polygon({{6.5f, 25.5f}, {8.2f, 19.8f}, {12.2f, 23.8f}})}), ink);
+}
+
+void drawMeasureTool(Canvas& c, Colour ink)
+{
+    c.fill(unite({segment({6, 16}, {26, 16}, 2), segment({6, 11}, {6, 21}, 2), segment({26, 11}, {26, 21}, 2),
+                  polygon({{9, 16}, {13, 13}, {13, 19}}), polygon({{23, 16}, {19, 13}, {19, 19}})}),
+           ink);
+}
+
 struct Picture {
     const char* name; // below the assets folder
     int width, height;
@@ -497,6 +539,9 @@ std::vector<Picture> pictures()
     };
     const auto small = [](const char* name, void (*draw)(Canvas&, Colour), Colour ink) {
         return Picture{name, 16, 16, [=](Canvas& c) { draw(c, ink); }};
+    };
+    const auto tool = [](const char* name, void (*draw)(Canvas&, Colour), Colour ink) {
+        return Picture{name, 32, 32, [=](Canvas& c) { draw(c, ink); }};
     };
     const auto badge = [](const char* name, bool model62, Colour fill, Mark mark) {
         return Picture{name, 16, 16, [=](Canvas& c) { drawBadge(c, model62, fill, mark); }};
@@ -584,6 +629,18 @@ std::vector<Picture> pictures()
         {"toolbar/OIP.png", 25, 25, [](Canvas& c) { drawOpacity(c, grey(200)); }},
         {"toolbar/OIP_down.png", 25, 25, [](Canvas& c) { drawOpacity(c, kLit); }},
         {"toolbar/OIP_disabled.png", 25, 25, [](Canvas& c) { drawOpacity(c, grey(200, 80)); }},
+        tool("toolbar/but_pin.png", drawPinTool, kButton),
+        tool("toolbar/but_pin_down.png", drawPinTool, kLit),
+        tool("toolbar/but_eyedropper.png", drawEyedropperTool, kButton),
+        tool("toolbar/but_eyedropper_down.png", drawEyedropperTool, kLit),
+        tool("toolbar/but_rectangle.png", drawRectangleTool, kButton),
+        tool("toolbar/but_rectangle_down.png", drawRectangleTool, kLit),
+        tool("toolbar/but_oval.png", drawOvalTool, kButton),
+        tool("toolbar/but_oval_down.png", drawOvalTool, kLit),
+        tool("toolbar/but_note_pencil.png", drawPencilTool, kButton),
+        tool("toolbar/but_note_pencil_down.png", drawPencilTool, kLit),
+        tool("toolbar/but_measure.png", drawMeasureTool, kButton),
+        tool("toolbar/but_measure_down.png", drawMeasureTool, kLit),
     };
 }
 

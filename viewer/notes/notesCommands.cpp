@@ -1,6 +1,706 @@
-// The notes panel's and the note bar's commands: none is taken until they are built here.
+// The notes panel's and the note tool bar's commands: making notes and replies (their rows
+// come with the server's ids, which wait 15 s at most), opening, finishing and deleting
+// (after the user confirms), storing typed texts, recolouring the user's markups, selecting
+// a note from its markup, the users filter, the notes refresh watcher, the quick notices,
+// and the tool bar's six markup tools.
 #include "viewer/core/qorViewer.h"
 
-qorViewerCommands qorViewer::notesPanelCommands() { return {}; }
+#include "app/qorViewerInstance.h"
+#include "app/runtime/qorTimer.h"
+#include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
+#include "foundation/mediaClock.h"
+#include "qor_overdraw/qorAnnotationsLayer.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectControls.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qor_uihelpers.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "qor_overdraw/uiBuilder.h"
+#include "qor_viewer/qorObjectView.h"
+#include "server/qorProofImage.h"
+#include "server/qorViewerParams.h"
+#include "viewer/images/qorImg.h"
+#include "viewer/notes/qorNotesPanel.h"
 
-qorViewerCommands qorViewer::notebarCommands() { return {}; }
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+using Args = qorViewerCommand::Args;
+
+constexpr int64_t kNotesRefreshMs = 10000;
+// How often the notes waiting for their ids are looked at.
+constexpr int64_t kNoteIdsCheckMs = 1000;
+constexpr const char* kDeleteNoteAlert = "deleteNoteAlert";
+
+int32_t noteIdOf(const std::string& text) { return std::atoi(text.c_str()); }
+
+void watchAnnotationsUpdateCallback(std::shared_ptr<qorViewer> viewer)
+{
+    if (viewer && viewer->mCurrentProofImage)
+        viewer->refreshImageNotes(viewer->mCurrentProofImage->proofImageID);
+}
+
+void noteIdsCheckCallback(std::shared_ptr<qorViewer> viewer)
+{
+    if (viewer)
+        viewer->checkPendingNoteIds(mediaClockSeconds());
+}
+
+// The markup layer of the image item the panel was made for.
+std::shared_ptr<qorAnnotationsLayer> panelMarkups(const std::shared_ptr<qorNotesListPanel>& panel)
+{
+    auto img = panel ? panel->mImageItem.lock() : nullptr;
+    auto master = img ? img->mLayerMaster.lock() : nullptr;
+    return master ? master->findAnnotations() : nullptr;
+}
+
+// The tools of the note tool bar, in their order on the strip.
+struct NoteTool {
+    const char* button;
+    const char* image;
+    const char* imageDown;
+    const char* action;
+    const char* tooltip;
+    const char* kind;
+};
+constexpr NoteTool kNoteTools[] = {
+    {"pinNote", "toolbar/but_pin.png", "toolbar/but_pin_down.png", "togglePinNote()", "Toggle Pin Note", "bitmap"},
+    {"densitoNote", "toolbar/but_eyedropper.png", "toolbar/but_eyedropper_down.png", "toggleDensitoNote()",
+     "Toggle Densito Note", "densitometer"},
+    {"rectangleNote", "toolbar/but_rectangle.png", "toolbar/but_rectangle_down.png", "toggleRectangleNote()",
+     "Toggle Rectangle Note", "rect"},
+    {"ovalNote", "toolbar/but_oval.png", "toolbar/but_oval_down.png", "toggleOvalNote()", "Toggle Oval Note", "oval"},
+    {"handNote", "toolbar/but_note_pencil.png", "toolbar/but_note_pencil_down.png",
+     "~setNeedsDisplay()~toggleHandNote()", "Toggle Pencil Note", "pen"},
+    {"measureNote2", "toolbar/but_measure.png", "toolbar/but_measure_down.png", "toggleMeasureNote2()",
+     "Toggle Measure Note", "measure"},
+};
+
+const NoteTool* toolOfButton(const std::string& button)
+{
+    for (const NoteTool& tool : kNoteTools)
+        if (button == tool.button)
+            return &tool;
+    return nullptr;
+}
+
+// The row being edited in the open panel; null without panel or edited note.
+std::shared_ptr<qorNoteItem> editedRow(qorViewer& viewer)
+{
+    auto panel = viewer.getNotesPanel();
+    return panel ? panel->getEditedNote() : nullptr;
+}
+
+// A tool command of the strip: the tool follows its button's state (the click has
+// already flipped it); a strip without the button passes off.
+qorViewerCommand toolCommand(const char* name, const char* button)
+{
+    return {name, 0, [button](qorViewer& viewer, const Args&, void*, int64_t) {
+                auto row = editedRow(viewer);
+                if (!row || !row->mNoteBar)
+                    return;
+                auto found = std::dynamic_pointer_cast<qorUIObjectButton>(row->mNoteBar->findUIObject(button));
+                row->toggleGenericNote(found && found->selected(), button, toolOfButton(button)->kind);
+            }};
+}
+
+} // namespace
+
+// ---- the dispatchers' rows ----
+
+qorViewerCommands qorViewer::notesPanelCommands()
+{
+    return {
+        qorViewerCommand::call("toggleNotesRefresh", &qorViewer::toggleNotesRefresh),
+        {"newNote", 0, [](qorViewer& viewer, const Args&, void*, int64_t) { viewer.newNote(-1); }},
+        {"noteColorPicked", 3,
+         [](qorViewer& viewer, const Args& args, void*, int64_t) {
+             viewer.noteColorPicked("rgb(" + args[0] + "," + args[1] + "," + args[2] + ")", true);
+         }},
+        qorViewerCommand::withText("notesUsersCombo.changedTo", &qorViewer::notesUsersComboChanged),
+        {"notesUsersCombo.hide", 0,
+         [](qorViewer& viewer, const Args&, void*, int64_t) { viewer.notesUsersComboSetShow(false); }},
+        {"updateNoteField", 2,
+         [](qorViewer& viewer, const Args& args, void*, int64_t) { viewer.updateNoteField(args[0], args[1]); }},
+        qorViewerCommand::withText("setNoteDirty", &qorViewer::setNoteDirty),
+        {"editNote", 1, [](qorViewer& viewer, const Args& args, void*, int64_t) { viewer.editNote(args[0], false); }},
+        qorViewerCommand::withText("deleteNote", &qorViewer::deleteNote),
+        qorViewerCommand::withText("replyToNote", &qorViewer::replyToNote),
+        qorViewerCommand::withText("doneEditingNote", &qorViewer::doneEditingNote),
+        qorViewerCommand::withText("selectNoteWithIDandCenter", &qorViewer::selectNoteWithIDandCenter),
+        // The delete alert's OK.
+        qorViewerCommand::withText("deleteNoteConfirmed", &qorViewer::deleteNoteConfirmed),
+    };
+}
+
+qorViewerCommands qorViewer::notebarCommands()
+{
+    return {
+        {"untoggleAllNoteIcons", 0,
+         [](qorViewer& viewer, const Args&, void*, int64_t) {
+             viewer.untoggleAllNoteIcons();
+             viewer.setNeedsDisplay();
+         }},
+        {"untoggleOrRetoggleNoteIcons", 0,
+         [](qorViewer& viewer, const Args&, void*, int64_t) {
+             viewer.untoggleOrRetoggleNoteIcons();
+             viewer.setNeedsDisplay();
+         }},
+        {"toggleEditText", 0,
+         [](qorViewer& viewer, const Args&, void*, int64_t) {
+             if (auto row = editedRow(viewer))
+                 row->toggleEditText(true);
+             viewer.setNeedsDisplay();
+         }},
+        toolCommand("togglePinNote", "pinNote"),
+        toolCommand("toggleDensitoNote", "densitoNote"),
+        toolCommand("toggleRectangleNote", "rectangleNote"),
+        toolCommand("toggleOvalNote", "ovalNote"),
+        toolCommand("toggleHandNote", "handNote"),
+        toolCommand("toggleMeasureNote2", "measureNote2"),
+        {"createTestNotes1", 0,
+         [](qorViewer& viewer, const Args&, void*, int64_t) { viewer.test_CreateMultipleNotesOnCurrentImage(30); }},
+    };
+}
+
+// ---- notices ----
+
+void qorViewer::notifyNotCalibrated()
+{
+    const double x = mLastMousePosition.x, y = mLastMousePosition.y;
+    addQuickNotification({y - 4, x, y + 20, x + 180}, "Not Calibrated", 14, {0.2f, 0.2f, 0.2f, 1}, {0, 1, 1, 1},
+                         {0.2f, 0.2f, 0.2f, 1}, 250, 2, 0);
+    setNeedsDisplay();
+}
+
+// ---- lookups ----
+
+std::shared_ptr<qorNoteItem> qorViewer::findNote(const std::string& noteId)
+{
+    if (!mCurrentProofImage || !mCurrentProofImage->getProofNoteForID(noteIdOf(noteId)))
+        return nullptr;
+    auto panel = getNotesPanel();
+    return panel ? panel->getNoteItemForID(noteIdOf(noteId)) : nullptr;
+}
+
+// ---- making notes ----
+
+void qorViewer::newNote(int32_t parentId)
+{
+    std::fprintf(stderr, "newNote\n");
+    auto panel = getNotesPanel();
+    if (panel) {
+        panel->dismissLastToggledNote();
+        panel->clearSelections();
+    }
+    untoggleMeasureTool();
+    if (!mCurrentProofImage)
+        return;
+    stopAnnotationsUpdateWatcher();
+    if (mCurrentProofImage->locked) {
+        notifyImageLocked();
+        return;
+    }
+    if (!isCalibrated()) {
+        notifyNotCalibrated();
+        return;
+    }
+    auto note = std::make_shared<qorProofNote>();
+    note->NoteID = qorProofNote::mLastNoteID++;
+    note->ParentNoteID = parentId;
+    note->ObjectID = mCurrentProofImage->proofImageID;
+    note->noteType = "pageNote";
+    if (mViewerParams) {
+        note->Username = mViewerParams->username;
+        note->firstName = mViewerParams->firstName;
+        note->lastName = mViewerParams->lastName;
+    }
+    auto img = selectedImg();
+    if (mFxMode && img && img->mObjectView) {
+        note->zoom = img->mObjectView->mZoom;
+        note->isFx = true;
+        note->insertFxData();
+    }
+    mCurrentProofImage->addNewNote(note);
+    if (panel) {
+        panel->mLayoutPending = true;
+        if (panel->mVerticalScrollBar)
+            panel->mVerticalScrollBar->setEnable(true);
+    }
+    // The id is awaited a limited time: without it the note could never get its row.
+    if (!mNoteIdsTimer) {
+        mNoteIdsTimer = std::make_unique<qorTimer>(0, kNoteIdsCheckMs, &noteIdsCheckCallback, self());
+        mNoteIdsTimer->start();
+    }
+}
+
+void qorViewer::replyToNote(const std::string& noteId)
+{
+    if (findNote(noteId))
+        newNote(noteIdOf(noteId));
+}
+
+void qorViewer::assignProofNoteID(qorProofNote& note, int32_t id)
+{
+    if (note.NoteID == id)
+        return;
+    stopAnnotationsUpdateWatcher();
+    // The note takes its id whatever the panel shows: it is the server's note from now on.
+    note.NoteID = id;
+    auto panel = getNotesPanel();
+    // Its row only when the panel lists the note's image; otherwise the panel's next
+    // build for that image lists it.
+    if (!panel || !mCurrentProofImage || mCurrentProofImage->getProofNoteForID(id).get() != &note)
+        return;
+    auto layer = ui();
+    if (!layer)
+        return;
+    const std::string description = makeNoteStringFromProofNote(note);
+    auto object = layer->createUIObjectFromXml("noteItem", "note" + std::to_string(id), description, nullptr, false);
+    auto row = std::dynamic_pointer_cast<qorNoteItem>(object);
+    if (row) {
+        row->mProofNote = mCurrentProofImage->getProofNoteForID(id);
+        panel->addObjectRef(row, layer, -1);
+        row->mPanel = panel;
+        row->setText("", false);
+        panel->selectNoteWithID(id, true);
+        row->enableEdit(true);
+        panel->onAlignObjects();
+        row->setOffsetY(panel->mOffsetY);
+        if (auto field = row->getTextField()) {
+            qorRect box = row->getRectNoBar();
+            field->updateBox(box, false);
+            field->startEditing(0);
+        }
+        panel->mEditedNoteID = id;
+        panel->mNoteToCenter = id;
+    }
+    panel->mRemeasureRows = true;
+    panel->mLayoutPending = true;
+    setNeedsDisplay();
+}
+
+void qorViewer::checkPendingNoteIds(double now)
+{
+    std::shared_ptr<qorProofImage> any = mCurrentProofImage;
+    if (!any && mViewerParams && !mViewerParams->images.empty())
+        any = mViewerParams->images.front();
+    if (!any) {
+        mNoteIdsTimer.reset();
+        return;
+    }
+    qorPendingAdditions& pending = any->pendingAdditions();
+    const auto dropped = pending.expire(now);
+    for (const auto& note : dropped) {
+        if (mViewerParams)
+            for (const auto& image : mViewerParams->images)
+                if (image && image->getProofNoteForID(note->NoteID).get() == note.get()) {
+                    image->removeNoteLocally(note->NoteID);
+                    break;
+                }
+        deleteAnnotationWithID(std::to_string(note->NoteID));
+    }
+    if (!dropped.empty()) {
+        // The server may still have made it: the next refresh brings its copy.
+        std::fprintf(stderr, "a new note got no id from the server\n");
+        const double x = mLastMousePosition.x, y = mLastMousePosition.y;
+        addQuickNotification({y - 4, x, y + 20, x + 260}, "The note could not be saved", 14, {0.2f, 0.2f, 0.2f, 1},
+                             {1, 0.4f, 0.4f, 1}, {0.2f, 0.2f, 0.2f, 1}, 250, 4, 0);
+        setNeedsDisplay();
+    }
+    if (!pending.waitingNotes())
+        mNoteIdsTimer.reset();
+}
+
+// ---- editing ----
+
+void qorViewer::editNote(const std::string& noteId, bool /*flag*/)
+{
+    if (mCurrentProofImage) {
+        auto note = mCurrentProofImage->getProofNoteForID(noteIdOf(noteId));
+        if (note && note->isFxNote() != mFxMode) {
+            if (FXenabled4User())
+                toggleFX(!mFxMode, false);
+            else
+                createOKAlert("User Role does not allow FX viewing", "Lumivane", 280, 120, -1, -1, "OK", "");
+        }
+        auto img = selectedImg();
+        if (note && mFxMode && img && img->mObjectView)
+            img->mObjectView->mZoom = note->zoom;
+        if (mCurrentProofImage->locked) {
+            notifyImageLocked();
+            return;
+        }
+    }
+    if (!isCalibrated()) {
+        notifyNotCalibrated();
+        return;
+    }
+    untoggleMeasureTool();
+    auto row = findNote(noteId);
+    auto panel = getNotesPanel();
+    if (!row || !panel)
+        return;
+    auto markups = panelMarkups(panel);
+    if (row->mEditing) {
+        row->disableEdit();
+        if (markups)
+            markups->setEnableMarkupEditing(noteId, false);
+        return;
+    }
+    row->enableEdit(true);
+    panel->mEditedNoteID = noteIdOf(noteId);
+    if (markups) {
+        markups->setEnableMarkupEditing(noteId, true);
+        if (panel->mVerticalScrollBar)
+            panel->mVerticalScrollBar->setEnable(false);
+    }
+}
+
+void qorViewer::doneEditingNote(const std::string& noteId)
+{
+    auto img = selectedImg();
+    auto master = img ? img->mLayerMaster.lock() : nullptr;
+    if (!master)
+        return;
+    auto panel = getNotesPanel();
+    if (panel)
+        panel->dismissLastToggledNote();
+    if (auto markups = master->findAnnotations())
+        markups->unselectAllMarkups();
+    auto row = findNote(noteId);
+    // Clearing the selections ends the editing of a selected row, which saves a changed
+    // note: that row is not sent a second time.
+    const bool savedByClearing = row && row->mEditing && row->mChanged && row->mSelected;
+    untoggleAllNoteIcons();
+    if (panel)
+        panel->clearSelections();
+    if (!row)
+        return;
+    if (savedByClearing && !row->mEditing) {
+        if (auto field = row->getTextField())
+            field->setEnableRender2Texture(false);
+        return;
+    }
+    if (row->mProofNote) {
+        std::fprintf(stderr, "CHECK MARKUPS CHANGED\n");
+        saveAnnotationShapes(row->mProofNote.get());
+        std::fprintf(stderr, "assume MARKUPS CHANGED\n");
+        row->mChanged = true;
+    }
+    if (auto field = row->getTextField())
+        field->setEnableRender2Texture(false);
+    row->disableEdit();
+}
+
+void qorViewer::deleteNote(const std::string& noteId)
+{
+    if (mCurrentProofImage && mCurrentProofImage->locked) {
+        notifyImageLocked();
+        return;
+    }
+    if (!isCalibrated()) {
+        notifyNotCalibrated();
+        return;
+    }
+    if (!findNote(noteId))
+        return;
+    // Deleting takes the note's replies with it on the server: the user confirms first.
+    const std::string id = std::to_string(noteIdOf(noteId));
+    createOKCancelAlert(kDeleteNoteAlert,
+                        std::vector<std::string>{ApplicationServices::translate("Delete this note and its replies?")},
+                        "deleteNoteConfirmed(" + id + ")", "", "Lumivane", 320, 140, -1, -1, "OK");
+}
+
+void qorViewer::deleteNoteConfirmed(const std::string& noteId)
+{
+    cancelAlert(kDeleteNoteAlert);
+    if (mCurrentProofImage && mCurrentProofImage->locked) {
+        notifyImageLocked();
+        return;
+    }
+    auto row = findNote(noteId);
+    if (!row)
+        return;
+    // A changed row is saved first: its update reaches the page before the deletion.
+    row->disableEdit();
+    if (auto panel = getNotesPanel()) {
+        panel->deleteNoteItem(noteIdOf(noteId));
+        panel->mLayoutPending = true;
+        if (panel->mVerticalScrollBar)
+            panel->mVerticalScrollBar->setEnable(true);
+        setNeedsDisplay();
+    }
+    // The replies go with the note on the server: their markups leave the image too.
+    deleteAnnotationWithID(std::to_string(noteIdOf(noteId)));
+    if (mCurrentProofImage) {
+        if (auto note = mCurrentProofImage->getProofNoteForID(noteIdOf(noteId)))
+            for (const auto& reply : note->replies)
+                if (reply)
+                    deleteAnnotationWithID(std::to_string(reply->NoteID));
+        mCurrentProofImage->deleteNoteForID(noteIdOf(noteId));
+    }
+}
+
+void qorViewer::updateNoteField(const std::string& noteId, const std::string& base64Text)
+{
+    if (!mCurrentProofImage)
+        return;
+    auto note = mCurrentProofImage->getProofNoteForID(noteIdOf(noteId));
+    if (!note)
+        return;
+    const std::string text = Base64::decode(base64Text);
+    note->setText(text);
+    if (auto panel = getNotesPanel())
+        if (auto row = panel->getNoteItemForID(note->NoteID))
+            row->setText(text, true);
+}
+
+void qorViewer::setNoteDirty(const std::string& noteId)
+{
+    if (findNote(noteId) && getNotesPanel())
+        setNeedsDisplay();
+}
+
+// ---- colours ----
+
+void qorViewer::noteColorPicked(const std::string& colour, bool apply)
+{
+    mUserServerPrefs.mMarkupColor = colour;
+    if (auto panel = getNotesPanel())
+        if (panel->mHeader)
+            panel->mHeader->setObjectProperty("noteColor", "color", colour);
+    notesUsersComboSetShow(true);
+    if (apply)
+        applyColorToCurrentImageMarkups();
+}
+
+void qorViewer::applyColorToCurrentImageMarkups()
+{
+    const qorVector4 c = uiColor::parseColor4(mUserServerPrefs.mMarkupColor);
+    auto panel = getNotesPanel();
+    auto markups = panelMarkups(panel);
+    if (!markups)
+        return;
+    for (const auto& node : markups->mNodes) {
+        if (!node)
+            continue;
+        auto row = panel->getNoteItemForID(std::atoi(node->mID.c_str()));
+        if (!row || !row->mProofNote || !mViewerParams || row->mProofNote->Username != mViewerParams->username)
+            continue;
+        bool changed = false;
+        for (const auto& item : node->mItems) {
+            if (!item)
+                continue;
+            qorVector4& mine = item->mColor;
+            if (mine.x != c.x || mine.y != c.y || mine.z != c.z || mine.w != 1.0f) {
+                mine = {c.x, c.y, c.z, 1.0f};
+                changed = true;
+            }
+        }
+        if (!changed)
+            continue;
+        row->mColor = c;
+        saveAnnotationShapes(row->mProofNote.get());
+        if (mCurrentProofImage)
+            mCurrentProofImage->wsUpdateNote(*row->mProofNote);
+    }
+}
+
+// ---- selection and filter ----
+
+void qorViewer::selectNoteWithIDandCenter(const std::string& noteId)
+{
+    if (!getNotesPanel())
+        togglePanel("notes", false);
+    auto panel = getNotesPanel();
+    if (!panel)
+        return;
+    panel->selectNoteWithID(noteIdOf(noteId), false);
+    if (auto row = panel->getNoteItemForID(noteIdOf(noteId)))
+        panel->centerScrollOnNote(row);
+}
+
+void qorViewer::notesUsersComboChanged(const std::string& base64Value)
+{
+    // The combo's data travels in Base64: an author's name may hold commas or parentheses.
+    mNotesUserFilter = Base64::decode(base64Value);
+    unselectNotesCurrentImg();
+    createNotesListPanel();
+}
+
+// ---- the refresh watcher ----
+
+void qorViewer::startAnnotationsUpdateWatcher(int64_t periodMs)
+{
+    annotationsUpdateTimer.reset();
+    annotationsUpdateTimer = std::make_unique<qorTimer>(0, periodMs, &watchAnnotationsUpdateCallback, self());
+    annotationsUpdateTimer->start();
+}
+
+void qorViewer::stopAnnotationsUpdateWatcher() { annotationsUpdateTimer.reset(); }
+
+bool qorViewer::notesRefreshRunning() const { return annotationsUpdateTimer && annotationsUpdateTimer->isRunning(); }
+
+void qorViewer::toggleNotesRefresh()
+{
+    mConfig.autoNotesRefresh = !mConfig.autoNotesRefresh;
+    stopAnnotationsUpdateWatcher();
+    if (mConfig.autoNotesRefresh)
+        startAnnotationsUpdateWatcher(kNotesRefreshMs);
+}
+
+void qorViewer::refreshImageNotes(int32_t proofImageId)
+{
+    if (mDrawingAnnotation)
+        return;
+    qorViewerInstance::callJavaScriptV6("refreshImageNotes(" + std::to_string(proofImageId) + ")");
+}
+
+// ---- the note tool bar ----
+
+void qorViewer::untoggleAllNoteIcons()
+{
+    auto row = editedRow(*this);
+    if (!row)
+        return;
+    row->toggleEditText(false);
+    for (const NoteTool& tool : kNoteTools)
+        row->toggleGenericNote(false, tool.button, tool.kind);
+}
+
+void qorViewer::untoggleOrRetoggleNoteIcons()
+{
+    auto row = editedRow(*this);
+    if (!row)
+        return;
+    for (const NoteTool& tool : kNoteTools)
+        row->retoggleGenericNote(tool.button, tool.kind);
+}
+
+void qorViewer::untoggleMeasureTool()
+{
+    setObjectProperty("measureButton", "selected", "false");
+    deleteAnnotationWithID("tempExclusive");
+    endDrawAnnotation(nullptr);
+}
+
+void qorViewer::test_CreateMultipleNotesOnCurrentImage(int32_t count)
+{
+    if (!mCurrentProofImage || count <= 0)
+        return;
+    const float pi = 3.1415927f;
+    for (int32_t k = 0; k < count; ++k) {
+        auto note = std::make_shared<qorProofNote>();
+        note->NoteID = qorProofNote::mLastNoteID++;
+        note->ParentNoteID = -1;
+        note->ObjectID = mCurrentProofImage->proofImageID;
+        if (mViewerParams) {
+            note->Username = mViewerParams->username;
+            note->firstName = mViewerParams->firstName;
+            note->lastName = mViewerParams->lastName;
+        }
+        std::ostringstream xml;
+        xml << "<?xml version='1.0'?><markup><shape type='pen'  lineThickness='2' color='rgb(90%,20%,100%)'>";
+        const float o = 40.0f * static_cast<float>(k);
+        for (int j = 0; j < 360; j += 3) {
+            const float a = static_cast<float>(j) * pi / 180.0f, b = static_cast<float>(j + 3) * pi / 180.0f;
+            xml << "<line x1='" << 25 * std::sin(a) + o << "' y1='" << 25 * std::cos(a) + o << "' x2='"
+                << 25 * std::sin(b) + o << "' y2 ='" << 25 * std::cos(b) + o << "'/>";
+        }
+        xml << "</shape></markup>";
+        note->markupXML = xml.str();
+        mCurrentProofImage->addNewNote(note);
+    }
+}
+
+// ---- the row's strip ----
+
+void qorNoteItem::createNoteBar(bool effects)
+{
+    destroyNoteBar();
+    auto v = viewer();
+    if (!v)
+        return;
+    const bool noTools = effects || v->mFxMode;
+    uiGroupParams group;
+    group.id = "notebar";
+    group.type = "notesBar";
+    group.groupBox.x = "0";
+    group.groupBox.y = "0";
+    group.groupBox.width = "100%";
+    group.groupBox.height = "40";
+    group.groupBox.visible = true;
+    group.groupBox.fadeEffect = true;
+    group.returnTrueIfContainsMouseOnMoveEvent = true;
+    group.needsAutomaticHorizontalAlignment = true;
+    group.noStrip = false;
+    group.stripBox.color = "rgba(10%,10%,10%,100%)";
+    group.stripBox.shadow = true;
+    group.stripBox.cornerSize = 0;
+    group.stripBox.opacity = 255;
+    uiBuilder builder;
+    builder.startGroup(group);
+    if (!noTools) {
+        builder.addSpacer("100%", "0", true);
+        for (const NoteTool& tool : kNoteTools)
+            builder.addButton(true, tool.button, tool.image, tool.imageDown, tool.imageDown, tool.action, "held()",
+                              tool.tooltip, true, "0", "2", 32, 32, true, false, "", "", 0, 0, 0, "", false, false,
+                              0.4f);
+    }
+    builder.finishGroup();
+    auto bar = std::dynamic_pointer_cast<qorNotesBar>(v->createGroup(builder.mDocument, false));
+    if (!bar)
+        return;
+    bar->mOwner = std::static_pointer_cast<qorNoteItem>(shared_from_this());
+    mNoteBar = bar;
+}
+
+void qorNoteItem::toggleGenericNote(bool on, const std::string& button, const std::string& kind)
+{
+    auto v = viewer();
+    if (!v)
+        return;
+    if (auto owner = v->getNotesPanel())
+        owner->dismissLastToggledNote();
+    const qorVector4 c = uiColor::parseColor4(v->mUserServerPrefs.mMarkupColor);
+    const std::string id = std::to_string(mNoteID);
+    auto found = mNoteBar ? std::dynamic_pointer_cast<qorUIObjectButton>(mNoteBar->findUIObject(button)) : nullptr;
+    if (!found)
+        return;
+    if (on) {
+        unselectAllNoteIcons();
+        armTool(*v, *found, kind, c, id);
+        return;
+    }
+    v->endDrawAnnotation(mProofNote.get());
+    found->setSelected(false);
+}
+
+void qorNoteItem::retoggleGenericNote(const std::string& button, const std::string& kind)
+{
+    auto v = viewer();
+    if (!v || !mNoteBar)
+        return;
+    auto found = std::dynamic_pointer_cast<qorUIObjectButton>(mNoteBar->findUIObject(button));
+    if (!found || !found->selected())
+        return;
+    armTool(*v, *found, kind, uiColor::parseColor4(v->mUserServerPrefs.mMarkupColor), std::to_string(mNoteID));
+}
+
+void qorNoteItem::armTool(qorViewer& v, qorUIObjectButton& button, const std::string& kind, const qorVector4& colour,
+                          const std::string& id)
+{
+    v.startDrawAnnotation(kind, id, colour.x, colour.y, colour.z, 1.0f);
+    v.enableAnnotationEditing(id, true);
+    button.setSelected(true);
+    mChanged = true;
+    if (auto field = getTextField())
+        field->endEditing(false);
+}

@@ -185,9 +185,14 @@ void qorViewer::createNotesListPanel()
                            "<textField x='0' y='0' align='right' color='white' text='" +
                            xmlEscape(ApplicationServices::translate("Filter") + ": ") + "'/></root>",
                        "rect");
+    // Author labels are the server's names: as action data a comma or a parenthesis in one
+    // would cut the filter or chain a command, so the data travel in Base64.
+    std::vector<std::string> encoded;
+    for (const auto& value : data)
+        encoded.push_back(Base64::encode(value));
     std::string combo = qorUIObjectsLayer::makeComboBox(
         "usersCombo", "notes", "100%-200", getY(87), 140, 300, 24, 24, "grey", "dark grey", "black", "white", labels,
-        data, {}, false, "dark grey", "dark grey", "white", true, "notesUsersCombo.changedTo");
+        encoded, {}, false, "dark grey", "dark grey", "white", true, "notesUsersCombo.changedTo");
     injectProperty(combo, "needsAlignment", "false");
     header += object64("usersListCombo", combo, "comboBox");
     header += object64("noteColor",
@@ -243,7 +248,7 @@ void qorViewer::createNotesListPanel()
         headerGroup->setObjectProperty("panelsLockButton", "selected", locked ? "true" : "false");
         if (auto users = std::dynamic_pointer_cast<qorUIObjectComboBox>(headerGroup->findUIObject("usersListCombo"))) {
             users->setLabel(mNotesUserFilter);
-            users->selectItemByData(mNotesUserFilter, false);
+            users->selectItemByData(Base64::encode(mNotesUserFilter), false);
         }
     }
     panel->initBackground();

@@ -227,10 +227,6 @@ void qorNoteItem::disableEdit()
 
 // ---- the note tool bar ----
 
-// The strip and its tools are the note tool bar's; until it is built a row is edited
-// without one.
-void qorNoteItem::createNoteBar(bool /*effects*/) { destroyNoteBar(); }
-
 void qorNoteItem::destroyNoteBar()
 {
     if (mNoteBar) {
@@ -292,6 +288,10 @@ void qorNoteItem::toggleEditText(bool on)
     auto field = getTextField();
     if (!field)
         return;
+    // Typing and a markup tool exclude each other: the tools' buttons are released (the
+    // drawing itself goes on until it ends).
+    if (on)
+        unselectAllNoteIcons();
     if (!on) {
         cancelEditText();
         field->endEditing(false);

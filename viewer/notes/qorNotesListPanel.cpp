@@ -149,9 +149,13 @@ void qorNotesListPanel::deleteNoteItem(int32_t id)
     auto row = getNoteItemForID(id);
     if (!row)
         return;
-    for (auto& reply : getNoteItemRepliesForID(id))
+    // A removed row is ended too: its text element holds it, and it would never go.
+    for (auto& reply : getNoteItemRepliesForID(id)) {
         removeObjectRef(reply);
+        reply->term();
+    }
     removeObjectRef(row);
+    row->term();
 }
 
 void qorNotesListPanel::setOffsetX(int x)

@@ -80,11 +80,22 @@ public:
     void enableReply(bool on);
     void setTextFieldsColor(const qorVector4& colour);
 
-    // The note tool bar's strip while a top-level note is edited; its tools come with the
-    // note tool bar.
+    // The note tool bar's strip while a top-level note is edited: six markup tools, none
+    // for an effects note (notesCommands.cpp).
     void createNoteBar(bool effects);
     void destroyNoteBar();
     void unselectAllNoteIcons();
+    // A tool switched on (the others released first, drawing of its kind started) or off
+    // (drawing ended); nothing without the strip or its button.
+    void toggleGenericNote(bool on, const std::string& button, const std::string& kind);
+    // A selected tool starts drawing again, after its markup was completed.
+    void retoggleGenericNote(const std::string& button, const std::string& kind);
+    void togglePinNote(bool on) { toggleGenericNote(on, "pinNote", "bitmap"); }
+    void toggleDensitoNote(bool on) { toggleGenericNote(on, "densitoNote", "densitometer"); }
+    void toggleRectangleNote(bool on) { toggleGenericNote(on, "rectangleNote", "rect"); }
+    void toggleOvalNote(bool on) { toggleGenericNote(on, "ovalNote", "oval"); }
+    void toggleHandNote(bool on) { toggleGenericNote(on, "handNote", "pen"); }
+    void toggleMeasureNote(bool on) { toggleGenericNote(on, "measureNote2", "measure"); }
 
     std::shared_ptr<qorNotesListPanel> panel() const { return mPanel.lock(); }
     std::shared_ptr<qorViewer> viewer() const;
@@ -106,6 +117,8 @@ public:
 private:
     // Disarms the pending text input and lets go of the row it held.
     void cancelEditText();
+    void armTool(qorViewer& viewer, qorUIObjectButton& button, const std::string& kind, const qorVector4& colour,
+                 const std::string& id);
     std::shared_ptr<qorTimerTrigger> mEditTextTrigger;
 };
 

@@ -342,7 +342,7 @@ void qorViewer::enableInfoPanelDone(bool enabled)
 void qorViewer::notifyImageLocked()
 {
     const double x = mLastMousePosition.x, y = mLastMousePosition.y;
-    addQuickNotification({y - 4, x, y + 20, x + 120}, "Image Locked", 14, {0.2f, 0.2f, 0.2f, 1}, {0, 1, 1, 1},
+    addQuickNotification({y - 4, x, y + 20, x + 180}, "Image Locked", 14, {0.2f, 0.2f, 0.2f, 1}, {0, 1, 1, 1},
                          {0.2f, 0.2f, 0.2f, 1}, 250, 2, 0);
     setNeedsDisplay();
 }

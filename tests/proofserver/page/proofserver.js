@@ -39,17 +39,37 @@
   }
 
   // A page function: the server carries it out and says which bridge calls answer it.
+  // Page functions are answered one at a time, in the order they were called, as the
+  // real page does: the next request leaves only once the previous answer has been run.
+  var pageCalls = [];
+  var pageCallBusy = false;
   function pageCall(name, args, after) {
-    post('/__test/page', { name: name, args: args }, function (status, answer) {
-      if (answer && answer.silent) { return; }
-      if (answer && answer.alert) {
-        post('/__test/calls', { kind: 'alert', name: name, args: [answer.alert] });
-        window.alert(answer.alert);
-        return;
+    pageCalls.push({ name: name, args: args, after: after });
+    if (!pageCallBusy) { nextPageCall(); }
+  }
+
+  function nextPageCall() {
+    var call = pageCalls.shift();
+    if (!call) { pageCallBusy = false; return; }
+    pageCallBusy = true;
+    post('/__test/page', { name: call.name, args: call.args }, function (status, answer) {
+      try {
+        answerPageCall(call, answer);
+      } finally {
+        nextPageCall();
       }
-      runBridgeCalls(answer && answer.calls);
-      if (after) { after(answer); }
     });
+  }
+
+  function answerPageCall(call, answer) {
+    if (answer && (answer.silent || answer.missing)) { return; }
+    if (answer && answer.alert) {
+      post('/__test/calls', { kind: 'alert', name: call.name, args: [answer.alert] });
+      window.alert(answer.alert);
+      return;
+    }
+    runBridgeCalls(answer && answer.calls);
+    if (call.after) { call.after(answer); }
   }
 
   function parseXML(text) {

@@ -1,0 +1,620 @@
+// The note commands and the note tool bar in a live overlay, against a recording page: a
+// note's way from "newNote" to its server id, DONE and deletion; the proof-wide order of
+// server ids across images and the given-up note; the recolouring of the user's own
+// markups; the effects switch; the users filter's Base64 data; the refresh watcher; the
+// six markup tools of the edited row. A numbered note opens its text input, an input
+// window on the display.
+#include "viewerImagesFixture.h"
+
+#include "app/runtime/qorTimer.h"
+#include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
+#include "foundation/mediaClock.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIObjectControls.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUIInputField.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "server/qorPermissions.h"
+#include "server/qorProofLink.h"
+#include "support/testSupport.h"
+#include "viewer/core/qorQuickNotification.h"
+#include "viewer/notes/noteMarkups.h"
+#include "viewer/notes/qorNotesPanel.h"
+
+#include <FL/Fl_Input_.H>
+#include <gtest/gtest.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::keep);
+
+using namespace viewertest;
+
+// The viewer with the calibration check under the test's control.
+class NoteViewer : public qorViewer {
+public:
+    using qorViewer::qorViewer;
+    bool isCalibrated() override { return calibrated; }
+    bool calibrated = true;
+};
+
+// The page the proof images talk to: its scripts are kept, and a server id goes to the
+// viewer as the program's own link hands it on.
+class RecordingLink : public qorProofLink {
+public:
+    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
+    void assignProofNoteID(qorProofNote& note, int32_t id) override
+    {
+        if (auto v = viewer.lock())
+            v->assignProofNoteID(note, id);
+    }
+    void assignProofSignoffID(qorProofSignoff&, int32_t) override {}
+    std::string sessionUsername() const override { return "ann"; }
+    std::string signoffModel() const override { return "6.2"; }
+    // The scripts that begin with the name, in order.
+    std::vector<std::string> calls(const std::string& name) const
+    {
+        std::vector<std::string> out;
+        for (const auto& s : scripts)
+            if (s.rfind(name + "(", 0) == 0)
+                out.push_back(s);
+        return out;
+    }
+    std::vector<std::string> scripts;
+    std::weak_ptr<qorViewer> viewer;
+};
+
+// The note record of an appendImageNote or updateImageNote script: attribute → value,
+// markupXML decoded.
+std::map<std::string, std::string> recordOf(const std::string& script)
+{
+    const size_t open = script.find('\'');
+    const size_t close = script.find('\'', open + 1);
+    const std::string xml = Base64::decode(script.substr(open + 1, close - open - 1));
+    std::map<std::string, std::string> out;
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+    if (!doc)
+        return out;
+    for (xmlAttrPtr a = xmlDocGetRootElement(doc)->properties; a; a = a->next) {
+        xmlChar* v = xmlNodeListGetString(doc, a->children, 1);
+        out[reinterpret_cast<const char*>(a->name)] = v ? reinterpret_cast<const char*>(v) : "";
+        xmlFree(v);
+    }
+    xmlFreeDoc(doc);
+    out["markupXML"] = Base64::decode(out["markupXML"]);
+    return out;
+}
+
+// The ids a deleteImageNotes script names.
+std::vector<std::string> deletedIds(const std::string& script)
+{
+    const size_t open = script.find('\'');
+    const std::string xml = Base64::decode(script.substr(open + 1, script.find('\'', open + 1) - open - 1));
+    std::vector<std::string> ids;
+    for (size_t at = xml.find("value='"); at != std::string::npos; at = xml.find("value='", at + 1))
+        ids.push_back(xml.substr(at + 7, xml.find('\'', at + 7) - at - 7));
+    return ids;
+}
+
+std::shared_ptr<qorProofNote> makeNote(int32_t id, int32_t parent, const std::string& user, const std::string& text)
+{
+    auto note = std::make_shared<qorProofNote>();
+    note->NoteID = id;
+    note->ParentNoteID = parent;
+    note->Username = user;
+    note->firstName = user == "ann" ? "Ann" : "Bob";
+    note->lastName = user == "ann" ? "Lee" : "Stone";
+    note->createDate = "2026-03-01T10:00:00Z";
+    note->markupXML = "<markup><shape type='rect' left='" + std::to_string(id) + "' top='200' right='" +
+                      std::to_string(id + 200) + "' bottom='400' color='rgb(10%,50%,100%)'/></markup>";
+    note->setText(text);
+    return note;
+}
+
+class NoteCommands : public ViewerImages {
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            mSkipped = true;
+            LUMIVANE_SKIP_UNLESS_CI() << "no X display for the notes' text input";
+        }
+        qorViewer::installInHost();
+        qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> made) {
+            auto v = std::make_shared<NoteViewer>(std::move(made));
+            return qorHostedViewer::Made{v, v};
+        });
+        instance = qorViewerInstance::createInstance("noteCommands");
+        viewer = instance->KXCreateViewer_MainThread();
+        ASSERT_NE(viewer, nullptr);
+        noteViewer = std::dynamic_pointer_cast<NoteViewer>(viewer);
+        ASSERT_NE(noteViewer, nullptr);
+        viewer->mViewRect = {0, 0, 600, 800};
+        params = proofOfImages(11, 12);
+        params->proofID = 101;
+        params->username = "ann";
+        params->firstName = "Ann";
+        params->lastName = "Lee";
+        params->serverVersion = "Proof Server 6.1 (build 6D189)";
+        viewer->mViewerParams = params;
+        viewer->mConfig.panelLocked = true;
+        viewer->mNotesUserFilter = "All";
+        link = std::make_shared<RecordingLink>();
+        link->viewer = viewer;
+        for (auto& image : params->images) {
+            image->instance = link;
+            image->proofID = 101;
+            image->imageID = 500 + image->proofImageID;
+            image->height = 1000;
+        }
+        proof = params->images[0];
+        other = params->images[1];
+        proof->notes.push_back(makeNote(1, -1, "ann", "first"));
+        proof->notes.front()->replies = {makeNote(2, 1, "bob", "answer"), makeNote(3, 1, "ann", "thanks")};
+        proof->notes.push_back(makeNote(4, -1, "bob", "bob's"));
+        qorProofNote::mLastNoteID = 10000;
+
+        ASSERT_NO_FATAL_FAILURE(enableOverlay(*viewer));
+        master = std::dynamic_pointer_cast<qorLayerMaster>(viewer->layerMaster());
+        ASSERT_NE(master, nullptr);
+        overlayOverView(*viewer, *master, 800, 600);
+        img = item(11, 0, 0);
+        select(img);
+        viewer->mCurrentProofImage = proof;
+        layer = markups(img);
+        applyNoteMarkupsTo(params.get(), img);
+        for (auto& reply : proof->notes.front()->replies)
+            if (!layer->getMarkupByID(std::to_string(reply->NoteID)))
+                layer->importMarkupsFromXML(reply->markupXML, std::to_string(reply->NoteID));
+        layer->unselectAllMarkups();
+    }
+    void TearDown() override
+    {
+        if (mSkipped || !viewer)
+            return;
+        viewer->removeGroup("notes");
+        // The alerts' own closing is a queued action, which these tests leave queued.
+        viewer->removeGroup("deleteNoteAlert");
+        viewer->removeGroup("alertDialogLast");
+        noteViewer.reset();
+        ViewerImages::TearDown();
+    }
+    bool mSkipped = false;
+    std::shared_ptr<qorNotesListPanel> build()
+    {
+        viewer->createNotesListPanel();
+        auto panel = viewer->getNotesPanel();
+        EXPECT_NE(panel, nullptr);
+        return panel;
+    }
+    bool run(const std::string& command, const std::vector<std::string>& args = {})
+    {
+        return viewer->notesPanelCheck(command, args) || viewer->notebarCheck(command, args);
+    }
+    std::vector<std::string> notices() const
+    {
+        std::vector<std::string> out;
+        for (auto& n : viewer->mQuickNotifications)
+            out.push_back(n->text());
+        return out;
+    }
+    std::vector<int32_t> rowIds(const std::shared_ptr<qorNotesListPanel>& panel) const
+    {
+        std::vector<int32_t> out;
+        for (auto& row : panel->noteItems())
+            out.push_back(row->mNoteID);
+        return out;
+    }
+    std::shared_ptr<qorUIObjectButton> tool(const std::shared_ptr<qorNoteItem>& row, const std::string& id)
+    {
+        return row->mNoteBar ? std::dynamic_pointer_cast<qorUIObjectButton>(row->mNoteBar->findUIObject(id)) : nullptr;
+    }
+    // A click on a strip's tool: the toggle flips, then the tool's command runs.
+    bool click(const std::shared_ptr<qorNoteItem>& row, const std::string& button, const std::string& command)
+    {
+        if (auto b = tool(row, button))
+            b->setSelected(!b->selected());
+        return run(command);
+    }
+    // Typing into the row's open text input, which sends the text as the input does.
+    void type(const std::shared_ptr<qorNoteItem>& row, const std::string& text)
+    {
+        auto field = row->getTextField();
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->mEditing);
+        ASSERT_NE(field->mEditField, nullptr);
+        ASSERT_NE(field->mEditField->input(), nullptr);
+        field->mEditField->input()->value(text.c_str());
+        ASSERT_TRUE(run("updateNoteField", {std::to_string(row->mNoteID), Base64::encode(text)}));
+    }
+    // A new note of the current image, numbered by the server.
+    std::shared_ptr<qorNoteItem> madeNote(const std::shared_ptr<qorNotesListPanel>& panel, int32_t serverId)
+    {
+        EXPECT_TRUE(run("newNote"));
+        proof->receivedNewNoteIDFromServer(serverId);
+        return panel->getNoteItemForID(serverId);
+    }
+
+    std::shared_ptr<NoteViewer> noteViewer;
+    std::shared_ptr<qorLayerMaster> master;
+    std::shared_ptr<qorProofImage> proof, other;
+    std::shared_ptr<RecordingLink> link;
+    std::shared_ptr<qorImg> img;
+    std::shared_ptr<qorAnnotationsLayer> layer;
+};
+
+TEST_F(NoteCommands, ANotesWayFromNewNoteThroughDoneToDeletion)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    const size_t rowsBefore = panel->noteItems().size();
+
+    // "newNote": sent at once, but no row until the server numbers it.
+    ASSERT_TRUE(run("newNote"));
+    ASSERT_EQ(link->calls("appendImageNote").size(), 1u);
+    const std::string sent = link->calls("appendImageNote").front();
+    EXPECT_EQ(sent.rfind("appendImageNote(101,'", 0), 0u) << sent;
+    auto record = recordOf(sent);
+    EXPECT_EQ(record["ParentNoteID"], "-1");
+    EXPECT_EQ(record["ObjectID"], "11");
+    EXPECT_EQ(record["noteType"], "pageNote");
+    EXPECT_EQ(record.count("markupXML"), 1u);
+    EXPECT_EQ(panel->noteItems().size(), rowsBefore);
+
+    // The id: the row "note<id>", first, selected, in editing, empty and open for typing.
+    proof->receivedNewNoteIDFromServer(7001);
+    auto row = panel->getNoteItemForID(7001);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->mId, "note7001");
+    EXPECT_EQ(rowIds(panel).front(), 7001);
+    EXPECT_TRUE(row->mSelected);
+    EXPECT_TRUE(row->mEditing);
+    EXPECT_EQ(row->getTextField()->text(), "");
+    EXPECT_EQ(panel->mEditedNoteID, 7001);
+    EXPECT_EQ(link->calls("calculateSignoffsAndUpdate").size(), 1u);
+
+    // Typing is stored locally; DONE sends the text with the drawn markup.
+    type(row, "a, (tricky) text");
+    EXPECT_TRUE(link->calls("updateImageNote").empty());
+    EXPECT_EQ(proof->getProofNoteForID(7001)->getText(), "a, (tricky) text");
+    layer->importMarkupsFromXML("<markup><shape type='rect' left='10' top='20' right='110' bottom='70' "
+                                "color='rgb(100%,0%,0%)'/></markup>",
+                                "7001");
+    ASSERT_NE(layer->getMarkupByID("7001"), nullptr);
+    ASSERT_FALSE(layer->getMarkupByID("7001")->mItems.empty());
+    ASSERT_TRUE(run("doneEditingNote", {"7001"}));
+    ASSERT_EQ(link->calls("updateImageNote").size(), 1u);
+    record = recordOf(link->calls("updateImageNote").front());
+    EXPECT_EQ(record["NoteID"], "7001");
+    EXPECT_NE(record["markupXML"].find("a, (tricky) text"), std::string::npos) << record["markupXML"];
+    EXPECT_NE(record["markupXML"].find("type=\"rect\""), std::string::npos) << record["markupXML"];
+    EXPECT_FALSE(row->mEditing);
+
+    // A reply lands at the end of its thread; "editNote" twice opens and closes again.
+    ASSERT_TRUE(run("replyToNote", {"1"}));
+    EXPECT_EQ(recordOf(link->calls("appendImageNote").back())["ParentNoteID"], "1");
+    proof->receivedNewNoteIDFromServer(7002);
+    auto ids = rowIds(panel);
+    const auto at = std::find(ids.begin(), ids.end(), 1);
+    ASSERT_NE(at, ids.end());
+    EXPECT_EQ((std::vector<int32_t>(at, ids.end())), (std::vector<int32_t>{1, 2, 3, 7002}));
+    auto reply = panel->getNoteItemForID(7002);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_TRUE(reply->mEditing);
+    run("doneEditingNote", {"7002"});
+    ASSERT_TRUE(run("editNote", {"1"}));
+    EXPECT_TRUE(panel->getNoteItemForID(1)->mEditing);
+    ASSERT_TRUE(run("editNote", {"1"}));
+    EXPECT_FALSE(panel->getNoteItemForID(1)->mEditing);
+
+    // Deleting asks first; OK removes the thread's rows and markups and names every id; a
+    // changed row sends its update before.
+    ASSERT_TRUE(run("editNote", {"1"}));
+    ASSERT_TRUE(run("updateNoteField", {"1", Base64::encode("changed")}));
+    const size_t updates = link->calls("updateImageNote").size();
+    ASSERT_TRUE(run("deleteNote", {"1"}));
+    EXPECT_TRUE(link->calls("deleteImageNotes").empty()) << "deleted without asking";
+    EXPECT_NE(viewer->findGroup("deleteNoteAlert"), nullptr);
+    ASSERT_TRUE(run("deleteNoteConfirmed", {"1"}));
+    ASSERT_EQ(link->calls("deleteImageNotes").size(), 1u);
+    EXPECT_EQ(link->calls("updateImageNote").size(), updates + 1);
+    const auto last = [&] {
+        for (auto it = link->scripts.rbegin(); it != link->scripts.rend(); ++it)
+            if (it->rfind("updateImageNote(", 0) == 0 || it->rfind("deleteImageNotes(", 0) == 0)
+                return it->substr(0, it->find('('));
+        return std::string();
+    }();
+    EXPECT_EQ(last, "deleteImageNotes");
+    auto deleted = deletedIds(link->calls("deleteImageNotes").front());
+    std::sort(deleted.begin(), deleted.end());
+    EXPECT_EQ(deleted, (std::vector<std::string>{"1", "2", "3", "7002"}));
+    for (int32_t id : {1, 2, 3, 7002}) {
+        EXPECT_EQ(panel->getNoteItemForID(id), nullptr) << id;
+        EXPECT_EQ(layer->getMarkupByID(std::to_string(id)), nullptr) << id;
+    }
+    EXPECT_EQ(proof->getProofNoteForID(1), nullptr);
+}
+
+TEST_F(NoteCommands, LockedOrUncalibratedChangesNothing)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    struct Case {
+        bool locked, calibrated;
+        const char* notice;
+    } cases[] = {{true, true, "Image Locked"}, {false, false, "Not Calibrated"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        proof->locked = c.locked;
+        noteViewer->calibrated = c.calibrated;
+        for (const auto& [command, arg] : std::vector<std::pair<std::string, std::string>>{
+                 {"newNote", ""}, {"editNote", "1"}, {"deleteNote", "1"}}) {
+            viewer->mQuickNotifications.clear();
+            link->scripts.clear();
+            run(command, arg.empty() ? std::vector<std::string>{} : std::vector<std::string>{arg});
+            EXPECT_EQ(notices(), std::vector<std::string>{c.notice}) << command;
+            EXPECT_TRUE(link->scripts.empty()) << command;
+            EXPECT_EQ(viewer->findGroup("deleteNoteAlert"), nullptr) << command;
+            EXPECT_FALSE(panel->getNoteItemForID(1)->mEditing) << command;
+        }
+    }
+}
+
+TEST_F(NoteCommands, ServerIdsFollowTheProofWideSendOrder)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    // The first two notes take 10000 and 10001, whatever their images.
+    ASSERT_TRUE(run("newNote"));
+    auto onFirst = proof->notes.back();
+    EXPECT_EQ(onFirst->NoteID, 10000);
+    viewer->mCurrentProofImage = other;
+    ASSERT_TRUE(run("newNote"));
+    auto onSecond = other->notes.back();
+    EXPECT_EQ(onSecond->NoteID, 10001);
+
+    // Each addition takes its own id, through whichever image the answer comes, and the
+    // first note gets its id though the user has moved on: its row comes with its image.
+    other->receivedNewNoteIDFromServer(8001);
+    proof->receivedNewNoteIDFromServer(8002);
+    EXPECT_EQ(onFirst->NoteID, 8001);
+    EXPECT_EQ(onSecond->NoteID, 8002);
+    viewer->mCurrentProofImage = proof;
+    panel = build();
+    EXPECT_NE(panel->getNoteItemForID(8001), nullptr);
+
+    // An id equal to the note's own changes nothing.
+    ASSERT_TRUE(run("newNote"));
+    auto same = proof->notes.back();
+    const int32_t temporary = same->NoteID;
+    const size_t rows = panel->noteItems().size();
+    viewer->assignProofNoteID(*same, temporary);
+    EXPECT_EQ(panel->noteItems().size(), rows);
+}
+
+TEST_F(NoteCommands, ANoteWithoutItsIdIsGivenUpAndItsLateIdIgnored)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(run("newNote"));
+    auto lost = proof->notes.back();
+    const double sent = mediaClockSeconds();
+    viewer->checkPendingNoteIds(sent + 14);
+    EXPECT_TRUE(notices().empty());
+    EXPECT_EQ(proof->notes.back(), lost);
+
+    viewer->checkPendingNoteIds(sent + qorPendingAdditions::kIdTimeoutSeconds + 1);
+    ASSERT_EQ(notices().size(), 1u);
+    EXPECT_EQ(notices().front(), "The note could not be saved");
+    EXPECT_EQ(proof->getProofNoteForID(lost->NoteID), nullptr);
+
+    // The late id answers the given-up note: nothing gets it; the next note gets its own.
+    const size_t rows = panel->noteItems().size();
+    proof->receivedNewNoteIDFromServer(9001);
+    EXPECT_EQ(panel->noteItems().size(), rows);
+    EXPECT_EQ(panel->getNoteItemForID(9001), nullptr);
+    ASSERT_TRUE(run("newNote"));
+    proof->receivedNewNoteIDFromServer(9002);
+    EXPECT_NE(panel->getNoteItemForID(9002), nullptr);
+}
+
+TEST_F(NoteCommands, APickedColourRecoloursOnlyTheUsersOwnMarkups)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    link->scripts.clear();
+    ASSERT_TRUE(run("noteColorPicked", {"100%", "0%", "0%"}));
+    EXPECT_EQ(viewer->mUserServerPrefs.mMarkupColor, "rgb(100%,0%,0%)");
+    for (const auto& [id, own] :
+         std::vector<std::pair<std::string, bool>>{{"1", true}, {"3", true}, {"2", false}, {"4", false}}) {
+        auto node = layer->getMarkupByID(id);
+        ASSERT_NE(node, nullptr) << id;
+        const qorVector4 c = node->mItems.front()->mColor;
+        if (own)
+            EXPECT_TRUE(c.x == 1 && c.y == 0 && c.z == 0 && c.w == 1) << id;
+        else
+            EXPECT_FALSE(c.x == 1 && c.y == 0 && c.z == 0) << id;
+    }
+    std::vector<std::string> sentIds;
+    for (const auto& s : link->calls("updateImageNote"))
+        sentIds.push_back(recordOf(s)["NoteID"]);
+    std::sort(sentIds.begin(), sentIds.end());
+    EXPECT_EQ(sentIds, (std::vector<std::string>{"1", "3"}));
+    // Picking it again changes nothing, so nothing is sent.
+    link->scripts.clear();
+    ASSERT_TRUE(run("noteColorPicked", {"100%", "0%", "0%"}));
+    EXPECT_TRUE(link->calls("updateImageNote").empty());
+}
+
+TEST_F(NoteCommands, EffectsNotesSwitchTheModeOnlyWhereEffectsAreAvailable)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    proof->notes.front()->isFx = true;
+    viewer->mFxMode = false;
+    // Without the right: the alert, and the note opens in the normal view.
+    ASSERT_TRUE(run("editNote", {"1"}));
+    EXPECT_FALSE(viewer->mFxMode);
+    EXPECT_NE(viewer->findGroup("alertDialogLast"), nullptr);
+    EXPECT_TRUE(panel->getNoteItemForID(1)->mEditing);
+    run("editNote", {"1"});
+    viewer->removeGroup("alertDialogLast");
+
+    // With the right and the effects database: the mode switches on, and the effects
+    // note's strip has no tools.
+    lumivane_test::TempDir resources;
+    std::filesystem::create_directories(resources.path() / "FX" / "Database");
+    const std::string saved = qorViewerInstance::sResourcesFolder;
+    qorViewerInstance::sResourcesFolder = resources.str();
+    params->permissions.slots[static_cast<size_t>(qorPermissions::kUseFx)] = true;
+    ASSERT_TRUE(run("editNote", {"1"}));
+    qorViewerInstance::sResourcesFolder = saved;
+    EXPECT_TRUE(viewer->mFxMode);
+    EXPECT_EQ(viewer->findGroup("alertDialogLast"), nullptr);
+    auto row = panel->getNoteItemForID(1);
+    ASSERT_NE(row->mNoteBar, nullptr);
+    EXPECT_EQ(tool(row, "pinNote"), nullptr);
+    // Laid out as a paint lays it out: the top 40 pixels of the row.
+    qorRect box = row->mNoteBar->getParentBox();
+    row->mNoteBar->updateBox(box, false);
+    const qorRect strip = row->mNoteBar->getRect();
+    EXPECT_EQ(strip.bottom - strip.top, 40);
+    // Its tool commands are taken and change nothing.
+    EXPECT_TRUE(run("togglePinNote"));
+    EXPECT_TRUE(layer->mToolType.empty());
+}
+
+TEST_F(NoteCommands, UsersFilterDataSurviveCommasAndParentheses)
+{
+    proof->notes.push_back(makeNote(5, -1, "smith", "by smith"));
+    proof->notes.back()->firstName = "Smith,";
+    proof->notes.back()->lastName = "Jr.)~newNote(";
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(panel->mHeader->findUIObject("usersListCombo"));
+    ASSERT_NE(combo, nullptr);
+    std::string data;
+    for (auto& entry : combo->mItems)
+        if (Base64::decode(entry->getData()) == "Smith, Jr.)~newNote(")
+            data = entry->getData();
+    ASSERT_FALSE(data.empty());
+    // The action as the combo sends it, through the viewer's whole dispatch.
+    link->scripts.clear();
+    ASSERT_TRUE(viewer->viewerChecks("notesUsersCombo.changedTo", {data}, nullptr, 0));
+    EXPECT_EQ(viewer->mNotesUserFilter, "Smith, Jr.)~newNote(");
+    EXPECT_EQ(rowIds(viewer->getNotesPanel()), std::vector<int32_t>{5});
+    EXPECT_TRUE(link->calls("appendImageNote").empty());
+}
+
+TEST_F(NoteCommands, TheRefreshWatcher)
+{
+    recordPageScripts();
+    viewer->mConfig.autoNotesRefresh = false;
+    auto panel = build();
+    EXPECT_FALSE(viewer->notesRefreshRunning());
+    // Toggled twice, the setting is back; on, a fresh 10000 ms period.
+    for (bool expected : {true, false, true}) {
+        ASSERT_TRUE(run("toggleNotesRefresh"));
+        EXPECT_EQ(viewer->mConfig.autoNotesRefresh, expected);
+        EXPECT_EQ(viewer->notesRefreshRunning(), expected);
+        if (expected)
+            EXPECT_EQ(viewer->annotationsUpdateTimer->mIntervalMs, 10000);
+    }
+    // A rebuild starts it again; an edit started from a row stops it until the next build.
+    viewer->stopAnnotationsUpdateWatcher();
+    panel = build();
+    EXPECT_TRUE(viewer->notesRefreshRunning());
+    run("editNote", {"1"});
+    run("updateNoteField", {"1", Base64::encode("x")});
+    run("doneEditingNote", {"1"});
+    EXPECT_FALSE(viewer->notesRefreshRunning());
+    build();
+    EXPECT_TRUE(viewer->notesRefreshRunning());
+
+    // The tick asks the page for the current image's notes, unless a markup is being drawn.
+    gPageScripts.clear();
+    viewer->refreshImageNotes(proof->proofImageID);
+    EXPECT_EQ(gPageScripts, std::vector<std::string>{"refreshImageNotes(11)"});
+    gPageScripts.clear();
+    viewer->mDrawingAnnotation = true;
+    viewer->refreshImageNotes(proof->proofImageID);
+    EXPECT_TRUE(gPageScripts.empty());
+    viewer->mDrawingAnnotation = false;
+    qorViewerInstance::sCallJavascriptV6Callback = nullptr;
+
+    // A refresh answered by an HTML error page leaves the notes and the panel as they were.
+    const auto notesBefore = proof->notes;
+    const auto panelBefore = viewer->getNotesPanel();
+    ASSERT_NE(panelBefore, nullptr);
+    const auto rowsBefore = rowIds(panelBefore);
+    instance->updateNotesCallback(
+        Base64::encode("<html>\n<head><title>500 Internal Server Error</title></head>\n<body>\n"
+                       "<h1>Internal Server Error</h1>\n</body>\n</html>\n"));
+    EXPECT_EQ(proof->notes, notesBefore);
+    EXPECT_EQ(viewer->getNotesPanel(), panelBefore);
+    EXPECT_EQ(rowIds(viewer->getNotesPanel()), rowsBefore);
+}
+
+TEST_F(NoteCommands, TheNoteToolBarsTools)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    // No edited note: the strip's commands are not taken.
+    EXPECT_FALSE(viewer->notebarCheck("togglePinNote", {}));
+
+    ASSERT_TRUE(run("editNote", {"1"}));
+    auto row = panel->getNoteItemForID(1);
+    ASSERT_NE(row->mNoteBar, nullptr);
+    for (const char* id : {"pinNote", "densitoNote", "rectangleNote", "ovalNote", "handNote", "measureNote2"})
+        EXPECT_NE(tool(row, id), nullptr) << id;
+
+    // The rectangle chosen while the pin is selected: the pin is released, the rectangle draws.
+    ASSERT_TRUE(click(row, "pinNote", "togglePinNote"));
+    EXPECT_EQ(layer->mToolType, "bitmap");
+    ASSERT_TRUE(click(row, "rectangleNote", "toggleRectangleNote"));
+    EXPECT_FALSE(tool(row, "pinNote")->selected());
+    EXPECT_TRUE(tool(row, "rectangleNote")->selected());
+    EXPECT_EQ(layer->mToolType, "rect");
+    EXPECT_EQ(layer->mDrawOwnerID, "1");
+    EXPECT_TRUE(row->mChanged);
+
+    // "toggleEditText" releases the buttons but keeps drawing.
+    ASSERT_TRUE(run("toggleEditText"));
+    EXPECT_FALSE(tool(row, "rectangleNote")->selected());
+    EXPECT_EQ(layer->mToolType, "rect");
+
+    // A completed markup re-arms the selected tool; releasing it ends drawing.
+    ASSERT_TRUE(click(row, "ovalNote", "toggleOvalNote"));
+    viewer->endDrawAnnotation(nullptr);
+    EXPECT_TRUE(layer->mToolType.empty());
+    ASSERT_TRUE(run("untoggleOrRetoggleNoteIcons"));
+    EXPECT_EQ(layer->mToolType, "oval");
+    ASSERT_TRUE(click(row, "ovalNote", "toggleOvalNote"));
+    EXPECT_TRUE(layer->mToolType.empty());
+    for (const char* id : {"pinNote", "densitoNote", "rectangleNote", "ovalNote", "handNote", "measureNote2"})
+        EXPECT_FALSE(tool(row, id)->selected()) << id;
+}
+
+TEST_F(NoteCommands, CommandsLackingArgumentsAreNotTaken)
+{
+    for (const auto& [command, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"noteColorPicked", {"100%", "0%"}}, {"updateNoteField", {"1"}}, {"deleteNote", {}}, {"editNote", {}}}) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(viewer->notesPanelCheck(command, args)) << command;
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("missing arguments"), std::string::npos) << command;
+    }
+    EXPECT_FALSE(viewer->notesPanelCheck("noSuchNoteCommand", {}));
+}
+
+} // namespace
