@@ -15,6 +15,7 @@
 #include "foundation/utils.h"
 #include "qor_overdraw/kxInputManager.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIElements.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectListItem.h"
@@ -670,8 +671,11 @@ void colorsListWidget::buildUI()
 void colorsListWidget::doUpdate()
 {
     uiBuilder::sDisableTextFieldTextures = true;
+    // Only an entry that is there is selected: asking the combo for a missing one would
+    // select its first entry and report that as the user's choice, switching the company.
     if (auto companies = findObjectAs<qorUIObjectComboBox>("companiesCombo"))
-        companies->selectItemByData(std::to_string(mCompanyId), false);
+        if (companies->getItemIndexByData(std::to_string(mCompanyId)) >= 0)
+            companies->selectItemByData(std::to_string(mCompanyId), false);
     if (auto combo = findObjectAs<qorUIObjectComboBox>(mLibrariesComboId))
         updateLibsCombo(combo, 0, 20, false);
     if (!mProfileChoiceMode)
@@ -1115,7 +1119,10 @@ void colorsListWidget::changedLibrarySelection(const std::string& name)
     uiBuilder::sDisableTextFieldTextures = true;
     auto combo = findObjectAs<qorUIObjectComboBox>(mLibrariesComboId);
     if (combo) {
-        combo->selectItemByData(rowValue(name), false);
+        // A library the combo does not list leaves its first entry selected, unannounced:
+        // announcing it would open the new-library dialog when that entry is the first.
+        if (combo->getItemIndexByData(rowValue(name)) >= 0)
+            combo->selectItemByData(rowValue(name), false);
         if (auto list = findObjectAs<qorUIObjectListView>(mColorsListId))
             updateListView(list, 0, 20, false, false);
     }
@@ -1353,12 +1360,11 @@ void colorsListWidget::geCurrentColorSelection(std::string& library, std::string
         return;
     }
     // Without the server's Lab query the swatch gives the colour.
-    const std::string tag = item->colorTag();
     float rgb[3] = {0, 0, 0};
-    if (const size_t open = tag.find("rgb("); open != std::string::npos) {
-        const std::vector<std::string> parts = uiUtils::actionArgs(tag.substr(open + 3));
-        for (size_t i = 0; i < 3 && i < parts.size(); ++i)
-            rgb[i] = uiUtils::string2Float(parts[i]) / 100.0f;
+    if (item->mColorSwatch) {
+        rgb[0] = item->mColorSwatch->mColor.x;
+        rgb[1] = item->mColorSwatch->mColor.y;
+        rgb[2] = item->mColorSwatch->mColor.z;
     }
     float X = 0, Y = 0, Z = 0;
     RGB2XYZ(rgb[0] * 100.0f, rgb[1] * 100.0f, rgb[2] * 100.0f, &X, &Y, &Z);

@@ -12,6 +12,7 @@
 
 #include "foundation/qorGeometry.h"
 #include "qor_overdraw/qorUIGroup.h"
+#include "server/qorProofImage.h"
 #include "widgets/LabEditWindow.h"
 #include "widgets/floatingWidget.h"
 
@@ -26,12 +27,6 @@ class qorUIObjectComboBox;
 class qorUIObjectListView;
 class qorUIObjectWhitePointWheel;
 class uiBuilder;
-
-// A company as the companies answer lists it.
-struct qorCompany {
-    std::string name;
-    int32_t id = 0;
-};
 
 // "?" becomes "_why_", the single quote "`" and "&" "_and_"; everything else is kept.
 std::string fixString4Server(const std::string& s);
