@@ -826,11 +826,19 @@ void colorsListWidget::setEnableCancel(bool on)
         cancel->setEnable(on);
 }
 
-void colorsListWidget::enableLibraryCreateButton(bool on)
+std::shared_ptr<qorUIObject> colorsListWidget::createButton() const
 {
     if (auto dialog = findObjectAs<qorUIObjectRect>("addNewLibrary"))
-        if (auto button = dialog->findByID("CreateButton"))
-            button->setEnable(on);
+        for (const auto& button : dialog->mButtons)
+            if (button && button->mId == "CreateButton")
+                return button;
+    return nullptr;
+}
+
+void colorsListWidget::enableLibraryCreateButton(bool on)
+{
+    if (auto button = createButton())
+        button->setEnable(on);
 }
 
 void colorsListWidget::determineCurrentCompanyId()

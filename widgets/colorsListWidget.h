@@ -92,6 +92,8 @@ public:
     bool isColorLibraryEditable() const;
     bool isPaperLibraryEditable() const;
     void enableLibraryCreateButton(bool on);
+    // CREATE of the new-library dialog; null without the dialog.
+    std::shared_ptr<qorUIObject> createButton() const;
     void determineCurrentCompanyId();
     void determineCurrentLibraryName();
     // The texts of the colour list's rows ("" when the list is absent).

@@ -436,7 +436,7 @@ TEST_F(ColourLibraryWidget, ANewLibraryNameIsCheckedAndSentCompleted)
     EXPECT_FALSE(dialog->isVisible());
     dialog->setVisible(true);
     auto field = std::dynamic_pointer_cast<qorUITextField>(dialog->findByID("nameEdit"));
-    auto create = dialog->findByID("CreateButton");
+    auto create = mWidget->createButton();
     ASSERT_NE(field, nullptr);
     ASSERT_NE(create, nullptr);
     struct Case {
@@ -562,18 +562,9 @@ TEST_F(ColourLibraryWidget, ThreeColourFilesUploadInOrderThenOneReload)
         EXPECT_TRUE(mPage->with("S_APIGetSpotColorLibrariesXML").empty()) << "no reload before the last file";
         DODizIdivaviv::wsColorFileChunkUploadedToServer(0);
         EXPECT_NE(mPage->scripts.back().find("libraryName:'7/Mine__colorLib'"), std::string::npos);
+        mPage->scripts.clear();
         DODizIdivaviv::wsColorFileUploadedToServer();
         mInstance->performDelayedActionsMainThread();
-        mPage->scripts.erase(std::remove_if(mPage->scripts.begin(), mPage->scripts.end(),
-                                            [](const std::string& s) {
-                                                return s.find("S_APIUploadColorFileChunk") != std::string::npos ||
-                                                       s.find("S_APIImportColorLibrary") != std::string::npos;
-                                            }),
-                             mPage->scripts.end());
-        if (std::string(name) != "three.cxf")
-            mPage->scripts.erase(std::remove_if(mPage->scripts.begin(), mPage->scripts.end(),
-                                                [](const std::string& s) { return s.empty(); }),
-                                 mPage->scripts.end());
     }
     EXPECT_EQ(mPage->with("S_APIGetSpotColorLibrariesXML").size(), 1u) << "one reload after the third";
 }
