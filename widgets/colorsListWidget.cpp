@@ -722,6 +722,31 @@ void colorsListWidget::updateLibsCombo(const std::shared_ptr<qorUIObjectComboBox
     uiBuilder::sDisableTextFieldTextures = false;
 }
 
+void colorsListWidget::libraryRows(const std::string& libraryText, std::vector<std::string>& texts,
+                                   std::vector<std::string>& values, std::vector<std::string>& tags)
+{
+    const std::string text = Base64::decode(libraryText);
+    xmlDocPtr doc = readXml(text, "colour library");
+    if (!doc)
+        return;
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    if (root && xmlStrcmp(root->name, BAD_CAST "list") == 0)
+        for (xmlNodePtr p = root->children; p; p = p->next) {
+            if (p->type != XML_ELEMENT_NODE || xmlStrcmp(p->name, BAD_CAST "p") != 0)
+                continue;
+            const std::string name = attribute(p, "n");
+            const long c = std::strtol(attribute(p, "c").c_str(), nullptr, 10);
+            // Each channel in percent, cut toward zero: 255 is 100, 128 is 50, 127 is 49.
+            const auto channel = [c](int shift) {
+                return std::to_string(static_cast<int>(static_cast<float>((c >> shift) & 255) / 2.55f));
+            };
+            texts.push_back(name);
+            values.push_back(rowValue(name));
+            tags.push_back("swatchTag:rgb(" + channel(16) + "%," + channel(8) + "%," + channel(0) + "%)");
+        }
+    xmlFreeDoc(doc);
+}
+
 std::string colorsListWidget::selectedLibrary() const
 {
     auto combo = findObjectAs<qorUIObjectComboBox>(mLibrariesComboId);
@@ -741,24 +766,7 @@ void colorsListWidget::updateListView(const std::shared_ptr<qorUIObjectListView>
             mCurrentLibrary = library;
             mCompanyChanged = false;
         }
-        const std::string text = Base64::decode(mLibraryData[library]);
-        if (xmlDocPtr doc = readXml(text, "colour library")) {
-            xmlNodePtr root = xmlDocGetRootElement(doc);
-            if (root && xmlStrcmp(root->name, BAD_CAST "list") == 0)
-                for (xmlNodePtr p = root->children; p; p = p->next) {
-                    if (p->type != XML_ELEMENT_NODE || xmlStrcmp(p->name, BAD_CAST "p") != 0)
-                        continue;
-                    const std::string name = attribute(p, "n");
-                    const long c = std::strtol(attribute(p, "c").c_str(), nullptr, 10);
-                    const auto channel = [c](int shift) {
-                        return std::to_string(static_cast<int>(static_cast<float>((c >> shift) & 255) / 2.55f));
-                    };
-                    texts.push_back(name);
-                    values.push_back(rowValue(name));
-                    tags.push_back("swatchTag:rgb(" + channel(16) + "%," + channel(8) + "%," + channel(0) + "%)");
-                }
-            xmlFreeDoc(doc);
-        }
+        libraryRows(mLibraryData[library], texts, values, tags);
     }
     const bool editable = mPapersMode ? isPaperLibraryEditable() : isColorLibraryEditable();
     const std::string edit = mPapersMode ? kEditPaper : kEditColor;

@@ -96,6 +96,10 @@ public:
     std::shared_ptr<qorUIObject> createButton() const;
     void determineCurrentCompanyId();
     void determineCurrentLibraryName();
+    // The colour rows of a library text (Base64 of "list" with "p" elements n, c, o): the
+    // names, their row values and their swatch tags, in list order.
+    static void libraryRows(const std::string& libraryText, std::vector<std::string>& texts,
+                            std::vector<std::string>& values, std::vector<std::string>& tags);
     // The texts of the colour list's rows ("" when the list is absent).
     std::vector<std::string> colourRowTexts() const;
     std::vector<std::string> colourRowValues() const;

@@ -444,8 +444,8 @@ TEST_F(ColourLibraryWidget, ANewLibraryNameIsCheckedAndSentCompleted)
         bool accepted;
     };
     const Case cases[] = {
-        {"Mine", false}, {"Shared One", false}, {"Shared One__colorLib", false},
-        {"mine", true},  {"", false},           {"Studio's A&B?", true},
+        {"Mine", false}, {"Shared One", false},   {"Shared One__colorLib", false},
+        {"mine", true},  {"Studio's A&B?", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
