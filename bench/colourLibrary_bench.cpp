@@ -1,13 +1,13 @@
 // Filling the colour-library widget's colour list from a library text of 5,000 colours:
 // the text decoded and parsed into rows, the rows' description built and given to a list
 // view, which rebuilds its filtered list and selects the first row, as a library choice
-// does. Prints the median and the minimum of several fills in milliseconds.
+// does. The rows are built without render textures, as the widget builds them, so no GL
+// context is needed. Prints the median and the minimum of several fills in milliseconds.
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectListView.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/uiBuilder.h"
-#include "support/glTestSupport.h"
 #include "widgets/colorsListWidget.h"
 
 #include <algorithm>
@@ -34,11 +34,6 @@ std::string libraryText()
 
 int main()
 {
-    lumivane_test::EglOffscreenContext context(kWidth, kHeight);
-    if (!context.ok()) {
-        std::fprintf(stderr, "no offscreen GL context: %s\n", context.error().c_str());
-        return 1;
-    }
     auto master = std::make_shared<qorLayerMaster>(nullptr, nullptr);
     master->mViewportRect = {0, 0, double(kHeight), double(kWidth)};
     master->mOwnViewport.mViewport = master->mViewportRect;
@@ -48,27 +43,37 @@ int main()
         "listView", "", "<root><VBox x='0' y='0' width='780' height='580' color='black'/></root>", nullptr, false));
     const std::string text = libraryText();
 
-    std::vector<double> times;
+    std::vector<double> times, parseTimes, describeTimes;
     size_t rows = 0;
     for (int run = 0; run < kRuns; ++run) {
         const auto start = std::chrono::steady_clock::now();
         std::vector<std::string> texts, values, tags;
         colorsListWidget::libraryRows(text, texts, values, tags);
+        const auto parsed = std::chrono::steady_clock::now();
         uiBuilder::sDisableTextFieldTextures = true;
-        list->setData("<root>" +
-                      uiBuilder().buildListItemsCollection(texts, values, tags, "100%", 20, "dark grey", "dark grey",
-                                                           "white", 12) +
-                      "</root>");
+        const std::string rowsText = "<root>" +
+                                     uiBuilder().buildListItemsCollection(texts, values, tags, "100%", 20, "dark grey",
+                                                                          "dark grey", "white", 12) +
+                                     "</root>";
+        const auto described = std::chrono::steady_clock::now();
+        list->setData(rowsText);
         list->buildFilteredList();
         list->selectItem(0, false);
         uiBuilder::sDisableTextFieldTextures = false;
         const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
         times.push_back(elapsed.count());
+        parseTimes.push_back(std::chrono::duration<double, std::milli>(parsed - start).count());
+        describeTimes.push_back(std::chrono::duration<double, std::milli>(described - parsed).count());
         rows = texts.size();
     }
     std::sort(times.begin(), times.end());
     std::printf("colour list filled from a library of %zu colours, %d fills\n", rows, kRuns);
     std::printf("median %.2f ms, minimum %.2f ms (goal: under 100 ms)\n", times[times.size() / 2], times.front());
+    std::sort(parseTimes.begin(), parseTimes.end());
+    std::sort(describeTimes.begin(), describeTimes.end());
+    std::printf("of which: decode and parse median %.2f ms, rows description median %.2f ms, the rest setting the "
+                "rows\n",
+                parseTimes[parseTimes.size() / 2], describeTimes[describeTimes.size() / 2]);
     list->term();
     return 0;
 }
