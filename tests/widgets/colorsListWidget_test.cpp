@@ -651,3 +651,57 @@ TEST_F(ColourLibraryWidget, MeasuringPlacesTheReadingPointAtThePatch)
 }
 
 } // namespace
+
+namespace {
+
+// The paper-library form of the widget, as its papers mode sets it.
+class paperLibraryWidget : public colorsListWidget {
+public:
+    explicit paperLibraryWidget(std::shared_ptr<qorViewerInstance> instance) : colorsListWidget(std::move(instance))
+    {
+        mColorsMode = false;
+        mPapersMode = true;
+        mPaperLibraries = true;
+    }
+};
+
+// The request tag a list request carries ("colors:3").
+std::string requestTag(const std::string& script)
+{
+    const std::string mark = "colorsWidget_getAsyncDataReturn(res,'";
+    const size_t at = script.find(mark);
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + mark.size();
+    return script.substr(start, script.find('\'', start) - start);
+}
+
+TEST_F(ColourLibraryWidget, TwoWidgetsAskingAtOnceEachGetTheirOwnAnswer)
+{
+    floatingWidget::registerWidget("papersOnly", [](std::shared_ptr<qorViewerInstance> instance) {
+        return std::static_pointer_cast<floatingWidget>(std::make_shared<paperLibraryWidget>(std::move(instance)));
+    });
+    auto papers =
+        std::dynamic_pointer_cast<colorsListWidget>(floatingWidget::startWidget(mInstance, "papersOnly", 400, 300));
+    ASSERT_NE(papers, nullptr);
+    session(0, true, true);
+    mPage->scripts.clear();
+    mWidget->getAsyncData(false);
+    papers->getAsyncData(false);
+    ASSERT_EQ(mPage->scripts.size(), 2u);
+    EXPECT_NE(mPage->scripts[1].find("papers:true"), std::string::npos);
+    const std::string coloursTag = requestTag(mPage->scripts[0]), papersTag = requestTag(mPage->scripts[1]);
+    EXPECT_EQ(coloursTag.rfind("colors:", 0), 0u) << coloursTag;
+    EXPECT_EQ(papersTag.rfind("papers:", 0), 0u) << papersTag;
+    EXPECT_EQ(gWidgetName, "papers") << "the process-wide name points at the last asker";
+    // The page answers in the other order, through the one receiver both requests name.
+    const std::string papersAnswer = listAnswer({{"Coated__paperLib", colours()}});
+    const std::string coloursAnswer = listAnswer({{"Brand__colorLib", colours()}});
+    colorsWidget_getAsyncDataReturn(papersAnswer.c_str(), papersTag.c_str());
+    colorsWidget_getAsyncDataReturn(coloursAnswer.c_str(), coloursTag.c_str());
+    mInstance->performDelayedActionsMainThread();
+    EXPECT_EQ(mWidget->mSharedLibraries, std::vector<std::string>{"Brand__colorLib"});
+    EXPECT_EQ(papers->mSharedLibraries, std::vector<std::string>{"Coated__paperLib"});
+}
+
+} // namespace
