@@ -1,15 +1,1444 @@
+// The colour-library widget: names, the server passes, the panel, its lists and context
+// menu, the commands and the colour operations.
 #include "widgets/colorsListWidget.h"
 
+#include "Profiling/DisplayServices.h"
+#include "Profiling/xyz.h"
+#include "app/coreFunctions.h"
+#include "app/qorViewerInstance.h"
+#include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
+#include "foundation/OSXServices.h"
+#include "foundation/logz.h"
+#include "foundation/myXmlDoc.h"
+#include "foundation/qorPathFormat.h"
+#include "foundation/utils.h"
+#include "qor_overdraw/kxInputManager.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIElements.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIObjectControls.h"
+#include "qor_overdraw/qorUIObjectListItem.h"
+#include "qor_overdraw/qorUIObjectListView.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUIProgressBar.h"
+#include "qor_overdraw/qor_uihelpers.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "qor_overdraw/uiActions.h"
+#include "qor_overdraw/uiBuilder.h"
+#include "server/DODizIdivaviv.h"
+#include "server/qorServerPrefs.h"
+#include "widgets/LabEditWindow.h"
+#include "widgets/whitePointWheel.h"
+#include "widgets/widgetDesktopWindowLite.h"
+
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
-colorsListWidget::colorsListWidget(std::shared_ptr<qorViewerInstance> instance) : floatingWidget(std::move(instance)) {}
+namespace {
 
-colorsListWidget::~colorsListWidget() = default;
+logz sDebugLog("DEBUG");
+
+constexpr const char* kColorSuffix = "__colorLib";
+constexpr const char* kPaperSuffix = "__paperLib";
+constexpr const char* kNewLibrary = "[New Library...]";
+constexpr const char* kAddColorFile = "[Add Color File...]";
+constexpr const char* kAddColorAsLab = "[Add Color As Lab...]";
+constexpr const char* kEditColor = "[Edit Color...]";
+constexpr const char* kEditPaper = "[Edit Paper...]";
+
+void missingArguments() { std::fprintf(stderr, "missing arguments\n"); }
+
+std::string tr(const char* text) { return ApplicationServices::translate(text); }
+
+// The libraries nobody may change: the makers' reference books and the action rows.
+const std::vector<std::string>& readOnlyColorLibraries()
+{
+    static const std::vector<std::string> names = {"PANTONE solid coated",
+                                                   "PANTONE solid uncoated",
+                                                   "PANTONE solid matte",
+                                                   "PANTONE pastel coated",
+                                                   "PANTONE pastel uncoated",
+                                                   "PANTONE metallic coated",
+                                                   "PANTONE Goe(tm) coated",
+                                                   "PANTONE Goe(tm) uncoated",
+                                                   "PANTONE PLUS coated",
+                                                   "PANTONE PLUS uncoated",
+                                                   "Touch7 Spots",
+                                                   kNewLibrary,
+                                                   kAddColorFile,
+                                                   kAddColorAsLab};
+    return names;
+}
+
+const std::vector<std::string>& readOnlyPaperLibraries()
+{
+    static const std::vector<std::string> names = {"Sappi Papers", "Stora Enso Papers", kNewLibrary, kAddColorFile,
+                                                   kAddColorAsLab};
+    return names;
+}
+
+bool versionAtLeast(const char* twoCharacters)
+{
+    const std::string version = DODizIdivaviv::mServerVersion;
+    if (version.size() < 3)
+        return false;
+    return version.compare(0, 2, twoCharacters) >= 0;
+}
+
+xmlDocPtr readXml(const std::string& text, const char* source)
+{
+    if (text.empty())
+        return nullptr;
+    return readOutsideXml(text.data(), text.size(), "UTF-8", kXmlParseRecoverOptions, source);
+}
+
+xmlNodePtr firstChildElement(xmlNodePtr parent, const char* name)
+{
+    for (xmlNodePtr node = parent ? parent->children : nullptr; node; node = node->next)
+        if (node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0)
+            return node;
+    return nullptr;
+}
+
+std::string attribute(xmlNodePtr node, const char* name, bool* present = nullptr)
+{
+    xmlChar* value = xmlGetProp(node, BAD_CAST name);
+    if (present)
+        *present = value != nullptr;
+    if (!value)
+        return {};
+    std::string text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+}
+
+std::string content(xmlNodePtr node)
+{
+    xmlChar* value = xmlNodeGetContent(node);
+    if (!value)
+        return {};
+    std::string text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+}
+
+bool contains(const qorRect& r, int32_t x, int32_t y)
+{
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+std::string quoteLess(std::string text)
+{
+    if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+std::shared_ptr<qorUIObjectListItem> selectedItemOf(const std::shared_ptr<qorUIObjectListView>& list)
+{
+    return list ? list->getSelectedItem() : nullptr;
+}
+
+bool askYesNo(const std::string& title, const std::string& message)
+{
+    return SystemWidgets::messageBox_YesNo(title, message);
+}
+
+} // namespace
+
+bool (*colorsListWidget::sConfirm)(const std::string&, const std::string&) = &askYesNo;
+LabEditWindow* (*colorsListWidget::sOpenLabWindow)(const qorRect&, std::vector<std::string>, std::string, std::string,
+                                                   std::shared_ptr<labEditOwner>) = &LabEditWindow::open;
+
+std::string fixString4Server(const std::string& s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        if (c == '?')
+            out += "_why_";
+        else if (c == '\'')
+            out += '`';
+        else if (c == '&')
+            out += "_and_";
+        else
+            out += c;
+    }
+    return out;
+}
+
+colorsListWidget::colorsListWidget(std::shared_ptr<qorViewerInstance> instance) : floatingWidget(std::move(instance))
+{
+    mMinimumWidth = 350;
+    mMinimumHeight = 300;
+}
+
+colorsListWidget::~colorsListWidget()
+{
+    if (mLabWindow)
+        mLabWindow->hide();
+    mLabWindow = nullptr;
+    gWINDOWLab = nullptr;
+    qorUIObjectWhitePointWheel::forgetLabTarget(mColorLab);
+    qorUIObjectWhitePointWheel::forgetLabTarget(mWhitePointLab);
+}
+
+void colorsListWidget::installInHost()
+{
+    floatingWidget::registerWidget(kPageName, [](std::shared_ptr<qorViewerInstance> instance) {
+        return std::static_pointer_cast<floatingWidget>(std::make_shared<colorsListWidget>(std::move(instance)));
+    });
+}
+
+// ---- names ----
 
 std::string colorsListWidget::libraryName4UI(const std::string& name)
 {
-    for (std::string_view suffix : {std::string_view("__colorLib"), std::string_view("__paperLib")})
+    for (std::string_view suffix : {std::string_view(kColorSuffix), std::string_view(kPaperSuffix)})
         if (name.size() > suffix.size() && std::string_view(name).ends_with(suffix))
             return name.substr(0, name.size() - suffix.size());
     return name;
+}
+
+std::string colorsListWidget::completeLibraryName(const std::string& name) const
+{
+    return libraryName4UI(name) + (mPaperLibraries ? kPaperSuffix : kColorSuffix);
+}
+
+std::string colorsListWidget::currentLibrary4API() const
+{
+    if (mCompanyId > 0)
+        return std::to_string(mCompanyId) + "/" + mCurrentLibrary;
+    return mCurrentLibrary;
+}
+
+bool colorsListWidget::doesColorLibBelongToCurrentCompany(const std::string& name) const
+{
+    const std::string shown = libraryName4UI(name), complete = completeLibraryName(name);
+    return std::any_of(mCompanyLibraries.begin(), mCompanyLibraries.end(),
+                       [&](const std::string& lib) { return lib == shown || lib == complete; });
+}
+
+bool colorsListWidget::doesColorLibBelongToSharedList(const std::string& name) const
+{
+    const std::string shown = libraryName4UI(name), complete = completeLibraryName(name);
+    return std::any_of(mSharedLibraries.begin(), mSharedLibraries.end(),
+                       [&](const std::string& lib) { return lib == shown || lib == complete; });
+}
+
+bool colorsListWidget::serverSupportsSharedColors() { return versionAtLeast("7B"); }
+
+bool colorsListWidget::serverSupportsAsyncLABValue() { return versionAtLeast("7C"); }
+
+bool colorsListWidget::isServerAdminModeEnabled() const
+{
+    auto toggle = findObjectAs<qorUIObjectButton>("serverAdminModeToggle");
+    return toggle ? toggle->selected() : false;
+}
+
+std::string colorsListWidget::rowValue(const std::string& text) { return Base64::encode(text); }
+
+std::string colorsListWidget::rowText(const std::string& value) { return Base64::decode(value); }
+
+// ---- server data ----
+
+void colorsListWidget::term()
+{
+    if (mLabWindow) {
+        mLabWindow->hide();
+        mLabWindow = nullptr;
+    }
+    floatingWidget::term();
+}
+
+std::string colorsListWidget::updateTextA() const
+{
+    return mPapersMode ? "window.colorsWidget_paperLibUpdatedReturn()" : "window.colorsWidget_colorLibUpdatedReturn()";
+}
+
+std::string colorsListWidget::updateTextB() const
+{
+    return mPapersMode || mWhitePointMode ? "window.colorsWidget_paperLibUpdatedReturn()"
+                                          : "window.colorsWidget_colorLibUpdatedReturn()";
+}
+
+void colorsListWidget::getAsyncData(bool firstLoad)
+{
+    const kxClientState::Snapshot session = kxGetClientState().snapshot();
+    if (mCompanyId < 0)
+        mCompanyId = session.loggedInUserCompany;
+    if (!session.isCompanyAdministrator)
+        mServerAdminMode = session.isServerAdministrator;
+    mAsyncRequest = firstLoad;
+    mFirstQuery = firstLoad;
+    if (mProfileChoiceMode) {
+        webServiceCall call(
+            DODizIdivaviv::vi, "S_APIGetFavoriteProfilesXML",
+            kxWidgetAnswerCallback("colorsWidget_getAsyncDataReturn", "res", mRequests.nextTag(mParams.name)),
+            "alert('Server profiles list query has failed')", true);
+        call.addTicketArgument("securityTicket");
+        call.executeWebService();
+        return;
+    }
+    int32_t company = mCompanyId;
+    if (!(mPapersMode && isSubstrateMode()) && !mSharedPassDone) {
+        mCompanyLibraries.clear();
+        mSharedLibraries.clear();
+        mSharedPassPending = true;
+        company = 0;
+    }
+    gWidgetName = mWhitePointMode ? "whitePoint" : mPapersMode ? "papers" : "colors";
+    // The answer names this widget and request: it reaches this widget even when another
+    // colour widget asks at the same moment.
+    const std::string tag = mRequests.nextTag(mParams.name.empty() ? gWidgetName : mParams.name);
+    if (mPapersMode && isSubstrateMode()) {
+        webServiceCall call(DODizIdivaviv::vi, "S_APIGetSubstratesXML",
+                            kxWidgetAnswerCallback("colorsWidget_getAsyncDataReturn", "res", tag),
+                            "alert('Server Substrates list query has failed')", true);
+        call.addIntArgument("companyId", company, false);
+        call.addBooleanArgument("includeShared", true);
+        call.addBooleanArgument("zipped", false);
+        call.addTicketArgument("adminSecurityTicket");
+        call.executeWebService();
+    } else if (mPapersMode || mColorsMode) {
+        webServiceCall call(DODizIdivaviv::vi, "S_APIGetSpotColorLibrariesXML",
+                            kxWidgetAnswerCallback("colorsWidget_getAsyncDataReturn", "res", tag),
+                            "alert('Server spot color libraries query has failed')", true);
+        call.addIntArgument("companyId", company, false);
+        call.addBooleanArgument("papers", mPaperLibraries);
+        call.addBooleanArgument("zipped", false);
+        call.addTicketArgument("adminSecurityTicket");
+        call.executeWebService();
+    } else if (mWhitePointMode) {
+        webServiceCall call(DODizIdivaviv::vi, "S_APIGetFavoriteProfilesXML",
+                            kxWidgetAnswerCallback("whitePointWidget_getAsyncDataReturn", "res", tag),
+                            "alert('Server profiles list query has failed')", true);
+        call.addTicketArgument("securityTicket");
+        call.executeWebService();
+    }
+}
+
+void colorsListWidget::parseColorLibs(void* node)
+{
+    auto* spotlibs = static_cast<xmlNodePtr>(node);
+    for (xmlNodePtr lib = spotlibs->children; lib; lib = lib->next) {
+        if (lib->type != XML_ELEMENT_NODE || xmlStrcmp(lib->name, BAD_CAST "spotlib") != 0)
+            continue;
+        const std::string name = attribute(lib, "name");
+        if (name.empty())
+            continue;
+        mLibraryData[name] = attribute(lib, "data");
+        if (mSharedPassPending || mCompanyId == 0)
+            mSharedLibraries.push_back(name);
+        else
+            mCompanyLibraries.push_back(name);
+    }
+}
+
+void colorsListWidget::getAsyncDataReturn(const std::string& answer)
+{
+    if (mWhitePointMode || mProfileChoiceMode)
+        return; // the profile list belongs to the white-point and profile-choice forms
+    const std::string xml = Base64::decode(answer);
+    if (xmlDocPtr doc = readXml(xml, "colour libraries")) {
+        xmlNodePtr manifest = firstChildElement(xmlDocGetRootElement(doc), "manifest");
+        if (xmlNodePtr spotlibs = firstChildElement(manifest, "spotlibs"))
+            parseColorLibs(spotlibs);
+        xmlFreeDoc(doc);
+    }
+    if (mSharedPassPending) {
+        mSharedPassPending = false;
+        mSharedPassDone = true;
+        if (mCompanyId > 0) {
+            getAsyncData(mAsyncRequest);
+            return;
+        }
+    }
+    if (mAsyncRequest) {
+        getAsyncServerPrefsData();
+        return;
+    }
+    doUpdate();
+    changedLibrarySelection(mCurrentLibrary);
+}
+
+void colorsListWidget::reloadData(bool firstLoad)
+{
+    mSharedPassDone = false;
+    mLibraryData.clear();
+    getAsyncData(firstLoad);
+}
+
+void colorsListWidget::getAsyncServerPrefsData()
+{
+    gWidgetName = mPapersMode ? "papers" : mWhitePointMode ? "whitePoint" : "colors";
+    webServiceCall call(DODizIdivaviv::vi, "S_getServerPrefs",
+                        kxWidgetAnswerCallback("colorsWidget_getAsyncServerPrefsDataReturn", "res",
+                                               mRequests.nextTag(mParams.name.empty() ? gWidgetName : mParams.name)),
+                        "alert('Server Prefs query has failed')", true);
+    call.addTicketArgument("adminSecurityTicket");
+    call.executeWebService();
+}
+
+void colorsListWidget::getAsyncServerPrefsDataReturn(const std::string& answer)
+{
+    const std::string text = Base64::decode(answer);
+    static const std::string opening = "<xmlPrefs>", closing = "</xmlPrefs>";
+    std::string prefs;
+    if (const size_t start = text.find(opening); start != std::string::npos) {
+        const size_t end = text.find(closing, start + opening.size());
+        prefs = end == std::string::npos ? text.substr(start) : text.substr(start, end + closing.size() - start);
+    }
+    if (qorServerPrefs* serverPrefs = DODizIdivaviv::serverPrefs())
+        serverPrefs->parse(prefs);
+    sDebugLog.printf("buildUI\n");
+    buildUI();
+    sDebugLog.printf("resizeUI %d,%d\n", mParams.width, mParams.height);
+    if (mParams.onDisplay) {
+        center();
+    } else {
+        resizeUI(mParams.width, mParams.height);
+        sDebugLog.printf("make visible\n");
+    }
+    show(true);
+}
+
+void colorsListWidget::getAsyncCompaniesXmlReturn(const std::string& xml)
+{
+    std::vector<qorCompany> found;
+    if (xmlDocPtr doc = readXml(xml, "companies")) {
+        if (xmlNodePtr body = firstChildElement(xmlDocGetRootElement(doc), "Body"))
+            for (xmlNodePtr ref = body->children; ref; ref = ref->next) {
+                if (ref->type != XML_ELEMENT_NODE || xmlStrcmp(ref->name, BAD_CAST "multiRef") != 0)
+                    continue;
+                qorCompany company;
+                for (xmlNodePtr field = ref->children; field; field = field->next) {
+                    if (field->type != XML_ELEMENT_NODE)
+                        continue;
+                    if (xmlStrcmp(field->name, BAD_CAST "id") == 0)
+                        company.id = uiUtils::leadingInt(content(field).c_str());
+                    else if (xmlStrcmp(field->name, BAD_CAST "name") == 0)
+                        company.name = content(field);
+                }
+                found.push_back(company);
+            }
+        xmlFreeDoc(doc);
+    }
+    std::vector<qorCompany*> pointers;
+    for (auto& company : found)
+        pointers.push_back(&company);
+    setCompanies(pointers);
+}
+
+void colorsListWidget::setCompanies(const std::vector<qorCompany*>& companies)
+{
+    mCompanies.clear();
+    for (const qorCompany* company : companies)
+        if (company)
+            mCompanies.push_back(*company);
+}
+
+void colorsListWidget::detectCurrentDisplay()
+{
+    const int32_t before = mCurrentDisplayIndex;
+    floatingWidget::detectCurrentDisplay();
+    mCurrentDisplay = mCurrentDisplayIndex;
+    if (before == mCurrentDisplayIndex)
+        return;
+    std::fprintf(stderr, "CHANGED DISPLAY FROM %d TO %d\n", before, mCurrentDisplayIndex);
+    if (auto wheel = findObjectAs<qorUIObjectWhitePointWheel>(qorUIObjectWhitePointWheel::kId)) {
+        wheel->mDisplayIndex = mCurrentDisplayIndex;
+        wheel->freeLAB2RGB();
+    }
+}
+
+qorRect colorsListWidget::wheelRect() const
+{
+    const double height = mWindow ? mWindow->mViewHeight : mParams.height;
+    const double bar = height > 0 ? 100.0 * uiScaler::scaleValue(32.0) / height : 0.0;
+    return {0.0, 0.0, 100.0 - bar, 100.0};
+}
+
+void colorsListWidget::resizeWhitePointWheel()
+{
+    if (auto wheel = findObjectAs<qorUIObjectWhitePointWheel>(qorUIObjectWhitePointWheel::kId))
+        wheel->resize(wheelRect());
+}
+
+void colorsListWidget::resizeUI(int32_t width, int32_t height)
+{
+    resizeWhitePointWheel();
+    floatingWidget::resizeUI(width, height);
+}
+
+// ---- panel ----
+
+void colorsListWidget::buildColorWheelUI(uiBuilder& builder)
+{
+    qorUIObjectWhitePointWheel::mLabParent = mColorLab;
+    qorUIObjectWhitePointWheel::buildUI(mLayerMaster, wheelRect(), builder, 2, 100, mWheelUIVisible, false);
+}
+
+void colorsListWidget::addNewLibraryDialog(uiBuilder& builder)
+{
+    auto half = [](int n) { return (n < 0 ? "50%-" : "50%+") + std::to_string(n < 0 ? -n : n); };
+    uiObjectParams dialog;
+    dialog.id = "addNewLibrary";
+    dialog.type = "rect";
+    dialog.box.align = "absolute";
+    dialog.box.x = "0";
+    dialog.box.y = "0";
+    dialog.box.width = "100%";
+    dialog.box.height = "100%";
+    dialog.box.color = "rgba(30%,30%,30%,80%)";
+    dialog.box.enabled = true;
+    dialog.box.visible = false;
+    builder.startObject64(dialog);
+    builder.mContent += builder.startObjectXml(dialog, true);
+    builder.mContent +=
+        builder.buildRect(true, "renameBox2", half(-150), half(-55), "300", "110", "rgba(10%,10%,10%,100%)", "");
+    uiTextFieldParams title;
+    title.x = half(-127);
+    title.y = half(-47);
+    title.width = "260";
+    title.height = "30";
+    title.text = tr("New Library Name");
+    title.align = "center";
+    title.color = "grey";
+    title.fontSize = 12;
+    title.backgroundColor = "rgba(0, 0, 0, 0)";
+    builder.mContent += builder.buildTextField(title);
+    uiTextFieldParams name;
+    name.id = "nameEdit";
+    name.x = half(-130);
+    name.y = half(-16);
+    name.width = "260";
+    name.height = "20";
+    name.text = "";
+    name.align = "left";
+    name.color = "black";
+    name.backgroundColor = "white";
+    name.fontSize = 12;
+    name.editable = true;
+    name.maximumCount = 200;
+    name.editCallback = "Library_Name_Edited()";
+    name.changedCallback = "Library_Name_Edited()";
+    builder.mContent += builder.buildTextField(name);
+    builder.mContent += builder.buildBasicLabelButton(
+        true, "CreateButton", "createEmptyColorLib()", "", false, true, half(60), half(30), 80, 22, tr("CREATE"), 0, 0,
+        12, "white", false, "rgba(15%,15%,15%,100%)", "rgba(40%,40%,40%,100%)", "rgba(0%,0%,90%,100%)");
+    builder.mContent += builder.buildBasicLabelButton(
+        true, "", "cancelCreateEmptyColorLib()", "", false, true, "50%+-30", half(30), 80, 22, tr("CANCEL"), 0, 0, 12,
+        "white", false, "rgba(15%,15%,15%,100%)", "rgba(40%,40%,40%,100%)", "rgba(0%,0%,90%,100%)");
+    builder.mContent += builder.finishObjectXml();
+    builder.finishObject64();
+}
+
+void colorsListWidget::addNewLabDialog(uiBuilder& builder)
+{
+    uiObjectParams overlay;
+    overlay.id = "addNewLabColor";
+    overlay.type = "rect";
+    overlay.box.align = "absolute";
+    overlay.box.x = "0";
+    overlay.box.y = "0";
+    overlay.box.width = "100%";
+    overlay.box.height = "100%";
+    overlay.box.color = "rgba(30%,30%,30%,80%)";
+    overlay.box.enabled = true;
+    overlay.box.visible = false;
+    builder.startObject64(overlay);
+    builder.mContent += builder.startObjectXml(overlay, true);
+    builder.mContent += builder.finishObjectXml();
+    builder.finishObject64();
+}
+
+void colorsListWidget::buildUI()
+{
+    uiBuilder::sDisableTextFieldTextures = true;
+    destroyUI();
+    mLibrariesComboId = "librariesCombo";
+    mColorsListId = "colorLibrariesList";
+    mProfilesListId = "sourceProfilesList";
+    const std::string groupId = mWhitePointMode ? "whitePointWidget" : mPapersMode ? "papersWidget" : "colorsWidget";
+
+    uiGroupParams group;
+    group.id = groupId;
+    group.type = "strip";
+    group.groupBox.x = group.stripBox.x = "0";
+    group.groupBox.y = group.stripBox.y = "0";
+    group.groupBox.width = group.stripBox.width = "100%";
+    group.groupBox.height = group.stripBox.height = "100%";
+    group.groupBox.visible = true;
+    group.noStrip = false;
+    group.stripBox.color = "rgba(40%,40%,40%,100%)";
+    group.stripBox.shadow = true;
+    group.stripBox.visible = true;
+    group.stripBox.opacity = 255;
+    group.slightlyTransparentBackground = false;
+
+    uiBuilder builder;
+    builder.startGroup(group);
+    setNativeWindowTitle(mParams.title);
+    if (mPapersMode) {
+        const std::vector<std::string> choices = {tr("White Points"), tr("Substrates")};
+        builder.addRadioGroup("libraryTypeRadio", true, DODizIdivaviv::mServerVersion.compare("7D224") >= 0, "15", "10",
+                              "50%-20", 20, 0, "rgba(30%,30%,30%,80%)", "rgba(100%,100%,100%,100%)",
+                              "paperOptionChanged(?*)", isSubstrateMode() ? 1 : 0, choices, choices);
+    }
+    builder.addSearchFieldObject("colorSearch", "15", "40", "50%-20", 20, false, "colorSearch(?*)", "white", "white",
+                                 "black", 12, "toolbar/search.png", 15, 17);
+    builder.addListView(mColorsListId, groupId, "15", "70", "100%-30", "100%-200", 20, "rgb(50%,50%,50%)", {}, {}, {},
+                        false, true, false, "colorsList.changedTo", "rgb(35%,35%,35%)", "rgb(25%,25%,25%)", 12, "white",
+                        true);
+    builder.addComboBox(mLibrariesComboId, groupId, "50%+5", "40", "50%-20", "300", 20, 20, "grey", "grey", "black",
+                        "white", {}, {}, {}, false, false, false, "changedLibrarySelection", "grey", "grey", 12, 12,
+                        "white", true);
+    builder.addSearchFieldObject("profileSearch", "15", "7", "50%-20", 20, false, "profileSearch(?*)", "white", "white",
+                                 "black", 12, "toolbar/search.png", 15, 17);
+    builder.addListView(mProfilesListId, groupId, "15", "40", "100%-30", "100%-140", 20, "rgb(50%,50%,50%)", {}, {}, {},
+                        false, true, false, "sourceProfilesList.changedTo", "rgb(35%,35%,35%)", "rgb(25%,25%,25%)", 12,
+                        "white", false);
+    // The companies: "Shared" (or "Unspecified Company") first, then every company for the
+    // server administrator's view, else only the widget's own.
+    std::vector<std::string> companyTexts, companyValues;
+    const bool shared = serverSupportsSharedColors();
+    if (shared || mServerAdminMode) {
+        companyTexts.push_back(shared ? tr("Shared") : tr("Unspecified Company"));
+        companyValues.push_back("0");
+    }
+    for (const qorCompany& company : mCompanies) {
+        if (!mServerAdminMode && company.id != mCompanyId)
+            continue;
+        companyTexts.push_back(company.name);
+        companyValues.push_back(std::to_string(company.id));
+        if (!mServerAdminMode)
+            break;
+    }
+    builder.addComboBox("companiesCombo", groupId, "50%+5", "5", "50%-20", "300", 20, 20, "grey", "grey", "black",
+                        "white", companyTexts, companyValues, {}, false, false, false, "changedCompanySelection",
+                        "grey", "grey", 12, 12, "white", true);
+    addNewLibraryDialog(builder);
+    addNewLabDialog(builder);
+    builder.addRect(true, "", "0", "100%-28", "100%", "28", "rgba(15%,15%,15%,100%)", "", false, 0);
+    if (mColorsMode) {
+        buildColorWheelUI(builder);
+        builder.addBasicLabelButton(true, "addColor", "addColor2Library()", "", false, false, "100%-270", "100%-25",
+                                    130, 23, tr("SAVE COLOR"), 0, 0, 13, "white", false);
+        builder.addBasicLabelButton(true, "cancelColor", "cancelColorAndBack()", "", false, false, "100%-120",
+                                    "100%-25", 80, 23, tr("CANCEL"), 0, 0, 13, "white", false);
+    }
+    const kxClientState::Snapshot session = kxGetClientState().snapshot();
+    if (!mParams.closeButtonLabel.empty()) {
+        if (session.isServerAdministrator && session.isCompanyAdministrator)
+            builder.addToggleButton(true, mServerAdminMode, "serverAdminModeToggle",
+                                    "toggleWidgetServerAdminMode(" + mParams.name + ")", "", "0", "100%-28", 32, 28,
+                                    true, false, true, "serverAdminModeToggleLabel", tr("SERVER ADMIN"), 40, 6, 13,
+                                    "white", false);
+        builder.addBasicLabelButton(true, "doneColors", "closeWidget(" + mParams.name + ")", "", false, true,
+                                    "100%-120", "100%-25", 80, 23, mParams.closeButtonLabel, 0, 0, 13, "white", false);
+        if (!mWhitePointMode)
+            builder.addBasicLabelButton(true, "cancelProfilesEdit", "showSelectProfile(0)", "", false, true, "100%-150",
+                                        "100%-25", 120, 23, tr("BACK"), 0, 0, 13, "white", false);
+    }
+    builder.finishGroup();
+
+    if (auto layer = ui()) {
+        if (auto old = layer->findUIGroup(groupId))
+            layer->destroyUIGroup(old);
+        mUIGroup = layer->createGroup(builder.mDocument, true, nullptr, nullptr);
+    }
+    doUpdate();
+    showCreateWhitePoint(false, false);
+    showSelectProfile(false);
+    showSubstrateInfo(false);
+    if (mCompanyId == 0)
+        determineCurrentCompanyId();
+    determineCurrentLibraryName();
+    uiBuilder::sDisableTextFieldTextures = false;
+    if (mWhitePointMode) {
+        showCreateLabColor(false);
+        showSelectProfile(true);
+    }
+}
+
+void colorsListWidget::doUpdate()
+{
+    uiBuilder::sDisableTextFieldTextures = true;
+    // Only an entry that is there is selected: asking the combo for a missing one would
+    // select its first entry and report that as the user's choice, switching the company.
+    if (auto companies = findObjectAs<qorUIObjectComboBox>("companiesCombo"))
+        if (companies->getItemIndexByData(std::to_string(mCompanyId)) >= 0)
+            companies->selectItemByData(std::to_string(mCompanyId), false);
+    if (auto combo = findObjectAs<qorUIObjectComboBox>(mLibrariesComboId))
+        updateLibsCombo(combo, 0, 20, false);
+    if (!mProfileChoiceMode)
+        if (auto list = findObjectAs<qorUIObjectListView>(mColorsListId))
+            updateListView(list, 0, 20, false, false);
+    if (auto wheel = findObjectAs<qorUIObjectWhitePointWheel>(qorUIObjectWhitePointWheel::kId))
+        wheel->updateBitmap(false);
+    uiBuilder::sDisableTextFieldTextures = false;
+}
+
+void colorsListWidget::updateLibsCombo(const std::shared_ptr<qorUIObjectComboBox>& combo, int32_t, int32_t rowHeight,
+                                       bool)
+{
+    if (!combo)
+        return;
+    std::vector<std::string> texts, values;
+    for (const auto& [name, data] : mLibraryData) {
+        if (data.empty())
+            continue;
+        if (mCompanyId != 0 && !doesColorLibBelongToCurrentCompany(name))
+            continue;
+        texts.push_back(libraryName4UI(name));
+        values.push_back(rowValue(name));
+    }
+    if (mServerAdminMode || mCompanyId > 0) {
+        texts.push_back(kNewLibrary);
+        values.push_back(rowValue(kNewLibrary));
+    }
+    uiActions::mMaster = mLayerMaster;
+    uiActions::mResourcePath = mResourcesPath;
+    uiBuilder::sDisableTextFieldTextures = true;
+    uiBuilder builder;
+    const std::vector<std::string> tags(texts.size());
+    combo->setLabel("");
+    combo->setData("<root>" +
+                   builder.buildListItemsCollection(texts, values, tags, "100%", rowHeight, "dark grey", "dark grey",
+                                                    "white", 12) +
+                   "</root>");
+    combo->buildFilteredList();
+    combo->selectItem(0, false);
+    for (int i = 0; auto item = combo->getItem(i); ++i)
+        if (auto field = item->findTextField("txt"))
+            field->setTextColor({1, 1, 1, 1});
+    uiBuilder::sDisableTextFieldTextures = false;
+}
+
+void colorsListWidget::libraryRows(const std::string& libraryText, std::vector<std::string>& texts,
+                                   std::vector<std::string>& values, std::vector<std::string>& tags)
+{
+    const std::string text = Base64::decode(libraryText);
+    xmlDocPtr doc = readXml(text, "colour library");
+    if (!doc)
+        return;
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    if (root && xmlStrcmp(root->name, BAD_CAST "list") == 0)
+        for (xmlNodePtr p = root->children; p; p = p->next) {
+            if (p->type != XML_ELEMENT_NODE || xmlStrcmp(p->name, BAD_CAST "p") != 0)
+                continue;
+            const std::string name = attribute(p, "n");
+            const long c = std::strtol(attribute(p, "c").c_str(), nullptr, 10);
+            // Each channel in percent, cut toward zero: 255 is 100, 128 is 50, 127 is 49.
+            const auto channel = [c](int shift) {
+                return std::to_string(static_cast<int>(static_cast<float>((c >> shift) & 255) / 2.55f));
+            };
+            texts.push_back(name);
+            values.push_back(rowValue(name));
+            tags.push_back("swatchTag:rgb(" + channel(16) + "%," + channel(8) + "%," + channel(0) + "%)");
+        }
+    xmlFreeDoc(doc);
+}
+
+std::string colorsListWidget::selectedLibrary() const
+{
+    auto combo = findObjectAs<qorUIObjectComboBox>(mLibrariesComboId);
+    auto item = selectedItemOf(combo);
+    return item ? rowText(item->getData()) : std::string();
+}
+
+void colorsListWidget::updateListView(const std::shared_ptr<qorUIObjectListView>& list, int32_t, int32_t rowHeight,
+                                      bool, bool)
+{
+    if (mWhitePointMode || !list)
+        return;
+    std::vector<std::string> texts, values, tags;
+    const std::string library = selectedLibrary();
+    if (!library.empty()) {
+        if (mCompanyChanged) {
+            mCurrentLibrary = library;
+            mCompanyChanged = false;
+        }
+        libraryRows(mLibraryData[library], texts, values, tags);
+    }
+    const bool editable = mPapersMode ? isPaperLibraryEditable() : isColorLibraryEditable();
+    const std::string edit = mPapersMode ? kEditPaper : kEditColor;
+    if (editable) {
+        texts.push_back(mPapersMode ? "[Add Paper File...]" : kAddColorFile);
+        values.push_back(rowValue(kAddColorFile));
+        texts.push_back(mPapersMode ? "[Add Paper As Lab...]" : kAddColorAsLab);
+        values.push_back(rowValue(kAddColorAsLab));
+    }
+    texts.push_back(edit);
+    values.push_back(rowValue(edit));
+    tags.resize(texts.size());
+    uiActions::mMaster = mLayerMaster;
+    uiActions::mResourcePath = mResourcesPath;
+    uiBuilder::sDisableTextFieldTextures = true;
+    uiBuilder builder;
+    list->setData("<root>" +
+                  builder.buildListItemsCollection(texts, values, tags, "100%", rowHeight, "dark grey", "dark grey",
+                                                   "white", 12) +
+                  "</root>");
+    list->buildFilteredList();
+    list->selectItem(0, false);
+    uiBuilder::sDisableTextFieldTextures = false;
+}
+
+bool colorsListWidget::isColorLibraryEditable() const
+{
+    auto combo = findObjectAs<qorUIObjectComboBox>(mLibrariesComboId);
+    auto item = selectedItemOf(combo);
+    if (!item)
+        return false;
+    const std::string name = libraryName4UI(rowText(item->getData()));
+    const auto& names = readOnlyColorLibraries();
+    return std::find(names.begin(), names.end(), name) == names.end();
+}
+
+bool colorsListWidget::isPaperLibraryEditable() const
+{
+    auto combo = findObjectAs<qorUIObjectComboBox>(mLibrariesComboId);
+    auto item = selectedItemOf(combo);
+    if (!item)
+        return false;
+    const std::string name = libraryName4UI(rowText(item->getData()));
+    const auto& names = readOnlyPaperLibraries();
+    return std::find(names.begin(), names.end(), name) == names.end();
+}
+
+void colorsListWidget::setProgressValue(int percent, const std::string& name)
+{
+    if (auto list = findObjectAs<qorUIObjectRect>(mColorsListId))
+        if (auto bar = list->mProgressBar) {
+            const bool shown = percent >= 0 && percent != 100;
+            bar->setVisible(shown);
+            if (shown) {
+                bar->mValue = percent;
+                bar->mLabel = name;
+            }
+        }
+    makeDirty();
+}
+
+void colorsListWidget::setEnableCancel(bool on)
+{
+    if (auto cancel = findObjectAs<qorUIObject>("cancelProfileUpload"))
+        cancel->setEnable(on);
+}
+
+std::shared_ptr<qorUIObject> colorsListWidget::createButton() const
+{
+    if (auto dialog = findObjectAs<qorUIObjectRect>("addNewLibrary"))
+        for (const auto& button : dialog->mButtons)
+            if (button && button->mId == "CreateButton")
+                return button;
+    return nullptr;
+}
+
+void colorsListWidget::enableLibraryCreateButton(bool on)
+{
+    if (auto button = createButton())
+        button->setEnable(on);
+}
+
+void colorsListWidget::determineCurrentCompanyId()
+{
+    auto item = selectedItemOf(findObjectAs<qorUIObjectComboBox>("companiesCombo"));
+    if (item && !item->getData().empty())
+        mCompanyId = uiUtils::string2Int(item->getData());
+}
+
+void colorsListWidget::determineCurrentLibraryName()
+{
+    auto item = selectedItemOf(findObjectAs<qorUIObjectComboBox>("librariesCombo"));
+    if (item && !item->getData().empty())
+        mCurrentLibrary = rowText(item->getData());
+}
+
+std::vector<std::string> colorsListWidget::colourRowTexts() const
+{
+    std::vector<std::string> texts;
+    if (auto list = findObjectAs<qorUIObjectListView>(mColorsListId))
+        for (int i = 0; auto item = list->getItem(i); ++i)
+            texts.push_back(item->getText());
+    return texts;
+}
+
+std::vector<std::string> colorsListWidget::colourRowValues() const
+{
+    std::vector<std::string> values;
+    if (auto list = findObjectAs<qorUIObjectListView>(mColorsListId))
+        for (int i = 0; auto item = list->getItem(i); ++i)
+            values.push_back(item->getData());
+    return values;
+}
+
+void colorsListWidget::createContextMenu(int32_t x, int32_t y)
+{
+    if (mWhitePointMode)
+        return;
+    if (isSubstrateMode())
+        return; // the substrates' menu is the papers widget's
+    const kxClientState::Snapshot session = kxGetClientState().snapshot();
+    if (!session.isServerAdministrator && !session.isCompanyAdministrator)
+        return;
+    if (!(mPapersMode ? isPaperLibraryEditable() : isColorLibraryEditable()))
+        return;
+    auto companies = findObjectAs<qorUIObjectComboBox>("companiesCombo");
+    if (companies && companies->isOpen() && contains(companies->getRect(false), x, y))
+        return;
+    auto combo = findObjectAs<qorUIObjectComboBox>(mLibrariesComboId);
+    auto list = findObjectAs<qorUIObjectListView>(mColorsListId);
+    uiContextMenuGroupParams params;
+    params.id = "colorsContextMenu";
+    params.groupBox.x = std::to_string(uiScaler::reverseScaleValue(x));
+    params.groupBox.y = std::to_string(uiScaler::reverseScaleValue(y));
+    params.groupBox.width = "200";
+    auto item = [](const char* text, const char* action) {
+        uiContextMenuItem row("", tr(text), action, true, false, "", "", "", false, 0);
+        row.box.height = "32";
+        return row;
+    };
+    if (combo && combo->isOpen() && contains(combo->getRect(false), x, y)) {
+        if (auto selected = selectedItemOf(combo); selected && isColorLibraryEditable()) {
+            const std::string library = rowText(selected->getData());
+            if (doesColorLibBelongToCurrentCompany(library) || (mCompanyId == 0 && mServerAdminMode))
+                params.items.push_back(item("Remove Library", "removeSelectedLibrary()"));
+            if (!serverSupportsSharedColors())
+                params.items.push_back(item("Add Library to Company", "addSelectedLibrary()"));
+        }
+    } else if (list && contains(list->getRect(false), x, y)) {
+        params.items.push_back(
+            item(mPaperLibraries ? "Remove Paper" : "Remove Color", "removeSelectedColorFromLibrary()"));
+    } else {
+        return;
+    }
+    if (!params.items.empty())
+        if (auto layer = ui())
+            layer->createContextMenu(params);
+    makeDirty();
+}
+
+void colorsListWidget::closeContextMenu()
+{
+    if (auto layer = ui())
+        layer->destroyContextMenu();
+}
+
+// ---- commands ----
+
+bool colorsListWidget::dispatchAction(const std::string& command, const std::vector<std::string>& args)
+{
+    uiActions::mMaster = mLayerMaster;
+    uiActions::mResourcePath = mResourcesPath;
+    if (command == "closeWidget")
+        showCreateLabColor(false);
+    if (auto wheel = findObjectAs<qorUIObjectWhitePointWheel>(qorUIObjectWhitePointWheel::kId))
+        if (wheel->dispatchAction(command, args))
+            return true;
+    {
+        uiActions actions;
+        if (actions.dispatchAction(command, args))
+            return true;
+    }
+    const std::string first = args.empty() ? std::string() : args.front();
+    auto needs = [&]() {
+        if (!args.empty())
+            return true;
+        missingArguments();
+        return false;
+    };
+    if (command == "toggleWidgetServerAdminMode") {
+        if (!needs())
+            return false;
+        if (first == mParams.name) {
+            mServerAdminMode = isServerAdminModeEnabled();
+            mCompanyId = mServerAdminMode ? 0 : kxGetClientState().snapshot().loggedInUserCompany;
+            mCompanyChanged = true;
+            reloadData(true);
+            return true;
+        }
+        return floatingWidget::dispatchAction(command, args);
+    }
+    if (command == "getAsyncDataReturn") {
+        if (!needs())
+            return false;
+        getAsyncDataReturn(Base64::decode(first));
+        return true;
+    }
+    if (command == "getAsyncServerPrefsDataReturn") {
+        if (!needs())
+            return false;
+        getAsyncServerPrefsDataReturn(Base64::decode(first));
+        return true;
+    }
+    if (command == "colorLibUpdatedReturn") {
+        reloadData(false);
+        return true;
+    }
+    if (command == "getAsyncCompaniesXmlReturn") {
+        if (!needs())
+            return false;
+        getAsyncCompaniesXmlReturn(Base64::decode(first));
+        return true;
+    }
+    if (command == "getAsyncColorLABValueReturn") {
+        if (!needs())
+            return false;
+        getAsyncColorLABValueReturn(Base64::decode(quoteLess(first)));
+        return true;
+    }
+    if (command == "colorSearch" || command == "profileSearch") {
+        if (args.empty())
+            return true;
+        const bool colours = command == "colorSearch";
+        if (auto field = findObjectAs<qorUIObjectRect>(command))
+            if (auto text = field->findTextField(command))
+                text->setText(Base64::decode(first));
+        if (auto list = findObjectAs<qorUIObjectListView>(colours ? mColorsListId : mProfilesListId))
+            list->setFilter(first);
+        makeDirty();
+        return true;
+    }
+    if (command == "colorsList.changedTo") {
+        if (!needs())
+            return false;
+        const std::string value = rowText(first);
+        if (value == kAddColorFile) {
+            show(false);
+            browse4Colors(false);
+            show(true);
+            makeDirty();
+            uploadNextColorFile();
+        } else if (value == kAddColorAsLab) {
+            showCreateLabColor(true);
+        } else if (value == kEditPaper) {
+            showCreateWhitePoint(true, false);
+        } else if (value == kEditColor) {
+            showCreateColor(true);
+        } else {
+            std::string library, color;
+            float lab[3];
+            geCurrentColorSelection(library, color, lab);
+            if (!serverSupportsAsyncLABValue()) {
+                float* target = mPapersMode || mWhitePointMode ? mWhitePointLab : mColorsMode ? mColorLab : nullptr;
+                if (target)
+                    std::copy(lab, lab + 3, target);
+            }
+        }
+        return true;
+    }
+    if (command == "uploadNextColorFile") {
+        uploadNextColorFile();
+        return true;
+    }
+    if (command == "changedCompanySelection") {
+        if (!needs())
+            return false;
+        mCompanyId = uiUtils::string2Int(first);
+        mCompanyChanged = true;
+        reloadData(false);
+        return true;
+    }
+    if (command == "changedLibrarySelection") {
+        if (!needs())
+            return false;
+        const std::string library = rowText(first);
+        if (library == kNewLibrary)
+            showCreateEmptyColorLib(true);
+        else
+            changedLibrarySelection(library);
+        return true;
+    }
+    if (command == "createEmptyColorLib") {
+        createEmptyColorLib();
+        return true;
+    }
+    if (command == "cancelCreateEmptyColorLib") {
+        showCreateEmptyColorLib(false);
+        return true;
+    }
+    if (command == "createLabColor") {
+        createLabColor();
+        return true;
+    }
+    if (command == "cancelLabColor") {
+        showCreateLabColor(false);
+        return true;
+    }
+    if (command == "Library_Name_Edited") {
+        Library_Name_Edited();
+        return true;
+    }
+    if (command == "LAB_L_Edited" || command == "LAB_A_Edited" || command == "LAB_B_Edited" ||
+        command == "LAB_Name_Edited")
+        return true;
+    if (command == "removeSelectedColorFromLibrary") {
+        removeSelectedColorFromLibrary();
+        return true;
+    }
+    if (command == "removeSelectedLibrary") {
+        removeSelectedLibrary();
+        return true;
+    }
+    if (command == "addSelectedLibrary") {
+        addSelectedLibrary();
+        return true;
+    }
+    if (command == "maximizeWidget") {
+        maximizeWidget();
+        return true;
+    }
+    if (command == "restoreWidget") {
+        restoreWidget();
+        return true;
+    }
+    if (command == "addColor2Library") {
+        showCreateColor(false);
+        showCreateLabColor(true);
+        return true;
+    }
+    if (command == "measureColor") {
+        measureColor();
+        return true;
+    }
+    if (command == "showSelectProfile") {
+        if (!needs())
+            return false;
+        showSelectProfile(uiUtils::string2Int(first) != 0);
+        return true;
+    }
+    if (command == "cancelWP") {
+        showCreateWhitePoint(false, false);
+        mWhitePointLab[0] = 100, mWhitePointLab[1] = 0, mWhitePointLab[2] = 0;
+        return true;
+    }
+    if (command == "cancelColor" || command == "cancelColorAndBack") {
+        showCreateColor(false);
+        mColorLab[0] = 100, mColorLab[1] = 0, mColorLab[2] = 0;
+        return true;
+    }
+    return floatingWidget::dispatchAction(command, args);
+}
+
+void colorsListWidget::changedLibrarySelection(const std::string& name)
+{
+    mCurrentLibrary = name;
+    uiBuilder::sDisableTextFieldTextures = true;
+    auto combo = findObjectAs<qorUIObjectComboBox>(mLibrariesComboId);
+    if (combo) {
+        // A library the combo does not list leaves its first entry selected, unannounced:
+        // announcing it would open the new-library dialog when that entry is the first.
+        if (combo->getItemIndexByData(rowValue(name)) >= 0)
+            combo->selectItemByData(rowValue(name), false);
+        if (auto list = findObjectAs<qorUIObjectListView>(mColorsListId))
+            updateListView(list, 0, 20, false, false);
+    }
+    uiBuilder::sDisableTextFieldTextures = false;
+    makeDirty();
+}
+
+void colorsListWidget::showCreateEmptyColorLib(bool show)
+{
+    auto dialog = findObjectAs<qorUIObjectRect>("addNewLibrary");
+    if (dialog)
+        dialog->setVisible(show);
+    if (show) {
+        if (auto name = dialog ? std::dynamic_pointer_cast<qorUITextField>(dialog->findByID("nameEdit")) : nullptr) {
+            enableLibraryCreateButton(false);
+            name->startEditing(2);
+        }
+    } else if (kxInputManager* inputs = kxInputManager::mFLTKManager) {
+        inputs->closeActives();
+    }
+    makeDirty();
+}
+
+void colorsListWidget::Library_Name_Edited()
+{
+    enableLibraryCreateButton(true);
+    auto dialog = findObjectAs<qorUIObjectRect>("addNewLibrary");
+    auto field = dialog ? std::dynamic_pointer_cast<qorUITextField>(dialog->findByID("nameEdit")) : nullptr;
+    if (!field)
+        return;
+    const std::string name = field->text();
+    if (name.empty()) {
+        field->startEditing(0);
+        enableLibraryCreateButton(false);
+        return;
+    }
+    auto combo = findObjectAs<qorUIObjectComboBox>(mLibrariesComboId);
+    if (!combo)
+        return;
+    field->setTextColor({0, 0, 0, 1});
+    for (int i = 0; auto item = combo->getItem(i); ++i)
+        if (item->getText() == name) {
+            field->setTextColor({1, 0, 0, 1});
+            enableLibraryCreateButton(false);
+            return;
+        }
+    if (doesColorLibBelongToSharedList(name)) {
+        field->setTextColor({1, 0, 0, 1});
+        enableLibraryCreateButton(false);
+    }
+}
+
+void colorsListWidget::createEmptyColorLib()
+{
+    auto dialog = findObjectAs<qorUIObjectRect>("addNewLibrary");
+    if (auto field = dialog ? std::dynamic_pointer_cast<qorUITextField>(dialog->findByID("nameEdit")) : nullptr)
+        mCurrentLibrary = fixString4Server(completeLibraryName(field->text()));
+    showCreateEmptyColorLib(false);
+    webServiceCall call(DODizIdivaviv::vi, "S_CreateColorLibrary", updateTextA(),
+                        "alert('S_CreateColorLibrary has failed')", true);
+    call.addArgument("libraryName", currentLibrary4API(), true);
+    call.addBooleanArgument("isPaper", mPaperLibraries);
+    call.addTicketArgument("securityTicket");
+    call.executeWebService();
+}
+
+void colorsListWidget::showCreateLabColor(bool show)
+{
+    if (mLabWindow) {
+        mLabWindow->hide();
+        mLabWindow = nullptr;
+    }
+    showSelectProfileOption(!show);
+    if (!show || !sOpenLabWindow)
+        return;
+    // The window is placed on the widget's window in top-down screen pixels.
+    qorRect owner{double(mPositionY), double(mPositionX), double(mPositionY + mParams.height),
+                  double(mPositionX + mParams.width)};
+    mLabWindow = sOpenLabWindow(owner, colourRowTexts(), "createLabColor()", "cancelLabColor()", selfColors());
+}
+
+void colorsListWidget::createLabColor()
+{
+    if (!mLabWindow)
+        return;
+    float lab[3] = {0, 0, 0};
+    mLabWindow->getLABvalues(lab);
+    std::string name = fixString4Server(mLabWindow->getName());
+    const std::string L = uiUtils::float2String(lab[0], -1), a = uiUtils::float2String(lab[1], -1),
+                      b = uiUtils::float2String(lab[2], -1);
+    if (mAppendLabToName)
+        name += " = " + L + " " + a + " " + b;
+    const std::string definition = name + "[" + L + "," + a + "," + b + "]";
+    showCreateLabColor(false);
+    webServiceCall call(DODizIdivaviv::vi, "S_APIAddLabColorToLibrary", updateTextB(),
+                        "alert('S_APIAddLabColorToLibrary has failed')", true);
+    call.addArgument("libraryPath", currentLibrary4API(), true);
+    call.addArgument("colorDef", definition, true);
+    call.addTicketArgument("securityTicket");
+    call.executeWebService();
+}
+
+void colorsListWidget::showCreateColor(bool show)
+{
+    if (auto wheel = findObjectAs<qorUIObjectWhitePointWheel>(qorUIObjectWhitePointWheel::kId))
+        wheel->setVisible(show, mColorLab[0], mColorLab[1], mColorLab[2]);
+    for (const char* id : {"serverAdminModeToggle", "doneColors"})
+        if (auto object = findObjectAs<qorUIObject>(id))
+            object->setVisible(!show);
+    showSelectProfileOption(!show);
+    for (const char* id : {"cancelColor", "addColor"})
+        if (auto object = findObjectAs<qorUIObject>(id))
+            object->setVisible(show);
+    makeDirty();
+}
+
+void colorsListWidget::removeSelectedColorFromLibrary()
+{
+    auto item = selectedItemOf(findObjectAs<qorUIObjectListView>(mColorsListId));
+    if (!item)
+        return;
+    const std::string color = item->getText();
+    // Deleting on the server cannot be undone: the user confirms first.
+    if (!sConfirm || !sConfirm(tr("Remove Color"), "\"" + color + "\" " + tr("will be removed from the library.") +
+                                                       "\n" + tr("Do you want to continue?")))
+        return;
+    webServiceCall call(DODizIdivaviv::vi, "S_APIRemoveColorFromColorLibrary", updateTextB(),
+                        "alert('S_APIRemoveColorFromColorLibrary has failed')", true);
+    call.addArgument("libraryPath", currentLibrary4API(), true);
+    call.addArgument("colorName", color, true);
+    call.addTicketArgument("securityTicket");
+    call.executeWebService();
+}
+
+void colorsListWidget::removeSelectedLibrary()
+{
+    auto item = selectedItemOf(findObjectAs<qorUIObjectComboBox>(mLibrariesComboId));
+    if (!item)
+        return;
+    const std::string library = rowText(item->getData());
+    if (!sConfirm || !sConfirm(tr("Remove Library"), "\"" + libraryName4UI(library) + "\" " +
+                                                         tr("will be removed from the server.") + "\n" +
+                                                         tr("Do you want to continue?")))
+        return;
+    const std::string kept = mCurrentLibrary;
+    mCurrentLibrary = library;
+    const std::string path = currentLibrary4API();
+    mCurrentLibrary = kept;
+    webServiceCall call(DODizIdivaviv::vi, "S_APIRemoveColorLibrary", updateTextB(),
+                        "alert('S_APIRemoveColorLibrary has failed')", true);
+    call.addArgument("libraryPath", path, true);
+    call.addBooleanArgument("isPaper", mPaperLibraries);
+    call.addTicketArgument("securityTicket");
+    call.executeWebService();
+}
+
+void colorsListWidget::addSelectedLibrary()
+{
+    auto item = selectedItemOf(findObjectAs<qorUIObjectComboBox>(mLibrariesComboId));
+    if (!item)
+        return;
+    webServiceCall call(DODizIdivaviv::vi, "S_APIAddColorLibraryToCompany", updateTextB(),
+                        "alert('S_APIAddColorLibraryToCompany has failed')", true);
+    call.addArgument("libraryName", rowText(item->getData()), true);
+    call.addBooleanArgument("isPaper", mPaperLibraries);
+    call.addIntArgument("companyId", mCompanyId, true);
+    call.addTicketArgument("adminSecurityTicket");
+    call.executeWebService();
+}
+
+void colorsListWidget::measureColor()
+{
+    if (!mWindow)
+        return;
+    liveLABs& store = mWindow->mLiveLABs;
+    if (!store.mLabs.empty())
+        updateColorPatch(store.lab(0), false);
+    auto patch = findObjectAs<qorUIObject>("colorPatch");
+    if (!patch)
+        return;
+    const qorRect r = patch->getRect(false);
+    auto instance = viewerInstance();
+    const qorRect view = instance ? instance->viewport().mViewport : qorRect{};
+    store.clear();
+    const float x = static_cast<float>(r.left + 20);
+    const float y = static_cast<float>((view.bottom - view.top) - ((r.top + 40) - view.top));
+    store.addPoint({x, y}, DisplayServices::getDeviceIndexFromMonitorIndex(mCurrentDisplayIndex));
+    makeDirty();
+}
+
+void colorsListWidget::browse4Colors(bool)
+{
+    std::vector<std::string> paths;
+    if (!OSXServices::openFile(paths, "cxf", true, false))
+        paths.clear();
+    mColorFilesToUpload = paths;
+}
+
+void colorsListWidget::uploadNextColorFile()
+{
+    if (mColorFilesToUpload.empty()) {
+        setEnableCancel(false);
+        return;
+    }
+    const std::string path = mColorFilesToUpload.front();
+    mColorFilesToUpload.erase(mColorFilesToUpload.begin());
+    mUploadingColorFile = qorFileInfo(path).baseName();
+    DODizIdivaviv::wsUploadColorFile(path, currentLibrary4API(), mPaperLibraries, &colorFileUploadedCallback,
+                                     &colorFileUploadProgressCallback, selfWidget(), &colorFileUploadFailedCallback);
+}
+
+void colorsListWidget::colorFileUploadFailed()
+{
+    mColorFilesToUpload.clear();
+    setProgressValue(-1, mUploadingColorFile);
+    setEnableCancel(false);
+}
+
+void colorsListWidget::geCurrentColorSelection(std::string& library, std::string& color, float lab[3])
+{
+    library.clear();
+    color.clear();
+    lab[0] = 100, lab[1] = 0, lab[2] = 0;
+    auto combo = findObjectAs<qorUIObjectComboBox>(mLibrariesComboId);
+    auto selected = selectedItemOf(combo);
+    if (!selected)
+        return;
+    library = rowText(selected->getData());
+    auto item = selectedItemOf(findObjectAs<qorUIObjectListView>(mColorsListId));
+    if (!item)
+        return;
+    color = item->getText();
+    if (serverSupportsAsyncLABValue()) {
+        DODizIdivaviv::wsGetColorLABValue(mPaperLibraries ? "papers" : "colors", currentLibrary4API(), color);
+        return;
+    }
+    // Without the server's Lab query the swatch gives the colour.
+    float rgb[3] = {0, 0, 0};
+    if (item->mColorSwatch) {
+        rgb[0] = item->mColorSwatch->mColor.x;
+        rgb[1] = item->mColorSwatch->mColor.y;
+        rgb[2] = item->mColorSwatch->mColor.z;
+    }
+    float X = 0, Y = 0, Z = 0;
+    RGB2XYZ(rgb[0] * 100.0f, rgb[1] * 100.0f, rgb[2] * 100.0f, &X, &Y, &Z);
+    XYZ2Lab(X, Y, Z, &lab[0], &lab[1], &lab[2]);
+}
+
+void colorsListWidget::getAsyncColorLABValueReturn(const std::string& answer)
+{
+    const std::vector<std::string> parts = uiUtils::split(answer, '|');
+    if (parts.size() < 3) {
+        // A short answer leaves the colour as it was.
+        mBaseLog.printf("colour Lab answer with %zu parts ignored\n", parts.size());
+        return;
+    }
+    float lab[3];
+    for (int i = 0; i < 3; ++i)
+        lab[i] = uiUtils::string2Float(parts[i]);
+    float* target = mPapersMode || mWhitePointMode ? mWhitePointLab : mColorsMode ? mColorLab : nullptr;
+    if (target)
+        std::copy(lab, lab + 3, target);
+    auto wheel = findObjectAs<qorUIObjectWhitePointWheel>(qorUIObjectWhitePointWheel::kId);
+    if (!wheel || !wheel->isVisible())
+        return;
+    float r = 0, g = 0, b = 0;
+    wheel->convertLAB2RGB(lab[0], lab[1], lab[2], r, g, b);
+    std::copy(lab, lab + 3, wheel->mLab);
+    wheel->mRGB[0] = static_cast<int32_t>(r * 255 + 0.49f);
+    wheel->mRGB[1] = static_cast<int32_t>(g * 255 + 0.49f);
+    wheel->mRGB[2] = static_cast<int32_t>(b * 255 + 0.49f);
+    wheel->updateInfo();
+    wheel->setVisible(true, lab[0], lab[1], lab[2]);
+}
+
+// ---- upload callbacks ----
+
+void colorFileUploadProgressCallback(const std::shared_ptr<floatingWidget>& widget, int percent)
+{
+    if (auto colours = std::dynamic_pointer_cast<colorsListWidget>(widget))
+        colours->setProgressValue(percent, colours->mUploadingColorFile);
+}
+
+void colorFileUploadedCallback(const std::shared_ptr<floatingWidget>& widget, const std::string&)
+{
+    auto colours = std::dynamic_pointer_cast<colorsListWidget>(widget);
+    if (!colours)
+        return;
+    if (colours->done()) {
+        colours->setEnableCancel(false);
+        colours->reloadData(false);
+        return;
+    }
+    if (auto master = colours->layerMaster())
+        master->addDelayedAction("uploadNextColorFile()");
+    colours->makeDirty();
+}
+
+void colorFileUploadFailedCallback(const std::shared_ptr<floatingWidget>& widget, const std::string&)
+{
+    if (auto colours = std::dynamic_pointer_cast<colorsListWidget>(widget))
+        colours->colorFileUploadFailed();
 }

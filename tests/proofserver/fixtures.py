@@ -230,6 +230,7 @@ class ProofState:
         ]}
         self.signoffs = {2001: []}
         self.server_version = SERVER_VERSION
+        self.color_libraries = ColorLibraries()
 
     # ---- documents -------------------------------------------------------------
 
@@ -424,11 +425,15 @@ class ProofState:
 
     def _answer(self, op, a):
         ok = "success"
+        handled = self.color_libraries.answer(op, a)
+        if handled is not None:
+            return handled
         if op == "version":
             return ok, self.server_version, self.server_version
         if op == "S_APIGetCompanies":
             companies = "".join("<multiRef><id>%d</id><name>%s</name></multiRef>" % (i, escape(n))
-                                for i, n in ((COMPANY_ID, COMPANY_NAME), (2, "Second Studio")))
+                                for i, n in ((COMPANY_ID, COMPANY_NAME), (2, "Second Studio"),
+                                             COLOR_LIBRARY_COMPANY))
             text = ('<?xml version="1.0" encoding="UTF-8"?><soapenv:Envelope '
                     'xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/"><Body>%s</Body>'
                     '</soapenv:Envelope>' % companies)
@@ -486,6 +491,8 @@ class ProofState:
         if op in ("S_APIImportColorLibrary", "S_APIImportSubstrate"):
             if str(a.get("filePath")) not in self.uploaded_files:
                 return "failure", None, "no such uploaded file"
+            if op == "S_APIImportColorLibrary":
+                self.color_libraries.imported(a.get("filePath"), a.get("libraryName"))
             return ok, "true", soap(op, "true")
         if op == "S_APIGetSpotColorLibrariesXML":
             xml = ("<root><manifest><spotlibs><spotlib name='Sample Spots' data='Sample Spots'/>"
@@ -636,7 +643,8 @@ class ProofState:
     def snapshot(self):
         with self.lock:
             state = copy.deepcopy({"notes": self.notes, "signoffs": self.signoffs,
-                                   "images": self.images, "serverPrefs": self.server_prefs})
+                                   "images": self.images, "serverPrefs": self.server_prefs,
+                                   "colorLibraries": self.color_libraries.snapshot()})
             state.update(self.print_process_state())
             return state
 
@@ -649,3 +657,114 @@ class ProofState:
             stored = ""
         return {"defaultProcessesV6": stored,
                 "printProcesses": {str(i["proofImageID"]): i.get("printProcesses", "") for i in self.images}}
+
+
+# ---- colour libraries ---------------------------------------------------------------
+# The libraries the colour-library widget lists and changes, per company (0 = shared).
+# Each library is a list of colours (name, L, a, b) and the colour files imported into
+# it. The shared sample library keeps the data text the other panels read as a file name.
+
+COLOR_LIBRARY_COMPANY = (3, "Smith, Inc.")
+LEGACY_SHARED_LIBRARY = "Sample Spots"
+
+
+class ColorLibraries:
+    def __init__(self):
+        self.companies = {
+            0: {LEGACY_SHARED_LIBRARY: {"colors": [], "imports": []}},
+            COMPANY_ID: {"Sample Company Spots__colorLib": {
+                "colors": [["Sample Red", 48.0, 68.0, 48.0]], "imports": []}},
+        }
+
+    @staticmethod
+    def split_path(path):
+        """'<company>/<name>' or '<name>' (company 0)."""
+        path = str(path or "")
+        head, sep, tail = path.partition("/")
+        if sep and head.isdigit():
+            return int(head), tail
+        return 0, path
+
+    def library(self, path):
+        company, name = self.split_path(path)
+        return self.companies.get(company, {}).get(name)
+
+    @staticmethod
+    def data_text(name, lib):
+        if name == LEGACY_SHARED_LIBRARY:
+            return LEGACY_SHARED_LIBRARY
+        rows = "".join("<p n=%s c='%d' o='1'/>" % (attr(c[0]), max(0, min(255, int(c[1] * 2.55))) * 65793)
+                       for c in lib["colors"])
+        return b64("<list>%s</list>" % rows)
+
+    def list_xml(self, company, papers):
+        libs = self.companies.get(company, {})
+        items = "".join("<spotlib name=%s data=%s/>" % (attr(n), attr(self.data_text(n, lib)))
+                        for n, lib in sorted(libs.items())
+                        if n.endswith("__paperLib") == papers)
+        return "<root><manifest><spotlibs>%s</spotlibs></manifest></root>" % items
+
+    def answer(self, op, a):
+        """(outcome, res, text) for the library operations; None for any other."""
+        ok = "success"
+        if op == "S_APIGetSpotColorLibrariesXML":
+            xml = self.list_xml(int(a.get("companyId", 0) or 0), str(a.get("papers")).lower() == "true")
+            return ok, b64(xml), soap(op, b64(xml))
+        if op == "S_CreateColorLibrary":
+            company, name = self.split_path(a.get("libraryName"))
+            libs = self.companies.setdefault(company, {})
+            if not name or name in libs:
+                return "failure", None, "library exists"
+            libs[name] = {"colors": [], "imports": []}
+            return ok, "true", soap(op, "true")
+        if op == "S_APIAddLabColorToLibrary":
+            definition = str(a.get("colorDef", ""))
+            name, sep, values = definition.rpartition("[")
+            try:
+                lab = [float(v) for v in values.rstrip("]").split(",")]
+            except ValueError:
+                lab = []
+            if not sep or len(lab) != 3:
+                return "failure", None, "bad colour definition"
+            company, lib_name = self.split_path(a.get("libraryPath"))
+            # The panels add adapted colours to a library they never create.
+            lib = self.companies.setdefault(company, {}).setdefault(lib_name, {"colors": [], "imports": []})
+            lib["colors"].append([name] + lab)
+            return ok, "true", soap(op, "true")
+        if op == "S_APIRemoveColorFromColorLibrary":
+            lib = self.library(a.get("libraryPath"))
+            names = [c[0] for c in lib["colors"]] if lib else []
+            if str(a.get("colorName")) not in names:
+                return "failure", None, "unknown colour"
+            lib["colors"] = [c for c in lib["colors"] if c[0] != str(a.get("colorName"))]
+            return ok, "true", soap(op, "true")
+        if op == "S_APIRemoveColorLibrary":
+            company, name = self.split_path(a.get("libraryPath"))
+            if name not in self.companies.get(company, {}):
+                return "failure", None, "unknown library"
+            del self.companies[company][name]
+            return ok, "true", soap(op, "true")
+        if op == "S_APIAddColorLibraryToCompany":
+            name = str(a.get("libraryName", ""))
+            lib = self.companies.get(0, {}).get(name)
+            if lib is None:
+                return "failure", None, "unknown library"
+            company = int(a.get("companyId", 0) or 0)
+            self.companies.setdefault(company, {})[name] = copy.deepcopy(lib)
+            return ok, "true", soap(op, "true")
+        if op == "S_APIGetColorLAB":
+            lib = self.library(a.get("libraryPath"))
+            for c in (lib or {}).get("colors", []):
+                if c[0] == str(a.get("colorName")):
+                    value = "%g|%g|%g" % (c[1], c[2], c[3])
+                    return ok, value, soap(op, value)
+            return None
+        return None
+
+    def imported(self, file_path, library_path):
+        lib = self.library(library_path)
+        if lib is not None:
+            lib["imports"].append(str(file_path))
+
+    def snapshot(self):
+        return {str(company): libs for company, libs in self.companies.items()}

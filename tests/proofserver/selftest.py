@@ -187,6 +187,38 @@ class ProofServerTest(unittest.TestCase):
         self.post("/__test/reset", {})
         self.assertEqual(self.calls(), [])
 
+    def test_colour_library_operations_change_the_listed_libraries(self):
+        def ws(op, **args):
+            return self.post("/__test/ws", {"op": op, "args": args})
+
+        def listed(company):
+            answer = ws("S_APIGetSpotColorLibrariesXML", companyId=company, papers=False)
+            root = ET.fromstring(base64.b64decode(answer["res"]))
+            return {lib.get("name"): lib.get("data") for lib in root.iter("spotlib")}
+
+        self.assertIn("<name>Smith, Inc.</name>", ws("S_APIGetCompanies")["res"])
+        self.assertEqual(listed(0), {"Sample Spots": "Sample Spots"})
+        self.assertEqual(ws("S_CreateColorLibrary", libraryName="1/Mine__colorLib",
+                            isPaper=False)["outcome"], "success")
+        self.assertEqual(ws("S_CreateColorLibrary", libraryName="1/Mine__colorLib",
+                            isPaper=False)["outcome"], "failure")
+        ws("S_APIAddLabColorToLibrary", libraryPath="1/Mine__colorLib",
+           colorDef="Red, 1~x(y) = 50 60 -20[50,60,-20]")
+        data = base64.b64decode(listed(1)["Mine__colorLib"]).decode()
+        self.assertIn('n="Red, 1~x(y) = 50 60 -20"', data)
+        self.assertEqual(ws("S_APIGetColorLAB", libraryPath="1/Mine__colorLib",
+                            colorName="Red, 1~x(y) = 50 60 -20")["res"], "50|60|-20")
+        self.assertEqual(ws("S_APIRemoveColorFromColorLibrary", libraryPath="1/Mine__colorLib",
+                            colorName="Red, 1~x(y) = 50 60 -20")["outcome"], "success")
+        self.assertNotIn("<p", base64.b64decode(listed(1)["Mine__colorLib"]).decode())
+        ws("S_CreateColorLibrary", libraryName="Shared__colorLib", isPaper=False)
+        ws("S_APIAddColorLibraryToCompany", libraryName="Shared__colorLib", isPaper=False, companyId=2)
+        self.assertIn("Shared__colorLib", listed(2))
+        ws("S_APIRemoveColorLibrary", libraryPath="1/Mine__colorLib", isPaper=False)
+        self.assertNotIn("Mine__colorLib", listed(1))
+        state = json.loads(self.get("/__test/state")[1])
+        self.assertIn("Shared__colorLib", state["colorLibraries"]["0"])
+
     def test_profile_upload_chain_stores_the_profile(self):
         def ws(op, **args):
             return self.post("/__test/ws", {"op": op, "args": args})

@@ -26,6 +26,7 @@
 #include "server/qorProofImage.h"
 #include "foundation/Base64.h"
 #include "viewer/calibration/eizoWidget.h"
+#include "widgets/colorsListWidget.h"
 #include "widgets/infoWidget.h"
 #include "viewer/core/kxSplashLogo.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
@@ -90,6 +91,7 @@ void qorViewer::installInHost()
     // The floating widgets the page opens through the server client.
     eizoWidget::installInHost();
     infoWidget::installInHost();
+    colorsListWidget::installInHost();
     qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
         auto viewer = std::make_shared<qorViewer>(std::move(instance));
         return Made{viewer, viewer};
