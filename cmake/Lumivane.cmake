@@ -58,6 +58,10 @@ function(lumivane_library name)
   endif()
 endfunction()
 
+# The local test proof server's sample proof is made once per test run and copied by the
+# other test processes that ask for it (tests/proofserver/sample.py).
+set(LUMIVANE_TEST_ENVIRONMENT "LUMIVANE_SAMPLE_CACHE=${PROJECT_BINARY_DIR}/tests/sample-cache")
+
 # lumivane_tests(<folder> DEPS <targets...> [BUILD_DEPENDS <targets...>]
 #                [OWN_X_SERVER <test names...>])
 # One GoogleTest executable per tests/<folder>/*_test.cpp. Files named
@@ -107,7 +111,7 @@ function(lumivane_tests folder)
       # properties that every client shares, so the display test programs on it take
       # turns; a program with X servers of its own runs alongside.
       add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1)
-      set_tests_properties(${exe} PROPERTIES LABELS display TIMEOUT 900)
+      set_tests_properties(${exe} PROPERTIES LABELS display TIMEOUT 900 ENVIRONMENT "${LUMIVANE_TEST_ENVIRONMENT}")
       if(NOT base IN_LIST ARG_OWN_X_SERVER)
         set_tests_properties(${exe} PROPERTIES RESOURCE_LOCK x11display)
       endif()
