@@ -123,7 +123,22 @@ function(lumivane_tests folder)
       gtest_discover_tests(${exe}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
-        PROPERTIES LABELS "${prefix}" TIMEOUT 300)
+        PROPERTIES LABELS "${prefix}" TIMEOUT 300 ENVIRONMENT "${LUMIVANE_TEST_ENVIRONMENT}")
     endif()
   endforeach()
+endfunction()
+
+# lumivane_generator(<target>)
+# A program run at build time to write data the program ships is a tool, not the product
+# under test: its own code is compiled optimised and without the sanitizers' and the
+# fuzzer's instrumentation, which made the spectral profile's writer run for minutes. The
+# libraries it links keep theirs, and its link brings their runtime. Its output is the same.
+function(lumivane_generator target)
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  if(options)
+    list(FILTER options EXCLUDE REGEX "^-f(no-)?sanitize")
+    set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS ${options})
+  endif()
+  target_compile_options(${target} PRIVATE -O2)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
 endfunction()
