@@ -110,8 +110,11 @@ function(lumivane_tests folder)
       # cases do. The test run's one X server has gamma ramps and root-window
       # properties that every client shares, so the display test programs on it take
       # turns; a program with X servers of its own runs alongside.
+      # They are the longest tests of a run and many take turns: started first (a high
+      # cost), they run beside the short tests instead of one after another at the end.
       add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1)
-      set_tests_properties(${exe} PROPERTIES LABELS display TIMEOUT 900 ENVIRONMENT "${LUMIVANE_TEST_ENVIRONMENT}")
+      set_tests_properties(${exe} PROPERTIES LABELS display TIMEOUT 900 COST 1000
+                                             ENVIRONMENT "${LUMIVANE_TEST_ENVIRONMENT}")
       if(NOT base IN_LIST ARG_OWN_X_SERVER)
         set_tests_properties(${exe} PROPERTIES RESOURCE_LOCK x11display)
       endif()
