@@ -21,11 +21,11 @@ set(LUMIVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the 
 # Every test program is compiled with -pthread, which some of them get anyway from the
 # libraries they link, so that all of them can share one precompiled header.
 list(APPEND LUMIVANE_TEST_OPTIONS ${LUMIVANE_TEST_COMPILE_OPTIONS} -pthread)
-# GoogleTest's and GoogleMock's headers take most of the compile time of a test file
-# (even more under the sanitizers): with this option they are compiled once, into one
-# header that all test programs reuse (tests/CMakeLists.txt). Off by default, because
+# GoogleTest's and GoogleMock's headers, with the system headers most tests include, take
+# most of the compile time of a test file (even more under the sanitizers): with this option
+# they are compiled once, into one header that all test programs reuse (tests/CMakeLists.txt). Off by default, because
 # ccache does not cache compilations that use a precompiled header.
-option(LUMIVANE_TEST_PCH "Test programs share one precompiled GoogleTest header" OFF)
+option(LUMIVANE_TEST_PCH "Test programs share one precompiled header of GoogleTest and system headers" OFF)
 
 if(LUMIVANE_SANITIZE)
   # No vptr check: the program exports its symbols, so JavaScriptCore's own shared_ptr
