@@ -21,11 +21,11 @@ set(LUMIVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the 
 # Every test program is compiled with -pthread, which some of them get anyway from the
 # libraries they link, so that all of them can share one precompiled header.
 list(APPEND LUMIVANE_TEST_OPTIONS ${LUMIVANE_TEST_COMPILE_OPTIONS} -pthread)
-# GoogleTest's and GoogleMock's headers take most of the compile time of a test file
-# (even more under the sanitizers): with this option they are compiled once, into one
-# header that all test programs reuse (tests/CMakeLists.txt). Off by default, because
+# GoogleTest's and GoogleMock's headers, with the system headers most tests include, take
+# most of the compile time of a test file (even more under the sanitizers): with this option
+# they are compiled once, into one header that all test programs reuse (tests/CMakeLists.txt). Off by default, because
 # ccache does not cache compilations that use a precompiled header.
-option(LUMIVANE_TEST_PCH "Test programs share one precompiled GoogleTest header" OFF)
+option(LUMIVANE_TEST_PCH "Test programs share one precompiled header of GoogleTest and system headers" OFF)
 
 if(LUMIVANE_SANITIZE)
   # No vptr check: the program exports its symbols, so JavaScriptCore's own shared_ptr
@@ -57,6 +57,10 @@ function(lumivane_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
 endfunction()
+
+# The local test proof server's sample proof is made once per test run and copied by the
+# other test processes that ask for it (tests/proofserver/sample.py).
+set(LUMIVANE_TEST_ENVIRONMENT "LUMIVANE_SAMPLE_CACHE=${PROJECT_BINARY_DIR}/tests/sample-cache")
 
 # lumivane_tests(<folder> DEPS <targets...> [BUILD_DEPENDS <targets...>]
 #                [OWN_X_SERVER <test names...>])
@@ -106,8 +110,11 @@ function(lumivane_tests folder)
       # cases do. The test run's one X server has gamma ramps and root-window
       # properties that every client shares, so the display test programs on it take
       # turns; a program with X servers of its own runs alongside.
+      # They are the longest tests of a run and many take turns: started first (a high
+      # cost), they run beside the short tests instead of one after another at the end.
       add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1)
-      set_tests_properties(${exe} PROPERTIES LABELS display TIMEOUT 900)
+      set_tests_properties(${exe} PROPERTIES LABELS display TIMEOUT 900 COST 1000
+                                             ENVIRONMENT "${LUMIVANE_TEST_ENVIRONMENT}")
       if(NOT base IN_LIST ARG_OWN_X_SERVER)
         set_tests_properties(${exe} PROPERTIES RESOURCE_LOCK x11display)
       endif()
@@ -119,7 +126,22 @@ function(lumivane_tests folder)
       gtest_discover_tests(${exe}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
-        PROPERTIES LABELS "${prefix}" TIMEOUT 300)
+        PROPERTIES LABELS "${prefix}" TIMEOUT 300 ENVIRONMENT "${LUMIVANE_TEST_ENVIRONMENT}")
     endif()
   endforeach()
+endfunction()
+
+# lumivane_generator(<target>)
+# A program run at build time to write data the program ships is a tool, not the product
+# under test: its own code is compiled optimised and without the sanitizers' and the
+# fuzzer's instrumentation, which made the spectral profile's writer run for minutes. The
+# libraries it links keep theirs, and its link brings their runtime. Its output is the same.
+function(lumivane_generator target)
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  if(options)
+    list(FILTER options EXCLUDE REGEX "^-f(no-)?sanitize")
+    set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS ${options})
+  endif()
+  target_compile_options(${target} PRIVATE -O2)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
 endfunction()

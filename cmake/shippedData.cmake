@@ -21,7 +21,7 @@ install(FILES "${LUMIVANE_SPOT_REFERENCE}" DESTINATION share/lumivane/Verificati
 add_executable(makeKXSProfile "${PROJECT_SOURCE_DIR}/Profiling/generators/makeKXSProfile.cpp")
 target_compile_options(makeKXSProfile PRIVATE ${LUMIVANE_WARNINGS})
 target_link_libraries(makeKXSProfile PRIVATE Profiling)
-set_target_properties(makeKXSProfile PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
+lumivane_generator(makeKXSProfile)
 # The tile renderer makes the spectral maps of spot proofs through the copy in its resources
 # folder, beside its other default profiles.
 set(LUMIVANE_KXS_PROFILE "${PROJECT_BINARY_DIR}/resources/Support/Profiles/Default/KXS.icc")
@@ -40,7 +40,7 @@ add_custom_command(
 add_executable(makeVerificationSet "${PROJECT_SOURCE_DIR}/Profiling/generators/makeVerificationSet.cpp")
 target_compile_options(makeVerificationSet PRIVATE ${LUMIVANE_WARNINGS})
 target_link_libraries(makeVerificationSet PRIVATE PkgConfig::LCMS2)
-set_target_properties(makeVerificationSet PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
+lumivane_generator(makeVerificationSet)
 set(LUMIVANE_VERIFICATION_SET "${PROJECT_BINARY_DIR}/resources/Verification/KXS Proof Check.cie")
 add_custom_command(
   OUTPUT "${LUMIVANE_VERIFICATION_SET}"
@@ -59,7 +59,7 @@ install(FILES "${LUMIVANE_KXS_RENDERER_PROFILE}" DESTINATION share/lumivane)
 add_executable(makeDefaultDisplayProfile "${PROJECT_SOURCE_DIR}/Profiling/generators/makeDefaultDisplayProfile.cpp")
 target_compile_options(makeDefaultDisplayProfile PRIVATE ${LUMIVANE_WARNINGS})
 target_link_libraries(makeDefaultDisplayProfile PRIVATE Profiling)
-set_target_properties(makeDefaultDisplayProfile PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
+lumivane_generator(makeDefaultDisplayProfile)
 set(LUMIVANE_DEFAULT_DISPLAY_PROFILE "${PROJECT_BINARY_DIR}/resources/Support/Profiles/DefaultDisplayProfile.icc")
 add_custom_command(
   OUTPUT "${LUMIVANE_DEFAULT_DISPLAY_PROFILE}"
@@ -76,7 +76,7 @@ install(FILES "${LUMIVANE_DEFAULT_DISPLAY_PROFILE}" DESTINATION share/lumivane/S
 add_executable(makeDefaultProofProfiles "${PROJECT_SOURCE_DIR}/Profiling/generators/makeDefaultProofProfiles.cpp")
 target_compile_options(makeDefaultProofProfiles PRIVATE ${LUMIVANE_WARNINGS})
 target_link_libraries(makeDefaultProofProfiles PRIVATE Profiling)
-set_target_properties(makeDefaultProofProfiles PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
+lumivane_generator(makeDefaultProofProfiles)
 set(LUMIVANE_PROOF_PROFILES "${PROJECT_BINARY_DIR}/resources/CGATS21_CRPC6.icc"
     "${PROJECT_BINARY_DIR}/resources/QOR RGB.icc" "${PROJECT_BINARY_DIR}/resources/QOR Gray.icc")
 add_custom_command(
@@ -89,7 +89,7 @@ add_custom_command(
 add_executable(makeNoSubstrate "${PROJECT_SOURCE_DIR}/qor_viewer/generators/makeNoSubstrate.cpp")
 target_compile_options(makeNoSubstrate PRIVATE ${LUMIVANE_WARNINGS})
 target_link_libraries(makeNoSubstrate PRIVATE qor_2D)
-set_target_properties(makeNoSubstrate PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
+lumivane_generator(makeNoSubstrate)
 set(LUMIVANE_NO_SUBSTRATE "${PROJECT_BINARY_DIR}/resources/nosubstrate.tif")
 add_custom_command(
   OUTPUT "${LUMIVANE_NO_SUBSTRATE}"
@@ -110,7 +110,7 @@ set(LUMIVANE_FX_DATABASE "${PROJECT_BINARY_DIR}/resources/FX/Database")
 add_executable(makeRotationTables "${PROJECT_SOURCE_DIR}/qor_3D/generators/makeRotationTables.cpp")
 target_compile_options(makeRotationTables PRIVATE ${LUMIVANE_WARNINGS})
 target_link_libraries(makeRotationTables PRIVATE qor_3D)
-set_target_properties(makeRotationTables PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
+lumivane_generator(makeRotationTables)
 set(LUMIVANE_RADIAL_ROTATIONS "${LUMIVANE_FX_DATABASE}/Cache/dphongmat.out")
 add_custom_command(
   OUTPUT "${LUMIVANE_RADIAL_ROTATIONS}"
@@ -124,7 +124,7 @@ add_custom_target(effects_rotation_tables ALL DEPENDS "${LUMIVANE_RADIAL_ROTATIO
 add_executable(makeEffectsDatabase "${PROJECT_SOURCE_DIR}/qor_3D/generators/makeEffectsDatabase.cpp")
 target_compile_options(makeEffectsDatabase PRIVATE ${LUMIVANE_WARNINGS})
 target_link_libraries(makeEffectsDatabase PRIVATE qor_3D)
-set_target_properties(makeEffectsDatabase PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
+lumivane_generator(makeEffectsDatabase)
 set(LUMIVANE_FX_CONTENT_STAMP "${PROJECT_BINARY_DIR}/generators/effectsDatabase.stamp")
 set(LUMIVANE_FX_PRESS_PROFILE "${LUMIVANE_FX_DATABASE}/Internal/QOR SWOP 2004.icc")
 add_custom_command(

@@ -5,7 +5,7 @@
 add_executable(makeDisplayNumbers "${PROJECT_SOURCE_DIR}/qor_2D/generators/makeDisplayNumbers.cpp")
 target_compile_options(makeDisplayNumbers PRIVATE ${LUMIVANE_WARNINGS})
 target_link_libraries(makeDisplayNumbers PRIVATE qor_2D)
-set_target_properties(makeDisplayNumbers PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/generators")
+lumivane_generator(makeDisplayNumbers)
 set(LUMIVANE_ASSETS "${PROJECT_BINARY_DIR}/resources/assets")
 set(LUMIVANE_DISPLAY_NUMBERS "")
 foreach(n 1 2 3 4 5 6)

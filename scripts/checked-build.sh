@@ -3,8 +3,9 @@
 # clang with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzer's coverage on
 # every library, so that one build serves the whole test suite under the sanitizers and
 # the libFuzzer targets. Tuned for build time: libraries at -O1 with line tables only
-# (enough for the sanitizers' stacks), the test programs themselves at -O0 sharing one
-# precompiled GoogleTest header, lld, no benchmarks. Arguments name the targets to build
+# (enough for the sanitizers' stacks), the build-time generators at -O2 uninstrumented, the
+# test programs themselves at -O0 sharing one precompiled header (GoogleTest and system
+# headers), lld, no benchmarks. Arguments name the targets to build
 # (default: all).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

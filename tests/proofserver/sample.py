@@ -382,8 +382,54 @@ def _five_channel_rows(level_width, level_height, x0, y0, w, h):
     return bytes(b for p in range(w * h) for b in six[p * 6:p * 6 + 5])
 
 
+# A test run makes the sample in many processes (one per test case); with this variable
+# naming a folder, the first of them writes it there and the others copy it, byte for byte.
+CACHE_VARIABLE = "LUMIVANE_SAMPLE_CACHE"
+
+
+def _cache_key():
+    """A digest of everything the sample is made from: this generator, its TIFF writer and
+    the profiles it copies (the JPEG encoder is the same throughout one run)."""
+    digest = hashlib.sha256()
+    here = os.path.dirname(os.path.abspath(__file__))
+    sources = [os.path.join(here, "sample.py"), os.path.join(here, "tiff.py"), CMYK_PROFILE, RGB_PROFILE]
+    for path in sources + [profile["source"] for profile in PROFILES]:
+        with open(path, "rb") as f:
+            digest.update(path.encode("utf-8") + b"\0" + f.read())
+    return digest.hexdigest()[:20]
+
+
 def write_sample(out):
     """Writes the sample files under out/root; returns the list of written paths."""
+    cache = os.environ.get(CACHE_VARIABLE)
+    if not cache:
+        return _write_sample(out)
+    made = os.path.join(cache, _cache_key())
+    os.makedirs(cache, exist_ok=True)
+    with open(made + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        listing = os.path.join(made, "written.txt")
+        if not os.path.exists(listing):
+            paths = _write_sample(made)
+            with open(listing + ".part", "w") as f:
+                f.write("".join(os.path.relpath(path, made) + "\n" for path in paths))
+            os.replace(listing + ".part", listing)
+    with open(listing) as f:
+        relatives = f.read().splitlines()
+    written = []
+    for rel in relatives:
+        path = os.path.join(out, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(os.path.join(made, rel), "rb") as f:
+            data = f.read()
+        with open(path + ".part%d" % os.getpid(), "wb") as f:
+            f.write(data)
+        os.replace(path + ".part%d" % os.getpid(), path)
+        written.append(path)
+    return written
+
+
+def _write_sample(out):
     root = os.path.join(out, "root")
     written = []
 
