@@ -25,6 +25,7 @@
 #include "foundation/Base64.h"
 #include "viewer/calibration/eizoWidget.h"
 #include "widgets/infoWidget.h"
+#include "widgets/profilesListWidget.h"
 #include "viewer/core/kxSplashLogo.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/patch/qorColorPatch.h"
@@ -84,6 +85,7 @@ void qorViewer::installInHost()
     // The floating widgets the page opens through the server client.
     eizoWidget::installInHost();
     infoWidget::installInHost();
+    profilesListWidget::installInHost();
     qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
         auto viewer = std::make_shared<qorViewer>(std::move(instance));
         return Made{viewer, viewer};
