@@ -155,6 +155,8 @@ void qorUIObjectListItem::addIcon(const std::string& source, int width, int heig
     xmlFreeNode(node);
 }
 
+void qorUIObjectListItem::removeIcon() { termOne(mIcon); }
+
 // ---- Data and tags ----------------------------------------------------------------------
 
 void qorUIObjectListItem::setSelected(bool on)

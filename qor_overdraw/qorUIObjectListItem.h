@@ -69,7 +69,8 @@ public:
     virtual void setIndex(int index) { mIndex = index; }
     // The icon's size in pixels and its x and y as size expressions (e.g. "100%-36").
     virtual void addIcon(const std::string& source, int width, int height, const std::string& x, const std::string& y);
-    virtual void removeIcon() {}
+    // Drops the row's icon; a row without one is left as it is.
+    virtual void removeIcon();
     virtual bool hasIcon() { return mIcon != nullptr; }
 
     // "[]" marks a row that is shown but can be neither selected nor highlighted.

@@ -176,8 +176,13 @@ void DODizIdivaviv::wsUploadProfile(const std::string& path, profileUploadedCall
     u.progressCallback = progress;
     u.failureCallback = failure;
     u.widget = widget;
-    if (!u.setFilePath(path))
+    if (!u.setFilePath(path)) {
+        // A file that cannot be sent ends the upload at once, and its owner hears of it.
+        if (failure)
+            failure(widget, path);
+        u.releaseWidget();
         return;
+    }
     wsGetProfileIDFromMD5(u.md5Hex);
 }
 

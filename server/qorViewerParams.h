@@ -26,6 +26,10 @@ struct qorProfile {
     int32_t profileID = 0;
     bool favorite = false;
     std::vector<int32_t> companies;
+    // The server's default CMYK and RGB profiles, as the profiles widget marks them from
+    // the server preferences; the profile XML does not carry them.
+    bool defaultCMYK = false;
+    bool defaultRGB = false;
 };
 
 struct qorProofFolder {

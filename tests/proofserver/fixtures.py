@@ -37,6 +37,9 @@ PANEL_OPERATIONS = [
     "S_APIRemoveSelectedProfilesFromServer",
 ]
 OPERATIONS = CLIENT_OPERATIONS + PANEL_OPERATIONS
+# The profiles widget's operations that change the profiles' companies or the profile list.
+PROFILE_COMPANY_OPERATIONS = ("S_APIAssignProfiles2Company", "S_APIUnAssignProfilesFromCompany",
+                              "S_APIRemoveSelectedProfilesFromServer")
 
 # Page functions that native code runs in the page.
 PAGE_FUNCTIONS = [
@@ -508,9 +511,32 @@ class ProofState:
                 ("Favorite", "true" if p["favorite"] else "false"), ("companies", p["companies"])])
                 for p in self.profiles]) + "</root>"
             return ok, b64(xml), soap(op, b64(xml))
+        if op in PROFILE_COMPANY_OPERATIONS:
+            self._change_profile_companies(op, a)
+            return ok, "true", soap(op, "true")
         if op in OPERATIONS:
             return ok, "true", soap(op, "true")
         return "failure", None, "unknown operation " + op
+
+    # ---- the profiles widget's company operations ---------------------------------
+
+    def _change_profile_companies(self, op, a):
+        """Assigns, unassigns or removes the profiles named in "profilesId" (ids joined
+        with ","); a profile's companies are kept as the ids joined with ","."""
+        ids = {i.strip() for i in str(a.get("profilesId", "")).split(",") if i.strip()}
+        company = str(a.get("companyId", ""))
+        if op == "S_APIRemoveSelectedProfilesFromServer":
+            self.profiles = [p for p in self.profiles if str(p["id"]) not in ids]
+            return
+        for p in self.profiles:
+            if str(p["id"]) not in ids:
+                continue
+            companies = [c for c in str(p.get("companies", "")).split(",") if c]
+            if op == "S_APIAssignProfiles2Company" and company not in companies:
+                companies.append(company)
+            if op == "S_APIUnAssignProfilesFromCompany" and company in companies:
+                companies.remove(company)
+            p["companies"] = ",".join(companies)
 
     # ---- page functions ------------------------------------------------------------
 
@@ -644,7 +670,8 @@ class ProofState:
         with self.lock:
             state = copy.deepcopy({"notes": self.notes, "signoffs": self.signoffs,
                                    "images": self.images, "serverPrefs": self.server_prefs,
-                                   "colorLibraries": self.color_libraries.snapshot()})
+                                   "colorLibraries": self.color_libraries.snapshot(),
+                                   "profiles": self.profiles})
             state.update(self.print_process_state())
             return state
 

@@ -240,6 +240,26 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual(ws("S_APIGetProfileIDV6", MD5Hex=md5)["res"], new_id)
         self.assertEqual(ws("S_APIAddProfileRecordV6", profileName="again", MD5Hex=md5)["res"], -1)
 
+    def test_profile_company_operations_change_the_state(self):
+        def ws(op, **args):
+            return self.post("/__test/ws", {"op": op, "args": args})
+
+        def companies():
+            _, body, _ = self.get("/__test/state")
+            return {str(p["id"]): p["companies"] for p in json.loads(body)["profiles"]}
+
+        ids = sorted(companies())
+        first, second = ids[0], ids[1]
+        ws("S_APIAssignProfiles2Company", companyId=5, profilesId=first + "," + second)
+        self.assertEqual(companies()[first], "0,5")
+        ws("S_APIUnAssignProfilesFromCompany", companyId=5, profilesId=second)
+        ws("S_APIUnAssignProfilesFromCompany", companyId=7, profilesId=second)
+        self.assertEqual(companies()[second], "0")
+        ws("S_APIRemoveSelectedProfilesFromServer", profilesId=first)
+        self.assertNotIn(first, companies())
+        listed = base64.b64decode(ws("S_APIGetFavoriteProfilesXML", securityTicket="t")["res"]).decode()
+        self.assertNotIn('ProfileID="%s"' % first, listed)
+
     def test_overrides_make_an_operation_fail_or_vanish(self):
         self.post("/__test/override", {"op": "S_APIGetCompleteProofXMLString",
                                        "outcome": "failure", "times": 2})

@@ -184,14 +184,20 @@ TEST_F(UploadFixture, KnownProfileSendsNoChunk)
 
 TEST_F(UploadFixture, ProfileStartsOnlyWithAFileAndItsDigest)
 {
-    DODizIdivaviv::wsUploadProfile(dir.write("empty.icc", "").string(), onProfile, onProgress, widget, onFailure);
-    DODizIdivaviv::wsUploadProfile((dir.path() / "missing.icc").string(), onProfile, onProgress, widget, onFailure);
+    const std::string empty = dir.write("empty.icc", "").string();
+    const std::string missing = (dir.path() / "missing.icc").string();
+    DODizIdivaviv::wsUploadProfile(empty, onProfile, onProgress, widget, onFailure);
+    DODizIdivaviv::wsUploadProfile(missing, onProfile, onProgress, widget, onFailure);
     uploadFile::sDigestFor = [](const std::string&, bool) { return std::string(); };
-    DODizIdivaviv::wsUploadProfile(dir.write("nodigest.icc", "abc").string(), onProfile, onProgress, widget, onFailure);
+    const std::string noDigest = dir.write("nodigest.icc", "abc").string();
+    DODizIdivaviv::wsUploadProfile(noDigest, onProfile, onProgress, widget, onFailure);
     EXPECT_EQ(instance->scriptCount(), 0u);
     EXPECT_FALSE(DODizIdivaviv::mProfileUpload.inProgress);
     EXPECT_TRUE(heard.done.empty());
-    EXPECT_TRUE(heard.failed.empty());
+    // Each file that cannot be sent ends its upload at once, so that the owner's queue
+    // does not wait for an answer that never comes.
+    EXPECT_EQ(heard.failed, (std::vector<std::string>{empty, missing, noDigest}));
+    EXPECT_EQ(DODizIdivaviv::mProfileUpload.widget, nullptr);
 }
 
 TEST_F(UploadFixture, RefusedProfileRecordTellsTheUserAndTheWidget)

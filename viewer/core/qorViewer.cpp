@@ -28,6 +28,7 @@
 #include "viewer/calibration/eizoWidget.h"
 #include "widgets/colorsListWidget.h"
 #include "widgets/infoWidget.h"
+#include "widgets/profilesListWidget.h"
 #include "viewer/core/kxSplashLogo.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
 #include "viewer/patch/qorColorPatch.h"
@@ -92,6 +93,7 @@ void qorViewer::installInHost()
     eizoWidget::installInHost();
     infoWidget::installInHost();
     colorsListWidget::installInHost();
+    profilesListWidget::installInHost();
     qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
         auto viewer = std::make_shared<qorViewer>(std::move(instance));
         return Made{viewer, viewer};
