@@ -73,11 +73,25 @@ std::string fileText(const fs::path& path)
     return text.str();
 }
 
-class PrintChain : public ImgFixture {
+// The renderers a print is checked with: the one the viewer chooses, and the CPU renderer
+// forced by the marker file "CPU.txt" in the shared-support folder.
+struct RendererCase {
+    const char* name;
+    bool forceCPU;
+};
+void PrintTo(const RendererCase& c, std::ostream* out) { *out << c.name; }
+const RendererCase kRendererCases[] = {{"ChosenRenderer", false}, {"CPURenderer", true}};
+
+class PrintChain : public ImgFixture, public ::testing::WithParamInterface<RendererCase> {
 protected:
     void SetUp() override
     {
         ImgFixture::SetUp();
+        savedNoShaders = TileRenderer::sForceNoShaders;
+        if (GetParam().forceCPU) {
+            marker = commonFolders::getSharedSupportPath("CPU.txt", true);
+            std::ofstream(marker) << "1";
+        }
         fs::create_directories(bin.path());
         std::ofstream(bin.path() / "xdg-open")
             << "#!/bin/sh\nprintf '%s\\t%s\\n' \"$#\" \"$1\" >> '" << (bin.path() / "opened.txt").string() << "'\n";
@@ -139,6 +153,10 @@ protected:
         viewer.reset();
         qorViewerInstance::deleteInstanceById("printChain");
         ImgFixture::TearDown();
+        if (!marker.empty())
+            fs::remove(marker);
+        TileRenderer::sForceCPU = false;
+        TileRenderer::sForceNoShaders = savedNoShaders;
     }
 
     std::vector<std::string> opened() const
@@ -154,6 +172,8 @@ protected:
     // The print image items, kept to read which profile and intent they rendered with.
     std::vector<std::shared_ptr<RecordingImg>> made;
     fs::path sourceProfile;
+    std::string marker;
+    bool savedNoShaders = false;
     std::string savedPath;
     std::shared_ptr<qorViewerInstance> viewerInstance;
     std::shared_ptr<qorViewer> viewer;
@@ -163,7 +183,7 @@ protected:
 
 } // namespace
 
-TEST_F(PrintChain, TheToolBarsPrintRendersEveryPageAndOpensTheReport)
+TEST_P(PrintChain, TheToolBarsPrintRendersEveryPageAndOpensTheReport)
 {
     viewer->mPrintOptions.mAllPages = true;
     viewer->mPrintOptions.mPaper = "210:297";
@@ -267,9 +287,13 @@ TEST_F(PrintChain, TheToolBarsPrintRendersEveryPageAndOpensTheReport)
         ASSERT_EQ(deltas.size(), std::size(kPatches));
         for (size_t i = 0; i < deltas.size(); ++i) {
             const Patch& p = kPatches[i];
-            std::printf("page %zu CMYK %3d %3d %3d %3d shown %3d %3d %3d dE2000 %.2f\n", page + 1, p.cmyk[0], p.cmyk[1],
-                        p.cmyk[2], p.cmyk[3], shown[3 * i], shown[3 * i + 1], shown[3 * i + 2], deltas[i]);
+            std::printf("%s page %zu CMYK %3d %3d %3d %3d shown %3d %3d %3d dE2000 %.2f\n", GetParam().name, page + 1,
+                        p.cmyk[0], p.cmyk[1], p.cmyk[2], p.cmyk[3], shown[3 * i], shown[3 * i + 1], shown[3 * i + 2],
+                        deltas[i]);
             EXPECT_LE(deltas[i], 3.0) << "page " << page + 1 << ", patch at " << p.x;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, PrintChain, ::testing::ValuesIn(kRendererCases),
+                         [](const ::testing::TestParamInfo<RendererCase>& info) { return info.param.name; });
