@@ -1,7 +1,10 @@
 // A whole print job on the viewer, from the tool bar's action to the opened report: the
 // dialog opened by "openPrintDialog()", PRINT pressed, and the main loop's passes run until
 // the report is opened. Two pages of the test proof server's sample folder are rendered
-// into JPEG pictures beside "print.html", showing the sample's flat patches alike. The desktop's opener is a recording stand-in first in
+// into JPEG pictures beside "print.html". The pages name the sample's source profile and
+// the relative colorimetric intent, as the test proof server's proofs do: their flat patches
+// must match Little CMS's conversion of their CMYK through that profile into the display
+// profile the renderer converts for. The desktop's opener is a recording stand-in first in
 // PATH; the viewer draws into an offscreen EGL context.
 #include "viewer/imgFixture.h"
 
@@ -11,7 +14,9 @@
 #include "qor_2D/Bitmap.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_viewer/QORImageProvider.h"
+#include "server/downloadHandler.h"
 #include "server/qorProofImage.h"
+#include "support/colourOracle.h"
 #include "support/waitUntil.h"
 #include "viewer/core/qorViewer.h"
 
@@ -36,22 +41,28 @@ const Patch kPatches[] = {
     {{0, 0, 0, 0}, 514, 310, 76, 80},
 };
 
-// The print image item: a real item whose profiles are the sample's own (the test does not
-// serve "/Profiles/").
-struct LocalProfilesImg : qorImg {
+// The proofs' server, whose source profile 1 is found among the downloaded profiles before
+// the print starts (nothing is requested from it).
+const std::string kServer = "https://proofs.example.test";
+// The intent the test proof server's proofs name ("Relative Colorimetric").
+constexpr int kProofIntent = 1;
+
+// The print image item, which keeps, when it is released, what its renderer converted with:
+// the source profile, the intent and the colour engine of the display.
+struct RecordingImg : qorImg {
     using qorImg::qorImg;
-    bool setupStepDownloadProfiles() override { return true; }
-    // What it rendered with, kept when it is released.
     void term() override
     {
-        renderedFrom = mSourceProfilePath.empty() ? mEmbeddedProfilePath : mSourceProfilePath;
-        if (renderedFrom.empty())
-            renderedFrom = mDefaultProfileName;
+        if (TileRenderer* renderer = getRenderer()) {
+            renderedFrom = renderer->mProfilePath;
+            displayEngine = renderer->mSpotColor;
+        }
         intent = mRenderingIntent;
         qorImg::term();
     }
     std::string renderedFrom;
-    int intent = 0;
+    int intent = -1;
+    const SpotColor* displayEngine = nullptr;
 };
 
 std::string fileText(const fs::path& path)
@@ -62,11 +73,25 @@ std::string fileText(const fs::path& path)
     return text.str();
 }
 
-class PrintChain : public ImgFixture {
+// The renderers a print is checked with: the one the viewer chooses, and the CPU renderer
+// forced by the marker file "CPU.txt" in the shared-support folder.
+struct RendererCase {
+    const char* name;
+    bool forceCPU;
+};
+void PrintTo(const RendererCase& c, std::ostream* out) { *out << c.name; }
+const RendererCase kRendererCases[] = {{"ChosenRenderer", false}, {"CPURenderer", true}};
+
+class PrintChain : public ImgFixture, public ::testing::WithParamInterface<RendererCase> {
 protected:
     void SetUp() override
     {
         ImgFixture::SetUp();
+        savedNoShaders = TileRenderer::sForceNoShaders;
+        if (GetParam().forceCPU) {
+            marker = commonFolders::getSharedSupportPath("CPU.txt", true);
+            std::ofstream(marker) << "1";
+        }
         fs::create_directories(bin.path());
         std::ofstream(bin.path() / "xdg-open")
             << "#!/bin/sh\nprintf '%s\\t%s\\n' \"$#\" \"$1\" >> '" << (bin.path() / "opened.txt").string() << "'\n";
@@ -84,8 +109,15 @@ protected:
         viewer->setHandle(1);
         fs::copy(sampleRoot() / "ProofImages/101/sample_cmyk.tiles", pages.path() / "second_page.tiles",
                  fs::copy_options::recursive);
+        // The sample's source profile, where its download from the proofs' server is kept.
+        sourceProfile = sampleRoot() / "Profiles/1.icc";
+        const fs::path kept = localProfilePathFor(kServer + "/Profiles/1.icc", true);
+        ASSERT_FALSE(kept.empty());
+        fs::create_directories(kept.parent_path());
+        fs::copy_file(sourceProfile, kept, fs::copy_options::overwrite_existing);
         auto params = std::make_shared<qorViewerParams>();
         params->username = "pat";
+        params->server = kServer;
         for (int page = 1; page <= 2; ++page) {
             auto image = std::make_shared<qorProofImage>(nullptr);
             image->proofImageID = 2000 + page;
@@ -94,6 +126,8 @@ protected:
             image->name = "sample page " + std::to_string(page);
             image->width = 600;
             image->height = 400;
+            image->srcProfID = 1;
+            image->renderingIntent = kProofIntent;
             // Two pages, two locations: one picture each.
             const fs::path folder =
                 page == 1 ? sampleRoot() / "ProofImages/101/sample_cmyk.tiles" : pages.path() / "second_page.tiles";
@@ -104,7 +138,7 @@ protected:
         viewer->mCurrentProofImage = params->images.front();
         savedMake = qorViewer::sMakePrintImg;
         qorViewer::sMakePrintImg = [this](std::weak_ptr<qorImagesLayout> layout) {
-            auto img = std::make_shared<LocalProfilesImg>(std::move(layout));
+            auto img = std::make_shared<RecordingImg>(std::move(layout));
             made.push_back(img);
             return img;
         };
@@ -119,6 +153,10 @@ protected:
         viewer.reset();
         qorViewerInstance::deleteInstanceById("printChain");
         ImgFixture::TearDown();
+        if (!marker.empty())
+            fs::remove(marker);
+        TileRenderer::sForceCPU = false;
+        TileRenderer::sForceNoShaders = savedNoShaders;
     }
 
     std::vector<std::string> opened() const
@@ -132,7 +170,10 @@ protected:
 
     lumivane_test::TempDir bin, pages;
     // The print image items, kept to read which profile and intent they rendered with.
-    std::vector<std::shared_ptr<qorImg>> made;
+    std::vector<std::shared_ptr<RecordingImg>> made;
+    fs::path sourceProfile;
+    std::string marker;
+    bool savedNoShaders = false;
     std::string savedPath;
     std::shared_ptr<qorViewerInstance> viewerInstance;
     std::shared_ptr<qorViewer> viewer;
@@ -142,7 +183,7 @@ protected:
 
 } // namespace
 
-TEST_F(PrintChain, TheToolBarsPrintRendersEveryPageAndOpensTheReport)
+TEST_P(PrintChain, TheToolBarsPrintRendersEveryPageAndOpensTheReport)
 {
     viewer->mPrintOptions.mAllPages = true;
     viewer->mPrintOptions.mPaper = "210:297";
@@ -215,4 +256,44 @@ TEST_F(PrintChain, TheToolBarsPrintRendersEveryPageAndOpensTheReport)
     for (size_t i = 0; i < pagePatches[0].size(); ++i)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(pagePatches[0][i][c], pagePatches[1][i][c], 2) << "patch " << i;
+
+    // Each page was converted from the proof's source profile with its intent, for display 0,
+    // whose colour engine the fixture made from its wide-gamut display profile.
+    ASSERT_EQ(made.size(), 2u);
+    for (const auto& img : made) {
+        EXPECT_EQ(fileText(img->renderedFrom), fileText(sourceProfile)) << img->renderedFrom;
+        EXPECT_EQ(img->intent, kProofIntent);
+        EXPECT_EQ(img->displayEngine, TileRenderer::SpotColorPool.peek(0));
+    }
+    // The patches against Little CMS's conversion into that display profile, judged in its
+    // CIELAB.
+    const TempDir displayFolder;
+    using Profile = std::unique_ptr<void, decltype(&cmsCloseProfile)>;
+    const Profile source(cmsOpenProfileFromFile(sourceProfile.c_str(), "r"), &cmsCloseProfile);
+    const Profile display(cmsOpenProfileFromFile(writeDisplayProfile(displayFolder.path()).c_str(), "r"),
+                          &cmsCloseProfile);
+    ASSERT_TRUE(source && display);
+    std::vector<uint8_t> cmyk;
+    for (const Patch& p : kPatches)
+        cmyk.insert(cmyk.end(), p.cmyk, p.cmyk + 4);
+    for (size_t page = 0; page < pagePatches.size(); ++page) {
+        std::vector<uint8_t> shown;
+        for (const auto& mean : pagePatches[page])
+            for (int c = 0; c < 3; ++c)
+                shown.push_back(uint8_t(mean[size_t(c)]));
+        const std::vector<double> deltas = lumivane_test::proofDeltaE2000s(
+            source.get(), TYPE_CMYK_8, cmyk.data(), display.get(), TYPE_RGB_8, TYPE_RGB_8, shown.data(),
+            std::size(kPatches), cmsUInt32Number(kProofIntent));
+        ASSERT_EQ(deltas.size(), std::size(kPatches));
+        for (size_t i = 0; i < deltas.size(); ++i) {
+            const Patch& p = kPatches[i];
+            std::printf("%s page %zu CMYK %3d %3d %3d %3d shown %3d %3d %3d dE2000 %.2f\n", GetParam().name, page + 1,
+                        p.cmyk[0], p.cmyk[1], p.cmyk[2], p.cmyk[3], shown[3 * i], shown[3 * i + 1], shown[3 * i + 2],
+                        deltas[i]);
+            EXPECT_LE(deltas[i], 3.0) << "page " << page + 1 << ", patch at " << p.x;
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, PrintChain, ::testing::ValuesIn(kRendererCases),
+                         [](const ::testing::TestParamInfo<RendererCase>& info) { return info.param.name; });
