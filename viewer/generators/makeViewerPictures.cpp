@@ -481,6 +481,13 @@ void drawWarning(Canvas& c)
     c.fill(disc(8, 12, 1.2f), grey(20));
 }
 
+// The dragged colour's no-drop mark, 30 x 30: a red ring crossed by a bar.
+void drawForbid(Canvas& c)
+{
+    c.fill(ring(15, 15, 11, 3), Colour{210, 40, 40});
+    c.fill(segment({7.5f, 7.5f}, {22.5f, 22.5f}, 3), Colour{210, 40, 40});
+}
+
 struct Picture {
     const char* name; // below the assets folder
     int width, height;
@@ -584,6 +591,7 @@ std::vector<Picture> pictures()
         {"toolbar/OIP.png", 25, 25, [](Canvas& c) { drawOpacity(c, grey(200)); }},
         {"toolbar/OIP_down.png", 25, 25, [](Canvas& c) { drawOpacity(c, kLit); }},
         {"toolbar/OIP_disabled.png", 25, 25, [](Canvas& c) { drawOpacity(c, grey(200, 80)); }},
+        {"toolbar/forbid.png", 30, 30, [](Canvas& c) { drawForbid(c); }},
     };
 }
 
