@@ -88,8 +88,9 @@ bool deliverToImageItem(qorBrowserDownloadObject& object, const std::string& url
             item->profileDownloaded(url, "", true);
         else {
             item->fileNotDownloaded(url);
-            if (!object.localPath.empty())
-                item->fileNotDownloadedTo(object.localPath);
+            // The object may be gone already: its local path was kept in target.
+            if (!target.empty())
+                item->fileNotDownloadedTo(target);
         }
         return true;
     }

@@ -115,7 +115,7 @@ std::optional<std::string> spotLibraryRows(const std::string& path)
                 continue;
             const std::string name = propOr(child, "n", "");
             const int64_t colour = std::atoll(propOr(child, "c", "0").c_str());
-            rows += "<item color='" + std::string(row % 2 == 0 ? "dark grey" : "grey") + "' height='22' text='" +
+            rows += "<listItem color='" + std::string(row % 2 == 0 ? "dark grey" : "grey") + "' height='22' text='" +
                     xmlEscape(name) + "' textColor='white' info='' colorSwatch='" + spotLibrarySwatch(colour) +
                     "' swatchWidth='50'/>";
             ++row;

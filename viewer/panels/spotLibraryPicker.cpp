@@ -39,9 +39,9 @@ std::string button(const std::string& id, const std::string& x, int32_t width, c
            "' height='20' shadow='on' shadowSize='4' color='rgba(15%,15%,15%,100%)' "
            "overHighlight='rgba(40%,40%,40%,100%)' clickHighlight='rgba(0%,0%,90%,100%)' onClick='" +
            action +
-           "'><textField id='text' y='2' height='15' width='100%' margin='0' align='center' color='white' "
+           "'/><textField id='text' y='2' height='15' width='100%' margin='0' align='center' color='white' "
            "fontSize='13' text='" +
-           xmlEscape(ApplicationServices::translate(label)) + "'/></VBox>";
+           xmlEscape(ApplicationServices::translate(label)) + "'/>";
 }
 
 std::string serverFolder(const qorViewer& viewer)
@@ -86,16 +86,16 @@ void qorChannelsPanel::createPantoneLibObjects(int32_t /*unused*/)
 
     const std::string divider =
         "<root><VBox id='resizePantone' visible='true' x='100%-450' y='100%-400' width='450' height='6' "
-        "clip='false' color='rgba(20%,20%,20%,100%)' fadeEffect='false'><listItemSeparation id='resize' "
+        "clip='false' color='rgba(20%,20%,20%,100%)' fadeEffect='false'/><listItemSeparation id='resize' "
         "grabbable='true' limitOffsetHigh='140' limitOffsetLow='95' x='0' y='0' width='100%' height='3' "
-        "color='white' borderColor='black' onMoved='resizePantoneCombo(mousey)'/></VBox></root>";
+        "color='white' borderColor='black' onMoved='resizePantoneCombo(mousey)'/></root>";
     const std::string search =
         "<root><VBox id='search' visible='true' x='100%-162' y='100%-400' width='150' height='24' clip='false' "
-        "color='rgba(100%,100%,100%,100%)' borderColor='white' fadeEffect='false'><textField id='search' "
+        "color='rgba(100%,100%,100%,100%)' borderColor='white' fadeEffect='false'/><textField id='search' "
         "editable='true' x='7' y='0' width='100%-32' height='100%' align='left' fontWeight='normal' "
         "color='black' fontSize='12' text='' onChange='pantoneSearch(?*)' onEndEdit='pantoneSearch(?*)'/>"
         "<image x='100%-20' y='2' width='15' height='17' align='absolute' margin='0' source='toolbar/search.png' "
-        "down='toolbar/search.png' disabled='toolbar/search.png' tooltip='search'/></VBox></root>";
+        "down='toolbar/search.png' disabled='toolbar/search.png' tooltip='search'/></root>";
     const std::string low = "<root type='rect'><VBox id='pantoneButtonsLow' visible='true' x='100%-442' "
                             "y='100%-40' width='424' height='34' shadow='off' "
                             "color='rgba(20%,20%,20%,100%)'/></root>";
