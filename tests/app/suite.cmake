@@ -23,4 +23,5 @@ set(SUITE_OWN_X_SERVER
   spotProof_display_test
   viewerDrawing_display_test
   viewerInput_display_test
-  channelsPanel_display_test)
+  channelsPanel_display_test
+  spotLibraries_display_test)

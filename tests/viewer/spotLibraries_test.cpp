@@ -670,10 +670,11 @@ TEST_F(SpotLibraries, ApplyAndRevertThroughTheSetUpWithAnswerAndTimeOut)
     EXPECT_FALSE(img->setupProviderAndImage_setup_waitSpotUpdatedReturn());
 
     // The answer ends the wait once, refreshes the rows and clears the image's files.
-    cache.write("ProofImages/11.tiles/ImageProperties.xml", "<p/>");
+    img->tilesFolder = (cache.path() / "images/11.tiles").string();
+    cache.write("images/11.tiles/ImageProperties.xml", "<p/>");
     img->mChannelNames[4] = "Renamed";
     viewer->spotsUpdatedReturn();
-    EXPECT_FALSE(std::filesystem::exists(cache.path() / "ProofImages/11.tiles"));
+    EXPECT_FALSE(std::filesystem::exists(cache.path() / "images/11.tiles"));
     EXPECT_EQ(panel->getChannelItemByIndex(4)->mName, "Renamed");
     EXPECT_TRUE(img->setupProviderAndImage_setup_waitSpotUpdatedReturn());
     img->mApplyChannelNames = false;

@@ -93,7 +93,7 @@ void qorChannelsPanel::createPantoneLibObjects(int32_t /*unused*/)
         "<root><VBox id='search' visible='true' x='100%-162' y='100%-400' width='150' height='24' clip='false' "
         "color='rgba(100%,100%,100%,100%)' borderColor='white' fadeEffect='false'/><textField id='search' "
         "editable='true' x='7' y='0' width='100%-32' height='100%' align='left' fontWeight='normal' "
-        "color='black' fontSize='12' text='' onChange='pantoneSearch(?*)' onEndEdit='pantoneSearch(?*)'/>"
+        "color='black' fontSize='12' text='' editCallback='pantoneSearch(?*)' changedCallback='pantoneSearch(?*)'/>"
         "<image x='100%-20' y='2' width='15' height='17' align='absolute' margin='0' source='toolbar/search.png' "
         "down='toolbar/search.png' disabled='toolbar/search.png' tooltip='search'/></root>";
     const std::string low = "<root type='rect'><VBox id='pantoneButtonsLow' visible='true' x='100%-442' "

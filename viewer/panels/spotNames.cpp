@@ -19,8 +19,22 @@
 #include "viewer/panels/spotLibraries.h"
 
 #include <chrono>
+#include <cstdlib>
 
-int64_t qorViewer::sSpotsAnswerTimeoutMs = 60000;
+namespace {
+
+// 60 s, or the milliseconds LUMIVANE_SPOTS_ANSWER_TIMEOUT_MS gives (the end-to-end tests
+// wait less).
+int64_t answerTimeoutMs()
+{
+    const char* text = std::getenv("LUMIVANE_SPOTS_ANSWER_TIMEOUT_MS");
+    const long long value = text ? std::atoll(text) : 0;
+    return value > 0 ? value : 60000;
+}
+
+} // namespace
+
+int64_t qorViewer::sSpotsAnswerTimeoutMs = answerTimeoutMs();
 std::function<int64_t()> qorViewer::sSpotsClock = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -173,20 +187,21 @@ void qorViewer::refreshChannelsNames()
 void qorViewer::clearImageCache(const std::string& imageLocation, bool reload)
 {
     // The location comes with the proof: one "/" in front, then plain names only.
-    const std::string relative =
-        !imageLocation.empty() && imageLocation.front() == '/' ? imageLocation.substr(1) : imageLocation;
-    if (!mViewerParams || mViewerParams->serverCacheFolder.empty() || relative.empty() ||
-        relative.find('\\') != std::string::npos || !isPlainRelativePath(relative)) {
+    const std::string relative = !imageLocation.empty() && imageLocation.front() == '/' ? imageLocation.substr(1)
+                                                                                          : imageLocation;
+    if (relative.empty() || relative.find('\\') != std::string::npos || !isPlainRelativePath(relative)) {
         std::fprintf(stderr, "clear image cache refused for:%s\n", imageLocation.c_str());
         return;
     }
-    ApplicationServices::deleteFolderAtPath(mViewerParams->serverCacheFolder + relative);
-    if (!reload)
-        return;
+    // The files of the image item that shows that proof image: its description, spot
+    // definitions and tiles, all in its own cache folder.
     auto img = selectedImg();
-    if (!img)
+    if (!img || !mCurrentProofImage || mCurrentProofImage->imageLocation != imageLocation || img->tilesFolder.empty())
         return;
     img->clearFilesToDownload();
+    ApplicationServices::deleteFolderAtPath(img->tilesFolder);
+    if (!reload)
+        return;
     // A set-up under way reads the image's files again as it goes on.
     if (!img->needsSetup())
         img->setNeedsSetup();
