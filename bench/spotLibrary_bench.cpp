@@ -69,13 +69,14 @@ int main()
         return 1;
     }
 
-    std::vector<double> reads, searches;
+    std::vector<double> reads, parses, searches;
     size_t shown = 0;
     for (int run = 0; run < kRuns; ++run) {
         const double start = now();
         const auto rows = spotLibraryRows(path);
         if (!rows)
             return 1;
+        parses.push_back(now() - start);
         list->setData(*rows);
         list->buildFilteredList();
         reads.push_back(now() - start);
@@ -90,6 +91,7 @@ int main()
     }
     std::printf("spot library of %d colours, %d runs (%zu rows shown after the search)\n", kColours, kRuns, shown);
     report("read into the list", reads, kReadGoalMs);
+    report("  of which the file read into rows", parses, kReadGoalMs);
     report("one search keystroke", searches, kSearchGoalMs);
     list->term();
     std::filesystem::remove_all(folder);

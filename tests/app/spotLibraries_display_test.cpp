@@ -25,7 +25,7 @@ constexpr auto kCaseLimit = 240s;
 constexpr int kPanelWidth = 450, kChannelsButtonFromRight = 387, kChannelsButtonY = 49;
 // The channel rows start 121 pixels down the panel, 30 pixels each; the spot is the fifth.
 constexpr int kFirstRowTop = 121, kRowHeight = 30, kSpotRow = 4;
-// The picker's bar starts 400 pixels above the panel's bottom; its list 50 below the bar.
+// The picker's bar starts about 400 pixels above the panel's bottom; its list 50 below it.
 constexpr int kPickerFromBottom = 400;
 
 int count(const std::string& text, const std::string& part)
@@ -87,7 +87,18 @@ protected:
     }
     std::string pageCalls() { return session.server().get("/__test/calls?kind=page"); }
     int spotRowY() const { return kFirstRowTop + kSpotRow * kRowHeight + kRowHeight / 2; }
-    int firstColourY() const { return shot->height - kPickerFromBottom + 50 + 11; }
+    // The picker's bar: the white line across the panel, below the channel rows.
+    std::optional<int> barY() const
+    {
+        const int x = shot->width - kPanelWidth + 300;
+        for (int y = kFirstRowTop + 5 * kRowHeight; y < shot->height; ++y) {
+            const Rgb& p = shot->at(x, y);
+            if (p.r >= 240 && p.g >= 240 && p.b >= 240)
+                return y;
+        }
+        return std::nullopt;
+    }
+    int firstColourY() const { return barY().value_or(shot->height - kPickerFromBottom) + 50 + 12; }
 
     CaseClock clock{kCaseLimit};
     ProgramSession session{"spotLibraries"};
@@ -104,7 +115,7 @@ TEST_F(SpotLibrariesEndToEnd, ADraggedColourIsAppliedOnTheServerAndTheImageReloa
         ASSERT_TRUE(requested(path, 1)) << path << "\n" << requests();
 
     // Press and hold the first colour, drag it onto the spot row, let go, then APPLY.
-    ASSERT_TRUE(screenshot());
+    ASSERT_TRUE(waitFor([&] { return screenshot() && barY().has_value(); })) << "no picker bar";
     const int listX = shot->width - 442 + 100;
     const int rowX = shot->width - kPanelWidth + 200;
     ASSERT_TRUE(pointer.press(viewerWindow(), listX, firstColourY(), true));

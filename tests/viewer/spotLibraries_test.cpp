@@ -546,6 +546,35 @@ TEST_F(SpotLibraries, ListFilledSearchedAndKeptOnAnUnreadableFile)
     EXPECT_EQ(viewer->mSelectedPantoneLibrary, "Solid");
 }
 
+TEST_F(SpotLibraries, TheButtonsSendTheirActions)
+{
+    withOverlay();
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    panel->createPantoneLibObjects(0);
+    panel->onPaintOpenGLContext();
+    runQueue();
+    for (const char* id : {"pantoneRevert", "pantoneApply"}) {
+        SCOPED_TRACE(id);
+        auto box = pickerObject<qorUIObjectRect>(id);
+        ASSERT_TRUE(box);
+        // APPLY is disabled until a colour is dropped; REVERT always answers.
+        if (std::string(id) == "pantoneApply")
+            viewer->enableChannelsPanelDone(true);
+        const qorRect r = box->getRect(false);
+        const int x = int((r.left + r.right) / 2), y = int((r.top + r.bottom) / 2);
+        gRan.clear();
+        viewer->layerMaster()->manageMouseEvent(0, x, y);
+        viewer->layerMaster()->manageMouseEvent(1, x, y);
+        runQueue();
+        EXPECT_NE(
+            std::find(gRan.begin(), gRan.end(),
+                      std::string(id) == "pantoneApply" ? "applyChannelNameChanges()" : "revertChannelNameChanges()"),
+            gRan.end())
+            << r.top << " " << r.left << " " << r.bottom << " " << r.right;
+    }
+}
+
 TEST_F(SpotLibraries, BarAtItsLimitsDockAndKeptAcrossRebuilds)
 {
     withOverlay();
@@ -726,6 +755,22 @@ TEST_F(SpotLibraries, ApplyAndRevertThroughTheSetUpWithAnswerAndTimeOut)
     EXPECT_FALSE(viewer->mSpotsUpdated);
     ASSERT_TRUE(img->setupProviderAndImage_updateSpotsOnServer());
     EXPECT_FALSE(img->setupProviderAndImage_setup_waitSpotUpdatedReturn());
+    viewer->spotsUpdatedReturn();
+    EXPECT_TRUE(img->setupProviderAndImage_setup_waitSpotUpdatedReturn());
+    img->mApplyChannelNames = false;
+
+    // A proof update may start the image's set-up over while it waits: the view's paint
+    // still ends the wait when its time is up.
+    img->mRevertChannelNames = true;
+    ASSERT_TRUE(img->setupProviderAndImage_updateSpotsOnServer());
+    img->mRevertChannelNames = false;
+    viewer->removeAllQuickNotifications();
+    now += 4999;
+    EXPECT_FALSE(viewer->checkSpotsAnswerTimeout());
+    now += 1;
+    EXPECT_TRUE(viewer->checkSpotsAnswerTimeout());
+    ASSERT_EQ(viewer->mQuickNotifications.size(), 1u);
+    EXPECT_FALSE(viewer->mSpotsUpdatePending);
 }
 
 } // namespace

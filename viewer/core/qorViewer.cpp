@@ -337,6 +337,9 @@ void qorViewer::selectedImageChanged()
 void qorViewer::paintGL()
 {
     qorImagesLayout::paintGL();
+    // The spot names' answer is waited for even when the image's set-up that asked has
+    // been started over (a proof update reloads the image).
+    checkSpotsAnswerTimeout();
     if (mCalibrateIconDirty) {
         updateCalibrateIconStatus();
         mCalibrateIconDirty = false;

@@ -330,6 +330,9 @@ public:
     // The set-up's wait for the page's answer: true once it came, or once the wait has
     // lasted sSpotsAnswerTimeoutMs (the user is then told, and the set-up goes on).
     bool spotsUpdateWaitOver();
+    // Ends a wait whose time is up, whoever waits (the view's paint checks it, and asks
+    // for the next loop's paint while the wait lasts); true when the time was up.
+    bool checkSpotsAnswerTimeout();
     // Deletes the cached files of a proof image's location; with reload, the current
     // image is set up again.
     void clearImageCache(const std::string& imageLocation, bool reload);

@@ -56,6 +56,7 @@ std::string trimmed(const std::string& text)
 void requestSpotNames(qorViewer& viewer, bool revert)
 {
     auto img = viewer.selectedImg();
+    std::fprintf(stderr, "spot names: %s asked%s\n", revert ? "revert" : "apply", img ? "" : " without an image");
     if (!img) {
         viewer.enableChannelsPanelDone(false);
         return;

@@ -11,6 +11,7 @@
 #include "foundation/Base64.h"
 #include "foundation/myXmlDoc.h"
 #include "foundation/urlSegments.h"
+#include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
@@ -149,8 +150,18 @@ bool qorViewer::spotsUpdateWaitOver()
     }
     if (!mSpotsUpdatePending)
         return true;
-    if (sSpotsClock() - mSpotsUpdateSentMs < sSpotsAnswerTimeoutMs)
+    return checkSpotsAnswerTimeout();
+}
+
+bool qorViewer::checkSpotsAnswerTimeout()
+{
+    if (!mSpotsUpdatePending)
         return false;
+    if (sSpotsClock() - mSpotsUpdateSentMs < sSpotsAnswerTimeoutMs) {
+        if (mLayerMaster)
+            mLayerMaster->setNeedsDisplayNextLoop();
+        return false;
+    }
     mSpotsUpdatePending = false;
     if (auto img = selectedImg())
         img->stopSpinner();
@@ -187,8 +198,8 @@ void qorViewer::refreshChannelsNames()
 void qorViewer::clearImageCache(const std::string& imageLocation, bool reload)
 {
     // The location comes with the proof: one "/" in front, then plain names only.
-    const std::string relative = !imageLocation.empty() && imageLocation.front() == '/' ? imageLocation.substr(1)
-                                                                                          : imageLocation;
+    const std::string relative =
+        !imageLocation.empty() && imageLocation.front() == '/' ? imageLocation.substr(1) : imageLocation;
     if (relative.empty() || relative.find('\\') != std::string::npos || !isPlainRelativePath(relative)) {
         std::fprintf(stderr, "clear image cache refused for:%s\n", imageLocation.c_str());
         return;
