@@ -341,6 +341,9 @@ public:
     // An apply or revert sent to the page whose answer the set-up still waits for.
     bool mSpotsUpdatePending = false;
     int64_t mSpotsUpdateSentMs = 0;
+    // Fires when the wait's time is up, so that it ends with no frame being drawn.
+    std::unique_ptr<qorTimer> mSpotsAnswerTimer;
+    void startSpotsAnswerWait();
 
     // Neighbours the channels panel calls, in their least form.
     void updateSpotColor(int32_t /*index*/) {}

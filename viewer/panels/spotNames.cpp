@@ -7,6 +7,7 @@
 #include "viewer/core/qorViewer.h"
 
 #include "app/qorViewerInstance.h"
+#include "app/runtime/qorTimer.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/myXmlDoc.h"
@@ -45,7 +46,21 @@ namespace {
 
 std::string n(int32_t value) { return std::to_string(value); }
 
+void spotsAnswerTimerFired(std::shared_ptr<qorViewer> viewer)
+{
+    if (viewer)
+        viewer->checkSpotsAnswerTimeout();
+}
+
 } // namespace
+
+void qorViewer::startSpotsAnswerWait()
+{
+    mSpotsUpdatePending = true;
+    mSpotsUpdateSentMs = sSpotsClock();
+    mSpotsAnswerTimer = std::make_unique<qorTimer>(0, sSpotsAnswerTimeoutMs + 100, &spotsAnswerTimerFired, self());
+    mSpotsAnswerTimer->start();
+}
 
 std::string qorViewer::makeFloatingPantoneListItemObjectXML(const std::string& name, const std::string& info,
                                                             const std::string& swatchColor,
@@ -97,8 +112,7 @@ void qorViewer::applyChannelNameChanges()
         img->startSpinner();
         const std::string payload =
             spotNamesPayload(img->mChannelNames, img->mChannelOrder, [&](int32_t p) { return img->isDummyChannel(p); });
-        mSpotsUpdatePending = true;
-        mSpotsUpdateSentMs = sSpotsClock();
+        startSpotsAnswerWait();
         qorViewerInstance::callJavaScriptV6("updateSpots4Image(" + n(mCurrentProofImage->proofID) + "," +
                                             n(mCurrentProofImage->proofImageID) + ",'" + Base64::encode(payload) +
                                             "');");
@@ -124,8 +138,7 @@ void qorViewer::revertChannelNameChanges()
     if (changed)
         mCurrentProofImage->wsUpdatePrintProcess();
     img->startSpinner();
-    mSpotsUpdatePending = true;
-    mSpotsUpdateSentMs = sSpotsClock();
+    startSpotsAnswerWait();
     qorViewerInstance::callJavaScriptV6("revertSpots4Image(" + n(mCurrentProofImage->proofID) + "," +
                                         n(mCurrentProofImage->proofImageID) + ");");
 }
@@ -140,6 +153,7 @@ void qorViewer::spotsUpdatedReturn()
     // Only a wait still running takes the answer: a late one must not end the next wait.
     mSpotsUpdated = mSpotsUpdatePending;
     mSpotsUpdatePending = false;
+    mSpotsAnswerTimer.reset();
 }
 
 bool qorViewer::spotsUpdateWaitOver()
@@ -155,14 +169,17 @@ bool qorViewer::spotsUpdateWaitOver()
 
 bool qorViewer::checkSpotsAnswerTimeout()
 {
-    if (!mSpotsUpdatePending)
+    if (!mSpotsUpdatePending) {
+        mSpotsAnswerTimer.reset();
         return false;
+    }
     if (sSpotsClock() - mSpotsUpdateSentMs < sSpotsAnswerTimeoutMs) {
         if (mLayerMaster)
             mLayerMaster->setNeedsDisplayNextLoop();
         return false;
     }
     mSpotsUpdatePending = false;
+    mSpotsAnswerTimer.reset();
     if (auto img = selectedImg())
         img->stopSpinner();
     showErrorToast(ApplicationServices::translate("The spot names could not be stored on the server"));
