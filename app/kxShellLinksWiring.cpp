@@ -147,8 +147,11 @@ public:
         if (auto v = viewer())
             v->download4PrintURLReady(url);
     }
-    // The viewer's other panel operations (spots) arrive with the viewer's panels; until
-    // then they are not carried out.
+    void spotsUpdatedReturn() override
+    {
+        if (auto v = viewer())
+            v->spotsUpdatedReturn();
+    }
 
 private:
     static std::shared_ptr<qorHostedViewer> viewer()

@@ -98,4 +98,6 @@ public:
     // The page's answer to a download for print: the prepared file's address, or empty
     // while it is not ready.
     virtual void download4PrintURLReady(const std::string& /*address*/) {}
+    // The page stored or restored the image's spot names.
+    virtual void spotsUpdatedReturn() {}
 };

@@ -201,6 +201,10 @@ bool checkSpecialFileDownload(const std::shared_ptr<fileDownloader>& owner, cons
         return false;
     struct stat st {};
     const bool present = ::stat(localPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    // The action is registered first: a file already there runs it at once, as one that
+    // has just arrived does.
+    if (!action.empty())
+        owner->addFileActionOnDownload(localPath, action);
     if (present && !force) {
         std::string target = localPath;
         owner->fileDownloaded(remoteAddress, localPath, target, false);
@@ -210,8 +214,6 @@ bool checkSpecialFileDownload(const std::shared_ptr<fileDownloader>& owner, cons
     static std::mt19937 generator{std::random_device{}()};
     char defeat[16];
     std::snprintf(defeat, sizeof defeat, "%x", static_cast<unsigned>(generator()));
-    if (!action.empty())
-        owner->addFileActionOnDownload(localPath, action);
     return owner->requestFileTo(remoteAddress + "?cacheDefeat=" + defeat, localPath);
 }
 

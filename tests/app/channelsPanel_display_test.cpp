@@ -55,13 +55,15 @@ std::vector<ShownRow> shownRows(const Screenshot& shot)
     const int x = shot.width - kPanelWidth + 24;
     if (x < 0)
         return rows;
-    for (int y = 80; y < shot.height;) {
+    // The spot-library picker takes the panel's lowest 400 pixels.
+    const int end = shot.height - 400;
+    for (int y = 80; y < end;) {
         if (isPanelGrey(shot.at(x, y))) {
             ++y;
             continue;
         }
         const int top = y;
-        while (y < shot.height && !isPanelGrey(shot.at(x, y)))
+        while (y < end && !isPanelGrey(shot.at(x, y)))
             ++y;
         // The swatch's colour near its bottom, below the density figure drawn over it.
         if (y - top >= 12)

@@ -236,6 +236,8 @@ public:
     // A move to, and a click at, a point of the window; false when the window is gone.
     bool moveTo(const std::string& window, int x, int y);
     bool click(const std::string& window, int x, int y, unsigned button = 1);
+    // A move to a point of the window, then the button pressed (down) or released there.
+    bool press(const std::string& window, int x, int y, bool down, unsigned button = 1);
 
 private:
     Display* mDisplay = nullptr;

@@ -183,6 +183,15 @@ bool ScreenPointer::click(const std::string& window, int x, int y, unsigned butt
     return true;
 }
 
+bool ScreenPointer::press(const std::string& window, int x, int y, bool down, unsigned button)
+{
+    if (!moveTo(window, x, y))
+        return false;
+    XTestFakeButtonEvent(mDisplay, button, down ? True : False, CurrentTime);
+    XSync(mDisplay, False);
+    return true;
+}
+
 std::optional<Screenshot> takeScreenshot(const fs::path& file) { return takeWindowScreenshot(viewerWindow(), file); }
 
 std::optional<Screenshot> takeWindowScreenshot(const std::string& window, const fs::path& file)

@@ -193,15 +193,25 @@ TEST_F(ViewerHostTest, ADescriptionThatCannotBeReadWholeIsToldToTheUser)
 
 TEST_F(ViewerHostTest, CacheCleanUpAtStartRemovesSpotsAndSubstrateManifests)
 {
+    // Every company's substrate manifest goes, whatever its id; the substrates stay.
     const std::string cache = commonFolders::getUserTmpPath("proofs.example.test");
     std::filesystem::create_directories(cache + "Spots/lib");
-    std::filesystem::create_directories(cache + "substrates/3");
-    ApplicationServices::writeTextFile((cache + "substrates/3/manifest.xml").c_str(), "<m/>");
-    ApplicationServices::writeTextFile((cache + "substrates/3/paper.cxf").c_str(), "p");
+    const struct {
+        const char* path;
+        bool kept;
+    } files[] = {
+        {"Substrates/3/manifest.xml", false},    {"Substrates/0/manifest.xml", false},
+        {"Substrates/1204/manifest.xml", false}, {"Substrates/manifest.xml", false},
+        {"Substrates/3/paper.cxf", true},
+    };
+    for (const auto& f : files) {
+        std::filesystem::create_directories(std::filesystem::path(cache + f.path).parent_path());
+        ApplicationServices::writeTextFile((cache + f.path).c_str(), "<m/>");
+    }
     openProof(sampleDescription());
     EXPECT_FALSE(std::filesystem::exists(cache + "Spots"));
-    EXPECT_FALSE(std::filesystem::exists(cache + "substrates/3/manifest.xml"));
-    EXPECT_TRUE(std::filesystem::exists(cache + "substrates/3/paper.cxf"));
+    for (const auto& f : files)
+        EXPECT_EQ(std::filesystem::exists(cache + f.path), f.kept) << f.path;
 }
 
 TEST_F(ViewerHostTest, TerminateHandshakeThenTheClosingPasses)

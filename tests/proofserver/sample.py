@@ -515,15 +515,47 @@ def _write_sample(out):
 
     put("UsersIcon/default.png", png_bytes(32, 32, (90, 120, 160)))
     put("ZevozOdidir/images/Empty Folder.png", png_bytes(16, 16, (230, 230, 230)))
-    put("Spots/manifest_default.xml",
-        '<?xml version="1.0" encoding="UTF-8"?>\n<root>\n'
-        '  <spotlib name="Sample Spots" data="Sample Spots"/>\n</root>\n')
-    put("Spots/Sample Spots.xml",
-        '<?xml version="1.0" encoding="UTF-8"?>\n<root>\n'
-        '  <color name="Sample Red" L="48.0" a="68.0" b="48.0"/>\n</root>\n')
+    for path, text in spot_library_files().items():
+        put(path, text)
     put("Substrates/0/manifest.xml",
         '<?xml version="1.0" encoding="UTF-8"?>\n<root>\n  <substrates/>\n</root>\n')
     return written
+
+
+# ---- spot-colour libraries: manifests and library files ----
+# The obsolete list withdraws "Old Spots"; the default list offers "Sample Spots"; the list
+# of the sample's company (COMPANY_ID 1) names one default library, the obsolete one and
+# its own "Sample Brand__colorLib" (offered as "Sample Brand", value "1/Sample Brand__colorLib").
+# A library file holds one "p" per colour: "n" its name, "c" its display RGB as one
+# decimal 0xRRGGBB, "o" the ink's opacity.
+SPOT_LIBRARIES = {
+    "Sample Spots": [("Sample Red", 0xD02020, 1), ("Sample Blue", 0x2040C0, 1), ("Sample Gold", 0xC8A000, 0.8)],
+    "Old Spots": [("Old Grey", 0x808080, 1)],
+    "1/Sample Brand__colorLib": [("Brand Orange, bright*2", 0xFF8000, 1), ("Brand Teal", 0x008080, 1)],
+}
+
+
+def spot_manifest(names):
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<root>\n'
+            + "".join('  <spotlib name="%s"/>\n' % n for n in names) + "</root>\n")
+
+
+def spot_library(colours):
+    from xml.sax.saxutils import quoteattr
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<library>\n'
+            + "".join('  <p n=%s c="%d" o="%g"/>\n' % (quoteattr(n), c, o) for n, c, o in colours)
+            + "</library>\n")
+
+
+def spot_library_files():
+    files = {
+        "Spots/manifest_obsolete.xml": spot_manifest(["Old Spots"]),
+        "Spots/manifest_default.xml": spot_manifest(["Sample Spots"]),
+        "Spots/1/manifest.xml": spot_manifest(["Sample Spots", "Old Spots", "Sample Brand__colorLib"]),
+    }
+    for value, colours in SPOT_LIBRARIES.items():
+        files["Spots/" + value + ".xml"] = spot_library(colours)
+    return files
 
 
 def profile_records(data_dir):

@@ -17,6 +17,7 @@ import tempfile
 import time
 import unittest
 import urllib.error
+import urllib.parse
 import urllib.request
 import xml.etree.ElementTree as ET
 
@@ -430,6 +431,39 @@ class ProofServerTest(unittest.TestCase):
         requests = json.loads(self.get("/__test/requests")[1])
         faults = [r["fault"] for r in requests if r["path"] == path]
         self.assertEqual(faults, ["html", "missing", None])
+    def test_spot_libraries_are_served_in_the_library_form_and_their_answers_can_fail(self):
+        def names(path, tag, attribute):
+            status, body, _ = self.get(urllib.parse.quote(path) + "?cacheDefeat=1")
+            self.assertEqual(status, 200, path)
+            return [e.get(attribute) for e in ET.fromstring(body) if e.tag == tag]
+
+        self.assertEqual(names("/Spots/manifest_obsolete.xml", "spotlib", "name"), ["Old Spots"])
+        self.assertEqual(names("/Spots/manifest_default.xml", "spotlib", "name"), ["Sample Spots"])
+        self.assertEqual(names("/Spots/1/manifest.xml", "spotlib", "name"),
+                         ["Sample Spots", "Old Spots", "Sample Brand__colorLib"])
+        self.assertEqual(names("/Spots/Sample Spots.xml", "p", "n")[0], "Sample Red")
+        self.assertEqual(names("/Spots/1/Sample Brand__colorLib.xml", "p", "c"), ["16744448", "32896"])
+
+        def page(name, *args):
+            request = urllib.request.Request(
+                self.url + "/__test/page", data=json.dumps({"name": name, "args": list(args)}).encode(),
+                headers={"Content-Type": "application/json"})
+            try:
+                with urllib.request.urlopen(request, context=self.ctx, timeout=10) as r:
+                    return r.status, json.loads(r.read())
+            except urllib.error.HTTPError as e:
+                return e.code, e.read().decode()
+
+        for op, args in (("updateSpots4Image", (101, 2001, "")), ("revertSpots4Image", (101, 2001))):
+            with self.subTest(op=op):
+                self.assertEqual(page(op, *args), (200, {"calls": [["viewer_spotsUpdatedCallback"]]}))
+                self.post("/__test/override", {"op": op, "outcome": "silent", "times": 1})
+                self.assertEqual(page(op, *args), (200, {"calls": [], "silent": True}))
+                self.post("/__test/override", {"op": op, "outcome": "failure", "times": 1})
+                self.assertEqual(page(op, *args), (200, {"calls": [], "alert": op + " has failed"}))
+                self.post("/__test/override", {"op": op, "outcome": "html", "times": 1})
+                self.assertEqual(page(op, *args)[0], 500)
+
     def test_booth_settings_reach_the_proof_and_the_local_preferences(self):
         def start():
             return self.post("/__test/page", {"name": "startDesktopViewerDirectWithTicket",

@@ -315,6 +315,7 @@ TEST_F(ChannelsPanel, ABuildStartsTheManifestDownloadsAndReopensTheStoredPane)
 {
     withOverlay();
     std::vector<std::string> steps;
+    const qorViewer::ChannelsPanelSteps installed = qorViewer::sChannelsPanelSteps;
     qorViewer::sChannelsPanelSteps = {
         [&](qorViewer&) { steps.push_back("manifest"); },
         [&](qorViewer&, int32_t channel) { steps.push_back("measure " + std::to_string(channel)); },
@@ -346,13 +347,13 @@ TEST_F(ChannelsPanel, ABuildStartsTheManifestDownloadsAndReopensTheStoredPane)
         viewer->mMeasurePaneChannel = c.measure;
         viewer->mEditColorPaneChannel = c.editColor;
         viewer->mLibraryDividerSaved = 240;
-        viewer->mLibraryDivider = 100;
+        viewer->mPantoneSplit = 100;
         steps.clear();
         viewer->createChannelsPanel();
         EXPECT_EQ(steps, c.expected);
-        EXPECT_EQ(viewer->mLibraryDivider, c.measure != -1 || c.editColor != -1 ? 240 : 100);
+        EXPECT_EQ(viewer->mPantoneSplit, c.measure != -1 || c.editColor != -1 ? 240 : 100);
     }
-    qorViewer::sChannelsPanelSteps = {};
+    qorViewer::sChannelsPanelSteps = installed;
     viewer->mMeasurePaneChannel = viewer->mEditColorPaneChannel = -1;
 }
 

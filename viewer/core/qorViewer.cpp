@@ -346,6 +346,9 @@ void qorViewer::selectedImageChanged()
 void qorViewer::paintGL()
 {
     qorImagesLayout::paintGL();
+    // The spot names' answer is waited for even when the image's set-up that asked has
+    // been started over (a proof update reloads the image).
+    checkSpotsAnswerTimeout();
     if (mCalibrateIconDirty) {
         updateCalibrateIconStatus();
         mCalibrateIconDirty = false;
@@ -509,9 +512,14 @@ void qorViewer::deleteSomeCachedFilesAtStartup()
         namespace fs = std::filesystem;
         std::error_code ec;
         fs::remove_all(fs::path(folder) / "Spots", ec);
-        for (int n = 0; n <= 9; ++n) {
-            const fs::path manifest = fs::path(folder) / "substrates" / std::to_string(n) / "manifest.xml";
-            if (fs::is_regular_file(manifest, ec))
+        // Every company's substrate manifest (and the one of a server without companies);
+        // the substrates themselves stay.
+        const fs::path substrates = fs::path(folder) / "Substrates";
+        if (fs::is_regular_file(substrates / "manifest.xml", ec))
+            fs::remove(substrates / "manifest.xml", ec);
+        for (fs::directory_iterator it(substrates, ec), end; !ec && it != end; it.increment(ec)) {
+            const fs::path manifest = it->path() / "manifest.xml";
+            if (!fs::is_symlink(it->path(), ec) && fs::is_regular_file(manifest, ec))
                 fs::remove(manifest, ec);
         }
     }

@@ -285,8 +285,7 @@ public:
     // none), and the spot-library divider position saved when one opened and the one in use.
     int32_t mMeasurePaneChannel = -1;
     int32_t mEditColorPaneChannel = -1;
-    int32_t mLibraryDividerSaved = 0;
-    int32_t mLibraryDivider = 0;
+    int32_t mLibraryDividerSaved = -1;
     // What a panel build starts in the panes' and spot libraries' subsystems: the first step
     // of the library manifest downloads, and the reopening of a channel's measure or
     // edit-colour pane. Those subsystems install their operations here; until then a build
@@ -297,6 +296,66 @@ public:
         std::function<void(qorViewer&, int32_t)> showEditColor;
     };
     static ChannelsPanelSteps sChannelsPanelSteps;
+    // ---- library manifests (panels/libraryManifests.cpp) ----
+    // One step each of the spot, paper and substrate chains: the local copy of one
+    // manifest below the server folder is fetched when missing, then the step's follow-up
+    // action runs (also after a failed download: the manifest then counts as empty).
+    void downloadObsoleteSpotsManifest();
+    void downloadDefaultSpotsManifest();
+    void downloadCompanySpotsManifest();
+    void downloadObsoletePapersManifest();
+    void downloadDefaultPapersManifest();
+    void downloadCompanyPapersManifest();
+    void downloadDefaultSubstratesManifest();
+    void downloadCompanySubstratesManifest();
+
+    // ---- the spot-library picker (panels/spotLibraryPicker.cpp) ----
+    void removePantoneCombo();
+    // Reads the library file of that value into the picker's list.
+    void channelsPanelSetPantonesList(const std::string& value);
+    void channelsPanelClearPantonesList();
+    void pantoneSearch(const std::string& text64);
+    // Places the picker's bar at a vertical view position (negative: where it was).
+    void resizePantoneCombo(int32_t y);
+    // The combo's choice: the library value, and whether the list is cleared first.
+    void pantoneLibraryChosen(const std::string& value, bool clearFirst);
+    // The library value whose colours the list shows (empty: none), and the bar's offset
+    // below the panel's top (-1: not placed yet); both outlive the panel.
+    std::string mSelectedPantoneLibrary;
+    int32_t mPantoneSplit = -1;
+
+    // ---- library colours on spot channels (panels/spotNames.cpp) ----
+    static std::string makeFloatingPantoneListItemObjectXML(const std::string& name, const std::string& info,
+                                                            const std::string& swatchColor,
+                                                            const std::string& backgroundColor,
+                                                            const std::string& textColor, int32_t swatchWidth,
+                                                            const std::string& tooltip, int32_t x, int32_t y,
+                                                            int32_t width, int32_t height);
+    // Gives channel row i the colour's name ("name*library") and swatch.
+    void validateFloatingColor(int32_t index, const std::string& nameAndLibrary, float red, float green, float blue);
+    void applyChannelNameChanges();
+    void revertChannelNameChanges();
+    // The page's answer that the names are stored.
+    void spotsUpdatedReturn() override;
+    void refreshChannelsNames();
+    // The set-up's wait for the page's answer: true once it came, or once the wait has
+    // lasted sSpotsAnswerTimeoutMs (the user is then told, and the set-up goes on).
+    bool spotsUpdateWaitOver();
+    // Ends a wait whose time is up, whoever waits (the view's paint checks it, and asks
+    // for the next loop's paint while the wait lasts); true when the time was up.
+    bool checkSpotsAnswerTimeout();
+    // Deletes the cached files of a proof image's location; with reload, the current
+    // image is set up again.
+    void clearImageCache(const std::string& imageLocation, bool reload);
+    static int64_t sSpotsAnswerTimeoutMs;
+    static std::function<int64_t()> sSpotsClock;
+    // An apply or revert sent to the page whose answer the set-up still waits for.
+    bool mSpotsUpdatePending = false;
+    int64_t mSpotsUpdateSentMs = 0;
+    // Fires when the wait's time is up, so that it ends with no frame being drawn.
+    std::unique_ptr<qorTimer> mSpotsAnswerTimer;
+    void startSpotsAnswerWait();
+
     // Neighbours the channels panel calls, in their least form.
     void updateSpotColor(int32_t /*index*/) {}
     void updateFXChannelsVisibility() {}
@@ -339,8 +398,6 @@ public:
     std::string mProfileUploadGroup;
     // Neighbours the info panel calls, in their least form.
     void enableInfoPanelDone(bool enabled);
-    void downloadDefaultSubstratesManifest() {}
-    void downloadObsoletePapersManifest() {}
     // Shows the quick notification "Image Locked".
     void notifyImageLocked();
     // Whether effects are available to the user: right 53 and the effects database folder.

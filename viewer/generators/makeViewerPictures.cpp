@@ -523,6 +523,13 @@ void drawMeasureTool(Canvas& c, Colour ink)
            ink);
 }
 
+// The dragged colour's no-drop mark, 30 x 30: a red ring crossed by a bar.
+void drawForbid(Canvas& c)
+{
+    c.fill(ring(15, 15, 11, 3), Colour{210, 40, 40});
+    c.fill(segment({7.5f, 7.5f}, {22.5f, 22.5f}, 3), Colour{210, 40, 40});
+}
+
 struct Picture {
     const char* name; // below the assets folder
     int width, height;
@@ -641,6 +648,7 @@ std::vector<Picture> pictures()
         tool("toolbar/but_note_pencil_down.png", drawPencilTool, kLit),
         tool("toolbar/but_measure.png", drawMeasureTool, kButton),
         tool("toolbar/but_measure_down.png", drawMeasureTool, kLit),
+        {"toolbar/forbid.png", 30, 30, [](Canvas& c) { drawForbid(c); }},
     };
 }
 

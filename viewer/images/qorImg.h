@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,14 @@ public:
     bool fileDownloaded(const std::string& url, const std::string& downloadedPath, std::string& target,
                         bool accept) override;
     void fileNotDownloaded(const std::string& url) override;
+    // A file download to that local path that brought nothing: its follow-up action runs
+    // all the same when it was registered to go on after a failure (the library manifests:
+    // a missing one counts as empty), else it is dropped. The path is free to ask again.
+    void fileNotDownloadedTo(const std::string& localPath);
+    // Marks the follow-up action of a download to that local path as one that goes on
+    // after a failure.
+    void keepActionAfterFailure(const std::string& localPath);
+    std::set<std::string> mActionsKeptAfterFailure;
     bool processFileActionOnDownload(const std::string& url) override;
     void imagePropertiesDownloaded(const std::string& path);
     void spotDefinitionsDownloaded(const std::string& path);

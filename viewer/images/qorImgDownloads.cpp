@@ -86,8 +86,12 @@ bool deliverToImageItem(qorBrowserDownloadObject& object, const std::string& url
             item->tileDownloaded(url, "", true, nullptr);
         else if (kind == "profile")
             item->profileDownloaded(url, "", true);
-        else
+        else {
             item->fileNotDownloaded(url);
+            // The object may be gone already: its local path was kept in target.
+            if (!target.empty())
+                item->fileNotDownloadedTo(target);
+        }
         return true;
     }
     if (kind == "tile")
@@ -281,6 +285,21 @@ void qorImg::fileNotDownloaded(const std::string& url)
     }
     if (auto layout = getParentLayout())
         layout->setNeedsDisplay();
+}
+
+void qorImg::keepActionAfterFailure(const std::string& localPath)
+{
+    mActionsKeptAfterFailure.insert(fileDownloader::normalisedURL(localPath));
+}
+
+void qorImg::fileNotDownloadedTo(const std::string& localPath)
+{
+    const std::string key = fileDownloader::normalisedURL(localPath);
+    if (mActionsKeptAfterFailure.erase(key) > 0)
+        processFileActionOnDownload(localPath);
+    else
+        removeFileActionOnDownload(localPath);
+    removePending(localPath);
 }
 
 bool qorImg::processFileActionOnDownload(const std::string& url)

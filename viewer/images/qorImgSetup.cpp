@@ -296,24 +296,21 @@ void qorImg::setupUpdateProgressInfoThread(const std::string& text)
 
 bool qorImg::setupProviderAndImage_updateSpotsOnServer()
 {
+    // The revert request first; the step waits only when the page was asked.
     auto v = viewer();
-    if (mRevertChannelNames) {
-        if (!mHasExtraChannels)
-            return false;
-        // The viewer's revert of the channel-name changes comes with the channels panel.
-        return v != nullptr;
-    }
-    // Likewise its apply.
-    return mApplyChannelNames && mHasExtraChannels && v != nullptr;
+    if (!v || !mHasExtraChannels || !(mRevertChannelNames || mApplyChannelNames))
+        return false;
+    if (mRevertChannelNames)
+        v->revertChannelNameChanges();
+    else
+        v->applyChannelNameChanges();
+    return v->mSpotsUpdatePending;
 }
 
 bool qorImg::setupProviderAndImage_setup_waitSpotUpdatedReturn()
 {
     auto v = viewer();
-    if (!v || !v->mSpotsUpdated)
-        return false;
-    v->mSpotsUpdated = false;
-    return true;
+    return !v || v->spotsUpdateWaitOver();
 }
 
 bool qorImg::doesManifestExist() const { return fileExists(plainFileFolder + "/ImageProperties.xml"); }

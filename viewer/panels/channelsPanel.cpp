@@ -21,6 +21,7 @@
 #include "server/qorProofImage.h"
 #include "viewer/images/qorImg.h"
 #include "viewer/panels/qorChannelsPanel.h"
+#include "viewer/panels/spotLibraries.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -46,7 +47,10 @@ constexpr int32_t kRowHeight = 30;
 
 } // namespace
 
-qorViewer::ChannelsPanelSteps qorViewer::sChannelsPanelSteps;
+// The spot libraries' manifest chain starts with every build of the panel that offers
+// them; the panes' subsystems install their reopening.
+qorViewer::ChannelsPanelSteps qorViewer::sChannelsPanelSteps{
+    [](qorViewer& viewer) { viewer.downloadObsoleteSpotsManifest(); }, nullptr, nullptr};
 
 std::shared_ptr<qorChannelsPanel> qorViewer::getChannelsPanel() const
 {
@@ -66,6 +70,7 @@ std::string qorViewer::buildChannelItemsString(bool /*unused*/, int32_t startY)
     if (!img || !mCurrentProofImage || !mLayerMaster || !layer)
         return {};
     layer->addCreateCustomObjectElement("channelItem", &createChannelItemObject);
+    layer->addCreateCustomObjectElement("floatingPantoneListItem", &createFloatingPantoneListItemObject);
 
     const qorServerPrefs* prefs = serverPrefs();
     const bool warnings = prefs && prefs->spotChannelWarnings;
@@ -215,7 +220,7 @@ void qorViewer::createChannelsPanel()
         } else if (sChannelsPanelSteps.showEditColor) {
             sChannelsPanelSteps.showEditColor(*this, mEditColorPaneChannel);
         }
-        mLibraryDivider = mLibraryDividerSaved;
+        mPantoneSplit = mLibraryDividerSaved;
     }
 }
 

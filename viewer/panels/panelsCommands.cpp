@@ -5,6 +5,8 @@
 #include "foundation/Base64.h"
 #include "server/qorPrintProcess.h"
 #include "server/qorProofImage.h"
+#include "viewer/images/qorImg.h"
+#include "viewer/panels/qorChannelsPanel.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +42,32 @@ qorViewerCommand menuEntry(std::string name, void (*work)(qorViewer&, const std:
         work(viewer, Base64::decode(args[0]));
     };
     return command;
+}
+
+// An argument as the action text carries it, without the blanks around it.
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Marks the request on the current image, which sends it at its next set-up.
+void requestSpotNames(qorViewer& viewer, bool revert)
+{
+    auto img = viewer.selectedImg();
+    std::fprintf(stderr, "spot names: %s asked%s\n", revert ? "revert" : "apply", img ? "" : " without an image");
+    if (!img) {
+        viewer.enableChannelsPanelDone(false);
+        return;
+    }
+    if (revert)
+        img->mRevertChannelNames = true;
+    else
+        img->mApplyChannelNames = true;
+    img->setNeedsSetup();
+    viewer.setNeedsDisplay();
 }
 
 } // namespace
@@ -142,6 +170,45 @@ qorViewerCommands qorViewer::channelsPanelCommands()
                       if (viewer.panelSelected() == "channels")
                           viewer.togglePanel("channels", false);
                   }),
+        // The spot-library picker. Library values and colour names arrive in Base64.
+        C::simple("pantoneLibsCombo.changedTo", 1,
+                  [](qorViewer& viewer, const C::Args& args) {
+                      const bool clearFirst = args.size() < 2 || trimmed(args[1]) == "true";
+                      viewer.pantoneLibraryChosen(Base64::decode(trimmed(args[0])), clearFirst);
+                  }),
+        C::simple("channelsPanelSetPantonesList", 1,
+                  [](qorViewer& viewer, const C::Args& args) {
+                      viewer.channelsPanelSetPantonesList(Base64::decode(trimmed(args[0])));
+                  }),
+        C::withText("pantoneSearch", &qorViewer::pantoneSearch),
+        indexed("resizePantoneCombo", &qorViewer::resizePantoneCombo),
+        C::simple("createPantoneLibObjects", 0,
+                  [](qorViewer& viewer, const C::Args&) {
+                      if (auto panel = viewer.getChannelsPanel())
+                          panel->createPantoneLibObjects(0);
+                      viewer.enableChannelsPanelDone(false);
+                  }),
+        C::simple("validateFloatingColor", 5,
+                  [](qorViewer& viewer, const C::Args& args) {
+                      viewer.validateFloatingColor(std::atoi(args[0].c_str()), Base64::decode(trimmed(args[1])),
+                                                   static_cast<float>(std::atof(args[2].c_str())),
+                                                   static_cast<float>(std::atof(args[3].c_str())),
+                                                   static_cast<float>(std::atof(args[4].c_str())));
+                  }),
+        // The two buttons ask the image's set-up to send the names or restore them.
+        C::simple("applyChannelNameChanges", 0,
+                  [](qorViewer& viewer, const C::Args&) { requestSpotNames(viewer, false); }),
+        C::simple("revertChannelNameChanges", 0,
+                  [](qorViewer& viewer, const C::Args&) { requestSpotNames(viewer, true); }),
+        // The library manifest chains' steps.
+        C::call("downloadObsoleteSpotsManifest", &qorViewer::downloadObsoleteSpotsManifest),
+        C::call("downloadDefaultSpotsManifest", &qorViewer::downloadDefaultSpotsManifest),
+        C::call("downloadCompanySpotsManifest", &qorViewer::downloadCompanySpotsManifest),
+        C::call("downloadObsoletePapersManifest", &qorViewer::downloadObsoletePapersManifest),
+        C::call("downloadDefaultPapersManifest", &qorViewer::downloadDefaultPapersManifest),
+        C::call("downloadCompanyPapersManifest", &qorViewer::downloadCompanyPapersManifest),
+        C::call("downloadDefaultSubstratesManifest", &qorViewer::downloadDefaultSubstratesManifest),
+        C::call("downloadCompanySubstratesManifest", &qorViewer::downloadCompanySubstratesManifest),
         // A server call the page reports as failed (the operation and its subject in Base64).
         C::simple("webServiceFailed", 1,
                   [](qorViewer& viewer, const C::Args& args) {

@@ -509,7 +509,8 @@ void qorChannelsPanel::onPaintOpenGLContext()
         onPaintOpenGLContext();
         return;
     }
-    (void)unchanged; // the spot library picker follows a changed rectangle once it is built
+    if (!unchanged)
+        v->resizePantoneCombo(-1);
     for (const char* id : {"pantoneButtonsLow", "pantoneRevert", "pantoneApply"})
         if (auto box = findUIObjectRect(id))
             box->updateBox(B, false);
@@ -557,7 +558,7 @@ void qorChannelsPanel::onPaintOpenGLContext()
     for (auto& object : std::vector<std::shared_ptr<qorUIObject>>(mObjects)) {
         if (!object || object->mType == "channelItem" || !object->isVisible())
             continue;
-        const bool clipIt = object->mId != "ticInfo";
+        const bool clipIt = object->mId != "ticInfo" && !isPickerObject(object->mId);
         if (clipIt)
             object->enableGroupBoxScissor(scissor);
         object->updateBox(B, false);

@@ -153,6 +153,15 @@ public:
     // Clears the edit mark of every row.
     void uneditChannels();
 
+    // ---- the spot-library picker (spotLibraryPicker.cpp) ----
+    // Builds the picker again: removed first, made only for an image of more than four
+    // channels and a user who may edit source profiles (the argument is not read).
+    void createPantoneLibObjects(int32_t unused);
+    // Keeps the picker's bar below an open pane's lowest box ("channelInfoLow").
+    void checkResizePantone(int32_t unused, bool force);
+    // The picker's objects are painted without the rows' clipping.
+    static bool isPickerObject(const std::string& id);
+
     // ---- read-outs under the cursor ----
     // Registers (or removes) the panel's mouse-moved callback on the viewer's layout.
     void setEnablePixelDataCallback(bool on);
