@@ -658,6 +658,26 @@ TEST_F(ProcessEditor, RenameCleansTheNameRefusesOneInUseAndKeepsUnsavedEdits)
     EXPECT_FALSE(viewer->isPrintProcessEditorUp());
 }
 
+TEST_F(ProcessEditor, SavingANewProcessListsItEvenAfterAProofUpdateBroughtBackTheServersList)
+{
+    viewer->togglePanel("infos", true);
+    viewer->printProcessesCombochangedTo(Base64::encode("New Process..."));
+    ASSERT_TRUE(viewer->isPrintProcessEditorUp());
+    const std::string name = proof->printProcess.mName;
+    ASSERT_TRUE(params->serverPrefs.getAdminProcess(name));
+    proof->printProcess.mCurves["All"] = curveOf({{0, 0}, {40, 80}, {100, 100}});
+    // The proof was updated while the editor was open: the list is the server's again,
+    // without the new process.
+    params->serverPrefs.removePrintProcess(name);
+    DODizIdivaviv::mPendingTags.clear();
+    viewer->uploadFlexoProcess2Server();
+    EXPECT_EQ(DODizIdivaviv::mPendingTags, std::vector<std::string>{"defaultProcessesV6"});
+    const auto names = storedNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 1);
+    ASSERT_TRUE(params->serverPrefs.getAdminProcess(name));
+    EXPECT_EQ(params->serverPrefs.getAdminProcess(name)->mCurves.at("All"), curveOf({{0, 0}, {40, 80}, {100, 100}}));
+}
+
 TEST_F(ProcessEditor, CancellingARenameRestoresNameAndStoredCurves)
 {
     auto editor = openEditor();
