@@ -665,7 +665,13 @@ TEST_F(ProcessEditor, SavingANewProcessListsItEvenAfterAProofUpdateBroughtBackTh
     ASSERT_TRUE(viewer->isPrintProcessEditorUp());
     const std::string name = proof->printProcess.mName;
     ASSERT_TRUE(params->serverPrefs.getAdminProcess(name));
-    proof->printProcess.mCurves["All"] = curveOf({{0, 0}, {40, 80}, {100, 100}});
+    auto editor = viewer->findSplineEditor();
+    ASSERT_TRUE(editor);
+    viewer->flexoEditorChannelsSelectionChanged("All", false);
+    editor->mValues = {0, 10, 100};
+    viewer->applyFlexoCurve(false);
+    const std::string edited = curveOf({{0, 0}, {50, 10}, {100, 100}});
+    ASSERT_EQ(proof->printProcess.mCurves["All"], edited);
     // The proof was updated while the editor was open: the list is the server's again,
     // without the new process.
     params->serverPrefs.removePrintProcess(name);
@@ -675,7 +681,7 @@ TEST_F(ProcessEditor, SavingANewProcessListsItEvenAfterAProofUpdateBroughtBackTh
     const auto names = storedNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), name), 1);
     ASSERT_TRUE(params->serverPrefs.getAdminProcess(name));
-    EXPECT_EQ(params->serverPrefs.getAdminProcess(name)->mCurves.at("All"), curveOf({{0, 0}, {40, 80}, {100, 100}}));
+    EXPECT_EQ(params->serverPrefs.getAdminProcess(name)->mCurves.at("All"), edited);
 }
 
 TEST_F(ProcessEditor, CancellingARenameRestoresNameAndStoredCurves)
