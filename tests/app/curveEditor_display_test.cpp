@@ -26,8 +26,8 @@ constexpr auto kCaseLimit = 300s;
 constexpr auto kStepLimit = 30s;
 
 // The info panel's print-process combo, from the window's right edge: 290 left of it, 262
-// wide, its label box at y 168 and its rows 20 high below it.
-constexpr int kComboLeft = 290, kComboWidth = 262, kComboTop = 168;
+// wide, its label box at y 194 (under the paper-substitution row) and its rows 20 high below it.
+constexpr int kComboLeft = 290, kComboWidth = 262, kComboTop = 194;
 // The panel's own boxes end here; the open list reaches further down.
 constexpr int kPanelBottom = 373;
 
@@ -188,7 +188,11 @@ TEST_F(CurveEditorEndToEnd, NewProcessOpensTheEditorADraggedNodeFollowsTheMouseA
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
     std::optional<Sample> before;
-    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return (before = greyPatch(s)).has_value(); }, stepLimit()))
+    // The first tiles may come up black before the colour conversion is ready: the patch is
+    // read once it shows its light grey.
+    ASSERT_TRUE(screenShows(
+        [&](const Screenshot& s) { return (before = greyPatch(s)) && before->r + before->g + before->b > 300; },
+        stepLimit()))
         << "the picture's grey patch does not show\n"
         << session.clientErrors();
     ASSERT_FALSE(findEditor(*shot));
@@ -212,12 +216,20 @@ TEST_F(CurveEditorEndToEnd, NewProcessOpensTheEditorADraggedNodeFollowsTheMouseA
         return 0;
     };
     const int closedBottom = listBottom(*closed);
+    // The combo takes clicks once the image's set-up has enabled the panel: a click that
+    // opened nothing is made again while the list stays closed.
+    auto lastClick = std::chrono::steady_clock::now();
     click(comboX, kComboTop + 10);
     int bottom = 0;
     ASSERT_TRUE(screenShows(
         [&](const Screenshot& s) {
             bottom = listBottom(s);
-            return bottom > kPanelBottom + 10 && bottom < s.height - 50;
+            const bool open = bottom > kPanelBottom + 10 && bottom < s.height - 50;
+            if (!open && std::chrono::steady_clock::now() - lastClick > 3s) {
+                lastClick = std::chrono::steady_clock::now();
+                click(comboX, kComboTop + 10);
+            }
+            return open;
         },
         stepLimit()))
         << "the process list did not open: " << closedBottom << " " << bottom;
@@ -272,6 +284,19 @@ TEST_F(CurveEditorEndToEnd, NewProcessOpensTheEditorADraggedNodeFollowsTheMouseA
     button(false);
     // Released, the node stays where it was dropped and the process has the new curve.
     EXPECT_TRUE(screenShows(nodeAtTarget, stepLimit()));
+    // The raised mid-tone puts more ink on the grey patch: the picture redrawn with the new
+    // curve shows it clearly darker.
+    std::optional<Sample> after;
+    const auto darker = [&](const Screenshot& s) {
+        after = greyPatch(s);
+        return after && after->r + after->g + after->b < before->r + before->g + before->b - 60;
+    };
+    EXPECT_TRUE(screenShows(darker, stepLimit()))
+        << "the grey patch kept its colour: " << before->r << "," << before->g << "," << before->b << " then "
+        << (after ? std::to_string(after->r) + "," + std::to_string(after->g) + "," + std::to_string(after->b)
+                  : std::string("no patch"))
+        << "\n"
+        << session.clientErrors();
 
     // SAVE, at 240 from the editor's right edge in its button band.
     click(editor->right - 240 + 37, editor->bottom - 25 + 11);
@@ -285,6 +310,19 @@ TEST_F(CurveEditorEndToEnd, NewProcessOpensTheEditorADraggedNodeFollowsTheMouseA
                std::atoi(field.c_str() + node40 + 4) > 60;
     };
     EXPECT_TRUE(shell_test::waitUntil(dragged, stepLimit())) << field << session.clientErrors();
+    // The company's list on the server holds the new process too.
+    std::string listed;
+    const auto companyList = [&] {
+        const std::string json = state();
+        const size_t key = json.find("\"defaultProcessesV6\": \"");
+        if (key == std::string::npos)
+            return false;
+        const size_t open = key + 23, close = json.find('"', open);
+        listed = Base64::decode(json.substr(open, close - open));
+        return listed.find("<process name='Process #1'>") != std::string::npos;
+    };
+    EXPECT_TRUE(shell_test::waitUntil(companyList, stepLimit())) << listed << "\n"
+                                                                 << session.server().get("/__test/calls");
     EXPECT_TRUE(screenShows([&](const Screenshot& s) { return !findEditor(s); }, stepLimit()))
         << "SAVE closes the editor";
 }

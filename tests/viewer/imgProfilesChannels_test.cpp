@@ -560,9 +560,14 @@ TEST(ImageItemChannels, TransferMaps)
         EXPECT_EQ(maps.process->height, 8);
         EXPECT_EQ(maps.process->samplesPerPixel, 4);
         EXPECT_EQ(maps.process->bitsPerSample, 16u);
-        EXPECT_EQ(sample(maps.process, 0, 10, 1), 245 * 256) << "the curve on magenta";
-        EXPECT_EQ(sample(maps.process, 0, 10, 0), 10 * 256) << "cyan has no curve: identity";
-        EXPECT_EQ(sample(maps.process, 0, 200, 3), 200 * 256);
+        // The GL renderer reads the table at its middle row, the CPU renderer at its first:
+        // every row holds the curve.
+        for (int row = 0; row < maps.process->height; ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(sample(maps.process, row, 10, 1), 245 * 256) << "the curve on magenta";
+            EXPECT_EQ(sample(maps.process, row, 10, 0), 10 * 256) << "cyan has no curve: identity";
+            EXPECT_EQ(sample(maps.process, row, 200, 3), 200 * 256);
+        }
         EXPECT_EQ(maps.spot->height, c.spotRows);
         // Spot channel 6 is sample 1 of row 0 with the process inks first (offset 4), and
         // sample 1 of row 1 when the image has spot channels only.
@@ -579,6 +584,7 @@ TEST(ImageItemChannels, TransferMaps)
     const transferMaps all = buildTransferMaps({process, spot}, 11, 5);
     for (int s = 0; s < 4; ++s) {
         EXPECT_EQ(sample(all.process, 0, 0, s), 255 * 256);
+        EXPECT_EQ(sample(all.process, 4, 0, s), 255 * 256);
         EXPECT_EQ(sample(all.spot, 3, 2, s), 256);
     }
 }

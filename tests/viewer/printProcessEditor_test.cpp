@@ -658,6 +658,32 @@ TEST_F(ProcessEditor, RenameCleansTheNameRefusesOneInUseAndKeepsUnsavedEdits)
     EXPECT_FALSE(viewer->isPrintProcessEditorUp());
 }
 
+TEST_F(ProcessEditor, SavingANewProcessListsItEvenAfterAProofUpdateBroughtBackTheServersList)
+{
+    viewer->togglePanel("infos", true);
+    viewer->printProcessesCombochangedTo(Base64::encode("New Process..."));
+    ASSERT_TRUE(viewer->isPrintProcessEditorUp());
+    const std::string name = proof->printProcess.mName;
+    ASSERT_TRUE(params->serverPrefs.getAdminProcess(name));
+    auto editor = viewer->findSplineEditor();
+    ASSERT_TRUE(editor);
+    viewer->flexoEditorChannelsSelectionChanged("All", false);
+    editor->mValues = {0, 10, 100};
+    viewer->applyFlexoCurve(false);
+    const std::string edited = curveOf({{0, 0}, {50, 10}, {100, 100}});
+    ASSERT_EQ(proof->printProcess.mCurves["All"], edited);
+    // The proof was updated while the editor was open: the list is the server's again,
+    // without the new process.
+    params->serverPrefs.removePrintProcess(name);
+    DODizIdivaviv::mPendingTags.clear();
+    viewer->uploadFlexoProcess2Server();
+    EXPECT_EQ(DODizIdivaviv::mPendingTags, std::vector<std::string>{"defaultProcessesV6"});
+    const auto names = storedNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 1);
+    ASSERT_TRUE(params->serverPrefs.getAdminProcess(name));
+    EXPECT_EQ(params->serverPrefs.getAdminProcess(name)->mCurves.at("All"), edited);
+}
+
 TEST_F(ProcessEditor, CancellingARenameRestoresNameAndStoredCurves)
 {
     auto editor = openEditor();

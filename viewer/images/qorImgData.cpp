@@ -221,11 +221,16 @@ transferMaps buildTransferMaps(const std::vector<processLUT>& curves, int32_t sp
         if (record.processIndex != -1) {
             if (!maps.process)
                 maps.process = identityMap(8);
-            auto* line = reinterpret_cast<uint16_t*>(maps.process->data);
-            for (int32_t v = 0; v < 256; ++v)
-                for (int32_t c = 0; c < 4; ++c)
-                    if (record.processIndex == 0 || record.processIndex == c + 1)
-                        line[v * 4 + c] = curveSample(record.values[size_t(v)]);
+            // Every row carries the curve: the GL renderer reads the table at its middle
+            // row, the CPU renderer at its first.
+            for (int32_t row = 0; row < maps.process->height; ++row) {
+                auto* line =
+                    reinterpret_cast<uint16_t*>(maps.process->data + size_t(row) * size_t(maps.process->rowBytes));
+                for (int32_t v = 0; v < 256; ++v)
+                    for (int32_t c = 0; c < 4; ++c)
+                        if (record.processIndex == 0 || record.processIndex == c + 1)
+                            line[v * 4 + c] = curveSample(record.values[size_t(v)]);
+            }
         }
         if (record.spotIndex != -1) {
             if (!maps.spot)

@@ -187,8 +187,14 @@ void qorViewer::uploadFlexoProcess2Server()
         return;
     auto dialog = findSplineEditor();
     applyFlexoCurve(dialog && dialog->mProcessModified);
-    if (qorServerPrefs* prefs = editablePrefs())
+    if (qorServerPrefs* prefs = editablePrefs()) {
         prefs->replacePrintProcess(image->printProcess);
+        // A proof update while the editor was open brings the server's list back, without
+        // the process made here: the saved process always goes into the uploaded list.
+        const qorPrintProcess& saved = image->printProcess;
+        if (!prefs->getAdminProcess(saved.mName))
+            prefs->addPrintProcess(saved, saved.mName);
+    }
     DODizIdivaviv::wsUpdatePrintProcesses();
     freeSplineEditor();
     image->wsUpdatePrintProcess();
