@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,19 @@ int main()
     glViewport(0, 0, kWidth, kHeight);
 
     const double markups = millisecondsPerPaint([&] { layer->containerPaint(); });
+    // LUMIVANE_BENCH_FRAME=file keeps the layer's last frame as a binary PPM, to compare
+    // the pixels of two builds.
+    if (const char* path = std::getenv("LUMIVANE_BENCH_FRAME")) {
+        std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        if (FILE* out = std::fopen(path, "wb")) {
+            std::fprintf(out, "P6\n%d %d\n255\n", kWidth, kHeight);
+            for (int row = kHeight - 1; row >= 0; --row)
+                std::fwrite(pixels.data() + size_t(row) * kWidth * 3, 1, size_t(kWidth) * 3, out);
+            std::fclose(out);
+        }
+    }
     const double plain = millisecondsPerPaint([&] {
         glLineWidth(2);
         glColor4f(1, 0, 0, 1);

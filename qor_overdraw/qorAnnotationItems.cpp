@@ -341,24 +341,30 @@ void qorAnnotationPencil::renderInViewport()
     const qorVector2 origin = view(0, 0), alongX = view(1, 0), alongY = view(0, 1);
     const qorVector2 ex{alongX.x - origin.x, alongX.y - origin.y}, ey{alongY.x - origin.x, alongY.y - origin.y};
     const float left = float(vp.left), top = float(vp.top);
+    // Every stroke's segments go to GL as one array of separate lines: a call per point
+    // costs more than drawing it.
+    std::vector<float>& vertices = mSegmentVertices;
+    vertices.clear();
     for (const auto& line : mLines) {
         if (line.size() < 2)
             continue;
-        glBegin(GL_LINES);
         qorVector2 previous{};
         for (size_t i = 0; i < line.size(); ++i) {
             const qorVector2 p = line[i];
             const float x = origin.x + p.x * ex.x + p.y * ey.x - left;
             const float y = origin.y + p.x * ex.y + p.y * ey.y - top;
             const qorVector2 here{ndc.x(x), ndc.y(y)};
-            if (i > 0) {
-                glVertex3f(previous.x, previous.y, 0);
-                glVertex3f(here.x, here.y, 0);
-            }
+            if (i > 0)
+                vertices.insert(vertices.end(), {previous.x, previous.y, here.x, here.y});
             previous = here;
         }
-        glEnd();
     }
+    if (vertices.empty())
+        return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+    glDrawArrays(GL_LINES, 0, GLsizei(vertices.size() / 2));
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void qorAnnotationPencil::onPaintOpenGLContext()

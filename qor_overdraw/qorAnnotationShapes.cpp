@@ -404,23 +404,26 @@ void qorAnnotationShape::renderInViewport(const qorRect& r)
     mColor = mMouseOver ? qorVector4{1, 1, 1, mAlpha} : qorVector4{saved.x, saved.y, saved.z, mAlpha};
     const float l = float(r.left), t = float(r.top), rr = float(r.right), b = float(r.bottom);
     if (rr - l != 0 && b - t != 0) {
-        if (isOval()) {
-            const float cx = (l + rr) / 2, cy = (t + b) / 2, ax = (rr - l) / 2, ay = (b - t) / 2;
-            qorVector2 previous{cx + ax, cy};
-            for (int degree = 1; degree <= 360; ++degree) {
-                const float angle = float(degree % 360) * kPi / 180;
-                const qorVector2 next{cx + std::cos(angle) * ax, cy + std::sin(angle) * ay};
-                drawLine(previous, next, mLineThickness, shadow, shadow);
-                previous = next;
+        // The whole outline in one GL batch.
+        batchLines([&] {
+            if (isOval()) {
+                const float cx = (l + rr) / 2, cy = (t + b) / 2, ax = (rr - l) / 2, ay = (b - t) / 2;
+                qorVector2 previous{cx + ax, cy};
+                for (int degree = 1; degree <= 360; ++degree) {
+                    const float angle = float(degree % 360) * kPi / 180;
+                    const qorVector2 next{cx + std::cos(angle) * ax, cy + std::sin(angle) * ay};
+                    drawLine(previous, next, mLineThickness, shadow, shadow);
+                    previous = next;
+                }
+            } else {
+                // The top and bottom edges reach past the corners so that thick edges meet.
+                const float e = uiScaler::scaleValue(2.5f) / 2;
+                drawLine({l - e, t}, {rr + e, t}, mLineThickness, shadow, shadow);
+                drawLine({rr, t}, {rr, b}, mLineThickness, shadow, shadow);
+                drawLine({rr + e, b}, {l - e, b}, mLineThickness, shadow, shadow);
+                drawLine({l, t}, {l, b}, mLineThickness, shadow, shadow);
             }
-        } else {
-            // The top and bottom edges reach past the corners so that thick edges meet.
-            const float e = uiScaler::scaleValue(2.5f) / 2;
-            drawLine({l - e, t}, {rr + e, t}, mLineThickness, shadow, shadow);
-            drawLine({rr, t}, {rr, b}, mLineThickness, shadow, shadow);
-            drawLine({rr + e, b}, {l - e, b}, mLineThickness, shadow, shadow);
-            drawLine({l, t}, {l, b}, mLineThickness, shadow, shadow);
-        }
+        });
     }
     if (mDrawing) {
         const qorRect vp = viewport().mViewport;

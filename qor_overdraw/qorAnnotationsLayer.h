@@ -131,6 +131,11 @@ public:
     int64_t mReleaseTime = 0;
     int mRightMoves = 0;
     int mLeftMoves = 0;
+
+private:
+    // The segments of the last paint in device coordinates, kept to spare an allocation
+    // each frame.
+    std::vector<float> mSegmentVertices;
 };
 
 // A shape spanned by a start and an end point: rectangle, oval, measure. The corners are

@@ -462,6 +462,7 @@ void qorLayerItem::drawLine(qorVector2 from, qorVector2 to, float width, qorVect
         return;
     const auto nx = [w](float x) { return 2 * x / w - 1; };
     const auto ny = [h](float y) { return 2 * (h - y) / h - 1; };
+    // Setting a GL state to the value it has is free; changing it ends the GL batch.
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glEnable(GL_LINE_SMOOTH);
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
@@ -476,6 +477,22 @@ void qorLayerItem::drawLine(qorVector2 from, qorVector2 to, float width, qorVect
     glVertex3f(nx(from.x), ny(from.y), -0.2f);
     glVertex3f(nx(to.x), ny(to.y), -0.2f);
     glEnd();
+    if (mLineBatchDepth > 0) {
+        mLineBatchStateSet = true;
+        return;
+    }
+    glDisable(GL_LINE_SMOOTH);
+    enableBlending(false);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+void qorLayerItem::batchLines(const std::function<void()>& draw)
+{
+    ++mLineBatchDepth;
+    draw();
+    if (--mLineBatchDepth > 0 || !mLineBatchStateSet)
+        return;
+    mLineBatchStateSet = false;
     glDisable(GL_LINE_SMOOTH);
     enableBlending(false);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

@@ -161,6 +161,10 @@ public:
     // A line between two view points (pixels from the viewport's top-left) over a shadow
     // one pixel lower that shades from colour1 to colour2.
     virtual void drawLine(qorVector2 from, qorVector2 to, float width, qorVector4 colour1, qorVector4 colour2);
+    // Runs `draw`, whose drawLine calls keep their common GL state set from one line to the
+    // next and leave it once at the end: the same pixels, in one GL batch rather than a
+    // batch per line.
+    void batchLines(const std::function<void()>& draw);
     virtual void setMouseOverState() {}
     virtual void setPreviousState() {}
     virtual void setMouseClickState() {}
@@ -201,6 +205,11 @@ public:
 
 protected:
     void paintDeleteIcon();
+
+private:
+    // Inside batchLines: how deep, and whether a line left its GL state set.
+    int mLineBatchDepth = 0;
+    bool mLineBatchStateSet = false;
 
 public:
     std::string mType;
