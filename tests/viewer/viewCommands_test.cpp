@@ -3,7 +3,7 @@
 #include "viewerImagesFixture.h"
 
 #include "qor_overdraw/qor_uiobjects.h"
-#include "qor_viewer/qorObjectView.h"
+#include "viewer/fx/qorObjectView.h"
 
 namespace {
 
@@ -54,11 +54,11 @@ TEST_F(ViewCommands, ZoomActsOnTheSelectedViewOrResetsTheEffectsViews)
     EXPECT_FLOAT_EQ(viewer->getZoomFactorRelativeToActualSize(), 1.5f);
 
     // The effects view: a chain of three object views, each with a zoom of its own.
-    auto front = std::make_shared<qorObjectView>();
+    auto front = std::make_shared<qorObjectView>(nullptr, "");
     front->mZoom = 0.5f;
-    front->mBackView = std::make_shared<qorObjectView>();
+    front->mBackView = std::make_shared<qorObjectView>(nullptr, "");
     front->mBackView->mZoom = 2.0f;
-    front->mBackView->mBackView = std::make_shared<qorObjectView>();
+    front->mBackView->mBackView = std::make_shared<qorObjectView>(nullptr, "");
     front->mBackView->mBackView->mZoom = 3.0f;
     img->mObjectView = front;
     viewer->mFxMode = true;
