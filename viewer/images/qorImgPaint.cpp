@@ -20,6 +20,7 @@
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorViewerConfig.h"
+#include "viewer/fx/qorObjectView.h"
 
 #include <GL/gl.h>
 
@@ -237,6 +238,8 @@ void qorImg::setViewRectSize(int width, int height)
 {
     if (mView)
         mView->setViewRectSize(width, height);
+    if (mObjectView)
+        mObjectView->setViewRectSize(width, height);
 }
 
 bool qorImg::hasTilesWaiting() const
