@@ -357,6 +357,7 @@ void qorObjectView::resetObject(float curvature)
         back->mPending[4] = 1;
         back->mCurvatureSlider = mCurvatureSlider;
         back->mRequestedCurvature = mRequestedCurvature;
+        back->mCurvature = curvature; // the back is the same surface until it is rebuilt
         back->mSavedObjectRotation = mSavedObjectRotation;
         back->mSavedObjectRotationFlag = mSavedObjectRotationFlag;
         back->mSavedCameraRotation = mSavedCameraRotation;
