@@ -448,3 +448,25 @@ TEST_F(FxObjectViewGL, ShaderFilesAndUniforms)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     shader.disable();
 }
+
+TEST_F(FxObjectViewGL, TheShippedBottleLoadsWithItsProgram)
+{
+    const std::string resources = (lumivane_test::binDir().parent_path() / "resources").string();
+    auto view = makeView(resources);
+    view->setViewRectSize(400, 300);
+    view->mTwoSided = 1;
+    ASSERT_TRUE(view->loadShape("Bottle"));
+    EXPECT_EQ(view->mObjectName, "Bottle");
+    EXPECT_EQ(view->mTwoSided, 0);
+    EXPECT_FLOAT_EQ(view->mShapeParams[0], 0.6f);
+    ASSERT_NE(view->mModel, nullptr);
+    int groups = 0, lists = 0;
+    for (objGroup* g = view->mModel->groups; g; g = g->next) {
+        ++groups;
+        lists += g->displaylist.is_valid() && glIsList(g->displaylist.dlist);
+    }
+    EXPECT_EQ(groups, 2);
+    EXPECT_EQ(lists, 2);
+    ASSERT_EQ(view->mShaders.count("simple"), 1u) << "the shipped plain program compiles and links";
+    EXPECT_GE(view->mShaders["simple"]->mUniforms.at("MVP"), 0);
+}
