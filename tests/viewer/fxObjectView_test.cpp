@@ -6,6 +6,7 @@
 #include "foundation/qorGeometry.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/TIFFOutput.h"
+#include "qor_3D/fxDatabase.h"
 #include "qor_3D/objModel.h"
 #include "qor_3D/shaderARB.h"
 #include "qor_3D/shrmFolders.h"
@@ -469,4 +470,34 @@ TEST_F(FxObjectViewGL, TheShippedBottleLoadsWithItsProgram)
     EXPECT_EQ(lists, 2);
     ASSERT_EQ(view->mShaders.count("simple"), 1u) << "the shipped plain program compiles and links";
     EXPECT_GE(view->mShaders["simple"]->mUniforms.at("MVP"), 0);
+}
+
+TEST_F(FxObjectViewGL, MissingMapsAreMadeOnceBelowTheCacheRoot)
+{
+    // An environment with only its panorama and light file: its diffuse and specular maps are
+    // made below the cache root (never into the database) and read from there the next time.
+    const fs::path shipped =
+        fs::path(fxdb::databaseFolder((lumivane_test::binDir().parent_path() / "resources").string()));
+    const fs::path folder = database / "Environments" / "Gen";
+    fs::create_directories(folder);
+    fs::create_directories(database / "Cache");
+    fs::copy_file(shipped / "Environments" / "Office" / "Environment.tiff", folder / "Environment.tiff");
+    fs::copy_file(shipped / "Environments" / "Office" / "AngularMap.lsh", folder / "AngularMap.lsh");
+    fs::create_symlink(shipped / "Cache" / "dphongmat.out", database / "Cache" / "dphongmat.out");
+    auto view = makeView(data.str());
+    ASSERT_TRUE(view->setEnvironment("Gen"));
+    const fs::path made = cache.path() / "Environments" / "Gen";
+    EXPECT_TRUE(fs::exists(made / "DiffuseCrosses.tif"));
+    EXPECT_TRUE(fs::exists(made / "Specular.tif"));
+    EXPECT_FALSE(fs::exists(folder / "DiffuseCrosses.tif"));
+    EXPECT_FALSE(fs::exists(folder / "Specular.tif"));
+    EXPECT_GT(view->mSpecularSize[1], 0);
+
+    const auto stamp = fs::last_write_time(made / "DiffuseCrosses.tif");
+    const auto specularStamp = fs::last_write_time(made / "Specular.tif");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(view->setEnvironment("Gen"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fs::last_write_time(made / "DiffuseCrosses.tif"), stamp) << log;
+    EXPECT_EQ(fs::last_write_time(made / "Specular.tif"), specularStamp) << log;
 }
