@@ -172,6 +172,9 @@ bool qorImg::mouseEvent(int type, int x, int y, int a, int b)
     if (!mView || !layout)
         return false;
     std::shared_ptr<QORImageViewGL> target = mView;
+    // While the item shows its effects, the 3-D view takes the pointer.
+    if (auto viewer = std::dynamic_pointer_cast<qorViewer>(layout); viewer && viewer->mFxMode && mShowFx && mObjectView)
+        target = mObjectView;
     const qorRect& r = viewport().mViewport;
     const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
     if (type == 4) {
