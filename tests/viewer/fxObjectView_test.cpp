@@ -158,6 +158,12 @@ TEST(FxObjectView, StateChannelsDefaultsAndBackChain)
 
     view->resetObjectIndirect(0.3f);
     EXPECT_FLOAT_EQ(view->mRequestedCurvature, 0.3f);
+    EXPECT_EQ(view->mPending[3], 1);
+
+    // The look-up tables' folder exists once asked for, without a trailing separator.
+    const std::string fxCache = qorObjectView::makeFxCachePath();
+    EXPECT_EQ(fs::path(fxCache).filename(), "fxCache");
+    EXPECT_TRUE(fs::is_directory(fxCache));
 }
 
 TEST(FxObjectView, TransformOfTheCameraRotationRowByRow)
