@@ -6,6 +6,7 @@
 #include "foundation/qorGeometry.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/TIFFOutput.h"
+#include "qor_3D/GLHelperFuncs.h"
 #include "qor_3D/fxDatabase.h"
 #include "qor_3D/objModel.h"
 #include "qor_3D/shaderARB.h"
@@ -280,6 +281,14 @@ void writeTiff(const fs::path& path, int width, int height)
     ASSERT_TRUE(TIFFOutput(path.string()).writeBitmapToFile(b, 1, 72.0f, false)) << path;
 }
 
+GLint faceSize(glh::tex_object& cube)
+{
+    cube.bind();
+    GLint size = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_TEXTURE_WIDTH, &size);
+    return size;
+}
+
 // Two groups of one triangle each.
 const char* kTwoGroups = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
                          "g front\nf 1/1 2/2 3/3\ng back\nf 2/2 4/1 3/3\n";
@@ -327,7 +336,8 @@ TEST_F(FxObjectViewGL, EnvironmentsLoadFromTheirFolders)
     ASSERT_TRUE(view->setEnvironment("Both"));
     const std::string noMaking = testing::internal::GetCapturedStderr();
     EXPECT_EQ(noMaking.find("Cannot open generated"), std::string::npos) << noMaking;
-    EXPECT_NE(view->mEnvironmentMap, nullptr);
+    ASSERT_NE(view->mEnvironmentMap, nullptr);
+    EXPECT_EQ(faceSize(*view->mEnvironmentMap), 4) << "the cross (12 x 16) is preferred to the panorama";
     EXPECT_EQ(view->mEnvironmentName, "Both");
     EXPECT_EQ(view->mSpecularSize[0], 8);
     EXPECT_EQ(view->mSpecularSize[1], 16);
@@ -344,6 +354,8 @@ TEST_F(FxObjectViewGL, EnvironmentsLoadFromTheirFolders)
     // The panorama alone loads; a tuning file gives its two rows.
     std::ofstream(environments / "PanoramaOnly" / "tunefx.txt") << "1 2 3 4 5 6 7 8\n";
     ASSERT_TRUE(view->setEnvironment("PanoramaOnly"));
+    ASSERT_NE(view->mEnvironmentMap, nullptr);
+    EXPECT_EQ(faceSize(*view->mEnvironmentMap), GLHelperFuncs::latlongFaceSize(8));
     EXPECT_EQ(std::vector<float>(view->mTuneParams[1], view->mTuneParams[1] + 4), (std::vector<float>{5, 6, 7, 8}));
     EXPECT_TRUE(view->setEnvironment("Elsewhere", other.str()));
 
