@@ -58,8 +58,9 @@ lumivane_layer(qor FOLDERS qor_overdraw qor_2D qor_tile qor_3D Profiling/CxF)
 lumivane_layer(shell FOLDERS server app app/bridge helper)
 # The viewer, and the floating widgets, whose base asks the runtime host and the
 # proof-server client. The viewer's notes and thumbnail descriptions are its own
-# (viewer/notes, viewer/images), not the toolkit's.
-lumivane_layer(viewer FOLDERS qor_viewer viewer "viewer/*" widgets)
+# (viewer/notes, viewer/images), not the toolkit's. The 3-D object view (viewer/fx) calls the
+# layout, the image items' stepper and the viewer, so it lives here and not in qor_viewer.
+lumivane_layer(viewer FOLDERS qor_viewer viewer viewer/fx "viewer/*" widgets)
 
 # Headers whose inline parts are used by libraries that do not link their library: only
 # the layer rule holds for them.

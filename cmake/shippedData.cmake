@@ -105,7 +105,7 @@ install(FILES ${LUMIVANE_PROOF_PROFILES} "${LUMIVANE_NO_SUBSTRATE}" DESTINATION 
 # table "Cache/dphongmat.out" (orders up to 100), which is read but never written at run time,
 # then the shapes, environments with their maps, finishes, paper and label
 # (qor_3D/generators/makeEffectsDatabase.cpp), and in "Internal/" the press profile of the
-# preview and a copy of the tile programs.
+# preview, a copy of the tile programs and the plain lit program "simple" (qor_3D/programs).
 set(LUMIVANE_FX_DATABASE "${PROJECT_BINARY_DIR}/resources/FX/Database")
 add_executable(makeRotationTables "${PROJECT_SOURCE_DIR}/qor_3D/generators/makeRotationTables.cpp")
 target_compile_options(makeRotationTables PRIVATE ${LUMIVANE_WARNINGS})
@@ -147,6 +147,8 @@ add_custom_command(
   TARGET effects_database POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_directory "${PROJECT_BINARY_DIR}/resources/TileEngine"
           "${LUMIVANE_FX_DATABASE}/Internal/TileEngine"
+  COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/qor_3D/programs/simple.vs"
+          "${PROJECT_SOURCE_DIR}/qor_3D/programs/simple.fp" "${LUMIVANE_FX_DATABASE}/Internal/"
   VERBATIM)
 add_dependencies(effects_database tile_shaders)
 install(DIRECTORY "${LUMIVANE_FX_DATABASE}" DESTINATION share/lumivane/FX)

@@ -20,6 +20,9 @@ class shaderEffectGLSL;
 class meshEntry;
 
 namespace glh {
+// The renderer's own texture records, apart from the 3-D kit's classes of the same names
+// (qor_3D/glhKit.h) that share the program with them.
+inline namespace tileRenderer {
 
 // A GL texture name with its target and the size the renderer recorded for it. The GL
 // name is made on first bind and deleted with the object.
@@ -60,6 +63,7 @@ struct matrix4 {
 };
 } // namespace ns_float
 
+} // namespace tileRenderer
 } // namespace glh
 
 class TileRenderer_GPU : public virtual TileRenderer {

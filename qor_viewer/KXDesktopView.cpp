@@ -51,6 +51,12 @@ void clearToGrey(float grey)
 
 } // namespace
 
+qorOSWindow* KXLayoutWindow(const std::shared_ptr<qorImagesLayout>& layout)
+{
+    auto get = layoutOps().getWindow;
+    return layout && get ? get(layout) : nullptr;
+}
+
 void KXSetDesktopLayoutOps(KXDesktopLayoutOps ops)
 {
     std::lock_guard<std::mutex> lock(gOpsMutex);

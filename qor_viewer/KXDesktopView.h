@@ -36,6 +36,8 @@ struct KXDesktopLayoutOps {
     std::function<qorOSWindow*(const std::shared_ptr<qorImagesLayout>&)> getWindow;
 };
 void KXSetDesktopLayoutOps(KXDesktopLayoutOps ops);
+// The native window of the canvas's layout window; null without a layout, ops or window.
+qorOSWindow* KXLayoutWindow(const std::shared_ptr<qorImagesLayout>& layout);
 
 class KXDesktopView : public QORImageViewGL {
 public:

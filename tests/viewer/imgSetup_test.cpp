@@ -5,6 +5,7 @@
 #include "viewer/imgFixture.h"
 
 #include "foundation/folderRoots.h"
+#include "viewer/fx/qorObjectView.h"
 
 #include <fstream>
 
@@ -411,4 +412,44 @@ TEST_F(ImgSetup, SubstrateIsAppliedOnlyWhenAsked)
         EXPECT_EQ(image->mSubstrateURL, s.imageSubstrate);
     }
     img->term();
+}
+
+TEST_F(ImgSetup, TheItemsObjectViewKeepsItsPoseAcrossARebuild)
+{
+    auto img = item(sampleAddress());
+    for (int i = 0; i < 20 && img->mSetupState != qorImg::kSetupReady; ++i)
+        img->checkSetupProviderAndImageDone();
+    ASSERT_EQ(img->mSetupState, qorImg::kSetupReady);
+    ASSERT_NE(img->mObjectView, nullptr);
+    const std::string folder = img->localBaseFolder();
+    EXPECT_EQ(img->mObjectView->mImageFolder, folder);
+    EXPECT_EQ(img->mObjectView->mLayerFolder, folder + "/FxLabel");
+    EXPECT_TRUE(fs::is_directory(folder + "/FxLabel"));
+    EXPECT_TRUE(fs::is_directory(folder + "/FxBack"));
+
+    img->setViewRectSize(320, 200);
+    EXPECT_DOUBLE_EQ(img->mObjectView->mViewWidth, 320);
+    EXPECT_DOUBLE_EQ(img->mObjectView->mViewHeight, 200);
+
+    // Turned, bent and moved to another environment; then made again.
+    img->mObjectView->getObjectRotation() = Imath::Quatf(0.5f, 0.5f, 0.5f, 0.5f);
+    img->mObjectView->getCameraRotation() = Imath::Quatf(0.0f, 0.0f, 1.0f, 0.0f);
+    img->mObjectView->mCurvatureSlider = 0.25f;
+    img->mObjectView->mRequestedCurvature = 0.75f;
+    img->mObjectView->mEnvironmentToShow = "Studio";
+    const auto before = img->mObjectView;
+    ASSERT_TRUE(img->setupProviderAndImage_createObjectView());
+    ASSERT_NE(img->mObjectView, nullptr);
+    EXPECT_NE(img->mObjectView, before);
+    const qorObjectView& view = *img->mObjectView;
+    EXPECT_EQ(view.mSavedObjectRotation, Imath::Quatf(0.5f, 0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(view.mSavedCameraRotation, Imath::Quatf(0.0f, 0.0f, 1.0f, 0.0f));
+    EXPECT_FLOAT_EQ(view.mCurvatureSlider, 0.25f);
+    EXPECT_FLOAT_EQ(view.mRequestedCurvature, 0.75f);
+    EXPECT_FLOAT_EQ(view.mCurvature, 0.75f) << "the object is rebuilt for the saved curvature";
+    EXPECT_EQ(view.mEnvironmentToShow, "Studio");
+    EXPECT_EQ(view.mObjectName, "Label");
+    EXPECT_EQ(view.mSubstrateToShow, "Foil");
+    EXPECT_EQ(view.mPending[2], 1);
+    EXPECT_EQ(view.mPending[4], 1);
 }

@@ -3,7 +3,8 @@
 #include "viewerImagesFixture.h"
 
 #include "qor_overdraw/qor_uiobjects.h"
-#include "qor_viewer/qorObjectView.h"
+#include "qor_3D/SHRMManagerBase.h"
+#include "viewer/fx/qorObjectView.h"
 
 namespace {
 
@@ -54,11 +55,11 @@ TEST_F(ViewCommands, ZoomActsOnTheSelectedViewOrResetsTheEffectsViews)
     EXPECT_FLOAT_EQ(viewer->getZoomFactorRelativeToActualSize(), 1.5f);
 
     // The effects view: a chain of three object views, each with a zoom of its own.
-    auto front = std::make_shared<qorObjectView>();
+    auto front = std::make_shared<qorObjectView>(nullptr, "");
     front->mZoom = 0.5f;
-    front->mBackView = std::make_shared<qorObjectView>();
+    front->mBackView = std::make_shared<qorObjectView>(nullptr, "");
     front->mBackView->mZoom = 2.0f;
-    front->mBackView->mBackView = std::make_shared<qorObjectView>();
+    front->mBackView->mBackView = std::make_shared<qorObjectView>(nullptr, "");
     front->mBackView->mBackView->mZoom = 3.0f;
     img->mObjectView = front;
     viewer->mFxMode = true;
@@ -190,6 +191,38 @@ TEST_F(Markups, EditingAndDeletingReachTheSelectedImagesMarkups)
     select(img);
     viewer->deleteAnnotationWithID("77");
     EXPECT_EQ(layer->getMarkupByID("77"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using FxPointer = viewertest::ViewerImages;
+
+TEST_F(FxPointer, AShownEffectsViewTakesTheDragOfTheSelectedImage)
+{
+    auto img = item(12, 0, 0);
+    select(img);
+    img->mObjectView = std::make_shared<qorObjectView>(nullptr, "");
+    auto& view = *img->mObjectView;
+    view.mSHRMManager = new SHRMManagerBase; // a scene is set up
+    view.mObjectInteractor->trackball.w = view.mObjectInteractor->trackball.h = 200;
+    const auto dragged = [&] {
+        const Imath::Quatf before = view.getObjectRotation();
+        img->mouseEvent(0, 100, 100, 0, 0);
+        img->mouseEvent(2, 140, 100, 0, 0);
+        img->mouseEvent(1, 140, 100, 0, 0);
+        return !(view.getObjectRotation() == before);
+    };
+    struct Case {
+        bool fxMode, showFx, turns;
+    };
+    for (const Case c : {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
+        viewer->mFxMode = c.fxMode;
+        img->mShowFx = c.showFx;
+        EXPECT_EQ(dragged(), c.turns) << c.fxMode << c.showFx;
+    }
+    viewer->mFxMode = false;
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_viewer/QORImage.h"
 #include "qor_viewer/QORImageViewGL.h"
-#include "qor_viewer/qorObjectView.h"
+#include "viewer/fx/qorObjectView.h"
 #include "server/qorProofImage.h"
 
 #include <libxml/tree.h>

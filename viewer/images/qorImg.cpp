@@ -20,6 +20,7 @@
 #include "viewer/core/qorImagesLayout.h"
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewer.h"
+#include "viewer/fx/qorObjectView.h"
 
 #include <algorithm>
 #include <chrono>
@@ -309,11 +310,43 @@ void qorImg::clearAllPendingDownloads()
 
 void qorImg::saveFXData()
 {
-    // The 3-D object view is not built yet: the snapshot stays empty.
     mFxData = qorImgFxData{};
+    if (!mObjectView)
+        return;
+    qorObjectView& view = *mObjectView;
+    const auto copy = [](float* to, const Imath::Quatf& q) {
+        to[0] = q.v.x, to[1] = q.v.y, to[2] = q.v.z, to[3] = q.r;
+    };
+    mFxData.mSaved = true;
+    mFxData.mShapeName = view.mObjectName;
+    mFxData.mObjectScale = view.mShapeParams[0];
+    mFxData.mCurvature = view.mCurvature;
+    copy(mFxData.mObjectRotation, view.getObjectRotation());
+    copy(mFxData.mCameraRotation, view.getCameraRotation());
+    mFxData.mEnvironment = view.mEnvironmentToShow;
+    mFxData.mCurvatureSlider = view.mCurvatureSlider;
+    mFxData.mRequestedCurvature = view.mRequestedCurvature;
 }
 
-void qorImg::restoreFXData() {}
+void qorImg::restoreFXData()
+{
+    if (!mObjectView || !mFxData.mSaved)
+        return;
+    qorObjectView& view = *mObjectView;
+    const auto quaternion = [](const float* q) { return Imath::Quatf(q[3], q[0], q[1], q[2]); };
+    view.mEnvironmentToShow = mFxData.mEnvironment;
+    view.mPending[2] = 1;
+    view.mCurvatureSlider = mFxData.mCurvatureSlider;
+    view.mRequestedCurvature = mFxData.mRequestedCurvature;
+    view.mSavedObjectRotation = quaternion(mFxData.mObjectRotation);
+    view.mSavedObjectRotationFlag = 0;
+    view.mSavedCameraRotation = quaternion(mFxData.mCameraRotation);
+    view.mSavedCameraRotationFlag = 0;
+    view.mObjectName = "Label";
+    view.mSubstrateToShow = "Foil";
+    view.mPending[4] = 1;
+    view.resetObject(mFxData.mRequestedCurvature);
+}
 
 // ---- teardown ----
 
@@ -341,6 +374,11 @@ void qorImg::deleteObjectView()
     if (!mObjectView)
         return;
     saveFXData();
+    if (auto masterNow = mLayerMaster.lock(); masterNow && masterNow->instance()) {
+        masterNow->clearDelayedActions();
+        masterNow->instance()->QORDestroyOverdrawObject(mObjectView.get(), false);
+    }
+    mObjectView->term();
     mObjectView.reset();
 }
 

@@ -66,8 +66,11 @@ struct qorImgFxData {
     std::string mShapeName;
     float mObjectScale = 1.0f;
     float mCurvature = 0;
-    float mObjectRotation[4] = {0, 0, 0, 0};
+    float mObjectRotation[4] = {0, 0, 0, 0}; // x, y, z, w
     float mCameraRotation[4] = {0, 0, 0, 0};
+    std::string mEnvironment;
+    float mCurvatureSlider = 1.0f;
+    float mRequestedCurvature = 0;
 };
 
 // The compare lookup handed to an item's tile renderer: the texture of the tile in the

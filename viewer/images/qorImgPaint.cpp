@@ -20,6 +20,7 @@
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorViewerConfig.h"
+#include "viewer/fx/qorObjectView.h"
 
 #include <GL/gl.h>
 
@@ -171,6 +172,9 @@ bool qorImg::mouseEvent(int type, int x, int y, int a, int b)
     if (!mView || !layout)
         return false;
     std::shared_ptr<QORImageViewGL> target = mView;
+    // While the item shows its effects, the 3-D view takes the pointer.
+    if (auto viewer = std::dynamic_pointer_cast<qorViewer>(layout); viewer && viewer->mFxMode && mShowFx && mObjectView)
+        target = mObjectView;
     const qorRect& r = viewport().mViewport;
     const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
     if (type == 4) {
@@ -237,6 +241,8 @@ void qorImg::setViewRectSize(int width, int height)
 {
     if (mView)
         mView->setViewRectSize(width, height);
+    if (mObjectView)
+        mObjectView->setViewRectSize(width, height);
 }
 
 bool qorImg::hasTilesWaiting() const

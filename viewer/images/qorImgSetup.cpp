@@ -11,6 +11,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/uiBuilder.h"
+#include "qor_3D/fxDatabase.h"
 #include "qor_tile/TileRenderer.h"
 #include "qor_viewer/KXDesktopView.h"
 #include "qor_viewer/QORImage.h"
@@ -20,6 +21,7 @@
 #include "viewer/core/qorSetupObjects.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/core/qorViewerConfig.h"
+#include "viewer/fx/qorObjectView.h"
 #include "viewer/images/tilesCaching.h"
 
 #include <sys/stat.h>
@@ -381,6 +383,9 @@ bool qorImg::setupProviderAndImage_createImageView()
     mView->mDefaultIntent = mDefaultProfileName.empty() ? 3 : mDefaultIntent;
     mView->setFailedTilesRecoveryFunction(std::static_pointer_cast<fileDownloader>(shared_from_this()),
                                           &recoverFailedTiles);
+    if (mObjectView)
+        mObjectView->setFailedTilesRecoveryFunction(std::static_pointer_cast<fileDownloader>(shared_from_this()),
+                                                    &recoverFailedTiles);
     // The pressed-key state the hook keeps belongs to the desktop window's input.
     mView->setMouseEventCallback(this, [](void*, int, int, int, int, int, int) {});
     mView->mNotifyCallback = &handleNotifyJavascript;
@@ -393,9 +398,15 @@ bool qorImg::setupProviderAndImage_createImageView()
 bool qorImg::setupProviderAndImage_createObjectView()
 {
     deleteObjectView();
+    auto layout = getParentLayout();
+    mObjectView = std::make_shared<qorObjectView>(layout ? layout->viewerInstance() : nullptr, mResourcesPath);
+    mObjectView->setLayout(layout);
+    mObjectView->mImageFolder = tilesFolder;
     // The 3-D object view keeps its label and background pictures here.
-    qorPathFormat(tilesFolder + "/FxLabel").createPath();
-    qorPathFormat(tilesFolder + "/FxBack").createPath();
+    qorPathFormat(tilesFolder + "/" + fxdb::kFrontLabel).createPath();
+    qorPathFormat(tilesFolder + "/" + fxdb::kBackLabel).createPath();
+    mObjectView->mLayerFolder = tilesFolder + "/" + fxdb::kFrontLabel;
+    mObjectView->mLayersPending = 1;
     restoreFXData();
     return true;
 }
@@ -527,6 +538,8 @@ void qorImg::setupStepTransferHandle()
 {
     if (!mView)
         return;
+    if (mObjectView)
+        mObjectView->transferHandleFromLayout(getParentLayout(), true);
     if (auto desktop = std::dynamic_pointer_cast<QORImageView_Desktop>(mView)) {
         desktop->transferHandleFromLayout(getParentLayout(), true);
         return;

@@ -18,7 +18,7 @@
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/uiBuilder.h"
-#include "qor_viewer/qorObjectView.h"
+#include "viewer/fx/qorObjectView.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/images/qorImg.h"

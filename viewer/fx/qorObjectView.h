@@ -1,0 +1,218 @@
+// The 3-D material preview of one image item: the proof image as a label on a lit object in a
+// photographed environment, each channel with its own effect. It draws in the layout window's
+// context. A two-sided label has a chain of back views (`mBackView`), each drawing one more
+// side; what must reach every side loops over the chain. Operations from the panels, notes,
+// tool bar and image item only set names, values and pending flags; the scene work runs inside
+// paints. Main thread only.
+#pragma once
+
+#include "qor_3D/glhInteract.h"
+#include "qor_viewer/KXDesktopView.h"
+#include "viewer/fx/qorFx.h"
+
+#include <Imath/ImathQuat.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Bitmap;
+class SHRMManagerBase;
+class TileRenderer;
+class objModel;
+class shaderBase;
+struct qorVector3;
+namespace glh {
+class fragment_program;
+class vertex_program;
+class GPU_program;
+} // namespace glh
+
+// A 4 x 4 float matrix stored row by row.
+namespace matrix4 {
+void initTranslationTransform(float* rowByRow, float x, float y, float z);
+}
+
+// What the model's drawing needs of the camera.
+struct transform3D {
+    transform3D();
+
+    float fov = 30.0f;
+    float viewportWidth = 0, viewportHeight = 0;
+    float nearClip = 0.1f, farClip = 10.0f;
+    float camera[3] = {0, 0, 0};
+    float model[16];       // row by row
+    float translation[16]; // row by row
+    uint8_t flags[2] = {0, 0};
+};
+
+struct qorObjectViewChannel {
+    void updateCurrentFx(const qorFx& fx) { currentFx = fx; }
+
+    std::string name;
+    float color[3] = {0, 0, 0};
+    std::string fxName; // from the image's per-channel effect list
+    qorFx currentFx;
+    uint8_t visible = 1;
+};
+
+class qorObjectView : public KXDesktopView {
+public:
+    qorObjectView(std::shared_ptr<qorViewerInstance> instance, const std::string& dataFolder);
+    ~qorObjectView() override;
+
+    // ---- the effect list, shared by every view of the process
+    static std::vector<qorFx>& getFXs();
+    // Exact, byte for byte; null when none has the name.
+    static qorFx* findFx(const std::string& name);
+    // Replaces the entry of the same name in place, else appends.
+    static void addFX(const qorFx& fx);
+    static void loadExistingFXs();
+
+    // ---- channels
+    void updateChannelCurrentFx(int index, const qorFx& fx);
+    void updateChannelCurrentColor(int index, const qorVector3& color);
+
+    // ---- state
+    void resetObjectIndirect(float curvature);
+    void setDefaults();
+    bool isBackObject() const { return mLayerName == "FxBack"; }
+    std::string getDatabaseFolder() const;
+    static std::string makeFxCachePath();
+    Imath::Quatf& getObjectRotation() { return mObjectInteractor->trackball.r; }
+    Imath::Quatf& getCameraRotation() { return mCameraInteractor->trackball.r; }
+    void getTR(transform3D& tr, int view) const;
+    void objectEnd();
+
+    // ---- object and environment
+    bool setObject(const std::string& name);
+    void resetObject(float curvature);
+    bool setEnvironment(const std::string& name, const std::string& folder = {});
+    bool loadShape(const std::string& name);
+    // The blank paper layers of a side that shows no image (the back of the label).
+    bool createPaperLayers();
+
+    // ---- interaction
+    void setObjectInteractor();
+    void setCameraInteractor();
+    void resetInteractors();
+    void mouseMoveEvent(float x, float y, int mode);
+
+    // ---- the view
+    bool paintGLsub(int x, int y) override;
+    bool mouseEvent(int type, int x, int y, int a, int b) override;
+    int64_t getWindowHandle() override { return mWindowHandle; }
+    void setViewRectSize(int width, int height) override;
+    void initializeGL() override {}
+    void updateGL() override {}
+    bool setProfileAndSimulationProfile(const std::string& sourcePath, const char* simulationPath, int intent) override;
+    // The display holding the view's position; -1 when none does.
+    uint32_t displayID() override;
+    void transferHandleFromLayout(std::shared_ptr<qorImagesLayout> layout, bool shared) override;
+    void setOnDisplay(int) override {}
+    void setNoTopMostLevel() override {}
+    void setTopMostLevel() override {}
+    void setTopLevel() override {}
+    void setNormalLevel() override {}
+    void setView(const qorRect&, int) override {}
+    void setLayout(std::shared_ptr<qorImagesLayout> layout) override { mLayout = layout; }
+    void moveTo(float, float) override {}
+    void maximize() override {}
+    void minimize() override {}
+    void restore() override {}
+    void loadIcon(const std::string&) override {}
+    void enableIcon(bool) override {}
+
+    // ---- state, in the order the view keeps it
+    std::string mDataFolder; // holds "FX/Database"
+    objModel* mModel = nullptr;
+    SHRMManagerBase* mSHRMManager = nullptr;
+    TileRenderer* mTileRenderer = nullptr;
+    std::vector<qorObjectViewChannel> mChannels;
+    glh::tex_object_cube_map* mEnvironmentMap = nullptr;
+    glh::tex_object_cube_map* mDiffuseMap = nullptr;
+    glh::tex_object_2D* mSpecularMap = nullptr;
+    int mSpecularSize[2] = {0, 0}; // width, height of "Specular.tif"
+    glh::tex_object_2D* mPaperSpecialMap = nullptr;
+    glh::tex_object_2D* mReflectionMap = nullptr;
+    std::vector<glh::tex_object_2D*> mDecalMasks;
+    std::vector<glh::tex_object_2D*> mBumpMaps;
+    std::vector<std::string> mBRDFLayerNames;
+    std::vector<int> mViewChannels, mViewChannels2;
+    std::vector<int> mMaskChannels;
+    uint8_t mSubstrateFlags[4] = {0, 0, 0, 1};
+    std::map<std::string, shaderBase*> mShaders;
+    std::array<glh::vertex_program*, 10> mVertexPrograms{};
+    std::array<glh::fragment_program*, 10> mFragmentPrograms{};
+    std::array<glh::GPU_program*, 10> mGLSLPrograms{};
+    Bitmap* mPaperSpecialImage = nullptr;
+    std::string mEnvironmentName;
+    std::string mDecalTileID;
+    std::string mSubstrateName;
+    std::string mImageFolder;
+    std::string mLayerFolder;
+    std::string mPrinterProfilePath;
+    uint8_t mLayersPending = 1;
+    glh::glut_perspective_reshaper* mReshaper = nullptr;
+    glh::glut_simple_mouse_interactor* mCameraInteractor = nullptr;
+    glh::glut_simple_mouse_interactor* mObjectInteractor = nullptr;
+    glh::glut_simple_mouse_interactor* mLabelInteractor = nullptr;
+    glh::glut_simple_mouse_interactor* mCurrentInteractor = nullptr;
+    float mLabelBaseTransform[4] = {1, 1, 0, 0};
+    float mLabelTransform[4] = {1, 1, 0, 0};
+    int mLabelSize[2] = {0, 0};
+    float mTuneParams[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+    float mTextureTuning[2] = {0, 0};
+    float mSpice[4] = {0, 0, 0, 0};
+    float mWhitePointScale[4] = {1, 1, 1, 1};
+    int mCurrentEffect = 0;
+    float mGlossTransparency = 1, mGloss = 0, mGlossDefinition = 0;
+    float mBumpScale = 1, mBumpDefinition = 0;
+    uint8_t mFresnel = 1;
+    uint8_t mDecalLoading = 0;
+    float mShapeParams[3] = {1, 1, 1};
+    float mDrawnCurvature = 1;
+    int mFirstSpotChannel = -1;
+    uint8_t mConversionRunning = 0;
+    int mConversionStep = 0;
+    // The interactor flag, then phases 0 (tile renderer), 1 (environment), 2 (object) and
+    // 3 (materials and decal).
+    uint8_t mPending[5] = {0, 1, 0, 0, 0};
+    std::shared_ptr<qorObjectView> mBackView;
+    std::string mLayerName = "FxLabel";
+    uint8_t mTwoSided = 0;
+    uint8_t mCurved = 0;
+    float mViewAspect = 1.333f;
+    float mCurvature = -1.25f;
+    int mDrawnChannel = -1, mSelectedChannel = -1;
+    std::string mObjectName = "Label";
+    std::string mEnvironmentToShow = "Office";
+    std::string mSubstrateToShow = "Foil";
+    float mCurvatureSlider = 1;
+    float mRequestedCurvature = 0;
+    Imath::Quatf mSavedObjectRotation{1, 0, 0, 0};
+    uint8_t mSavedObjectRotationFlag = 0;
+    Imath::Quatf mSavedCameraRotation{1, 0, 0, 0};
+    uint8_t mSavedCameraRotationFlag = 0;
+    std::string mEffectTarget, mAppliedEffectTarget;
+    float mSpotGloss = 0, mSpotAlpha = 1;
+
+    // The anisotropy a map asks for, limited to what the driver offers; 0 (nothing set) without
+    // the extension.
+    static float anisotropyFor(float wanted, const char* extensions, float driverMaximum);
+
+private:
+    void makeInteractors();
+    void deleteInteractors();
+    void buildDisplayLists();
+    void setAnisotropy(glh::tex_object& texture, float wanted);
+    template <class F>
+    void forChain(F&& f)
+    {
+        for (qorObjectView* v = this; v; v = v->mBackView.get())
+            f(*v);
+    }
+};
