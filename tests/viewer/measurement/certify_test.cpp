@@ -437,9 +437,9 @@ TEST_F(Certify, CancelEmptiesTheQueueAndReturnsToPatchZero)
     // The cancel button's action, queued behind the run's next step.
     master->addDelayedAction("~flushDelayedActions~cancelCertifyMeasPanel()");
     EXPECT_EQ(master->queuedActions().size(), 1u);
+    // The flush empties the queue of the run's step; the cancel runs on the pass after.
     pass();
-    for (const auto& queued : master->queuedActions())
-        EXPECT_EQ(queued.find("certifyMeasPanel"), std::string::npos) << queued;
+    EXPECT_EQ(master->queuedActions(), std::vector<std::string>{"cancelCertifyMeasPanel()"});
     for (int i = 0; i < 3; ++i)
         pass();
     EXPECT_EQ(sensor->read.size(), 2u) << "no step after the cancel";
@@ -513,6 +513,16 @@ TEST_F(Certify, CorrelationFactorPromptsAndTooSmallASet)
         uiObjectAction4Viewer_Callback(viewer, "certifyMeasPanel(true, true, false)", nullptr, 0);
         runToEnd();
         EXPECT_EQ(prompts(), 1);
+        // The next correlation asks again, at its first reading.
+        uiObjectAction4Viewer_Callback(viewer, "correlateMeasPanel(true, false)", nullptr, 0);
+        pass();
+        EXPECT_EQ(prompts(), 2);
+        // The flush empties the queue; the cancel itself runs on the pass after.
+        master->addDelayedAction("~flushDelayedActions~cancelCertifyMeasPanel()");
+        pass();
+        pass();
+        EXPECT_FALSE(measState::mMediaSet.mRunning);
+        EXPECT_TRUE(master->queuedActions().empty());
         viewer->removeGroup("showValidationReport");
     }
 
