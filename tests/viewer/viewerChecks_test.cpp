@@ -159,6 +159,8 @@ const Row kRows[] = {
     {"sensorsCombo.changedTo", "measPanel", 1},
     {"measureColorMeasPanel", "measPanel", 1},
     {"cancelMeasureColorMeasPanel", "measPanel", 0},
+    {"certifyMeasPanel", "measPanel", 3},
+    {"correlateMeasPanel", "measPanel", 2},
     {"cancelCertifyMeasPanel", "measPanel", 0},
     {"showCertificationDetails", "measPanel", 0},
     {"openPrintDialog", "toolbar", 0},

@@ -197,7 +197,7 @@ public:
     bool mDesktopViewCreated = false;
     bool mDesktopViewShown = false;
     int mDesktopDisplay = 0;
-    // Repaints asked of the window, and frames painted by updateGL.
+    // Repaints asked of the window, and frames painted (by updateGL or the window's draw).
     int mOSRepaints = 0;
     int mFramesPainted = 0;
 };

@@ -416,6 +416,8 @@ void updateGLView4LayoutCallback(std::shared_ptr<qorImagesLayout> layout, float 
 {
     if (layout) {
         layout->paintGL();
+        // A frame of the window counts as painted: the measurement runs wait for one.
+        ++layout->mFramesPainted;
     } else {
         glClearColor(grey, grey, grey, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -250,6 +250,8 @@ public:
     // Disconnects and forgets the panel's sensor (before a display calibration); nothing
     // when the panel is not open.
     void unselectSensorInMeasPanel();
+    // The result pane of a finished certification run (measurement/measReport.cpp).
+    void createCertificationReportPane();
 
     // ---- the channels panel (panels/channelsPanel.cpp) ----
     // The open channels panel; null when there is none.

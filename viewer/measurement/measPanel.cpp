@@ -367,7 +367,7 @@ void qorMeasPanel::mediaSetSelectionChanged(const std::string& value)
     }
     if (value == tr("Locate Sets...")) {
         reselect();
-        OSXServices::openFinder(measUserSetsFolder());
+        mediaWedgeDesc::locateFolder();
         return;
     }
     if (value == tr("Refresh List...")) {
@@ -418,6 +418,8 @@ bool qorMeasPanel::loadMediaSet(const std::string& path)
     set.mDisplayRGB.clear();
     set.mPatchNames.clear();
     set.mMeasuredXYZ.clear();
+    set.mMeasuredDeltaE.clear();
+    set.mExpectedXYZ.clear();
     const size_t count = static_cast<size_t>(std::max(owned->mCount, 0));
     set.mReferenceLab.reserve(count + 1);
     set.mDeviceValues.reserve(count + 1);
@@ -434,6 +436,7 @@ bool qorMeasPanel::loadMediaSet(const std::string& path)
     }
     owned.reset();
     set.mFirstSpotIndex = static_cast<int32_t>(set.mReferenceLab.size());
+    appendSpotsToMediaset();
     set.mCorrelationCount =
         static_cast<int32_t>(set.mDisplayRGB.size()) > set.mCorrelationPatches ? set.mCorrelationPatches : 0;
     auto v = viewer();

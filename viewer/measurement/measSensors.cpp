@@ -346,7 +346,10 @@ bool qorMeasPanel::measureColorMeas()
     auto xyzField = findTextField("measuredXYZ");
     auto labField = findTextField("measuredLAB");
     auto deltaField = findTextField("measuredDeltaE");
-    if (xyzField) {
+    const bool running = !mMediaSet.mStopped && mMediaSet.mRunning;
+    // During a run the reading is recorded even without the read-outs: every patch keeps
+    // its place in the lists.
+    if (xyzField || running) {
         calculateCorrelationFromProfile();
         if (_XF == 1.0f && _YF == 1.0f && _ZF == 1.0f) {
             const float f = measFixedSensorFactor(mSensorSelection);
@@ -354,12 +357,23 @@ bool qorMeasPanel::measureColorMeas()
         } else {
             mSensorXYZ = {xyz.X * _XF, xyz.Y * _YF, xyz.Z * _ZF};
         }
-        xyzField->setText(measXYZText(mSensorXYZ));
+        if (xyzField)
+            xyzField->setText(measXYZText(mSensorXYZ));
         XYZ2Lab(mSensorXYZ, &mMeasuredLAB);
         if (labField)
             labField->setText(measLabText(mMeasuredLAB));
-        // The MEASURE command: compared with the target, when one is set.
-        if (mTargetLAB.L == 100 && mTargetLAB.a == 0 && mTargetLAB.b == 0) {
+        const int32_t patch = mMediaSet.mCurrentIndex - 1;
+        if (running) {
+            // The patch shown by the step before this one.
+            const bool known = patch >= 0 && patch < static_cast<int32_t>(mMediaSet.mReferenceLab.size());
+            mDeltaE =
+                known ? DeltaE2000(mMeasuredLAB, mMediaSet.mReferenceLab[static_cast<size_t>(patch)], nullptr) : 0.0f;
+            if (deltaField)
+                deltaField->setText(measDeltaEText(mDeltaE));
+            mMediaSet.mMeasuredXYZ.push_back(mSensorXYZ);
+            mMediaSet.mMeasuredDeltaE.push_back(mDeltaE);
+        } else if (mTargetLAB.L == 100 && mTargetLAB.a == 0 && mTargetLAB.b == 0) {
+            // The MEASURE command: compared with the target, when one is set.
             if (deltaField)
                 deltaField->setText("");
         } else {

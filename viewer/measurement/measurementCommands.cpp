@@ -29,14 +29,6 @@ qorViewerCommand onPanel(std::string name, size_t arguments, void (*work)(qorMea
             }};
 }
 
-void showReport()
-{
-    // The last report written, when there is one.
-    std::error_code error;
-    if (!mMediaSet.mReportPath.empty() && std::filesystem::is_regular_file(mMediaSet.mReportPath, error))
-        OSXServices::openFinder(mMediaSet.mReportPath);
-}
-
 } // namespace
 
 qorViewerCommands qorViewer::measPanelCommands()
@@ -70,17 +62,21 @@ qorViewerCommands qorViewer::measPanelCommands()
                 [](qorMeasPanel& panel, const Args& args) { panel.measureColorMeasPanel(args[0] == "true"); }),
         onPanel("cancelMeasureColorMeasPanel", 0,
                 [](qorMeasPanel& panel, const Args&) { panel.cancelMeasureColorMeasPanel(); }),
+        onPanel("certifyMeasPanel", 3,
+                [](qorMeasPanel& panel, const Args& args) {
+                    panel.certifyMeasPanel(false, args[1] == "true", args[2] == "true");
+                }),
+        onPanel("correlateMeasPanel", 2,
+                [](qorMeasPanel& panel, const Args& args) {
+                    panel.correlateMeasPanel(args[0] == "true", args[1] == "true");
+                }),
         onPanel("cancelCertifyMeasPanel", 0,
                 [](qorMeasPanel& panel, const Args&) {
-                    if (auto cancel = panel.findButton("cancelCertifyButton"))
-                        cancel->setVisible(false);
-                    if (auto certify = panel.findButton("certifyButton"))
-                        certify->setVisible(true);
-                    panel.setEnableMeasureButtons(true, false);
+                    panel.stopCertify();
                     mMediaSet.mStopped = true;
                     mMediaSet.mRunning = false;
                     mMediaSet.mCorrelating = false;
                 }),
-        C::simple("showCertificationDetails", 0, [](qorViewer&, const Args&) { showReport(); }),
+        C::simple("showCertificationDetails", 0, [](qorViewer&, const Args&) { mMediaSet.showReport(); }),
     };
 }

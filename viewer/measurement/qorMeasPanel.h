@@ -52,7 +52,41 @@ struct mediaWedgeDesc {
 
     // Whether a set is chosen: a path that is neither empty nor "None".
     bool hasSet() const;
+
+    // Prepares a run: from patch 0 with empty reading lists.
+    void start(bool correlation);
+    // The average, the maximum and the spots' average over the readings that exist.
+    void calculateResults();
+    // A run passes when its average stays below the tolerance.
+    bool passed() const { return mTolerance > mAverageDeltaE; }
+    // The mean ratios expected / measured over the correlation patches, times the factors in
+    // force, and their mean; zeros when too few readings exist.
+    qorVector4 calculateCorrelation(float& averageDeltaE) const;
+
+    // The HTML report: written to the report folder and remembered in mReportPath; false
+    // (with the user told and mReportPath kept) when it cannot be written.
+    bool writeReport();
+    void showReport() const;
+    static void locateFolder();
+    std::string makeHeader() const;
+    std::string makeBody() const;
+    std::string buildWedgeStrip4Report() const;
+
+    float mAverageDeltaE = 0;
+    float mSpotsAverageDeltaE = 0;
+    float mMaximumDeltaE = 0;
 };
+
+// A patch whose reading failed keeps its place in the reading lists as a gap, so that entry
+// i always belongs to patch i.
+bool measIsGap(float deltaE);
+float measGap();
+// The report's file name for a UTC time "YYYY-MM-DDTHH:MM:SSZ" (colons made dots).
+std::string measReportFileName(const std::string& utc);
+// Text made safe for the report's HTML.
+std::string measHtmlText(const std::string& text);
+// The UTC time the report is stamped with; tests may fix it.
+extern std::string (*measReportClock)();
 
 // ---- the process-wide state ----
 namespace measState {
@@ -170,6 +204,20 @@ public:
     bool measureColorMeas();
     void calculateCorrelationFromProfile();
 
+    // The runs: one step per queued action.
+    void certifyMeasPanel(bool unused, bool userClick, bool finish);
+    void correlateMeasPanel(bool startRequest, bool finish);
+    void stopCertify();
+    void stopCorrelate();
+    void collectLastMeasCert();
+    void selectNextColorInMediaSet(int32_t index, bool secondCursor);
+    void scheduleNextMeasCheck();
+    void scheduleMeasCheck(const LABCol& lab, const qorVector4& deviceValues, const std::string& name);
+    void setSpecialOpacity2Strip(int32_t first, int32_t opacity);
+    void appendSpotsToMediaset();
+    // Whether the patch last shown has been painted since; a step that measures waits for it.
+    bool patchOnScreen() const;
+
     std::shared_ptr<qorUIGroup> mHeader;
     XYZCol mSensorXYZ{0, 0, 0};
     LABCol mMeasuredLAB{0, 0, 0};
@@ -177,6 +225,8 @@ public:
     LABCol mTargetLAB{100, 0, 0};
     float mDeltaE = 0;
     bool mNeedsAlignment = true;
+    // Frames the viewer had painted when the patch was put in the tile; -1 none pending.
+    int mPatchShownAtFrame = -1;
 };
 
 class qorMeasHeader : public qorUIGroup {
