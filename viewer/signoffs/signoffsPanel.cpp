@@ -38,8 +38,24 @@ std::string object64(const std::string& id, const std::string& content, const st
     return "<object64 id='" + id + "' content='" + Base64::encode(content) + "' type='" + type + "'/>";
 }
 
-// Outside text as an attribute value: what a document cannot hold replaced, then escaped.
-std::string attr(const std::string& text) { return xmlEscape(xmlCharactersOnly(text)); }
+// Outside text as an attribute value: what a document cannot hold replaced, then escaped;
+// line breaks and tabs as character references, which a parser would otherwise turn into
+// blanks.
+std::string attr(const std::string& text)
+{
+    std::string out;
+    for (char c : xmlEscape(xmlCharactersOnly(text))) {
+        if (c == '\n')
+            out += "&#10;";
+        else if (c == '\r')
+            out += "&#13;";
+        else if (c == '\t')
+            out += "&#9;";
+        else
+            out += c;
+    }
+    return out;
+}
 
 std::string colourByte(float v)
 {
