@@ -1,0 +1,84 @@
+// The sign-offs panel in the real program against the test proof server: opened as the
+// remembered side panel, its "+" opens the entry form; "Approved" chosen in the status
+// list and Done pressed (the sample user's role may skip the password) make the server
+// record one approval of the sample image.
+#include "app/programScreen.h"
+
+#include "support/waitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+
+namespace {
+
+constexpr auto kCaseLimit = 180s;
+constexpr int kPanelWidth = 450;
+
+// Points of the panel's header and form, from the panel's left edge and the window's top:
+// the "+" button, the status list's label box, its "Approved" item (the second, below the
+// empty one) and Done (the form's rows: status, comments, all files, then the buttons).
+struct Step {
+    const char* what;
+    int x, y;
+};
+constexpr Step kSteps[] = {
+    {"+", 26, 100},
+    {"status list", 219, 142},
+    {"Approved", 219, 190},
+    {"Done", 395, 266},
+};
+
+int approvals(const std::string& state)
+{
+    int count = 0;
+    for (size_t at = state.find("\"signoffStatus\": \"Approved\""); at != std::string::npos;
+         at = state.find("\"signoffStatus\": \"Approved\"", at + 1))
+        ++count;
+    return count;
+}
+
+TEST(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
+{
+    const CaseClock clock(kCaseLimit);
+    ProgramSession session("signoffsPanel");
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    ASSERT_TRUE(session.prepare(how));
+    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
+    std::filesystem::create_directories(configs);
+    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=signoffs\nviewerState:panelLocked=1\n";
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+
+    // One click a round, the four steps in turn, until the server holds the approval: a
+    // round that came before the panel took presses is made good by the next cycle.
+    size_t next = 0;
+    std::string state;
+    const bool recorded = lumivane_test::waitUntil(
+        [&] {
+            state = session.server().get("/__test/state");
+            if (approvals(state) > 0 || !session.clientRunning())
+                return true;
+            auto shot = session.screenshot();
+            if (!shot)
+                return false;
+            const Step& step = kSteps[next++ % std::size(kSteps)];
+            pointer.click(viewerWindow(), shot->width - kPanelWidth + step.x, step.y);
+            return false;
+        },
+        clock.remaining());
+    EXPECT_TRUE(recorded && approvals(state) == 1) << state << "\n" << session.clientErrors();
+    EXPECT_NE(state.find("\"pageSignoff\""), std::string::npos);
+}
+
+} // namespace
