@@ -1,7 +1,8 @@
 // The sign-offs panel in the real program against the test proof server: opened as the
 // remembered side panel, its "+" opens the entry form; "Approved" chosen in the status
 // list and Done pressed (the sample user's role may skip the password) make the server
-// record one approval of the sample image.
+// record one approval of the sample image; when the page then closes the proof, the viewer
+// tells it the proof's sign-offs changed: closeProof(101,1).
 #include "app/programScreen.h"
 
 #include "support/waitUntil.h"
@@ -51,6 +52,7 @@ TEST(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
     ProgramSession session("signoffsPanel");
     ProgramStart how;
     how.displayProfile = wideGamutDisplayProfile();
+    how.serverConfig = R"({"push_calls": true})";
     ASSERT_TRUE(session.prepare(how));
     const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
     std::filesystem::create_directories(configs);
@@ -79,6 +81,21 @@ TEST(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
         clock.remaining());
     EXPECT_TRUE(recorded && approvals(state) == 1) << state << "\n" << session.clientErrors();
     EXPECT_NE(state.find("\"pageSignoff\""), std::string::npos);
+
+    // The page closes the proof (again each round: the id may still be on its way).
+    std::string calls;
+    const bool told = lumivane_test::waitUntil(
+        [&] {
+            calls = session.server().get("/__test/calls?kind=page");
+            if (calls.find("\"closeProof\", \"args\": [101, 1]") != std::string::npos || !session.clientRunning())
+                return true;
+            session.server().post("/__test/push", R"({"calls": [["viewer_notifyCloseProof"]]})");
+            return false;
+        },
+        clock.remaining());
+    EXPECT_TRUE(told && calls.find("\"closeProof\", \"args\": [101, 1]") != std::string::npos)
+        << calls << "\n"
+        << session.clientErrors();
 }
 
 } // namespace
