@@ -7,6 +7,7 @@
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
+#include "foundation/mediaClock.h"
 #include "foundation/secretText.h"
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIInputField.h"
@@ -519,6 +520,40 @@ TEST_F(Signoffs, AllFilesMakesOneSignoffPerImageEachAnsweredToItsImage)
         EXPECT_TRUE(viewer->mSignoffsChanged);
         viewer->mSignoffsChanged = false;
     }
+}
+
+TEST_F(Signoffs, AnIdAsksForTheLockAndAMissingIdGivesUpWithANotice)
+{
+    setRight("CanBypassPasswordForSignoff", true);
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(fill("Approved", "first"));
+    ASSERT_TRUE(run("doneAddingSignoff"));
+    // The id comes: the next paint of the panel asks the page whether the image is locked.
+    proof->receivedNewNoteIDFromServer(501);
+    link->scripts.clear();
+    panel->onPaintOpenGLContext();
+    EXPECT_EQ(link->calls("checkImageIsLocked"), std::vector<std::string>{"checkImageIsLocked(11);"});
+    panel->onPaintOpenGLContext();
+    EXPECT_EQ(link->calls("checkImageIsLocked").size(), 1u);
+
+    // A second one whose id never comes is given up after the time-out, with a notice.
+    ASSERT_NO_FATAL_FAILURE(fill("Rejected", "second"));
+    ASSERT_TRUE(run("doneAddingSignoff"));
+    ASSERT_EQ(proof->signoffs.size(), 2u);
+    const int32_t waiting = proof->signoffs.back()->NoteID;
+    viewer->mQuickNotifications.clear();
+    const double now = mediaClockSeconds();
+    viewer->checkPendingNoteIds(now + qorPendingAdditions::kIdTimeoutSeconds / 2);
+    EXPECT_NE(proof->getProofSignoffForID(waiting), nullptr);
+    EXPECT_TRUE(notices().empty());
+    viewer->checkPendingNoteIds(now + qorPendingAdditions::kIdTimeoutSeconds + 1);
+    EXPECT_EQ(proof->getProofSignoffForID(waiting), nullptr);
+    EXPECT_EQ(notices(), std::vector<std::string>{"The sign-off could not be saved"});
+    EXPECT_EQ(proof->signoffs.size(), 1u);
+    // Its late id goes to nobody.
+    proof->receivedNewNoteIDFromServer(502);
+    EXPECT_EQ(proof->getProofSignoffForID(502), nullptr);
 }
 
 TEST_F(Signoffs, LockedOrUncalibratedKeepsTheFormClosed)
