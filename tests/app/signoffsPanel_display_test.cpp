@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -46,13 +47,24 @@ int approvals(const std::string& state)
     return count;
 }
 
-TEST(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
+// The sample image alone, or with its RGB twin listed: with all files on (the sample
+// role may sign off all files), one approval per image.
+struct ProofCase {
+    const char* name;
+    const char* serverConfig;
+    int images;
+};
+void PrintTo(const ProofCase& c, std::ostream* out) { *out << c.name; }
+
+class SignoffsPanelOnScreen : public ::testing::TestWithParam<ProofCase> {};
+
+TEST_P(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
 {
     const CaseClock clock(kCaseLimit);
     ProgramSession session("signoffsPanel");
     ProgramStart how;
     how.displayProfile = wideGamutDisplayProfile();
-    how.serverConfig = R"({"push_calls": true})";
+    how.serverConfig = GetParam().serverConfig;
     ASSERT_TRUE(session.prepare(how));
     const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
     std::filesystem::create_directories(configs);
@@ -79,7 +91,15 @@ TEST(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
             return false;
         },
         clock.remaining());
-    EXPECT_TRUE(recorded && approvals(state) == 1) << state << "\n" << session.clientErrors();
+    EXPECT_TRUE(recorded) << state << "\n" << session.clientErrors();
+    // Every image's approval is made in the same Done: wait for the last of them.
+    lumivane_test::waitUntil(
+        [&] {
+            state = session.server().get("/__test/state");
+            return approvals(state) >= GetParam().images || !session.clientRunning();
+        },
+        clock.remaining());
+    EXPECT_EQ(approvals(state), GetParam().images) << state << "\n" << session.clientErrors();
     EXPECT_NE(state.find("\"pageSignoff\""), std::string::npos);
 
     // The page closes the proof (again each round: the id may still be on its way).
@@ -97,5 +117,11 @@ TEST(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
         << calls << "\n"
         << session.clientErrors();
 }
+
+INSTANTIATE_TEST_SUITE_P(Proofs, SignoffsPanelOnScreen,
+                         ::testing::Values(ProofCase{"OneImage", R"({"push_calls": true})", 1},
+                                           ProofCase{"WithTheRgbTwin",
+                                                     R"({"push_calls": true, "list_rgb_image": true})", 2}),
+                         [](const ::testing::TestParamInfo<ProofCase>& info) { return std::string(info.param.name); });
 
 } // namespace
