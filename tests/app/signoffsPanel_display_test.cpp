@@ -2,7 +2,8 @@
 // remembered side panel, its "+" opens the entry form; "Approved" chosen in the status
 // list and Done pressed (the sample user's role may skip the password) make the server
 // record one approval of the sample image; when the page then closes the proof, the viewer
-// tells it the proof's sign-offs changed: closeProof(101,1).
+// tells it the proof's sign-offs changed: closeProof(101,1). When the page never brings
+// the new sign-off's id, the viewer gives it up after the time-out.
 #include "app/programScreen.h"
 
 #include "support/waitUntil.h"
@@ -117,6 +118,61 @@ TEST_P(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
         << calls << "\n"
         << session.clientErrors();
 }
+
+// The page never brings the new sign-off's id (appendImageNote answered with nothing, or
+// failing with an alert): the viewer gives it up after the time-out and says so.
+std::string overrideFor(const std::string& outcome)
+{
+    return "{\"op\": \"appendImageNote\", \"outcome\": \"" + outcome + "\"}";
+}
+
+class SignoffIdNeverComes : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SignoffIdNeverComes, TheViewerGivesUpAfterTheTimeOut)
+{
+    const CaseClock clock(kCaseLimit);
+    ProgramSession session("signoffsNoId");
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    ASSERT_TRUE(session.prepare(how));
+    ASSERT_FALSE(session.server().post("/__test/override", overrideFor(GetParam())).empty());
+    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
+    std::filesystem::create_directories(configs);
+    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=signoffs\nviewerState:panelLocked=1\n";
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+
+    // The form is filled and Done pressed until a sign-off has been sent; then the wait.
+    size_t next = 0;
+    const auto sent = [&] {
+        return session.server().get("/__test/calls?kind=page").find("\"appendImageNote\"") != std::string::npos;
+    };
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            if (sent() || !session.clientRunning())
+                return true;
+            auto shot = session.screenshot();
+            if (shot) {
+                const Step& step = kSteps[next++ % std::size(kSteps)];
+                pointer.click(viewerWindow(), shot->width - kPanelWidth + step.x, step.y);
+            }
+            return false;
+        },
+        clock.remaining()));
+    const bool gaveUp = lumivane_test::waitUntil(
+        [&] {
+            return session.clientErrors().find("a new sign-off got no id from the server") != std::string::npos ||
+                   !session.clientRunning();
+        },
+        clock.remaining());
+    EXPECT_TRUE(gaveUp && session.clientRunning()) << session.clientErrors();
+    EXPECT_EQ(approvals(session.server().get("/__test/state")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SignoffIdNeverComes, ::testing::Values("missing", "failure"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Proofs, SignoffsPanelOnScreen,
                          ::testing::Values(ProofCase{"OneImage", R"({"push_calls": true})", 1},
