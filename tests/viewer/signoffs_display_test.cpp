@@ -628,6 +628,18 @@ TEST_F(Signoffs, CommandsActOnRowsLocallyAndServerIdsMakeRows)
         ids.push_back(row->mNoteID);
     EXPECT_EQ(ids, (std::vector<int32_t>{31, 32}));
 
+    // Without the panel the sign-off still takes the server's id (under its local one it
+    // could never be found again), and the change is remembered for the proof's closing.
+    viewer->removeGroup("signoffs");
+    viewer->mSignoffsChanged = false;
+    auto closed = makeSignoff(20007, "ann", "Ann", "Lee", "Approved", "no panel");
+    proof->signoffs.push_back(closed);
+    viewer->assignProofSignoffID(*closed, 33);
+    EXPECT_EQ(closed->NoteID, 33);
+    EXPECT_TRUE(viewer->mSignoffsChanged);
+    panel = build();
+    ASSERT_NE(panel, nullptr);
+
     // The toggle flips the flag alone.
     const bool before = viewer->mSignoffAllFiles;
     ASSERT_TRUE(run("toggleSignoffAllFiles"));
