@@ -80,6 +80,7 @@ public:
     virtual void setReadOnlyParams(std::shared_ptr<qorViewerParams> params) = 0;
     // The server's id for a note sent from this viewer: the note is renumbered.
     virtual void assignProofNoteID(qorProofNote& note, int32_t id) { note.NoteID = id; }
+    virtual void assignProofSignoffID(qorProofSignoff& signoff, int32_t id) { signoff.NoteID = id; }
     // Notes updates wait while a text or a markup is being edited.
     virtual bool acceptsNotesUpdate() const = 0;
     virtual void notesUpdated() = 0;

@@ -59,7 +59,15 @@ public:
         else
             note.NoteID = id;
     }
-    void assignProofSignoffID(qorProofSignoff& signoff, int32_t id) override { signoff.NoteID = id; }
+    void assignProofSignoffID(qorProofSignoff& signoff, int32_t id) override
+    {
+        auto instance = mInstance.lock();
+        auto viewer = instance ? instance->KXGetHostedViewer() : nullptr;
+        if (viewer)
+            viewer->assignProofSignoffID(signoff, id);
+        else
+            signoff.NoteID = id;
+    }
     std::string sessionUsername() const override
     {
         auto params = paramsNow();

@@ -5,16 +5,21 @@
 //
 // Input: a flags byte (bit 0: a reply, bit 1: the signed-in user's note, bit 2: an effects
 // note), then user name, first name, last name, date and markup text separated by 0x1f.
+// With bit 3 the record is a sign-off instead: the last text is its comments, bits 4 and 5
+// pick its status (three of the list's, or the user name as an unknown one), and its row
+// must load as a sign-offs-panel row holding the same texts.
 #include "app/qorViewerInstance.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qor_uitext.h"
+#include "foundation/ApplicationServices.h"
 #include "foundation/MiscServices.h"
 #include "foundation/myXmlDoc.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/notes/qorNotesPanel.h"
+#include "viewer/signoffs/qorSignoffsPanel.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +45,7 @@ struct Session {
         master->mViewportRect = {0, 0, 600, 800};
         layer = master->createUIObjectsLayer(0);
         layer->addCreateCustomObjectElement("noteItem", &createNoteItemObject);
+        layer->addCreateCustomObjectElement("signoffItem", &createSignoffItemObject);
     }
     std::shared_ptr<qorViewerInstance> instance;
     std::shared_ptr<qorViewer> viewer;
@@ -48,7 +54,7 @@ struct Session {
     std::shared_ptr<qorUIObjectsLayer> layer;
 };
 
-void expectField(qorNoteItem& row, const char* id, const std::string& expected)
+void expectField(qorUIObjectRect& row, const char* id, const std::string& expected)
 {
     auto field = row.findTextField(id);
     if (!field)
@@ -75,6 +81,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             parts.back() += static_cast<char>(data[i]);
     }
     parts.resize(5);
+
+    if (flags & 8) {
+        qorProofSignoff signoff;
+        signoff.NoteID = 17;
+        signoff.Username = (flags & 2) ? session.params->username : parts[0];
+        signoff.firstName = parts[1];
+        signoff.lastName = parts[2];
+        signoff.createDate = parts[3];
+        const std::string statuses[] = {"Approved", "Rejected", "OK with Changes", parts[0]};
+        signoff.setStatus(statuses[(flags >> 4) & 3]);
+        signoff.setComments(parts[4]);
+        signoff.setSignee(signoff.Username);
+        const std::string description = session.viewer->makeSignoffStringFromProofSignoff(signoff);
+        auto object = session.layer->createUIObjectFromXml("signoffItem", "signoff1", description, nullptr, false);
+        auto row = std::dynamic_pointer_cast<qorSignoffItem>(object);
+        if (!row || row->mNoteID != 17)
+            __builtin_trap();
+        expectField(*row, "comments", xmlCharactersOnly(signoff.getComments()));
+        expectField(*row, "userName", xmlCharactersOnly(session.viewer->signoffAuthorLabel(signoff)));
+        expectField(*row, "statusText", xmlCharactersOnly(ApplicationServices::translate(signoff.getStatus())));
+        row->term();
+        return 0;
+    }
 
     qorProofNote note;
     note.NoteID = 17;

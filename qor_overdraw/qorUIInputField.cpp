@@ -1,6 +1,7 @@
 #include "qor_overdraw/qorUIInputField.h"
 
 #include "foundation/Base64.h"
+#include "foundation/secretText.h"
 #include "foundation/myXmlDoc.h"
 #include "foundation/utils.h"
 #include "qor_overdraw/kxInputManager.h"
@@ -45,6 +46,10 @@ qorUIInputField::qorUIInputField(std::shared_ptr<qorLayerMaster> master, std::sh
 qorUIInputField::~qorUIInputField()
 {
     mRunning = false;
+    if (mSecret) {
+        wipeSecret(mCurrentText);
+        wipeSecret(mInitialText);
+    }
     delete mInput;
     mInput = nullptr;
     delete mWindow;
@@ -268,6 +273,15 @@ bool qorUIInputField::manageInputAction()
     // Without a receiver the layer master queues nothing (it checks its callbacks).
     if (!master) {
         mDone = mChanged = false;
+        return wasDone;
+    }
+    // A secret field with a receiver hands its text over directly: a typed password must
+    // not pass through the action queue, where anyone reading actions would see it.
+    if (mTextField && mTextField->mSecret && mTextField->mSecretReceiver) {
+        auto receiver = mTextField->mSecretReceiver;
+        const bool committed = mDone;
+        mDone = mChanged = false;
+        receiver(mCurrentText, committed);
         return wasDone;
     }
     const std::string action = mDone ? mReturnAction : mChangedAction;

@@ -3,6 +3,7 @@
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
+#include "foundation/secretText.h"
 #include "foundation/HandyServices.h"
 #include "foundation/logz.h"
 #include "foundation/myXmlDoc.h"
@@ -448,12 +449,14 @@ void qorUITextField::startEditing(float offsetY)
     const qorVector4 selection{127.0f / 255, 127.0f / 255, 127.0f / 255, 1};
     const qorRect& b = mBox.mAbsolute;
     // The builder writes no id: the field's id stays empty.
-    const std::string xml = uiBuilder().buildInputFieldObject(
+    std::string xml = uiBuilder().buildInputFieldObject(
         "", mNumber, mMultiline, mTopmost, int32_t(b.left), int32_t(b.top + offsetY), int32_t(b.right - b.left),
         int32_t(b.bottom - b.top + 1), Base64::encode(text()), mMaximumCount, mNumberMin, mNumberMax, mEmptyValue,
         mCursorPosition, true, "helvetica", mFontSize, rgbText(background), rgbText(mColor), rgbText(selection),
         mEditCallback, mChangedCallback, mSecret);
     field->setData(xml);
+    if (mSecret)
+        wipeSecret(xml);
     mEditField = field;
     gFLTKManager.scheduleFLCreation(field);
     setDirty(false);

@@ -143,6 +143,9 @@ public:
     bool mTopmost = false;
     bool mNative = false;
     bool mSecret = false;
+    // Set on a secret field: its edit field hands the text here (as it changes, and with
+    // committed set when the edit ends) in place of queueing the text in its actions.
+    std::function<void(const std::string& text, bool committed)> mSecretReceiver;
     std::string mEmptyValue;
     std::string mEditCallback;
     std::string mChangedCallback;

@@ -503,6 +503,27 @@ std::vector<std::shared_ptr<qorProofNote>> qorPendingAdditions::expire(double no
     return dropped;
 }
 
+std::vector<std::shared_ptr<qorProofSignoff>> qorPendingAdditions::expireSignoffs(double now)
+{
+    std::vector<std::shared_ptr<qorProofSignoff>> dropped;
+    for (Entry& entry : mEntries) {
+        if (!entry.forSignoff || entry.givenUp || now - entry.sentAt < kIdTimeoutSeconds)
+            continue;
+        entry.givenUp = true;
+        if (auto signoff = entry.signoff.lock())
+            dropped.push_back(signoff);
+        entry.signoff.reset();
+    }
+    forgetOldPlaces(now);
+    return dropped;
+}
+
+bool qorPendingAdditions::waitingSignoffs() const
+{
+    return std::any_of(mEntries.begin(), mEntries.end(),
+                       [](const Entry& entry) { return entry.forSignoff && !entry.givenUp; });
+}
+
 void qorPendingAdditions::forgetOldPlaces(double now)
 {
     // A given-up place is forgotten only from the front: one behind a live addition would

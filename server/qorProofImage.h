@@ -79,6 +79,9 @@ public:
 
 class qorProofSignoff : public qorProofNoteBase {
 public:
+    // The temporary id of the next sign-off made here, until the server gives it its own.
+    static inline int32_t mLastSignoffID = 20000;
+
     qorProofSignoff();
 
     std::string getStatus() const { return getProperty("status", "name"); }
@@ -128,8 +131,12 @@ public:
     // Gives up the notes that have waited kIdTimeoutSeconds by `now` and returns them;
     // forgets given-up places older than that and kLateIdSeconds.
     std::vector<std::shared_ptr<qorProofNote>> expire(double now);
+    // Gives up the sign-offs that have waited kIdTimeoutSeconds by `now`, as expire does
+    // the notes, and returns them.
+    std::vector<std::shared_ptr<qorProofSignoff>> expireSignoffs(double now);
     // Whether a note is still waiting for its id.
     bool waitingNotes() const;
+    bool waitingSignoffs() const;
     // The notes of that image still waiting for their ids.
     std::vector<std::shared_ptr<qorProofNote>> waitingNotes(const qorProofImage& image) const;
     bool empty() const { return mEntries.empty(); }

@@ -168,6 +168,10 @@ class ProofState:
         self.company_admin = True
         self.download_checks = 0
         self.download4print = ""
+        # The sign-off settings: the user's password in the description and the rights
+        # withheld from the role (by name).
+        self.user_password = ""
+        self.withheld_rights = set()
         self.uploads = {}
         self.uploaded_files = {}
         self.server_prefs = self._default_server_prefs()
@@ -257,7 +261,8 @@ class ProofState:
         children = []
         for right in RIGHTS:
             extra = [("maxImageZoom", 1600)] if right == "CanLimitMagnification" else []
-            value = "false" if right in ("InkvaneMode", "CanLimitMagnification") else "true"
+            value = ("false" if right in ("InkvaneMode", "CanLimitMagnification")
+                     or right in self.withheld_rights else "true")
             children.append(element(right, [("value", value)] + extra))
         return "<permissions>" + "".join(children) + "</permissions>"
 
@@ -317,6 +322,19 @@ class ProofState:
             note["base_markupXML"] = text
             note["markupXML"] = text.replace("</markup>", (shapes or "") + "</markup>")
 
+    # ---- sign-off settings -------------------------------------------------------------
+
+    def signoff_settings(self, password=None, rights=None):
+        """The user's password in the description; rights (name: granted) of the role."""
+        with self.lock:
+            if password is not None:
+                self.user_password = str(password)
+            for name, granted in (rights or {}).items():
+                if granted:
+                    self.withheld_rights.discard(name)
+                else:
+                    self.withheld_rights.add(name)
+
     # ---- notes panel settings ----------------------------------------------------------
 
     def server_build(self, code):
@@ -372,7 +390,7 @@ class ProofState:
             ("supportsCompanies", "true"), ("role", "Production Manager"), ("workgroups", "Prepress"),
             ("companyId", COMPANY_ID), ("companyName", COMPANY_NAME),
             ("rolePermissions", self.permissions_xml()), ("username", USERNAME),
-            ("firstName", "Pat"), ("lastName", "Prepress"), ("password", ""),
+            ("firstName", "Pat"), ("lastName", "Prepress"), ("password", self.user_password),
             ("xmlPrefs", self.stored_prefs_xml()), ("isServerAdministrator", "true"),
             ("isCompanyAdministrator", "true"), ("serverPrefs", self.server_prefs)])
         proof_attrs = list(self.proof.items())
@@ -637,7 +655,7 @@ class ProofState:
 
     def _store_note(self, record, update):
         markup = unb64(record.get("markupXML", "")) if record.get("markupXML") else ""
-        is_signoff = bool(record.get("signoffStatus"))
+        is_signoff = record.get("noteType") == "pageSignoff"
         stamp = now_text()
         if update:
             note_id = record.get("NoteID")
@@ -647,7 +665,7 @@ class ProofState:
                         n.update(markupXML=markup, modDate=stamp,
                                  noteType=record.get("noteType", n.get("noteType", "")))
                         if is_signoff:
-                            n["signoffStatus"] = record.get("signoffStatus")
+                            n["signoffStatus"] = record.get("signoffStatus", "")
             return []
         object_id = int(record.get("ObjectID") or self.images[0]["proofImageID"])
         new_id = self._new_id()
@@ -659,7 +677,7 @@ class ProofState:
                 "pageNumber": 1, "lockObjectForUser": 0, "fileVersion": 1,
                 "fileName": (self.image(object_id) or self.images[0])["name"]}
         if is_signoff:
-            note["signoffStatus"] = record.get("signoffStatus")
+            note["signoffStatus"] = record.get("signoffStatus", "")
             note["void"] = "false"
             self.signoffs.setdefault(object_id, []).append(note)
         else:

@@ -337,6 +337,24 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual([len(list(ET.fromstring(n.get("markupXML")).iter("shape")))
                           for n in root.findall("images/image/notes/note")], [0, 0, 0])
 
+    def test_signoff_settings_set_the_password_and_withhold_rights(self):
+        def credentials():
+            creds = ET.fromstring(self.get("/__test/proof.xml")[1]).find("credentials")
+            rights = ET.fromstring(creds.get("rolePermissions"))
+            return creds.get("password"), {r: rights.find(r).get("value") for r in
+                                           ("CanSignoffAllFiles", "CanBypassPasswordForSignoff")}
+
+        granted = {"CanSignoffAllFiles": "true", "CanBypassPasswordForSignoff": "true"}
+        self.assertEqual(credentials(), ("", granted))
+        self.post("/__test/config", {"user_password": "s3cret&'",
+                                     "signoff_rights": {"CanBypassPasswordForSignoff": False}})
+        self.assertEqual(credentials(), ("s3cret&'", dict(granted, CanBypassPasswordForSignoff="false")))
+        self.post("/__test/config", {"signoff_rights": {"CanBypassPasswordForSignoff": True,
+                                                        "CanSignoffAllFiles": False}})
+        self.assertEqual(credentials(), ("s3cret&'", dict(granted, CanSignoffAllFiles="false")))
+        self.post("/__test/reset", {})
+        self.assertEqual(credentials(), ("", granted))
+
     def test_page_functions_change_the_proof_and_answer_through_the_bridge(self):
         def page(name, *args):
             return self.post("/__test/page", {"name": name, "args": list(args)})["calls"]
@@ -365,13 +383,22 @@ class ProofServerTest(unittest.TestCase):
                .iter("note")]
         self.assertEqual(ids, ["5001", "5003"])
 
-        signoff = "<note ParentNoteID='-1' ObjectID='2001' noteType='signoff' markupXML='' " \
+        signoff = "<note ParentNoteID='-1' ObjectID='2001' noteType='pageSignoff' markupXML='' " \
                   "signoffStatus='approved'/>"
         page("appendImageNote", 101, base64.b64encode(signoff.encode()).decode())
         status = page("calculateSignoffsAndUpdate", 101)[0]
         self.assertEqual(status, ["viewer_calculateSignoffCallback",
                                   fixtures.status_fragment("approved"), "2001",
                                   fixtures.status_fragment("approved")])
+        # The record's type makes a sign-off, not its status: a sign-off without status is
+        # still one, and a note with a status stays a note.
+        for note_type, status_text in (("pageSignoff", ""), ("comment", "rejected")):
+            record = "<note ParentNoteID='-1' ObjectID='2001' noteType='%s' markupXML='' " \
+                     "signoffStatus='%s'/>" % (note_type, status_text)
+            page("appendImageNote", 101, base64.b64encode(record.encode()).decode())
+        state = json.loads(self.get("/__test/state")[1])
+        self.assertEqual([s["noteType"] for s in state["signoffs"]["2001"]], ["pageSignoff"] * 2)
+        self.assertIn("comment", [n["noteType"] for n in state["notes"]["2001"]])
 
         update = "<updateProofImage proofID='101' proofImageID='2001'><field name='simProfID' " \
                  "value='2'/><field name='viewedBy' value='pat'/></updateProofImage>"

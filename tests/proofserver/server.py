@@ -481,6 +481,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     app.state.set_booth(body.get("view_booth"), body.get("booth_connection"))
                 if "download4print" in body:
                     app.state.download4print = str(body["download4print"] or "")
+                # The sign-off settings.
+                if "user_password" in body or "signoff_rights" in body:
+                    app.state.signoff_settings(body.get("user_password"), body.get("signoff_rights"))
                 # The notes panel's settings.
                 if "server_build" in body:
                     app.state.server_build(str(body["server_build"] or ""))

@@ -29,6 +29,9 @@ class qorNoteItem;
 class qorServerPrefs;
 class qorSplineEditorDialog;
 class qorNotesListPanel;
+class qorProofSignoff;
+class qorSignoffItem;
+class qorSignoffsListPanel;
 class qorProofNote;
 class qorProofImage;
 class qorProofNoteBase;
@@ -501,6 +504,8 @@ public:
     void assignProofNoteID(qorProofNote& note, int32_t id) override;
     // Gives up the notes whose server ids have not come by `now` (media clock seconds).
     void checkPendingNoteIds(double now);
+    // Starts the watch over the additions (notes and sign-offs) waiting for their ids.
+    void watchPendingIds();
     // The notes refresh watcher: one timer asking the page for the current image's notes.
     virtual void stopAnnotationsUpdateWatcher();
     virtual void startAnnotationsUpdateWatcher(int64_t periodMs);
@@ -515,6 +520,43 @@ public:
     void untoggleOrRetoggleNoteIcons();
     void untoggleMeasureTool();
     void test_CreateMultipleNotesOnCurrentImage(int32_t count);
+
+    // ---- the sign-offs panel (signoffs/signoffsPanel.cpp) ----
+    // The open sign-offs panel; null without an overlay or when it is not open.
+    std::shared_ptr<qorSignoffsListPanel> getSignoffsPanel() const;
+    // How a sign-off's author is shown: "Me" for the signed-in user, else first and last
+    // name, else the user name.
+    std::string signoffAuthorLabel(const qorProofSignoff& signoff) const;
+    std::string makeSignoffItemObjectXML(int32_t id, const std::string& iconURL, const std::string& userName,
+                                         const std::string& status, const std::string& statusColor,
+                                         const std::string& comments, const std::string& date, int32_t x, int32_t y,
+                                         const std::string& width, int32_t height, bool isVoid);
+    std::string makeSignoffStringFromProofSignoff(const qorProofSignoff& signoff);
+    // The entry form's status list (shown text, value): three items, four under "5.x".
+    std::vector<std::pair<std::string, std::string>> signoffStatusItems() const;
+    void signoffsStatusComboSet(const std::string& status);
+    void signoffsUsersComboSetShow(bool show);
+    void signoffsStatusComboClicked();
+    // ---- the sign-off commands (signoffs/signoffsCommands.cpp) ----
+    void newSignoff();
+    // Checks the password (unless the role skips it) and sends a sign-off for the current
+    // image, or for every image with all files.
+    void doneAddingSignoff();
+    void cancelAddingSignoff();
+    void commitSignoffComments(const std::string& base64Text);
+    void signoffCommentsChanged(const std::string& base64Text);
+    void commitSignoffPassword(const std::string& base64Text);
+    void signoffPasswordChanged(const std::string& base64Text);
+    // The users filter's choice, its value in Base64.
+    void signoffsUsersComboChanged(const std::string& base64Value);
+    // The open panel's row of a sign-off of the current image; null otherwise.
+    std::shared_ptr<qorSignoffItem> findSignoff(const std::string& signoffId);
+    void voidSignoff(const std::string& signoffId);
+    void setSignoffDirty(const std::string& signoffId);
+    // Local only: the server keeps its sign-off.
+    void deleteSignoff(const std::string& signoffId);
+    // The server's id for a new sign-off: renumbered, and its row made in the open panel.
+    void assignProofSignoffID(qorProofSignoff& signoff, int32_t id) override;
 
     // ---- accessors ----
     const qorPermissions* permissions() const;

@@ -234,6 +234,11 @@ void qorViewer::newNote(int32_t parentId)
             panel->mVerticalScrollBar->setEnable(true);
     }
     // The id is awaited a limited time: without it the note could never get its row.
+    watchPendingIds();
+}
+
+void qorViewer::watchPendingIds()
+{
     if (!mNoteIdsTimer) {
         mNoteIdsTimer = std::make_unique<qorTimer>(0, kNoteIdsCheckMs, &noteIdsCheckCallback, self());
         mNoteIdsTimer->start();
@@ -314,7 +319,23 @@ void qorViewer::checkPendingNoteIds(double now)
                              {1, 0.4f, 0.4f, 1}, {0.2f, 0.2f, 0.2f, 1}, 250, 4, 0);
         setNeedsDisplay();
     }
-    if (!pending.waitingNotes())
+    const auto droppedSignoffs = pending.expireSignoffs(now);
+    for (const auto& signoff : droppedSignoffs) {
+        if (mViewerParams)
+            for (const auto& image : mViewerParams->images)
+                if (image && image->getProofSignoffForID(signoff->NoteID).get() == signoff.get()) {
+                    image->deleteSignoffForID(signoff->NoteID);
+                    break;
+                }
+    }
+    if (!droppedSignoffs.empty()) {
+        std::fprintf(stderr, "a new sign-off got no id from the server\n");
+        const double x = mLastMousePosition.x, y = mLastMousePosition.y;
+        addQuickNotification({y - 4, x, y + 20, x + 260}, "The sign-off could not be saved", 14, {0.2f, 0.2f, 0.2f, 1},
+                             {1, 0.4f, 0.4f, 1}, {0.2f, 0.2f, 0.2f, 1}, 250, 4, 0);
+        setNeedsDisplay();
+    }
+    if (!pending.waitingNotes() && !pending.waitingSignoffs())
         mNoteIdsTimer.reset();
 }
 

@@ -1,0 +1,727 @@
+// The sign-offs panel in a live overlay: the rows and the users filter a build lists, the
+// row texts and colours, the entry form's rows for each status and set of rights, Done
+// with its password check over one image or all of them, the locked and uncalibrated
+// refusals, the commands that void, delete and renumber rows, and the typed password's
+// path from its field to the check without passing through any action or log.
+#include "viewerImagesFixture.h"
+
+#include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
+#include "foundation/mediaClock.h"
+#include "foundation/secretText.h"
+#include "qor_overdraw/qorUIImage.h"
+#include "qor_overdraw/qorUIInputField.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "server/qorPermissions.h"
+#include "server/qorProofLink.h"
+#include "support/testSupport.h"
+#include "viewer/core/qorQuickNotification.h"
+#include "viewer/signoffs/qorSignoffsPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::keep);
+
+using namespace viewertest;
+
+class SignoffViewer : public qorViewer {
+public:
+    using qorViewer::qorViewer;
+    bool isCalibrated() override { return calibrated; }
+    bool calibrated = true;
+};
+
+// The page the proof images talk to: scripts kept, server ids handed to the viewer as the
+// program's own link does.
+class RecordingLink : public qorProofLink {
+public:
+    void callJavaScriptV6(const std::string& script) override { scripts.push_back(script); }
+    void assignProofNoteID(qorProofNote&, int32_t) override {}
+    void assignProofSignoffID(qorProofSignoff& signoff, int32_t id) override
+    {
+        if (auto v = viewer.lock())
+            v->assignProofSignoffID(signoff, id);
+    }
+    std::string sessionUsername() const override { return "ann"; }
+    std::string signoffModel() const override { return "5.x"; }
+    std::vector<std::string> calls(const std::string& name) const
+    {
+        std::vector<std::string> out;
+        for (const auto& s : scripts)
+            if (s.rfind(name + "(", 0) == 0)
+                out.push_back(s);
+        return out;
+    }
+    std::vector<std::string> scripts;
+    std::weak_ptr<qorViewer> viewer;
+};
+
+std::shared_ptr<qorProofSignoff> makeSignoff(int32_t id, const std::string& user, const std::string& first,
+                                             const std::string& last, const std::string& status,
+                                             const std::string& comments)
+{
+    auto s = std::make_shared<qorProofSignoff>();
+    s->NoteID = id;
+    s->Username = user;
+    s->firstName = first;
+    s->lastName = last;
+    s->createDate = "2026-03-01T10:00:00Z";
+    s->setStatus(status);
+    s->setComments(comments);
+    s->setSignee(user);
+    s->setStatusColor(qorProofSignoff::colorForStatus(status));
+    return s;
+}
+
+class Signoffs : public ViewerImages {
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            mSkipped = true;
+            LUMIVANE_SKIP_UNLESS_CI() << "no X display for the form's text input";
+        }
+        qorViewer::installInHost();
+        qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> made) {
+            auto v = std::make_shared<SignoffViewer>(std::move(made));
+            return qorHostedViewer::Made{v, v};
+        });
+        instance = qorViewerInstance::createInstance("signoffs");
+        viewer = instance->KXCreateViewer_MainThread();
+        ASSERT_NE(viewer, nullptr);
+        signoffViewer = std::dynamic_pointer_cast<SignoffViewer>(viewer);
+        viewer->mViewRect = {0, 0, 600, 800};
+        params = proofOfImages(11, 13);
+        params->proofID = 101;
+        params->username = "ann";
+        params->firstName = "Ann";
+        params->lastName = "Lee";
+        params->password = "s3cret";
+        viewer->mViewerParams = params;
+        viewer->mConfig.panelLocked = true;
+        link = std::make_shared<RecordingLink>();
+        link->viewer = viewer;
+        for (auto& image : params->images) {
+            image->instance = link;
+            image->proofID = 101;
+        }
+        proof = params->images[0];
+        proof->name = "cover.tif";
+        qorProofSignoff::mLastSignoffID = 20000;
+        ASSERT_NO_FATAL_FAILURE(enableOverlay(*viewer));
+        master = std::dynamic_pointer_cast<qorLayerMaster>(viewer->layerMaster());
+        ASSERT_NE(master, nullptr);
+        overlayOverView(*viewer, *master, 800, 600);
+        select(item(11, 0, 0));
+        viewer->mCurrentProofImage = proof;
+        setRight("CanApproveFiles", true);
+        setRight("CanSignoffAllFiles", false);
+        setRight("CanBypassPasswordForSignoff", false);
+    }
+    void TearDown() override
+    {
+        if (mSkipped || !viewer)
+            return;
+        viewer->removeGroup("signoffs");
+        signoffViewer.reset();
+        ViewerImages::TearDown();
+    }
+    void setRight(const char* name, bool granted)
+    {
+        params->permissions.slots[static_cast<size_t>(qorPermissions::slotOf(name))] = granted;
+    }
+    std::shared_ptr<qorSignoffsListPanel> build()
+    {
+        viewer->createSignoffsListPanel();
+        auto panel = viewer->getSignoffsPanel();
+        EXPECT_NE(panel, nullptr);
+        if (panel)
+            EXPECT_NE(panel->header(), nullptr);
+        return panel;
+    }
+    bool run(const std::string& command, const std::vector<std::string>& args = {})
+    {
+        return viewer->signoffsPanelCheck(command, args);
+    }
+    std::vector<std::string> notices() const
+    {
+        std::vector<std::string> out;
+        for (auto& n : viewer->mQuickNotifications)
+            out.push_back(n->text());
+        return out;
+    }
+    static std::string fieldText(const std::shared_ptr<qorSignoffItem>& row, const char* id)
+    {
+        auto field = row->findTextField(id);
+        return field ? field->text() : "<none>";
+    }
+    static std::vector<std::string> column(const std::shared_ptr<qorSignoffsListPanel>& panel, const char* id)
+    {
+        std::vector<std::string> out;
+        for (auto& row : panel->signoffItems())
+            out.push_back(fieldText(row, id));
+        return out;
+    }
+    std::vector<std::string> usersEntries(const std::shared_ptr<qorSignoffsListPanel>& panel)
+    {
+        std::vector<std::string> out;
+        auto combo =
+            std::dynamic_pointer_cast<qorUIObjectComboBox>(panel->mHeader->findUIObject("usersListSignoffCombo"));
+        if (!combo)
+            return {"<no combo>"};
+        for (auto& item : combo->mItems)
+            out.push_back(Base64::decode(item->mData));
+        return out;
+    }
+    static bool shown(const std::shared_ptr<qorSignoffsHeader>& header, const char* id)
+    {
+        auto object = header->findUIObject(id);
+        return object && object->isVisible();
+    }
+    static bool warningShown(const std::shared_ptr<qorSignoffsHeader>& header)
+    {
+        auto warning = header->rowField("newSignoffPasswordBox", "warning");
+        return warning && warning->isVisible();
+    }
+    // Opens the form, picks a status and types the comments, as the form's actions do.
+    void fill(const std::string& status, const std::string& comments)
+    {
+        ASSERT_TRUE(run("newSignoff"));
+        ASSERT_TRUE(run("signoffsStatusCombo.changedTo", {status}));
+        ASSERT_TRUE(run("commitSignoffComments", {Base64::encode(comments)}));
+    }
+    // Types into the password field through its edit field, as the toolkit does.
+    void typePassword(const std::shared_ptr<qorSignoffsHeader>& header, const std::string& text, bool commit)
+    {
+        auto field = header->rowField("newSignoffPasswordBox", "passwordText");
+        ASSERT_NE(field, nullptr);
+        if (!field->mEditField)
+            field->startEditing(0);
+        ASSERT_NE(field->mEditField, nullptr);
+        field->mEditField->mCurrentText = text;
+        (commit ? field->mEditField->mDone : field->mEditField->mChanged) = true;
+        field->mEditField->manageInputAction();
+    }
+    std::vector<std::map<std::string, std::string>> sentSignoffs() const
+    {
+        std::vector<std::map<std::string, std::string>> out;
+        for (const auto& script : link->calls("appendImageNote")) {
+            const size_t open = script.find('\'');
+            const std::string xml = Base64::decode(script.substr(open + 1, script.find('\'', open + 1) - open - 1));
+            std::map<std::string, std::string> record;
+            for (const char* key : {"ObjectID", "noteType", "signoffStatus"}) {
+                const std::string k = std::string(key) + "='";
+                const size_t at = xml.find(k);
+                record[key] = at == std::string::npos
+                                  ? ""
+                                  : xml.substr(at + k.size(), xml.find('\'', at + k.size()) - at - k.size());
+            }
+            out.push_back(record);
+        }
+        return out;
+    }
+
+    bool mSkipped = false;
+    std::shared_ptr<SignoffViewer> signoffViewer;
+    std::shared_ptr<qorLayerMaster> master;
+    std::shared_ptr<qorProofImage> proof;
+    std::shared_ptr<RecordingLink> link;
+};
+
+// ---- the panel ----
+
+TEST_F(Signoffs, RowsAndUsersFilterFollowTheImagesSignoffs)
+{
+    proof->signoffs = {
+        makeSignoff(1, "ann", "Ann", "Lee", "Approved", "fine"),
+        makeSignoff(2, "bob", "Bob", "Stone", "Rejected", "too dark"),
+        makeSignoff(3, "carl", "", "", "Approved", "ok"),
+        makeSignoff(4, "amy", "All", "", "Rejected", "x"),
+        makeSignoff(5, "bob", "Bob", "Stone", "OK with Changes", "a&b <c> 'd'"),
+    };
+    // "All" with a blank: first name "All" and no last name is not the fixed entry.
+    proof->signoffs[3]->firstName = "All";
+    proof->signoffs[3]->lastName = "";
+    const std::vector<std::string> fixed{"All", "Mine", "Not Mine", "None"};
+    struct Case {
+        const char* filter;
+        std::vector<std::string> comments;
+    } cases[] = {
+        {"All", {"fine", "too dark", "ok", "x", "a&b <c> 'd'"}},
+        {"None", {}},
+        {"Mine", {"fine"}},
+        {"Not Mine", {"too dark", "ok", "x", "a&b <c> 'd'"}},
+        {"Bob Stone", {"too dark", "a&b <c> 'd'"}},
+        {"carl", {"ok"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        viewer->mSignoffsUserFilter = c.filter;
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(column(panel, "comments"), c.comments);
+        EXPECT_EQ(usersEntries(panel),
+                  (std::vector<std::string>{"All", "Mine", "Not Mine", "None", "Bob Stone", "carl", "All "}));
+    }
+    viewer->mSignoffsUserFilter = "All";
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(column(panel, "userName"), (std::vector<std::string>{"Me", "Bob Stone", "carl", "All ", "Bob Stone"}));
+    EXPECT_EQ(column(panel, "statusText"),
+              (std::vector<std::string>{"Approved", "Rejected", "Approved", "Rejected", "OK with Changes"}));
+    // Each row is linked to its sign-off.
+    for (int32_t id : {1, 2, 3, 4, 5})
+        EXPECT_NE(panel->getSignoffItemForID(id), nullptr) << id;
+
+    // No sign-offs: the four fixed entries and no rows.
+    proof->signoffs.clear();
+    panel = build();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->signoffItems().empty());
+    EXPECT_EQ(usersEntries(panel), fixed);
+    // A display name equal to a fixed entry is offered once.
+    proof->signoffs = {makeSignoff(6, "nina", "Not", "Mine", "Approved", "")};
+    panel = build();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(usersEntries(panel), fixed);
+}
+
+TEST_F(Signoffs, RowTextsSigneeSuffixAndTruncatedColour)
+{
+    struct Case {
+        const char* what;
+        std::string user, signee;
+        qorVector3 colour;
+        std::string comments, rgb;
+    } cases[] = {
+        {"own, signed by another", "ann", "boss", {1, 0, 0}, "done (Signed Off By:boss)", "rgb(255,0,0)"},
+        {"own, signed by oneself", "ann", "ann", {0.5f, 0.999f, 0.0039f}, "done", "rgb(127,254,0)"},
+        {"another's, signed by a third", "bob", "boss", {0, 0, 1}, "done", "rgb(0,0,255)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = makeSignoff(7, c.user, "X", "Y", "Approved", "done");
+        s->setSignee(c.signee);
+        s->setStatusColor(c.colour);
+        const std::string xml = viewer->makeSignoffStringFromProofSignoff(*s);
+        EXPECT_NE(xml.find("backgroundColor='" + c.rgb + "'"), std::string::npos) << xml;
+        proof->signoffs = {s};
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(column(panel, "comments"), std::vector<std::string>{c.comments});
+    }
+    // A new panel is opaque; under a locked panel its fade is off, else on.
+    for (bool locked : {true, false}) {
+        viewer->mConfig.panelLocked = locked;
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->mOpacity, 255);
+        EXPECT_EQ(panel->mFadeEffect, !locked);
+    }
+}
+
+TEST_F(Signoffs, CenteringKeepsThePositionWhenNothingCanScroll)
+{
+    struct Case {
+        double T, B, F, L, V;
+        float expected;
+    } cases[] = {
+        {0, 100, 0, 400, 400, 7},       // the rows just fill the list
+        {0, 100, 0, 300, 400, 7},       // fewer rows than room
+        {300, 400, 0, 800, 400, 3750},  // middle: (350 - 200) / 400 of the range
+        {700, 800, 0, 800, 400, 10000}, // the last row: the end
+        {0, 100, 0, 800, 400, 0},       // the first row: the top
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(signoffScrollPosition(c.T, c.B, c.F, c.L, c.V, 10000, 7), c.expected)
+            << c.T << " " << c.L << " " << c.V;
+}
+
+// ---- the entry form ----
+
+TEST_F(Signoffs, FormRowsFollowTheStatusTheRightsAndTheModel)
+{
+    struct Model {
+        const char* model;
+        size_t items;
+    } models[] = {{"5.x", 4}, {"", 4}, {"6.2", 3}};
+    for (const auto& m : models) {
+        SCOPED_TRACE(m.model);
+        params->serverPrefs.signoffModel = m.model;
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(panel->mHeader->findUIObject("statusSignoffCombo"));
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->mItems.size(), m.items);
+    }
+    params->serverPrefs.signoffModel = "5.x";
+
+    struct Case {
+        const char* what;
+        bool bypass, allFiles, remembered;
+        std::string status;
+        bool comments, password, allFilesRow;
+    } cases[] = {
+        {"no rights", false, false, true, "Approved", true, true, false},
+        {"right 51: no password row", true, false, true, "Rejected", true, false, false},
+        {"right 49: the all-files row", false, true, false, "OK with Changes", true, true, true},
+        {"a status outside the list counts as chosen", false, false, true, "Maybe", true, true, false},
+        {"the empty status hides the rows", true, true, true, "", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setRight("CanBypassPasswordForSignoff", c.bypass);
+        setRight("CanSignoffAllFiles", c.allFiles);
+        viewer->mSignoffAllFiles = c.remembered;
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        auto header = panel->header();
+        EXPECT_FALSE(header->formShown());
+        ASSERT_TRUE(run("newSignoff"));
+        // Opening: status row and buttons, Done disabled, no warning.
+        header->onAlignObjects();
+        EXPECT_TRUE(shown(header, "newSignoffStatusBox"));
+        EXPECT_TRUE(shown(header, "doneButtonBox"));
+        EXPECT_FALSE(header->findUIObjectRect("doneButtonBox")->isEnabled());
+        EXPECT_FALSE(warningShown(header));
+        ASSERT_TRUE(run("signoffsStatusCombo.changedTo", {c.status}));
+        header->onAlignObjects();
+        EXPECT_EQ(header->mStatus, c.status);
+        EXPECT_EQ(shown(header, "newSignoffCommentsBox"), c.comments);
+        EXPECT_EQ(shown(header, "newSignoffPasswordBox"), c.password);
+        EXPECT_EQ(shown(header, "signoffAllFilesCheckBox"), c.allFilesRow);
+        EXPECT_TRUE(shown(header, "newSignoffStatusBox"));
+        EXPECT_TRUE(shown(header, "cancelButtonBox"));
+        // Done becomes available once a status is chosen.
+        EXPECT_EQ(header->findUIObjectRect("doneButtonBox")->isEnabled(), !c.status.empty());
+        if (c.allFilesRow) {
+            auto box = header->findUIObjectRect("signoffAllFilesCheckBox");
+            ASSERT_NE(box, nullptr);
+            auto toggle = box->findImage("signoffAllFiles");
+            ASSERT_NE(toggle, nullptr);
+            EXPECT_EQ(toggle->mIsDown, c.remembered);
+        }
+        // While the form shows the panel does not dock.
+        EXPECT_FALSE(panel->checkDocking(qorTransformVector(500, 300, false, false, master)));
+    }
+    EXPECT_TRUE(std::make_shared<SignoffViewer>(nullptr)->mSignoffAllFiles);
+}
+
+// ---- Done ----
+
+TEST_F(Signoffs, DoneChecksThePassword)
+{
+    struct Case {
+        const char* what;
+        bool bypass;
+        std::string stored, typed;
+        bool accepted;
+    } cases[] = {
+        {"the right password", false, "s3cret", "s3cret", true},
+        {"a wrong password", false, "s3cret", "s3cre", false},
+        {"a longer one", false, "s3cret", "s3cret!", false},
+        {"right 51 takes any password", true, "s3cret", "nonsense", true},
+        {"empty stored and typed passwords are refused", false, "", "", false},
+        {"stars are a password like any other", false, "***", "***", true},
+        {"stars do not stand for the stored password", false, "s3cret", "***", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setRight("CanBypassPasswordForSignoff", c.bypass);
+        params->password = c.stored;
+        proof->signoffs.clear();
+        link->scripts.clear();
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        auto header = panel->header();
+        ASSERT_NO_FATAL_FAILURE(fill("Approved", "looks right"));
+        ASSERT_NO_FATAL_FAILURE(typePassword(header, c.typed, true));
+        ASSERT_TRUE(run("doneAddingSignoff"));
+        EXPECT_EQ(link->calls("appendImageNote").size(), c.accepted ? 1u : 0u);
+        EXPECT_EQ(warningShown(header), !c.accepted);
+        EXPECT_EQ(header->mEditing, !c.accepted);
+        if (!c.accepted) {
+            // The form keeps its texts; typing hides the warning.
+            EXPECT_EQ(header->mComments, "looks right");
+            EXPECT_EQ(header->mStatus, "Approved");
+            ASSERT_NO_FATAL_FAILURE(typePassword(header, c.typed + "x", false));
+            EXPECT_FALSE(warningShown(header));
+            continue;
+        }
+        ASSERT_EQ(proof->signoffs.size(), 1u);
+        const auto& s = proof->signoffs.front();
+        EXPECT_EQ(s->getStatus(), "Approved");
+        EXPECT_EQ(s->getComments(), "looks right");
+        EXPECT_EQ(s->getSignee(), "ann");
+        EXPECT_EQ(s->ObjectID, proof->proofImageID);
+        EXPECT_EQ(sentSignoffs().front().at("noteType"), "pageSignoff");
+        EXPECT_TRUE(header->mPassword.empty());
+    }
+}
+
+TEST_F(Signoffs, AllFilesMakesOneSignoffPerImageEachAnsweredToItsImage)
+{
+    struct Case {
+        const char* what;
+        bool right, toggle;
+        size_t count;
+    } cases[] = {
+        {"right 49 with the toggle on", true, true, 3},
+        {"the toggle off", true, false, 1},
+        {"without right 49", false, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setRight("CanSignoffAllFiles", c.right);
+        setRight("CanBypassPasswordForSignoff", true);
+        viewer->mSignoffAllFiles = c.toggle;
+        qorProofSignoff::mLastSignoffID = 20000;
+        for (auto& image : params->images)
+            image->signoffs.clear();
+        link->scripts.clear();
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NO_FATAL_FAILURE(fill("Rejected", "no"));
+        ASSERT_TRUE(run("doneAddingSignoff"));
+        const auto sent = sentSignoffs();
+        ASSERT_EQ(sent.size(), c.count);
+        for (size_t k = 0; k < c.count; ++k) {
+            auto image = params->images[k];
+            ASSERT_EQ(image->signoffs.size(), 1u);
+            EXPECT_EQ(image->signoffs.front()->NoteID, 20000 + static_cast<int32_t>(k));
+            EXPECT_EQ(sent[k].at("ObjectID"), std::to_string(image->proofImageID));
+        }
+        // The server's ids, in send order, each to the sign-off it answers.
+        for (size_t k = 0; k < c.count; ++k)
+            proof->receivedNewNoteIDFromServer(900 + static_cast<int32_t>(k));
+        for (size_t k = 0; k < c.count; ++k)
+            EXPECT_EQ(params->images[k]->signoffs.front()->NoteID, 900 + static_cast<int32_t>(k));
+        // Only this image's sign-off is listed.
+        std::vector<int32_t> rows;
+        for (auto& row : panel->signoffItems())
+            rows.push_back(row->mNoteID);
+        EXPECT_EQ(rows, std::vector<int32_t>{900});
+        EXPECT_TRUE(viewer->mSignoffsChanged);
+        viewer->mSignoffsChanged = false;
+    }
+}
+
+TEST_F(Signoffs, AnIdAsksForTheLockAndAMissingIdGivesUpWithANotice)
+{
+    setRight("CanBypassPasswordForSignoff", true);
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(fill("Approved", "first"));
+    ASSERT_TRUE(run("doneAddingSignoff"));
+    // The id comes: the next paint of the panel asks the page whether the image is locked.
+    proof->receivedNewNoteIDFromServer(501);
+    link->scripts.clear();
+    panel->onPaintOpenGLContext();
+    EXPECT_EQ(link->calls("checkImageIsLocked"), std::vector<std::string>{"checkImageIsLocked(11);"});
+    panel->onPaintOpenGLContext();
+    EXPECT_EQ(link->calls("checkImageIsLocked").size(), 1u);
+
+    // A second one whose id never comes is given up after the time-out, with a notice.
+    ASSERT_NO_FATAL_FAILURE(fill("Rejected", "second"));
+    ASSERT_TRUE(run("doneAddingSignoff"));
+    ASSERT_EQ(proof->signoffs.size(), 2u);
+    const int32_t waiting = proof->signoffs.back()->NoteID;
+    viewer->mQuickNotifications.clear();
+    const double now = mediaClockSeconds();
+    viewer->checkPendingNoteIds(now + qorPendingAdditions::kIdTimeoutSeconds / 2);
+    EXPECT_NE(proof->getProofSignoffForID(waiting), nullptr);
+    EXPECT_TRUE(notices().empty());
+    viewer->checkPendingNoteIds(now + qorPendingAdditions::kIdTimeoutSeconds + 1);
+    EXPECT_EQ(proof->getProofSignoffForID(waiting), nullptr);
+    EXPECT_EQ(notices(), std::vector<std::string>{"The sign-off could not be saved"});
+    EXPECT_EQ(proof->signoffs.size(), 1u);
+    // Its late id goes to nobody.
+    proof->receivedNewNoteIDFromServer(502);
+    EXPECT_EQ(proof->getProofSignoffForID(502), nullptr);
+}
+
+TEST_F(Signoffs, LockedOrUncalibratedKeepsTheFormClosed)
+{
+    struct Case {
+        bool locked, calibrated;
+        const char* notice;
+    } cases[] = {{true, true, "Image Locked"}, {false, false, "Not Calibrated"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        proof->locked = c.locked;
+        signoffViewer->calibrated = c.calibrated;
+        viewer->mQuickNotifications.clear();
+        ASSERT_TRUE(run("newSignoff"));
+        EXPECT_EQ(notices(), std::vector<std::string>{c.notice});
+        EXPECT_FALSE(panel->header()->mEditing);
+    }
+}
+
+// ---- commands ----
+
+TEST_F(Signoffs, CommandsActOnRowsLocallyAndServerIdsMakeRows)
+{
+    proof->signoffs = {makeSignoff(12, "bob", "Bob", "Stone", "Approved", "a"),
+                       makeSignoff(0, "bob", "Bob", "Stone", "Rejected", "zero")};
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    link->scripts.clear();
+    // "12abc" acts on 12; "abc" on 0.
+    ASSERT_TRUE(run("voidSignoff", {"12abc"}));
+    EXPECT_TRUE(panel->getSignoffItemForID(12)->mVoid);
+    EXPECT_TRUE(proof->getProofSignoffForID(12)->isVoid);
+    ASSERT_TRUE(run("deleteSignoff", {"abc"}));
+    EXPECT_EQ(panel->getSignoffItemForID(0), nullptr);
+    EXPECT_EQ(proof->getProofSignoffForID(0), nullptr);
+    ASSERT_TRUE(run("deleteSignoff", {"12"}));
+    EXPECT_TRUE(panel->signoffItems().empty());
+    EXPECT_TRUE(proof->signoffs.empty());
+    ASSERT_TRUE(run("deleteSignoff", {"77"})); // names nothing: nothing happens
+    EXPECT_TRUE(link->scripts.empty());        // nothing went to the server
+
+    // A server id N makes the row "signoff" + N; the id already held changes nothing.
+    auto s = makeSignoff(20005, "ann", "Ann", "Lee", "Approved", "new");
+    proof->signoffs.push_back(s);
+    viewer->assignProofSignoffID(*s, 20005);
+    EXPECT_FALSE(viewer->mSignoffsChanged);
+    EXPECT_TRUE(panel->signoffItems().empty());
+    auto layer = master->findUIObjects();
+    ASSERT_NE(layer, nullptr);
+    auto stale = layer->createUIObjectFromXml("rect", "signoff31", "<root type='rect'><VBox x='0' y='0'/></root>",
+                                              nullptr, false);
+    viewer->assignProofSignoffID(*s, 31);
+    EXPECT_TRUE(viewer->mSignoffsChanged);
+    EXPECT_EQ(s->NoteID, 31);
+    auto rows = panel->signoffItems();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front()->mId, "signoff31");
+    EXPECT_EQ(panel->getSignoffItemForID(31), rows.front());
+
+    // A panel rebuilt before the id came lists the sign-off under its local id: the row
+    // takes the new id, and no second row is made.
+    auto later = makeSignoff(20006, "ann", "Ann", "Lee", "Rejected", "later");
+    proof->signoffs.push_back(later);
+    panel = build();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->signoffItems().size(), 2u);
+    viewer->assignProofSignoffID(*later, 32);
+    std::vector<int32_t> ids;
+    for (auto& row : panel->signoffItems())
+        ids.push_back(row->mNoteID);
+    EXPECT_EQ(ids, (std::vector<int32_t>{31, 32}));
+
+    // Without the panel the sign-off still takes the server's id (under its local one it
+    // could never be found again), and the change is remembered for the proof's closing.
+    viewer->removeGroup("signoffs");
+    viewer->mSignoffsChanged = false;
+    auto closed = makeSignoff(20007, "ann", "Ann", "Lee", "Approved", "no panel");
+    proof->signoffs.push_back(closed);
+    viewer->assignProofSignoffID(*closed, 33);
+    EXPECT_EQ(closed->NoteID, 33);
+    EXPECT_TRUE(viewer->mSignoffsChanged);
+    panel = build();
+    ASSERT_NE(panel, nullptr);
+
+    // The toggle flips the flag alone.
+    const bool before = viewer->mSignoffAllFiles;
+    ASSERT_TRUE(run("toggleSignoffAllFiles"));
+    EXPECT_EQ(viewer->mSignoffAllFiles, !before);
+    EXPECT_FALSE(panel->header()->mEditing);
+    // The users filter's value travels in Base64.
+    ASSERT_TRUE(run("signoffsUsersCombo.changedTo", {Base64::encode("Bob, (Stone)")}));
+    EXPECT_EQ(viewer->mSignoffsUserFilter, "Bob, (Stone)");
+}
+
+// ---- the password's secrecy ----
+
+TEST_F(Signoffs, TypedPasswordReachesNoActionNoLogAndIsWipedAfterward)
+{
+    const std::string password = "Pw-9f3Zq";
+    params->password = password;
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    auto header = panel->header();
+    master->clearDelayedActions();
+    testing::internal::CaptureStderr();
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Cancel" : "Done");
+        ASSERT_NO_FATAL_FAILURE(fill("Approved", "ok"));
+        ASSERT_NO_FATAL_FAILURE(typePassword(header, password.substr(0, 3), false));
+        ASSERT_NO_FATAL_FAILURE(typePassword(header, password, true));
+        EXPECT_EQ(header->mPassword, password);
+        ASSERT_TRUE(run(cancel ? "cancelAddingSignoff" : "doneAddingSignoff"));
+        EXPECT_FALSE(header->mEditing);
+        EXPECT_TRUE(header->mPassword.empty());
+        auto field = header->rowField("newSignoffPasswordBox", "passwordText");
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->text().empty());
+        EXPECT_EQ(field->mEditField, nullptr);
+    }
+    // The comments field, which has no secret, still sends its text as an action: the
+    // queue was listening.
+    ASSERT_NO_FATAL_FAILURE(fill("Approved", ""));
+    auto comments = header->rowField("newSignoffCommentsBox", "commentsText");
+    ASSERT_NE(comments, nullptr);
+    comments->startEditing(0);
+    ASSERT_NE(comments->mEditField, nullptr);
+    comments->mEditField->mCurrentText = "visible";
+    comments->mEditField->mDone = true;
+    comments->mEditField->manageInputAction();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(proof->signoffs.size(), 1u);
+    const std::string encoded = Base64::encode(password);
+    const auto queued = master->queuedActions();
+    EXPECT_NE(std::find(queued.begin(), queued.end(), "commitSignoffComments(" + Base64::encode("visible") + ")"),
+              queued.end());
+    for (const auto& action : queued) {
+        EXPECT_EQ(action.find(password), std::string::npos) << action;
+        EXPECT_EQ(action.find(encoded), std::string::npos) << action;
+    }
+    EXPECT_EQ(err.find(password), std::string::npos);
+    EXPECT_EQ(err.find(encoded), std::string::npos);
+    const std::filesystem::path logs = ApplicationServices::sharedLogsFolder();
+    std::error_code ec;
+    if (std::filesystem::is_directory(logs, ec))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(logs, ec)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(body.find(password), std::string::npos) << entry.path();
+            EXPECT_EQ(body.find(encoded), std::string::npos) << entry.path();
+        }
+}
+
+TEST(SecretText, ComparesWholeTextsAndWipes)
+{
+    struct Case {
+        std::string a, b;
+        bool equal;
+    } cases[] = {{"", "", true},       {"abc", "abc", true}, {"abc", "abd", false},
+                 {"abc", "ab", false}, {"ab", "abc", false}, {std::string("a\0b", 3), std::string("a\0c", 3), false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(constantTimeEquals(c.a, c.b), c.equal) << c.a << "|" << c.b;
+    std::string secret = "hunter2";
+    wipeSecret(secret);
+    EXPECT_TRUE(secret.empty());
+}
+
+} // namespace

@@ -1,0 +1,630 @@
+// The sign-offs panel's column of rows and its header: the layout that stacks the rows
+// (each as high as its comments need), painting with the scroll offset and the cross of a
+// void row, the mouse, centring a row, the entry form's layout, fields and warnings, and
+// the three factories.
+#include "viewer/signoffs/qorSignoffsPanel.h"
+
+#include "foundation/secretText.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIObjectListItem.h"
+#include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "server/qorProofImage.h"
+#include "viewer/core/qorViewer.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+qorViewPoint viewPointOf(const qorTransformVector& p)
+{
+    qorTransformVector v = p;
+    if (v.mIsImage)
+        v.image2View();
+    return {v.mPoint.x, v.mPoint.y};
+}
+
+bool inside(const qorRect& r, const qorViewPoint& p)
+{
+    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
+}
+
+int32_t truncInt(double value) { return std::isfinite(value) ? static_cast<int32_t>(std::trunc(value)) : 0; }
+
+} // namespace
+
+// ---- rows ----
+
+qorSignoffItem::~qorSignoffItem() { mPanel.reset(); }
+
+std::shared_ptr<qorUIObject> createSignoffItemObject(std::shared_ptr<qorLayerMaster> master,
+                                                     std::shared_ptr<qorUIObject> parent)
+{
+    return std::make_shared<qorSignoffItem>(std::move(master), std::move(parent));
+}
+
+bool qorSignoffItem::parseHeaderBox(xmlNodePtr node)
+{
+    const bool parsed = qorUIObjectRect::parseHeaderBox(node);
+    if (parsed) {
+        xmlChar* id = xmlGetProp(node, BAD_CAST "noteID");
+        mNoteID = id ? std::atoi(reinterpret_cast<const char*>(id)) : -1;
+        if (id)
+            xmlFree(id);
+        xmlChar* isVoid = xmlGetProp(node, BAD_CAST "void");
+        mVoid = isVoid && std::string(reinterpret_cast<const char*>(isVoid)) == "true";
+        if (isVoid)
+            xmlFree(isVoid);
+    }
+    return parsed;
+}
+
+void qorSignoffItem::setVoid()
+{
+    if (auto signoff = mSignoff.lock())
+        signoff->setVoid();
+    if (auto status = getStatusTextField()) {
+        status->mBackgroundColor = {178 / 255.0f, 178 / 255.0f, 178 / 255.0f, 1.0f};
+        status->setDirty(true);
+    }
+    mVoid = true;
+    makeDirty();
+}
+
+int32_t qorSignoffItem::calculateTextLinesCount()
+{
+    auto field = getTextField();
+    if (!field)
+        return 0;
+    qorRect r = qorUIObjectRect::getRect(false);
+    field->updateBox(r, false);
+    return field->getLinesCount("");
+}
+
+void qorSignoffItem::resizeAndSetDirty()
+{
+    if (auto field = getTextField()) {
+        if (qorFont::selectFont(field->mFontSize, field->mWeight == "bold", false)) {
+            const int lines = std::max(1, mLinesCount);
+            mBox.mH = std::to_string(qorFont::currentFontLineHeight() * lines + 100);
+            mBox.update(false);
+        }
+    }
+    if (auto owner = panel())
+        owner->mLayoutPending = true;
+    makeDirty();
+}
+
+void qorSignoffItem::onPaintOpenGLContext()
+{
+    auto group = mGroup.lock();
+    if (group)
+        enableGroupBoxScissor(true);
+    qorUIObjectRect::onPaintOpenGLContext();
+    if (mVoid) {
+        // A void sign-off stays listed, crossed out.
+        auto master = layerMaster();
+        auto layer = master ? master->findUIObjects() : nullptr;
+        if (layer) {
+            qorViewport& vp = layer->viewport();
+            vp.setViewport(vp.mViewport);
+            const qorRect r = qorUIObjectRect::getRect(false);
+            const double h = (r.bottom - r.top) / 2, c = (r.left + r.right) / 2;
+            const qorRect v = vp.mViewport;
+            const double w = std::max(1.0, v.right - v.left), hh = std::max(1.0, v.bottom - v.top);
+            const auto nx = [&](double x) { return static_cast<float>((x - v.left) / w * 2 - 1); };
+            const auto ny = [&](double y) { return static_cast<float>(1 - (y - v.top) / hh * 2); };
+            GLint polygon[2] = {GL_FILL, GL_FILL};
+            glGetIntegerv(GL_POLYGON_MODE, polygon);
+            const GLboolean blend = glIsEnabled(GL_BLEND);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glColor4f(0.5f, 0.5f, 0.5f, 0.7f);
+            glLineWidth(12);
+            glBegin(GL_LINES);
+            glVertex2f(nx(c - h + 5), ny(r.top + 5));
+            glVertex2f(nx(c + h - 5), ny(r.bottom - 5));
+            glVertex2f(nx(c + h - 5), ny(r.top + 5));
+            glVertex2f(nx(c - h + 5), ny(r.bottom - 5));
+            glEnd();
+            glLineWidth(1);
+            if (!blend)
+                glDisable(GL_BLEND);
+            glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(polygon[0]));
+        }
+    }
+    if (group)
+        enableGroupBoxScissor(false);
+}
+
+// ---- the panel ----
+
+qorSignoffsListPanel::qorSignoffsListPanel(const std::shared_ptr<qorLayerMaster>& master) : qorPanel(master)
+{
+    mExtraScrollLength = 100;
+}
+
+qorSignoffsListPanel::~qorSignoffsListPanel() { qorSignoffsListPanel::term(); }
+
+void qorSignoffsListPanel::term()
+{
+    if (mHeader) {
+        // The typed password goes with the panel.
+        if (auto h = header())
+            h->clearInputFields();
+        mHeader->term();
+        mHeader.reset();
+    }
+    qorPanel::term();
+}
+
+std::shared_ptr<qorViewer> qorSignoffsListPanel::viewer() const
+{
+    auto master = layerMaster();
+    return master ? master->KXGetViewer() : nullptr;
+}
+
+std::shared_ptr<qorSignoffsHeader> qorSignoffsListPanel::header() const
+{
+    return std::dynamic_pointer_cast<qorSignoffsHeader>(mHeader);
+}
+
+std::vector<std::shared_ptr<qorSignoffItem>> qorSignoffsListPanel::signoffItems() const
+{
+    std::vector<std::shared_ptr<qorSignoffItem>> rows;
+    for (const auto& object : mObjects)
+        if (object && object->mType == "signoffItem")
+            if (auto row = std::dynamic_pointer_cast<qorSignoffItem>(object))
+                rows.push_back(row);
+    return rows;
+}
+
+std::shared_ptr<qorSignoffItem> qorSignoffsListPanel::getSignoffItemForID(int32_t id) const
+{
+    for (auto& row : signoffItems())
+        if (auto signoff = row->mSignoff.lock(); signoff && signoff->NoteID == id)
+            return row;
+    return nullptr;
+}
+
+std::shared_ptr<qorSignoffItem> qorSignoffsListPanel::getSignoffItemForRowID(int32_t id) const
+{
+    for (auto& row : signoffItems())
+        if (row->mNoteID == id)
+            return row;
+    return nullptr;
+}
+
+void qorSignoffsListPanel::addObjectRef(const std::shared_ptr<qorUIObject>& object,
+                                        const std::shared_ptr<qorUIObjectsLayer>& layer, int index)
+{
+    if (!object || std::find(mObjects.begin(), mObjects.end(), object) != mObjects.end())
+        return;
+    qorUIGroup::addObjectRef(object, layer, index);
+    auto row = std::dynamic_pointer_cast<qorSignoffItem>(object);
+    if (!row)
+        return;
+    row->mPanel = std::static_pointer_cast<qorSignoffsListPanel>(shared_from_this());
+    if (mProofImage)
+        row->mSignoff = mProofImage->getProofSignoffForID(row->mNoteID);
+    row->setOpacity(truncInt(mOpacity));
+}
+
+void qorSignoffsListPanel::deleteSignoffItem(int32_t id)
+{
+    auto row = getSignoffItemForID(id);
+    if (!row)
+        return;
+    removeObjectRef(row);
+    row->term();
+}
+
+void qorSignoffsListPanel::setOffsetX(int x)
+{
+    if (mHeader)
+        mHeader->setOffsetX(x);
+    qorUIGroup::setOffsetX(x);
+}
+
+bool qorSignoffsListPanel::checkDocking(const qorTransformVector& point)
+{
+    if (auto h = header(); h && h->formShown())
+        return false;
+    return qorUIGroup::checkDocking(point);
+}
+
+void qorSignoffsListPanel::setEnableCreateDialog(bool open)
+{
+    auto h = header();
+    if (!h)
+        return;
+    h->mEditing = open;
+    h->mShowComments = h->mShowPassword = h->mShowAllFiles = false;
+    if (open)
+        h->enableDone(false);
+    h->showPasswordWarning(false);
+    h->mLayoutPending = true;
+    mLayoutPending = true;
+    mScrollBarsPending = true;
+}
+
+// ---- layout and painting ----
+
+qorRect qorSignoffsListPanel::getRect()
+{
+    qorRect r = qorUIGroup::getRect();
+    if (mHeader) {
+        mHeader->updateBox(r, false);
+        r.top = r.top + mHeader->mBox.mAbsolute.bottom + 2;
+    }
+    return r;
+}
+
+void qorSignoffsListPanel::onAlignObjects()
+{
+    if (mDefinition.empty())
+        return;
+    mScrollBarsPending = true;
+    updateBox(viewport().mViewport, false);
+    if (mHeader)
+        mHeader->updateBox(qorUIGroup::getRect(), false);
+    const qorRect C = getRect();
+    int32_t inset = 0;
+    if (mVerticalScrollBar && mVerticalScrollBar->isVisible()) {
+        qorRect bar = C;
+        mVerticalScrollBar->updateBox(bar, false);
+        inset = 16;
+    }
+    int32_t y = 2;
+    for (auto& row : signoffItems()) {
+        row->mBox.mParentRect = C;
+        row->mBox.mParentRect.left += inset;
+        if (!row->isVisible())
+            continue;
+        const std::string text = std::to_string(y);
+        if (row->mBox.mY != text)
+            row->mBox.mY = text;
+        row->mBox.update(false);
+        if (mRecountLines) {
+            row->mLinesCount = std::max(1, row->calculateTextLinesCount());
+            row->resizeAndSetDirty();
+        }
+        const qorRect r = row->qorUIObjectRect::getRect(false);
+        y += uiScaler::reverseScaleValue(truncInt(r.bottom - r.top) + 12);
+    }
+    mLayoutPending = false;
+    mRecountLines = false;
+    if (mCenterOnSignoffID != 0) {
+        if (auto row = getSignoffItemForID(mCenterOnSignoffID))
+            centerScrollOnSignoff(row);
+        mCenterOnSignoffID = 0;
+    }
+    setNeedsDisplay();
+}
+
+float signoffScrollPosition(double T, double B, double F, double L, double V, float range, float current)
+{
+    double target = (T + B) / 2 - V / 2;
+    target = std::max(target, F);
+    if (target + V > L)
+        target = L - V;
+    // Rows that just fill the list (or less) leave nothing to scroll: the position stays.
+    const double span = L - F - V;
+    if (!(span > 0))
+        return current;
+    return static_cast<float>(std::clamp((target - F) / span, 0.0, 1.0) * range);
+}
+
+void qorSignoffsListPanel::centerScrollOnSignoff(const std::shared_ptr<qorSignoffItem>& row)
+{
+    const auto rows = signoffItems();
+    if (!row || rows.empty() || !mVerticalScrollBar)
+        return;
+    const qorRect r = row->qorUIObjectRect::getRect(false);
+    const double F = rows.front()->qorUIObjectRect::getRect(false).top;
+    const double L = rows.back()->qorUIObjectRect::getRect(false).bottom;
+    const qorRect bar = mVerticalScrollBar->mBox.mAbsolute;
+    mVerticalScrollBar->mValue = signoffScrollPosition(r.top, r.bottom, F, L, bar.bottom - bar.top,
+                                                       mVerticalScrollBar->mMaximum, mVerticalScrollBar->mValue);
+}
+
+void qorSignoffsListPanel::onPaintOpenGLContext()
+{
+    if (mOpacity == 0)
+        return;
+    auto v = viewer();
+    if (!v)
+        return;
+    if (auto image = v->mCurrentProofImage; image && image->lockCheckPending) {
+        image->lockCheckPending = false;
+        image->wsCheckImageLocked();
+    }
+    if (mLayoutPending) {
+        onAlignObjects();
+        mLayoutPending = false;
+    }
+    mClipRect = getRect();
+    if (checkEnableScrollbar()) {
+        onPaintOpenGLContext();
+        return;
+    }
+    if (mBackground) {
+        const float alpha = v->panelLocked() ? 1.0f : mOpacity / 255.0f * mColor.w;
+        const qorVector4 colour{mColor.x, mColor.y, mColor.z, alpha};
+        mBackground->renderBox(mClipRect, colour, colour, 0.75f * alpha, 0, static_cast<float>(mShadowSize), 7);
+    }
+    if (mVerticalScrollBar) {
+        mVerticalScrollBar->setOpacity(truncInt(mOpacity));
+        mVerticalScrollBar->renderScrollBar();
+        if (mVerticalScrollBar->mMaximum != 0) {
+            const float p = std::clamp(mVerticalScrollBar->position(), 0.0f, 1.0f);
+            const int32_t offset = truncInt(mVerticalScrollRange * p);
+            if (offset != mVerticalScrollPosition) {
+                mVerticalScrollPosition = offset;
+                for (auto& object : mObjects)
+                    object->setOffsetY(-offset);
+            }
+        }
+    }
+    for (auto& object : std::vector<std::shared_ptr<qorUIObject>>(mObjects))
+        if (object && object->isVisible())
+            object->onPaintOpenGLContext();
+    if (mHeader && mOpacity != 0)
+        mHeader->onPaintOpenGLContext();
+}
+
+// ---- mouse ----
+
+bool qorSignoffsListPanel::mousePressed(bool pressed, const qorTransformVector& point)
+{
+    auto v = viewer();
+    if (!v)
+        return false;
+    if (mHeader && mHeader->mousePressed(pressed, point))
+        return true;
+    const bool taken = qorUIGroup::mousePressed(pressed, point);
+    if (taken || !pressed)
+        return taken;
+    if (inside(getRect(), viewPointOf(point))) {
+        v->unselectNotesCurrentImg();
+        return true;
+    }
+    return false;
+}
+
+bool qorSignoffsListPanel::mouseMoved(const qorTransformVector& point)
+{
+    const bool header = mHeader && mHeader->mouseMoved(point);
+    const bool group = qorUIGroup::mouseMoved(point);
+    return header || group;
+}
+
+// ---- the header and its entry form ----
+
+qorSignoffsHeader::~qorSignoffsHeader() { wipeSecret(mPassword); }
+
+void qorSignoffsHeader::term()
+{
+    if (auto field = rowField("newSignoffPasswordBox", "passwordText"))
+        field->mSecretReceiver = nullptr;
+    qorUIGroup::term();
+}
+
+std::shared_ptr<qorViewer> qorSignoffsHeader::viewer() const
+{
+    auto master = layerMaster();
+    return master ? master->KXGetViewer() : nullptr;
+}
+
+std::shared_ptr<qorUITextField> qorSignoffsHeader::rowField(const std::string& row, const std::string& field)
+{
+    auto box = findUIObjectRect(row);
+    return box ? box->findTextField(field) : nullptr;
+}
+
+qorRect qorSignoffsHeader::getParentBox()
+{
+    if (auto panel = mPanel.lock())
+        return panel->getRect();
+    return qorUIGroup::getRect();
+}
+
+void qorSignoffsHeader::onAlignObjects()
+{
+    if (!viewer())
+        return;
+    qorRect R = qorUIGroup::getRect();
+    int32_t y = 130;
+    const auto place = [&](const std::string& id, bool shown, int32_t at, const char* height = nullptr) {
+        auto object = findUIObject(id);
+        if (!object)
+            return std::shared_ptr<qorUIObject>();
+        object->setVisible(shown);
+        if (shown) {
+            object->mBox.mY = std::to_string(at);
+            if (height)
+                object->mBox.mH = height;
+            object->updateBox(R, true);
+        }
+        return object;
+    };
+    place("newSignoffStatusBox", mEditing, 130);
+    place("statusSignoffCombo", mEditing, 130);
+    if (mEditing)
+        y = 162;
+    if (auto comments = place("newSignoffCommentsBox", mShowComments, y, "68")) {
+        if (mShowComments) {
+            if (auto box = std::dynamic_pointer_cast<qorUIObjectRect>(comments)) {
+                if (auto star = box->findTextField("star"))
+                    star->setVisible(mCommentsRequired);
+                auto text = box->findTextField("commentsText");
+                if (text) {
+                    text->mBorderColor = mCommentsRequired ? qorVector4{1, 0, 0, 1} : qorVector4{0, 0, 0, 1};
+                    text->setDirty(true);
+                }
+                if (auto warning = box->findTextField("warning"))
+                    warning->setVisible(text && text->text().empty() && mCommentsRequired);
+            }
+            y += 58;
+        }
+    }
+    if (place("newSignoffPasswordBox", mShowPassword, y, "50") && mShowPassword)
+        y += 38;
+    if (place("signoffAllFilesCheckBox", mShowAllFiles, y) && mShowAllFiles)
+        y += 32;
+    if (place("lowButtonsBox", mEditing, y) && mEditing)
+        y += 4;
+    place("doneButtonBox", mEditing, y);
+    place("cancelButtonBox", mEditing, y);
+    mBox.mH = "126";
+    updateBox(getParentBox(), false);
+    mLayoutPending = false;
+    if (auto panel = mPanel.lock()) {
+        panel->mLayoutPending = true;
+        panel->mScrollBarsPending = true;
+        panel->setNeedsDisplay();
+    }
+}
+
+void qorSignoffsHeader::endEditing()
+{
+    if (auto comments = rowField("newSignoffCommentsBox", "commentsText"))
+        comments->endEditing(true);
+    if (auto password = rowField("newSignoffPasswordBox", "passwordText"))
+        password->endEditing(true);
+}
+
+void qorSignoffsHeader::clearInputFields()
+{
+    endEditing();
+    setSignoffStatus("");
+    setSignoffComments("");
+    setSignoffPassword("");
+}
+
+void qorSignoffsHeader::setSignoffStatus(const std::string& status)
+{
+    auto combo = std::dynamic_pointer_cast<qorUIObjectComboBox>(findUIObject("statusSignoffCombo"));
+    int found = -1;
+    if (combo) {
+        const auto& items = combo->mItems;
+        for (size_t k = 0; k < items.size(); ++k)
+            if (items[k] && items[k]->mData == status) {
+                found = static_cast<int>(k);
+                break;
+            }
+    }
+    if (found == 0) {
+        mStatus.clear();
+        return;
+    }
+    // A value outside the list leaves no item selected (selecting -1 would pick the first
+    // row and announce it).
+    if (combo && found > 0)
+        combo->selectItem(found, false);
+    else if (combo)
+        combo->unselectAll();
+    mStatus = status;
+}
+
+void qorSignoffsHeader::setSignoffComments(const std::string& text)
+{
+    if (auto field = rowField("newSignoffCommentsBox", "commentsText"))
+        field->setText(text);
+    showWarning(text.empty() && mCommentsRequired);
+    mComments = text;
+    checkEnableDone();
+}
+
+void qorSignoffsHeader::setSignoffPassword(const std::string& text)
+{
+    if (auto field = rowField("newSignoffPasswordBox", "passwordText")) {
+        if (text.empty())
+            wipeSecret(field->mText);
+        field->setText(text);
+    }
+    wipeSecret(mPassword);
+    mPassword = text;
+    checkEnableDone();
+}
+
+void qorSignoffsHeader::showWarning(bool show)
+{
+    if (auto warning = rowField("newSignoffCommentsBox", "warning"))
+        warning->setVisible(show);
+}
+
+void qorSignoffsHeader::showPasswordWarning(bool show)
+{
+    if (auto warning = rowField("newSignoffPasswordBox", "warning"))
+        warning->setVisible(show);
+}
+
+void qorSignoffsHeader::enableDone(bool on)
+{
+    auto done = findUIObjectRect("doneButtonBox");
+    if (!done)
+        return;
+    done->setEnable(on);
+    if (auto text = done->findTextField("doneText"))
+        text->setTextColor(on ? qorVector4{1, 1, 1, 1} : qorVector4{0.5f, 0.5f, 0.5f, 1});
+}
+
+void qorSignoffsHeader::checkEnableDone()
+{
+    if (!viewer())
+        return;
+    // Done waits for a status: a sign-off without one would approve or reject nothing.
+    enableDone(mEditing && !mStatus.empty());
+    setNeedsDisplay();
+}
+
+void qorSignoffsHeader::attachPasswordField()
+{
+    auto field = rowField("newSignoffPasswordBox", "passwordText");
+    if (!field)
+        return;
+    std::weak_ptr<qorSignoffsHeader> self = std::static_pointer_cast<qorSignoffsHeader>(shared_from_this());
+    field->mSecretReceiver = [self](const std::string& text, bool committed) {
+        auto header = self.lock();
+        if (!header)
+            return;
+        header->setSignoffPassword(text);
+        // Typing clears "Invalid Password".
+        if (!committed)
+            header->showPasswordWarning(false);
+        if (auto v = header->viewer())
+            v->setNeedsDisplay();
+    };
+}
+
+// ---- factories ----
+
+std::shared_ptr<qorUIGroup> createSignoffsListPanelGroup(std::shared_ptr<qorLayerMaster> master)
+{
+    auto v = master ? master->KXGetViewer() : nullptr;
+    if (!v)
+        return nullptr;
+    auto panel = std::make_shared<qorSignoffsListPanel>(master);
+    panel->mProofImage = v->mCurrentProofImage;
+    return panel;
+}
+
+std::shared_ptr<qorUIGroup> createSignoffsHeaderGroup(std::shared_ptr<qorLayerMaster> master)
+{
+    auto v = master ? master->KXGetViewer() : nullptr;
+    if (!v)
+        return nullptr;
+    auto header = std::make_shared<qorSignoffsHeader>(master);
+    header->mPanel = v->getSignoffsPanel();
+    return header;
+}
