@@ -601,6 +601,14 @@ TEST_F(PapersWidget, TheUploadedCopyCarriesTheMovedWhiteAndItsName)
     EXPECT_NEAR(lab.b, -3, 0.1);
     EXPECT_EQ(read.getProfileDesc(), "../Coated");
     EXPECT_TRUE(gTold.empty());
+    // The upload fails on the way: the progress bar goes and Cancel is off.
+    auto list = mWidget->findObjectAs<qorUIObjectRect>("sourceProfilesList");
+    ASSERT_NE(list->mProgressBar, nullptr);
+    mWidget->setProfileProgressValue(40, mWidget->mProfileUploadName);
+    EXPECT_TRUE(list->mProgressBar->isVisible());
+    DODizIdivaviv::wsProfileUploadFailed();
+    mInstance->performDelayedActionsMainThread();
+    EXPECT_FALSE(list->mProgressBar->isVisible());
 
     // A copy that cannot be made: the user is told which, and nothing is sent.
     mWidget->mProfileDownloadPath = (folder / "missing.icc").string();
