@@ -1,6 +1,8 @@
 // The real program on the test proof server's widget page for "whitePoint": the server's
 // profiles are listed, choosing one downloads it and shows its white on the wheel, and a
-// moved white is saved as a new profile on the server under the proposed name.
+// moved white is saved as a new profile on the server under the proposed name. On the
+// "papersOnly" page the substrate mode shows the selected substrate's icon, and the stock
+// picture for an icon the server answers with an HTML error page.
 #include "app/programScreen.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,42 @@ bool wheelShown(const Screenshot& shot)
         hits += high - low > 60 ? 1 : 0;
     }
     return !shot.pixels.empty() && double(hits) / double(shot.pixels.size()) > 0.05;
+}
+
+// The list rows below y: runs of the row greys or the selection's blue, as (top, bottom).
+std::vector<std::pair<int, int>> rowsBelow(const Screenshot& shot, int from)
+{
+    std::vector<std::pair<int, int>> rows;
+    const int x = shot.width * 3 / 5;
+    auto row = [](const Rgb& p) {
+        const auto grey = [&](int level) { return std::abs(p.r - level) <= 1 && p.r == p.g && p.g == p.b; };
+        return grey(89) || grey(64) || (p.r == 0 && p.g == 0 && p.b == 128);
+    };
+    int top = -1;
+    for (int y = from; y < shot.height; ++y) {
+        const bool in = row(shot.at(x, y)) && (top < 0 || shot.at(x, y).r == shot.at(x, top).r);
+        if (in && top < 0)
+            top = y;
+        if (!in && top >= 0) {
+            if (y - top >= 12)
+                rows.emplace_back(top, y - 1);
+            top = row(shot.at(x, y)) ? y : -1;
+        }
+    }
+    return rows;
+}
+
+// How many pixels of the substrate preview (the lower part of the window) show the
+// sample icon's warm paper colour.
+size_t paperPixels(const Screenshot& shot)
+{
+    size_t n = 0;
+    for (int y = shot.height - 300; y < shot.height - 60; ++y)
+        for (int x = 40; x < shot.width - 40; x += 2) {
+            const Rgb& p = shot.at(x, y);
+            n += std::abs(p.r - 200) < 12 && std::abs(p.g - 190) < 12 && std::abs(p.b - 170) < 12 ? 1 : 0;
+        }
+    return n;
 }
 
 // The first list row: the first run of one of the list's row greys (or the selection's
@@ -176,6 +214,58 @@ TEST(WhitePointWidgetProgram, AChosenProfilesMovedWhiteIsSavedAsANewServerProfil
     const cmsCIEXYZ after = whiteOf(std::string((std::istreambuf_iterator<char>(file)), {}));
     EXPECT_GT(after.Y, 0.0) << "the copy is a profile with a white";
     EXPECT_GT(std::abs(after.X / after.Y - 0.9642) + std::abs(after.Z / after.Y - 0.8249), 1e-3) << "the white moved";
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+}
+
+TEST(PapersWidgetProgram, ASubstratesIconShowsAndAnErrorPageIconShowsTheStockPicture)
+{
+    ProgramSession session("papersWidget");
+    ProgramStart start;
+    start.serverConfig = R"({"server_build": "7D300"})";
+    ASSERT_TRUE(session.prepare(start));
+    const CaseClock clock(150s);
+    session.startClient({}, "/ZevozOdidir/widget.html?name=papersOnly");
+
+    std::string window;
+    std::optional<Screenshot> shot;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            window = windowNamed("Papers List");
+            shot = window.empty() ? std::nullopt : takeWindowScreenshot(window, session.root() / "widget.xwd");
+            return (shot && !rowsBelow(*shot, 70).empty()) || !session.clientRunning();
+        },
+        clock.remaining()))
+        << "no papers list\n"
+        << session.clientErrors();
+    ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
+
+    // "Substrates" of the mode choice: the company's substrates, the first one's icon shown.
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok());
+    ASSERT_TRUE(pointer.click(window, 15 + 98 + 30, 20));
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            shot = takeWindowScreenshot(window, session.root() / "widget.xwd");
+            return (shot && paperPixels(*shot) > 500) || !session.clientRunning();
+        },
+        clock.remaining()))
+        << "no substrate icon\n"
+        << session.server().get("/__test/requests") << session.clientErrors();
+    EXPECT_TRUE(requested(session, "/Substrates/1/gloss/icon.jpg"));
+
+    // The second substrate's icon is an HTML error page: the stock picture replaces it.
+    const auto rows = rowsBelow(*shot, 70);
+    ASSERT_GE(rows.size(), 2u);
+    ASSERT_TRUE(pointer.click(window, 100, (rows[1].first + rows[1].second) / 2));
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            shot = takeWindowScreenshot(window, session.root() / "widget.xwd");
+            return (requested(session, "/Substrates/1/lost_icon/icon.jpg") && shot && paperPixels(*shot) < 50) ||
+                   !session.clientRunning();
+        },
+        clock.remaining()))
+        << "the error page's icon was not replaced\n"
+        << session.server().get("/__test/requests") << session.clientErrors();
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 
