@@ -633,6 +633,8 @@ void colorsListWidget::buildUI()
                                     130, 23, tr("SAVE COLOR"), 0, 0, 13, "white", false);
         builder.addBasicLabelButton(true, "cancelColor", "cancelColorAndBack()", "", false, false, "100%-120",
                                     "100%-25", 80, 23, tr("CANCEL"), 0, 0, 13, "white", false);
+    } else {
+        buildModeUI(builder);
     }
     const kxClientState::Snapshot session = kxGetClientState().snapshot();
     if (!mParams.closeButtonLabel.empty()) {

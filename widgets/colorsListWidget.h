@@ -194,6 +194,8 @@ protected:
     void addNewLibraryDialog(uiBuilder& builder);
     void addNewLabDialog(uiBuilder& builder);
     void buildColorWheelUI(uiBuilder& builder);
+    // The papers and white-point forms add their wheel, buttons and dialogs here.
+    virtual void buildModeUI(uiBuilder&) {}
     void resizeWhitePointWheel();
     qorRect wheelRect() const;
     std::string selectedLibrary() const;

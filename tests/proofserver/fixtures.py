@@ -238,6 +238,7 @@ class ProofState:
         self.signoffs = {2001: []}
         self.server_version = SERVER_VERSION
         self.color_libraries = ColorLibraries()
+        self.substrates = Substrates(self.data_dir)
 
     # ---- documents -------------------------------------------------------------
 
@@ -447,6 +448,8 @@ class ProofState:
     def _answer(self, op, a):
         ok = "success"
         handled = self.color_libraries.answer(op, a)
+        if handled is None:
+            handled = self.substrates.answer(op, a, self.uploaded_files)
         if handled is not None:
             return handled
         if op == "version":
@@ -518,10 +521,6 @@ class ProofState:
         if op == "S_APIGetSpotColorLibrariesXML":
             xml = ("<root><manifest><spotlibs><spotlib name='Sample Spots' data='Sample Spots'/>"
                    "</spotlibs></manifest></root>")
-            return ok, b64(xml), soap(op, b64(xml))
-        if op == "S_APIGetSubstratesXML":
-            xml = ("<root><manifest><substrates><substrate name='Sample Paper' url='sample_paper'/>"
-                   "</substrates></manifest></root>")
             return ok, b64(xml), soap(op, b64(xml))
         if op == "S_APIGetFavoriteProfilesXML":
             xml = "<root>" + element("profiles", [], [element("profile", [
@@ -689,6 +688,7 @@ class ProofState:
             state = copy.deepcopy({"notes": self.notes, "signoffs": self.signoffs,
                                    "images": self.images, "serverPrefs": self.server_prefs,
                                    "colorLibraries": self.color_libraries.snapshot(),
+                                   "substrates": self.substrates.snapshot(),
                                    "profiles": self.profiles})
             state.update(self.print_process_state())
             return state
@@ -813,3 +813,68 @@ class ColorLibraries:
 
     def snapshot(self):
         return {str(company): libs for company, libs in self.companies.items()}
+
+
+class Substrates:
+    """The substrates each company keeps (company 0: the shared ones), with their icons
+    served as "/Substrates/<company>/<folder>/icon.jpg". The icon of "lost_icon" is the
+    HTML error page a server without the file answers with (and still reports success)."""
+
+    ERROR_PAGE = b"<html><head><title>404 Not Found</title></head><body>Not Found</body></html>"
+
+    def __init__(self, data_dir):
+        self.data_dir = data_dir
+        self.companies = {
+            0: [{"name": "Sample Paper", "url": "sample_paper", "shared": True}],
+            COMPANY_ID: [{"name": "Studio Gloss", "url": "gloss", "shared": False},
+                         {"name": "Lost Icon", "url": "lost_icon", "shared": False}],
+        }
+        self.removed = []
+        self._icons_written = False
+
+    def _write_icons(self):
+        if self._icons_written:
+            return
+        self._icons_written = True
+        shared = self.companies.get(0, [])
+        for company, own in self.companies.items():
+            for s in own + (shared if company else []):
+                folder = os.path.join(self.data_dir, "root", "Substrates", str(company), s["url"])
+                os.makedirs(folder, exist_ok=True)
+                data = self.ERROR_PAGE if s["url"] == "lost_icon" else \
+                    sample.jpeg_bytes(8, 8, bytes([200, 190, 170]) * 64)
+                with open(os.path.join(folder, "icon.jpg"), "wb") as f:
+                    f.write(data)
+
+    def list_xml(self, company):
+        rows = [(s, True) for s in self.companies.get(0, [])]
+        if company:
+            rows += [(s, False) for s in self.companies.get(company, [])]
+        items = "".join("<substrate name=%s url=%s shared='%s'/>" % (
+            attr(s["name"]), attr(s["url"]), "true" if shared else "false") for s, shared in rows)
+        return "<root><manifest><substrates>%s</substrates></manifest></root>" % items
+
+    def answer(self, op, a, uploaded_files):
+        """(outcome, res, text) for the substrate operations; None for any other."""
+        company = int(a.get("companyId", 0) or 0)
+        if op == "S_APIGetSubstratesXML":
+            self._write_icons()
+            xml = self.list_xml(company)
+            return "success", b64(xml), soap(op, b64(xml))
+        if op == "S_APIRemoveSubstrateFromCompany":
+            own = self.companies.get(company, [])
+            kept = [s for s in own if s["url"] != str(a.get("substrateFolder"))]
+            if len(kept) == len(own):
+                return "failure", None, "unknown substrate"
+            self.companies[company] = kept
+            self.removed.append([company, str(a.get("substrateName")), str(a.get("substrateFolder"))])
+            return "success", "true", soap(op, "true")
+        if op == "S_APIImportSubstrate" and str(a.get("filePath")) in uploaded_files:
+            name = str(a.get("substrateName", ""))
+            self.companies.setdefault(company, []).append(
+                {"name": name, "url": name, "shared": company == 0})
+            return "success", "true", soap(op, "true")
+        return None
+
+    def snapshot(self):
+        return {"companies": {str(c): list(v) for c, v in self.companies.items()}, "removed": list(self.removed)}

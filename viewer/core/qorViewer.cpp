@@ -28,6 +28,7 @@
 #include "viewer/calibration/eizoWidget.h"
 #include "widgets/colorsListWidget.h"
 #include "widgets/infoWidget.h"
+#include "widgets/papersListWidget.h"
 #include "widgets/profilesListWidget.h"
 #include "viewer/core/kxSplashLogo.h"
 #include "viewer/core/qorLayoutViewDesktop.h"
@@ -93,6 +94,8 @@ void qorViewer::installInHost()
     eizoWidget::installInHost();
     infoWidget::installInHost();
     colorsListWidget::installInHost();
+    papersListWidget::installInHost();
+    whitePointWidget::installInHost();
     profilesListWidget::installInHost();
     qorHostedViewer::setFactory([](std::shared_ptr<qorViewerInstance> instance) {
         auto viewer = std::make_shared<qorViewer>(std::move(instance));
