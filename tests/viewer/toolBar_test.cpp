@@ -12,6 +12,7 @@
 #include "server/qorPermissions.h"
 
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -159,6 +160,30 @@ TEST_F(ToolBar, RightsAndModeDecideTheObjectsInTheirOrder)
             EXPECT_EQ(object("OMIenabled"), nullptr);
         }
         EXPECT_EQ(fieldText("gotoBox", "goto"), "1");
+    }
+}
+
+TEST_F(ToolBar, EveryPictureTheBarNamesIsDrawnByTheBuild)
+{
+    const std::filesystem::path assets = lumivane_test::binDir().parent_path() / "resources/assets";
+    for (bool compare : {false, true}) {
+        SCOPED_TRACE(compare ? "compare" : "normal");
+        grant({6, 7, 15, 17, 18, 21, 44});
+        viewer->mViewMode = compare ? "compare" : "";
+        viewer->createToolBar();
+        size_t named = 0;
+        for (const auto& o : viewer->findGroup("toolbar")->objects()) {
+            auto rect = std::dynamic_pointer_cast<qorUIObjectRect>(o);
+            if (!rect)
+                continue;
+            for (const auto& image : rect->mImages)
+                for (const std::string& name : {image->mSource, image->mDownImage, image->mDisabledImage})
+                    if (!name.empty()) {
+                        ++named;
+                        EXPECT_TRUE(std::filesystem::is_regular_file(assets / name)) << o->mId << ": " << name;
+                    }
+        }
+        EXPECT_GT(named, 40u);
     }
 }
 
