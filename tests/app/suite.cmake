@@ -24,4 +24,5 @@ set(SUITE_OWN_X_SERVER
   viewerDrawing_display_test
   viewerInput_display_test
   channelsPanel_display_test
-  measPanel_display_test)
+  measPanel_display_test
+  toolBar_display_test)
