@@ -1,6 +1,7 @@
 // The real program against the test proof server: the tool bar lies along the bottom of the
-// viewer's window with the sample user's buttons, and a click on the zoom button that is
-// shown (life size after the image is fitted) swaps it for the other (best fit) and back.
+// viewer's window with the sample user's buttons; a click on the zoom button that is shown
+// (life size after the image is fitted) swaps it for the other (best fit) and back, and a
+// click on rotate turns the picture upright.
 #include "app/programScreen.h"
 
 #include "support/waitUntil.h"
@@ -132,6 +133,41 @@ TEST(ToolBarOnScreen, TheBarShowsTheUsersButtonsAndFitAndLifeSizeSwapOnAClick)
         EXPECT_TRUE(swapped && session.clientRunning()) << presses << " presses at x " << button.middle() << "\n"
                                                         << session.clientErrors();
     }
+
+    // Rotate turns the landscape sample upright: its ink ramps, bands across the picture,
+    // then run from top to bottom, so that one column of the view is yellow nearly all the
+    // way down.
+    const auto yellowColumn = [](const Screenshot& shot) {
+        const int bottom = shot.height - kBarHeight;
+        for (int x = 0; x < shot.width; x += 2) {
+            int yellow = 0;
+            for (int y = 0; y < bottom; y += 2) {
+                const Rgb& p = shot.at(x, y);
+                yellow += p.r > 230 && p.g > 230 && p.b + 10 < p.g ? 1 : 0;
+            }
+            if (yellow * 2 * 10 >= bottom * 7)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(shot);
+    EXPECT_FALSE(yellowColumn(*shot));
+    const GlyphRun rotate = runs[slider - 3];
+    int presses = 0;
+    const bool turned = lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            if (!shot || !session.clientRunning())
+                return !session.clientRunning();
+            if (yellowColumn(*shot))
+                return true;
+            if (presses == 0)
+                presses += pointer.click(viewerWindow(), rotate.middle(), shot->height - kBarHeight / 2) ? 1 : 0;
+            return false;
+        },
+        clock.remaining());
+    EXPECT_TRUE(turned && session.clientRunning()) << presses << " presses on rotate at x " << rotate.middle() << "\n"
+                                                   << session.clientErrors();
 }
 
 } // namespace
