@@ -93,10 +93,8 @@ qorViewerCommands qorViewer::calibrationCommands()
         // The monitor status dialog and its refresh.
         C::simple("calibrate", 0,
                   [](qorViewer& v, const C::Args&) {
-                      if (v.isPrintProcessEditorUp())
-                          return;
-                      v.untoggleMeasureTool();
-                      v.openCalibrateStatus();
+                      if (!v.isPrintProcessEditorUp())
+                          v.openCalibrateStatus();
                   }),
         C::call("cancelCalibrateStatus", &qorViewer::cancelCalibrateStatus),
         C::call("checkSelfCalibrationResultInMonitor", &qorViewer::checkSelfCalibrationResultInMonitor),
@@ -108,22 +106,15 @@ qorViewerCommands qorViewer::calibrationCommands()
         C::call("identifySelectedDisplay", &qorViewer::startIdentifySelectedDisplay),
         C::call("stopIdentify", &qorViewer::stopIdentifyDisplay),
         // The set-up dialog, its plug-in lists, the sensor prompt and the report pane.
-        // The measurement panel's sensor is given up even while the curve editor is open.
         C::simple("calibrateSelectedMonitor", 0,
                   [](qorViewer& v, const C::Args&) {
-                      v.unselectSensorInMeasPanel();
-                      if (v.isPrintProcessEditorUp())
-                          return;
-                      v.untoggleMeasureTool();
-                      v.calibrateSelectedMonitor(false);
+                      if (!v.isPrintProcessEditorUp())
+                          v.calibrateSelectedMonitor(false);
                   }),
         C::simple("validateSelectedMonitor", 0,
                   [](qorViewer& v, const C::Args&) {
-                      v.unselectSensorInMeasPanel();
-                      if (v.isPrintProcessEditorUp())
-                          return;
-                      v.untoggleMeasureTool();
-                      v.validateSelectedMonitor();
+                      if (!v.isPrintProcessEditorUp())
+                          v.validateSelectedMonitor();
                   }),
         C::call("cancelCalibrate", &qorViewer::cancelCalibrate),
         C::call("cancelValidate", &qorViewer::cancelValidate),
@@ -138,11 +129,7 @@ qorViewerCommands qorViewer::calibrationCommands()
         C::call("closeReportPane", &qorViewer::closeReportPane),
         C::call("showValidationDetails", &qorViewer::showValidationDetails),
         // The booth alert's RETRY.
-        C::simple("initializeViewbooth", 0,
-                  [](qorViewer& v, const C::Args&) {
-                      v.untoggleMeasureTool();
-                      v.initializeViewbooth();
-                  }),
+        C::call("initializeViewbooth", &qorViewer::initializeViewbooth),
     };
 }
 

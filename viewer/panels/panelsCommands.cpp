@@ -155,7 +155,7 @@ qorViewerCommands qorViewer::channelsPanelCommands()
 {
     using C = qorViewerCommand;
     return {
-        // "fit" is the tool bar's row.
+        C::call("fit", &qorViewer::fit),
         indexed("toggleChannel", &qorViewer::toggleChannel),
         // Sent when a row's control is released: nothing further to do.
         C::simple("setChannelDirty", 1, [](qorViewer&, const C::Args&) {}),
