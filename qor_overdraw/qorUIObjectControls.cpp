@@ -19,14 +19,6 @@ constexpr int kNormalImage = 1;
 constexpr int kPressedImage = 2;
 constexpr int kDisabledImage = 4;
 
-qorViewPoint viewPoint(const qorTransformVector& p)
-{
-    qorTransformVector v = p;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
-
 bool named(xmlNodePtr node, const char* name)
 {
     return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
@@ -339,7 +331,7 @@ bool qorUIObjectRadioControl::onClick(const qorTransformVector& point, bool pres
     auto master = layerMaster();
     if (!isEnabled() || !master)
         return false;
-    const qorViewPoint p = viewPoint(point);
+    const qorViewPoint p = viewPointOf(point);
     for (int j = 0; j < static_cast<int>(mRadioButtons.size()); ++j) {
         if (!mRadioButtons[j]->onClick(p, pressed))
             continue;

@@ -23,14 +23,6 @@
 
 namespace {
 
-qorViewPoint viewPoint(const qorTransformVector& p)
-{
-    qorTransformVector v = p;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
-
 bool named(xmlNodePtr node, const char* name)
 {
     return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
@@ -506,7 +498,7 @@ void qorUIObjectRect::setDisableChildren(bool disable)
 
 void qorUIObjectRect::checkTooltipActivation(const qorTransformVector& point)
 {
-    const qorViewPoint p = viewPoint(point);
+    const qorViewPoint p = viewPointOf(point);
     for (auto& field : mTextFields)
         if (field)
             field->checkTooltipActivation(p);
@@ -584,7 +576,7 @@ qorRect qorUIObjectRect::calcRect()
 bool qorUIObjectRect::contains(const qorTransformVector& point)
 {
     const qorRect r = getRect(false);
-    const qorViewPoint p = viewPoint(point);
+    const qorViewPoint p = viewPointOf(point);
     return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
 }
 
@@ -785,7 +777,7 @@ bool qorUIObjectRect::mousePressed(bool pressed, const qorTransformVector& point
 {
     if (!isEnabled() || !isVisible())
         return false;
-    const qorViewPoint p = viewPoint(point);
+    const qorViewPoint p = viewPointOf(point);
     for (auto& image : std::vector<std::shared_ptr<qorUIImage>>(mImages))
         if (image && image->isVisible() && image->mousePressed(pressed, p))
             return true;
@@ -834,7 +826,7 @@ bool qorUIObjectRect::onClick(const qorTransformVector& point, bool pressed)
         mWasMouseClick = true;
         if (!contains(point))
             return false;
-        const qorViewPoint p = viewPoint(point);
+        const qorViewPoint p = viewPointOf(point);
         mPressPosition = {p.x, p.y};
         if (mHoldTrigger) {
             auto self = std::static_pointer_cast<qorUIObjectRect>(shared_from_this());
@@ -888,7 +880,7 @@ bool qorUIObjectRect::mouseMoved(const qorTransformVector& point)
 {
     if (!layerMaster() || !isEnabled() || !isVisible())
         return false;
-    const qorViewPoint p = viewPoint(point);
+    const qorViewPoint p = viewPointOf(point);
     bool taken = false;
     for (auto& line : std::vector<std::shared_ptr<qorUISeparationLine>>(mSeparations))
         if (!taken && line && line->isVisible() && line->mouseMoved(p))

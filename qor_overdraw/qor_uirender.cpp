@@ -15,6 +15,14 @@
 #include "foundation/qorPathFormat.h"
 
 #include <cstdio>
+
+qorViewPoint viewPointOf(const qorTransformVector& p)
+{
+    qorTransformVector v = p;
+    if (v.mIsImage)
+        v.image2View();
+    return {v.mPoint.x, v.mPoint.y};
+}
 #include <sstream>
 
 bool qorUIRender::mOutsideLoopRender2Texture = false;

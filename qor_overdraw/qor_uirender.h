@@ -19,6 +19,14 @@ struct qorViewPoint {
     float x = 0, y = 0;
 };
 
+// The view-pixel point of a mouse position given in image or view coordinates.
+qorViewPoint viewPointOf(const qorTransformVector& p);
+// Half-open: the left and top edges are inside, the right and bottom ones are not.
+inline bool insideRect(const qorRect& r, const qorViewPoint& p)
+{
+    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
+}
+
 class qorUIRender : public std::enable_shared_from_this<qorUIRender>, public qorRender2TextureTarget {
 public:
     static constexpr unsigned kNoName = 100000;

@@ -485,11 +485,11 @@ void colorsListWidget::buildColorWheelUI(uiBuilder& builder)
     qorUIObjectWhitePointWheel::buildUI(mLayerMaster, wheelRect(), builder, 2, 100, mWheelUIVisible, false);
 }
 
-void colorsListWidget::addNewLibraryDialog(uiBuilder& builder)
+void colorsListWidget::addNameDialog(uiBuilder& builder, const nameDialog& d)
 {
     auto half = [](int n) { return (n < 0 ? "50%-" : "50%+") + std::to_string(n < 0 ? -n : n); };
     uiObjectParams dialog;
-    dialog.id = "addNewLibrary";
+    dialog.id = d.id;
     dialog.type = "rect";
     dialog.box.align = "absolute";
     dialog.box.x = "0";
@@ -501,14 +501,14 @@ void colorsListWidget::addNewLibraryDialog(uiBuilder& builder)
     dialog.box.visible = false;
     builder.startObject64(dialog);
     builder.mContent += builder.startObjectXml(dialog, true);
-    builder.mContent +=
-        builder.buildRect(true, "renameBox2", half(-150), half(-55), "300", "110", "rgba(10%,10%,10%,100%)", "");
+    builder.mContent += builder.buildRect(true, "renameBox2", half(-d.width / 2), half(-55), std::to_string(d.width),
+                                          "110", "rgba(10%,10%,10%,100%)", "");
     uiTextFieldParams title;
-    title.x = half(-127);
-    title.y = half(-47);
-    title.width = "260";
+    title.x = half(-d.width / 2 + 23);
+    title.y = half(d.titleY);
+    title.width = std::to_string(d.width - 40);
     title.height = "30";
-    title.text = tr("New Library Name");
+    title.text = tr(d.title.c_str());
     title.align = "center";
     title.color = "grey";
     title.fontSize = 12;
@@ -516,9 +516,9 @@ void colorsListWidget::addNewLibraryDialog(uiBuilder& builder)
     builder.mContent += builder.buildTextField(title);
     uiTextFieldParams name;
     name.id = "nameEdit";
-    name.x = half(-130);
-    name.y = half(-16);
-    name.width = "260";
+    name.x = half(-d.width / 2 + 20);
+    name.y = half(d.fieldY);
+    name.width = std::to_string(d.width - 40);
     name.height = "20";
     name.text = "";
     name.align = "left";
@@ -527,17 +527,32 @@ void colorsListWidget::addNewLibraryDialog(uiBuilder& builder)
     name.fontSize = 12;
     name.editable = true;
     name.maximumCount = 200;
-    name.editCallback = "Library_Name_Edited()";
-    name.changedCallback = "Library_Name_Edited()";
+    name.editCallback = d.editCallback;
+    name.changedCallback = d.changedCallback;
     builder.mContent += builder.buildTextField(name);
     builder.mContent += builder.buildBasicLabelButton(
-        true, "CreateButton", "createEmptyColorLib()", "", false, true, half(60), half(30), 80, 22, tr("CREATE"), 0, 0,
-        12, "white", false, "rgba(15%,15%,15%,100%)", "rgba(40%,40%,40%,100%)", "rgba(0%,0%,90%,100%)");
-    builder.mContent += builder.buildBasicLabelButton(
-        true, "", "cancelCreateEmptyColorLib()", "", false, true, "50%+-30", half(30), 80, 22, tr("CANCEL"), 0, 0, 12,
+        true, d.okId, d.okAction, "", false, true, half(d.okX), half(30), 80, 22, tr(d.okLabel.c_str()), 0, 0, 12,
         "white", false, "rgba(15%,15%,15%,100%)", "rgba(40%,40%,40%,100%)", "rgba(0%,0%,90%,100%)");
+    // A negative offset is written as the builder reads it, "50%+-30".
+    const std::string cancelX = d.cancelX < 0 ? "50%+" + std::to_string(d.cancelX) : half(d.cancelX);
+    builder.mContent += builder.buildBasicLabelButton(
+        true, "", d.cancelAction, "", false, true, cancelX, half(30), 80, 22, tr("CANCEL"), 0, 0, 12, "white", false,
+        "rgba(15%,15%,15%,100%)", "rgba(40%,40%,40%,100%)", "rgba(0%,0%,90%,100%)");
     builder.mContent += builder.finishObjectXml();
     builder.finishObject64();
+}
+
+void colorsListWidget::addNewLibraryDialog(uiBuilder& builder)
+{
+    nameDialog d;
+    d.id = "addNewLibrary";
+    d.title = "New Library Name";
+    d.editCallback = d.changedCallback = "Library_Name_Edited()";
+    d.okId = "CreateButton";
+    d.okAction = "createEmptyColorLib()";
+    d.okLabel = "CREATE";
+    d.cancelAction = "cancelCreateEmptyColorLib()";
+    addNameDialog(builder, d);
 }
 
 void colorsListWidget::addNewLabDialog(uiBuilder& builder)

@@ -191,6 +191,16 @@ protected:
     }
     std::string updateTextA() const;
     std::string updateTextB() const;
+    // A hidden overlay asking for a name: a box of the given width centred in the window with
+    // its title, the name field and two buttons (the first is the one the name enables).
+    struct nameDialog {
+        std::string id, title, editCallback, changedCallback;
+        int width = 300;
+        int titleY = -47, fieldY = -16;
+        std::string okId, okAction, okLabel, cancelAction;
+        int okX = 60, cancelX = -30;
+    };
+    static void addNameDialog(uiBuilder& builder, const nameDialog& d);
     void addNewLibraryDialog(uiBuilder& builder);
     void addNewLabDialog(uiBuilder& builder);
     void buildColorWheelUI(uiBuilder& builder);

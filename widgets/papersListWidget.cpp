@@ -501,57 +501,20 @@ void papersListWidget::addSubstrateThumb(uiBuilder& builder)
 
 void papersListWidget::addUpdateProfileDialog(uiBuilder& builder)
 {
-    auto half = [](int n) { return (n < 0 ? "50%-" : "50%+") + std::to_string(n < 0 ? -n : n); };
-    uiObjectParams dialog;
-    dialog.id = "updateProfile";
-    dialog.type = "rect";
-    dialog.box.align = "absolute";
-    dialog.box.x = "0";
-    dialog.box.y = "0";
-    dialog.box.width = "100%";
-    dialog.box.height = "100%";
-    dialog.box.color = "rgba(30%,30%,30%,80%)";
-    dialog.box.enabled = true;
-    dialog.box.visible = false;
-    builder.startObject64(dialog);
-    builder.mContent += builder.startObjectXml(dialog, true);
-    builder.mContent +=
-        builder.buildRect(true, "renameBox2", half(-300), half(-55), "600", "110", "rgba(10%,10%,10%,100%)", "");
-    uiTextFieldParams title;
-    title.x = half(-277);
-    title.y = half(-45);
-    title.width = "560";
-    title.height = "30";
-    title.text = tr("Profile Name");
-    title.align = "center";
-    title.color = "grey";
-    title.fontSize = 12;
-    title.backgroundColor = "rgba(0, 0, 0, 0)";
-    builder.mContent += builder.buildTextField(title);
-    uiTextFieldParams name;
-    name.id = "nameEdit";
-    name.x = half(-280);
-    name.y = half(-10);
-    name.width = "560";
-    name.height = "20";
-    name.text = "";
-    name.align = "left";
-    name.color = "black";
-    name.backgroundColor = "white";
-    name.fontSize = 12;
-    name.editable = true;
-    name.maximumCount = 200;
-    name.editCallback = "Profile_Name_Edited()";
-    builder.mContent += builder.buildTextField(name);
-    builder.mContent +=
-        builder.buildBasicLabelButton(true, "uploadProfileButton", "uploadProfile2Server()", "", false, true, half(210),
-                                      half(30), 80, 22, tr("UPLOAD"), 0, 0, 12, "white", false,
-                                      "rgba(15%,15%,15%,100%)", "rgba(40%,40%,40%,100%)", "rgba(0%,0%,90%,100%)");
-    builder.mContent += builder.buildBasicLabelButton(
-        true, "", "cancelUploadProfile()", "", false, true, half(120), half(30), 80, 22, tr("CANCEL"), 0, 0, 12,
-        "white", false, "rgba(15%,15%,15%,100%)", "rgba(40%,40%,40%,100%)", "rgba(0%,0%,90%,100%)");
-    builder.mContent += builder.finishObjectXml();
-    builder.finishObject64();
+    nameDialog d;
+    d.id = "updateProfile";
+    d.title = "Profile Name";
+    d.editCallback = "Profile_Name_Edited()";
+    d.width = 600;
+    d.titleY = -45;
+    d.fieldY = -10;
+    d.okId = "uploadProfileButton";
+    d.okAction = "uploadProfile2Server()";
+    d.okLabel = "UPLOAD";
+    d.okX = 210;
+    d.cancelX = 120;
+    d.cancelAction = "cancelUploadProfile()";
+    addNameDialog(builder, d);
 }
 
 // ---- the wheel ----

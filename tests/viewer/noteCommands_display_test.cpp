@@ -478,11 +478,15 @@ TEST_F(NoteCommands, EffectsNotesSwitchTheModeOnlyWhereEffectsAreAvailable)
     const std::string saved = qorViewerInstance::sResourcesFolder;
     qorViewerInstance::sResourcesFolder = resources.str();
     params->permissions.slots[static_cast<size_t>(qorPermissions::kUseFx)] = true;
+    // Effects are shown only on an image with channels beyond its process colours.
+    if (auto img = viewer->selectedImg())
+        img->mHasExtraChannels = true;
     ASSERT_TRUE(run("editNote", {"1"}));
     qorViewerInstance::sResourcesFolder = saved;
     EXPECT_TRUE(viewer->mFxMode);
     EXPECT_EQ(viewer->findGroup("alertDialogLast"), nullptr);
     auto row = panel->getNoteItemForID(1);
+    ASSERT_NE(row, nullptr);
     ASSERT_NE(row->mNoteBar, nullptr);
     EXPECT_EQ(tool(row, "pinNote"), nullptr);
     // Laid out as a paint lays it out: the top 40 pixels of the row.

@@ -45,14 +45,6 @@ std::string tr(const std::string& text) { return ApplicationServices::translate(
 
 std::string num(int value) { return std::to_string(value); }
 
-qorViewPoint viewPoint(const qorTransformVector& p)
-{
-    qorTransformVector v = p;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
-
 qorTransformVector windowPoint(qorViewPoint p, const std::shared_ptr<qorLayerMaster>& master)
 {
     return qorTransformVector(p.x, p.y, false, false, master);
@@ -313,7 +305,7 @@ bool qorDesktopConfigDialog::mousePressed(bool pressed, const qorTransformVector
 
 bool qorDesktopConfigDialog::onClick(const qorTransformVector& point, bool pressed)
 {
-    const qorViewPoint p = viewPoint(point);
+    const qorViewPoint p = viewPointOf(point);
     std::vector<bool> wasSelected;
     wasSelected.reserve(mDisplays.size());
     for (auto& swatch : mDisplays) {

@@ -8,14 +8,6 @@
 namespace {
 
 // The pointer in view pixels, as render elements take it.
-qorViewPoint viewPoint(const qorTransformVector& p)
-{
-    qorTransformVector v = p;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
-
 } // namespace
 
 qorAlertDialog::~qorAlertDialog() = default;
@@ -27,7 +19,7 @@ bool qorAlertDialog::mousePressed(bool pressed, const qorTransformVector& point)
     if (!passesGate())
         return false;
     const qorRect r = hitRect();
-    const qorViewPoint p = viewPoint(point);
+    const qorViewPoint p = viewPointOf(point);
     return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
 }
 
@@ -81,14 +73,14 @@ void qorUIObjectTitle::setOpacity(int opacity)
 
 bool qorUIObjectTitle::mousePressed(bool pressed, const qorTransformVector& point)
 {
-    if (mTitleBar && isVisible() && mTitleBar->mousePressed(pressed, viewPoint(point)))
+    if (mTitleBar && isVisible() && mTitleBar->mousePressed(pressed, viewPointOf(point)))
         return true;
     return qorUIObjectRect::mousePressed(pressed, point);
 }
 
 bool qorUIObjectTitle::mouseMoved(const qorTransformVector& point)
 {
-    const bool taken = mTitleBar && isVisible() && mTitleBar->mouseMoved(viewPoint(point));
+    const bool taken = mTitleBar && isVisible() && mTitleBar->mouseMoved(viewPointOf(point));
     return qorUIObjectRect::mouseMoved(point) || taken;
 }
 

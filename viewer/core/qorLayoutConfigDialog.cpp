@@ -24,19 +24,6 @@ namespace {
 logz gLog("qorLayoutConfigDialog");
 
 // The pointer in view pixels, as render elements take it.
-qorViewPoint viewPoint(const qorTransformVector& point)
-{
-    qorTransformVector v = point;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
-
-bool inside(const qorRect& r, qorViewPoint p)
-{
-    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
-}
-
 const qorVector4 kSwatchColour{0.5f, 0.5f, 0.5f, 1};
 const qorVector4 kSwatchBorder{0.7f, 0.7f, 0.7f, 1};
 const qorVector4 kSelectedColour{1, 0, 0, 1};
@@ -278,8 +265,8 @@ void qorLayoutConfigDialog::onPaintOpenGLContext()
 
 bool qorLayoutConfigDialog::mouseMoved(const qorTransformVector& point)
 {
-    const qorViewPoint p = viewPoint(point);
-    if (!inside(getRect(), p))
+    const qorViewPoint p = viewPointOf(point);
+    if (!insideRect(getRect(), p))
         return false;
     for (auto& unit : mUnits)
         unit->mouseMoved(p);
@@ -288,7 +275,7 @@ bool qorLayoutConfigDialog::mouseMoved(const qorTransformVector& point)
 
 bool qorLayoutConfigDialog::mousePressed(bool pressed, const qorTransformVector& point)
 {
-    if (!inside(getRect(), viewPoint(point)))
+    if (!insideRect(getRect(), viewPointOf(point)))
         return false;
     if (!pressed && onClick(point, false))
         return true;
@@ -298,7 +285,7 @@ bool qorLayoutConfigDialog::mousePressed(bool pressed, const qorTransformVector&
 
 bool qorLayoutConfigDialog::onClick(const qorTransformVector& point, bool flag)
 {
-    const qorViewPoint p = viewPoint(point);
+    const qorViewPoint p = viewPointOf(point);
     auto found = std::find_if(mUnits.begin(), mUnits.end(), [&](const auto& unit) { return unit->contains(p); });
     if (found == mUnits.end() || flag)
         return false;

@@ -28,23 +28,6 @@ float _XF = 1.0f, _YF = 1.0f, _ZF = 1.0f;
 
 using namespace measState;
 
-namespace {
-
-qorViewPoint pointInView(const qorTransformVector& p)
-{
-    qorTransformVector v = p;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
-
-bool inside(const qorRect& r, const qorViewPoint& p)
-{
-    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
-}
-
-} // namespace
-
 // ---- the wedge strip's squares ----
 
 std::vector<qorRect> measWedgeStripSquares(int32_t setPatches, int32_t allPatches, int32_t width)
@@ -177,7 +160,7 @@ bool qorMeasPanel::mousePressed(bool pressed, const qorTransformVector& point)
         return false;
     if (mHeader && mHeader->mousePressed(pressed, point))
         return true;
-    const bool inPanel = inside(getRect(), pointInView(point));
+    const bool inPanel = insideRect(getRect(), viewPointOf(point));
     if (inPanel && v->mCurrentProofImage && v->mCurrentProofImage->locked) {
         v->notifyImageLocked();
         return true;

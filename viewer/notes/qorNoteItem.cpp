@@ -21,14 +21,6 @@
 
 namespace {
 
-qorViewPoint viewPointOf(const qorTransformVector& p)
-{
-    qorTransformVector v = p;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
-
 // The row's own text elements that take the state colours.
 constexpr const char* kColouredFields[] = {"userName", "noteDate", "text", "fxLogo"};
 

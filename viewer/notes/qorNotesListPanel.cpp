@@ -18,19 +18,6 @@
 
 namespace {
 
-qorViewPoint viewPointOf(const qorTransformVector& p)
-{
-    qorTransformVector v = p;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
-
-bool inside(const qorRect& r, const qorViewPoint& p)
-{
-    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
-}
-
 int32_t truncInt(double value) { return std::isfinite(value) ? static_cast<int32_t>(std::trunc(value)) : 0; }
 
 // The markup layer of the image item the panel was made for; null when the item, its
@@ -283,7 +270,7 @@ bool qorNotesListPanel::mousePressed(bool pressed, const qorTransformVector& poi
     const bool taken = qorUIGroup::mousePressed(pressed, point);
     if (taken || !pressed)
         return taken;
-    if (inside(getRect(), viewPointOf(point))) {
+    if (insideRect(getRect(), viewPointOf(point))) {
         dismissLastToggledNote();
         clearSelections();
         return true;
@@ -295,7 +282,7 @@ bool qorNotesListPanel::mouseMoved(const qorTransformVector& point)
 {
     const bool header = mHeader && mHeader->mouseMoved(point);
     const bool group = qorUIGroup::mouseMoved(point);
-    return header || group || inside(getRect(), viewPointOf(point));
+    return header || group || insideRect(getRect(), viewPointOf(point));
 }
 
 // ---- selection and editing ----

@@ -29,19 +29,6 @@ std::string lower(std::string text)
     return text;
 }
 
-qorViewPoint pointInView(const qorTransformVector& p)
-{
-    qorTransformVector v = p;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
-
-bool inside(const qorRect& r, const qorViewPoint& p)
-{
-    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
-}
-
 int32_t truncInt(double value) { return static_cast<int32_t>(std::trunc(value)); }
 
 } // namespace
@@ -288,7 +275,7 @@ bool qorChannelItem::onClick(const qorTransformVector& point, bool pressed)
     if (mCombo)
         taken = mCombo->onClick(point, pressed);
     if (!taken) {
-        const qorViewPoint p = pointInView(point);
+        const qorViewPoint p = viewPointOf(point);
         for (auto& image : std::vector<std::shared_ptr<qorUIImage>>(mImages))
             if (image && image->onClick(p, pressed))
                 taken = true;
@@ -591,7 +578,7 @@ bool qorChannelsPanel::mousePressed(bool pressed, const qorTransformVector& poin
                 taken = true;
                 break;
             }
-    if (pressed && !taken && inside(getRect(), pointInView(point))) {
+    if (pressed && !taken && insideRect(getRect(), viewPointOf(point))) {
         v->unselectNotesCurrentImg();
         taken = true;
     }

@@ -12,19 +12,6 @@
 
 namespace {
 
-qorViewPoint pointInView(const qorTransformVector& p)
-{
-    qorTransformVector v = p;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
-
-bool inside(const qorRect& r, const qorViewPoint& p)
-{
-    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
-}
-
 // Six significant digits in the shortest general form (1000 stays 1000).
 std::string shortest(float value)
 {
@@ -173,7 +160,7 @@ bool qorInfoPanel::mousePressed(bool pressed, const qorTransformVector& point)
         return false;
     if (mHeader && mHeader->mousePressed(pressed, point))
         return true;
-    const bool inContent = inside(getRect(), pointInView(point));
+    const bool inContent = insideRect(getRect(), viewPointOf(point));
     if (inContent && v->mCurrentProofImage && v->mCurrentProofImage->locked) {
         v->notifyImageLocked();
         return true;

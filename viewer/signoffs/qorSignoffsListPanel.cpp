@@ -21,19 +21,6 @@
 
 namespace {
 
-qorViewPoint viewPointOf(const qorTransformVector& p)
-{
-    qorTransformVector v = p;
-    if (v.mIsImage)
-        v.image2View();
-    return {v.mPoint.x, v.mPoint.y};
-}
-
-bool inside(const qorRect& r, const qorViewPoint& p)
-{
-    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
-}
-
 int32_t truncInt(double value) { return std::isfinite(value) ? static_cast<int32_t>(std::trunc(value)) : 0; }
 
 } // namespace
@@ -394,7 +381,7 @@ bool qorSignoffsListPanel::mousePressed(bool pressed, const qorTransformVector& 
     const bool taken = qorUIGroup::mousePressed(pressed, point);
     if (taken || !pressed)
         return taken;
-    if (inside(getRect(), viewPointOf(point))) {
+    if (insideRect(getRect(), viewPointOf(point))) {
         v->unselectNotesCurrentImg();
         return true;
     }
