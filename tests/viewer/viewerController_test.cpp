@@ -144,7 +144,7 @@ TEST_F(ViewerController, EscapeRestoresTheFloatingViewerOnlyFromFullScreen)
             EXPECT_EQ(queued, std::vector<std::string>{"restoreFloatingViewer()"});
     }
     // The queued action makes the viewer floating again.
-    EXPECT_TRUE(mViewer->toolbarCheck("restoreFloatingViewer", {}, nullptr, 0));
+    EXPECT_TRUE(mViewer->viewerChecks("restoreFloatingViewer", {}, nullptr, 0));
     EXPECT_TRUE(mViewer->getConfig()->floating());
 }
 
@@ -231,10 +231,10 @@ TEST_F(ViewerController, ToolBarActionsThatCloseAlerts)
     master->clearDelayedActions();
 
     // Closing an alert removes its group on a later pass, after the closing action.
-    EXPECT_TRUE(mViewer->toolbarCheck("cancelAlert", {"alertX"}, nullptr, 0));
+    EXPECT_TRUE(mViewer->viewerChecks("cancelAlert", {"alertX"}, nullptr, 0));
     EXPECT_EQ(master->queuedActions(), std::vector<std::string>{"removeGroup(alertX)"});
     EXPECT_NE(mViewer->findGroup("alertX"), nullptr);
-    EXPECT_TRUE(mViewer->toolbarCheck("removeGroup", {"alertX"}, nullptr, 0));
+    EXPECT_TRUE(mViewer->viewerChecks("removeGroup", {"alertX"}, nullptr, 0));
     EXPECT_EQ(mViewer->findGroup("alertX"), nullptr);
-    EXPECT_FALSE(mViewer->toolbarCheck("somethingElse", {}, nullptr, 0));
+    EXPECT_FALSE(mViewer->viewerChecks("somethingElse", {}, nullptr, 0));
 }

@@ -93,8 +93,10 @@ qorViewerCommands qorViewer::calibrationCommands()
         // The monitor status dialog and its refresh.
         C::simple("calibrate", 0,
                   [](qorViewer& v, const C::Args&) {
-                      if (!v.isPrintProcessEditorUp())
-                          v.openCalibrateStatus();
+                      if (v.isPrintProcessEditorUp())
+                          return;
+                      v.untoggleMeasureTool();
+                      v.openCalibrateStatus();
                   }),
         C::call("cancelCalibrateStatus", &qorViewer::cancelCalibrateStatus),
         C::call("checkSelfCalibrationResultInMonitor", &qorViewer::checkSelfCalibrationResultInMonitor),
@@ -106,15 +108,22 @@ qorViewerCommands qorViewer::calibrationCommands()
         C::call("identifySelectedDisplay", &qorViewer::startIdentifySelectedDisplay),
         C::call("stopIdentify", &qorViewer::stopIdentifyDisplay),
         // The set-up dialog, its plug-in lists, the sensor prompt and the report pane.
+        // The measurement panel's sensor is given up even while the curve editor is open.
         C::simple("calibrateSelectedMonitor", 0,
                   [](qorViewer& v, const C::Args&) {
-                      if (!v.isPrintProcessEditorUp())
-                          v.calibrateSelectedMonitor(false);
+                      v.unselectSensorInMeasPanel();
+                      if (v.isPrintProcessEditorUp())
+                          return;
+                      v.untoggleMeasureTool();
+                      v.calibrateSelectedMonitor(false);
                   }),
         C::simple("validateSelectedMonitor", 0,
                   [](qorViewer& v, const C::Args&) {
-                      if (!v.isPrintProcessEditorUp())
-                          v.validateSelectedMonitor();
+                      v.unselectSensorInMeasPanel();
+                      if (v.isPrintProcessEditorUp())
+                          return;
+                      v.untoggleMeasureTool();
+                      v.validateSelectedMonitor();
                   }),
         C::call("cancelCalibrate", &qorViewer::cancelCalibrate),
         C::call("cancelValidate", &qorViewer::cancelValidate),
@@ -129,7 +138,11 @@ qorViewerCommands qorViewer::calibrationCommands()
         C::call("closeReportPane", &qorViewer::closeReportPane),
         C::call("showValidationDetails", &qorViewer::showValidationDetails),
         // The booth alert's RETRY.
-        C::call("initializeViewbooth", &qorViewer::initializeViewbooth),
+        C::simple("initializeViewbooth", 0,
+                  [](qorViewer& v, const C::Args&) {
+                      v.untoggleMeasureTool();
+                      v.initializeViewbooth();
+                  }),
     };
 }
 

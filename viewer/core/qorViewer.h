@@ -612,21 +612,14 @@ public:
 
     // ---- neighbours' operations the spine calls ----
     void dismissCurrentEditing() {}
-    void toggleFX(bool on, bool /*flag*/) { mFxMode = on; }
     void notifyNoSpots();
     void notifyNoClone();
     void deleteFloatingBar() { removeGroup("floatingBar"); }
     void destroyProfilesUploadHelper() { mProfilesUploadHelper.reset(); }
     void resetCalibrationConnections();
     void updateCalibrateIconStatus();
-    void updateZoomSlider() {}
-    void checkTICWarning() {}
-    void checkGamutWarning() {}
-    void setEnableGoToPage(bool /*enable*/) {}
     void updateImagesListDropdownSelection() {}
     void clearProofImages() {}
-    // The tool bar itself is not built yet; its build re-applies the docking.
-    void createToolBar() { enableDock(); }
     void createTopLevelGroup() {}
     void createFloatingBar() {}
     // The floating bar's images list follows the thumbnails' filter (tile source -> shown).
@@ -797,10 +790,61 @@ public:
     // Neighbours the navigation calls, in their least form.
     void unSplitAnyFx() {}
     void splitViewCloneOriginal() {}
-    void resetCompareEffects() {}
-    void checkEnableCompareFunctions() {}
-    void setGoToPageValue(int32_t /*page*/) {}
-    void toggleLinkImages() { mConfig.imagesSynchEnabled = !mConfig.imagesSynchEnabled; }
+    // ---- the tool bar (toolbar/toolBar.cpp) ----
+    // Builds the bar "toolbar" anew from the user's rights and the viewer's mode.
+    void createToolBar();
+    void showGPUMode(bool gpu);
+    void enableResizer(bool show);
+    void setGoToPageValue(int32_t page);
+    void setEnableGoToPage(bool enable);
+    // ---- the tool bar's operations (toolbar/toolbarOperations.cpp) ----
+    // The zoom slider's position (0..1) for a zoom relative to actual size, and back: the
+    // left half covers zooms 0..1, the right half 1..the user's maximum.
+    float calcSliderZoom(float zoom) const;
+    float calcImageZoom(float position) const;
+    // The user's maximum zoom in percent.
+    int32_t maxZoomPercent() const;
+    void updateZoomSlider();
+    void zoomSlider();
+    // The zoom the slider's position asks for, and the one a typed percentage (Base64)
+    // asks for: never below the slider's floor.
+    float sliderZoom() const;
+    float typedMagnificationZoom(const std::string& base64Text) const;
+    void magnificationFieldEdited(const std::string& sliderId, const std::string& base64Text);
+    void rotate90();
+    void goToPage(const std::string& base64Page);
+    void checkTICWarning();
+    void checkGamutWarning();
+    void stopFlashTimer();
+    void resetCompareEffects();
+    void checkEnableCompareFunctions();
+    void compareFlash();
+    void toggleCompareFlash();
+    void compareDiff();
+    void toggleCompareDiff();
+    void compareSimilar();
+    void toggleCompareSimilar();
+    void goBack();
+    void showCompareDiffColorPicker();
+    void showCompareSimilarColorPicker();
+    void colorDiffPicked(const std::string& colour);
+    void colorSimilarPicked(const std::string& colour);
+    // One flash tick: the other image of the pair.
+    void flashTick();
+    bool flashRunning() const;
+    void boothBright();
+    void boothDim();
+    void boothProof();
+    void toggleUV();
+    // The UV switch's state; whether a UV command should be sent at all.
+    bool toggleUVButton(bool* present = nullptr);
+    void showMeasureUnits();
+    void toggleMeasureNote();
+    void measureUnitsChanged(const std::string& unit);
+    void toggleLinkImages();
+    void toggleFX(bool on, bool switchPanel);
+    void toggle4k();
+    bool mTICWarning = false;
     // ---- docking of the tool bar and the thumbnail strip ----
     // Docked, both bars are always shown and the images are laid out around them;
     // otherwise they float over the images and fade in when the pointer comes near. The
@@ -932,7 +976,7 @@ public:
     qorViewerConfig mConfig;
     std::string mViewMode;
     bool mFloatingThumbActive = false;
-    qorTimer* mCompareFlashTimer = nullptr;
+    std::unique_ptr<qorTimer> mCompareFlashTimer;
     bool mCompareFlashState = false;
     std::string mNotesUserFilter;
     std::string mSignoffsUserFilter;

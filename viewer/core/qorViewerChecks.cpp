@@ -183,8 +183,34 @@ bool qorViewer::navigationCheck(const std::string& command, const std::vector<st
 bool qorViewer::toolbarCheck(const std::string& command, const std::vector<std::string>& args, void* data,
                              int64_t number)
 {
-    // The tool bar's own commands, then the extra ones.
-    return taken(runThroughTable(*this, command, args, data, number, {"toolbar"})) || extraCheck(command, args);
+    // The calibration dialogs' buttons the bar also answers have their rows with the
+    // calibration, the white-point switch with the context menu. A command that came
+    // without the arguments it reads is not handled.
+    static const std::vector<std::string_view> kHandedOn = {"calibrate",
+                                                            "calibrateSelectedMonitor",
+                                                            "validateSelectedMonitor",
+                                                            "checkSelfCalibrationResultInMonitor",
+                                                            "toggleIgnoreSelfCalibration",
+                                                            "cancelCalibrate",
+                                                            "cancelValidate",
+                                                            "cancelCalibrateSensor",
+                                                            "cancelCalibrateStatus",
+                                                            "queryDisplayDevicesList",
+                                                            "querySensorDevicesList",
+                                                            "closeReportPane",
+                                                            "toggleSwitchProofWhitePointAndStartCalibration",
+                                                            "launchCalibration",
+                                                            "launchValidation",
+                                                            "closeCalibration",
+                                                            "continueCalibration",
+                                                            "createSensorPositionPane",
+                                                            "createReportPane",
+                                                            "hideReportPane",
+                                                            "initializeViewbooth",
+                                                            "showValidationDetails"};
+    if (std::find(kHandedOn.begin(), kHandedOn.end(), command) != kHandedOn.end())
+        return runThroughTable(*this, command, args, data, number, {"calibration", "contextMenu"}) == Outcome::done;
+    return runThroughTable(*this, command, args, data, number, {"toolbar"}) == Outcome::done;
 }
 
 bool qorViewer::notesPanelCheck(const std::string& command, const std::vector<std::string>& args)

@@ -240,11 +240,12 @@ bool qorViewer::imageAlreadyCloned(const std::shared_ptr<qorImg>& img) const
 
 bool qorViewer::isPrintProcessEditorUp() const { return findGroup("splineEditor") != nullptr; }
 
-// Until the tool bar's refresh: the complete proof asked of the server again, its answer
-// stopping the work in progress and updating the proof.
+// The complete proof asked of the server again, its answer stopping the work in progress
+// and updating the proof; the cached spot and substrate files are fetched anew with it.
 void qorViewer::refreshProof()
 {
     if (isPrintProcessEditorUp() || !mViewerParams)
         return;
+    deleteSomeCachedFilesAtStartup();
     DODizIdivaviv::wsGetProofData(mViewerParams->proofID, "~stopEverything()~updateProofCallback()");
 }

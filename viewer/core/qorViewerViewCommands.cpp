@@ -111,18 +111,25 @@ void qorViewer::setZoomFactorRelativeToActualSize(float factor)
 // proof's magnification is applied while it does).
 void qorViewer::fit()
 {
+    // The tool bar shows the one of "fit" and "lifeSize" that would change the view.
+    setObjectProperty("fit", "visible", "false");
+    setObjectProperty("lifeSize", "visible", "true");
     if (auto view = getSelectedImageView()) {
         view->zoom(-1);
         synchAllImagesWith(mSelectedImg.lock());
     }
+    updateZoomSlider();
 }
 
 void qorViewer::lifeSize()
 {
+    setObjectProperty("fit", "visible", "true");
+    setObjectProperty("lifeSize", "visible", "false");
     if (auto view = getSelectedImageView()) {
         view->zoom(0);
         synchAllImagesWith(mSelectedImg.lock());
     }
+    updateZoomSlider();
 }
 
 void qorViewer::actualPixels()
@@ -131,6 +138,7 @@ void qorViewer::actualPixels()
         view->zoom(1);
         synchAllImagesWith(mSelectedImg.lock());
     }
+    updateZoomSlider();
 }
 
 void qorViewer::setLayoutDockedOffsets(int32_t left, int32_t right, int32_t top, int32_t bottom)

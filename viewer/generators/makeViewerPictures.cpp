@@ -531,10 +531,135 @@ void drawForbid(Canvas& c)
 }
 
 struct Picture {
-    const char* name; // below the assets folder
+    std::string name; // below the assets folder
     int width, height;
     std::function<void(Canvas&)> draw;
 };
+
+// ---- the tool bar's buttons: one glyph each, drawn on 34 x 34 ----
+
+Shape triangle(float tipX, float baseX, float cy, float half)
+{
+    return polygon({{tipX, cy}, {baseX, cy - half}, {baseX, cy + half}});
+}
+
+Shape toolbarGlyph(const std::string& stem)
+{
+    if (stem == "but_refresh")
+        return unite({arc(17, 17, 9, 3, 40, 320), polygon({{22, 4}, {30, 11}, {20, 14}})});
+    if (stem == "link")
+        return unite({ring(12, 17, 6, 3), ring(22, 17, 6, 3)});
+    if (stem == "but_first_page")
+        return unite({roundRect(8, 9, 11, 25, 0), triangle(12, 26, 17, 8)});
+    if (stem == "but_last_page")
+        return unite({roundRect(23, 9, 26, 25, 0), triangle(22, 8, 17, 8)});
+    if (stem == "but_nav_farleft")
+        return unite({triangle(5, 17, 17, 8), triangle(17, 29, 17, 8)});
+    if (stem == "but_nav_farright")
+        return unite({triangle(29, 17, 17, 8), triangle(17, 5, 17, 8)});
+    if (stem == "but_nav_left")
+        return triangle(9, 25, 17, 9);
+    if (stem == "but_nav_right")
+        return triangle(25, 9, 17, 9);
+    if (stem == "but_nav_center")
+        return unite({ring(17, 17, 10, 3), triangle(10, 22, 17, 5)});
+    if (stem == "but_rotate")
+        return unite({arc(17, 18, 9, 3, 100, 360), polygon({{10, 4}, {19, 9}, {10, 14}})});
+    if (stem == "but_fit")
+        return unite({polyline({{6, 13}, {6, 6}, {13, 6}}, 3), polyline({{21, 6}, {28, 6}, {28, 13}}, 3),
+                      polyline({{6, 21}, {6, 28}, {13, 28}}, 3), polyline({{21, 28}, {28, 28}, {28, 21}}, 3)});
+    if (stem == "but_actualsize")
+        return unite({roundRectOutline(6, 6, 28, 28, 1, 2.5f), roundRect(12, 12, 22, 22, 0)});
+    if (stem == "but_tic")
+        return unite({disc(17, 21, 7), polygon({{17, 5}, {11, 18}, {23, 18}})});
+    if (stem == "but_gamut")
+        return subtract(polygon({{17, 5}, {29, 28}, {5, 28}}), polygon({{17, 11}, {24, 25}, {10, 25}}));
+    if (stem == "but_measure_lg")
+        return unite({segment({5, 17}, {29, 17}, 2), segment({5, 11}, {5, 23}, 2), segment({29, 11}, {29, 23}, 2),
+                      triangle(8, 13, 17, 3.5f), triangle(26, 21, 17, 3.5f)});
+    if (stem == "but_compare_mode")
+        return unite({roundRectOutline(4, 9, 16, 25, 1, 2.5f), roundRectOutline(18, 9, 30, 25, 1, 2.5f)});
+    if (stem == "but_print")
+        return unite(
+            {roundRect(5, 13, 29, 24, 2), roundRect(10, 6, 24, 12, 0), roundRectOutline(10, 21, 24, 29, 0, 2)});
+    if (stem == "but_download_arrow")
+        return unite(
+            {roundRect(15, 5, 19, 17, 0), polygon({{9, 16}, {25, 16}, {17, 24}}), roundRect(7, 26, 27, 29, 0)});
+    if (stem == "but_mail")
+        return unite({roundRectOutline(5, 9, 29, 25, 1, 2.5f), polyline({{6, 10}, {17, 19}, {28, 10}}, 2.5f)});
+    if (stem == "but_flash_comparison")
+        return polygon({{20, 3}, {8, 19}, {16, 19}, {13, 31}, {26, 14}, {18, 14}});
+    if (stem == "but_mask_differences")
+        return subtract(unite({disc(13, 17, 8), disc(21, 17, 8)}),
+                        [](float x, float y) { return disc(13, 17, 8)(x, y) && disc(21, 17, 8)(x, y); });
+    if (stem == "but_mask_similar")
+        return unite({ring(13, 17, 8, 2), ring(21, 17, 8, 2),
+                      [](float x, float y) { return disc(13, 17, 8)(x, y) && disc(21, 17, 8)(x, y); }});
+    if (stem == "but_booth_bright")
+        return unite({disc(17, 17, 6), ring(17, 17, 11, 2)});
+    if (stem == "but_booth_dim")
+        return subtract(disc(17, 17, 10), disc(22, 13, 9));
+    if (stem == "proofLight")
+        return unite(
+            {roundRectOutline(5, 6, 29, 23, 1, 2.5f), roundRect(14, 24, 20, 28, 0), roundRect(10, 28, 24, 30, 0)});
+    return roundRectOutline(7, 7, 27, 27, 3, 2.5f);
+}
+
+// The three states of a bar button: normal, selected (lit) and disabled.
+void addToolbarButtons(std::vector<Picture>& out)
+{
+    struct Stem {
+        const char* stem;
+        const char* selected; // the selected picture's suffix
+        const char* disabled; // the disabled picture's suffix
+    };
+    static const Stem kStems[] = {
+        {"but_refresh", "_down", nullptr},
+        {"link", "_lit", "_lit_disabled"},
+        {"but_first_page", "_selected", "_disabled"},
+        {"but_last_page", "_selected", "_disabled"},
+        {"but_nav_farleft", nullptr, "_disabled"},
+        {"but_nav_farright", nullptr, "_disabled"},
+        {"but_nav_left", nullptr, "_disabled"},
+        {"but_nav_right", nullptr, "_disabled"},
+        {"but_nav_center", "_selected", "_disabled"},
+        {"but_rotate", "_lit", "_disabled"},
+        {"but_fit", "_lit", "_disabled"},
+        {"but_actualsize", "_lit", "_disabled"},
+        {"but_tic", "_lit", "_disabled"},
+        {"but_gamut", "_lit", "_disabled"},
+        {"but_measure_lg", "_selected", "_disabled"},
+        {"but_compare_mode", nullptr, nullptr},
+        {"but_print", "_selected", "_disabled"},
+        {"but_download_arrow", "_selected", "_disabled"},
+        {"but_mail", "_down", "_disabled"},
+        {"but_flash_comparison", "_down", "_disabled"},
+        {"but_mask_differences", "_down", "_disabled"},
+        {"but_mask_similar", "_down", "_disabled"},
+        {"but_booth_bright", nullptr, "_disabled"},
+        {"but_booth_dim", nullptr, "_disabled"},
+        {"proofLight", nullptr, nullptr},
+    };
+    const auto add = [&](const std::string& name, Shape shape, Colour ink) {
+        out.push_back({"toolbar/" + name + ".png", 34, 34, [=](Canvas& c) { c.fill(shape, ink); }});
+    };
+    for (const Stem& s : kStems) {
+        const Shape shape = toolbarGlyph(s.stem);
+        add(s.stem, shape, kButton);
+        if (s.selected)
+            add(std::string(s.stem) + s.selected, shape, kLit);
+        if (s.disabled)
+            add(std::string(s.stem) + s.disabled, shape, kButtonGrayed);
+    }
+    // The compare button's lit picture has a name of its own.
+    add("but_compare_lit", toolbarGlyph("but_compare_mode"), kLit);
+    add("but_compare_disabled", toolbarGlyph("but_compare_mode"), kButtonGrayed);
+    // The GPU and CPU indicators: a chip, green or amber.
+    const Shape chip = unite({roundRect(10, 10, 24, 24, 2), roundRect(6, 13, 28, 15, 0), roundRect(6, 19, 28, 21, 0),
+                              roundRect(13, 6, 15, 28, 0), roundRect(19, 6, 21, 28, 0)});
+    add("GPU", chip, Colour{60, 200, 90});
+    add("CPU", chip, Colour{240, 160, 40});
+}
 
 std::vector<Picture> pictures()
 {
@@ -553,7 +678,7 @@ std::vector<Picture> pictures()
     const auto badge = [](const char* name, bool model62, Colour fill, Mark mark) {
         return Picture{name, 16, 16, [=](Canvas& c) { drawBadge(c, model62, fill, mark); }};
     };
-    return {
+    std::vector<Picture> all = {
         panel("toolbar/showinfos.png", drawInfos, kButton),
         panel("toolbar/showinfos_grayed.png", drawInfos, kButtonGrayed),
         panel("toolbar/showchannels.png", drawChannels, kButton),
@@ -610,6 +735,7 @@ std::vector<Picture> pictures()
         calibrate("toolbar/but_calib_green_count_lit.png", Colour{40, 190, 70}, true, true),
         calibrate("toolbar/but_calib_red.png", Colour{220, 50, 40}, false, false),
         calibrate("toolbar/but_calib_red_lit.png", Colour{220, 50, 40}, true, false),
+        calibrate("toolbar/but_calib_disabled.png", grey(128, 90), false, false),
         calibrate("toolbar/but_calib_orange.png", Colour{245, 150, 30}, false, false),
         calibrate("toolbar/but_calib_orange_lit.png", Colour{245, 150, 30}, true, false),
         {"toolbar/toggleOff.png", 32, 32, [](Canvas& c) { drawToggle(c, 0); }},
@@ -649,7 +775,25 @@ std::vector<Picture> pictures()
         tool("toolbar/but_measure.png", drawMeasureTool, kButton),
         tool("toolbar/but_measure_down.png", drawMeasureTool, kLit),
         {"toolbar/forbid.png", 30, 30, [](Canvas& c) { drawForbid(c); }},
+        {"toolbar/but_zoomthumb.png", 16, 16, [](Canvas& c) { c.fill(disc(8, 8, 6), grey(215)); }},
+        {"toolbar/but_zoomthumb_down.png", 16, 16, [](Canvas& c) { c.fill(disc(8, 8, 6), kLit); }},
+        {"toolbar/uvOff.png", 25, 25, [](Canvas& c) { c.fill(ring(12.5f, 12.5f, 8, 3), grey(150)); }},
+        {"toolbar/uvOn.png", 25, 25,
+         [](Canvas& c) {
+             c.fill(disc(12.5f, 12.5f, 9), Colour{150, 90, 255});
+         }},
+        {"toolbar/uvNone.png", 25, 25, [](Canvas& c) { c.fill(ring(12.5f, 12.5f, 8, 3), grey(150, 80)); }},
+        {"toolbar/OMI.png", 16, 16,
+         [](Canvas& c) {
+             c.fill(ring(8, 8, 5.5f, 2.5f), Colour{60, 200, 90});
+         }},
+        {"toolbar/forbid.png", 16, 16,
+         [](Canvas& c) {
+             c.fill(unite({ring(8, 8, 6, 2), segment({4, 12}, {12, 4}, 2)}), Colour{220, 50, 40});
+         }},
     };
+    addToolbarButtons(all);
+    return all;
 }
 
 // ---- the missing thumbnail: a grey picture with a broken-picture mark, 128 x 128 ----

@@ -285,8 +285,9 @@ void qorImg::updateGPUStatus()
         return;
     TileRenderer* renderer = getRenderer();
     mGPUMode = renderer && renderer->isGPU();
-    // The tool bar's GPU indicator comes with the tool bar.
-    (void)v;
+    // The tool bar's indicator shows CPU when the renderer has no GPU.
+    if (v)
+        v->showGPUMode(mGPUMode);
 }
 
 qorViewport& qorImg::viewport()

@@ -155,7 +155,7 @@ qorViewerCommands qorViewer::channelsPanelCommands()
 {
     using C = qorViewerCommand;
     return {
-        C::call("fit", &qorViewer::fit),
+        // "fit" is the tool bar's row.
         indexed("toggleChannel", &qorViewer::toggleChannel),
         // Sent when a row's control is released: nothing further to do.
         C::simple("setChannelDirty", 1, [](qorViewer&, const C::Args&) {}),

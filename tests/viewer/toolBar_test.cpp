@@ -1,0 +1,469 @@
+// The tool bar: which objects the user's rights and the viewer's mode put on it and in
+// what order, its start state and setters, and its commands (zoom, page field, compare
+// effects, booth, measure units) as the dispatcher runs them.
+#include "navFixture.h"
+
+#include "app/runtime/qorTimer.h"
+#include "qor_overdraw/qorUIImage.h"
+#include "qor_overdraw/qorUIObjectControls.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "qor_overdraw/qor_uiobjects.h"
+#include "server/qorPermissions.h"
+
+#include <cmath>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+using namespace navtest;
+
+namespace {
+
+class ToolBar : public ViewerFixture {
+protected:
+    void SetUp() override
+    {
+        ViewerFixture::SetUp();
+        sent.clear();
+        qorViewerInstance::sCallCalibratorFunctionCallback = [](const std::string& command) {
+            sent.push_back(command);
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        qorViewerInstance::sCallCalibratorFunctionCallback = nullptr;
+        ViewerFixture::TearDown();
+    }
+
+    // Only these rights are granted.
+    void grant(std::initializer_list<int> rights)
+    {
+        auto& p = viewer->mViewerParams->permissions;
+        p.slots.fill(false);
+        for (int r : rights)
+            p.slots[static_cast<size_t>(r)] = true;
+    }
+
+    // The bar's object ids in order, a spacer as "~" (flexible) or "." (fixed).
+    std::vector<std::string> ids() const
+    {
+        std::vector<std::string> out;
+        auto bar = viewer->findGroup("toolbar");
+        if (!bar)
+            return out;
+        for (const auto& object : bar->objects()) {
+            // The bar's background strip is not one of its controls.
+            if (object->mId.rfind("strip", 0) == 0)
+                continue;
+            if (auto spacer = std::dynamic_pointer_cast<qorUIObjectSpacer>(object))
+                out.push_back(spacer->mDynamic ? "~" : ".");
+            else
+                out.push_back(object->mId);
+        }
+        return out;
+    }
+    std::string visible(const std::string& id) const { return viewer->getObjectProperty(id, "visible"); }
+    std::shared_ptr<qorUIObjectRect> object(const std::string& id) const
+    {
+        auto bar = viewer->findGroup("toolbar");
+        return bar ? bar->findUIObjectRect(id) : nullptr;
+    }
+    std::string fieldText(const std::string& box, const std::string& field = "") const
+    {
+        auto o = object(box);
+        if (!o)
+            return "<no object>";
+        auto text =
+            field.empty() ? (o->textFields().empty() ? nullptr : o->textFields().front()) : o->findTextField(field);
+        return text ? text->text() : "<no field>";
+    }
+    std::string dispatchNamed(const std::string& command, const std::vector<std::string>& args, bool* answer)
+    {
+        ::testing::internal::CaptureStderr();
+        *answer = viewer->toolbarCheck(command, args, nullptr, 0);
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+    static inline std::vector<std::string> sent;
+};
+
+const std::vector<std::string> kCommon = {
+    "dockLock",     "refresh",  "~",          "GPU", "CPU",      "~",        "linkImages", "firstPage", "previousFile",
+    "previousPage", ".",        "gotoBox",    ".",   "nextPage", "nextFile", "lastPage",   "~",         "rotate",
+    "fit",          "lifeSize", "zoomSlider", "~"};
+
+std::vector<std::string> withCommon(std::initializer_list<const char*> rest)
+{
+    std::vector<std::string> all = kCommon;
+    for (const char* id : rest)
+        all.push_back(id);
+    return all;
+}
+
+TEST_F(ToolBar, RightsAndModeDecideTheObjectsInTheirOrder)
+{
+    struct Case {
+        const char* name;
+        bool compare;
+        std::initializer_list<int> rights;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"compare, e-mail and booth",
+         true,
+         {7, 21, 15, 17, 18, 44, 6},
+         withCommon({"~", "email", "compareFlash", "compareDifferent", "colorDiffPicker", "compareSimilar",
+                     "colorSimilarPicker", "~", "boothBright", "boothDim", "boothProof", "boothUV", "~", "goBack"})},
+        {"normal, no rights", false, {}, withCommon({"calibrate", "measureButton", "measureUnits", "~"})},
+        {"normal, compare right",
+         false,
+         {15},
+         withCommon({"calibrate", "measureButton", "measureUnits", "compareBut"})},
+        {"normal, every bar right",
+         false,
+         {6, 7, 15, 17, 18, 21, 44},
+         withCommon({"calibrate", "tic", "gamut", "measureButton", "measureUnits", "compareBut", "print",
+                     "download4Print", "email", "~", "boothBright", "boothDim", "boothProof", "boothUV"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        grant(c.rights);
+        viewer->mViewMode = c.compare ? "compare" : "";
+        ::testing::internal::CaptureStderr();
+        viewer->createToolBar();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ids(), c.expected);
+        const bool booth = std::find(c.expected.begin(), c.expected.end(), "boothUV") != c.expected.end();
+        EXPECT_NE(log.find(std::string("showBooth=") + (booth ? "1" : "0")), std::string::npos) << log;
+
+        // The start state: CPU and the life-size button hidden, the proofing booth button
+        // the one shown, compare hidden until the layout allows it.
+        EXPECT_EQ(visible("CPU"), "false");
+        EXPECT_EQ(visible("fit"), "true");
+        EXPECT_EQ(visible("lifeSize"), "false");
+        if (booth) {
+            EXPECT_EQ(visible("boothBright"), "false");
+            EXPECT_EQ(visible("boothDim"), "false");
+            EXPECT_EQ(visible("boothProof"), "true");
+        }
+        if (object("compareBut"))
+            EXPECT_EQ(visible("compareBut"), "false");
+        // No display is managed here: the information picture, no indicators.
+        if (auto calibrate = object("calibrate")) {
+            ASSERT_FALSE(calibrate->mImages.empty());
+            EXPECT_EQ(calibrate->mImages.front()->mSource, "toolbar/but_calib_info.png");
+            EXPECT_EQ(object("loadingProfileButton"), nullptr);
+            EXPECT_EQ(object("OMIenabled"), nullptr);
+        }
+        EXPECT_EQ(fieldText("gotoBox", "goto"), "1");
+    }
+}
+
+TEST_F(ToolBar, EveryPictureTheBarNamesIsDrawnByTheBuild)
+{
+    const std::filesystem::path assets = lumivane_test::binDir().parent_path() / "resources/assets";
+    for (bool compare : {false, true}) {
+        SCOPED_TRACE(compare ? "compare" : "normal");
+        grant({6, 7, 15, 17, 18, 21, 44});
+        viewer->mViewMode = compare ? "compare" : "";
+        viewer->createToolBar();
+        size_t named = 0;
+        for (const auto& o : viewer->findGroup("toolbar")->objects()) {
+            auto rect = std::dynamic_pointer_cast<qorUIObjectRect>(o);
+            if (!rect)
+                continue;
+            for (const auto& image : rect->mImages)
+                for (const std::string& name : {image->mSource, image->mDownImage, image->mDisabledImage})
+                    if (!name.empty()) {
+                        ++named;
+                        EXPECT_TRUE(std::filesystem::is_regular_file(assets / name)) << o->mId << ": " << name;
+                    }
+        }
+        EXPECT_GT(named, 40u);
+    }
+}
+
+TEST_F(ToolBar, RebuildsLeaveOneBarAndSettersKeepToWhatExists)
+{
+    grant({21});
+    viewer->createToolBar();
+    viewer->createToolBar();
+    int bars = 0;
+    for (const auto& group : viewer->ui()->groups())
+        bars += group && group->mId == "toolbar" ? 1 : 0;
+    EXPECT_EQ(bars, 1);
+
+    // Mode 3 names no booth state: nothing changes.
+    viewer->setButtonBoothBright(3);
+    EXPECT_EQ(visible("boothProof"), "true");
+    viewer->setButtonBoothBright(1);
+    EXPECT_EQ(visible("boothBright"), "true");
+    EXPECT_EQ(visible("boothProof"), "false");
+
+    // A bar without booth controls and without a resizer: the setters do nothing.
+    grant({});
+    viewer->createToolBar();
+    const auto before = ids();
+    viewer->setButtonBoothBright(1);
+    viewer->enableResizer(true);
+    EXPECT_EQ(ids(), before);
+    EXPECT_EQ(object("resizer"), nullptr);
+
+    viewer->showGPUMode(false);
+    EXPECT_EQ(visible("CPU"), "true");
+    viewer->showGPUMode(true);
+    EXPECT_EQ(visible("CPU"), "false");
+}
+
+TEST_F(ToolBar, TheUnitChooserStartsOnTheStoredUnit)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"Pixels", 0}, {"Inches", 1}, {"Millimeters", 2}, {"Centimeters", 3}, {"Furlongs", 0}};
+    for (const auto& [unit, index] : cases) {
+        SCOPED_TRACE(unit);
+        viewer->layerMaster()->setGlobalProperty("measurementsUnit", unit);
+        viewer->createToolBar();
+        auto chooser = std::dynamic_pointer_cast<qorUIObjectRadioControl>(object("measureUnits"));
+        ASSERT_TRUE(chooser);
+        EXPECT_EQ(chooser->mSelection, index);
+        EXPECT_EQ(visible("measureUnits"), "false");
+    }
+}
+
+TEST_F(ToolBar, SliderPositionsMapToZoomsBothWays)
+{
+    struct Case {
+        int32_t limit; // 0: no magnification limit right
+        float position, zoom;
+    };
+    const Case cases[] = {
+        {0, 0.5f, 1.0f}, {0, 1.0f, 5.5f}, {0, 0.25f, 0.5f}, {0, 0.5f + 1.0f / 9.0f, 2.0f}, {200, 1.0f, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "limit " << c.limit << " position " << c.position);
+        auto& p = viewer->mViewerParams->permissions;
+        p.slots[qorPermissions::kLimitMagnification] = c.limit != 0;
+        p.maxImageZoom = c.limit ? c.limit : 550;
+        EXPECT_NEAR(viewer->calcImageZoom(c.position), c.zoom, 1e-5);
+        EXPECT_NEAR(viewer->calcSliderZoom(c.zoom), c.position, 1e-5);
+    }
+}
+
+TEST_F(ToolBar, ZoomNeverFallsBelowTheSlidersFloor)
+{
+    viewer->createToolBar();
+    // Typed magnifications: limited to the maximum, never below 0.1.
+    const std::pair<const char*, float> typed[] = {{"100", 1.0049f}, {"800", 5.5049f}, {"0", 0.1f},
+                                                   {"-5", 0.1f},     {"abc", 0.1f},    {"", 0.1f}};
+    for (const auto& [text, zoom] : typed) {
+        SCOPED_TRACE(text);
+        EXPECT_NEAR(viewer->typedMagnificationZoom(Base64::encode(text)), zoom, 1e-5);
+    }
+    // The slider at its left end: zoom 0.1 and the field shows "10".
+    viewer->setObjectProperty("zoomSlider", "value", "0");
+    EXPECT_NEAR(viewer->sliderZoom(), 0.1f, 1e-6);
+    viewer->zoomSlider();
+    EXPECT_EQ(fieldText("zoomSlider"), "10");
+}
+
+TEST_F(ToolBar, ThePageFieldShowsThePageActuallyUsed)
+{
+    viewer->createToolBar();
+    auto image = viewer->mViewerParams->images.front();
+    image->totalPages = 5;
+    image->pageNumber = 2;
+    viewer->mCurrentProofImage = image;
+    const std::pair<const char*, const char*> cases[] = {{"0", "1"}, {"9", "5"}, {"2", "2"}, {"x", "1"}, {"4", "4"}};
+    for (const auto& [typed, shown] : cases) {
+        SCOPED_TRACE(typed);
+        viewer->setGoToPageValue(77);
+        bool answer = false;
+        dispatchNamed("goToPage", {Base64::encode(typed)}, &answer);
+        EXPECT_TRUE(answer);
+        EXPECT_EQ(fieldText("gotoBox", "goto"), shown);
+    }
+}
+
+TEST_F(ToolBar, CompareEffectsStartAndStopTheFlash)
+{
+    grant({15});
+    viewer->mViewMode = "compare";
+    viewer->createToolBar();
+    viewer->setObjectProperty("compareFlash", "selected", "true");
+    bool answer = false;
+    dispatchNamed("compareFlash", {}, &answer);
+    EXPECT_TRUE(answer);
+    ASSERT_TRUE(viewer->flashRunning());
+    EXPECT_EQ(viewer->mCompareFlashTimer->mIntervalMs, 1200);
+    // The ticks alternate, the second image first.
+    EXPECT_FALSE(viewer->mCompareFlashState);
+    viewer->flashTick();
+    EXPECT_TRUE(viewer->mCompareFlashState);
+    viewer->flashTick();
+    EXPECT_FALSE(viewer->mCompareFlashState);
+
+    // Another effect stops it and unselects the flash button.
+    viewer->setObjectProperty("compareDifferent", "selected", "true");
+    dispatchNamed("compareDiff", {}, &answer);
+    EXPECT_FALSE(viewer->flashRunning());
+    EXPECT_EQ(viewer->getObjectProperty("compareFlash", "selected"), "false");
+
+    // The flash again, then leaving compare mode.
+    viewer->setObjectProperty("compareFlash", "selected", "true");
+    dispatchNamed("compareFlash", {}, &answer);
+    ASSERT_TRUE(viewer->flashRunning());
+    dispatchNamed("goBack", {}, &answer);
+    EXPECT_FALSE(viewer->flashRunning());
+    EXPECT_NE(viewer->mViewMode, "compare");
+}
+
+TEST_F(ToolBar, TheFlashTimerDoesNotKeepAClosedViewerAlive)
+{
+    grant({});
+    viewer->mViewMode = "compare";
+    viewer->createToolBar();
+    viewer->compareFlash();
+    ASSERT_TRUE(viewer->flashRunning());
+    std::weak_ptr<qorViewer> watched = viewer;
+    TearDown();
+    EXPECT_TRUE(watched.expired());
+    SetUp();
+}
+
+TEST_F(ToolBar, TheVisibleBoothButtonAdvancesTheBoothAndUVFollowsItsSwitch)
+{
+    grant({21});
+    viewer->createToolBar();
+    viewer->setButtonBoothBright(1);
+    // Each click goes to the one visible button's action.
+    for (int i = 0; i < 3; ++i) {
+        std::string action;
+        for (const char* id : {"boothBright", "boothDim", "boothProof"})
+            if (visible(id) == "true")
+                action = id == std::string("boothBright") ? "boothDim"
+                         : id == std::string("boothDim")  ? "boothProof"
+                                                          : "boothBright";
+        bool answer = false;
+        dispatchNamed(action, {}, &answer);
+        EXPECT_TRUE(answer);
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"turnViewBoothOff()", "selectViewBoothHardcopyMode(false)",
+                                              "selectViewBoothHardcopyMode(true)"}));
+    EXPECT_EQ(visible("boothBright"), "true");
+
+    sent.clear();
+    bool answer = false;
+    viewer->setObjectProperty("boothUV", "selected", "false");
+    dispatchNamed("toggleUV", {}, &answer);
+    viewer->setObjectProperty("boothUV", "selected", "true");
+    dispatchNamed("toggleUV", {}, &answer);
+    EXPECT_EQ(sent, (std::vector<std::string>{"enableViewBoothUVMode(0)", "enableViewBoothUVMode(1)"}));
+    EXPECT_TRUE(viewer->mConfig.uvOn);
+
+    // A bar without the switch has no UV state to send.
+    sent.clear();
+    grant({});
+    viewer->createToolBar();
+    dispatchNamed("toggleUV", {}, &answer);
+    EXPECT_TRUE(answer);
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(ToolBar, TheDispatcherTakesItsOwnNamesWithTheirArguments)
+{
+    viewer->createToolBar();
+    struct Case {
+        const char* command;
+        std::vector<std::string> args;
+        bool answer;
+        bool missing;
+    };
+    const Case cases[] = {
+        {"noSuchCommand", {}, false, false},
+        {"Rotate", {}, false, false},
+        {"GOTOPAGE", {"MQ=="}, false, false},
+        {"exitViewer", {}, false, false},
+        {"goToPage", {}, false, true},
+        {"updateProofCallback", {}, false, true},
+        {"updateReadOnlyProofCallback", {}, false, true},
+        {"updateNotesCallback", {}, false, true},
+        {"magnificationFieldEdited", {"zoomSlider"}, false, true},
+        {"measureUnitsChanged", {}, false, true},
+        {"colorDiffPicked", {"10%", "20%"}, false, true},
+        {"colorSimilarPicked", {}, false, true},
+        {"mail", {}, true, false},
+        {"LSlider", {}, true, false},
+        {"closeReportPane", {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        bool answer = true;
+        const std::string log = dispatchNamed(c.command, c.args, &answer);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(log.find("missing arguments") != std::string::npos, c.missing) << log;
+    }
+}
+
+TEST_F(ToolBar, MailReleasesTheMeasureToolAndNothingElse)
+{
+    viewer->createToolBar();
+    viewer->setObjectProperty("measureButton", "selected", "true");
+    const auto before = ids();
+    bool answer = false;
+    dispatchNamed("mail", {}, &answer);
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(viewer->getObjectProperty("measureButton", "selected"), "false");
+    EXPECT_EQ(ids(), before);
+    EXPECT_EQ(viewer->findGroup("emailDialog"), nullptr);
+}
+
+TEST_F(ToolBar, MeasureUnitsAndTheMeasureButton)
+{
+    viewer->createToolBar();
+    viewer->setObjectProperty("measureButton", "selected", "false");
+    bool answer = false;
+    dispatchNamed("showMeasureUnits", {}, &answer);
+    EXPECT_EQ(visible("measureUnits"), "true");
+    dispatchNamed("measureUnitsChanged", {"Inches"}, &answer);
+    EXPECT_TRUE(answer);
+    // The chooser closes and the measure restarts in the new unit.
+    EXPECT_EQ(viewer->mUserServerPrefs.mUnits, "Inches");
+    EXPECT_EQ(visible("measureUnits"), "false");
+    EXPECT_EQ(viewer->getObjectProperty("measureButton", "selected"), "true");
+}
+
+TEST_F(ToolBar, TheCurveEditorHoldsBackCalibrationEffectsAndResizing)
+{
+    viewer->createToolBar();
+    ASSERT_TRUE(viewer->createGroup("<root><groupBox id='splineEditor' type='strip' content='" +
+                                        Base64::encode("<root><HBox x='0' y='0' width='80' height='40'/></root>") +
+                                        "'/></root>",
+                                    true));
+    for (const char* command : {"calibrate", "toggleFX", "startDragResize"}) {
+        SCOPED_TRACE(command);
+        bool answer = false;
+        dispatchNamed(command, {}, &answer);
+        EXPECT_TRUE(answer);
+        EXPECT_FALSE(viewer->mFxMode);
+        EXPECT_EQ(viewer->findGroup("calibrateStatus"), nullptr);
+    }
+}
+
+TEST_F(ToolBar, Toggle4kTwiceRestoresTheScale)
+{
+    const bool highDpi = uiScaler::mHighDPI;
+    const float scale = uiScaler::mScale;
+    bool answer = false;
+    dispatchNamed("toggle4k", {}, &answer);
+    EXPECT_TRUE(answer);
+    EXPECT_NE(uiScaler::mHighDPI, highDpi);
+    dispatchNamed("toggle4k", {}, &answer);
+    EXPECT_EQ(uiScaler::mHighDPI, highDpi);
+    EXPECT_FLOAT_EQ(uiScaler::mScale, scale);
+}
+
+} // namespace

@@ -1,0 +1,396 @@
+// What the tool bar's controls do: zoom by slider and typed magnification, rotation, the
+// page field, the warning masks, the compare effects with their flash timer, the viewing
+// booth's light and UV, the measure tool and its units, linked images and the effects mode.
+#include "viewer/core/qorViewer.h"
+
+#include "app/qorViewerInstance.h"
+#include "app/runtime/qorTimer.h"
+#include "foundation/Base64.h"
+#include "foundation/utils.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIGroup.h"
+#include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "qor_viewer/QORImageViewGL.h"
+#include "server/qorPermissions.h"
+#include "server/qorProofImage.h"
+#include "server/qorViewerParams.h"
+#include "viewer/images/qorImg.h"
+#include "viewer/images/qorThumbnailBar.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The slider's floor: no zoom is set below it, whatever was typed or dragged.
+constexpr float kMinimumZoom = 0.1f;
+constexpr int64_t kFlashIntervalMs = 1200;
+
+void flashTimerCallback(std::shared_ptr<qorViewer> viewer)
+{
+    if (viewer)
+        viewer->flashTick();
+}
+
+std::string floatText(float value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+} // namespace
+
+// ---- zoom ----
+
+int32_t qorViewer::maxZoomPercent() const
+{
+    const qorPermissions* rights = permissions();
+    return rights ? rights->zoomLimit() : qorPermissions::kDefaultMaxImageZoom;
+}
+
+float qorViewer::calcSliderZoom(float zoom) const
+{
+    const float top = static_cast<float>(maxZoomPercent()) / 100.0f;
+    if (zoom < 1)
+        return zoom * 0.5f;
+    return (zoom - 1) / ((top - 1) * 2) + 0.5f;
+}
+
+float qorViewer::calcImageZoom(float position) const
+{
+    const float top = static_cast<float>(maxZoomPercent()) / 100.0f;
+    if (position < 0.5f)
+        return 2 * position;
+    return (position - 0.5f) * ((top - 1) * 2) + 1;
+}
+
+namespace {
+
+void setMagnificationField(qorViewer& viewer, float zoom)
+{
+    if (!viewer.layerMaster())
+        return;
+    auto bar = viewer.findGroup("toolbar");
+    auto slider = bar ? bar->findUIObjectRect("zoomSlider") : nullptr;
+    if (slider && !slider->textFields().empty())
+        slider->textFields().front()->setText(std::to_string(static_cast<int32_t>(zoom * 100)));
+}
+
+} // namespace
+
+void qorViewer::updateZoomSlider()
+{
+    const float zoom = getZoomFactorRelativeToActualSize();
+    setObjectProperty("zoomSlider", "value", floatText(calcSliderZoom(zoom)));
+    setMagnificationField(*this, zoom);
+}
+
+float qorViewer::sliderZoom() const
+{
+    const float position = static_cast<float>(std::atof(getObjectProperty("zoomSlider", "value").c_str()));
+    const float zoom = calcImageZoom(position);
+    return zoom >= kMinimumZoom ? zoom : kMinimumZoom;
+}
+
+void qorViewer::zoomSlider()
+{
+    const float zoom = sliderZoom();
+    setZoomFactorRelativeToActualSize(zoom);
+    setMagnificationField(*this, zoom);
+}
+
+float qorViewer::typedMagnificationZoom(const std::string& base64Text) const
+{
+    const int32_t percent = std::min(uiUtils::leadingInt(Base64::decode(base64Text)), maxZoomPercent());
+    const float zoom = (static_cast<float>(percent) + 0.49f) / 100.0f;
+    // Nothing typed, zero or a negative number would give a vanishing or inverted image.
+    return zoom >= kMinimumZoom ? zoom : kMinimumZoom;
+}
+
+void qorViewer::magnificationFieldEdited(const std::string& /*sliderId*/, const std::string& base64Text)
+{
+    setZoomFactorRelativeToActualSize(typedMagnificationZoom(base64Text));
+    updateZoomSlider();
+}
+
+// ---- rotation and the page field ----
+
+void qorViewer::rotate90()
+{
+    const int32_t rotation = getRotation();
+    setRotation(rotation < 270 ? rotation + 90 : rotation - 270);
+}
+
+void qorViewer::goToPage(const std::string& base64Page)
+{
+    if (!mCurrentProofImage)
+        return;
+    int32_t page = uiUtils::leadingInt(Base64::decode(base64Page));
+    page = std::max(1, std::min(page, mCurrentProofImage->totalPages));
+    setGoToPageValue(page);
+    if (page == mCurrentProofImage->pageNumber)
+        return;
+    if (findGroup("thumbnails"))
+        if (auto bar = thumbnailsBar())
+            bar->runClickActionForThumb(mCurrentProofImage->parentFileID, page);
+}
+
+// ---- warnings ----
+
+void qorViewer::checkGamutWarning()
+{
+    for (const auto& img : mImages)
+        if (img && img->mView)
+            img->mView->setGamutCheckEnabled(mGamutWarning);
+}
+
+void qorViewer::checkTICWarning()
+{
+    const int32_t coverage = mViewerParams ? mViewerParams->inkCoverage : 400;
+    for (const auto& img : mImages)
+        if (img && img->mView) {
+            fprintf(stderr, "\n\nTIC enable=%s=%d\n\n\n", mTICWarning ? "yes" : "no", coverage);
+            img->mView->setTotalInkCoverageCheckEnabled(mTICWarning, static_cast<float>(coverage) / 100.0f);
+        }
+}
+
+// ---- compare effects (on the second image of the pair) ----
+
+void qorViewer::stopFlashTimer() { mCompareFlashTimer.reset(); }
+
+bool qorViewer::flashRunning() const { return mCompareFlashTimer && mCompareFlashTimer->isRunning(); }
+
+void qorViewer::resetCompareEffects()
+{
+    linkCompareImages(1, -1);
+    setCompareMode(1, "showImage");
+    for (const char* id : {"compareFlash", "compareDifferent", "compareSimilar"})
+        setObjectProperty(id, "selected", "false");
+    stopFlashTimer();
+}
+
+void qorViewer::compareFlash()
+{
+    stopFlashTimer();
+    linkCompareImages(1, 0);
+    setCompareMode(1, "flash");
+    setObjectProperty("compareDifferent", "selected", "false");
+    setObjectProperty("compareSimilar", "selected", "false");
+    // The timer holds the viewer weakly: a closed viewer is not kept alive by its flash.
+    mCompareFlashTimer = std::make_unique<qorTimer>(0, kFlashIntervalMs, &flashTimerCallback, self());
+    mCompareFlashState = false;
+    mCompareFlashTimer->start();
+}
+
+void qorViewer::flashTick()
+{
+    if (!mCompareFlashTimer)
+        return;
+    setCompareMode(1, mCompareFlashState ? "showImage" : "showSecondImage");
+    mCompareFlashState = !mCompareFlashState;
+    setNeedsDisplay();
+}
+
+void qorViewer::compareDiff()
+{
+    stopFlashTimer();
+    linkCompareImages(1, 0);
+    setCompareMode(1, "showDifferencesToSecondSource");
+    setObjectProperty("compareFlash", "selected", "false");
+    setObjectProperty("compareSimilar", "selected", "false");
+}
+
+void qorViewer::compareSimilar()
+{
+    stopFlashTimer();
+    linkCompareImages(1, 0);
+    setCompareMode(1, "showSimilaritiesWithSecondSource");
+    setObjectProperty("compareFlash", "selected", "false");
+    setObjectProperty("compareDifferent", "selected", "false");
+}
+
+// The toggles have changed their state when the command arrives.
+void qorViewer::toggleCompareFlash()
+{
+    if (getObjectProperty("compareFlash", "selected") == "false")
+        resetCompareEffects();
+    else
+        compareFlash();
+}
+
+void qorViewer::toggleCompareDiff()
+{
+    if (getObjectProperty("compareDifferent", "selected") == "false")
+        resetCompareEffects();
+    else
+        compareDiff();
+}
+
+void qorViewer::toggleCompareSimilar()
+{
+    if (getObjectProperty("compareSimilar", "selected") == "false")
+        resetCompareEffects();
+    else
+        compareSimilar();
+}
+
+void qorViewer::goBack()
+{
+    if (mViewMode == "compare")
+        endCompareMode();
+}
+
+void qorViewer::showCompareDiffColorPicker() { setObjectProperty("colorDiffPicker", "visible", "true"); }
+
+void qorViewer::showCompareSimilarColorPicker() { setObjectProperty("colorSimilarPicker", "visible", "true"); }
+
+void qorViewer::colorDiffPicked(const std::string& colour) { setCompareColor(1, "differences", colour); }
+
+void qorViewer::colorSimilarPicked(const std::string& colour) { setCompareColor(1, "similarities", colour); }
+
+void qorViewer::checkEnableCompareFunctions()
+{
+    int32_t shown = 0;
+    for (const auto& img : mImages)
+        if (img && !img->mIsEmpty && !img->mIsTemporary)
+            ++shown;
+    bool possible = false;
+    if (shown != 2 || mFxMode) {
+        endCompareMode();
+    } else {
+        auto first = getImgInLayout(0), second = getImgInLayout(1);
+        if (!first || !second) {
+            endCompareMode();
+        } else {
+            auto a = proofImages::getProofImageByID(mViewerParams.get(), first->proofImageId());
+            auto b = proofImages::getProofImageByID(mViewerParams.get(), second->proofImageId());
+            if (!a || !b)
+                resetCompareEffects();
+            else if (a->width == b->width && a->height == b->height)
+                possible = true;
+            else
+                endCompareMode();
+        }
+    }
+    setObjectProperty("compareBut", "visible", possible ? "true" : "false");
+}
+
+// ---- the viewing booth ----
+
+namespace {
+
+void sendToBooth(const std::string& command, const std::string& logLine)
+{
+    fprintf(stderr, "%s\n", logLine.c_str());
+    qorViewerInstance::callCalibratorFunction(command);
+}
+
+} // namespace
+
+void qorViewer::boothBright()
+{
+    sendToBooth("selectViewBoothHardcopyMode(true)", "selectViewBoothHardcopyMode(true)");
+    setButtonBoothBright(1);
+}
+
+void qorViewer::boothDim()
+{
+    sendToBooth("turnViewBoothOff()", "turnViewBoothOff()");
+    setButtonBoothBright(0);
+}
+
+void qorViewer::boothProof()
+{
+    sendToBooth("selectViewBoothHardcopyMode(false)", "selectViewBoothHardcopyMode(false) = Proofing mode");
+    setButtonBoothBright(2);
+}
+
+bool qorViewer::toggleUVButton(bool* present)
+{
+    auto bar = findGroup("toolbar");
+    if (present)
+        *present = true;
+    if (!bar)
+        return true;
+    auto button = bar->findUIObject("boothUV");
+    if (!button) {
+        if (present)
+            *present = false;
+        return false;
+    }
+    return bar->getObjectProperty("boothUV", "selected") == "true";
+}
+
+void qorViewer::toggleUV()
+{
+    bool present = false;
+    const bool on = toggleUVButton(&present);
+    // A bar without the UV switch has no state to send.
+    if (!present)
+        return;
+    mConfig.uvOn = on;
+    fprintf(stderr, "enableViewBoothUVMode(%d)\n", on ? 1 : 0);
+    qorViewerInstance::callCalibratorFunction("enableViewBoothUVMode(" + std::to_string(on ? 1 : 0) + ")");
+}
+
+// ---- the measure tool ----
+
+void qorViewer::showMeasureUnits() { setObjectProperty("measureUnits", "visible", "true"); }
+
+void qorViewer::toggleMeasureNote()
+{
+    setObjectProperty("measureUnits", "visible", "false");
+    auto img = selectedImg();
+    if (auto master = img ? img->mLayerMaster.lock() : nullptr)
+        master->setGlobalProperty("measurementsUnit", mUserServerPrefs.mUnits);
+    if (getObjectProperty("measureButton", "selected") == "true") {
+        // More than full intensity: the measure draws white.
+        startDrawAnnotation("measure", "tempExclusive", 255, 255, 255, 1);
+    } else {
+        deleteAnnotationWithID("tempExclusive");
+        endDrawAnnotation(nullptr);
+    }
+}
+
+void qorViewer::measureUnitsChanged(const std::string& unit)
+{
+    mUserServerPrefs.mUnits = unit;
+    setObjectProperty("measureUnits", "visible", "false");
+    setObjectProperty("measureButton", "selected", "false");
+    auto img = selectedImg();
+    if (auto master = img ? img->mLayerMaster.lock() : nullptr)
+        master->setGlobalProperty("measurementsUnit", mUserServerPrefs.mUnits);
+    setObjectProperty("measureButton", "selected", "true");
+    toggleMeasureNote();
+}
+
+// ---- linked images, effects, resolution ----
+
+void qorViewer::toggleLinkImages()
+{
+    mConfig.imagesSynchEnabled = getObjectProperty("linkImages", "selected") == "true";
+    if (mConfig.imagesSynchEnabled)
+        synchAllImagesWith(selectedImg());
+}
+
+void qorViewer::toggleFX(bool on, bool switchPanel)
+{
+    mFxMode = on;
+    auto img = selectedImg();
+    if (switchPanel) {
+        togglePanel(on ? "fx" : "infos", true);
+    } else {
+        setObjectProperty("fxtoggle", "selected", on ? "true" : "false");
+    }
+    setObjectProperty("fx", "visible", on ? "true" : "false");
+    if (img)
+        img->setShowFx(mFxMode);
+    checkEnableCompareFunctions();
+    if (!mFxMode)
+        unSplitAnyFx();
+}
