@@ -788,9 +788,7 @@ std::vector<Picture> pictures()
              c.fill(ring(8, 8, 5.5f, 2.5f), Colour{60, 200, 90});
          }},
         {"toolbar/forbid.png", 16, 16,
-         [](Canvas& c) {
-             c.fill(unite({ring(8, 8, 6, 2), segment({4, 12}, {12, 4}, 2)}), Colour{220, 50, 40});
-         }},
+         [](Canvas& c) { c.fill(unite({ring(8, 8, 6, 2), segment({4, 12}, {12, 4}, 2)}), Colour{220, 50, 40}); }},
     };
     addToolbarButtons(all);
     return all;
