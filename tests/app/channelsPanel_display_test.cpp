@@ -21,7 +21,11 @@ using namespace screen_test;
 
 namespace {
 
-constexpr auto kCaseLimit = 240s;
+constexpr auto kCaseLimit = 600s;
+// A step waits this long for its evidence at most. Setting up the spotted image again
+// (after a proof update) computes its spectral map on the main thread, which takes 15-45 s
+// in the checked build on a loaded machine; clicks made meanwhile are handled after it.
+constexpr auto kStepLimit = 120s;
 // The side panel takes the window's right 450 pixels; its header's channels button lies
 // 387 pixels left of the right edge, 49 down.
 constexpr int kPanelWidth = 450, kChannelsButtonFromRight = 387, kChannelsButtonY = 49;
@@ -130,7 +134,10 @@ protected:
         ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
     }
 
-    std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(30s, clock.remaining()); }
+    std::chrono::milliseconds stepLimit() const
+    {
+        return std::min<std::chrono::milliseconds>(kStepLimit, clock.remaining());
+    }
 
     template <class Condition>
     bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)

@@ -464,6 +464,10 @@ bool qorChannelsPanel::checkEnableScrollbar()
             area.top -= y;
             area.bottom -= y;
         }
+        // The bar spans the rows area's height on a strip at its right edge: laid over the
+        // whole area, it would take every press meant for the rows' controls whenever the
+        // rows overflow (as they do in a short window).
+        area.left = std::max(area.left, area.right - static_cast<double>(mVerticalScrollBar->mBarThickness));
         mVerticalScrollBar->mBox.mAbsolute = area;
         mVerticalScrollBar->mBox.mY = std::to_string(truncInt(area.top));
         mVerticalScrollBar->mBox.mH = std::to_string(truncInt(area.bottom - area.top));
