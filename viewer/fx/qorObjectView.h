@@ -144,6 +144,8 @@ public:
     // has none.
     std::function<bool(int, qorVector3&)> mChannelColorSource;
     int mDecalIntent = 0;
+    // The names of the decal's mask layers, in the order of their textures.
+    std::vector<std::string> mMaskNames;
 
     // ---- interaction
     void setObjectInteractor();

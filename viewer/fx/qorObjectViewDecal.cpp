@@ -136,6 +136,7 @@ bool qorObjectView::setDecalMap(const std::string& folder)
         delete texture;
     mDecalMasks.clear();
     mMaskChannels.clear();
+    mMaskNames.clear();
     mViewChannels2.clear();
     if (folder == "None")
         return true;
@@ -233,6 +234,7 @@ bool qorObjectView::setDecalMap(const std::string& folder)
     }
     masks.clear();
     decal.reset();
+    mMaskNames = maskNames;
     setBRDFLayers(folder, maskNames);
     mDecalTileID = mLayerName;
     return true;
