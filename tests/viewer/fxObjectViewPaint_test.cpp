@@ -8,6 +8,7 @@
 #include "qor_2D/TIFFInput.h"
 #include "qor_2D/TIFFOutput.h"
 #include "qor_3D/fxDatabase.h"
+#include "qor_3D/glh.h"
 #include "qor_3D/objModel.h"
 #include "qor_3D/shrmFolders.h"
 #include "qor_tile/SpotFixtures.h"
@@ -469,4 +470,367 @@ TEST(FxObjectViewCell, ResizeRaisesTheObjectPhaseAndMovesTheObjectDown)
 
     view->mScrollX = -1e6f, view->mScrollY = -1e6f;
     EXPECT_EQ(view->displayID(), uint32_t(-1));
+}
+
+TEST_F(FxPaintGL, MaterialsAndEffectPrograms)
+{
+    auto view = makeView();
+    testing::internal::CaptureStdout();
+    view->resetObject(0.0f);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(view->mModel, nullptr);
+    testing::internal::CaptureStderr();
+
+    view->mGlossTransparency = 0.3f, view->mGloss = 0.4f, view->mGlossDefinition = 0.5f;
+    EXPECT_FALSE(view->setFinish("default", 1, 0));
+    EXPECT_EQ((std::vector<float>{view->mGlossTransparency, view->mGloss, view->mGlossDefinition}),
+              (std::vector<float>{1, 0, 0}));
+    for (const auto& [substrate, foil] : std::vector<std::pair<std::string, int>>{{"Gloss", 0}, {"Foil", 1}}) {
+        EXPECT_TRUE(view->setSubstrate(substrate)) << substrate;
+        EXPECT_EQ(view->mSubstrateFlags[1], foil) << substrate;
+        EXPECT_EQ(view->mSubstrateName, substrate);
+    }
+    EXPECT_FALSE(view->setSubstrate("NoSuchSubstrate"));
+
+    objMaterial& material = view->mModel->materials[view->mModel->groups->material];
+    EXPECT_TRUE(view->setModMap("Paper A"));
+    EXPECT_EQ(material.diffuseMapRef, "Paper A");
+    view->mObjectName = "Bottle";
+    EXPECT_TRUE(view->setModMap("Other"));
+    EXPECT_TRUE(view->setBumpMap("Other"));
+    EXPECT_EQ(material.diffuseMapRef, "Paper A") << "a shape that is not the label keeps its maps";
+    view->mObjectName = "Label";
+    EXPECT_TRUE(view->setFresnel("Default_Paper"));
+    EXPECT_NE(view->mPaperSpecialMap, nullptr);
+    EXPECT_FALSE(view->setFresnel("NoSuchPaper"));
+
+    // Two layer names make one bump texture; a texture without a bump file is flat.
+    EXPECT_TRUE(view->setBRDFLayers("", {"a", "b"}));
+    EXPECT_TRUE(view->mBumpMaps.empty()) << "no decal masks, no bump textures";
+    view->mDecalMasks.push_back(new glh::tex_object_2D);
+    EXPECT_TRUE(view->setBRDFLayers("", {"NoSuchTexture", "Second"}));
+    ASSERT_EQ(view->mBumpMaps.size(), 1u);
+    EXPECT_EQ(view->mBRDFLayerNames, (std::vector<std::string>{"NoSuchTexture"}));
+    view->mBumpMaps[0]->bind();
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 64);
+
+    // Effects 0 and 1 load nothing; effect 3 loads "combined2" once.
+    for (int effect : {1, 0}) {
+        EXPECT_TRUE(view->setEffect(effect, false));
+        EXPECT_EQ(view->mVertexPrograms[size_t(effect)], nullptr);
+        EXPECT_EQ(view->mCurrentEffect, effect);
+    }
+    view->setFxEffectTarget("Ink Only");
+    EXPECT_TRUE(view->setEffect(3, false));
+    ASSERT_NE(view->mVertexPrograms[3], nullptr);
+    ASSERT_NE(view->mGLSLPrograms[3], nullptr);
+    EXPECT_EQ(view->mFragmentPrograms[3], nullptr) << "the database ships GLSL fragment shaders";
+    EXPECT_EQ(view->mAppliedEffectTarget, "Ink Only");
+    glh::GPU_program* loaded = view->mGLSLPrograms[3];
+    EXPECT_TRUE(view->setEffect(3, false));
+    EXPECT_EQ(view->mGLSLPrograms[3], loaded) << "loaded once";
+    EXPECT_TRUE(view->setEffect(7, false));
+    testing::internal::GetCapturedStderr();
+
+    // A database without the programs, and one whose fragment shader does not compile.
+    lumivane_test::TempDir data;
+    const fs::path internal = data.path() / "FX" / "Database" / "Internal";
+    fs::create_directories(internal);
+    auto other = std::make_shared<qorObjectView>(nullptr, data.str());
+    other->mUsesInstanceContext = true;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(other->setEffect(3, false));
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Error loading vertex program " + (internal / "combined2").string() + "!"), std::string::npos)
+        << log;
+    fs::copy_file(shippedDatabase() / "Internal" / "combined2.vp", internal / "combined2.vp");
+    std::ofstream(internal / "combined2_fragment.glsl") << "#version 120\nvoid main() { broken }\n";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(other->setEffect(3, false));
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Error loading fragment program " + (internal / "combined2").string() + "!"), std::string::npos)
+        << log;
+    EXPECT_EQ(other->mVertexPrograms[3], nullptr);
+    EXPECT_EQ(other->mFragmentPrograms[3], nullptr);
+    EXPECT_EQ(other->mGLSLPrograms[3], nullptr);
+}
+
+TEST_F(FxPaintGL, DecalsFromLabelFolders)
+{
+    auto view = makeView();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(view->initializePhase(0)) << testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStderr();
+    view->mFirstSpotChannel = 4;
+
+    struct Case {
+        const char* name;
+        int channels;
+        const char* profileWord; // nullptr: no "PrinterProfile.md5"
+        std::vector<int> masks;
+        int intent;
+        std::vector<int> maskChannels;
+        std::vector<std::string> maskNames;
+    };
+    const std::vector<Case> cases = {
+        {"Alone", 4, nullptr, {}, INTENT_ABSOLUTE_COLORIMETRIC, {}, {}},
+        {"Relative", 4, "Relative_0a1b", {}, INTENT_RELATIVE_COLORIMETRIC, {}, {}},
+        {"Absolute", 4, "abs_77", {}, INTENT_ABSOLUTE_COLORIMETRIC, {}, {}},
+        {"Masks", 4, nullptr, {0, 2}, INTENT_ABSOLUTE_COLORIMETRIC, {4, 6}, {"&CL 4713 SILVER", "&s2"}},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = labels.path() / c.name;
+        fs::create_directories(folder);
+        writeLabelImage(folder / "Image.tif", 40, 20, c.channels);
+        fs::copy_file(shippedDatabase() / "Internal" / "QOR SWOP 2004.icc", folder / "PrinterProfile.icc");
+        if (c.profileWord)
+            std::ofstream(folder / "PrinterProfile.md5") << c.profileWord << "\n";
+        for (int n : c.masks)
+            writeMask(folder / ("Image.s" + std::to_string(n) + ".tif"), 40, 20, n, 3);
+        view->mLabelSize[0] = view->mLabelSize[1] = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(view->setDecalMap(folder.string())) << c.name;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(view->mDecalLoading, 0) << c.name;
+        EXPECT_EQ(view->mDecalIntent, c.intent) << c.name;
+        EXPECT_EQ(view->mMaskChannels, c.maskChannels) << c.name;
+        EXPECT_EQ(view->mMaskNames, c.maskNames) << c.name;
+        EXPECT_EQ(view->mDecalMasks.size(), c.masks.size()) << c.name;
+        EXPECT_EQ(log.find("Problem setting spots"), std::string::npos) << "no spots for CMYK alone: " << log;
+        EXPECT_EQ(std::vector<float>(view->mLabelTransform, view->mLabelTransform + 4),
+                  (std::vector<float>{1, 1, 0, 0}))
+            << c.name;
+        EXPECT_EQ(std::vector<float>(view->mShapeParams, view->mShapeParams + 3), (std::vector<float>{2, 1, 1}))
+            << c.name;
+        EXPECT_TRUE(view->mTileRenderer->isInputTileWithIDCached("FxLabel")) << c.name;
+        EXPECT_EQ(qorObjectView::firstWordOf((folder / "CMYK_LUT.md5").string()), c.profileWord ? c.profileWord : "")
+            << c.name;
+    }
+
+    // The colour table's file: one flat name in the cache folder; a stale one goes with its
+    // "CMYK_LUT.md5", a current one stays.
+    const fs::path folder = labels.path() / "Masks";
+    const std::string id = qorObjectView::lutIDFor(folder.string());
+    EXPECT_EQ(id.find('/'), std::string::npos) << id;
+    const fs::path table = fs::path(qorObjectView::makeFxCachePath()) /
+                           (TileRenderer::profileMapKey(id, (folder / "PrinterProfile.icc").string(), "") + ".tif");
+    for (const auto& [lutWord, profileWord, kept] :
+         std::vector<std::tuple<std::string, std::string, bool>>{{"same", "same", true}, {"old", "new", false}}) {
+        std::ofstream(table) << "stale table";
+        std::ofstream(folder / "CMYK_LUT.md5") << lutWord << "\n";
+        std::ofstream(folder / "PrinterProfile.md5") << profileWord << "\n";
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(view->setDecalMap(folder.string()));
+        testing::internal::GetCapturedStderr();
+        std::ifstream in(table);
+        std::string content((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(content == "stale table", kept) << lutWord << " / " << profileWord;
+        EXPECT_EQ(qorObjectView::firstWordOf((folder / "CMYK_LUT.md5").string()), profileWord);
+    }
+    fs::remove(table);
+
+    // Two spot labels make two table files side by side in the cache folder, where a second
+    // set-up looks for them.
+    std::vector<fs::path> tables;
+    for (const char* name : {"SpotsA", "SpotsB"}) {
+        writeSixChannelLabel(labels.path() / name / "FxLabel");
+        const std::string spotFolder = (labels.path() / name / "FxLabel").string();
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(view->setDecalMap(spotFolder));
+        testing::internal::GetCapturedStderr();
+        tables.push_back(
+            fs::path(qorObjectView::makeFxCachePath()) /
+            (TileRenderer::profileMapKey(qorObjectView::lutIDFor(spotFolder), spotFolder + "/PrinterProfile.icc", "") +
+             ".tif"));
+        EXPECT_TRUE(fs::is_regular_file(tables.back())) << tables.back();
+        EXPECT_EQ(tables.back().parent_path(), fs::path(qorObjectView::makeFxCachePath()));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(view->setDecalMap((labels.path() / "SpotsA" / "FxLabel").string()));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::is_regular_file(tables[0])) << "a second set-up finds its table where the first left it";
+    for (const fs::path& t : tables)
+        fs::remove(t);
+
+    // A mask that cannot become a texture fails the set-up without leaving the painter blocked.
+    const fs::path broken = labels.path() / "BrokenMask";
+    fs::create_directories(broken);
+    writeLabelImage(broken / "Image.tif", 40, 20, 4);
+    writeMask(broken / "Image.s0.tif", 40, 20, 0, 1);
+    writeLabelImage(broken / "Image.s1.tif", 40, 20, 5);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(view->setDecalMap(broken.string()));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Problem creating texture for mask"), std::string::npos) << log;
+    EXPECT_EQ(view->mDecalLoading, 0);
+
+    EXPECT_TRUE(view->setDecalMap("None"));
+    EXPECT_TRUE(view->mDecalTileID.empty());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(view->setDecalMap((labels.path() / "Nowhere").string()));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("No label folder found for"), std::string::npos);
+
+    // Blank paper: six files, the first spot layer full, everything else empty.
+    view->mLayerFolder = (labels.path() / "Paper").string();
+    EXPECT_TRUE(view->createPaperLayers());
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(view->mLayerFolder)) {
+        ++files;
+        auto b = readTiff(entry.path());
+        ASSERT_NE(b, nullptr) << entry.path();
+        EXPECT_EQ(b->width, 512);
+        const bool spot = entry.path().filename() == "Image.s0.tif";
+        EXPECT_TRUE(allSamples(*b, spot ? 255 : 0)) << entry.path();
+        EXPECT_EQ(b->samplesPerPixel, entry.path().filename() == "Image.tif" ? 4 : 1);
+    }
+    EXPECT_EQ(files, 6u);
+}
+
+TEST_F(FxPaintGL, PhasesLayersAndPasses)
+{
+    // A renderer that refuses its resource location: the environment is drawn, no object, and
+    // phase 0 stays to be tried again.
+    lumivane_test::TempDir empty;
+    auto refused = std::make_shared<qorObjectView>(nullptr, empty.str());
+    refused->mUsesInstanceContext = true;
+    refused->setViewRectSize(kWidth, kHeight);
+    ASSERT_TRUE(refused->setEnvironment("Office", (shippedDatabase() / "Environments").string()));
+    std::fill(std::begin(refused->mPending), std::end(refused->mPending), 0);
+    refused->mPending[1] = 1;
+    testing::internal::CaptureStderr();
+    const std::vector<Rgba8> background = paint(*refused, 2);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Critical error: cannot initialize tile engine! Abort."), std::string::npos) << log;
+    EXPECT_EQ(refused->mPending[1], 1);
+    EXPECT_EQ(refused->mTileRenderer, nullptr);
+    EXPECT_GT(distinctColours(background), 50u) << "the environment is drawn";
+
+    // The environment already loaded: phase 1 loads nothing.
+    refused->mEnvironmentName = refused->mEnvironmentToShow = "Studio";
+    delete refused->mEnvironmentMap;
+    refused->mEnvironmentMap = nullptr;
+    EXPECT_TRUE(refused->initializePhase(1));
+    EXPECT_EQ(refused->mEnvironmentMap, nullptr);
+
+    // The shipped CMYK label: no spot layers are drawn, and without a mask the label pass
+    // draws nothing either.
+    auto cmyk = makeView();
+    cmyk->mLayerFolder.clear();
+    testing::internal::CaptureStderr();
+    paint(*cmyk, 1);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cmyk->mLayerFolder, (shippedDatabase() / "Labels" / "FxLabel").string());
+    cmyk->parseDecalChannelsFromText("<I CHANNELNAMES=\"C,M,Y,K\" CHANNELCOLORS=\"1,2,3,4\"/>");
+    testing::internal::CaptureStderr();
+    paint(*cmyk, 1);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(cmyk->mDrawnLayers.empty());
+    EXPECT_NE(log.find("index=0 ***** KX3D Render: don't have BRDF mask for combined effect; cannot render."),
+              std::string::npos)
+        << log;
+
+    // Six channels: the selected channel is drawn by the label pass, the others as layers.
+    const fs::path label = labels.path() / "Six" / "FxLabel";
+    writeSixChannelLabel(label);
+    auto view = makeView(label);
+    ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
+    view->mSubstrateToShow = "Foil";
+    view->mSelectedChannel = 5;
+    testing::internal::CaptureStderr();
+    paint(*view, 2);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(view->mDrawnLayers, (std::vector<int>{4})) << log;
+
+    // What the label's program received.
+    const GLuint program = view->mGLSLPrograms[3]->handle;
+    const auto uniform = [program](const char* name, int count) {
+        std::vector<float> values(16, -1);
+        glGetUniformfv(program, glGetUniformLocation(program, name), values.data());
+        values.resize(size_t(count));
+        return values;
+    };
+    EXPECT_EQ(uniform("SEcolor", 3), (std::vector<float>{1, 1, 1})) << "foil";
+    const float strips = qorObjectView::latLongStrips(view->mSpecularSize[0], view->mSpecularSize[1]);
+    EXPECT_EQ(uniform("numberOfLatLongsMinusOne", 1), (std::vector<float>{strips}));
+    EXPECT_EQ(uniform("latLongHeight", 1), (std::vector<float>{1.0f / strips}));
+    EXPECT_EQ(uniform("noGloss", 1), (std::vector<float>{0}));
+    view->setDecalViewChannels({0, 1, 2, 3});
+    paint(*view, 1);
+    EXPECT_EQ(uniform("noGloss", 1), (std::vector<float>{1}));
+
+    // Switching a spot channel that has a mask does not touch the renderer's channels.
+    const uint32_t channels = view->mTileRenderer->mViewChannels;
+    view->setDecalViewChannels({0, 1, 2, 3, 4});
+    EXPECT_EQ(view->mTileRenderer->mViewChannels, channels);
+    EXPECT_TRUE(view->mTileRenderer->isTileWithIDCached("FxLabel")) << "nothing to convert again";
+    view->setDecalViewChannels({0, 1, 2});
+    EXPECT_NE(view->mTileRenderer->mViewChannels, channels);
+    view->setDecalViewChannels({});
+    paint(*view, 1);
+
+    // A hidden channel draws nothing and leaves no program bound; the channel pass picks its
+    // bump texture by layer.
+    view->mDrawnLayers.clear();
+    view->mChannels[4].visible = 0;
+    view->drawObjectChannelFx(4);
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0);
+    EXPECT_TRUE(view->mDrawnLayers.empty());
+    view->mChannels[4].visible = 1;
+    view->mChannels.resize(8);
+    view->mDecalMasks.push_back(new glh::tex_object_2D);
+    view->mDecalMasks.push_back(new glh::tex_object_2D);
+    view->mBumpMaps.push_back(new glh::tex_object_2D);
+    ASSERT_EQ(view->mBumpMaps.size(), 2u);
+    for (const auto& [channel, bump] : std::vector<std::pair<int, int>>{{7, 1}, {5, 0}, {4, 0}}) {
+        view->mBoundBump = -1;
+        testing::internal::CaptureStderr();
+        view->drawObjectChannelFx(channel);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(view->mBoundBump, bump) << channel;
+    }
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0);
+}
+
+TEST_F(FxPaintGL, ATwoDImageStillRendersOnTheGPUAfterAThreeDView)
+{
+    // The 2-D renderer is set up first, as the image item's is.
+    std::unique_ptr<TileRenderer> flat(TileRenderer::newBestAvailableImplementation(0));
+    ASSERT_NE(flat, nullptr);
+    ASSERT_TRUE(flat->isGPU());
+    ASSERT_TRUE(flat->setResourceLocation(resources().string()));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(flat->setProfileWithPathAndID((shippedDatabase() / "Internal" / "QOR SWOP 2004.icc").string(), 1,
+                                              "swop_rel", true));
+    testing::internal::GetCapturedStderr();
+
+    auto view = makeView();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(view->initializePhase(0));
+    testing::internal::GetCapturedStderr();
+
+    // Cyan: red is taken away, green and blue stay.
+    Bitmap tile;
+    tile.setData(16, 16, 4, 8, nullptr, true);
+    tile.fill(0);
+    for (int i = 0; i < 16 * 16; ++i)
+        tile.data[size_t(i) * 4] = 255;
+    ASSERT_TRUE(flat->setBitmapForTileWithID(tile, "cyan"));
+    flat->mDisplayMode = 1; // converted off-screen, as a tile waiting to be drawn is
+    testing::internal::CaptureStderr();
+    const bool rendered = flat->renderTileWithIDIntoBitmap("cyan", nullptr, false);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(rendered) << log;
+    const GLuint texture = flat->getTextureIDForOutputCacheWithTileID("cyan");
+    ASSERT_NE(texture, 0u);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+    std::vector<uint8_t> pixels(16 * 16 * 4);
+    glGetTexImage(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const uint8_t* p = &pixels[(8 * 16 + 8) * 4];
+    EXPECT_LT(p[0], 100) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+    EXPECT_GT(p[2], 150) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
 }
