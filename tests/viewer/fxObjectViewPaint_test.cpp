@@ -68,6 +68,7 @@ void writeLabelImage(const fs::path& path, int width, int height, int channels,
 // puts its spot channels.
 void writeMask(const fs::path& path, int width, int height, int layer, int layers)
 {
+    fs::create_directories(path.parent_path());
     Bitmap b;
     b.setData(width, height, 1, 8, nullptr, true);
     b.fill(0);
@@ -491,6 +492,15 @@ TEST_F(FxPaintGL, MaterialsAndEffectPrograms)
         EXPECT_EQ(view->mSubstrateName, substrate);
     }
     EXPECT_FALSE(view->setSubstrate("NoSuchSubstrate"));
+    // A finish's reflection map and a texture's relief are found below the cache root too.
+    EXPECT_EQ(view->mReflectionMap, nullptr);
+    writeMask(cache.path() / "Cache" / "Gloss_reflectionMap.tif", 16, 8, 0, 1);
+    EXPECT_TRUE(view->setSubstrate("Gloss"));
+    ASSERT_NE(view->mReflectionMap, nullptr);
+    EXPECT_EQ(view->mReflectionSize[0], 16);
+    EXPECT_EQ(view->mReflectionSize[1], 8);
+    writeMask(cache.path() / "Textures" / "Relief" / "bumpmap.tiff", 64, 64, 0, 2);
+    std::ofstream(cache.path() / "Textures" / "Relief" / "params.txt") << "2 3\n";
 
     objMaterial& material = view->mModel->materials[view->mModel->groups->material];
     EXPECT_TRUE(view->setModMap("Paper A"));
@@ -515,6 +525,8 @@ TEST_F(FxPaintGL, MaterialsAndEffectPrograms)
     GLint width = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     EXPECT_EQ(width, 64);
+    EXPECT_TRUE(view->setBRDFLayers("", {"Relief"}));
+    EXPECT_EQ(std::vector<float>(view->mTextureTuning, view->mTextureTuning + 2), (std::vector<float>{2, 3}));
 
     // Effects 0 and 1 load nothing; effect 3 loads "combined2" once.
     for (int effect : {1, 0}) {
