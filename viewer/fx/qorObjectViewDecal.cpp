@@ -263,7 +263,14 @@ QORImageProvider* qorObjectView::newLayerSource() const
 {
     if (sLayerSourceFactory)
         return sLayerSourceFactory(mImageFolder);
-    return QORImageProvider::newBestProviderForFile(mImageFolder);
+    if (QORImageProvider* source = QORImageProvider::newBestProviderForFile(mImageFolder))
+        return source;
+    // The image item's tile folder, read as the conversion's tiler reads it.
+    auto* tiles = new TIFFTOFProvider();
+    auto layout = mLayout.lock();
+    if (auto image = layout ? layout->selectedImg() : nullptr)
+        tiles->setTIFFFolderName(image->mTIFFFolderName);
+    return tiles;
 }
 
 bool qorObjectView::checkIfLayersExistAlready(int level)
