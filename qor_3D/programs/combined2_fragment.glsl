@@ -60,7 +60,8 @@ void main()
 
     float mask = texture2D(decalMaskMap, uv).r;
     vec3 paper = relief(texture2D(normalMap, uv).rgb);
-    vec3 spot = relief(texture2D(decalBumpMap, uv * bumpParams).rgb);
+    // The spot layer's relief and metal are worked out only under its mask.
+    vec3 spot = mask > 0.0 ? relief(texture2D(decalBumpMap, uv * bumpParams).rgb) : vec3(0.0, 0.0, 1.0);
     vec3 local = normalize(mix(vec3(0.0, 0.0, 1.0), paper, 0.3 * bumpScale) +
                            mix(vec3(0.0), spot - vec3(0.0, 0.0, 1.0), mask * (0.5 + bumpDefinition)));
     vec3 normal = normalize(t * local.x + b * local.y + n * local.z);
@@ -86,8 +87,9 @@ void main()
     colour += (tuneParams.z + tuneParams.w * 0.5 * shine) * glossAmount;
 
     // The spot layer under its mask: a metal reflecting the environment.
-    vec3 metal = ink * textureCube(mirrorReflectionEnv, r).rgb * SEcolor;
-    colour = mix(colour, metal, mask * (1.0 - noSE) * (1.0 - noGloss));
+    float metallic = mask * (1.0 - noSE) * (1.0 - noGloss);
+    if (metallic > 0.0)
+        colour = mix(colour, ink * textureCube(mirrorReflectionEnv, r).rgb * SEcolor, metallic);
 
     // A little noise keeps smooth gradients from banding.
     float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) - 0.5;

@@ -45,13 +45,16 @@ vec3 relief(vec3 sampled)
 void main()
 {
     vec2 uv = gl_TexCoord[0].xy;
+    // Outside its mask the layer leaves the label as it is: nothing more to work out there.
+    float mask = texture2D(decalMaskMap, uv).r;
+    if (mask * spotColor.a <= 0.0)
+        discard;
     vec3 view = normalize(gl_TexCoord[2].xyz);
     vec3 n = normalize(gl_TexCoord[3].xyz);
     vec3 t = gl_TexCoord[4].xyz;
     t = normalize(length(t) > 0.0001 ? t - n * dot(n, t) : cross(n, vec3(0.0, 1.0, 0.0)) + vec3(1e-4));
     vec3 b = cross(n, t);
 
-    float mask = texture2D(decalMaskMap, uv).r;
     vec3 paper = relief(texture2D(normalMap, uv).rgb);
     vec3 spot = relief(texture2D(decalBumpMap, uv * bumpParams).rgb);
     vec3 local = normalize(mix(vec3(0.0, 0.0, 1.0), paper, 0.3 * bumpScale) + (spot - vec3(0.0, 0.0, 1.0)) *
