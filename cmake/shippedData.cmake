@@ -105,7 +105,8 @@ install(FILES ${LUMIVANE_PROOF_PROFILES} "${LUMIVANE_NO_SUBSTRATE}" DESTINATION 
 # table "Cache/dphongmat.out" (orders up to 100), which is read but never written at run time,
 # then the shapes, environments with their maps, finishes, paper and label
 # (qor_3D/generators/makeEffectsDatabase.cpp), and in "Internal/" the press profile of the
-# preview, a copy of the tile programs and the plain lit program "simple" (qor_3D/programs).
+# preview, a copy of the tile programs, the plain lit program "simple" and the label's effect programs
+# "combined2" and "fx" (assembler vertex programs with GLSL fragment shaders, qor_3D/programs).
 set(LUMIVANE_FX_DATABASE "${PROJECT_BINARY_DIR}/resources/FX/Database")
 add_executable(makeRotationTables "${PROJECT_SOURCE_DIR}/qor_3D/generators/makeRotationTables.cpp")
 target_compile_options(makeRotationTables PRIVATE ${LUMIVANE_WARNINGS})
@@ -148,7 +149,11 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy_directory "${PROJECT_BINARY_DIR}/resources/TileEngine"
           "${LUMIVANE_FX_DATABASE}/Internal/TileEngine"
   COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/qor_3D/programs/simple.vs"
-          "${PROJECT_SOURCE_DIR}/qor_3D/programs/simple.fp" "${LUMIVANE_FX_DATABASE}/Internal/"
+          "${PROJECT_SOURCE_DIR}/qor_3D/programs/simple.fp"
+          "${PROJECT_SOURCE_DIR}/qor_3D/programs/combined2.vp"
+          "${PROJECT_SOURCE_DIR}/qor_3D/programs/combined2_fragment.glsl"
+          "${PROJECT_SOURCE_DIR}/qor_3D/programs/fx.vp"
+          "${PROJECT_SOURCE_DIR}/qor_3D/programs/fx_fragment.glsl" "${LUMIVANE_FX_DATABASE}/Internal/"
   VERBATIM)
 add_dependencies(effects_database tile_shaders)
 install(DIRECTORY "${LUMIVANE_FX_DATABASE}" DESTINATION share/lumivane/FX)

@@ -1,5 +1,5 @@
 # The viewer's tests link the viewer; the canvas paints offscreen with EGL and reads back.
 set(SUITE_DEPS viewer lumivane_testsupport_gl)
 # The image items' tests open proof images with the generated default profiles; the 3-D view's
-# tests load the shipped effects database.
-set(SUITE_BUILD_DEPENDS proof_resources effects_database)
+# tests load the shipped effects database and write spot labels over the spectral profile.
+set(SUITE_BUILD_DEPENDS proof_resources effects_database kxs_profile default_display_profile)

@@ -22,6 +22,8 @@
 #include "viewer/core/qorViewer.h"
 
 #include "viewer/core/qorSetupObjects.h"
+#include "viewer/fx/qorObjectView.h"
+#include "viewer/images/qorImg.h"
 
 #include <GL/gl.h>
 
@@ -223,7 +225,17 @@ void qorImagesLayout::resizeGL()
 }
 
 // The effects view comes with the 3-D material preview.
-void qorImagesLayout::resizeFxObjectGL() {}
+void qorImagesLayout::resizeFxObjectGL()
+{
+    // The 3-D view refits its object to the canvas in effects mode.
+    auto viewerNow = dynamic_cast<qorViewer*>(this);
+    auto selected = selectedImg();
+    if (!viewerNow || !viewerNow->mFxMode || !selected || !selected->mObjectView)
+        return;
+    const int width = static_cast<int>(mViewRect.right - mViewRect.left);
+    const int height = static_cast<int>(mViewRect.bottom - mViewRect.top);
+    selected->mObjectView->resizeGL(width, height);
+}
 
 // The desktop view and the overdraw are set up with the layout window.
 

@@ -394,8 +394,6 @@ bool qorObjectView::loadShape(const std::string& name)
     return true;
 }
 
-bool qorObjectView::createPaperLayers() { return true; }
-
 // ---- environment
 
 float qorObjectView::anisotropyFor(float wanted, const char* extensions, float driverMaximum)
@@ -581,8 +579,6 @@ void qorObjectView::mouseMoveEvent(float x, float y, int mode)
 }
 
 // ---- the view
-
-bool qorObjectView::paintGLsub(int, int) { return true; }
 
 bool qorObjectView::mouseEvent(int type, int x, int y, int a, int b)
 {

@@ -14,13 +14,16 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class Bitmap;
+class QORImageProvider;
 class SHRMManagerBase;
+class tilesCaching;
 class TileRenderer;
 class objModel;
 class shaderBase;
@@ -95,6 +98,55 @@ public:
     // The blank paper layers of a side that shows no image (the back of the label).
     bool createPaperLayers();
 
+    // ---- materials and effect programs
+    bool setSubstrate(const std::string& name);
+    bool setFinish(const std::string& finish, float a, float b);
+    bool setModMap(const std::string& name);
+    bool setBumpMap(const std::string& name);
+    bool setFresnel(const std::string& paper);
+    bool setBRDFLayers(const std::string& name, const std::vector<std::string>& layerNames);
+    bool setEffect(int number, bool force);
+    void setFxEffectTarget(const std::string& target) { mEffectTarget = target; }
+
+    // ---- the decal and its layer files
+    bool setDecalMap(const std::string& folder);
+    // The first word of a file; empty when it cannot be read.
+    static std::string firstWordOf(const std::string& path);
+    // The colour table's name for a label folder: one flat file name inside the cache folder.
+    static std::string lutIDFor(const std::string& labelFolder);
+    // The layer file of channel k (0: the whole image, 1..: "Cyan" … "Black", "s0", "s1" …).
+    std::string layerFilePath(int k) const;
+    bool checkIfLayersExistAlready(int level);
+    bool startConvertTile2Layers();
+    bool nextConvertTile2Layers();
+    void endConvertTile2Layers();
+    bool checkEnoughMemoryAtLevel();
+    // Bytes of a whole image read at once, the width rounded up to 4.
+    static uint64_t wholeImageBytes(int64_t width, int64_t height, int bitsPerSample, int samplesPerPixel);
+    static constexpr uint64_t kWholeImageLimit = 524288000;
+    bool parseDecalChannels();
+    // Reads the channel records from the text of an image's properties; see parseDecalChannels.
+    bool parseDecalChannelsFromText(const std::string& text);
+    void setDecalViewChannels(const std::vector<int>& channels);
+    // The channels of the decal proper (spot channels with a mask are drawn as layers of their own).
+    uint32_t decalChannelKey(const std::vector<int>& channels) const;
+    // The source of the layer files: the image folder opened as an image. Tests put a source of
+    // their own here.
+    static std::function<QORImageProvider*(const std::string&)> sLayerSourceFactory;
+    QORImageProvider* newLayerSource() const;
+    // Moves the source (and the tiler) to coarser levels until the whole image fits the limit;
+    // the level taken, -1 when even the coarsest does not fit (it is then read there).
+    static int fitLevelToMemory(QORImageProvider& source, tilesCaching* tiler);
+    // Writes the layer file of the current conversion step from the source and moves on; the
+    // progress to show (10 for the whole-image file, k x 100 / N for channel k), 0 past the end.
+    int writeLayerStep(QORImageProvider& source);
+    // The display colour of a channel, from the image item that owns the view; false when it
+    // has none.
+    std::function<bool(int, qorVector3&)> mChannelColorSource;
+    int mDecalIntent = 0;
+    // The names of the decal's mask layers, in the order of their textures.
+    std::vector<std::string> mMaskNames;
+
     // ---- interaction
     void setObjectInteractor();
     void setCameraInteractor();
@@ -103,6 +155,16 @@ public:
 
     // ---- the view
     bool paintGLsub(int x, int y) override;
+    void paintGL() override;
+    bool initializePhase(int phase);
+    void initializeGlutObjects();
+    using KXDesktopView::resizeGL;
+    void resizeGL(int width, int height);
+    void setObjectGroups(const std::vector<bool>&) { updateGL(); }
+    void setNeedsDisplay() override;
+    void setNeedsDisplayOS() override {}
+    void keyEvent(int, bool) override {}
+    qorOSWindow* osWindow() override { return nullptr; }
     bool mouseEvent(int type, int x, int y, int a, int b) override;
     int64_t getWindowHandle() override { return mWindowHandle; }
     void setViewRectSize(int width, int height) override;
@@ -200,6 +262,31 @@ public:
     std::string mEffectTarget, mAppliedEffectTarget;
     float mSpotGloss = 0, mSpotAlpha = 1;
 
+    // ---- drawing passes
+    void drawObject(int channel);
+    void drawObjectChannelFx(int channel);
+    void drawEnvironment();
+    void setDynamicProgramParams();
+    void setBumpScale(float value);
+    void setBumpDefinition(float value);
+    // The special-effect colour of the substrate.
+    void specialEffectColor(float rgb[3]) const;
+    // 1 when the shown channel list names channels and none of them is -1.
+    float noGloss() const;
+    // The strips of a lat-long map of this size, as the programs count them (at least 1).
+    static float latLongStrips(int width, int height);
+    // The bump texture the object pass and the channel pass bind for a mask layer; -1 for none.
+    int objectBumpIndex(int maskLayer) const;
+    int channelBumpIndex(int maskLayer) const;
+    // The channel indices the last frame drew as effect layers.
+    std::vector<int> mDrawnLayers;
+    // The bump texture the last pass bound on unit 7; -1 for none.
+    int mBoundBump = -1;
+
+    float mFoil = 0;
+    int mReflectionSize[2] = {0, 0};
+    std::string mDefaultProfilePath;
+
     // The anisotropy a map asks for, limited to what the driver offers; 0 (nothing set) without
     // the extension.
     static float anisotropyFor(float wanted, const char* extensions, float driverMaximum);
@@ -209,6 +296,9 @@ private:
     void deleteInteractors();
     void buildDisplayLists();
     void setAnisotropy(glh::tex_object& texture, float wanted);
+    // Binds the maps and sets the inputs of a pass; false when the pass must not draw.
+    bool bindPass(int effect, int maskLayer, int channel);
+    void unbindPass(int effect);
     template <class F>
     void forChain(F&& f)
     {

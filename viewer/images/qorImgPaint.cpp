@@ -288,7 +288,11 @@ void qorImg::paint(double xIn, double yIn, bool paintLabPatch)
         setCellViewport(mViewport, cell);
     } else {
         std::shared_ptr<QORImageViewGL> view = mView;
-        if (mShowSecondImage && !mShowFx)
+        // In effects mode the cell shows the item's 3-D view.
+        if (auto viewerNow = std::dynamic_pointer_cast<qorViewer>(layout);
+            viewerNow && viewerNow->mFxMode && mShowFx && mObjectView)
+            view = mObjectView;
+        else if (mShowSecondImage && !mShowFx)
             if (auto second = mSecondSource.lock())
                 view = second->mView;
         if (!view) {

@@ -7,6 +7,7 @@
 #include "app/qorViewerInstance.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
+#include "foundation/qorGeometry.h"
 #include "foundation/qorPathFormat.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
@@ -25,6 +26,8 @@
 #include "viewer/images/tilesCaching.h"
 
 #include <sys/stat.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -407,6 +410,19 @@ bool qorImg::setupProviderAndImage_createObjectView()
     qorPathFormat(tilesFolder + "/" + fxdb::kBackLabel).createPath();
     mObjectView->mLayerFolder = tilesFolder + "/" + fxdb::kFrontLabel;
     mObjectView->mLayersPending = 1;
+    // The label's channel colours are the item's display colours of its channels.
+    mObjectView->mChannelColorSource = [weak = std::weak_ptr<qorImg>(self())](int index, qorVector3& color) {
+        auto item = weak.lock();
+        if (!item || index < 0 || size_t(index) >= item->mChannelColors.size())
+            return false;
+        const auto& record = item->mChannelColors[size_t(index)];
+        const auto value = [&record](const char* key) {
+            auto it = record.find(key);
+            return it == record.end() ? 0.0f : std::strtof(it->second.c_str(), nullptr);
+        };
+        color = qorVector3{value("R"), value("G"), value("B")};
+        return true;
+    };
     restoreFXData();
     return true;
 }
@@ -478,10 +494,13 @@ bool qorImg::setupProviderAndImage_setProfile()
     }
     if (renderer)
         renderer->mChannelOpacities = mChannelOpacity;
-    if (!mSourceProfilePath.empty())
-        mView->setProfileAndSimulationProfile(mSourceProfilePath,
-                                              mSimulationProfilePath.empty() ? nullptr : mSimulationProfilePath.c_str(),
-                                              mRenderingIntent);
+    if (!mSourceProfilePath.empty()) {
+        const char* simulation = mSimulationProfilePath.empty() ? nullptr : mSimulationProfilePath.c_str();
+        mView->setProfileAndSimulationProfile(mSourceProfilePath, simulation, mRenderingIntent);
+        // The 3-D view converts its decal with the printing condition's profile.
+        if (mObjectView)
+            mObjectView->setProfileAndSimulationProfile(mSourceProfilePath, simulation, mRenderingIntent);
+    }
     if (renderer) {
         renderer->mChannelLayout = mChannelOrder;
         renderer->mChannelLayoutCopy = mChannelOrder;

@@ -1,0 +1,848 @@
+// The 3-D object view painting offscreen over the shipped effects database: the set-up phases,
+// the materials and effect programs, the decal built from a label folder, the drawing passes
+// with the inputs they hand the programs, and real frames of the label and of the bottle.
+#define GL_GLEXT_PROTOTYPES 1
+#include "foundation/HandyServices.h"
+#include "foundation/qorGeometry.h"
+#include "qor_2D/Bitmap.h"
+#include "qor_2D/TIFFInput.h"
+#include "qor_2D/TIFFOutput.h"
+#include "qor_3D/fxDatabase.h"
+#include "qor_3D/glh.h"
+#include "qor_3D/objModel.h"
+#include "qor_3D/shrmFolders.h"
+#include "qor_tile/SpotFixtures.h"
+#include "qor_tile/TileRenderer.h"
+#include "qor_viewer/QORImageProvider.h"
+#include "support/glTestSupport.h"
+#include "support/testSupport.h"
+#include "viewer/fx/qorObjectView.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace fs = std::filesystem;
+using lumivane_test::Rgba8;
+
+namespace {
+
+constexpr int kWidth = 160, kHeight = 120;
+
+fs::path resources() { return lumivane_test::binDir().parent_path() / "resources"; }
+fs::path shippedDatabase() { return fs::path(fxdb::databaseFolder(resources().string())); }
+
+// A label image: CMYK in four quarters (cyan, magenta, yellow, black) and, for more than four
+// channels, spot channels covering the middle band.
+void writeLabelImage(const fs::path& path, int width, int height, int channels,
+                     const std::vector<std::string>& names = {})
+{
+    Bitmap b;
+    b.setData(width, height, channels, 8, nullptr, true);
+    b.fill(0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = b.data + size_t(y) * size_t(b.rowBytes) + size_t(x) * size_t(channels);
+            const int quarter = (x * 2 / width) + 2 * (y * 2 / height);
+            p[quarter] = 200;
+            for (int c = 4; c < channels; ++c)
+                p[c] = (y > height / 3 && y < 2 * height / 3 && (x * (channels - 4) / width) == c - 4) ? 255 : 0;
+        }
+    TIFFOutput out(path.string());
+    out.inkNames = names.empty() ? nullptr : &names;
+    ASSERT_TRUE(out.writeBitmapToFile(b, 1, 72.0f, false)) << path;
+}
+
+// The mask of spot layer `layer` of `layers`: its column of the middle band, as the label image
+// puts its spot channels.
+void writeMask(const fs::path& path, int width, int height, int layer, int layers)
+{
+    fs::create_directories(path.parent_path());
+    Bitmap b;
+    b.setData(width, height, 1, 8, nullptr, true);
+    b.fill(0);
+    for (int y = height / 3 + 1; y < 2 * height / 3; ++y)
+        for (int x = layer * width / layers; x < (layer + 1) * width / layers; ++x)
+            b.data[size_t(y) * size_t(b.rowBytes) + size_t(x)] = 255;
+    ASSERT_TRUE(TIFFOutput(path.string()).writeBitmapToFile(b, 1, 72.0f, false)) << path;
+}
+
+// A six-channel label folder: the decal, its printer profile, two spot inks with their
+// definitions and a mask for each spot layer.
+void writeSixChannelLabel(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    writeLabelImage(folder / "Image.tif", 64, 48, 6, {"Cyan", "Magenta", "Yellow", "Black", "WarmRed", "CoolBlue"});
+    fs::copy_file(spot_fixtures::kxsPath(), folder / "PrinterProfile.icc", fs::copy_options::overwrite_existing);
+    spot_fixtures::writeSpotLibrary(folder);
+    writeMask(folder / "Image.s0.tif", 64, 48, 0, 2);
+    writeMask(folder / "Image.s1.tif", 64, 48, 1, 2);
+}
+
+const char* kSixChannelProperties = "<IMAGE CHANNELNAMES=\"Cyan,Magenta,Yellow,Black,WarmRed,CoolBlue\" "
+                                    "CHANNELCOLORS=\"a,b,c,d,e,f\"/>";
+
+size_t distinctColours(const std::vector<Rgba8>& pixels)
+{
+    std::set<uint32_t> colours;
+    for (const Rgba8& p : pixels)
+        colours.insert(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
+    return colours.size();
+}
+
+double difference(const std::vector<Rgba8>& a, const std::vector<Rgba8>& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        sum += std::abs(a[i].r - b[i].r) + std::abs(a[i].g - b[i].g) + std::abs(a[i].b - b[i].b);
+    return sum / double(a.size());
+}
+
+class FxPaintGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        context = std::make_unique<lumivane_test::EglOffscreenContext>(kWidth, kHeight);
+        if (!context->ok())
+            LUMIVANE_SKIP_UNLESS_CI() << context->error();
+        ASSERT_TRUE(fs::is_directory(shippedDatabase())) << shippedDatabase();
+        SHRMFolders::setDefault({shippedDatabase().string(), cache.str()});
+        // The renderer's display tables come from the resources' default display profile.
+        savedResources = commonFolders::customCalibratorResourcesPath;
+        commonFolders::customCalibratorResourcesPath = resources().string();
+    }
+    void TearDown() override
+    {
+        SHRMFolders::setDefault({});
+        commonFolders::customCalibratorResourcesPath = savedResources;
+    }
+
+    std::shared_ptr<qorObjectView> makeView(const fs::path& labelFolder = {})
+    {
+        auto view = std::make_shared<qorObjectView>(nullptr, resources().string());
+        view->mUsesInstanceContext = true; // the test's context is current
+        view->setViewRectSize(kWidth, kHeight);
+        view->mViewAspect = float(kWidth) / float(kHeight);
+        view->mLayersPending = 0;
+        view->mLayerFolder = labelFolder.string();
+        view->mEnvironmentToShow = "Office";
+        view->mSubstrateToShow = "Gloss";
+        view->setDefaults();
+        return view;
+    }
+
+    // Paints until every set-up phase is done (a bounded number of frames).
+    std::vector<Rgba8> paint(qorObjectView& view, int frames = 1)
+    {
+        for (int i = 0; i < 8; ++i) {
+            glViewport(0, 0, kWidth, kHeight);
+            view.paintGLsub(0, 0);
+            if (std::none_of(std::begin(view.mPending), std::end(view.mPending), [](uint8_t f) { return f; }) &&
+                --frames <= 0)
+                break;
+        }
+        glFinish();
+        return lumivane_test::readPixelsTopDown(0, 0, kWidth, kHeight);
+    }
+
+    std::unique_ptr<lumivane_test::EglOffscreenContext> context;
+    lumivane_test::TempDir cache, labels;
+    std::string savedResources;
+};
+
+} // namespace
+
+TEST_F(FxPaintGL, TheLabelAndTheBottlePaintRealFrames)
+{
+    const fs::path label = labels.path() / "Six" / "FxLabel";
+    writeSixChannelLabel(label);
+    auto view = makeView(label);
+    ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
+    view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
+    testing::internal::CaptureStderr();
+    const std::vector<Rgba8> gloss = paint(*view, 2);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(view->mTileRenderer, nullptr) << log;
+    EXPECT_EQ(view->mDecalTileID, "FxLabel") << log;
+    EXPECT_EQ(view->mDecalMasks.size(), 2u) << log;
+    EXPECT_NE(view->mGLSLPrograms[3], nullptr) << log;
+    EXPECT_EQ(log.find("cannot render"), std::string::npos) << log;
+    EXPECT_EQ(view->mDrawnLayers, (std::vector<int>{4, 5})) << log;
+    EXPECT_GT(distinctColours(gloss), 200u) << log;
+
+    view->mSubstrateToShow = "Foil";
+    view->mPending[4] = 1;
+    const std::vector<Rgba8> foil = paint(*view, 1);
+    EXPECT_GT(difference(gloss, foil), 0.5) << "the substrate changes the frame";
+
+    view->setFxEffectTarget("Substrate Only");
+    const std::vector<Rgba8> substrate = paint(*view, 1);
+    EXPECT_GT(difference(foil, substrate), 0.5) << "the effect target changes the frame";
+
+    view->mSpotAlpha = 0.1f;
+    const std::vector<Rgba8> faint = paint(*view, 1);
+    EXPECT_GT(difference(substrate, faint), 0.1) << "the spot opacity changes the frame";
+
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(view->loadShape("Bottle"));
+    testing::internal::GetCapturedStdout();
+    view->mPending[4] = 1;
+    testing::internal::CaptureStderr();
+    const std::vector<Rgba8> bottle = paint(*view, 2);
+    const std::string bottleLog = testing::internal::GetCapturedStderr();
+    EXPECT_GT(distinctColours(bottle), 200u) << bottleLog;
+    EXPECT_GT(difference(bottle, faint), 1.0) << bottleLog;
+}
+
+namespace {
+
+// A source of the layer files of any size: every sample of channel c is 10 · (c + 1), in the
+// image's columns only; its levels halve the size.
+class StandInSource : public QORImageProvider {
+public:
+    StandInSource(int width, int height, int channels, int levels = 1)
+        : mWidth(width), mHeight(height), mChannels(channels), mLevels(levels)
+    {}
+    bool initWithContentsOfFile(const std::string&, int32_t, int32_t) override { return true; }
+    std::string reasonForInitFailure() override { return {}; }
+    int32_t imageWidth() override { return mWidth >> mLevel; }
+    int32_t imageHeight() override { return mHeight >> mLevel; }
+    int32_t tileWidth() override { return 256; }
+    int32_t tileHeight() override { return 256; }
+    int32_t levelCount() override { return mLevels; }
+    int32_t levelIndex() override { return mLevel; }
+    bool setLevelIndex(int32_t level) override
+    {
+        mLevel = level;
+        return true;
+    }
+    bool readDataForTileAt(int32_t, int32_t, Bitmap&, bool) override { return false; }
+    bool readDataForImageInto(Bitmap& bitmap, uint32_t, uint32_t rows) override
+    {
+        ++reads;
+        for (uint32_t y = 0; y < rows; ++y)
+            for (int x = 0; x < imageWidth(); ++x)
+                for (int c = 0; c < mChannels; ++c)
+                    bitmap.data[size_t(y) * size_t(bitmap.rowBytes) + size_t(x) * size_t(mChannels) + size_t(c)] =
+                        uint8_t(10 * (c + 1));
+        return true;
+    }
+    int32_t bps() override { return 8; }
+    int32_t spp() override { return mChannels; }
+    bool hasAlpha() override { return false; }
+    bool isNColor() override { return mChannels > 4; }
+    bool isCMYK() override { return true; }
+    float dpi() override { return 72; }
+    float maxVal() override { return 255; }
+
+    int reads = 0;
+
+private:
+    int mWidth, mHeight, mChannels, mLevels, mLevel = 0;
+};
+
+std::unique_ptr<Bitmap> readTiff(const fs::path& path)
+{
+    TIFFInput input(path.string());
+    try {
+        return std::unique_ptr<Bitmap>(input.newBitmapRaw(0));
+    } catch (const TIFFInputException&) {
+        return nullptr;
+    }
+}
+
+bool allSamples(const Bitmap& b, int value)
+{
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width * b.samplesPerPixel; ++x)
+            if (b.data[size_t(y) * size_t(b.rowBytes) + size_t(x)] != value)
+                return false;
+    return true;
+}
+
+struct SourceFactory {
+    explicit SourceFactory(int width, int height, int channels)
+    {
+        qorObjectView::sLayerSourceFactory = [=](const std::string&) {
+            return new StandInSource(width, height, channels);
+        };
+    }
+    ~SourceFactory() { qorObjectView::sLayerSourceFactory = nullptr; }
+};
+
+} // namespace
+
+TEST(FxDecalLayers, ConversionStepsFilesAndTheExistenceTest)
+{
+    struct Case {
+        int channels;
+        std::vector<int> progress;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        {4,
+         {10, 25, 50, 75, 100},
+         {"Image.tif", "Image.Cyan.tif", "Image.Magenta.tif", "Image.Yellow.tif", "Image.Black.tif"}},
+        {6,
+         {10, 16, 33, 50, 66, 83, 100},
+         {"Image.tif", "Image.Cyan.tif", "Image.Magenta.tif", "Image.Yellow.tif", "Image.Black.tif", "Image.s0.tif",
+          "Image.s1.tif"}},
+    };
+    for (const Case& c : cases) {
+        lumivane_test::TempDir folder;
+        auto view = std::make_shared<qorObjectView>(nullptr, folder.str());
+        view->mLayerFolder = folder.str();
+        view->mImageFolder = folder.str();
+        // Width 5: the files are 8 wide, and the three columns past the image carry no ink.
+        StandInSource source(5, 3, c.channels);
+        std::vector<int> progress;
+        for (int step = 0; step <= c.channels; ++step)
+            progress.push_back(view->writeLayerStep(source));
+        EXPECT_EQ(progress, c.progress) << c.channels;
+        EXPECT_EQ(view->writeLayerStep(source), 0) << "nothing past the last channel";
+        EXPECT_EQ(source.reads, c.channels + 1) << "every step reads the image again";
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            written.push_back(entry.path().filename().string());
+        std::sort(written.begin(), written.end());
+        std::vector<std::string> expected = c.files;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(written, expected);
+
+        auto whole = readTiff(folder.path() / "Image.tif");
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(whole->width, 8);
+        EXPECT_EQ(whole->samplesPerPixel, 4) << "spot channels are stripped from the whole-image file";
+        auto last = readTiff(folder.path() / c.files.back());
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->samplesPerPixel, 1);
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(last->data[size_t(x)], x < 5 ? 10 * c.channels : 0) << "column " << x;
+
+        const SourceFactory factory(5, 3, c.channels);
+        EXPECT_TRUE(view->checkIfLayersExistAlready(0)) << c.channels;
+        fs::rename(folder.path() / "Image.Black.tif", folder.path() / "Image.Black.tif.part");
+        EXPECT_FALSE(view->checkIfLayersExistAlready(0)) << "a missing Black converts again; a leftover "
+                                                            "temporary file does not count";
+    }
+}
+
+TEST(FxDecalLayers, TheMemoryLimitPicksTheLevel)
+{
+    EXPECT_EQ(qorObjectView::wholeImageBytes(20000, 15000, 8, 6), 1800000000u);
+    EXPECT_EQ(qorObjectView::wholeImageBytes(5, 1, 8, 4), 32u) << "the width is rounded up to 4";
+    StandInSource large(20000, 15000, 6, 5);
+    EXPECT_EQ(qorObjectView::fitLevelToMemory(large, nullptr), 1);
+    EXPECT_LT(qorObjectView::wholeImageBytes(large.imageWidth(), large.imageHeight(), 8, 6),
+              qorObjectView::kWholeImageLimit);
+    StandInSource huge(200000, 150000, 6, 2);
+    EXPECT_EQ(qorObjectView::fitLevelToMemory(huge, nullptr), -1) << "too large at every level";
+    EXPECT_EQ(huge.levelIndex(), 1) << "then read at the coarsest";
+}
+
+TEST(FxDecalLayers, ChannelsFromTheImageProperties)
+{
+    struct Case {
+        const char* text;
+        bool result;
+        std::vector<std::string> names;
+        std::vector<std::string> effects;
+        int colorCalls;
+    };
+    const std::vector<Case> cases = {
+        {"<I CHANNELNAMES=\"C,M,Y,K,Gold\" CHANNELCOLORS=\"1,2,3,4\"/>", false, {"C", "M", "Y", "K", "Gold"}, {}, 0},
+        {"<I CHANNELNAMES=\"C,M,Y,K,Gold\" CHANNELCOLORS=\"1,2,3,4,5\" CHANNELFXS=\"Paper,Foil,Default Ink,Metallic "
+         "Ink,Glossy Paper\"/>",
+         true,
+         {"C", "M", "Y", "K", "Gold"},
+         {"Paper", "Foil", "Default Ink", "Metallic Ink", "Glossy Paper"},
+         5},
+        {"<I CHANNELNAMES=\"C,M\" CHANNELCOLORS=\"1,2\" CHANNELFXS=\"Paper\"/>", false, {"C", "M"}, {"", ""}, 2},
+        {"<I CHANNELNAMES=\"C,M\" CHANNELCOLORS=\"1,2\"/>", true, {"C", "M"}, {"", ""}, 2},
+        {"<I CHANNELNAMES=\"C,M", false, {"old"}, {"kept"}, 0},
+        {"<I CHANNELCOLORS=\"1\"/>", false, {"old"}, {"kept"}, 0},
+    };
+    for (const Case& c : cases) {
+        auto view = std::make_shared<qorObjectView>(nullptr, "");
+        view->mChannels.resize(1);
+        view->mChannels[0].name = "old";
+        view->mChannels[0].fxName = "kept";
+        int calls = 0;
+        view->mChannelColorSource = [&calls](int index, qorVector3& color) {
+            ++calls;
+            color = qorVector3{float(index), 0, 0};
+            return true;
+        };
+        EXPECT_EQ(view->parseDecalChannelsFromText(c.text), c.result) << c.text;
+        std::vector<std::string> names, effects;
+        for (const auto& channel : view->mChannels)
+            names.push_back(channel.name), effects.push_back(channel.fxName);
+        EXPECT_EQ(names, c.names) << c.text;
+        if (!c.effects.empty())
+            EXPECT_EQ(effects, c.effects) << c.text;
+        EXPECT_EQ(calls, c.colorCalls) << c.text;
+    }
+    // Read from the folder above the layer folder.
+    lumivane_test::TempDir image;
+    fs::create_directories(image.path() / "FxLabel");
+    std::ofstream(image.path() / "ImageProperties.xml") << kSixChannelProperties;
+    auto view = std::make_shared<qorObjectView>(nullptr, "");
+    view->mLayerFolder = (image.path() / "FxLabel").string();
+    EXPECT_TRUE(view->parseDecalChannels());
+    EXPECT_EQ(view->mChannels.size(), 6u);
+    view->mLayerFolder = "/nonexistent/FxLabel";
+    EXPECT_FALSE(view->parseDecalChannels());
+    EXPECT_EQ(view->mChannels.size(), 6u);
+}
+
+TEST(FxPasses, InputsWorkedOutForThePrograms)
+{
+    auto view = std::make_shared<qorObjectView>(nullptr, "");
+    for (const auto& [list, value] : std::vector<std::pair<std::vector<int>, float>>{
+             {{}, 0.0f}, {{-1}, 0.0f}, {{0, -1, 3}, 0.0f}, {{0, 1}, 1.0f}, {{5}, 1.0f}}) {
+        view->mViewChannels = list;
+        EXPECT_EQ(view->noGloss(), value) << list.size();
+    }
+    for (const auto& [width, height, strips] : std::vector<std::tuple<int, int, float>>{
+             {1024, 3584, 7.0f}, {100, 600, 12.0f}, {1024, 256, 1.0f}, {0, 0, 1.0f}, {1024, 512, 1.0f}}) {
+        EXPECT_EQ(qorObjectView::latLongStrips(width, height), strips) << width << " x " << height;
+        EXPECT_TRUE(std::isfinite(1.0f / qorObjectView::latLongStrips(width, height)));
+    }
+    struct Colour {
+        uint8_t foil;
+        const char* substrate;
+        std::array<float, 3> rgb;
+    };
+    for (const Colour& c : std::vector<Colour>{{1, "InkJet SILVER", {1, 1, 1}},
+                                               {0, "InkJet SILVER", {0.858f, 0.91f, 0.988f}},
+                                               {0, "BEST Offset SILVER", {0.897f, 0.949f, 0.988f}},
+                                               {0, "Gloss", {1.092f, 1.118f, 1.144f}}}) {
+        view->mSubstrateFlags[1] = c.foil;
+        view->mSubstrateName = c.substrate;
+        float rgb[3];
+        view->specialEffectColor(rgb);
+        EXPECT_EQ((std::array<float, 3>{rgb[0], rgb[1], rgb[2]}), c.rgb) << c.substrate;
+    }
+    // Bump textures by mask layer: the object pass takes the layer's own (the last one past the
+    // end), the channel pass the first one unless the layer is past the last.
+    EXPECT_EQ(view->objectBumpIndex(0), -1);
+    view->mBumpMaps = {nullptr, nullptr};
+    for (const auto& [layer, object, channel] :
+         std::vector<std::tuple<int, int, int>>{{0, 0, 0}, {1, 1, 0}, {3, 1, 1}, {2, 1, 1}}) {
+        EXPECT_EQ(view->objectBumpIndex(layer), object) << layer;
+        EXPECT_EQ(view->channelBumpIndex(layer), channel) << layer;
+    }
+    view->mBumpMaps.clear();
+}
+
+TEST(FxObjectViewCell, ResizeRaisesTheObjectPhaseAndMovesTheObjectDown)
+{
+    auto view = std::make_shared<qorObjectView>(nullptr, "");
+    view->mBackView = std::make_shared<qorObjectView>(nullptr, "");
+    for (const auto& [width, height, dolly] :
+         std::vector<std::tuple<int, int, float>>{{1600, 900, -(1600.0f / 900.0f - 1.25f)}, {800, 800, 0.0f}}) {
+        std::fill(std::begin(view->mPending), std::end(view->mPending), 0);
+        std::fill(std::begin(view->mBackView->mPending), std::end(view->mBackView->mPending), 0);
+        view->resizeGL(width, height);
+        EXPECT_EQ(view->mPending[3], 1);
+        EXPECT_EQ(view->mBackView->mPending[3], 1);
+        EXPECT_NEAR(view->mObjectInteractor->dolly.dolly.y, dolly, 1e-6) << width;
+        EXPECT_NEAR(view->mBackView->mObjectInteractor->dolly.dolly.y, dolly, 1e-6) << width;
+    }
+    EXPECT_NEAR(-(1600.0f / 900.0f - 1.25f), -0.5277f, 1e-4);
+
+    // Before the scene is set up a press and a drag reach only the base view.
+    const Imath::Quatf before = view->getObjectRotation();
+    view->mouseEvent(0, 10, 10, 0, 0);
+    view->mouseEvent(2, 60, 40, 0, 0);
+    view->mouseEvent(1, 60, 40, 0, 0);
+    EXPECT_EQ(view->getObjectRotation(), before);
+
+    view->mScrollX = -1e6f, view->mScrollY = -1e6f;
+    EXPECT_EQ(view->displayID(), uint32_t(-1));
+}
+
+TEST_F(FxPaintGL, MaterialsAndEffectPrograms)
+{
+    auto view = makeView();
+    testing::internal::CaptureStdout();
+    view->resetObject(0.0f);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(view->mModel, nullptr);
+    testing::internal::CaptureStderr();
+
+    view->mGlossTransparency = 0.3f, view->mGloss = 0.4f, view->mGlossDefinition = 0.5f;
+    EXPECT_FALSE(view->setFinish("default", 1, 0));
+    EXPECT_EQ((std::vector<float>{view->mGlossTransparency, view->mGloss, view->mGlossDefinition}),
+              (std::vector<float>{1, 0, 0}));
+    for (const auto& [substrate, foil] : std::vector<std::pair<std::string, int>>{{"Gloss", 0}, {"Foil", 1}}) {
+        EXPECT_TRUE(view->setSubstrate(substrate)) << substrate;
+        EXPECT_EQ(view->mSubstrateFlags[1], foil) << substrate;
+        EXPECT_EQ(view->mSubstrateName, substrate);
+    }
+    EXPECT_FALSE(view->setSubstrate("NoSuchSubstrate"));
+    // A finish's reflection map and a texture's relief are found below the cache root too.
+    EXPECT_EQ(view->mReflectionMap, nullptr);
+    writeMask(cache.path() / "Cache" / "Gloss_reflectionMap.tif", 16, 8, 0, 1);
+    EXPECT_TRUE(view->setSubstrate("Gloss"));
+    ASSERT_NE(view->mReflectionMap, nullptr);
+    EXPECT_EQ(view->mReflectionSize[0], 16);
+    EXPECT_EQ(view->mReflectionSize[1], 8);
+    writeMask(cache.path() / "Textures" / "Relief" / "bumpmap.tiff", 64, 64, 0, 2);
+    std::ofstream(cache.path() / "Textures" / "Relief" / "params.txt") << "2 3\n";
+
+    objMaterial& material = view->mModel->materials[view->mModel->groups->material];
+    EXPECT_TRUE(view->setModMap("Paper A"));
+    EXPECT_EQ(material.diffuseMapRef, "Paper A");
+    view->mObjectName = "Bottle";
+    EXPECT_TRUE(view->setModMap("Other"));
+    EXPECT_TRUE(view->setBumpMap("Other"));
+    EXPECT_EQ(material.diffuseMapRef, "Paper A") << "a shape that is not the label keeps its maps";
+    view->mObjectName = "Label";
+    EXPECT_TRUE(view->setFresnel("Default_Paper"));
+    EXPECT_NE(view->mPaperSpecialMap, nullptr);
+    EXPECT_FALSE(view->setFresnel("NoSuchPaper"));
+
+    // Two layer names make one bump texture; a texture without a bump file is flat.
+    EXPECT_TRUE(view->setBRDFLayers("", {"a", "b"}));
+    EXPECT_TRUE(view->mBumpMaps.empty()) << "no decal masks, no bump textures";
+    view->mDecalMasks.push_back(new glh::tex_object_2D);
+    EXPECT_TRUE(view->setBRDFLayers("", {"NoSuchTexture", "Second"}));
+    ASSERT_EQ(view->mBumpMaps.size(), 1u);
+    EXPECT_EQ(view->mBRDFLayerNames, (std::vector<std::string>{"NoSuchTexture"}));
+    view->mBumpMaps[0]->bind();
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 64);
+    EXPECT_TRUE(view->setBRDFLayers("", {"Relief"}));
+    EXPECT_EQ(std::vector<float>(view->mTextureTuning, view->mTextureTuning + 2), (std::vector<float>{2, 3}));
+
+    // Effects 0 and 1 load nothing; effect 3 loads "combined2" once.
+    for (int effect : {1, 0}) {
+        EXPECT_TRUE(view->setEffect(effect, false));
+        EXPECT_EQ(view->mVertexPrograms[size_t(effect)], nullptr);
+        EXPECT_EQ(view->mCurrentEffect, effect);
+    }
+    view->setFxEffectTarget("Ink Only");
+    EXPECT_TRUE(view->setEffect(3, false));
+    ASSERT_NE(view->mVertexPrograms[3], nullptr);
+    ASSERT_NE(view->mGLSLPrograms[3], nullptr);
+    EXPECT_EQ(view->mFragmentPrograms[3], nullptr) << "the database ships GLSL fragment shaders";
+    EXPECT_EQ(view->mAppliedEffectTarget, "Ink Only");
+    glh::GPU_program* loaded = view->mGLSLPrograms[3];
+    EXPECT_TRUE(view->setEffect(3, false));
+    EXPECT_EQ(view->mGLSLPrograms[3], loaded) << "loaded once";
+    EXPECT_TRUE(view->setEffect(7, false));
+    testing::internal::GetCapturedStderr();
+
+    // A database without the programs, and one whose fragment shader does not compile.
+    lumivane_test::TempDir data;
+    const fs::path internal = data.path() / "FX" / "Database" / "Internal";
+    fs::create_directories(internal);
+    auto other = std::make_shared<qorObjectView>(nullptr, data.str());
+    other->mUsesInstanceContext = true;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(other->setEffect(3, false));
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Error loading vertex program " + (internal / "combined2").string() + "!"), std::string::npos)
+        << log;
+    fs::copy_file(shippedDatabase() / "Internal" / "combined2.vp", internal / "combined2.vp");
+    std::ofstream(internal / "combined2_fragment.glsl") << "#version 120\nvoid main() { broken }\n";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(other->setEffect(3, false));
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Error loading fragment program " + (internal / "combined2").string() + "!"), std::string::npos)
+        << log;
+    EXPECT_EQ(other->mVertexPrograms[3], nullptr);
+    EXPECT_EQ(other->mFragmentPrograms[3], nullptr);
+    EXPECT_EQ(other->mGLSLPrograms[3], nullptr);
+}
+
+TEST_F(FxPaintGL, DecalsFromLabelFolders)
+{
+    auto view = makeView();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(view->initializePhase(0)) << testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStderr();
+    view->mFirstSpotChannel = 4;
+
+    struct Case {
+        const char* name;
+        int channels;
+        const char* profileWord; // nullptr: no "PrinterProfile.md5"
+        std::vector<int> masks;
+        int intent;
+        std::vector<int> maskChannels;
+        std::vector<std::string> maskNames;
+    };
+    const std::vector<Case> cases = {
+        {"Alone", 4, nullptr, {}, INTENT_ABSOLUTE_COLORIMETRIC, {}, {}},
+        {"Relative", 4, "Relative_0a1b", {}, INTENT_RELATIVE_COLORIMETRIC, {}, {}},
+        {"Absolute", 4, "abs_77", {}, INTENT_ABSOLUTE_COLORIMETRIC, {}, {}},
+        {"Masks", 4, nullptr, {0, 2}, INTENT_ABSOLUTE_COLORIMETRIC, {4, 6}, {"&CL 4713 SILVER", "&s2"}},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = labels.path() / c.name;
+        fs::create_directories(folder);
+        writeLabelImage(folder / "Image.tif", 40, 20, c.channels);
+        fs::copy_file(shippedDatabase() / "Internal" / "QOR SWOP 2004.icc", folder / "PrinterProfile.icc");
+        if (c.profileWord)
+            std::ofstream(folder / "PrinterProfile.md5") << c.profileWord << "\n";
+        for (int n : c.masks)
+            writeMask(folder / ("Image.s" + std::to_string(n) + ".tif"), 40, 20, n, 3);
+        view->mLabelSize[0] = view->mLabelSize[1] = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(view->setDecalMap(folder.string())) << c.name;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(view->mDecalLoading, 0) << c.name;
+        EXPECT_EQ(view->mDecalIntent, c.intent) << c.name;
+        EXPECT_EQ(view->mMaskChannels, c.maskChannels) << c.name;
+        EXPECT_EQ(view->mMaskNames, c.maskNames) << c.name;
+        EXPECT_EQ(view->mDecalMasks.size(), c.masks.size()) << c.name;
+        EXPECT_EQ(log.find("Problem setting spots"), std::string::npos) << "no spots for CMYK alone: " << log;
+        EXPECT_EQ(std::vector<float>(view->mLabelTransform, view->mLabelTransform + 4),
+                  (std::vector<float>{1, 1, 0, 0}))
+            << c.name;
+        EXPECT_EQ(std::vector<float>(view->mShapeParams, view->mShapeParams + 3), (std::vector<float>{2, 1, 1}))
+            << c.name;
+        EXPECT_TRUE(view->mTileRenderer->isInputTileWithIDCached("FxLabel")) << c.name;
+        EXPECT_EQ(qorObjectView::firstWordOf((folder / "CMYK_LUT.md5").string()), c.profileWord ? c.profileWord : "")
+            << c.name;
+    }
+
+    // The colour table's file: one flat name in the cache folder; a stale one goes with its
+    // "CMYK_LUT.md5", a current one stays.
+    const fs::path folder = labels.path() / "Masks";
+    const std::string id = qorObjectView::lutIDFor(folder.string());
+    EXPECT_EQ(id.find('/'), std::string::npos) << id;
+    const fs::path table = fs::path(qorObjectView::makeFxCachePath()) /
+                           (TileRenderer::profileMapKey(id, (folder / "PrinterProfile.icc").string(), "") + ".tif");
+    for (const auto& [lutWord, profileWord, kept] :
+         std::vector<std::tuple<std::string, std::string, bool>>{{"same", "same", true}, {"old", "new", false}}) {
+        std::ofstream(table) << "stale table";
+        std::ofstream(folder / "CMYK_LUT.md5") << lutWord << "\n";
+        std::ofstream(folder / "PrinterProfile.md5") << profileWord << "\n";
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(view->setDecalMap(folder.string()));
+        testing::internal::GetCapturedStderr();
+        std::ifstream in(table);
+        std::string content((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(content == "stale table", kept) << lutWord << " / " << profileWord;
+        EXPECT_EQ(qorObjectView::firstWordOf((folder / "CMYK_LUT.md5").string()), profileWord);
+    }
+    fs::remove(table);
+
+    // Two spot labels make two table files side by side in the cache folder, where a second
+    // set-up looks for them.
+    std::vector<fs::path> tables;
+    for (const char* name : {"SpotsA", "SpotsB"}) {
+        writeSixChannelLabel(labels.path() / name / "FxLabel");
+        const std::string spotFolder = (labels.path() / name / "FxLabel").string();
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(view->setDecalMap(spotFolder));
+        testing::internal::GetCapturedStderr();
+        tables.push_back(
+            fs::path(qorObjectView::makeFxCachePath()) /
+            (TileRenderer::profileMapKey(qorObjectView::lutIDFor(spotFolder), spotFolder + "/PrinterProfile.icc", "") +
+             ".tif"));
+        EXPECT_TRUE(fs::is_regular_file(tables.back())) << tables.back();
+        EXPECT_EQ(tables.back().parent_path(), fs::path(qorObjectView::makeFxCachePath()));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(view->setDecalMap((labels.path() / "SpotsA" / "FxLabel").string()));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::is_regular_file(tables[0])) << "a second set-up finds its table where the first left it";
+    for (const fs::path& t : tables)
+        fs::remove(t);
+
+    // A mask that cannot become a texture fails the set-up without leaving the painter blocked.
+    const fs::path broken = labels.path() / "BrokenMask";
+    fs::create_directories(broken);
+    writeLabelImage(broken / "Image.tif", 40, 20, 4);
+    writeMask(broken / "Image.s0.tif", 40, 20, 0, 1);
+    writeLabelImage(broken / "Image.s1.tif", 40, 20, 5);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(view->setDecalMap(broken.string()));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Problem creating texture for mask"), std::string::npos) << log;
+    EXPECT_EQ(view->mDecalLoading, 0);
+
+    EXPECT_TRUE(view->setDecalMap("None"));
+    EXPECT_TRUE(view->mDecalTileID.empty());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(view->setDecalMap((labels.path() / "Nowhere").string()));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("No label folder found for"), std::string::npos);
+
+    // Blank paper: six files, the first spot layer full, everything else empty.
+    view->mLayerFolder = (labels.path() / "Paper").string();
+    EXPECT_TRUE(view->createPaperLayers());
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(view->mLayerFolder)) {
+        ++files;
+        auto b = readTiff(entry.path());
+        ASSERT_NE(b, nullptr) << entry.path();
+        EXPECT_EQ(b->width, 512);
+        const bool spot = entry.path().filename() == "Image.s0.tif";
+        EXPECT_TRUE(allSamples(*b, spot ? 255 : 0)) << entry.path();
+        EXPECT_EQ(b->samplesPerPixel, entry.path().filename() == "Image.tif" ? 4 : 1);
+    }
+    EXPECT_EQ(files, 6u);
+}
+
+TEST_F(FxPaintGL, PhasesLayersAndPasses)
+{
+    // A renderer that refuses its resource location: the environment is drawn, no object, and
+    // phase 0 stays to be tried again.
+    lumivane_test::TempDir empty;
+    auto refused = std::make_shared<qorObjectView>(nullptr, empty.str());
+    refused->mUsesInstanceContext = true;
+    refused->setViewRectSize(kWidth, kHeight);
+    ASSERT_TRUE(refused->setEnvironment("Office", (shippedDatabase() / "Environments").string()));
+    std::fill(std::begin(refused->mPending), std::end(refused->mPending), 0);
+    refused->mPending[1] = 1;
+    testing::internal::CaptureStderr();
+    const std::vector<Rgba8> background = paint(*refused, 2);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Critical error: cannot initialize tile engine! Abort."), std::string::npos) << log;
+    EXPECT_EQ(refused->mPending[1], 1);
+    EXPECT_EQ(refused->mTileRenderer, nullptr);
+    EXPECT_GT(distinctColours(background), 50u) << "the environment is drawn";
+
+    // The environment already loaded: phase 1 loads nothing.
+    refused->mEnvironmentName = refused->mEnvironmentToShow = "Studio";
+    delete refused->mEnvironmentMap;
+    refused->mEnvironmentMap = nullptr;
+    EXPECT_TRUE(refused->initializePhase(1));
+    EXPECT_EQ(refused->mEnvironmentMap, nullptr);
+
+    // The shipped CMYK label: no spot layers are drawn, and without a mask the label pass
+    // draws nothing either.
+    auto cmyk = makeView();
+    cmyk->mLayerFolder.clear();
+    testing::internal::CaptureStderr();
+    paint(*cmyk, 1);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cmyk->mLayerFolder, (shippedDatabase() / "Labels" / "FxLabel").string());
+    cmyk->parseDecalChannelsFromText("<I CHANNELNAMES=\"C,M,Y,K\" CHANNELCOLORS=\"1,2,3,4\"/>");
+    testing::internal::CaptureStderr();
+    paint(*cmyk, 1);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(cmyk->mDrawnLayers.empty());
+    EXPECT_NE(log.find("index=0 ***** KX3D Render: don't have BRDF mask for combined effect; cannot render."),
+              std::string::npos)
+        << log;
+
+    // Six channels: the selected channel is drawn by the label pass, the others as layers.
+    const fs::path label = labels.path() / "Six" / "FxLabel";
+    writeSixChannelLabel(label);
+    auto view = makeView(label);
+    ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
+    view->mSubstrateToShow = "Foil";
+    view->mSelectedChannel = 5;
+    testing::internal::CaptureStderr();
+    paint(*view, 2);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(view->mDrawnLayers, (std::vector<int>{4})) << log;
+
+    // What the label's program received.
+    const GLuint program = view->mGLSLPrograms[3]->handle;
+    const auto uniform = [program](const char* name, int count) {
+        std::vector<float> values(16, -1);
+        glGetUniformfv(program, glGetUniformLocation(program, name), values.data());
+        values.resize(size_t(count));
+        return values;
+    };
+    EXPECT_EQ(uniform("SEcolor", 3), (std::vector<float>{1, 1, 1})) << "foil";
+    const float strips = qorObjectView::latLongStrips(view->mSpecularSize[0], view->mSpecularSize[1]);
+    EXPECT_EQ(uniform("numberOfLatLongsMinusOne", 1), (std::vector<float>{strips}));
+    EXPECT_EQ(uniform("latLongHeight", 1), (std::vector<float>{1.0f / strips}));
+    EXPECT_EQ(uniform("noGloss", 1), (std::vector<float>{0}));
+    view->setDecalViewChannels({0, 1, 2, 3});
+    paint(*view, 1);
+    EXPECT_EQ(uniform("noGloss", 1), (std::vector<float>{1}));
+
+    // Switching a spot channel that has a mask does not touch the renderer's channels.
+    const uint32_t channels = view->mTileRenderer->mViewChannels;
+    view->setDecalViewChannels({0, 1, 2, 3, 4});
+    EXPECT_EQ(view->mTileRenderer->mViewChannels, channels);
+    EXPECT_TRUE(view->mTileRenderer->isTileWithIDCached("FxLabel")) << "nothing to convert again";
+    view->setDecalViewChannels({0, 1, 2});
+    EXPECT_NE(view->mTileRenderer->mViewChannels, channels);
+    view->setDecalViewChannels({});
+    paint(*view, 1);
+
+    // A hidden channel draws nothing and leaves no program bound; the channel pass picks its
+    // bump texture by layer.
+    view->mDrawnLayers.clear();
+    view->mChannels[4].visible = 0;
+    view->drawObjectChannelFx(4);
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0);
+    EXPECT_TRUE(view->mDrawnLayers.empty());
+    view->mChannels[4].visible = 1;
+    view->mChannels.resize(8);
+    view->mDecalMasks.push_back(new glh::tex_object_2D);
+    view->mDecalMasks.push_back(new glh::tex_object_2D);
+    view->mBumpMaps.push_back(new glh::tex_object_2D);
+    ASSERT_EQ(view->mBumpMaps.size(), 2u);
+    for (const auto& [channel, bump] : std::vector<std::pair<int, int>>{{7, 1}, {5, 0}, {4, 0}}) {
+        view->mBoundBump = -1;
+        testing::internal::CaptureStderr();
+        view->drawObjectChannelFx(channel);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(view->mBoundBump, bump) << channel;
+    }
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0);
+}
+
+TEST_F(FxPaintGL, ATwoDImageStillRendersOnTheGPUAfterAThreeDView)
+{
+    // The 2-D renderer is set up first, as the image item's is.
+    std::unique_ptr<TileRenderer> flat(TileRenderer::newBestAvailableImplementation(0));
+    ASSERT_NE(flat, nullptr);
+    ASSERT_TRUE(flat->isGPU());
+    ASSERT_TRUE(flat->setResourceLocation(resources().string()));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(flat->setProfileWithPathAndID((shippedDatabase() / "Internal" / "QOR SWOP 2004.icc").string(), 1,
+                                              "swop_rel", true));
+    testing::internal::GetCapturedStderr();
+
+    auto view = makeView();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(view->initializePhase(0));
+    testing::internal::GetCapturedStderr();
+
+    // Cyan: red is taken away, green and blue stay.
+    Bitmap tile;
+    tile.setData(16, 16, 4, 8, nullptr, true);
+    tile.fill(0);
+    for (int i = 0; i < 16 * 16; ++i)
+        tile.data[size_t(i) * 4] = 255;
+    ASSERT_TRUE(flat->setBitmapForTileWithID(tile, "cyan"));
+    flat->mDisplayMode = 1; // converted off-screen, as a tile waiting to be drawn is
+    testing::internal::CaptureStderr();
+    const bool rendered = flat->renderTileWithIDIntoBitmap("cyan", nullptr, false);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(rendered) << log;
+    const GLuint texture = flat->getTextureIDForOutputCacheWithTileID("cyan");
+    ASSERT_NE(texture, 0u);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+    std::vector<uint8_t> pixels(16 * 16 * 4);
+    glGetTexImage(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const uint8_t* p = &pixels[(8 * 16 + 8) * 4];
+    EXPECT_LT(p[0], 100) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+    EXPECT_GT(p[2], 150) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+}

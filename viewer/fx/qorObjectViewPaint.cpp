@@ -1,0 +1,674 @@
+// How the object view reaches the screen: every paint first carries out the pending set-up
+// (decal layers, tile renderer, environment, object, materials and decal), then draws the
+// environment as background, the object with the label's layers in one pass and one blended
+// pass per spot channel with an effect. Main thread, with the view's GL context current.
+#define GL_GLEXT_PROTOTYPES 1
+#include "viewer/fx/qorObjectView.h"
+
+#include "app/qorHostedViewer.h"
+#include "app/qorViewerInstance.h"
+#include "qor_3D/GLHelperFuncs.h"
+#include "qor_3D/SHRMManagerBase.h"
+#include "qor_3D/fxDatabase.h"
+#include "qor_3D/glh.h"
+#include "qor_3D/objModel.h"
+#include "qor_tile/TileRenderer.h"
+#include "server/qorProofImage.h"
+#include "viewer/core/qorImagesLayout.h"
+#include "viewer/images/tilesCaching.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using ProgramEnvParameter = void (*)(GLenum, GLuint, GLfloat, GLfloat, GLfloat, GLfloat);
+
+void envParameter(GLenum target, GLuint index, float x, float y, float z, float w)
+{
+    static const auto set = reinterpret_cast<ProgramEnvParameter>(glh::procAddress("glProgramEnvParameter4fARB"));
+    if (set)
+        set(target, index, x, y, z, w);
+}
+
+void checkGL(const char* step)
+{
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+        std::fprintf(stderr, "OpenGL error after %s: 0x%04x\n", step, unsigned(error));
+}
+
+// Uniforms by name on a GLSL program; a name the program does not use is skipped.
+struct Uniforms {
+    GLuint program = 0;
+    GLint at(const char* name) const { return program ? glGetUniformLocation(program, name) : -1; }
+    void i(const char* name, int v) const
+    {
+        if (const GLint l = at(name); l >= 0)
+            glUniform1i(l, v);
+    }
+    void f(const char* name, float v) const
+    {
+        if (const GLint l = at(name); l >= 0)
+            glUniform1f(l, v);
+    }
+    void f2(const char* name, const float* v) const
+    {
+        if (const GLint l = at(name); l >= 0)
+            glUniform2fv(l, 1, v);
+    }
+    void f3(const char* name, const float* v) const
+    {
+        if (const GLint l = at(name); l >= 0)
+            glUniform3fv(l, 1, v);
+    }
+    void f4(const char* name, const float* v) const
+    {
+        if (const GLint l = at(name); l >= 0)
+            glUniform4fv(l, 1, v);
+    }
+};
+
+void bindOn(GLenum unit, glh::tex_object* texture)
+{
+    glActiveTexture(unit);
+    if (texture)
+        texture->bind();
+}
+
+void disableTargets()
+{
+    for (int unit = 0; unit < 8; ++unit) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        for (GLenum target : {GLenum(GL_TEXTURE_CUBE_MAP), GLenum(GL_TEXTURE_1D), GLenum(GL_TEXTURE_2D),
+                              GLenum(GL_TEXTURE_3D), GLenum(GL_TEXTURE_RECTANGLE_ARB)})
+            glDisable(target);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+} // namespace
+
+// ---- program parameters
+
+void qorObjectView::setDynamicProgramParams()
+{
+    const float* base = mLabelBaseTransform;
+    const float* label = mLabelTransform;
+    envParameter(GL_VERTEX_PROGRAM_ARB, 63, base[0] * label[0], base[1] * label[1], 1, 0);
+    envParameter(GL_VERTEX_PROGRAM_ARB, 64, base[2] + label[2], base[3] + label[3], 1, 0);
+}
+
+void qorObjectView::setBumpScale(float value)
+{
+    mBumpScale = value;
+    envParameter(GL_FRAGMENT_PROGRAM_ARB, 10, mBumpScale, mBumpDefinition, mFresnel ? 1.0f : 0.0f, 0);
+    updateGL();
+}
+
+void qorObjectView::setBumpDefinition(float value)
+{
+    mBumpDefinition = value;
+    envParameter(GL_FRAGMENT_PROGRAM_ARB, 10, mBumpScale, mBumpDefinition, mFresnel ? 1.0f : 0.0f, 0);
+    updateGL();
+}
+
+void qorObjectView::specialEffectColor(float rgb[3]) const
+{
+    const auto set = [rgb](float r, float g, float b) { rgb[0] = r, rgb[1] = g, rgb[2] = b; };
+    if (mSubstrateFlags[1])
+        set(1, 1, 1);
+    else if (mSubstrateName == "BEST Offset SILVER")
+        set(0.897f, 0.949f, 0.988f);
+    else if (mSubstrateName == "InkJet SILVER")
+        set(0.858f, 0.91f, 0.988f);
+    else
+        set(1.092f, 1.118f, 1.144f);
+}
+
+float qorObjectView::noGloss() const
+{
+    return !mViewChannels.empty() && std::find(mViewChannels.begin(), mViewChannels.end(), -1) == mViewChannels.end()
+               ? 1.0f
+               : 0.0f;
+}
+
+float qorObjectView::latLongStrips(int width, int height)
+{
+    // A map less than half as high as wide holds less than one strip: one is sent, never a
+    // division by zero.
+    const float strips = width > 0 ? std::floor(2.0f * float(height) / float(width)) : 0.0f;
+    return std::max(strips, 1.0f);
+}
+
+int qorObjectView::objectBumpIndex(int maskLayer) const
+{
+    if (mBumpMaps.empty())
+        return -1;
+    return std::min(maskLayer, int(mBumpMaps.size()) - 1);
+}
+
+int qorObjectView::channelBumpIndex(int maskLayer) const
+{
+    if (mBumpMaps.empty())
+        return -1;
+    const int last = int(mBumpMaps.size()) - 1;
+    return maskLayer > last ? last : 0;
+}
+
+// ---- the passes
+
+bool qorObjectView::bindPass(int effect, int maskLayer, int channel)
+{
+    const size_t slot = size_t(effect);
+    glh::vertex_program* vertex = mVertexPrograms[slot];
+    glh::fragment_program* fragment = mFragmentPrograms[slot];
+    glh::GPU_program* glsl = mGLSLPrograms[slot];
+    const bool channelPass = channel >= 0;
+    const bool full = channelPass || effect == 3;
+
+    // The programs' rotations: the object's and the camera's inverse, mirrored in x.
+    const glh::matrix4 o = mObjectInteractor->trackball.get_flopped_transform();
+    const glh::matrix4 c = mCameraInteractor->trackball.get_flopped_inverse_transform();
+    for (int row = 0; row < 3; ++row) {
+        envParameter(GL_VERTEX_PROGRAM_ARB, GLuint(20 + row), o(row, 0), o(row, 1), o(row, 2), 0);
+        envParameter(GL_VERTEX_PROGRAM_ARB, GLuint(23 + row), c(row, 0), c(row, 1), c(row, 2), 0);
+    }
+
+    // The converted decal, before any program is bound: its conversion draws with programs of
+    // its own.
+    GLuint decal = 0;
+    if (full && mTileRenderer)
+        decal = mTileRenderer->getTextureIDForOutputCacheWithTileID(mDecalTileID.c_str());
+    if (full && !decal) {
+        std::fputs("render Decal is null in 'combined' rendering\n", stderr);
+        return false;
+    }
+
+    if (vertex)
+        vertex->bind();
+    if (fragment)
+        fragment->bind();
+    Uniforms u;
+    if (glsl) {
+        glsl->use();
+        u.program = glsl->handle;
+    }
+    setDynamicProgramParams();
+
+    bindOn(GL_TEXTURE4, mPaperSpecialMap);
+    u.i("fresnelLUT", 4);
+    // The mirror reflection is a cube map: the environment's. A finish's own reflection map
+    // (a plain map) goes with the glossy reflection on unit 2.
+    bindOn(GL_TEXTURE5, mEnvironmentMap);
+    u.i("mirrorReflectionEnv", 5);
+    if (!full)
+        return true;
+
+    glActiveTexture(GL_TEXTURE0);
+    mModel->bumpunit = GL_TEXTURE0;
+    if (!channelPass) {
+        const float mode = mEffectTarget == "Substrate Only" ? 2.0f : mEffectTarget == "Ink Only" ? 1.0f : 0.0f;
+        u.f("mode", mode);
+    }
+    u.i("normalMap", 0);
+    glh::tex_object* reflection = mReflectionMap ? static_cast<glh::tex_object*>(mReflectionMap) : mSpecularMap;
+    bindOn(GL_TEXTURE2, reflection);
+    u.i("reflectionEnv", 2);
+    bindOn(GL_TEXTURE3, mDiffuseMap);
+    u.i("diffuseEnv", 3);
+    if (channelPass) {
+        const qorObjectViewChannel& record = mChannels[size_t(channel)];
+        const float spot[4] = {record.color[0], record.color[1], record.color[2], mSpotAlpha};
+        u.f4("spotColor", spot);
+        u.f("spotGloss", mSpotGloss);
+    }
+    u.f("gloss", mGloss);
+    u.f("glossDefinition", mGlossDefinition);
+    u.f("glossTransparency", mGlossTransparency);
+    u.f("fresnelMultiplier", mFresnel ? 1.0f : 0.0f);
+    u.f("bumpScale", channelPass ? 1.0f : mBumpScale);
+    u.f("bumpDefinition", mBumpDefinition);
+    u.f4("bitSpice", mSpice);
+    if (channelPass)
+        u.f4("whitePointScale", mWhitePointScale);
+    const int width = mReflectionMap ? mReflectionSize[0] : mSpecularSize[0];
+    const int height = mReflectionMap ? mReflectionSize[1] : mSpecularSize[1];
+    const float strips = latLongStrips(width, height);
+    u.f("numberOfLatLongsMinusOne", strips);
+    u.f("latLongHeight", 1.0f / strips);
+    if (!glsl)
+        envParameter(GL_FRAGMENT_PROGRAM_ARB, 0, mGloss, mGlossDefinition, mGlossTransparency, 0);
+
+    // The renderer keeps its converted tiles as rectangle textures, addressed in pixels.
+    glActiveTexture(GL_TEXTURE6);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, decal);
+    GLint decalWidth = 0, decalHeight = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE_ARB, 0, GL_TEXTURE_WIDTH, &decalWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE_ARB, 0, GL_TEXTURE_HEIGHT, &decalHeight);
+    u.i("decalMap", 6);
+    envParameter(GL_VERTEX_PROGRAM_ARB, 65, float(decalWidth), float(decalHeight), 1, 0);
+    envParameter(GL_VERTEX_PROGRAM_ARB, 66, 0, 0, 1, 0);
+    const float* tune = mTuneParams[mSubstrateFlags[1] ? 1 : 0];
+    u.f4("tuneParams", tune);
+    u.f2("bumpParams", mTextureTuning);
+    if (!glsl)
+        envParameter(GL_FRAGMENT_PROGRAM_ARB, 3, tune[0], tune[1], tune[2], tune[3]);
+
+    bindOn(GL_TEXTURE1,
+           maskLayer >= 0 && size_t(maskLayer) < mDecalMasks.size() ? mDecalMasks[size_t(maskLayer)] : nullptr);
+    u.i("decalMaskMap", 1);
+    const int bump = channelPass ? channelBumpIndex(maskLayer) : objectBumpIndex(maskLayer);
+    mBoundBump = bump;
+    if (bump >= 0) {
+        bindOn(GL_TEXTURE7, mBumpMaps[size_t(bump)]);
+        u.i("decalBumpMap", 7);
+    }
+
+    const float noGlossValue = noGloss();
+    u.f("invert", float(mSubstrateFlags[0]));
+    u.f("noGloss", noGlossValue);
+    u.f("noSE", mSubstrateFlags[3] ? 0.0f : 1.0f);
+    float se[3];
+    specialEffectColor(se);
+    u.f3("SEcolor", se);
+    if (!glsl)
+        envParameter(GL_FRAGMENT_PROGRAM_ARB, 2, 0, (mSubstrateFlags[2] || mSubstrateFlags[0]) ? 1.0f : 0.0f,
+                     mSubstrateFlags[2] ? 1.0f : 0.0f, (!mSubstrateFlags[3] || noGlossValue == 1.0f) ? 1.0f : 0.0f);
+    glActiveTexture(GL_TEXTURE0);
+    return true;
+}
+
+void qorObjectView::unbindPass(int effect)
+{
+    const size_t slot = size_t(effect);
+    if (mGLSLPrograms[slot]) {
+        glUseProgram(0);
+        glDisable(GL_VERTEX_PROGRAM_ARB);
+    } else if (mVertexPrograms[slot]) {
+        glDisable(GL_VERTEX_PROGRAM_ARB);
+        if (mFragmentPrograms[slot])
+            glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    }
+    checkGL("shader disables");
+    if (mModel) {
+        mModel->diffuseunit = 0;
+        mModel->bumpunit = 0;
+    }
+    disableTargets();
+    checkGL("maps disables");
+}
+
+void qorObjectView::drawObject(int channel)
+{
+    const int maskLayer = channel < 0 ? 0 : channel - 4;
+    const size_t slot = size_t(mCurrentEffect);
+    const bool programs = mCurrentEffect != 0 && (mGLSLPrograms[slot] || mVertexPrograms[slot]);
+    if (programs) {
+        if (!mEnvironmentMap || !mDiffuseMap || !mSpecularMap || !mPaperSpecialMap) {
+            std::fputs("***** KX3D Render: don't have all required maps; cannot render.\n", stderr);
+            return;
+        }
+        if (mCurrentEffect == 3 && size_t(maskLayer) >= mDecalMasks.size()) {
+            std::fprintf(stderr,
+                         "index=%d ***** KX3D Render: don't have BRDF mask for combined effect; cannot render.\n",
+                         maskLayer);
+            return;
+        }
+        if (!bindPass(mCurrentEffect, maskLayer, -1)) {
+            unbindPass(mCurrentEffect);
+            return;
+        }
+        checkGL("binds");
+        if (!mGLSLPrograms[slot] && mFragmentPrograms[slot])
+            glEnable(GL_FRAGMENT_PROGRAM_ARB);
+        glEnable(GL_VERTEX_PROGRAM_ARB);
+        checkGL("shader enables");
+    } else if (mModel) {
+        mModel->diffuseunit = GL_TEXTURE0;
+    }
+    if (mObjectName != "Label")
+        mModel->diffuseunit = GL_TEXTURE0;
+
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (mObjectName != "Label") {
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_DEPTH_TEST);
+        glCullFace(GL_FRONT);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    transform3D tr;
+    getTR(tr, 0);
+    mModel->drawGroups(mGLSLPrograms[slot] ? nullptr : mFragmentPrograms[slot],
+                       mCameraInteractor->trackball.get_transform());
+    glPopMatrix();
+    checkGL("draw groups");
+    if (programs)
+        unbindPass(mCurrentEffect);
+    else {
+        mModel->diffuseunit = 0;
+        mModel->bumpunit = 0;
+        disableTargets();
+    }
+}
+
+void qorObjectView::drawObjectChannelFx(int channel)
+{
+    const int maskLayer = channel - 4;
+    if (maskLayer < 0 || size_t(maskLayer) >= mDecalMasks.size()) {
+        std::fprintf(stderr,
+                     "spot index=%d ***** KX3D Render: don't have BRDF mask for combined effect; cannot render.\n",
+                     maskLayer);
+        return;
+    }
+    if (!mEnvironmentMap || !mDiffuseMap || !mSpecularMap || !mPaperSpecialMap)
+        return;
+    if (channel < 0 || size_t(channel) >= mChannels.size())
+        return;
+    qorObjectViewChannel& record = mChannels[size_t(channel)];
+    if (auto instance = viewerInstance())
+        if (auto hosted = instance->KXGetHostedViewer())
+            if (auto proof = hosted->currentProofImage())
+                record.visible = proof->isChannelHidden(record.name) ? 0 : 1;
+    if (!record.visible)
+        return;
+    if (mCurrentEffect != 7 && !setEffect(7, false))
+        return;
+    if (!bindPass(7, maskLayer, channel)) {
+        unbindPass(7);
+        return;
+    }
+    checkGL("binds");
+    if (!mGLSLPrograms[7] && mFragmentPrograms[7])
+        glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    glEnable(GL_VERTEX_PROGRAM_ARB);
+    checkGL("shader enables");
+    glMatrixMode(GL_MODELVIEW);
+    for (int pass = 0; pass < 2; ++pass) {
+        glPushMatrix();
+        mModel->drawGroups(mGLSLPrograms[7] ? nullptr : mFragmentPrograms[7],
+                           mCameraInteractor->trackball.get_transform());
+        glPopMatrix();
+    }
+    checkGL("draw groups");
+    mDrawnLayers.push_back(channel);
+    unbindPass(7);
+}
+
+void qorObjectView::drawEnvironment()
+{
+    if (!mEnvironmentMap)
+        return;
+    glCullFace(GL_BACK);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glActiveTexture(GL_TEXTURE0);
+    mEnvironmentMap->bind();
+    mEnvironmentMap->enable();
+
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    static const float planes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    glTexGenfv(GL_S, GL_EYE_PLANE, planes[0]);
+    glTexGenfv(GL_T, GL_EYE_PLANE, planes[1]);
+    glTexGenfv(GL_R, GL_EYE_PLANE, planes[2]);
+    glTexGenfv(GL_Q, GL_EYE_PLANE, planes[3]);
+    for (GLenum coordinate : {GLenum(GL_S), GLenum(GL_T), GLenum(GL_R)})
+        glTexGeni(coordinate, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glEnable(GL_TEXTURE_GEN_R);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    float inverse[16];
+    mCameraInteractor->trackball.get_transform().inverse().get_value(inverse);
+    glMultMatrixf(inverse);
+    GLHelperFuncs::draw_cube();
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glDisable(GL_TEXTURE_GEN_R);
+    mEnvironmentMap->disable();
+    glDisable(GL_CULL_FACE);
+}
+
+// ---- set-up phases
+
+void qorObjectView::initializeGlutObjects()
+{
+    makeInteractors();
+    if (mViewHeight > 0)
+        mObjectInteractor->dolly.dolly.y = -std::max(0.0f, float(mViewWidth / mViewHeight) - 1.25f);
+}
+
+bool qorObjectView::initializePhase(int phase)
+{
+    std::fprintf(stderr, "qorObjectView::initializePhase phase=%d\n", phase);
+    switch (phase) {
+    case 0: {
+        initializeGlutObjects();
+        const std::string cache = makeFxCachePath();
+        delete mTileRenderer;
+        mTileRenderer = TileRenderer::newBestAvailableImplementation(0);
+        const std::string resources = getDatabaseFolder() + "/" + fxdb::kInternal;
+        const std::string location = resources.substr(0, resources.size() - 1);
+        if (mTileRenderer && mTileRenderer->setResourceLocation(location) &&
+            mTileRenderer->setDefaultProfileFile(fxdb::kPressProfile) &&
+            mTileRenderer->setProfileCacheLocation(cache)) {
+            mDefaultProfilePath = mTileRenderer->mProfilePath;
+            mTileRenderer->setNumberOfTilesToCache(1, uint32_t(-1));
+            mTileRenderer->mViewChannelsSuffixEnabled = true;
+            mTileRenderer->setViewChannels(mTileRenderer->mViewChannels);
+            mTileRenderer->disableSingleChannelProfile();
+            return true;
+        }
+        std::fputs("Critical error: cannot initialize tile engine! Abort.", stderr);
+        delete mTileRenderer;
+        mTileRenderer = nullptr;
+        return false;
+    }
+    case 1:
+        if (mEnvironmentToShow == mEnvironmentName)
+            return true;
+        return setEnvironment(mEnvironmentToShow);
+    case 2: {
+        const float curvature = mRequestedCurvature;
+        forChain([curvature](qorObjectView& v) { v.mCurvature = curvature; });
+        resetObject(curvature);
+        return true;
+    }
+    case 3: {
+        if (!mModel)
+            return false;
+        mFirstSpotChannel = 4;
+        setModMap(fxdb::kDefaultPaper);
+        setFresnel(fxdb::kDefaultPaper);
+        setBumpMap(fxdb::kDefaultPaper);
+        if (mLayerFolder.empty())
+            mLayerFolder = getDatabaseFolder() + "/" + fxdb::kLabels + mLayerName;
+        setDecalMap(mLayerFolder);
+        setBumpScale(1);
+        setBumpDefinition(0);
+        setObjectGroups(std::vector<bool>(100, true));
+        setSubstrate(mSubstrateToShow);
+        setEffect(1, false);
+        setDecalViewChannels({});
+        setEffect(1, false);
+        const float slider = mCurvatureSlider;
+        forChain([slider](qorObjectView& v) { v.mDrawnCurvature = slider; });
+        forChain([](qorObjectView& v) {
+            v.mObjectInteractor->trackball.r = v.mSavedObjectRotation;
+            v.mObjectInteractor->trackball.rFlag = v.mSavedObjectRotationFlag;
+            v.mCameraInteractor->trackball.r = v.mSavedCameraRotation;
+            v.mCameraInteractor->trackball.rFlag = v.mSavedCameraRotationFlag;
+        });
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// ---- painting
+
+bool qorObjectView::paintGLsub(int x, int y)
+{
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    const bool pending = std::any_of(std::begin(mPending), std::end(mPending), [](uint8_t f) { return f != 0; });
+    auto layout = mLayout.lock();
+    if (layout && layout->images().size() != 1 && !pending) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, GLsizei(mViewWidth), GLsizei(mViewHeight));
+    }
+    mDrawnLayers.clear();
+
+    if (!isBackObject()) {
+        if (mEnvironmentMap) {
+            glDisable(GL_DEPTH_TEST);
+            objectEnd();
+            glMatrixMode(GL_MODELVIEW);
+            drawEnvironment();
+            glEnable(GL_DEPTH_TEST);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        } else {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        if (!mPending[1] && !mPending[3] && mLayersPending && mTiler) {
+            if (mConversionRunning) {
+                nextConvertTile2Layers();
+            } else if (checkIfLayersExistAlready(mTiler->mParams.mLevel)) {
+                parseDecalChannels();
+                mLayersPending = 0;
+            } else {
+                startConvertTile2Layers();
+                parseDecalChannels();
+            }
+        }
+    }
+    if (mPending[0]) {
+        // Once: made again at every paint, the interactors would lose every turn.
+        initializeGlutObjects();
+        mPending[0] = 0;
+    }
+    for (int phase = 0; phase < 4; ++phase)
+        if (mPending[phase + 1])
+            mPending[phase + 1] = initializePhase(phase) ? 0 : 1;
+
+    if (mCurved && mBackView)
+        mBackView->paintGLsub(x, y);
+
+    // A square viewport over the cell, as large as its larger side and centred on it.
+    const int width = int(mViewWidth), height = int(mViewHeight);
+    const int size = std::max(width, height);
+    glh::glut_perspective_reshaper projector(30.0f, 0.1f, 10.0f);
+    projector.width = projector.height = size;
+    projector.aspect = height > 0 && mViewAspect > 0 ? float(mViewWidth / mViewHeight) / mViewAspect : 1.0f;
+    glViewport(x + (width - size) / 2, y + (height - size) / 2, size, size);
+    glMatrixMode(GL_PROJECTION);
+    float projection[16];
+    projector.projection().get_value(projection);
+    glLoadMatrixf(projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    paintGL();
+    objectEnd();
+    if (!mCurved && mBackView)
+        mBackView->paintGLsub(x, y);
+
+    glDisable(GL_SCISSOR_TEST);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    return true;
+}
+
+void qorObjectView::paintGL()
+{
+    if (mDecalLoading || !mModel || !mModel->bloaded || !mTileRenderer)
+        return;
+    const char* id = mDecalTileID.c_str();
+    if (!mTileRenderer->isInputTileWithIDCached(id))
+        return;
+    if (!mTileRenderer->isTileWithIDCached(id)) {
+        // The conversion draws into a frame buffer of its own with its own viewport and
+        // matrices: the view's come back afterwards.
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        mTileRenderer->startNewV10Frame(false);
+        mTileRenderer->renderTileWithIDIntoBitmap(id, nullptr, false);
+        glPopAttrib();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    mCameraInteractor->apply_transform();
+    mObjectInteractor->apply_transform();
+    const float k = mDrawnCurvature;
+    glScalef(mShapeParams[0] * k, mShapeParams[1] * k, mShapeParams[2] * k);
+    if (bool(mCurved) == isBackObject())
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    if (mCurrentEffect == 1) {
+        if (!mModel->bloaded || mModel->nummaterials == 0) {
+            setEffect(0, false);
+        } else {
+            mDrawnChannel = mSelectedChannel;
+            setEffect(3, mEffectTarget != mAppliedEffectTarget);
+            drawObject(mDrawnChannel);
+            if (mObjectName == "Label" && !isBackObject()) {
+                glDisable(GL_DEPTH_TEST);
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                for (int index = 4; index < int(mChannels.size()); ++index)
+                    if (index != mDrawnChannel)
+                        drawObjectChannelFx(index);
+                glDisable(GL_BLEND);
+                glEnable(GL_DEPTH_TEST);
+            }
+            setEffect(1, false);
+        }
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void qorObjectView::resizeGL(int width, int height)
+{
+    const float value = height > 0 ? -std::max(0.0f, float(width) / float(height) - 1.25f) : 0.0f;
+    forChain([value](qorObjectView& v) {
+        v.mPending[3] = 1;
+        v.mObjectInteractor->dolly.dolly.y = value;
+    });
+}
+
+void qorObjectView::setNeedsDisplay()
+{
+    if (auto layout = mLayout.lock())
+        layout->setNeedsDisplay();
+}
