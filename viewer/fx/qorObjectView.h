@@ -92,6 +92,11 @@ public:
     void resetObject(float curvature);
     bool setEnvironment(const std::string& name, const std::string& folder = {});
     bool loadShape(const std::string& name);
+    // What the label is printed on, which layers the metallic effect covers, and the
+    // channels the decal shows (empty: all).
+    bool setSubstrate(const std::string& name);
+    void setFxEffectTarget(const std::string& target);
+    void setDecalViewChannels(const std::vector<int>& channels);
     // The blank paper layers of a side that shows no image (the back of the label).
     bool createPaperLayers();
 
