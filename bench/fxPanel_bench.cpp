@@ -1,7 +1,9 @@
 // The effects panel of a 64-channel image built from its description with its environment
 // list over 50 environments (25 in the effects database, 25 in the cache). Prints the median
-// and the best of several builds beside the goal (30 ms) as a ratio (below 1 meets it).
+// and the best of several builds beside the goal (30 ms) as a ratio (below 1 meets it), and
+// beside them the channels panel of the same image built in turn, as a reference of the load.
 #include "app/qorViewerInstance.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "support/testSupport.h"
@@ -83,8 +85,15 @@ int main()
     img->mObjectView = std::make_shared<qorObjectView>(nullptr, data);
     viewer->mSelectedImg = img;
 
-    std::vector<double> times;
+    // Reference beside it, built in turn with it so both see the same machine load: the
+    // channels panel of the same image (its rows without the effects controls).
+    std::vector<double> times, reference;
     for (int run = 0; run < kRuns; ++run) {
+        viewer->removeGroup("channels");
+        const double r0 = now();
+        viewer->createChannelsPanel();
+        reference.push_back(now() - r0);
+        viewer->removeGroup("channels");
         viewer->removeGroup("fx");
         const double t0 = now();
         viewer->createFXPanel();
@@ -94,14 +103,23 @@ int main()
             std::fprintf(stderr, "the panel was not built with its %d rows\n", kChannels);
             return 1;
         }
+        auto list = std::dynamic_pointer_cast<qorUIObjectComboBox>(panel->findUIObject("viewEnvironmentCombo"));
+        if (!list || list->shownItemCount() != 2 * kEnvironmentsEach + 1) {
+            std::fprintf(stderr, "the environment list does not hold its %d entries\n", 2 * kEnvironmentsEach + 1);
+            return 1;
+        }
         times.push_back(t1 - t0);
     }
     std::sort(times.begin(), times.end());
+    std::sort(reference.begin(), reference.end());
     const double median = times[times.size() / 2], best = times.front();
+    const double referenceMedian = reference[reference.size() / 2], referenceBest = reference.front();
     std::printf("effects panel of a %d-channel image with %d environments, %d runs:\n", kChannels,
                 2 * kEnvironmentsEach, kRuns);
     std::printf("  build  median %8.3f ms, best %8.3f ms (goal %.1f ms), ratio of the median to the goal %.2f\n",
                 median, best, kBuildGoalMs, median / kBuildGoalMs);
+    std::printf("  reference: channels panel of the same image, median %8.3f ms, best %8.3f ms\n", referenceMedian,
+                referenceBest);
     viewer->removeGroup("fx");
     img->mObjectView.reset();
     img->term();
