@@ -55,10 +55,10 @@ std::map<std::string, std::string> rgb(double r, double g, double b)
     return {{"R", std::to_string(r)}, {"G", std::to_string(g)}, {"B", std::to_string(b)}};
 }
 
-void touch(const fs::path& file)
+void touch(const fs::path& file, const std::string& text = "x")
 {
     fs::create_directories(file.parent_path());
-    std::ofstream(file) << "x";
+    std::ofstream(file) << text;
 }
 
 class FxUi : public viewertest::ViewerImages {
@@ -415,11 +415,11 @@ TEST_F(FxUi, PanelCommandsReachTheViewThroughTheTable)
              EXPECT_EQ(view->mPending[2], 0);
          }},
         {"a substrate",
-         [] {},
+         [&] { touch(data.path() / "FX" / "Database" / "Finishes" / "Gloss" / "params.txt", "default\n"); },
          "substrateCombo.changedTo",
          {"Gloss"},
          true,
-         [&] { EXPECT_EQ(view->mSubstrateToShow, "Gloss"); }},
+         [&] { EXPECT_EQ(view->mSubstrateName, "Gloss"); }},
         {"the label shape",
          [&] { view->mObjectName = "Bottle"; },
          "shapesCombo.changedTo",

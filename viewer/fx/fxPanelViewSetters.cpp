@@ -1,13 +1,13 @@
 // The 3-D view's setters the effects panel and the channels' effects reach, in their least
-// form: they record the choice for the view's next frame, where the set-up applies it.
+// form: they record the choice; the view's materials and decal make use of it.
 #include "viewer/fx/qorObjectView.h"
 
 bool qorObjectView::setSubstrate(const std::string& name)
 {
-    // Set-up phase 3 applies the substrate to show.
-    mSubstrateToShow = name;
-    mPending[4] = 1;
-    return true;
+    // The substrate is named; no finish is applied until the materials are built.
+    mSubstrateFlags[1] = name == "Foil" ? 1 : 0;
+    mSubstrateName = name;
+    return false;
 }
 
 void qorObjectView::setFxEffectTarget(const std::string& target) { mEffectTarget = target; }
