@@ -674,6 +674,18 @@ TEST_F(FxUi, ChannelEffectCommandsChangeTheRowAndTheView)
     act("sourceFxCombo.changedTo(" + dataOf("None") + ")");
     EXPECT_EQ(row5->mFx, *glossy);
 
+    // An effect whose name would cut or chain the action text is listed and applied whole.
+    qorFx odd = *glossy;
+    odd.name = "Bob's, (odd) ~ saveChannelFXInfo()";
+    odd.gloss = 0.6f;
+    qorObjectView::addFX(odd);
+    viewer->updateFxCombo();
+    act("sourceFxCombo.changedTo(" + dataOf(odd.name) + ")");
+    EXPECT_EQ(row5->mFx, odd);
+    EXPECT_EQ(panel->mFxChannel, 5) << "nothing else ran";
+    act("sourceFxCombo.changedTo(" + dataOf("Glossy Paper") + ")");
+    EXPECT_EQ(row5->mFx, *glossy);
+
     // "None" in the box: the list off, the editor away, the record as it was.
     act("channelInfoFXSelected(None)");
     EXPECT_FALSE(list->isEnabled());
