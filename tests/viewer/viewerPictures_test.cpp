@@ -115,6 +115,10 @@ const Expected kPictures[] = {
     {"toolbar/OIP.png", 25, 25, nullptr},
     {"toolbar/OIP_down.png", 25, 25, "toolbar/OIP.png"},
     {"toolbar/OIP_disabled.png", 25, 25, "toolbar/OIP.png"},
+    // The effects panel's reset buttons.
+    {"toolbar/reset.png", 17, 17, nullptr},
+    {"toolbar/reset_selected.png", 17, 17, "toolbar/reset.png"},
+    {"toolbar/reset_disabled.png", 17, 17, "toolbar/reset.png"},
     // The stand-in for a thumbnail the server did not deliver.
     {"toolbar/missing_icon.jpg", 128, 128, nullptr},
 };

@@ -219,7 +219,6 @@ void qorViewer::createPlaceholderPanel(const std::string& id)
     initPanelHeaderBase(createGroup("<root>" + makePanelHeaderBase("strip", 450, 78, file, id) + "</root>", true));
 }
 
-void qorViewer::createFXPanel() { createPlaceholderPanel("fx"); }
 
 void qorViewer::togglePanel(const std::string& requested, bool force)
 {

@@ -23,6 +23,7 @@
 
 class qorChannelsPanel;
 class qorInfoPanel;
+class qorObjectView;
 class qorMeasPanel;
 class qorPrintProcess;
 class qorNoteItem;
@@ -363,8 +364,44 @@ public:
 
     // Neighbours the channels panel calls, in their least form.
     void updateSpotColor(int32_t /*index*/) {}
-    void updateFXChannelsVisibility() {}
     void clearImageCacheOnlyRendered(const std::string& cacheKey);
+
+    // ---- the effects panel and the channels' effects (fx/fxPanel*.cpp) ----
+    // The 3-D view of the current image item; null when there is none.
+    std::shared_ptr<qorObjectView> currentObjectView() const;
+    // The metallic-effect rows of the panel from the running offset `y` on (26 apart): their
+    // objects and their labels.
+    void buildChannelFxControlsString(const std::string& group, int32_t top, int32_t& y, std::string& objects,
+                                      std::string& labels);
+    static std::string getY(int32_t value);
+    void updateFxCurveSlider();
+    void updateFxSpotGlossSlider();
+    void updateFxSpotOpacitySlider();
+    void enableFXPanelDone(bool enabled);
+    // The environments of the effects database and of the cache into the panel's list.
+    void parseEnvironments();
+    // Whether an environment of that name can be read in the database or in the cache.
+    bool checkEnvironmentExists(const std::string& name) const;
+    // The channel effects commands of the channels panel's effects box.
+    void updateFxCombo();
+    void sourceFxCombochangedTo(const std::string& base64Name);
+    void channelInfoFXSelected(const std::string& label);
+    void channelInfoFXEditTypeSelected(const std::string& label);
+    void fxEditOpacitySlider();
+    void fxEditGlossSlider();
+    void fxEditEmbossSlider();
+    void saveChannelFXInfo();
+    void currentChannelInfoFXUpdated();
+    // A row's effect, a channel's colour and the visible channels to the 3-D view.
+    void updateFxObjectParameters(int32_t index);
+    void updateFxObjectColor(int32_t index);
+    void updateFXChannelsVisibility();
+    // The side panel switched between "fx" and "infos": the 3-D view starts from its defaults.
+    void fxPanelSwitched();
+    // A channel chosen for (or freed from) metallic editing: the 3-D view and the panel's
+    // metallic controls follow.
+    void fxMetallicChannelChanged(int32_t index, bool on);
+    static qorViewerCommands channelFxCommands(); // fx/fxChannelCommands.cpp
 
     // ---- the info panel (panels/infoPanel.cpp, panels/infoPanelProfiles.cpp) ----
     // The open info panel; null without a layer master or without the group "infos".
@@ -560,7 +597,9 @@ public:
 
     // ---- accessors ----
     const qorPermissions* permissions() const;
-    int floatingBarHeight() const { return 0; }
+    int floatingBarHeight() const { return mFloatingBarHeight; }
+    // The floating bar's height; no floating bar is made yet (tests set it).
+    int32_t mFloatingBarHeight = 0;
 
     // ---- input ----
     void checkCloseContextMenu(int x, int y);
@@ -906,7 +945,7 @@ public:
     static qorViewerCommands signoffsPanelCommands(); // signoffs/signoffsCommands.cpp
     static qorViewerCommands infoPanelCommands();     // panels/panelsCommands.cpp
     static qorViewerCommands measPanelCommands();     // measurement/measurementCommands.cpp
-    static qorViewerCommands fxPanelCommands();       // panels/panelsCommands.cpp
+    static qorViewerCommands fxPanelCommands();       // fx/fxPanelCommands.cpp
     static qorViewerCommands channelsPanelCommands(); // panels/panelsCommands.cpp
     static qorViewerCommands panelHeaderCommands();   // core/qorViewerPanelHeader.cpp
 

@@ -251,7 +251,8 @@ bool qorViewer::measPanelCheck(const std::string& command, const std::vector<std
 
 bool qorViewer::fxPanelCheck(const std::string& command, const std::vector<std::string>& args)
 {
-    return taken(runThroughTable(*this, command, args, nullptr, 0, {"fxPanel"}));
+    // A command that came without its argument is not handled.
+    return runThroughTable(*this, command, args, nullptr, 0, {"fxPanel"}) == Outcome::done;
 }
 
 bool qorViewer::channelsPanelCheck(const std::string& command, const std::vector<std::string>& args)

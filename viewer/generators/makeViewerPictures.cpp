@@ -473,6 +473,13 @@ void drawOpacity(Canvas& c, Colour ink)
     c.fill(polygon({{4, 4}, {21, 4}, {4, 21}}), ink);
 }
 
+// The effects panel's reset buttons, 17 x 17: a circular arrow.
+void drawReset(Canvas& c, Colour ink)
+{
+    c.fill(arc(8.5f, 8.5f, 5.5f, 1.8f, 60, 350), ink);
+    c.fill(polygon({{11.5f, 1.5f}, {15.5f, 5.5f}, {10, 7}}), ink);
+}
+
 // The simulated-channel warning, 16 x 16: an exclamation mark on an amber triangle.
 void drawWarning(Canvas& c)
 {
@@ -762,6 +769,9 @@ std::vector<Picture> pictures()
         {"toolbar/OIP.png", 25, 25, [](Canvas& c) { drawOpacity(c, grey(200)); }},
         {"toolbar/OIP_down.png", 25, 25, [](Canvas& c) { drawOpacity(c, kLit); }},
         {"toolbar/OIP_disabled.png", 25, 25, [](Canvas& c) { drawOpacity(c, grey(200, 80)); }},
+        {"toolbar/reset.png", 17, 17, [](Canvas& c) { drawReset(c, grey(200)); }},
+        {"toolbar/reset_selected.png", 17, 17, [](Canvas& c) { drawReset(c, kLit); }},
+        {"toolbar/reset_disabled.png", 17, 17, [](Canvas& c) { drawReset(c, grey(200, 80)); }},
         tool("toolbar/but_pin.png", drawPinTool, kButton),
         tool("toolbar/but_pin_down.png", drawPinTool, kLit),
         tool("toolbar/but_eyedropper.png", drawEyedropperTool, kButton),

@@ -400,6 +400,8 @@ public:
     // Sets one effect bit; the shown panel's row of that index shows it on its "fx" toggle.
     void setChannelFx(int index, bool on);
     void convertColorsCMYK2RGB(const std::vector<qorVector4>& cmyk, std::vector<qorVector3>& rgb);
+    // A channel's display colour (its "R", "G", "B" record, 0..1); false for no such channel.
+    bool channelDisplayColor(int index, qorVector3& color) const;
     void storePrintProcessMD5(const std::string& digest);
     void setTransferCurves(const std::vector<struct processLUT>& curves);
     // The open proof's parameters (profiles, proof images), through the viewer.

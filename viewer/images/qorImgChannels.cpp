@@ -241,3 +241,16 @@ void qorImg::setChannelFx(int index, bool on)
             toggle->setUpState();
     }
 }
+
+bool qorImg::channelDisplayColor(int index, qorVector3& color) const
+{
+    if (index < 0 || size_t(index) >= mChannelColors.size())
+        return false;
+    const auto& record = mChannelColors[size_t(index)];
+    const auto value = [&record](const char* key) {
+        auto it = record.find(key);
+        return it == record.end() ? 0.0f : std::strtof(it->second.c_str(), nullptr);
+    };
+    color = qorVector3{value("R"), value("G"), value("B")};
+    return true;
+}

@@ -413,15 +413,7 @@ bool qorImg::setupProviderAndImage_createObjectView()
     // The label's channel colours are the item's display colours of its channels.
     mObjectView->mChannelColorSource = [weak = std::weak_ptr<qorImg>(self())](int index, qorVector3& color) {
         auto item = weak.lock();
-        if (!item || index < 0 || size_t(index) >= item->mChannelColors.size())
-            return false;
-        const auto& record = item->mChannelColors[size_t(index)];
-        const auto value = [&record](const char* key) {
-            auto it = record.find(key);
-            return it == record.end() ? 0.0f : std::strtof(it->second.c_str(), nullptr);
-        };
-        color = qorVector3{value("R"), value("G"), value("B")};
-        return true;
+        return item && item->channelDisplayColor(index, color);
     };
     restoreFXData();
     return true;

@@ -184,6 +184,9 @@ void qorViewer::createChannelsPanel()
     auto panel = std::dynamic_pointer_cast<qorChannelsPanel>(createGroup(loader, true));
     if (!panel)
         return;
+    // The effects box under a row, while the image shows its 3-D preview.
+    if (mFxMode && img->mShowFx)
+        panel->createFXChannelInfoObjects();
     // The effects and channel-info steps belong to their own panes. An image with spot
     // channels and colours starts the library manifest downloads for a user who may edit
     // source profiles.
@@ -380,6 +383,7 @@ void qorViewer::toggleSelectChannelMetallic(int32_t index)
         img->setChannelFx(index, !f);
         setNeedsDisplay();
     }
+    fxMetallicChannelChanged(index, !f);
     if (getFXPanel() && c && img->isChannelVisible(index))
         toggleChannel(index);
 }

@@ -1,5 +1,5 @@
-// The info, effects and channels panels' commands. The effects panel takes none until it
-// is built here; the info and channels panels' controls, headers and read-outs send theirs.
+// The info and channels panels' commands: their controls, headers and read-outs send them.
+// The effects panel's rows and those of the channels' effects boxes live in viewer/fx/.
 #include "viewer/core/qorViewer.h"
 
 #include "foundation/Base64.h"
@@ -149,12 +149,10 @@ qorViewerCommands qorViewer::infoPanelCommands()
     };
 }
 
-qorViewerCommands qorViewer::fxPanelCommands() { return {}; }
-
 qorViewerCommands qorViewer::channelsPanelCommands()
 {
     using C = qorViewerCommand;
-    return {
+    qorViewerCommands rows = {
         // "fit" is the tool bar's row.
         indexed("toggleChannel", &qorViewer::toggleChannel),
         // Sent when a row's control is released: nothing further to do.
@@ -215,4 +213,8 @@ qorViewerCommands qorViewer::channelsPanelCommands()
                       viewer.webServiceFailed(args[0], args.size() > 1 ? args[1] : std::string());
                   }),
     };
+    // The channels' effects boxes, after the panel's own rows.
+    for (auto& row : channelFxCommands())
+        rows.push_back(std::move(row));
+    return rows;
 }

@@ -7,6 +7,7 @@
 #include "foundation/qorGeometry.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
+#include "viewer/fx/qorFx.h"
 
 #include <cstdint>
 #include <memory>
@@ -93,6 +94,9 @@ public:
     std::shared_ptr<qorUIObject> mCombo;
     std::weak_ptr<qorUIGroup> mParentGroup;
     std::string mName;
+    // The channel's effect in the 3-D preview, and whether its effects box is open.
+    qorFx mFx;
+    bool mFxInfoShown = false;
 };
 
 std::shared_ptr<qorUIObject> createChannelItemObject(std::shared_ptr<qorLayerMaster> master,
@@ -161,6 +165,17 @@ public:
     void checkResizePantone(int32_t unused, bool force);
     // The picker's objects are painted without the rows' clipping.
     static bool isPickerObject(const std::string& id);
+
+    // ---- the effects box under a row (channelFxBoxes.cpp) ----
+    // Made once with the panel while the image shows its 3-D view.
+    void createFXChannelInfoObjects();
+    void createFXEditChannelObjects();
+    // Opens or closes the effects box under the row of that channel index.
+    void showChannelFXInfo(int32_t index, bool show);
+    // The custom effect's editor below the open box.
+    void showFXEdit(bool show);
+    // The channel whose effects box is open; -1 when none is.
+    int32_t mFxChannel = -1;
 
     // ---- read-outs under the cursor ----
     // Registers (or removes) the panel's mouse-moved callback on the viewer's layout.

@@ -384,6 +384,7 @@ void qorViewer::toggleFX(bool on, bool switchPanel)
     auto img = selectedImg();
     if (switchPanel) {
         togglePanel(on ? "fx" : "infos", true);
+        fxPanelSwitched();
     } else {
         setObjectProperty("fxtoggle", "selected", on ? "true" : "false");
     }

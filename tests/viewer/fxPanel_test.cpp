@@ -1,0 +1,755 @@
+// The effects UI: the effects side panel built in a live overlay (offsets with and without a
+// floating bar, locking, rights, the rows' density fields, the header), its mouse and its
+// metallic controls, its commands through the viewer's table, the environment list over a
+// database and a cache (names that would break the list or its action text included), the
+// effects box under a channel row with its editor, and the channel effect commands with what
+// reaches the 3-D view.
+#include "viewerImagesFixture.h"
+
+#include "app/qorViewerInstance.h"
+#include "app/qorViewerRun.h"
+#include "foundation/Base64.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIObjectControls.h"
+#include "qor_overdraw/qorUIObjectListItem.h"
+#include "qor_overdraw/qor_uirender.h"
+#include "qor_overdraw/qor_uitext.h"
+#include "server/DODizIdivaviv.h"
+#include "server/qorServiceInstance.h"
+#include "support/testSupport.h"
+#include "viewer/core/qorQuickNotification.h"
+#include "viewer/fx/fxPanelLists.h"
+#include "viewer/fx/qorFXPanel.h"
+#include "viewer/fx/qorObjectView.h"
+#include "viewer/panels/qorChannelsPanel.h"
+#include "viewer/uiDescriptionSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace lumivane_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
+
+class SilentPage : public qorServiceInstance {
+public:
+    void callJavaScriptV6(const std::string&) override {}
+    void addDelayedAction(const std::string&, const std::string&) override {}
+};
+
+std::map<std::string, std::string> rgb(double r, double g, double b)
+{
+    return {{"R", std::to_string(r)}, {"G", std::to_string(g)}, {"B", std::to_string(b)}};
+}
+
+void touch(const fs::path& file, const std::string& text = "x")
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+class FxUi : public viewertest::ViewerImages {
+protected:
+    void SetUp() override
+    {
+        ViewerImages::SetUp();
+        img = item(11, 0, 0);
+        select(img);
+        proof = params->images[0];
+        proof->proofID = 42;
+        proof->name = "label.tif";
+        proof->srcProfID = 5;
+        viewer->mCurrentProofImage = proof;
+        auto profile = std::make_shared<qorProfile>();
+        profile->profileID = 5;
+        profile->name = "Coated FOGRA39";
+        params->profiles.push_back(profile);
+        params->permissions.slots[26] = true;
+        setChannels({"Cyan", "Magenta", "Yellow", "Black", "Gold", "Silver", "Copper"});
+        view = std::make_shared<qorObjectView>(nullptr, data.str());
+        view->mChannels.resize(7);
+        img->mObjectView = view;
+        img->mShowFx = true;
+        viewer->mFxMode = true;
+        page = std::make_shared<SilentPage>();
+        DODizIdivaviv::vi = page;
+    }
+    void TearDown() override
+    {
+        DODizIdivaviv::vi.reset();
+        viewer->removeGroup("fx");
+        viewer->removeGroup("channels");
+        img->mObjectView.reset();
+        ViewerImages::TearDown();
+    }
+    void setChannels(const std::vector<std::string>& names)
+    {
+        img->mChannelNames = names;
+        img->mChannelColors.assign(names.size(), rgb(0.5, 0.25, 1));
+        img->mChannelVisible.assign(names.size(), true);
+        img->mChannelOpacity.assign(names.size(), -1.0f);
+        img->mChannelFx.assign(names.size(), false);
+        img->mHasCMYKData = true;
+        img->mProfileChannelNames = {"Cyan", "Magenta", "Yellow", "Black"};
+        img->mProfileChannelIndices = {0, 1, 2, 3};
+    }
+    void withOverlay()
+    {
+        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer));
+        viewertest::overlayOverView(*viewer, *viewer->layerMaster(), 1200, 900);
+    }
+    // One action as the main loop runs it, through the action text's parsing.
+    void act(const std::string& action) { uiObjectAction4Viewer_Callback(viewer, action, nullptr, 0); }
+    std::shared_ptr<qorFXPanel> openPanel()
+    {
+        viewer->togglePanel("fx", true);
+        auto panel = std::dynamic_pointer_cast<qorFXPanel>(viewer->getFXPanel());
+        EXPECT_TRUE(panel);
+        return panel;
+    }
+    std::shared_ptr<qorChannelsPanel> openChannels()
+    {
+        viewer->togglePanel("channels", true);
+        auto panel = viewer->getChannelsPanel();
+        EXPECT_TRUE(panel);
+        return panel;
+    }
+    template <class T = qorUIObject>
+    static std::shared_ptr<T> in(const std::shared_ptr<qorUIGroup>& group, const std::string& id)
+    {
+        return group ? std::dynamic_pointer_cast<T>(group->findUIObject(id)) : nullptr;
+    }
+    static float valueOf(const std::shared_ptr<qorUIGroup>& group, const std::string& id)
+    {
+        auto object = in(group, id);
+        return object ? static_cast<float>(std::atof(object->getPropertyValue("value").c_str())) : -99.0f;
+    }
+    static int32_t yOf(const std::shared_ptr<qorUIGroup>& group, const std::string& id)
+    {
+        auto object = in(group, id);
+        return object ? std::atoi(object->mBox.mY.c_str()) : -1;
+    }
+
+    TempDir data;
+    std::shared_ptr<qorImg> img;
+    std::shared_ptr<qorProofImage> proof;
+    std::shared_ptr<qorObjectView> view;
+    std::shared_ptr<SilentPage> page;
+};
+
+// ---- the panel ----
+
+TEST_F(FxUi, PanelBuiltAtItsOffsetsPinnedOrNotWithItsHeader)
+{
+    withOverlay();
+    const struct {
+        const char* what;
+        bool floating;
+        int32_t bar;
+        bool pinned;
+        int32_t top;
+    } cases[] = {
+        {"docked, unpinned", false, 0, false, 78},
+        {"docked, pinned", false, 0, true, 78},
+        {"floating with a bar 40 high", true, 40, false, 118},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->mConfig.setFloating(c.floating);
+        viewer->mFloatingBarHeight = c.bar;
+        viewer->mConfig.panelLocked = c.pinned;
+        auto panel = openPanel();
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(viewer->panelSelected(), "fx");
+        const int32_t T = c.top;
+        const std::map<std::string, int32_t> rows = {
+            {"sourceProfilesCombo", T + 10},  {"viewEnvironmentCombo", T + 36},
+            {"fxCurveSlider", T + 62},        {"fxViewControl", T + 88},
+            {"effectsCombo", T + 156},        {"fxSpotGlossSlider", T + 182},
+            {"fxSpotOpacitySlider", T + 208}, {"fxBox", T},
+            {"lowButtonsBoxFX", T + 234},     {"resetFxCurve", T + 61},
+            {"resetFxControl", T + 108},
+        };
+        for (const auto& [id, y] : rows)
+            EXPECT_EQ(yOf(panel, id), y) << id;
+        auto first = panel->getChannelItemByIndex(0);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->mBox.mY, std::to_string(T + 272));
+        EXPECT_EQ(panel->channelItems().size(), 7u);
+        for (auto& row : panel->channelItems()) {
+            auto density = row->findTextField("density");
+            ASSERT_TRUE(density);
+            EXPECT_FALSE(density->isVisible());
+        }
+        EXPECT_EQ(panel->mFadeEffect, !c.pinned);
+        EXPECT_EQ(panel->mOpacity, 255);
+        EXPECT_TRUE(panel->mBackground);
+        ASSERT_TRUE(std::dynamic_pointer_cast<qorFXHeader>(panel->getToolbar()));
+        EXPECT_EQ(viewer->getCurrentPanelHeader(), panel->getToolbar());
+        auto lock = in<qorUIObjectButton>(panel->getToolbar(), "panelsLockButton");
+        ASSERT_TRUE(lock);
+        EXPECT_EQ(lock->mPendingSelected || lock->selected(), c.pinned);
+        EXPECT_EQ(view->mEffectTarget, "Substrate Only");
+        EXPECT_EQ(in<qorUIObjectComboBox>(panel, "viewEnvironmentCombo")->getLabel(true), "Office");
+        // Editing waits for a channel chosen for metallic editing.
+        EXPECT_FALSE(in(panel, "fxSpotOpacitySlider")->isEnabled());
+    }
+    viewer->mConfig.setFloating(false);
+    viewer->mFloatingBarHeight = 0;
+
+    // The header's fx button brings the panel back from another one.
+    viewer->togglePanel("infos", true);
+    auto header = viewer->getCurrentPanelHeader();
+    ASSERT_TRUE(header);
+    ASSERT_TRUE(header->findUIObject("fx"));
+    act("togglePanel(fx)");
+    EXPECT_EQ(viewer->panelSelected(), "fx");
+    EXPECT_TRUE(std::dynamic_pointer_cast<qorFXPanel>(viewer->getFXPanel()));
+}
+
+TEST_F(FxUi, SourceProfileListFollowsTheRight)
+{
+    withOverlay();
+    for (bool edit : {true, false}) {
+        SCOPED_TRACE(edit ? "may edit" : "may not edit");
+        params->permissions.slots[26] = edit;
+        auto panel = openPanel();
+        auto source = in<qorUIObjectComboBox>(panel, "sourceProfilesCombo");
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->mEnabled, edit);
+        EXPECT_EQ(source->getLabel(true), "Coated FOGRA39");
+        EXPECT_EQ(source->mSelectionTextOnDisabled, edit ? "" : "Coated FOGRA39");
+    }
+}
+
+TEST_F(FxUi, PanelTakesPressesShowsTheLockAndPaintsNothingWhenTransparent)
+{
+    withOverlay();
+    auto master = viewer->layerMaster();
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    panel->onAlignObjects();
+    const qorRect content = panel->getRect();
+    ASSERT_GT(content.top, panel->qorUIGroup::getRect().top) << "the content starts below the header";
+    const auto press = [&](double x, double y, bool pressed) {
+        return panel->mousePressed(
+            pressed, qorTransformVector(static_cast<float>(x), static_cast<float>(y), false, false, master));
+    };
+    const double emptyX = content.left + 30, emptyY = content.bottom - 5;
+    const float curvature = view->mRequestedCurvature;
+
+    proof->locked = false;
+    viewer->removeAllQuickNotifications();
+    EXPECT_TRUE(press(emptyX, emptyY, true)) << "an empty part takes the press";
+    EXPECT_FALSE(press(emptyX, emptyY, false));
+    EXPECT_TRUE(viewer->mQuickNotifications.empty());
+
+    proof->locked = true;
+    auto slider = in(panel, "fxCurveSlider");
+    ASSERT_TRUE(slider);
+    const qorRect s = slider->getRect(false);
+    for (const auto& [x, y] : {std::pair{emptyX, emptyY}, std::pair{(s.left + s.right) / 2, (s.top + s.bottom) / 2}}) {
+        viewer->removeAllQuickNotifications();
+        EXPECT_TRUE(press(x, y, true));
+        ASSERT_EQ(viewer->mQuickNotifications.size(), 1u);
+        EXPECT_EQ(viewer->mQuickNotifications[0]->text(), "Image Locked");
+        EXPECT_TRUE(press(x, y, false)) << "the release is taken too";
+    }
+    EXPECT_EQ(view->mRequestedCurvature, curvature) << "a locked image is not changed";
+    // The header is asked first: its lock button takes the press without the notice.
+    auto lockButton = panel->getToolbar()->findUIObject("panelsLockButton");
+    ASSERT_TRUE(lockButton);
+    const qorRect b = lockButton->getRect(false);
+    viewer->removeAllQuickNotifications();
+    EXPECT_TRUE(press((b.left + b.right) / 2, (b.top + b.bottom) / 2, true));
+    EXPECT_TRUE(viewer->mQuickNotifications.empty());
+
+    // Transparent: neither the panel nor its header is laid out or drawn.
+    panel->mOpacity = 0;
+    panel->mClipRect = {};
+    panel->getToolbar()->mBox.mAbsolute = {};
+    panel->onPaintOpenGLContext();
+    EXPECT_EQ(panel->mClipRect.bottom, 0);
+    EXPECT_EQ(panel->getToolbar()->mBox.mAbsolute.bottom, 0);
+}
+
+TEST_F(FxUi, MetallicChannelEnablesTheMetallicControls)
+{
+    withOverlay();
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    auto box = panel->findUIObjectRect("fxBox");
+    ASSERT_TRUE(box);
+    const auto states = [&] {
+        std::vector<bool> out;
+        for (const char* id : {"effectsCombo", "fxSpotGlossSlider", "fxSpotOpacitySlider"})
+            out.push_back(in(panel, id)->isEnabled());
+        for (const char* id : {"effectsLabel", "spotGlossLabel", "spotOpacityLabel"}) {
+            auto label = box->findByID(id);
+            out.push_back(label && label->isEnabled());
+        }
+        return out;
+    };
+    const std::vector<bool> on(6, true), off(6, false);
+    for (const auto& [index, expected] : {std::pair{4, on}, std::pair{-1, off}, std::pair{0, on}}) {
+        panel->channelSelected(index);
+        EXPECT_EQ(panel->mSelectedChannel, index);
+        EXPECT_EQ(states(), expected) << index;
+    }
+    // The row's metallic toggle chooses and frees the channel.
+    panel->channelSelected(-1);
+    act("toggleSelectChannelMetallic(4)");
+    EXPECT_EQ(panel->mSelectedChannel, 4);
+    EXPECT_EQ(view->mSelectedChannel, 4);
+    EXPECT_EQ(states(), on);
+    act("toggleSelectChannelMetallic(4)");
+    EXPECT_EQ(panel->mSelectedChannel, -1);
+    EXPECT_EQ(view->mSelectedChannel, -1);
+    EXPECT_EQ(states(), off);
+}
+
+// ---- the panel's commands ----
+
+TEST_F(FxUi, PanelCommandsReachTheViewThroughTheTable)
+{
+    withOverlay();
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    const auto setSlider = [&](const char* id, const char* value) { in(panel, id)->setPropertyValue("value", value); };
+    using Check = std::function<void()>;
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        std::string command;
+        std::vector<std::string> args;
+        bool handled;
+        Check after;
+    } cases[] = {
+        {"curve slider at 0.25",
+         [&] { setSlider("fxCurveSlider", "0.25"); },
+         "fxCurveSlider",
+         {},
+         true,
+         [&] {
+             EXPECT_FLOAT_EQ(view->mRequestedCurvature, -0.5f);
+             EXPECT_EQ(view->mPending[3], 1) << "the object is rebuilt";
+         }},
+        {"reset of the curve",
+         [&] {
+             view->resetObjectIndirect(-1.0f);
+             viewer->updateFxCurveSlider();
+             EXPECT_FLOAT_EQ(valueOf(panel, "fxCurveSlider"), 0.0f);
+         },
+         "resetFxCurve",
+         {},
+         true,
+         [&] {
+             EXPECT_FLOAT_EQ(view->mRequestedCurvature, 0.0f);
+             EXPECT_FLOAT_EQ(valueOf(panel, "fxCurveSlider"), 0.5f);
+         }},
+        {"spot gloss",
+         [&] { setSlider("fxSpotGlossSlider", "0.3"); },
+         "fxSpotGlossSlider",
+         {},
+         true,
+         [&] { EXPECT_NEAR(view->mSpotGloss, 0.3f, 0.02f); }},
+        {"spot opacity",
+         [&] { setSlider("fxSpotOpacitySlider", "0"); },
+         "fxSpotOpacitySlider",
+         {},
+         true,
+         [&] { EXPECT_FLOAT_EQ(view->mSpotAlpha, 0.0f); }},
+        {"camera control",
+         [&] { view->setObjectInteractor(); },
+         "fxViewControlSelected",
+         {"Control Camera"},
+         true,
+         [&] { EXPECT_EQ(view->mCurrentInteractor, view->mCameraInteractor); }},
+        {"any other text is camera control",
+         [&] { view->setObjectInteractor(); },
+         "fxViewControlSelected",
+         {"Control"},
+         true,
+         [&] { EXPECT_EQ(view->mCurrentInteractor, view->mCameraInteractor); }},
+        {"object control",
+         [&] { view->setCameraInteractor(); },
+         "fxViewControlSelected",
+         {"Control Object"},
+         true,
+         [&] { EXPECT_EQ(view->mCurrentInteractor, view->mObjectInteractor); }},
+        {"an environment folder",
+         [&] {
+             view->mEnvironmentToShow = "Office";
+             view->mPending[2] = 0;
+         },
+         "viewEnvironmentCombo.changedTo",
+         {Base64::encode("/data/FX/Environments/Studio")},
+         true,
+         [&] {
+             EXPECT_EQ(view->mEnvironmentToShow, "Studio");
+             EXPECT_EQ(view->mPending[2], 1) << "set-up phase 1 loads it";
+         }},
+        {"a text without a slash",
+         [&] {
+             view->mEnvironmentToShow = "Office";
+             view->mPending[2] = 0;
+         },
+         "viewEnvironmentCombo.changedTo",
+         {Base64::encode(kImportEnvironment)},
+         true,
+         [&] {
+             EXPECT_EQ(view->mEnvironmentToShow, "Office");
+             EXPECT_EQ(view->mPending[2], 0);
+         }},
+        {"a substrate",
+         [&] { touch(data.path() / "FX" / "Database" / "Finishes" / "Gloss" / "params.txt", "default\n"); },
+         "substrateCombo.changedTo",
+         {"Gloss"},
+         true,
+         [&] { EXPECT_EQ(view->mSubstrateName, "Gloss"); }},
+        {"the label shape",
+         [&] { view->mObjectName = "Bottle"; },
+         "shapesCombo.changedTo",
+         {"Label"},
+         true,
+         [&] { EXPECT_EQ(view->mObjectName, "Label"); }},
+        {"the metallic target",
+         [] {},
+         "effectsCombo.changedTo",
+         {"Ink Only"},
+         true,
+         [&] { EXPECT_EQ(view->mEffectTarget, "Ink Only"); }},
+        {"a missing argument",
+         [&] { view->mEffectTarget = "Substrate Only"; },
+         "effectsCombo.changedTo",
+         {},
+         false,
+         [&] { EXPECT_EQ(view->mEffectTarget, "Substrate Only"); }},
+        {"not the panel's", [] {}, "sourceProfilesCombo.changedTo", {"5"}, false, [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        EXPECT_EQ(viewer->fxPanelCheck(c.command, c.args), c.handled);
+        c.after();
+    }
+
+    // Without a view every command is taken and changes nothing.
+    img->mObjectView.reset();
+    setSlider("fxCurveSlider", "1");
+    view->mRequestedCurvature = 0.25f;
+    EXPECT_TRUE(viewer->fxPanelCheck("fxCurveSlider", {}));
+    EXPECT_TRUE(viewer->fxPanelCheck("viewEnvironmentCombo.changedTo", {Base64::encode("/x/Studio")}));
+    EXPECT_FLOAT_EQ(view->mRequestedCurvature, 0.25f);
+    img->mObjectView = view;
+}
+
+// Switching the side panel between "fx" and "infos" starts the view from its defaults.
+TEST_F(FxUi, SwitchingEffectsWithThePanelSetsTheViewsDefaults)
+{
+    for (bool switchPanel : {false, true}) {
+        SCOPED_TRACE(switchPanel ? "with the panel" : "without the panel");
+        view->mObjectName = "Bottle";
+        view->mRequestedCurvature = 0.5f;
+        view->mPending[2] = 0;
+        viewer->toggleFX(true, switchPanel);
+        EXPECT_TRUE(viewer->mFxMode);
+        EXPECT_EQ(view->mObjectName, switchPanel ? "Label" : "Bottle");
+        EXPECT_FLOAT_EQ(view->mRequestedCurvature, switchPanel ? 0.0f : 0.5f);
+        EXPECT_EQ(view->mPending[2], switchPanel ? 1 : 0);
+    }
+}
+
+// ---- the environment list ----
+
+TEST_F(FxUi, EnvironmentsOfDatabaseAndCacheWithAwkwardNames)
+{
+    withOverlay();
+    const fs::path database = data.path() / "FX" / "Database" / "Environments";
+    const fs::path cache = fs::path(qorViewerInstance::getCacheFolder() + "/FX/Environments");
+    fs::remove_all(cache);
+    const std::string awkward = "It's, (odd) ~ toggleFX()";
+    const struct {
+        const char* what;
+        std::vector<std::string> databaseFiles, cacheFiles;
+        // name=path relative to "db/" or "cache/"
+        std::vector<std::string> listed;
+        int selected;
+    } cases[] = {
+        {"nothing anywhere", {}, {}, {std::string(kImportEnvironment) + "=" + kImportEnvironment}, 0},
+        {"folders without the panorama and plain files are skipped",
+         {"Office/Environment.tiff", "Maps/AngularMap.lsh", "lower/environment.tiff", "notes.txt"},
+         {"stray.tif"},
+         {"Office=db/Office", std::string(kImportEnvironment) + "=" + kImportEnvironment},
+         1},
+        {"the cache copy wins in place; cache-only names follow",
+         {"Office/Environment.tiff", "Studio/Environment.tiff"},
+         {"Studio/Environment.tiff", awkward + "/Environment.tiff"},
+         {"Office=db/Office", "Studio=cache/Studio", awkward + "=cache/" + awkward,
+          std::string(kImportEnvironment) + "=" + kImportEnvironment},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(database);
+        fs::remove_all(cache);
+        for (const auto& file : c.databaseFiles)
+            touch(database / file);
+        for (const auto& file : c.cacheFiles)
+            touch(cache / file);
+        auto panel = openPanel();
+        ASSERT_TRUE(panel);
+        auto combo = in<qorUIObjectComboBox>(panel, "viewEnvironmentCombo");
+        ASSERT_TRUE(combo);
+        std::vector<std::string> listed;
+        for (int i = 0; i < combo->shownItemCount(); ++i) {
+            auto item = combo->getItem(i);
+            ASSERT_TRUE(item);
+            std::string path = Base64::decode(item->getData());
+            for (const auto& [root, tag] :
+                 {std::pair{database.string() + "/", "db/"}, {cache.string() + "/", "cache/"}})
+                if (path.rfind(root, 0) == 0)
+                    path = tag + path.substr(root.size());
+            listed.push_back(item->getText() + "=" + path);
+        }
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(combo->getSelectedIndex(), c.selected);
+    }
+
+    // The awkward name's entry, chosen as the list sends it, loads that environment.
+    auto combo = in<qorUIObjectComboBox>(viewer->getFXPanel(), "viewEnvironmentCombo");
+    ASSERT_TRUE(combo);
+    auto item = combo->getItem(2);
+    ASSERT_TRUE(item);
+    view->mPending[2] = 0;
+    act("viewEnvironmentCombo.changedTo(" + item->getData() + ")");
+    EXPECT_EQ(view->mEnvironmentToShow, awkward);
+    EXPECT_EQ(view->mPending[2], 1);
+
+    // Existence: database or cache, one folder name only.
+    EXPECT_TRUE(viewer->checkEnvironmentExists("Office"));
+    EXPECT_TRUE(viewer->checkEnvironmentExists(awkward)) << "cache only";
+    EXPECT_FALSE(viewer->checkEnvironmentExists("Garden"));
+    EXPECT_FALSE(viewer->checkEnvironmentExists("../Environments/Office"));
+    fs::remove_all(cache);
+}
+
+TEST(FxListDescription, TextsEscapedAndDataInBase64)
+{
+    const std::string name = "Bob's <\"Gold\"> & co, (1) ~x";
+    const ParsedXml list(fxListDescription({{name, "/p/" + name}, {"None", "None"}}));
+    ASSERT_TRUE(list.parsed());
+    EXPECT_EQ(list.attr("listItem", "text", 0), name);
+    EXPECT_EQ(Base64::decode(list.attr("listItem", "data", 0).value_or("")), "/p/" + name);
+    EXPECT_EQ(list.attr("listItem", "text", 1), "None");
+    EXPECT_EQ(list.attr("listItem", "textColor", 1), "white");
+}
+
+// ---- the effects box under a channel row ----
+
+TEST_F(FxUi, EffectsBoxOpensUnderItsRowWithTheEditorBelow)
+{
+    withOverlay();
+    viewer->layerMaster()->clearDelayedActions();
+    auto panel = openChannels();
+    ASSERT_TRUE(panel);
+    const auto queued = viewer->layerMaster()->queuedActions();
+    EXPECT_NE(std::find(queued.begin(), queued.end(), "updateFxCombo()"), queued.end());
+    EXPECT_EQ(panel->mFxChannel, -1);
+    for (const char* id : {"channelFxInfoHeader", "channelFxInfoBox", "channelFxCombo", "channelFxInfoSave",
+                           "channelFxEditBox", "channelFxEditOpacity", "channelFxEditEffectsCombo"}) {
+        ASSERT_TRUE(in(panel, id)) << id;
+        EXPECT_FALSE(in(panel, id)->isVisible()) << id;
+    }
+    auto row = panel->getChannelItemByIndex(4);
+    ASSERT_TRUE(row);
+    const int32_t Y = std::atoi(row->mBox.mY.c_str()) + 30 + 2;
+
+    // Opened from the row through the table.
+    act("showChannelInfo(4)");
+    EXPECT_EQ(panel->mFxChannel, 4);
+    EXPECT_TRUE(row->mFxInfoShown);
+    const std::map<std::string, int32_t> shown = {{"channelFxInfoHeader", Y},     {"channelFxInfoBox", Y + 30},
+                                                  {"channelFxCombo", Y + 62},     {"channelFxInfoLow", Y + 120},
+                                                  {"channelFxInfoSave", Y + 124}, {"channelFxInfoCancel", Y + 124}};
+    for (const auto& [id, y] : shown) {
+        EXPECT_EQ(yOf(panel, id), y) << id;
+        EXPECT_TRUE(in(panel, id)->isVisible()) << id;
+    }
+    EXPECT_FALSE(in(panel, "channelFxCombo")->isEnabled());
+    EXPECT_FALSE(in(panel, "channelFxEditBox")->isVisible());
+
+    const struct {
+        const char* choice;
+        bool editor, list;
+        int32_t low;
+    } choices[] = {
+        {"Custom", true, false, Y + 120 + 188},
+        {"None", false, false, Y + 120},
+        {"Rendering Effect", false, true, Y + 120},
+        {"Custom", true, false, Y + 120 + 188},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.choice);
+        act(std::string("channelInfoFXSelected(") + c.choice + ")");
+        EXPECT_EQ(in(panel, "channelFxEditBox")->isVisible(), c.editor);
+        EXPECT_EQ(in(panel, "channelFxCombo")->isEnabled(), c.list);
+        EXPECT_EQ(yOf(panel, "channelFxInfoLow"), c.low);
+        EXPECT_EQ(yOf(panel, "channelFxInfoSave"), c.low + 4);
+        if (c.editor) {
+            EXPECT_EQ(yOf(panel, "channelFxEditBox"), Y + 120);
+            EXPECT_EQ(yOf(panel, "channelFxEditType"), Y + 130);
+            EXPECT_EQ(yOf(panel, "channelFxEditName"), Y + 270);
+        }
+    }
+    // An open editor stays below the box when the box opens again under another row.
+    in<qorUIObjectRadioControl>(panel, "channelFxInfoBox")->setSelectedByData("Custom");
+    act("showChannelInfo(4)");
+    EXPECT_EQ(panel->mFxChannel, -1) << "the second switch closes the box";
+    EXPECT_FALSE(row->mFxInfoShown);
+    EXPECT_FALSE(in(panel, "channelFxInfoHeader")->isVisible());
+    act("showChannelInfo(5)");
+    auto next = panel->getChannelItemByIndex(5);
+    const int32_t Y5 = std::atoi(next->mBox.mY.c_str()) + 32;
+    EXPECT_EQ(yOf(panel, "channelFxEditBox"), Y5 + 120);
+    EXPECT_EQ(yOf(panel, "channelFxInfoLow"), Y5 + 120 + 188) << "Save and Cancel stay clear of the editor";
+    act("saveChannelFXInfo()");
+    EXPECT_EQ(panel->mFxChannel, -1);
+    EXPECT_FALSE(in(panel, "channelFxEditBox")->isVisible());
+    act("showChannelInfo(5)");
+    act("cancelChannelInfo()");
+    EXPECT_EQ(panel->mFxChannel, -1);
+}
+
+TEST_F(FxUi, ChannelEffectCommandsChangeTheRowAndTheView)
+{
+    withOverlay();
+    auto panel = openChannels();
+    ASSERT_TRUE(panel);
+    viewer->updateFxCombo();
+    auto list = in<qorUIObjectComboBox>(panel, "channelFxCombo");
+    ASSERT_TRUE(list);
+    ASSERT_GE(list->shownItemCount(), 2);
+    EXPECT_EQ(list->getItem(0)->getText(), "None");
+    EXPECT_EQ(list->getSelectedIndex(), 0);
+    const auto dataOf = [&](const std::string& name) {
+        for (int i = 0; i < list->shownItemCount(); ++i)
+            if (list->getItem(i)->getText() == name)
+                return list->getItem(i)->getData();
+        return std::string("<absent>");
+    };
+    const qorFx* glossy = qorObjectView::findFx("Glossy Paper");
+    ASSERT_TRUE(glossy);
+    auto row5 = panel->getChannelItemByIndex(5);
+    auto row6 = panel->getChannelItemByIndex(6);
+    ASSERT_TRUE(row5 && row6);
+
+    // A slider moved while no box is open changes nothing.
+    const qorFx before = row5->mFx;
+    act("fxEditOpacitySlider()");
+    EXPECT_EQ(row5->mFx, before);
+
+    // "Glossy Paper" for channel 5, as the list sends it; "None" then leaves it.
+    act("showChannelInfo(5)");
+    act("channelInfoFXSelected(Rendering Effect)");
+    in<qorUIObjectRadioControl>(panel, "channelFxInfoBox")->setSelectedByData("Rendering Effect");
+    act("sourceFxCombo.changedTo(" + dataOf("Glossy Paper") + ")");
+    EXPECT_EQ(row5->mFx, *glossy);
+    EXPECT_EQ(view->mChannels[5].currentFx, *glossy);
+    EXPECT_NEAR(valueOf(panel, "channelFxEditGloss"), glossy->gloss, 0.02f);
+    EXPECT_EQ(in<qorUIObjectRadioControl>(panel, "channelFxEditType")->getOnClickParameter(), "Substrate");
+    act("sourceFxCombo.changedTo(" + dataOf("None") + ")");
+    EXPECT_EQ(row5->mFx, *glossy);
+
+    // An effect whose name would cut or chain the action text is listed and applied whole.
+    qorFx odd = *glossy;
+    odd.name = "Bob's, (odd) ~ saveChannelFXInfo()";
+    odd.gloss = 0.6f;
+    qorObjectView::addFX(odd);
+    viewer->updateFxCombo();
+    act("sourceFxCombo.changedTo(" + dataOf(odd.name) + ")");
+    EXPECT_EQ(row5->mFx, odd);
+    EXPECT_EQ(panel->mFxChannel, 5) << "nothing else ran";
+    act("sourceFxCombo.changedTo(" + dataOf("Glossy Paper") + ")");
+    EXPECT_EQ(row5->mFx, *glossy);
+
+    // "None" in the box: the list off, the editor away, the record as it was.
+    act("channelInfoFXSelected(None)");
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_FALSE(in(panel, "channelFxEditBox")->isVisible());
+    EXPECT_EQ(row5->mFx, *glossy);
+
+    // Channel 6 becomes the substrate while channel 5 is one.
+    row6->mFx.gloss = 0.7f;
+    row6->mFx.name = "Six";
+    act("showChannelInfo(5)");
+    act("showChannelInfo(6)");
+    ASSERT_EQ(panel->mFxChannel, 6);
+    act("channelInfoFXEditTypeSelected(Substrate)");
+    qorFx reset = *glossy;
+    reset.setDefault();
+    EXPECT_EQ(row5->mFx, reset);
+    EXPECT_EQ(row5->mFx.name, "New Fx");
+    EXPECT_EQ(view->mChannels[5].currentFx, reset);
+    EXPECT_TRUE(row6->mFx.substrate);
+    EXPECT_FLOAT_EQ(row6->mFx.gloss, 0.7f);
+    EXPECT_EQ(row6->mFx.name, "Six");
+    // "Ink" takes the flag back.
+    act("channelInfoFXEditTypeSelected(Ink)");
+    EXPECT_FALSE(row6->mFx.substrate);
+    EXPECT_FALSE(view->mChannels[6].currentFx.substrate);
+
+    // The editor's sliders store into the open row and the view.
+    in(panel, "channelFxEditEmboss")->setPropertyValue("value", "0.5");
+    act("fxEditEmbossSlider()");
+    EXPECT_NEAR(row6->mFx.emboss, 0.5f, 0.02f);
+    EXPECT_NEAR(view->mChannels[6].currentFx.emboss, 0.5f, 0.02f);
+
+    // The pattern list shows the record's pattern, "None" for an empty one.
+    auto patterns = in<qorUIObjectComboBox>(panel, "channelFxEditEffectsCombo");
+    ASSERT_TRUE(patterns);
+    for (const auto& [effect, shown] : {std::pair{"Dots", "Dots"}, {"", "None"}, {"Sparkles", "None"}}) {
+        row6->mFx.effect = effect;
+        viewer->currentChannelInfoFXUpdated();
+        EXPECT_EQ(patterns->getLabel(true), shown) << effect;
+    }
+    auto name = panel->findUIObjectRect("channelFxEditName")->findTextField("fxName");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), "Six");
+}
+
+TEST_F(FxUi, ColoursAndVisibleChannelsReachTheView)
+{
+    withOverlay();
+    setChannels({"Cyan", "Magenta", "Yellow", "Black", "Gold"});
+    auto panel = openChannels();
+    ASSERT_TRUE(panel);
+    viewer->updateFXChannelsVisibility();
+    EXPECT_EQ(view->mViewChannels, std::vector<int>{}) << "no channel hidden: all";
+    act("toggleChannel(2)");
+    EXPECT_EQ(view->mViewChannels, (std::vector<int>{0, 1, 3, 4}));
+    act("toggleChannel(2)");
+    EXPECT_EQ(view->mViewChannels, std::vector<int>{});
+
+    img->mChannelColors[3] = rgb(0.25, 0.5, 0.75);
+    for (int32_t index : {3, 9, -1})
+        viewer->updateFxObjectColor(index);
+    EXPECT_FLOAT_EQ(view->mChannels[3].color[0], 0.25f);
+    EXPECT_FLOAT_EQ(view->mChannels[3].color[1], 0.5f);
+    EXPECT_FLOAT_EQ(view->mChannels[3].color[2], 0.75f);
+}
+
+} // namespace

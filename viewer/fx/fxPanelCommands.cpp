@@ -1,0 +1,93 @@
+// The effects panel's commands: each acts on the 3-D view of the current image item and
+// does nothing without one. The environment list's item data is a folder path in Base64.
+#include "viewer/core/qorViewer.h"
+
+#include "foundation/Base64.h"
+#include "qor_overdraw/qorUIGroup.h"
+#include "viewer/fx/qorObjectView.h"
+
+#include <cstdlib>
+
+namespace {
+
+using C = qorViewerCommand;
+
+// The "value" of one of the panel's sliders, a fraction 0 to 1; none without the slider.
+bool sliderValue(const qorViewer& viewer, const char* id, float& value)
+{
+    auto panel = viewer.getFXPanel();
+    auto slider = panel ? panel->findUIObject(id) : nullptr;
+    if (!slider)
+        return false;
+    value = static_cast<float>(std::atof(slider->getPropertyValue("value").c_str()));
+    return true;
+}
+
+// A command that needs the 3-D view (and its arguments, `arguments` of them).
+C onView(std::string name, size_t arguments, void (*work)(qorViewer&, qorObjectView&, const C::Args&))
+{
+    C command;
+    command.name = std::move(name);
+    command.arguments = arguments;
+    command.run = [work](qorViewer& viewer, const C::Args& args, void*, int64_t) {
+        if (auto view = viewer.currentObjectView()) {
+            work(viewer, *view, args);
+            viewer.setNeedsDisplay();
+        }
+    };
+    return command;
+}
+
+} // namespace
+
+qorViewerCommands qorViewer::fxPanelCommands()
+{
+    return {
+        onView("fxCurveSlider", 0,
+               [](qorViewer& viewer, qorObjectView& view, const C::Args&) {
+                   float v = 0;
+                   if (sliderValue(viewer, "fxCurveSlider", v))
+                       view.resetObjectIndirect(2.0f * (v - 0.5f));
+               }),
+        onView("fxSpotGlossSlider", 0,
+               [](qorViewer& viewer, qorObjectView& view, const C::Args&) {
+                   float v = 0;
+                   if (sliderValue(viewer, "fxSpotGlossSlider", v))
+                       view.mSpotGloss = v;
+               }),
+        onView("fxSpotOpacitySlider", 0,
+               [](qorViewer& viewer, qorObjectView& view, const C::Args&) {
+                   float v = 0;
+                   if (sliderValue(viewer, "fxSpotOpacitySlider", v))
+                       view.mSpotAlpha = v;
+               }),
+        onView("resetFxControl", 0, [](qorViewer&, qorObjectView& view, const C::Args&) { view.resetInteractors(); }),
+        onView("resetFxCurve", 0,
+               [](qorViewer& viewer, qorObjectView& view, const C::Args&) {
+                   view.resetObjectIndirect(0.0f);
+                   viewer.updateFxCurveSlider();
+               }),
+        onView("fxViewControlSelected", 1,
+               [](qorViewer&, qorObjectView& view, const C::Args& args) {
+                   if (args[0] == "Control Object")
+                       view.setObjectInteractor();
+                   else
+                       view.setCameraInteractor();
+               }),
+        onView("viewEnvironmentCombo.changedTo", 1,
+               [](qorViewer&, qorObjectView& view, const C::Args& args) {
+                   const std::string path = Base64::decode(args[0]);
+                   const size_t slash = path.rfind('/');
+                   if (slash == std::string::npos || slash + 1 == path.size())
+                       return;
+                   view.mEnvironmentToShow = path.substr(slash + 1);
+                   view.mPending[2] = 1; // set-up phase 1 loads it on the next frame
+               }),
+        onView("substrateCombo.changedTo", 1,
+               [](qorViewer&, qorObjectView& view, const C::Args& args) { view.setSubstrate(args[0]); }),
+        onView("shapesCombo.changedTo", 1,
+               [](qorViewer&, qorObjectView& view, const C::Args& args) { view.loadShape(args[0]); }),
+        onView("effectsCombo.changedTo", 1,
+               [](qorViewer&, qorObjectView& view, const C::Args& args) { view.setFxEffectTarget(args[0]); }),
+    };
+}
