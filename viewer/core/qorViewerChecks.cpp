@@ -120,6 +120,7 @@ const qorViewerCommandTable& qorViewer::commandTable()
         {"notebar", notebarCommands()},
         {"signoffsPanel", signoffsPanelCommands()},
         {"infoPanel", infoPanelCommands()},
+        {"infoPanel", papersCommands()},
         {"measPanel", measPanelCommands()},
         {"fxPanel", fxPanelCommands()},
         {"channelsPanel", channelsPanelCommands()},
