@@ -87,6 +87,18 @@ NOTE_FIELDS = ["NoteID", "ParentNoteID", "ObjectID", "noteNumber", "noteType", "
 SIGNOFF_FIELDS = (NOTE_FIELDS[:5] + ["signoffStatus"] + NOTE_FIELDS[5:] + ["void"])
 
 
+def paper_lab(a):
+    """The Lab of a sample paper asked for as "<company>/<library>" (the info panel's form):
+    the library's own papers; "None" (no library) is the plain white."""
+    company, sep, library = str(a.get("libraryPath", "")).partition("/")
+    name = str(a.get("colorName", ""))
+    if not sep or not company.isdigit():
+        return None
+    if name == "None" and library == "":
+        return "100|0|0"
+    return sample.PAPER_LABS.get((library, name))
+
+
 def attr(value):
     """An XML attribute value in double quotes, escaped."""
     return '"%s"' % escape(str(value), {'"': "&quot;", "\n": "&#10;", "\r": "&#13;",
@@ -482,7 +494,7 @@ class ProofState:
             self.server_prefs = str(a.get("newPrefsXML", ""))
             return ok, "true", soap(op, "true")
         if op == "S_APIGetColorLAB":
-            value = LAB_COLORS.get((a.get("libraryPath"), a.get("colorName")))
+            value = LAB_COLORS.get((a.get("libraryPath"), a.get("colorName"))) or paper_lab(a)
             if value is None:
                 return "failure", None, "unknown colour"
             return ok, value, soap(op, value)
