@@ -361,6 +361,13 @@ class ProofState:
                     5002: '<shape type="oval" left="250" top="60" right="330" bottom="140" '
                           'color="rgb(0%,60%,100%)"/>'}
 
+    def image_paper(self, paper):
+        """The sample image's paperColorName and paperColorData ({"name", "data"}; {} clears)."""
+        with self.lock:
+            image = self.image(2001)
+            image["paperColorName"] = str(paper.get("name", ""))
+            image["paperColorData"] = str(paper.get("data", ""))
+
     def note_markups(self, on):
         """Markups on the first note and on the second user's reply to it (on), or none."""
         with self.lock:
