@@ -120,7 +120,6 @@ const qorViewerCommandTable& qorViewer::commandTable()
         {"notebar", notebarCommands()},
         {"signoffsPanel", signoffsPanelCommands()},
         {"infoPanel", infoPanelCommands()},
-        {"infoPanel", papersCommands()},
         {"measPanel", measPanelCommands()},
         {"fxPanel", fxPanelCommands()},
         {"channelsPanel", channelsPanelCommands()},
