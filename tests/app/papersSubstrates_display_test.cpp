@@ -2,7 +2,8 @@
 // chosen in the papers combo with the mouse (XTest) is asked for with its library path and
 // name, then sent as the proof image's two paper fields, and the image is set up again.
 // A Lab request that is never answered, fails or meets an HTML error page sends nothing
-// and shows the error toast.
+// and shows the error toast. A substrate chosen from the company's manifest is sent as the
+// image's two substrate fields.
 #include "app/programScreen.h"
 #include "foundation/Base64.h"
 
@@ -233,6 +234,24 @@ TEST_F(PapersEndToEnd, AChosenPaperIsAskedForSentAndSetUpAndTheFailuresSendNothi
         EXPECT_EQ(updatesSent(session).size(), updates) << "nothing is committed";
         ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
     }
+
+    // Effects are available: the substrates combo (26 above the papers combo, no search
+    // field) lists "Default", company 0's "Sample Paper", then the company's "Studio Gloss".
+    const auto g = geometry();
+    ASSERT_TRUE(g);
+    const int x = g->width - kComboLeft + kComboWidth / 2, y = kTop + kPapersRow - 26 + 12;
+    click(x, y);
+    click(x, y + 24 + 2 * 23);
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] {
+            const auto sent = updatesSent(session);
+            return std::find(sent.begin(), sent.end(), "substrateURL=1/gloss") != sent.end();
+        },
+        stepLimit()))
+        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    const auto last = updatesSent(session);
+    ASSERT_GE(last.size(), 2u);
+    EXPECT_EQ(last[last.size() - 2], "substrateName=Studio Gloss");
 }
 
 } // namespace
