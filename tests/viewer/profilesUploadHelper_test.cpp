@@ -101,7 +101,8 @@ protected:
     void SetUp() override
     {
         ViewerImages::SetUp();
-        params->companyId = "12";
+        params->companyId = "7";
+        params->proofCompanyId = "12";
         params->supportsCompanies = true;
         params->permissions.slots[qorPermissions::kEditSourceProfile] = true;
         params->permissions.slots[27] = true;
@@ -253,6 +254,27 @@ TEST_F(UploadHelper, ASecondChoiceDuringAnUploadLeavesTheRunningOneItsCombo)
     EXPECT_EQ(selected("sourceProfilesCombo"), "90");
     EXPECT_EQ(viewer->layerMaster()->queuedActions(), V{"sourceProfilesCombo.changedTo(90)"});
     EXPECT_EQ(viewer->profilesUploadHelperNow(), second);
+}
+
+TEST_F(UploadHelper, TheUploadsGoToTheProofsCompanyWhenItHasOne)
+{
+    const struct {
+        const char* company;
+        size_t assignments;
+    } cases[] = {{"12", 1}, {"0", 0}, {"", 0}, {"-3", 0}};
+    int32_t id = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.company);
+        params->proofCompanyId = c.company;
+        page->scripts.clear();
+        chosen = {file("Assigned.icc", c.company)};
+        act("sourceProfilesCombo.changedTo([Choose Profile...])");
+        uploadFinishes(++id);
+        EXPECT_EQ(page->count("S_APIAssignProfiles2Company"), c.assignments);
+        if (c.assignments)
+            EXPECT_NE(page->scripts.back().find("companyId:12"), std::string::npos) << page->scripts.back();
+        viewer->layerMaster()->clearDelayedActions();
+    }
 }
 
 TEST_F(UploadHelper, CancelNoImageAndTheViewersOverlayKept)

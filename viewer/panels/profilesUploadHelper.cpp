@@ -23,7 +23,7 @@ profilesUploadHelper::profilesUploadHelper(const std::shared_ptr<qorViewer>& vie
     if (viewer) {
         setMaster(viewer->layerMaster());
         if (viewer->mViewerParams)
-            mCompanyId = uiUtils::string2Int(viewer->mViewerParams->companyId);
+            mCompanyId = uiUtils::string2Int(viewer->mViewerParams->proofCompanyId);
     }
     setGroup(group);
     mProfilesListId = comboId;
