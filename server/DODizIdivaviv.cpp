@@ -528,9 +528,14 @@ void DODizIdivaviv::wsUpdateServerPrefsData(const std::string& prefsXML)
 void DODizIdivaviv::wsGetColorLABValue(const std::string& target, const std::string& libraryPath,
                                        const std::string& colorName)
 {
+    // The info panel asks with an empty context and waits for the answer with its papers
+    // combo: a failure reaches it as the viewer's failure report, which ends that wait.
+    // The widgets' requests keep their alert.
+    const std::string failure = target.empty() ? webServiceCall::viewerFailureReport("S_APIGetColorLAB", "")
+                                               : std::string("alert('S_APIGetColorLAB failed')");
     webServiceCall call(vi, "S_APIGetColorLAB",
                         "window.webservice_getColorLABValueCallback(res," + webServiceCall::quoted(target) + ")",
-                        "alert('S_APIGetColorLAB failed')", true);
+                        failure, true);
     call.addArgument("libraryPath", libraryPath, true);
     call.addArgument("colorName", colorName, true);
     call.addTicketArgument();

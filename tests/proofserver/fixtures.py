@@ -87,6 +87,18 @@ NOTE_FIELDS = ["NoteID", "ParentNoteID", "ObjectID", "noteNumber", "noteType", "
 SIGNOFF_FIELDS = (NOTE_FIELDS[:5] + ["signoffStatus"] + NOTE_FIELDS[5:] + ["void"])
 
 
+def paper_lab(a):
+    """The Lab of a sample paper asked for as "<company>/<library>" (the info panel's form):
+    the library's own papers; "None" (no library) is the plain white."""
+    company, sep, library = str(a.get("libraryPath", "")).partition("/")
+    name = str(a.get("colorName", ""))
+    if not sep or not company.isdigit():
+        return None
+    if name == "None" and library == "":
+        return "100|0|0"
+    return sample.PAPER_LABS.get((library, name))
+
+
 def attr(value):
     """An XML attribute value in double quotes, escaped."""
     return '"%s"' % escape(str(value), {'"': "&quot;", "\n": "&#10;", "\r": "&#13;",
@@ -349,6 +361,13 @@ class ProofState:
                     5002: '<shape type="oval" left="250" top="60" right="330" bottom="140" '
                           'color="rgb(0%,60%,100%)"/>'}
 
+    def image_paper(self, paper):
+        """The sample image's paperColorName and paperColorData ({"name", "data"}; {} clears)."""
+        with self.lock:
+            image = self.image(2001)
+            image["paperColorName"] = str(paper.get("name", ""))
+            image["paperColorData"] = str(paper.get("data", ""))
+
     def note_markups(self, on):
         """Markups on the first note and on the second user's reply to it (on), or none."""
         with self.lock:
@@ -482,7 +501,7 @@ class ProofState:
             self.server_prefs = str(a.get("newPrefsXML", ""))
             return ok, "true", soap(op, "true")
         if op == "S_APIGetColorLAB":
-            value = LAB_COLORS.get((a.get("libraryPath"), a.get("colorName")))
+            value = LAB_COLORS.get((a.get("libraryPath"), a.get("colorName"))) or paper_lab(a)
             if value is None:
                 return "failure", None, "unknown colour"
             return ok, value, soap(op, value)

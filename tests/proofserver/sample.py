@@ -517,8 +517,10 @@ def _write_sample(out):
     put("ZevozOdidir/images/Empty Folder.png", png_bytes(16, 16, (230, 230, 230)))
     for path, text in spot_library_files().items():
         put(path, text)
-    put("Substrates/0/manifest.xml",
-        '<?xml version="1.0" encoding="UTF-8"?>\n<root>\n  <substrates/>\n</root>\n')
+    for path, text in paper_library_files().items():
+        put(path, text)
+    for path, text in substrate_manifest_files().items():
+        put(path, text)
     return written
 
 
@@ -556,6 +558,59 @@ def spot_library_files():
     for value, colours in SPOT_LIBRARIES.items():
         files["Spots/" + value + ".xml"] = spot_library(colours)
     return files
+
+
+# ---- paper libraries and substrate manifests ----
+# The paper manifests: the obsolete list withdraws "Old Papers__paperLib"; the default list
+# offers "Sample Papers__paperLib"; the sample company's (1) names the default one again,
+# the withdrawn one and its own "Studio Papers__paperLib", kept under "Spots/1/". "Bright
+# White" is in two libraries; a name holds "'" and "&". PAPER_LABS gives each paper's Lab
+# as "S_APIGetColorLAB" answers it for "<company>/<library>" (fixtures.PAPER_LAB_ANSWERS).
+PAPER_LIBRARIES = {
+    "Sample Papers__paperLib": [("Bright White", 16777215), ("Bob's Ivory & Cream", 15790280)],
+    "Old Papers__paperLib": [("Old Grey Board", 13421772)],
+    "1/Studio Papers__paperLib": [("Bright White", 16711422), ("Newsprint", 15263976)],
+}
+PAPER_LABS = {
+    ("Sample Papers__paperLib", "Bright White"): "95.5|0.25|-2.125",
+    ("Sample Papers__paperLib", "Bob's Ivory & Cream"): "92.123456|1.5|9.75",
+    ("Studio Papers__paperLib", "Bright White"): "96|0|-1",
+    ("Studio Papers__paperLib", "Newsprint"): "88.5|0.5|6",
+}
+# The substrate manifests of company 0 and of the sample company, as the substrates list
+# them (fixtures.Substrates).
+SUBSTRATE_MANIFESTS = {
+    0: [("Sample Paper", "sample_paper")],
+    1: [("Studio Gloss", "gloss"), ("Bob's Matte & Co", "matte")],
+}
+
+
+def paper_library(papers):
+    from xml.sax.saxutils import quoteattr
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<library>\n'
+            + "".join('  <p n=%s c="%d"/>\n' % (quoteattr(n), c) for n, c in papers)
+            + "</library>\n")
+
+
+def paper_library_files():
+    files = {
+        "Spots/paper_manifest_obsolete.xml": spot_manifest(["Old Papers__paperLib"]),
+        "Spots/paper_manifest_default.xml": spot_manifest(["Sample Papers__paperLib"]),
+        "Spots/1/paper_manifest.xml": spot_manifest(["Sample Papers__paperLib", "Old Papers__paperLib",
+                                                     "Studio Papers__paperLib"]),
+    }
+    for value, papers in PAPER_LIBRARIES.items():
+        files["Spots/" + value + ".xml"] = paper_library(papers)
+    return files
+
+
+def substrate_manifest_files():
+    from xml.sax.saxutils import quoteattr
+    return {"Substrates/%d/manifest.xml" % company:
+            '<?xml version="1.0" encoding="UTF-8"?>\n<root>\n'
+            + "".join('  <substrate name=%s folder=%s/>\n' % (quoteattr(n), quoteattr(f)) for n, f in entries)
+            + "</root>\n"
+            for company, entries in SUBSTRATE_MANIFESTS.items()}
 
 
 def profile_records(data_dir):

@@ -491,6 +491,32 @@ class ProofServerTest(unittest.TestCase):
                 self.post("/__test/override", {"op": op, "outcome": "html", "times": 1})
                 self.assertEqual(page(op, *args)[0], 500)
 
+    def test_paper_libraries_substrates_and_paper_labs_are_served(self):
+        def names(path, tag, attribute):
+            status, body, _ = self.get(urllib.parse.quote(path) + "?cacheDefeat=1")
+            self.assertEqual(status, 200, path)
+            return [e.get(attribute) for e in ET.fromstring(body) if e.tag == tag]
+
+        self.assertEqual(names("/Spots/paper_manifest_obsolete.xml", "spotlib", "name"), ["Old Papers__paperLib"])
+        self.assertEqual(names("/Spots/paper_manifest_default.xml", "spotlib", "name"), ["Sample Papers__paperLib"])
+        self.assertEqual(names("/Spots/1/paper_manifest.xml", "spotlib", "name"),
+                         ["Sample Papers__paperLib", "Old Papers__paperLib", "Studio Papers__paperLib"])
+        self.assertEqual(names("/Spots/Sample Papers__paperLib.xml", "p", "n"),
+                         ["Bright White", "Bob's Ivory & Cream"])
+        self.assertEqual(names("/Spots/1/Studio Papers__paperLib.xml", "p", "n"), ["Bright White", "Newsprint"])
+        self.assertEqual(names("/Substrates/0/manifest.xml", "substrate", "folder"), ["sample_paper"])
+        self.assertEqual(names("/Substrates/1/manifest.xml", "substrate", "name"),
+                         ["Studio Gloss", "Bob's Matte & Co"])
+
+        def lab(path, name):
+            a = self.post("/__test/ws", {"op": "S_APIGetColorLAB", "args": {"libraryPath": path, "colorName": name}})
+            return a["outcome"], a["res"]
+
+        self.assertEqual(lab("1/Sample Papers__paperLib", "Bob's Ivory & Cream"), ("success", "92.123456|1.5|9.75"))
+        self.assertEqual(lab("1/Studio Papers__paperLib", "Bright White"), ("success", "96|0|-1"))
+        self.assertEqual(lab("1/", "None"), ("success", "100|0|0"))
+        self.assertEqual(lab("1/Studio Papers__paperLib", "Ivory")[0], "failure")
+
     def test_booth_settings_reach_the_proof_and_the_local_preferences(self):
         def start():
             return self.post("/__test/page", {"name": "startDesktopViewerDirectWithTicket",

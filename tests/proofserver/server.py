@@ -489,6 +489,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     app.state.server_build(str(body["server_build"] or ""))
                 if "note_markups" in body:
                     app.state.note_markups(bool(body["note_markups"]))
+                # The info panel's paper: the sample image's paper as the proof gives it.
+                if "image_paper" in body:
+                    app.state.image_paper(body["image_paper"] or {})
             with app.config_lock:
                 self.send_json(app.config)
         elif head == "state":

@@ -92,9 +92,16 @@ TEST_F(CallFixture, ClientOperationsTable)
          "window.webservice_setLoggedInUserCompany(0);"},
         {[] { DODizIdivaviv::wsGetServerVersion_linked(); }, "proxy.version({},true,version_success,version_failure);",
          "window.webservice_getServerVersion(res);", "window.webservice_getServerVersion(0);"},
+        // The info panel's request (no context) reports a failure to the viewer; a
+        // widget's keeps its alert.
         {[] { DODizIdivaviv::wsGetColorLABValue("", "Lib/One", "Red 'A'"); },
          "proxy.S_APIGetColorLAB({libraryPath:'Lib/One',colorName:'Red \\'A\\'',securityTicket:ticket},",
-         "window.webservice_getColorLABValueCallback(res,'');", "alert('S_APIGetColorLAB failed');"},
+         "window.webservice_getColorLABValueCallback(res,'');",
+         "if (typeof window.viewer_webServiceFailed=='function') "
+         "window.viewer_webServiceFailed('S_APIGetColorLAB','');"},
+        {[] { DODizIdivaviv::wsGetColorLABValue("papers", "Lib/One", "Red"); },
+         "proxy.S_APIGetColorLAB({libraryPath:'Lib/One',colorName:'Red',securityTicket:ticket},",
+         "window.webservice_getColorLABValueCallback(res,'papers');", "alert('S_APIGetColorLAB failed');"},
         {[] { DODizIdivaviv::wsUpdateServerPrefsData("<xmlPrefs>\n\t<a>1</a>\r\n</xmlPrefs>"); },
          "proxy.S_updateServerPrefs({newPrefsXML:'\\x3CxmlPrefs>\\x3Ca>1\\x3C/a>\\x3C/"
          "xmlPrefs>',adminSecurityTicket:ticket},true,null,"

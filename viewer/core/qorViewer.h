@@ -194,13 +194,6 @@ public:
     static std::string (*sPrintDigestFor)(const std::string& value, bool isAFile);
     // Makes the print image item of a page; tests replace it.
     static std::function<std::shared_ptr<qorImg>(std::weak_ptr<qorImagesLayout>)> sMakePrintImg;
-    // A neighbour download for print calls, in its least form: the profile upload helper
-    // records the dialog and combo its upload is for.
-    void createProfilesUploadHelper(const std::string& group, const std::string& combo)
-    {
-        mProfileUploadTargetGroup = group;
-        mProfileUploadTargetCombo = combo;
-    }
 
     // ---- the configuration's fields the spine reads ----
     std::string panelSelected() const;
@@ -438,6 +431,41 @@ public:
     void notifyUpdateNotSent(const std::string& field);
     // The group whose combo receives a profile uploaded through "[Choose Profile...]".
     std::string mProfileUploadGroup;
+    // ---- papers and substrates of the info panel (panels/infoPanelPapers.cpp) ----
+    // A paper chosen (its name in Base64): its Lab colour is asked of the server.
+    void papersComboChanged(const std::string& base64Name);
+    // A substrate chosen ("name|folder" in Base64).
+    void substratesComboChanged(const std::string& base64Data);
+    // The server's Lab answer (Base64, possibly quoted): the pending paper is committed;
+    // an answer without three numbers commits nothing, gives the combo back the image's
+    // paper and tells the user. An answer that comes when none is awaited is ignored.
+    void getAsyncColorLABValueReturn(const std::string& answer);
+    // The Lab request failed or was not answered in time: the same as a bad answer.
+    void paperLabRequestFailed(const std::string& text);
+    // Ends the wait after sPaperLabAnswerTimeoutMs (30 s; LUMIVANE_PAPER_LAB_TIMEOUT_MS).
+    void checkPaperLabAnswerTimeout();
+    static int64_t sPaperLabAnswerTimeoutMs;
+    // Send the paper or substrate choice of the current proof image and, when the page
+    // took it and apply is set, give it to the image.
+    void commitPaper(const std::string& name, const std::string& colorData, bool apply);
+    void commitSubstrate(const std::string& name, const std::string& folder, bool apply);
+    bool mPaperLabPending = false;
+    int64_t mPaperLabSentMs = 0;
+    std::unique_ptr<qorTimer> mPaperLabTimer;
+    static qorViewerCommands papersCommands(); // panels/infoPanelPapers.cpp
+    // ---- the profiles upload helper (panels/profilesUploadHelper.cpp) ----
+    // Drops the current helper and, for a group, makes one for that group's combo with
+    // the open proof's profiles.
+    void createProfilesUploadHelper(const std::shared_ptr<qorUIGroup>& group, const std::string& comboId);
+    // "[Choose Profile...]" in the combo of that group: a helper for it, the file chooser
+    // and the first upload. Nothing without the group.
+    void startProfilesUpload(const std::string& groupName, const std::string& comboId);
+    // An uploaded profile joins the open proof's list and the combos, and is copied into
+    // the local profile cache as "<ProfileID>.icc" when there is a current image.
+    void cacheProfileAndAddToList(int32_t profileId, const std::string& path);
+    // Selects the profile in the combo of that group and commits it like a user's choice.
+    void selectProfileUIandSet(const std::string& groupName, const std::string& comboId, int32_t profileId);
+    std::shared_ptr<profilesUploadHelper> profilesUploadHelperNow() const { return mProfilesUploadHelper; }
     // Neighbours the info panel calls, in their least form.
     void enableInfoPanelDone(bool enabled);
     // Shows the quick notification "Image Locked".
@@ -1049,7 +1077,6 @@ public:
     bool mDownload4PrintWaiting = false;
     int64_t mDownload4PrintStartMs = 0;
     std::unique_ptr<qorTimer> mDownload4PrintTimer;
-    std::string mProfileUploadTargetGroup, mProfileUploadTargetCombo;
     // The e-mail dialog's link to this viewer, with the e-mail options; made at first use.
     std::shared_ptr<qorViewerEmail> mEmail;
     qorViewerEmail& emailLink();

@@ -275,6 +275,11 @@ void qorViewer::webServiceFailed(const std::string& base64Operation, const std::
 {
     const std::string operation = Base64::decode(base64Operation);
     const std::string subject = Base64::decode(base64Subject);
+    // The info panel's Lab request: its papers combo waits for it (panels/infoPanelPapers.cpp).
+    if (operation == "S_APIGetColorLAB") {
+        paperLabRequestFailed("S_APIGetColorLAB failed");
+        return;
+    }
     std::string text = operation + " " + ApplicationServices::translate("has failed");
     if (!subject.empty())
         text += ": " + subject;

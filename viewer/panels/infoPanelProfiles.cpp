@@ -94,8 +94,8 @@ void qorViewer::checkScan2CMYKStatus(const std::shared_ptr<qorImg>& img, bool cl
 
 namespace {
 
-// "[Choose Profile...]" uploads profiles from disk; that helper comes with the upload
-// itself, so the choice commits nothing here.
+// "[Choose Profile...]" uploads profiles from disk (panels/profilesUploadHelper.cpp); the
+// choice commits nothing here: the upload's end selects the new profile, which commits it.
 bool choosesUpload(const std::string& value) { return value == "[Choose Profile...]"; }
 
 std::string noneAsZero(const std::string& value) { return value == "None" ? std::string("0") : value; }
@@ -109,6 +109,9 @@ void qorViewer::sourceProfilesComboChanged(const std::string& value)
             mProfileUploadGroup = "infos";
         else if (getFXPanel())
             mProfileUploadGroup = "fx";
+        else
+            return;
+        startProfilesUpload(mProfileUploadGroup, "sourceProfilesCombo");
         return;
     }
     commitSourceProfile(noneAsZero(value), true);
@@ -117,8 +120,10 @@ void qorViewer::sourceProfilesComboChanged(const std::string& value)
 void qorViewer::scanProfilesComboChanged(const std::string& value)
 {
     if (choosesUpload(value)) {
-        if (getInfoPanel())
-            mProfileUploadGroup = "infos";
+        if (!getInfoPanel())
+            return;
+        mProfileUploadGroup = "infos";
+        startProfilesUpload(mProfileUploadGroup, "scanProfilesCombo");
         return;
     }
     commitScanProfile(noneAsZero(value), true);
@@ -127,8 +132,10 @@ void qorViewer::scanProfilesComboChanged(const std::string& value)
 void qorViewer::simProfilesComboChanged(const std::string& value)
 {
     if (choosesUpload(value)) {
-        if (getInfoPanel())
-            mProfileUploadGroup = "infos";
+        if (!getInfoPanel())
+            return;
+        mProfileUploadGroup = "infos";
+        startProfilesUpload(mProfileUploadGroup, "simProfilesCombo");
         return;
     }
     commitSimProfile(noneAsZero(value), true);

@@ -81,7 +81,7 @@ bool qorViewer::isInfoPanelMenuEntry(const std::string& command)
 qorViewerCommands qorViewer::infoPanelCommands()
 {
     using C = qorViewerCommand;
-    return {
+    qorViewerCommands rows = {
         C::call("panelsLock", &qorViewer::panelsLock),
         C::withText("sourceProfilesCombo.changedTo", &qorViewer::sourceProfilesComboChanged),
         C::withText("scanProfilesCombo.changedTo", &qorViewer::scanProfilesComboChanged),
@@ -147,6 +147,10 @@ qorViewerCommands qorViewer::infoPanelCommands()
                       viewer.selectFlexoChannel(channel);
                   }),
     };
+    // The papers, substrates and profile uploads (infoPanelPapers.cpp).
+    for (auto& row : papersCommands())
+        rows.push_back(std::move(row));
+    return rows;
 }
 
 qorViewerCommands qorViewer::channelsPanelCommands()

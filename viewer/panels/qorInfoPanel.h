@@ -4,6 +4,7 @@
 // itself; and the two status groups whose place is the panel's content rectangle.
 #pragma once
 
+#include "viewer/panels/papersSubstrates.h"
 #include "viewer/panels/qorChannelsPanel.h"
 
 #include <cstdint>
@@ -37,10 +38,25 @@ public:
     int32_t mPanelWidth = 450;
     std::weak_ptr<qorImg> mImage;
     std::shared_ptr<qorProofImage> mProofImage;
-    // The paper and substrate libraries the panel's combos are filled from.
+    // The paper and substrate libraries the panel's combos are filled from
+    // (infoPanelPapers.cpp).
     std::vector<std::string> paperLibraries, paperLibraryFolders;
-    std::vector<std::string> paperDefs, substrateDefs;
+    std::vector<paperDef> paperDefs;
+    std::vector<substrateDef> substrateDefs;
     int32_t paperLibraryIndex = 0;
+    // Rebuilds the substrate list, fills its combo and starts the paper manifests.
+    void gatherSubstrateDefinitionsAndDownloadDefaultPapers();
+    void enumerateSubstrates();
+    // Rebuilds the paper library list and starts reading the first library.
+    void gatherPaperDefinitions();
+    // Fetches library `index` of the list; its arrival queues "enumeratePapers(<Base64>)".
+    void fetchPaperLibrary(size_t index);
+    // Reads one library's papers, then fetches the next one or fills the papers combo.
+    void enumeratePapers(const std::string& library);
+    std::string getPaperColorOrgFromName(const std::string& name) const;
+    std::string getPaperLibraryFromName(const std::string& name) const;
+    // Selects, without telling anyone, the entry of the current proof image's paper.
+    void selectImagePaper();
     // Whether the next paint aligns the objects first.
     bool mNeedsAlignment = true;
 };

@@ -107,8 +107,8 @@ void qorViewer::updateProfileCombos4Print()
 void qorViewer::sourceProfiles4DownloadComboChanged(const std::string& text)
 {
     if (text == "[Choose Profile...]") {
-        mProfileUploadTargetGroup = kGroup;
-        createProfilesUploadHelper(kGroup, kCombo);
+        mProfileUploadGroup = kGroup;
+        startProfilesUpload(kGroup, kCombo);
         return;
     }
     enableInfoPanelDone(true);

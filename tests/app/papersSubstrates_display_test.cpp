@@ -1,0 +1,257 @@
+// The info panel's papers in the real program against the test proof server: a paper
+// chosen in the papers combo with the mouse (XTest) is asked for with its library path and
+// name, then sent as the proof image's two paper fields, and the image is set up again.
+// A Lab request that is never answered, fails or meets an HTML error page sends nothing
+// and shows the error toast. A substrate chosen from the company's manifest is sent as the
+// image's two substrate fields.
+#include "app/programScreen.h"
+#include "foundation/Base64.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+
+namespace {
+
+constexpr auto kCaseLimit = 280s;
+constexpr auto kStepLimit = 40s;
+
+// The papers combo stands 90 below the panel's file status box (78 from the window's top)
+// when effects are offered, as they are for the sample user with the shipped effects
+// database; its label box and items are 20 high, 262 wide from 290 left of the right edge.
+constexpr int kTop = 78, kPapersRow = 90, kComboLeft = 290, kComboWidth = 262;
+
+bool isToastRed(const Rgb& p) { return p.r > 120 && p.r < 200 && p.g < 60 && p.b < 60; }
+
+int count(const Screenshot& shot, int top, int bottom, bool (*test)(const Rgb&))
+{
+    int hits = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, shot.height); ++y)
+        for (int x = 0; x < shot.width; ++x)
+            hits += test(shot.at(x, y)) ? 1 : 0;
+    return hits;
+}
+
+// The field values of the proof-image updates the page was given, in order.
+std::vector<std::string> updatesSent(ProgramSession& session)
+{
+    std::vector<std::string> out;
+    const std::string calls = session.server().get("/__test/calls?kind=page");
+    const std::string head = "\"name\": \"updateProofImage\", \"args\": [\"";
+    for (size_t at = calls.find(head); at != std::string::npos; at = calls.find(head, at + 1)) {
+        const size_t start = at + head.size();
+        const std::string xml = Base64::decode(calls.substr(start, calls.find('"', start) - start));
+        for (size_t f = xml.find("<field name='"); f != std::string::npos; f = xml.find("<field name='", f + 1)) {
+            const size_t n0 = f + 13, n1 = xml.find('\'', n0);
+            const size_t v0 = xml.find("value='", n1) + 7, v1 = xml.find('\'', v0);
+            out.push_back(xml.substr(n0, n1 - n0) + "=" + xml.substr(v0, v1 - v0));
+        }
+    }
+    return out;
+}
+
+size_t labRequests(ProgramSession& session)
+{
+    const std::string calls = session.server().get("/__test/calls?kind=ws");
+    size_t n = 0;
+    for (size_t at = calls.find("\"S_APIGetColorLAB\""); at != std::string::npos;
+         at = calls.find("\"S_APIGetColorLAB\"", at + 1))
+        ++n;
+    return n;
+}
+
+class PapersEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The image's paper is the company library's "Bright White": its branch is the one
+        // open when the combo is filled.
+        ProgramStart how;
+        how.serverConfig = R"({"image_paper": {"name": "Bright White", "data": "16711422_96|0|-1"}})";
+        ASSERT_TRUE(session.prepare(how));
+        input = XOpenDisplay(nullptr);
+        ASSERT_NE(input, nullptr) << "no X display";
+        int event = 0, error = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(input, &event, &error, &major, &minor)) << "the X server has no XTest";
+    }
+    void TearDown() override
+    {
+        if (input)
+            XCloseDisplay(input);
+    }
+    std::chrono::milliseconds remaining() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    }
+    std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(kStepLimit, remaining()); }
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    std::optional<Geometry> geometry() const
+    {
+        const Window window = Window(std::strtoul(viewerWindow().c_str(), nullptr, 16));
+        XWindowAttributes attributes;
+        Window child;
+        Geometry g;
+        if (!window || !XGetWindowAttributes(input, window, &attributes) ||
+            !XTranslateCoordinates(input, window, DefaultRootWindow(input), 0, 0, &g.x, &g.y, &child))
+            return std::nullopt;
+        g.width = attributes.width;
+        g.height = attributes.height;
+        return g;
+    }
+    void click(int x, int y)
+    {
+        const auto g = geometry();
+        ASSERT_TRUE(g) << "no viewer window";
+        XTestFakeMotionEvent(input, -1, g->x + x, g->y + y, CurrentTime);
+        XSync(input, False);
+        XTestFakeButtonEvent(input, 1, True, CurrentTime);
+        XSync(input, False);
+        XTestFakeButtonEvent(input, 1, False, CurrentTime);
+        XSync(input, False);
+        shell_test::waitUntil([] { return false; }, 600ms);
+    }
+    // The open list starts with its white search field just below the label box.
+    bool listOpen()
+    {
+        const auto g = geometry();
+        auto shot = session.screenshot();
+        if (!g || !shot)
+            return false;
+        int white = 0;
+        const int left = g->width - kComboLeft + 10, top = kTop + kPapersRow + 26;
+        for (int y = top; y < top + 14; ++y)
+            for (int x = left; x < left + 200; ++x)
+                white += std::min({shot->at(x, y).r, shot->at(x, y).g, shot->at(x, y).b}) > 230 ? 1 : 0;
+        return white > 1500;
+    }
+    // Clicks the shown row at `item` (0 the first) of the papers combo, opening it first
+    // when it is closed. The rows are drawn 23 high at the program's scale, below the field.
+    void chooseRow(int item)
+    {
+        const auto g = geometry();
+        ASSERT_TRUE(g);
+        const int x = g->width - kComboLeft + kComboWidth / 2, y = kTop + kPapersRow + 12;
+        if (!listOpen())
+            click(x, y);
+        ASSERT_TRUE(listOpen()) << "the papers list does not open";
+        click(x, y + 52 + item * 23);
+    }
+    bool toastShown()
+    {
+        return shell_test::waitUntil(
+            [&] {
+                auto shot = session.screenshot();
+                return shot && count(*shot, 0, 160, &isToastRed) > 300;
+            },
+            stepLimit());
+    }
+    bool toastGone()
+    {
+        return shell_test::waitUntil(
+            [&] {
+                auto shot = session.screenshot();
+                return shot && count(*shot, 0, 160, &isToastRed) < 50;
+            },
+            stepLimit());
+    }
+    // The set-ups of the images so far: each makes a tile renderer, told on standard error.
+    int setUps() const
+    {
+        const std::string errors = shell_test::readText((session.root() / "client.err").string());
+        int n = 0;
+        for (size_t at = errors.find("tileRenderer="); at != std::string::npos;
+             at = errors.find("tileRenderer=", at + 1))
+            ++n;
+        return n;
+    }
+
+    ProgramSession session{"papersSubstrates"};
+    Display* input = nullptr;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kCaseLimit;
+};
+
+TEST_F(PapersEndToEnd, AChosenPaperIsAskedForSentAndSetUpAndTheFailuresSendNothing)
+{
+    session.startClient({{"LUMIVANE_PAPER_LAB_TIMEOUT_MS", "4000"}});
+    ASSERT_TRUE(session.waitForViewerWindow(remaining())) << session.clientErrors();
+    // The library chain has run once both paper libraries were asked for.
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            const std::string requests = session.server().get("/__test/requests");
+            return requests.find("Studio%20Papers__paperLib.xml") != std::string::npos ||
+                   requests.find("Studio Papers__paperLib.xml") != std::string::npos;
+        },
+        stepLimit()))
+        << session.server().get("/__test/requests") << session.clientErrors();
+    ASSERT_TRUE(shell_test::waitUntil([&] { return setUps() > 0; }, stepLimit())) << session.clientErrors();
+    shell_test::waitUntil([] { return false; }, 2s);
+    const int before = setUps();
+
+    // The shown rows: "None", "[Sample Papers]" (collapsed), "[Studio Papers]", its
+    // "Bright White" (selected) and "Newsprint".
+    chooseRow(4);
+    const std::string wanted = "paperColorData=15263976_88.5|0.5|6";
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] {
+            const auto sent = updatesSent(session);
+            return std::find(sent.begin(), sent.end(), wanted) != sent.end();
+        },
+        stepLimit()))
+        << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
+    const std::string ws = session.server().get("/__test/calls?kind=ws");
+    EXPECT_NE(ws.find("\"libraryPath\": \"1/Studio Papers__paperLib\""), std::string::npos) << ws;
+    EXPECT_NE(ws.find("\"colorName\": \"Newsprint\""), std::string::npos) << ws;
+    const auto sent = updatesSent(session);
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[sent.size() - 2], "paperColorName=Newsprint");
+    EXPECT_TRUE(shell_test::waitUntil([&] { return setUps() > before; }, stepLimit()))
+        << "the image was not set up again";
+
+    // Each failure of the Lab request for "Bright White": nothing sent, the error toast
+    // shown.
+    for (const char* outcome : {"silent", "failure", "html"}) {
+        SCOPED_TRACE(outcome);
+        ASSERT_TRUE(toastGone());
+        session.server().post("/__test/override", std::string(R"({"op": "S_APIGetColorLAB", "outcome": ")") + outcome +
+                                                      R"(", "times": 1})");
+        const size_t requests = labRequests(session), updates = updatesSent(session).size();
+        chooseRow(3);
+        EXPECT_TRUE(shell_test::waitUntil([&] { return labRequests(session) > requests; }, stepLimit()))
+            << session.server().get("/__test/calls?kind=ws");
+        EXPECT_TRUE(toastShown()) << session.clientErrors();
+        EXPECT_EQ(updatesSent(session).size(), updates) << "nothing is committed";
+        ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
+    }
+
+    // Effects are available: the substrates combo (26 above the papers combo, no search
+    // field) lists "Default", company 0's "Sample Paper", then the company's "Studio Gloss".
+    const auto g = geometry();
+    ASSERT_TRUE(g);
+    const int x = g->width - kComboLeft + kComboWidth / 2, y = kTop + kPapersRow - 26 + 12;
+    click(x, y);
+    click(x, y + 24 + 2 * 23);
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] {
+            const auto sent = updatesSent(session);
+            return std::find(sent.begin(), sent.end(), "substrateURL=1/gloss") != sent.end();
+        },
+        stepLimit()))
+        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    const auto last = updatesSent(session);
+    ASSERT_GE(last.size(), 2u);
+    EXPECT_EQ(last[last.size() - 2], "substrateName=Studio Gloss");
+}
+
+} // namespace
