@@ -24,17 +24,26 @@ const std::array<int, 256> inverse = [] {
 
 std::string Base64::encode(const std::string& bytes)
 {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
     const size_t n = bytes.size();
-    for (size_t i = 0; i < n; i += 3) {
-        unsigned b0 = static_cast<unsigned char>(bytes[i]);
-        unsigned b1 = i + 1 < n ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-        unsigned b2 = i + 2 < n ? static_cast<unsigned char>(bytes[i + 2]) : 0;
-        out += Base64Table[b0 >> 2];
-        out += Base64Table[((b0 & 0x03) << 4) | (b1 >> 4)];
-        out += i + 1 < n ? Base64Table[((b1 & 0x0f) << 2) | (b2 >> 6)] : '=';
-        out += i + 2 < n ? Base64Table[b2 & 0x3f] : '=';
+    std::string out((n + 2) / 3 * 4, '=');
+    const char* table = Base64Table.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    char* o = out.data();
+    size_t i = 0;
+    for (; i + 3 <= n; i += 3, o += 4) {
+        const unsigned b0 = in[i], b1 = in[i + 1], b2 = in[i + 2];
+        o[0] = table[b0 >> 2];
+        o[1] = table[((b0 & 0x03) << 4) | (b1 >> 4)];
+        o[2] = table[((b1 & 0x0f) << 2) | (b2 >> 6)];
+        o[3] = table[b2 & 0x3f];
+    }
+    if (i < n) {
+        // The last one or two bytes; the '=' already there pads the group.
+        const unsigned b0 = in[i], b1 = i + 1 < n ? in[i + 1] : 0;
+        o[0] = table[b0 >> 2];
+        o[1] = table[((b0 & 0x03) << 4) | (b1 >> 4)];
+        if (i + 1 < n)
+            o[2] = table[(b1 & 0x0f) << 2];
     }
     return out;
 }
@@ -42,6 +51,7 @@ std::string Base64::encode(const std::string& bytes)
 std::string Base64::decode(const std::string& text)
 {
     std::string out;
+    out.reserve(text.size() / 4 * 3 + 3);
     int group[4];
     int count = 0;
     auto bits = [](int v) { return v == kPadding ? 0 : v; };

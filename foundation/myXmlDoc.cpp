@@ -27,6 +27,36 @@ xmlDocPtr withoutDeclaredEntities(xmlDocPtr doc, const char* source)
     return doc;
 }
 
+// Every parse from memory on a thread goes through one parser context: setting up a context
+// and its name dictionary costs as much as reading a list row's small description, and a
+// list reads thousands of them. The documents share the context's dictionary (each holds a
+// reference to it); the context is renewed once the dictionary has grown large, so that the
+// short texts it keeps do not pile up over a long session.
+class ThreadParser {
+public:
+    ~ThreadParser()
+    {
+        if (mContext)
+            xmlFreeParserCtxt(mContext);
+    }
+    xmlParserCtxtPtr context()
+    {
+        constexpr size_t kRenewAtNames = 20000;
+        if (mContext && (!mContext->dict || xmlDictSize(mContext->dict) > kRenewAtNames)) {
+            xmlFreeParserCtxt(mContext);
+            mContext = nullptr;
+        }
+        if (!mContext)
+            mContext = xmlNewParserCtxt();
+        return mContext;
+    }
+
+private:
+    xmlParserCtxtPtr mContext = nullptr;
+};
+
+thread_local ThreadParser tParser;
+
 // The parse keeps going past errors; the last one it met is kept for the caller as the reason.
 xmlDocPtr parseXmlText(const std::string& xml, std::string& error)
 {
@@ -39,7 +69,7 @@ xmlDocPtr parseXmlText(const std::string& xml, std::string& error)
         error = "text too long";
         return nullptr;
     }
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    xmlParserCtxtPtr context = tParser.context();
     if (!context) {
         error = "out of memory";
         return nullptr;
@@ -54,7 +84,6 @@ xmlDocPtr parseXmlText(const std::string& xml, std::string& error)
     } else if (!doc) {
         error = "no document";
     }
-    xmlFreeParserCtxt(context);
     if (refusedForEntities(doc))
         error = "the document declares entities";
     return withoutDeclaredEntities(doc, "XML text");
@@ -67,8 +96,12 @@ xmlDocPtr readOutsideXml(const char* bytes, size_t length, const char* encoding,
     if (!bytes || length == 0 || length > static_cast<size_t>(INT_MAX))
         return nullptr;
     options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR);
+    xmlParserCtxtPtr context = tParser.context();
+    if (!context)
+        return nullptr;
     return withoutDeclaredEntities(
-        xmlReadMemory(bytes, static_cast<int>(length), nullptr, encoding, options | XML_PARSE_NONET), source);
+        xmlCtxtReadMemory(context, bytes, static_cast<int>(length), nullptr, encoding, options | XML_PARSE_NONET),
+        source);
 }
 
 xmlDocPtr readOutsideXmlFile(const char* path, int options)

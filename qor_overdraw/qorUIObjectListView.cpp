@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -441,9 +441,10 @@ void qorUIObjectListView::updateItemRect(const std::shared_ptr<qorUIObjectListIt
     item->mBox.mX = "4";
     item->mBox.mY = std::to_string(item->mItemHeight * position);
     if (item->mBox.mW.find('%') == std::string::npos) {
-        std::ostringstream width;
-        width << (r.right - r.left - 8);
-        item->mBox.mW = width.str();
+        // As a stream writes a double ("%g"), without making a stream for each of thousands of rows.
+        char width[32];
+        std::snprintf(width, sizeof width, "%g", r.right - r.left - 8);
+        item->mBox.mW = width;
     }
     if (item->mBox.mH.find('%') == std::string::npos)
         item->mBox.mH = std::to_string(item->mItemHeight);

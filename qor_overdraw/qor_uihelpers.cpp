@@ -58,9 +58,24 @@ xmlChar* fetch(xmlNodePtr node, const char* name)
     return xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
 }
 
+// Hands the reader the attribute's value, or null when the node has no such attribute.
+// Descriptions are read thousands of times (every list row), so a parsed attribute's single
+// text is handed over in place; any other form is read through a copy as libxml2 joins it.
 template <typename T, typename F>
 T withAttribute(xmlNodePtr node, const char* name, F&& reader)
 {
+    if (!node || !name)
+        return reader(nullptr);
+    xmlAttrPtr attribute = xmlHasProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (!attribute)
+        return reader(nullptr);
+    if (attribute->type == XML_ATTRIBUTE_NODE) {
+        xmlNodePtr text = attribute->children;
+        if (!text)
+            return reader("");
+        if (!text->next && (text->type == XML_TEXT_NODE || text->type == XML_CDATA_SECTION_NODE))
+            return reader(reinterpret_cast<const char*>(text->content));
+    }
     xmlChar* value = fetch(node, name);
     T result = reader(reinterpret_cast<const char*>(value));
     if (value)

@@ -1130,7 +1130,14 @@ std::string uiBuilder::buildListItemsCollectionA(const std::vector<std::string>&
         }
         const std::string item = buildListItemObject("0", rowY, width, itemHeight, texts[i], entryOrEmpty(data, i),
                                                      extra, rowColor, textColor, fontSize);
-        s += "<listItem64 content='" + Base64::encode(item) + "'></listItem64>";
+        const std::string content = Base64::encode(item);
+        // Rows are much alike: room for all of them at the size of the first saves copying
+        // a long list's text over and over as it grows.
+        if (i == 0)
+            s.reserve(s.size() + (content.size() + 64) * texts.size() + 32);
+        s += "<listItem64 content='";
+        s += content;
+        s += "'></listItem64>";
     }
     return s + "</listItemCollection>";
 }

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 TEST(XmlEscaping, EscapeTableAndParsedBack)
 {
     const struct {
@@ -66,4 +71,91 @@ TEST(XmlCharactersOnly, KeepsWhatADocumentHoldsAndReplacesTheRest)
         EXPECT_EQ(std::string(attr ? reinterpret_cast<const char*>(attr) : ""), c.out) << c.in;
         xmlFree(attr);
     }
+}
+
+// Parses from memory share a parser context per thread; each one still answers as a parse
+// of its own: errors, strictness and the entity refusal do not carry over to the next text,
+// and documents stay whole once the shared context has been renewed.
+TEST(XmlParsing, EveryParseStandsOnItsOwn)
+{
+    const std::string good = "<r a='1'><b>text</b></r>";
+    const std::string broken = "<r><b></r>";
+    const std::string entities = "<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>";
+    const auto readStrict = [](const std::string& text) {
+        return readOutsideXml(text.data(), text.size(), "UTF-8", kXmlParseStrictOptions, "test");
+    };
+    const auto readRecovering = [](const std::string& text) {
+        return readOutsideXml(text.data(), text.size(), "UTF-8", kXmlParseRecoverOptions, "test");
+    };
+
+    const struct {
+        const char* what;
+        std::string before, text;
+        bool parsed;
+        bool error;
+    } cases[] = {
+        {"good after broken", broken, good, true, false},
+        {"broken after good", good, broken, true, true},
+        {"good after refused entities", entities, good, true, false},
+        {"entities after good", good, entities, false, true},
+    };
+    for (const auto& c : cases) {
+        myXmlDoc first(c.before);
+        myXmlDoc second(c.text);
+        EXPECT_EQ(second.mDoc != nullptr, c.parsed) << c.what;
+        EXPECT_EQ(!second.lastError().empty(), c.error) << c.what << ": " << second.lastError();
+    }
+
+    // Strictness is the caller's: a recovering read first does not make a strict one recover.
+    xmlDocPtr recovered = readRecovering(broken);
+    EXPECT_NE(recovered, nullptr);
+    xmlFreeDoc(recovered);
+    EXPECT_EQ(readStrict(broken), nullptr);
+    xmlDocPtr strict = readStrict(good);
+    ASSERT_NE(strict, nullptr);
+    xmlFreeDoc(strict);
+    xmlDocPtr refused = readRecovering(entities);
+    EXPECT_EQ(refused, nullptr);
+
+    // Enough distinct names to renew the shared context; the documents read before it keep
+    // their names and texts (the sanitizers see any use of a freed dictionary).
+    myXmlDoc kept("<kept name='row'><child>still here</child></kept>");
+    ASSERT_NE(kept.mDoc, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        std::string many = "<r>";
+        for (int i = 0; i < 12000; ++i)
+            many += "<n" + std::to_string(round) + "_" + std::to_string(i) + "/>";
+        myXmlDoc big(many + "</r>");
+        ASSERT_NE(big.mDoc, nullptr);
+        EXPECT_EQ(xmlChildElementCount(xmlDocGetRootElement(big.mDoc)), 12000u);
+    }
+    myXmlDoc after(good);
+    ASSERT_NE(after.mDoc, nullptr);
+    xmlNodePtr root = xmlDocGetRootElement(kept.mDoc);
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(root->name), "kept");
+    xmlChar* content = xmlNodeGetContent(root);
+    EXPECT_STREQ(reinterpret_cast<const char*>(content), "still here");
+    xmlFree(content);
+}
+
+// Threads parse side by side, each through its own context.
+TEST(XmlParsing, ThreadsParseSideBySide)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 200; ++i) {
+                const std::string value = std::to_string(t) + "-" + std::to_string(i);
+                myXmlDoc doc("<r v='" + value + "'/>");
+                xmlChar* read = doc.mDoc ? xmlGetProp(xmlDocGetRootElement(doc.mDoc), BAD_CAST "v") : nullptr;
+                if (!read || value != reinterpret_cast<const char*>(read))
+                    ++wrong;
+                xmlFree(read);
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

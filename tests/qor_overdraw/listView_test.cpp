@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -851,4 +852,28 @@ TEST_F(ListView, RestingOnACutRowShowsItsTooltip)
     EXPECT_TRUE(view->getItem(0)->mMouseOver);
     EXPECT_FALSE(view->mouseMoved(point(60, 300))); // outside: hover cleared
     EXPECT_FALSE(view->getItem(0)->mMouseOver);
+}
+
+// A row of a fixed width is made as wide as the list less its margins, the width written as a
+// stream writes the number, whole, fractional or large.
+TEST_F(ListView, FixedWidthRowsTakeTheListsWidthAsAStreamWritesIt)
+{
+    for (const char* width : {"200", "200.25", "123456789", "9"}) {
+        auto object = layer->createUIObjectFromXml(
+            "listView", "lv",
+            std::string("<root><VBox x='0' y='0' width='") + width + "' height='100' color='black'/>" +
+                "<listItemCollection><listItem text='one' data='1' width='50'/><listItem text='two' data='2' "
+                "width='50'/></listItemCollection></root>",
+            nullptr, false);
+        auto view = std::dynamic_pointer_cast<qorUIObjectListView>(object);
+        ASSERT_TRUE(view) << width;
+        made.push_back(view);
+        view->buildFilteredList();
+        const qorRect r = view->getRect(false);
+        std::ostringstream want;
+        want << (r.right / uiScaler::mScale - r.left / uiScaler::mScale - 8);
+        ASSERT_EQ(view->shownItemCount(), 2) << width;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(view->getItem(i)->mBox.mW, want.str()) << width;
+    }
 }

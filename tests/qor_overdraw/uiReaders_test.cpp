@@ -122,6 +122,32 @@ TEST(AttributeReaders, AttributeAndContentReaders)
     EXPECT_TRUE(flag);
 }
 
+// The readers see an attribute's value as libxml2 gives it, in every form a tree can hold
+// it: parsed plain, with references, empty, a DTD default, and built as several pieces.
+TEST(AttributeReaders, ValuesAsLibxmlGivesThemInEveryForm)
+{
+    myXmlDoc doc("<!DOCTYPE e [<!ATTLIST e d CDATA 'from the dtd'>]>"
+                 "<e plain='12' refs='a &amp; b&#10;c &lt;d&gt;' empty='' spaced=' 7 '/>");
+    ASSERT_NE(doc.mDoc, nullptr);
+    xmlNodePtr e = xmlDocGetRootElement(doc.mDoc);
+    // An attribute made of two texts, and one set through the tree as a single text.
+    xmlAttrPtr pieces = xmlNewProp(e, BAD_CAST "pieces", BAD_CAST "3");
+    xmlAddChild(reinterpret_cast<xmlNodePtr>(pieces), xmlNewDocText(doc.mDoc, BAD_CAST "4"));
+    xmlSetProp(e, BAD_CAST "built", BAD_CAST "5&amp;6");
+
+    for (const char* name : {"plain", "refs", "empty", "spaced", "d", "pieces", "built", "absent"}) {
+        xmlChar* expected = xmlGetProp(e, BAD_CAST name);
+        const std::string want = expected ? reinterpret_cast<const char*>(expected) : "dflt";
+        EXPECT_EQ(stringProp(e, name, "dflt"), want) << name;
+        EXPECT_EQ(intProp(e, name, -9, 100), expected && *expected ? intValue(want.c_str(), -9, 100) : -9) << name;
+        xmlFree(expected);
+    }
+    EXPECT_EQ(stringProp(e, "pieces", ""), "34");
+    EXPECT_EQ(stringProp(e, "d", ""), "from the dtd");
+    EXPECT_EQ(stringProp(nullptr, "plain", "none"), "none");
+    EXPECT_EQ(stringProp(e, nullptr, "none"), "none");
+}
+
 TEST(Colours, FormsNamesAndUnknownTexts)
 {
     struct Case {
