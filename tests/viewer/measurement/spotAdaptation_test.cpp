@@ -86,7 +86,8 @@ TEST(AdaptedLabFile, LinesHostsAndDefinitions)
 
 // ---- the viewer with the panel ----
 
-const std::vector<std::string> kChannels = {"Cyan", "Magenta", "Yellow", "Black", "Ink 50 10 -20", "Varnish"};
+// The last spot's name holds what an action text could not carry as it is.
+const std::vector<std::string> kChannels = {"Cyan", "Magenta", "Yellow", "Black", "Ink 50 10 -20", "Varnish, (gloss)"};
 
 void writeSRGBProfile(const fs::path& path)
 {
@@ -256,8 +257,8 @@ TEST_F(SpotAdaptation, TheSpotListAndTheChoiceOfASpot)
     for (const auto& item : combo->mItems)
         if (item)
             items.push_back(item->getText() + "=" + Base64::decode(item->mData));
-    EXPECT_EQ(items, (std::vector<std::string>{"None=None", "Ink 50 10 -20=Ink 50 10 -20", "Varnish=Varnish",
-                                               "SHOW PROOF=SHOW PROOF"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"None=None", "Ink 50 10 -20=Ink 50 10 -20",
+                                               "Varnish, (gloss)=Varnish, (gloss)", "SHOW PROOF=SHOW PROOF"}));
     const auto popup = qorMeasPanel::buildSpotColorsPopup("100%-220", "165", img, "meas");
     ASSERT_EQ(popup.size(), 4u);
     // Each spot carries its channel colour, cut to whole steps of 255, as its swatch.
@@ -280,8 +281,8 @@ TEST_F(SpotAdaptation, TheSpotListAndTheChoiceOfASpot)
     } cases[] = {
         {"Ink 50 10 -20", 4, {50, 10, -20}, true, true},
         {"SHOW PROOF", -1, {100, 0, 0}, false, false},
-        {"Varnish", 5, {100, 0, 0}, false, true}, // drawn solid, but no Lab to aim at
-        {"None", 5, {100, 0, 0}, false, false},   // a name of no channel changes nothing
+        {"Varnish, (gloss)", 5, {100, 0, 0}, false, true}, // drawn solid, but no Lab to aim at
+        {"None", 5, {100, 0, 0}, false, false},            // a name of no channel changes nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,7 +307,7 @@ TEST_F(SpotAdaptation, TheSpotListAndTheChoiceOfASpot)
     adjustSpotColorCallback(reinterpret_cast<void*>(0x10), {1, 2, 3});
 
     // A spot without a Lab, or no spot at all: "Invalid Target", nothing queued, buttons idle.
-    for (const char* name : {"Varnish", "SHOW PROOF"}) {
+    for (const char* name : {"Varnish, (gloss)", "SHOW PROOF"}) {
         SCOPED_TRACE(name);
         choose(name);
         alerts.clear();
@@ -326,6 +327,23 @@ TEST_F(SpotAdaptation, TheSpotListAndTheChoiceOfASpot)
     ASSERT_TRUE(panel);
     EXPECT_TRUE(viewer->hasLabPatchValue());
     EXPECT_TRUE(same(panel->mTargetLAB, {50, 10, -20}));
+}
+
+TEST_F(SpotAdaptation, ChoosingASpotClearsTheRenderedTilesAndKeepsTheSourceTiles)
+{
+    TempDir cache;
+    params->serverCacheFolder = cache.str() + "/";
+    const fs::path image = cache.path() / proof->imageLocation.substr(1);
+    fs::create_directories(image / "rendered" / "settings");
+    std::ofstream(image / "rendered" / "settings" / "0_0_0.tif") << "rendered";
+    std::ofstream(image / "0_0_0.jpg") << "source";
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    choose("None");
+    EXPECT_TRUE(fs::exists(image / "rendered")) << "a choice of no channel keeps them";
+    choose("Ink 50 10 -20");
+    EXPECT_FALSE(fs::exists(image / "rendered"));
+    EXPECT_TRUE(fs::exists(image / "0_0_0.jpg"));
 }
 
 // The screen shows each trial shifted by a fixed bias: the search must take it out.
