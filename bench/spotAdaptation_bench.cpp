@@ -177,7 +177,7 @@ int main()
         return 1;
 
     // One trial, as the loop makes it, then the paint that follows.
-    std::vector<double> trials;
+    std::vector<double> trials, rewrites;
     uint8_t rgb[3] = {0, 0, 0};
     paint(cpu, *provider, rgb); // the maps are made once, as on opening the proof
     {
@@ -188,9 +188,11 @@ int main()
         for (int i = 0; i < kTrialRuns; ++i) {
             const double start = now();
             state.updateColorAndRefresh(target[0] + 0.25f * float(i % 3), target[1], target[2], *img, *viewer);
+            const double written = now();
             if (!paint(cpu, *provider, rgb))
                 std::fprintf(stderr, "a tile did not convert\n");
             trials.push_back(now() - start);
+            rewrites.push_back(written - start);
         }
     }
 
@@ -227,6 +229,7 @@ int main()
                 provider->tileWidth(), provider->tileHeight());
     std::printf("one trial:          median %8.1f ms  best %8.1f ms  goal %6.0f ms  ratio %.2f\n", trialMedian,
                 trialBest, kTrialGoalMs, trialMedian / kTrialGoalMs);
+    std::printf("  of which the definition rewritten: median %8.1f ms, the paint the rest\n", median(rewrites));
     std::printf("screen-mode run:    median %8.1f ms  best %8.1f ms  goal %6.0f ms  ratio %.2f  (%d steps)\n",
                 runMedian, runBest, kRunGoalMs, runMedian / kRunGoalMs, steps);
     std::printf("adapted Lab %.2f %.2f %.2f\n", best.L, best.a, best.b);
