@@ -339,15 +339,9 @@ void qorViewer::updateSpotColor(int32_t index, void (*callback)(void*, const qor
         endRun(*this);
         return;
     }
-    if (s.phase != 7 && s.measurementFailed) {
-        img->endSpotProgress();
-        SystemWidgets::messageBox_Ok(tr("Spot Adaptation Stopped"),
-                                     tr("The sensor gave no reading of the trial colour: the spot was not adapted."));
-        endRun(*this);
-        return;
-    }
     if (!s.evaluateColorDelta(*img, *this)) {
         if (s.measurementFailed) {
+            // No reading will come for this trial: the run ends rather than wait for it.
             img->endSpotProgress();
             SystemWidgets::messageBox_Ok(tr("Spot Adaptation Stopped"),
                                          tr("The sensor gave no reading of the trial colour: the spot was not "
