@@ -152,6 +152,11 @@ public:
         if (auto v = viewer())
             v->spotsUpdatedReturn();
     }
+    void colorLibUpdatedReturn() override
+    {
+        if (auto v = viewer())
+            v->colorLibUpdatedReturn();
+    }
 
 private:
     static std::shared_ptr<qorHostedViewer> viewer()

@@ -101,4 +101,6 @@ public:
     virtual void download4PrintURLReady(const std::string& /*address*/) {}
     // The page stored or restored the image's spot names.
     virtual void spotsUpdatedReturn() {}
+    // The page stored a colour in a colour library for the viewer.
+    virtual void colorLibUpdatedReturn() {}
 };

@@ -684,12 +684,15 @@ std::string QORImage::generateRenderedTileBitmap(int32_t x, int32_t y, QORImageP
         if (!mRenderer->isInputTileWithIDCached(id.c_str())) {
             auto tile = newTileBitmap(*provider, provider->tileWidth(), provider->tileHeight());
             if (mSelectedSpotChannel != -1) {
-                // A solid patch of the chosen channel stands for the tile; the source is not read.
+                // A solid patch of the chosen channel stands for the tile; the source is not
+                // read. The index counts the channels in their shown order, which is the
+                // order the patch is made in: it is not reordered.
                 fillSpotPatch(*tile, mSelectedSpotChannel);
             } else if (!provider->readDataForTileAt(x, y, *tile)) {
                 return {};
+            } else {
+                checkReorderBitmapChannels(*tile);
             }
-            checkReorderBitmapChannels(*tile);
             mRenderer->setBitmapForTileWithID(*tile, id.c_str());
         }
         if (renderNow)

@@ -26,4 +26,5 @@ set(SUITE_OWN_X_SERVER
   channelsPanel_display_test
   measPanel_display_test
   spotLibraries_display_test
-  toolBar_display_test)
+  toolBar_display_test
+  spotAdaptation_display_test)

@@ -777,9 +777,10 @@ class ColorLibraries:
         if op == "S_CreateColorLibrary":
             company, name = self.split_path(a.get("libraryName"))
             libs = self.companies.setdefault(company, {})
-            if not name or name in libs:
-                return "failure", None, "library exists"
-            libs[name] = {"colors": [], "imports": []}
+            if not name:
+                return "failure", None, "no library name"
+            # Creating a library that exists already leaves it as it is and succeeds.
+            libs.setdefault(name, {"colors": [], "imports": []})
             return ok, "true", soap(op, "true")
         if op == "S_APIAddLabColorToLibrary":
             definition = str(a.get("colorDef", ""))
@@ -790,9 +791,9 @@ class ColorLibraries:
                 lab = []
             if not sep or len(lab) != 3:
                 return "failure", None, "bad colour definition"
-            company, lib_name = self.split_path(a.get("libraryPath"))
-            # The panels add adapted colours to a library they never create.
-            lib = self.companies.setdefault(company, {}).setdefault(lib_name, {"colors": [], "imports": []})
+            lib = self.library(a.get("libraryPath"))
+            if lib is None:
+                return "failure", None, "unknown library"
             lib["colors"].append([name] + lab)
             return ok, "true", soap(op, "true")
         if op == "S_APIRemoveColorFromColorLibrary":

@@ -201,8 +201,13 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual(listed(0), {"Sample Spots": "Sample Spots"})
         self.assertEqual(ws("S_CreateColorLibrary", libraryName="1/Mine__colorLib",
                             isPaper=False)["outcome"], "success")
+        # Creating it again keeps it and succeeds; adding to a library that does not exist
+        # fails and makes none.
         self.assertEqual(ws("S_CreateColorLibrary", libraryName="1/Mine__colorLib",
-                            isPaper=False)["outcome"], "failure")
+                            isPaper=False)["outcome"], "success")
+        self.assertEqual(ws("S_APIAddLabColorToLibrary", libraryPath="1/Missing__colorLib",
+                            colorDef="Red[50,60,-20]")["outcome"], "failure")
+        self.assertNotIn("Missing__colorLib", listed(1))
         ws("S_APIAddLabColorToLibrary", libraryPath="1/Mine__colorLib",
            colorDef="Red, 1~x(y) = 50 60 -20[50,60,-20]")
         data = base64.b64decode(listed(1)["Mine__colorLib"]).decode()

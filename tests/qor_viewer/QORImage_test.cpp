@@ -960,6 +960,80 @@ TEST_F(ProofImage, TheSampleCMYKProofRendersAsLittleCMSConvertsIt)
     EXPECT_LE(summary.p95, 3.0);
 }
 
+// A five-channel source whose spot has no definition and is drawn from its colour; with a
+// pixel given every pixel is that one, else the fake's values.
+class SpotProvider : public FakeProvider {
+public:
+    std::vector<std::string> colours = {"", "", "", "", "lab(50,10,-20)"};
+    std::string definitions;
+    std::vector<uint8_t> pixel;
+    SpotProvider()
+    {
+        samples = 5;
+        names = {"Cyan", "Magenta", "Yellow", "Black", "Ink"};
+    }
+    const std::vector<std::string>* getChannelColors() override { return &colours; }
+    const std::string* getChannelDefinitions() override { return &definitions; }
+    bool readDataForTileAt(int32_t x, int32_t y, Bitmap& b, bool full) override
+    {
+        if (pixel.empty())
+            return FakeProvider::readDataForTileAt(x, y, b, full);
+        ++reads;
+        for (int32_t j = 0; j < b.height; ++j)
+            for (int32_t i = 0; i < b.width; ++i)
+                std::memcpy(b.data + size_t(j) * b.rowBytes + size_t(i) * b.bytesPerPixel, pixel.data(), pixel.size());
+        return true;
+    }
+};
+
+TEST_F(ProofImage, ASolidChannelRendersAsThatChannelAloneAtFull)
+{
+    constexpr uint32_t kDisplay = 0x5152;
+    showScreen(kDisplay, 1920);
+    const std::string display = writeDisplayProfile(mRoot.path());
+    auto* engine = new SpotColor();
+    ASSERT_TRUE(engine->checkNeedsComputeLUTs(display.c_str()));
+    ASSERT_TRUE(TileRenderer::SpotColorPool.store(engine, kDisplay));
+    SpotProvider provider;
+    provider.definitions = (mRoot.path() / "spots" / "SpotDefinitions.CIE").string();
+    provider.tile = 32;
+    CPUImage image;
+    ASSERT_TRUE(image.initWithPathAndProvider(resourcesFolder(), &provider, kDisplay, nullptr,
+                                              TileRenderer::kRelativeColorimetric, true));
+    ASSERT_NE(image.renderer(), nullptr);
+    // The first tile as the renderer converts it, with the solid channel and source given.
+    const auto render = [&](int32_t solid, std::vector<uint8_t> pixel) {
+        image.mRenderer->deleteAllCaches();
+        image.mSelectedSpotChannel = solid;
+        provider.pixel = std::move(pixel);
+        std::vector<uint8_t> rgb;
+        const std::string id = image.generateRenderedTileBitmap(0, 0, &provider, false, false);
+        auto* out = new Bitmap();
+        out->setData(32, 32, 4, 8, nullptr, true);
+        image.mRenderer->mOffscreenTileOrigin[0] = image.mRenderer->mOffscreenTileOrigin[1] = 0;
+        EXPECT_TRUE(image.mRenderer->renderTileWithIDIntoBitmap(id.c_str(), &out, false));
+        for (int32_t y = 0; y < out->height; ++y)
+            for (int32_t x = 0; x < out->width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    rgb.push_back(out->data[size_t(y) * out->rowBytes + size_t(x) * 4 + size_t(c)]);
+        delete out;
+        return rgb;
+    };
+    const auto solid = render(4, {});
+    EXPECT_EQ(provider.reads, 0) << "the source is not read for a solid channel";
+    const auto expected = render(-1, {0, 0, 0, 0, 255});
+    const auto white = render(-1, {0, 0, 0, 0, 0});
+    ASSERT_FALSE(solid.empty());
+    EXPECT_EQ(solid, expected) << "index 4: the spot alone at 100 %, the others at 0 %";
+    EXPECT_NE(solid, white) << "the spot is drawn";
+    // With -1 the image draws from its source again.
+    EXPECT_NE(render(-1, {}), solid);
+    image.mRenderer->cleanupPools();
+    TileRenderer::XYZ_BitmapPool.cleanUp();
+    TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
+    TileRenderer::SpotColorPool.cleanUp();
+}
+
 TEST(ProofResources, DefaultProfilesAreGeneratedAndUsable)
 {
     const std::string folder = resourcesFolder();

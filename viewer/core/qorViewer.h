@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/qorHostedViewer.h"
+#include "Profiling/xyz.h"
 #include "foundation/qorMutex.h"
 #include "server/email.h"
 #include "viewer/core/qorCalibrationStatus.h"
@@ -356,7 +357,16 @@ public:
     void startSpotsAnswerWait();
 
     // Neighbours the channels panel calls, in their least form.
-    void updateSpotColor(int32_t /*index*/) {}
+    // One step of the spot adaptation (measurement/spotAdaptation.cpp); the queued
+    // "updateSpotColor(i)" runs the next one with the callback the run started with.
+    void updateSpotColor(int32_t index);
+    void updateSpotColor(int32_t index, void (*callback)(void*, const qorVector3&), void* data);
+    // The adapted Lab into the adapted-Lab file, then the server steps that store it
+    // (measurement/spotAdaptationFile.cpp); the page calls back after each step.
+    void storeAdaptedLAB(const std::string& spotLabel, const std::string& profileAddress, const LABCol& lab);
+    void colorLibUpdatedReturn() override;
+    // Server steps the page has not answered for the time-out go back to idle; true then.
+    bool checkAdaptServerStepsTimeout();
     void clearImageCacheOnlyRendered(const std::string& cacheKey);
 
     // ---- the effects panel and the channels' effects (fx/fxPanel*.cpp) ----

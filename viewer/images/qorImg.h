@@ -418,6 +418,10 @@ public:
     // The viewer's caches of this image's rendered and optimised tiles, cleared when its
     // channel order or print process changes (caching is off: nothing is kept yet).
     virtual void clearImageCacheOnlyRendered(const std::string& imageLocation);
+    // Draws every tile as a flat 100 % field of one channel (the others at 0 %); -1 draws
+    // the image again. The renderer's tiles of the other drawing are let go.
+    void setSolidChannel(int32_t channel);
+    int32_t solidChannel() const;
     virtual void clearImageOptimizedCache(const std::string& imageLocation);
     // The image's description as the item keeps it locally.
     std::string imagePropertiesPath() const { return plainFileFolder + "/ImageProperties.xml"; }

@@ -220,8 +220,36 @@ int32_t qorImg::rendererConversionKind()
     return renderer ? renderer->mProfileKind : 0;
 }
 
-// The viewer keeps no other rendered tiles of the image that would need clearing.
-void qorImg::clearImageCacheOnlyRendered(const std::string&) {}
+// The converted tiles go, in memory and in the image's rendered-tile folder; the source
+// tiles stay, so the image draws again without downloading anything.
+void qorImg::clearImageCacheOnlyRendered(const std::string& imageLocation)
+{
+    if (TileRenderer* renderer = getRenderer())
+        renderer->deleteOutputCaches();
+    if (QORImage* image = getImage())
+        image->mPendingTileIDs.clear();
+    if (auto v = viewer(); v && !imageLocation.empty())
+        v->clearImageOptimizedCache(imageLocation);
+}
+
+void qorImg::setSolidChannel(int32_t channel)
+{
+    QORImage* image = getImage();
+    if (!image || image->mSelectedSpotChannel == channel)
+        return;
+    image->mSelectedSpotChannel = channel;
+    // The renderer's source tiles hold the other drawing (the image, or the flat field):
+    // they are made again from the new one.
+    if (TileRenderer* renderer = image->renderer())
+        renderer->deleteAllCaches();
+    image->mPendingTileIDs.clear();
+}
+
+int32_t qorImg::solidChannel() const
+{
+    const QORImage* image = getImage();
+    return image ? image->mSelectedSpotChannel : -1;
+}
 
 void qorImg::setChannelFx(int index, bool on)
 {

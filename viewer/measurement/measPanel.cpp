@@ -86,26 +86,6 @@ std::string readoutBox(const std::string& x, const std::string& title, const std
            "text=''/></root>";
 }
 
-// The spot-adjustment controls: the spot combo and its three buttons, disabled until the
-// adaptation is built.
-std::vector<std::string> spotControls(const std::string& x, const std::string& y, const std::string& group)
-{
-    uiBuilder builder;
-    const std::string combo = builder.buildComboBoxObject(
-        "spotColorsCombo", group, x, y, "205", "500", 20, 20, "rgb(50%,50%,50%)", "rgb(50%,50%,50%)", "black", "white",
-        {tr("None")}, {tr("None")}, {}, false, false, false, "spotColorsCombo.changedTo", "rgb(35%,35%,35%)",
-        "rgb(25%,25%,25%)", 12, 12, "white", true);
-    const auto box = [&](const char* visible, const char* top, const char* action) {
-        return "<VBox " + std::string(visible) + " enabled='false' x='" + x + "' y='" + top + "' onClick='" + action +
-               "' width='200' height='20' shadow='on' shadowSize='4' color='rgba(15%,15%,15%,100%)' "
-               "overHighlight='rgba(40%,40%,40%,100%)' clickHighlight='rgba(0%,0%,90%,100%)'/>";
-    };
-    return {combo,
-            buttonDescription(box("visible='true'", "190", "adaptColorMeasPanel(true)"), tr("ADAPT SPOT AND APPLY")),
-            buttonDescription(box("visible='true'", "215", "adaptColorMeasPanel(false)"), tr("ADAPT SPOT ONLY")),
-            buttonDescription(box("visible='false'", "190", "cancelAdaptColorMeasPanel()"), tr("CANCEL"))};
-}
-
 } // namespace
 
 // ---- the folders ----
@@ -202,7 +182,7 @@ void qorViewer::createMeasPanel()
                         "rgba(100%,100%,100%,100%)", "measTypeOption(?*)", mCertificationSelected ? 0 : 1,
                         {tr("Certification"), tr("Spots Adjustment")}, {tr("Certification"), tr("Spots Adjustment")});
     const auto sensors = qorMeasPanel::buildSensorsPopup("20", "165", "meas");
-    const auto spots = spotControls("100%-220", "165", "meas");
+    const auto spots = qorMeasPanel::buildSpotColorsPopup("100%-220", "165", selectedImg(), "meas");
 
     const std::string background =
         "<root><VBox x='100%-" + n(kPanelWidth) + "' y='" + n(0) + "' width='" + n(kPanelWidth) + "' height='100%-" +
@@ -277,6 +257,13 @@ void qorViewer::createMeasPanel()
     panel->sensorSelectionChanged(mSensorSelection, true);
     if (mCertificationSelected)
         panel->mediaSetSelectionChanged(mMediaSet.mSetPath);
+    // The spot chosen before is drawn and shown in the tile again, in both modes.
+    panel->spotSelectionChanged(mSpotSelection);
+    if (auto combo = comboOf(*panel, "spotColorsCombo"); combo && !mSpotSelection.empty())
+        if (const std::string value = Base64::encode(mSpotSelection); combo->getItemIndexByData(value) >= 0) {
+            combo->selectItemByData(value, false);
+            combo->setLabel(mSpotSelection);
+        }
     panel->setEnablePixelDataCallback(true);
     panel->updateMeasUI(mCertificationSelected != 0);
     if (!mSensorSelection.empty())

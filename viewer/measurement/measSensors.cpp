@@ -2,6 +2,7 @@
 // calibrating, the rules of the measure buttons, one reading on the screen with its
 // correction factors and read-outs, and the live Lab read-out under the pointer.
 #include "viewer/measurement/qorMeasPanel.h"
+#include "viewer/measurement/spotAdaptation.h"
 
 #include "Profiling/DisplayServices.h"
 #include "Profiling/deltaE.h"
@@ -303,7 +304,8 @@ void qorMeasPanel::measureColorMeasPanel(bool /*unused*/)
 void qorMeasPanel::cancelMeasureColorMeasPanel()
 {
     setEnableMeasureButtons(true, false);
-    // The spot adjustment, when it runs, would be marked cancelled here; it is not built.
+    if (viewer())
+        spotAdaptCancelRun();
 }
 
 void qorMeasPanel::setLiveLAB(const std::string& text)

@@ -78,5 +78,14 @@ qorViewerCommands qorViewer::measPanelCommands()
                     mMediaSet.mCorrelating = false;
                 }),
         C::simple("showCertificationDetails", 0, [](qorViewer&, const Args&) { mMediaSet.showReport(); }),
+        // Spot names come from the server: the spot list carries its values Base64-encoded.
+        onPanel("spotColorsCombo.changedTo", 1,
+                [](qorMeasPanel& panel, const Args& args) { panel.spotSelectionChanged(Base64::decode(args[0])); }),
+        onPanel("adaptColorMeasPanel", 1,
+                [](qorMeasPanel& panel, const Args& args) { panel.adaptColorMeasPanel(args[0] == "true"); }),
+        onPanel("cancelAdaptColorMeasPanel", 0,
+                [](qorMeasPanel& panel, const Args&) { panel.cancelAdaptColorMeasPanel(); }),
+        onPanel("measureAdaptColorMeasPanel", 0,
+                [](qorMeasPanel& panel, const Args&) { panel.measureAdaptColorMeasPanel(); }),
     };
 }

@@ -218,6 +218,17 @@ public:
     // Whether the patch last shown has been painted since; a step that measures waits for it.
     bool patchOnScreen() const;
 
+    // The spot adjustment (spotAdaptation.cpp): the spot list and its buttons, the choice
+    // of a spot and the commands that start and cancel an adaptation. The list's values
+    // travel Base64-encoded: spot names come from the server.
+    static std::vector<std::string> buildSpotColorsPopup(const std::string& x, const std::string& y,
+                                                         const std::shared_ptr<qorImg>& img, const std::string& group);
+    void spotSelectionChanged(const std::string& name);
+    void setEnableSpotButtons(bool enable, bool cancelShown);
+    void adaptColorMeasPanel(bool apply);
+    void measureAdaptColorMeasPanel();
+    void cancelAdaptColorMeasPanel();
+
     std::shared_ptr<qorUIGroup> mHeader;
     XYZCol mSensorXYZ{0, 0, 0};
     LABCol mMeasuredLAB{0, 0, 0};

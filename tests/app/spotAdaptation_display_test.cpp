@@ -1,0 +1,158 @@
+// The spot adjustment in the real program against the test proof server: the five-channel
+// spot sample (its spot's name carries its Lab) opened, the measurement panel shown from
+// its header button and put in Spots Adjustment mode, the spot chosen from the spot list
+// (the picture then shows the flat colour of the spot alone) and ADAPT SPOT AND APPLY
+// pressed. The run ends, the server's company library of adapted colours holds the colour
+// and the image's spot names, as the page stored them, carry the adapted name.
+#include "app/programScreen.h"
+#include "foundation/Base64.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+
+namespace {
+
+constexpr auto kCaseLimit = 420s;
+// The side panel takes the window's right 450 pixels; its header's measurement button lies
+// 347 pixels left of the right edge, 49 down. In the panel: the mode choice's second half
+// at 132 to 157, the spot list's box at x 230 to 435 and y 165 to 185 with rows of 20 below,
+// ADAPT SPOT AND APPLY at x 230 to 430 and y 190 to 210.
+constexpr int kPanelWidth = 450, kMeasureButtonFromRight = 347, kMeasureButtonY = 49;
+
+bool greyNear(const Rgb& p, int value, int tolerance)
+{
+    return std::abs(p.r - value) <= tolerance && std::abs(p.g - value) <= tolerance &&
+           std::abs(p.b - value) <= tolerance;
+}
+
+int longestGreyRun(const Screenshot& shot, int x, int from, int to, int value)
+{
+    int best = 0, run = 0;
+    for (int y = from; y < to && y < shot.height; ++y) {
+        run = greyNear(shot.at(x, y), value, 8) ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+bool measPanelShown(const Screenshot& shot)
+{
+    const int left = shot.width - kPanelWidth;
+    return left >= 0 && longestGreyRun(shot, left + 400, 60, 200, 51) >= 30 &&
+           longestGreyRun(shot, left + 150, 180, 360, 153) >= 60;
+}
+
+// The view left of the panel shows one flat colour, not a grey: the spot alone.
+bool flatSpotShown(const Screenshot& shot)
+{
+    const int width = shot.width - kPanelWidth;
+    if (width < 100)
+        return false;
+    const Rgb first = shot.at(width * 3 / 10, shot.height * 3 / 10);
+    if (std::max({first.r, first.g, first.b}) - std::min({first.r, first.g, first.b}) < 40)
+        return false;
+    for (int i = 3; i <= 7; ++i)
+        for (int j = 3; j <= 7; ++j) {
+            const Rgb& p = shot.at(width * i / 10, shot.height * j / 10);
+            if (std::abs(p.r - first.r) > 4 || std::abs(p.g - first.g) > 4 || std::abs(p.b - first.b) > 4)
+                return false;
+        }
+    return true;
+}
+
+TEST(SpotAdaptationEndToEnd, AdaptSpotAndApplyStoresTheColourAndRenamesTheChannel)
+{
+    CaseClock clock{kCaseLimit};
+    ProgramSession session{"spotAdaptation"};
+    ScreenPointer pointer;
+    ProgramStart how;
+    how.forceCPU = true;
+    how.displayProfile = wideGamutDisplayProfile();
+    how.serverConfig = R"({"list_lab_spot_image": "first"})";
+    ASSERT_TRUE(session.prepare(how));
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
+
+    std::optional<Screenshot> shot;
+    const auto waitFor = [&](auto condition, std::chrono::milliseconds limit) {
+        return shell_test::waitUntil([&] { return condition() || !session.clientRunning(); },
+                                     std::min(limit, clock.remaining())) &&
+               session.clientRunning() && condition();
+    };
+    const auto screenShows = [&](auto condition, std::chrono::milliseconds limit) {
+        return waitFor(
+            [&] {
+                shot = session.screenshot();
+                return shot && condition(*shot);
+            },
+            limit);
+    };
+    const auto requests = [&] { return session.server().get("/__test/requests"); };
+    ASSERT_TRUE(waitFor([&] { return requests().find("ImageProperties.xml") != std::string::npos; }, 60s))
+        << session.clientErrors();
+    ASSERT_TRUE(screenShows([](const Screenshot& s) { return s.width > kPanelWidth + 100; }, 30s));
+
+    // The panel, from the header's button; then its Spots Adjustment mode.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            pointer.click(viewerWindow(), shot->width - kMeasureButtonFromRight, kMeasureButtonY);
+            return screenShows(measPanelShown, 5s);
+        },
+        60s))
+        << session.clientErrors();
+    const int left = shot->width - kPanelWidth;
+    // The second option's label, "Spots Adjustment".
+    ASSERT_TRUE(pointer.click(viewerWindow(), left + 160, 148));
+    EXPECT_FALSE(flatSpotShown(*shot)) << "the picture is flat before a spot is chosen";
+
+    // The spot list opens below its box: "None", then the spot.
+    const int spotRowY = 185 + 20 + 10;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const Rgb closed = shot->at(left + 330, spotRowY);
+            pointer.click(viewerWindow(), left + 330, 175);
+            screenShows(
+                [&](const Screenshot& s) {
+                    const Rgb& now = s.at(left + 330, spotRowY);
+                    return now.r != closed.r || now.g != closed.g || now.b != closed.b;
+                },
+                3s);
+            pointer.click(viewerWindow(), left + 330, spotRowY);
+            return screenShows(flatSpotShown, 5s);
+        },
+        60s))
+        << "the spot was not drawn alone\n"
+        << session.clientErrors();
+
+    ASSERT_TRUE(pointer.click(viewerWindow(), left + 330, 200));
+    // The run ends with the colour stored in the company's library of adapted colours.
+    const auto stored = [&] {
+        const std::string state = session.server().get("/__test/state");
+        const size_t library = state.find("\"ADAPTED__colorLib\"");
+        return library != std::string::npos && state.find("_++_(adapted)", library) != std::string::npos;
+    };
+    ASSERT_TRUE(waitFor(stored, 330s)) << session.clientErrors();
+    // Applied: the image's spot names the page stored carry the adapted name.
+    const auto renamed = [&] {
+        const std::string state = session.server().get("/__test/state");
+        const std::string key = "name64='";
+        for (size_t at = state.find(key); at != std::string::npos; at = state.find(key, at + 1)) {
+            const size_t from = at + key.size(), to = state.find('\'', from);
+            if (Base64::decode(state.substr(from, to - from)).find("_++_(adapted)") != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor(renamed, 30s)) << session.server().get("/__test/state");
+}
+
+} // namespace
