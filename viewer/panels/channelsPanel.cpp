@@ -272,6 +272,8 @@ void qorViewer::webServiceFailed(const std::string& base64Operation, const std::
 {
     const std::string operation = Base64::decode(base64Operation);
     const std::string subject = Base64::decode(base64Subject);
+    if (operation == "S_cloneProofImage")
+        cloneRequestFailed();
     std::string text = operation + " " + ApplicationServices::translate("has failed");
     if (!subject.empty())
         text += ": " + subject;
@@ -312,8 +314,6 @@ void qorViewer::toggleChannel(int32_t index)
     }
     updateFXChannelsVisibility();
 }
-
-void qorViewer::clearImageCacheOnlyRendered(const std::string& cacheKey) { clearImageOptimizedCache(cacheKey); }
 
 void qorViewer::toggleEditChannelOpacity100(int32_t index)
 {
