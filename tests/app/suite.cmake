@@ -25,4 +25,5 @@ set(SUITE_OWN_X_SERVER
   viewerInput_display_test
   channelsPanel_display_test
   measPanel_display_test
-  spotLibraries_display_test)
+  spotLibraries_display_test
+  imageCommands_display_test)

@@ -46,6 +46,10 @@ protected:
         write(outside / "rendered" / "keep.raw");
         img = item(11, 0, 0);
         img->plainFileFolder = (cache / "ProofImages/101/sample_cmyk.tiles").string();
+        // A downloaded image's tiles lie in its own folder below the user's cache.
+        img->tilesFolder = (scratch / "usercache/sample_cmyk.tiles").string();
+        write(scratch / "usercache/sample_cmyk.tiles/TIF/L00_0.tif");
+        write(scratch / "usercache/sample_cmyk.tiles/TIF_cmyk/L00_0.tif");
     }
     void TearDown() override
     {
@@ -110,6 +114,9 @@ TEST_F(ImageCacheClearing, WhatGoesAndWhatStaysWithAndWithoutTheTiles)
         const std::string err = clear(kLocation, c.keepTiles);
         EXPECT_NE(err.find(std::string("clear image cache:") + kLocation), std::string::npos) << err;
         const auto at = [&](const char* name) { return name[0] == '@' ? cache / (name + 1) : image() / name; };
+        // The selected image's own tile folders go with the tiles, and only then.
+        for (const char* tiles : {"TIF/L00_0.tif", "TIF_cmyk/L00_0.tif"})
+            EXPECT_EQ(fs::exists(scratch / "usercache/sample_cmyk.tiles" / tiles), c.keepTiles || !c.selected) << tiles;
         for (const char* name : c.gone)
             EXPECT_FALSE(fs::exists(at(name))) << name;
         for (const char* name : c.kept)

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,21 @@ void qorViewer::clearImageCache(const std::string& imageLocation, bool keepTiles
         }
     clearImageOptimizedCache(imageLocation);
     if (auto img = selectedImg()) {
+        // The files it fetched before are fetched again where they are gone.
+        img->clearFilesToDownload();
+        // A downloaded image keeps its tiles and rendered tiles in its own folders below
+        // the user's cache, beside its files: those of the image cleared go too.
+        if (mCurrentProofImage && mCurrentProofImage->imageLocation == imageLocation) {
+            std::vector<std::string> folders = {img->localFolder() + "/rendered"};
+            if (!keepTiles && !img->localBaseFolder().empty())
+                for (const char* tiles : {"/TIF", "/TIF_cmyk"})
+                    folders.push_back(img->localBaseFolder() + tiles);
+            for (const std::string& folder : folders)
+                if (folder.size() > std::string("/rendered").size()) {
+                    std::fprintf(stderr, "deleteFolderAtPath:%s\n", folder.c_str());
+                    ApplicationServices::deleteFolderAtPath(folder);
+                }
+        }
         deleteFilesWithExtensions(img->localFolder(), {".xml", ".CIE", ".jpg", ".tif"});
         if (img->mObjectView && !img->mObjectView->mLayerFolder.empty())
             deleteFilesWithExtensions(img->mObjectView->mLayerFolder, {".tif"});
