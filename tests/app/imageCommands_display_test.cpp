@@ -1,8 +1,7 @@
 // The image context menu's commands in the real program, driven with the mouse against the
 // test proof server: "Clone Current Image" asks the server for the clone and reloads the
 // proof, which then holds it; a failed or unanswered clone brings the error toast and no
-// reload; "Clear Current Image Cache" fetches the image's tiles again; and the floating
-// bar's images list switches to the proof's second image.
+// reload; and "Clear Current Image Cache" fetches the image's tiles again.
 #include "app/programScreen.h"
 
 #include <gtest/gtest.h>
