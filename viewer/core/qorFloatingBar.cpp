@@ -133,6 +133,9 @@ bool qorFloatingBar::mouseMoved(const qorTransformVector& point)
         }
         if (!wasHover && mHover)
             viewer->updateImagesListDropdownSelection();
+        // The bar fades in or out with the next frame.
+        if (wasHover != mHover)
+            viewer->setNeedsDisplay();
     }
     auto window = viewer->mDesktopWindow;
     const int x = static_cast<int>(viewer->mMousePosition.x);
