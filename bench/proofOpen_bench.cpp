@@ -1,6 +1,7 @@
 // Opening a large proof: a generated proof description of 1,000 images in 20 folders parsed
-// with the proof-description parser, the thumbnail bar built from it, and the first image
-// opened in the layout (its item made and placed; its downloads are requested, not waited
+// with the proof-description parser, the thumbnail bar, the top-level group and the floating
+// bar with its images list of 1,000 entries built from it, and the first image opened in the
+// layout (its item made and placed; its downloads are requested, not waited
 // for). Prints the time of each step and of the whole, and the whole against the goal of
 // 50 ms as a ratio (below 1 meets it). The best of several runs is reported.
 #include "app/qorViewerInstance.h"
@@ -63,8 +64,8 @@ std::string largeDescription()
 }
 
 struct Timing {
-    double parse = 0, bar = 0, open = 0;
-    double total() const { return parse + bar + open; }
+    double parse = 0, bar = 0, groups = 0, open = 0;
+    double total() const { return parse + bar + groups + open; }
 };
 
 // One run on a fresh viewer: false when a step did not do its work.
@@ -85,12 +86,16 @@ bool runOnce(const std::string& description, Timing& timing)
     viewer->mViewerParams = params;
     viewer->createThumbnailsBar();
     const double t2 = now();
-    viewer->navigateToImage(0, 0, 1, 1);
+    viewer->createTopLevelGroup();
+    viewer->createFloatingBar();
     const double t3 = now();
+    viewer->navigateToImage(0, 0, 1, 1);
+    const double t4 = now();
 
-    timing = {t1 - t0, t2 - t1, t3 - t2};
+    timing = {t1 - t0, t2 - t1, t3 - t2, t4 - t3};
     const bool ok = parsed && proofImages::getProofImagesCount(params.get()) == kImages && viewer->getImgInLayout(0) &&
-                    viewer->findGroup("thumbnails");
+                    viewer->findGroup("thumbnails") && viewer->findGroup("topLevel") &&
+                    viewer->findGroup("floatingBar");
     viewer->terminateSession();
     viewer.reset();
     qorViewerInstance::removeInstanceRef(instance);
@@ -130,6 +135,7 @@ int main()
                 description.size(), kRuns);
     std::printf("  parse the description   %8.2f ms\n", best.parse);
     std::printf("  build the thumbnail bar %8.2f ms\n", best.bar);
+    std::printf("  top level, floating bar %8.2f ms\n", best.groups);
     std::printf("  open the first image    %8.2f ms\n", best.open);
     std::printf("  total                   %8.2f ms (goal %.0f ms), ratio to the goal %.2f\n", best.total(), kGoalMs,
                 best.total() / kGoalMs);

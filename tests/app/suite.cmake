@@ -27,4 +27,5 @@ set(SUITE_OWN_X_SERVER
   measPanel_display_test
   spotLibraries_display_test
   toolBar_display_test
-  spotAdaptation_display_test)
+  spotAdaptation_display_test
+  imageCommands_display_test)

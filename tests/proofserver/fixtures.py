@@ -547,12 +547,32 @@ class ProofState:
                 ("Favorite", "true" if p["favorite"] else "false"), ("companies", p["companies"])])
                 for p in self.profiles]) + "</root>"
             return ok, b64(xml), soap(op, b64(xml))
+        if op == "S_cloneProofImage":
+            return self._clone_image(op, a)
         if op in PROFILE_COMPANY_OPERATIONS:
             self._change_profile_companies(op, a)
             return ok, "true", soap(op, "true")
         if op in OPERATIONS:
             return ok, "true", soap(op, "true")
         return "failure", None, "unknown operation " + op
+
+    # ---- image clones ---------------------------------------------------------------
+
+    def _clone_image(self, op, a):
+        """The named clone of a proof image joins the proof after its source, showing the
+        same files, so that the next proof fetch lists it."""
+        if str(a.get("inProofID")) != str(self.proof["id"]):
+            return "failure", None, "unknown proof"
+        source = next((i for i in self.images
+                       if str(i["proofImageID"]) == str(a.get("inProofImageID"))), None)
+        if source is None or not str(a.get("newImageName", "")):
+            return "failure", None, "unknown proof image"
+        clone = dict(source, proofImageID=self._new_id(), imageID=self._new_id(),
+                     name=str(a["newImageName"]), isClone="true")
+        self.images.insert(self.images.index(source) + 1, clone)
+        self.notes.setdefault(clone["proofImageID"], [])
+        self.signoffs.setdefault(clone["proofImageID"], [])
+        return "success", clone["proofImageID"], soap(op, str(clone["proofImageID"]))
 
     # ---- the profiles widget's company operations ---------------------------------
 

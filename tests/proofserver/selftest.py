@@ -266,6 +266,19 @@ class ProofServerTest(unittest.TestCase):
         listed = base64.b64decode(ws("S_APIGetFavoriteProfilesXML", securityTicket="t")["res"]).decode()
         self.assertNotIn('ProfileID="%s"' % first, listed)
 
+    def test_a_clone_joins_the_proof_after_its_source(self):
+        def ws(op, **args):
+            return self.post("/__test/ws", {"op": op, "args": args})
+
+        answer = ws("S_cloneProofImage", inProofID=101, inProofImageID=2001,
+                    newImageName="sample_cmyk (Clone).tif", securityTicket="t")
+        self.assertEqual(answer["outcome"], "success")
+        xml = ws("S_APIGetCompleteProofXMLString", inProofID="101", securityTicket="t")["res"]
+        self.assertLess(xml.find('"sample_cmyk.tif"'), xml.find('"sample_cmyk (Clone).tif"'))
+        self.assertGreater(xml.find('"sample_cmyk.tif"'), 0)
+        for wrong in ({"inProofID": 7, "inProofImageID": 2001}, {"inProofID": 101, "inProofImageID": 9}):
+            self.assertEqual(ws("S_cloneProofImage", newImageName="x.tif", **wrong)["outcome"], "failure")
+
     def test_overrides_make_an_operation_fail_or_vanish(self):
         self.post("/__test/override", {"op": "S_APIGetCompleteProofXMLString",
                                        "outcome": "failure", "times": 2})

@@ -143,6 +143,15 @@ TEST_F(ViewerContextMenu, EntriesShownAndEnabledUnderEachCondition)
         viewer->mViewerParams->illuminantCode = c.illuminantCode;
         viewer->mViewerParams->viewBooth = c.booth;
         viewer->getConfig()->setFloating(c.floating);
+        // The proof lists the image's clone of the same file version, or another file.
+        for (const auto& [id, name] : {std::pair<int32_t, const char*>{501, "Cover.tif"},
+                                       {502, c.secondIsClone ? "Cover (Clone).tif" : "Inside.tif"}}) {
+            auto record = std::make_shared<qorProofImage>(nullptr);
+            record->proofImageID = id;
+            record->name = name;
+            record->parentFileVersion = 1;
+            viewer->mViewerParams->images.push_back(record);
+        }
         auto clicked = addImage(501, "file:///proofs/101/page_1.tiles");
         if (c.images == 2)
             addImage(502, c.secondIsClone ? "file:///proofs/101/page_1.tiles" : "file:///proofs/102/page_2.tiles");
@@ -185,6 +194,7 @@ TEST_F(ViewerContextMenu, ActionsTogglesAndPlaceOfTheMenu)
     EXPECT_EQ(group->mBox.mW, "270");
     EXPECT_EQ(group->getPropertyValue("opacity"), "255");
 
+    const std::string location64 = Base64::encode("/ProofImages/101/page_1.tiles");
     struct Expect {
         const char* label;
         const char* id; // "" for an entry whose id the builder makes
@@ -201,10 +211,10 @@ TEST_F(ViewerContextMenu, ActionsTogglesAndPlaceOfTheMenu)
         {"Clone Current Image", "", "cloneImgById(501)", -1},
         {"Use White Point For Background Color", "menuImgBackgroundWhitePoint", "toggleImgBackground()", 1},
         {"Enable Current Image Highlight", "menuImgHighlight", "toggleImgHighlight()", 0},
-        {"Clear Current Image Cache", "", "clearImageCache(/ProofImages/101/page_1.tiles)", -1},
-        {"Optimized Caching", "menuGLCaching", "toggleGLTilesCaching(/ProofImages/101/page_1.tiles)", 0},
-        {"Preemptive Optimized Caching", "menuGLAutoTile", "toggleAutoGLTilesCaching(/ProofImages/101/page_1.tiles)",
-         1},
+        // The location is server text: it travels Base64-encoded.
+        {"Clear Current Image Cache", "", "clearImageCache(" + location64 + ")", -1},
+        {"Optimized Caching", "menuGLCaching", "toggleGLTilesCaching(" + location64 + ")", 0},
+        {"Preemptive Optimized Caching", "menuGLAutoTile", "toggleAutoGLTilesCaching(" + location64 + ")", 1},
         {"Simulate D65", "menuD65", "toggleSimulateOtherWhitePoint()", 1},
         {"Set Proof Target to D65", "menuSwitchWP", "toggleSwitchProofWhitePoint()", -1},
         {"Go Fullscreen Mode", "", "fullscreenViewer()", -1},

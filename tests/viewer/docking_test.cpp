@@ -8,6 +8,7 @@
 #include "viewer/images/qorThumbnailBar.h"
 
 #include <cstdlib>
+#include <tuple>
 
 using namespace navtest;
 
@@ -90,24 +91,54 @@ TEST_F(Docking, TheEndOfADragBringsTheBarsBackAsTheFlagSays)
 TEST_F(Docking, TheShownSidePanelReachesDownToTheToolBarAndCutsTheStrip)
 {
     ASSERT_NO_FATAL_FAILURE(build(10));
-    const auto panel = [&](const char* id) {
-        ASSERT_TRUE(viewer->createGroup(std::string("<root><groupBox id='") + id + "' type='strip' content='" +
-                                            Base64::encode("<root><VBox x='100%-300' y='40' width='300' "
-                                                           "height='400' visible='true'/></root>") +
-                                            "'/></root>",
-                                        true));
+    // A side panel of any group type: the effects and info panels are found by their name.
+    const auto panel = [&](const char* id, int width, int opacity) {
+        ASSERT_TRUE(
+            viewer->createGroup(std::string("<root><groupBox id='") + id + "' type='strip' content='" +
+                                    Base64::encode("<root><VBox x='100%-" + std::to_string(width) + "' y='40' width='" +
+                                                   std::to_string(width) + "' height='400' visible='true'/></root>") +
+                                    "'/></root>",
+                                true));
+        viewer->findGroup(id)->mOpacity = static_cast<float>(opacity);
     };
-    ASSERT_NO_FATAL_FAILURE(panel("notes"));
+    ASSERT_NO_FATAL_FAILURE(panel("fx", 300, 255));
     viewer->enableDock(true);
-    EXPECT_EQ(viewer->getGroupProperty("notes", "y"), "0");
-    EXPECT_EQ(viewer->findGroup("notes")->mBox.mRelative.bottom - viewer->findGroup("notes")->mBox.mRelative.top,
-              600 - 40);
+    EXPECT_EQ(viewer->getGroupProperty("fx", "y"), "0");
+    EXPECT_EQ(viewer->findGroup("fx")->mBox.mRelative.bottom - viewer->findGroup("fx")->mBox.mRelative.top, 600 - 40);
     EXPECT_EQ(number("thumbnails", "width"), 800 - 300);
 
     // Without a shown panel the strip spans the window.
-    viewer->removeGroup("notes");
+    viewer->removeGroup("fx");
     viewer->adjustOverlappingGroups();
     EXPECT_EQ(number("thumbnails", "width"), 800);
+
+    // Two panels shown at once (one fading out): only the first in the fixed order is
+    // placed, and the strip is cut by its width; a faded-out one and a group the viewer
+    // does not hold as its panel ("notes" of another type) count for nothing.
+    const struct {
+        const char* what;
+        std::vector<std::tuple<const char*, int, int>> panels; // id, width, opacity
+        const char* placed;                                    // "" for none
+        int stripWidth;
+    } cases[] = {
+        {"info and effects panels", {{"infos", 250, 255}, {"fx", 300, 120}}, "infos", 800 - 250},
+        {"the first faded out", {{"infos", 250, 0}, {"fx", 300, 255}}, "fx", 800 - 300},
+        {"a notes group that is no notes panel", {{"notes", 350, 255}}, "", 800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* id : {"infos", "fx", "notes"})
+            viewer->removeGroup(id);
+        for (const auto& [id, width, opacity] : c.panels)
+            ASSERT_NO_FATAL_FAILURE(panel(id, width, opacity));
+        viewer->adjustOverlappingGroups();
+        EXPECT_EQ(number("thumbnails", "width"), c.stripWidth);
+        for (const auto& [id, width, opacity] : c.panels) {
+            const bool placed = std::string(id) == c.placed;
+            // A placed panel reaches down to the tool bar; the others keep their 400.
+            EXPECT_EQ(viewer->findGroup(id)->mBox.mH, placed ? "100%-40" : "400") << id;
+        }
+    }
 }
 
 } // namespace

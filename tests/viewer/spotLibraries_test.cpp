@@ -699,11 +699,16 @@ TEST_F(SpotLibraries, ApplyAndRevertThroughTheSetUpWithAnswerAndTimeOut)
     EXPECT_FALSE(img->setupProviderAndImage_setup_waitSpotUpdatedReturn());
 
     // The answer ends the wait once, refreshes the rows and clears the image's files.
-    img->tilesFolder = (cache.path() / "images/11.tiles").string();
-    cache.write("images/11.tiles/ImageProperties.xml", "<p/>");
+    // The tiles stay; the image's description and spot definitions are fetched again.
+    img->plainFileFolder = (cache.path() / "ProofImages/11.tiles").string();
+    cache.write("ProofImages/11.tiles/ImageProperties.xml", "<p/>");
+    cache.write("ProofImages/11.tiles/SpotDefinitions.CIE", "x");
+    cache.write("ProofImages/11.tiles/TIF/0_0.tif", "x");
     img->mChannelNames[4] = "Renamed";
     viewer->spotsUpdatedReturn();
-    EXPECT_FALSE(std::filesystem::exists(cache.path() / "images/11.tiles"));
+    EXPECT_FALSE(std::filesystem::exists(cache.path() / "ProofImages/11.tiles/ImageProperties.xml"));
+    EXPECT_FALSE(std::filesystem::exists(cache.path() / "ProofImages/11.tiles/SpotDefinitions.CIE"));
+    EXPECT_TRUE(std::filesystem::exists(cache.path() / "ProofImages/11.tiles/TIF/0_0.tif"));
     EXPECT_EQ(panel->getChannelItemByIndex(4)->mName, "Renamed");
     EXPECT_TRUE(img->setupProviderAndImage_setup_waitSpotUpdatedReturn());
     img->mApplyChannelNames = false;

@@ -85,6 +85,17 @@ const Row kRows[] = {
     {"exitViewer", "extra", 0},
     {"fullscreenViewer", "extra", 0},
     {"restoreFloatingViewer", "extra", 0},
+    {"restartViewer", "extra", 1},
+    {"maximizeViewer", "extra", 0},
+    {"minimizeViewer", "extra", 0},
+    {"selectImgById", "extra", 1},
+    {"moveImgById", "extra", 1},
+    {"removeImgById", "extra", 1},
+    {"cloneImgById", "extra", 1},
+    {"toggleImgHighlight", "extra", 0},
+    {"toggleImgBackground", "extra", 0},
+    {"splitImgFxById", "extra", 1},
+    {"clearImageCache", "extra", 1},
     {"sourceProfiles4DownloadCombo.changedTo", "print", 1},
     {"checkDownloadForPrintCompleted", "print", 4},
     {"printPaperCombo.changedTo", "print", 1},
@@ -435,12 +446,12 @@ TEST_F(ViewerChecks, TheViewersOwnCommandsStopWhereTheirSubsystemIs)
         {"cancelEmail()", true, "email"},
         {"updateNotesCallback(" + Base64::encode("<x/>") + ")", true, "toolbar"},
         // The context menu's and the white-point actions come first of all; the menu's file
-        // operations are no command of the table.
+        // operations follow with the window's.
         {"closeContextMenu()", true, "contextMenu"},
         {"toggleTilesProgressFromMenu()", true, "contextMenu"},
         {"toggleSwitchProofWhitePoint()", true, "contextMenu"},
         {"saveLABToClipboard()", true, "contextMenu"},
-        {"moveImgById(5)", true, ""},
+        {"moveImgById(5)", true, "extra"},
         // The panel headers' and the thumbnail bar's commands come after every subsystem's.
         {"showPannelFrame4(infos)", true, "panelHeader"},
         {"thumbImagesSearchFilterChanged(abc)", true, "panelHeader"},

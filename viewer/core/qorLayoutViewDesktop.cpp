@@ -79,8 +79,17 @@ uint32_t qorLayoutViewDesktop::displayID() { return mView ? mView->displayID() :
 
 void qorLayoutViewDesktop::resizeDone()
 {
-    if (auto viewer = std::dynamic_pointer_cast<qorViewer>(layout()))
-        viewer->calibrateStatusDisplayResized();
+    auto viewer = std::dynamic_pointer_cast<qorViewer>(layout());
+    if (!viewer)
+        return;
+    viewer->calibrateStatusDisplayResized();
+    // After a switch between full screen and floating the strip is built for the new size;
+    // the floating bar's list follows the window's width.
+    if (viewer->mWindowModeSwitch) {
+        viewer->createThumbnailsBar();
+        viewer->mWindowModeSwitch = false;
+    }
+    viewer->updateImagesListDropdown();
 }
 
 void qorLayoutViewDesktop::setHideWhenDeactivated(bool hide)

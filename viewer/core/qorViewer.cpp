@@ -315,8 +315,6 @@ const qorServerPrefs* qorViewer::serverPrefs() const { return mViewerParams ? &m
 
 // ---- selection ----
 
-void qorViewer::selectImgById(const std::string& /*id*/) {}
-
 void qorViewer::selectImg(std::shared_ptr<qorImg> img)
 {
     mCurrentProofImage.reset();
@@ -527,8 +525,6 @@ void qorViewer::deleteSomeCachedFilesAtStartup()
     gCacheLog.printfRed("delete cache end\n");
 }
 
-void qorViewer::restoreViewer() { mMinimized = false; }
-
 void qorViewer::afterResetColorSpace()
 {
     // A new display profile: rendered tiles made for the old one are cleared.
@@ -548,32 +544,6 @@ void qorViewer::afterResetColorSpace()
         qorViewerInstance::enableEverything();
     }
     checkEnableOMI(mDisplayIndex, true);
-}
-
-// The alerts' and the window's commands (the context menu's, the desktop configuration's
-// and the calibration's come before them).
-qorViewerCommands qorViewer::extraCommands()
-{
-    return {
-        qorViewerCommand::withText("cancelAlert", &qorViewer::cancelAlert),
-        qorViewerCommand::simple("removeGroup", 1,
-                                 [](qorViewer& v, const qorViewerCommand::Args& a) { v.removeGroup(a[0]); }),
-        qorViewerCommand::simple("exitViewer", 0,
-                                 [](qorViewer& v, const qorViewerCommand::Args&) {
-                                     if (auto instance = v.viewerInstance())
-                                         instance->ScheduleKXViewerDestroyOnMainThread();
-                                 }),
-        // The menu's and the floating bar's switch toggles; Escape only comes back.
-        qorViewerCommand::simple("fullscreenViewer", 0,
-                                 [](qorViewer& v, const qorViewerCommand::Args&) {
-                                     if (v.isFloating())
-                                         v.fullscreenViewer();
-                                     else
-                                         v.restoreFloatingViewer();
-                                 }),
-        qorViewerCommand::simple("restoreFloatingViewer", 0,
-                                 [](qorViewer& v, const qorViewerCommand::Args&) { v.restoreFloatingViewer(); }),
-    };
 }
 
 void qorViewer::fullscreenViewer()
@@ -602,6 +572,7 @@ void qorViewer::restoreFloatingViewer()
 void qorViewer::applyProofUpdate(qorViewerParams& fresh)
 {
     const qorViewerParamsChanged changes = mViewerParams->updateFrom(fresh);
+    checkCloneArrived();
     if (!changes.removedProofImageIDs.empty()) {
         const std::set<int32_t> removed(changes.removedProofImageIDs.begin(), changes.removedProofImageIDs.end());
         std::vector<std::shared_ptr<qorImg>> gone;

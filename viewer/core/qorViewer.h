@@ -344,9 +344,9 @@ public:
     // Ends a wait whose time is up, whoever waits (the view's paint checks it, and asks
     // for the next loop's paint while the wait lasts); true when the time was up.
     bool checkSpotsAnswerTimeout();
-    // Deletes the cached files of a proof image's location; with reload, the current
-    // image is set up again.
-    void clearImageCache(const std::string& imageLocation, bool reload);
+    // Deletes the cached files of a proof image's location (core/imageCacheClearing.cpp);
+    // keepTiles keeps the downloaded tiles. The selected image is set up again.
+    void clearImageCache(const std::string& imageLocation, bool keepTiles);
     static int64_t sSpotsAnswerTimeoutMs;
     static std::function<int64_t()> sSpotsClock;
     // An apply or revert sent to the page whose answer the set-up still waits for.
@@ -367,7 +367,8 @@ public:
     void colorLibUpdatedReturn() override;
     // Server steps the page has not answered for the time-out go back to idle; true then.
     bool checkAdaptServerStepsTimeout();
-    void clearImageCacheOnlyRendered(const std::string& cacheKey);
+    // Drops an image's rendered results and keeps every download.
+    void clearImageCacheOnlyRendered(const std::string& imageLocation);
 
     // ---- the effects panel and the channels' effects (fx/fxPanel*.cpp) ----
     // The 3-D view of the current image item; null when there is none.
@@ -688,19 +689,14 @@ public:
     void resetViewboothStatus();
 
     // ---- neighbours' operations the spine calls ----
-    void dismissCurrentEditing() {}
+    void dismissCurrentEditing() { setNeedsDisplay(); }
     void notifyNoSpots();
     void notifyNoClone();
     void deleteFloatingBar() { removeGroup("floatingBar"); }
     void destroyProfilesUploadHelper() { mProfilesUploadHelper.reset(); }
     void resetCalibrationConnections();
     void updateCalibrateIconStatus();
-    void updateImagesListDropdownSelection() {}
     void clearProofImages() {}
-    void createTopLevelGroup() {}
-    void createFloatingBar() {}
-    // The floating bar's images list follows the thumbnails' filter (tile source -> shown).
-    void createFloatingBar(const std::map<std::string, bool>& /*shownBySource*/) {}
 
     // ---- viewer calibration run and proof display profiles ----
     // Puts on every managed display the profile its calibration status names; with
@@ -837,6 +833,52 @@ public:
     void closeEditingNoteIfNecessary() override;
     void minimizeViewer();
 
+    // ---- the top-level group, the window and image commands (core/qorTopLevelPanel.cpp) ----
+    void createTopLevelGroup();
+    // The layout's image item of that id; null when none.
+    std::shared_ptr<qorImg> getImgById(const std::string& id) const;
+    void moveImgById(const std::string& id);
+    void removeImgById(const std::string& id);
+    void cloneImgById(const std::string& id);
+    void splitImgFxById();
+    // One view of a clone: its original of the same file version beside it.
+    void splitViewCloneOriginal();
+    // Two views of one image: the one not selected closes.
+    void unSplitAnyFx();
+    void toggleImgBackground();
+    void toggleImgHighlight();
+    void restartViewer(int32_t display);
+    void maximizeViewer();
+    void determineIfMainDisplay();
+    void setMiscDebugText(const std::string& text) override;
+    std::string mMiscDebugText;
+    // Set by the two full-screen commands.
+    bool mWindowModeSwitch = false;
+    // The clone asked of the server until the reloaded proof holds it: a failure or no
+    // answer within sCloneAnswerTimeoutMs is told to the user.
+    struct PendingClone {
+        std::string name;
+        int32_t fileVersion = 0;
+    };
+    PendingClone mPendingClone;
+    std::unique_ptr<qorTimer> mCloneAnswerTimer;
+    static int64_t sCloneAnswerTimeoutMs;
+    void cloneAnswerTimedOut();
+    void cloneRequestFailed();
+    // Ends the watch once the proof holds the clone.
+    void checkCloneArrived();
+
+    // ---- the floating bar (core/qorFloatingBar.cpp) ----
+    // Builds the bar anew; the filter (image address -> shown) leaves images out of its list.
+    void createFloatingBar();
+    void createFloatingBar(const std::map<std::string, bool>& shownBySource);
+    void createFloatingBar(const std::map<std::string, bool>* filter);
+    std::string createImagesListDropdown(const std::map<std::string, bool>* filter);
+    void updateImagesListDropdownSelection();
+    void updateImagesListDropdown();
+    void startDragResize();
+    void storeFloatingWindowRect() override;
+
     // ---- navigation, compare mode and the layout selection dialog ----
     // Shows count proof images from start on, step apart, in the layout's cells from the
     // first on (the first argument is not used).
@@ -865,8 +907,6 @@ public:
     void addImage2Layout(int32_t index, int32_t row, int32_t column);
     void replaceImageInLayout(int32_t index, int32_t row, int32_t column);
     // Neighbours the navigation calls, in their least form.
-    void unSplitAnyFx() {}
-    void splitViewCloneOriginal() {}
     // ---- the tool bar (toolbar/toolBar.cpp) ----
     // Builds the bar "toolbar" anew from the user's rights and the viewer's mode.
     void createToolBar();

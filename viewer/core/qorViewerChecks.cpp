@@ -151,8 +151,9 @@ bool qorViewer::viewerChecks(const std::string& command, const std::vector<std::
 
 bool qorViewer::extraCheck(const std::string& command, const std::vector<std::string>& args)
 {
-    return taken(
-        runThroughTable(*this, command, args, nullptr, 0, {"contextMenu", "desktopConfig", "calibration", "extra"}));
+    // A command that came without its argument is not handled.
+    return runThroughTable(*this, command, args, nullptr, 0,
+                           {"contextMenu", "desktopConfig", "calibration", "extra"}) == Outcome::done;
 }
 
 bool qorViewer::contextMenuCheck(const std::string& command, const std::vector<std::string>& args)

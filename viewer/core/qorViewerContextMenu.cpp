@@ -4,6 +4,7 @@
 #include "viewer/core/qorViewer.h"
 
 #include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorLayerWidget.h"
 #include "qor_overdraw/qorUIGroup.h"
@@ -18,6 +19,7 @@
 #include "server/DODizIdivaviv.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
+#include "viewer/images/qorUIObjectThumb.h"
 
 #include <algorithm>
 
@@ -36,18 +38,6 @@ struct MenuEntry {
     bool checked = false;
 };
 
-// The file name of an image's source without its extension: a clone shows the same file.
-std::string sourceBaseName(const std::shared_ptr<qorImg>& img)
-{
-    std::string address = img->remoteAddress();
-    while (!address.empty() && (address.back() == '/' || address.back() == '\\'))
-        address.pop_back();
-    const size_t slash = address.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? address : address.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 } // namespace
 
 // ---- building ----
@@ -63,7 +53,8 @@ void qorViewer::createContextMenu(std::shared_ptr<qorImg> img, int x, int y)
     const bool editable = !isPrintProcessEditorUp();
     const bool d50 = mViewerParams && mViewerParams->getIlluminantStandard() == "dStandard: D50";
     const std::string& id = img->mProofImageIdText;
-    const std::string location = mCurrentProofImage ? mCurrentProofImage->imageLocation : std::string();
+    // The location is server text: the actions carry it Base64-encoded.
+    const std::string location = Base64::encode(mCurrentProofImage ? mCurrentProofImage->imageLocation : std::string());
     const bool labReadOut = panelSelected() == "channels" && mLiveLABs[0] && !mLiveLABs[0]->labInfo(0).empty();
 
     std::vector<MenuEntry> entries;
@@ -218,25 +209,15 @@ qorViewerCommands qorViewer::contextMenuCommands()
         C::call("toggleSwitchProofWhitePointAndStartCalibration",
                 &qorViewer::toggleSwitchProofWhitePointAndStartCalibration),
         C::call("saveLABToClipboard", &qorViewer::saveLABToClipboard),
-        // The optimised-caching toggles carry the image's folder name.
-        C::withText("toggleGLTilesCaching", &qorViewer::toggleGLTilesCaching),
-        C::withText("toggleAutoGLTilesCaching", &qorViewer::toggleAutoGLTilesCaching),
+        // The optimised-caching toggles carry the image's folder name, Base64-encoded.
+        C::simple("toggleGLTilesCaching", 1,
+                  [](qorViewer& v, const C::Args& a) { v.toggleGLTilesCaching(thumbImageKeyFromArgument(a[0])); }),
+        C::simple("toggleAutoGLTilesCaching", 1,
+                  [](qorViewer& v, const C::Args& a) { v.toggleAutoGLTilesCaching(thumbImageKeyFromArgument(a[0])); }),
     };
 }
 
 // ---- the tool bar's and the print processes' services the menu asks ----
-
-bool qorViewer::imageAlreadyCloned(const std::shared_ptr<qorImg>& img) const
-{
-    if (!img)
-        return false;
-    const std::string name = sourceBaseName(img);
-    if (name.empty())
-        return false;
-    return std::any_of(mImages.begin(), mImages.end(), [&](const std::shared_ptr<qorImg>& other) {
-        return other && other != img && !other->mIsEmpty && sourceBaseName(other) == name;
-    });
-}
 
 bool qorViewer::isPrintProcessEditorUp() const { return findGroup("splineEditor") != nullptr; }
 

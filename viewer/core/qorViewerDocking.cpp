@@ -4,6 +4,10 @@
 // curve editor, the side panel and the strip so that none overlaps another.
 #include "viewer/core/qorViewer.h"
 #include "viewer/measurement/qorMeasPanel.h"
+#include "viewer/notes/qorNotesPanel.h"
+#include "viewer/panels/qorChannelsPanel.h"
+#include "viewer/panels/qorInfoPanel.h"
+#include "viewer/signoffs/qorSignoffsPanel.h"
 
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIScrollBar.h"
@@ -39,9 +43,6 @@ void qorViewer::enableDock(bool dock)
         setGroupProperty("thumbnails", "opacity", "0");
     } else {
         setGroupProperty("thumbnails", "fadeEffect", fade);
-        // Docked, the strip is always shown.
-        if (dock && !mDockHidden)
-            setGroupProperty("thumbnails", "opacity", "255");
     }
     refreshDockedStatus();
 }
@@ -109,19 +110,14 @@ void qorViewer::adjustOverlappingGroups()
         if (auto editor = findGroup("splineEditor"))
             editor->updateBox(viewport().mViewport, false);
     }
+    // A panel counts while the viewer has it open (its own getter finds it) and it is not
+    // faded out.
+    const std::array<std::shared_ptr<qorUIGroup>, kDockPanels.size()> open = {
+        getInfoPanel(), getChannelsPanel(), getNotesPanel(), getSignoffsPanel(), getFXPanel(), getMeasPanel()};
     std::array<int32_t, kDockPanels.size()> widths{};
-    for (size_t i = 0; i < kDockPanels.size(); ++i) {
-        const std::string name = kDockPanels[i];
-        auto panel = findGroup(name);
-        if (!panel || !panel->isVisible())
-            continue;
-        if ((name == "notes" || name == "signoffs") && getGroupProperty(name, "opacity") == "0")
-            continue;
-        // The measurement panel counts while it is not faded out.
-        if (name == "meas" && (!getMeasPanel() || getMeasPanel()->mOpacity == 0))
-            continue;
-        widths[i] = propertyNumber(getGroupProperty(name, "width"));
-    }
+    for (size_t i = 0; i < kDockPanels.size(); ++i)
+        if (open[i] && open[i]->mOpacity != 0)
+            widths[i] = propertyNumber(getGroupProperty(kDockPanels[i], "width"));
     const int32_t thumbsHeight =
         getGroupProperty("thumbnails", "opacity") == "0" ? 0 : propertyNumber(getGroupProperty("thumbnails", "height"));
     const int32_t channelsY =

@@ -9,6 +9,7 @@
 #include "qor_viewer/QORImageProvider.h"
 #include "qor_viewer/QORImageViewGL.h"
 #include "server/qorViewerParams.h"
+#include "viewer/images/cacheLocation.h"
 #include "viewer/images/qorImg.h"
 #include "viewer/core/qorViewer.h"
 #include "viewer/images/tilesCaching.h"
@@ -22,19 +23,6 @@ namespace {
 // by themselves.
 constexpr int32_t kAutoCachingMinSide = 7000;
 constexpr int32_t kAutoCachingMinSamples = 4;
-
-// Whether a folder name given by the proof stays below the cache folder: no ".." part.
-bool staysBelow(const std::string& folderName)
-{
-    size_t start = 0;
-    while (start <= folderName.size()) {
-        const size_t end = std::min(folderName.find('/', start), folderName.size());
-        if (folderName.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -156,7 +144,7 @@ void qorViewer::clearImageOptimizedCache(const std::string& folderName)
     if (folderName.empty() || !mViewerParams || mViewerParams->serverCacheFolder.empty())
         return;
     // The folder name comes with the proof: it may not lead out of the proof's cache folder.
-    if (!staysBelow(folderName)) {
+    if (!staysBelow(mViewerParams->serverCacheFolder, folderName + "/rendered/")) {
         std::fprintf(stderr, "clear image optimized cache refused for:%s\n", folderName.c_str());
         return;
     }

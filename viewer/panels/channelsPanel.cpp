@@ -280,6 +280,8 @@ void qorViewer::webServiceFailed(const std::string& base64Operation, const std::
         paperLabRequestFailed("S_APIGetColorLAB failed");
         return;
     }
+    if (operation == "S_cloneProofImage")
+        cloneRequestFailed();
     std::string text = operation + " " + ApplicationServices::translate("has failed");
     if (!subject.empty())
         text += ": " + subject;
@@ -320,8 +322,6 @@ void qorViewer::toggleChannel(int32_t index)
     }
     updateFXChannelsVisibility();
 }
-
-void qorViewer::clearImageCacheOnlyRendered(const std::string& cacheKey) { clearImageOptimizedCache(cacheKey); }
 
 void qorViewer::toggleEditChannelOpacity100(int32_t index)
 {

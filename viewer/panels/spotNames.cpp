@@ -211,27 +211,3 @@ void qorViewer::refreshChannelsNames()
     }
     refreshSimulationWarning();
 }
-
-void qorViewer::clearImageCache(const std::string& imageLocation, bool reload)
-{
-    // The location comes with the proof: one "/" in front, then plain names only.
-    const std::string relative =
-        !imageLocation.empty() && imageLocation.front() == '/' ? imageLocation.substr(1) : imageLocation;
-    if (relative.empty() || relative.find('\\') != std::string::npos || !isPlainRelativePath(relative)) {
-        std::fprintf(stderr, "clear image cache refused for:%s\n", imageLocation.c_str());
-        return;
-    }
-    // The files of the image item that shows that proof image: its description, spot
-    // definitions and tiles, all in its own cache folder.
-    auto img = selectedImg();
-    if (!img || !mCurrentProofImage || mCurrentProofImage->imageLocation != imageLocation || img->tilesFolder.empty())
-        return;
-    img->clearFilesToDownload();
-    ApplicationServices::deleteFolderAtPath(img->tilesFolder);
-    if (!reload)
-        return;
-    // A set-up under way reads the image's files again as it goes on.
-    if (!img->needsSetup())
-        img->setNeedsSetup();
-    setNeedsDisplay();
-}

@@ -144,8 +144,7 @@ qorViewerCommands qorViewer::toolbarCommands()
         update("updateNotesCallback", &qorViewerInstance::updateNotesCallback),
         C::call("toggle4k", &qorViewer::toggle4k),
         unlessEditing("toggleFX", [](qorViewer& v) { v.toggleFX(!v.mFxMode, true); }),
-        // Dragging the window's size from the bar is not built yet: handled, nothing done.
-        unlessEditing("startDragResize", [](qorViewer&) {}),
+        unlessEditing("startDragResize", [](qorViewer& v) { v.startDragResize(); }),
     };
 }
 

@@ -1,0 +1,202 @@
+// The image context menu's commands in the real program, driven with the mouse against the
+// test proof server: "Clone Current Image" asks the server for the clone and reloads the
+// proof, which then holds it; a failed or unanswered clone brings the error toast and no
+// reload; and "Clear Current Image Cache" fetches the image's tiles again.
+#include "app/programScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+
+namespace {
+
+constexpr auto kCaseLimit = 240s;
+constexpr int kPanelWidth = 450;
+// The menu opens at the right press; its rows are 26 pixels apart from 1 below its top.
+// With one image, no read-out and no effects: 4 is "Clone Current Image", 7 "Clear Current
+// Image Cache".
+constexpr int kMenuX = 160, kMenuY = 180, kCloneRow = 4, kClearRow = 7;
+int rowY(int row) { return kMenuY + 1 + 26 * row + 12; }
+
+// The error toast: a red box across the middle of the canvas, 60 pixels under its top.
+bool toastShown(const Screenshot& shot)
+{
+    const int right = shot.width - kPanelWidth;
+    int hits = 0, all = 0;
+    for (int y = 50; y < 100 && y < shot.height; ++y)
+        for (int x = right / 4; x < right * 3 / 4; ++x, ++all) {
+            const Rgb& p = shot.at(x, y);
+            hits += p.r > 110 && p.g < 70 && p.b < 70 ? 1 : 0;
+        }
+    return all && hits > all / 20;
+}
+
+// The recorded proxy calls of one operation, each as its JSON object's text.
+std::vector<std::string> callsOf(ProgramSession& session, const std::string& op)
+{
+    const std::string calls = session.server().get("/__test/calls?kind=ws");
+    std::vector<std::string> found;
+    const std::string key = "\"name\": \"" + op + "\"";
+    for (size_t at = calls.find(key); at != std::string::npos; at = calls.find(key, at + key.size())) {
+        const size_t from = calls.rfind('{', at);
+        const size_t to = calls.find("\"seq\"", at);
+        found.push_back(calls.substr(from, to == std::string::npos ? std::string::npos : to - from));
+    }
+    return found;
+}
+
+// How many requests for paths containing `part` the server saw.
+int requestsFor(ProgramSession& session, const std::string& part)
+{
+    const std::string log = session.server().get("/__test/requests");
+    int count = 0;
+    for (size_t at = log.find("\"path\""); at != std::string::npos; at = log.find("\"path\"", at + 6)) {
+        const size_t end = log.find('"', log.find('"', at + 6) + 1);
+        if (log.substr(at, end - at).find(part) != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+class ImageCommandsEndToEnd : public ::testing::Test {
+protected:
+    void start(const std::string& serverConfig = {})
+    {
+        sample = sampleLayout();
+        ASSERT_FALSE(sample.patches.empty()) << "tests/proofserver/sample.py did not describe its patches";
+        ProgramStart how;
+        how.displayProfile = wideGamutDisplayProfile();
+        how.serverConfig = serverConfig;
+        ASSERT_TRUE(session.prepare(how));
+        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+        // An unanswered clone is told after three seconds here, not thirty.
+        session.startClient({{"LUMIVANE_CLONE_ANSWER_TIMEOUT_MS", "3000"}});
+        ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pictureReady(s); }, clock.remaining()))
+            << "no picture\n"
+            << session.clientErrors();
+    }
+
+    // The picture is on the screen with its patch row drawn (its last tiles have come).
+    bool pictureReady(const Screenshot& s) const
+    {
+        const double aspect = double(sample.width) / sample.height;
+        const auto image = findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width);
+        if (!image)
+            return false;
+        for (const SamplePatch& patch : sample.patches) {
+            const Sample shown =
+                sampleMiddle(s, patchBox(*image, sample.width, patch.x, patch.y, patch.width, patch.height));
+            if (!shown.flat || (shown.r > 240 && shown.g > 240 && shown.b > 240 && patch.cmyk[3] + patch.cmyk[0] > 0))
+                return false;
+        }
+        return true;
+    }
+
+    std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(30s, clock.remaining()); }
+
+    template <class Condition>
+    bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
+    {
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = session.screenshot();
+                       return (shot && condition(*shot)) || !session.clientRunning();
+                   },
+                   limit ? *limit : stepLimit()) &&
+               session.clientRunning() && shot && condition(*shot);
+    }
+
+    template <class Condition>
+    bool serverSees(Condition condition)
+    {
+        return shell_test::waitUntil([&] { return condition() || !session.clientRunning(); }, stepLimit()) &&
+               session.clientRunning();
+    }
+
+    // Opens the image's context menu with a right press on the picture and picks a row.
+    ::testing::AssertionResult chooseMenuRow(int row)
+    {
+        const auto before = session.screenshot();
+        if (!before || !pointer.click(viewerWindow(), kMenuX, kMenuY, 3))
+            return ::testing::AssertionFailure() << "no viewer window";
+        // The menu paints over the picture: the row's place changes colour.
+        const Rgb under = before->at(kMenuX + 135, rowY(row));
+        const auto menuOpen = [&](const Screenshot& s) {
+            const Rgb& p = s.at(kMenuX + 135, rowY(row));
+            return std::abs(p.r - under.r) + std::abs(p.g - under.g) + std::abs(p.b - under.b) > 60;
+        };
+        if (!screenShows(menuOpen))
+            return ::testing::AssertionFailure() << "no context menu\n" << session.clientErrors();
+        if (!pointer.click(viewerWindow(), kMenuX + 135, rowY(row)))
+            return ::testing::AssertionFailure() << "no viewer window";
+        return ::testing::AssertionSuccess();
+    }
+
+    CaseClock clock{kCaseLimit};
+    ProgramSession session{"imageCommands"};
+    ScreenPointer pointer;
+    SampleLayout sample;
+    std::optional<Screenshot> shot;
+};
+
+} // namespace
+
+TEST_F(ImageCommandsEndToEnd, CloningAsksTheServerAndTheReloadedProofHoldsTheClone)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::string ticket = session.server().info("ticket");
+    // A failed clone, and one the server never answers: the error toast, no reload. Then
+    // one that works (the image is cloned after it, and its menu offers no clone again).
+    for (const char* outcome : {"failure", "silent", "success"}) {
+        SCOPED_TRACE(outcome);
+        const bool works = std::string(outcome) == "success";
+        ASSERT_TRUE(screenShows([](const Screenshot& s) { return !toastShown(s); }));
+        if (!works)
+            session.server().post("/__test/override", std::string(R"({"op": "S_cloneProofImage", "outcome": ")") +
+                                                          outcome + R"(", "times": 1})");
+        const size_t clones = callsOf(session, "S_cloneProofImage").size();
+        const size_t reloads = callsOf(session, "S_APIGetCompleteProofXMLString").size();
+        ASSERT_TRUE(chooseMenuRow(kCloneRow));
+        ASSERT_TRUE(serverSees([&] { return callsOf(session, "S_cloneProofImage").size() > clones; }))
+            << "no clone request\n"
+            << session.server().get("/__test/calls?kind=ws");
+        const std::string call = callsOf(session, "S_cloneProofImage").back();
+        for (const std::string& part :
+             {std::string("\"inProofID\": 101"), std::string("\"inProofImageID\": 2001"),
+              std::string("\"newImageName\": \"sample_cmyk (Clone).tif\""), "\"securityTicket\": \"" + ticket + "\""})
+            EXPECT_NE(call.find(part), std::string::npos) << part << " not in " << call;
+        if (!works) {
+            EXPECT_TRUE(screenShows(toastShown)) << "no error toast\n" << session.clientErrors();
+            EXPECT_EQ(callsOf(session, "S_APIGetCompleteProofXMLString").size(), reloads);
+            continue;
+        }
+        // The success reloads the proof, whose description now lists the clone.
+        ASSERT_TRUE(serverSees([&] { return callsOf(session, "S_APIGetCompleteProofXMLString").size() > reloads; }))
+            << "no reload after the clone";
+        EXPECT_NE(session.server().get("/__test/state").find("sample_cmyk (Clone).tif"), std::string::npos);
+        // The watch ends with the clone in the proof: no toast once its time is up.
+        EXPECT_FALSE(screenShows(toastShown, 6s)) << "an error toast for a clone that worked";
+    }
+}
+
+TEST_F(ImageCommandsEndToEnd, ClearingTheImagesCacheFetchesItsTilesAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const int tiles = requestsFor(session, "/TIF/");
+    ASSERT_GT(tiles, 0);
+    ASSERT_TRUE(chooseMenuRow(kClearRow));
+    ASSERT_TRUE(serverSees([&] { return requestsFor(session, "/TIF/") > tiles; }))
+        << "the tiles were not fetched again\n"
+        << session.clientErrors();
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) { return pictureReady(s); }, clock.remaining()))
+        << "the picture did not come back";
+}

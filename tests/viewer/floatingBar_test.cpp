@@ -1,0 +1,191 @@
+// The floating bar: its images list (the filter, the labels, the choice that opens an image
+// by its key), its build with a caption, its fading at rest and under the pointer, and the
+// right clicks it lets through.
+#include "viewerImagesFixture.h"
+
+#include "foundation/Base64.h"
+#include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIObjectListItem.h"
+#include "server/qorProofImage.h"
+#include "server/qorViewerParams.h"
+#include "viewer/core/qorFloatingBar.h"
+#include "viewer/core/qorViewer.h"
+#include "viewer/images/qorUIObjectThumb.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+inline ::testing::Environment* const gFolders =
+    viewertest::usePrivateFolders(viewertest::PrivateFolders::Display::drop);
+
+class FloatingBar : public viewertest::ViewerImages {
+protected:
+    void SetUp() override
+    {
+        ViewerImages::SetUp();
+        ASSERT_NO_FATAL_FAILURE(viewertest::enableOverlay(*viewer));
+        viewer->mBaseURL = viewertest::kServer;
+        viewer->mImagesRect = {0, 0, 600, 800};
+        // The overlay's view, as its window would give it.
+        viewer->layerMaster()->mViewportRect = viewer->layerMaster()->mContainerRect = viewer->mImagesRect;
+        // One file of three pages, the third in its second version, and a single image.
+        const struct {
+            const char* name;
+            int32_t page, version;
+        } images[] = {{"Cover.tif", 1, 0}, {"Cover.tif", 2, 0}, {"Cover.tif", 3, 2}, {"Back.tif", 1, 1}};
+        for (size_t i = 0; i < std::size(images); ++i) {
+            params->images[i]->name = images[i].name;
+            params->images[i]->pageNumber = images[i].page;
+            params->images[i]->parentFileVersion = images[i].version;
+        }
+    }
+    std::shared_ptr<qorFloatingBar> bar() const
+    {
+        return std::dynamic_pointer_cast<qorFloatingBar>(viewer->findGroup("floatingBar"));
+    }
+    std::shared_ptr<qorUIObjectComboBox> dropdown() const
+    {
+        auto group = bar();
+        return group ? std::dynamic_pointer_cast<qorUIObjectComboBox>(group->findUIObject("imagesDropdown")) : nullptr;
+    }
+    std::vector<std::string> labels() const
+    {
+        std::vector<std::string> out;
+        auto list = dropdown();
+        for (int i = 0; list && list->getItem(i); ++i)
+            out.push_back(list->getItem(i)->getText());
+        return out;
+    }
+    qorTransformVector at(float x, float y) const { return {x, y, false, false, viewer->layerMaster()}; }
+};
+
+} // namespace
+
+TEST_F(FloatingBar, TheListKeepsWhatTheFilterAllowsAndItsLabelsNamePageAndVersion)
+{
+    const std::string base = viewertest::kServer;
+    const struct {
+        const char* what;
+        std::map<std::string, bool> filter;
+        bool useFilter;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"no filter",
+         {},
+         false,
+         {"Cover.tif", "Cover.tif (Page 2)", "Cover.tif (Page 3) - File Version: 2", "Back.tif - File Version: 1"}},
+        {"one left out, one not in the map",
+         {{base + "/ProofImages/12.tiles", false}, {base + "/ProofImages/13.tiles", true}},
+         true,
+         {"Cover.tif", "Cover.tif (Page 3) - File Version: 2", "Back.tif - File Version: 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.useFilter)
+            viewer->createFloatingBar(c.filter);
+        else
+            viewer->createFloatingBar();
+        EXPECT_EQ(labels(), c.labels);
+    }
+}
+
+TEST_F(FloatingBar, ChoosingAnEntryOpensThatPageAndTheCurrentImageIsShownSelected)
+{
+    viewer->createFloatingBar();
+    auto list = dropdown();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->mChangedSelectionAction, "changeURL");
+    // The page-3 entry carries the image's key, as a thumbnail does: it finds page 3.
+    auto third = list->getItem(2);
+    ASSERT_TRUE(third);
+    const std::string key = thumbImageKeyFromArgument(third->getData());
+    EXPECT_EQ(viewer->getProofImageIndex(key), 2);
+    // A key that leaves page and version out would find the first page.
+    EXPECT_EQ(viewer->getProofImageIndex(viewertest::kServer + params->images[2]->imageLocation +
+                                         imagesListLabel(*params->images[2])),
+              -1);
+
+    viewer->mCurrentProofImage = params->images[2];
+    viewer->updateImagesListDropdownSelection();
+    EXPECT_EQ(list->getSelectedIndex(), 2);
+}
+
+TEST_F(FloatingBar, WithACaptionOnlyTheListShowsFadedUntilThePointerComes)
+{
+    viewer->mConfig.setFloating(false);
+    viewer->createFloatingBar();
+    auto group = bar();
+    ASSERT_TRUE(group);
+    ASSERT_TRUE(viewer->mConfig.captionEnabled());
+    // Only the dropdown: the window's own buttons are left out with a caption.
+    ASSERT_EQ(group->objects().size(), 1u);
+    EXPECT_EQ(group->objects()[0]->mId, "imagesDropdown");
+    EXPECT_EQ(group->mPriority, 3);
+    EXPECT_TRUE(group->isToolbar());
+
+    group->onAlignObjects();
+    const qorRect r = group->getRect();
+    // The bar spans the window less 454 pixels at its top.
+    ASSERT_EQ(r.right - r.left, 800 - 454);
+    ASSERT_EQ(r.bottom - r.top, 16);
+    const struct {
+        const char* what;
+        qorVector2 pointer;
+        bool hover;
+    } moves[] = {
+        {"at rest", {-1, -1}, false},
+        {"over the bar", {static_cast<float>(r.left + 5), static_cast<float>(r.top + 5)}, true},
+        {"away again", {static_cast<float>(r.left + 5), static_cast<float>(r.bottom + 200)}, false},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.what);
+        if (m.pointer.x >= 0)
+            group->mouseMoved(at(m.pointer.x, m.pointer.y));
+        EXPECT_EQ(group->mHover, m.hover);
+        group->setVisibility(true);
+        EXPECT_EQ(group->mOpacity, m.hover ? 255 : 1);
+        EXPECT_EQ(dropdown()->mVisible, m.hover);
+    }
+
+    // The open list keeps the bar opaque while the pointer is over it.
+    dropdown()->setOpen();
+    const qorRect list = dropdown()->getRect(false);
+    group->mouseMoved(at(static_cast<float>(list.left + 3), static_cast<float>(list.bottom - 3)));
+    EXPECT_TRUE(group->mHover);
+    group->mouseMoved(at(static_cast<float>(list.right + 50), static_cast<float>(list.bottom + 50)));
+    EXPECT_FALSE(group->mHover);
+    EXPECT_FALSE(dropdown()->isOpen());
+
+    // Right clicks go on to the images below.
+    EXPECT_FALSE(group->mouseRightPressed(true, at(static_cast<float>(r.left + 5), static_cast<float>(r.top + 5))));
+}
+
+TEST_F(FloatingBar, TheListIsAsWideAsItsLongestLabelWithinTheLayout)
+{
+    const struct {
+        size_t length;
+        double layoutWidth;
+        int width;
+    } cases[] = {{27, 800, 250}, {40, 800, 360}, {40, 500, 308}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " in " + std::to_string(c.layoutWidth));
+        for (auto& image : params->images) {
+            image->name = std::string(c.length, 'n');
+            image->pageNumber = 1;
+            image->parentFileVersion = 0;
+        }
+        viewer->mImagesRect = {0, 0, 600, c.layoutWidth};
+        const std::string entry = viewer->createImagesListDropdown(nullptr);
+        const size_t at = entry.find("content='") + 9;
+        const std::string text = Base64::decode(entry.substr(at, entry.find('\'', at) - at));
+        // The box of the list: its width and its place, centred.
+        const size_t box = text.find("<HBox");
+        ASSERT_NE(box, std::string::npos) << text;
+        const std::string head = text.substr(box, text.find('>', box) - box);
+        for (const std::string& attribute :
+             {"width=\"" + std::to_string(c.width) + "\"", "x=\"50%-" + std::to_string(c.width / 2) + "\""})
+            EXPECT_NE(head.find(attribute), std::string::npos) << head;
+    }
+}
