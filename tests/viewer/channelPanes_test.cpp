@@ -16,6 +16,8 @@
 #include "server/qorPrintProcess.h"
 #include "server/qorProofLink.h"
 #include "server/qorServerPrefs.h"
+#include "server/qorPermissions.h"
+#include "server/qorViewerParams.h"
 #include "support/testSupport.h"
 #include "viewer/panels/qorChannelsPanel.h"
 #include "viewer/panels/qorEditColorArea.h"

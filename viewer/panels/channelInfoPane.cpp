@@ -64,15 +64,6 @@ float cellOutput(const std::string& text)
     return static_cast<float>(std::min(value, 100));
 }
 
-void moveTo(const std::shared_ptr<qorUIObject>& object, int32_t y)
-{
-    if (!object)
-        return;
-    object->mBox.mY = n(y);
-    object->mNeedsAlignment = true;
-    object->setNeedsDisplay();
-}
-
 int32_t topOf(const std::shared_ptr<qorUIObject>& object) { return object ? std::atoi(object->mBox.mY.c_str()) : 0; }
 
 int32_t heightOf(const std::shared_ptr<qorUIObject>& object) { return object ? std::atoi(object->mBox.mH.c_str()) : 0; }
@@ -83,6 +74,18 @@ bool qorChannelsPanel::objectShows(const std::string& id)
 {
     auto object = findUIObject(id);
     return object && object->isVisible();
+}
+
+void qorChannelsPanel::movePaneObject(const std::shared_ptr<qorUIObject>& object, int32_t y)
+{
+    if (!object)
+        return;
+    object->mBox.mY = n(y);
+    object->mNeedsAlignment = true;
+    // Placed at once: the spot-library picker is fitted below the pane before any paint.
+    qorRect box = qorUIGroup::getRect();
+    object->updateBox(box, true);
+    object->setNeedsDisplay();
 }
 
 int32_t qorChannelsPanel::paneTopUnder(int32_t index)
@@ -185,7 +188,7 @@ void qorChannelsPanel::showChannelInfo(int32_t index, bool show)
     if (header) {
         header->setVisible(show);
         if (show)
-            moveTo(header, y);
+            movePaneObject(header, y);
     }
     bool custom = false;
     if (v && v->mCurrentProofImage)
@@ -193,7 +196,7 @@ void qorChannelsPanel::showChannelInfo(int32_t index, bool show)
     if (auto radio = std::dynamic_pointer_cast<qorUIObjectRadioControl>(findUIObject("channelInfoProcess"))) {
         radio->setVisible(show);
         if (show)
-            moveTo(radio, y + channelInfoProcessOffset);
+            movePaneObject(radio, y + channelInfoProcessOffset);
         radio->setSelected(custom ? 1 : 0);
     }
     auto grid = findUIObject("channelInfoFlexoCurve");
@@ -201,14 +204,14 @@ void qorChannelsPanel::showChannelInfo(int32_t index, bool show)
         grid->setVisible(show && custom);
         if (show) {
             initPrintProcessEditCells(index, row->mName);
-            moveTo(grid, y + channelInfoFlexoOffset);
+            movePaneObject(grid, y + channelInfoFlexoOffset);
         }
     }
     for (const char* id : {"channelInfoLow", "channelInfoSave", "channelInfoCancel"})
         if (auto object = findUIObject(id)) {
             object->setVisible(show);
             if (show)
-                moveTo(object, y + channelInfoFlexoOffset + (std::string(id) == "channelInfoLow" ? 0 : 4));
+                movePaneObject(object, y + channelInfoFlexoOffset + (std::string(id) == "channelInfoLow" ? 0 : 4));
         }
     if ((show && custom) || !show)
         showFlexoCurveEdit(0, show);
@@ -228,7 +231,7 @@ void qorChannelsPanel::showFlexoCurveEdit(int32_t /*unused*/, bool show)
     if (grid) {
         grid->setVisible(show);
         if (show) {
-            moveTo(grid, top + channelInfoFlexoOffset);
+            movePaneObject(grid, top + channelInfoFlexoOffset);
             bar = top + channelInfoFlexoOffset + heightOf(grid) + 2;
         } else {
             for (const auto& field : grid->textFields())
@@ -236,9 +239,9 @@ void qorChannelsPanel::showFlexoCurveEdit(int32_t /*unused*/, bool show)
                     field->endEditing(false);
         }
     }
-    moveTo(findUIObject("channelInfoLow"), bar);
-    moveTo(findUIObject("channelInfoSave"), bar + 4);
-    moveTo(findUIObject("channelInfoCancel"), bar + 4);
+    movePaneObject(findUIObject("channelInfoLow"), bar);
+    movePaneObject(findUIObject("channelInfoSave"), bar + 4);
+    movePaneObject(findUIObject("channelInfoCancel"), bar + 4);
     if (show)
         checkResizePantone(0, true);
     setNeedsDisplay();

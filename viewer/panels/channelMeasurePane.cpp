@@ -227,10 +227,8 @@ void qorChannelsPanel::showChannelMeasure(int32_t index, bool show)
         if (!object)
             continue;
         object->setVisible(show);
-        if (show) {
-            object->mBox.mY = n(y + placed.dy);
-            object->mNeedsAlignment = true;
-        }
+        if (show)
+            movePaneObject(object, y + placed.dy);
     }
     if (show) {
         if (auto apply = findUIObject("channelMeasureApply"))

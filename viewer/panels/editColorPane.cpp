@@ -42,6 +42,7 @@ void qorChannelsPanel::showEditColor(int32_t index, bool show)
     mEditColorArea->setOffsetY(d);
     mEditColorArea->mLayoutPending = true;
     mEditColorArea->setVisible(true);
+    mEditColorArea->onAlignObjects();
     if (auto area = std::dynamic_pointer_cast<qorEditColorArea>(mEditColorArea))
         area->setInitialColor(row->swatchColor());
     checkResizePantone(0, true);

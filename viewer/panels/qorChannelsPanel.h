@@ -211,8 +211,11 @@ public:
     void checkSaveCustomProcessValues(int32_t index);
     // Whether the panel holds a visible object of that id.
     bool objectShows(const std::string& id);
-    // The view offset of row i's bottom plus 2, in description units; -1 without the row.
+    // Where a pane under row i starts: the row's bottom with the rows' scroll offset, plus 2;
+    // -1 without the row.
     int32_t paneTopUnder(int32_t index);
+    // Moves a pane's object to y in the panel and lays it out there at once.
+    void movePaneObject(const std::shared_ptr<qorUIObject>& object, int32_t y);
 
     // ---- the edit-colour area (editColorPane.cpp) ----
     void showEditColor(int32_t index, bool show);
