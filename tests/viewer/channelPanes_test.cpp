@@ -18,6 +18,7 @@
 #include "server/qorServerPrefs.h"
 #include "server/qorPermissions.h"
 #include "server/qorViewerParams.h"
+#include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/panels/qorChannelsPanel.h"
 #include "viewer/panels/qorEditColorArea.h"
@@ -702,6 +703,44 @@ TEST_F(ChannelPanes, RowClicksAskForThePanes)
     EXPECT_EQ(queuedAfter([&] { row->mouseRightPressed(true, at(swatch)); }),
               std::vector<std::string>{"showChannelMeasure(4)"});
     EXPECT_TRUE(queuedAfter([&] { row->mouseRightPressed(true, at(nameRect)); }).empty());
+}
+
+// The spot-library picker below the rows moves clear of the pane that opens, on the
+// screen: below the ink pane's bar, the measure pane's bar and the colour edit area.
+TEST_F(ChannelPanes, ThePickerMovesBelowTheOpenPane)
+{
+    constexpr int kWidth = 800, kHeight = 900;
+    EglOffscreenContext ctx{kWidth, kHeight};
+    if (!ctx.ok())
+        LUMIVANE_SKIP_UNLESS_CI() << "no offscreen GL context: " << ctx.error();
+    auto master = viewer->layerMaster();
+    viewertest::overlayOverView(*viewer, *master, kWidth, kHeight);
+    viewer->mViewRect = {0, 0, double(kHeight), double(kWidth)};
+    viewer->mViewerParams->permissions.slots[qorPermissions::kEditSourceProfile] = true;
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    panel->createPantoneLibObjects(0);
+    panel->onPaintOpenGLContext();
+    auto bar = panel->findUIObjectRect("resizePantone");
+    ASSERT_TRUE(bar);
+    ::testing::internal::CaptureStderr();
+    const struct {
+        const char *open, *close, *lowest;
+    } panes[] = {{"showChannelInfo", "cancelChannelInfo", "channelInfoLow"},
+                 {"showChannelMeasure", "cancelChannelMeasure", "channelMeasureLow"},
+                 {"showEditColor", "saveChannelEditColor", nullptr}};
+    for (const auto& pane : panes) {
+        SCOPED_TRACE(pane.open);
+        viewer->mPantoneSplit = -1;
+        viewer->channelsPanelCheck(pane.open, {"4"});
+        panel->onPaintOpenGLContext();
+        const double bottom = pane.lowest ? panel->findUIObjectRect(pane.lowest)->getRect(false).bottom
+                                          : panel->mEditColorArea->getRect().bottom;
+        const qorRect r = bar->getRect(false);
+        EXPECT_GE((r.top + r.bottom) / 2, bottom) << "the picker's bar lies over the pane";
+        viewer->channelsPanelCheck(pane.close, {});
+    }
+    ::testing::internal::GetCapturedStderr();
 }
 
 } // namespace
