@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a CxF3 file, resolves its ink sets and makes swatches of every
-// measured colour; the reader must stay inside its records whatever the file holds.
+// measured colour and samples every spectrum as the measured colours of a channel do; the
+// reader must stay inside its records whatever the file holds.
 #include "Profiling/CxF/CxF.h"
 #include "Profiling/CxF/qorCxF.h"
 #include "qor_2D/PixelAccess.h"
@@ -62,8 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (meas.mSwatch[c] < 0 || meas.mSwatch[c] > 255)
                 std::abort();
     }
+    // The measured colours of a channel take each full-tint spectrum from 400 nm on.
+    for (const cxfMeas& meas : cxf.mMeasurements)
+        if (spectrumFrom400nm(meas).size() != 31)
+            std::abort();
     for (const cxfInkSet& inkSet : cxf.mInkSets)
-        inkSet.find("PAPER_100");
+        if (const cxfMeas* full = inkSet.find("PAPER_100"))
+            if (spectrumFrom400nm(*full).size() != 31)
+                std::abort();
     std::remove(path.c_str());
     std::remove((path + "changed.cxf").c_str());
     return 0;

@@ -283,3 +283,19 @@ void cxfMeas::makeRGBSwatch(SpotColor* /*engine*/, PixelAccessNearestNeighbor& l
         mSwatch[c] = std::isfinite(sample) ? static_cast<int32_t>(std::clamp(sample, 0.0f, 255.0f)) : 0;
     }
 }
+
+std::vector<float> spectrumFrom400nm(const cxfMeas& meas, size_t count)
+{
+    size_t k = 0;
+    const size_t size = meas.mValues.size();
+    if (meas.mStart <= 399 && meas.mInterval > 0)
+        while (k < size && int64_t(meas.mStart) + int64_t(k) * meas.mInterval < 400)
+            ++k;
+    const size_t step = meas.mInterval == 5 ? 2 : 1;
+    std::vector<float> spectrum;
+    spectrum.reserve(count);
+    for (; k < size && spectrum.size() < count; k += step)
+        spectrum.push_back(static_cast<float>(meas.mValues[k]));
+    spectrum.resize(count, 1.0f);
+    return spectrum;
+}

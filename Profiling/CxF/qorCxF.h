@@ -32,6 +32,11 @@ struct cxfMeas {
     void makeRGBSwatch(SpotColor* engine, PixelAccessNearestNeighbor& lookup, const float matrix[9]);
 };
 
+// A measurement's spectrum from 400 nm in 10 nm steps, `count` values: the values below
+// 400 nm are skipped (none when it starts above 399 nm), every second value is taken at a
+// 5 nm step and every value otherwise, and a short spectrum is filled up with 1.0.
+std::vector<float> spectrumFrom400nm(const cxfMeas& meas, size_t count = 31);
+
 // One "Measurement" element.
 struct cxfMeasRef {
     float mTint = 0.0f; // "TintLevel" truncated toward zero

@@ -24,6 +24,7 @@ set(SUITE_OWN_X_SERVER
   viewerDrawing_display_test
   viewerInput_display_test
   channelsPanel_display_test
+  channelPanes_display_test
   measPanel_display_test
   spotLibraries_display_test
   toolBar_display_test

@@ -25,10 +25,10 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const gFolders = lumivane_test::usePrivateFolders({"XDG_DATA_HOME", "HOME"});
 
 // The subsystems of the table in their order of precedence.
-const std::vector<std::string> kOrder = {"contextMenu", "desktopConfig", "calibration",   "extra",
-                                         "print",       "email",         "navigation",    "toolbar",
-                                         "notesPanel",  "notebar",       "signoffsPanel", "infoPanel",
-                                         "measPanel",   "fxPanel",       "channelsPanel", "panelHeader"};
+const std::vector<std::string> kOrder = {"contextMenu",   "desktopConfig", "calibration", "extra",      "print",
+                                         "email",         "navigation",    "toolbar",     "notesPanel", "notebar",
+                                         "signoffsPanel", "infoPanel",     "measPanel",   "fxPanel",    "channelsPanel",
+                                         "editColorArea", "panelHeader"};
 
 // Every command of the table: its subsystem and how many arguments it reads.
 struct Row {
@@ -295,8 +295,6 @@ const Row kRows[] = {
     {"fxEditGlossSlider", "channelsPanel", 0},
     {"fxEditEmbossSlider", "channelsPanel", 0},
     {"saveChannelFXInfo", "channelsPanel", 0},
-    {"showChannelInfo", "channelsPanel", 1},
-    {"cancelChannelInfo", "channelsPanel", 0},
     {"fxCurveSlider", "fxPanel", 0},
     {"fxSpotGlossSlider", "fxPanel", 0},
     {"fxSpotOpacitySlider", "fxPanel", 0},
@@ -307,6 +305,24 @@ const Row kRows[] = {
     {"substrateCombo.changedTo", "fxPanel", 1},
     {"shapesCombo.changedTo", "fxPanel", 1},
     {"effectsCombo.changedTo", "fxPanel", 1},
+    {"showEditColor", "channelsPanel", 1},
+    {"showChannelMeasure", "channelsPanel", 1},
+    {"showChannelInfo", "channelsPanel", 1},
+    {"applyChannelMeasure", "channelsPanel", 0},
+    {"measureChannelMeasure", "channelsPanel", 0},
+    {"browseMeasFolder", "channelsPanel", 0},
+    {"measOriginSelected", "channelsPanel", 1},
+    {"sourceMeasurePluginCombo.changedTo", "channelsPanel", 1},
+    {"cancelChannelMeasure", "channelsPanel", 0},
+    {"cancelChannelInfo", "channelsPanel", 0},
+    {"saveChannelInfo", "channelsPanel", 0},
+    {"channelInfoProcessSelected", "channelsPanel", 1},
+    {"flexoCurveCellEdited", "channelsPanel", 2},
+    {"selectedColorInAreaGroup", "channelsPanel", 3},
+    {"cancelChannelEditColor", "channelsPanel", 0},
+    {"saveChannelEditColor", "channelsPanel", 0},
+    {"applyChannelEditColor", "channelsPanel", 0},
+    {"LSlider", "editColorArea", 0},
     {"showPannelFrame4", "panelHeader", 1},
     {"copyPasteImageName", "panelHeader", 0},
     {"clearImageSearchField", "panelHeader", 0},
@@ -575,6 +591,16 @@ TEST_F(ViewerChecks, EachSubsystemsDispatcherRunsItsOwnRowsAlone)
          {"openEmailDialog"}},
         {"tool bar, extra", [&] { return viewer->toolbarCheck("exitViewer", {}, nullptr, 0); }, false, none},
         {"panels to come", [&] { return viewer->notesPanelCheck("closeContextMenu", {}); }, false, none},
+        // The channels panel ends the dispatch only after the colour edit area's APPLY.
+        {"channels, APPLY",
+         [&] { return viewer->channelsPanelCheck("applyChannelEditColor", {}); },
+         true,
+         {"applyChannelEditColor"}},
+        {"channels, another",
+         [&] { return viewer->channelsPanelCheck("saveChannelEditColor", {}); },
+         false,
+         {"saveChannelEditColor"}},
+        {"channels, the slider is not its own", [&] { return viewer->channelsPanelCheck("LSlider", {}); }, false, none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

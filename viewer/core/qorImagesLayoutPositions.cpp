@@ -158,8 +158,8 @@ void qorImagesLayoutPositions::selectImg(std::shared_ptr<qorImg> img)
         return;
     auto viewer = viewerSelf();
     if (viewer) {
-        viewer->mMeasureChannel = -1;
-        viewer->mEditColorChannel = -1;
+        viewer->mMeasurePaneChannel = -1;
+        viewer->mEditColorPaneChannel = -1;
     }
     if (current)
         current->isBeingUnselected();

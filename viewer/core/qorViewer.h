@@ -281,6 +281,27 @@ public:
     void webServiceFailed(const std::string& base64Operation, const std::string& base64Subject);
     // A failure told to the user: a red toast at the top of the view.
     void showErrorToast(const std::string& text);
+    // ---- the panes under a channel row (panels/channelInfoPane.cpp, editColorPane.cpp,
+    // channelMeasurePane.cpp, qorEditColorArea.cpp) ----
+    void showChannelInfo(int32_t index);
+    void channelInfoProcessSelected(const std::string& text);
+    void flexoCurveCellEdited(int32_t cell, const std::string& base64Text);
+    void saveChannelInfo();
+    void cancelChannelInfo();
+    void showEditColor(int32_t index);
+    void showChannelMeasure(int32_t index);
+    void measureChannelMeasure();
+    void cancelChannelMeasure();
+    void sourceMeasurePluginCombochangedTo(const std::string& name);
+    void browseMeasFolder();
+    // The colour edit area's description, `width` units wide.
+    std::string makeColorEditAreaGroup(int32_t width);
+    void selectedColorInAreaGroup(const std::string& colourText);
+    void LSlider();
+    void cancelChannelEditColor();
+    void saveChannelEditColor();
+    void applyChannelEditColor();
+    static qorViewerCommands editColorAreaCommands(); // panels/qorEditColorArea.cpp
     // The panes under a channel row that were open when the panel was last built (-1:
     // none), and the spot-library divider position saved when one opened and the one in use.
     int32_t mMeasurePaneChannel = -1;
@@ -1140,8 +1161,6 @@ public:
     bool mMinimized = false;
     std::string mDownload4PrintFile;
     bool mFxMode = false;
-    int32_t mMeasureChannel = -1;
-    int32_t mEditColorChannel = -1;
     int32_t mSavedSpotListPosition = -1;
     bool mSignoffAllFiles = true;
     std::vector<std::string> mDisplayPluginNames;

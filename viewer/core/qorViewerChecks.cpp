@@ -123,6 +123,7 @@ const qorViewerCommandTable& qorViewer::commandTable()
         {"measPanel", measPanelCommands()},
         {"fxPanel", fxPanelCommands()},
         {"channelsPanel", channelsPanelCommands()},
+        {"editColorArea", editColorAreaCommands()},
         {"panelHeader", panelHeaderCommands()},
     });
     return table;
@@ -258,5 +259,7 @@ bool qorViewer::fxPanelCheck(const std::string& command, const std::vector<std::
 
 bool qorViewer::channelsPanelCheck(const std::string& command, const std::vector<std::string>& args)
 {
-    return taken(runThroughTable(*this, command, args, nullptr, 0, {"channelsPanel"}));
+    // Only the colour edit area's APPLY ends the dispatch; every other command is offered on.
+    return runThroughTable(*this, command, args, nullptr, 0, {"channelsPanel"}) == Outcome::done &&
+           command == "applyChannelEditColor";
 }

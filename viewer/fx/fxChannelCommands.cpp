@@ -238,26 +238,5 @@ qorViewerCommands qorViewer::channelFxCommands()
         C::call("fxEditGlossSlider", &qorViewer::fxEditGlossSlider),
         C::call("fxEditEmbossSlider", &qorViewer::fxEditEmbossSlider),
         C::call("saveChannelFXInfo", &qorViewer::saveChannelFXInfo),
-        // A row's information switch: while the panel carries the effects box, it opens the
-        // box under the row, or closes the open one.
-        C::simple("showChannelInfo", 1,
-                  [](qorViewer& viewer, const C::Args& args) {
-                      auto panel = viewer.getChannelsPanel();
-                      auto header = panel ? panel->findUIObject("channelFxInfoHeader") : nullptr;
-                      if (!header)
-                          return;
-                      if (header->isVisible())
-                          panel->showChannelFXInfo(panel->mFxChannel, false);
-                      else
-                          panel->showChannelFXInfo(std::atoi(args[0].c_str()), true);
-                  }),
-        C::simple("cancelChannelInfo", 0,
-                  [](qorViewer& viewer, const C::Args&) {
-                      auto panel = viewer.getChannelsPanel();
-                      if (!panel || panel->mFxChannel == -1)
-                          return;
-                      panel->showChannelFXInfo(panel->mFxChannel, false);
-                      panel->uneditChannels();
-                  }),
     };
 }

@@ -5,7 +5,8 @@
 // background, at the size the viewer draws them), the frame around the open panel's button
 // ("frame.png"), the channels panel's row pictures (move arrows, show/hide box, metallic and
 // full-opacity switches, the scroll bar's up arrow) and its simulated-channel warning
-// ("warning.tif"), and "toolbar/missing_icon.jpg", the grey picture that stands in for a
+// ("warning.tif"), the radio buttons' marks and the lightness slider's thumb of the panes
+// under a row, and "toolbar/missing_icon.jpg", the grey picture that stands in for a
 // thumbnail the server did not deliver.
 #include "qor_overdraw/generators/pngWriter.h"
 #include "qor_overdraw/generators/tiffWriter.h"
@@ -458,6 +459,24 @@ void drawCheckbox(Canvas& c, bool on)
     }
 }
 
+// ---- the panes under a channel row ----
+
+// The radio buttons' marks, 16 x 16: a ring, and a lit ring with a dot when chosen.
+void drawRadio(Canvas& c, bool on)
+{
+    c.fill(disc(8, 8, 6.5f), grey(40, 160));
+    c.fill(ring(8, 8, 6, 1.5f), on ? kLit : grey(200));
+    if (on)
+        c.fill(disc(8, 8, 3.2f), kLit);
+}
+
+// The lightness slider's thumb, 16 x 16: a rounded bar across, lit while held.
+void drawSliderThumb(Canvas& c, bool down)
+{
+    c.fill(roundRect(1, 5, 15, 11, 2.5f), down ? kLit : grey(210));
+    c.fill(roundRectOutline(1, 5, 15, 11, 2.5f, 1), grey(60));
+}
+
 // The metallic ink switch, 25 x 25: a disc with a highlight, grey when off, lit when on.
 void drawMetallic(Canvas& c, Colour ink)
 {
@@ -764,6 +783,10 @@ std::vector<Picture> pictures()
         {"toolbar/arrow_up_small_lit.png", 16, 16, [](Canvas& c) { drawUpDown(c, grey(255), true); }},
         {"toolbar/checkbox_off.png", 16, 16, [](Canvas& c) { drawCheckbox(c, false); }},
         {"toolbar/checkbox_on.png", 16, 16, [](Canvas& c) { drawCheckbox(c, true); }},
+        {"toolbar/radio_off.png", 16, 16, [](Canvas& c) { drawRadio(c, false); }},
+        {"toolbar/radio_on.png", 16, 16, [](Canvas& c) { drawRadio(c, true); }},
+        {"toolbar/but_zoomthumb.png", 16, 16, [](Canvas& c) { drawSliderThumb(c, false); }},
+        {"toolbar/but_zoomthumb_down.png", 16, 16, [](Canvas& c) { drawSliderThumb(c, true); }},
         {"toolbar/metallic_off.png", 25, 25, [](Canvas& c) { drawMetallic(c, grey(150)); }},
         {"toolbar/metallic_on.png", 25, 25, [](Canvas& c) { drawMetallic(c, kLit); }},
         {"toolbar/OIP.png", 25, 25, [](Canvas& c) { drawOpacity(c, grey(200)); }},

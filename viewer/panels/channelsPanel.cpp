@@ -21,6 +21,7 @@
 #include "server/qorProofImage.h"
 #include "viewer/images/qorImg.h"
 #include "viewer/panels/qorChannelsPanel.h"
+#include "viewer/panels/qorEditColorArea.h"
 #include "viewer/panels/spotLibraries.h"
 
 #include <cstdio>
@@ -48,9 +49,11 @@ constexpr int32_t kRowHeight = 30;
 } // namespace
 
 // The spot libraries' manifest chain starts with every build of the panel that offers
-// them; the panes' subsystems install their reopening.
+// them; a pane that was open under a row opens again.
 qorViewer::ChannelsPanelSteps qorViewer::sChannelsPanelSteps{
-    [](qorViewer& viewer) { viewer.downloadObsoleteSpotsManifest(); }, nullptr, nullptr};
+    [](qorViewer& viewer) { viewer.downloadObsoleteSpotsManifest(); },
+    [](qorViewer& viewer, int32_t channel) { viewer.showChannelMeasure(channel); },
+    [](qorViewer& viewer, int32_t channel) { viewer.showEditColor(channel); }};
 
 std::shared_ptr<qorChannelsPanel> qorViewer::getChannelsPanel() const
 {
@@ -149,6 +152,7 @@ void qorViewer::createChannelsPanel()
             return;
         layer->addCreateCustomGroupElement("channelsHeader", &createChannelsHeaderGroup);
         layer->addCreateCustomGroupElement("channelsPanel", &createChannelsPanelGroup);
+        layer->addCreateCustomGroupElement("editColorArea", &createEditColorAreaGroup);
     }
     const int32_t bar = (isFloating() || mConfig.captionEnabled()) ? floatingBarHeight() : 0;
     if (!mCurrentProofImage || !mLayerMaster)
@@ -187,9 +191,11 @@ void qorViewer::createChannelsPanel()
     // The effects box under a row, while the image shows its 3-D preview.
     if (mFxMode && img->mShowFx)
         panel->createFXChannelInfoObjects();
-    // The effects and channel-info steps belong to their own panes. An image with spot
-    // channels and colours starts the library manifest downloads for a user who may edit
-    // source profiles.
+    // The panes under a row are built hidden with the panel. An image with spot channels
+    // and colours starts the library manifest downloads for a user who may edit source
+    // profiles.
+    panel->createChannelInfoObjects();
+    panel->createChannelMeasureObjects();
     const qorPermissions* rights = permissions();
     if (img->mChannelNames.size() >= 5 && rights && rights->get(qorPermissions::kEditSourceProfile) &&
         !img->mChannelColors.empty() && sChannelsPanelSteps.downloadObsoleteSpotsManifest)

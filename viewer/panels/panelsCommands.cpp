@@ -211,6 +211,34 @@ qorViewerCommands qorViewer::channelsPanelCommands()
         C::call("downloadCompanyPapersManifest", &qorViewer::downloadCompanyPapersManifest),
         C::call("downloadDefaultSubstratesManifest", &qorViewer::downloadDefaultSubstratesManifest),
         C::call("downloadCompanySubstratesManifest", &qorViewer::downloadCompanySubstratesManifest),
+        // The panes under a row: ink characteristics, edit colour and measure.
+        indexed("showEditColor", &qorViewer::showEditColor),
+        indexed("showChannelMeasure", &qorViewer::showChannelMeasure),
+        indexed("showChannelInfo", &qorViewer::showChannelInfo),
+        C::simple("applyChannelMeasure", 0, [](qorViewer&, const C::Args&) {}),
+        C::call("measureChannelMeasure", &qorViewer::measureChannelMeasure),
+        C::call("browseMeasFolder", &qorViewer::browseMeasFolder),
+        C::simple("measOriginSelected", 1, [](qorViewer&, const C::Args&) {}),
+        // The instrument combo's item data is the plug-in name in Base64.
+        C::simple("sourceMeasurePluginCombo.changedTo", 1,
+                  [](qorViewer& viewer, const C::Args& args) {
+                      viewer.sourceMeasurePluginCombochangedTo(Base64::decode(trimmed(args[0])));
+                  }),
+        C::call("cancelChannelMeasure", &qorViewer::cancelChannelMeasure),
+        C::call("cancelChannelInfo", &qorViewer::cancelChannelInfo),
+        C::call("saveChannelInfo", &qorViewer::saveChannelInfo),
+        C::withText("channelInfoProcessSelected", &qorViewer::channelInfoProcessSelected),
+        C::simple("flexoCurveCellEdited", 2,
+                  [](qorViewer& viewer, const C::Args& args) {
+                      viewer.flexoCurveCellEdited(std::atoi(args[0].c_str()), trimmed(args[1]));
+                  }),
+        C::simple("selectedColorInAreaGroup", 3,
+                  [](qorViewer& viewer, const C::Args& args) {
+                      viewer.selectedColorInAreaGroup("rgb(" + args[0] + "," + args[1] + "," + args[2] + ")");
+                  }),
+        C::call("cancelChannelEditColor", &qorViewer::cancelChannelEditColor),
+        C::call("saveChannelEditColor", &qorViewer::saveChannelEditColor),
+        C::call("applyChannelEditColor", &qorViewer::applyChannelEditColor),
         // A server call the page reports as failed (the operation and its subject in Base64).
         C::simple("webServiceFailed", 1,
                   [](qorViewer& viewer, const C::Args& args) {

@@ -279,8 +279,28 @@ bool qorChannelItem::onClick(const qorTransformVector& point, bool pressed)
         for (auto& image : std::vector<std::shared_ptr<qorUIImage>>(mImages))
             if (image && image->onClick(p, pressed))
                 taken = true;
+        // The swatch opens the colour edit area, the name the ink pane.
+        if (!taken && pressed && isEnabled() && isVisible())
+            taken = askForPane(mSwatch && mSwatch->contains(p) ? "showEditColor" : "") ||
+                    askForPane(findTextField("name") && findTextField("name")->contains(p) ? "showChannelInfo" : "");
     }
     return qorUIObjectRect::onClick(point, pressed) || taken;
+}
+
+bool qorChannelItem::askForPane(const std::string& command)
+{
+    auto master = layerMaster();
+    if (command.empty() || !master)
+        return false;
+    master->addDelayedAction(command + "(" + std::to_string(mIndex) + ")");
+    return true;
+}
+
+bool qorChannelItem::mouseRightPressed(bool pressed, const qorTransformVector& point)
+{
+    if (!pressed || !isVisible() || !mSwatch || !mSwatch->contains(viewPointOf(point)))
+        return false;
+    return askForPane("showChannelMeasure");
 }
 
 bool qorChannelItem::mouseMoved(const qorTransformVector& point) { return mCombo && mCombo->mouseMoved(point); }
@@ -532,8 +552,9 @@ void qorChannelsPanel::onPaintOpenGLContext()
         const float f = std::clamp(mVerticalScrollBar->mValue / mVerticalScrollBar->mTravel, 0.0f, 1.0f);
         scrolled = truncInt(mVerticalScrollRange * f);
     }
-    if (scrolled != mRowsScrollOffset || mRowShift != 0 || mVerticalScrollPosition != scrolled) {
+    if (scrolled != mRowsScrollOffset || mRowShift != mAppliedRowShift || mVerticalScrollPosition != scrolled) {
         mRowsScrollOffset = scrolled;
+        mAppliedRowShift = mRowShift;
         mVerticalScrollPosition = scrolled;
         for (auto& row : rows)
             row->setOffsetY(-scrolled + mRowShift);

@@ -17,6 +17,7 @@
 
 class qorImg;
 class qorLayerMaster;
+struct qorFlexoEntry;
 class qorProofImage;
 class qorUIColorSwatch;
 class qorUITextField;
@@ -34,6 +35,10 @@ bool isChannelSpot(int32_t index, const std::string& name, int32_t profileChanne
                    const std::vector<int32_t>& profileChannelPositions);
 // The parts before and after the last "*" of a name; the whole name and "" without one.
 std::pair<std::string, std::string> deconstructChannelName(const std::string& name);
+
+// The distances from the ink pane's header to its choice and to its curve grid.
+inline constexpr int32_t channelInfoProcessOffset = 50;
+inline constexpr int32_t channelInfoFlexoOffset = 110;
 
 // ---- one channel row ----
 
@@ -86,6 +91,12 @@ public:
     bool checkAddComboBox(const std::string& type, const std::string& id, const std::string& content,
                           bool needsAlignment);
     void changeColorSwatch(const qorVector4& colour);
+    // The swatch's colour; white without a swatch.
+    qorVector4 swatchColor() const;
+    // Queues "command(index)" for the row; false for an empty command.
+    bool askForPane(const std::string& command);
+    // A right press on the swatch asks for the channel's measure pane.
+    bool mouseRightPressed(bool pressed, const qorTransformVector& point) override;
 
     int32_t mIndex = 0;
     bool mIsSpot = false;
@@ -101,6 +112,20 @@ public:
 
 std::shared_ptr<qorUIObject> createChannelItemObject(std::shared_ptr<qorLayerMaster> master,
                                                      std::shared_ptr<qorUIObject> parent);
+
+// ---- a colour measured for a channel ----
+
+struct measuredColor {
+    std::string name; // ":" of the given name read as blanks
+    std::string secondText;
+    qorVector4 color{0, 0, 0, 1};
+    std::vector<float> spectrum; // from 400 nm in 10 nm steps
+    float startWavelength = 400.0f;
+    float endWavelength = 700.0f;
+
+    // "rgba(r%,g%,b%,a%)", each value x 100 cut to a whole number.
+    std::string makeRGBString() const;
+};
 
 // ---- the side-panel base ----
 
@@ -188,6 +213,58 @@ public:
 
     std::shared_ptr<qorViewer> viewer() const;
 
+    // ---- the panes under a row: ink characteristics (channelInfoPane.cpp) ----
+    // The pane's six objects, hidden, at the end of the panel.
+    void createChannelInfoObjects();
+    void showChannelInfo(int32_t index, bool show);
+    void showFlexoCurveEdit(int32_t unused, bool show);
+    void initPrintProcessEditCells(int32_t index, const std::string& name);
+    // The channel's curve, else the stored default process's curve of the channel, of
+    // "Spots" for a spot channel, of "All"; false when none was found.
+    bool getFlexoData4Channel(int32_t index, std::vector<qorFlexoEntry>& nodes);
+    // Writes the pane's choice into the image's process, sends it and applies it.
+    void checkSaveCustomProcessValues(int32_t index);
+    // Whether the panel holds a visible object of that id.
+    bool objectShows(const std::string& id);
+    // Where a pane under row i starts: the row's bottom with the rows' scroll offset, plus 2;
+    // -1 without the row.
+    int32_t paneTopUnder(int32_t index);
+    // Moves a pane's object to y in the panel and lays it out there at once.
+    void movePaneObject(const std::shared_ptr<qorUIObject>& object, int32_t y);
+
+    // ---- the edit-colour area (editColorPane.cpp) ----
+    void showEditColor(int32_t index, bool show);
+    void setEditColorArea(std::shared_ptr<qorUIGroup> area);
+    bool editColorAreaShows() const;
+
+    // ---- the measure pane (channelMeasurePane.cpp) ----
+    void createChannelMeasureObjects();
+    void showChannelMeasure(int32_t index, bool show);
+    void populateMeasuredColorListForChannel(const std::string& channelName);
+    void storeMeasuredColor(const std::string& name, const qorVector4& colour, const std::vector<float>& spectrum);
+    void refreshMeasuredColorList();
+    void refreshLastMeasuredMessage();
+    void refreshMeasuredStatus();
+    void refreshMeasuredColor();
+    static std::string makeMeasuredChannelName(const std::string& name, const std::string& stamp);
+    static std::string getOriginalMeasuredChannelName(const std::string& name);
+    // The text of "KX/measurements_folder.txt" in the shared-support folder; empty without.
+    static std::string getMeasurementFolderPath();
+    // The folder of a channel's measured colours (ends in "/"); empty when the channel's
+    // base name is empty or holds "/" or "..", which could name another folder.
+    static std::string measuredColorsFolder(const std::string& channelName);
+
+    // The row whose ink or measure pane is open (-1: none), and whether the curve grid shows.
+    int32_t mOpenPaneRow = -1;
+    bool mFlexoCurveShown = false;
+    std::vector<measuredColor> mMeasuredColors;
+    qorVector4 mLastMeasuredColor{0, 0, 0, 1};
+    std::string mMeasureStatus;
+    std::string mLastMeasured;
+    bool mHasMeasurement = false;
+    std::string mMeasurePlugin;
+    std::string mMeasurementFolder = getMeasurementFolderPath();
+
     std::shared_ptr<qorChannelsHeader> mHeader;
     int32_t mPanelWidth = 450;
     std::weak_ptr<qorImg> mImage;
@@ -203,6 +280,8 @@ public:
     bool mNeedsAlignment = true;
     // The rows' scroll offset as last applied (the scroll bar's share of the range).
     int32_t mRowsScrollOffset = 0;
+    // The shift the rows' offsets hold, so that a shift back to 0 reaches them too.
+    int32_t mAppliedRowShift = 0;
     // How many times the panel was painted (a paint that starts over counts twice).
     int32_t mPaintCount = 0;
     bool mPixelCallbackOn = false;

@@ -146,14 +146,25 @@ void qorChannelsPanel::checkResizePantone(int32_t /*unused*/, bool force)
     if (!v || !bar)
         return;
     if (force || v->mPantoneSplit == -1) {
-        auto pane = rectIn(std::static_pointer_cast<qorUIGroup>(shared_from_this()), "channelInfoLow");
-        if (!pane)
+        // The lowest box of the pane that is open: the measure pane's bar or the colour edit
+        // area when one of them shows, else the ink pane's bar.
+        auto me = std::static_pointer_cast<qorUIGroup>(shared_from_this());
+        auto pane = rectIn(me, "channelInfoLow");
+        auto measureLow = rectIn(me, "channelMeasureLow");
+        if (measureLow && measureLow->isVisible())
+            pane = measureLow;
+        if (!pane && !editColorAreaShows())
             return;
         const qorRect r = bar->getRect(false);
         const double centre = (r.top + r.bottom) / 2;
-        const double limit = pane->getRect(false).bottom + 16;
+        const double limit =
+            (editColorAreaShows() ? mEditColorArea->getRect().bottom : pane->getRect(false).bottom) + 16;
+        // The split counts from below the header, the bar's place from the group's top:
+        // the bar lands at the limit on the screen when the split is the limit's distance
+        // from the group's top.
+        const double headerShift = getRect().top - qorUIGroup::getRect().top;
         if (centre < limit)
-            v->resizePantoneCombo(static_cast<int32_t>(limit));
+            v->resizePantoneCombo(static_cast<int32_t>(limit + headerShift));
         else
             v->mPantoneSplit = -1;
         return;
@@ -259,11 +270,14 @@ void qorViewer::resizePantoneCombo(int32_t y)
         offset = low;
     if (offset > static_cast<int32_t>(height - high))
         offset = static_cast<int32_t>(height - high);
-    const auto place = [](const std::shared_ptr<qorUIObject>& object, int32_t top) {
+    // Laid out at once: a paint lays out again only when the panel's box has changed.
+    const auto place = [&panel](const std::shared_ptr<qorUIObject>& object, int32_t top) {
         if (!object)
             return;
         object->mBox.mY = std::to_string(top);
         object->mNeedsAlignment = true;
+        qorRect box = panel->qorUIGroup::getRect();
+        object->updateBox(box, true);
     };
     place(bar, offset);
     mPantoneSplit = offset;
@@ -275,8 +289,11 @@ void qorViewer::resizePantoneCombo(int32_t y)
     if (!mConfig.toolbarLocked)
         listHeight -= uiScaler::scaleValue(35);
     for (auto object : {list, panel->findUIObject("pantoneLibsCombo")})
-        if (object)
+        if (object) {
             object->mBox.mH = std::to_string(listHeight);
+            qorRect box = panel->qorUIGroup::getRect();
+            object->updateBox(box, true);
+        }
     panel->mNeedsScrollCheck = true;
     panel->mNeedsAlignment = true;
     setNeedsDisplay();

@@ -1,0 +1,173 @@
+// The ink-characteristics pane in the real program, driven with the mouse: on the
+// five-channel spot sample the spot row's name is clicked, "Custom" chosen (the curve grid
+// shows) and SAVE pressed; the proof server then holds an image update with the image's
+// print-process list, and the pane has closed.
+#include "app/programScreen.h"
+
+#include "foundation/Base64.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+
+namespace {
+
+constexpr auto kCaseLimit = 240s;
+constexpr int kPanelWidth = 450, kChannelsButtonFromRight = 387, kChannelsButtonY = 49;
+
+bool near(const Rgb& p, int v, int tolerance = 8)
+{
+    return std::abs(p.r - v) < tolerance && std::abs(p.g - v) < tolerance && std::abs(p.b - v) < tolerance;
+}
+
+// The spot row: the fifth run of swatch colour down the panel's swatch column.
+struct Row {
+    int top = 0, bottom = 0;
+};
+
+bool isPanelGrey(const Rgb& p)
+{
+    if (std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) >= 30)
+        return false;
+    const int v = p.g;
+    return std::abs(v - 51) < 6 || std::abs(v - 76) < 6 || std::abs(v - 128) < 6 || v >= 245 || v < 12;
+}
+
+std::vector<Row> rowsOf(const Screenshot& shot)
+{
+    std::vector<Row> rows;
+    const int x = shot.width - kPanelWidth + 24;
+    const int end = shot.height - 400;
+    for (int y = 80; x >= 0 && y < end;) {
+        if (isPanelGrey(shot.at(x, y))) {
+            ++y;
+            continue;
+        }
+        const int top = y;
+        while (y < end && !isPanelGrey(shot.at(x, y)))
+            ++y;
+        if (y - top >= 12)
+            rows.push_back({top, y});
+    }
+    return rows;
+}
+
+// The print-process lists of the image updates the page was given, decoded.
+std::vector<std::string> processUpdates(ProgramSession& session)
+{
+    std::vector<std::string> out;
+    const std::string calls = session.server().get("/__test/calls?kind=page");
+    const std::string head = "\"name\": \"updateProofImage\", \"args\": [\"";
+    for (size_t at = calls.find(head); at != std::string::npos; at = calls.find(head, at + 1)) {
+        const size_t start = at + head.size();
+        const std::string xml = Base64::decode(calls.substr(start, calls.find('"', start) - start));
+        const std::string field = "<field name='printProcesses' value='";
+        const size_t f = xml.find(field);
+        if (f == std::string::npos)
+            continue;
+        const size_t v0 = f + field.size();
+        out.push_back(Base64::decode(xml.substr(v0, xml.find('\'', v0) - v0)));
+    }
+    return out;
+}
+
+class ChannelPanesEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sample = sampleLayout();
+        ProgramStart how;
+        how.displayProfile = wideGamutDisplayProfile();
+        how.serverConfig = R"({"list_lab_spot_image": "first"})";
+        ASSERT_TRUE(session.prepare(how));
+        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    }
+    std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(30s, clock.remaining()); }
+
+    template <class Condition>
+    bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
+    {
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = session.screenshot();
+                       return (shot && condition(*shot)) || !session.clientRunning();
+                   },
+                   limit ? *limit : stepLimit()) &&
+               session.clientRunning() && shot && condition(*shot);
+    }
+
+    CaseClock clock{kCaseLimit};
+    ProgramSession session{"channelPanes"};
+    ScreenPointer pointer;
+    SampleLayout sample;
+    std::optional<Screenshot> shot;
+};
+
+TEST_F(ChannelPanesEndToEnd, ACustomCurveTypedInTheInkPaneReachesTheServer)
+{
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
+    const double aspect = double(sample.width) / sample.height;
+    ASSERT_TRUE(screenShows(
+        [&](const Screenshot& s) { return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value(); },
+        clock.remaining()))
+        << "no picture\n"
+        << session.clientErrors();
+    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kChannelsButtonFromRight, kChannelsButtonY));
+    std::vector<Row> rows;
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+        // The channel rows come first; the spot-library list may follow below them.
+        rows = rowsOf(s);
+        return rows.size() >= 5;
+    })) << rows.size()
+        << " rows\n"
+        << session.clientErrors();
+
+    // The spot row's name opens the pane under the row: its header's grey below the row.
+    const int left = shot->width - kPanelWidth;
+    const Row spot = rows[4];
+    // The swatch ends 4 pixels above the row's bottom; the pane starts 2 below that.
+    const int paneTop = spot.bottom + 4 + 2;
+    ASSERT_TRUE(pointer.click(viewerWindow(), left + 90, (spot.top + spot.bottom) / 2));
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return near(s.at(left + 20, paneTop + 20), 64); }))
+        << "no ink pane\n"
+        << session.clientErrors();
+
+    // "Custom" shows the grid: the first value cell is a white field.
+    const int cellX = left + 28 + 12, cellY = paneTop + 110 + 34 + 12;
+    ASSERT_TRUE(pointer.click(viewerWindow(), left + 50 + 8, paneTop + 50 + 28 + 14));
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return near(s.at(cellX + 8, cellY), 255, 12); }))
+        << "no curve grid\n"
+        << session.clientErrors();
+
+    // SAVE sits 2 below the grid's 132 pixels, 4 into the bar, 100 left of the panel's edge.
+    const int saveY = paneTop + 110 + 132 + 2 + 4 + 10;
+    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - 100 + 45, saveY));
+    std::vector<std::string> updates;
+    const bool sent = shell_test::waitUntil(
+        [&] {
+            updates = processUpdates(session);
+            return !updates.empty() || !session.clientRunning();
+        },
+        stepLimit());
+    ASSERT_TRUE(sent && session.clientRunning()) << session.clientErrors();
+    ASSERT_FALSE(updates.empty()) << "no print-process update\n" << session.server().get("/__test/calls?kind=page");
+    // The image's process goes out whole: the sample's identity process, whose custom
+    // spot curve equals its "All" curve and so is stored as that one.
+    const std::string& list = updates.back();
+    EXPECT_NE(list.find("<process name='Offset/Gravure'>"), std::string::npos) << list;
+    EXPECT_NE(list.find("<channel id='All' curve='1|1|2|2|"), std::string::npos) << list;
+    // The pane has closed: its header's grey is gone from under the row.
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) { return !near(s.at(left + 20, paneTop + 20), 64); }))
+        << "the pane stayed open";
+}
+
+} // namespace
