@@ -811,15 +811,9 @@ std::vector<Picture> pictures()
         {"toolbar/but_zoomthumb.png", 16, 16, [](Canvas& c) { c.fill(disc(8, 8, 6), grey(215)); }},
         {"toolbar/but_zoomthumb_down.png", 16, 16, [](Canvas& c) { c.fill(disc(8, 8, 6), kLit); }},
         {"toolbar/uvOff.png", 25, 25, [](Canvas& c) { c.fill(ring(12.5f, 12.5f, 8, 3), grey(150)); }},
-        {"toolbar/uvOn.png", 25, 25,
-         [](Canvas& c) {
-             c.fill(disc(12.5f, 12.5f, 9), Colour{150, 90, 255});
-         }},
+        {"toolbar/uvOn.png", 25, 25, [](Canvas& c) { c.fill(disc(12.5f, 12.5f, 9), Colour{150, 90, 255}); }},
         {"toolbar/uvNone.png", 25, 25, [](Canvas& c) { c.fill(ring(12.5f, 12.5f, 8, 3), grey(150, 80)); }},
-        {"toolbar/OMI.png", 16, 16,
-         [](Canvas& c) {
-             c.fill(ring(8, 8, 5.5f, 2.5f), Colour{60, 200, 90});
-         }},
+        {"toolbar/OMI.png", 16, 16, [](Canvas& c) { c.fill(ring(8, 8, 5.5f, 2.5f), Colour{60, 200, 90}); }},
         {"toolbar/forbid.png", 16, 16,
          [](Canvas& c) { c.fill(unite({ring(8, 8, 6, 2), segment({4, 12}, {12, 4}, 2)}), Colour{220, 50, 40}); }},
     };
