@@ -26,6 +26,12 @@ list(APPEND LUMIVANE_TEST_OPTIONS ${LUMIVANE_TEST_COMPILE_OPTIONS} -pthread)
 # they are compiled once, into one header that all test programs reuse (tests/CMakeLists.txt). Off by default, because
 # ccache does not cache compilations that use a precompiled header.
 option(LUMIVANE_TEST_PCH "Test programs share one precompiled header of GoogleTest and system headers" OFF)
+# The libraries' files spend about a third of their compile time parsing the standard
+# library's headers again and again: with this option those headers (and a few POSIX ones,
+# all without effects on a file that does not use them) are compiled once, into one header
+# that every library reuses. Only system headers, so that a library file sees no declaration
+# of ours that it did not include. Off by default, for the same reason as the tests' one.
+option(LUMIVANE_LIBRARY_PCH "Libraries share one precompiled header of the standard library's headers" OFF)
 
 if(LUMIVANE_SANITIZE)
   # No vptr check: the program exports its symbols, so JavaScriptCore's own shared_ptr
@@ -35,6 +41,22 @@ if(LUMIVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
+endif()
+
+# Every library is compiled with -pthread (only the _REENTRANT macro at compile time), which
+# some of them get anyway from what they link, so that all of them can share one
+# precompiled header.
+set(LUMIVANE_LIBRARY_OPTIONS ${LUMIVANE_WARNINGS} -pthread)
+if(LUMIVANE_LIBRARY_PCH)
+  add_library(lumivane_library_pch OBJECT "${CMAKE_CURRENT_LIST_DIR}/libraryPch.cpp")
+  target_compile_options(lumivane_library_pch PRIVATE ${LUMIVANE_LIBRARY_OPTIONS})
+  set_target_properties(lumivane_library_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  # No <iostream>: it gives every file that includes it a static initialiser.
+  target_precompile_headers(lumivane_library_pch PRIVATE
+    <algorithm> <array> <atomic> <cctype> <cerrno> <charconv> <chrono> <climits> <cmath> <cstdint>
+    <cstdio> <cstdlib> <cstring> <ctime> <filesystem> <fstream> <functional> <limits> <map> <memory>
+    <mutex> <new> <set> <sstream> <string> <string_view> <thread> <unordered_map> <utility> <vector>
+    <fcntl.h> <sys/stat.h> <unistd.h>)
 endif()
 
 # lumivane_library(<name> [DEPS <targets...>] [SOURCES <files...>])
@@ -51,8 +73,13 @@ function(lumivane_library name)
   set_property(GLOBAL APPEND PROPERTY LUMIVANE_LIBRARIES ${name})
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
-  target_compile_options(${name} PRIVATE ${LUMIVANE_WARNINGS})
+  target_compile_options(${name} PRIVATE ${LUMIVANE_LIBRARY_OPTIONS})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(LUMIVANE_LIBRARY_PCH)
+    # A library built with other options (without the sanitizers, for WebKit's web process)
+    # turns it off again: set_target_properties(<name> PROPERTIES DISABLE_PRECOMPILE_HEADERS ON).
+    target_precompile_headers(${name} REUSE_FROM lumivane_library_pch)
+  endif()
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
@@ -62,12 +89,49 @@ endfunction()
 # other test processes that ask for it (tests/proofserver/sample.py).
 set(LUMIVANE_TEST_ENVIRONMENT "LUMIVANE_SAMPLE_CACHE=${PROJECT_BINARY_DIR}/tests/sample-cache")
 
+# lumivane_sets_up_program(<source> <out-var>)
+# Sets <out-var> when the test file, or a header of the tests it includes, registers a
+# global test environment (directly or through usePrivateFolders) or defines main: such a
+# file sets the stage for every test of its program, so it stays a program of its own.
+function(lumivane_sets_up_program src out)
+  set(pending "${src}")
+  # The support header declares usePrivateFolders; declaring it registers nothing.
+  set(seen "${PROJECT_SOURCE_DIR}/tests/support/testSupport.h")
+  set(result FALSE)
+  while(pending)
+    list(POP_FRONT pending file)
+    if(file IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen "${file}")
+    file(STRINGS "${file}" lines REGEX "AddGlobalTestEnvironment|usePrivateFolders|InitGoogleTest|(^|[ *&])main *\\(|^[ ]*#[ ]*include[ ]*\"")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^[ ]*#[ ]*include[ ]*\"([^\"]+)\"")
+        get_filename_component(dir "${file}" DIRECTORY)
+        foreach(base "${dir}" "${PROJECT_SOURCE_DIR}/tests")
+          if(EXISTS "${base}/${CMAKE_MATCH_1}")
+            list(APPEND pending "${base}/${CMAKE_MATCH_1}")
+            break()
+          endif()
+        endforeach()
+      elseif(NOT line MATCHES "^[ ]*//")
+        set(result TRUE)
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # lumivane_tests(<folder> DEPS <targets...> [BUILD_DEPENDS <targets...>]
 #                [OWN_X_SERVER <test names...>])
-# One GoogleTest executable per tests/<folder>/*_test.cpp. Files named
-# *_display_test.cpp need an X display and carry the CTest label "display". Those named
-# in OWN_X_SERVER (file names without extension) start an X server of their own for
-# every X client they run, and so run alongside the other tests.
+# The tests of tests/<folder>/*_test.cpp. Files named *_display_test.cpp need an X display,
+# carry the CTest label "display" and are a GoogleTest program each. The folder's other
+# files make one program, <folder>_tests (folder "/" -> "_"), whose cases CTest runs one
+# process each as before: one link instead of one per file, one listing of its cases. A
+# file that sets up its whole program (lumivane_sets_up_program) stays a program of its
+# own, <folder>_<file>. Those named in OWN_X_SERVER (file names without extension) start
+# an X server of their own for every X client they run, and so run alongside the other
+# tests.
 function(lumivane_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPS;BUILD_DEPENDS;OWN_X_SERVER" ${ARGN})
   string(REPLACE "/" "_" prefix "${folder}")
@@ -88,10 +152,28 @@ function(lumivane_tests folder)
       add_dependencies(${support} ${ARG_BUILD_DEPENDS})
     endif()
   endif()
+  set(grouped "")
+  set(programs "")
   foreach(src ${tests})
     get_filename_component(base "${src}" NAME_WE)
-    set(exe "${prefix}_${base}")
-    add_executable(${exe} ${src})
+    if(NOT base MATCHES "_display_test$")
+      lumivane_sets_up_program("${src}" own)
+      if(NOT own)
+        list(APPEND grouped "${src}")
+        continue()
+      endif()
+    endif()
+    list(APPEND programs "${prefix}_${base}=${src}")
+  endforeach()
+  if(grouped)
+    string(REPLACE ";" "|" grouped "${grouped}")
+    list(APPEND programs "${prefix}_tests=${grouped}")
+  endif()
+  foreach(program ${programs})
+    string(REGEX MATCH "^[^=]+" exe "${program}")
+    string(REGEX REPLACE "^[^=]+=" "" srcs "${program}")
+    string(REPLACE "|" ";" srcs "${srcs}")
+    add_executable(${exe} ${srcs})
     target_compile_options(${exe} PRIVATE ${LUMIVANE_WARNINGS} ${LUMIVANE_TEST_OPTIONS})
     if(LUMIVANE_TEST_PCH)
       target_precompile_headers(${exe} REUSE_FROM lumivane_test_pch)
@@ -104,6 +186,20 @@ function(lumivane_tests folder)
     if(ARG_BUILD_DEPENDS)
       add_dependencies(${exe} ${ARG_BUILD_DEPENDS})
     endif()
+    if(exe STREQUAL "${prefix}_tests")
+      # The linker merges inline definitions of one name without a word: the build stops
+      # when two of the program's files define one differently, or one of them sets up
+      # the whole program after all.
+      set(objects $<TARGET_OBJECTS:${exe}>)
+      if(support)
+        list(APPEND objects $<TARGET_OBJECTS:${support}>)
+      endif()
+      add_custom_command(TARGET ${exe} PRE_LINK
+        COMMAND ${Python3_EXECUTABLE} "${PROJECT_SOURCE_DIR}/cmake/checkSharedDefinitions.py"
+                "${PROJECT_SOURCE_DIR}" ${exe} ${objects}
+        COMMAND_EXPAND_LISTS VERBATIM)
+    endif()
+    string(REGEX REPLACE "^${prefix}_" "" base "${exe}")
     if(base MATCHES "_display_test$")
       # A display test program is one CTest test: its cases share the browser, the
       # page server and the X connection it starts once, which costs more than most
