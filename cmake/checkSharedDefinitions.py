@@ -16,6 +16,7 @@ files, used only by value) is not seen; their code is not merged either.
 Usage: checkSharedDefinitions.py SOURCE_ROOT PROGRAM OBJECT...
 """
 import collections
+import functools
 import os
 import re
 import subprocess
@@ -35,6 +36,7 @@ def weak_functions(obj):
     return names
 
 
+@functools.lru_cache(maxsize=None)
 def in_tree(path, root):
     """The file `path` as a path inside the source tree `root`, when it is one.
 
