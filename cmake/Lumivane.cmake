@@ -89,49 +89,12 @@ endfunction()
 # other test processes that ask for it (tests/proofserver/sample.py).
 set(LUMIVANE_TEST_ENVIRONMENT "LUMIVANE_SAMPLE_CACHE=${PROJECT_BINARY_DIR}/tests/sample-cache")
 
-# lumivane_sets_up_program(<source> <out-var>)
-# Sets <out-var> when the test file, or a header of the tests it includes, registers a
-# global test environment (directly or through usePrivateFolders) or defines main: such a
-# file sets the stage for every test of its program, so it stays a program of its own.
-function(lumivane_sets_up_program src out)
-  set(pending "${src}")
-  # The support header declares usePrivateFolders; declaring it registers nothing.
-  set(seen "${PROJECT_SOURCE_DIR}/tests/support/testSupport.h")
-  set(result FALSE)
-  while(pending)
-    list(POP_FRONT pending file)
-    if(file IN_LIST seen)
-      continue()
-    endif()
-    list(APPEND seen "${file}")
-    file(STRINGS "${file}" lines REGEX "AddGlobalTestEnvironment|usePrivateFolders|InitGoogleTest|(^|[ *&])main *\\(|^[ ]*#[ ]*include[ ]*\"")
-    foreach(line IN LISTS lines)
-      if(line MATCHES "^[ ]*#[ ]*include[ ]*\"([^\"]+)\"")
-        get_filename_component(dir "${file}" DIRECTORY)
-        foreach(base "${dir}" "${PROJECT_SOURCE_DIR}/tests")
-          if(EXISTS "${base}/${CMAKE_MATCH_1}")
-            list(APPEND pending "${base}/${CMAKE_MATCH_1}")
-            break()
-          endif()
-        endforeach()
-      elseif(NOT line MATCHES "^[ ]*//")
-        set(result TRUE)
-      endif()
-    endforeach()
-  endwhile()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
-
 # lumivane_tests(<folder> DEPS <targets...> [BUILD_DEPENDS <targets...>]
 #                [OWN_X_SERVER <test names...>])
-# The tests of tests/<folder>/*_test.cpp. Files named *_display_test.cpp need an X display,
-# carry the CTest label "display" and are a GoogleTest program each. The folder's other
-# files make one program, <folder>_tests (folder "/" -> "_"), whose cases CTest runs one
-# process each as before: one link instead of one per file, one listing of its cases. A
-# file that sets up its whole program (lumivane_sets_up_program) stays a program of its
-# own, <folder>_<file>. Those named in OWN_X_SERVER (file names without extension) start
-# an X server of their own for every X client they run, and so run alongside the other
-# tests.
+# One GoogleTest executable per tests/<folder>/*_test.cpp. Files named
+# *_display_test.cpp need an X display and carry the CTest label "display". Those named
+# in OWN_X_SERVER (file names without extension) start an X server of their own for
+# every X client they run, and so run alongside the other tests.
 function(lumivane_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPS;BUILD_DEPENDS;OWN_X_SERVER" ${ARGN})
   string(REPLACE "/" "_" prefix "${folder}")
@@ -152,28 +115,10 @@ function(lumivane_tests folder)
       add_dependencies(${support} ${ARG_BUILD_DEPENDS})
     endif()
   endif()
-  set(grouped "")
-  set(programs "")
   foreach(src ${tests})
     get_filename_component(base "${src}" NAME_WE)
-    if(NOT base MATCHES "_display_test$")
-      lumivane_sets_up_program("${src}" own)
-      if(NOT own)
-        list(APPEND grouped "${src}")
-        continue()
-      endif()
-    endif()
-    list(APPEND programs "${prefix}_${base}=${src}")
-  endforeach()
-  if(grouped)
-    string(REPLACE ";" "|" grouped "${grouped}")
-    list(APPEND programs "${prefix}_tests=${grouped}")
-  endif()
-  foreach(program ${programs})
-    string(REGEX MATCH "^[^=]+" exe "${program}")
-    string(REGEX REPLACE "^[^=]+=" "" srcs "${program}")
-    string(REPLACE "|" ";" srcs "${srcs}")
-    add_executable(${exe} ${srcs})
+    set(exe "${prefix}_${base}")
+    add_executable(${exe} ${src})
     target_compile_options(${exe} PRIVATE ${LUMIVANE_WARNINGS} ${LUMIVANE_TEST_OPTIONS})
     if(LUMIVANE_TEST_PCH)
       target_precompile_headers(${exe} REUSE_FROM lumivane_test_pch)
@@ -186,20 +131,6 @@ function(lumivane_tests folder)
     if(ARG_BUILD_DEPENDS)
       add_dependencies(${exe} ${ARG_BUILD_DEPENDS})
     endif()
-    if(exe STREQUAL "${prefix}_tests")
-      # The linker merges inline definitions of one name without a word: the build stops
-      # when two of the program's files define one differently, or one of them sets up
-      # the whole program after all.
-      set(objects $<TARGET_OBJECTS:${exe}>)
-      if(support)
-        list(APPEND objects $<TARGET_OBJECTS:${support}>)
-      endif()
-      add_custom_command(TARGET ${exe} PRE_LINK
-        COMMAND ${Python3_EXECUTABLE} "${PROJECT_SOURCE_DIR}/cmake/checkSharedDefinitions.py"
-                "${PROJECT_SOURCE_DIR}" ${exe} ${objects}
-        COMMAND_EXPAND_LISTS VERBATIM)
-    endif()
-    string(REGEX REPLACE "^${prefix}_" "" base "${exe}")
     if(base MATCHES "_display_test$")
       # A display test program is one CTest test: its cases share the browser, the
       # page server and the X connection it starts once, which costs more than most
