@@ -26,6 +26,12 @@ list(APPEND LUMIVANE_TEST_OPTIONS ${LUMIVANE_TEST_COMPILE_OPTIONS} -pthread)
 # they are compiled once, into one header that all test programs reuse (tests/CMakeLists.txt). Off by default, because
 # ccache does not cache compilations that use a precompiled header.
 option(LUMIVANE_TEST_PCH "Test programs share one precompiled header of GoogleTest and system headers" OFF)
+# The libraries' files spend about a third of their compile time parsing the standard
+# library's headers again and again: with this option those headers (and a few POSIX ones,
+# all without effects on a file that does not use them) are compiled once, into one header
+# that every library reuses. Only system headers, so that a library file sees no declaration
+# of ours that it did not include. Off by default, for the same reason as the tests' one.
+option(LUMIVANE_LIBRARY_PCH "Libraries share one precompiled header of the standard library's headers" OFF)
 
 if(LUMIVANE_SANITIZE)
   # No vptr check: the program exports its symbols, so JavaScriptCore's own shared_ptr
@@ -35,6 +41,22 @@ if(LUMIVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
+endif()
+
+# Every library is compiled with -pthread (only the _REENTRANT macro at compile time), which
+# some of them get anyway from what they link, so that all of them can share one
+# precompiled header.
+set(LUMIVANE_LIBRARY_OPTIONS ${LUMIVANE_WARNINGS} -pthread)
+if(LUMIVANE_LIBRARY_PCH)
+  add_library(lumivane_library_pch OBJECT "${CMAKE_CURRENT_LIST_DIR}/libraryPch.cpp")
+  target_compile_options(lumivane_library_pch PRIVATE ${LUMIVANE_LIBRARY_OPTIONS})
+  set_target_properties(lumivane_library_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  # No <iostream>: it gives every file that includes it a static initialiser.
+  target_precompile_headers(lumivane_library_pch PRIVATE
+    <algorithm> <array> <atomic> <cctype> <cerrno> <charconv> <chrono> <climits> <cmath> <cstdint>
+    <cstdio> <cstdlib> <cstring> <ctime> <filesystem> <fstream> <functional> <limits> <map> <memory>
+    <mutex> <new> <set> <sstream> <string> <string_view> <thread> <unordered_map> <utility> <vector>
+    <fcntl.h> <sys/stat.h> <unistd.h>)
 endif()
 
 # lumivane_library(<name> [DEPS <targets...>] [SOURCES <files...>])
@@ -51,8 +73,13 @@ function(lumivane_library name)
   set_property(GLOBAL APPEND PROPERTY LUMIVANE_LIBRARIES ${name})
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
-  target_compile_options(${name} PRIVATE ${LUMIVANE_WARNINGS})
+  target_compile_options(${name} PRIVATE ${LUMIVANE_LIBRARY_OPTIONS})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(LUMIVANE_LIBRARY_PCH)
+    # A library built with other options (without the sanitizers, for WebKit's web process)
+    # turns it off again: set_target_properties(<name> PROPERTIES DISABLE_PRECOMPILE_HEADERS ON).
+    target_precompile_headers(${name} REUSE_FROM lumivane_library_pch)
+  endif()
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
