@@ -30,6 +30,7 @@ constexpr auto kStepLimit = 30s;
 constexpr int kComboLeft = 290, kComboWidth = 262, kComboTop = 194;
 // The panel's own boxes end here; the open list reaches further down.
 constexpr int kPanelBottom = 373;
+constexpr int kToolBarHeight = 40;
 
 // The editor's background (40 % grey), also under the rename box's veil (a darker grey).
 bool isEditorGrey(const Rgb& p)
@@ -209,8 +210,9 @@ TEST_F(CurveEditorEndToEnd, NewProcessOpensTheEditorADraggedNodeFollowsTheMouseA
         return std::abs(p.r - 128) <= 4 && std::abs(p.g - 128) <= 4 && std::abs(p.b - 128) <= 4;
     };
     // The lowest row above the window's bottom that is not the panel's plain grey.
+    // Scanned from above the tool bar along the window's bottom, which is not panel grey.
     const auto listBottom = [&](const Screenshot& s) {
-        for (int y = s.height - 1; y > kComboTop; --y)
+        for (int y = s.height - 1 - kToolBarHeight; y > kComboTop; --y)
             if (!panelGrey(s.at(comboX, y)))
                 return y + 1;
         return 0;

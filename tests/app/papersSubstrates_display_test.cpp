@@ -7,8 +7,6 @@
 #include "app/programScreen.h"
 #include "foundation/Base64.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,49 +77,15 @@ protected:
         ProgramStart how;
         how.serverConfig = R"({"image_paper": {"name": "Bright White", "data": "16711422_96|0|-1"}})";
         ASSERT_TRUE(session.prepare(how));
-        input = XOpenDisplay(nullptr);
-        ASSERT_NE(input, nullptr) << "no X display";
-        int event = 0, error = 0, major = 0, minor = 0;
-        ASSERT_TRUE(XTestQueryExtension(input, &event, &error, &major, &minor)) << "the X server has no XTest";
-    }
-    void TearDown() override
-    {
-        if (input)
-            XCloseDisplay(input);
+        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
     }
     std::chrono::milliseconds remaining() const
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     }
     std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(kStepLimit, remaining()); }
-    struct Geometry {
-        int x = 0, y = 0, width = 0, height = 0;
-    };
-    std::optional<Geometry> geometry() const
-    {
-        const Window window = Window(std::strtoul(viewerWindow().c_str(), nullptr, 16));
-        XWindowAttributes attributes;
-        Window child;
-        Geometry g;
-        if (!window || !XGetWindowAttributes(input, window, &attributes) ||
-            !XTranslateCoordinates(input, window, DefaultRootWindow(input), 0, 0, &g.x, &g.y, &child))
-            return std::nullopt;
-        g.width = attributes.width;
-        g.height = attributes.height;
-        return g;
-    }
-    void click(int x, int y)
-    {
-        const auto g = geometry();
-        ASSERT_TRUE(g) << "no viewer window";
-        XTestFakeMotionEvent(input, -1, g->x + x, g->y + y, CurrentTime);
-        XSync(input, False);
-        XTestFakeButtonEvent(input, 1, True, CurrentTime);
-        XSync(input, False);
-        XTestFakeButtonEvent(input, 1, False, CurrentTime);
-        XSync(input, False);
-        shell_test::waitUntil([] { return false; }, 600ms);
-    }
+    std::optional<ScreenPointer::Geometry> geometry() { return pointer.geometry(viewerWindow()); }
+    void click(int x, int y) { ASSERT_TRUE(pointer.click(viewerWindow(), x, y)) << "no viewer window"; }
     // The open list starts with its white search field just below the label box.
     bool listOpen()
     {
@@ -143,9 +107,21 @@ protected:
         const auto g = geometry();
         ASSERT_TRUE(g);
         const int x = g->width - kComboLeft + kComboWidth / 2, y = kTop + kPapersRow + 12;
-        if (!listOpen())
-            click(x, y);
-        ASSERT_TRUE(listOpen()) << "the papers list does not open";
+        // The combo takes clicks once the image's set-up has enabled the panel: a click that
+        // opened nothing is made again while the list stays closed.
+        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        ASSERT_TRUE(shell_test::waitUntil(
+            [&] {
+                if (listOpen())
+                    return true;
+                if (std::chrono::steady_clock::now() - lastClick > 3s) {
+                    lastClick = std::chrono::steady_clock::now();
+                    click(x, y);
+                }
+                return false;
+            },
+            stepLimit()))
+            << "the papers list does not open";
         click(x, y + 52 + item * 23);
     }
     bool toastShown()
@@ -178,7 +154,7 @@ protected:
     }
 
     ProgramSession session{"papersSubstrates"};
-    Display* input = nullptr;
+    ScreenPointer pointer;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kCaseLimit;
 };
 
@@ -196,7 +172,6 @@ TEST_F(PapersEndToEnd, AChosenPaperIsAskedForSentAndSetUpAndTheFailuresSendNothi
         stepLimit()))
         << session.server().get("/__test/requests") << session.clientErrors();
     ASSERT_TRUE(shell_test::waitUntil([&] { return setUps() > 0; }, stepLimit())) << session.clientErrors();
-    shell_test::waitUntil([] { return false; }, 2s);
     const int before = setUps();
 
     // The shown rows: "None", "[Sample Papers]" (collapsed), "[Studio Papers]", its
@@ -240,7 +215,26 @@ TEST_F(PapersEndToEnd, AChosenPaperIsAskedForSentAndSetUpAndTheFailuresSendNothi
     const auto g = geometry();
     ASSERT_TRUE(g);
     const int x = g->width - kComboLeft + kComboWidth / 2, y = kTop + kPapersRow - 26 + 12;
+    // The list is open once the rows below the combo are drawn over what was there.
+    const auto closed = session.screenshot();
+    ASSERT_TRUE(closed);
+    const auto changedBelow = [&](const Screenshot& s) {
+        int changed = 0;
+        for (int py = y + 20; py < y + 20 + 3 * 23 && py < s.height; ++py)
+            for (int px = x - 100; px < x + 100; ++px) {
+                const auto a = s.at(px, py), b = closed->at(px, py);
+                changed += (a.r != b.r || a.g != b.g || a.b != b.b) ? 1 : 0;
+            }
+        return changed > 2000;
+    };
     click(x, y);
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            auto shot = session.screenshot();
+            return shot && changedBelow(*shot);
+        },
+        stepLimit()))
+        << "the substrates list does not open";
     click(x, y + 24 + 2 * 23);
     EXPECT_TRUE(shell_test::waitUntil(
         [&] {

@@ -18,7 +18,10 @@ using namespace screen_test;
 
 namespace {
 
-constexpr auto kCaseLimit = 240s;
+constexpr auto kCaseLimit = 480s;
+// A step waits this long for its evidence at most: the spotted image's set-ups compute its
+// spectral map on the main thread (15-45 s in the checked build on a loaded machine).
+constexpr auto kStepLimit = 120s;
 constexpr int kPanelWidth = 450, kChannelsButtonFromRight = 387, kChannelsButtonY = 49;
 // The channel rows start 121 pixels down the panel, 30 pixels each; five of them.
 constexpr int kFirstRowTop = 121, kRowHeight = 30;
@@ -62,7 +65,7 @@ protected:
     bool waitFor(Condition condition)
     {
         return shell_test::waitUntil([&] { return condition() || !session.clientRunning(); },
-                                     std::min<std::chrono::milliseconds>(60s, clock.remaining())) &&
+                                     std::min<std::chrono::milliseconds>(kStepLimit, clock.remaining())) &&
                session.clientRunning();
     }
     // Whether the server saw at least `times` requests of a path holding `part`.

@@ -83,6 +83,8 @@ protected:
         view->mChannels.resize(7);
         img->mObjectView = view;
         img->mShowFx = true;
+        // Effects are for images with spot channels: the effects switch turns itself off for others.
+        img->mHasExtraChannels = true;
         viewer->mFxMode = true;
         page = std::make_shared<SilentPage>();
         DODizIdivaviv::vi = page;

@@ -193,14 +193,16 @@ TEST_P(PrintChain, TheToolBarsPrintRendersEveryPageAndOpensTheReport)
     ASSERT_TRUE(viewer->findGroup("printDialog"));
     master->addDelayedAction("printJob()");
     // The main loop's passes, until the report is handed to the opener.
-    const auto start = std::chrono::steady_clock::now();
-    while (opened().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
-        if (master->queuedActions().empty())
-            break;
-        master->performDelayedActionsMainThread();
-        viewer->makeCurrentContextGL();
-    }
-    ASSERT_TRUE(lumivane_test::waitUntil([&] { return !opened().empty(); }, lumivane_test::kWaitLimit))
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            if (!opened().empty())
+                return true;
+            master->performDelayedActionsMainThread();
+            viewer->makeCurrentContextGL();
+            return !opened().empty();
+        },
+        // Rendering the pages takes most of a minute in the checked build on a loaded machine.
+        std::chrono::seconds(120)))
         << "queued: " << master->queuedActions().size();
     const fs::path folder = qorViewer::printFolder();
     EXPECT_EQ(opened(), std::vector<std::string>{"1\t" + (folder / "print.html").string()});

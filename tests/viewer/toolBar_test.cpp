@@ -396,7 +396,6 @@ TEST_F(ToolBar, TheDispatcherTakesItsOwnNamesWithTheirArguments)
         {"colorDiffPicked", {"10%", "20%"}, false, true},
         {"colorSimilarPicked", {}, false, true},
         {"mail", {}, true, false},
-        {"LSlider", {}, true, false},
         {"closeReportPane", {}, true, false},
     };
     for (const Case& c : cases) {

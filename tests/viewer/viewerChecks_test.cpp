@@ -149,7 +149,6 @@ const Row kRows[] = {
     {"lifeSize", "toolbar", 0},
     {"actualPixels", "toolbar", 0},
     {"zoomSlider", "toolbar", 0},
-    {"LSlider", "toolbar", 0},
     {"openPrintDialog", "toolbar", 0},
     {"download4Print", "toolbar", 0},
     {"openEmailDialog", "toolbar", 0},
@@ -261,6 +260,10 @@ const Row kRows[] = {
     {"correlateMeasPanel", "measPanel", 2},
     {"cancelCertifyMeasPanel", "measPanel", 0},
     {"showCertificationDetails", "measPanel", 0},
+    {"spotColorsCombo.changedTo", "measPanel", 1},
+    {"adaptColorMeasPanel", "measPanel", 1},
+    {"cancelAdaptColorMeasPanel", "measPanel", 0},
+    {"measureAdaptColorMeasPanel", "measPanel", 0},
     {"toggleChannel", "channelsPanel", 1},
     {"setChannelDirty", "channelsPanel", 1},
     {"updateSpotColor", "channelsPanel", 1},
@@ -433,8 +436,13 @@ TEST_F(ViewerChecks, EveryCommandReachesItsSubsystemsRowThroughTheMainLoop)
         EXPECT_EQ(viewer->ran[0].args.size(), r.arguments);
     }
     // No command of the table is left out of the list above.
-    for (const qorViewerCommandSection& section : table.sections())
+    for (const qorViewerCommandSection& section : table.sections()) {
         rows += section.rows.size();
+        for (const qorViewerCommand& row : section.rows)
+            EXPECT_TRUE(
+                std::any_of(std::begin(kRows), std::end(kRows), [&](const auto& r) { return r.name == row.name; }))
+                << row.name << " of " << section.name << " is not in the list";
+    }
     EXPECT_EQ(rows, std::size(kRows));
 }
 

@@ -96,8 +96,6 @@ qorViewerCommands qorViewer::toolbarCommands()
         released("lifeSize", &qorViewer::lifeSize),
         released("actualPixels", &qorViewer::actualPixels),
         released("zoomSlider", &qorViewer::zoomSlider),
-        // The lightness slider of the effects panes is not built yet: handled, nothing done.
-        C::simple("LSlider", 0, [](qorViewer&, const Args&) {}),
         released("openPrintDialog", &qorViewer::openPrintDialog),
         released("download4Print", &qorViewer::download4Print),
         released("openEmailDialog", &qorViewer::openEmailDialog),
