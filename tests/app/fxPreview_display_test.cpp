@@ -1,0 +1,227 @@
+// The 3-D preview in the real program: the five-channel spot sample opened from the sample
+// link, set up in 2-D, then the tool bar's effects button pressed. Once the label's decal
+// conversion has ended (the preview's second set-up of the object) the image cell shows the
+// lit object, unlike the flat picture before, with the effects panel at the window's right;
+// a second press brings the flat picture back.
+#include "app/programScreen.h"
+
+#include "support/waitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+
+namespace {
+
+constexpr auto kCaseLimit = 600s;
+// A set-up of the spotted image (and of the preview's object) runs on the main thread and
+// takes 15-45 s in the checked build on a loaded machine.
+constexpr auto kStepLimit = 150s;
+constexpr int kBarHeight = 40, kPanelWidth = 450;
+constexpr const char* kObjectSetUpEnd = "qorObjectView::initializePhase phase=3";
+
+// The horizontal runs of the bar's row band that hold a button's light glyph, left to right.
+struct GlyphRun {
+    int left, right;
+    bool coloured; // some pixel of the run is far from grey (the calibrate button's light)
+    int middle() const { return (left + right) / 2; }
+};
+
+std::vector<GlyphRun> glyphRuns(const Screenshot& shot)
+{
+    std::vector<GlyphRun> runs;
+    const int top = shot.height - kBarHeight + 4, bottom = shot.height - 4;
+    int lastLit = -10;
+    for (int x = 0; x < shot.width; ++x) {
+        bool lit = false, coloured = false;
+        for (int y = top; y < bottom; ++y) {
+            const Rgb& p = shot.at(x, y);
+            const int high = std::max({p.r, p.g, p.b}), low = std::min({p.r, p.g, p.b});
+            lit = lit || high > 120;
+            coloured = coloured || (high > 120 && high - low > 60);
+        }
+        if (!lit)
+            continue;
+        if (runs.empty() || x - lastLit > 3)
+            runs.push_back({x, x, coloured});
+        runs.back().right = x;
+        runs.back().coloured = runs.back().coloured || coloured;
+        lastLit = x;
+    }
+    return runs;
+}
+
+// The effects button: the first plain glyph after the calibrate button's coloured one, which
+// follows the zoom slider (the bar's one long run).
+std::optional<GlyphRun> effectsButton(const Screenshot& shot)
+{
+    const std::vector<GlyphRun> runs = glyphRuns(shot);
+    const auto slider =
+        std::find_if(runs.begin(), runs.end(), [](const GlyphRun& r) { return r.right - r.left > 100; });
+    if (slider == runs.end())
+        return std::nullopt;
+    const auto calibrate = std::find_if(slider + 1, runs.end(), [](const GlyphRun& r) { return r.coloured; });
+    if (calibrate == runs.end())
+        return std::nullopt;
+    const auto fx =
+        std::find_if(calibrate + 1, runs.end(), [](const GlyphRun& r) { return !r.coloured && r.right - r.left >= 8; });
+    if (fx == runs.end())
+        return std::nullopt;
+    return *fx;
+}
+
+// The image cell: the window left of the side panel, above the tool bar.
+Box cellOf(const Screenshot& shot) { return {0, 0, shot.width - kPanelWidth, shot.height - kBarHeight}; }
+Box panelOf(const Screenshot& shot) { return {shot.width - kPanelWidth, 0, shot.width, shot.height - kBarHeight}; }
+
+// The spread of a box's levels: a blank box (one colour) has next to none.
+double spread(const Screenshot& shot, const Box& box)
+{
+    double sum = 0, squares = 0, n = 0;
+    for (int y = box.top; y < box.bottom; y += 2)
+        for (int x = box.left; x < box.right; x += 2) {
+            const Rgb& p = shot.at(x, y);
+            const double v = (p.r + p.g + p.b) / 3.0;
+            sum += v;
+            squares += v * v;
+            ++n;
+        }
+    if (n == 0)
+        return 0;
+    const double mean = sum / n;
+    return std::sqrt(std::max(0.0, squares / n - mean * mean));
+}
+
+// The share of a box's pixels that differ by more than a few levels between two shots of the
+// same size.
+double changedShare(const Screenshot& a, const Screenshot& b, const Box& box)
+{
+    if (a.width != b.width || a.height != b.height)
+        return 1;
+    double changed = 0, n = 0;
+    for (int y = box.top; y < box.bottom; y += 2)
+        for (int x = box.left; x < box.right; x += 2) {
+            const Rgb &p = a.at(x, y), &q = b.at(x, y);
+            changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 24 ? 1 : 0;
+            ++n;
+        }
+    return n ? changed / n : 0;
+}
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+class FxPreviewEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sample = sampleLayout();
+        ASSERT_FALSE(sample.patches.empty()) << "tests/proofserver/sample.py did not describe its patches";
+        ProgramStart how;
+        how.displayProfile = wideGamutDisplayProfile();
+        // The five-channel sample is the proof's first image, the one the viewer opens.
+        how.serverConfig = R"({"list_lab_spot_image": "first"})";
+        ASSERT_TRUE(session.prepare(how));
+        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    }
+
+    std::chrono::milliseconds stepLimit() const
+    {
+        return std::min<std::chrono::milliseconds>(kStepLimit, clock.remaining());
+    }
+
+    std::string errors() { return shell_test::readText((session.root() / "client.err").string()); }
+
+    template <class Condition>
+    bool screenShows(Condition condition)
+    {
+        return lumivane_test::waitUntil(
+                   [&] {
+                       shot = session.screenshot();
+                       return (shot && condition(*shot)) || !session.clientRunning();
+                   },
+                   stepLimit()) &&
+               session.clientRunning() && shot && condition(*shot);
+    }
+
+    // Two screenshots a moment apart that agree: the screen has settled.
+    bool settled()
+    {
+        std::optional<Screenshot> before;
+        return lumivane_test::waitUntil(
+                   [&] {
+                       shot = session.screenshot();
+                       const bool same = shot && before && changedShare(*before, *shot, cellOf(*shot)) < 0.002 &&
+                                         changedShare(*before, *shot, panelOf(*shot)) < 0.002;
+                       before = shot;
+                       return same || !session.clientRunning();
+                   },
+                   stepLimit()) &&
+               session.clientRunning();
+    }
+
+    CaseClock clock{kCaseLimit};
+    ProgramSession session{"fxPreview"};
+    ScreenPointer pointer;
+    SampleLayout sample;
+    std::optional<Screenshot> shot;
+};
+
+TEST_F(FxPreviewEndToEnd, TheEffectsButtonShowsTheLitObjectAndThePanelAndASecondPressTheFlatPicture)
+{
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
+    // The flat picture is up (its black frame in the cell) and the screen still.
+    const double aspect = double(sample.width) / sample.height;
+    const auto framed = [&](const Screenshot& s) {
+        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width - kPanelWidth).has_value();
+    };
+    ASSERT_TRUE(screenShows(framed)) << "no picture\n" << session.clientErrors();
+    ASSERT_TRUE(settled()) << session.clientErrors();
+    const Screenshot flat = *shot;
+
+    const std::optional<GlyphRun> button = effectsButton(flat);
+    ASSERT_TRUE(button) << glyphRuns(flat).size() << " glyphs on the bar, no effects button among them";
+    const size_t setUpsBefore = countOf(errors(), kObjectSetUpEnd);
+    ASSERT_TRUE(pointer.click(viewerWindow(), button->middle(), flat.height - kBarHeight / 2));
+
+    // The object's set-up ends twice: once for the object, once more after the label's decal
+    // conversion.
+    ASSERT_TRUE(lumivane_test::waitUntil(
+                    [&] { return countOf(errors(), kObjectSetUpEnd) >= setUpsBefore + 2 || !session.clientRunning(); },
+                    stepLimit()) &&
+                session.clientRunning())
+        << countOf(errors(), kObjectSetUpEnd) - setUpsBefore << " object set-ups after the press at x "
+        << button->middle() << "\n"
+        << session.clientErrors();
+    ASSERT_TRUE(settled()) << session.clientErrors();
+    const Screenshot lit = *shot;
+    const Box cell = cellOf(lit);
+    EXPECT_GT(spread(lit, cell), 8.0) << "the cell is blank";
+    EXPECT_GT(changedShare(flat, lit, cell), 0.05) << "the cell still shows the flat picture";
+    // The effects panel stands at the right, in place of the panel shown before.
+    EXPECT_GT(spread(lit, panelOf(lit)), 8.0) << "no panel at the right";
+    EXPECT_GT(changedShare(flat, lit, panelOf(lit)), 0.02) << "the panel at the right did not change";
+
+    // A second press brings the flat picture back.
+    ASSERT_TRUE(pointer.click(viewerWindow(), button->middle(), lit.height - kBarHeight / 2));
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) { return framed(s) && changedShare(flat, s, cellOf(s)) < 0.02; }))
+        << "the flat picture did not come back\n"
+        << session.clientErrors();
+}
+
+} // namespace
