@@ -79,7 +79,7 @@ std::optional<GlyphRun> effectsButton(const Screenshot& shot)
     return *fx;
 }
 
-// The image cell: the window left of the side panel, above the tool bar.
+// The image cell: the window left of the side panel, above the tool bar; and the panel.
 Box cellOf(const Screenshot& shot) { return {0, 0, shot.width - kPanelWidth, shot.height - kBarHeight}; }
 Box panelOf(const Screenshot& shot) { return {shot.width - kPanelWidth, 0, shot.width, shot.height - kBarHeight}; }
 
@@ -115,6 +115,42 @@ double changedShare(const Screenshot& a, const Screenshot& b, const Box& box)
             ++n;
         }
     return n ? changed / n : 0;
+}
+
+// The share of a box's pixels in the spot's orange, on the flat picture or lit on the label.
+double orangeShare(const Screenshot& shot, const Box& box)
+{
+    double orange = 0, n = 0;
+    for (int y = box.top; y < box.bottom; y += 2)
+        for (int x = box.left; x < box.right; x += 2) {
+            const Rgb& p = shot.at(x, y);
+            orange += p.r > 150 && p.r > p.g + 40 && p.g > p.b + 10 ? 1 : 0;
+            ++n;
+        }
+    return n ? orange / n : 0;
+}
+
+// The colours down the panel's swatch column, by their strongest primaries, each once in
+// the order they show: the effects panel lists the image's channel rows under its controls.
+std::vector<std::string> swatchHues(const Screenshot& shot)
+{
+    std::vector<std::string> hues;
+    const int x = shot.width - kPanelWidth + 45;
+    for (int y = 300; y < shot.height - kBarHeight; ++y) {
+        const Rgb& p = shot.at(x, y);
+        std::string hue;
+        if (p.b > p.r + 60 && p.g > p.r + 30)
+            hue = "cyan";
+        else if (p.r > p.g + 60 && p.b > p.g + 30)
+            hue = "magenta";
+        else if (p.r > p.b + 80 && p.g > p.b + 80)
+            hue = "yellow";
+        else if (p.r > p.g + 40 && p.g > p.b + 20)
+            hue = "orange";
+        if (!hue.empty() && std::find(hues.begin(), hues.end(), hue) == hues.end())
+            hues.push_back(hue);
+    }
+    return hues;
 }
 
 size_t countOf(const std::string& text, const std::string& what)
@@ -208,14 +244,20 @@ TEST_F(FxPreviewEndToEnd, TheEffectsButtonShowsTheLitObjectAndThePanelAndASecond
         << countOf(errors(), kObjectSetUpEnd) - setUpsBefore << " object set-ups after the press at x "
         << button->middle() << "\n"
         << session.clientErrors();
-    ASSERT_TRUE(settled()) << session.clientErrors();
+    // Then the label is drawn, the picture on it: the spot's orange patch lit in the cell,
+    // the rest of the cell unlike the flat picture.
+    const auto labelShown = [&](const Screenshot& s) {
+        return orangeShare(s, cellOf(s)) > 0.01 && changedShare(flat, s, cellOf(s)) > 0.2;
+    };
+    ASSERT_TRUE(screenShows(labelShown) && settled() && labelShown(*shot)) << "no lit label in the cell\n"
+                                                                           << session.clientErrors();
     const Screenshot lit = *shot;
     const Box cell = cellOf(lit);
     EXPECT_GT(spread(lit, cell), 8.0) << "the cell is blank";
-    EXPECT_GT(changedShare(flat, lit, cell), 0.05) << "the cell still shows the flat picture";
     // The effects panel stands at the right, in place of the panel shown before.
-    EXPECT_GT(spread(lit, panelOf(lit)), 8.0) << "no panel at the right";
-    EXPECT_GT(changedShare(flat, lit, panelOf(lit)), 0.02) << "the panel at the right did not change";
+    EXPECT_TRUE(swatchHues(flat).empty());
+    EXPECT_EQ(swatchHues(lit), (std::vector<std::string>{"cyan", "magenta", "yellow", "orange"}))
+        << "no channel rows of the effects panel at the right";
 
     // A second press brings the flat picture back.
     ASSERT_TRUE(pointer.click(viewerWindow(), button->middle(), lit.height - kBarHeight / 2));
