@@ -2,7 +2,8 @@
 // link, set up in 2-D, then the tool bar's effects button pressed. Once the label's decal
 // conversion has ended (the preview's second set-up of the object) the image cell shows the
 // lit object, unlike the flat picture before, with the effects panel at the window's right;
-// a second press brings the flat picture back.
+// "Studio" chosen from the panel's environment list changes the cell, and a second press of
+// the button brings the flat picture back.
 #include "app/programScreen.h"
 
 #include "support/waitUntil.h"
@@ -28,6 +29,11 @@ constexpr auto kCaseLimit = 600s;
 constexpr auto kStepLimit = 150s;
 constexpr int kBarHeight = 40, kPanelWidth = 450;
 constexpr const char* kObjectSetUpEnd = "qorObjectView::initializePhase phase=3";
+constexpr const char* kEnvironmentLoad = "qorObjectView::initializePhase phase=1";
+// The effects panel's environment list, from the window's right edge and the panel's top:
+// its label box 20 high at row 36, 262 wide from 290 left of the edge; the items, 22 high,
+// open below it: "Office", "Studio", "[Import Environment...]".
+constexpr int kTop = 78, kEnvironmentRow = 36, kComboLeft = 290, kComboWidth = 262, kItemHeight = 22;
 
 // The horizontal runs of the bar's row band that hold a button's light glyph, left to right.
 struct GlyphRun {
@@ -217,7 +223,8 @@ protected:
     std::optional<Screenshot> shot;
 };
 
-TEST_F(FxPreviewEndToEnd, TheEffectsButtonShowsTheLitObjectAndThePanelAndASecondPressTheFlatPicture)
+TEST_F(FxPreviewEndToEnd,
+       TheEffectsButtonShowsTheLitLabelAnotherEnvironmentChangesItAndASecondPressBringsTheFlatPicture)
 {
     session.startClient();
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
@@ -258,6 +265,39 @@ TEST_F(FxPreviewEndToEnd, TheEffectsButtonShowsTheLitObjectAndThePanelAndASecond
     EXPECT_TRUE(swatchHues(flat).empty());
     EXPECT_EQ(swatchHues(lit), (std::vector<std::string>{"cyan", "magenta", "yellow", "orange"}))
         << "no channel rows of the effects panel at the right";
+
+    // "Studio" chosen from the environment list loads that environment around the label.
+    const std::string window = viewerWindow();
+    const int comboX = lit.width - kComboLeft + kComboWidth / 2, comboY = kTop + kEnvironmentRow + 10;
+    int presses = 0;
+    const bool listOpen = lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            if (!shot || !session.clientRunning())
+                return !session.clientRunning();
+            if (changedShare(lit, *shot, panelOf(*shot)) > 0.01)
+                return true;
+            // A press the program was too busy to see is made again, a few times at most.
+            if (presses < 3)
+                presses += pointer.click(window, comboX, comboY) ? 1 : 0;
+            return false;
+        },
+        stepLimit());
+    ASSERT_TRUE(listOpen && session.clientRunning())
+        << "the environment list did not open after " << presses << " presses\n"
+        << session.clientErrors();
+    const size_t loadsBefore = countOf(errors(), kEnvironmentLoad);
+    ASSERT_TRUE(pointer.click(window, comboX, comboY + 10 + 1 + kItemHeight + kItemHeight / 2));
+    EXPECT_TRUE(lumivane_test::waitUntil(
+                    [&] { return countOf(errors(), kEnvironmentLoad) > loadsBefore || !session.clientRunning(); },
+                    stepLimit()) &&
+                session.clientRunning())
+        << "no environment loaded\n"
+        << session.clientErrors();
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) { return changedShare(lit, s, cellOf(s)) > 0.05; }) && settled())
+        << "the cell did not change with the environment";
+    if (shot)
+        EXPECT_TRUE(labelShown(*shot)) << "the label is gone from the cell";
 
     // A second press brings the flat picture back.
     ASSERT_TRUE(pointer.click(viewerWindow(), button->middle(), lit.height - kBarHeight / 2));
