@@ -193,7 +193,7 @@ void qorViewer::createFXPanel()
                             "' height='34' shadow='off' color='rgba(20%,20%,20%,100%)'/></root>";
     const std::string background =
         "<root><VBox x='100%-" + getY(kPanelWidth) + "' y='0' width='" + getY(kPanelWidth) +
-        "' height='100%' cornerSize='10' clip='true' visible='false' shadow='on' shadowSize='8' "
+        "' height='100%' cornerSize='10' clip='true' visible='true' shadow='on' shadowSize='8' "
         "color='rgba(50%,50%,50%,60%)' fadeEffect='true'/><scrollBar x='0' y='0' width='16' height='100%' "
         "sticky='true' orientation='vertical' range='10000' align='center' color='rgba(20%,20%,20%,80%)' "
         "cursorColor='rgba(40%,40%,40%,100%)' body='box' barThickness='16' minusButton='toolbar/arrow_up_small.png' "

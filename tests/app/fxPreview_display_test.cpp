@@ -1,0 +1,309 @@
+// The 3-D preview in the real program: the five-channel spot sample opened from the sample
+// link, set up in 2-D, then the tool bar's effects button pressed. Once the label's decal
+// conversion has ended (the preview's second set-up of the object) the image cell shows the
+// lit object, unlike the flat picture before, with the effects panel at the window's right;
+// "Studio" chosen from the panel's environment list changes the cell, and a second press of
+// the button brings the flat picture back.
+#include "app/programScreen.h"
+
+#include "support/waitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+
+namespace {
+
+constexpr auto kCaseLimit = 600s;
+// A set-up of the spotted image (and of the preview's object) runs on the main thread and
+// takes 15-45 s in the checked build on a loaded machine.
+constexpr auto kStepLimit = 150s;
+constexpr int kBarHeight = 40, kPanelWidth = 450;
+constexpr const char* kObjectSetUpEnd = "qorObjectView::initializePhase phase=3";
+constexpr const char* kEnvironmentLoad = "qorObjectView::initializePhase phase=1";
+// The effects panel's environment list, from the window's right edge and the panel's top:
+// its label box 20 high at row 36, 262 wide from 290 left of the edge; the items, 22 high,
+// open below it: "Office", "Studio", "[Import Environment...]".
+constexpr int kTop = 78, kEnvironmentRow = 36, kComboLeft = 290, kComboWidth = 262, kItemHeight = 22;
+
+// The horizontal runs of the bar's row band that hold a button's light glyph, left to right.
+struct GlyphRun {
+    int left, right;
+    bool coloured; // some pixel of the run is far from grey (the calibrate button's light)
+    int middle() const { return (left + right) / 2; }
+};
+
+std::vector<GlyphRun> glyphRuns(const Screenshot& shot)
+{
+    std::vector<GlyphRun> runs;
+    const int top = shot.height - kBarHeight + 4, bottom = shot.height - 4;
+    int lastLit = -10;
+    for (int x = 0; x < shot.width; ++x) {
+        bool lit = false, coloured = false;
+        for (int y = top; y < bottom; ++y) {
+            const Rgb& p = shot.at(x, y);
+            const int high = std::max({p.r, p.g, p.b}), low = std::min({p.r, p.g, p.b});
+            lit = lit || high > 120;
+            coloured = coloured || (high > 120 && high - low > 60);
+        }
+        if (!lit)
+            continue;
+        if (runs.empty() || x - lastLit > 3)
+            runs.push_back({x, x, coloured});
+        runs.back().right = x;
+        runs.back().coloured = runs.back().coloured || coloured;
+        lastLit = x;
+    }
+    return runs;
+}
+
+// The effects button: the first plain glyph after the calibrate button's coloured one, which
+// follows the zoom slider (the bar's one long run).
+std::optional<GlyphRun> effectsButton(const Screenshot& shot)
+{
+    const std::vector<GlyphRun> runs = glyphRuns(shot);
+    const auto slider =
+        std::find_if(runs.begin(), runs.end(), [](const GlyphRun& r) { return r.right - r.left > 100; });
+    if (slider == runs.end())
+        return std::nullopt;
+    const auto calibrate = std::find_if(slider + 1, runs.end(), [](const GlyphRun& r) { return r.coloured; });
+    if (calibrate == runs.end())
+        return std::nullopt;
+    const auto fx =
+        std::find_if(calibrate + 1, runs.end(), [](const GlyphRun& r) { return !r.coloured && r.right - r.left >= 8; });
+    if (fx == runs.end())
+        return std::nullopt;
+    return *fx;
+}
+
+// The image cell: the window left of the side panel, above the tool bar; and the panel.
+Box cellOf(const Screenshot& shot) { return {0, 0, shot.width - kPanelWidth, shot.height - kBarHeight}; }
+Box panelOf(const Screenshot& shot) { return {shot.width - kPanelWidth, 0, shot.width, shot.height - kBarHeight}; }
+
+// The spread of a box's levels: a blank box (one colour) has next to none.
+double spread(const Screenshot& shot, const Box& box)
+{
+    double sum = 0, squares = 0, n = 0;
+    for (int y = box.top; y < box.bottom; y += 2)
+        for (int x = box.left; x < box.right; x += 2) {
+            const Rgb& p = shot.at(x, y);
+            const double v = (p.r + p.g + p.b) / 3.0;
+            sum += v;
+            squares += v * v;
+            ++n;
+        }
+    if (n == 0)
+        return 0;
+    const double mean = sum / n;
+    return std::sqrt(std::max(0.0, squares / n - mean * mean));
+}
+
+// The share of a box's pixels that differ by more than a few levels between two shots of the
+// same size.
+double changedShare(const Screenshot& a, const Screenshot& b, const Box& box)
+{
+    if (a.width != b.width || a.height != b.height)
+        return 1;
+    double changed = 0, n = 0;
+    for (int y = box.top; y < box.bottom; y += 2)
+        for (int x = box.left; x < box.right; x += 2) {
+            const Rgb &p = a.at(x, y), &q = b.at(x, y);
+            changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 24 ? 1 : 0;
+            ++n;
+        }
+    return n ? changed / n : 0;
+}
+
+// The share of a box's pixels in the spot's orange, on the flat picture or lit on the label.
+double orangeShare(const Screenshot& shot, const Box& box)
+{
+    double orange = 0, n = 0;
+    for (int y = box.top; y < box.bottom; y += 2)
+        for (int x = box.left; x < box.right; x += 2) {
+            const Rgb& p = shot.at(x, y);
+            orange += p.r > 150 && p.r > p.g + 40 && p.g > p.b + 10 ? 1 : 0;
+            ++n;
+        }
+    return n ? orange / n : 0;
+}
+
+// The colours down the panel's swatch column, by their strongest primaries, each once in
+// the order they show: the effects panel lists the image's channel rows under its controls.
+std::vector<std::string> swatchHues(const Screenshot& shot)
+{
+    std::vector<std::string> hues;
+    const int x = shot.width - kPanelWidth + 45;
+    for (int y = 300; y < shot.height - kBarHeight; ++y) {
+        const Rgb& p = shot.at(x, y);
+        std::string hue;
+        if (p.b > p.r + 60 && p.g > p.r + 30)
+            hue = "cyan";
+        else if (p.r > p.g + 60 && p.b > p.g + 30)
+            hue = "magenta";
+        else if (p.r > p.b + 80 && p.g > p.b + 80)
+            hue = "yellow";
+        else if (p.r > p.g + 40 && p.g > p.b + 20)
+            hue = "orange";
+        if (!hue.empty() && std::find(hues.begin(), hues.end(), hue) == hues.end())
+            hues.push_back(hue);
+    }
+    return hues;
+}
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+class FxPreviewEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sample = sampleLayout();
+        ASSERT_FALSE(sample.patches.empty()) << "tests/proofserver/sample.py did not describe its patches";
+        ProgramStart how;
+        how.displayProfile = wideGamutDisplayProfile();
+        // The five-channel sample is the proof's first image, the one the viewer opens.
+        how.serverConfig = R"({"list_lab_spot_image": "first"})";
+        ASSERT_TRUE(session.prepare(how));
+        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    }
+
+    std::chrono::milliseconds stepLimit() const
+    {
+        return std::min<std::chrono::milliseconds>(kStepLimit, clock.remaining());
+    }
+
+    std::string errors() { return shell_test::readText((session.root() / "client.err").string()); }
+
+    template <class Condition>
+    bool screenShows(Condition condition)
+    {
+        return lumivane_test::waitUntil(
+                   [&] {
+                       shot = session.screenshot();
+                       return (shot && condition(*shot)) || !session.clientRunning();
+                   },
+                   stepLimit()) &&
+               session.clientRunning() && shot && condition(*shot);
+    }
+
+    // Two screenshots a moment apart that agree: the screen has settled.
+    bool settled()
+    {
+        std::optional<Screenshot> before;
+        return lumivane_test::waitUntil(
+                   [&] {
+                       shot = session.screenshot();
+                       const bool same = shot && before && changedShare(*before, *shot, cellOf(*shot)) < 0.002 &&
+                                         changedShare(*before, *shot, panelOf(*shot)) < 0.002;
+                       before = shot;
+                       return same || !session.clientRunning();
+                   },
+                   stepLimit()) &&
+               session.clientRunning();
+    }
+
+    CaseClock clock{kCaseLimit};
+    ProgramSession session{"fxPreview"};
+    ScreenPointer pointer;
+    SampleLayout sample;
+    std::optional<Screenshot> shot;
+};
+
+TEST_F(FxPreviewEndToEnd,
+       TheEffectsButtonShowsTheLitLabelAnotherEnvironmentChangesItAndASecondPressBringsTheFlatPicture)
+{
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
+    // The flat picture is up (its black frame in the cell) and the screen still.
+    const double aspect = double(sample.width) / sample.height;
+    const auto framed = [&](const Screenshot& s) {
+        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width - kPanelWidth).has_value();
+    };
+    ASSERT_TRUE(screenShows(framed)) << "no picture\n" << session.clientErrors();
+    ASSERT_TRUE(settled()) << session.clientErrors();
+    const Screenshot flat = *shot;
+
+    const std::optional<GlyphRun> button = effectsButton(flat);
+    ASSERT_TRUE(button) << glyphRuns(flat).size() << " glyphs on the bar, no effects button among them";
+    const size_t setUpsBefore = countOf(errors(), kObjectSetUpEnd);
+    ASSERT_TRUE(pointer.click(viewerWindow(), button->middle(), flat.height - kBarHeight / 2));
+
+    // The object's set-up ends twice: once for the object, once more after the label's decal
+    // conversion.
+    ASSERT_TRUE(lumivane_test::waitUntil(
+                    [&] { return countOf(errors(), kObjectSetUpEnd) >= setUpsBefore + 2 || !session.clientRunning(); },
+                    stepLimit()) &&
+                session.clientRunning())
+        << countOf(errors(), kObjectSetUpEnd) - setUpsBefore << " object set-ups after the press at x "
+        << button->middle() << "\n"
+        << session.clientErrors();
+    // Then the label is drawn, the picture on it: the spot's orange patch lit in the cell,
+    // the rest of the cell unlike the flat picture.
+    const auto labelShown = [&](const Screenshot& s) {
+        return orangeShare(s, cellOf(s)) > 0.01 && changedShare(flat, s, cellOf(s)) > 0.2;
+    };
+    ASSERT_TRUE(screenShows(labelShown) && settled() && labelShown(*shot)) << "no lit label in the cell\n"
+                                                                           << session.clientErrors();
+    const Screenshot lit = *shot;
+    const Box cell = cellOf(lit);
+    EXPECT_GT(spread(lit, cell), 8.0) << "the cell is blank";
+    // The effects panel stands at the right, in place of the panel shown before.
+    EXPECT_TRUE(swatchHues(flat).empty());
+    EXPECT_EQ(swatchHues(lit), (std::vector<std::string>{"cyan", "magenta", "yellow", "orange"}))
+        << "no channel rows of the effects panel at the right";
+
+    // "Studio" chosen from the environment list loads that environment around the label.
+    const std::string window = viewerWindow();
+    const int comboX = lit.width - kComboLeft + kComboWidth / 2, comboY = kTop + kEnvironmentRow + 10;
+    int presses = 0;
+    const bool listOpen = lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            if (!shot || !session.clientRunning())
+                return !session.clientRunning();
+            if (changedShare(lit, *shot, panelOf(*shot)) > 0.01)
+                return true;
+            // A press the program was too busy to see is made again, a few times at most.
+            if (presses < 3)
+                presses += pointer.click(window, comboX, comboY) ? 1 : 0;
+            return false;
+        },
+        stepLimit());
+    ASSERT_TRUE(listOpen && session.clientRunning())
+        << "the environment list did not open after " << presses << " presses\n"
+        << session.clientErrors();
+    const size_t loadsBefore = countOf(errors(), kEnvironmentLoad);
+    ASSERT_TRUE(pointer.click(window, comboX, comboY + 10 + 1 + kItemHeight + kItemHeight / 2));
+    EXPECT_TRUE(lumivane_test::waitUntil(
+                    [&] { return countOf(errors(), kEnvironmentLoad) > loadsBefore || !session.clientRunning(); },
+                    stepLimit()) &&
+                session.clientRunning())
+        << "no environment loaded\n"
+        << session.clientErrors();
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) { return changedShare(lit, s, cellOf(s)) > 0.05; }) && settled())
+        << "the cell did not change with the environment";
+    if (shot)
+        EXPECT_TRUE(labelShown(*shot)) << "the label is gone from the cell";
+
+    // A second press brings the flat picture back.
+    ASSERT_TRUE(pointer.click(viewerWindow(), button->middle(), lit.height - kBarHeight / 2));
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) { return framed(s) && changedShare(flat, s, cellOf(s)) < 0.02; }))
+        << "the flat picture did not come back\n"
+        << session.clientErrors();
+}
+
+} // namespace
