@@ -20,7 +20,10 @@ using namespace screen_test;
 
 namespace {
 
-constexpr auto kCaseLimit = 420s;
+constexpr auto kCaseLimit = 600s;
+// Setting up the spotted image computes its spectral map on the main thread twice, each
+// 15-45 s in the checked build on a loaded machine; clicks made meanwhile wait behind it.
+constexpr auto kSetUpLimit = 150s;
 // The side panel takes the window's right 450 pixels; its header's measurement button lies
 // 347 pixels left of the right edge, 49 down. In the panel: the mode choice's second half
 // at 132 to 157, the spot list's box at x 230 to 435 and y 165 to 185 with rows of 20 below,
@@ -107,7 +110,7 @@ TEST(SpotAdaptationEndToEnd, AdaptSpotAndApplyStoresTheColourAndRenamesTheChanne
             pointer.click(viewerWindow(), shot->width - kMeasureButtonFromRight, kMeasureButtonY);
             return screenShows(measPanelShown, 5s);
         },
-        60s))
+        kSetUpLimit))
         << session.clientErrors();
     const int left = shot->width - kPanelWidth;
     // The second option's label, "Spots Adjustment".
@@ -129,7 +132,7 @@ TEST(SpotAdaptationEndToEnd, AdaptSpotAndApplyStoresTheColourAndRenamesTheChanne
             pointer.click(viewerWindow(), left + 330, spotRowY);
             return screenShows(flatSpotShown, 5s);
         },
-        60s))
+        kSetUpLimit))
         << "the spot was not drawn alone\n"
         << session.clientErrors();
 

@@ -338,6 +338,9 @@ public:
     void pantoneSearch(const std::string& text64);
     // Places the picker's bar at a vertical view position (negative: where it was).
     void resizePantoneCombo(int32_t y);
+    // As resizePantoneCombo, but an open pane under a row may push the bar past the lowest
+    // place a drag may take it (the list then shrinks, down to one row in a short window).
+    void placePantoneCombo(int32_t y, bool pastDragLimit);
     // The combo's choice: the library value, and whether the list is cleared first.
     void pantoneLibraryChosen(const std::string& value, bool clearFirst);
     // The library value whose colours the list shows (empty: none), and the bar's offset

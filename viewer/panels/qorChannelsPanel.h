@@ -188,6 +188,8 @@ public:
     void createPantoneLibObjects(int32_t unused);
     // Keeps the picker's bar below an open pane's lowest box ("channelInfoLow").
     void checkResizePantone(int32_t unused, bool force);
+    // The lowest box of the pane open under a row (measure or ink pane), if one shows.
+    std::shared_ptr<qorUIObjectRect> openPaneLow();
     // The picker's objects are painted without the rows' clipping.
     static bool isPickerObject(const std::string& id);
 

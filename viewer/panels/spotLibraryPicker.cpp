@@ -24,6 +24,7 @@
 #include "viewer/panels/qorChannelsPanel.h"
 #include "viewer/panels/spotLibraries.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -129,6 +130,10 @@ void qorChannelsPanel::createPantoneLibObjects(int32_t /*unused*/)
     if (v->mPantoneSplit == -1)
         v->mPantoneSplit = static_cast<int32_t>(getRect().bottom - getRect().top - 400);
     v->resizePantoneCombo(-1);
+    // Built again while a pane under a row is open (the image's set-ups finish late): the
+    // picker keeps below that pane instead of landing over it.
+    if (openPaneLow())
+        checkResizePantone(0, true);
     if (!v->mSelectedPantoneLibrary.empty()) {
         if (auto box = std::dynamic_pointer_cast<qorUIObjectComboBox>(findUIObject("pantoneLibsCombo")))
             box->selectItemByData(Base64::encode(v->mSelectedPantoneLibrary), false);
@@ -137,6 +142,15 @@ void qorChannelsPanel::createPantoneLibObjects(int32_t /*unused*/)
     }
     v->addDelayedAction("pantoneLibsCombo.changedTo(" + Base64::encode(v->mSelectedPantoneLibrary) + ",false)");
     setNeedsDisplay();
+}
+
+std::shared_ptr<qorUIObjectRect> qorChannelsPanel::openPaneLow()
+{
+    auto me = std::static_pointer_cast<qorUIGroup>(shared_from_this());
+    for (const char* id : {"channelMeasureLow", "channelInfoLow"})
+        if (auto low = rectIn(me, id); low && low->isVisible())
+            return low;
+    return nullptr;
 }
 
 void qorChannelsPanel::checkResizePantone(int32_t /*unused*/, bool force)
@@ -148,11 +162,9 @@ void qorChannelsPanel::checkResizePantone(int32_t /*unused*/, bool force)
     if (force || v->mPantoneSplit == -1) {
         // The lowest box of the pane that is open: the measure pane's bar or the colour edit
         // area when one of them shows, else the ink pane's bar.
-        auto me = std::static_pointer_cast<qorUIGroup>(shared_from_this());
-        auto pane = rectIn(me, "channelInfoLow");
-        auto measureLow = rectIn(me, "channelMeasureLow");
-        if (measureLow && measureLow->isVisible())
-            pane = measureLow;
+        auto pane = openPaneLow();
+        if (!pane)
+            pane = rectIn(std::static_pointer_cast<qorUIGroup>(shared_from_this()), "channelInfoLow");
         if (!pane && !editColorAreaShows())
             return;
         const qorRect r = bar->getRect(false);
@@ -164,7 +176,7 @@ void qorChannelsPanel::checkResizePantone(int32_t /*unused*/, bool force)
         // from the group's top.
         const double headerShift = getRect().top - qorUIGroup::getRect().top;
         if (centre < limit)
-            v->resizePantoneCombo(static_cast<int32_t>(limit + headerShift));
+            v->placePantoneCombo(static_cast<int32_t>(limit + headerShift), true);
         else
             v->mPantoneSplit = -1;
         return;
@@ -250,6 +262,13 @@ void qorViewer::pantoneSearch(const std::string& text64)
 
 void qorViewer::resizePantoneCombo(int32_t y)
 {
+    // Put back where it was, the bar stays where an open pane pushed it.
+    auto panel = getChannelsPanel();
+    placePantoneCombo(y, y < 0 && panel && panel->openPaneLow());
+}
+
+void qorViewer::placePantoneCombo(int32_t y, bool pastDragLimit)
+{
     auto panel = getChannelsPanel();
     if (!panel)
         return;
@@ -268,8 +287,10 @@ void qorViewer::resizePantoneCombo(int32_t y)
     int32_t offset = static_cast<int32_t>(y - R.top);
     if (offset < low)
         offset = low;
-    if (offset > static_cast<int32_t>(height - high))
-        offset = static_cast<int32_t>(height - high);
+    // Past the drag limit the bar still leaves room for the library box and the buttons.
+    const int32_t lowest = static_cast<int32_t>(height) - (pastDragLimit ? uiScaler::scaleValue(40 + 50) : high);
+    if (offset > lowest)
+        offset = lowest;
     // Laid out at once: a paint lays out again only when the panel's box has changed.
     const auto place = [&panel](const std::shared_ptr<qorUIObject>& object, int32_t top) {
         if (!object)
@@ -288,6 +309,8 @@ void qorViewer::resizePantoneCombo(int32_t y)
     int32_t listHeight = static_cast<int32_t>(height - uiScaler::scaleValue(40)) - (offset + uiScaler::scaleValue(50));
     if (!mConfig.toolbarLocked)
         listHeight -= uiScaler::scaleValue(35);
+    // A bar pushed past the drag limit still leaves the list one row.
+    listHeight = std::max(listHeight, uiScaler::scaleValue(24));
     for (auto object : {list, panel->findUIObject("pantoneLibsCombo")})
         if (object) {
             object->mBox.mH = std::to_string(listHeight);
