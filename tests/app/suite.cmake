@@ -29,4 +29,5 @@ set(SUITE_OWN_X_SERVER
   spotLibraries_display_test
   toolBar_display_test
   spotAdaptation_display_test
-  imageCommands_display_test)
+  imageCommands_display_test
+  print_display_test)

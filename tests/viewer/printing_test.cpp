@@ -224,6 +224,29 @@ TEST_F(PrintingTest, TwoDisplaysPutTheDialogOnTheLeftHalf)
     EXPECT_DOUBLE_EQ(object<qorUIObjectRect>("mainBox")->getRect(false).left, kWidth / 4 - 235);
 }
 
+// A side panel open along the right edge is drawn over the dialog: the dialog is centred on
+// the view left of it, so that PRINT stays within reach; a faded-out panel covers nothing.
+TEST_F(PrintingTest, AnOpenSidePanelMovesTheDialogIntoTheViewLeftOfIt)
+{
+    constexpr int kPanel = 450;
+    ASSERT_TRUE(
+        viewer->createGroup("<root><groupBox id='fx' type='strip' content='" +
+                                Base64::encode("<root><VBox x='100%-" + std::to_string(kPanel) + "' y='0' width='" +
+                                               std::to_string(kPanel) + "' height='400' visible='true'/></root>") +
+                                "'/></root>",
+                            true));
+    for (const auto& [opacity, left] : {std::pair{255, (kWidth - kPanel) / 2 - 235}, std::pair{0, kWidth / 2 - 235}}) {
+        SCOPED_TRACE(opacity);
+        viewer->findGroup("fx")->mOpacity = static_cast<float>(opacity);
+        viewer->openPrintDialog();
+        ASSERT_TRUE(dialog());
+        const qorRect main = object<qorUIObjectRect>("mainBox")->getRect(false);
+        EXPECT_DOUBLE_EQ(main.left, left);
+        EXPECT_DOUBLE_EQ(main.top, kHeight / 2 - 215);
+        viewer->removeGroup("printDialog");
+    }
+}
+
 TEST_F(PrintingTest, PageFieldsAreEditableOnlyForSeveralImagesAndStayInRange)
 {
     viewer->openPrintDialog();

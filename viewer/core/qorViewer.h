@@ -997,6 +997,9 @@ public:
     void refreshDockedStatus();
     // Places the docked curve editor, the first shown side panel and the strip.
     void adjustOverlappingGroups();
+    // The width of the side panel shown along the right edge (the first open one), in the
+    // window's pixels; 0 while none is.
+    int32_t openSidePanelWidth() const;
     // The strip is shown only for proofs of two images or more.
     bool thumbnailStripShown() const;
     bool splineEditorDocked() const;
