@@ -225,18 +225,13 @@ TEST(PrintOnScreen, ThePrintButtonsDialogPrintsBothPagesAndOpensTheReport)
     session.screenshot();
     ASSERT_TRUE(done && session.clientRunning()) << "report folder " << folder << "\n" << session.clientErrors();
     EXPECT_EQ(fileLines(opened), std::vector<std::string>{"1\t" + (folder / "print.html").string()});
-    // The report lays out both pages; each picture written is one of them. The RGB-delivered
-    // page, whose files the viewer has not fetched yet when printing starts, is not yet set up
-    // within the page's two minutes and is skipped: only the CMYK page's picture is required.
+    // One picture per page, each named in the report. The RGB-delivered page's files are not
+    // fetched before printing starts (the viewer shows the first page): its item downloads
+    // them itself.
+    const std::vector<fs::path> pages = pictures(folder);
+    ASSERT_EQ(pages.size(), 2u) << folder;
     std::ifstream reportFile(folder / "print.html");
     const std::string report((std::istreambuf_iterator<char>(reportFile)), std::istreambuf_iterator<char>());
-    int pictureNames = 0;
-    for (size_t at = report.find("src=\""); at != std::string::npos; at = report.find("src=\"", at + 1))
-        ++pictureNames;
-    EXPECT_EQ(pictureNames, 2) << report;
-    const std::vector<fs::path> pages = pictures(folder);
-    std::printf("%zu of 2 page pictures written\n", pages.size());
-    ASSERT_GE(pages.size(), 1u) << folder;
     for (const fs::path& page : pages)
         EXPECT_NE(report.find("src=\"" + page.filename().string() + "?"), std::string::npos) << page;
 
