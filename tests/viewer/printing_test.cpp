@@ -454,6 +454,10 @@ TEST_F(PrintingTest, APageNotReadyWithinTwoMinutesIsSkippedWithoutAPicture)
     viewer->createPrintBar();
     viewer->readyPrint(0);
     ASSERT_TRUE(viewer->mPrintImg) << "the page's item is made first";
+    // The item waiting for its files is one the grid hands downloads to; once released it is
+    // not.
+    const std::shared_ptr<qorImg> item = viewer->mPrintImg;
+    EXPECT_TRUE(viewer->isImgValid(item));
     EXPECT_TRUE(isQueued("readyPrint(0)"));
     master->performDelayedActionsMainThread();
     gNowMs += 60 * 1000;
@@ -462,6 +466,7 @@ TEST_F(PrintingTest, APageNotReadyWithinTwoMinutesIsSkippedWithoutAPicture)
     gNowMs += 61 * 1000;
     viewer->readyPrint(0);
     EXPECT_FALSE(viewer->mPrintImg);
+    EXPECT_FALSE(viewer->isImgValid(item));
     EXPECT_TRUE(isQueued("readyPrint(1)"));
     EXPECT_FALSE(fs::exists(printFolder() / (fakeDigest("/ProofImages/1.tiles", false) + ".jpg")));
 }
