@@ -30,4 +30,5 @@ set(SUITE_OWN_X_SERVER
   toolBar_display_test
   spotAdaptation_display_test
   imageCommands_display_test
-  fxPreview_display_test)
+  fxPreview_display_test
+  print_display_test)

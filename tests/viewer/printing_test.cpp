@@ -224,6 +224,29 @@ TEST_F(PrintingTest, TwoDisplaysPutTheDialogOnTheLeftHalf)
     EXPECT_DOUBLE_EQ(object<qorUIObjectRect>("mainBox")->getRect(false).left, kWidth / 4 - 235);
 }
 
+// A side panel open along the right edge is drawn over the dialog: the dialog is centred on
+// the view left of it, so that PRINT stays within reach; a faded-out panel covers nothing.
+TEST_F(PrintingTest, AnOpenSidePanelMovesTheDialogIntoTheViewLeftOfIt)
+{
+    constexpr int kPanel = 450;
+    ASSERT_TRUE(
+        viewer->createGroup("<root><groupBox id='fx' type='strip' content='" +
+                                Base64::encode("<root><VBox x='100%-" + std::to_string(kPanel) + "' y='0' width='" +
+                                               std::to_string(kPanel) + "' height='400' visible='true'/></root>") +
+                                "'/></root>",
+                            true));
+    for (const auto& [opacity, left] : {std::pair{255, (kWidth - kPanel) / 2 - 235}, std::pair{0, kWidth / 2 - 235}}) {
+        SCOPED_TRACE(opacity);
+        viewer->findGroup("fx")->mOpacity = static_cast<float>(opacity);
+        viewer->openPrintDialog();
+        ASSERT_TRUE(dialog());
+        const qorRect main = object<qorUIObjectRect>("mainBox")->getRect(false);
+        EXPECT_DOUBLE_EQ(main.left, left);
+        EXPECT_DOUBLE_EQ(main.top, kHeight / 2 - 215);
+        viewer->removeGroup("printDialog");
+    }
+}
+
 TEST_F(PrintingTest, PageFieldsAreEditableOnlyForSeveralImagesAndStayInRange)
 {
     viewer->openPrintDialog();
@@ -431,6 +454,10 @@ TEST_F(PrintingTest, APageNotReadyWithinTwoMinutesIsSkippedWithoutAPicture)
     viewer->createPrintBar();
     viewer->readyPrint(0);
     ASSERT_TRUE(viewer->mPrintImg) << "the page's item is made first";
+    // The item waiting for its files is one the grid hands downloads to; once released it is
+    // not.
+    const std::shared_ptr<qorImg> item = viewer->mPrintImg;
+    EXPECT_TRUE(viewer->isImgValid(item));
     EXPECT_TRUE(isQueued("readyPrint(0)"));
     master->performDelayedActionsMainThread();
     gNowMs += 60 * 1000;
@@ -439,6 +466,7 @@ TEST_F(PrintingTest, APageNotReadyWithinTwoMinutesIsSkippedWithoutAPicture)
     gNowMs += 61 * 1000;
     viewer->readyPrint(0);
     EXPECT_FALSE(viewer->mPrintImg);
+    EXPECT_FALSE(viewer->isImgValid(item));
     EXPECT_TRUE(isQueued("readyPrint(1)"));
     EXPECT_FALSE(fs::exists(printFolder() / (fakeDigest("/ProofImages/1.tiles", false) + ".jpg")));
 }

@@ -1000,6 +1000,9 @@ public:
     void refreshDockedStatus();
     // Places the docked curve editor, the first shown side panel and the strip.
     void adjustOverlappingGroups();
+    // The width of the side panel shown along the right edge (the first open one), in the
+    // window's pixels; 0 while none is.
+    int32_t openSidePanelWidth() const;
     // The strip is shown only for proofs of two images or more.
     bool thumbnailStripShown() const;
     bool splineEditorDocked() const;
@@ -1143,9 +1146,10 @@ public:
     bool mCenterSelectedThumb = false;
     qorViewerPrintOptions mPrintOptions;
     std::string mPrintableHTML;
-    // The print job's pages, the item that renders the current one and when it was made.
+    // The print job's pages and when the item that renders the current one was made. The
+    // item is the grid's own mPrintImg, so that its downloads (profiles, properties, tiles)
+    // are handed to it like a shown image's.
     std::vector<std::shared_ptr<qorProofImage>> mPrintList;
-    std::shared_ptr<qorImg> mPrintImg;
     int64_t mPrintStartMs = 0;
     // The wait for a file prepared for print: since when, and the timer that asks again.
     bool mDownload4PrintWaiting = false;

@@ -26,7 +26,29 @@ constexpr std::array<const char*, 6> kDockPanels = {"infos", "channels", "notes"
 
 int32_t propertyNumber(const std::string& text) { return int32_t(std::strtol(text.c_str(), nullptr, 10)); }
 
+// The side panels' widths, 0 for each that is not shown. A panel counts while the viewer has
+// it open (its own getter finds it) and it is not faded out.
+std::array<int32_t, kDockPanels.size()> openPanelWidths(const qorViewer& viewer)
+{
+    const std::array<std::shared_ptr<qorUIGroup>, kDockPanels.size()> open = {
+        viewer.getInfoPanel(),     viewer.getChannelsPanel(), viewer.getNotesPanel(),
+        viewer.getSignoffsPanel(), viewer.getFXPanel(),       viewer.getMeasPanel()};
+    std::array<int32_t, kDockPanels.size()> widths{};
+    for (size_t i = 0; i < kDockPanels.size(); ++i)
+        if (open[i] && open[i]->mOpacity != 0)
+            widths[i] = propertyNumber(viewer.getGroupProperty(kDockPanels[i], "width"));
+    return widths;
+}
+
 } // namespace
+
+int32_t qorViewer::openSidePanelWidth() const
+{
+    for (const int32_t width : openPanelWidths(*this))
+        if (width != 0)
+            return width;
+    return 0;
+}
 
 bool qorViewer::thumbnailStripShown() const { return proofImages::getProofImagesCount(mViewerParams.get()) >= 2; }
 
@@ -110,14 +132,7 @@ void qorViewer::adjustOverlappingGroups()
         if (auto editor = findGroup("splineEditor"))
             editor->updateBox(viewport().mViewport, false);
     }
-    // A panel counts while the viewer has it open (its own getter finds it) and it is not
-    // faded out.
-    const std::array<std::shared_ptr<qorUIGroup>, kDockPanels.size()> open = {
-        getInfoPanel(), getChannelsPanel(), getNotesPanel(), getSignoffsPanel(), getFXPanel(), getMeasPanel()};
-    std::array<int32_t, kDockPanels.size()> widths{};
-    for (size_t i = 0; i < kDockPanels.size(); ++i)
-        if (open[i] && open[i]->mOpacity != 0)
-            widths[i] = propertyNumber(getGroupProperty(kDockPanels[i], "width"));
+    const std::array<int32_t, kDockPanels.size()> widths = openPanelWidths(*this);
     const int32_t thumbsHeight =
         getGroupProperty("thumbnails", "opacity") == "0" ? 0 : propertyNumber(getGroupProperty("thumbnails", "height"));
     const int32_t channelsY =

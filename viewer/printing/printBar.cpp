@@ -250,7 +250,10 @@ void qorViewer::readyPrint(int32_t index)
         img->mRect = {0, 0, 400, 400};
         img->connect2Source(resolveFullURL(image->imageLocation), mConnectResourcesPath, mConnectProfileName,
                             mConnectValue, false);
-        mPrintImg = img;
+        {
+            qorMutexLocker hold(mImagesMutex, false, "readyPrint");
+            mPrintImg = img;
+        }
         mPrintStartMs = sPrintClock();
         setNeedsDisplay();
         again();
@@ -291,10 +294,15 @@ void qorViewer::readyPrint(int32_t index)
 
 void qorViewer::releasePrintImg()
 {
-    // The item lets go of its view, renderer and provider before the next page's is made.
-    if (mPrintImg)
-        mPrintImg->term();
-    mPrintImg.reset();
+    // The item lets go of its view, renderer and provider before the next page's is made;
+    // from then on no download is handed to it.
+    std::shared_ptr<qorImg> done;
+    {
+        qorMutexLocker hold(mImagesMutex, false, "releasePrintImg");
+        done = std::move(mPrintImg);
+    }
+    if (done)
+        done->term();
 }
 
 void qorViewer::printPageDone(int32_t index)

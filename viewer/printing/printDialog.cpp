@@ -16,6 +16,7 @@
 #include "viewer/printing/printGroups.h"
 #include "viewer/printing/printRules.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -81,10 +82,13 @@ std::string printDialogButton(int x, int y, int width, const std::string& onClic
 }
 
 // The dialog's left edge and top for its size: centred on the viewport, on its left half
-// when the viewer spans two displays or more.
+// when the viewer spans two displays or more. A side panel open along the right edge is drawn
+// over the dialog: the dialog is centred on the part of the viewport left of it, so that its
+// PRINT and CANCEL buttons stay in sight and under the pointer.
 std::pair<int, int> qorViewer::printDialogOrigin(int halfHeight) const
 {
-    const qorRect r = const_cast<qorViewer*>(this)->viewport().mViewport;
+    qorRect r = const_cast<qorViewer*>(this)->viewport().mViewport;
+    r.right = std::max(r.left + 470, r.right - openSidePanelWidth());
     const std::string anchor = configDisplays().size() >= 2 ? "25%" : "50%";
     const int x = int(r.left) + intValueScaled((anchor + "-235").c_str(), 100, int(r.right - r.left));
     const int y = int(r.top) + intValueScaled(("50%-" + n(halfHeight)).c_str(), 100, int(r.bottom - r.top));
