@@ -198,6 +198,16 @@ void qorUIInputField::setFocus()
     mInput->take_focus();
 }
 
+bool qorUIInputField::windowHoldsKeyboard() const
+{
+    if (!mWindow || !fl_xid(mWindow))
+        return false;
+    Window focused = None;
+    int revert = 0;
+    XGetInputFocus(fl_display, &focused, &revert);
+    return focused == fl_xid(mWindow);
+}
+
 bool qorUIInputField::textChanged()
 {
     if (!mInput)
@@ -310,6 +320,12 @@ void qorUIInputField_callback(Fl_Widget*, void* data)
     if (!field || !field->mRunning)
         return;
     bool unchanged = !field->textChanged();
+    // While the keyboard focus moves to the field's window, FLTK takes the focus from the
+    // field for a moment (the window's focus-out comes before its focus-in): that unfocus
+    // must not end the edit before anything is typed. Only a focus that left the window
+    // ends it.
+    if (Fl::event() == FL_UNFOCUS && unchanged && field->windowHoldsKeyboard())
+        return;
     // A multi-line field's text is collected when its edit ends.
     if (field->mMultiline)
         return;

@@ -30,6 +30,8 @@ public:
     void removeFromRunningLoop();
     void setFocus();
     bool textChanged();
+    // Whether the field's window holds the X keyboard focus.
+    bool windowHoldsKeyboard() const;
     void validateNumber(bool& unchanged);
     void collectText(bool done);
     bool manageInputAction();

@@ -214,10 +214,10 @@ inline void PrintTo(const RendererCase& c, std::ostream* out) { *out << c.name; 
 inline const RendererCase kRendererCases[] = {{"ChosenRenderer", false}, {"CPURenderer", true}};
 inline std::string rendererCaseName(const ::testing::TestParamInfo<RendererCase>& info) { return info.param.name; }
 
-// ---- the user's mouse ----
+// ---- the user's mouse and keyboard ----
 
-// Pointer moves and clicks sent through XTest to a window of the program, at points given in
-// that window's own pixels, as a user's mouse makes them. It opens its own connection, on
+// Pointer moves, clicks and key presses sent through XTest to a window of the program, at
+// points given in that window's own pixels, as a user's mouse and keyboard make them. It opens its own connection, on
 // first use, to the X server DISPLAY names then (a session's, once prepared).
 class ScreenPointer {
 public:
@@ -238,6 +238,18 @@ public:
     bool click(const std::string& window, int x, int y, unsigned button = 1);
     // A move to a point of the window, then the button pressed (down) or released there.
     bool press(const std::string& window, int x, int y, bool down, unsigned button = 1);
+
+    // ---- the user's keyboard ----
+    // The window holding the keyboard focus, named as xwininfo names windows; empty for none.
+    std::string focusWindow();
+    // The top-level window under the pointer (the one a click went to); empty over the root.
+    std::string windowUnderPointer();
+    // Gives the keyboard focus to the window, as a window manager does on a click.
+    bool focus(const std::string& window);
+    // The text typed key by key, through the server's own key map: Shift held for a
+    // character on a key's second level, "\n" as Return and "\b" as BackSpace. False,
+    // typing nothing, when a character has no key.
+    bool type(const std::string& text);
 
 private:
     Display* mDisplay = nullptr;

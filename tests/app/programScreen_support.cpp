@@ -4,7 +4,9 @@
 #include "foundation/HandyServices.h"
 #include "platform/x11screens/x11Gamma.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
 #include <signal.h>
@@ -188,6 +190,82 @@ bool ScreenPointer::press(const std::string& window, int x, int y, bool down, un
     if (!moveTo(window, x, y))
         return false;
     XTestFakeButtonEvent(mDisplay, button, down ? True : False, CurrentTime);
+    XSync(mDisplay, False);
+    return true;
+}
+
+namespace {
+std::string windowName(Window id)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(id));
+    return text;
+}
+} // namespace
+
+std::string ScreenPointer::focusWindow()
+{
+    Window focused = None;
+    int revert = 0;
+    if (!ok())
+        return {};
+    XGetInputFocus(mDisplay, &focused, &revert);
+    return focused == None || focused == PointerRoot ? std::string() : windowName(focused);
+}
+
+std::string ScreenPointer::windowUnderPointer()
+{
+    Window root = None, child = None;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    if (!ok() || !XQueryPointer(mDisplay, DefaultRootWindow(mDisplay), &root, &child, &rootX, &rootY, &x, &y, &mask))
+        return {};
+    return child == None ? std::string() : windowName(child);
+}
+
+bool ScreenPointer::focus(const std::string& window)
+{
+    const Window id = Window(std::strtoul(window.c_str(), nullptr, 16));
+    if (!ok() || !id)
+        return false;
+    XSetInputFocus(mDisplay, id, RevertToParent, CurrentTime);
+    XSync(mDisplay, False);
+    return true;
+}
+
+bool ScreenPointer::type(const std::string& text)
+{
+    if (!ok())
+        return false;
+    struct Key {
+        KeyCode code;
+        bool shifted;
+    };
+    std::vector<Key> keys;
+    for (const char c : text) {
+        // Printable ASCII keysyms are the characters' own codes.
+        const KeySym symbol = c == '\n' ? XK_Return : c == '\b' ? XK_BackSpace : KeySym(static_cast<unsigned char>(c));
+        const KeyCode code = XKeysymToKeycode(mDisplay, symbol);
+        if (!code)
+            return false;
+        if (XkbKeycodeToKeysym(mDisplay, code, 0, 0) == symbol)
+            keys.push_back({code, false});
+        else if (XkbKeycodeToKeysym(mDisplay, code, 0, 1) == symbol)
+            keys.push_back({code, true});
+        else
+            return false;
+    }
+    const KeyCode shift = XKeysymToKeycode(mDisplay, XK_Shift_L);
+    if (!shift && std::any_of(keys.begin(), keys.end(), [](const Key& k) { return k.shifted; }))
+        return false;
+    for (const Key& key : keys) {
+        if (key.shifted)
+            XTestFakeKeyEvent(mDisplay, shift, True, CurrentTime);
+        XTestFakeKeyEvent(mDisplay, key.code, True, CurrentTime);
+        XTestFakeKeyEvent(mDisplay, key.code, False, CurrentTime);
+        if (key.shifted)
+            XTestFakeKeyEvent(mDisplay, shift, False, CurrentTime);
+    }
     XSync(mDisplay, False);
     return true;
 }

@@ -1,15 +1,18 @@
 // The sign-offs panel in the real program against the test proof server: opened as the
 // remembered side panel, its "+" opens the entry form; "Approved" chosen in the status
-// list and Done pressed (the sample user's role may skip the password) make the server
-// record one approval of the sample image; when the page then closes the proof, the viewer
-// tells it the proof's sign-offs changed: closeProof(101,1). When the page never brings
-// the new sign-off's id, the viewer gives it up after the time-out.
+// list, a comment and the user's password typed into the form's fields and Done pressed
+// make the server record one approval of the sample image with that comment; a wrong
+// password is refused with "Invalid Password" and nothing is sent. When the page then
+// closes the proof, the viewer tells it the proof's sign-offs changed: closeProof(101,1).
+// When the page never brings the new sign-off's id, the viewer gives it up after the
+// time-out.
 #include "app/programScreen.h"
 
 #include "support/waitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +42,150 @@ constexpr Step kSteps[] = {
     {"Done", 395, 266},
 };
 
+// The form with its password row (the role may not skip the password): the comments and
+// password fields, Done below them, and the box of the password's warning (right and
+// bottom exclusive).
+constexpr Step kOpenForm[] = {kSteps[0], kSteps[1], kSteps[2]};
+constexpr Step kCommentsField{"comments", 250, 180};
+constexpr Step kPasswordField{"password", 250, 234};
+constexpr Step kDoneBelowPassword{"Done", 395, 304};
+constexpr Box kPasswordWarning{130, 229, 266, 236};
+
+// The user's password on the server, and a comment, both with shifted characters.
+constexpr const char* kUserPassword = "Pr00f&Sign!";
+constexpr const char* kComment = "Colours OK, Pat!";
+std::string passwordConfig(const std::string& more)
+{
+    return std::string(R"({"user_password": ")") + kUserPassword +
+           R"(", "signoff_rights": {"CanBypassPasswordForSignoff": false})" + more + "}";
+}
+
+// The columns of a field's window that show marks of text (glyphs, a secret field's
+// bullets): dark pixels on the field's light ground. None while the window is not drawn
+// yet (an undrawn window is black).
+int markedColumns(const Screenshot& shot)
+{
+    const auto light = std::count_if(shot.pixels.begin(), shot.pixels.end(), [](const Rgb& p) {
+        return std::min({p.r, p.g, p.b}) > 150;
+    });
+    if (light * 2 < std::ssize(shot.pixels))
+        return 0;
+    int columns = 0;
+    for (int x = 0; x < shot.width; ++x)
+        for (int y = 0; y < shot.height; ++y) {
+            const Rgb& p = shot.at(x, y);
+            if (std::max({p.r, p.g, p.b}) < 100) {
+                ++columns;
+                break;
+            }
+        }
+    return columns;
+}
+
+// The sign-off form of one session, used as a user uses it: clicks at points of the
+// panel, and text typed into the field a click opened.
+class SignoffForm {
+public:
+    SignoffForm(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock)
+        : mSession(session), mPointer(pointer), mClock(clock)
+    {}
+
+    bool click(const Step& step)
+    {
+        // A screenshot first: it paces the clicks and is kept for a failure.
+        auto shot = mSession.screenshot();
+        return shot && mPointer.click(viewerWindow(), shot->width - kPanelWidth + step.x, step.y);
+    }
+
+    // The text-input window a click at the field opened, once it is over the field and
+    // holds the keyboard focus; empty when none came within the limit.
+    std::string openField(const Step& field, std::chrono::milliseconds limit)
+    {
+        const auto viewer = mPointer.geometry(viewerWindow());
+        if (!viewer || !click(field))
+            return {};
+        std::string window;
+        lumivane_test::waitUntil(
+            [&] {
+                window = mPointer.windowUnderPointer();
+                const auto g = window.empty() ? std::nullopt : mPointer.geometry(window);
+                if (!g || g->width >= viewer->width)
+                    window.clear();
+                return !window.empty() && mPointer.focusWindow() == window;
+            },
+            std::min(limit, mClock.remaining()));
+        return !window.empty() && mPointer.focusWindow() == window ? window : std::string();
+    }
+
+    // Types the text into the field's window and waits until the field shows a mark for
+    // each character; then Return, which commits the text and closes the window.
+    ::testing::AssertionResult typeInto(const std::string& window, const std::string& text)
+    {
+        if (!mPointer.type(text))
+            return ::testing::AssertionFailure() << "no keys for \"" << text << "\"";
+        const int marks = int(std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; }));
+        int shown = 0;
+        const bool visible = lumivane_test::waitUntil(
+            [&] {
+                auto shot = takeWindowScreenshot(window, mSession.root() / "field.xwd");
+                shown = shot ? markedColumns(*shot) : 0;
+                return shown >= marks;
+            },
+            mClock.remaining());
+        if (!visible)
+            return ::testing::AssertionFailure() << "the field shows " << shown << " marks of " << marks;
+        if (!mPointer.type("\n"))
+            return ::testing::AssertionFailure() << "no Return key";
+        const bool closed = lumivane_test::waitUntil(
+            [&] { return mPointer.windowUnderPointer() != window || !mSession.clientRunning(); }, mClock.remaining());
+        return closed ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the field stayed open";
+    }
+
+    // "+", "Approved" and the comment typed, again each round until the comments field
+    // opens (a round that came before the panel took presses is made good by the next);
+    // then the password typed.
+    ::testing::AssertionResult fill(const std::string& comment, const std::string& password)
+    {
+        std::string field;
+        while (field.empty() && mClock.remaining() > 0s && mSession.clientRunning()) {
+            for (const Step& step : kOpenForm)
+                click(step);
+            field = openField(kCommentsField, 5s);
+        }
+        if (field.empty())
+            return ::testing::AssertionFailure() << "the comments field never took the keyboard";
+        if (auto typed = typeInto(field, comment); !typed)
+            return typed << " (comments)";
+        field = openField(kPasswordField, mClock.remaining());
+        if (field.empty())
+            return ::testing::AssertionFailure() << "the password field never took the keyboard";
+        if (auto typed = typeInto(field, password); !typed)
+            return typed << " (password)";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Whether the password's warning shows: its red box in the panel.
+    bool passwordWarningShown()
+    {
+        auto shot = mSession.screenshot();
+        if (!shot)
+            return false;
+        const int left = shot->width - kPanelWidth;
+        int red = 0;
+        for (int y = kPasswordWarning.top; y < kPasswordWarning.bottom; ++y)
+            for (int x = left + kPasswordWarning.left; x < left + kPasswordWarning.right; ++x) {
+                const Rgb& p = shot->at(x, y);
+                red += p.r > 200 && p.g < 60 && p.b < 60 ? 1 : 0;
+            }
+        return red * 2 > kPasswordWarning.width() * kPasswordWarning.height();
+    }
+
+private:
+    ProgramSession& mSession;
+    ScreenPointer& mPointer;
+    const CaseClock& mClock;
+};
+
 int approvals(const std::string& state)
 {
     int count = 0;
@@ -65,7 +212,7 @@ TEST_P(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
     ProgramSession session("signoffsPanel");
     ProgramStart how;
     how.displayProfile = wideGamutDisplayProfile();
-    how.serverConfig = GetParam().serverConfig;
+    how.serverConfig = passwordConfig(GetParam().serverConfig);
     ASSERT_TRUE(session.prepare(how));
     const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
     std::filesystem::create_directories(configs);
@@ -75,20 +222,16 @@ TEST_P(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
     ScreenPointer pointer;
     ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
 
-    // One click a round, the four steps in turn, until the server holds the approval: a
-    // round that came before the panel took presses is made good by the next cycle.
-    size_t next = 0;
+    SignoffForm form(session, pointer, clock);
+    ASSERT_TRUE(form.fill(kComment, kUserPassword)) << session.clientErrors();
+    // Done, again while nothing arrives: a click the panel missed is made good.
     std::string state;
     const bool recorded = lumivane_test::waitUntil(
         [&] {
             state = session.server().get("/__test/state");
             if (approvals(state) > 0 || !session.clientRunning())
                 return true;
-            auto shot = session.screenshot();
-            if (!shot)
-                return false;
-            const Step& step = kSteps[next++ % std::size(kSteps)];
-            pointer.click(viewerWindow(), shot->width - kPanelWidth + step.x, step.y);
+            form.click(kDoneBelowPassword);
             return false;
         },
         clock.remaining());
@@ -102,6 +245,8 @@ TEST_P(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
         clock.remaining());
     EXPECT_EQ(approvals(state), GetParam().images) << state << "\n" << session.clientErrors();
     EXPECT_NE(state.find("\"pageSignoff\""), std::string::npos);
+    EXPECT_NE(state.find(kComment), std::string::npos) << state;
+    EXPECT_FALSE(form.passwordWarningShown());
 
     // The page closes the proof (again each round: the id may still be on its way).
     std::string calls;
@@ -117,6 +262,39 @@ TEST_P(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
     EXPECT_TRUE(told && calls.find("\"closeProof\", \"args\": [101, 1]") != std::string::npos)
         << calls << "\n"
         << session.clientErrors();
+}
+
+// A wrong password: Done shows "Invalid Password", keeps the form and sends nothing.
+TEST(SignoffsPanelOnScreenPassword, AWrongPasswordIsRefusedAndNothingSent)
+{
+    const CaseClock clock(kCaseLimit);
+    ProgramSession session("signoffsWrongPassword");
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    how.serverConfig = passwordConfig("");
+    ASSERT_TRUE(session.prepare(how));
+    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
+    std::filesystem::create_directories(configs);
+    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=signoffs\nviewerState:panelLocked=1\n";
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+
+    SignoffForm form(session, pointer, clock);
+    ASSERT_TRUE(form.fill(kComment, "Pr00f&Sign?")) << session.clientErrors();
+    ASSERT_FALSE(form.passwordWarningShown());
+    const bool refused = lumivane_test::waitUntil(
+        [&] {
+            if (form.passwordWarningShown() || !session.clientRunning())
+                return true;
+            form.click(kDoneBelowPassword);
+            return false;
+        },
+        clock.remaining());
+    EXPECT_TRUE(refused && session.clientRunning()) << session.clientErrors();
+    EXPECT_EQ(session.server().get("/__test/calls?kind=page").find("\"appendImageNote\""), std::string::npos);
+    EXPECT_EQ(approvals(session.server().get("/__test/state")), 0);
 }
 
 // The page never brings the new sign-off's id (appendImageNote answered with nothing, or
@@ -175,9 +353,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, SignoffIdNeverComes, ::testing::Values("missin
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Proofs, SignoffsPanelOnScreen,
-                         ::testing::Values(ProofCase{"OneImage", R"({"push_calls": true})", 1},
+                         ::testing::Values(ProofCase{"OneImage", R"(, "push_calls": true)", 1},
                                            ProofCase{"WithTheRgbTwin",
-                                                     R"({"push_calls": true, "list_rgb_image": true})", 2}),
+                                                     R"(, "push_calls": true, "list_rgb_image": true)", 2}),
                          [](const ::testing::TestParamInfo<ProofCase>& info) { return std::string(info.param.name); });
 
 } // namespace
