@@ -7,8 +7,6 @@
 #include "app/programScreen.h"
 #include "foundation/Base64.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -77,15 +75,7 @@ protected:
         how.displayProfile = wideGamutDisplayProfile();
         how.serverConfig = R"({"list_rgb_image": true})";
         ASSERT_TRUE(session.prepare(how));
-        input = XOpenDisplay(nullptr);
-        ASSERT_NE(input, nullptr) << "no X display";
-        int event = 0, error = 0, major = 0, minor = 0;
-        ASSERT_TRUE(XTestQueryExtension(input, &event, &error, &major, &minor)) << "the X server has no XTest";
-    }
-    void TearDown() override
-    {
-        if (input)
-            XCloseDisplay(input);
+        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
     }
     std::chrono::milliseconds remaining() const
     {
@@ -93,33 +83,8 @@ protected:
     }
     std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(kStepLimit, remaining()); }
 
-    struct Geometry {
-        int x = 0, y = 0, width = 0, height = 0;
-    };
-    std::optional<Geometry> geometry() const
-    {
-        const Window window = Window(std::strtoul(viewerWindow().c_str(), nullptr, 16));
-        XWindowAttributes attributes;
-        Window child;
-        Geometry g;
-        if (!window || !XGetWindowAttributes(input, window, &attributes) ||
-            !XTranslateCoordinates(input, window, DefaultRootWindow(input), 0, 0, &g.x, &g.y, &child))
-            return std::nullopt;
-        g.width = attributes.width;
-        g.height = attributes.height;
-        return g;
-    }
-    void click(int x, int y)
-    {
-        const auto g = geometry();
-        ASSERT_TRUE(g) << "no viewer window";
-        XTestFakeMotionEvent(input, -1, g->x + x, g->y + y, CurrentTime);
-        XSync(input, False);
-        XTestFakeButtonEvent(input, 1, True, CurrentTime);
-        XSync(input, False);
-        XTestFakeButtonEvent(input, 1, False, CurrentTime);
-        XSync(input, False);
-    }
+    std::optional<ScreenPointer::Geometry> geometry() { return pointer.geometry(viewerWindow()); }
+    void click(int x, int y) { ASSERT_TRUE(pointer.click(viewerWindow(), x, y)) << "no viewer window"; }
     template <class Condition>
     bool screenShows(Condition condition)
     {
@@ -144,9 +109,13 @@ protected:
         const auto g = geometry();
         ASSERT_TRUE(g);
         const int x = g->width - kComboLeft + kComboWidth / 2, y = kTop + kIntentRow + 10;
+        const auto closed = session.screenshot();
+        ASSERT_TRUE(closed);
         click(x, y);
-        // The list opens below the label box.
-        shell_test::waitUntil([] { return false; }, 500ms);
+        // The list opens below the label box, drawn over what was there.
+        const Box rows{x - 100, y + 20, x + 100, y + 20 + 3 * 20};
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pixelsChanged(s, *closed, rows) > 2000; }))
+            << "the intent list does not open";
         click(x, y + 20 + item * 20);
     }
     bool serverRecords(const std::string& field)
@@ -160,7 +129,7 @@ protected:
     }
 
     ProgramSession session{"infoPanel"};
-    Display* input = nullptr;
+    ScreenPointer pointer;
     std::optional<Screenshot> shot;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kCaseLimit;
 };

@@ -218,20 +218,12 @@ TEST_F(PapersEndToEnd, AChosenPaperIsAskedForSentAndSetUpAndTheFailuresSendNothi
     // The list is open once the rows below the combo are drawn over what was there.
     const auto closed = session.screenshot();
     ASSERT_TRUE(closed);
-    const auto changedBelow = [&](const Screenshot& s) {
-        int changed = 0;
-        for (int py = y + 20; py < y + 20 + 3 * 23 && py < s.height; ++py)
-            for (int px = x - 100; px < x + 100; ++px) {
-                const auto a = s.at(px, py), b = closed->at(px, py);
-                changed += (a.r != b.r || a.g != b.g || a.b != b.b) ? 1 : 0;
-            }
-        return changed > 2000;
-    };
+    const Box rows{x - 100, y + 20, x + 100, y + 20 + 3 * 23};
     click(x, y);
     ASSERT_TRUE(shell_test::waitUntil(
         [&] {
             auto shot = session.screenshot();
-            return shot && changedBelow(*shot);
+            return shot && pixelsChanged(*shot, *closed, rows) > 2000;
         },
         stepLimit()))
         << "the substrates list does not open";

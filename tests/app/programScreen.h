@@ -82,6 +82,18 @@ struct Box {
     bool overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
 };
 
+// How many pixels of the box (clipped to both pictures) differ between two screenshots.
+inline int pixelsChanged(const Screenshot& a, const Screenshot& b, const Box& box)
+{
+    int changed = 0;
+    for (int y = std::max(box.top, 0); y < std::min({box.bottom, a.height, b.height}); ++y)
+        for (int x = std::max(box.left, 0); x < std::min({box.right, a.width, b.width}); ++x) {
+            const Rgb &p = a.at(x, y), &q = b.at(x, y);
+            changed += (p.r != q.r || p.g != q.g || p.b != q.b) ? 1 : 0;
+        }
+    return changed;
+}
+
 // The largest rectangle of frame-coloured pixels (closed on all four sides) whose width
 // lies in [minWidth, maxWidth] and whose proportions are those of the picture, outside
 // the excluded box; nullopt when there is none. Dark pixels that touch the frame from
