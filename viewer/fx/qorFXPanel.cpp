@@ -26,16 +26,6 @@ void qorFXPanel::term()
     qorPanel::term();
 }
 
-qorRect qorFXPanel::getRect()
-{
-    qorRect r = qorUIGroup::getRect();
-    if (mHeader) {
-        mHeader->updateBox(r, false);
-        r.top = mHeader->mBox.mAbsolute.bottom + 2 + r.top;
-    }
-    return r;
-}
-
 void qorFXPanel::onAlignObjects()
 {
     if (!mDoc)
@@ -81,28 +71,7 @@ void qorFXPanel::onPaintOpenGLContext()
 
 bool qorFXPanel::mousePressed(bool pressed, const qorTransformVector& point)
 {
-    auto v = viewer();
-    if (!v)
-        return false;
-    if (mHeader && mHeader->mousePressed(pressed, point))
-        return true;
-    const bool inside = insideRect(getRect(), viewPointOf(point));
-    // A locked image cannot be changed from this panel.
-    if (inside && v->mCurrentProofImage && v->mCurrentProofImage->locked) {
-        v->notifyImageLocked();
-        return true;
-    }
-    if (qorUIGroup::mousePressed(pressed, point))
-        return true;
-    // Clicks never fall through to the image below.
-    return pressed && inside;
-}
-
-bool qorFXPanel::mouseMoved(const qorTransformVector& point)
-{
-    const bool header = mHeader && mHeader->mouseMoved(point);
-    const bool group = qorUIGroup::mouseMoved(point);
-    return header || group;
+    return pressOnImageSettings(pressed, point);
 }
 
 void qorFXPanel::channelSelected(int32_t index)

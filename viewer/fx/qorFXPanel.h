@@ -20,9 +20,7 @@ public:
     // The header first; a press inside the panel of a locked image tells the user so and is
     // taken; a press-down nobody takes inside the panel is taken all the same.
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
-    bool mouseMoved(const qorTransformVector& point) override;
     // The group's rectangle below the header's box.
-    qorRect getRect() override;
     void setPropertyValue(const std::string& name, const std::string& value) override
     {
         qorUIGroup::setPropertyValue(name, value);

@@ -98,16 +98,6 @@ void qorMeasPanel::setUpdateProperties() { qorPanel::setUpdateProperties(); }
 bool qorMeasPanel::doFade(bool fadeIn) { return qorPanel::doFade(fadeIn); }
 void qorMeasPanel::setOpacity(int value) { qorPanel::setOpacity(value); }
 
-qorRect qorMeasPanel::getRect()
-{
-    qorRect r = qorUIGroup::getRect();
-    if (mHeader) {
-        mHeader->updateBox(r, false);
-        r.top = mHeader->mBox.mAbsolute.bottom + 2 + r.top;
-    }
-    return r;
-}
-
 void qorMeasPanel::onAlignObjects()
 {
     if (!mDoc)
@@ -155,27 +145,7 @@ void qorMeasPanel::onPaintOpenGLContext()
 
 bool qorMeasPanel::mousePressed(bool pressed, const qorTransformVector& point)
 {
-    auto v = viewer();
-    if (!v)
-        return false;
-    if (mHeader && mHeader->mousePressed(pressed, point))
-        return true;
-    const bool inPanel = insideRect(getRect(), viewPointOf(point));
-    if (inPanel && v->mCurrentProofImage && v->mCurrentProofImage->locked) {
-        v->notifyImageLocked();
-        return true;
-    }
-    if (qorUIGroup::mousePressed(pressed, point))
-        return true;
-    // A press on the panel's empty area does not reach the image below.
-    return pressed && inPanel;
-}
-
-bool qorMeasPanel::mouseMoved(const qorTransformVector& point)
-{
-    const bool header = mHeader && mHeader->mouseMoved(point);
-    const bool group = qorUIGroup::mouseMoved(point);
-    return header || group;
+    return pressOnImageSettings(pressed, point);
 }
 
 std::shared_ptr<qorUIObjectRect> qorMeasPanel::findButton(const std::string& id)

@@ -161,8 +161,6 @@ public:
     bool doFade(bool fadeIn) override;
     void setOpacity(int value) override;
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
-    bool mouseMoved(const qorTransformVector& point) override;
-    qorRect getRect() override;
     void setPropertyValue(const std::string& name, const std::string& value) override
     {
         qorUIGroup::setPropertyValue(name, value);

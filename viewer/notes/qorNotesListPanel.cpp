@@ -162,16 +162,6 @@ bool qorNotesListPanel::checkDocking(const qorTransformVector& point)
 
 // ---- layout and painting ----
 
-qorRect qorNotesListPanel::getRect()
-{
-    qorRect r = qorUIGroup::getRect();
-    if (mHeader) {
-        mHeader->updateBox(r, false);
-        r.top = r.top + mHeader->mBox.mAbsolute.bottom + 2;
-    }
-    return r;
-}
-
 void qorNotesListPanel::onAlignObjects()
 {
     mScrollBarsPending = true;

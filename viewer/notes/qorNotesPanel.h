@@ -140,7 +140,6 @@ public:
                       int index) override;
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
     bool mouseMoved(const qorTransformVector& point) override;
-    qorRect getRect() override;
     void setOffsetX(int x) override;
     void setPropertyValue(const std::string& name, const std::string& value) override
     {

@@ -352,6 +352,42 @@ void qorPanel::setOpacity(int value)
     qorUIGroup::setOpacity(value);
 }
 
+qorRect qorPanel::getRect()
+{
+    qorRect r = qorUIGroup::getRect();
+    if (auto header = getToolbar()) {
+        header->updateBox(r, false);
+        r.top = header->mBox.mAbsolute.bottom + 2 + r.top;
+    }
+    return r;
+}
+
+bool qorPanel::mouseMoved(const qorTransformVector& point)
+{
+    auto header = getToolbar();
+    const bool onHeader = header && header->mouseMoved(point);
+    const bool onGroup = qorUIGroup::mouseMoved(point);
+    return onHeader || onGroup;
+}
+
+bool qorPanel::pressOnImageSettings(bool pressed, const qorTransformVector& point)
+{
+    auto master = layerMaster();
+    auto v = master ? master->KXGetViewer() : nullptr;
+    if (!v)
+        return false;
+    if (auto header = getToolbar(); header && header->mousePressed(pressed, point))
+        return true;
+    const bool inContent = insideRect(getRect(), viewPointOf(point));
+    if (inContent && v->mCurrentProofImage && v->mCurrentProofImage->locked) {
+        v->notifyImageLocked();
+        return true;
+    }
+    if (qorUIGroup::mousePressed(pressed, point))
+        return true;
+    return pressed && inContent;
+}
+
 void qorPanel::initBackground()
 {
     auto master = layerMaster();
@@ -431,16 +467,6 @@ void qorChannelsPanel::setOpacity(int value)
 }
 
 std::shared_ptr<qorUIGroup> qorChannelsPanel::getToolbar() { return mHeader; }
-
-qorRect qorChannelsPanel::getRect()
-{
-    qorRect r = qorUIGroup::getRect();
-    if (mHeader) {
-        mHeader->updateBox(r, false);
-        r.top = mHeader->mBox.mAbsolute.bottom + 2 + r.top;
-    }
-    return r;
-}
 
 void qorChannelsPanel::onAlignObjects()
 {

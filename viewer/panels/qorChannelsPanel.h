@@ -145,6 +145,10 @@ public:
     void setOpacity(int value) override;
     // A new background box for the panel's layer master, at the panel's opacity.
     virtual void initBackground();
+    // The panel's content: its box below the header.
+    qorRect getRect() override;
+    // The header and the panel's objects both see every move.
+    bool mouseMoved(const qorTransformVector& point) override;
 
     // The first channel row of that index or name (names compared whole, case-sensitive).
     std::shared_ptr<qorChannelItem> getChannelItemByIndex(int32_t index) const;
@@ -153,6 +157,12 @@ public:
     std::vector<std::shared_ptr<qorChannelItem>> channelItems() const;
 
     std::shared_ptr<qorUIObjectRect> mBackground;
+
+protected:
+    // A press as a panel of a proof image's settings takes it: the header first; on a locked
+    // image the content refuses it with the locked notice; then the panel's objects; a press on
+    // the content's empty area never reaches the image below.
+    bool pressOnImageSettings(bool pressed, const qorTransformVector& point);
 };
 
 class qorChannelsHeader;
@@ -169,7 +179,6 @@ public:
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
     bool mouseMoved(const qorTransformVector& point) override;
     bool checkEnableScrollbar() override;
-    qorRect getRect() override;
     void setPropertyValue(const std::string& name, const std::string& value) override
     {
         qorUIGroup::setPropertyValue(name, value);

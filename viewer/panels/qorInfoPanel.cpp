@@ -98,16 +98,6 @@ void qorInfoPanel::term()
     qorPanel::term();
 }
 
-qorRect qorInfoPanel::getRect()
-{
-    qorRect r = qorUIGroup::getRect();
-    if (mHeader) {
-        mHeader->updateBox(r, false);
-        r.top = mHeader->mBox.mAbsolute.bottom + 2 + r.top;
-    }
-    return r;
-}
-
 void qorInfoPanel::onAlignObjects()
 {
     if (!mDoc)
@@ -154,27 +144,7 @@ void qorInfoPanel::onPaintOpenGLContext()
 
 bool qorInfoPanel::mousePressed(bool pressed, const qorTransformVector& point)
 {
-    auto master = layerMaster();
-    auto v = master ? master->KXGetViewer() : nullptr;
-    if (!v)
-        return false;
-    if (mHeader && mHeader->mousePressed(pressed, point))
-        return true;
-    const bool inContent = insideRect(getRect(), viewPointOf(point));
-    if (inContent && v->mCurrentProofImage && v->mCurrentProofImage->locked) {
-        v->notifyImageLocked();
-        return true;
-    }
-    if (qorUIGroup::mousePressed(pressed, point))
-        return true;
-    return pressed && inContent;
-}
-
-bool qorInfoPanel::mouseMoved(const qorTransformVector& point)
-{
-    const bool header = mHeader && mHeader->mouseMoved(point);
-    const bool group = qorUIGroup::mouseMoved(point);
-    return header || group;
+    return pressOnImageSettings(pressed, point);
 }
 
 // ---- the header and the status groups ----

@@ -23,9 +23,7 @@ public:
     // Taken when the header takes it; a press in the content of a locked image tells the
     // user so and is taken; a press in the content nobody takes is taken, a release is not.
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
-    bool mouseMoved(const qorTransformVector& point) override;
     // The content rectangle: the group's, below the header's laid-out box.
-    qorRect getRect() override;
     void setPropertyValue(const std::string& name, const std::string& value) override
     {
         qorUIGroup::setPropertyValue(name, value);

@@ -246,16 +246,6 @@ void qorSignoffsListPanel::setEnableCreateDialog(bool open)
 
 // ---- layout and painting ----
 
-qorRect qorSignoffsListPanel::getRect()
-{
-    qorRect r = qorUIGroup::getRect();
-    if (mHeader) {
-        mHeader->updateBox(r, false);
-        r.top = r.top + mHeader->mBox.mAbsolute.bottom + 2;
-    }
-    return r;
-}
-
 void qorSignoffsListPanel::onAlignObjects()
 {
     if (mDefinition.empty())
@@ -386,13 +376,6 @@ bool qorSignoffsListPanel::mousePressed(bool pressed, const qorTransformVector& 
         return true;
     }
     return false;
-}
-
-bool qorSignoffsListPanel::mouseMoved(const qorTransformVector& point)
-{
-    const bool header = mHeader && mHeader->mouseMoved(point);
-    const bool group = qorUIGroup::mouseMoved(point);
-    return header || group;
 }
 
 // ---- the header and its entry form ----

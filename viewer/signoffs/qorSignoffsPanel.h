@@ -108,8 +108,6 @@ public:
     void addObjectRef(const std::shared_ptr<qorUIObject>& object, const std::shared_ptr<qorUIObjectsLayer>& layer,
                       int index) override;
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
-    bool mouseMoved(const qorTransformVector& point) override;
-    qorRect getRect() override;
     void setOffsetX(int x) override;
     void setPropertyValue(const std::string& name, const std::string& value) override
     {
