@@ -383,13 +383,16 @@ TEST_F(MonitorStatus, TheLastSelfCalibrationIsColouredByItsResult)
 TEST_F(MonitorStatus, ClosingACalibrationDialogLetsTheWindowsDisplayDecideItsHiding)
 {
     // The primary output is 70: only a window there hides when the program is deactivated.
+    // Closing the report pane for good checks nothing again: hiding it did.
     const struct {
         const char* command;
         uint32_t display;
-        bool hides;
+        std::vector<bool> told; // after the dialog's own "keep shown"
     } cases[] = {
-        {"cancelCalibrateStatus", 70, true},  {"cancelCalibrateStatus", 71, false}, {"cancelCalibrateSensor", 70, true},
-        {"cancelCalibrateSensor", 71, false}, {"hideReportPane", 70, true},         {"hideReportPane", 71, false},
+        {"cancelCalibrateStatus", 70, {true}}, {"cancelCalibrateStatus", 71, {false}},
+        {"cancelCalibrateSensor", 70, {true}}, {"cancelCalibrateSensor", 71, {false}},
+        {"hideReportPane", 70, {true}},        {"hideReportPane", 71, {false}},
+        {"closeReportPane", 70, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " on " + std::to_string(c.display));
@@ -398,7 +401,9 @@ TEST_F(MonitorStatus, ClosingACalibrationDialogLetsTheWindowsDisplayDecideItsHid
         ASSERT_TRUE(open());
         ASSERT_EQ(window->hides, std::vector<bool>{false}) << "the dialog keeps the window shown";
         EXPECT_TRUE(viewer->toolbarCheck(c.command, {}, nullptr, 0));
-        EXPECT_EQ(window->hides, (std::vector<bool>{false, c.hides}));
+        std::vector<bool> expected{false};
+        expected.insert(expected.end(), c.told.begin(), c.told.end());
+        EXPECT_EQ(window->hides, expected);
         if (std::string(c.command) != "cancelCalibrateStatus")
             viewer->cancelCalibrateStatus();
         runQueue();
