@@ -46,6 +46,8 @@ bool qorAnnotationsLayer::mousePressed(bool pressed, int x, int y)
 bool qorAnnotationsLayer::mousePressed(bool pressed, const qorTransformVector& point)
 {
     beginMouseEvent(point);
+    // Only a release that follows a press of this layer's own is where the pointer let go.
+    const bool released = !pressed && mMouseDown;
     mMouseDown = pressed;
     const auto node = mCurrentNode.lock();
     const int sx = whole(point.mUnrotated.x), sy = whole(point.mUnrotated.y);
@@ -72,6 +74,10 @@ bool qorAnnotationsLayer::mousePressed(bool pressed, const qorTransformVector& p
                 item->setMouseClickState();
                 return true;
             }
+            // The shape ends where the button was let go: on a busy loop the motions
+            // before the release come merged, the last of them short of it.
+            if (released && item->isPressed())
+                item->setEndPoint(sx, sy);
             item->creationComplete();
             item->makeBoundingRect(false);
             item->setJustUnselected();

@@ -278,7 +278,9 @@ void qorLayerMaster::endDrawAnnotation()
     if (!layer->mToolType.empty()) {
         layer->mToolType.clear();
         layer->endPencilDrawing();
-        // The release that ends the drawing reports what it finished, as a real one does.
+        // The release that ends the drawing reports what it finished, as a real one does;
+        // having no place of its own, it moves nothing.
+        layer->mMouseDown = false;
         layer->mousePressed(false, 0, 0);
     }
     layer->mToolType.clear();

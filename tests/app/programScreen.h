@@ -263,8 +263,14 @@ public:
     // typing nothing, when a character has no key.
     bool type(const std::string& text);
 
+    // ---- the desktop's clipboard ----
+    // The X CLIPBOARD selection's text, asked of its owner (the program after a copy) as
+    // any other client asks; "<no answer>" when no owner gives text within ten seconds.
+    std::string clipboardText();
+
 private:
     Display* mDisplay = nullptr;
+    unsigned long mRequestor = 0; // the window the selection is converted onto
     bool mOpened = false, mOk = false;
 };
 

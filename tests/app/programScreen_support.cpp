@@ -3,6 +3,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
 #include "platform/x11screens/x11Gamma.h"
+#include "support/clipboardTestSupport.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -149,6 +150,16 @@ ScreenPointer::~ScreenPointer()
 {
     if (mDisplay)
         XCloseDisplay(mDisplay);
+}
+
+std::string ScreenPointer::clipboardText()
+{
+    if (!ok())
+        return "<no answer>";
+    if (!mRequestor)
+        mRequestor = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 1, 1, 0, 0, 0);
+    // The program answers in its own loop: this side only waits for the notice.
+    return lumivane_test::clipboardText(mDisplay, Window(mRequestor), "LUMIVANE_TEST", lumivane_test::ShortPause{});
 }
 
 std::optional<ScreenPointer::Geometry> ScreenPointer::geometry(const std::string& window)

@@ -1,7 +1,9 @@
 // The real program against the test proof server: the tool bar lies along the bottom of the
 // viewer's window with the sample user's buttons; a click on the zoom button that is shown
 // (life size after the image is fitted) swaps it for the other (best fit) and back, and a
-// click on rotate turns the picture upright.
+// click on rotate turns the picture upright. The viewing-booth button steps the booth's
+// light through bright, dim and proofing, each step sent on to the calibrator; a measure
+// dragged on the picture puts its length, in image pixels, on the desktop's clipboard.
 #include "app/programScreen.h"
 
 #include "support/waitUntil.h"
@@ -10,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +24,9 @@ using namespace screen_test;
 namespace {
 
 constexpr auto kCaseLimit = 120s;
+// A case that waits for the whole picture: its set-up computes colour maps on the main
+// thread, slow in the checked build on a loaded machine.
+constexpr auto kPictureCaseLimit = 240s;
 constexpr int kBarHeight = 40;
 
 // The horizontal runs of the bar's row band that hold a button's light glyph, left to right.
@@ -77,6 +84,81 @@ bool middleLit(const Screenshot& shot, const GlyphRun& run)
             lit += std::max({p.r, p.g, p.b}) > 120 ? 1 : 0;
         }
     return lit >= 15;
+}
+
+// The glyphs right of the zoom slider (its long glyph), left to right: the magnification,
+// calibrate, effects, the two warnings, measure, print, download for print and e-mail, and
+// last the booth's light and UV buttons.
+std::vector<GlyphRun> rightOfSlider(const Screenshot& shot)
+{
+    const std::vector<GlyphRun> all = glyphRuns(shot);
+    const auto slider = std::find_if(all.begin(), all.end(), [](const GlyphRun& r) { return r.right - r.left > 100; });
+    if (slider == all.end())
+        return {};
+    return {slider + 1, all.end()};
+}
+constexpr size_t kMeasureFromEnd = 6, kBoothFromEnd = 2, kRightGlyphs = 7;
+
+// Waits until the bar shows the buttons right of its slider; empty when it did not.
+std::vector<GlyphRun> barRightEnd(ProgramSession& session, const CaseClock& clock, std::optional<Screenshot>& shot)
+{
+    std::vector<GlyphRun> right;
+    lumivane_test::waitUntil(
+        [&] {
+            if (!session.clientRunning())
+                return true;
+            shot = session.screenshot();
+            if (!shot || shot->height <= kBarHeight || !darkStrip(*shot))
+                return false;
+            right = rightOfSlider(*shot);
+            return right.size() >= kRightGlyphs;
+        },
+        clock.remaining());
+    if (!session.clientRunning() || right.size() < kRightGlyphs)
+        return {};
+    return right;
+}
+
+// The picture fitted into the view, found by its frame, with its patch row drawn (its
+// last tiles have come); nullopt while there is none.
+std::optional<Box> drawnPicture(const Screenshot& s, const SampleLayout& sample)
+{
+    const double aspect = double(sample.width) / sample.height;
+    const auto frame = findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width);
+    if (!frame)
+        return std::nullopt;
+    for (const SamplePatch& patch : sample.patches) {
+        const Sample shown =
+            sampleMiddle(s, patchBox(*frame, sample.width, patch.x, patch.y, patch.width, patch.height));
+        if (!shown.flat || (shown.r > 240 && shown.g > 240 && shown.b > 240 && patch.cmyk[3] + patch.cmyk[0] > 0))
+            return std::nullopt;
+    }
+    return frame;
+}
+
+// Waits until the picture is drawn, by then the proof's start-up updates (each builds the
+// bar again) are over; nullopt when it was not, or the program ended.
+std::optional<Box> waitForPicture(ProgramSession& session, const CaseClock& clock, const SampleLayout& sample,
+                                  std::optional<Screenshot>& shot)
+{
+    std::optional<Box> image;
+    lumivane_test::waitUntil(
+        [&] {
+            if (!session.clientRunning())
+                return true;
+            shot = session.screenshot();
+            image = shot ? drawnPicture(*shot, sample) : std::nullopt;
+            return image.has_value();
+        },
+        clock.remaining());
+    return session.clientRunning() ? image : std::nullopt;
+}
+
+// The part of the program's standard error after `from`.
+std::string errorsAfter(ProgramSession& session, size_t from)
+{
+    const std::string text = shell_test::readText((session.root() / "client.err").string());
+    return from < text.size() ? text.substr(from) : std::string();
 }
 
 TEST(ToolBarOnScreen, TheBarShowsTheUsersButtonsAndFitAndLifeSizeSwapOnAClick)
@@ -168,6 +250,139 @@ TEST(ToolBarOnScreen, TheBarShowsTheUsersButtonsAndFitAndLifeSizeSwapOnAClick)
         clock.remaining());
     EXPECT_TRUE(turned && session.clientRunning()) << presses << " presses on rotate at x " << rotate.middle() << "\n"
                                                    << session.clientErrors();
+}
+
+TEST(ToolBarOnScreen, TheBoothButtonStepsTheLightAndSendsEachStepToTheCalibrator)
+{
+    const CaseClock clock(kPictureCaseLimit);
+    ProgramSession session("toolBarBooth");
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    ASSERT_TRUE(session.prepare(how));
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    const SampleLayout sample = sampleLayout();
+    ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
+
+    // A build of the bar starts it in the proofing state: the steps begin once the proof's
+    // start-up is over.
+    std::optional<Screenshot> shot;
+    ASSERT_TRUE(waitForPicture(session, clock, sample, shot)) << "no picture\n" << session.clientErrors();
+    const std::vector<GlyphRun> right = barRightEnd(session, clock, shot);
+    ASSERT_FALSE(right.empty()) << "no booth button on the bar\n" << session.clientErrors();
+
+    // One button stands for the booth's state and its click names the next one: from
+    // proofing (the start) to bright, dim and proofing again. The calibrator is told each
+    // step; with no booth attached it says so and nothing else changes.
+    const GlyphRun booth = right[right.size() - kBoothFromEnd];
+    const int y = shot->height - kBarHeight / 2;
+    const Box button{booth.middle() - 17, shot->height - kBarHeight + 3, booth.middle() + 17, shot->height - 3};
+    // Between the e-mail and the booth buttons lies a spacer: the pointer rests there, so
+    // that no button is drawn hovered.
+    const GlyphRun email = right[right.size() - kBoothFromEnd - 1];
+    const int restX = (email.right + booth.left) / 2;
+    const Screenshot start = *shot;
+    const struct {
+        const char* step;
+        const char* tool;       // the bar's own line
+        const char* calibrator; // what the calibrator's command wrote
+    } steps[] = {
+        {"to bright", "selectViewBoothHardcopyMode(true)\n", "trying HARDCOPY MODE:On"},
+        {"to dim", "turnViewBoothOff()\n", "no Booth Selected/turnViewBoothOff"},
+        {"back to proofing", "selectViewBoothHardcopyMode(false) = Proofing mode\n", "trying HARDCOPY MODE:Off"},
+    };
+    std::vector<Screenshot> shown;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        const size_t before = shell_test::readText((session.root() / "client.err").string()).size();
+        ASSERT_TRUE(pointer.click(viewerWindow(), booth.middle(), y));
+        ASSERT_TRUE(pointer.moveTo(viewerWindow(), restX, y));
+        std::string said;
+        const bool sent = lumivane_test::waitUntil(
+            [&] {
+                said = errorsAfter(session, before);
+                const size_t tool = said.find(step.tool);
+                return !session.clientRunning() ||
+                       (tool != std::string::npos && said.find(step.calibrator, tool) != std::string::npos);
+            },
+            clock.remaining());
+        ASSERT_TRUE(sent && session.clientRunning()) << said << "\n" << session.clientErrors();
+        // The next state's picture takes the button's place.
+        const Screenshot& previous = shown.empty() ? start : shown.back();
+        const bool redrawn = lumivane_test::waitUntil(
+            [&] {
+                shot = session.screenshot();
+                return !session.clientRunning() || (shot && pixelsChanged(previous, *shot, button) > 40);
+            },
+            clock.remaining());
+        ASSERT_TRUE(redrawn && session.clientRunning() && shot) << session.clientErrors();
+        shown.push_back(*shot);
+    }
+    EXPECT_GT(pixelsChanged(shown[0], shown[1], button), 40) << "bright and dim look alike";
+    // Proofing again: the picture the bar started with.
+    EXPECT_LT(pixelsChanged(start, shown[2], button) * 4, pixelsChanged(start, shown[0], button));
+}
+
+TEST(ToolBarOnScreen, AMeasureDraggedOnThePicturePutsItsLengthOnTheClipboard)
+{
+    const CaseClock clock(kPictureCaseLimit);
+    ProgramSession session("toolBarMeasure");
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    ASSERT_TRUE(session.prepare(how));
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    const SampleLayout sample = sampleLayout();
+    ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
+
+    std::optional<Screenshot> shot;
+    const std::vector<GlyphRun> right = barRightEnd(session, clock, shot);
+    ASSERT_FALSE(right.empty()) << "no measure button on the bar\n" << session.clientErrors();
+    const GlyphRun measure = right[right.size() - kMeasureFromEnd];
+
+    const std::optional<Box> image = waitForPicture(session, clock, sample, shot);
+    ASSERT_TRUE(image) << "no picture\n" << session.clientErrors();
+
+    // The measure tool on, then a drag across the picture's middle with the button held.
+    ASSERT_TRUE(pointer.click(viewerWindow(), measure.middle(), shot->height - kBarHeight / 2));
+    const int x0 = image->left + image->width() / 4, y0 = image->top + image->height() / 4;
+    const int x1 = image->left + image->width() * 3 / 4, y1 = image->top + image->height() * 3 / 4;
+    // The button shows its selected picture once the tool is on; the pointer waits off it,
+    // over the drag's start, so that no hover stands for the change.
+    ASSERT_TRUE(pointer.moveTo(viewerWindow(), x0, y0));
+    const Box button{measure.middle() - 17, shot->height - kBarHeight + 3, measure.middle() + 17, shot->height - 3};
+    const Screenshot off = *shot;
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            return !session.clientRunning() || (shot && pixelsChanged(off, *shot, button) > 40);
+        },
+        clock.remaining()))
+        << "the measure button did not turn on\n"
+        << session.clientErrors();
+    ASSERT_TRUE(pointer.press(viewerWindow(), x0, y0, true));
+    for (int step = 1; step <= 8; ++step)
+        ASSERT_TRUE(pointer.moveTo(viewerWindow(), x0 + (x1 - x0) * step / 8, y0 + (y1 - y0) * step / 8));
+    ASSERT_TRUE(pointer.press(viewerWindow(), x1, y1, false));
+
+    // "Length=" and "Area=" lines in pixels of the image, whatever its zoom on the screen.
+    std::string text;
+    const bool copied = lumivane_test::waitUntil(
+        [&] {
+            text = pointer.clipboardText();
+            return !session.clientRunning() || text.rfind("Length=", 0) == 0;
+        },
+        clock.remaining());
+    ASSERT_TRUE(copied && session.clientRunning()) << "the clipboard holds: " << text << "\n" << session.clientErrors();
+    EXPECT_NE(text.find(" (px)\nArea="), std::string::npos) << text;
+    const double length = std::strtod(text.c_str() + std::string("Length=").size(), nullptr);
+    const double perScreenPixel = double(sample.width) / image->width();
+    const double expected = std::hypot(x1 - x0, y1 - y0) * perScreenPixel;
+    EXPECT_NEAR(length, expected, expected * 0.03 + 2) << text;
 }
 
 } // namespace

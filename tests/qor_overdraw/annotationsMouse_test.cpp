@@ -205,6 +205,39 @@ TEST(AnnotationsMouse, EventSequences)
              ASSERT_NE(m.layer->selectedAnnotation(), nullptr);
              EXPECT_EQ(m.layer->selectedAnnotation(), m.layer->getMarkupByID("n1")->mItems[0]);
          }},
+        {"a measure ends where the button was let go, past the last move that came",
+         draw("n1", "measure"),
+         {{Press, 100, 100, true}, {Move, 150, 100, true}, {Release, 300, 100, true}},
+         {"n1:creationComplete"},
+         {"Length=       100 (px)\nArea=         0 (px2)\n"},
+         [](Markups& m) {
+             auto measure = only(m, "n1");
+             ASSERT_NE(measure, nullptr);
+             EXPECT_FLOAT_EQ(measure->mEnd.mUnrotated.x, 150);
+         }},
+        {"a rectangle released with no move at all spans from the press to the release",
+         draw("n1", "rect"),
+         {{Press, 100, 100, true}, {Release, 300, 200, true}},
+         {"n1:creationComplete"},
+         {},
+         [](Markups& m) {
+             auto rect = only(m, "n1");
+             ASSERT_NE(rect, nullptr);
+             EXPECT_FLOAT_EQ(rect->mEnd.mUnrotated.x, 150);
+             EXPECT_FLOAT_EQ(rect->mEnd.mUnrotated.y, 100);
+         }},
+        {"the release at the end of drawing, which has no place, leaves a shape where the last move put it",
+         draw("n1", "rect"),
+         {{Press, 100, 100, true}, {Move, 300, 200, true}, {EndRelease, 0, 0, true}},
+         {"n1:creationComplete"},
+         {},
+         [](Markups& m) {
+             auto rect = only(m, "n1");
+             ASSERT_NE(rect, nullptr);
+             EXPECT_FLOAT_EQ(rect->mStart.mUnrotated.x, 50);
+             EXPECT_FLOAT_EQ(rect->mEnd.mUnrotated.x, 150);
+             EXPECT_FLOAT_EQ(rect->mEnd.mUnrotated.y, 100);
+         }},
         {"the release at the end of drawing completes the grabbed item and selects it",
          [](Markups& m) { placedMeasure(m, true); },
          {{Press, 110, 110, true}, {EndRelease, 0, 0, true}},
@@ -220,6 +253,9 @@ TEST(AnnotationsMouse, EventSequences)
         m.events.clear();
         for (size_t i = 0; i < row.steps.size(); ++i) {
             const Step& s = row.steps[i];
+            // The end of drawing lets go as the layer master does: a release of no press.
+            if (s.kind == EndRelease)
+                m.layer->mMouseDown = false;
             const bool taken = s.kind == EndRelease ? m.layer->mousePressed(false, s.x, s.y)
                                                     : m.master->manageMouseEvent(s.kind, s.x, s.y);
             EXPECT_EQ(taken, s.taken) << "step " << i;

@@ -88,7 +88,11 @@ qorViewerCommands qorViewer::calibrationCommands()
         C::simple("launchCalibration", 0, [](qorViewer& v, const C::Args&) { launchRun(v, false); }),
         C::simple("launchValidation", 0, [](qorViewer& v, const C::Args&) { launchRun(v, true); }),
         C::call("continueCalibration", &qorViewer::continueCalibration),
-        C::call("cancelCalibrateSensor", &qorViewer::cancelCalibrateSensor),
+        C::simple("cancelCalibrateSensor", 0,
+                  [](qorViewer& v, const C::Args&) {
+                      v.cancelCalibrateSensor();
+                      v.determineIfMainDisplay();
+                  }),
         C::simple("loadMatchingProfiles", 0, [](qorViewer& v, const C::Args&) { v.loadProofProfiles(true, true); }),
         // The monitor status dialog and its refresh.
         C::simple("calibrate", 0,
@@ -98,7 +102,13 @@ qorViewerCommands qorViewer::calibrationCommands()
                       v.untoggleMeasureTool();
                       v.openCalibrateStatus();
                   }),
-        C::call("cancelCalibrateStatus", &qorViewer::cancelCalibrateStatus),
+        // The dialog kept the window from hiding when the program is deactivated; once
+        // it is gone the window's display decides again.
+        C::simple("cancelCalibrateStatus", 0,
+                  [](qorViewer& v, const C::Args&) {
+                      v.cancelCalibrateStatus();
+                      v.determineIfMainDisplay();
+                  }),
         C::call("checkSelfCalibrationResultInMonitor", &qorViewer::checkSelfCalibrationResultInMonitor),
         C::call("toggleIgnoreSelfCalibration", &qorViewer::toggleIgnoreSelfCalibration),
         C::simple("displaysCombo.changedTo", 1,
@@ -134,7 +144,11 @@ qorViewerCommands qorViewer::calibrationCommands()
         C::call("querySensorDevicesList", &qorViewer::querySensorDevicesList),
         C::call("createSensorPositionPane", &qorViewer::createSensorPositionPane),
         C::simple("createReportPane", 0, [](qorViewer& v, const C::Args&) { v.createReportPane(false); }),
-        C::call("hideReportPane", &qorViewer::hideReportPane),
+        C::simple("hideReportPane", 0,
+                  [](qorViewer& v, const C::Args&) {
+                      v.hideReportPane();
+                      v.determineIfMainDisplay();
+                  }),
         C::call("closeReportPane", &qorViewer::closeReportPane),
         C::call("showValidationDetails", &qorViewer::showValidationDetails),
         // The booth alert's RETRY.

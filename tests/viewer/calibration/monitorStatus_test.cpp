@@ -2,16 +2,21 @@
 // configured displays, CALIBRATE for users who may not calibrate, the values that arrive
 // with the display chooser's queued action, the choice of another display, the identify
 // icon, the rebuild after a resize; the refresh's visibility and enable states, the
-// monitor's self-calibration lines, the tool bar's metamerism mask and the profiles
-// prepared for self-calibrated displays.
+// monitor's self-calibration lines (read from a simulated EIZO monitor), the tool bar's
+// metamerism mask and the profiles prepared for self-calibrated displays; closing the
+// calibration dialogs lets the window's display decide again whether it hides with the
+// program.
 #include "calibrationUiLog.h"
 #include "calibrationViewerSupport.h"
 
+#include "QOR_Monitors/simulatedVendors.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectRect.h"
+#include "qor_overdraw/qor_uihelpers.h"
 #include "server/qorPermissions.h"
 #include "viewer/calibration/viewerCalibration.h"
+#include "viewer/core/qorLayoutViewDesktop.h"
 
 using namespace calibui;
 
@@ -21,6 +26,22 @@ constexpr int32_t kEizo = 0, kGeneric = 1;
 
 calibrationtest::uiLog gSeen;
 void observe(const std::string& operation, const std::string& detail) { gSeen.record(operation, detail); }
+
+// The viewer's window on a display the test chooses, keeping what it was told about hiding
+// when the program is deactivated.
+class RecordingWindow final : public qorLayoutViewDesktop {
+public:
+    RecordingWindow(std::shared_ptr<qorViewerInstance> instance, uint32_t display)
+        : qorLayoutViewDesktop(std::move(instance)), mDisplay(display)
+    {}
+    uint32_t displayID() override { return mDisplay; }
+    void setHideWhenDeactivated(bool hide) override { hides.push_back(hide); }
+
+    std::vector<bool> hides;
+
+private:
+    uint32_t mDisplay;
+};
 
 class MonitorStatus : public CalibrationStatusViewer {
 protected:
@@ -292,6 +313,113 @@ TEST_F(MonitorStatus, AMonitorThatCannotBeReadShowsSoInRed)
     EXPECT_FLOAT_EQ(red.x, 1.0f);
     EXPECT_FLOAT_EQ(red.y, 0.0f);
     EXPECT_FLOAT_EQ(red.z, 0.0f);
+}
+
+TEST_F(MonitorStatus, TheLastSelfCalibrationIsColouredByItsResult)
+{
+    // The simulated EIZO library with one monitor, which shows the EIZO display (output 70).
+    simsdk::EizoState& eizo = simvendors::use(eizoSdk::shared(), "EIZO").eizo;
+    eizoSdk::shared().setDisplayFinder([](const std::string& serial, uint32_t& id) {
+        id = 70;
+        return serial == "11111111";
+    });
+    struct Undo {
+        simsdk::EizoState& eizo;
+        ~Undo()
+        {
+            eizo.monitors.clear();
+            eizoSdk::shared().setDisplayFinder({});
+        }
+    } undo{eizo};
+
+    viewer->mConfig.eizoSelfCalibration.enabled = true;
+    viewer->mConfig.lastSelectedDisplayIndex = kEizo;
+    ASSERT_TRUE(open());
+    runQueue();
+    const struct {
+        const char* what;
+        int32_t result;
+        uint32_t detail;
+        const char* last;
+        const char* colour;
+    } cases[] = {
+        {"the last one succeeded", 0, 0, "March 5, 2021 at 2:07 PM", "green"},
+        {"one is running now", kEM_SelfCalRunning, 0, "Self calibration running now...", "orange"},
+        {"its time was lost", kEM_SelfCalFailed, 81, "Time of last self calibration unknown", "green"},
+        {"the last one failed", kEM_SelfCalFailed, 80, "Failed last self calibration", "red"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        eizo.monitors.clear();
+        eizo.monitors.emplace_back();
+        simsdk::EizoMonitor& monitor = eizo.monitors.back();
+        monitor.serial = "11111111";
+        monitor.modes = {7};
+        monitor.self.result = c.result;
+        monitor.self.resultDetail = c.detail;
+        monitor.self.time = EM_Time{7, 14, 5, 3, 2021};
+        monitor.self.scheduleType = kEM_ScheduleWeekly;
+        monitor.self.scheduleV2.dayOfWeek = 2;
+        monitor.self.scheduleV2.hour = 20;
+        monitor.self.scheduleV2.minute = 15;
+        // Another colour first, so that each case shows its own.
+        field("selfLastCalibrated")->setTextColor(uiColor::parseColor4("blue"));
+
+        ASSERT_TRUE(viewer->toolbarCheck("checkSelfCalibrationResultInMonitor", {}, nullptr, 0));
+
+        EXPECT_EQ(field("selfLastCalibrated")->text(), c.last);
+        const qorVector4 shown = field("selfLastCalibrated")->mColor, wanted = uiColor::parseColor4(c.colour);
+        EXPECT_FLOAT_EQ(shown.x, wanted.x);
+        EXPECT_FLOAT_EQ(shown.y, wanted.y);
+        EXPECT_FLOAT_EQ(shown.z, wanted.z);
+        EXPECT_EQ(field("selfNextSchedule")->text(), "Weekly each Tuesday at 8:15 PM");
+        const qorVector4 grey = field("selfNextSchedule")->mColor, lightGrey = uiColor::parseColor4("light grey");
+        EXPECT_FLOAT_EQ(grey.x, lightGrey.x);
+        EXPECT_FLOAT_EQ(grey.y, lightGrey.y);
+        EXPECT_FLOAT_EQ(grey.z, lightGrey.z);
+    }
+}
+
+TEST_F(MonitorStatus, ClosingACalibrationDialogLetsTheWindowsDisplayDecideItsHiding)
+{
+    // The primary output is 70: only a window there hides when the program is deactivated.
+    // Closing the report pane for good checks nothing again: hiding it did.
+    const struct {
+        const char* command;
+        uint32_t display;
+        std::vector<bool> told; // after the dialog's own "keep shown"
+    } cases[] = {
+        {"cancelCalibrateStatus", 70, {true}}, {"cancelCalibrateStatus", 71, {false}},
+        {"cancelCalibrateSensor", 70, {true}}, {"cancelCalibrateSensor", 71, {false}},
+        {"hideReportPane", 70, {true}},        {"hideReportPane", 71, {false}},
+        {"closeReportPane", 70, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " on " + std::to_string(c.display));
+        auto window = std::make_shared<RecordingWindow>(instance, c.display);
+        viewer->mDesktopWindow = window;
+        ASSERT_TRUE(open());
+        ASSERT_EQ(window->hides, std::vector<bool>{false}) << "the dialog keeps the window shown";
+        EXPECT_TRUE(viewer->toolbarCheck(c.command, {}, nullptr, 0));
+        std::vector<bool> expected{false};
+        expected.insert(expected.end(), c.told.begin(), c.told.end());
+        EXPECT_EQ(window->hides, expected);
+        if (std::string(c.command) != "cancelCalibrateStatus")
+            viewer->cancelCalibrateStatus();
+        runQueue();
+        paint();
+        viewer->mDesktopWindow.reset();
+    }
+}
+
+TEST_F(MonitorStatus, CalibrateReleasesTheMeasureToolFirst)
+{
+    viewer->createToolBar();
+    paint();
+    ASSERT_TRUE(viewer->findGroup("toolbar"));
+    viewer->setObjectProperty("measureButton", "selected", "true");
+    ASSERT_TRUE(open());
+    EXPECT_EQ(viewer->getObjectProperty("measureButton", "selected"), "false");
 }
 
 TEST_F(MonitorStatus, TheMetamerismMaskOnlyForAnActiveTargetOfTheSignedInUser)
