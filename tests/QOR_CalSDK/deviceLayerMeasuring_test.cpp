@@ -2,12 +2,16 @@
 // their patches, and the profile build's file handling, on the simulated display.
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "QOR_Instruments/mtMeasure.h"
 #include "deviceLayerSupport.h"
 #include "foundation/ApplicationServices.h"
+#include "profileAccuracy.h"
 #include "support/testSupport.h"
 
 using namespace devlayer_test;
@@ -204,4 +208,57 @@ TEST(DeviceLayerProfile, BuildKeepsTheEarlierProfileOnFailure)
     EXPECT_TRUE(std::filesystem::is_directory(folder + "Blocked.icc/inside"));
     EXPECT_FALSE(std::filesystem::exists(folder + "TmpProfile.icc"));
     EXPECT_EQ(std::filesystem::file_size(folder + "Final.icc"), first);
+}
+
+// A calibration with a relative black and no black luminance asked for (0, or the
+// minimum) brings the display's shadows onto the gamma curve lifted by the display's own
+// black. The profile's tables add that same black, so they then describe the calibrated
+// display at least as well as its colorants and curves, which know no black.
+TEST(DeviceLayerCalibration, ShadowsFollowTheRelativeBlackTarget)
+{
+    struct Case {
+        const char* what;
+        float blackLuminance; // cd/m2 asked for
+    } const cases[] = {
+        {"no black luminance asked", 0.0f},
+        {"the minimum asked", -1.0f},
+    };
+    for (const Case& c : cases) {
+        SimulatedRig rig;
+        OpenedCalibrator cal;
+        cal->fEngine->fPlugin = &rig.monitor;
+        cal->fEngine->mCheckPluginFeatures();
+        ASSERT_EQ(cal->DoCalInitialize("Shadows.icc", "Shadows", "s", 0.3457, 0.3585, 3, 3, 2.2f, false, 120, true,
+                                       c.blackLuminance, 0, false, false, false, false, false, false, false),
+                  0)
+            << c.what;
+        ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
+        // The calibrated display as it now shows greys, relative to its white.
+        const float full[3] = {255, 255, 255}, none[3] = {0, 0, 0};
+        const double W = rig.display.measure(full).Y;
+        const double B = rig.display.measure(none).Y;
+        auto lightness = [](double y) { return y > 0.008856 ? 116.0 * std::cbrt(y) - 16.0 : 903.3 * y; };
+        for (float v : {8.0f, 16.0f, 24.0f, 32.0f, 48.0f, 64.0f, 96.0f, 128.0f}) {
+            const float grey[3] = {v, v, v};
+            const double shown = lightness(rig.display.measure(grey).Y / W);
+            const double target = lightness((B + (W - B) * std::pow(v / 255.0, 2.2)) / W);
+            EXPECT_NEAR(shown, target, 0.75) << c.what << " at grey " << v;
+        }
+        // The same readings as a profile: its tables against its colorants and curves.
+        lumivane_test::TempDir dir;
+        ASSERT_EQ(cal->DoBuildProfile(false, true, dir.str() + "/", false), 0) << c.what;
+        cmsHPROFILE tables = cmsOpenProfileFromFile((dir.str() + "/Shadows.icc").c_str(), "r");
+        cmsHPROFILE matrix = cmsOpenProfileFromFile((dir.str() + "/Shadows.icc").c_str(), "r");
+        ASSERT_TRUE(tables && matrix) << c.what;
+        for (cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag})
+            cmsWriteTag(matrix, table, nullptr);
+        const std::vector<profile_accuracy::Rgb> set = profile_accuracy::independentTestSet();
+        const profile_accuracy::Accuracy byTables = profile_accuracy::accuracy(tables, rig.display, set);
+        const profile_accuracy::Accuracy byMatrix = profile_accuracy::accuracy(matrix, rig.display, set);
+        EXPECT_LE(byTables.average, byMatrix.average + 0.02) << c.what;
+        EXPECT_LE(byTables.p95, byMatrix.p95 + 0.05) << c.what;
+        EXPECT_LT(byTables.maximum, 1.0) << c.what;
+        cmsCloseProfile(tables);
+        cmsCloseProfile(matrix);
+    }
 }
