@@ -327,15 +327,22 @@ int16_t MonCalib::mSetGray(MonDevice*, const XYZCol* target, int16_t point)
                 const float W = fWhiteForConv.Y;
                 const float u = fRelativeBlack ? B : 0.0f;
                 const float Y = patch.xyz.Y;
-                measuredGamma = 5.0f;
-                for (int step = 0; step < 450; ++step) {
-                    const float p = 0.5f + 0.01f * float(step);
-                    if (Y - u >= std::pow(c, p) * (W - u)) {
-                        measuredGamma = p;
-                        break;
+                const float calc = ApplicationServices::getCalculatedGammaAt(c, fGamma);
+                if (c >= 1.0f) {
+                    // At full level every exponent gives the white: there is no tone to
+                    // measure, only the grey's colour to balance. Judged on a gamma, the
+                    // point could never be done and spent all its passes nudging the white.
+                    measuredGamma = calc;
+                } else {
+                    measuredGamma = 5.0f;
+                    for (int step = 0; step < 450; ++step) {
+                        const float p = 0.5f + 0.01f * float(step);
+                        if (Y - u >= std::pow(c, p) * (W - u)) {
+                            measuredGamma = p;
+                            break;
+                        }
                     }
                 }
-                const float calc = ApplicationServices::getCalculatedGammaAt(c, fGamma);
                 d = std::fabs(measuredGamma - calc);
                 ApplicationServices::appendLog(
                     "Gamma.log", "METHOD1 GREY GAMMA for grey=%f initial=%f, calc=%f, deltaAB=%f deltaGamma=%f\n",
