@@ -36,6 +36,10 @@ void grayRatios(const XYZCol& target, XYZCol* measured, float g[3])
         g[c] = 100.0f / (k * r[c]);
 }
 
+// Passes in a row that find no better setting before a loop ends on its best one: where
+// the readings' own noise exceeds the tolerances, more passes only chase the noise.
+constexpr int kPassesWithoutProgress = 4;
+
 int32_t iterateBegin() { return ApplicationServices::grayScalePatchesCount[5]; }
 int32_t iterateEnd() { return ApplicationServices::grayScalePatchesCount[6]; }
 
@@ -292,6 +296,8 @@ int16_t MonCalib::mSetGray(MonDevice*, const XYZCol* target, int16_t point)
 
     int16_t result = 0;
     bool done = false;
+    bool stalled = false;
+    int sinceBest = 0;
     int i = 0;
     Patch_def patch;
     LABCol reportedLab{0.0f, 0.0f, 0.0f};
@@ -413,24 +419,29 @@ int16_t MonCalib::mSetGray(MonDevice*, const XYZCol* target, int16_t point)
             if (const int16_t err = mSetCalibration(nullptr, 0))
                 return err;
             const float now[3] = {fMonCurves[0]->mPointY[j], fMonCurves[1]->mPointY[j], fMonCurves[2]->mPointY[j]};
+            ++sinceBest;
             if (kind == kMonPointLightness) {
                 if (d < e1) {
                     e1 = d;
                     std::copy(now, now + 3, bestY);
+                    sinceBest = 0;
                 }
             } else if (dAB + std::sqrt(d) < e2) {
                 e2 = dAB + std::sqrt(d);
                 std::copy(now, now + 3, bestY);
+                sinceBest = 0;
             }
+            stalled = sinceBest >= kPassesWithoutProgress;
         }
         if (mCancelled()) {
             done = true;
             result = kMonCalErrCancelled;
         }
-        if (done || i >= gCC.grayIterations)
+        if (done || stalled || i >= gCC.grayIterations)
             break;
     }
-    if (i < gCC.grayIterations)
+    // A point that stopped improving ends on its best setting, as one whose passes ran out.
+    if (i < gCC.grayIterations && !stalled)
         return result;
     for (int ch = 0; ch < 3; ++ch)
         fMonCurves[ch]->mPointY[j] = bestY[ch];

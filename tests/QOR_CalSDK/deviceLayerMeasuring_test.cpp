@@ -262,3 +262,53 @@ TEST(DeviceLayerCalibration, ShadowsFollowTheRelativeBlackTarget)
         cmsCloseProfile(matrix);
     }
 }
+
+// Readings whose own noise exceeds the loops' tolerances: the white balance and each grey
+// point end once a few passes bring no improvement, on their best setting, instead of
+// running out all their passes; the calibrated greys still follow the target.
+TEST(DeviceLayerCalibration, NoisyReadingsEndTheLoopsOnTheirBest)
+{
+    struct Case {
+        const char* what;
+        void (*change)(lumivane_test::SimulatedDisplay::Params&);
+    } const cases[] = {
+        {"1% noise", [](lumivane_test::SimulatedDisplay::Params& p) { p.noise = 0.01; }},
+        {"dim, bright black, 0.5% noise",
+         [](lumivane_test::SimulatedDisplay::Params& p) {
+             p.whiteLuminance = 140.0;
+             p.blackLuminance = 0.5;
+             p.noise = 0.005;
+         }},
+    };
+    for (const Case& c : cases) {
+        SimulatedRig rig;
+        lumivane_test::SimulatedDisplay::Params params;
+        c.change(params);
+        rig.display = lumivane_test::SimulatedDisplay(params);
+        OpenedCalibrator cal;
+        cal->fEngine->fPlugin = &rig.monitor;
+        cal->fEngine->mCheckPluginFeatures();
+        ASSERT_EQ(cal->DoCalInitialize("Noisy.icc", "Noisy", "s", 0.3457, 0.3585, 3, 3, 2.2f, false, 120, true, -1.0f,
+                                       0, false, false, false, false, false, false, false),
+                  0)
+            << c.what;
+        SimulatedRig::sReadings = 0;
+        ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
+        // Run out, the white's 50 passes and the grey points' 31 each took some 300.
+        EXPECT_LE(SimulatedRig::sReadings, 200) << c.what;
+
+        params.noise = 0;
+        lumivane_test::SimulatedDisplay truth(params);
+        truth.useRamp(rig.monitor.mLastRamp);
+        const float full[3] = {255, 255, 255}, none[3] = {0, 0, 0};
+        const double W = truth.measure(full).Y, B = truth.measure(none).Y;
+        EXPECT_NEAR(W, 120.0, 3.0) << c.what;
+        auto lightness = [](double y) { return y > 0.008856 ? 116.0 * std::cbrt(y) - 16.0 : 903.3 * y; };
+        for (float v : {32.0f, 64.0f, 128.0f, 192.0f}) {
+            const float grey[3] = {v, v, v};
+            const double shown = lightness(truth.measure(grey).Y / W);
+            const double target = lightness((B + (W - B) * std::pow(v / 255.0, 2.2)) / W);
+            EXPECT_NEAR(shown, target, 1.0) << c.what << " at grey " << v;
+        }
+    }
+}
