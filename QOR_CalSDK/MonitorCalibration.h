@@ -248,6 +248,8 @@ public:
     FLOAT_LUT fGrayLUT{};
     LABCol fGrayLab[kMonMaxGrayLevels] = {};
     xyColor fPrimariesxy[3] = {{0.625f, 0.34f}, {0.28f, 0.595f}, {0.155f, 0.07f}};
+    // The primaries as read (black included), red, green, blue; Y 0 until read.
+    XYZCol fPrimaryReadings[3] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     LABCol fBlackLab{0.0f, 0.0f, 0.0f};
     float fBrightnessScale = 3.5f;
     float fContrastScale = 20.0f;

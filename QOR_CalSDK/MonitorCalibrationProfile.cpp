@@ -606,7 +606,19 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
 
     // Matrices.
     float M[9];
-    CalcMonMatrix(fPrimariesxy, fProfileWhitexy, M, &fWhiteForConv);
+    // With the black in the tone curves the colorants are the primaries' own light: each
+    // reading holds the display's black too, which the curves already add (counted twice,
+    // a saturated red would gain the blue's share of the black).
+    xyColor primaries[3] = {fPrimariesxy[0], fPrimariesxy[1], fPrimariesxy[2]};
+    if (blackShare > 0.0)
+        for (int c = 0; c < 3; ++c) {
+            const XYZCol& p = fPrimaryReadings[c];
+            const XYZCol light{p.X - fBlackXYZ.X, p.Y - fBlackXYZ.Y, p.Z - fBlackXYZ.Z};
+            const float sum = light.X + light.Y + light.Z;
+            if (p.Y > 0.0f && light.X >= 0.0f && light.Y > 0.0f && light.Z >= 0.0f && sum > 0.0f)
+                primaries[c] = {light.X / sum, light.Y / sum};
+        }
+    CalcMonMatrix(primaries, fProfileWhitexy, M, &fWhiteForConv);
     for (int i = 0; i < 9; ++i)
         rec.adaptation[i] = (i % 4 == 0) ? 1.0f : 0.0f;
     if (adapt) {

@@ -212,19 +212,30 @@ TEST(DeviceLayerProfile, BuildKeepsTheEarlierProfileOnFailure)
 
 // A calibration with a relative black and no black luminance asked for (0, or the
 // minimum) brings the display's shadows onto the gamma curve lifted by the display's own
-// black. The profile's tables add that same black, so they then describe the calibrated
-// display at least as well as its colorants and curves, which know no black.
+// black. The profile's tables and its colorants and curves add that same black (once:
+// the colorants are the primaries' own light), so both describe the calibrated display,
+// the tables at least as well as the colorants and curves, even where the black is bright.
 TEST(DeviceLayerCalibration, ShadowsFollowTheRelativeBlackTarget)
 {
     struct Case {
         const char* what;
         float blackLuminance; // cd/m2 asked for
+        double displayBlack;  // cd/m2
+        double displayWhite;  // cd/m2
+        // L*: a grey point's gamma tolerance (0.1) allows about 1 in the deep shadows of a
+        // bright black.
+        double shadowTolerance;
     } const cases[] = {
-        {"no black luminance asked", 0.0f},
-        {"the minimum asked", -1.0f},
+        {"no black luminance asked", 0.0f, 0.2, 180.0, 0.75},
+        {"the minimum asked", -1.0f, 0.2, 180.0, 0.75},
+        {"the minimum of a dim display with a bright black", -1.0f, 0.5, 140.0, 1.5},
     };
     for (const Case& c : cases) {
         SimulatedRig rig;
+        lumivane_test::SimulatedDisplay::Params params;
+        params.blackLuminance = c.displayBlack;
+        params.whiteLuminance = c.displayWhite;
+        rig.display = lumivane_test::SimulatedDisplay(params);
         OpenedCalibrator cal;
         cal->fEngine->fPlugin = &rig.monitor;
         cal->fEngine->mCheckPluginFeatures();
@@ -242,7 +253,7 @@ TEST(DeviceLayerCalibration, ShadowsFollowTheRelativeBlackTarget)
             const float grey[3] = {v, v, v};
             const double shown = lightness(rig.display.measure(grey).Y / W);
             const double target = lightness((B + (W - B) * std::pow(v / 255.0, 2.2)) / W);
-            EXPECT_NEAR(shown, target, 0.75) << c.what << " at grey " << v;
+            EXPECT_NEAR(shown, target, c.shadowTolerance) << c.what << " at grey " << v;
         }
         // The same readings as a profile: its tables against its colorants and curves.
         lumivane_test::TempDir dir;
@@ -258,6 +269,8 @@ TEST(DeviceLayerCalibration, ShadowsFollowTheRelativeBlackTarget)
         EXPECT_LE(byTables.average, byMatrix.average + 0.02) << c.what;
         EXPECT_LE(byTables.p95, byMatrix.p95 + 0.05) << c.what;
         EXPECT_LT(byTables.maximum, 1.0) << c.what;
+        EXPECT_LT(byMatrix.average, 0.3) << c.what;
+        EXPECT_LT(byMatrix.maximum, 1.0) << c.what;
         cmsCloseProfile(tables);
         cmsCloseProfile(matrix);
     }
