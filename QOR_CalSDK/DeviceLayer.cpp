@@ -413,7 +413,12 @@ int16_t Display_Calibrator::DoCalInitialize(const std::string& profileFileName, 
     const int16_t err = fEngine->mSetup(&fDevice, &fColorCount, fPatches, false, measureOnly);
     if (err)
         return err;
-    fEngine->mBlackSetup(relativeBlack, blackLuminance, contrastRatio);
+    // A relative black of no luminance is the display's own black, as the target record
+    // above says (its minimum luminance): handed on as 0 cd/m2 the engine would aim the
+    // shadows at a black no display shows, bend them down to the display's black, and
+    // leave the calibrated display darker there than its profile, which adds that black.
+    const float engineBlack = relativeBlack && blackLuminance <= 0 ? -1.0f : blackLuminance;
+    fEngine->mBlackSetup(relativeBlack, engineBlack, contrastRatio);
 
     fWhiteTargetxy[0] = float(targetx);
     fWhiteTargetxy[1] = float(targety);

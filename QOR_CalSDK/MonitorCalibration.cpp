@@ -187,6 +187,8 @@ int16_t MonCalib::mInit(const char* name, void* ownerData, const char* calPoints
     fPrimariesxy[0] = {0.625f, 0.34f};
     fPrimariesxy[1] = {0.28f, 0.595f};
     fPrimariesxy[2] = {0.155f, 0.07f};
+    for (XYZCol& reading : fPrimaryReadings)
+        reading = {0.0f, 0.0f, 0.0f};
     fBrightnessScale = 3.5f;
     fContrastScale = 20.0f;
     fSpectralScale = 1.0f;
@@ -458,6 +460,7 @@ int16_t MonCalib::mMeasurement(const RGB16Col* patchRGB, const XYZCol* xyz, LABC
                     XYZ2xyY(xyz->X, xyz->Y, xyz->Z, &x, &y, &Y);
                     fPrimariesxy[which] = {x, y};
                 }
+                fPrimaryReadings[which] = *xyz;
                 to = *xyz;
                 if (spectrum)
                     toSpectrum = *spectrum;

@@ -248,6 +248,8 @@ public:
     FLOAT_LUT fGrayLUT{};
     LABCol fGrayLab[kMonMaxGrayLevels] = {};
     xyColor fPrimariesxy[3] = {{0.625f, 0.34f}, {0.28f, 0.595f}, {0.155f, 0.07f}};
+    // The primaries as read (black included), red, green, blue; Y 0 until read.
+    XYZCol fPrimaryReadings[3] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     LABCol fBlackLab{0.0f, 0.0f, 0.0f};
     float fBrightnessScale = 3.5f;
     float fContrastScale = 20.0f;
@@ -313,8 +315,9 @@ float Find_X(float y, const FLOAT_LUT* table, float offset);
 void NormalizeSpectrum(const Patch_def* patch, float* scale);
 
 // Look-up tables of the display profile.
+// blackShare: a relative black (its luminance over the white's) the table adds to every colour.
 void ComputeA2Bx(CLUT* table, float gamma, const float matrix[9], const XYZCol* white, bool adapt, bool lightness,
-                 uint32_t pcs);
+                 uint32_t pcs, double blackShare = 0.0);
 void ComputeB2Ax(CLUT* table, float gamma, const float inverse[9], bool gamutAlarm, const XYZCol* white, bool adapt,
                  bool lightness, uint32_t pcs);
 void ComputeGamut(CLUT* table, float gamma, const float matrix[9], const float inverse[9], const XYZCol* white,

@@ -36,6 +36,10 @@ void grayRatios(const XYZCol& target, XYZCol* measured, float g[3])
         g[c] = 100.0f / (k * r[c]);
 }
 
+// Passes in a row that find no better setting before a loop ends on its best one: where
+// the readings' own noise exceeds the tolerances, more passes only chase the noise.
+constexpr int kPassesWithoutProgress = 4;
+
 int32_t iterateBegin() { return ApplicationServices::grayScalePatchesCount[5]; }
 int32_t iterateEnd() { return ApplicationServices::grayScalePatchesCount[6]; }
 
@@ -292,6 +296,8 @@ int16_t MonCalib::mSetGray(MonDevice*, const XYZCol* target, int16_t point)
 
     int16_t result = 0;
     bool done = false;
+    bool stalled = false;
+    int sinceBest = 0;
     int i = 0;
     Patch_def patch;
     LABCol reportedLab{0.0f, 0.0f, 0.0f};
@@ -327,15 +333,22 @@ int16_t MonCalib::mSetGray(MonDevice*, const XYZCol* target, int16_t point)
                 const float W = fWhiteForConv.Y;
                 const float u = fRelativeBlack ? B : 0.0f;
                 const float Y = patch.xyz.Y;
-                measuredGamma = 5.0f;
-                for (int step = 0; step < 450; ++step) {
-                    const float p = 0.5f + 0.01f * float(step);
-                    if (Y - u >= std::pow(c, p) * (W - u)) {
-                        measuredGamma = p;
-                        break;
+                const float calc = ApplicationServices::getCalculatedGammaAt(c, fGamma);
+                if (c >= 1.0f) {
+                    // At full level every exponent gives the white: there is no tone to
+                    // measure, only the grey's colour to balance. Judged on a gamma, the
+                    // point could never be done and spent all its passes nudging the white.
+                    measuredGamma = calc;
+                } else {
+                    measuredGamma = 5.0f;
+                    for (int step = 0; step < 450; ++step) {
+                        const float p = 0.5f + 0.01f * float(step);
+                        if (Y - u >= std::pow(c, p) * (W - u)) {
+                            measuredGamma = p;
+                            break;
+                        }
                     }
                 }
-                const float calc = ApplicationServices::getCalculatedGammaAt(c, fGamma);
                 d = std::fabs(measuredGamma - calc);
                 ApplicationServices::appendLog(
                     "Gamma.log", "METHOD1 GREY GAMMA for grey=%f initial=%f, calc=%f, deltaAB=%f deltaGamma=%f\n",
@@ -406,24 +419,29 @@ int16_t MonCalib::mSetGray(MonDevice*, const XYZCol* target, int16_t point)
             if (const int16_t err = mSetCalibration(nullptr, 0))
                 return err;
             const float now[3] = {fMonCurves[0]->mPointY[j], fMonCurves[1]->mPointY[j], fMonCurves[2]->mPointY[j]};
+            ++sinceBest;
             if (kind == kMonPointLightness) {
                 if (d < e1) {
                     e1 = d;
                     std::copy(now, now + 3, bestY);
+                    sinceBest = 0;
                 }
             } else if (dAB + std::sqrt(d) < e2) {
                 e2 = dAB + std::sqrt(d);
                 std::copy(now, now + 3, bestY);
+                sinceBest = 0;
             }
+            stalled = sinceBest >= kPassesWithoutProgress;
         }
         if (mCancelled()) {
             done = true;
             result = kMonCalErrCancelled;
         }
-        if (done || i >= gCC.grayIterations)
+        if (done || stalled || i >= gCC.grayIterations)
             break;
     }
-    if (i < gCC.grayIterations)
+    // A point that stopped improving ends on its best setting, as one whose passes ran out.
+    if (i < gCC.grayIterations && !stalled)
         return result;
     for (int ch = 0; ch < 3; ++ch)
         fMonCurves[ch]->mPointY[j] = bestY[ch];

@@ -99,7 +99,7 @@ void labClamp(LABCol& lab)
 } // namespace
 
 void ComputeA2Bx(CLUT* table, float gamma, const float matrix[9], const XYZCol* white, bool adapt, bool lightness,
-                 uint32_t pcs)
+                 uint32_t pcs, double blackShare)
 {
     if (!tableFits(table, 3) || !matrix)
         return;
@@ -148,6 +148,14 @@ void ComputeA2Bx(CLUT* table, float gamma, const float matrix[9], const XYZCol* 
                     c = gridLight(c);
                 double xyz[3];
                 forward(matrix, v, xyz);
+                // A relative black, added as light adds: a neutral of the white's colour.
+                if (blackShare > 0.0) {
+                    const double ones[3] = {1.0, 1.0, 1.0};
+                    double whiteXYZ[3];
+                    forward(matrix, ones, whiteXYZ);
+                    for (int c = 0; c < 3; ++c)
+                        xyz[c] = blackShare * whiteXYZ[c] + (1.0 - blackShare) * xyz[c];
+                }
                 for (double& c : xyz)
                     c = std::clamp(std::max(0.0, c) * 100.0, 0.0, 200.0);
                 if (pcs == kSigLab) {
@@ -520,15 +528,29 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
         return finish(kMonCalErrMissing);
     }
 
-    // Tone response curves.
-    if (fLightnessCalibration) {
+    // Tone response curves. With a relative black the calibration brings the display onto
+    // its tone curve lifted by its black (the black's share of the white added as light
+    // adds, the white kept), so the curves carry that lift: a bare gamma would tell every
+    // reader of the colorants and curves that the display's black is 0 and mispredict its
+    // shadows by up to the whole black. Each channel's curve lifted by the black's share
+    // gives, through the colorants, the black itself at the white's chromaticity.
+    // (Taken before the matrices, which rescale fWhiteForConv.)
+    const double blackShare = fRelativeBlack && fWhiteForConv.Y > 0
+                                  ? std::clamp(double(fBlackXYZ.Y) / double(fWhiteForConv.Y), 0.0, 0.5)
+                                  : 0.0;
+    if (fLightnessCalibration || blackShare > 0.0) {
         for (int c = 0; c < 3; ++c) {
             rec.trcCount[c] = kProfTRCEntries;
             for (int j = 0; j < kProfTRCEntries; ++j) {
-                const double Y = lightnessToY(double(j) / double(kProfTRCEntries - 1) * 100.0);
+                const double v = double(j) / double(kProfTRCEntries - 1);
+                const double tone =
+                    fLightnessCalibration ? lightnessToY(v * 100.0) : std::pow(v, std::max(0.0, double(fGamma)));
+                const double Y = blackShare + tone * (1.0 - blackShare);
                 rec.trc[c][j] = uint16_t(std::clamp(Y * 65535.0, 0.0, 65535.0));
             }
         }
+        if (!fLightnessCalibration)
+            std::fprintf(stderr, "TRC using gamma in=%f above a black of %f\n", double(fGamma), blackShare);
     } else {
         for (int c = 0; c < 3; ++c) {
             rec.trcCount[c] = 1;
@@ -537,12 +559,12 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
         std::fprintf(stderr, "TRC using gamma in=%f\n", double(fGamma));
     }
 
-    // Relative black: the output curves of A2B1 add the display's black, a neutral of its
-    // luminance relative to the white, to every colour as light adds: in XYZ each
-    // component is lifted by the black's share of the white and scaled to keep the white;
-    // in Lab the lightness is lifted the same way through its luminance (a lift in L*
-    // itself would lighten the shadows and mid-tones far more than the black does). The
-    // XYZ curves span the encoding's 0 to 2 of the white.
+    // Relative black: A2B1 adds the display's black, a neutral of its luminance relative
+    // to the white, to every colour as light adds. In XYZ its output curves do it: each
+    // component is lifted by the black's share of the white and scaled to keep the white
+    // (the curves span the encoding's 0 to 2 of the white). In Lab a curve could only lift
+    // the lightness and would leave the dark colours' a* and b* as saturated as without
+    // the black, so the Lab grid itself holds the lifted colours and its curves stay plain.
     if (rec.A2B1.present && rec.A2B1.outputTables) {
         const double whiteY = fWhiteForConv.Y > 0 ? double(fWhiteForConv.Y) : 100.0;
         const double blackY = std::clamp(double(fBlackXYZ.Y) / whiteY, 0.0, 0.5);
@@ -558,8 +580,7 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
                 const double in = double(j) / double(n - 1);
                 double out;
                 if (labPCS) {
-                    const double Y = blackY + lightnessToY(100.0 * in) * (1.0 - blackY);
-                    out = yToLightness(Y) / 100.0;
+                    out = in;
                 } else {
                     out = (d50[c] * blackY + 2.0 * in * (1.0 - blackY)) / 2.0;
                 }
@@ -585,7 +606,19 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
 
     // Matrices.
     float M[9];
-    CalcMonMatrix(fPrimariesxy, fProfileWhitexy, M, &fWhiteForConv);
+    // With the black in the tone curves the colorants are the primaries' own light: each
+    // reading holds the display's black too, which the curves already add (counted twice,
+    // a saturated red would gain the blue's share of the black).
+    xyColor primaries[3] = {fPrimariesxy[0], fPrimariesxy[1], fPrimariesxy[2]};
+    if (blackShare > 0.0)
+        for (int c = 0; c < 3; ++c) {
+            const XYZCol& p = fPrimaryReadings[c];
+            const XYZCol light{p.X - fBlackXYZ.X, p.Y - fBlackXYZ.Y, p.Z - fBlackXYZ.Z};
+            const float sum = light.X + light.Y + light.Z;
+            if (p.Y > 0.0f && light.X >= 0.0f && light.Y > 0.0f && light.Z >= 0.0f && sum > 0.0f)
+                primaries[c] = {light.X / sum, light.Y / sum};
+        }
+    CalcMonMatrix(primaries, fProfileWhitexy, M, &fWhiteForConv);
     for (int i = 0; i < 9; ++i)
         rec.adaptation[i] = (i % 4 == 0) ? 1.0f : 0.0f;
     if (adapt) {
@@ -617,7 +650,7 @@ int16_t MonCalib::mCreateProfile(const char* path, uint32_t creator, const char*
 
     ComputeA2Bx(&rec.A2B0, fGamma, M, &fWhiteForConv, adapt, fLightnessCalibration, pcs);
     if (rec.A2B1.present)
-        ComputeA2Bx(&rec.A2B1, fGamma, M, &fWhiteForConv, adapt, fLightnessCalibration, pcs);
+        ComputeA2Bx(&rec.A2B1, fGamma, M, &fWhiteForConv, adapt, fLightnessCalibration, pcs, labPCS ? blackShare : 0.0);
     if ((options & kProfOptAdjustLightness) && !fLightnessCalibration)
         writer.mAdjustLightness(fBlackXYZ, fWhiteForConv);
 

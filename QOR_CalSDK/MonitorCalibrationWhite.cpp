@@ -16,6 +16,10 @@ namespace {
 
 constexpr long kFeature3GammaTables = 8;
 constexpr int kLoopOnCurrentPasses = 301;
+// Passes in a row that bring the white no closer (neither in colour nor in luminance)
+// before the balance ends on its best gains: where the readings' own noise exceeds the
+// tolerances, more passes only chase the noise.
+constexpr int kWhitePassesWithoutProgress = 4;
 
 // Chromaticity of an XYZ; zeros for black.
 void xyOf(const XYZCol& xyz, float* x, float* y)
@@ -276,6 +280,9 @@ int16_t MonCalib::mSetWhite(MonDevice*, const XYZCol* target, XYZCol* whiteOut, 
     }
 
     float bestDAB = 1000000.0f;
+    float bestLuminanceError = 1000000.0f;
+    int sinceProgress = 0;
+    bool stalled = false;
     float bestGains[3] = {-1.0f, -1.0f, -1.0f};
     float curGains[3] = {-1.0f, -1.0f, -1.0f};
     int32_t lumIterations = 0;
@@ -351,6 +358,12 @@ int16_t MonCalib::mSetWhite(MonDevice*, const XYZCol* target, XYZCol* whiteOut, 
         if (const int16_t err = mSetCalibration(nullptr, 0))
             return err;
 
+        const float luminanceError = luminanceTarget != 0.0f ? std::fabs(patch.xyz.Y - luminanceTarget) : 0.0f;
+        ++sinceProgress;
+        if (dAB < bestDAB || luminanceError < bestLuminanceError)
+            sinceProgress = 0;
+        bestLuminanceError = std::min(bestLuminanceError, luminanceError);
+        stalled = sinceProgress >= kWhitePassesWithoutProgress;
         if (dAB < bestDAB) {
             white = patch.xyz;
             std::fprintf(stderr, "before wfc measured=%f %f %f, rgb=%f %f %f\n", patch.xyz.X, patch.xyz.Y, patch.xyz.Z,
@@ -376,7 +389,7 @@ int16_t MonCalib::mSetWhite(MonDevice*, const XYZCol* target, XYZCol* whiteOut, 
         if (!fPlugin || !fPlugin->mHasFeature(kFeature3GammaTables))
             repeat = std::find(history.begin(), history.end(), levelsNow) != history.end();
         history.push_back(levelsNow);
-        if (!(i < gCC.whiteIterations && (bestDAB > 0.5f || !repeat)))
+        if (!(i < gCC.whiteIterations && (bestDAB > 0.5f || !repeat)) || stalled)
             break;
     }
 
@@ -392,7 +405,7 @@ int16_t MonCalib::mSetWhite(MonDevice*, const XYZCol* target, XYZCol* whiteOut, 
         std::fprintf(stderr, "Error %d happened in mSetWhite!", int(kMonCalErrCancelled));
         return kMonCalErrCancelled;
     }
-    if (!done && (repeat || i >= gCC.whiteIterations) && bestGains[0] >= 0.0f && bestGains[1] >= 0.0f &&
+    if (!done && (repeat || stalled || i >= gCC.whiteIterations) && bestGains[0] >= 0.0f && bestGains[1] >= 0.0f &&
         bestGains[2] >= 0.0f) {
         for (int c = 0; c < 3; ++c)
             if (fMonCurves[c])

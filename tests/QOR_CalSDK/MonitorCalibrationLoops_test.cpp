@@ -388,7 +388,15 @@ TEST(MonCalibGray, GreyPointsBalanceAlongTheGamma)
             const int j = end - begin - n;
             const float level = engine.fMonCurves[0]->mPointX[j];
             bench.show(level * 2.55f, level * 2.55f, level * 2.55f);
+            const int before = bench.mReadings;
             ASSERT_EQ(engine.mSetGray(nullptr, &engine.fWhiteForConv, int16_t(n)), 0) << j;
+            if (level >= 100.0f) {
+                // The full-level point has no tone to meet: its white is balanced at once
+                // and stays where the white loop left it.
+                EXPECT_LE(bench.mReadings - before, 2) << gamma;
+                for (auto* curve : engine.fMonCurves)
+                    EXPECT_FLOAT_EQ(curve->mPointY[j], 100.0f) << gamma;
+            }
         }
         // Mid greys now follow the target tone curve above the black and keep the white's hue.
         const float B = engine.fBlackXYZ.Y, W = engine.fWhiteForConv.Y;

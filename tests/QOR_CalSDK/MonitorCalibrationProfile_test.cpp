@@ -381,8 +381,8 @@ TEST(MonCalibProfile, BuiltProfileOpensInLittleCMS)
 
 // The tables of a display profile tell the same display as its colorants and tone curves,
 // down to the darkest colours, in every form a calibration may ask for; with a relative
-// black the relative tables add the display's black as light adds (black at the black's
-// own lightness, the white kept, mid-tones barely lifted).
+// black both add the display's black as light adds (black at the black's own lightness,
+// the white kept, mid-tones barely lifted).
 TEST(MonCalibProfile, TablesPredictTheDisplayAsTheMatrixDoes)
 {
     struct Case {
@@ -418,13 +418,24 @@ TEST(MonCalibProfile, TablesPredictTheDisplayAsTheMatrixDoes)
         const std::string path = (dir.path() / "display.icc").string();
         ASSERT_EQ(engine.mCreateProfile(path.c_str(), 0x4C554D56, "(c) test", nullptr, nullptr, c.options, "Test"), 0)
             << c.what;
+        // The same readings without the black: the display's colours before the lift.
+        engine.fRelativeBlack = false;
+        const std::string barePath = (dir.path() / "bare.icc").string();
+        ASSERT_EQ(engine.mCreateProfile(barePath.c_str(), 0x4C554D56, "(c) test", nullptr, nullptr, c.options, "Test"),
+                  0)
+            << c.what;
         cmsHPROFILE tables = cmsOpenProfileFromFile(path.c_str(), "r");
         cmsHPROFILE matrix = cmsOpenProfileFromFile(path.c_str(), "r");
-        ASSERT_TRUE(tables && matrix) << c.what;
+        cmsHPROFILE bare = cmsOpenProfileFromFile(barePath.c_str(), "r");
+        ASSERT_TRUE(tables && matrix && bare) << c.what;
         ASSERT_TRUE(cmsIsTag(tables, cmsSigAToB1Tag)) << c.what;
-        for (cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag})
+        for (cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag}) {
             cmsWriteTag(matrix, table, nullptr);
+            cmsWriteTag(bare, table, nullptr);
+        }
         {
+            const lumivane_test::LabOracle throughBare(bare, TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
+                                                       cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
             const lumivane_test::LabOracle throughTables(tables, TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
                                                          cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
             const lumivane_test::LabOracle throughMatrix(matrix, TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
@@ -435,26 +446,30 @@ TEST(MonCalibProfile, TablesPredictTheDisplayAsTheMatrixDoes)
                 const float in[3] = {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
                 const cmsCIELab table = throughTables.lab(in);
                 const cmsCIELab model = throughMatrix.lab(in);
-                if (!c.relativeBlack) {
-                    EXPECT_LT(lumivane_test::deltaE2000(table, model), 0.5)
-                        << c.what << " at " << p[0] << "," << p[1] << "," << p[2] << ": table L* " << table.L
-                        << ", colorants and curves L* " << model.L;
+                EXPECT_LT(lumivane_test::deltaE2000(table, model), 0.5)
+                    << c.what << " at " << p[0] << "," << p[1] << "," << p[2] << ": table L* " << table.L
+                    << ", colorants and curves L* " << model.L;
+                if (!c.relativeBlack)
                     continue;
-                }
                 // The black lifts the colour's luminance by its share of the white.
+                const cmsCIELab before = throughBare.lab(in);
                 cmsCIEXYZ xyz;
-                cmsLab2XYZ(cmsD50_XYZ(), &xyz, &model);
+                cmsLab2XYZ(cmsD50_XYZ(), &xyz, &before);
                 const double lifted = blackY + xyz.Y * (1.0 - blackY);
                 const double expectedL = lifted > 0.008856 ? 116.0 * std::cbrt(lifted) - 16.0 : 903.3 * lifted;
                 EXPECT_NEAR(table.L, expectedL, 0.5) << c.what << " at " << p[0] << "," << p[1] << "," << p[2];
+                EXPECT_NEAR(model.L, expectedL, 0.5) << c.what << " at " << p[0] << "," << p[1] << "," << p[2];
             }
             if (c.relativeBlack) {
                 const float black[3] = {0, 0, 0}, white[3] = {1, 1, 1};
                 EXPECT_NEAR(throughTables.lab(black).L, blackL, 0.3) << c.what;
+                EXPECT_NEAR(throughMatrix.lab(black).L, blackL, 0.3) << c.what;
                 EXPECT_NEAR(throughTables.lab(white).L, 100.0, 0.5) << c.what;
+                EXPECT_NEAR(throughMatrix.lab(white).L, 100.0, 0.5) << c.what;
             }
         }
         cmsCloseProfile(tables);
         cmsCloseProfile(matrix);
+        cmsCloseProfile(bare);
     }
 }

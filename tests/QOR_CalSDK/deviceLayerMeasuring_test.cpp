@@ -2,12 +2,16 @@
 // their patches, and the profile build's file handling, on the simulated display.
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "QOR_Instruments/mtMeasure.h"
 #include "deviceLayerSupport.h"
 #include "foundation/ApplicationServices.h"
+#include "profileAccuracy.h"
 #include "support/testSupport.h"
 
 using namespace devlayer_test;
@@ -204,4 +208,120 @@ TEST(DeviceLayerProfile, BuildKeepsTheEarlierProfileOnFailure)
     EXPECT_TRUE(std::filesystem::is_directory(folder + "Blocked.icc/inside"));
     EXPECT_FALSE(std::filesystem::exists(folder + "TmpProfile.icc"));
     EXPECT_EQ(std::filesystem::file_size(folder + "Final.icc"), first);
+}
+
+// A calibration with a relative black and no black luminance asked for (0, or the
+// minimum) brings the display's shadows onto the gamma curve lifted by the display's own
+// black. The profile's tables and its colorants and curves add that same black (once:
+// the colorants are the primaries' own light), so both describe the calibrated display,
+// the tables at least as well as the colorants and curves, even where the black is bright.
+TEST(DeviceLayerCalibration, ShadowsFollowTheRelativeBlackTarget)
+{
+    struct Case {
+        const char* what;
+        float blackLuminance; // cd/m2 asked for
+        double displayBlack;  // cd/m2
+        double displayWhite;  // cd/m2
+        // L*: a grey point's gamma tolerance (0.1) allows about 1 in the deep shadows of a
+        // bright black.
+        double shadowTolerance;
+    } const cases[] = {
+        {"no black luminance asked", 0.0f, 0.2, 180.0, 0.75},
+        {"the minimum asked", -1.0f, 0.2, 180.0, 0.75},
+        {"the minimum of a dim display with a bright black", -1.0f, 0.5, 140.0, 1.5},
+    };
+    for (const Case& c : cases) {
+        SimulatedRig rig;
+        lumivane_test::SimulatedDisplay::Params params;
+        params.blackLuminance = c.displayBlack;
+        params.whiteLuminance = c.displayWhite;
+        rig.display = lumivane_test::SimulatedDisplay(params);
+        OpenedCalibrator cal;
+        cal->fEngine->fPlugin = &rig.monitor;
+        cal->fEngine->mCheckPluginFeatures();
+        ASSERT_EQ(cal->DoCalInitialize("Shadows.icc", "Shadows", "s", 0.3457, 0.3585, 3, 3, 2.2f, false, 120, true,
+                                       c.blackLuminance, 0, false, false, false, false, false, false, false),
+                  0)
+            << c.what;
+        ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
+        // The calibrated display as it now shows greys, relative to its white.
+        const float full[3] = {255, 255, 255}, none[3] = {0, 0, 0};
+        const double W = rig.display.measure(full).Y;
+        const double B = rig.display.measure(none).Y;
+        auto lightness = [](double y) { return y > 0.008856 ? 116.0 * std::cbrt(y) - 16.0 : 903.3 * y; };
+        for (float v : {8.0f, 16.0f, 24.0f, 32.0f, 48.0f, 64.0f, 96.0f, 128.0f}) {
+            const float grey[3] = {v, v, v};
+            const double shown = lightness(rig.display.measure(grey).Y / W);
+            const double target = lightness((B + (W - B) * std::pow(v / 255.0, 2.2)) / W);
+            EXPECT_NEAR(shown, target, c.shadowTolerance) << c.what << " at grey " << v;
+        }
+        // The same readings as a profile: its tables against its colorants and curves.
+        lumivane_test::TempDir dir;
+        ASSERT_EQ(cal->DoBuildProfile(false, true, dir.str() + "/", false), 0) << c.what;
+        cmsHPROFILE tables = cmsOpenProfileFromFile((dir.str() + "/Shadows.icc").c_str(), "r");
+        cmsHPROFILE matrix = cmsOpenProfileFromFile((dir.str() + "/Shadows.icc").c_str(), "r");
+        ASSERT_TRUE(tables && matrix) << c.what;
+        for (cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag})
+            cmsWriteTag(matrix, table, nullptr);
+        const std::vector<profile_accuracy::Rgb> set = profile_accuracy::independentTestSet();
+        const profile_accuracy::Accuracy byTables = profile_accuracy::accuracy(tables, rig.display, set);
+        const profile_accuracy::Accuracy byMatrix = profile_accuracy::accuracy(matrix, rig.display, set);
+        EXPECT_LE(byTables.average, byMatrix.average + 0.02) << c.what;
+        EXPECT_LE(byTables.p95, byMatrix.p95 + 0.05) << c.what;
+        EXPECT_LT(byTables.maximum, 1.0) << c.what;
+        EXPECT_LT(byMatrix.average, 0.3) << c.what;
+        EXPECT_LT(byMatrix.maximum, 1.0) << c.what;
+        cmsCloseProfile(tables);
+        cmsCloseProfile(matrix);
+    }
+}
+
+// Readings whose own noise exceeds the loops' tolerances: the white balance and each grey
+// point end once a few passes bring no improvement, on their best setting, instead of
+// running out all their passes; the calibrated greys still follow the target.
+TEST(DeviceLayerCalibration, NoisyReadingsEndTheLoopsOnTheirBest)
+{
+    struct Case {
+        const char* what;
+        void (*change)(lumivane_test::SimulatedDisplay::Params&);
+    } const cases[] = {
+        {"1% noise", [](lumivane_test::SimulatedDisplay::Params& p) { p.noise = 0.01; }},
+        {"dim, bright black, 0.5% noise",
+         [](lumivane_test::SimulatedDisplay::Params& p) {
+             p.whiteLuminance = 140.0;
+             p.blackLuminance = 0.5;
+             p.noise = 0.005;
+         }},
+    };
+    for (const Case& c : cases) {
+        SimulatedRig rig;
+        lumivane_test::SimulatedDisplay::Params params;
+        c.change(params);
+        rig.display = lumivane_test::SimulatedDisplay(params);
+        OpenedCalibrator cal;
+        cal->fEngine->fPlugin = &rig.monitor;
+        cal->fEngine->mCheckPluginFeatures();
+        ASSERT_EQ(cal->DoCalInitialize("Noisy.icc", "Noisy", "s", 0.3457, 0.3585, 3, 3, 2.2f, false, 120, true, -1.0f,
+                                       0, false, false, false, false, false, false, false),
+                  0)
+            << c.what;
+        SimulatedRig::sReadings = 0;
+        ASSERT_EQ(runPatchSequence(*cal, false), 0) << c.what;
+        // Run out, the white's 50 passes and the grey points' 31 each took some 300.
+        EXPECT_LE(SimulatedRig::sReadings, 200) << c.what;
+
+        params.noise = 0;
+        lumivane_test::SimulatedDisplay truth(params);
+        truth.useRamp(rig.monitor.mLastRamp);
+        const float full[3] = {255, 255, 255}, none[3] = {0, 0, 0};
+        const double W = truth.measure(full).Y, B = truth.measure(none).Y;
+        EXPECT_NEAR(W, 120.0, 3.0) << c.what;
+        auto lightness = [](double y) { return y > 0.008856 ? 116.0 * std::cbrt(y) - 16.0 : 903.3 * y; };
+        for (float v : {32.0f, 64.0f, 128.0f, 192.0f}) {
+            const float grey[3] = {v, v, v};
+            const double shown = lightness(truth.measure(grey).Y / W);
+            const double target = lightness((B + (W - B) * std::pow(v / 255.0, 2.2)) / W);
+            EXPECT_NEAR(shown, target, 1.0) << c.what << " at grey " << v;
+        }
+    }
 }

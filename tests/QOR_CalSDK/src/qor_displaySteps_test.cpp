@@ -270,7 +270,8 @@ TEST_F(DisplaySteps, CalibrationValidationAndUpdateOfOneProfile)
     const std::string resultsFile = results + display->mUIName + ".txt";
     EXPECT_TRUE(std::filesystem::exists(resultsFile)) << resultsFile;
     EXPECT_EQ(qorFileInfo(calibrator->mCustomValidationProfilePath).fileName(), "Virtual LCD.icc");
-    EXPECT_FLOAT_EQ(tagOf(profilePath).lastMeasuredWhiteX, whitex);
+    // The tag's text keeps six decimals.
+    EXPECT_NEAR(tagOf(profilePath).lastMeasuredWhiteX, whitex, 5e-7);
     EXPECT_GE(gReported.injections, 1) << "the host's hook sees the profile written";
     const std::string benq = logText("BenQ.log");
     EXPECT_NE(benq.find("Building profile into color folder:" + profiles), std::string::npos);
