@@ -335,10 +335,10 @@ int16_t CLUT_Data::mInterpolate_S_4D(G_COLOR* query)
             float weight;
         } reads[4] = {
             {l, s0, (1 - fam.f) * (1 - k)}, {l, s1, fam.f * (1 - k)}, {l1, s0, (1 - fam.f) * k}, {l1, s1, fam.f * k}};
+        const Surface::Weights at = Surface::mWeightsAt(fam.u, fam.v);
         for (const auto& r : reads) {
             POINT_3D p;
-            if (const int16_t err =
-                    fam.surfaces[r.level * n + r.slice]->mBezierPoint(fam.u, fam.v, fam.col, fam.row, &p))
+            if (const int16_t err = fam.surfaces[r.level * n + r.slice]->mBezierPoint(at, fam.col, fam.row, &p))
                 return err;
             addScaled(sum, p, r.weight);
         }
@@ -369,18 +369,22 @@ int16_t CLUT_Data::mInterpolate_S_sp_CMY(G_COLOR* query, int16_t level)
     const int32_t c1 = std::min(c + 1, n - 1), m1 = std::min(m + 1, n - 1), y1 = std::min(y + 1, n - 1);
 
     const int values = std::max(fSpectralValues, 1);
+    // Every group reads its surfaces at the same three positions.
+    const Surface::Weights atMY = Surface::mWeightsAt(fM, fY), atCY = Surface::mWeightsAt(fC, fY),
+                           atCM = Surface::mWeightsAt(fC, fM);
     for (int32_t g = 0; g < fSurfacesPerSlice; ++g) {
         const struct {
             Surface* surface;
-            float weight, u, v;
+            float weight;
+            const Surface::Weights& at;
             int32_t col, row;
-        } reads[6] = {{lv.cSurfaces[c + n * g], 1 - fC, fM, fY, m, y}, {lv.cSurfaces[c1 + n * g], fC, fM, fY, m, y},
-                      {lv.mSurfaces[m + n * g], 1 - fM, fC, fY, c, y}, {lv.mSurfaces[m1 + n * g], fM, fC, fY, c, y},
-                      {lv.ySurfaces[y + n * g], 1 - fY, fC, fM, c, m}, {lv.ySurfaces[y1 + n * g], fY, fC, fM, c, m}};
+        } reads[6] = {{lv.cSurfaces[c + n * g], 1 - fC, atMY, m, y}, {lv.cSurfaces[c1 + n * g], fC, atMY, m, y},
+                      {lv.mSurfaces[m + n * g], 1 - fM, atCY, c, y}, {lv.mSurfaces[m1 + n * g], fM, atCY, c, y},
+                      {lv.ySurfaces[y + n * g], 1 - fY, atCM, c, m}, {lv.ySurfaces[y1 + n * g], fY, atCM, c, m}};
         float sum[3] = {0.0f, 0.0f, 0.0f};
         for (const auto& r : reads) {
             POINT_3D p;
-            if (const int16_t err = r.surface->mBezierPoint(r.u, r.v, r.col, r.row, &p))
+            if (const int16_t err = r.surface->mBezierPoint(r.at, r.col, r.row, &p))
                 return err;
             addScaled(sum, p, r.weight);
         }

@@ -310,6 +310,51 @@ int16_t Surface::mCalcBezier()
     return 0;
 }
 
+Surface::Weights Surface::mWeightsAt(float u, float v)
+{
+    Weights weights;
+    weights.u = u;
+    weights.v = v;
+    // Held to 0..1 as mBezierPoint holds them for a cell inside the net.
+    u = u > 0.0f ? (u < 1.0f ? u : 1.0f) : 0.0f;
+    v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    float bu[4], bv[4];
+    bernstein(u, bu);
+    bernstein(v, bv);
+    for (int rho = 0; rho < 4; ++rho)
+        for (int kappa = 0; kappa < 4; ++kappa)
+            weights.w[rho][kappa] = bv[rho] * bu[kappa];
+    return weights;
+}
+
+int16_t Surface::mBezierPoint(const Weights& weights, int32_t colCell, int32_t rowCell, POINT_3D* out)
+{
+    const bool netFits =
+        fMesh.fNx >= 2 && fMesh.fNy >= 2 && uint64_t(fW) == 3 * fMesh.fNx - 2 && uint64_t(fH) == 3 * fMesh.fNy - 2;
+    // A net still to build, or a cell outside it (read at its edge), goes the long way.
+    if (!fComputed || !netFits || colCell < 0 || rowCell < 0 || uint64_t(colCell) + 2 > fMesh.fNx ||
+        uint64_t(rowCell) + 2 > fMesh.fNy)
+        return mBezierPoint(weights.u, weights.v, colCell, rowCell, out);
+    const float* coeff = tables().fCoeff;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    for (int rho = 0; rho < 4; ++rho) {
+        const POINT_3D* row = fNet + 3 * int64_t(colCell) + (3 * int64_t(rowCell) + rho) * int64_t(fW);
+        for (int kappa = 0; kappa < 4; ++kappa) {
+            const POINT_3D& P = row[kappa];
+            const float k = coeff[4 * rho + kappa];
+            const float w = weights.w[rho][kappa];
+            x += w * (k * P.x);
+            y += w * (k * P.y);
+            z += w * (k * P.z);
+        }
+    }
+    std::memset(out, 0, sizeof *out);
+    out->x = x;
+    out->y = y;
+    out->z = z;
+    return 0;
+}
+
 int16_t Surface::mBezierPoint(float u, float v, int32_t colCell, int32_t rowCell, POINT_3D* out)
 {
     // A net built for a mesh of another shape (the mesh was allocated again since)

@@ -73,6 +73,16 @@ public:
     // another shape (and returns its error); new point values alone need mCalcBezier.
     int16_t mBezierPoint(float u, float v, int32_t colCell, int32_t rowCell, POINT_3D* out);
 
+    // The cubic weights of one read position, made once for every surface read there (a
+    // spectral model reads dozens of surfaces at the same fractions for each colour).
+    struct Weights {
+        float u = 0.0f, v = 0.0f; // as given
+        float w[4][4] = {};       // row weight times column weight, without the binomials
+    };
+    static Weights mWeightsAt(float u, float v);
+    // mBezierPoint at the weights' position, with the same result to the bit.
+    int16_t mBezierPoint(const Weights& weights, int32_t colCell, int32_t rowCell, POINT_3D* out);
+
     Mesh fMesh;               // the source points
     int32_t fW = 0;           // 3 nx - 2
     int32_t fH = 0;           // 3 ny - 2

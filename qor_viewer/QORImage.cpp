@@ -398,7 +398,28 @@ bool QORImage::setDefaultProfile(const char* cmykProfileName, int32_t intent)
             name = SINGLE_CHANNEL_PROFILE_NAME;
         path = mRenderer->mResourceLocation + "/" + name;
     }
-    return setProfile(path, nullptr, TileRenderer::rendering_intent(intent));
+    const auto chosen = TileRenderer::rendering_intent(intent);
+    if (mProfileFollows && hasSpotChannels()) {
+        // The image's own profile replaces this one straight away: its spot set-up and
+        // spectral map, the longest part of opening a spotted image, wait for that one.
+        if (!applyProfile(path, nullptr, chosen, false))
+            return false;
+        mSpotsDeferred = true;
+        mDeferredProfilePath = path;
+        mDeferredIntent = chosen;
+        return true;
+    }
+    return setProfile(path, nullptr, chosen);
+}
+
+void QORImage::finishProfileSetUp()
+{
+    if (!mSpotsDeferred)
+        return;
+    mSpotsDeferred = false;
+    const std::string path = mDeferredProfilePath;
+    if (!setProfile(path, nullptr, mDeferredIntent))
+        std::fprintf(stderr, "the spots of the default profile %s could not be set up\n", path.c_str());
 }
 
 bool QORImage::hasSpotChannels() const
@@ -413,12 +434,20 @@ bool QORImage::hasSpotChannels() const
 bool QORImage::setProfile(const std::string& profilePath, const char* simulationPath,
                           TileRenderer::rendering_intent intent)
 {
+    // Spot channels are drawn from their definitions, or from their channel colours when
+    // the definitions cannot be used: either way through the spectral map.
+    if (!applyProfile(profilePath, simulationPath, intent, hasSpotChannels()))
+        return false;
+    mSpotsDeferred = false;
+    return true;
+}
+
+bool QORImage::applyProfile(const std::string& profilePath, const char* simulationPath,
+                            TileRenderer::rendering_intent intent, bool spots)
+{
     if (!mProvider || !mRenderer)
         return false;
     const std::string id = profileIDFor(profilePath, simulationPath, intent);
-    // Spot channels are drawn from their definitions, or from their channel colours when
-    // the definitions cannot be used: either way through the spectral map.
-    const bool spots = hasSpotChannels();
     if (!mRenderer->setProfileWithPathAndID(profilePath, intent, id, !spots, simulationPath))
         return false;
     if (mRenderer->canDraw()) {
@@ -532,6 +561,7 @@ bool QORImage::drawViewRectAt(int32_t viewX, int32_t viewY, int32_t sourceX, int
 {
     if (!mProvider || !mRenderer)
         return false;
+    finishProfileSetUp();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     zoom = std::max(zoom, 0.001f);
     mRenderer->mViewportOrigin[0] = mViewportOrigin[0];
@@ -675,6 +705,7 @@ std::string QORImage::generateRenderedTileBitmap(int32_t x, int32_t y, QORImageP
 {
     if (!provider || !mRenderer)
         return {};
+    finishProfileSetUp();
     if (always)
         return generateRenderedTileBitmapAlways(x, y, provider);
     char buffer[64];
@@ -712,6 +743,7 @@ std::string QORImage::generateRenderedTileBitmapAlways(int32_t x, int32_t y, QOR
 {
     if (!provider || !mRenderer)
         return {};
+    finishProfileSetUp();
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "x(%d,%d)_%d", x, y, provider->levelIndex());
     const std::string id = buffer;
@@ -727,6 +759,7 @@ std::string QORImage::generateRenderedTileBitmapAlways(int32_t x, int32_t y, QOR
 
 bool QORImage::renderTileWithID(const std::string& tileID)
 {
+    finishProfileSetUp();
     return mRenderer && mRenderer->renderTileWithIDIntoBitmap(tileID.c_str(), nullptr, false);
 }
 

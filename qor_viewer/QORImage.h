@@ -64,6 +64,15 @@ public:
                             const char* cmykProfileName, int32_t intent);
     bool setDefaultProfile(const char* cmykProfileName, int32_t intent);
     bool setProfile(const std::string& profilePath, const char* simulationPath, TileRenderer::rendering_intent intent);
+    // Set before initWithPathAndProvider by a caller that gives the image its own profile
+    // (setProfile) right after: a spotted image then takes the default profile without its
+    // spot set-up and spectral map, which would be made and thrown away. Until a profile
+    // comes, finishProfileSetUp (and drawing, converting or probing a tile) completes the
+    // default one.
+    bool mProfileFollows = false;
+    void finishProfileSetUp();
+    // Whether the default profile still waits for its spot set-up.
+    bool spotsDeferred() const { return mSpotsDeferred; }
     bool resetSpots();
     bool initializeOpenGL();
     virtual void setViewPort(int32_t x, int32_t y, int32_t width, int32_t height);
@@ -162,12 +171,18 @@ private:
     // their definitions: their spots are set up, from the definitions or their colours.
     bool hasSpotChannels() const;
     void setSpotsUp();
+    // Gives the renderer the profile chain; with `spots`, its spectral map and the spots.
+    bool applyProfile(const std::string& profilePath, const char* simulationPath, TileRenderer::rendering_intent intent,
+                      bool spots);
     // Writes the provider's embedded profile under its digest; empty when it cannot.
     std::string useEmbeddedProfile(const uint8_t* bytes, uint64_t length);
     void releaseEmbeddedProfile();
 
     std::string mEmbeddedProfilePath;
     std::vector<std::string> mSpotProblems;
+    bool mSpotsDeferred = false;
+    std::string mDeferredProfilePath;
+    TileRenderer::rendering_intent mDeferredIntent = TileRenderer::kRelativeColorimetric;
     // What the last spot set-up completed its definitions from (definitions path, profile,
     // channels and their colours), and how many spots it drew from their colours.
     std::string mCompletedSpotsKey;

@@ -57,6 +57,7 @@ bool QORImage::renderIntoFile(const std::string& path, int32_t maxWidth, int32_t
 {
     if (!mProvider || !mRenderer)
         return false;
+    finishProfileSetUp();
     const size_t dot = path.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
     const bool tiff = extension == ".tif" || extension == ".tiff";

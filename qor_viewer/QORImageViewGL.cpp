@@ -170,7 +170,7 @@ void QORImageViewGL::setViewRectSize(int width, int height)
 
 // --- Set-up and life cycle ---
 
-bool QORImageViewGL::setupWithImageProvider(QORImageProvider* provider, bool spectral)
+bool QORImageViewGL::setupWithImageProvider(QORImageProvider* provider, bool spectral, bool profileFollows)
 {
     if (!provider)
         return false;
@@ -178,6 +178,7 @@ bool QORImageViewGL::setupWithImageProvider(QORImageProvider* provider, bool spe
         return false;
     mImage.reset();
     auto image = std::make_unique<QORImage>();
+    image->mProfileFollows = profileFollows;
     if (!image->initWithPathAndProvider(mResourcesPath, provider, displayID(), mDefaultProfileName.c_str(),
                                         mDefaultIntent, spectral))
         return false;

@@ -134,7 +134,9 @@ public:
     virtual uint32_t displayID() = 0;
 
     // --- Set-up and life cycle ---
-    bool setupWithImageProvider(QORImageProvider* provider, bool spectral);
+    // With `profileFollows`, the caller sets the image's own profile next
+    // (setProfileAndSimulationProfile) and the default one is set up without its spots.
+    bool setupWithImageProvider(QORImageProvider* provider, bool spectral, bool profileFollows = false);
     void updateChannelNamesFromProvider();
     void setFailedTilesRecoveryFunction(std::shared_ptr<fileDownloader> owner, FailedTilesRecovery recovery);
     // Lets the image ask the owner of the failed-tiles recovery which tiles count as failed.

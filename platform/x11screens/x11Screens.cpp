@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace x11screens {
 
 namespace {
@@ -59,13 +61,18 @@ std::string descriptorText(const unsigned char* edid, unsigned char tag)
     return "";
 }
 
-// A busy server may refuse a connection for a moment.
+// A busy server may refuse a connection for a moment. Without a display name there is no
+// server to wait for: the answer cannot change, and callers that ask often (the display
+// list is read again while it is empty) would wait each time.
 Display* openDisplay()
 {
-    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    const char* name = std::getenv("DISPLAY");
+    const int attempts = name && *name ? kOpenAttempts : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         if (Display* dpy = XOpenDisplay(nullptr))
             return dpy;
-        usleep(kOpenRetryMicroseconds);
+        if (attempt + 1 < attempts)
+            usleep(kOpenRetryMicroseconds);
     }
     return nullptr;
 }

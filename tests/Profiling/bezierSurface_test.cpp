@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -226,4 +227,38 @@ TEST(BezierSurface, ANetOfAnotherShapeIsNeverRead)
     EXPECT_EQ(s.fW, 7);
     ASSERT_EQ(s.fMesh.mAllocate(1, 3), 0);
     EXPECT_EQ(s.mBezierPoint(0.5f, 0.5f, 0, 0, &p), kSurfaceErrBadMesh);
+}
+
+// Weights made once for a position give what the position gives, to the bit: inside the
+// net, on its edges, in cells outside it, with fractions outside 0..1 or not a number,
+// and on a surface whose net is still to be built.
+TEST(BezierSurface, SharedWeightsGiveTheSamePointsAsThePosition)
+{
+    const float nan = std::nanf("");
+    const struct {
+        float u, v;
+        int c, r;
+    } reads[] = {{0.0f, 0.0f, 0, 0},  {0.37f, 0.61f, 0, 0}, {0.9f, 0.05f, 1, 1}, {1.0f, 1.0f, 1, 1},
+                 {0.5f, 0.5f, 2, 0},  {0.25f, 0.75f, 7, 9}, {0.3f, 0.4f, -1, 0}, {0.3f, 0.4f, 0, -3},
+                 {-0.2f, 1.4f, 1, 0}, {nan, 0.5f, 0, 1},    {0.5f, nan, 1, 1}};
+    for (const bool builtFirst : {true, false}) {
+        Surface byPosition, byWeights;
+        fillMesh(byPosition, 3, 3, curvedMesh());
+        fillMesh(byWeights, 3, 3, curvedMesh());
+        if (builtFirst) {
+            ASSERT_EQ(byPosition.mCalcBezier(), 0);
+            ASSERT_EQ(byWeights.mCalcBezier(), 0);
+        }
+        for (const auto& read : reads) {
+            POINT_3D expected, got;
+            ASSERT_EQ(byPosition.mBezierPoint(read.u, read.v, read.c, read.r, &expected), 0);
+            ASSERT_EQ(byWeights.mBezierPoint(Surface::mWeightsAt(read.u, read.v), read.c, read.r, &got), 0);
+            EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0)
+                << read.u << "," << read.v << " in cell " << read.c << "," << read.r
+                << (builtFirst ? "" : " (net made on the way)");
+        }
+    }
+    Surface empty;
+    POINT_3D p;
+    EXPECT_EQ(empty.mBezierPoint(Surface::mWeightsAt(0.5f, 0.5f), 0, 0, &p), kSurfaceErrBadMesh);
 }

@@ -1034,6 +1034,92 @@ TEST_F(ProofImage, ASolidChannelRendersAsThatChannelAloneAtFull)
     TileRenderer::SpotColorPool.cleanUp();
 }
 
+// The display's engine with a quick spectral map (a flat paper of 80 %) in place of the
+// long computation, counting the maps it is asked for.
+class CountingEngine : public SpotColor {
+public:
+    int spectralMaps = 0;
+    Bitmap* newSpectralBitmapFromXYZ(const Bitmap& xyz, int32_t, const std::string&, int32_t& error) override
+    {
+        ++spectralMaps;
+        error = 0;
+        auto* map = new Bitmap();
+        map->setData(xyz.width, xyz.height, 32, 32, nullptr, true);
+        map->isFloat = true;
+        map->channelCount = 32;
+        map->colorType = Bitmap::kColorSpectral;
+        for (int32_t y = 0; y < map->height; ++y) {
+            auto* row = reinterpret_cast<float*>(map->data + size_t(y) * map->rowBytes);
+            std::fill(row, row + size_t(map->width) * 32, 0.4f);
+        }
+        return map;
+    }
+};
+
+TEST_F(ProofImage, ASpottedImageMakesTheSpectralMapOfTheProfileItIsShownWith)
+{
+    constexpr uint32_t kDisplay = 0x5153;
+    showScreen(kDisplay, 1920);
+    const std::string display = writeDisplayProfile(mRoot.path());
+    // The proof's own profile: a copy of the default under another name, so that its
+    // maps are its own.
+    const std::string proofProfile = (mRoot.path() / "proof.icc").string();
+    fs::copy_file(fs::path(resourcesFolder()) / DEFAULT_CMYK_PROFILE_NAME, proofProfile);
+    struct Case {
+        const char* name;
+        bool profileFollows;
+        bool proofProfileSet;
+        int mapsWhenOpened; // spectral maps made by the opening alone
+    };
+    const Case cases[] = {
+        {"opened on its own: the default profile is complete at once", false, false, 1},
+        {"its own profile follows: the default's map is never made", true, true, 0},
+        {"a profile was to follow but none came: the first tile completes the default", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* engine = new CountingEngine();
+        ASSERT_TRUE(engine->checkNeedsComputeLUTs(display.c_str()));
+        ASSERT_TRUE(TileRenderer::SpotColorPool.store(engine, kDisplay));
+        SpotProvider provider;
+        provider.definitions = (mRoot.path() / "spots" / "SpotDefinitions.CIE").string();
+        provider.tile = 32;
+        {
+            CPUImage image;
+            image.mProfileFollows = c.profileFollows;
+            ASSERT_TRUE(image.initWithPathAndProvider(resourcesFolder(), &provider, kDisplay, nullptr,
+                                                      TileRenderer::kRelativeColorimetric, true));
+            EXPECT_EQ(engine->spectralMaps, c.mapsWhenOpened);
+            EXPECT_EQ(image.spotsDeferred(), c.mapsWhenOpened == 0);
+            if (c.proofProfileSet) {
+                ASSERT_TRUE(image.setProfile(proofProfile, nullptr, TileRenderer::kRelativeColorimetric));
+                EXPECT_EQ(image.renderer()->mProfilePath, proofProfile);
+            }
+            // The spot is drawn whichever way the set-up went: a tile of the spot alone
+            // differs from a blank one.
+            const auto render = [&](std::vector<uint8_t> pixel) {
+                image.mRenderer->deleteAllCaches();
+                provider.pixel = std::move(pixel);
+                const std::string id = image.generateRenderedTileBitmap(0, 0, &provider, false, false);
+                auto* out = new Bitmap();
+                out->setData(32, 32, 4, 8, nullptr, true);
+                image.mRenderer->mOffscreenTileOrigin[0] = image.mRenderer->mOffscreenTileOrigin[1] = 0;
+                EXPECT_TRUE(image.mRenderer->renderTileWithIDIntoBitmap(id.c_str(), &out, false));
+                std::vector<uint8_t> rgb(out->data, out->data + out->byteCount);
+                delete out;
+                return rgb;
+            };
+            EXPECT_NE(render({0, 0, 0, 0, 255}), render({0, 0, 0, 0, 0})) << "the spot is drawn";
+            EXPECT_FALSE(image.spotsDeferred());
+            EXPECT_EQ(engine->spectralMaps, 1) << "one spectral map, of the profile the image is shown with";
+            image.mRenderer->cleanupPools();
+        }
+        TileRenderer::XYZ_BitmapPool.cleanUp();
+        TileRenderer::CMYK2Spectral_BitmapPool.cleanUp();
+        TileRenderer::SpotColorPool.cleanUp();
+    }
+}
+
 TEST(ProofResources, DefaultProfilesAreGeneratedAndUsable)
 {
     const std::string folder = resourcesFolder();

@@ -426,7 +426,9 @@ bool qorImg::setupProviderAndImage_setupProviderAndRenderer()
         return false;
     if (TileRenderer::sForceCPU || mProvider->spp() > 12)
         TileRenderer::sForceNoShaders = true;
-    if (!mView->setupWithImageProvider(mProvider, mProfileChannelNames.size() < 4)) {
+    // The source profile, when there is one, is set in the next step (setProfile), which
+    // also finishes the default profile's set-up when none is set.
+    if (!mView->setupWithImageProvider(mProvider, mProfileChannelNames.size() < 4, !mSourceProfilePath.empty())) {
         deleteView();
         delete mProvider;
         mProvider = nullptr;
@@ -493,6 +495,9 @@ bool qorImg::setupProviderAndImage_setProfile()
         if (mObjectView)
             mObjectView->setProfileAndSimulationProfile(mSourceProfilePath, simulation, mRenderingIntent);
     }
+    // Without a source profile set (none, or one the image refused) the default profile
+    // keeps serving: its spots are set up now.
+    image->finishProfileSetUp();
     if (renderer) {
         renderer->mChannelLayout = mChannelOrder;
         renderer->mChannelLayoutCopy = mChannelOrder;

@@ -446,6 +446,10 @@ TEST_F(DisplaySteps, CalibrationAfterNativePassesGetsItsPatchesBack)
 // starting (its white); a later one is read by the check, which starts once more.
 TEST_F(DisplaySteps, FailingSensorEndsEachStepWithError)
 {
+    // A sensor that never reads is asked again after a pause, four times a reading; the
+    // pause says nothing about how the step ends (the measuring tests cover it).
+    const int retryDelay = mtMeasure::sMEAS.mRetryDelay;
+    mtMeasure::sMEAS.mRetryDelay = 1;
     const std::string starting = "Error starting measurement. Check sensor connection.";
     const std::string measuring = "Error while measuring. Check sensor connection.";
     enum Sensor { kNone, kNoReadings };
@@ -499,6 +503,7 @@ TEST_F(DisplaySteps, FailingSensorEndsEachStepWithError)
         mtMeasure::sMEAS.setSensor(&sensor);
         UUPluginInstrument_Virtual_Measurements.setSource(simulated.source());
     }
+    mtMeasure::sMEAS.mRetryDelay = retryDelay;
 }
 
 // After an error (2) or a cancel (3) nothing is built, saved or assigned.
