@@ -1,11 +1,19 @@
 // Rendering a whole proof image into one picture file for printing: every tile of the level
 // that fits the requested size goes through the image's renderer and into one RGB picture,
-// which is written as TIFF (LZW) or JPEG only when every tile was there.
+// which is written as TIFF (LZW) or JPEG only when every tile was there. The tiles' files are
+// read a few tiles ahead on a thread of their own while the renderer converts on this one.
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/JPEGOutput.h"
@@ -49,6 +57,89 @@ void copyTileIntoPicture(const Bitmap& tile, Bitmap& picture, int32_t x, int32_t
         }
     }
 }
+
+// Reads tiles, in the order given, on a thread of its own and at most `ahead` tiles before
+// the one taken last. While it runs it is the only caller of the reading function, which
+// must touch nothing else the taker's thread uses (the image provider, alone, here).
+class TileReadAhead {
+public:
+    // A tile's pixels, or null when they could not be read.
+    using Reader = std::function<std::unique_ptr<Bitmap>(int32_t x, int32_t y)>;
+
+    TileReadAhead(std::vector<std::pair<int32_t, int32_t>> positions, Reader read, size_t ahead)
+        : mPositions(std::move(positions)), mRead(std::move(read)), mAhead(std::max<size_t>(ahead, 1))
+    {
+        if (!mPositions.empty())
+            mThread = std::thread([this] { run(); });
+    }
+    ~TileReadAhead() { stop(); }
+    TileReadAhead(const TileReadAhead&) = delete;
+    TileReadAhead& operator=(const TileReadAhead&) = delete;
+
+    // The next position's tile, waiting for it; false when the reader stopped before it.
+    bool next(std::unique_ptr<Bitmap>& tile)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait(lock, [this] { return !mDone.empty() || mFinished; });
+        if (mDone.empty())
+            return false;
+        tile = std::move(mDone.front());
+        mDone.pop_front();
+        mChanged.notify_all();
+        return true;
+    }
+
+    // Ends the reading after the tile being read; what was read stays to be taken. Once it
+    // returns, the reading function is called no more.
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStop = true;
+        }
+        mChanged.notify_all();
+        if (mThread.joinable())
+            mThread.join();
+    }
+
+private:
+    void run()
+    {
+        for (const auto& [x, y] : mPositions) {
+            {
+                std::unique_lock<std::mutex> lock(mMutex);
+                mChanged.wait(lock, [this] { return mStop || mDone.size() < mAhead; });
+                if (mStop)
+                    break;
+            }
+            std::unique_ptr<Bitmap> tile;
+            try {
+                tile = mRead(x, y);
+            } catch (...) {
+                tile.reset(); // counted as a tile that could not be read
+            }
+            std::lock_guard<std::mutex> lock(mMutex);
+            mDone.push_back(std::move(tile));
+            mChanged.notify_all();
+        }
+        std::lock_guard<std::mutex> lock(mMutex);
+        mFinished = true;
+        mChanged.notify_all();
+    }
+
+    const std::vector<std::pair<int32_t, int32_t>> mPositions;
+    const Reader mRead;
+    const size_t mAhead;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::deque<std::unique_ptr<Bitmap>> mDone;
+    bool mStop = false, mFinished = false;
+    std::thread mThread;
+};
+
+// Tiles read before the renderer takes them: enough to keep it busy, few enough that a page
+// of many channels holds little memory.
+constexpr size_t kTilesReadAhead = 4;
 
 } // namespace
 
@@ -106,15 +197,46 @@ bool QORImage::renderIntoFile(const std::string& path, int32_t maxWidth, int32_t
     int32_t missing = 0;
     bool failed = false;
     const int32_t levelIndex = mProvider->levelIndex();
+    const auto tileID = [&](int32_t x, int32_t y) {
+        char id[64];
+        std::snprintf(id, sizeof id, "(%d,%d)_%d", x, y, levelIndex);
+        return std::string(id);
+    };
+    QORImageProvider& provider = *mProvider;
+    const auto readTile = [&provider, tw, th](int32_t x, int32_t y) {
+        auto tile = newTileBitmap(provider, tw, th);
+        if (!provider.readDataForTileAt(x, y, *tile))
+            tile.reset();
+        return tile;
+    };
+    // The tiles the renderer does not hold yet are read ahead, in the order they are drawn.
+    std::vector<std::pair<int32_t, int32_t>> toRead;
+    for (int32_t y = 0; y < H; y += th)
+        for (int32_t x = 0; x < W; x += tw)
+            if (!mRenderer->isInputTileWithIDCached(tileID(x, y).c_str()))
+                toRead.emplace_back(x, y);
+    TileReadAhead reader(toRead, readTile, kTilesReadAhead);
+    size_t nextRead = 0;
     for (int32_t y = 0; y < H; y += th) {
         for (int32_t x = 0; x < W; x += tw) {
-            char id[64];
-            std::snprintf(id, sizeof id, "(%d,%d)_%d", x, y, levelIndex);
+            const std::string name = tileID(x, y);
+            const char* id = name.c_str();
             mRenderer->mOffscreenTileOrigin[0] = x;
             mRenderer->mOffscreenTileOrigin[1] = y;
-            if (!mRenderer->isInputTileWithIDCached(id)) {
-                auto tile = newTileBitmap(*mProvider, tw, th);
-                if (!mProvider->readDataForTileAt(x, y, *tile)) {
+            const bool readAhead = nextRead < toRead.size() && toRead[nextRead] == std::make_pair(x, y);
+            if (readAhead || !mRenderer->isInputTileWithIDCached(id)) {
+                std::unique_ptr<Bitmap> tile;
+                if (readAhead) {
+                    ++nextRead;
+                    if (!reader.next(tile))
+                        tile = readTile(x, y);
+                } else {
+                    // Held when the page began, dropped since to make room: the reader stops
+                    // first, and every tile it has not read yet is read here in turn.
+                    reader.stop();
+                    tile = readTile(x, y);
+                }
+                if (!tile) {
                     ++missing;
                     failed = true;
                     continue;
@@ -133,6 +255,7 @@ bool QORImage::renderIntoFile(const std::string& path, int32_t maxWidth, int32_t
             copyTileIntoPicture(*outputTile, picture, x, y);
         }
     }
+    reader.stop();
     delete outputTile;
 
     if (!failed) {
