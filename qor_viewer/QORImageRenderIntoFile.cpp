@@ -34,6 +34,12 @@ void copyTileIntoPicture(const Bitmap& tile, Bitmap& picture, int32_t x, int32_t
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* in = tile.data + size_t(row) * size_t(tile.rowBytes);
         uint8_t* out = picture.data + size_t(y + row) * size_t(picture.rowBytes) + size_t(x) * 3;
+        if (tile.bitsPerSample == 8) {
+            // The renderers' usual output: the samples as they are.
+            for (int32_t col = 0; col < width; ++col, in += tile.bytesPerPixel, out += 3)
+                std::memcpy(out, in, 3);
+            continue;
+        }
         for (int32_t col = 0; col < width; ++col, in += tile.bytesPerPixel, out += 3) {
             for (int32_t c = 0; c < 3; ++c) {
                 switch (tile.bitsPerSample) {
