@@ -1,13 +1,16 @@
 // Rendering a whole proof image into one picture file for printing: every tile of the level
 // that fits the requested size goes through the image's renderer and into one RGB picture,
 // which is written as TIFF (LZW) or JPEG only when every tile was there. The tiles' files are
-// read a few tiles ahead on a thread of their own while the renderer converts on this one.
+// read a few tiles ahead on a thread of their own while the renderer converts on this one,
+// and a JPEG is compressed on another as the rows of tiles are finished.
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
 #include <deque>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -143,6 +146,63 @@ private:
     std::thread mThread;
 };
 
+// Compresses a picture into a JPEG file on a thread of its own while the picture is filled
+// from the top; the file takes its name only when the picture was finished and written whole.
+class StreamedJPEG {
+public:
+    StreamedJPEG(const std::string& path, const Bitmap& picture, float dpi)
+    {
+        mThread = std::thread([this, path, &picture, dpi] {
+            JPEGOutput writer(path);
+            const bool written = writer.writeBitmapToFile(picture, 100, dpi, [this](int32_t needed) {
+                std::unique_lock<std::mutex> lock(mMutex);
+                mChanged.wait(lock, [&] { return mAbandoned || mRows >= needed; });
+                return mAbandoned ? -1 : mRows;
+            });
+            std::lock_guard<std::mutex> lock(mMutex);
+            mWritten = written;
+        });
+    }
+    ~StreamedJPEG() { finish(false); }
+    StreamedJPEG(const StreamedJPEG&) = delete;
+    StreamedJPEG& operator=(const StreamedJPEG&) = delete;
+
+    // The rows from the top that hold their final pixels.
+    void rowsDone(int32_t rows)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mRows = std::max(mRows, rows);
+        }
+        mChanged.notify_all();
+    }
+
+    // Waits for the file: with `complete` the whole picture is final, otherwise the file is
+    // abandoned. True when the file was written and took its name.
+    bool finish(bool complete)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (complete)
+                mRows = std::numeric_limits<int32_t>::max();
+            else
+                mAbandoned = true;
+        }
+        mChanged.notify_all();
+        if (mThread.joinable())
+            mThread.join();
+        std::lock_guard<std::mutex> lock(mMutex);
+        return complete && mWritten;
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    int32_t mRows = 0;
+    bool mAbandoned = false, mWritten = false;
+    std::thread mThread;
+};
+
 // Tiles read before the renderer takes them: enough to keep it busy, few enough that a page
 // of many channels holds little memory.
 constexpr size_t kTilesReadAhead = 4;
@@ -221,9 +281,15 @@ bool QORImage::renderIntoFile(const std::string& path, int32_t maxWidth, int32_t
         for (int32_t x = 0; x < W; x += tw)
             if (!mRenderer->isInputTileWithIDCached(tileID(x, y).c_str()))
                 toRead.emplace_back(x, y);
+    const float dpi = mProvider->dpi() / float(1 << level);
+    std::unique_ptr<StreamedJPEG> jpegFile;
+    if (jpeg)
+        jpegFile = std::make_unique<StreamedJPEG>(path, picture, dpi);
     TileReadAhead reader(toRead, readTile, kTilesReadAhead);
     size_t nextRead = 0;
     for (int32_t y = 0; y < H; y += th) {
+        if (jpegFile && !failed)
+            jpegFile->rowsDone(std::min(y, picture.height));
         for (int32_t x = 0; x < W; x += tw) {
             const std::string name = tileID(x, y);
             const char* id = name.c_str();
@@ -265,7 +331,6 @@ bool QORImage::renderIntoFile(const std::string& path, int32_t maxWidth, int32_t
     delete outputTile;
 
     if (!failed) {
-        const float dpi = mProvider->dpi() / float(1 << level);
         bool written = false;
         if (tiff) {
             TIFFOutput writer(path);
@@ -276,8 +341,7 @@ bool QORImage::renderIntoFile(const std::string& path, int32_t maxWidth, int32_t
                 writer.inkNames = names;
             written = writer.writeBitmapToFile(picture, 5, dpi, false);
         } else {
-            JPEGOutput writer(path);
-            written = writer.writeBitmapToFile(picture, 100, dpi);
+            written = jpegFile->finish(true);
         }
         if (!written) {
             std::fprintf(stderr, "renderIntoFile: cannot write %s\n", path.c_str());
