@@ -429,6 +429,38 @@ int16_t SpotServices::makeSpectrums(const char* folder, const char* profile, int
     return 0;
 }
 
+namespace {
+
+// The definitions of input with each run of the spot's rows replaced by the expansion of
+// target over paper, grey and black, named newName, written to outputPath.
+int16_t replaceSpotRows(const CollectData& input, const char* spot, const char* newName, const char* outputPath,
+                        const SPECTRUM& paper, const SPECTRUM& grey, const SPECTRUM& black, const SPECTRUM& target)
+{
+    CollectData expanded;
+    int32_t count = 0;
+    SPECTRUM solid = target;
+    const std::string label = ApplicationServices::correctCIELabelWrite(newName ? newName : "");
+    if (SpotServices::expandSpectralIntoCDEx(solid, 1.0, 1.0, label.c_str(), expanded, count, &paper, &grey, &black) !=
+        0)
+        return kSpotErrFailed;
+
+    const std::string wanted = ApplicationServices::correctCIELabelWrite(spot ? spot : "");
+    std::vector<G_COLOR> rows;
+    rows.reserve(size_t(input.mCount) + SpotServices::kDefinitionRows);
+    for (int32_t i = 0; i < input.mCount;) {
+        if (rowName(input.mEntries[i]) != wanted) {
+            rows.push_back(input.mEntries[i++]);
+            continue;
+        }
+        while (i < input.mCount && rowName(input.mEntries[i]) == wanted)
+            ++i;
+        rows.insert(rows.end(), expanded.mEntries, expanded.mEntries + expanded.mCount);
+    }
+    return writeDefinitions(rows, outputPath);
+}
+
+} // namespace
+
 int16_t SpotServices::updateOneSpotDefinition(const char* spot, const char* newName, const char* inputPath,
                                               const char* outputPath, const char* profile, int32_t intent,
                                               const SPECTRUM& target)
@@ -444,27 +476,19 @@ int16_t SpotServices::updateOneSpotDefinition(const char* spot, const char* newN
     const std::string folder = commonFolders::getUserTmpPath("cietmp");
     if (makeSpectrums(folder.c_str(), profile, intent, paper, grey, black) != 0)
         return kSpotErrFailed;
+    return replaceSpotRows(*input, spot, newName, outputPath, paper, grey, black, target);
+}
 
-    CollectData expanded;
-    int32_t count = 0;
-    SPECTRUM solid = target;
-    const std::string label = ApplicationServices::correctCIELabelWrite(newName ? newName : "");
-    if (expandSpectralIntoCDEx(solid, 1.0, 1.0, label.c_str(), expanded, count, &paper, &grey, &black) != 0)
+int16_t SpotServices::updateOneSpotDefinition(const char* spot, const char* newName, const char* inputPath,
+                                              const char* outputPath, const SPECTRUM& paper, const SPECTRUM& grey,
+                                              const SPECTRUM& black, const SPECTRUM& target)
+{
+    CollectData* read = nullptr;
+    const int16_t readCode = CollectTheData(inputPath, &read);
+    std::unique_ptr<CollectData> input(read);
+    if (readCode != 0 || !input)
         return kSpotErrFailed;
-
-    const std::string wanted = ApplicationServices::correctCIELabelWrite(spot ? spot : "");
-    std::vector<G_COLOR> rows;
-    rows.reserve(size_t(input->mCount) + kDefinitionRows);
-    for (int32_t i = 0; i < input->mCount;) {
-        if (rowName(input->mEntries[i]) != wanted) {
-            rows.push_back(input->mEntries[i++]);
-            continue;
-        }
-        while (i < input->mCount && rowName(input->mEntries[i]) == wanted)
-            ++i;
-        rows.insert(rows.end(), expanded.mEntries, expanded.mEntries + expanded.mCount);
-    }
-    return writeDefinitions(rows, outputPath);
+    return replaceSpotRows(*input, spot, newName, outputPath, paper, grey, black, target);
 }
 
 int16_t SpotServices::refactorOneSpotDefinition(const char* spot, const char* newName, const char* inputPath,

@@ -44,6 +44,11 @@ public:
     static int16_t updateOneSpotDefinition(const char* spot, const char* newName, const char* inputPath,
                                            const char* outputPath, const char* profile, int32_t intent,
                                            const SPECTRUM& target);
+    // The same with the printing condition's paper, grey and black already made (by
+    // makeSpectrums): a caller rewriting one spot many times over one condition makes them once.
+    static int16_t updateOneSpotDefinition(const char* spot, const char* newName, const char* inputPath,
+                                           const char* outputPath, const SPECTRUM& paper, const SPECTRUM& grey,
+                                           const SPECTRUM& black, const SPECTRUM& target);
     // Replaces each run of the spot's rows with the expansion of its own solid ("PAPER_100")
     // over synthesised paper, grey and black; a run without a solid is dropped.
     static int16_t refactorOneSpotDefinition(const char* spot, const char* newName, const char* inputPath,

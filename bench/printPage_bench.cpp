@@ -25,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -155,6 +156,13 @@ int main()
                 return 1;
             }
             times.push_back(took);
+            // LUMIVANE_BENCH_PAGE=prefix keeps each renderer's first page as prefix-display.jpg
+            // and prefix-cpu.jpg, to compare the pictures of two builds.
+            if (const char* prefix = std::getenv("LUMIVANE_BENCH_PAGE"); prefix && run == 0) {
+                std::error_code error;
+                fs::copy_file(out, std::string(prefix) + (cpu ? "-cpu.jpg" : "-display.jpg"),
+                              fs::copy_options::overwrite_existing, error);
+            }
             view->getImage()->renderer()->cleanupPools();
             view->term();
         }

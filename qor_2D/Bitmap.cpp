@@ -313,6 +313,33 @@ void Bitmap::copyWithGammaAndScale(const Bitmap& source, int32_t first, float ga
     const bool dstFloat = bitsPerSample == 32;
     const bool adjust = gamma != 1.0f || scale != 1.0f;
     const size_t sStep = source.bitsPerSample / 8, dStep = bitsPerSample / 8;
+    // Integer samples copied as they are: the sample loop below in integers, with the same
+    // results (8 bits widen by 257, 16 bits narrow to their high byte), at the speed a tile
+    // upload of every page of a print needs.
+    const uint32_t from = source.bitsPerSample, to = bitsPerSample;
+    if (!adjust && (from == 8 || from == 16) && (to == 8 || to == 16)) {
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* s = source.data + size_t(y) * size_t(source.rowBytes) + size_t(first) * sStep;
+            uint8_t* d = data + size_t(y) * size_t(rowBytes);
+            for (int32_t x = 0; x < width; ++x, s += source.bytesPerPixel, d += bytesPerPixel) {
+                if (from == to) {
+                    std::memcpy(d, s, size_t(n) * sStep);
+                } else if (from == 8) {
+                    for (int32_t c = 0; c < n; ++c) {
+                        const auto v = uint16_t(s[c] * 257u);
+                        std::memcpy(d + 2 * c, &v, 2);
+                    }
+                } else {
+                    for (int32_t c = 0; c < n; ++c) {
+                        uint16_t v;
+                        std::memcpy(&v, s + 2 * c, 2);
+                        d[c] = uint8_t(v >> 8);
+                    }
+                }
+            }
+        }
+        return;
+    }
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* s = source.data + size_t(y) * size_t(source.rowBytes);
         uint8_t* d = data + size_t(y) * size_t(rowBytes);

@@ -6,6 +6,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -31,7 +32,8 @@ bool colorSpaceFor(int32_t samples, J_COLOR_SPACE& space)
 
 // Compresses the bitmap into the stream; false on any library error. Kept apart from the
 // caller so that nothing with a destructor lives in the frame that setjmp returns to.
-bool compress(const Bitmap& bitmap, J_COLOR_SPACE space, int quality, float dpi, FILE* out)
+bool compress(const Bitmap& bitmap, J_COLOR_SPACE space, int quality, float dpi, FILE* out,
+              const std::function<int32_t(int32_t)>* rowsReady)
 {
     jpeg_compress_struct cinfo;
     ReturningErrorManager error;
@@ -56,7 +58,16 @@ bool compress(const Bitmap& bitmap, J_COLOR_SPACE space, int quality, float dpi,
     cinfo.Y_density = UINT16(density);
     jpeg_start_compress(&cinfo, TRUE);
     const size_t rowBytes = size_t(bitmap.width) * size_t(bitmap.samplesPerPixel);
+    int32_t ready = rowsReady ? 0 : bitmap.height;
     while (cinfo.next_scanline < cinfo.image_height) {
+        const auto needed = int32_t(cinfo.next_scanline) + 1;
+        if (ready < needed) {
+            ready = (*rowsReady)(needed);
+            if (ready < needed) {
+                jpeg_destroy_compress(&cinfo);
+                return false;
+            }
+        }
         JSAMPROW row = bitmap.data + size_t(cinfo.next_scanline) * rowBytes;
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
@@ -69,10 +80,17 @@ bool compress(const Bitmap& bitmap, J_COLOR_SPACE space, int quality, float dpi,
 
 bool JPEGOutput::writeBitmapToFile(const Bitmap& bitmap, int quality, float dpi)
 {
+    return writeBitmapToFile(bitmap, quality, dpi, {});
+}
+
+bool JPEGOutput::writeBitmapToFile(const Bitmap& bitmap, int quality, float dpi,
+                                   const std::function<int32_t(int32_t needed)>& rowsReady)
+{
     J_COLOR_SPACE space;
     if (!colorSpaceFor(bitmap.samplesPerPixel, space) || bitmap.bitsPerSample != 8 || !bitmap.data ||
         bitmap.width <= 0 || bitmap.height <= 0 || bitmap.width > JPEG_MAX_DIMENSION ||
         bitmap.height > JPEG_MAX_DIMENSION)
         return false;
-    return writeFileAtomically(path, [&](FILE* out) { return compress(bitmap, space, quality, dpi, out); });
+    const std::function<int32_t(int32_t)>* wait = rowsReady ? &rowsReady : nullptr;
+    return writeFileAtomically(path, [&](FILE* out) { return compress(bitmap, space, quality, dpi, out, wait); });
 }

@@ -533,6 +533,52 @@ TEST(SpotDefinitionsFile, UpdateKeepsTheFilesWavelengths)
     EXPECT_NEAR(s.values[35], inkSolid().values[30], 1e-3); // 730 nm
 }
 
+// A run of trials makes the printing condition's backgrounds once and rewrites the spot over
+// them again and again: every rewrite is the file the profile's own rewrite gives, whatever
+// condition (press model, plain CMYK profile) and file grid, and a missing input still fails.
+TEST(SpotDefinitionsFile, RewritesOverBackgroundsMadeOnceEqualThoseFromTheProfile)
+{
+    struct Case {
+        const char* what;
+        std::string profile;
+        int start, end;
+    };
+    const Case cases[] = {{"press model", kxsPath(), 400, 700},
+                          {"plain CMYK profile", lcms_test::cmykProfilePath(), 400, 700},
+                          {"wider file", kxsPath(), 380, 730}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string byProfile =
+            writeLibrary(dir, "byProfile.CIE", {{"Warm Red", 30}, {"Deep Blue", 12}}, c.start, c.end);
+        const std::string byBackgrounds =
+            writeLibrary(dir, "byBackgrounds.CIE", {{"Warm Red", 30}, {"Deep Blue", 12}}, c.start, c.end);
+        SPECTRUM paper{}, grey{}, black{};
+        ASSERT_EQ(SpotServices::makeSpectrums(dir.str().c_str(), c.profile.c_str(), 1, paper, grey, black), 0);
+        for (int trial = 0; trial < 3; ++trial) {
+            SCOPED_TRACE(trial);
+            SPECTRUM target = inkSolid();
+            for (int i = 0; i < kBands; ++i)
+                target.values[i] += float(trial) * 1.5f;
+            ASSERT_EQ(SpotServices::updateOneSpotDefinition("Warm Red", "Warm Red", byProfile.c_str(),
+                                                            byProfile.c_str(), c.profile.c_str(), 1, target),
+                      0);
+            ASSERT_EQ(SpotServices::updateOneSpotDefinition("Warm Red", "Warm Red", byBackgrounds.c_str(),
+                                                            byBackgrounds.c_str(), paper, grey, black, target),
+                      0);
+            const std::string expected = lumivane_test::readFile(byProfile);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(lumivane_test::readFile(byBackgrounds), expected);
+        }
+        const std::string kept = lumivane_test::readFile(byBackgrounds);
+        const std::string missing = (dir.path() / "missing.CIE").string();
+        EXPECT_EQ(SpotServices::updateOneSpotDefinition("Warm Red", "Warm Red", missing.c_str(), byBackgrounds.c_str(),
+                                                        paper, grey, black, inkSolid()),
+                  1);
+        EXPECT_EQ(lumivane_test::readFile(byBackgrounds), kept);
+    }
+}
+
 TEST(SpotDefinitionsFile, RefactorRebuildsFromTheSolidAndDropsSpotsWithoutOne)
 {
     TempDir dir;

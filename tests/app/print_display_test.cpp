@@ -60,9 +60,10 @@ std::vector<GlyphRun> glyphRuns(const Screenshot& shot, int fromX, int toX)
     return runs;
 }
 
-// The dialog's bottom strip is an opaque 15 % grey; the dialog itself is found by the
-// strip's left part (left of its two buttons): 250 pixels by 30 rows of that grey, whose
-// top edge lies 388 pixels below the dialog's top.
+// A dialog's bottom strip is an opaque 15 % grey; the dialog itself is found by the strip's
+// left part (left of its two buttons): 250 pixels by 30 rows of that grey, whose top edge
+// lies a known distance below the dialog's top (388 pixels in the print dialog, 89 in the
+// download dialog).
 bool stripGrey(const Rgb& p)
 {
     const int high = brightest(p), low = std::min({p.r, p.g, p.b});
@@ -73,9 +74,12 @@ struct DialogOrigin {
     int x = 0, y = 0;
 };
 
-std::optional<DialogOrigin> findPrintDialog(const Screenshot& shot)
+constexpr int kPrintStripTop = 388, kDownloadStripTop = 89;
+
+std::optional<DialogOrigin> findDialog(const Screenshot& shot, int stripTop)
 {
-    constexpr int kStripTop = 388, kWidth = 250, kRows = 30;
+    const int kStripTop = stripTop;
+    constexpr int kWidth = 250, kRows = 30;
     const auto stripRun = [&](int x, int y) {
         for (int dx = 0; dx < kWidth; dx += 2)
             if (!stripGrey(shot.at(x + dx, y)))
@@ -185,7 +189,7 @@ TEST(PrintOnScreen, ThePrintButtonsDialogPrintsBothPagesAndOpensTheReport)
             shot = session.screenshot();
             if (!shot || !session.clientRunning())
                 return !session.clientRunning();
-            if ((dialog = findPrintDialog(*shot)))
+            if ((dialog = findDialog(*shot, kPrintStripTop)))
                 return true;
             if (presses == 0)
                 presses += pointer.click(viewerWindow(), print.middle(), shot->height - kBarHeight / 2) ? 1 : 0;
@@ -271,6 +275,99 @@ TEST(PrintOnScreen, ThePrintButtonsDialogPrintsBothPagesAndOpensTheReport)
         bestWorst = std::min(bestWorst, worst);
     }
     EXPECT_LE(bestWorst, 3.0) << "no page shows every patch of the CMYK sample within dE2000 3";
+}
+
+// The real program on the test proof server, which has the page's file for print ready at the
+// second check: the tool bar's download-for-print button opens its dialog, DOWNLOAD asks the
+// page, the program asks again from its timer until the address comes, keeps the file under
+// its name in "Lumivane" in the downloads folder, and hands the folder and then the file to
+// the desktop's opener.
+TEST(PrintOnScreen, DownloadForPrintKeepsThePreparedFileAndOpensIt)
+{
+    const CaseClock clock(kCaseLimit);
+    ProgramSession session("download4print");
+    ASSERT_TRUE(session.prepare(ProgramStart{}));
+    const fs::path bin = session.root() / "bin", opened = session.root() / "opened.txt";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\t%s\\n' \"$#\" \"$1\" >> '" << opened.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    session.startClient({{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}});
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+
+    // The bar's buttons right of the zoom slider; download for print is the fourth from
+    // the end (before e-mail and the booth's two).
+    std::optional<Screenshot> shot;
+    std::vector<GlyphRun> right;
+    ASSERT_TRUE(lumivane_test::waitUntil(
+                    [&] {
+                        shot = session.screenshot();
+                        if (!session.clientRunning())
+                            return true;
+                        if (!shot || shot->height <= kBarHeight)
+                            return false;
+                        const std::vector<GlyphRun> all = glyphRuns(*shot, 0, shot->width);
+                        const auto slider = std::find_if(all.begin(), all.end(),
+                                                         [](const GlyphRun& r) { return r.right - r.left > 100; });
+                        if (slider == all.end())
+                            return false;
+                        right.assign(slider + 1, all.end());
+                        return right.size() >= 7;
+                    },
+                    clock.remaining()) &&
+                session.clientRunning())
+        << right.size() << " button glyphs right of the zoom slider\n"
+        << session.clientErrors();
+    const GlyphRun download = right[right.size() - 4];
+
+    std::optional<DialogOrigin> dialog;
+    int presses = 0;
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            if (!shot || !session.clientRunning())
+                return !session.clientRunning();
+            if ((dialog = findDialog(*shot, kDownloadStripTop)))
+                return true;
+            if (presses == 0)
+                presses += pointer.click(viewerWindow(), download.middle(), shot->height - kBarHeight / 2) ? 1 : 0;
+            return false;
+        },
+        clock.remaining()));
+    ASSERT_TRUE(dialog && session.clientRunning())
+        << presses << " presses on download for print at x " << download.middle() << "\n"
+        << session.clientErrors();
+
+    // DOWNLOAD; the page has the file at its second check, 4 s after the first.
+    ASSERT_TRUE(pointer.click(viewerWindow(), dialog->x + 415, dialog->y + 104));
+    const bool done = lumivane_test::waitUntil(
+        [&] { return fileLines(opened).size() >= 2 || !session.clientRunning(); }, clock.remaining());
+    session.screenshot();
+    ASSERT_TRUE(done && session.clientRunning()) << fileLines(opened).size() << " opener calls\n"
+                                                 << session.clientErrors();
+
+    const fs::path folder = session.root() / "Downloads" / "Lumivane";
+    const fs::path kept = folder / "L00_Q0_Y00000_X00000.tif";
+    EXPECT_EQ(fileLines(opened), (std::vector<std::string>{"1\t" + folder.string() + "/", "1\t" + kept.string()}));
+    const fs::path served =
+        fs::path(session.server().dataDir()) / "root/ProofImages/101/sample_cmyk.tiles/TIF/L00_Q0_Y00000_X00000.tif";
+    const std::string bytes = lumivane_test::readFile(kept);
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes, lumivane_test::readFile(served)) << "the kept file is not the one the server prepared";
+
+    // One request, then checks from the timer until the address came: the second.
+    const std::string calls = session.server().get("/__test/calls?kind=page");
+    const auto count = [&](const std::string& name) {
+        int n = 0;
+        for (size_t at = calls.find("\"name\": \"" + name + "\""); at != std::string::npos;
+             at = calls.find("\"name\": \"" + name + "\"", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("download4Print3"), 1) << calls;
+    EXPECT_EQ(count("checkDownload4PrintCompleted"), 2) << calls;
 }
 
 } // namespace

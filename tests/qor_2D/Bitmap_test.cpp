@@ -189,6 +189,71 @@ TEST(Bitmap, CopiesBetweenDepthsAndRectangles)
     EXPECT_EQ(pixelAt(target, 2, 2)[0], 5);
 }
 
+// Whole tiles of integer samples between depths and sample counts, from a first channel on:
+// every sample value lands as the sample rule says (8 bits widen by 257, 16 bits keep their
+// high byte), the destination's own extra samples stay as they were.
+TEST(Bitmap, IntegerTileCopiesKeepEverySampleValue)
+{
+    struct Case {
+        uint32_t fromBits, toBits;
+        int32_t fromSamples, toSamples, first;
+    };
+    const Case cases[] = {{8, 16, 4, 4, 0}, {16, 8, 4, 4, 0}, {8, 8, 3, 4, 0},  {16, 16, 4, 3, 0},
+                          {8, 16, 5, 4, 1}, {16, 8, 6, 2, 3}, {8, 16, 3, 4, 0}, {16, 16, 5, 5, 2}};
+    constexpr int32_t kWidth = 260, kHeight = 3; // 8-bit samples run through every value
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fromBits) + "->" + std::to_string(c.toBits) + " samples " +
+                     std::to_string(c.fromSamples) + "->" + std::to_string(c.toSamples) + " from " +
+                     std::to_string(c.first));
+        Bitmap from, to;
+        from.setData(kWidth, kHeight, c.fromSamples, c.fromBits, nullptr, true);
+        to.setData(kWidth, kHeight, c.toSamples, c.toBits, nullptr, true);
+        const auto sampleAt = [](const Bitmap& b, int32_t x, int32_t y, int32_t s) -> uint32_t {
+            const uint8_t* p = b.getData() + size_t(y) * size_t(b.getRowBytes()) +
+                               size_t(x) * size_t(b.getBytesPerPixel()) + size_t(s) * (b.getBitsPerSample() / 8);
+            if (b.getBitsPerSample() == 8)
+                return *p;
+            uint16_t v;
+            std::memcpy(&v, p, 2);
+            return v;
+        };
+        const auto setAt = [](Bitmap& b, int32_t x, int32_t y, int32_t s, uint32_t value) {
+            uint8_t* p = b.getData() + size_t(y) * size_t(b.getRowBytes()) + size_t(x) * size_t(b.getBytesPerPixel()) +
+                         size_t(s) * (b.getBitsPerSample() / 8);
+            if (b.getBitsPerSample() == 8) {
+                *p = uint8_t(value);
+            } else {
+                const auto v = uint16_t(value);
+                std::memcpy(p, &v, 2);
+            }
+        };
+        const uint32_t top = c.fromBits == 8 ? 255 : 65535;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                for (int32_t s = 0; s < c.fromSamples; ++s)
+                    setAt(from, x, y, s,
+                          (uint32_t(x) * 257u * 7u + uint32_t(y) * 101u + uint32_t(s) * 13u) % (top + 1));
+                for (int32_t s = 0; s < c.toSamples; ++s)
+                    setAt(to, x, y, s, 7);
+            }
+        if (c.first == 0 && c.fromSamples == c.toSamples && c.fromBits != c.toBits)
+            to.copy(from);
+        else
+            to.copyWithGammaAndScale(from, c.first, 1.0f, 1.0f);
+        const int32_t copied = std::min(c.toSamples, c.fromSamples - c.first);
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                for (int32_t s = 0; s < c.toSamples; ++s) {
+                    uint32_t expected = 7;
+                    if (s < copied) {
+                        const uint32_t in = sampleAt(from, x, y, c.first + s);
+                        expected = c.fromBits == c.toBits ? in : c.fromBits == 8 ? in * 257u : in >> 8;
+                    }
+                    ASSERT_EQ(sampleAt(to, x, y, s), expected) << x << "," << y << " sample " << s;
+                }
+    }
+}
+
 TEST(Bitmap, ChannelStripExtractAndEdits)
 {
     Bitmap spots;

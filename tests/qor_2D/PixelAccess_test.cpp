@@ -1,15 +1,19 @@
 // Reads at whole, fractional and sequential positions, and the JPEG writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/JPEGInput.h"
 #include "qor_2D/JPEGOutput.h"
 #include "qor_2D/PixelAccess.h"
+#include "support/testSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -201,5 +205,55 @@ TEST(JPEGOutput, RoundTripAndRefusals)
     for (const auto& e : fs::directory_iterator(folder))
         entries += e.path() != good;
     EXPECT_EQ(entries, 0);
+    fs::remove_all(folder);
+}
+
+// A picture compressed while it is filled from the top, rows handed out in bands as a
+// renderer finishes them, gives the bytes of the finished picture written at once; a
+// filling that stops part-way leaves the file that was there and nothing new.
+TEST(JPEGOutput, RowsWrittenAsTheyAreFinishedGiveTheSameFile)
+{
+    const fs::path folder = scratchFolder();
+    Bitmap picture;
+    picture.setData(300, 200, 3, 8, nullptr, true);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            uint8_t* q = picture.getData() + y * picture.getRowBytes() + x * 3;
+            q[0] = uint8_t(x * 7 + y);
+            q[1] = uint8_t(y * 3);
+            q[2] = uint8_t((x ^ y) & 0xff);
+        }
+    const fs::path whole = folder / "whole.jpg", banded = folder / "banded.jpg";
+    ASSERT_TRUE(JPEGOutput(whole.string()).writeBitmapToFile(picture, 100, 300.0f));
+
+    struct Case {
+        int32_t band;   // rows handed out at a time
+        int32_t stopAt; // rows after which the filling stops; 0 never
+    };
+    for (const Case c : {Case{64, 0}, Case{1, 0}, Case{256, 0}, Case{64, 128}, Case{1, 1}}) {
+        SCOPED_TRACE(std::to_string(c.band) + " " + std::to_string(c.stopAt));
+        std::vector<int32_t> asked;
+        std::ofstream(banded, std::ios::binary) << "old";
+        const bool written =
+            JPEGOutput(banded.string()).writeBitmapToFile(picture, 100, 300.0f, [&](int32_t needed) -> int32_t {
+                asked.push_back(needed);
+                const int32_t ready = std::min(200, (needed + c.band - 1) / c.band * c.band);
+                return c.stopAt && ready > c.stopAt ? c.stopAt : ready;
+            });
+        ASSERT_FALSE(asked.empty());
+        EXPECT_TRUE(std::is_sorted(asked.begin(), asked.end()));
+        if (c.stopAt) {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(lumivane_test::readFile(banded), "old");
+        } else {
+            EXPECT_TRUE(written);
+            EXPECT_EQ(lumivane_test::readFile(banded), lumivane_test::readFile(whole));
+            EXPECT_EQ(asked.size(), size_t((200 + c.band - 1) / c.band));
+        }
+        int entries = 0;
+        for (const auto& e : fs::directory_iterator(folder))
+            entries += e.path() != whole && e.path() != banded;
+        EXPECT_EQ(entries, 0);
+    }
     fs::remove_all(folder);
 }

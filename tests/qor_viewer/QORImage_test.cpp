@@ -836,6 +836,50 @@ TEST_F(ProofImage, RendersTheWholeImageIntoATIFFOrJPEGFile)
     EXPECT_LT(error / 9, 4.0) << "quality 100";
 }
 
+// A page's tiles are read ahead of their conversion: each tile the renderer does not hold is
+// read once, the ones it holds are not read again, and a held tile dropped during the page to
+// make room is still read and drawn in its place.
+TEST_F(ProofImage, RenderingIntoAFileReadsEachTileOnceWhateverTheRendererHolds)
+{
+    struct Case {
+        const char* what;
+        int32_t heldTiles; // the renderer's input cache, in tiles
+        int expectedSecondReads;
+    };
+    const Case cases[] = {
+        {"every tile held from the first page", 100, 0},
+        {"the last tiles held, dropped before their turn", 3, 5 * 4},
+        {"one tile held", 1, 5 * 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeProvider provider;
+        provider.width = 1200; // 5 x 4 tiles of 256, the last ones cut
+        provider.height = 1000;
+        auto image = open(provider);
+        image->renderer()->setNumberOfInputTilesToCache(c.heldTiles, 1u << 30);
+        TempDir out;
+        for (int page = 0; page < 2; ++page) {
+            SCOPED_TRACE(page);
+            const int readsBefore = provider.reads;
+            const std::string path = (out.path() / ("page" + std::to_string(page) + ".tif")).string();
+            int32_t tiles = 0, missing = -1;
+            ASSERT_TRUE(image->renderIntoFile(path, 2000, 2000, &tiles, &missing));
+            EXPECT_EQ(tiles, 20);
+            EXPECT_EQ(missing, 0);
+            EXPECT_EQ(provider.reads - readsBefore, page == 0 ? 20 : c.expectedSecondReads);
+            const Picture t = readTIFF(path);
+            ASSERT_EQ(t.width, 1200u);
+            ASSERT_EQ(t.height, 1000u);
+            for (int32_t y = 0; y < 1000; y += 37)
+                for (int32_t x = 0; x < 1200; x += 41)
+                    for (int ch = 0; ch < 3; ++ch)
+                        ASSERT_EQ(t.rgb[(size_t(y) * 1200 + size_t(x)) * 3 + size_t(ch)], FakeProvider::value(x, y, ch))
+                            << x << "," << y;
+        }
+    }
+}
+
 TEST_F(ProofImage, RenderingIntoAFileThatCannotBeCompletedLeavesNothing)
 {
     FakeProvider provider;

@@ -216,6 +216,33 @@ TEST_F(PrintingTest, TheToolBarOpensTheDialogShowingTheOptions)
     EXPECT_EQ(object<qorUIObjectRect>("printCancelButton")->mOnClick, "cancelPrint()");
 }
 
+// Every choice of the dialog's radio groups draws its picture, and its chosen picture when
+// picked: a name the build does not draw leaves the choice blank.
+TEST_F(PrintingTest, EveryRadioChoiceOfTheDialogHasBothItsPictures)
+{
+    // The pictures the build draws, where the program finds them.
+    master->mResourcesPath = (lumivane_test::binDir().parent_path() / "resources").string();
+    viewer->openPrintDialog();
+    ASSERT_TRUE(dialog());
+    for (const char* id : {"printQuality", "printPageRange", "paperOrientation"}) {
+        SCOPED_TRACE(id);
+        auto radio = object<qorUIObjectRadioControl>(id);
+        ASSERT_TRUE(radio);
+        ASSERT_EQ(radio->mRadioButtons.size(), 2u);
+        for (const auto& button : radio->mRadioButtons) {
+            SCOPED_TRACE(button->mOffIcon);
+            ASSERT_TRUE(button->mIcon);
+            EXPECT_TRUE(button->mIcon->mUpBitmap);
+            EXPECT_TRUE(button->mIcon->mDownBitmap) << button->mOnIcon;
+            EXPECT_GT(button->mIcon->width(), 0);
+        }
+    }
+    // The orientation choices show pages, not the plain radio marks.
+    auto orientation = object<qorUIObjectRadioControl>("paperOrientation");
+    EXPECT_EQ(orientation->mRadioButtons[0]->mOffIcon, "toolbar/but_portrait.png");
+    EXPECT_EQ(orientation->mRadioButtons[1]->mOffIcon, "toolbar/but_landscape.png");
+}
+
 TEST_F(PrintingTest, TwoDisplaysPutTheDialogOnTheLeftHalf)
 {
     viewer->mConfig.displays = {0, 1};

@@ -119,6 +119,11 @@ const Expected kPictures[] = {
     {"toolbar/reset.png", 17, 17, nullptr},
     {"toolbar/reset_selected.png", 17, 17, "toolbar/reset.png"},
     {"toolbar/reset_disabled.png", 17, 17, "toolbar/reset.png"},
+    // The print dialog's orientation choices, each with its chosen form.
+    {"toolbar/but_portrait.png", 38, 38, nullptr},
+    {"toolbar/but_portrait_selected.png", 38, 38, "toolbar/but_portrait.png"},
+    {"toolbar/but_landscape.png", 38, 38, "toolbar/but_portrait.png"},
+    {"toolbar/but_landscape_selected.png", 38, 38, "toolbar/but_landscape.png"},
     // The stand-in for a thumbnail the server did not deliver.
     {"toolbar/missing_icon.jpg", 128, 128, nullptr},
 };

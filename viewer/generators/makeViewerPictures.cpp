@@ -556,6 +556,29 @@ void drawForbid(Canvas& c)
     c.fill(segment({7.5f, 7.5f}, {22.5f, 22.5f}, 3), Colour{210, 40, 40});
 }
 
+// ---- the print dialog ----
+
+// The orientation choices, 38 x 38: a sheet upright or on its side, its corner folded, with
+// lines of text across it; lit when chosen.
+void drawPageOrientation(Canvas& c, Colour ink, bool landscape)
+{
+    const float left = landscape ? 4 : 10, top = landscape ? 10 : 4;
+    const float right = landscape ? 34 : 28, bottom = landscape ? 28 : 34;
+    const float fold = 7;
+    c.fill(polyline({{right - fold, top},
+                     {left, top},
+                     {left, bottom},
+                     {right, bottom},
+                     {right, top + fold},
+                     {right - fold, top},
+                     {right - fold, top + fold},
+                     {right, top + fold}},
+                    2),
+           ink);
+    for (float y = top + fold + 4; y < bottom - 3; y += 4)
+        c.fill(segment({left + 4, y}, {right - 4, y}, 1.5f), ink);
+}
+
 struct Picture {
     std::string name; // below the assets folder
     int width, height;
@@ -808,6 +831,10 @@ std::vector<Picture> pictures()
         tool("toolbar/but_measure.png", drawMeasureTool, kButton),
         tool("toolbar/but_measure_down.png", drawMeasureTool, kLit),
         {"toolbar/forbid.png", 30, 30, [](Canvas& c) { drawForbid(c); }},
+        {"toolbar/but_portrait.png", 38, 38, [](Canvas& c) { drawPageOrientation(c, kButton, false); }},
+        {"toolbar/but_portrait_selected.png", 38, 38, [](Canvas& c) { drawPageOrientation(c, kLit, false); }},
+        {"toolbar/but_landscape.png", 38, 38, [](Canvas& c) { drawPageOrientation(c, kButton, true); }},
+        {"toolbar/but_landscape_selected.png", 38, 38, [](Canvas& c) { drawPageOrientation(c, kLit, true); }},
         {"toolbar/but_zoomthumb.png", 16, 16, [](Canvas& c) { c.fill(disc(8, 8, 6), grey(215)); }},
         {"toolbar/but_zoomthumb_down.png", 16, 16, [](Canvas& c) { c.fill(disc(8, 8, 6), kLit); }},
         {"toolbar/uvOff.png", 25, 25, [](Canvas& c) { c.fill(ring(12.5f, 12.5f, 8, 3), grey(150)); }},

@@ -11,6 +11,7 @@
 #include "Profiling/spectral.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
+#include "foundation/HandyServices.h"
 #include "foundation/OSXServices.h"
 #include "foundation/myXmlDoc.h"
 #include "foundation/utils.h"
@@ -282,9 +283,17 @@ void updateSpotColorTmp::updateColorAndRefresh(float L, float a, float b, qorImg
     SPECTRUM reflectance{};
     XYZ2Spectral(xyz, &reflectance, illuminant, Observers, kObserver2);
     if (!definitionsPath.empty() && !spotLabel.empty()) {
-        const int16_t result = SpotServices::updateOneSpotDefinition(spotLabel.c_str(), spotLabel.c_str(),
-                                                                     definitionsPath.c_str(), definitionsPath.c_str(),
-                                                                     profilePath.c_str(), renderingIntent, reflectance);
+        // The profile stays the same through the run: its backgrounds are made once, and
+        // again only after they could not be.
+        if (!backgroundsMade)
+            backgroundsMade =
+                SpotServices::makeSpectrums(commonFolders::getUserTmpPath("cietmp").c_str(), profilePath.c_str(),
+                                            renderingIntent, paper, grey, black) == 0;
+        const int16_t result =
+            backgroundsMade
+                ? SpotServices::updateOneSpotDefinition(spotLabel.c_str(), spotLabel.c_str(), definitionsPath.c_str(),
+                                                        definitionsPath.c_str(), paper, grey, black, reflectance)
+                : int16_t(kSpotErrFailed);
         if (result != 0)
             std::fprintf(stderr, "updateColorAndRefresh: the definition of %s was not rewritten (%d)\n",
                          spotLabel.c_str(), static_cast<int>(result));

@@ -5,6 +5,7 @@
 // adapted colours on the proof server; on request it then becomes the channel's colour.
 #pragma once
 
+#include "Profiling/spectral.h"
 #include "Profiling/xyz.h"
 #include "foundation/qorGeometry.h"
 #include "qor_tile/liveLABs.h"
@@ -51,6 +52,10 @@ public:
     int32_t renderingIntent = 0;
     std::string definitionsPath;
     std::string spotLabel;
+    // The printing condition's paper, grey and black every trial's definition is expanded
+    // over: made from the profile at the run's first trial, then kept for the run.
+    bool backgroundsMade = false;
+    SPECTRUM paper{}, grey{}, black{};
     liveLABs liveLab;
     bool evaluationPending = false;
     bool byMeasurement = false;
