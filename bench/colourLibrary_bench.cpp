@@ -1,7 +1,7 @@
 // Filling the colour-library widget's colour list from a library text of 5,000 colours:
-// the text decoded and parsed into rows, the rows' description built and given to a list
-// view, which rebuilds its filtered list and selects the first row, as a library choice
-// does. The rows are built without render textures, as the widget builds them, so no GL
+// the text decoded and parsed into rows, the rows written (by their arguments, as the widget
+// writes them) and given to a list view, which rebuilds its filtered list and selects the
+// first row, as a library choice does; the rows are built as they come into view. The rows are built without render textures, as the widget builds them, so no GL
 // context is needed. Prints the median and the minimum of several fills in milliseconds.
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -51,10 +51,10 @@ int main()
         colorsListWidget::libraryRows(text, texts, values, tags);
         const auto parsed = std::chrono::steady_clock::now();
         uiBuilder::sDisableTextFieldTextures = true;
-        const std::string rowsText = "<root>" +
-                                     uiBuilder().buildListItemsCollection(texts, values, tags, "100%", 20, "dark grey",
-                                                                          "dark grey", "white", 12) +
-                                     "</root>";
+        const std::string rowsText =
+            "<root>" +
+            uiBuilder().buildListRows(texts, values, tags, "100%", 20, "dark grey", "dark grey", "white", 12) +
+            "</root>";
         const auto described = std::chrono::steady_clock::now();
         list->setData(rowsText);
         list->buildFilteredList();

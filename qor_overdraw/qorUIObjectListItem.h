@@ -31,6 +31,21 @@ public:
     int32_t mVScrollOffset = 0;
 };
 
+// What a list row is built from: the arguments of its description. A long list keeps these
+// for the rows nobody has looked at yet and builds each row when it is first shown or read.
+struct qorListRowRecipe {
+    std::string id, x, y, width, text, data, extra, color, textColor;
+    int32_t height = 24;
+    int32_t fontSize = 12;
+    // Read as the row's own description (kept with the row), as a row of plain attributes
+    // is; otherwise read once as an object tree, as a row given whole is.
+    bool ownDescription = false;
+    // Whether its text is drawn without a texture, as the builder was set when the row came.
+    bool noTextures = false;
+    // The width of the list when it last placed the row (negative: never placed).
+    double placedWidth = -1;
+};
+
 class qorUIObjectListItem : public qorUIObjectRect {
 public:
     qorUIObjectListItem(std::shared_ptr<qorLayerMaster> master, std::shared_ptr<qorUIObject> parent);
@@ -73,6 +88,10 @@ public:
     virtual void removeIcon();
     virtual bool hasIcon() { return mIcon != nullptr; }
 
+    // A row whose description has not been read yet: it answers for its text, data, tag,
+    // selection and branch, and is neither shown nor hit until its list builds it.
+    bool isPending() const { return mRecipe != nullptr; }
+
     // "[]" marks a row that is shown but can be neither selected nor highlighted.
     bool isSelectable() const { return mData != "[]"; }
     std::string getText();
@@ -100,6 +119,10 @@ public:
     bool mHasParentBranch = false;
     std::string mParentBranch;
     std::weak_ptr<qorUIListItemOwner> mListView;
+    // Set while the row is pending (see isPending).
+    std::unique_ptr<qorListRowRecipe> mRecipe;
+    // A branch header collapsed or opened while pending: its text colour follows once built.
+    bool mBranchColourPending = false;
 
 protected:
     // A list view clips rows outside its visible area; those take no clicks or drags.

@@ -311,10 +311,11 @@ public:
     // ---- lists and items ----
     std::string buildListItemSeparationObject(const std::string& x, const std::string& y, const std::string& width,
                                               int32_t height, const std::string& color);
+    // An empty id is made up as for any object.
     std::string buildListItemObject(const std::string& x, const std::string& y, const std::string& width,
                                     int32_t height, const std::string& text, const std::string& data,
                                     const std::string& extra, const std::string& color, const std::string& textColor,
-                                    int32_t fontSize);
+                                    int32_t fontSize, const std::string& id = {});
     std::string buildListItemsCollectionA(const std::vector<std::string>& texts, const std::vector<std::string>& data,
                                           const std::vector<std::string>& extras, const std::string& width,
                                           int32_t itemHeight, const std::string& evenColor, const std::string& oddColor,
@@ -323,6 +324,13 @@ public:
                                          const std::vector<std::string>& extras, const std::string& width,
                                          int32_t itemHeight, const std::string& evenColor, const std::string& oddColor,
                                          const std::string& textColor, int32_t fontSize);
+    // The same rows as buildListItemsCollection, each given by the arguments of its
+    // description ("listRow") instead of the description itself: a list reads them without
+    // parsing a description per row and builds each row when it is first shown or read.
+    std::string buildListRows(const std::vector<std::string>& texts, const std::vector<std::string>& data,
+                              const std::vector<std::string>& extras, const std::string& width, int32_t itemHeight,
+                              const std::string& evenColor, const std::string& oddColor, const std::string& textColor,
+                              int32_t fontSize);
     std::string buildListViewObject(const std::string& listId, const std::string& groupId, const std::string& x,
                                     const std::string& y, const std::string& width, const std::string& height,
                                     int32_t itemHeight, const std::string& color, const std::vector<std::string>& texts,
