@@ -3,6 +3,7 @@
 // row that draws a thin line and takes no clicks.
 #pragma once
 
+#include "qor_overdraw/qorListRowRecipe.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 
 #include <cstdint>
@@ -29,21 +30,6 @@ public:
     DragCallback mDragCallback = nullptr;
     int32_t mHScrollOffset = 0;
     int32_t mVScrollOffset = 0;
-};
-
-// What a list row is built from: the arguments of its description. A long list keeps these
-// for the rows nobody has looked at yet and builds each row when it is first shown or read.
-struct qorListRowRecipe {
-    std::string id, x, y, width, text, data, extra, color, textColor;
-    int32_t height = 24;
-    int32_t fontSize = 12;
-    // Read as the row's own description (kept with the row), as a row of plain attributes
-    // is; otherwise read once as an object tree, as a row given whole is.
-    bool ownDescription = false;
-    // Whether its text is drawn without a texture, as the builder was set when the row came.
-    bool noTextures = false;
-    // The width of the list when it last placed the row (negative: never placed).
-    double placedWidth = -1;
 };
 
 class qorUIObjectListItem : public qorUIObjectRect {

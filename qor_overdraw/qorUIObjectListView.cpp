@@ -143,8 +143,8 @@ bool qorUIObjectListView::parseHeaderBox(xmlNodePtr node)
 
 bool qorUIObjectListView::parseChildren(xmlNodePtr node)
 {
-    return checkAddItemCollection(node) || checkAddRecipeItem(node) || checkAddItemAsObject(node) ||
-           checkAddItem(node) || checkAddSeparationItemAsObject(node) || checkAddImageStripAsObject(node) ||
+    return checkAddItemCollection(node) || checkAddItemAsObject(node) || checkAddItem(node) ||
+           checkAddSeparationItemAsObject(node) || checkAddImageStripAsObject(node) ||
            checkAddColorPickerAsObject(node) || checkAddSearchFieldObject(node) || qorUIObjectRect::parseChildren(node);
 }
 
@@ -218,30 +218,51 @@ bool qorUIObjectListView::checkAddItem(xmlNodePtr node)
     return true;
 }
 
-bool qorUIObjectListView::checkAddRecipeItem(xmlNodePtr node)
+void qorUIObjectListView::setRows(std::vector<qorListRowRecipe> rows)
+{
+    mFilteredItems.clear();
+    mHideAllRows = true;
+    discardItems();
+    mParsedItemCount = 0;
+    if (rows.empty())
+        return;
+    qorMutexLocker lock(mMutex);
+    mPendingRows = rows.size() >= sPendingRowsFrom;
+    for (qorListRowRecipe& row : rows)
+        addRecipeRow(std::move(row));
+    mPendingRows = false;
+    // As the reading of a description ends.
+    if (!mOnHold.empty() && mHoldTrigger)
+        mHoldTrigger->enableTimer(true, mHoldDelay);
+    if (!mDraggable && !mMovedByTitleBar)
+        setDynamicRect(qorRect{}, false);
+    buildFilteredList();
+    checkEnableScrollbar();
+}
+
+void qorUIObjectListView::addRecipeRow(qorListRowRecipe&& row)
 {
     auto master = layerMaster();
-    if (!master || !named(node, "listRow"))
-        return false;
+    if (!master)
+        return;
     auto layer = master->findUIObjects();
     if (!layer)
-        return false;
+        return;
+    if (row.separation) {
+        const std::string description =
+            uiBuilder().buildListItemSeparationObject(row.x, row.y, row.width, row.height, row.color);
+        xmlDocPtr doc =
+            readOutsideXml(description.data(), description.size(), "UTF-8", kXmlParseRecoverOptions, "list row");
+        if (doc) {
+            checkAddSeparationItemAsObject(xmlDocGetRootElement(doc));
+            xmlFreeDoc(doc);
+        }
+        return;
+    }
     auto item = std::dynamic_pointer_cast<qorUIObjectListItem>(layer->createEmptyUIObjectFromType("listItem"));
     if (!item || !item->init())
-        return false;
-    auto recipe = std::make_unique<qorListRowRecipe>();
-    recipe->id = stringProp(node, "id", "");
-    recipe->x = stringProp(node, "x", "0");
-    recipe->y = stringProp(node, "y", "0");
-    recipe->width = stringProp(node, "width", "");
-    recipe->height = intProp(node, "height", 24, 1);
-    recipe->text = stringProp(node, "text", "");
-    recipe->data = stringProp(node, "data", "");
-    recipe->extra = stringProp(node, "extra", "");
-    recipe->color = stringProp(node, "color", "");
-    recipe->textColor = stringProp(node, "textColor", "white");
-    recipe->fontSize = intProp(node, "fontSize", 12, 1);
-    recipe->noTextures = boolProp(node, "notexture", false);
+        return;
+    auto recipe = std::make_unique<qorListRowRecipe>(std::move(row));
     item->mParent = self();
     // What its description will say of data and tag, known before the row is built.
     item->setData(recipe->data);
@@ -259,7 +280,6 @@ bool qorUIObjectListView::checkAddRecipeItem(xmlNodePtr node)
     mParsedItemCount += 1;
     mNeedsFilter = true;
     mNeedsSort = true;
-    return true;
 }
 
 void qorUIObjectListView::buildRow(const std::shared_ptr<qorUIObjectListItem>& row) { buildRow(row, true); }
@@ -286,7 +306,7 @@ void qorUIObjectListView::buildRow(const std::shared_ptr<qorUIObjectListItem>& r
         row->setDefinition(description);
     } else {
         xmlDocPtr doc =
-            readOutsideXml(description.data(), description.size(), "UTF-8", kXmlParseRecoverOptions, "listRow");
+            readOutsideXml(description.data(), description.size(), "UTF-8", kXmlParseRecoverOptions, "list row");
         if (doc) {
             xmlNodePtr root = xmlDocGetRootElement(doc);
             row->mId = stringProp(root, "id", "");
@@ -377,7 +397,7 @@ bool qorUIObjectListView::checkAddItemCollection(xmlNodePtr node)
         xmlNodePtr element = myXmlDoc::getFixElementNode(child, doc);
         if (!element)
             continue;
-        if (!checkAddRecipeItem(element) && !checkAddItemAsObject(element) && !checkAddItem(element))
+        if (!checkAddItemAsObject(element) && !checkAddItem(element))
             checkAddSeparationItemAsObject(element);
         myXmlDoc::checkFreeFixElementNode(element, child, doc);
     }

@@ -93,6 +93,9 @@ public:
     void onPaintOpenGLContext() override;
     // Replaces every row with those of the description text (empty: no rows).
     void setData(const std::string& xml) override;
+    // Replaces every row with rows given by the arguments of their descriptions, as
+    // setData does with the descriptions themselves (uiBuilder::listRowRecipes).
+    void setRows(std::vector<qorListRowRecipe> rows);
     // The box, shrunk to the height of its rows (it never grows beyond the box).
     qorRect getRect(bool withScrollBars) override;
     bool onClick(const qorTransformVector& point, bool pressed) override;
@@ -170,8 +173,7 @@ public:
     bool checkAddItemAsObject(xmlNodePtr node);
     bool checkAddSeparationItemAsObject(xmlNodePtr node);
     bool checkAddItemCollection(xmlNodePtr node);
-    // A row given by the arguments of its description ("listRow"), built when first shown.
-    bool checkAddRecipeItem(xmlNodePtr node);
+
     bool checkAddSearchFieldObject(xmlNodePtr node);
     bool checkAddImageStripAsObject(xmlNodePtr node);
     bool checkAddColorPickerAsObject(xmlNodePtr node);
@@ -214,6 +216,7 @@ public:
     static inline bool compareNoColors = false;
 
 protected:
+    void addRecipeRow(qorListRowRecipe&& row);
     // Builds a pending row; placed, it is laid out at its position as the shown rows are.
     void buildRow(const std::shared_ptr<qorUIObjectListItem>& row, bool place);
     // The list's box in unscaled pixels, as rows are laid out in it.

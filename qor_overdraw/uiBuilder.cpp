@@ -1143,49 +1143,36 @@ std::string uiBuilder::buildListItemsCollectionA(const std::vector<std::string>&
     return s + "</listItemCollection>";
 }
 
-std::string uiBuilder::buildListRows(const std::vector<std::string>& texts, const std::vector<std::string>& data,
-                                     const std::vector<std::string>& extras, const std::string& width,
-                                     int32_t itemHeight, const std::string& evenColor, const std::string& oddColor,
-                                     const std::string& textColor, int32_t fontSize)
+std::vector<qorListRowRecipe> uiBuilder::listRowRecipes(const std::vector<std::string>& texts,
+                                                        const std::vector<std::string>& data,
+                                                        const std::vector<std::string>& extras,
+                                                        const std::string& width, int32_t itemHeight,
+                                                        const std::string& evenColor, const std::string& oddColor,
+                                                        const std::string& textColor, int32_t fontSize)
 {
-    std::string s = "<listItemCollection count='" + int2String(static_cast<int32_t>(texts.size())) + "'>";
-    const std::string height = int2String(itemHeight);
-    const std::string size = int2String(fontSize);
+    std::vector<qorListRowRecipe> rows(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {
-        const std::string& rowColor = (i % 2 == 0) ? evenColor : oddColor;
-        const std::string rowY = int2String(itemHeight * static_cast<int32_t>(i));
+        qorListRowRecipe& row = rows[i];
+        row.x = "0";
+        row.y = int2String(itemHeight * static_cast<int32_t>(i));
+        row.width = width;
+        row.height = itemHeight;
+        row.color = (i % 2 == 0) ? evenColor : oddColor;
         const std::string& extra = extras.size() == 1 ? extras[0] : entryOrEmpty(extras, i);
         if (extra == "listItemSeparation") {
-            s += buildListItemSeparationObject("0", rowY, width, itemHeight, rowColor);
+            row.separation = true;
             continue;
         }
         // The id the row's description would have been given here.
-        const std::string id = uiObjectParams::generateRandomId();
-        if (i == 0)
-            s.reserve(s.size() + (texts[i].size() + extra.size() + rowColor.size() + 160) * texts.size() + 32);
-        s += "<listRow id='";
-        s += id;
-        s += "' x='0' y='";
-        s += rowY;
-        s += '\'';
-        addString(s, "width", width);
-        s += " height='";
-        s += height;
-        s += '\'';
-        addString(s, "text", texts[i]);
-        addString(s, "data", entryOrEmpty(data, i));
-        addString(s, "extra", extra);
-        addString(s, "color", rowColor);
-        s += " textColor='";
-        s += xmlEscape(textColor);
-        s += "' fontSize='";
-        s += size;
-        s += '\'';
-        if (sDisableTextFieldTextures)
-            s += " notexture='true'";
-        s += "/>";
+        row.id = uiObjectParams::generateRandomId();
+        row.text = texts[i];
+        row.data = entryOrEmpty(data, i);
+        row.extra = extra;
+        row.textColor = textColor;
+        row.fontSize = fontSize;
+        row.noTextures = sDisableTextFieldTextures;
     }
-    return s + "</listItemCollection>";
+    return rows;
 }
 
 std::string uiBuilder::buildListItemsCollection(const std::vector<std::string>& texts,

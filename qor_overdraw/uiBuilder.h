@@ -6,6 +6,8 @@
 // travel byte for byte go in Base64 attributes.
 #pragma once
 
+#include "qor_overdraw/qorListRowRecipe.h"
+
 #include "foundation/qorGeometry.h"
 
 #include <cstdint>
@@ -324,13 +326,15 @@ public:
                                          const std::vector<std::string>& extras, const std::string& width,
                                          int32_t itemHeight, const std::string& evenColor, const std::string& oddColor,
                                          const std::string& textColor, int32_t fontSize);
-    // The same rows as buildListItemsCollection, each given by the arguments of its
-    // description ("listRow") instead of the description itself: a list reads them without
-    // parsing a description per row and builds each row when it is first shown or read.
-    std::string buildListRows(const std::vector<std::string>& texts, const std::vector<std::string>& data,
-                              const std::vector<std::string>& extras, const std::string& width, int32_t itemHeight,
-                              const std::string& evenColor, const std::string& oddColor, const std::string& textColor,
-                              int32_t fontSize);
+    // The same rows as buildListItemsCollection, each as the arguments of its description,
+    // for qorUIObjectListView::setRows: no description is written or parsed per row, and
+    // the list builds each row when it is first shown or read.
+    std::vector<qorListRowRecipe> listRowRecipes(const std::vector<std::string>& texts,
+                                                 const std::vector<std::string>& data,
+                                                 const std::vector<std::string>& extras, const std::string& width,
+                                                 int32_t itemHeight, const std::string& evenColor,
+                                                 const std::string& oddColor, const std::string& textColor,
+                                                 int32_t fontSize);
     std::string buildListViewObject(const std::string& listId, const std::string& groupId, const std::string& x,
                                     const std::string& y, const std::string& width, const std::string& height,
                                     int32_t itemHeight, const std::string& color, const std::vector<std::string>& texts,

@@ -802,9 +802,8 @@ void colorsListWidget::updateListView(const std::shared_ptr<qorUIObjectListView>
     uiBuilder builder;
     // A library can hold thousands of colours: the rows go by their arguments and are
     // built as they come into view.
-    list->setData("<root>" +
-                  builder.buildListRows(texts, values, tags, "100%", rowHeight, "dark grey", "dark grey", "white", 12) +
-                  "</root>");
+    list->setRows(
+        builder.listRowRecipes(texts, values, tags, "100%", rowHeight, "dark grey", "dark grey", "white", 12));
     list->buildFilteredList();
     list->selectItem(0, false);
     uiBuilder::sDisableTextFieldTextures = false;

@@ -948,8 +948,8 @@ protected:
 
 TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
 {
-    // 120 rows of every kind the long lists send: plain rows with swatches, rows given by
-    // their arguments (tags, swatches, separators), branches.
+    // 120 rows of every kind the long lists get: plain rows with swatches, rows given by
+    // their descriptions' arguments (tags, swatches, separators), branches.
     std::string plain = "<root>";
     for (int i = 0; i < 120; ++i)
         plain += "<listItem color='grey' height='22' text='Colour " + std::to_string(i) +
@@ -965,9 +965,9 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
                          : i % 3 == 1 ? "swatchTag:rgb(10%,50%,90%)"
                                       : "none");
     }
-    const std::string tagged =
-        "<root>" + uiBuilder().buildListRows(texts, values, extras, "100%", 20, "dark grey", "grey", "white", 12) +
-        "</root>";
+    const auto tagged = [&] {
+        return uiBuilder().listRowRecipes(texts, values, extras, "100%", 20, "dark grey", "grey", "white", 12);
+    };
     std::string tree = "<root>";
     for (int b = 0; b < 6; ++b) {
         tree += "<listItem color='white' height='22' branch='true' text='[Lib " + std::to_string(b) +
@@ -979,18 +979,29 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
     }
     tree += "</root>";
 
+    const auto data = [](const std::string& description) {
+        return [description](qorUIObjectListView& v) { v.setData(description); };
+    };
+    const auto recipes = [&](qorUIObjectListView& v) { v.setRows(tagged()); };
+    // The same rows as whole descriptions, as the colour list was given them before.
+    const auto described =
+        data("<root>" +
+             uiBuilder().buildListItemsCollection(texts, values, extras, "100%", 20, "dark grey", "grey", "white", 12) +
+             "</root>");
     struct Case {
         const char* name;
-        std::string data;
+        std::function<void(qorUIObjectListView&)> fill;
         std::function<void(const std::shared_ptr<qorUIObjectListView>&)> steps;
+        // What the rows built at once are given instead (none: the same).
+        std::function<void(qorUIObjectListView&)> reference;
     } cases[] = {
-        {"shown and scrolled to the end", plain,
+        {"shown and scrolled to the end", data(plain),
          [this](const auto& v) {
              paint(v);
              v->mVScrollBar->mValue = v->mVScrollBar->mRange;
              paint(v);
          }},
-        {"a row read before it is shown", plain,
+        {"a row read before it is shown", data(plain),
          [this](const auto& v) {
              paint(v);
              EXPECT_EQ(v->mItems[90]->getText(), "Colour 90");
@@ -998,7 +1009,7 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
              EXPECT_EQ(v->getItem(100)->getData(), "d100");
              paint(v);
          }},
-        {"selected by data far down, with notice, then clicked after scrolling", plain,
+        {"selected by data far down, with notice, then clicked after scrolling", data(plain),
          [this](const auto& v) {
              v->selectItemByData("d97", true);
              paint(v);
@@ -1007,7 +1018,7 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
              click(v, 60, 30);
              paint(v);
          }},
-        {"searched, the search cleared, scrolled", plain,
+        {"searched, the search cleared, scrolled", data(plain),
          [this](const auto& v) {
              paint(v);
              v->setFilter(Base64::encode("CO"));
@@ -1017,21 +1028,23 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
              v->mVScrollBar->mValue = v->mVScrollBar->mRange / 3;
              paint(v);
          }},
-        {"rows given by their arguments, grouped by tag", tagged,
+        {"rows given by their arguments, grouped by tag", recipes,
          [this](const auto& v) {
              v->setSortByColor("Red");
              paint(v);
              v->mVScrollBar->mValue = v->mVScrollBar->mRange;
              paint(v);
-         }},
-        {"rows given by their arguments, sorted by name, held for dragging", tagged,
+         },
+         described},
+        {"rows given by their arguments, sorted by name, held for dragging", recipes,
          [this](const auto& v) {
              v->enableHoldTimer(true, 0.25f);
              v->setSortByColor("Alpha");
              paint(v);
              v->selectItem(40, true);
-         }},
-        {"branches collapsed but the selected row's", tree,
+         },
+         described},
+        {"branches collapsed but the selected row's", data(tree),
          [this](const auto& v) {
              v->selectItemByData("p75", false);
              v->collapseAllBranchesExceptSelectedOne();
@@ -1050,7 +1063,7 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
             qorUIObjectListView::sPendingRowsFrom = pending ? 0 : 1000000;
             auto view = list("", verticalBar());
             ASSERT_TRUE(view);
-            view->setData(c.data);
+            (pending || !c.reference ? c.fill : c.reference)(*view);
             size_t waiting = 0, separators = 0;
             for (const auto& r : view->mRows) {
                 waiting += r && r->isPending();
