@@ -1,8 +1,10 @@
 // Filling the colour-library widget's colour list from a library text of 5,000 colours:
-// the text decoded and parsed into rows, the rows' description built and given to a list
-// view, which rebuilds its filtered list and selects the first row, as a library choice
-// does. The rows are built without render textures, as the widget builds them, so no GL
-// context is needed. Prints the median and the minimum of several fills in milliseconds.
+// the text decoded and parsed into rows, the rows written by the arguments of their
+// descriptions (as the widget writes them) and given to a list view, which rebuilds its
+// filtered list and selects the first row, as a library choice does; the list builds a row
+// when it comes into view. The rows are written without render textures, as the widget
+// writes them, so no GL context is needed. Prints the median and the minimum of several
+// fills in milliseconds.
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectListView.h"
@@ -51,12 +53,10 @@ int main()
         colorsListWidget::libraryRows(text, texts, values, tags);
         const auto parsed = std::chrono::steady_clock::now();
         uiBuilder::sDisableTextFieldTextures = true;
-        const std::string rowsText = "<root>" +
-                                     uiBuilder().buildListItemsCollection(texts, values, tags, "100%", 20, "dark grey",
-                                                                          "dark grey", "white", 12) +
-                                     "</root>";
+        auto recipes =
+            uiBuilder().listRowRecipes(texts, values, tags, "100%", 20, "dark grey", "dark grey", "white", 12);
         const auto described = std::chrono::steady_clock::now();
-        list->setData(rowsText);
+        list->setRows(std::move(recipes));
         list->buildFilteredList();
         list->selectItem(0, false);
         uiBuilder::sDisableTextFieldTextures = false;
@@ -71,7 +71,7 @@ int main()
     std::printf("median %.2f ms, minimum %.2f ms (goal: under 100 ms)\n", times[times.size() / 2], times.front());
     std::sort(parseTimes.begin(), parseTimes.end());
     std::sort(describeTimes.begin(), describeTimes.end());
-    std::printf("of which: decode and parse median %.2f ms, rows description median %.2f ms, the rest setting the "
+    std::printf("of which: decode and parse median %.2f ms, rows written median %.2f ms, the rest setting the "
                 "rows\n",
                 parseTimes[parseTimes.size() / 2], describeTimes[describeTimes.size() / 2]);
     list->term();

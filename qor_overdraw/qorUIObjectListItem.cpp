@@ -168,7 +168,12 @@ void qorUIObjectListItem::setSelected(bool on)
 
 bool qorUIObjectListItem::hasEmptyColorTagOrText() { return mColorTag.empty() || getText().empty(); }
 
-std::string qorUIObjectListItem::getText() { return mTextField ? mTextField->text() : std::string(); }
+std::string qorUIObjectListItem::getText()
+{
+    if (mRecipe)
+        return mRecipe->text;
+    return mTextField ? mTextField->text() : std::string();
+}
 
 std::string qorUIObjectListItem::getInfo() { return mInfoField ? mInfoField->text() : std::string(); }
 
@@ -191,7 +196,10 @@ void qorUIObjectListItem::setColorTo(const std::string& resourcesPath, const std
 
 // ---- Geometry -----------------------------------------------------------------------
 
-bool qorUIObjectListItem::isVisible() { return qorUIObjectRect::isVisible() && !(mHasParentBranch && mBranchHidden); }
+bool qorUIObjectListItem::isVisible()
+{
+    return !mRecipe && qorUIObjectRect::isVisible() && !(mHasParentBranch && mBranchHidden);
+}
 
 int qorUIObjectListItem::getOffsetX()
 {

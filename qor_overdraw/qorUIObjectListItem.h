@@ -3,6 +3,7 @@
 // row that draws a thin line and takes no clicks.
 #pragma once
 
+#include "qor_overdraw/qorListRowRecipe.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 
 #include <cstdint>
@@ -73,6 +74,10 @@ public:
     virtual void removeIcon();
     virtual bool hasIcon() { return mIcon != nullptr; }
 
+    // A row whose description has not been read yet: it answers for its text, data, tag,
+    // selection and branch, and is neither shown nor hit until its list builds it.
+    bool isPending() const { return mRecipe != nullptr; }
+
     // "[]" marks a row that is shown but can be neither selected nor highlighted.
     bool isSelectable() const { return mData != "[]"; }
     std::string getText();
@@ -100,6 +105,10 @@ public:
     bool mHasParentBranch = false;
     std::string mParentBranch;
     std::weak_ptr<qorUIListItemOwner> mListView;
+    // Set while the row is pending (see isPending).
+    std::unique_ptr<qorListRowRecipe> mRecipe;
+    // A branch header collapsed or opened while pending: its text colour follows once built.
+    bool mBranchColourPending = false;
 
 protected:
     // A list view clips rows outside its visible area; those take no clicks or drags.

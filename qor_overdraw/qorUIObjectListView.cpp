@@ -26,6 +26,18 @@ bool named(xmlNodePtr node, const char* name)
     return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
+// The rows a description gives: its children and those of its row collections.
+size_t rowCount(xmlNodePtr root)
+{
+    size_t count = 0;
+    for (xmlNodePtr child = root ? root->children : nullptr; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        count += named(child, "listItemCollection") ? xmlChildElementCount(child) : 1;
+    }
+    return count;
+}
+
 std::string lowered(std::string text)
 {
     for (char& c : text)
@@ -73,10 +85,10 @@ void qorUIObjectListView::term()
 
 void qorUIObjectListView::discardItems()
 {
-    for (auto& item : mItems)
+    for (auto& item : mRows)
         if (item)
             item->term();
-    mItems.clear();
+    mRows.clear();
     for (auto& item : mDynamicSeparations)
         if (item)
             item->term();
@@ -108,7 +120,10 @@ void qorUIObjectListView::setData(const std::string& xml)
     if (!doc.load(xml, false) || !doc.mDoc)
         return;
     qorMutexLocker lock(mMutex);
-    parsePropertiesTree(xmlDocGetRootElement(doc.mDoc));
+    xmlNodePtr root = xmlDocGetRootElement(doc.mDoc);
+    mPendingRows = rowCount(root) >= sPendingRowsFrom;
+    parsePropertiesTree(root);
+    mPendingRows = false;
     buildFilteredList();
     checkEnableScrollbar();
 }
@@ -140,32 +155,33 @@ bool qorUIObjectListView::checkAddItem(xmlNodePtr node)
     auto master = layerMaster();
     if (!master || !named(node, "listItem"))
         return false;
-    if (mParsedItemCount >= 0 && static_cast<size_t>(mParsedItemCount) < mItems.size()) {
-        updateItemRect(mItems[static_cast<size_t>(mParsedItemCount)], mParsedItemCount);
+    if (mParsedItemCount >= 0 && static_cast<size_t>(mParsedItemCount) < mRows.size()) {
+        updateItemRect(mRows[static_cast<size_t>(mParsedItemCount)], mParsedItemCount);
     } else {
-        const std::string text = stringProp(node, "text", "");
-        const std::string data = stringProp(node, "data", "");
+        auto recipe = std::make_unique<qorListRowRecipe>();
+        recipe->text = stringProp(node, "text", "");
+        recipe->data = stringProp(node, "data", "");
         const std::string image = stringProp(node, "image", "");
         const std::string swatch = stringProp(node, "colorSwatch", "");
-        const std::string textColor = stringProp(node, "textColor", "white");
-        const int fontSize = intProp(node, "fontSize", 12, 1);
+        recipe->textColor = stringProp(node, "textColor", "white");
+        recipe->fontSize = intProp(node, "fontSize", 12, 1);
         const int pitch = intProp(node, "height", 24, 1);
         const int itemsHeight = intProp(node, "itemsHeight", 24, 1);
-        const std::string width = stringProp(node, "width", "");
+        recipe->height = itemsHeight;
+        recipe->width = stringProp(node, "width", "");
         const std::string id = stringProp(node, "id", "");
         const bool branch = boolProp(node, "branch", false);
         const std::string parentBranch = stringProp(node, "parentBranch", "");
 
-        std::string extra;
         if (!image.empty())
-            extra = "colorTag:grey";
+            recipe->extra = "colorTag:grey";
         else if (!swatch.empty())
-            extra = "swatchTag:" + swatch;
-
-        uiBuilder builder;
-        const std::string description =
-            builder.buildListItemObject("4", std::to_string(pitch * mParsedItemCount), width, itemsHeight, text, data,
-                                        extra, mParsedItemCount % 2 == 0 ? "grey" : "dark grey", textColor, fontSize);
+            recipe->extra = "swatchTag:" + swatch;
+        recipe->x = "4";
+        recipe->y = std::to_string(pitch * mParsedItemCount);
+        recipe->color = mParsedItemCount % 2 == 0 ? "grey" : "dark grey";
+        recipe->ownDescription = true;
+        recipe->noTextures = uiBuilder::sDisableTextFieldTextures;
 
         auto item = std::make_shared<qorUIObjectListItem>(master, nullptr);
         item->mItemHeight = itemsHeight;
@@ -174,7 +190,10 @@ bool qorUIObjectListView::checkAddItem(xmlNodePtr node)
         item->mType = "listItem";
         item->mId = id;
         item->mLayer = mLayer;
-        item->setData(data);
+        item->setData(recipe->data);
+        // The tag its description gives it, known before the row is built.
+        if (!image.empty())
+            item->mColorTag = "grey";
         item->mBranch = branch;
         if (branch)
             item->mBranchCollapsed = false;
@@ -184,17 +203,134 @@ bool qorUIObjectListView::checkAddItem(xmlNodePtr node)
             item->mBranchHidden = false;
         }
         item->mBox.mParentRect = qorUIObjectListView::getRect(false); // the list's own box, also inside a combo
-        item->setDefinition(description);
         item->mListView = selfList();
         if (item->holdTrigger() && holdTrigger())
             item->holdTrigger()->enableTimer(true, holdTrigger()->mInterval);
-        item->mIndex = static_cast<int32_t>(mItems.size());
-        mItems.push_back(item);
+        item->mIndex = static_cast<int32_t>(mRows.size());
+        item->mRecipe = std::move(recipe);
+        mRows.push_back(item);
+        if (!mPendingRows)
+            buildRow(item, false);
     }
     mParsedItemCount += 1;
     mNeedsFilter = true;
     mNeedsSort = true;
     return true;
+}
+
+void qorUIObjectListView::setRows(std::vector<qorListRowRecipe> rows)
+{
+    mFilteredItems.clear();
+    mHideAllRows = true;
+    discardItems();
+    mParsedItemCount = 0;
+    if (rows.empty())
+        return;
+    qorMutexLocker lock(mMutex);
+    mPendingRows = rows.size() >= sPendingRowsFrom;
+    for (qorListRowRecipe& row : rows)
+        addRecipeRow(std::move(row));
+    mPendingRows = false;
+    // As the reading of a description ends.
+    if (!mOnHold.empty() && mHoldTrigger)
+        mHoldTrigger->enableTimer(true, mHoldDelay);
+    if (!mDraggable && !mMovedByTitleBar)
+        setDynamicRect(qorRect{}, false);
+    buildFilteredList();
+    checkEnableScrollbar();
+}
+
+void qorUIObjectListView::addRecipeRow(qorListRowRecipe&& row)
+{
+    auto master = layerMaster();
+    if (!master)
+        return;
+    auto layer = master->findUIObjects();
+    if (!layer)
+        return;
+    if (row.separation) {
+        const std::string description =
+            uiBuilder().buildListItemSeparationObject(row.x, row.y, row.width, row.height, row.color);
+        xmlDocPtr doc =
+            readOutsideXml(description.data(), description.size(), "UTF-8", kXmlParseRecoverOptions, "list row");
+        if (doc) {
+            checkAddSeparationItemAsObject(xmlDocGetRootElement(doc));
+            xmlFreeDoc(doc);
+        }
+        return;
+    }
+    auto item = std::dynamic_pointer_cast<qorUIObjectListItem>(layer->createEmptyUIObjectFromType("listItem"));
+    if (!item || !item->init())
+        return;
+    auto recipe = std::make_unique<qorListRowRecipe>(std::move(row));
+    item->mParent = self();
+    // What its description will say of data and tag, known before the row is built.
+    item->setData(recipe->data);
+    if (recipe->extra.starts_with("colorTag:"))
+        item->mColorTag = recipe->extra.substr(9);
+    item->mListView = selfList();
+    if (item->holdTrigger() && holdTrigger())
+        item->holdTrigger()->enableTimer(true, holdTrigger()->mInterval);
+    item->mIndex = static_cast<int32_t>(mRows.size());
+    item->mBox.mParentRect = qorUIObjectListView::getRect(false);
+    item->mRecipe = std::move(recipe);
+    mRows.push_back(item);
+    if (!mPendingRows)
+        buildRow(item, false);
+    mParsedItemCount += 1;
+    mNeedsFilter = true;
+    mNeedsSort = true;
+}
+
+void qorUIObjectListView::buildRow(const std::shared_ptr<qorUIObjectListItem>& row) { buildRow(row, true); }
+
+void qorUIObjectListView::buildRow(const std::shared_ptr<qorUIObjectListItem>& row, bool place)
+{
+    if (!row || !row->mRecipe)
+        return;
+    const std::unique_ptr<qorListRowRecipe> recipe = std::move(row->mRecipe);
+    const bool textures = uiBuilder::sDisableTextFieldTextures;
+    uiBuilder::sDisableTextFieldTextures = recipe->noTextures;
+    const std::string description =
+        uiBuilder().buildListItemObject(recipe->x, recipe->y, recipe->width, recipe->height, recipe->text, recipe->data,
+                                        recipe->extra, recipe->color, recipe->textColor, recipe->fontSize, recipe->id);
+    uiBuilder::sDisableTextFieldTextures = textures;
+    // What the list did to the row while it waited outlasts the reading of its description.
+    const std::string data = row->mData;
+    const std::string tag = row->mColorTag;
+    const bool selected = row->mSelected;
+    const bool visible = row->qorUIObject::mVisible;
+    const float holdDelay = row->holdTrigger() ? row->holdTrigger()->mInterval : 0.0f;
+    const qorRect parentRect = row->mBox.mParentRect;
+    if (recipe->ownDescription) {
+        row->setDefinition(description);
+    } else {
+        xmlDocPtr doc =
+            readOutsideXml(description.data(), description.size(), "UTF-8", kXmlParseRecoverOptions, "list row");
+        if (doc) {
+            xmlNodePtr root = xmlDocGetRootElement(doc);
+            row->mId = stringProp(root, "id", "");
+            row->parsePropertiesTree(root);
+            xmlFreeDoc(doc);
+        }
+        row->mBox.mParentRect = parentRect;
+    }
+    row->mData = data;
+    row->mColorTag = tag;
+    row->setSelected(selected);
+    if (row->holdTrigger())
+        row->holdTrigger()->enableTimer(true, holdDelay);
+    if (row->mBranchColourPending && row->mBranch && row->mTextField) {
+        row->mTextField->setTextColor(uiColor::parseColor4(row->mBranchCollapsed ? "light grey" : "cyan"));
+        row->mTextField->setDirty(true);
+    }
+    row->mBranchColourPending = false;
+    // A row the paint switched off stays off until a paint shows it.
+    row->setVisible(visible);
+    // Placed as the list placed it while it waited; a row it never placed keeps the
+    // place its description gives.
+    if (place && recipe->placedWidth >= 0)
+        placeRow(row, row->mIndex, rowsFrame(), recipe->placedWidth);
 }
 
 bool qorUIObjectListView::checkAddItemAsObject(xmlNodePtr node)
@@ -221,9 +357,9 @@ bool qorUIObjectListView::checkAddItemAsObject(xmlNodePtr node)
     item->mListView = selfList();
     if (item->holdTrigger() && holdTrigger())
         item->holdTrigger()->enableTimer(true, holdTrigger()->mInterval);
-    item->mIndex = static_cast<int32_t>(mItems.size());
+    item->mIndex = static_cast<int32_t>(mRows.size());
     item->mBox.mParentRect = qorUIObjectListView::getRect(false);
-    mItems.push_back(item);
+    mRows.push_back(item);
     mParsedItemCount += 1;
     mNeedsFilter = true;
     mNeedsSort = true;
@@ -243,9 +379,9 @@ bool qorUIObjectListView::checkAddSeparationItemAsObject(xmlNodePtr node)
     if (!item)
         return false;
     item->mListView = selfList();
-    item->mIndex = static_cast<int32_t>(mItems.size());
+    item->mIndex = static_cast<int32_t>(mRows.size());
     item->mBox.mParentRect = qorUIObjectListView::getRect(false);
-    mItems.push_back(item);
+    mRows.push_back(item);
     mParsedItemCount += 1;
     mNeedsFilter = true;
     mNeedsSort = true;
@@ -307,7 +443,7 @@ bool qorUIObjectListView::checkAddColorPickerAsObject(xmlNodePtr node)
 
 void qorUIObjectListView::addItem(std::shared_ptr<qorUIObjectListItem> item)
 {
-    mItems.push_back(std::move(item));
+    mRows.push_back(std::move(item));
     mNeedsFilter = true;
 }
 
@@ -315,7 +451,18 @@ std::shared_ptr<qorUIObjectListItem> qorUIObjectListView::getItem(int position)
 {
     if (position < 0 || static_cast<size_t>(position) >= mFilteredItems.size())
         return nullptr;
-    return mFilteredItems[static_cast<size_t>(position)].lock();
+    auto row = mFilteredItems[static_cast<size_t>(position)].lock();
+    buildRow(row);
+    return row;
+}
+
+size_t qorListRows::size() const { return mList->mRows.size(); }
+
+qorListRows::Row& qorListRows::operator[](size_t position) const
+{
+    Row& row = mList->mRows[position];
+    mList->buildRow(row);
+    return row;
 }
 
 std::shared_ptr<qorUIObjectListItem> qorUIObjectListView::getSelectedItem() { return getItem(mSelectedIndex); }
@@ -324,8 +471,10 @@ std::vector<std::shared_ptr<qorUIObjectListItem>> qorUIObjectListView::getSelect
 {
     std::vector<std::shared_ptr<qorUIObjectListItem>> selected;
     for (auto& weak : mFilteredItems)
-        if (auto item = weak.lock(); item && item->mSelected)
+        if (auto item = weak.lock(); item && item->mSelected) {
+            buildRow(item);
             selected.push_back(item);
+        }
     return selected;
 }
 
@@ -413,7 +562,7 @@ void qorUIObjectListView::buildFilteredList()
         selectedData = selected->getData();
     const std::string filter = lowered(mFilter);
     mFilteredItems.clear();
-    for (auto& item : mItems) {
+    for (auto& item : mRows) {
         if (!item || (item->mHasParentBranch && item->mBranchHidden))
             continue;
         if (!filter.empty() && lowered(item->getText()).find(filter) == std::string::npos)
@@ -423,32 +572,53 @@ void qorUIObjectListView::buildFilteredList()
     }
     mNeedsFilter = false;
     mHideAllRows = true;
+    // The first shown row gives the height of every row: the list's extent needs it built.
+    if (!mFilteredItems.empty())
+        buildRow(mFilteredItems.front().lock());
     if (!selectedData.empty())
         selectItemByData(selectedData, false);
     updateColorStrip();
 }
 
-void qorUIObjectListView::updateItemRect(const std::shared_ptr<qorUIObjectListItem>& item, int position)
+qorRect qorUIObjectListView::rowsFrame()
 {
-    if (!item)
-        return;
     qorRect r = getRect(false);
     const float scale = uiScaler::mScale;
     r.top = static_cast<float>(r.top) / scale;
     r.left = static_cast<float>(r.left) / scale;
     r.bottom = static_cast<float>(r.bottom) / scale;
     r.right = static_cast<float>(r.right) / scale;
+    return r;
+}
+
+void qorUIObjectListView::updateItemRect(const std::shared_ptr<qorUIObjectListItem>& item, int position)
+{
+    if (!item)
+        return;
+    const qorRect r = rowsFrame();
+    if (item->isPending()) {
+        // Laid out when it is built, at the width the list has now.
+        item->mRecipe->placedWidth = r.right - r.left;
+        item->mIndex = position;
+        return;
+    }
+    placeRow(item, position, r, r.right - r.left);
+}
+
+void qorUIObjectListView::placeRow(const std::shared_ptr<qorUIObjectListItem>& item, int position, qorRect frame,
+                                   double width)
+{
     item->mBox.mX = "4";
     item->mBox.mY = std::to_string(item->mItemHeight * position);
     if (item->mBox.mW.find('%') == std::string::npos) {
         // As a stream writes a double ("%g"), without making a stream for each of thousands of rows.
-        char width[32];
-        std::snprintf(width, sizeof width, "%g", r.right - r.left - 8);
-        item->mBox.mW = width;
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", width - 8);
+        item->mBox.mW = text;
     }
     if (item->mBox.mH.find('%') == std::string::npos)
         item->mBox.mH = std::to_string(item->mItemHeight);
-    item->updateBox(r, true);
+    item->updateBox(frame, true);
     item->mIndex = position;
 }
 
@@ -456,13 +626,16 @@ void qorUIObjectListView::updateItemRect(const std::shared_ptr<qorUIObjectListIt
 
 void qorUIObjectListView::setCollapseBranch(const std::string& branch, bool collapsed)
 {
-    for (auto& item : mItems) {
+    for (auto& item : mRows) {
         if (!item)
             continue;
         if (!item->mBranch && item->mHasParentBranch && item->mParentBranch == branch) {
             item->mBranchHidden = collapsed;
             if (item->mTextField)
                 item->mTextField->setDirty(true);
+        } else if (item->mBranch && item->isPending() && item->getText() == branch) {
+            item->mBranchCollapsed = collapsed;
+            item->mBranchColourPending = true;
         } else if (item->mBranch && item->mTextField && item->mTextField->text() == branch) {
             item->mBranchCollapsed = collapsed;
             item->mTextField->setTextColor(uiColor::parseColor4(collapsed ? "light grey" : "cyan"));
@@ -475,7 +648,7 @@ void qorUIObjectListView::setCollapseBranch(const std::string& branch, bool coll
 void qorUIObjectListView::collapseAllBranchesExceptSelectedOne()
 {
     std::shared_ptr<qorUIObjectListItem> keep;
-    for (auto& item : mItems) {
+    for (auto& item : mRows) {
         if (!item)
             continue;
         if (item->mBranch)
@@ -486,7 +659,7 @@ void qorUIObjectListView::collapseAllBranchesExceptSelectedOne()
     // The header's text is the branch name; read the names first, since collapsing
     // rewrites the headers.
     std::vector<std::string> others;
-    for (auto& item : mItems)
+    for (auto& item : mRows)
         if (item && item->mBranch && item != keep)
             others.push_back(item->getText());
     for (const std::string& name : others)
@@ -501,7 +674,7 @@ void qorUIObjectListView::enableHoldTimer(bool enabled, float delaySeconds)
     if (!holdTrigger())
         return;
     holdTrigger()->enableTimer(enabled, delaySeconds);
-    for (auto& item : mItems)
+    for (auto& item : mRows)
         if (item && item->holdTrigger())
             item->holdTrigger()->enableTimer(enabled, delaySeconds);
 }

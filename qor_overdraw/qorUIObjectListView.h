@@ -12,13 +12,70 @@
 
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 class qorNewToolTip;
 class qorUIObjectImageStrip;
+class qorUIObjectListView;
+
+// Every row a list owns, in parse order, as the list's users read them. A long list
+// builds its rows as they are shown; a row read through this view is built first, so its
+// reader sees the row whole, exactly as if every row had been built with the list.
+class qorListRows {
+public:
+    using Row = std::shared_ptr<qorUIObjectListItem>;
+
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Row;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Row*;
+        using reference = Row&;
+
+        iterator() = default;
+        iterator(const qorListRows* rows, size_t at) : mRows(rows), mAt(at) {}
+        Row& operator*() const { return (*mRows)[mAt]; }
+        Row* operator->() const { return &(*mRows)[mAt]; }
+        iterator& operator++()
+        {
+            ++mAt;
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++mAt;
+            return before;
+        }
+        bool operator==(const iterator& other) const { return mAt == other.mAt && mRows == other.mRows; }
+
+    private:
+        const qorListRows* mRows = nullptr;
+        size_t mAt = 0;
+    };
+
+    explicit qorListRows(qorUIObjectListView& list) : mList(&list) {}
+    qorListRows(const qorListRows&) = delete;
+    qorListRows& operator=(const qorListRows&) = delete;
+
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    // The row at the parse position, built if it was still pending.
+    Row& operator[](size_t position) const;
+    Row& front() const { return (*this)[0]; }
+    Row& back() const { return (*this)[size() - 1]; }
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, size()}; }
+
+private:
+    qorUIObjectListView* mList;
+};
 
 class qorUIObjectListView : public qorUIObjectRect, public qorUIListItemOwner {
 public:
@@ -36,6 +93,9 @@ public:
     void onPaintOpenGLContext() override;
     // Replaces every row with those of the description text (empty: no rows).
     void setData(const std::string& xml) override;
+    // Replaces every row with rows given by the arguments of their descriptions, as
+    // setData does with the descriptions themselves (uiBuilder::listRowRecipes).
+    void setRows(std::vector<qorListRowRecipe> rows);
     // The box, shrunk to the height of its rows (it never grows beyond the box).
     qorRect getRect(bool withScrollBars) override;
     bool onClick(const qorTransformVector& point, bool pressed) override;
@@ -113,14 +173,22 @@ public:
     bool checkAddItemAsObject(xmlNodePtr node);
     bool checkAddSeparationItemAsObject(xmlNodePtr node);
     bool checkAddItemCollection(xmlNodePtr node);
+
     bool checkAddSearchFieldObject(xmlNodePtr node);
     bool checkAddImageStripAsObject(xmlNodePtr node);
     bool checkAddColorPickerAsObject(xmlNodePtr node);
 
     // Shown rows in display order; every position the list hands out is one in this list.
     std::vector<std::weak_ptr<qorUIObjectListItem>> mFilteredItems;
-    // Every row the list owns, in parse order.
-    std::vector<std::shared_ptr<qorUIObjectListItem>> mItems;
+    // Every row the list owns, in parse order; rows read through it are built first.
+    qorListRows mItems{*this};
+    // The same rows as the list itself keeps them: some may still be pending.
+    std::vector<std::shared_ptr<qorUIObjectListItem>> mRows;
+    // Builds a pending row from its recipe (nothing for a row already built); the row keeps
+    // the text, data, tag, selection, branch state and hold delay it was given meanwhile.
+    void buildRow(const std::shared_ptr<qorUIObjectListItem>& row);
+    // Lists of at least this many rows put off building each row until it is shown or read.
+    static inline size_t sPendingRowsFrom = 64;
     // Separators made by the colour sort; shown but never in mItems.
     std::vector<std::shared_ptr<qorUIObjectListItem>> mDynamicSeparations;
     std::string mSortMode = "grey";
@@ -148,6 +216,13 @@ public:
     static inline bool compareNoColors = false;
 
 protected:
+    void addRecipeRow(qorListRowRecipe&& row);
+    // Builds a pending row; placed, it is laid out at its position as the shown rows are.
+    void buildRow(const std::shared_ptr<qorUIObjectListItem>& row, bool place);
+    // The list's box in unscaled pixels, as rows are laid out in it.
+    qorRect rowsFrame();
+    // Lays a built row out at the position, for a list of the width.
+    void placeRow(const std::shared_ptr<qorUIObjectListItem>& item, int position, qorRect frame, double width);
     // Terminates and drops every row and separator; the shown rows stay until the next rebuild.
     void discardItems();
     // The window of rows the last paint showed; all rows are hidden again once the
@@ -155,6 +230,8 @@ protected:
     int32_t mPaintedFirst = 0;
     int32_t mPaintedEnd = 0;
     bool mHideAllRows = true;
+    // Whether rows read from descriptions now are left pending (the description is long).
+    bool mPendingRows = false;
     // The row the current tooltip was made for.
     std::weak_ptr<qorUIObjectListItem> mToolTipRow;
     std::shared_ptr<qorUIObjectListView> selfList();

@@ -43,6 +43,7 @@ qorRect qorUIObjectListView::getRect(bool withScrollBars)
     auto first = mFilteredItems.front().lock();
     if (!first)
         return r;
+    buildRow(first);
     const int content = static_cast<int>(
         static_cast<double>(mFilteredItems.size()) * height(first->getRect(withScrollBars)) + headerHeight());
     if (content != 0 && content < height(r))
@@ -79,6 +80,7 @@ void qorUIObjectListView::checkEnableScrollbar()
     auto first = mFilteredItems.front().lock();
     if (!first)
         return;
+    buildRow(first);
     int total = static_cast<int>(height(first->getRect(true)) * static_cast<double>(mFilteredItems.size()));
     if (isSearchFieldEnabled() && mSearchField)
         total = static_cast<int>(total + height(mSearchField->getRect(false)) + 8);
@@ -141,6 +143,7 @@ void qorUIObjectListView::onPaintOpenGLContext()
     const int count = static_cast<int>(mFilteredItems.size());
     if (count > 0) {
         auto firstRow = mFilteredItems.front().lock();
+        buildRow(firstRow);
         const float rowH = firstRow ? static_cast<float>(height(firstRow->mBox.mAbsolute)) : 0.0f;
         int first = rowH > 0 ? static_cast<int>(static_cast<float>(mVScrollOffset) / rowH) : 0;
         int slots =
@@ -171,6 +174,7 @@ void qorUIObjectListView::onPaintOpenGLContext()
             auto row = mFilteredItems[static_cast<size_t>(i)].lock();
             if (!row)
                 continue;
+            buildRow(row);
             if (!mItemColor.empty())
                 row->mColor = uiColor::parseColor4(i % 2 == 0 ? mItemColorAlt : mItemColor);
             row->setVisible(true);

@@ -223,6 +223,9 @@ void qorUIObjectListView::sortByColorAndUpdateRect(bool withSeparators)
             append(rows[i]);
     }
 
+    // The first shown row gives the height of every row.
+    if (!mFilteredItems.empty())
+        buildRow(mFilteredItems.front().lock());
     if (!selectedData.empty())
         selectItemByData(selectedData, false);
     setNeedsDisplay();
@@ -233,7 +236,7 @@ void qorUIObjectListView::getSortedListData(std::string& listId, std::vector<std
                                             std::vector<std::string>& tags)
 {
     listId = mId;
-    for (auto& item : mItems)
+    for (auto& item : mRows)
         if (item && !item->colorTag().empty()) {
             names.push_back(item->getText());
             tags.push_back(item->colorTag());

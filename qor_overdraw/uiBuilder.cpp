@@ -1047,12 +1047,13 @@ std::string uiBuilder::buildListItemSeparationObject(const std::string& x, const
 std::string uiBuilder::buildListItemObject(const std::string& x, const std::string& y, const std::string& width,
                                            int32_t height, const std::string& text, const std::string& data,
                                            const std::string& extra, const std::string& color,
-                                           const std::string& textColor, int32_t fontSize)
+                                           const std::string& textColor, int32_t fontSize, const std::string& id)
 {
     static const char* kColorTag = "colorTag:";
     static const char* kSwatchTag = "swatchTag:";
     uiObjectParams object;
     object.type = "listItem";
+    object.id = id;
     object.box.x = x;
     object.box.y = y;
     object.box.width = width;
@@ -1140,6 +1141,38 @@ std::string uiBuilder::buildListItemsCollectionA(const std::vector<std::string>&
         s += "'></listItem64>";
     }
     return s + "</listItemCollection>";
+}
+
+std::vector<qorListRowRecipe> uiBuilder::listRowRecipes(const std::vector<std::string>& texts,
+                                                        const std::vector<std::string>& data,
+                                                        const std::vector<std::string>& extras,
+                                                        const std::string& width, int32_t itemHeight,
+                                                        const std::string& evenColor, const std::string& oddColor,
+                                                        const std::string& textColor, int32_t fontSize)
+{
+    std::vector<qorListRowRecipe> rows(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        qorListRowRecipe& row = rows[i];
+        row.x = "0";
+        row.y = int2String(itemHeight * static_cast<int32_t>(i));
+        row.width = width;
+        row.height = itemHeight;
+        row.color = (i % 2 == 0) ? evenColor : oddColor;
+        const std::string& extra = extras.size() == 1 ? extras[0] : entryOrEmpty(extras, i);
+        if (extra == "listItemSeparation") {
+            row.separation = true;
+            continue;
+        }
+        // The id the row's description would have been given here.
+        row.id = uiObjectParams::generateRandomId();
+        row.text = texts[i];
+        row.data = entryOrEmpty(data, i);
+        row.extra = extra;
+        row.textColor = textColor;
+        row.fontSize = fontSize;
+        row.noTextures = sDisableTextFieldTextures;
+    }
+    return rows;
 }
 
 std::string uiBuilder::buildListItemsCollection(const std::vector<std::string>& texts,

@@ -6,6 +6,8 @@
 // travel byte for byte go in Base64 attributes.
 #pragma once
 
+#include "qor_overdraw/qorListRowRecipe.h"
+
 #include "foundation/qorGeometry.h"
 
 #include <cstdint>
@@ -311,10 +313,11 @@ public:
     // ---- lists and items ----
     std::string buildListItemSeparationObject(const std::string& x, const std::string& y, const std::string& width,
                                               int32_t height, const std::string& color);
+    // An empty id is made up as for any object.
     std::string buildListItemObject(const std::string& x, const std::string& y, const std::string& width,
                                     int32_t height, const std::string& text, const std::string& data,
                                     const std::string& extra, const std::string& color, const std::string& textColor,
-                                    int32_t fontSize);
+                                    int32_t fontSize, const std::string& id = {});
     std::string buildListItemsCollectionA(const std::vector<std::string>& texts, const std::vector<std::string>& data,
                                           const std::vector<std::string>& extras, const std::string& width,
                                           int32_t itemHeight, const std::string& evenColor, const std::string& oddColor,
@@ -323,6 +326,15 @@ public:
                                          const std::vector<std::string>& extras, const std::string& width,
                                          int32_t itemHeight, const std::string& evenColor, const std::string& oddColor,
                                          const std::string& textColor, int32_t fontSize);
+    // The same rows as buildListItemsCollection, each as the arguments of its description,
+    // for qorUIObjectListView::setRows: no description is written or parsed per row, and
+    // the list builds each row when it is first shown or read.
+    std::vector<qorListRowRecipe> listRowRecipes(const std::vector<std::string>& texts,
+                                                 const std::vector<std::string>& data,
+                                                 const std::vector<std::string>& extras, const std::string& width,
+                                                 int32_t itemHeight, const std::string& evenColor,
+                                                 const std::string& oddColor, const std::string& textColor,
+                                                 int32_t fontSize);
     std::string buildListViewObject(const std::string& listId, const std::string& groupId, const std::string& x,
                                     const std::string& y, const std::string& width, const std::string& height,
                                     int32_t itemHeight, const std::string& color, const std::vector<std::string>& texts,

@@ -800,10 +800,10 @@ void colorsListWidget::updateListView(const std::shared_ptr<qorUIObjectListView>
     uiActions::mResourcePath = mResourcesPath;
     uiBuilder::sDisableTextFieldTextures = true;
     uiBuilder builder;
-    list->setData("<root>" +
-                  builder.buildListItemsCollection(texts, values, tags, "100%", rowHeight, "dark grey", "dark grey",
-                                                   "white", 12) +
-                  "</root>");
+    // A library can hold thousands of colours: the rows go by their arguments and are
+    // built as they come into view.
+    list->setRows(
+        builder.listRowRecipes(texts, values, tags, "100%", rowHeight, "dark grey", "dark grey", "white", 12));
     list->buildFilteredList();
     list->selectItem(0, false);
     uiBuilder::sDisableTextFieldTextures = false;

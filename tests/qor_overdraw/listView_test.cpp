@@ -2,9 +2,11 @@
 // filter and clicks (with Ctrl and Shift), branches, grouping by colour tag and sorting by
 // name, the colour strip, its extent and scroll range, the clipped last rows and branch
 // headers under the pointer. Painted into an offscreen EGL context.
+#include "app/runtime/qorTimer.h"
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorNewToolTip.h"
+#include "qor_overdraw/qorUIElements.h"
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectListView.h"
 #include "qor_overdraw/qorUIObjectStrips.h"
@@ -875,5 +877,227 @@ TEST_F(ListView, FixedWidthRowsTakeTheListsWidthAsAStreamWritesIt)
         ASSERT_EQ(view->shownItemCount(), 2) << width;
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(view->getItem(i)->mBox.mW, want.str()) << width;
+    }
+}
+
+// ---- Long lists build their rows as they are shown ----------------------------------------
+
+namespace {
+
+// Everything a reader can see of a list and its rows, read through the list's own
+// accessors (so reading builds what was left pending).
+struct ListState {
+    std::vector<std::string> shown, rows;
+    std::vector<int> selected;
+    int selectedIndex = 0;
+    int vRange = 0;
+    double height = 0;
+    std::vector<std::string> actions;
+    bool operator==(const ListState&) const = default;
+};
+
+std::string describeRow(const std::shared_ptr<qorUIObjectListItem>& r)
+{
+    if (!r)
+        return "?";
+    std::ostringstream s;
+    s << r->getText() << '|' << r->getData() << '|' << r->colorTag() << '|' << r->mSelected << '|' << r->mIndex << '|'
+      << r->qorUIObject::isVisible() << '|' << r->isVisible() << '|';
+    // Where a row is drawn and hit matters while it is shown; a hidden row is placed again
+    // when it shows.
+    if (r->qorUIObject::isVisible()) {
+        const qorRect box = r->getRect(false);
+        s << r->mListMark << '|' << box.left << ',' << box.top << ',' << box.right << ',' << box.bottom << '|';
+    }
+    s << r->mBox.mW << '|' << r->mBranchCollapsed << r->mBranchHidden << '|' << r->mColor.x << ',' << r->mColor.y << '|'
+      << (r->mImage != nullptr) << '|' << (r->holdTrigger() ? r->holdTrigger()->mInterval : -1.0f);
+    if (r->mColorSwatch)
+        s << "|swatch " << r->mColorSwatch->mColor.x << ',' << r->mColorSwatch->mColor.y << ','
+          << r->mColorSwatch->mColor.z;
+    if (r->mTextField)
+        s << "|text " << r->mTextField->text() << ' ' << r->mTextField->mColor.y << ',' << r->mTextField->mColor.z;
+    return s.str();
+}
+
+} // namespace
+
+class ListViewPendingRows : public ListView {
+protected:
+    void TearDown() override
+    {
+        qorUIObjectListView::sPendingRowsFrom = kDefaultPendingFrom;
+        ListView::TearDown();
+    }
+
+    ListState state(const std::shared_ptr<qorUIObjectListView>& view)
+    {
+        ListState s;
+        s.shown = shown(view);
+        s.selected = selected(view);
+        s.selectedIndex = view->mSelectedIndex;
+        s.vRange = view->mVScrollRange;
+        s.height = view->getRect(true).bottom - view->getRect(true).top;
+        s.actions = master->queuedActions();
+        for (const auto& r : view->mItems)
+            s.rows.push_back(describeRow(r));
+        return s;
+    }
+
+    static inline const size_t kDefaultPendingFrom = qorUIObjectListView::sPendingRowsFrom;
+};
+
+TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
+{
+    // 120 rows of every kind the long lists get: plain rows with swatches, rows given by
+    // their descriptions' arguments (tags, swatches, separators), branches.
+    std::string plain = "<root>";
+    for (int i = 0; i < 120; ++i)
+        plain += "<listItem color='grey' height='22' text='Colour " + std::to_string(i) +
+                 (i % 7 == 0 ? " &amp; co" : "") + "' textColor='white' colorSwatch='rgb(" + std::to_string(i % 100) +
+                 "%,20%,30%)' data='d" + std::to_string(i) + "'/>";
+    plain += "</root>";
+    std::vector<std::string> texts, values, extras;
+    for (int i = 0; i < 120; ++i) {
+        texts.push_back(i == 60 ? "" : "Name " + std::to_string(i));
+        values.push_back("v" + std::to_string(i));
+        extras.push_back(i == 60      ? "listItemSeparation"
+                         : i % 3 == 0 ? "colorTag:" + std::string(i % 2 ? "Red" : "Blue")
+                         : i % 3 == 1 ? "swatchTag:rgb(10%,50%,90%)"
+                                      : "none");
+    }
+    const auto tagged = [&] {
+        return uiBuilder().listRowRecipes(texts, values, extras, "100%", 20, "dark grey", "grey", "white", 12);
+    };
+    std::string tree = "<root>";
+    for (int b = 0; b < 6; ++b) {
+        tree += "<listItem color='white' height='22' branch='true' text='[Lib " + std::to_string(b) +
+                "]' textColor='cyan' data='b" + std::to_string(b) + "'/>";
+        for (int i = 0; i < 20; ++i)
+            tree += "<listItem color='dark grey' height='22' parentBranch='[Lib " + std::to_string(b) +
+                    "]' text='    P" + std::to_string(b) + "-" + std::to_string(i) + "' data='p" +
+                    std::to_string(b * 20 + i) + "'/>";
+    }
+    tree += "</root>";
+
+    const auto data = [](const std::string& description) {
+        return [description](qorUIObjectListView& v) { v.setData(description); };
+    };
+    const auto recipes = [&](qorUIObjectListView& v) { v.setRows(tagged()); };
+    // The same rows as whole descriptions, as the colour list was given them before.
+    const auto described =
+        data("<root>" +
+             uiBuilder().buildListItemsCollection(texts, values, extras, "100%", 20, "dark grey", "grey", "white", 12) +
+             "</root>");
+    struct Case {
+        const char* name;
+        std::function<void(qorUIObjectListView&)> fill;
+        std::function<void(const std::shared_ptr<qorUIObjectListView>&)> steps;
+        // What the rows built at once are given instead (none: the same).
+        std::function<void(qorUIObjectListView&)> reference;
+    } cases[] = {
+        {"shown and scrolled to the end", data(plain),
+         [this](const auto& v) {
+             paint(v);
+             v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+             paint(v);
+         }},
+        {"a row read before it is shown", data(plain),
+         [this](const auto& v) {
+             paint(v);
+             EXPECT_EQ(v->mItems[90]->getText(), "Colour 90");
+             EXPECT_TRUE(v->mItems[90]->mColorSwatch);
+             EXPECT_EQ(v->getItem(100)->getData(), "d100");
+             paint(v);
+         }},
+        {"selected by data far down, with notice, then clicked after scrolling", data(plain),
+         [this](const auto& v) {
+             v->selectItemByData("d97", true);
+             paint(v);
+             v->mVScrollBar->mValue = v->mVScrollBar->mRange / 2;
+             paint(v);
+             click(v, 60, 30);
+             paint(v);
+         }},
+        {"searched, the search cleared, scrolled", data(plain),
+         [this](const auto& v) {
+             paint(v);
+             v->setFilter(Base64::encode("CO"));
+             paint(v);
+             v->setFilter("");
+             paint(v);
+             v->mVScrollBar->mValue = v->mVScrollBar->mRange / 3;
+             paint(v);
+         }},
+        {"rows given by their arguments, grouped by tag", recipes,
+         [this](const auto& v) {
+             v->setSortByColor("Red");
+             paint(v);
+             v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+             paint(v);
+         },
+         described},
+        {"rows given by their arguments, sorted by name, held for dragging", recipes,
+         [this](const auto& v) {
+             v->enableHoldTimer(true, 0.25f);
+             v->setSortByColor("Alpha");
+             paint(v);
+             v->selectItem(40, true);
+         },
+         described},
+        {"branches collapsed but the selected row's", data(tree),
+         [this](const auto& v) {
+             v->selectItemByData("p75", false);
+             v->collapseAllBranchesExceptSelectedOne();
+             paint(v);
+             v->setCollapseBranch("[Lib 5]", false);
+             paint(v);
+             v->mVScrollBar->mValue = v->mVScrollBar->mRange;
+             paint(v);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListState states[2];
+        for (int pending = 0; pending < 2; ++pending) {
+            SCOPED_TRACE(pending ? "rows built when shown" : "rows built at once");
+            qorUIObjectListView::sPendingRowsFrom = pending ? 0 : 1000000;
+            auto view = list("", verticalBar());
+            ASSERT_TRUE(view);
+            (pending || !c.reference ? c.fill : c.reference)(*view);
+            size_t waiting = 0, separators = 0;
+            for (const auto& r : view->mRows) {
+                waiting += r && r->isPending();
+                separators += r && r->isSeparation();
+            }
+            // Only the first row (it gives the rows' height) and the few separators are
+            // built before any paint.
+            EXPECT_EQ(waiting, pending ? view->mRows.size() - 1 - separators : 0u);
+            // A row waiting to be built answers for its text as the built row does.
+            std::vector<std::string> before;
+            for (const auto& r : view->mRows)
+                before.push_back(r ? r->getText() : "?");
+            c.steps(view);
+            if (pending) {
+                waiting = 0;
+                for (const auto& r : view->mRows)
+                    waiting += r && r->isPending();
+                EXPECT_GT(waiting, 60u) << "rows never shown nor read stay pending";
+            }
+            states[pending] = state(view);
+            std::vector<std::string> after;
+            for (const auto& r : view->mRows)
+                after.push_back(r ? r->getText() : "?");
+            EXPECT_EQ(after, before);
+            master->clearDelayedActions();
+        }
+        EXPECT_EQ(states[1].shown, states[0].shown);
+        EXPECT_EQ(states[1].selected, states[0].selected);
+        EXPECT_EQ(states[1].selectedIndex, states[0].selectedIndex);
+        EXPECT_EQ(states[1].vRange, states[0].vRange);
+        EXPECT_EQ(states[1].height, states[0].height);
+        EXPECT_EQ(states[1].actions, states[0].actions);
+        ASSERT_EQ(states[1].rows.size(), states[0].rows.size());
+        for (size_t i = 0; i < states[0].rows.size(); ++i)
+            EXPECT_EQ(states[1].rows[i], states[0].rows[i]) << "row " << i;
     }
 }
