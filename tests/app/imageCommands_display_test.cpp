@@ -1,7 +1,9 @@
 // The image context menu's commands in the real program, driven with the mouse against the
 // test proof server: "Clone Current Image" asks the server for the clone and reloads the
 // proof, which then holds it; a failed or unanswered clone brings the error toast and no
-// reload; and "Clear Current Image Cache" fetches the image's tiles again.
+// reload; "Clear Current Image Cache" fetches the image's tiles again; and the floating bar's
+// images list, opened with the pointer, switches the view to the proof's second image (the
+// RGB-delivered sample, whose scanner row the info panel then shows).
 #include "app/programScreen.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,16 @@ constexpr int kPanelWidth = 450;
 // Image Cache".
 constexpr int kMenuX = 160, kMenuY = 180, kCloneRow = 4, kClearRow = 7;
 int rowY(int row) { return kMenuY + 1 + 26 * row + 12; }
+
+// The floating bar's images list: along the top of the canvas (which lies left of the side
+// panel and its 4-pixel margin), its label box 14 high from 2 down; the list opens under it,
+// a row every 24 pixels from 17.
+constexpr int kBarRightMargin = 454, kDropdownTop = 2, kDropdownLabelHeight = 14, kListTop = 17, kListRow = 24;
+int listRowY(int row) { return kListTop + kListRow * row + kListRow / 2; }
+// The info panel's scanner row, 38 below the panel's top (78): its label right-aligned in
+// the 150 pixels from the panel's left edge, 4 above the combo, which is 262 wide from 290
+// left of the window's right edge and 20 high.
+constexpr int kPanelTop = 78, kScanRow = 38, kComboLeft = 290, kComboWidth = 262;
 
 // The error toast: a red box across the middle of the canvas, 60 pixels under its top.
 bool toastShown(const Screenshot& shot)
@@ -141,6 +153,17 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The share of the box's pixels (clipped to the picture) that pass the test.
+    template <class Test>
+    static double share(const Screenshot& s, Box box, Test test)
+    {
+        int hits = 0, all = 0;
+        for (int y = std::max(box.top, 0); y < std::min(box.bottom, s.height); ++y)
+            for (int x = std::max(box.left, 0); x < std::min(box.right, s.width); ++x, ++all)
+                hits += test(s.at(x, y)) ? 1 : 0;
+        return all ? double(hits) / all : 0;
+    }
+
     CaseClock clock{kCaseLimit};
     ProgramSession session{"imageCommands"};
     ScreenPointer pointer;
@@ -199,4 +222,65 @@ TEST_F(ImageCommandsEndToEnd, ClearingTheImagesCacheFetchesItsTilesAgain)
         << session.clientErrors();
     EXPECT_TRUE(screenShows([&](const Screenshot& s) { return pictureReady(s); }, clock.remaining()))
         << "the picture did not come back";
+}
+
+TEST_F(ImageCommandsEndToEnd, TheImagesListSwitchesToTheSecondImageWhoseScannerRowShows)
+{
+    ASSERT_NO_FATAL_FAILURE(start(R"({"list_rgb_image": true})"));
+    const auto g = pointer.geometry(viewerWindow());
+    ASSERT_TRUE(g);
+    const int barX = (g->width - kBarRightMargin) / 2;
+    const int panelLeft = g->width - kPanelWidth;
+    const Box scanLabel{panelLeft, kPanelTop + kScanRow - 6, panelLeft + 150, kPanelTop + kScanRow + 16};
+    const Box scanCombo{g->width - kComboLeft + 4, kPanelTop + kScanRow + 2, g->width - kComboLeft + kComboWidth - 24,
+                        kPanelTop + kScanRow + 18};
+    // A combo's label box is 50 % grey; the scanner label is green, or red while the image
+    // still needs its scanner profile.
+    const auto comboGrey = [](const Rgb& p) {
+        return std::abs(p.r - 128) <= 3 && std::abs(p.g - 128) <= 3 && std::abs(p.b - 128) <= 3;
+    };
+    const auto scanColoured = [](const Rgb& p) {
+        return (p.g > 100 && p.r < p.g / 2 && p.b < p.g / 2) || (p.r > 100 && p.g < p.r / 2 && p.b < p.r / 2);
+    };
+    const auto scannerRowShown = [&](const Screenshot& s) {
+        return share(s, scanCombo, comboGrey) > 0.5 && share(s, scanLabel, scanColoured) > 0.02;
+    };
+    // The CMYK sample comes first: no scanner combo, the label in grey.
+    ASSERT_TRUE(shot);
+    EXPECT_FALSE(scannerRowShown(*shot));
+    const double aspect = double(sample.width) / sample.height;
+    const auto firstFrame = findFrame(*shot, isSampleFrame, aspect, sample.width / 4, shot->width);
+    ASSERT_TRUE(firstFrame);
+    const SamplePatch& cyan = sample.patches.front();
+    const Sample before =
+        sampleMiddle(*shot, patchBox(*firstFrame, sample.width, cyan.x, cyan.y, cyan.width, cyan.height));
+
+    // At rest the bar is all but transparent and its list hidden: the pointer over it shows
+    // the list's label box, which a click then opens. (A press straight away, with no move
+    // over the bar before it, meets the hidden list and is not taken.)
+    const auto resting = session.screenshot();
+    ASSERT_TRUE(resting);
+    ASSERT_TRUE(pointer.moveTo(viewerWindow(), barX, kDropdownTop + kDropdownLabelHeight / 2));
+    const Box label{barX - 120, kDropdownTop, barX + 120, kDropdownTop + kDropdownLabelHeight};
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pixelsChanged(s, *resting, label) > 1000; }))
+        << "the images list does not show under the pointer\n"
+        << session.clientErrors();
+    const auto shown = *shot;
+    ASSERT_TRUE(pointer.click(viewerWindow(), barX, kDropdownTop + kDropdownLabelHeight / 2));
+    const Box rows{barX - 120, kListTop, barX + 120, kListTop + 2 * kListRow};
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pixelsChanged(s, shown, rows) > 4000; }))
+        << "the images list does not open\n"
+        << session.clientErrors();
+    ASSERT_TRUE(pointer.click(viewerWindow(), barX, listRowY(1)));
+
+    // The RGB-delivered sample is shown: the info panel shows its scanner row, and the
+    // picture's cyan is the RGB tiles' own, not the CMYK sample's proofed cyan.
+    ASSERT_TRUE(screenShows(scannerRowShown)) << "no scanner row for the RGB sample\n" << session.clientErrors();
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) {
+        const auto frame = findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width);
+        if (!frame)
+            return false;
+        const Sample now = sampleMiddle(s, patchBox(*frame, sample.width, cyan.x, cyan.y, cyan.width, cyan.height));
+        return now.flat && std::abs(now.r - before.r) + std::abs(now.g - before.g) + std::abs(now.b - before.b) > 30;
+    })) << "the picture is still the first image's";
 }

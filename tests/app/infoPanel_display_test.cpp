@@ -96,12 +96,13 @@ protected:
                    stepLimit()) &&
                session.clientRunning() && shot && condition(*shot);
     }
-    // The panel's file status box shows, with text in its value column.
+    // The panel's file status box shows, with the dimensions in its value column (the row
+    // 102 below the first row under the combos, which start at 90 with the substrate row).
     bool panelShown(const Screenshot& s) const
     {
         const int left = s.width - kPanelWidth;
         return share(s, Box{left + 10, kTop + 150, s.width - 10, kTop + 290}, isStatusGrey) > 0.3 &&
-               share(s, Box{left + 158, kTop + 64 + 102, left + 260, kTop + 64 + 124}, isText) > 0.02;
+               share(s, Box{left + 158, kTop + 90 + 102, left + 260, kTop + 90 + 124}, isText) > 0.02;
     }
     // Chooses the intent at position `item` (0 absolute, 1 relative, 2 perceptual).
     void chooseIntent(int item)

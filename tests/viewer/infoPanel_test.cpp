@@ -1,6 +1,7 @@
 // The info panel: the values its fields show (units, intents), its two row builders, the
 // panel built in a live overlay (rows with and without effects, the scanner row, the low
-// box, choices and rights, locking, the mouse), its commands through the viewer's table,
+// box, choices and rights, locking, the mouse), the panel painted (its texts inside their
+// boxes, the background opaque while panels are locked), its commands through the viewer's table,
 // and the profile and intent commits with what reaches the server and the image.
 #include "viewerImagesFixture.h"
 
@@ -15,16 +16,21 @@
 #include "qor_overdraw/qor_uihelpers.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorProofLink.h"
+#include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorQuickNotification.h"
 #include "viewer/panels/qorInfoPanel.h"
 #include "viewer/uiDescriptionSupport.h"
 
+#include <FTGL/ftgl.h>
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -477,6 +483,134 @@ TEST_F(InfoPanel, LockingAndTheMouse)
     viewer->removeAllQuickNotifications();
     EXPECT_TRUE(press((button.left + button.right) / 2, (button.top + button.bottom) / 2, true));
     EXPECT_TRUE(viewer->mQuickNotifications.empty());
+}
+
+// ---- the panel painted ----
+
+// The panel painted offscreen in a window of 1200 x 800 over black.
+class InfoPanelPaint : public InfoPanel {
+protected:
+    void SetUp() override
+    {
+        InfoPanel::SetUp();
+        context = std::make_unique<EglOffscreenContext>(kWidth, kHeight);
+        if (!context->ok())
+            LUMIVANE_SKIP_UNLESS_CI() << "no offscreen GL context: " << context->error();
+        withOverlay();
+        viewertest::overlayOverView(*viewer, *viewer->layerMaster(), kWidth, kHeight);
+        viewer->mViewRect = {0, 0, double(kHeight), double(kWidth)};
+        clear();
+    }
+    static void clear()
+    {
+        glViewport(0, 0, kWidth, kHeight);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // A pixel of the window, y counted from the top.
+    static Rgba8 pixel(double x, double yFromTop)
+    {
+        return readPixel(static_cast<int>(x), kHeight - 1 - static_cast<int>(yFromTop));
+    }
+    // Where a text element's drawn glyphs lie: the first line's pen position and the
+    // font's ascender and descender below it, and the text that line shows.
+    struct DrawnText {
+        std::string shown;
+        float left = 0, top = 0, bottom = 0, right = 0;
+    };
+    static std::optional<DrawnText> drawn(const qorUITextField& field)
+    {
+        const auto& cells = field.renderCache().cells;
+        if (cells.empty() || !cells.front().font)
+            return std::nullopt;
+        const textRenderCell& cell = cells.front();
+        const float advance = getStringLengthW(cell.font, cell.text, false);
+        return DrawnText{cell.text, cell.penX, cell.penY, cell.penY + cell.font->Ascender() - cell.font->Descender(),
+                         cell.penX + advance};
+    }
+    static constexpr int kWidth = 1200, kHeight = 800;
+    std::unique_ptr<EglOffscreenContext> context;
+};
+
+TEST_F(InfoPanelPaint, RowLabelsAndComboTextsLieInsideTheirBoxes)
+{
+    withEffects();
+    proof->outputIntent = "n/a";
+    proof->srcProfID = 5;
+    proof->simProfID = 9;
+    auto panel = openPanel();
+    ASSERT_TRUE(panel);
+    panel->onPaintOpenGLContext();
+    auto box = std::dynamic_pointer_cast<qorUIObjectRect>(panel->findUIObject("fileStatusBox"));
+    ASSERT_TRUE(box);
+
+    // Each row's label, right-aligned in its column: shown whole and drawn within its box.
+    const std::vector<std::string> labels = {
+        "Source Profile:",   "Scanner Profile",     "Substrate:",           "Paper Substitution:", "Print Process:",
+        "Rendering Intent:", "Simulation Profile:", "Dimensions (Pixels):", "Resolution:",         "Channels:"};
+    for (const std::string& text : labels) {
+        SCOPED_TRACE(text);
+        std::shared_ptr<qorUITextField> label;
+        for (const auto& field : box->textFields())
+            if (field->text() == text)
+                label = field;
+        ASSERT_TRUE(label);
+        const auto glyphs = drawn(*label);
+        ASSERT_TRUE(glyphs) << "not drawn";
+        const qorRect r = label->getRect();
+        EXPECT_EQ(glyphs->shown, text) << "cut to fit its box";
+        EXPECT_GE(glyphs->left, r.left);
+        EXPECT_LE(glyphs->right, r.right + 0.5);
+        EXPECT_GE(glyphs->top, r.top);
+        EXPECT_LE(glyphs->bottom, r.bottom + 0.5);
+    }
+
+    // Each combo's chosen text sits inside its label box.
+    for (const char* id : {"sourceProfilesCombo", "substratesCombo", "papersCombo", "printProcessesCombo",
+                           "renderingIntentCombo", "simProfilesCombo"}) {
+        SCOPED_TRACE(id);
+        auto c = combo(panel, id);
+        ASSERT_TRUE(c);
+        ASSERT_TRUE(c->mLabelField);
+        const auto glyphs = drawn(*c->mLabelField);
+        ASSERT_TRUE(glyphs) << "no text drawn";
+        const qorRect r = c->getRect(false);
+        EXPECT_GE(glyphs->top, r.top);
+        EXPECT_LE(glyphs->bottom, r.top + c->mLabelBoxHeight + 0.5) << "the text runs below the box";
+        EXPECT_GE(glyphs->left, r.left);
+        EXPECT_LE(glyphs->right, r.right + 0.5);
+    }
+}
+
+TEST_F(InfoPanelPaint, TheBackgroundIsOpaqueWhilePanelsAreLockedWhateverTheFade)
+{
+    // Half faded in: unlocked, the background shows at the group's opacity; locked, at full
+    // strength. A point low in the panel, below its boxes, shows the background alone.
+    const int opacity = 128;
+    std::map<bool, Rgba8> shown;
+    qorVector4 colour{};
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "panels locked" : "panels unlocked");
+        viewer->mConfig.panelLocked = locked;
+        auto panel = openPanel();
+        ASSERT_TRUE(panel);
+        panel->onAlignObjects();
+        panel->setOpacity(opacity);
+        colour = panel->mColor;
+        clear();
+        panel->onPaintOpenGLContext();
+        const qorRect r = panel->qorUIGroup::getRect();
+        shown[locked] = pixel(r.left + 100, r.bottom - 40);
+    }
+    // The colour over black at that strength (the frame buffer's own alpha is not shown).
+    const auto over = [&](const Rgba8& got, float alpha) {
+        const auto level = [&](float c) { return static_cast<uint8_t>(std::lround(c * alpha * 255)); };
+        return pixelNear({got.r, got.g, got.b, 255}, {level(colour.x), level(colour.y), level(colour.z), 255}, 3);
+    };
+    EXPECT_TRUE(over(shown[true], 1));
+    EXPECT_TRUE(over(shown[false], opacity / 255.0f * colour.w));
+    EXPECT_GT(shown[true].r, shown[false].r + 20);
 }
 
 // ---- the profile combos and the commits ----

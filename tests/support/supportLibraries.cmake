@@ -1,0 +1,26 @@
+# The test support libraries: files, folders and processes (lumivane_testsupport), and the
+# offscreen EGL context with pixel read-back and the private Xorg (lumivane_testsupport_gl).
+# The tests include this; so does a benchmark build without the tests, whose programs use
+# the same helpers.
+include_guard(GLOBAL)
+find_package(GTest REQUIRED)
+set(support_dir "${PROJECT_SOURCE_DIR}/tests/support")
+
+add_library(lumivane_testsupport STATIC ${support_dir}/testSupport.cpp ${support_dir}/privateXvfb.cpp
+                                        ${support_dir}/xServerProcess.cpp)
+target_include_directories(lumivane_testsupport PUBLIC "${PROJECT_SOURCE_DIR}/tests")
+target_link_libraries(lumivane_testsupport PUBLIC GTest::gtest)
+target_compile_options(lumivane_testsupport PRIVATE ${LUMIVANE_TEST_OPTIONS})
+target_compile_definitions(lumivane_testsupport PRIVATE
+  LUMIVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+  LUMIVANE_BIN_DIR="${PROJECT_BINARY_DIR}/bin")
+
+# OpenGL and window suites: an offscreen EGL context with pixel read-back, and a private
+# Xorg on the dummy driver for tests that need several monitors. Suites link it through
+# their suite.cmake.
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+find_package(X11 REQUIRED)
+add_library(lumivane_testsupport_gl STATIC ${support_dir}/glTestSupport.cpp ${support_dir}/xorgDummy.cpp)
+target_include_directories(lumivane_testsupport_gl PUBLIC "${PROJECT_SOURCE_DIR}/tests")
+target_link_libraries(lumivane_testsupport_gl PUBLIC lumivane_testsupport GTest::gtest OpenGL::OpenGL OpenGL::EGL
+                      X11::X11 X11::Xtst X11::Xrandr)
