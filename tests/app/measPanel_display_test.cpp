@@ -3,13 +3,19 @@
 // the panel read from the screen: its live Lab read-out band under the header and its
 // Measured box in the left column.
 #include "app/programScreen.h"
+#include "support/simulatedDisplay.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 using namespace screen_test;
@@ -90,6 +96,271 @@ TEST(MeasPanelEndToEnd, TheHeaderButtonOpensThePanel)
         for (int x = left + 20; x < left + 430; ++x)
             light += shot->at(x, y).g > 200 ? 1 : 0;
     EXPECT_GT(light, 40) << "no mode labels in the panel";
+}
+
+// ---- certifying over the simulated colorimeter ----
+
+// The simulated display behind the screen: a D50 white, so that the proof's Lab reaches the
+// instrument without an adaptation, and 166.7 cd/m² of it, which the stored correction
+// factor (0.6) brings to Y 100; no black.
+lumivane_test::SimulatedDisplay::Params proofingDisplay()
+{
+    lumivane_test::SimulatedDisplay::Params p;
+    p.white[0] = 0.3457f;
+    p.white[1] = 0.3585f;
+    p.whiteLuminance = 100.0 / 0.6;
+    p.blackLuminance = 0.0;
+    return p;
+}
+
+// The display profile made from the simulated display: its primaries, white and gammas.
+std::vector<uint8_t> profileOf(const lumivane_test::SimulatedDisplay::Params& p)
+{
+    const cmsCIExyY white{p.white[0], p.white[1], 1.0};
+    const cmsCIExyYTRIPLE primaries{
+        {p.red[0], p.red[1], 1.0}, {p.green[0], p.green[1], 1.0}, {p.blue[0], p.blue[1], 1.0}};
+    cmsToneCurve* curves[3];
+    for (int c = 0; c < 3; ++c)
+        curves[c] = cmsBuildGamma(nullptr, p.gamma[c]);
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    for (cmsToneCurve* curve : curves)
+        cmsFreeToneCurve(curve);
+    std::vector<uint8_t> bytes;
+    if (!profile)
+        return bytes;
+    cmsSetProfileVersion(profile, 2.1);
+    cmsMLU* description = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(description, "en", "US", "Simulated proofing display");
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
+    cmsMLUfree(description);
+    cmsUInt32Number size = 0;
+    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+        bytes.resize(size);
+        cmsSaveProfileToMem(profile, bytes.data(), &size);
+    }
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// The model file the simulated colorimeter reads in the program: the box of the root
+// window it looks at, and what the simulated display shows for each channel's level.
+void writeScreenModel(const std::filesystem::path& file, lumivane_test::SimulatedDisplay& display, const Box& box)
+{
+    std::ostringstream out;
+    out.precision(9);
+    out << "box " << box.left << " " << box.top << " " << box.width() << " " << box.height() << "\n";
+    const float none[3] = {0, 0, 0};
+    const XYZCol black = display.measure(none);
+    out << "black " << black.X << " " << black.Y << " " << black.Z << "\n";
+    for (int c = 0; c < 3; ++c)
+        for (int level = 0; level < 256; ++level) {
+            float rgb[3] = {0, 0, 0};
+            rgb[c] = float(level);
+            const XYZCol xyz = display.measure(rgb);
+            out << "channel " << c << " " << level << " " << xyz.X - black.X << " " << xyz.Y - black.Y << " "
+                << xyz.Z - black.Z << "\n";
+        }
+    // Written whole, then put in place: the program may read it at any moment.
+    const std::filesystem::path part = file.string() + ".part";
+    std::ofstream(part) << out.str();
+    std::filesystem::rename(part, file);
+}
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The certification reports written under the session's root.
+std::vector<std::filesystem::path> reportsUnder(const std::filesystem::path& root)
+{
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->path().extension() == ".htm" && it->path().parent_path().filename() == "KX Certification Report")
+            found.push_back(it->path());
+    return found;
+}
+
+TEST(MeasPanelEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
+{
+    CaseClock clock{900s};
+    const auto stepLimit = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+    ProgramSession session{"measCertify"};
+    ScreenPointer pointer;
+    ProgramStart how;
+    lumivane_test::SimulatedDisplay display(proofingDisplay());
+    how.displayProfile = profileOf(display.params());
+    // The proof is separated for the press the built-in set was made from, and shown at the
+    // set's absolute intent (its paper white included).
+    how.serverConfig = "{\"image_intent\": \"Absolute Colorimetric\", \"served_files\": {\"/Profiles/1.icc\": \"" +
+                       (lumivane_test::binDir().parent_path() / "resources" / "KXS.icc").string() + "\"}}";
+    ASSERT_FALSE(how.displayProfile.empty());
+    ASSERT_TRUE(session.prepare(how));
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+
+    // The program finds the simulated colorimeter under the vendor's own library name.
+    const std::filesystem::path vendor = session.root() / "vendor";
+    std::filesystem::create_directories(vendor);
+    std::filesystem::create_symlink(lumivane_test::binDir() / "libsimcolorimeter.so", vendor / "libi1d3SDK.so");
+    const std::filesystem::path model = session.root() / "screen-model.txt";
+    session.startClient({{"LD_LIBRARY_PATH", vendor.string()}, {"SIMCOLORIMETER_SCREEN", model.string()}});
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
+
+    std::optional<Screenshot> shot;
+    const auto screenShows = [&](auto condition) {
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = session.screenshot();
+                       return (shot && condition(*shot)) || !session.clientRunning();
+                   },
+                   stepLimit()) &&
+               session.clientRunning() && shot && condition(*shot);
+    };
+    const SampleLayout sample = sampleLayout();
+    ASSERT_FALSE(sample.patches.empty());
+    const double aspect = double(sample.width) / sample.height;
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value();
+    })) << "no picture\n"
+        << session.clientErrors();
+
+    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kMeasureButtonFromRight, kMeasureButtonY));
+    ASSERT_TRUE(screenShows(measPanelShown)) << session.clientErrors();
+    const int left = shot->width - kPanelWidth;
+    const auto geometry = pointer.geometry(viewerWindow());
+    ASSERT_TRUE(geometry);
+
+    // The instrument looks at the measuring tile: the canvas left of the panel.
+    const int boxX = (shot->width - kPanelWidth) * 3 / 5, boxY = shot->height * 3 / 5;
+    writeScreenModel(
+        model, display,
+        Box{geometry->x + boxX - 20, geometry->y + boxY - 20, geometry->x + boxX + 20, geometry->y + boxY + 20});
+
+    // Picks row `row` of a combo of the panel at (x, y): the list is open once its rows (24
+    // high at the program's scale) are drawn over what lay below the combo, and the choice
+    // is made once the combo's label shows another text. The panel takes clicks once the
+    // image's set-up has enabled it, and is built again when the image's colours come: a
+    // click that opened nothing, or a choice the panel lost, is made again.
+    const auto choose = [&](const char* what, int x, int y, int row) {
+        const std::optional<Screenshot> closed = session.screenshot();
+        ASSERT_TRUE(closed);
+        const Box rows{left + x, y + 24, left + x + 200, y + 24 + 60};
+        const Box label{left + x, y, left + x + 180, y + 20};
+        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        bool listSeen = false;
+        ASSERT_TRUE(shell_test::waitUntil(
+            [&] {
+                shot = session.screenshot();
+                if (!shot)
+                    return !session.clientRunning();
+                if (pixelsChanged(*shot, *closed, label) > 40 && pixelsChanged(*shot, *closed, rows) < 1500)
+                    return true;
+                const bool open = pixelsChanged(*shot, *closed, rows) > 1500;
+                if (std::chrono::steady_clock::now() - lastClick > 3s) {
+                    lastClick = std::chrono::steady_clock::now();
+                    if (open) {
+                        listSeen = true;
+                        std::filesystem::copy_file(session.root() / "screen.xwd",
+                                                   std::string("/tmp/measure-") + what + ".xwd",
+                                                   std::filesystem::copy_options::overwrite_existing);
+                        pointer.click(viewerWindow(), left + x + 100, y + 23 + 12 + row * 24);
+                    } else {
+                        pointer.click(viewerWindow(), left + x + 100, y + 10);
+                    }
+                }
+                return !session.clientRunning();
+            },
+            stepLimit()))
+            << "no " << what << " chosen (" << (listSeen ? "the list opened" : "the list does not open") << ")\n"
+            << session.clientErrors();
+    };
+    // The sensors: None, SpyderPro, SpyderX, i1Pro, i1Pro 2, i1Pro 3, i1Display Pro.
+    choose("sensors", 20, 165, 6);
+    if (HasFatalFailure())
+        return;
+    // A colorimeter reads its black with the cover closed once it is connected: the measure
+    // button reads CALIBRATE (even in the certification mode, which otherwise hides it) until
+    // the sensor is calibrated, and certifying waits for it.
+    const auto answerAlert = [&](std::initializer_list<const char*> titles) {
+        std::string alert;
+        EXPECT_TRUE(shell_test::waitUntil(
+            [&] {
+                for (const char* title : titles)
+                    if (!windowNamed(title).empty())
+                        alert = windowNamed(title);
+                return !alert.empty() || !session.clientRunning();
+            },
+            stepLimit()))
+            << "no alert " << *titles.begin() << "\n"
+            << session.clientErrors();
+        // The alert's only button sits at its bottom right.
+        return !alert.empty() && pointer.click(alert, 420 - 16 - 45, 150 - 16 - 13);
+    };
+    const Box measureButton{left + 20, 190, left + 220, 210};
+    {
+        const std::optional<Screenshot> before = session.screenshot();
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(pointer.click(viewerWindow(), left + 120, 200));
+        ASSERT_TRUE(answerAlert({"Calibrate Sensor"}));
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pixelsChanged(s, *before, measureButton) > 200; }))
+            << "the sensor was not calibrated\n"
+            << session.clientErrors();
+    }
+    // The sets: None, then the built-in set.
+    choose("sets", 20, 325, 1);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+        // The set's strip is drawn below CERTIFY.
+        return longestGreyRun(s, left + 30, 385, 590, 153) < 150;
+    })) << "no strip\n"
+        << session.clientErrors();
+    std::filesystem::copy_file(session.root() / "screen.xwd", "/tmp/measure-strip.xwd",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(pointer.click(viewerWindow(), left + 120, 360));
+
+    // The run asks for the sensor once, at its first reading.
+    ASSERT_TRUE(answerAlert({"Position Sensor", "Preparing Sensor"}));
+
+    // The run ends in its report; a warning after four patches would say the display does
+    // not show the set's colours.
+    bool warned = false;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            warned = !windowNamed("Calibration Warning").empty();
+            return warned || !reportsUnder(session.root()).empty() || !session.clientRunning();
+        },
+        clock.remaining()))
+        << "no report\n"
+        << session.clientErrors();
+    ASSERT_FALSE(warned) << "the first readings are far from the set\n" << session.clientErrors();
+    const std::vector<std::filesystem::path> reports = reportsUnder(session.root());
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string report = fileText(reports[0]);
+    EXPECT_NE(report.find(">Passed"), std::string::npos) << report;
+
+    // One cell a patch, each with its ΔE2000, all below 2.
+    const std::regex cellPattern("<td title='(\u0394 ([0-9.]+)|\u2013)'");
+    std::vector<double> deltas;
+    int gaps = 0;
+    for (auto it = std::sregex_iterator(report.begin(), report.end(), cellPattern); it != std::sregex_iterator();
+         ++it) {
+        if ((*it)[2].matched)
+            deltas.push_back(std::stod((*it)[2].str()));
+        else
+            ++gaps;
+    }
+    EXPECT_EQ(gaps, 0);
+    EXPECT_GE(deltas.size(), 20u);
+    for (size_t i = 0; i < deltas.size(); ++i)
+        EXPECT_LT(deltas[i], 2.0) << "patch " << i;
+    std::filesystem::copy_file(session.root() / "screen.xwd", "/tmp/measure-end.xwd",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 } // namespace
