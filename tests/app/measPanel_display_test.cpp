@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -242,14 +243,21 @@ TEST(MeasPanelEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
         Box{geometry->x + boxX - 20, geometry->y + boxY - 20, geometry->x + boxX + 20, geometry->y + boxY + 20});
 
     // Picks row `row` of a combo of the panel at (x, y): the list is open once its rows (24
-    // high at the program's scale) are drawn over what lay below the combo, and the choice
-    // is made once the combo's label shows another text. The panel takes clicks once the
-    // image's set-up has enabled it, and is built again when the image's colours come: a
-    // click that opened nothing, or a choice the panel lost, is made again.
+    // high at the program's scale, in two greys, 35% and 25%) are drawn below the combo,
+    // and the choice is made once the list is closed and the combo's label shows another
+    // text. The panel takes clicks once the image's set-up has enabled it, and is built again
+    // when the image's colours come: a click that opened nothing, or a choice the panel lost,
+    // is made again.
+    const auto listOpen = [&](const Screenshot& s, int x, int y) {
+        int rowGrey = 0;
+        for (int yy = y + 24; yy < y + 84; ++yy)
+            for (int xx = left + x + 5; xx < left + x + 195; ++xx)
+                rowGrey += greyNear(s.at(xx, yy), 89, 3) || greyNear(s.at(xx, yy), 64, 3) ? 1 : 0;
+        return rowGrey > 4000;
+    };
     const auto choose = [&](const char* what, int x, int y, int row) {
         const std::optional<Screenshot> closed = session.screenshot();
         ASSERT_TRUE(closed);
-        const Box rows{left + x, y + 24, left + x + 200, y + 24 + 60};
         const Box label{left + x, y, left + x + 180, y + 20};
         auto lastClick = std::chrono::steady_clock::now() - 1h;
         bool listSeen = false;
@@ -258,9 +266,9 @@ TEST(MeasPanelEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
                 shot = session.screenshot();
                 if (!shot)
                     return !session.clientRunning();
-                if (pixelsChanged(*shot, *closed, label) > 40 && pixelsChanged(*shot, *closed, rows) < 1500)
+                const bool open = listOpen(*shot, x, y);
+                if (!open && pixelsChanged(*shot, *closed, label) > 40)
                     return true;
-                const bool open = pixelsChanged(*shot, *closed, rows) > 1500;
                 if (std::chrono::steady_clock::now() - lastClick > 3s) {
                     lastClick = std::chrono::steady_clock::now();
                     if (open) {
@@ -356,9 +364,48 @@ TEST(MeasPanelEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
             ++gaps;
     }
     EXPECT_EQ(gaps, 0);
-    EXPECT_GE(deltas.size(), 20u);
+    EXPECT_EQ(deltas.size(), 30u) << "one cell a patch of the set";
+    // The cells are the patches' colours on the display: paper white, the cyan solid
+    // blue-green, the black solid dark (the set's order: paper, C, M, Y, K, ...).
+    const std::regex colourPattern("background-color:rgb\\(([0-9]+),([0-9]+),([0-9]+)\\)");
+    std::vector<std::array<int, 3>> colours;
+    for (auto it = std::sregex_iterator(report.begin(), report.end(), colourPattern); it != std::sregex_iterator();
+         ++it)
+        colours.push_back({std::stoi((*it)[1].str()), std::stoi((*it)[2].str()), std::stoi((*it)[3].str())});
+    ASSERT_GE(colours.size(), 5u);
+    EXPECT_GT(colours[0][0] + colours[0][1] + colours[0][2], 3 * 230);
+    EXPECT_LT(colours[1][0], colours[1][2] - 60);
+    EXPECT_LT(colours[4][0] + colours[4][1] + colours[4][2], 3 * 90);
+    EXPECT_GT(colours[4][0] + colours[4][1] + colours[4][2], 0) << "a black solid is not the black of no colour";
     for (size_t i = 0; i < deltas.size(); ++i)
         EXPECT_LT(deltas[i], 2.0) << "patch " << i;
+
+    // Each reading was shown with its Lab and its ΔE2000 to the patch (the program notes
+    // each on its standard error as it shows it).
+    const std::string errors = fileText(session.root() / "client.err");
+    const std::regex readingPattern(
+        "Measured patch ([0-9]+): Lab \\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\), dE ([0-9.]+)");
+    int readings = 0;
+    double worst = 0;
+    for (auto it = std::sregex_iterator(errors.begin(), errors.end(), readingPattern); it != std::sregex_iterator();
+         ++it, ++readings)
+        worst = std::max(worst, std::stod((*it)[5].str()));
+    EXPECT_EQ(readings, 30);
+    EXPECT_LT(worst, 2.0);
+    std::printf("%d readings, worst ΔE2000 %.2f\n", readings, worst);
+
+    // The result pane over the viewer, its "(Passed)" in green.
+    const auto passedShown = [&](const Screenshot& s) {
+        const int paneLeft = s.width / 2 - 250, paneTop = s.height / 2 - 150;
+        int green = 0;
+        for (int y = paneTop + 71; y < paneTop + 91; ++y)
+            for (int x = paneLeft + 310; x < paneLeft + 410; ++x) {
+                const Rgb& p = s.at(x, y);
+                green += p.g > p.r + 60 && p.g > p.b + 60 ? 1 : 0;
+            }
+        return green > 30;
+    };
+    EXPECT_TRUE(screenShows(passedShown)) << "no passed result pane\n" << session.clientErrors();
     std::filesystem::copy_file(session.root() / "screen.xwd", "/tmp/measure-end.xwd",
                                std::filesystem::copy_options::overwrite_existing);
 }
