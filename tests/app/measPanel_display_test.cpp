@@ -1,7 +1,11 @@
 // The measurement panel in the real program: the sample proof opened from the sample link,
 // the side panel header's measurement button pressed (it sends "togglePanel(meas)"), and
 // the panel read from the screen: its live Lab read-out band under the header and its
-// Measured box in the left column.
+// Measured box in the left column. Then a certification run: the program loads the
+// simulated colorimeter in place of the vendor's library, which reads the measuring tile
+// off the screen through the simulated display whose profile is on the root window; the
+// sensor and the built-in set are chosen in the panel's lists, the sensor calibrated, the
+// set certified, and the report and the result pane read.
 #include "app/programScreen.h"
 #include "support/simulatedDisplay.h"
 
@@ -273,9 +277,6 @@ TEST(MeasPanelEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
                     lastClick = std::chrono::steady_clock::now();
                     if (open) {
                         listSeen = true;
-                        std::filesystem::copy_file(session.root() / "screen.xwd",
-                                                   std::string("/tmp/measure-") + what + ".xwd",
-                                                   std::filesystem::copy_options::overwrite_existing);
                         pointer.click(viewerWindow(), left + x + 100, y + 23 + 12 + row * 24);
                     } else {
                         pointer.click(viewerWindow(), left + x + 100, y + 10);
@@ -328,8 +329,6 @@ TEST(MeasPanelEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
         return longestGreyRun(s, left + 30, 385, 590, 153) < 150;
     })) << "no strip\n"
         << session.clientErrors();
-    std::filesystem::copy_file(session.root() / "screen.xwd", "/tmp/measure-strip.xwd",
-                               std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(pointer.click(viewerWindow(), left + 120, 360));
 
     // The run asks for the sensor once, at its first reading.
@@ -406,8 +405,6 @@ TEST(MeasPanelEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
         return green > 30;
     };
     EXPECT_TRUE(screenShows(passedShown)) << "no passed result pane\n" << session.clientErrors();
-    std::filesystem::copy_file(session.root() / "screen.xwd", "/tmp/measure-end.xwd",
-                               std::filesystem::copy_options::overwrite_existing);
 }
 
 } // namespace
