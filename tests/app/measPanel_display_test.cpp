@@ -5,7 +5,8 @@
 // simulated colorimeter in place of the vendor's library, which reads the measuring tile
 // off the screen through the simulated display whose profile is on the root window; the
 // sensor and the built-in set are chosen in the panel's lists, the sensor calibrated, the
-// set certified, and the report and the result pane read.
+// set (alone, and with the spot of the proof's five-channel sample appended) certified, and
+// the report and the result pane read.
 #include "app/programScreen.h"
 #include "support/simulatedDisplay.h"
 
@@ -191,18 +192,31 @@ std::vector<std::filesystem::path> reportsUnder(const std::filesystem::path& roo
     return found;
 }
 
-TEST(MeasPanelEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
+// The built-in set alone (the CMYK sample), or with the spot of the proof's first image
+// appended (the five-channel sample whose spot is named after its solid's Lab).
+struct CertifyCase {
+    const char* name;
+    bool spot;
+};
+void PrintTo(const CertifyCase& c, std::ostream* out) { *out << c.name; }
+
+class MeasCertifyEndToEnd : public ::testing::TestWithParam<CertifyCase> {};
+
+TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
 {
+    const bool spot = GetParam().spot;
+    const size_t patches = spot ? 31 : 30;
     CaseClock clock{900s};
     const auto stepLimit = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
-    ProgramSession session{"measCertify"};
+    ProgramSession session{std::string("measCertify") + GetParam().name};
     ScreenPointer pointer;
     ProgramStart how;
     lumivane_test::SimulatedDisplay display(proofingDisplay());
     how.displayProfile = profileOf(display.params());
     // The proof is separated for the press the built-in set was made from, and shown at the
     // set's absolute intent (its paper white included).
-    how.serverConfig = "{\"image_intent\": \"Absolute Colorimetric\", \"served_files\": {\"/Profiles/1.icc\": \"" +
+    how.serverConfig = std::string("{") + (spot ? "\"list_lab_spot_image\": \"first\", " : "") +
+                       "\"image_intent\": \"Absolute Colorimetric\", \"served_files\": {\"/Profiles/1.icc\": \"" +
                        (lumivane_test::binDir().parent_path() / "resources" / "KXS.icc").string() + "\"}}";
     ASSERT_FALSE(how.displayProfile.empty());
     ASSERT_TRUE(session.prepare(how));
@@ -363,7 +377,7 @@ TEST(MeasPanelEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
             ++gaps;
     }
     EXPECT_EQ(gaps, 0);
-    EXPECT_EQ(deltas.size(), 30u) << "one cell a patch of the set";
+    EXPECT_EQ(deltas.size(), patches) << "one cell a patch of the set, and one for the spot";
     // The cells are the patches' colours on the display: paper white, the cyan solid
     // blue-green, the black solid dark (the set's order: paper, C, M, Y, K, ...).
     const std::regex colourPattern("background-color:rgb\\(([0-9]+),([0-9]+),([0-9]+)\\)");
@@ -376,8 +390,11 @@ TEST(MeasPanelEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
     EXPECT_LT(colours[1][0], colours[1][2] - 60);
     EXPECT_LT(colours[4][0] + colours[4][1] + colours[4][2], 3 * 90);
     EXPECT_GT(colours[4][0] + colours[4][1] + colours[4][2], 0) << "a black solid is not the black of no colour";
+    // The set's patches within ΔE2000 2. The spot's reference is the Lab in its name: its
+    // solid on its own library's paper, rounded to whole numbers, while the proof prints it on
+    // the press's paper; it is held to 4.
     for (size_t i = 0; i < deltas.size(); ++i)
-        EXPECT_LT(deltas[i], 2.0) << "patch " << i;
+        EXPECT_LT(deltas[i], i < 30 ? 2.0 : 4.0) << "patch " << i;
 
     // Each reading was shown with its Lab and its ΔE2000 to the patch (the program notes
     // each on its standard error as it shows it).
@@ -385,13 +402,17 @@ TEST(MeasPanelEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
     const std::regex readingPattern(
         "Measured patch ([0-9]+): Lab \\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\), dE ([0-9.]+)");
     int readings = 0;
-    double worst = 0;
+    double worst = 0, spotDelta = 0;
     for (auto it = std::sregex_iterator(errors.begin(), errors.end(), readingPattern); it != std::sregex_iterator();
-         ++it, ++readings)
-        worst = std::max(worst, std::stod((*it)[5].str()));
-    EXPECT_EQ(readings, 30);
+         ++it, ++readings) {
+        const double delta = std::stod((*it)[5].str());
+        double& slot = std::stoi((*it)[1].str()) < 30 ? worst : spotDelta;
+        slot = std::max(slot, delta);
+    }
+    EXPECT_EQ(size_t(readings), patches);
     EXPECT_LT(worst, 2.0);
-    std::printf("%d readings, worst ΔE2000 %.2f\n", readings, worst);
+    EXPECT_LT(spotDelta, 4.0);
+    std::printf("%d readings, worst ΔE2000 of the set %.2f, of the spot %.2f\n", readings, worst, spotDelta);
 
     // The result pane over the viewer, its "(Passed)" in green.
     const auto passedShown = [&](const Screenshot& s) {
@@ -406,5 +427,9 @@ TEST(MeasPanelEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
     };
     EXPECT_TRUE(screenShows(passedShown)) << "no passed result pane\n" << session.clientErrors();
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, MeasCertifyEndToEnd,
+                         ::testing::Values(CertifyCase{"BuiltInSet", false}, CertifyCase{"BuiltInSetAndSpot", true}),
+                         [](const ::testing::TestParamInfo<CertifyCase>& info) { return info.param.name; });
 
 } // namespace
