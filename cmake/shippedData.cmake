@@ -72,13 +72,15 @@ add_custom_target(default_display_profile ALL DEPENDS "${LUMIVANE_DEFAULT_DISPLA
 install(FILES "${LUMIVANE_DEFAULT_DISPLAY_PROFILE}" DESTINATION share/lumivane/Support/Profiles)
 
 # The tile renderer's default profiles, written into the resources folder: "CGATS21_CRPC6.icc"
-# (our own press model), "QOR RGB.icc" and "QOR Gray.icc"; and the white "nosubstrate.tif".
+# (our own press model), "QOR RGB.icc", "QOR Gray.icc" and "QOR Lab.icc"; and the white
+# "nosubstrate.tif".
 add_executable(makeDefaultProofProfiles "${PROJECT_SOURCE_DIR}/Profiling/generators/makeDefaultProofProfiles.cpp")
 target_compile_options(makeDefaultProofProfiles PRIVATE ${LUMIVANE_WARNINGS})
 target_link_libraries(makeDefaultProofProfiles PRIVATE Profiling)
 lumivane_generator(makeDefaultProofProfiles)
 set(LUMIVANE_PROOF_PROFILES "${PROJECT_BINARY_DIR}/resources/CGATS21_CRPC6.icc"
-    "${PROJECT_BINARY_DIR}/resources/QOR RGB.icc" "${PROJECT_BINARY_DIR}/resources/QOR Gray.icc")
+    "${PROJECT_BINARY_DIR}/resources/QOR RGB.icc" "${PROJECT_BINARY_DIR}/resources/QOR Gray.icc"
+    "${PROJECT_BINARY_DIR}/resources/QOR Lab.icc")
 add_custom_command(
   OUTPUT ${LUMIVANE_PROOF_PROFILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/resources"

@@ -9,6 +9,8 @@
 // - "QOR RGB.icc": RGB images without a profile: a wide matrix/TRC space (the published
 //   Adobe RGB (1998) primaries, D65 white, gamma 2.2 as a sampled curve).
 // - "QOR Gray.icc": one-channel images and the single-channel view: gamma 2.2 grey, D50.
+// - "QOR Lab.icc": CIELAB (D50) as a colour space, the middle of conversions that pass
+//   through Lab (the measurement panel's patch colours).
 // Curves are sampled 'curv' tables of 1024 points, which the display engine reads.
 // Usage: makeDefaultProofProfiles <folder>, or makeDefaultProofProfiles --swop <press profile> <profile>
 #include <lcms2.h>
@@ -331,6 +333,19 @@ bool writeGray(const std::string& path)
     return save(profile, path);
 }
 
+bool writeLab(const std::string& path)
+{
+    // Version 2 Lab encoding, as the version 2 profiles beside it.
+    cmsHPROFILE profile = cmsCreateLab2Profile(cmsD50_xyY());
+    if (!profile)
+        return false;
+    if (!describe(profile, "QOR Lab")) {
+        cmsCloseProfile(profile);
+        return false;
+    }
+    return save(profile, path);
+}
+
 // A copy of the press profile at `source` under another description.
 bool renamePress(const std::string& source, const std::string& path, const char* description)
 {
@@ -360,7 +375,8 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     if (!writePress(folder + "/CGATS21_CRPC6.icc", "CGATS21 CRPC6 coated press (Lumivane model)") ||
-        !writeRGB(folder + "/QOR RGB.icc") || !writeGray(folder + "/QOR Gray.icc"))
+        !writeRGB(folder + "/QOR RGB.icc") || !writeGray(folder + "/QOR Gray.icc") ||
+        !writeLab(folder + "/QOR Lab.icc"))
         return 1;
     return 0;
 }

@@ -26,6 +26,12 @@ if(NOT SIM_COLORIMETER_PARTIAL_SET)
   target_compile_definitions(simcolorimeter_partial PRIVATE SIM_COLORIMETER_PARTIAL)
   set(SIM_COLORIMETER_PARTIAL_SET ON)
 endif()
+# Loaded by the program itself, the colorimeter can read the screen (X11).
+if(NOT SIM_COLORIMETER_X11_SET)
+  target_link_libraries(simcolorimeter PRIVATE X11::X11)
+  target_link_libraries(simcolorimeter_partial PRIVATE X11::X11)
+  set(SIM_COLORIMETER_X11_SET ON)
+endif()
 list(APPEND SUITE_BUILD_DEPENDS simcolorimeter simcolorimeter_partial)
 # The monitor-vendor libraries (DISCUS, NEC, EIZO) in one simulated library; the monitor
 # tests use it too.

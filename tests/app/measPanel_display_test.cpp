@@ -1,15 +1,27 @@
 // The measurement panel in the real program: the sample proof opened from the sample link,
 // the side panel header's measurement button pressed (it sends "togglePanel(meas)"), and
 // the panel read from the screen: its live Lab read-out band under the header and its
-// Measured box in the left column.
+// Measured box in the left column. Then a certification run: the program loads the
+// simulated colorimeter in place of the vendor's library, which reads the measuring tile
+// off the screen through the simulated display whose profile is on the root window; the
+// sensor and the built-in set are chosen in the panel's lists, the sensor calibrated, the
+// set (alone, and with the spot of the proof's five-channel sample appended) certified, and
+// the report and the result pane read.
 #include "app/programScreen.h"
+#include "support/simulatedDisplay.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 using namespace screen_test;
@@ -91,5 +103,333 @@ TEST(MeasPanelEndToEnd, TheHeaderButtonOpensThePanel)
             light += shot->at(x, y).g > 200 ? 1 : 0;
     EXPECT_GT(light, 40) << "no mode labels in the panel";
 }
+
+// ---- certifying over the simulated colorimeter ----
+
+// The simulated display behind the screen: a D50 white, so that the proof's Lab reaches the
+// instrument without an adaptation, and 166.7 cd/m² of it, which the stored correction
+// factor (0.6) brings to Y 100; no black.
+lumivane_test::SimulatedDisplay::Params proofingDisplay()
+{
+    lumivane_test::SimulatedDisplay::Params p;
+    p.white[0] = 0.3457f;
+    p.white[1] = 0.3585f;
+    p.whiteLuminance = 100.0 / 0.6;
+    p.blackLuminance = 0.0;
+    return p;
+}
+
+// The display profile made from the simulated display: its primaries, white and gammas.
+std::vector<uint8_t> profileOf(const lumivane_test::SimulatedDisplay::Params& p)
+{
+    const cmsCIExyY white{p.white[0], p.white[1], 1.0};
+    const cmsCIExyYTRIPLE primaries{
+        {p.red[0], p.red[1], 1.0}, {p.green[0], p.green[1], 1.0}, {p.blue[0], p.blue[1], 1.0}};
+    cmsToneCurve* curves[3];
+    for (int c = 0; c < 3; ++c)
+        curves[c] = cmsBuildGamma(nullptr, p.gamma[c]);
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    for (cmsToneCurve* curve : curves)
+        cmsFreeToneCurve(curve);
+    std::vector<uint8_t> bytes;
+    if (!profile)
+        return bytes;
+    cmsSetProfileVersion(profile, 2.1);
+    cmsMLU* description = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(description, "en", "US", "Simulated proofing display");
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
+    cmsMLUfree(description);
+    cmsUInt32Number size = 0;
+    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+        bytes.resize(size);
+        cmsSaveProfileToMem(profile, bytes.data(), &size);
+    }
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// The model file the simulated colorimeter reads in the program: the box of the root
+// window it looks at, and what the simulated display shows for each channel's level.
+void writeScreenModel(const std::filesystem::path& file, lumivane_test::SimulatedDisplay& display, const Box& box)
+{
+    std::ostringstream out;
+    out.precision(9);
+    out << "box " << box.left << " " << box.top << " " << box.width() << " " << box.height() << "\n";
+    const float none[3] = {0, 0, 0};
+    const XYZCol black = display.measure(none);
+    out << "black " << black.X << " " << black.Y << " " << black.Z << "\n";
+    for (int c = 0; c < 3; ++c)
+        for (int level = 0; level < 256; ++level) {
+            float rgb[3] = {0, 0, 0};
+            rgb[c] = float(level);
+            const XYZCol xyz = display.measure(rgb);
+            out << "channel " << c << " " << level << " " << xyz.X - black.X << " " << xyz.Y - black.Y << " "
+                << xyz.Z - black.Z << "\n";
+        }
+    // Written whole, then put in place: the program may read it at any moment.
+    const std::filesystem::path part = file.string() + ".part";
+    std::ofstream(part) << out.str();
+    std::filesystem::rename(part, file);
+}
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The certification reports written under the session's root.
+std::vector<std::filesystem::path> reportsUnder(const std::filesystem::path& root)
+{
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->path().extension() == ".htm" && it->path().parent_path().filename() == "KX Certification Report")
+            found.push_back(it->path());
+    return found;
+}
+
+// The built-in set alone (the CMYK sample), or with the spot of the proof's first image
+// appended (the five-channel sample whose spot is named after its solid's Lab).
+struct CertifyCase {
+    const char* name;
+    bool spot;
+};
+void PrintTo(const CertifyCase& c, std::ostream* out) { *out << c.name; }
+
+class MeasCertifyEndToEnd : public ::testing::TestWithParam<CertifyCase> {};
+
+TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
+{
+    const bool spot = GetParam().spot;
+    const size_t patches = spot ? 31 : 30;
+    CaseClock clock{900s};
+    const auto stepLimit = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+    ProgramSession session{std::string("measCertify") + GetParam().name};
+    ScreenPointer pointer;
+    ProgramStart how;
+    lumivane_test::SimulatedDisplay display(proofingDisplay());
+    how.displayProfile = profileOf(display.params());
+    // The proof is separated for the press the built-in set was made from, and shown at the
+    // set's absolute intent (its paper white included).
+    how.serverConfig = std::string("{") + (spot ? "\"list_lab_spot_image\": \"first\", " : "") +
+                       "\"image_intent\": \"Absolute Colorimetric\", \"served_files\": {\"/Profiles/1.icc\": \"" +
+                       (lumivane_test::binDir().parent_path() / "resources" / "KXS.icc").string() + "\"}}";
+    ASSERT_FALSE(how.displayProfile.empty());
+    ASSERT_TRUE(session.prepare(how));
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+
+    // The program finds the simulated colorimeter under the vendor's own library name.
+    const std::filesystem::path vendor = session.root() / "vendor";
+    std::filesystem::create_directories(vendor);
+    std::filesystem::create_symlink(lumivane_test::binDir() / "libsimcolorimeter.so", vendor / "libi1d3SDK.so");
+    const std::filesystem::path model = session.root() / "screen-model.txt";
+    session.startClient({{"LD_LIBRARY_PATH", vendor.string()}, {"SIMCOLORIMETER_SCREEN", model.string()}});
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
+
+    std::optional<Screenshot> shot;
+    const auto screenShows = [&](auto condition) {
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = session.screenshot();
+                       return (shot && condition(*shot)) || !session.clientRunning();
+                   },
+                   stepLimit()) &&
+               session.clientRunning() && shot && condition(*shot);
+    };
+    const SampleLayout sample = sampleLayout();
+    ASSERT_FALSE(sample.patches.empty());
+    const double aspect = double(sample.width) / sample.height;
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value();
+    })) << "no picture\n"
+        << session.clientErrors();
+
+    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kMeasureButtonFromRight, kMeasureButtonY));
+    ASSERT_TRUE(screenShows(measPanelShown)) << session.clientErrors();
+    const int left = shot->width - kPanelWidth;
+    const auto geometry = pointer.geometry(viewerWindow());
+    ASSERT_TRUE(geometry);
+
+    // The instrument looks at the measuring tile: the canvas left of the panel.
+    const int boxX = (shot->width - kPanelWidth) * 3 / 5, boxY = shot->height * 3 / 5;
+    writeScreenModel(
+        model, display,
+        Box{geometry->x + boxX - 20, geometry->y + boxY - 20, geometry->x + boxX + 20, geometry->y + boxY + 20});
+
+    // Picks row `row` of a combo of the panel at (x, y): the list is open once its rows (24
+    // high at the program's scale, in two greys, 35% and 25%) are drawn below the combo,
+    // and the choice is made once the list is closed and the combo's label shows another
+    // text. The panel takes clicks once the image's set-up has enabled it, and is built again
+    // when the image's colours come: a click that opened nothing, or a choice the panel lost,
+    // is made again.
+    const auto listOpen = [&](const Screenshot& s, int x, int y) {
+        int rowGrey = 0;
+        for (int yy = y + 24; yy < y + 84; ++yy)
+            for (int xx = left + x + 5; xx < left + x + 195; ++xx)
+                rowGrey += greyNear(s.at(xx, yy), 89, 3) || greyNear(s.at(xx, yy), 64, 3) ? 1 : 0;
+        return rowGrey > 4000;
+    };
+    const auto choose = [&](const char* what, int x, int y, int row) {
+        const std::optional<Screenshot> closed = session.screenshot();
+        ASSERT_TRUE(closed);
+        const Box label{left + x, y, left + x + 180, y + 20};
+        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        bool listSeen = false;
+        ASSERT_TRUE(shell_test::waitUntil(
+            [&] {
+                shot = session.screenshot();
+                if (!shot)
+                    return !session.clientRunning();
+                const bool open = listOpen(*shot, x, y);
+                if (!open && pixelsChanged(*shot, *closed, label) > 40)
+                    return true;
+                if (std::chrono::steady_clock::now() - lastClick > 3s) {
+                    lastClick = std::chrono::steady_clock::now();
+                    if (open) {
+                        listSeen = true;
+                        pointer.click(viewerWindow(), left + x + 100, y + 23 + 12 + row * 24);
+                    } else {
+                        pointer.click(viewerWindow(), left + x + 100, y + 10);
+                    }
+                }
+                return !session.clientRunning();
+            },
+            stepLimit()))
+            << "no " << what << " chosen (" << (listSeen ? "the list opened" : "the list does not open") << ")\n"
+            << session.clientErrors();
+    };
+    // The sensors: None, SpyderPro, SpyderX, i1Pro, i1Pro 2, i1Pro 3, i1Display Pro.
+    choose("sensors", 20, 165, 6);
+    if (HasFatalFailure())
+        return;
+    // A colorimeter reads its black with the cover closed once it is connected: the measure
+    // button reads CALIBRATE (even in the certification mode, which otherwise hides it) until
+    // the sensor is calibrated, and certifying waits for it.
+    const auto answerAlert = [&](std::initializer_list<const char*> titles) {
+        std::string alert;
+        EXPECT_TRUE(shell_test::waitUntil(
+            [&] {
+                for (const char* title : titles)
+                    if (!windowNamed(title).empty())
+                        alert = windowNamed(title);
+                return !alert.empty() || !session.clientRunning();
+            },
+            stepLimit()))
+            << "no alert " << *titles.begin() << "\n"
+            << session.clientErrors();
+        // The alert's only button sits at its bottom right.
+        return !alert.empty() && pointer.click(alert, 420 - 16 - 45, 150 - 16 - 13);
+    };
+    const Box measureButton{left + 20, 190, left + 220, 210};
+    {
+        const std::optional<Screenshot> before = session.screenshot();
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(pointer.click(viewerWindow(), left + 120, 200));
+        ASSERT_TRUE(answerAlert({"Calibrate Sensor"}));
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pixelsChanged(s, *before, measureButton) > 200; }))
+            << "the sensor was not calibrated\n"
+            << session.clientErrors();
+    }
+    // The sets: None, then the built-in set.
+    choose("sets", 20, 325, 1);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+        // The set's strip is drawn below CERTIFY.
+        return longestGreyRun(s, left + 30, 385, 590, 153) < 150;
+    })) << "no strip\n"
+        << session.clientErrors();
+    ASSERT_TRUE(pointer.click(viewerWindow(), left + 120, 360));
+
+    // The run asks for the sensor once, at its first reading.
+    ASSERT_TRUE(answerAlert({"Position Sensor", "Preparing Sensor"}));
+
+    // The run ends in its report; a warning after four patches would say the display does
+    // not show the set's colours.
+    bool warned = false;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            warned = !windowNamed("Calibration Warning").empty();
+            return warned || !reportsUnder(session.root()).empty() || !session.clientRunning();
+        },
+        clock.remaining()))
+        << "no report\n"
+        << session.clientErrors();
+    ASSERT_FALSE(warned) << "the first readings are far from the set\n" << session.clientErrors();
+    const std::vector<std::filesystem::path> reports = reportsUnder(session.root());
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string report = fileText(reports[0]);
+    EXPECT_NE(report.find(">Passed"), std::string::npos) << report;
+
+    // One cell a patch, each with its ΔE2000, all below 2.
+    const std::regex cellPattern("<td title='(\u0394 ([0-9.]+)|\u2013)'");
+    std::vector<double> deltas;
+    int gaps = 0;
+    for (auto it = std::sregex_iterator(report.begin(), report.end(), cellPattern); it != std::sregex_iterator();
+         ++it) {
+        if ((*it)[2].matched)
+            deltas.push_back(std::stod((*it)[2].str()));
+        else
+            ++gaps;
+    }
+    EXPECT_EQ(gaps, 0);
+    EXPECT_EQ(deltas.size(), patches) << "one cell a patch of the set, and one for the spot";
+    // The cells are the patches' colours on the display: paper white, the cyan solid
+    // blue-green, the black solid dark (the set's order: paper, C, M, Y, K, ...).
+    const std::regex colourPattern("background-color:rgb\\(([0-9]+),([0-9]+),([0-9]+)\\)");
+    std::vector<std::array<int, 3>> colours;
+    for (auto it = std::sregex_iterator(report.begin(), report.end(), colourPattern); it != std::sregex_iterator();
+         ++it)
+        colours.push_back({std::stoi((*it)[1].str()), std::stoi((*it)[2].str()), std::stoi((*it)[3].str())});
+    ASSERT_GE(colours.size(), 5u);
+    EXPECT_GT(colours[0][0] + colours[0][1] + colours[0][2], 3 * 230);
+    EXPECT_LT(colours[1][0], colours[1][2] - 60);
+    EXPECT_LT(colours[4][0] + colours[4][1] + colours[4][2], 3 * 90);
+    EXPECT_GT(colours[4][0] + colours[4][1] + colours[4][2], 0) << "a black solid is not the black of no colour";
+    // The set's patches within ΔE2000 2. The spot's reference is the Lab in its name: its
+    // solid on its own library's paper, rounded to whole numbers, while the proof prints it on
+    // the press's paper; it is held to 4.
+    for (size_t i = 0; i < deltas.size(); ++i)
+        EXPECT_LT(deltas[i], i < 30 ? 2.0 : 4.0) << "patch " << i;
+
+    // Each reading was shown with its Lab and its ΔE2000 to the patch (the program notes
+    // each on its standard error as it shows it).
+    const std::string errors = fileText(session.root() / "client.err");
+    const std::regex readingPattern(
+        "Measured patch ([0-9]+): Lab \\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\), dE ([0-9.]+)");
+    int readings = 0;
+    double worst = 0, spotDelta = 0;
+    for (auto it = std::sregex_iterator(errors.begin(), errors.end(), readingPattern); it != std::sregex_iterator();
+         ++it, ++readings) {
+        const double delta = std::stod((*it)[5].str());
+        double& slot = std::stoi((*it)[1].str()) < 30 ? worst : spotDelta;
+        slot = std::max(slot, delta);
+    }
+    EXPECT_EQ(size_t(readings), patches);
+    EXPECT_LT(worst, 2.0);
+    EXPECT_LT(spotDelta, 4.0);
+    std::printf("%d readings, worst ΔE2000 of the set %.2f, of the spot %.2f\n", readings, worst, spotDelta);
+
+    // The result pane over the viewer, its "(Passed)" in green.
+    const auto passedShown = [&](const Screenshot& s) {
+        const int paneLeft = s.width / 2 - 250, paneTop = s.height / 2 - 150;
+        int green = 0;
+        for (int y = paneTop + 71; y < paneTop + 91; ++y)
+            for (int x = paneLeft + 310; x < paneLeft + 410; ++x) {
+                const Rgb& p = s.at(x, y);
+                green += p.g > p.r + 60 && p.g > p.b + 60 ? 1 : 0;
+            }
+        return green > 30;
+    };
+    EXPECT_TRUE(screenShows(passedShown)) << "no passed result pane\n" << session.clientErrors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, MeasCertifyEndToEnd,
+                         ::testing::Values(CertifyCase{"BuiltInSet", false}, CertifyCase{"BuiltInSetAndSpot", true}),
+                         [](const ::testing::TestParamInfo<CertifyCase>& info) { return info.param.name; });
 
 } // namespace

@@ -2,9 +2,14 @@
 # bridge (the helper module) from the build tree.
 # XTest drives the program's window in the input test.
 set(SUITE_DEPS app viewer X11::Xtst)
+# The measurement panel's run reads the screen through the simulated display and colorimeter.
+if(TARGET lumivane_simdisplay)
+  list(APPEND SUITE_DEPS lumivane_simdisplay)
+endif()
 if(TARGET lumivane_client_helper)
   set(SUITE_BUILD_DEPENDS lumivane_client_helper)
 endif()
+list(APPEND SUITE_BUILD_DEPENDS simcolorimeter)
 # The built-in plug-in test reads the program and the entry linked as it is.
 if(TARGET lumivane-client-plugin-list)
   list(APPEND SUITE_BUILD_DEPENDS lumivane-client lumivane-client-plugin-list)

@@ -333,6 +333,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         full = os.path.join(self.app.root, path.lstrip("/"))
+        # served_files: {path: file} serves a file of the test's own in place of the
+        # sample's (e.g. another CMYK profile as the proof's "/Profiles/1.icc").
+        with self.app.config_lock:
+            replacement = (self.app.config.get("served_files") or {}).get(path)
+        if replacement:
+            full = replacement
         if fault != "missing" and os.path.isfile(full):
             with open(full, "rb") as f:
                 data = f.read()
@@ -489,6 +495,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     app.state.server_build(str(body["server_build"] or ""))
                 if "note_markups" in body:
                     app.state.note_markups(bool(body["note_markups"]))
+                # The sample image's rendering intent (e.g. "Absolute Colorimetric").
+                if "image_intent" in body:
+                    with app.state.lock:
+                        for image in app.state.images:
+                            image["renderingIntent"] = str(body["image_intent"] or "Relative Colorimetric")
                 # The info panel's paper: the sample image's paper as the proof gives it.
                 if "image_paper" in body:
                     app.state.image_paper(body["image_paper"] or {})

@@ -429,7 +429,10 @@ bool qorMeasPanel::loadMediaSet(const std::string& path)
     auto v = viewer();
     if (auto img = v ? v->selectedImg() : nullptr) {
         const std::vector<qorVector3> before = set.mDisplayRGB;
-        std::vector<qorVector3> rgb;
+        // The conversion fills a list of the set's size. A patch without ink is left as it
+        // is there: bare paper, shown as the display's white, where the chain's relative
+        // last step puts it.
+        std::vector<qorVector3> rgb(set.mDeviceValues.size(), qorVector3{255, 255, 255});
         img->convertColorsCMYK2RGB(set.mDeviceValues, rgb);
         if (rgb.size() == set.mDisplayRGB.size())
             for (size_t i = 0; i < rgb.size(); ++i)

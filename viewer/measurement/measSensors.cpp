@@ -28,6 +28,7 @@
 #include "viewer/panels/channelReadouts.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -374,6 +375,8 @@ bool qorMeasPanel::measureColorMeas()
                 deltaField->setText(measDeltaEText(mDeltaE));
             mMediaSet.mMeasuredXYZ.push_back(mSensorXYZ);
             mMediaSet.mMeasuredDeltaE.push_back(mDeltaE);
+            std::fprintf(stderr, "Measured patch %d: Lab (%.2f, %.2f, %.2f), dE %.2f\n", patch, mMeasuredLAB.L,
+                         mMeasuredLAB.a, mMeasuredLAB.b, mDeltaE);
         } else if (mTargetLAB.L == 100 && mTargetLAB.a == 0 && mTargetLAB.b == 0) {
             // The MEASURE command: compared with the target, when one is set.
             if (deltaField)
@@ -384,6 +387,8 @@ bool qorMeasPanel::measureColorMeas()
                 deltaField->setText(measDeltaEText(mDeltaE));
         }
     }
+    if (!running)
+        std::fprintf(stderr, "Measured: Lab (%.2f, %.2f, %.2f)\n", mMeasuredLAB.L, mMeasuredLAB.a, mMeasuredLAB.b);
     mHasMeasurement = true;
     return true;
 }

@@ -3,8 +3,15 @@
 
 #include "platform/vendorsdk/i1d3Sdk.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #define SIM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -48,6 +55,106 @@ simColorimeter::Reading nextReading(std::deque<simColorimeter::Reading>& queue, 
         last.result = success;
     }
     return last;
+}
+
+// ---- reading a program's screen
+//
+// Loaded by a program in place of the vendor's library (under the vendor's file name), the
+// simulated instrument has no test to script it. With SIMCOLORIMETER_SCREEN naming a file, a
+// reading looks at the screen instead: the mean colour of a box of the root window, turned
+// into XYZ by the display model the file describes. The file (written by the test, and read
+// again at every reading, so the box can follow the window) holds
+//     box LEFT TOP WIDTH HEIGHT
+//     black X Y Z
+//     channel C LEVEL X Y Z      (768 lines: what channel C alone at LEVEL adds to the black)
+// A reading without the file, or without a box on the screen, fails.
+struct ScreenModel {
+    int left = 0, top = 0, width = 0, height = 0;
+    double black[3] = {0, 0, 0};
+    double channel[3][256][3] = {};
+};
+
+bool readScreenModel(const char* path, ScreenModel& model)
+{
+    std::ifstream in(path);
+    std::string line;
+    bool box = false;
+    int levels = 0;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "box") {
+            box = bool(words >> model.left >> model.top >> model.width >> model.height);
+        } else if (word == "black") {
+            words >> model.black[0] >> model.black[1] >> model.black[2];
+        } else if (word == "channel") {
+            int c = -1, level = -1;
+            double v[3];
+            if (words >> c >> level >> v[0] >> v[1] >> v[2] && c >= 0 && c < 3 && level >= 0 && level < 256) {
+                std::memcpy(model.channel[c][level], v, sizeof v);
+                ++levels;
+            }
+        }
+    }
+    return box && model.width > 0 && model.height > 0 && levels == 768;
+}
+
+// The mean 8-bit colour of the box on the root window of DISPLAY.
+bool meanScreenColour(const ScreenModel& model, double rgb[3])
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), model.left, model.top, unsigned(model.width),
+                              unsigned(model.height), AllPlanes, ZPixmap);
+    bool ok = false;
+    if (image) {
+        double sum[3] = {0, 0, 0};
+        for (int y = 0; y < model.height; ++y)
+            for (int x = 0; x < model.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                sum[0] += double((pixel >> 16) & 0xff);
+                sum[1] += double((pixel >> 8) & 0xff);
+                sum[2] += double(pixel & 0xff);
+            }
+        const double n = double(model.width) * double(model.height);
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = sum[c] / n;
+        ok = true;
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return ok;
+}
+
+// XYZ of the screen under the box; false when there is nothing to read.
+bool readScreen(double xyz[3])
+{
+    const char* path = std::getenv("SIMCOLORIMETER_SCREEN");
+    if (!path || !*path)
+        return false;
+    static ScreenModel model; // large: kept out of the stack
+    double rgb[3];
+    if (!readScreenModel(path, model) || !meanScreenColour(model, rgb))
+        return false;
+    for (int r = 0; r < 3; ++r) {
+        xyz[r] = model.black[r];
+        for (int c = 0; c < 3; ++c) {
+            // Between the two nearest levels of the channel's table.
+            const double at = std::min(std::max(rgb[c], 0.0), 255.0);
+            const int low = int(at), high = std::min(low + 1, 255);
+            const double t = at - low;
+            xyz[r] += model.channel[c][low][r] * (1 - t) + model.channel[c][high][r] * t;
+        }
+    }
+    return true;
+}
+
+bool screenSourceSet()
+{
+    const char* path = std::getenv("SIMCOLORIMETER_SCREEN");
+    return path && *path;
 }
 
 simColorimeter::Reading gLastXYZ{0, 0, 0, 0}, gLastAmbient{0, 0, 0, 0}, gLastDC{1, 0, 0, 0};
@@ -216,6 +323,8 @@ SIM_EXPORT int32_t i1d3MeasureXYZ(Handle, double* xyz)
     xyz[2] = r.c;
     if (sim().source && r.result == 0)
         sim().source(xyz);
+    else if (!sim().source && screenSourceSet() && r.result == 0 && !readScreen(xyz))
+        r.result = 1;
     const int reading = ++sim().xyzReads;
     if (sim().onReading)
         sim().onReading(reading);
