@@ -3,6 +3,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/HandyServices.h"
 #include "platform/x11screens/x11Gamma.h"
+#include "support/waitUntil.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -221,6 +222,20 @@ std::string ScreenPointer::windowUnderPointer()
     if (!ok() || !XQueryPointer(mDisplay, DefaultRootWindow(mDisplay), &root, &child, &rootX, &rootY, &x, &y, &mask))
         return {};
     return child == None ? std::string() : windowName(child);
+}
+
+std::string ScreenPointer::waitForTextInput(const std::string& window, std::chrono::milliseconds limit)
+{
+    const auto outer = geometry(window);
+    if (!outer)
+        return {};
+    std::string input;
+    const auto found = [&] {
+        input = windowUnderPointer();
+        const auto g = input.empty() ? std::nullopt : geometry(input);
+        return g && g->width < outer->width && focusWindow() == input;
+    };
+    return lumivane_test::waitUntil(found, limit) ? input : std::string();
 }
 
 bool ScreenPointer::focus(const std::string& window)

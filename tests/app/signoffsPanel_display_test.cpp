@@ -101,20 +101,9 @@ public:
     // holds the keyboard focus; empty when none came within the limit.
     std::string openField(const Step& field, std::chrono::milliseconds limit)
     {
-        const auto viewer = mPointer.geometry(viewerWindow());
-        if (!viewer || !click(field))
+        if (!click(field))
             return {};
-        std::string window;
-        lumivane_test::waitUntil(
-            [&] {
-                window = mPointer.windowUnderPointer();
-                const auto g = window.empty() ? std::nullopt : mPointer.geometry(window);
-                if (!g || g->width >= viewer->width)
-                    window.clear();
-                return !window.empty() && mPointer.focusWindow() == window;
-            },
-            std::min(limit, mClock.remaining()));
-        return !window.empty() && mPointer.focusWindow() == window ? window : std::string();
+        return mPointer.waitForTextInput(viewerWindow(), std::min(limit, mClock.remaining()));
     }
 
     // Types the text into the field's window and waits until the field shows a mark for
