@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -34,6 +35,11 @@ constexpr const char* kEnvironmentLoad = "qorObjectView::initializePhase phase=1
 // its label box 20 high at row 36, 262 wide from 290 left of the edge; the items, 22 high,
 // open below it: "Office", "Studio", "[Import Environment...]".
 constexpr int kTop = 78, kEnvironmentRow = 36, kComboLeft = 290, kComboWidth = 262, kItemHeight = 22;
+// The metallic rows (effect list, gloss and opacity sliders) from the panel's top; the
+// opacity slider's row, its track (between its step buttons and half a thumb in) from the
+// slider's left, 10 right of the list's; a channel row's metallic switch from the right edge.
+constexpr int kMetallicTop = 156, kMetallicBottom = 234, kSpotOpacityRow = 208;
+constexpr int kTrackLeft = 24, kTrackRight = 198, kMetallicSwitchFromRight = 78;
 
 // The horizontal runs of the bar's row band that hold a button's light glyph, left to right.
 struct GlyphRun {
@@ -123,17 +129,59 @@ double changedShare(const Screenshot& a, const Screenshot& b, const Box& box)
     return n ? changed / n : 0;
 }
 
-// The share of a box's pixels in the spot's orange, on the flat picture or lit on the label.
+// The spot's orange, on the flat picture or lit on the label.
+bool isOrange(const Rgb& p) { return p.r > 150 && p.r > p.g + 40 && p.g > p.b + 10; }
+
+// The share of a box's pixels in the spot's orange.
 double orangeShare(const Screenshot& shot, const Box& box)
 {
     double orange = 0, n = 0;
     for (int y = box.top; y < box.bottom; y += 2)
         for (int x = box.left; x < box.right; x += 2) {
-            const Rgb& p = shot.at(x, y);
-            orange += p.r > 150 && p.r > p.g + 40 && p.g > p.b + 10 ? 1 : 0;
+            orange += isOrange(shot.at(x, y)) ? 1 : 0;
             ++n;
         }
     return n ? orange / n : 0;
+}
+
+// Of the box's pixels that the first shot shows as `where` picks, the share that differ by
+// more than a few levels in the second.
+template <class Where>
+double changedShareWhere(const Screenshot& a, const Screenshot& b, const Box& box, Where where)
+{
+    if (a.width != b.width || a.height != b.height)
+        return 1;
+    double changed = 0, n = 0;
+    for (int y = box.top; y < box.bottom; y += 2)
+        for (int x = box.left; x < box.right; x += 2) {
+            const Rgb &p = a.at(x, y), &q = b.at(x, y);
+            if (!where(p))
+                continue;
+            changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 24 ? 1 : 0;
+            ++n;
+        }
+    return n ? changed / n : 0;
+}
+
+// The spot's row among the effects panel's channel rows: the run of orange down the swatch
+// column.
+struct Row {
+    int top = 0, bottom = 0;
+};
+std::optional<Row> orangeRow(const Screenshot& shot)
+{
+    const int x = shot.width - kPanelWidth + 45;
+    for (int y = 300; y < shot.height - kBarHeight; ++y) {
+        if (!isOrange(shot.at(x, y)))
+            continue;
+        int end = y;
+        while (end < shot.height - kBarHeight && isOrange(shot.at(x, end)))
+            ++end;
+        if (end - y >= 8)
+            return Row{y, end};
+        y = end;
+    }
+    return std::nullopt;
 }
 
 // The colours down the panel's swatch column, by their strongest primaries, each once in
@@ -298,6 +346,53 @@ TEST_F(FxPreviewEndToEnd,
         << "the cell did not change with the environment";
     if (shot)
         EXPECT_TRUE(labelShown(*shot)) << "the label is gone from the cell";
+
+    // The spot row's metallic switch selects the spot for metallic editing: the metallic
+    // rows' controls (list and sliders) become enabled.
+    const Screenshot studio = *shot;
+    const std::optional<Row> spot = orangeRow(studio);
+    ASSERT_TRUE(spot) << "no spot row in the effects panel";
+    const Box metallicRows{studio.width - kComboLeft, kTop + kMetallicTop, studio.width, kTop + kMetallicBottom};
+    int switches = 0;
+    const bool selected = lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            if (!shot || !session.clientRunning())
+                return !session.clientRunning();
+            if (changedShare(studio, *shot, metallicRows) > 0.01)
+                return true;
+            if (switches < 3)
+                switches +=
+                    pointer.click(window, studio.width - kMetallicSwitchFromRight, (spot->top + spot->bottom) / 2) ? 1
+                                                                                                                   : 0;
+            return false;
+        },
+        stepLimit());
+    ASSERT_TRUE(selected && session.clientRunning())
+        << "the metallic controls did not change after " << switches << " presses\n"
+        << session.clientErrors();
+    ASSERT_TRUE(settled()) << session.clientErrors();
+    const Screenshot metallic = *shot;
+    const Box cellNow = cellOf(metallic);
+    const double orangeBefore = orangeShare(metallic, cellNow);
+
+    // "Spot Opacity" dragged from full (its thumb at the track's right end) to 0 (past the
+    // left end): the thumb follows and the label's spot area changes.
+    const int sliderLeft = metallic.width - kComboLeft + 10, sliderY = kTop + kSpotOpacityRow + 8;
+    const Box thumbRow{sliderLeft, sliderY - 8, sliderLeft + 222, sliderY + 8};
+    ASSERT_TRUE(pointer.press(window, sliderLeft + kTrackRight - 2, sliderY, true));
+    for (int x = sliderLeft + kTrackRight - 2; x > sliderLeft + kTrackLeft - 14; x -= 12)
+        ASSERT_TRUE(pointer.moveTo(window, x, sliderY));
+    ASSERT_TRUE(pointer.press(window, sliderLeft + kTrackLeft - 14, sliderY, false));
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) { return changedShare(metallic, s, thumbRow) > 0.02; }) &&
+                settled())
+        << "the opacity slider's thumb did not move\n"
+        << session.clientErrors();
+    const double orangeAfter = orangeShare(*shot, cellNow);
+    const double spotChanged = changedShareWhere(metallic, *shot, cellNow, [](const Rgb& p) { return isOrange(p); });
+    std::printf("spot opacity drag: orange share %.4f -> %.4f, spot pixels changed %.3f, cell changed %.3f\n",
+                orangeBefore, orangeAfter, spotChanged, changedShare(metallic, *shot, cellNow));
+    EXPECT_GT(spotChanged, 0.3) << "the label's spot area did not change with the opacity\n" << session.clientErrors();
 
     // A second press brings the flat picture back.
     ASSERT_TRUE(pointer.click(viewerWindow(), button->middle(), lit.height - kBarHeight / 2));

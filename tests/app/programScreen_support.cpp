@@ -238,6 +238,29 @@ std::string ScreenPointer::waitForTextInput(const std::string& window, std::chro
     return lumivane_test::waitUntil(found, limit) ? input : std::string();
 }
 
+bool ScreenPointer::markForRedraw(const std::string& window, const Box& box)
+{
+    const Window id = Window(std::strtoul(window.c_str(), nullptr, 16));
+    if (!ok() || !id || box.width() <= 0 || box.height() <= 0)
+        return false;
+    XGCValues values;
+    values.foreground = 0x0000ff; // pure blue on the true-colour screen
+    const GC gc = XCreateGC(mDisplay, id, GCForeground, &values);
+    XFillRectangle(mDisplay, id, gc, box.left, box.top, unsigned(box.width()), unsigned(box.height()));
+    XFreeGC(mDisplay, gc);
+    // An expose of the box, as an uncovered window gets, without clearing the blue.
+    XEvent expose{};
+    expose.xexpose.type = Expose;
+    expose.xexpose.window = id;
+    expose.xexpose.x = box.left;
+    expose.xexpose.y = box.top;
+    expose.xexpose.width = box.width();
+    expose.xexpose.height = box.height();
+    XSendEvent(mDisplay, id, False, ExposureMask, &expose);
+    XSync(mDisplay, False);
+    return true;
+}
+
 bool ScreenPointer::focus(const std::string& window)
 {
     const Window id = Window(std::strtoul(window.c_str(), nullptr, 16));
