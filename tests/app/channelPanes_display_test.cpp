@@ -105,7 +105,10 @@ protected:
         ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
     }
     std::string errors() { return shell_test::readText((session.root() / "client.err").string()); }
-    std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(kStepLimit, clock.remaining()); }
+    std::chrono::milliseconds stepLimit() const
+    {
+        return std::min<std::chrono::milliseconds>(kStepLimit, clock.remaining());
+    }
 
     template <class Condition>
     bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
