@@ -20,7 +20,10 @@ using namespace screen_test;
 
 namespace {
 
-constexpr auto kCaseLimit = 240s;
+constexpr auto kCaseLimit = 600s;
+// The spotted image's set-up computes its spectral map on the main thread: 12-45 s in the
+// checked build on a loaded machine, and it may run twice before the rows show.
+constexpr auto kStepLimit = 150s;
 constexpr int kPanelWidth = 450, kChannelsButtonFromRight = 387, kChannelsButtonY = 49;
 
 bool near(const Rgb& p, int v, int tolerance = 8)
@@ -60,6 +63,17 @@ std::vector<Row> rowsOf(const Screenshot& shot)
     return rows;
 }
 
+// The image's line when its print-process digest changes and its rendered tiles go.
+constexpr const char* kDigestChanged = "clearing image optimized cache after print process change";
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
 // The print-process lists of the image updates the page was given, decoded.
 std::vector<std::string> processUpdates(ProgramSession& session)
 {
@@ -90,7 +104,11 @@ protected:
         ASSERT_TRUE(session.prepare(how));
         ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
     }
-    std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(30s, clock.remaining()); }
+    std::string errors() { return shell_test::readText((session.root() / "client.err").string()); }
+    std::chrono::milliseconds stepLimit() const
+    {
+        return std::min<std::chrono::milliseconds>(kStepLimit, clock.remaining());
+    }
 
     template <class Condition>
     bool screenShows(Condition condition, std::optional<std::chrono::milliseconds> limit = std::nullopt)
@@ -148,6 +166,16 @@ TEST_F(ChannelPanesEndToEnd, ACustomCurveTypedInTheInkPaneReachesTheServer)
         << "no curve grid\n"
         << session.clientErrors();
 
+    // A value typed into the first cell (input 1): the old text removed, 250 typed and
+    // Return. The cell keeps three digits; the stored output is at most 100.
+    ASSERT_TRUE(pointer.click(viewerWindow(), cellX, cellY));
+    const std::string input = pointer.waitForTextInput(viewerWindow(), stepLimit());
+    ASSERT_FALSE(input.empty()) << "the cell's edit field never took the keyboard\n" << session.clientErrors();
+    ASSERT_TRUE(pointer.type("\b\b\b250\n"));
+    ASSERT_TRUE(shell_test::waitUntil([&] { return pointer.windowUnderPointer() != input; }, stepLimit()))
+        << "the cell's edit field stayed open";
+    const size_t digestChangesBefore = countOf(errors(), kDigestChanged);
+
     // SAVE sits 2 below the grid's 132 pixels, 4 into the bar, 100 left of the panel's edge.
     const int saveY = paneTop + 110 + 132 + 2 + 4 + 10;
     ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - 100 + 45, saveY));
@@ -160,11 +188,19 @@ TEST_F(ChannelPanesEndToEnd, ACustomCurveTypedInTheInkPaneReachesTheServer)
         stepLimit());
     ASSERT_TRUE(sent && session.clientRunning()) << session.clientErrors();
     ASSERT_FALSE(updates.empty()) << "no print-process update\n" << session.server().get("/__test/calls?kind=page");
-    // The image's process goes out whole: the sample's identity process, whose custom
-    // spot curve equals its "All" curve and so is stored as that one.
+    // The image's process goes out whole: the sample's identity process with the spot's
+    // own curve, whose first output is the typed 250 held at 100.
     const std::string& list = updates.back();
     EXPECT_NE(list.find("<process name='Offset/Gravure'>"), std::string::npos) << list;
     EXPECT_NE(list.find("<channel id='All' curve='1|1|2|2|"), std::string::npos) << list;
+    EXPECT_NE(list.find("curve='1|100|2|2|"), std::string::npos) << list;
+    // The image takes the new curves: their digest differs from the one it was set up
+    // with, so its rendered tiles are dropped and made again.
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] { return countOf(errors(), kDigestChanged) > digestChangesBefore || !session.clientRunning(); },
+        stepLimit()))
+        << "the image kept its print-process digest\n"
+        << session.clientErrors();
     // The pane has closed: its header's grey is gone from under the row.
     EXPECT_TRUE(screenShows([&](const Screenshot& s) { return !near(s.at(left + 20, paneTop + 20), 64); }))
         << "the pane stayed open";

@@ -2,8 +2,10 @@
 // link, set up in 2-D, then the tool bar's effects button pressed. Once the label's decal
 // conversion has ended (the preview's second set-up of the object) the image cell shows the
 // lit object, unlike the flat picture before, with the effects panel at the window's right;
-// "Studio" chosen from the panel's environment list changes the cell, and a second press of
-// the button brings the flat picture back.
+// "Studio" chosen from the panel's environment list changes the cell; the spot row's metallic
+// switch chooses the spot for metallic editing (its controls enabled, the spot hidden and its
+// show toggle off) and "Spot Opacity" dragged from full to 0 follows the pointer; and a second
+// press of the button brings the flat picture back.
 #include "app/programScreen.h"
 
 #include "support/waitUntil.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -34,6 +37,12 @@ constexpr const char* kEnvironmentLoad = "qorObjectView::initializePhase phase=1
 // its label box 20 high at row 36, 262 wide from 290 left of the edge; the items, 22 high,
 // open below it: "Office", "Studio", "[Import Environment...]".
 constexpr int kTop = 78, kEnvironmentRow = 36, kComboLeft = 290, kComboWidth = 262, kItemHeight = 22;
+// The metallic rows (effect list, gloss and opacity sliders) from the panel's top; the
+// opacity slider's row, its track (between its step buttons and half a thumb in) from the
+// slider's left, 10 right of the list's; a channel row's metallic switch and show toggle
+// from the right edge.
+constexpr int kMetallicTop = 156, kMetallicBottom = 234, kSpotOpacityRow = 208;
+constexpr int kTrackLeft = 24, kTrackRight = 198, kMetallicSwitchFromRight = 78, kShowToggleFromRight = 22;
 
 // The horizontal runs of the bar's row band that hold a button's light glyph, left to right.
 struct GlyphRun {
@@ -123,17 +132,73 @@ double changedShare(const Screenshot& a, const Screenshot& b, const Box& box)
     return n ? changed / n : 0;
 }
 
-// The share of a box's pixels in the spot's orange, on the flat picture or lit on the label.
+// The spot's orange, on the flat picture or lit on the label.
+bool isOrange(const Rgb& p) { return p.r > 150 && p.r > p.g + 40 && p.g > p.b + 10; }
+
+// The share of a box's pixels in the spot's orange.
 double orangeShare(const Screenshot& shot, const Box& box)
 {
     double orange = 0, n = 0;
     for (int y = box.top; y < box.bottom; y += 2)
         for (int x = box.left; x < box.right; x += 2) {
-            const Rgb& p = shot.at(x, y);
-            orange += p.r > 150 && p.r > p.g + 40 && p.g > p.b + 10 ? 1 : 0;
+            orange += isOrange(shot.at(x, y)) ? 1 : 0;
             ++n;
         }
     return n ? orange / n : 0;
+}
+
+// The position of a slider's thumb along its track, 0 to 1: the middle of the columns
+// whose pixel 4 above the track's line is the thumb's light grey (the line itself is 1
+// high); none without a thumb.
+std::optional<double> sliderPosition(const Screenshot& shot, int sliderLeft, int sliderY)
+{
+    double sum = 0;
+    int n = 0;
+    // Between the step buttons, 16 wide at the box's ends.
+    for (int x = sliderLeft + 16; x < sliderLeft + kTrackRight + 8 && x < shot.width; ++x) {
+        const Rgb& p = shot.at(x, sliderY - 4);
+        if (std::min({p.r, p.g, p.b}) > 180 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 20) {
+            sum += x;
+            ++n;
+        }
+    }
+    if (n < 3)
+        return std::nullopt;
+    return (sum / n - (sliderLeft + kTrackLeft)) / (kTrackRight - kTrackLeft);
+}
+
+// Whether a channel row's show toggle shows its "on" picture: the amber of its checked box,
+// 16 pixels square, 30 left of the window's right edge, around the row's middle.
+bool showToggleOn(const Screenshot& shot, int rowMiddle)
+{
+    int amber = 0;
+    for (int y = std::max(0, rowMiddle - 8); y < std::min(shot.height, rowMiddle + 8); ++y)
+        for (int x = shot.width - kShowToggleFromRight - 8; x < shot.width - kShowToggleFromRight + 8; ++x) {
+            const Rgb& p = shot.at(x, y);
+            amber += p.r > 200 && p.g > 120 && p.b < 100 ? 1 : 0;
+        }
+    return amber > 40;
+}
+
+// The spot's row among the effects panel's channel rows: the run of orange down the swatch
+// column.
+struct Row {
+    int top = 0, bottom = 0;
+};
+std::optional<Row> orangeRow(const Screenshot& shot)
+{
+    const int x = shot.width - kPanelWidth + 45;
+    for (int y = 300; y < shot.height - kBarHeight; ++y) {
+        if (!isOrange(shot.at(x, y)))
+            continue;
+        int end = y;
+        while (end < shot.height - kBarHeight && isOrange(shot.at(x, end)))
+            ++end;
+        if (end - y >= 8)
+            return Row{y, end};
+        y = end;
+    }
+    return std::nullopt;
 }
 
 // The colours down the panel's swatch column, by their strongest primaries, each once in
@@ -269,35 +334,94 @@ TEST_F(FxPreviewEndToEnd,
     // "Studio" chosen from the environment list loads that environment around the label.
     const std::string window = viewerWindow();
     const int comboX = lit.width - kComboLeft + kComboWidth / 2, comboY = kTop + kEnvironmentRow + 10;
-    int presses = 0;
-    const bool listOpen = lumivane_test::waitUntil(
-        [&] {
-            shot = session.screenshot();
-            if (!shot || !session.clientRunning())
-                return !session.clientRunning();
-            if (changedShare(lit, *shot, panelOf(*shot)) > 0.01)
-                return true;
-            // A press the program was too busy to see is made again, a few times at most.
-            if (presses < 3)
-                presses += pointer.click(window, comboX, comboY) ? 1 : 0;
-            return false;
-        },
-        stepLimit());
-    ASSERT_TRUE(listOpen && session.clientRunning())
-        << "the environment list did not open after " << presses << " presses\n"
-        << session.clientErrors();
+    // The list open: its three items drawn below the list's box, where the rows under it
+    // were.
+    const Box items{lit.width - kComboLeft, comboY + 11, lit.width - kComboLeft + kComboWidth,
+                    comboY + 11 + 3 * kItemHeight};
     const size_t loadsBefore = countOf(errors(), kEnvironmentLoad);
-    ASSERT_TRUE(pointer.click(window, comboX, comboY + 10 + 1 + kItemHeight + kItemHeight / 2));
-    EXPECT_TRUE(lumivane_test::waitUntil(
-                    [&] { return countOf(errors(), kEnvironmentLoad) > loadsBefore || !session.clientRunning(); },
-                    stepLimit()) &&
-                session.clientRunning())
-        << "no environment loaded\n"
+    const auto loaded = [&] { return countOf(errors(), kEnvironmentLoad) > loadsBefore; };
+    // Opened and chosen again, a few rounds at most, while nothing loads: a press the busy
+    // program did not see is made good by the next round.
+    int rounds = 0, opened = 0;
+    for (; rounds < 3 && !loaded() && session.clientRunning() && clock.remaining() > 0s; ++rounds) {
+        if (!pointer.click(window, comboX, comboY))
+            break;
+        const bool listOpen = lumivane_test::waitUntil(
+            [&] {
+                shot = session.screenshot();
+                return (shot && changedShare(lit, *shot, items) > 0.2) || !session.clientRunning();
+            },
+            std::min<std::chrono::milliseconds>(30s, stepLimit()));
+        if (!listOpen || !session.clientRunning())
+            continue;
+        ++opened;
+        ASSERT_TRUE(pointer.click(window, comboX, comboY + 10 + 1 + kItemHeight + kItemHeight / 2));
+        lumivane_test::waitUntil([&] { return loaded() || !session.clientRunning(); },
+                                 std::min<std::chrono::milliseconds>(60s, stepLimit()));
+    }
+    EXPECT_TRUE(loaded() && session.clientRunning())
+        << "no environment loaded after " << rounds << " rounds, the list open in " << opened << "\n"
         << session.clientErrors();
     EXPECT_TRUE(screenShows([&](const Screenshot& s) { return changedShare(lit, s, cellOf(s)) > 0.05; }) && settled())
         << "the cell did not change with the environment";
     if (shot)
         EXPECT_TRUE(labelShown(*shot)) << "the label is gone from the cell";
+
+    // The spot row's metallic switch selects the spot for metallic editing: the metallic
+    // rows' controls (list and sliders) become enabled. (One press: a second would switch
+    // the effect off again.)
+    const Screenshot studio = *shot;
+    const std::optional<Row> spot = orangeRow(studio);
+    ASSERT_TRUE(spot) << "no spot row in the effects panel";
+    const Box metallicRows{studio.width - kComboLeft, kTop + kMetallicTop, studio.width, kTop + kMetallicBottom};
+    ASSERT_TRUE(pointer.click(window, studio.width - kMetallicSwitchFromRight, (spot->top + spot->bottom) / 2));
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return changedShare(studio, s, metallicRows) > 0.01; }) &&
+                settled())
+        << "the metallic controls did not change\n"
+        << session.clientErrors();
+    const Screenshot metallic = *shot;
+    const Box cellNow = cellOf(metallic);
+    // The switch hides the spot from the label's picture, and the row's show toggle says so.
+    const int spotMiddle = (spot->top + spot->bottom) / 2;
+    EXPECT_TRUE(showToggleOn(studio, spotMiddle)) << "the spot's show toggle was not on";
+    EXPECT_FALSE(showToggleOn(metallic, spotMiddle)) << "the hidden spot's show toggle still says shown";
+    const int sliderLeft = metallic.width - kComboLeft + 10, sliderY = kTop + kSpotOpacityRow + 8;
+    const std::optional<double> full = sliderPosition(metallic, sliderLeft, sliderY);
+    ASSERT_TRUE(full) << "no thumb on the opacity slider";
+    EXPECT_GT(*full, 0.95) << "the spot opacity did not start full";
+
+    // "Spot Opacity" dragged from full (its thumb at the track's right end) past the left
+    // end, as a hand drags: each move is held until the thumb has followed it (the toolkit
+    // takes the moves a drag makes only between its turns, so moves sent at once would all
+    // come after the release).
+    ASSERT_TRUE(pointer.press(window, sliderLeft + kTrackRight - 2, sliderY, true));
+    std::optional<double> position = full;
+    for (const double to : {0.66, 0.33, -0.2}) {
+        ASSERT_TRUE(pointer.moveTo(window, sliderLeft + kTrackLeft + int(to * (kTrackRight - kTrackLeft)), sliderY));
+        const double expected = std::max(0.0, to);
+        EXPECT_TRUE(screenShows([&](const Screenshot& s) {
+            position = sliderPosition(s, sliderLeft, sliderY);
+            return position && std::abs(*position - expected) < 0.05;
+        })) << "the thumb did not follow the drag to "
+            << expected << " (at " << position.value_or(-1) << ")\n"
+            << session.clientErrors();
+    }
+    ASSERT_TRUE(pointer.press(window, sliderLeft + kTrackLeft - 35, sliderY, false));
+    ASSERT_TRUE(settled()) << session.clientErrors();
+    position = sliderPosition(*shot, sliderLeft, sliderY);
+    EXPECT_TRUE(position && *position < 0.05) << "the spot opacity did not end at 0";
+    // The selected spot is drawn by the object's own pass, which takes no spot opacity: the
+    // opacity reaches the other spots' layers only, of which this label has none.
+    std::printf("spot opacity drag: thumb %.2f -> %.2f; orange share %.4f -> %.4f, cell changed %.4f\n", *full,
+                position.value_or(-1), orangeShare(metallic, cellNow), orangeShare(*shot, cellNow),
+                changedShare(metallic, *shot, cellNow));
+
+    // The row's show toggle shows the spot again (the flat picture below has it back; on
+    // the label it stays under the metallic effect while chosen).
+    ASSERT_TRUE(pointer.click(window, metallic.width - kShowToggleFromRight, spotMiddle));
+    EXPECT_TRUE(screenShows([&](const Screenshot& s) { return showToggleOn(s, spotMiddle); }))
+        << "the show toggle did not come on\n"
+        << session.clientErrors();
 
     // A second press brings the flat picture back.
     ASSERT_TRUE(pointer.click(viewerWindow(), button->middle(), lit.height - kBarHeight / 2));

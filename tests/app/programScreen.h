@@ -265,6 +265,15 @@ public:
     std::string focusWindow();
     // The top-level window under the pointer (the one a click went to); empty over the root.
     std::string windowUnderPointer();
+    // The text-input window a click into a text field of the window opened: the smaller
+    // top-level window under the pointer, once it holds the keyboard focus. Empty when none
+    // came within the limit.
+    std::string waitForTextInput(const std::string& window, std::chrono::milliseconds limit);
+    // Paints a box of the window (in its own pixels) pure blue, a colour the viewer's
+    // panels never show, and asks the window to draw that box again: once the box no longer
+    // holds the blue, the screen shows a picture the program drew after this call, not
+    // pixels an edit window just closed left behind.
+    bool markForRedraw(const std::string& window, const Box& box);
     // Gives the keyboard focus to the window, as a window manager does on a click.
     bool focus(const std::string& window);
     // The text typed key by key, through the server's own key map: Shift held for a

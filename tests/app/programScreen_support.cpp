@@ -4,6 +4,7 @@
 #include "foundation/HandyServices.h"
 #include "platform/x11screens/x11Gamma.h"
 #include "support/clipboardTestSupport.h"
+#include "support/waitUntil.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -232,6 +233,43 @@ std::string ScreenPointer::windowUnderPointer()
     if (!ok() || !XQueryPointer(mDisplay, DefaultRootWindow(mDisplay), &root, &child, &rootX, &rootY, &x, &y, &mask))
         return {};
     return child == None ? std::string() : windowName(child);
+}
+
+std::string ScreenPointer::waitForTextInput(const std::string& window, std::chrono::milliseconds limit)
+{
+    const auto outer = geometry(window);
+    if (!outer)
+        return {};
+    std::string input;
+    const auto found = [&] {
+        input = windowUnderPointer();
+        const auto g = input.empty() ? std::nullopt : geometry(input);
+        return g && g->width < outer->width && focusWindow() == input;
+    };
+    return lumivane_test::waitUntil(found, limit) ? input : std::string();
+}
+
+bool ScreenPointer::markForRedraw(const std::string& window, const Box& box)
+{
+    const Window id = Window(std::strtoul(window.c_str(), nullptr, 16));
+    if (!ok() || !id || box.width() <= 0 || box.height() <= 0)
+        return false;
+    XGCValues values;
+    values.foreground = 0x0000ff; // pure blue on the true-colour screen
+    const GC gc = XCreateGC(mDisplay, id, GCForeground, &values);
+    XFillRectangle(mDisplay, id, gc, box.left, box.top, unsigned(box.width()), unsigned(box.height()));
+    XFreeGC(mDisplay, gc);
+    // An expose of the box, as an uncovered window gets, without clearing the blue.
+    XEvent expose{};
+    expose.xexpose.type = Expose;
+    expose.xexpose.window = id;
+    expose.xexpose.x = box.left;
+    expose.xexpose.y = box.top;
+    expose.xexpose.width = box.width();
+    expose.xexpose.height = box.height();
+    XSendEvent(mDisplay, id, False, ExposureMask, &expose);
+    XSync(mDisplay, False);
+    return true;
 }
 
 bool ScreenPointer::focus(const std::string& window)

@@ -101,20 +101,9 @@ public:
     // holds the keyboard focus; empty when none came within the limit.
     std::string openField(const Step& field, std::chrono::milliseconds limit)
     {
-        const auto viewer = mPointer.geometry(viewerWindow());
-        if (!viewer || !click(field))
+        if (!click(field))
             return {};
-        std::string window;
-        lumivane_test::waitUntil(
-            [&] {
-                window = mPointer.windowUnderPointer();
-                const auto g = window.empty() ? std::nullopt : mPointer.geometry(window);
-                if (!g || g->width >= viewer->width)
-                    window.clear();
-                return !window.empty() && mPointer.focusWindow() == window;
-            },
-            std::min(limit, mClock.remaining()));
-        return !window.empty() && mPointer.focusWindow() == window ? window : std::string();
+        return mPointer.waitForTextInput(viewerWindow(), std::min(limit, mClock.remaining()));
     }
 
     // Types the text into the field's window and waits until the field shows a mark for
@@ -164,20 +153,70 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-    // Whether the password's warning shows: its red box in the panel.
-    bool passwordWarningShown()
+    // What the password row shows where its warning goes: the warning's red box, the
+    // field's light ground (its text's bullets on it), or neither yet (a row not drawn
+    // again since the edit window over it closed).
+    enum class PasswordRow { warning, field, unknown };
+    PasswordRow passwordRow()
     {
         auto shot = mSession.screenshot();
         if (!shot)
-            return false;
+            return PasswordRow::unknown;
         const int left = shot->width - kPanelWidth;
-        int red = 0;
+        int red = 0, light = 0;
         for (int y = kPasswordWarning.top; y < kPasswordWarning.bottom; ++y)
             for (int x = left + kPasswordWarning.left; x < left + kPasswordWarning.right; ++x) {
                 const Rgb& p = shot->at(x, y);
                 red += p.r > 200 && p.g < 60 && p.b < 60 ? 1 : 0;
+                light += std::min({p.r, p.g, p.b}) > 170 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 30;
             }
-        return red * 2 > kPasswordWarning.width() * kPasswordWarning.height();
+        const int area = kPasswordWarning.width() * kPasswordWarning.height();
+        if (red * 2 > area)
+            return PasswordRow::warning;
+        if (red * 20 < area && light * 5 > area * 2)
+            return PasswordRow::field;
+        return PasswordRow::unknown;
+    }
+    bool passwordWarningShown() { return passwordRow() == PasswordRow::warning; }
+
+    // The password row once its edit window has closed and the program has drawn the row
+    // again (the closed window's pixels stay on the screen until it does).
+    PasswordRow passwordRowAfterEdit(const std::string& window)
+    {
+        lumivane_test::waitUntil([&] { return mPointer.windowUnderPointer() != window || !mSession.clientRunning(); },
+                                 mClock.remaining());
+        const auto shot = mSession.screenshot();
+        if (!shot)
+            return PasswordRow::unknown;
+        const int left = shot->width - kPanelWidth;
+        mPointer.markForRedraw(viewerWindow(), {left + kPasswordWarning.left, kPasswordWarning.top,
+                                                left + kPasswordWarning.right, kPasswordWarning.bottom});
+        PasswordRow row = PasswordRow::unknown;
+        lumivane_test::waitUntil(
+            [&] {
+                row = passwordRow();
+                return row != PasswordRow::unknown || !mSession.clientRunning();
+            },
+            mClock.remaining());
+        return row;
+    }
+
+    // Whether the "Image Locked" notice shows: its cyan box where the pointer pressed "+".
+    bool imageLockedShown()
+    {
+        auto shot = mSession.screenshot();
+        if (!shot)
+            return false;
+        const Step& plus = kSteps[0];
+        const int x0 = shot->width - kPanelWidth + plus.x;
+        int cyan = 0;
+        for (int y = std::max(0, plus.y - 30); y < std::min(shot->height, plus.y + 40); ++y)
+            for (int x = std::max(0, x0 - 10); x < std::min(shot->width, x0 + 200); ++x) {
+                const Rgb& p = shot->at(x, y);
+                cyan += p.r < 80 && p.g > 200 && p.b > 200 ? 1 : 0;
+            }
+        // The notice is 180 wide and 24 high, less its text.
+        return cyan > 180 * 24 / 3;
     }
 
 private:
@@ -185,6 +224,12 @@ private:
     ScreenPointer& mPointer;
     const CaseClock& mClock;
 };
+
+void PrintTo(SignoffForm::PasswordRow row, std::ostream* out)
+{
+    using Row = SignoffForm::PasswordRow;
+    *out << (row == Row::warning ? "the warning" : row == Row::field ? "the field" : "neither");
+}
 
 int approvals(const std::string& state)
 {
@@ -295,7 +340,123 @@ TEST(SignoffsPanelOnScreenPassword, AWrongPasswordIsRefusedAndNothingSent)
     EXPECT_TRUE(refused && session.clientRunning()) << session.clientErrors();
     EXPECT_EQ(session.server().get("/__test/calls?kind=page").find("\"appendImageNote\""), std::string::npos);
     EXPECT_EQ(approvals(session.server().get("/__test/state")), 0);
+
+    // The field opened and closed with nothing typed keeps the warning; a key typed into it
+    // hides the warning (its commit alone would not).
+    using Row = SignoffForm::PasswordRow;
+    std::string field = form.openField(kPasswordField, clock.remaining());
+    ASSERT_FALSE(field.empty()) << "the password field never took the keyboard again";
+    ASSERT_TRUE(pointer.type("\n"));
+    EXPECT_EQ(form.passwordRowAfterEdit(field), Row::warning) << "the warning went without typing";
+    field = form.openField(kPasswordField, clock.remaining());
+    ASSERT_FALSE(field.empty()) << "the password field never took the keyboard again";
+    ASSERT_TRUE(pointer.type("x\n"));
+    EXPECT_EQ(form.passwordRowAfterEdit(field), Row::field) << "typing left the warning\n" << session.clientErrors();
+    EXPECT_EQ(approvals(session.server().get("/__test/state")), 0);
 }
+
+// The image locked on the server after the sign-off: the lock check that follows the new
+// sign-off's id locks the image, and the next "+" says "Image Locked" and opens no form. A
+// check never answered, or answered by an HTML error page, leaves the image unlocked: the
+// next "+" opens the form and a second approval goes out.
+struct LockCase {
+    const char* name;
+    const char* checkAnswer; // the override of the check's answer; none for the server's own
+    bool locked;
+};
+void PrintTo(const LockCase& c, std::ostream* out) { *out << c.name; }
+
+class SignoffLockCheck : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(SignoffLockCheck, TheCheckAfterTheIdDecidesTheNextPlus)
+{
+    const CaseClock clock(kCaseLimit);
+    ProgramSession session("signoffsLockCheck");
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    how.serverConfig = passwordConfig("");
+    ASSERT_TRUE(session.prepare(how));
+    if (GetParam().checkAnswer)
+        ASSERT_FALSE(session.server()
+                         .post("/__test/override", std::string(R"({"op": "checkImageIsLocked", "outcome": ")") +
+                                                       GetParam().checkAnswer + "\"}")
+                         .empty());
+    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
+    std::filesystem::create_directories(configs);
+    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=signoffs\nviewerState:panelLocked=1\n";
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+
+    SignoffForm form(session, pointer, clock);
+    ASSERT_TRUE(form.fill(kComment, kUserPassword)) << session.clientErrors();
+    // The image is put on the server's locked list while the form is open: the viewer
+    // learns it only from the check after the id.
+    ASSERT_FALSE(session.server().post("/__test/config", R"({"locked_images": [2001]})").empty());
+    std::string state;
+    ASSERT_TRUE(lumivane_test::waitUntil(
+                    [&] {
+                        state = session.server().get("/__test/state");
+                        if (approvals(state) > 0 || !session.clientRunning())
+                            return true;
+                        form.click(kDoneBelowPassword);
+                        return false;
+                    },
+                    clock.remaining()) &&
+                approvals(state) == 1)
+        << state << "\n"
+        << session.clientErrors();
+    const auto checked = [&] {
+        return session.server().get("/__test/calls?kind=page").find("\"checkImageIsLocked\"") != std::string::npos;
+    };
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return checked() || !session.clientRunning(); }, clock.remaining()) &&
+                checked())
+        << "no lock check after the id\n"
+        << session.server().get("/__test/calls?kind=page");
+
+    if (GetParam().locked) {
+        // The answer reaches the viewer; then "+" (again while no notice shows: a press the
+        // busy program missed is made good) shows the notice.
+        ASSERT_TRUE(lumivane_test::waitUntil(
+            [&] {
+                return shell_test::readText((session.root() / "client.err").string()).find("setImageLockedCallback") !=
+                           std::string::npos ||
+                       !session.clientRunning();
+            },
+            clock.remaining()))
+            << session.clientErrors();
+        const bool noticed = lumivane_test::waitUntil(
+            [&] {
+                if (form.imageLockedShown() || !session.clientRunning())
+                    return true;
+                form.click(kSteps[0]);
+                return false;
+            },
+            clock.remaining());
+        EXPECT_TRUE(noticed && session.clientRunning()) << "no \"Image Locked\"\n" << session.clientErrors();
+        EXPECT_EQ(approvals(session.server().get("/__test/state")), 1);
+        return;
+    }
+    // Unlocked: the form opens again and a second approval goes out.
+    ASSERT_TRUE(form.fill(kComment, kUserPassword)) << session.clientErrors();
+    const bool second = lumivane_test::waitUntil(
+        [&] {
+            state = session.server().get("/__test/state");
+            if (approvals(state) > 1 || !session.clientRunning())
+                return true;
+            form.click(kDoneBelowPassword);
+            return false;
+        },
+        clock.remaining());
+    EXPECT_TRUE(second && approvals(state) == 2) << state << "\n" << session.clientErrors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SignoffLockCheck,
+                         ::testing::Values(LockCase{"LockedOnTheServer", nullptr, true},
+                                           LockCase{"CheckUnanswered", "silent", false},
+                                           LockCase{"CheckAnsweredByAnHtmlPage", "html", false}),
+                         [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
 
 // The page never brings the new sign-off's id (appendImageNote answered with nothing, or
 // failing with an alert): the viewer gives it up after the time-out and says so.

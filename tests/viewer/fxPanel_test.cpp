@@ -313,10 +313,17 @@ TEST_F(FxUi, MetallicChannelEnablesTheMetallicControls)
     }
     // The row's metallic toggle chooses and frees the channel.
     panel->channelSelected(-1);
+    auto img = viewer->selectedImg();
+    ASSERT_TRUE(img);
+    const bool visibleBefore = img->isChannelVisible(4);
     act("toggleSelectChannelMetallic(4)");
     EXPECT_EQ(panel->mSelectedChannel, 4);
     EXPECT_EQ(view->mSelectedChannel, 4);
     EXPECT_EQ(states(), on);
+    // Chosen for metallic editing, a shown channel is hidden (its row's show toggle, whose
+    // pictures this fixture does not load, is seen on the screen by the program's test).
+    EXPECT_TRUE(visibleBefore);
+    EXPECT_FALSE(img->isChannelVisible(4));
     act("toggleSelectChannelMetallic(4)");
     EXPECT_EQ(panel->mSelectedChannel, -1);
     EXPECT_EQ(view->mSelectedChannel, -1);

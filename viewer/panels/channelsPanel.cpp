@@ -395,8 +395,15 @@ void qorViewer::toggleSelectChannelMetallic(int32_t index)
         setNeedsDisplay();
     }
     fxMetallicChannelChanged(index, !f);
-    if (getFXPanel() && c && img->isChannelVisible(index))
+    if (getFXPanel() && c && img->isChannelVisible(index)) {
         toggleChannel(index);
+        // The channel was hidden by this switch, not by a click on its row's show toggle,
+        // which would have changed its own state: the toggle is made to say so.
+        if (auto panel = std::dynamic_pointer_cast<qorPanel>(getFXPanel()))
+            if (auto row = panel->getChannelItemByIndex(index))
+                if (auto show = row->findImage("show"); show && !img->isChannelVisible(index))
+                    show->setUpState();
+    }
 }
 
 void qorViewer::toggleOpacityChannel(int32_t index)
