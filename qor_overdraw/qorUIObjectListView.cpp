@@ -202,20 +202,33 @@ bool qorUIObjectListView::checkAddItem(xmlNodePtr node)
             item->mHasParentBranch = true;
             item->mBranchHidden = false;
         }
-        item->mBox.mParentRect = qorUIObjectListView::getRect(false); // the list's own box, also inside a combo
-        item->mListView = selfList();
-        if (item->holdTrigger() && holdTrigger())
-            item->holdTrigger()->enableTimer(true, holdTrigger()->mInterval);
-        item->mIndex = static_cast<int32_t>(mRows.size());
-        item->mRecipe = std::move(recipe);
-        mRows.push_back(item);
-        if (!mPendingRows)
-            buildRow(item, false);
+        appendRow(item, std::move(recipe));
+        return true;
     }
+    countAddedRow();
+    return true;
+}
+
+void qorUIObjectListView::appendRow(const std::shared_ptr<qorUIObjectListItem>& item,
+                                    std::unique_ptr<qorListRowRecipe> recipe)
+{
+    item->mBox.mParentRect = qorUIObjectListView::getRect(false); // the list's own box, also inside a combo
+    item->mListView = selfList();
+    if (item->holdTrigger() && holdTrigger())
+        item->holdTrigger()->enableTimer(true, holdTrigger()->mInterval);
+    item->mIndex = static_cast<int32_t>(mRows.size());
+    item->mRecipe = std::move(recipe);
+    mRows.push_back(item);
+    if (!mPendingRows)
+        buildRow(item, false);
+    countAddedRow();
+}
+
+void qorUIObjectListView::countAddedRow()
+{
     mParsedItemCount += 1;
     mNeedsFilter = true;
     mNeedsSort = true;
-    return true;
 }
 
 void qorUIObjectListView::setRows(std::vector<qorListRowRecipe> rows)
@@ -268,18 +281,7 @@ void qorUIObjectListView::addRecipeRow(qorListRowRecipe&& row)
     item->setData(recipe->data);
     if (recipe->extra.starts_with("colorTag:"))
         item->mColorTag = recipe->extra.substr(9);
-    item->mListView = selfList();
-    if (item->holdTrigger() && holdTrigger())
-        item->holdTrigger()->enableTimer(true, holdTrigger()->mInterval);
-    item->mIndex = static_cast<int32_t>(mRows.size());
-    item->mBox.mParentRect = qorUIObjectListView::getRect(false);
-    item->mRecipe = std::move(recipe);
-    mRows.push_back(item);
-    if (!mPendingRows)
-        buildRow(item, false);
-    mParsedItemCount += 1;
-    mNeedsFilter = true;
-    mNeedsSort = true;
+    appendRow(item, std::move(recipe));
 }
 
 void qorUIObjectListView::buildRow(const std::shared_ptr<qorUIObjectListItem>& row) { buildRow(row, true); }

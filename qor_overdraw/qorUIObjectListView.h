@@ -217,6 +217,10 @@ public:
 
 protected:
     void addRecipeRow(qorListRowRecipe&& row);
+    // A new row at the end of the list, built now unless rows are kept pending.
+    void appendRow(const std::shared_ptr<qorUIObjectListItem>& item, std::unique_ptr<qorListRowRecipe> recipe);
+    // The counts and flags every row added to the list changes.
+    void countAddedRow();
     // Builds a pending row; placed, it is laid out at its position as the shown rows are.
     void buildRow(const std::shared_ptr<qorUIObjectListItem>& row, bool place);
     // The list's box in unscaled pixels, as rows are laid out in it.

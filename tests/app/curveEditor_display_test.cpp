@@ -22,8 +22,10 @@ using namespace screen_test;
 
 namespace {
 
-constexpr auto kCaseLimit = 300s;
-constexpr auto kStepLimit = 30s;
+// An image set-up in the checked build on a busy machine can take well over half a minute,
+// and the curve's change starts one again: each step may wait as long as the others' do.
+constexpr auto kCaseLimit = 600s;
+constexpr auto kStepLimit = 150s;
 
 // The info panel's print-process combo, from the window's right edge: 290 left of it, 262
 // wide, its label box at y 194 (under the paper-substitution row) and its rows 20 high below it.

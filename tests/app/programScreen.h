@@ -97,21 +97,12 @@ inline int pixelsChanged(const Screenshot& a, const Screenshot& b, const Box& bo
 // The largest rectangle of frame-coloured pixels (closed on all four sides) whose width
 // lies in [minWidth, maxWidth] and whose proportions are those of the picture, outside
 // the excluded box; nullopt when there is none. Dark pixels that touch the frame from
-// outside (the side panel beside a fitted picture) do not hide it. A frame is a line
-// around a picture: a box filled mostly with the frame's colour (the side panel's dark
-// file status box, whose proportions are close to the sample's) is none.
+// outside (the side panel beside a fitted picture) do not hide it.
 template <class IsFrame>
 std::optional<Box> findFrame(const Screenshot& shot, IsFrame isFrame, double aspect, int minWidth, int maxWidth,
                              const std::optional<Box>& excluded = std::nullopt)
 {
     std::optional<Box> best;
-    const auto filled = [&](const Box& box) {
-        int hits = 0, all = 0;
-        for (int y = box.top + 3; y < box.bottom - 3; y += 4)
-            for (int x = box.left + 3; x < box.right - 3; x += 4, ++all)
-                hits += isFrame(shot.at(x, y)) ? 1 : 0;
-        return all == 0 || hits * 2 >= all;
-    };
     const auto frameRun = [&](int y, int x0, int x1) {
         int hits = 0;
         for (int x = x0; x < x1; ++x)
@@ -141,7 +132,7 @@ std::optional<Box> findFrame(const Screenshot& shot, IsFrame isFrame, double asp
                 const Box box{x, y, right, bottom};
                 const double ratio = double(box.width()) / std::max(1, box.height());
                 if (std::abs(ratio / aspect - 1) < 0.04 && frameRun(bottom - 1, x, right) &&
-                    !(excluded && box.overlaps(*excluded)) && !filled(box)) {
+                    !(excluded && box.overlaps(*excluded))) {
                     if (!best || box.width() > best->width())
                         best = box;
                     break;

@@ -339,6 +339,18 @@ TEST_F(AlertsTest, AlertDescriptionsMakeTheirGroupAndObjects)
          "OK",
          std::nullopt,
          "T"},
+        {"a message's line feeds give it a line box each, as an OK alert's do",
+         [](qorViewer& v) {
+             v.createOKCancelAlert("a6", "could not be initialized.\nCheck the cable.\nOr choose None.", "retry()", "",
+                                   "T", 350, 180, 10, 10, "RETRY");
+         },
+         "a6",
+         {10, 10, 190, 360},
+         Lines{"could not be initialized.", "Check the cable.", "Or choose None."},
+         "retry()",
+         "RETRY",
+         std::string("cancelAlert(a6)"),
+         "T"},
         {"texts holding markup characters are shown as they are",
          [](qorViewer& v) {
              v.createOKCancelAlert("a5", std::vector<std::string>{"<b>\"Tom\" & 'Jerry'</b>", "a < b"}, "say('hi')",

@@ -195,8 +195,9 @@ int qorImagesLayout::createOKCancelAlert(const std::string& id, const std::strin
                                          const std::string& cancelAction, const std::string& title, int width,
                                          int height, int x, int y, const std::string& okLabel)
 {
-    return createOKCancelAlert(id, std::vector<std::string>{message}, okAction, cancelAction, title, width, height, x,
-                               y, okLabel);
+    // A message of several sentences shows one per line, each in a line box of its own; a
+    // line feed drawn in one text box would leave the rest of the message out of sight.
+    return createOKCancelAlert(id, split(message, '\n'), okAction, cancelAction, title, width, height, x, y, okLabel);
 }
 
 int qorImagesLayout::createOKAlert(const std::string& message, const std::string& title, int width, int height, int x,
