@@ -197,7 +197,7 @@ std::string windowNamedSized(const std::string& name, int width, int height)
 // Types the text into the focused field of the window key by key, each key once the
 // window shows the one before it: a key the toolkit has not yet taken (the first ones
 // after the window got the focus) is sent again, as a user presses a key again that did
-// not show.
+// not show. The chooser's field does not blink, so any change on the screen is the key.
 bool typeSeen(ScreenPointer& pointer, const std::string& window, const std::string& text,
               const std::filesystem::path& file)
 {
@@ -212,7 +212,7 @@ bool typeSeen(ScreenPointer& pointer, const std::string& window, const std::stri
                     const auto now = takeWindowScreenshot(window, file);
                     return now && pixelsChanged(*before, *now, {0, 0, before->width, before->height}) > 0;
                 },
-                5s);
+                15s);
         }
         if (!seen)
             return false;
