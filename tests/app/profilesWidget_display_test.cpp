@@ -1,6 +1,7 @@
 // The real program on the test proof server's widget page for "profiles": the window
 // lists the server's profiles, then the separator and "[Choose Profile...]", which opens
-// the open panel for local ".icc" files.
+// the open panel for local ".icc" files; a profile chosen there is uploaded, assigned to
+// the user's company and, after the user confirms, removed from the server again.
 #include "app/programScreen.h"
 
 #include <X11/Xlib.h>
@@ -10,7 +11,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -166,6 +170,199 @@ TEST(ProfilesWidgetProgram, ListsTheServersProfilesAndTheChooseRowOpensTheOpenPa
                                       clock.remaining()))
         << "the open panel stayed open";
     EXPECT_EQ(timesAsked(session, "S_APIGetProfileIDV6"), 0u);
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+}
+
+} // namespace
+
+namespace {
+
+// The windows named `name` whose size is width × height, as xwininfo lists them.
+std::string windowNamedSized(const std::string& name, int width, int height)
+{
+    const auto tree = lumivane_test::runProcess({"/usr/bin/xwininfo", "-root", "-tree"});
+    std::istringstream lines(tree.out);
+    const std::string quoted = "\"" + name + "\":",
+                      size = " " + std::to_string(width) + "x" + std::to_string(height) + "+";
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(quoted) != std::string::npos && line.find(size) != std::string::npos) {
+            std::istringstream words(line);
+            std::string window;
+            words >> window;
+            return window;
+        }
+    return {};
+}
+
+// Types the text into the focused field of the window key by key, each key once the
+// window shows the one before it: a key the toolkit has not yet taken (the first ones
+// after the window got the focus) is sent again, as a user presses a key again that did
+// not show. The chooser's field does not blink, so any change on the screen is the key.
+bool typeSeen(ScreenPointer& pointer, const std::string& window, const std::string& text,
+              const std::filesystem::path& file)
+{
+    for (const char c : text) {
+        bool seen = false;
+        for (int attempt = 0; attempt < 4 && !seen; ++attempt) {
+            const auto before = takeWindowScreenshot(window, file);
+            if (!before || !pointer.type(std::string(1, c)))
+                return false;
+            seen = shell_test::waitUntil(
+                [&] {
+                    const auto now = takeWindowScreenshot(window, file);
+                    return now && pixelsChanged(*before, *now, {0, 0, before->width, before->height}) > 0;
+                },
+                15s);
+        }
+        if (!seen)
+            return false;
+    }
+    return true;
+}
+
+// The server's record of the profile named `name` ("{…}"), empty when it has none.
+std::string serverProfile(ProgramSession& session, const std::string& name)
+{
+    const std::string state = session.server().get("/__test/state");
+    const size_t at = state.find("\"name\": \"" + name + "\"");
+    if (at == std::string::npos)
+        return {};
+    const size_t from = state.rfind('{', at);
+    return state.substr(from, state.find('}', at) + 1 - from);
+}
+
+std::string profileCompanies(const std::string& record)
+{
+    const std::string key = "\"companies\": \"";
+    const size_t at = record.find(key);
+    return at == std::string::npos
+               ? "<none>"
+               : record.substr(at + key.size(), record.find('"', at + key.size()) - at - key.size());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProfilesWidgetProgram, UploadsAProfileChosenInTheFileChooserAssignsItAndRemovesItOnceConfirmed)
+{
+    ProgramSession session("profilesWidgetUpload");
+    ASSERT_TRUE(session.prepare({}));
+    // Each step waits at most 150 s, the whole case at most ten minutes.
+    const CaseClock clock(600s);
+    const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+
+    // A local profile the server does not hold (its own tone curve), in the folder the
+    // program starts in: the chooser opens there, so the user types its bare name.
+    const std::filesystem::path local = session.root() / "localProfiles";
+    std::filesystem::create_directories(local);
+    {
+        cmsCIExyY white{0.3127, 0.3290, 1.0};
+        cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+        cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.83);
+        cmsToneCurve* curves[3] = {curve, curve, curve};
+        const std::vector<uint8_t> bytes = lumivane_test::profileBytes(cmsCreateRGBProfile(&white, &primaries, curves));
+        cmsFreeToneCurve(curve);
+        ASSERT_FALSE(bytes.empty());
+        std::ofstream(local / "upload.icc", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    {
+        const std::filesystem::path here = std::filesystem::current_path();
+        std::filesystem::current_path(local);
+        session.startClient({}, "/ZevozOdidir/widget.html?name=profiles");
+        std::filesystem::current_path(here);
+    }
+
+    std::optional<Screenshot> shot;
+    const auto listed = [&](size_t rows) {
+        return [&, rows] {
+            const std::string window = windowNamed(kTitle);
+            shot = window.empty() ? std::nullopt : takeWindowScreenshot(window, session.root() / "widget.xwd");
+            return (shot && panelShown(*shot) && rowBands(*shot).size() == rows) || !session.clientRunning();
+        };
+    };
+    ASSERT_TRUE(shell_test::waitUntil(listed(4), step()))
+        << "no list drawn\n"
+        << session.server().get("/__test/calls") << session.clientErrors();
+    ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
+    std::vector<RowBand> rows = rowBands(*shot);
+
+    // "[Choose Profile...]" opens the chooser; the file's name typed into its name field
+    // and Return choose the file.
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok());
+    ASSERT_TRUE(pointer.click(windowNamed(kTitle), 100, rows[3].middle())) << session.clientErrors();
+    std::string panel;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            panel = windowNamed("Open");
+            return !panel.empty() || !session.clientRunning();
+        },
+        step()))
+        << "no open panel\n"
+        << session.clientErrors();
+    ASSERT_FALSE(panel.empty()) << session.clientErrors();
+    raise(panel);
+    ASSERT_TRUE(pointer.focus(panel));
+    ASSERT_TRUE(typeSeen(pointer, panel, "upload.icc", session.root() / "chooser.xwd"))
+        << "the chooser did not take the keys";
+    ASSERT_TRUE(pointer.type("\n"));
+    ASSERT_TRUE(shell_test::waitUntil([&] { return windowNamed("Open").empty() || !session.clientRunning(); }, step()))
+        << "the open panel stayed open";
+
+    // The upload chain, then the assignment to the user's company (1).
+    std::string record;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            record = serverProfile(session, "upload");
+            return (!record.empty() && profileCompanies(record) == "1" &&
+                    timesAsked(session, "S_APIAssignProfiles2Company") >= 1) ||
+                   !session.clientRunning();
+        },
+        step()))
+        << "no upload assigned to company 1\n"
+        << record << "\n"
+        << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
+    for (const char* op : {"S_APIGetProfileIDV6", "S_APIAddProfileRecordV6", "S_APIUploadProfileChunkV6"})
+        EXPECT_GE(timesAsked(session, op), 1u) << op;
+    // The list shows the new row before the separator.
+    ASSERT_TRUE(shell_test::waitUntil(listed(5), step())) << session.clientErrors();
+    rows = rowBands(*shot);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_TRUE(rowHasText(*shot, rows[2]));
+    EXPECT_FALSE(rowHasText(*shot, rows[3])) << "the separator";
+
+    // Removal from the server is offered in the administrator view of all companies: the
+    // toggle at the lower left, then the row's context menu.
+    ASSERT_TRUE(pointer.click(windowNamed(kTitle), 16, shot->height - 14));
+    ASSERT_TRUE(shell_test::waitUntil([&] { return timesAsked(session, "S_APIGetFavoriteProfilesXML") >= 2; }, step()));
+    ASSERT_TRUE(shell_test::waitUntil(listed(5), step())) << session.clientErrors();
+    rows = rowBands(*shot);
+    ASSERT_TRUE(pointer.click(windowNamed(kTitle), 100, rows[2].middle()));
+    ASSERT_TRUE(pointer.click(windowNamed(kTitle), 100, rows[2].middle(), 3));
+    // The menu's first entry for it is "Remove From Server", then a question: nothing is
+    // removed until the user answers Yes (left of No, the rightmost button, which Return
+    // answers).
+    ASSERT_TRUE(pointer.click(windowNamed(kTitle), 160, rows[2].middle() + 16));
+    std::string question;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            question = windowNamedSized("Lumivane", 420, 150);
+            return !question.empty() || !session.clientRunning();
+        },
+        step()))
+        << "no question\n"
+        << session.clientErrors();
+    EXPECT_EQ(timesAsked(session, "S_APIRemoveSelectedProfilesFromServer"), 0u);
+    EXPECT_FALSE(serverProfile(session, "upload").empty());
+    raise(question);
+    ASSERT_TRUE(pointer.click(question, 420 - 16 - 90 - 8 - 45, 150 - 16 - 13));
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] { return serverProfile(session, "upload").empty() || !session.clientRunning(); }, step()))
+        << "the profile stayed on the server\n"
+        << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
+    EXPECT_EQ(timesAsked(session, "S_APIRemoveSelectedProfilesFromServer"), 1u);
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 

@@ -136,10 +136,20 @@ std::string windowNamed(const std::string& name)
     return window;
 }
 
+namespace {
+
+// A window of the program may close between the moment a test names it and the request
+// about it (the program recreates a panel, or ends): the request then fails, as its
+// caller expects, instead of Xlib's default handler ending the test program.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+} // namespace
+
 bool ScreenPointer::ok()
 {
     if (!mOpened) {
         mOpened = true;
+        XSetErrorHandler(ignoreXErrors);
         mDisplay = XOpenDisplay(nullptr);
         int event = 0, error = 0, major = 0, minor = 0;
         mOk = mDisplay && XTestQueryExtension(mDisplay, &event, &error, &major, &minor);

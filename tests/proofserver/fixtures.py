@@ -514,7 +514,7 @@ class ProofState:
             if any(p["fingerprint"] == a.get("MD5Hex") for p in self.profiles):
                 return ok, -1, soap(op, "-1")
             new = {"id": max(p["id"] for p in self.profiles) + 1, "name": str(a.get("profileName")),
-                   "fingerprint": str(a.get("MD5Hex")), "favorite": False, "companies": "0"}
+                   "fingerprint": str(a.get("MD5Hex")), "favorite": False, "companies": ""}
             self.profiles.append(new)
             return ok, new["id"], soap(op, str(new["id"]))
         if op in ("S_APIUploadProfileChunkV6", "S_APIUploadColorFileChunk",
