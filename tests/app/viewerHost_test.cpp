@@ -380,6 +380,9 @@ TEST_F(ViewerHostTest, AnUpdateThatDoesNotParseLeavesTheViewerAsItWas)
     // (A truncated document is read with what it holds; these are not documents at all.)
     queueUpdate("updateProofCallback", "not xml at all");
     queueUpdate("updateReadOnlyProofCallback", "");
+    // An error page in place of the description is a document, but describes no proof.
+    queueUpdate("updateProofCallback", "<html>\n<head><title>500 Internal Server Error</title></head>\n<body>\n"
+                                       "<h1>Internal Server Error</h1>\n</body>\n</html>\n");
     passes(1);
 
     EXPECT_EQ(viewer->images(), itemsBefore);
