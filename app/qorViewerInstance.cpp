@@ -588,7 +588,7 @@ std::shared_ptr<qorViewerParams> qorViewerInstance::parseUpdate(const std::strin
     // An error page in place of the description would close every open image and take
     // away the user's rights; the open proof stays as it is.
     if (!holdsProofDescription(description)) {
-        ApplicationServices::dbLog("proof update ignored: the text holds no proof description\n");
+        myPrintf("proof update ignored: the text holds no proof description\n");
         return nullptr;
     }
     auto fresh = std::make_shared<qorViewerParams>(proofLink());
@@ -604,10 +604,16 @@ void qorViewerInstance::updateProofCallback(const std::string& base64Description
         enableEverything();
         return;
     }
-    mProofOpenSynch.setLastUpdate(base64Description);
     qorTimer::holdAllTimers();
-    if (auto fresh = parseUpdate(base64Description))
+    if (auto fresh = parseUpdate(base64Description)) {
+        // Kept for a colour-space reset to apply again; an error page is not kept in place
+        // of the last description.
+        mProofOpenSynch.setLastUpdate(base64Description);
         viewer->applyProofUpdate(*fresh);
+    } else {
+        // Nothing rebuilt: the views paused for the update are drawn again as they were.
+        viewer->setNeedsDisplay();
+    }
     // The fresh record now holds the previous images and profiles; it goes here, and
     // whatever still uses one of them keeps that one alive.
     enableEverything();

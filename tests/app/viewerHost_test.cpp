@@ -373,6 +373,7 @@ TEST_F(ViewerHostTest, AnUpdateThatDoesNotParseLeavesTheViewerAsItWas)
     auto viewer = openProof(descriptionWithImages({2001, 2002}));
     const auto itemsBefore = viewer->images();
     const auto imagesBefore = viewer->mViewerParams->images;
+    const std::string lastBefore = qorViewerInstance::mProofOpenSynch.lastUpdate();
     qorTimer timer(
         0, 1000, [](std::shared_ptr<qorViewer>) {}, nullptr);
     qorViewerInstance::stopEverything();
@@ -388,6 +389,8 @@ TEST_F(ViewerHostTest, AnUpdateThatDoesNotParseLeavesTheViewerAsItWas)
     EXPECT_EQ(viewer->images(), itemsBefore);
     EXPECT_EQ(viewer->mViewerParams->images, imagesBefore);
     EXPECT_EQ(viewer->mReadOnlyViewerParams, nullptr);
+    // A colour-space reset applies the last description read, not the text that was refused.
+    EXPECT_EQ(qorViewerInstance::mProofOpenSynch.lastUpdate(), lastBefore);
     EXPECT_FALSE(qorViewerInstance::sPauseRendering || qorViewerInstance::sCancelMeasuring ||
                  qorViewerInstance::sPauseDownloading || qorViewerInstance::sCancelEditing);
     EXPECT_FALSE(timer.mHeld);
