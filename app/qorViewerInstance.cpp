@@ -585,6 +585,12 @@ void qorViewerInstance::KXDestroyViewer_MainThread()
 std::shared_ptr<qorViewerParams> qorViewerInstance::parseUpdate(const std::string& base64Description)
 {
     const std::string description = Base64::decode(base64Description);
+    // An error page in place of the description would close every open image and take
+    // away the user's rights; the open proof stays as it is.
+    if (!holdsProofDescription(description)) {
+        myPrintf("proof update ignored: the text holds no proof description\n");
+        return nullptr;
+    }
     auto fresh = std::make_shared<qorViewerParams>(proofLink());
     if (!parseViewerParms(*fresh, description, nullptr, nullptr))
         return nullptr;
@@ -598,10 +604,16 @@ void qorViewerInstance::updateProofCallback(const std::string& base64Description
         enableEverything();
         return;
     }
-    mProofOpenSynch.setLastUpdate(base64Description);
     qorTimer::holdAllTimers();
-    if (auto fresh = parseUpdate(base64Description))
+    if (auto fresh = parseUpdate(base64Description)) {
+        // Kept for a colour-space reset to apply again; an error page is not kept in place
+        // of the last description.
+        mProofOpenSynch.setLastUpdate(base64Description);
         viewer->applyProofUpdate(*fresh);
+    } else {
+        // Nothing rebuilt: the views paused for the update are drawn again as they were.
+        viewer->setNeedsDisplay();
+    }
     // The fresh record now holds the previous images and profiles; it goes here, and
     // whatever still uses one of them keeps that one alive.
     enableEverything();

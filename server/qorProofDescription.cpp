@@ -341,6 +341,18 @@ bool parseProfilesNodeXML(xmlNodePtr profilesNode, std::vector<std::shared_ptr<q
     return true;
 }
 
+bool holdsProofDescription(const std::string& description)
+{
+    myXmlDoc doc;
+    if (!proofXml::load(doc, description))
+        return false;
+    for (xmlNodePtr node = proofXml::root(doc)->children; node; node = node->next)
+        for (const char* name : {"credentials", "proof", "users", "profiles", "images"})
+            if (proofXml::isElement(node, name))
+                return true;
+    return false;
+}
+
 bool parseViewerParms(qorViewerParams& params, const std::string& description, const std::string* permissions,
                       const std::string* localPrefs, std::string* problem)
 {

@@ -22,6 +22,12 @@ constexpr size_t kMaxImageNotes = 20000;
 bool parseViewerParms(qorViewerParams& params, const std::string& description, const std::string* permissions = nullptr,
                       const std::string* localPrefs = nullptr, std::string* problem = nullptr);
 
+// Whether the text is a document holding at least one of the elements a description is read
+// from (credentials, proof, users, profiles, images). An error page the server gives in place
+// of a description is a document too, but holds none of them: read as a description it
+// would name no images and no rights.
+bool holdsProofDescription(const std::string& description);
+
 // Appends the `profile` children of a `profiles` element, renaming same-named profiles with
 // one fingerprint ("Name#2" …) and dropping those with another fingerprint. Always true.
 bool parseProfilesNodeXML(xmlNodePtr profilesNode, std::vector<std::shared_ptr<qorProfile>>& profiles);

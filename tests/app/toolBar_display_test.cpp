@@ -4,6 +4,8 @@
 // click on rotate turns the picture upright. The viewing-booth button steps the booth's
 // light through bright, dim and proofing, each step sent on to the calibrator; a measure
 // dragged on the picture puts its length, in image pixels, on the desktop's clipboard.
+// A refresh the server answers with an error page in place of the proof, or never answers,
+// leaves the proof on the screen.
 #include "app/programScreen.h"
 
 #include "support/waitUntil.h"
@@ -383,6 +385,78 @@ TEST(ToolBarOnScreen, AMeasureDraggedOnThePicturePutsItsLengthOnTheClipboard)
     const double perScreenPixel = double(sample.width) / image->width();
     const double expected = std::hypot(x1 - x0, y1 - y0) * perScreenPixel;
     EXPECT_NEAR(length, expected, expected * 0.03 + 2) << text;
+}
+
+// How many times the server was asked for the proof's description.
+int proofFetches(ProgramSession& session)
+{
+    const std::string calls = session.server().get("/__test/calls?kind=ws");
+    const std::string name = "\"S_APIGetCompleteProofXMLString\"";
+    int count = 0;
+    for (size_t at = calls.find(name); at != std::string::npos; at = calls.find(name, at + name.size()))
+        ++count;
+    return count;
+}
+
+TEST(ToolBarOnScreen, ARefreshAnsweredWithAnErrorPageOrNothingKeepsTheProofOnScreen)
+{
+    const CaseClock clock(kPictureCaseLimit);
+    ProgramSession session("toolBarRefresh");
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    ASSERT_TRUE(session.prepare(how));
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    const SampleLayout sample = sampleLayout();
+    ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
+
+    std::optional<Screenshot> shot;
+    ASSERT_TRUE(waitForPicture(session, clock, sample, shot)) << "no picture\n" << session.clientErrors();
+    ASSERT_FALSE(barRightEnd(session, clock, shot).empty()) << "no bar\n" << session.clientErrors();
+    // The bar's second button from its left end is refresh (after the lock).
+    const std::vector<GlyphRun> runs = glyphRuns(*shot);
+    ASSERT_GE(runs.size(), 2u);
+    const GlyphRun refresh = runs[1];
+
+    const struct {
+        const char* name;
+        std::string override;
+        // What the program's log says once the answer has been taken; empty: none comes.
+        const char* said;
+    } cases[] = {
+        // The server answers the call with an error page where the description belongs.
+        {"an error page as the answer",
+         R"({"op": "S_APIGetCompleteProofXMLString", "outcome": "success", "times": 1, "res": )"
+         R"("<html><head><title>500 Internal Server Error</title></head><body><h1>Internal Server Error</h1></body></html>"})",
+         "proof update ignored"},
+        // The call is taken and never answered.
+        {"no answer", R"({"op": "S_APIGetCompleteProofXMLString", "outcome": "silent", "times": 1})", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.server().post("/__test/override", c.override);
+        const int before = proofFetches(session);
+        const size_t logged = shell_test::readText((session.root() / "client.err").string()).size();
+        ASSERT_TRUE(pointer.click(viewerWindow(), refresh.middle(), shot->height - kBarHeight / 2));
+        // Off the bar, so that the button's tip does not cover the picture.
+        ASSERT_TRUE(pointer.moveTo(viewerWindow(), refresh.middle(), 5));
+        const bool asked = lumivane_test::waitUntil(
+            [&] {
+                return !session.clientRunning() ||
+                       (proofFetches(session) > before &&
+                        (!*c.said || errorsAfter(session, logged).find(c.said) != std::string::npos));
+            },
+            clock.remaining());
+        ASSERT_TRUE(asked && session.clientRunning()) << proofFetches(session) - before << " fetches\n"
+                                                      << errorsAfter(session, logged);
+        EXPECT_EQ(proofFetches(session), before + 1);
+        // The open proof stays: its picture is drawn, the bar below it, and the program goes on.
+        ASSERT_TRUE(waitForPicture(session, clock, sample, shot)) << session.clientErrors();
+        EXPECT_TRUE(darkStrip(*shot));
+        EXPECT_EQ(errorsAfter(session, logged).find("***parseViewerParms"), std::string::npos);
+    }
 }
 
 } // namespace

@@ -373,6 +373,7 @@ TEST_F(ViewerHostTest, AnUpdateThatDoesNotParseLeavesTheViewerAsItWas)
     auto viewer = openProof(descriptionWithImages({2001, 2002}));
     const auto itemsBefore = viewer->images();
     const auto imagesBefore = viewer->mViewerParams->images;
+    const std::string lastBefore = qorViewerInstance::mProofOpenSynch.lastUpdate();
     qorTimer timer(
         0, 1000, [](std::shared_ptr<qorViewer>) {}, nullptr);
     qorViewerInstance::stopEverything();
@@ -380,11 +381,16 @@ TEST_F(ViewerHostTest, AnUpdateThatDoesNotParseLeavesTheViewerAsItWas)
     // (A truncated document is read with what it holds; these are not documents at all.)
     queueUpdate("updateProofCallback", "not xml at all");
     queueUpdate("updateReadOnlyProofCallback", "");
+    // An error page in place of the description is a document, but describes no proof.
+    queueUpdate("updateProofCallback", "<html>\n<head><title>500 Internal Server Error</title></head>\n<body>\n"
+                                       "<h1>Internal Server Error</h1>\n</body>\n</html>\n");
     passes(1);
 
     EXPECT_EQ(viewer->images(), itemsBefore);
     EXPECT_EQ(viewer->mViewerParams->images, imagesBefore);
     EXPECT_EQ(viewer->mReadOnlyViewerParams, nullptr);
+    // A colour-space reset applies the last description read, not the text that was refused.
+    EXPECT_EQ(qorViewerInstance::mProofOpenSynch.lastUpdate(), lastBefore);
     EXPECT_FALSE(qorViewerInstance::sPauseRendering || qorViewerInstance::sCancelMeasuring ||
                  qorViewerInstance::sPauseDownloading || qorViewerInstance::sCancelEditing);
     EXPECT_FALSE(timer.mHeld);

@@ -442,3 +442,28 @@ TEST_F(NotesUpdateTest, ReplacedNotesStayValidWhileHeld)
 }
 
 } // namespace
+
+TEST(ProofDescriptionText, AnErrorPageInPlaceOfTheDescriptionIsToldApart)
+{
+    const struct {
+        const char* text;
+        bool holds;
+    } cases[] = {
+        {"<proofDescription><proof id='101'/></proofDescription>", true},
+        // Any root, and any one of the elements read, is a description (a partial one included).
+        {"<root><images/></root>", true},
+        {"<x><credentials username='pat'/></x>", true},
+        {"<html>\n<head><title>500 Internal Server Error</title></head>\n<body>\n"
+         "<h1>Internal Server Error</h1>\n</body>\n</html>\n",
+         false},
+        // Only children of the root count: the elements' names deeper in a page do not.
+        {"<html><body><proof id='1'/></body></html>", false},
+        {"<proofDescription/>", false},
+        {"not xml at all", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(holdsProofDescription(c.text), c.holds);
+    }
+}

@@ -3,13 +3,16 @@
 // effects, booth, measure units) as the dispatcher runs them.
 #include "navFixture.h"
 
+#include "app/runtime/qorRunFlags.h"
 #include "app/runtime/qorTimer.h"
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectRect.h"
 #include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/qor_uiobjects.h"
+#include "server/DODizIdivaviv.h"
 #include "server/qorPermissions.h"
+#include "server/qorServiceInstance.h"
 
 #include <cmath>
 #include <filesystem>
@@ -463,6 +466,121 @@ TEST_F(ToolBar, Toggle4kTwiceRestoresTheScale)
     dispatchNamed("toggle4k", {}, &answer);
     EXPECT_EQ(uiScaler::mHighDPI, highDpi);
     EXPECT_FLOAT_EQ(uiScaler::mScale, scale);
+}
+
+// The page as the test proof server's page behaves for the proof's fetch: it takes each
+// program the client sends, and answers the fetch with its failure body (a failed call, or
+// an HTML error page in place of the answer: the page's proxy reports both as a failure),
+// with nothing (a call held unanswered), or with success and the text it was given.
+class ProofFetchPage : public qorServiceInstance {
+public:
+    enum class Outcome { failure, html, silent, success };
+    explicit ProofFetchPage(std::shared_ptr<qorViewerInstance> viewerInstance) : mInstance(std::move(viewerInstance)) {}
+    void callJavaScriptV6(const std::string& script) override { programs.push_back(script); }
+    void addDelayedAction(const std::string& action, const std::string& target) override
+    {
+        followUps.push_back(action);
+        mInstance->addDelayedAction(action, target);
+    }
+    // Answers the programs sent so far and those the answers send, one at a time, in order.
+    void answer(Outcome outcome, const std::string& text = "")
+    {
+        static const std::string kFetch = "proxy.S_APIGetCompleteProofXMLString(";
+        static const std::string kFailureHead = "S_APIGetCompleteProofXMLString_failure(res, xml, text, _proxy) { \n";
+        while (answered < programs.size()) {
+            const std::string program = programs[answered++];
+            if (program.find(kFetch) == std::string::npos)
+                continue;
+            ++fetches;
+            if (outcome == Outcome::silent)
+                continue;
+            if (outcome == Outcome::success) {
+                DODizIdivaviv::wsGetProofDataReturned(text);
+                continue;
+            }
+            const size_t head = program.find(kFailureHead);
+            ASSERT_NE(head, std::string::npos) << program;
+            const size_t from = head + kFailureHead.size();
+            const std::string body = program.substr(from, program.find(";\n", from) - from);
+            if (body == "window.viewer_getProofDataReturned(0)")
+                DODizIdivaviv::wsGetProofDataReturned("0");
+            else
+                alerts.push_back(body);
+        }
+    }
+    std::vector<std::string> programs, followUps, alerts;
+    size_t answered = 0;
+    int fetches = 0;
+
+private:
+    std::shared_ptr<qorViewerInstance> mInstance;
+};
+
+TEST_F(ToolBar, ARefreshThePageFailsOrNeverAnswersKeepsTheOpenProof)
+{
+    using Outcome = ProofFetchPage::Outcome;
+    const std::string htmlPage = "<html>\n<head><title>500 Internal Server Error</title></head>\n<body>\n"
+                                 "<h1>Internal Server Error</h1>\n</body>\n</html>\n";
+    struct Case {
+        const char* name;
+        Outcome outcome;
+        // The text a successful answer carries.
+        std::string text;
+        int fetches;
+        std::vector<std::string> alerts;
+        // Whether the fetch's follow-up (stop the work, then update the proof) is queued.
+        bool followUp;
+    };
+    const Case cases[] = {
+        // Four failures ask again; the fifth tells the user and asks no more.
+        {"failure", Outcome::failure, "", 5, {"alert('get proof data failed')"}, false},
+        {"html error page", Outcome::html, "", 5, {"alert('get proof data failed')"}, false},
+        // The held call leaves the viewer as it is and waits.
+        {"silent", Outcome::silent, "", 1, {}, false},
+        // An answer that is an HTML page in place of the description: the work is stopped
+        // for the update, the update reads nothing, and the work goes on with the old proof.
+        {"success with an HTML page", Outcome::success, htmlPage, 1, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        viewer->createToolBar();
+        viewer->setUIAction4ViewerCallback(uiObjectAction4Viewer_Callback);
+        DODizIdivaviv::mGetProofData = getProof{};
+        qorRunFlags::enableEverything();
+        auto page = std::make_shared<ProofFetchPage>(instance);
+        DODizIdivaviv::vi = page;
+        const auto params = viewer->mViewerParams;
+        const size_t images = params->images.size();
+        const auto bar = ids();
+
+        dispatch("refreshProof()");
+        EXPECT_EQ(DODizIdivaviv::mGetProofData.proofID, params->proofID);
+        page->answer(c.outcome, c.text);
+        // The follow-up runs in two passes of the main loop, as the program runs it.
+        for (int pass = 0; pass < 3; ++pass)
+            viewer->layerMaster()->performDelayedActionsMainThread();
+
+        EXPECT_EQ(page->fetches, c.fetches);
+        EXPECT_EQ(page->alerts, c.alerts);
+        EXPECT_EQ(!page->followUps.empty(), c.followUp);
+        if (c.followUp)
+            EXPECT_EQ(page->followUps[0].rfind("~stopEverything()~updateProofCallback()(", 0), 0u)
+                << page->followUps[0];
+        EXPECT_EQ(viewer->mViewerParams, params);
+        EXPECT_EQ(viewer->mViewerParams->images.size(), images);
+        EXPECT_FALSE(qorRunFlags::sPauseRendering);
+        EXPECT_FALSE(qorRunFlags::sPauseDownloading);
+        EXPECT_FALSE(qorRunFlags::sCancelMeasuring);
+        EXPECT_EQ(ids(), bar);
+        // The viewer still takes its commands.
+        bool answer = false;
+        dispatchNamed("rotate", {}, &answer);
+        EXPECT_TRUE(answer);
+        DODizIdivaviv::vi.reset();
+    }
+    DODizIdivaviv::mGetProofData = getProof{};
+    viewer->setUIAction4ViewerCallback([](std::shared_ptr<qorViewer>, const std::string&, void*, int64_t) {});
 }
 
 } // namespace
