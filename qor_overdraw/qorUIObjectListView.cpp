@@ -120,12 +120,20 @@ void qorUIObjectListView::setData(const std::string& xml)
     if (!doc.load(xml, false) || !doc.mDoc)
         return;
     qorMutexLocker lock(mMutex);
-    xmlNodePtr root = xmlDocGetRootElement(doc.mDoc);
-    mPendingRows = rowCount(root) >= sPendingRowsFrom;
-    parsePropertiesTree(root);
-    mPendingRows = false;
+    parsePropertiesTree(xmlDocGetRootElement(doc.mDoc));
     buildFilteredList();
     checkEnableScrollbar();
+}
+
+void qorUIObjectListView::parsePropertiesTree(xmlNodePtr root)
+{
+    // However the rows come (the list's own description, its data, the tree of the object
+    // it belongs to), a long list keeps them pending: writing and reading a description for
+    // each of a thousand rows is most of the time a big list takes to appear.
+    const bool pending = mPendingRows;
+    mPendingRows = pending || rowCount(root) >= sPendingRowsFrom;
+    qorUIObjectRect::parsePropertiesTree(root);
+    mPendingRows = pending;
 }
 
 bool qorUIObjectListView::parseHeaderBox(xmlNodePtr node)

@@ -102,6 +102,8 @@ public:
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
     bool mouseRightPressed(bool pressed, const qorTransformVector& point) override;
     bool mouseMoved(const qorTransformVector& point) override;
+    // Reads the rows of the tree; from sPendingRowsFrom rows on, each is kept pending.
+    void parsePropertiesTree(xmlNodePtr root) override;
     bool parseHeaderBox(xmlNodePtr node) override;
     bool parseChildren(xmlNodePtr node) override;
     void doneUpdatingProperties() override;

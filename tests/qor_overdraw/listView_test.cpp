@@ -950,12 +950,12 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
 {
     // 120 rows of every kind the long lists get: plain rows with swatches, rows given by
     // their descriptions' arguments (tags, swatches, separators), branches.
-    std::string plain = "<root>";
+    std::string plainRows;
     for (int i = 0; i < 120; ++i)
-        plain += "<listItem color='grey' height='22' text='Colour " + std::to_string(i) +
-                 (i % 7 == 0 ? " &amp; co" : "") + "' textColor='white' colorSwatch='rgb(" + std::to_string(i % 100) +
-                 "%,20%,30%)' data='d" + std::to_string(i) + "'/>";
-    plain += "</root>";
+        plainRows += "<listItem color='grey' height='22' text='Colour " + std::to_string(i) +
+                     (i % 7 == 0 ? " &amp; co" : "") + "' textColor='white' colorSwatch='rgb(" +
+                     std::to_string(i % 100) + "%,20%,30%)' data='d" + std::to_string(i) + "'/>";
+    const std::string plain = "<root>" + plainRows + "</root>";
     std::vector<std::string> texts, values, extras;
     for (int i = 0; i < 120; ++i) {
         texts.push_back(i == 60 ? "" : "Name " + std::to_string(i));
@@ -983,6 +983,12 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
         return [description](qorUIObjectListView& v) { v.setData(description); };
     };
     const auto recipes = [&](qorUIObjectListView& v) { v.setRows(tagged()); };
+    // The rows in the list's own description, as a dropdown gets its entries.
+    const auto own = [&](qorUIObjectListView& v) {
+        v.setDefinition("<root><VBox x='0' y='0' width='200' height='200' color='black' "
+                        "changedSelectionAction='picked'/>" +
+                        verticalBar() + plainRows + "</root>");
+    };
     // The same rows as whole descriptions, as the colour list was given them before.
     const auto described =
         data("<root>" +
@@ -1014,6 +1020,16 @@ TEST_F(ListViewPendingRows, ALongListAnswersAsOneBuiltWhole)
              v->selectItemByData("d97", true);
              paint(v);
              v->mVScrollBar->mValue = v->mVScrollBar->mRange / 2;
+             paint(v);
+             click(v, 60, 30);
+             paint(v);
+         }},
+        {"in its own description, selected by data far down, read, then clicked after scrolling", own,
+         [this](const auto& v) {
+             v->selectItemByData("d97", false);
+             EXPECT_EQ(v->getItem(110)->getData(), "d110");
+             paint(v);
+             v->mVScrollBar->mValue = v->mVScrollBar->mRange;
              paint(v);
              click(v, 60, 30);
              paint(v);

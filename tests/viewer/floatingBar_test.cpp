@@ -189,3 +189,37 @@ TEST_F(FloatingBar, TheListIsAsWideAsItsLongestLabelWithinTheLayout)
             EXPECT_NE(head.find(attribute), std::string::npos) << head;
     }
 }
+
+TEST_F(FloatingBar, ALongProofsListWaitsToBuildItsEntriesButAnswersForEveryOne)
+{
+    // Two hundred images, every third a second page: far more entries than the list shows.
+    viewer->mViewerParams = params = viewertest::proofOfImages(11, 210);
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < params->images.size(); ++i) {
+        auto& image = params->images[i];
+        image->name = "Image " + std::to_string(i / 3) + ".tif";
+        image->pageNumber = static_cast<int32_t>(i % 3) + 1;
+        expected.push_back(imagesListLabel(*image));
+    }
+    viewer->mCurrentProofImage = params->images[150];
+    viewer->createFloatingBar();
+    auto list = dropdown();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->mRows.size(), params->images.size());
+    size_t waiting = 0;
+    for (const auto& row : list->mRows)
+        waiting += row && row->isPending();
+    EXPECT_GT(waiting, params->images.size() - 10) << "the entries are built as they are shown or read";
+    // The current image is selected though its entry was never built.
+    EXPECT_EQ(list->getSelectedIndex(), 150);
+
+    // Read through the list, every entry is there with its label and the key that opens it.
+    EXPECT_EQ(labels(), expected);
+    for (const int at : {0, 149, 150, 199}) {
+        SCOPED_TRACE(at);
+        auto entry = list->getItem(at);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(viewer->getProofImageIndex(thumbImageKeyFromArgument(entry->getData())), at);
+        EXPECT_EQ(entry->mSelected, at == 150);
+    }
+}
