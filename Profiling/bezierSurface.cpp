@@ -109,6 +109,28 @@ void bernstein(float t, float weights[4])
     weights[3] = tab.fCube[k];
 }
 
+// The patch point of cell (c, r): its sixteen control points weighted by the Bernstein
+// products w and the binomial factors.
+void sumNet(const POINT_3D* net, int64_t netWidth, int64_t c, int64_t r, const float (&w)[4][4], POINT_3D* out)
+{
+    const float* coeff = tables().fCoeff;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    for (int rho = 0; rho < 4; ++rho) {
+        const POINT_3D* row = net + 3 * c + (3 * r + rho) * netWidth;
+        for (int kappa = 0; kappa < 4; ++kappa) {
+            const POINT_3D& P = row[kappa];
+            const float k = coeff[4 * rho + kappa];
+            x += w[rho][kappa] * (k * P.x);
+            y += w[rho][kappa] * (k * P.y);
+            z += w[rho][kappa] * (k * P.z);
+        }
+    }
+    std::memset(out, 0, sizeof *out);
+    out->x = x;
+    out->y = y;
+    out->z = z;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -335,23 +357,7 @@ int16_t Surface::mBezierPoint(const Weights& weights, int32_t colCell, int32_t r
     if (!fComputed || !netFits || colCell < 0 || rowCell < 0 || uint64_t(colCell) + 2 > fMesh.fNx ||
         uint64_t(rowCell) + 2 > fMesh.fNy)
         return mBezierPoint(weights.u, weights.v, colCell, rowCell, out);
-    const float* coeff = tables().fCoeff;
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    for (int rho = 0; rho < 4; ++rho) {
-        const POINT_3D* row = fNet + 3 * int64_t(colCell) + (3 * int64_t(rowCell) + rho) * int64_t(fW);
-        for (int kappa = 0; kappa < 4; ++kappa) {
-            const POINT_3D& P = row[kappa];
-            const float k = coeff[4 * rho + kappa];
-            const float w = weights.w[rho][kappa];
-            x += w * (k * P.x);
-            y += w * (k * P.y);
-            z += w * (k * P.z);
-        }
-    }
-    std::memset(out, 0, sizeof *out);
-    out->x = x;
-    out->y = y;
-    out->z = z;
+    sumNet(fNet, fW, colCell, rowCell, weights.w, out);
     return 0;
 }
 
@@ -387,24 +393,6 @@ int16_t Surface::mBezierPoint(float u, float v, int32_t colCell, int32_t rowCell
     u = u > 0.0f ? (u < 1.0f ? u : 1.0f) : 0.0f;
     v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
 
-    float bu[4], bv[4];
-    bernstein(u, bu);
-    bernstein(v, bv);
-    const float* coeff = tables().fCoeff;
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    for (int rho = 0; rho < 4; ++rho) {
-        for (int kappa = 0; kappa < 4; ++kappa) {
-            const POINT_3D& P = fNet[(3 * c + kappa) + (3 * r + rho) * int64_t(fW)];
-            const float k = coeff[4 * rho + kappa];
-            const float w = bv[rho] * bu[kappa];
-            x += w * (k * P.x);
-            y += w * (k * P.y);
-            z += w * (k * P.z);
-        }
-    }
-    std::memset(out, 0, sizeof *out);
-    out->x = x;
-    out->y = y;
-    out->z = z;
+    sumNet(fNet, fW, c, r, mWeightsAt(u, v).w, out);
     return 0;
 }
