@@ -166,6 +166,54 @@ TEST_F(ToolBar, RightsAndModeDecideTheObjectsInTheirOrder)
     }
 }
 
+// The effects button is offered only to a user with the effects right on an installation
+// that has the effects database; either missing, the bar goes without it.
+TEST_F(ToolBar, TheEffectsButtonNeedsTheRightAndTheEffectsDatabase)
+{
+    const std::string savedResources = qorViewerInstance::sResourcesFolder;
+    struct Case {
+        bool right;
+        bool database;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.right ? "right" : "no right") + ", " + (c.database ? "database" : "no database"));
+        restart();
+        lumivane_test::TempDir resources;
+        if (c.database)
+            std::filesystem::create_directories(resources.path() / "FX" / "Database");
+        qorViewerInstance::sResourcesFolder = resources.str();
+        if (c.right)
+            grant({qorPermissions::kUseFx});
+        else
+            grant({});
+        const bool offered = c.right && c.database;
+        EXPECT_EQ(viewer->FXenabled4User(), offered);
+        ::testing::internal::CaptureStderr();
+        viewer->createToolBar();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(object("fxtoggle") != nullptr, offered);
+    }
+    qorViewerInstance::sResourcesFolder = savedResources;
+}
+
+// The notes refresh button asks the page again for the notes of the image on screen.
+TEST_F(ToolBar, RefreshingTheNotesAsksThePageForTheCurrentImagesNotes)
+{
+    static std::vector<std::string> scripts;
+    scripts.clear();
+    qorViewerInstance::sCallJavascriptV6Callback = [](const std::string& script) {
+        scripts.push_back(script);
+        return true;
+    };
+    viewer->mCurrentProofImage = viewer->mViewerParams->images[3];
+    bool answer = false;
+    dispatchNamed("refreshNotesCurrentImage", {}, &answer);
+    EXPECT_TRUE(answer);
+    qorViewerInstance::sCallJavascriptV6Callback = nullptr;
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_NE(scripts[0].find("refreshImageNotes(103)"), std::string::npos) << scripts[0];
+}
+
 TEST_F(ToolBar, EveryPictureTheBarNamesIsDrawnByTheBuild)
 {
     const std::filesystem::path assets = lumivane_test::binDir().parent_path() / "resources/assets";

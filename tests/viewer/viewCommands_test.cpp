@@ -42,6 +42,25 @@ TEST_F(ViewCommands, RotationReadsBackReducedWithItsSign)
     EXPECT_EQ(viewer->getRotation(), 0);
 }
 
+// The tool bar's rotate button turns the picture a quarter turn clockwise, coming back to
+// upright after the fourth.
+TEST_F(ViewCommands, TheRotateButtonStepsAQuarterTurnAndWrapsToUpright)
+{
+    auto img = item(11, 0, 0);
+    select(img);
+    struct Case {
+        int32_t from;
+        int32_t to;
+    };
+    for (const Case c : {Case{0, 90}, Case{90, 180}, Case{180, 270}, Case{270, 0}}) {
+        SCOPED_TRACE(c.from);
+        viewer->setRotation(c.from);
+        viewer->rotate90();
+        // Held within a turn as stored, not only as read back.
+        EXPECT_FLOAT_EQ(img->mView->getImage()->mRotation, float(c.to));
+    }
+}
+
 TEST_F(ViewCommands, ZoomActsOnTheSelectedViewOrResetsTheEffectsViews)
 {
     auto img = item(12, 0, 0);
