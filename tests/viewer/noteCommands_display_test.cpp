@@ -674,6 +674,19 @@ TEST_F(FxNoteCommands, AnEffectsNoteOpensInItsEnvironmentOrInOffice)
         EXPECT_TRUE(panel->getNoteItemForID(1)->mEditing);
         ASSERT_TRUE(run("editNote", {"1"})); // closes again
     }
+
+    // A snapshot stored without its rotations shows the object and the camera unturned.
+    viewer->removeGroup("alertDialogLast");
+    note->environment = "Studio";
+    qorProofNote stored;
+    stored.markupXML = "<markup><snapshot type='fx' environment='Studio'/></markup>";
+    stored.parseFxData();
+    ASSERT_TRUE(stored.isFx);
+    note->object_rotation = stored.object_rotation;
+    note->camera_rotation = stored.camera_rotation;
+    ASSERT_TRUE(run("editNote", {"1"}));
+    EXPECT_TRUE(sameRotation(view->getObjectRotation(), Imath::Quatf())) << "object";
+    EXPECT_TRUE(sameRotation(view->getCameraRotation(), Imath::Quatf())) << "camera";
 }
 
 TEST_F(FxNoteCommands, NotesOutsideTheEffectsViewCarryAndChangeNoPose)

@@ -138,8 +138,14 @@ void showFxSnapshot(qorObjectView& view, const qorProofNote& note, const std::st
     view.mEnvironmentToShow = environment;
     view.mPending[2] = 1; // the environment loads on the next frame
     view.mZoom = note.zoom;
-    const Imath::Quatf object = qorObjectView::rotationFromXYZW(note.object_rotation.data());
-    const Imath::Quatf camera = qorObjectView::rotationFromXYZW(note.camera_rotation.data());
+    // A snapshot without its rotations reads them as four zeros, which is no rotation at all
+    // (it would shrink the scene to a point): such a snapshot shows the object unturned.
+    const auto rotationOf = [](const std::array<float, 4>& xyzw) {
+        const Imath::Quatf q = qorObjectView::rotationFromXYZW(xyzw.data());
+        return q.length() > 1e-6f ? q : Imath::Quatf();
+    };
+    const Imath::Quatf object = rotationOf(note.object_rotation);
+    const Imath::Quatf camera = rotationOf(note.camera_rotation);
     // Every side of the label: the materials step hands each side its own kept rotations, and
     // an object rebuild of any side takes its own requested curvature, so a later rebuild (a
     // resize) keeps the note's bend.
