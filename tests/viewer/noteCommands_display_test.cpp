@@ -687,6 +687,31 @@ TEST_F(FxNoteCommands, AnEffectsNoteOpensInItsEnvironmentOrInOffice)
     ASSERT_TRUE(run("editNote", {"1"}));
     EXPECT_TRUE(sameRotation(view->getObjectRotation(), Imath::Quatf())) << "object";
     EXPECT_TRUE(sameRotation(view->getCameraRotation(), Imath::Quatf())) << "camera";
+    ASSERT_TRUE(run("editNote", {"1"}));
+
+    // Opened from the normal view where effects are available: the effects view comes on
+    // and shows the snapshot; on a locked image it does so too, but the note stays closed.
+    lumivane_test::TempDir resources;
+    std::filesystem::create_directories(resources.path() / "FX" / "Database");
+    const std::string savedResources = qorViewerInstance::sResourcesFolder;
+    qorViewerInstance::sResourcesFolder = resources.str();
+    params->permissions.slots[static_cast<size_t>(qorPermissions::kUseFx)] = true;
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "open");
+        viewer->mQuickNotifications.clear();
+        viewer->mFxMode = false;
+        proof->locked = locked;
+        view->mZoom = 1.0f;
+        ASSERT_TRUE(run("editNote", {"1"}));
+        EXPECT_TRUE(viewer->mFxMode);
+        EXPECT_FLOAT_EQ(view->mZoom, 2.0f);
+        EXPECT_EQ(panel->getNoteItemForID(1)->mEditing, !locked);
+        EXPECT_EQ(notices(), locked ? std::vector<std::string>{"Image Locked"} : std::vector<std::string>{});
+        if (!locked)
+            run("editNote", {"1"});
+    }
+    proof->locked = false;
+    qorViewerInstance::sResourcesFolder = savedResources;
 }
 
 TEST_F(FxNoteCommands, NotesOutsideTheEffectsViewCarryAndChangeNoPose)
