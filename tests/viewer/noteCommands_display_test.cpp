@@ -17,8 +17,10 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/qorPermissions.h"
 #include "server/qorProofLink.h"
+#include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorQuickNotification.h"
+#include "viewer/fx/qorObjectView.h"
 #include "viewer/notes/noteMarkups.h"
 #include "viewer/notes/qorNotesPanel.h"
 
@@ -28,6 +30,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -497,6 +501,255 @@ TEST_F(NoteCommands, EffectsNotesSwitchTheModeOnlyWhereEffectsAreAvailable)
     // Its tool commands are taken and change nothing.
     EXPECT_TRUE(run("togglePinNote"));
     EXPECT_TRUE(layer->mToolType.empty());
+}
+
+// ---- effects notes and the 3-D view ----
+
+// The 3-D view of the selected item in the effects view, over an effects database that has
+// the environments "Office" and "Studio" (and the cache "Gallery"), with a back side.
+class FxNoteCommands : public NoteCommands {
+protected:
+    void SetUp() override
+    {
+        NoteCommands::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        context = std::make_unique<lumivane_test::EglOffscreenContext>(32, 32);
+        if (!context->ok())
+            LUMIVANE_SKIP_UNLESS_CI() << "no offscreen OpenGL for the 3-D view: " << context->error();
+        for (const char* name : {"Office", "Studio"})
+            std::filesystem::create_directories(data.path() / "FX" / "Database" / "Environments" / name);
+        std::filesystem::create_directories(
+            std::filesystem::path(qorViewerInstance::getCacheFolder() + "/FX/Environments/Gallery"));
+        view = std::make_shared<qorObjectView>(nullptr, data.str());
+        view->mBackView = std::make_shared<qorObjectView>(nullptr, data.str());
+        view->mBackView->mLayerName = "FxBack";
+        img->mObjectView = view;
+        img->mShowFx = true;
+        img->mHasExtraChannels = true;
+        viewer->mFxMode = true;
+    }
+    void TearDown() override
+    {
+        if (img)
+            img->mObjectView.reset();
+        view.reset();
+        NoteCommands::TearDown();
+    }
+    // Puts the view in a pose of its own.
+    void pose(const std::string& environment, float zoom, float curvature, const Imath::Quatf& object,
+              const Imath::Quatf& camera)
+    {
+        view->mEnvironmentName = environment;
+        view->mZoom = zoom;
+        view->mCurvature = curvature;
+        view->getObjectRotation() = object;
+        view->getCameraRotation() = camera;
+    }
+    std::string alertMessage() const
+    {
+        auto group = viewer->findGroup("alertDialogLast");
+        auto rect = group ? group->findUIObjectRect("msgBox_alertDialogLast") : nullptr;
+        auto field = rect ? rect->getTextField(0) : nullptr;
+        return field ? field->text() : std::string("(no alert)");
+    }
+
+    std::unique_ptr<lumivane_test::EglOffscreenContext> context;
+    lumivane_test::TempDir data;
+    std::shared_ptr<qorObjectView> view;
+};
+
+// Two rotations that are neither the identity nor each other (unit quaternions w, x, y, z).
+const Imath::Quatf kObjectTurn(0.5f, -0.5f, 0.5f, 0.5f);
+const Imath::Quatf kCameraTurn(0.8f, 0.0f, 0.6f, 0.0f);
+
+::testing::AssertionResult sameRotation(const Imath::Quatf& got, const Imath::Quatf& want)
+{
+    const float d[4] = {got.r - want.r, got.v.x - want.v.x, got.v.y - want.v.y, got.v.z - want.v.z};
+    for (float x : d)
+        if (std::abs(x) > 1e-5f)
+            return ::testing::AssertionFailure()
+                   << "(" << got.r << ", " << got.v.x << ", " << got.v.y << ", " << got.v.z << ") instead of ("
+                   << want.r << ", " << want.v.x << ", " << want.v.y << ", " << want.v.z << ")";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(FxNoteCommands, ANoteMadeInTheEffectsViewKeepsThePoseAndOpensBackInIt)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    pose("Studio", 1.75f, 0.4f, kObjectTurn, kCameraTurn);
+
+    // Made in the effects view: the note sent to the page carries the view's pose.
+    auto row = madeNote(panel, 7100);
+    ASSERT_NE(row, nullptr);
+    qorProofNote sent;
+    sent.markupXML = recordOf(link->calls("appendImageNote").back())["markupXML"];
+    sent.parseFxData();
+    ASSERT_TRUE(sent.isFx) << sent.markupXML;
+    EXPECT_TRUE(proof->getProofNoteForID(7100)->isFxNote());
+    const auto objectSent = qorObjectView::rotationFromXYZW(sent.object_rotation.data());
+    const auto cameraSent = qorObjectView::rotationFromXYZW(sent.camera_rotation.data());
+    EXPECT_EQ(sent.environment, "Studio");
+    EXPECT_FLOAT_EQ(sent.zoom, 1.75f);
+    EXPECT_FLOAT_EQ(sent.curvature, 0.4f);
+    EXPECT_TRUE(sameRotation(objectSent, kObjectTurn)) << "object";
+    EXPECT_TRUE(sameRotation(cameraSent, kCameraTurn)) << "camera";
+    // Its text and markups are saved with the pose still in place.
+    type(row, "see the foil");
+    ASSERT_TRUE(run("doneEditingNote", {"7100"}));
+    qorProofNote updated;
+    updated.markupXML = recordOf(link->calls("updateImageNote").back())["markupXML"];
+    updated.parseFxData();
+    EXPECT_TRUE(updated.isFx && updated.environment == "Studio") << updated.markupXML;
+
+    // The view moves on; opening the note puts every part of the pose back, on both sides.
+    pose("Office", 1.0f, -0.2f, Imath::Quatf(), Imath::Quatf());
+    view->mEnvironmentToShow = "Office";
+    view->mObjectName = "Bottle";
+    view->mSubstrateToShow = "Paper";
+    view->mRequestedCurvature = -0.2f;
+    std::fill(std::begin(view->mPending), std::end(view->mPending), 0);
+    ASSERT_TRUE(run("editNote", {"7100"}));
+    EXPECT_TRUE(row->mEditing);
+    EXPECT_EQ(viewer->findGroup("alertDialogLast"), nullptr) << alertMessage();
+    EXPECT_EQ(view->mEnvironmentToShow, "Studio");
+    EXPECT_EQ(view->mPending[2], 1) << "the environment is loaded again";
+    EXPECT_FLOAT_EQ(view->mZoom, 1.75f);
+    EXPECT_EQ(view->mObjectName, "Label");
+    EXPECT_EQ(view->mSubstrateToShow, "Foil");
+    EXPECT_EQ(view->mPending[4], 1) << "the finish is set again";
+    ASSERT_NE(view->mModel, nullptr) << "the label is rebuilt";
+    EXPECT_EQ(view->mCurved, 1);
+    for (qorObjectView* side : {view.get(), view->mBackView.get()}) {
+        SCOPED_TRACE(side->mLayerName);
+        EXPECT_FLOAT_EQ(side->mCurvature, 0.4f);
+        // A later rebuild of the object (a resize) keeps the note's bend.
+        EXPECT_FLOAT_EQ(side->mRequestedCurvature, 0.4f);
+        EXPECT_TRUE(sameRotation(side->getObjectRotation(), kObjectTurn)) << "object";
+        EXPECT_TRUE(sameRotation(side->getCameraRotation(), kCameraTurn)) << "camera";
+        // What the next materials step hands the interactors.
+        EXPECT_TRUE(sameRotation(side->mSavedObjectRotation, kObjectTurn)) << "kept object";
+        EXPECT_TRUE(sameRotation(side->mSavedCameraRotation, kCameraTurn)) << "kept camera";
+        EXPECT_EQ(side->mSavedObjectRotationFlag, 0);
+        EXPECT_EQ(side->mSavedCameraRotationFlag, 0);
+    }
+}
+
+TEST_F(FxNoteCommands, AnEffectsNoteOpensInItsEnvironmentOrInOffice)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    auto note = proof->getProofNoteForID(1);
+    ASSERT_NE(note, nullptr);
+    note->isFx = true;
+    note->zoom = 2.0f;
+    note->curvature = 0.25f;
+    note->object_rotation = qorObjectView::rotationToXYZW(kObjectTurn);
+    note->camera_rotation = qorObjectView::rotationToXYZW(kCameraTurn);
+    struct Case {
+        const char* environment;
+        const char* shown;
+        const char* alert; // null: none
+    } cases[] = {
+        {"Studio", "Studio", nullptr},
+        {"Gallery", "Gallery", nullptr}, // in the cache only
+        {"Garden", "Office", "Missing Environment:\"Garden\". Using Default instead"},
+        {"", "Office", "Missing Environment:\"\". Using Default instead"},
+        {"../Environments/Studio", "Office", "Missing Environment:\"../Environments/Studio\". Using Default instead"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment);
+        viewer->removeGroup("alertDialogLast");
+        note->environment = c.environment;
+        view->mEnvironmentToShow = "Office";
+        view->mZoom = 1.0f;
+        ASSERT_TRUE(run("editNote", {"1"}));
+        EXPECT_EQ(view->mEnvironmentToShow, c.shown);
+        EXPECT_EQ(alertMessage(), c.alert ? c.alert : "(no alert)");
+        // The rest of the snapshot is shown whatever the environment.
+        EXPECT_FLOAT_EQ(view->mZoom, 2.0f);
+        EXPECT_FLOAT_EQ(view->mCurvature, 0.25f);
+        EXPECT_TRUE(sameRotation(view->getObjectRotation(), kObjectTurn));
+        EXPECT_TRUE(panel->getNoteItemForID(1)->mEditing);
+        ASSERT_TRUE(run("editNote", {"1"})); // closes again
+    }
+
+    // A snapshot stored without its rotations shows the object and the camera unturned.
+    viewer->removeGroup("alertDialogLast");
+    note->environment = "Studio";
+    qorProofNote stored;
+    stored.markupXML = "<markup><snapshot type='fx' environment='Studio'/></markup>";
+    stored.parseFxData();
+    ASSERT_TRUE(stored.isFx);
+    note->object_rotation = stored.object_rotation;
+    note->camera_rotation = stored.camera_rotation;
+    ASSERT_TRUE(run("editNote", {"1"}));
+    EXPECT_TRUE(sameRotation(view->getObjectRotation(), Imath::Quatf())) << "object";
+    EXPECT_TRUE(sameRotation(view->getCameraRotation(), Imath::Quatf())) << "camera";
+    ASSERT_TRUE(run("editNote", {"1"}));
+
+    // Opened from the normal view where effects are available: the effects view comes on
+    // and shows the snapshot; on a locked image it does so too, but the note stays closed.
+    lumivane_test::TempDir resources;
+    std::filesystem::create_directories(resources.path() / "FX" / "Database");
+    const std::string savedResources = qorViewerInstance::sResourcesFolder;
+    qorViewerInstance::sResourcesFolder = resources.str();
+    params->permissions.slots[static_cast<size_t>(qorPermissions::kUseFx)] = true;
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "open");
+        viewer->mQuickNotifications.clear();
+        viewer->mFxMode = false;
+        proof->locked = locked;
+        view->mZoom = 1.0f;
+        ASSERT_TRUE(run("editNote", {"1"}));
+        EXPECT_TRUE(viewer->mFxMode);
+        EXPECT_FLOAT_EQ(view->mZoom, 2.0f);
+        EXPECT_EQ(panel->getNoteItemForID(1)->mEditing, !locked);
+        EXPECT_EQ(notices(), locked ? std::vector<std::string>{"Image Locked"} : std::vector<std::string>{});
+        if (!locked)
+            run("editNote", {"1"});
+    }
+    proof->locked = false;
+    qorViewerInstance::sResourcesFolder = savedResources;
+}
+
+TEST_F(FxNoteCommands, NotesOutsideTheEffectsViewCarryAndChangeNoPose)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    pose("Studio", 1.75f, 0.4f, kObjectTurn, kCameraTurn);
+
+    // Made outside the effects view, or without a 3-D view: no snapshot.
+    struct Case {
+        bool fxMode, withView;
+    } cases[] = {{false, true}, {true, false}};
+    int32_t id = 7200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "effects " << c.fxMode << ", view " << c.withView);
+        viewer->mFxMode = c.fxMode;
+        img->mObjectView = c.withView ? view : nullptr;
+        ASSERT_NE(madeNote(panel, ++id), nullptr);
+        const std::string markup = recordOf(link->calls("appendImageNote").back())["markupXML"];
+        EXPECT_EQ(markup.find("snapshot"), std::string::npos) << markup;
+        EXPECT_FALSE(proof->getProofNoteForID(id)->isFxNote());
+        run("doneEditingNote", {std::to_string(id)});
+    }
+
+    // A plain note opened while the effects view stays on (no right to switch it) leaves
+    // the 3-D view as it is.
+    img->mObjectView = view;
+    viewer->mFxMode = true;
+    std::fill(std::begin(view->mPending), std::end(view->mPending), 0);
+    ASSERT_TRUE(run("editNote", {"4"}));
+    EXPECT_TRUE(viewer->mFxMode);
+    EXPECT_EQ(alertMessage(), "User Role does not allow FX viewing");
+    EXPECT_FLOAT_EQ(view->mZoom, 1.75f);
+    EXPECT_FLOAT_EQ(view->mCurvature, 0.4f);
+    EXPECT_TRUE(sameRotation(view->getObjectRotation(), kObjectTurn));
+    EXPECT_EQ(view->mPending[2], 0);
+    EXPECT_EQ(view->mPending[4], 0);
+    EXPECT_EQ(view->mModel, nullptr);
 }
 
 TEST_F(NoteCommands, UsersFilterDataSurviveCommasAndParentheses)

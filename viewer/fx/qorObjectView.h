@@ -87,6 +87,9 @@ public:
     static std::string makeFxCachePath();
     Imath::Quatf& getObjectRotation() { return mObjectInteractor->trackball.r; }
     Imath::Quatf& getCameraRotation() { return mCameraInteractor->trackball.r; }
+    // A rotation as the notes and the image item keep it: four floats x, y, z, w.
+    static std::array<float, 4> rotationToXYZW(const Imath::Quatf& q) { return {q.v.x, q.v.y, q.v.z, q.r}; }
+    static Imath::Quatf rotationFromXYZW(const float* xyzw) { return {xyzw[3], xyzw[0], xyzw[1], xyzw[2]}; }
     void getTR(transform3D& tr, int view) const;
     void objectEnd();
 

@@ -316,7 +316,8 @@ void qorImg::saveFXData()
         return;
     qorObjectView& view = *mObjectView;
     const auto copy = [](float* to, const Imath::Quatf& q) {
-        to[0] = q.v.x, to[1] = q.v.y, to[2] = q.v.z, to[3] = q.r;
+        const auto xyzw = qorObjectView::rotationToXYZW(q);
+        std::copy(xyzw.begin(), xyzw.end(), to);
     };
     mFxData.mSaved = true;
     mFxData.mShapeName = view.mObjectName;
@@ -334,7 +335,7 @@ void qorImg::restoreFXData()
     if (!mObjectView || !mFxData.mSaved)
         return;
     qorObjectView& view = *mObjectView;
-    const auto quaternion = [](const float* q) { return Imath::Quatf(q[3], q[0], q[1], q[2]); };
+    const auto quaternion = [](const float* q) { return qorObjectView::rotationFromXYZW(q); };
     view.mEnvironmentToShow = mFxData.mEnvironment;
     view.mPending[2] = 1;
     view.mCurvatureSlider = mFxData.mCurvatureSlider;

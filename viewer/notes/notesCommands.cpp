@@ -110,6 +110,63 @@ qorViewerCommand toolCommand(const char* name, const char* button)
             }};
 }
 
+// The environment an effects note opens in when its own is not installed here.
+constexpr const char* kDefaultEnvironment = "Office";
+
+// What the 3-D view shows, kept with a note made in the effects view.
+void takeFxSnapshot(qorProofNote& note, qorObjectView& view)
+{
+    // The environment on screen; before the view's first one has loaded, the one it loads.
+    note.environment = view.mEnvironmentName.empty() ? view.mEnvironmentToShow : view.mEnvironmentName;
+    note.zoom = view.mZoom;
+    note.curvature = view.mCurvature;
+    note.object_rotation = qorObjectView::rotationToXYZW(view.getObjectRotation());
+    note.camera_rotation = qorObjectView::rotationToXYZW(view.getCameraRotation());
+    note.isFx = true;
+    // A new note has no fragment yet, and the snapshot needs one: it goes to the server with
+    // the note itself, not only with a later edit the user may never make.
+    if (note.markupXML.empty())
+        note.setText("");
+    else
+        note.insertFxData();
+}
+
+// Puts a note's effects snapshot back on the 3-D view: its environment, zoom, curvature and
+// both rotations, on the foil label rebuilt for that curvature.
+void showFxSnapshot(qorObjectView& view, const qorProofNote& note, const std::string& environment)
+{
+    view.mEnvironmentToShow = environment;
+    view.mPending[2] = 1; // the environment loads on the next frame
+    view.mZoom = note.zoom;
+    // A snapshot without its rotations reads them as four zeros, which is no rotation at all
+    // (it would shrink the scene to a point): such a snapshot shows the object unturned.
+    const auto rotationOf = [](const std::array<float, 4>& xyzw) {
+        const Imath::Quatf q = qorObjectView::rotationFromXYZW(xyzw.data());
+        return q.length() > 1e-6f ? q : Imath::Quatf();
+    };
+    const Imath::Quatf object = rotationOf(note.object_rotation);
+    const Imath::Quatf camera = rotationOf(note.camera_rotation);
+    // Every side of the label: the materials step hands each side its own kept rotations, and
+    // an object rebuild of any side takes its own requested curvature, so a later rebuild (a
+    // resize) keeps the note's bend.
+    for (qorObjectView* side = &view; side; side = side->mBackView.get()) {
+        side->mCurvature = note.curvature;
+        side->mRequestedCurvature = note.curvature;
+        side->mSavedObjectRotation = object;
+        side->mSavedObjectRotationFlag = 0;
+        side->mSavedCameraRotation = camera;
+        side->mSavedCameraRotationFlag = 0;
+        side->getObjectRotation() = object;
+        side->mObjectInteractor->trackball.rFlag = 0;
+        side->getCameraRotation() = camera;
+        side->mCameraInteractor->trackball.rFlag = 0;
+    }
+    view.mObjectName = "Label";
+    view.mSubstrateToShow = "Foil";
+    view.mPending[4] = 1; // the finish is set on the next frame
+    view.resetObject(note.curvature);
+}
+
 } // namespace
 
 // ---- the dispatchers' rows ----
@@ -222,11 +279,8 @@ void qorViewer::newNote(int32_t parentId)
         note->lastName = mViewerParams->lastName;
     }
     auto img = selectedImg();
-    if (mFxMode && img && img->mObjectView) {
-        note->zoom = img->mObjectView->mZoom;
-        note->isFx = true;
-        note->insertFxData();
-    }
+    if (mFxMode && img && img->mObjectView)
+        takeFxSnapshot(*note, *img->mObjectView);
     mCurrentProofImage->addNewNote(note);
     if (panel) {
         panel->mLayoutPending = true;
@@ -352,8 +406,18 @@ void qorViewer::editNote(const std::string& noteId, bool /*flag*/)
                 createOKAlert("User Role does not allow FX viewing", "Lumivane", 280, 120, -1, -1, "OK", "");
         }
         auto img = selectedImg();
-        if (note && mFxMode && img && img->mObjectView)
-            img->mObjectView->mZoom = note->zoom;
+        // Only a note made in the effects view has a snapshot to show.
+        if (note && note->isFxNote() && mFxMode && img && img->mObjectView) {
+            std::string environment = note->environment;
+            if (!checkEnvironmentExists(environment)) {
+                createOKAlert("Missing Environment:\"" + environment + "\". Using Default instead", "Lumivane", 280,
+                              120, -1, -1, "OK", "");
+                environment = kDefaultEnvironment;
+            }
+            showFxSnapshot(*img->mObjectView, *note, environment);
+            updateFxCurveSlider();
+            setNeedsDisplay();
+        }
         if (mCurrentProofImage->locked) {
             notifyImageLocked();
             return;
