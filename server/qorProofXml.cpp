@@ -248,7 +248,9 @@ bool boolProp(const AttributeSet& attrs, const char* attr, bool def)
 std::string stringProp(const AttributeSet& attrs, const char* attr, const std::string& def)
 {
     std::string value;
-    return attribute(attrs, attr, value) ? value : def;
+    if (attribute(attrs, attr, value))
+        return value; // moved out, not copied as the two arms of a choice would be
+    return def;
 }
 
 bool boolProp(xmlNodePtr node, const char* attr, bool def)
@@ -262,7 +264,9 @@ bool boolProp(xmlNodePtr node, const char* attr, bool def)
 std::string stringProp(xmlNodePtr node, const char* attr, const std::string& def)
 {
     std::string value;
-    return attribute(node, attr, value) ? value : def;
+    if (attribute(node, attr, value))
+        return value; // moved out, not copied as the two arms of a choice would be
+    return def;
 }
 
 bool getStringContent(std::string& out, xmlNodePtr node, const char* nodeName)
