@@ -587,13 +587,11 @@ std::shared_ptr<qorViewerParams> qorViewerInstance::parseUpdate(const std::strin
     const std::string description = Base64::decode(base64Description);
     // An error page in place of the description would close every open image and take
     // away the user's rights; the open proof stays as it is.
-    if (!holdsProofDescription(description)) {
+    auto fresh = std::make_shared<qorViewerParams>(proofLink());
+    if (!parseProofUpdate(*fresh, description)) {
         myPrintf("proof update ignored: the text holds no proof description\n");
         return nullptr;
     }
-    auto fresh = std::make_shared<qorViewerParams>(proofLink());
-    if (!parseViewerParms(*fresh, description, nullptr, nullptr))
-        return nullptr;
     return fresh;
 }
 

@@ -1,6 +1,8 @@
 // The XML document wrapper: parsing from memory and the element walk helpers.
 #include "foundation/myXmlDoc.h"
 
+#include <libxml/SAX2.h>
+
 #include <cstdint>
 
 #include <climits>
@@ -57,8 +59,53 @@ private:
 
 thread_local ThreadParser tParser;
 
+// The hook of the parse running on this thread, if it has one.
+thread_local myXmlStartHook* tStartHook = nullptr;
+
+void startElementThroughHook(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                             int namespaces, const xmlChar** namespaceList, int attributeCount, int defaulted,
+                             const xmlChar** attributes)
+{
+    auto* context = static_cast<xmlParserCtxtPtr>(ctx);
+    xmlNodePtr parent = context->node;
+    if (!tStartHook || !tStartHook->takesAttributes(parent, localname, prefix, uri)) {
+        xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaces, namespaceList, attributeCount, defaulted,
+                              attributes);
+        return;
+    }
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaces, namespaceList, 0, 0, nullptr);
+    // The tree keeps no defaulted attributes either (they are found through the DTD when read).
+    if (context->node && context->node != parent)
+        tStartHook->attributes(context->node, attributeCount - defaulted, attributes);
+}
+
+// Shows the hook each start tag while it is set; the context's own handler comes back after.
+class StartHookScope {
+public:
+    StartHookScope(xmlParserCtxtPtr context, myXmlStartHook* hook)
+        : mContext(context), mSaved(context->sax->startElementNs), mSavedHook(tStartHook)
+    {
+        if (!hook)
+            return;
+        tStartHook = hook;
+        context->sax->startElementNs = startElementThroughHook;
+    }
+    ~StartHookScope()
+    {
+        mContext->sax->startElementNs = mSaved;
+        tStartHook = mSavedHook;
+    }
+    StartHookScope(const StartHookScope&) = delete;
+    StartHookScope& operator=(const StartHookScope&) = delete;
+
+private:
+    xmlParserCtxtPtr mContext;
+    startElementNsSAX2Func mSaved;
+    myXmlStartHook* mSavedHook;
+};
+
 // The parse keeps going past errors; the last one it met is kept for the caller as the reason.
-xmlDocPtr parseXmlText(const std::string& xml, std::string& error)
+xmlDocPtr parseXmlText(const std::string& xml, std::string& error, myXmlStartHook* hook = nullptr)
 {
     error.clear();
     if (xml.empty()) {
@@ -74,8 +121,12 @@ xmlDocPtr parseXmlText(const std::string& xml, std::string& error)
         error = "out of memory";
         return nullptr;
     }
-    xmlDocPtr doc =
-        xmlCtxtReadMemory(context, xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8", kXmlParseRecoverOptions);
+    xmlDocPtr doc = nullptr;
+    {
+        const StartHookScope scope(context, hook);
+        doc = xmlCtxtReadMemory(context, xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
+                                kXmlParseRecoverOptions);
+    }
     if (context->lastError.code != XML_ERR_OK) {
         std::string message = context->lastError.message ? context->lastError.message : "not well formed";
         while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
@@ -129,6 +180,15 @@ bool myXmlDoc::load(const std::string& xml, bool keep)
     if (mDoc && !mKeep && !mNodeFreed)
         xmlFreeDoc(mDoc);
     mDoc = parseXmlText(xml, mLastError);
+    mKeep = keep;
+    return mDoc != nullptr;
+}
+
+bool myXmlDoc::load(const std::string& xml, bool keep, myXmlStartHook& hook)
+{
+    if (mDoc && !mKeep && !mNodeFreed)
+        xmlFreeDoc(mDoc);
+    mDoc = parseXmlText(xml, mLastError, &hook);
     mKeep = keep;
     return mDoc != nullptr;
 }

@@ -9,6 +9,22 @@
 
 #include <string>
 
+// Sees each element's start tag while a document is parsed, before the tree gets the element.
+// An element whose attributes the hook takes is put in the tree without them: reading a few
+// values straight from the parser costs far less than a node and a text for each attribute.
+class myXmlStartHook {
+public:
+    virtual ~myXmlStartHook() = default;
+    // Whether the hook takes the attributes of the element named `localname` (with its
+    // namespace prefix and URI as the parser gives them) about to be placed under `parent`.
+    virtual bool takesAttributes(xmlNodePtr parent, const xmlChar* localname, const xmlChar* prefix,
+                                 const xmlChar* uri) = 0;
+    // The taken attributes of `element`, now in the tree without them: `count` groups of
+    // local name, prefix, URI, value start and value end, as the parser's start-tag event
+    // holds them (the value ends are valid only during the call).
+    virtual void attributes(xmlNodePtr element, int count, const xmlChar** attributes) = 0;
+};
+
 class myXmlDoc {
 public:
     myXmlDoc();
@@ -20,6 +36,8 @@ public:
 
     // Parses the text into the document and stores `keep`; true when a document resulted.
     bool load(const std::string& xml, bool keep);
+    // The same parse, with `hook` shown each element's start tag.
+    bool load(const std::string& xml, bool keep, myXmlStartHook& hook);
     // Why the last parse failed or what it had to repair ("line 3: ..."); empty when the
     // text was well formed.
     const std::string& lastError() const { return mLastError; }

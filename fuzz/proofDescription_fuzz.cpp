@@ -25,6 +25,61 @@ public:
 
 void quiet(void*, const char*, ...) {}
 
+// What the reading takes from each image element, in the order read.
+std::string imagesRead(const qorViewerParams& params)
+{
+    std::string out;
+    for (const auto& m : params.images) {
+        for (const std::string* text :
+             {&m->name, &m->description, &m->imageLocation, &m->printProcesses, &m->printProcess.mName,
+              &m->paperColorName, &m->paperColorData, &m->hiddenChannels, &m->opaqueChannels, &m->fxChannels,
+              &m->xmlSignoffStatus, &m->viewedBy, &m->outputIntent})
+            out += *text + '\x1f';
+        for (const int32_t number : {m->imageID,
+                                     m->proofImageID,
+                                     m->parentFileID,
+                                     m->parentFileVersion,
+                                     m->width,
+                                     m->height,
+                                     m->dpi,
+                                     m->samplesPerPixel,
+                                     m->numChannels,
+                                     m->bitsPerChannel,
+                                     m->pageNumber,
+                                     m->totalPages,
+                                     m->srcProfID,
+                                     m->customProfID,
+                                     m->simProfID,
+                                     m->folderID,
+                                     m->renderingIntent,
+                                     int32_t(m->locked),
+                                     int32_t(m->isClone),
+                                     int32_t(m->requiresSignoff),
+                                     int32_t(m->notes.size()),
+                                     int32_t(m->signoffs.size())})
+            out += std::to_string(number) + '\x1f';
+        out += '\x1e';
+    }
+    return out;
+}
+
+// The images' attributes taken from the parser read exactly as the tree's: the same
+// images, fields and order, the same answer and problem.
+void compareWithTheTreesReading(const std::string& text, const std::shared_ptr<SilentLink>& link)
+{
+    std::string answers[2];
+    for (const bool fromParser : {false, true}) {
+        gProofImagesReadFromParser = fromParser;
+        qorViewerParams params(link);
+        std::string problem;
+        const bool read = parseViewerParms(params, text, nullptr, nullptr, &problem);
+        answers[fromParser] = std::to_string(read) + problem + '\x1d' + imagesRead(params);
+    }
+    gProofImagesReadFromParser = true;
+    if (answers[0] != answers[1])
+        __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -42,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     auto link = std::make_shared<SilentLink>();
+    compareWithTheTreesReading(text, link);
 
     // The same text serves as description, permissions and local preferences.
     qorViewerParams live(link);

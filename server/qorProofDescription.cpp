@@ -8,7 +8,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <map>
+#include <numeric>
+#include <unordered_map>
 
 namespace {
 
@@ -148,7 +151,9 @@ void choosePrintProcess(qorProofImage& image, const qorViewerParams& p)
     }
 }
 
-std::shared_ptr<qorProofImage> readImage(xmlNodePtr node, const qorViewerParams& p)
+// `Element` is the image element itself or the attributes taken from it while it was parsed.
+template <class Element>
+std::shared_ptr<qorProofImage> readImage(const Element& node, xmlNodePtr imageNode, const qorViewerParams& p)
 {
     using namespace proofXml;
     auto image = std::make_shared<qorProofImage>(p.instance);
@@ -186,11 +191,39 @@ std::shared_ptr<qorProofImage> readImage(xmlNodePtr node, const qorViewerParams&
     image->xmlSignoffStatus = stringProp(node, "xmlSignoffStatus", "");
     image->viewedBy = stringProp(node, "viewedBy", "");
     image->outputIntent = stringProp(node, "outputIntent", "n/a");
-    parseImageNotesAndSignoffs(node, *image);
+    parseImageNotesAndSignoffs(imageNode, *image);
     return image;
 }
 
-void readImages(xmlNodePtr node, qorViewerParams& p)
+bool isRootElement(xmlNodePtr node) { return node && node->parent && node->parent->type == XML_DOCUMENT_NODE; }
+
+// The image elements of a description are many and carry most of its attributes: theirs are
+// read straight from the parser instead of being built into the tree and searched there.
+class ImageAttributesHook : public myXmlStartHook {
+public:
+    bool takesAttributes(xmlNodePtr parent, const xmlChar* localname, const xmlChar* prefix,
+                         const xmlChar* uri) override
+    {
+        // Only the elements the reading takes as images: `image` in `images` in the root
+        // (with an unbound prefix the tree names an element "prefix:image").
+        return (!prefix || uri) && xmlStrEqual(localname, BAD_CAST "image") && proofXml::isElement(parent, "images") &&
+               isRootElement(parent->parent);
+    }
+    void attributes(xmlNodePtr element, int count, const xmlChar** attributes) override
+    {
+        mTaken.emplace(element, proofXml::AttributeSet(element, count, attributes));
+    }
+    const proofXml::AttributeSet* takenFrom(xmlNodePtr element) const
+    {
+        const auto found = mTaken.find(element);
+        return found == mTaken.end() ? nullptr : &found->second;
+    }
+
+private:
+    std::unordered_map<xmlNodePtr, proofXml::AttributeSet> mTaken;
+};
+
+void readImages(xmlNodePtr node, qorViewerParams& p, const ImageAttributesHook& taken)
 {
     for (xmlNodePtr child = node->children; child; child = child->next) {
         if (!proofXml::isElement(child, "image"))
@@ -199,7 +232,8 @@ void readImages(xmlNodePtr node, qorViewerParams& p)
             myPrintf("too many images, the rest skipped\n");
             return;
         }
-        p.images.push_back(readImage(child, p));
+        const proofXml::AttributeSet* attrs = taken.takenFrom(child);
+        p.images.push_back(attrs ? readImage(*attrs, child, p) : readImage(child, child, p));
     }
 }
 
@@ -234,6 +268,22 @@ void orderImages(std::vector<std::shared_ptr<qorProofImage>>& images)
     keys.reserve(images.size());
     for (const auto& image : images)
         keys.push_back(imageSortKey(*image));
+    // With every key different the pass's result is the one sorted order, reached here
+    // without its quadratic count of comparisons; equal keys take the pass itself.
+    std::vector<size_t> order(images.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+    bool distinct = true;
+    for (size_t i = 0; i + 1 < order.size() && distinct; ++i)
+        distinct = keys[order[i]] != keys[order[i + 1]];
+    if (distinct && gProofImagesReadFromParser) {
+        std::vector<std::shared_ptr<qorProofImage>> sorted;
+        sorted.reserve(images.size());
+        for (const size_t index : order)
+            sorted.push_back(std::move(images[index]));
+        images = std::move(sorted);
+        return;
+    }
     for (size_t i = 0; i + 1 < images.size(); ++i) {
         for (size_t j = i + 1; j < images.size(); ++j) {
             if (keys[i] > keys[j]) {
@@ -283,6 +333,7 @@ void applyLocalPrefs(xmlNodePtr rootNode, qorViewerParams& p)
 } // namespace
 
 bool gProofModelDiagnostics = true;
+bool gProofImagesReadFromParser = true;
 
 void myPrintf(const char* format, ...)
 {
@@ -341,43 +392,69 @@ bool parseProfilesNodeXML(xmlNodePtr profilesNode, std::vector<std::shared_ptr<q
     return true;
 }
 
-bool holdsProofDescription(const std::string& description)
+namespace {
+
+// The elements a description is read from, as children of its root.
+enum class DescriptionPart { None, Credentials, Proof, Users, Profiles, Images };
+
+DescriptionPart partOf(xmlNodePtr node)
 {
-    myXmlDoc doc;
-    if (!proofXml::load(doc, description))
-        return false;
-    for (xmlNodePtr node = proofXml::root(doc)->children; node; node = node->next)
-        for (const char* name : {"credentials", "proof", "users", "profiles", "images"})
-            if (proofXml::isElement(node, name))
-                return true;
-    return false;
+    using proofXml::isElement;
+    if (isElement(node, "credentials"))
+        return DescriptionPart::Credentials;
+    if (isElement(node, "proof"))
+        return DescriptionPart::Proof;
+    if (isElement(node, "users"))
+        return DescriptionPart::Users;
+    if (isElement(node, "profiles"))
+        return DescriptionPart::Profiles;
+    if (isElement(node, "images"))
+        return DescriptionPart::Images;
+    return DescriptionPart::None;
 }
 
-bool parseViewerParms(qorViewerParams& params, const std::string& description, const std::string* permissions,
-                      const std::string* localPrefs, std::string* problem)
+bool readDescription(qorViewerParams& params, const std::string& description, const std::string* permissions,
+                     const std::string* localPrefs, std::string* problem, bool requireParts)
 {
     myXmlDoc doc;
-    if (!proofXml::load(doc, description, problem))
+    ImageAttributesHook taken;
+    if (!(gProofImagesReadFromParser ? proofXml::load(doc, description, taken, problem)
+                                     : proofXml::load(doc, description, problem)))
+        return false;
+    // One walk over the root's children finds the parts; a text holding none of them is
+    // refused here when a description is required, before anything is written.
+    std::vector<std::pair<DescriptionPart, xmlNodePtr>> parts;
+    for (xmlNodePtr node = proofXml::root(doc)->children; node; node = node->next)
+        if (const DescriptionPart part = partOf(node); part != DescriptionPart::None)
+            parts.emplace_back(part, node);
+    if (requireParts && parts.empty())
         return false;
     myPrintf("***parseViewerParms\n");
     bool rightsRead = false;
-    for (xmlNodePtr node = proofXml::root(doc)->children; node; node = node->next) {
-        if (proofXml::isElement(node, "credentials")) {
+    for (const auto& [part, node] : parts) {
+        switch (part) {
+        case DescriptionPart::Credentials:
             myPrintf("Parsing creds\n");
             readCredentials(node, params);
             rightsRead = true;
-        } else if (proofXml::isElement(node, "proof")) {
+            break;
+        case DescriptionPart::Proof:
             myPrintf("Parsing proof\n");
             readProof(node, params);
-        } else if (proofXml::isElement(node, "users")) {
+            break;
+        case DescriptionPart::Users:
             myPrintf("Parsing users\n");
             readUsers(node, params);
-        } else if (proofXml::isElement(node, "profiles")) {
+            break;
+        case DescriptionPart::Profiles:
             myPrintf("Parsing profiles\n");
             parseProfilesNodeXML(node, params.profiles);
-        } else if (proofXml::isElement(node, "images")) {
+            break;
+        case DescriptionPart::Images:
             myPrintf("Parsing images\n");
-            readImages(node, params);
+            readImages(node, params, taken);
+            break;
+        case DescriptionPart::None: break;
         }
     }
     myPrintf("freeing\n");
@@ -411,4 +488,28 @@ bool parseViewerParms(qorViewerParams& params, const std::string& description, c
     }
     myPrintf("done with parseViewerParms\n");
     return true;
+}
+
+} // namespace
+
+bool holdsProofDescription(const std::string& description)
+{
+    myXmlDoc doc;
+    if (!proofXml::load(doc, description))
+        return false;
+    for (xmlNodePtr node = proofXml::root(doc)->children; node; node = node->next)
+        if (partOf(node) != DescriptionPart::None)
+            return true;
+    return false;
+}
+
+bool parseViewerParms(qorViewerParams& params, const std::string& description, const std::string* permissions,
+                      const std::string* localPrefs, std::string* problem)
+{
+    return readDescription(params, description, permissions, localPrefs, problem, false);
+}
+
+bool parseProofUpdate(qorViewerParams& params, const std::string& description, std::string* problem)
+{
+    return readDescription(params, description, nullptr, nullptr, problem, true);
 }

@@ -28,6 +28,11 @@ bool parseViewerParms(qorViewerParams& params, const std::string& description, c
 // would name no images and no rights.
 bool holdsProofDescription(const std::string& description);
 
+// Reads a proof update's description as parseViewerParms does without companion documents,
+// telling an error page apart in the same reading: false, with nothing written (record or
+// session), when the text cannot be read or holds none of the elements above.
+bool parseProofUpdate(qorViewerParams& params, const std::string& description, std::string* problem = nullptr);
+
 // Appends the `profile` children of a `profiles` element, renaming same-named profiles with
 // one fingerprint ("Name#2" …) and dropping those with another fingerprint. Always true.
 bool parseProfilesNodeXML(xmlNodePtr profilesNode, std::vector<std::shared_ptr<qorProfile>>& profiles);
@@ -42,3 +47,7 @@ void parseImageNotesAndSignoffs(xmlNodePtr imageNode, qorProofImage& image);
 // One diagnostic line of the proof model on the error stream, while diagnostics are on.
 void myPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 extern bool gProofModelDiagnostics; // on unless a caller turns the lines off
+// On: the images' attributes are taken straight from the parser and a proof with distinct
+// sort keys is sorted at once. Off: they are built into the tree and read there, and every
+// proof goes through the exchange pass, the plain reading the quick one is checked against.
+extern bool gProofImagesReadFromParser;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace proofXml {
@@ -20,7 +21,9 @@ int32_t scaleValue(int32_t length)
     return length < 0 ? -scaled : scaled;
 }
 
-bool load(myXmlDoc& doc, const std::string& text, std::string* problem)
+namespace {
+
+bool loadText(myXmlDoc& doc, const std::string& text, myXmlStartHook* hook, std::string* problem)
 {
     std::string ignored;
     std::string& why = problem ? *problem : ignored;
@@ -33,12 +36,24 @@ bool load(myXmlDoc& doc, const std::string& text, std::string* problem)
         why = "it is larger than " + std::to_string(kMaxDocumentBytes >> 20) + " MiB";
         return false;
     }
-    const bool loaded = doc.load(text, false) && root(doc) != nullptr;
+    const bool loaded = (hook ? doc.load(text, false, *hook) : doc.load(text, false)) && root(doc) != nullptr;
     if (!doc.lastError().empty())
         why = "it is not well-formed (" + doc.lastError() + ")";
     else if (!loaded)
         why = "it holds no document";
     return loaded;
+}
+
+} // namespace
+
+bool load(myXmlDoc& doc, const std::string& text, std::string* problem)
+{
+    return loadText(doc, text, nullptr, problem);
+}
+
+bool load(myXmlDoc& doc, const std::string& text, myXmlStartHook& hook, std::string* problem)
+{
+    return loadText(doc, text, &hook, problem);
 }
 
 xmlNodePtr root(const myXmlDoc& doc) { return doc.mDoc ? xmlDocGetRootElement(doc.mDoc) : nullptr; }
@@ -62,6 +77,77 @@ bool attribute(xmlNodePtr node, const char* attr, std::string& value)
     xmlFree(raw);
     return true;
 }
+
+AttributeSet::AttributeSet(xmlNodePtr element, int count, const xmlChar** attributes) : mElement(element)
+{
+    if (count <= 0 || !attributes)
+        return;
+    mEntries.reserve(static_cast<size_t>(count));
+    // The parser never gives one name with one prefix twice: only prefixed names can repeat.
+    bool prefixed = false;
+    for (int i = 0; i < count; ++i)
+        prefixed = prefixed || attributes[5 * i + 1];
+    for (int i = 0; i < count; ++i) {
+        const xmlChar** group = attributes + 5 * i;
+        const auto* local = reinterpret_cast<const char*>(group[0]);
+        const auto* prefix = reinterpret_cast<const char*>(group[1]);
+        const auto* from = reinterpret_cast<const char*>(group[3]);
+        const auto* to = reinterpret_cast<const char*>(group[4]);
+        if (!local || !from || !to || to < from)
+            continue;
+        Entry entry{};
+        entry.name = mText.size();
+        // An attribute whose prefix is bound to no namespace is named with its prefix.
+        if (prefix && !group[2]) {
+            mText += prefix;
+            mText += ':';
+        }
+        mText += local;
+        entry.nameLength = mText.size() - entry.name;
+        const std::string_view name(mText.data() + entry.name, entry.nameLength);
+        bool seen = false;
+        for (size_t e = 0; prefixed && e < mEntries.size() && !seen; ++e)
+            seen = std::string_view(mText.data() + mEntries[e].name, mEntries[e].nameLength) == name;
+        if (seen) {
+            mText.resize(entry.name);
+            continue;
+        }
+        entry.value = mText.size();
+        const auto length = static_cast<size_t>(to - from);
+        if (std::memchr(from, '&', length)) {
+            // References the parser left in the value are resolved as the tree resolves them.
+            xmlNodePtr list =
+                xmlStringLenGetNodeList(element ? element->doc : nullptr, group[3], static_cast<int>(length));
+            xmlChar* text = xmlNodeListGetString(element ? element->doc : nullptr, list, 1);
+            if (text)
+                mText += reinterpret_cast<const char*>(text);
+            xmlFree(text);
+            xmlFreeNodeList(list);
+        } else {
+            mText.append(from, length);
+        }
+        entry.valueLength = mText.size() - entry.value;
+        mEntries.push_back(entry);
+    }
+}
+
+bool AttributeSet::find(const char* attr, std::string& value) const
+{
+    const std::string_view wanted(attr);
+    for (size_t step = 0; step < mEntries.size(); ++step) {
+        const size_t index = (mNext + step) % mEntries.size();
+        const Entry& entry = mEntries[index];
+        if (std::string_view(mText.data() + entry.name, entry.nameLength) == wanted) {
+            value.assign(mText, entry.value, entry.valueLength);
+            mNext = index + 1;
+            return true;
+        }
+    }
+    // Not given: the element itself answers with a default its document's DTD declares.
+    return attribute(mElement, attr, value);
+}
+
+bool attribute(const AttributeSet& attrs, const char* attr, std::string& value) { return attrs.find(attr, value); }
 
 namespace {
 
@@ -120,7 +206,8 @@ int32_t evalExpression(const std::string& text, int32_t base, bool scaled)
     return any ? clampInt(total) : 0;
 }
 
-int32_t readInt(xmlNodePtr node, const char* attr, int32_t def, int32_t base, bool scaled)
+template <class Element>
+int32_t readInt(const Element& node, const char* attr, int32_t def, int32_t base, bool scaled)
 {
     std::string value;
     if (!attribute(node, attr, value) || value.empty())
@@ -140,6 +227,32 @@ int32_t intPropScaled(xmlNodePtr node, const char* attr, int32_t def, int32_t ba
     return readInt(node, attr, def, base, true);
 }
 
+int32_t intProp(const AttributeSet& attrs, const char* attr, int32_t def, int32_t base)
+{
+    return readInt(attrs, attr, def, base, false);
+}
+
+int32_t intPropScaled(const AttributeSet& attrs, const char* attr, int32_t def, int32_t base)
+{
+    return readInt(attrs, attr, def, base, true);
+}
+
+bool boolProp(const AttributeSet& attrs, const char* attr, bool def)
+{
+    std::string value;
+    if (!attribute(attrs, attr, value))
+        return def;
+    return value == "true" || value == "1";
+}
+
+std::string stringProp(const AttributeSet& attrs, const char* attr, const std::string& def)
+{
+    std::string value;
+    if (attribute(attrs, attr, value))
+        return value; // moved out, not copied as the two arms of a choice would be
+    return def;
+}
+
 bool boolProp(xmlNodePtr node, const char* attr, bool def)
 {
     std::string value;
@@ -151,7 +264,9 @@ bool boolProp(xmlNodePtr node, const char* attr, bool def)
 std::string stringProp(xmlNodePtr node, const char* attr, const std::string& def)
 {
     std::string value;
-    return attribute(node, attr, value) ? value : def;
+    if (attribute(node, attr, value))
+        return value; // moved out, not copied as the two arms of a choice would be
+    return def;
 }
 
 bool getStringContent(std::string& out, xmlNodePtr node, const char* nodeName)

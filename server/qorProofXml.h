@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace proofXml {
 
@@ -21,6 +23,8 @@ int32_t scaleValue(int32_t length);
 // element results (an empty or oversized text included). `problem`, when given, says what
 // was wrong with the text, also when a document was recovered from it; empty for a sound one.
 bool load(myXmlDoc& doc, const std::string& text, std::string* problem = nullptr);
+// The same, with `hook` shown each element's start tag.
+bool load(myXmlDoc& doc, const std::string& text, myXmlStartHook& hook, std::string* problem = nullptr);
 xmlNodePtr root(const myXmlDoc& doc);
 
 bool isElement(xmlNodePtr node, const char* name);
@@ -28,16 +32,44 @@ std::string name(xmlNodePtr node);
 // Whether the attribute is present, and its value when it is.
 bool attribute(xmlNodePtr node, const char* attr, std::string& value);
 
+// The attributes of an element taken straight from the parser (see myXmlStartHook): the
+// element stands in the tree without them, and they read as its own would have.
+class AttributeSet {
+public:
+    AttributeSet() = default;
+    // Copies the parser's attribute groups for `element`: the first of several with one name
+    // answers, as on an element, and a name with an unbound prefix keeps it, as the tree would.
+    AttributeSet(xmlNodePtr element, int count, const xmlChar** attributes);
+    // Whether the attribute is present (given or defaulted by the document's DTD), and its value.
+    bool find(const char* attr, std::string& value) const;
+    xmlNodePtr element() const { return mElement; }
+
+private:
+    struct Entry {
+        size_t name, nameLength, value, valueLength;
+    };
+    xmlNodePtr mElement = nullptr;
+    std::string mText; // every name and value, one after the other
+    std::vector<Entry> mEntries;
+    mutable size_t mNext = 0; // readers ask in the order of the attributes: the search starts here
+};
+
+bool attribute(const AttributeSet& attrs, const char* attr, std::string& value);
+
 // Integer expression: an optional "P%" prefix taking P percent of `base`, then up to ten
 // signed numbers added; a missing or empty attribute gives the default, text that does not
 // start with a number gives 0.
 int32_t intProp(xmlNodePtr node, const char* attr, int32_t def, int32_t base = 0);
 // As intProp, with every absolute number and the default scaled to the interface.
 int32_t intPropScaled(xmlNodePtr node, const char* attr, int32_t def, int32_t base = 0);
+int32_t intProp(const AttributeSet& attrs, const char* attr, int32_t def, int32_t base = 0);
+int32_t intPropScaled(const AttributeSet& attrs, const char* attr, int32_t def, int32_t base = 0);
 // "true" or "1" gives true, another present value false, a missing attribute the default.
 bool boolProp(xmlNodePtr node, const char* attr, bool def);
+bool boolProp(const AttributeSet& attrs, const char* attr, bool def);
 // The value exactly as written (also when empty), or the default when missing.
 std::string stringProp(xmlNodePtr node, const char* attr, const std::string& def);
+std::string stringProp(const AttributeSet& attrs, const char* attr, const std::string& def);
 
 // When the element has that name, `out` takes its text content and the answer is true.
 bool getStringContent(std::string& out, xmlNodePtr node, const char* nodeName);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 namespace {
 
 using lumivane_test::RecordingProofLink;
@@ -465,5 +468,228 @@ TEST(ProofDescriptionText, AnErrorPageInPlaceOfTheDescriptionIsToldApart)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(holdsProofDescription(c.text), c.holds);
+    }
+}
+
+namespace {
+
+// Every field the reading fills in, one "name=value" line each, so that two readings of one
+// text compare field by field and a difference names its field.
+std::vector<std::string> fieldsOf(const qorViewerParams& p)
+{
+    std::vector<std::string> out;
+    auto add = [&out](const std::string& name, const auto& value) {
+        std::ostringstream line;
+        line << name << "=" << value;
+        out.push_back(line.str());
+    };
+    add("server", p.server);
+    add("securityTicket", p.securityTicket);
+    add("username", p.username);
+    add("fullName", p.fullName);
+    add("proofID", p.proofID);
+    add("proofName", p.proofName);
+    add("defaultPrintProcess", p.defaultPrintProcess);
+    add("magnification", p.magnification);
+    add("dateFormat", p.dateFormat);
+    for (int right = 0; right < 8; ++right)
+        add("permission" + std::to_string(right), p.permissions.get(right));
+    for (const auto& [id, name] : p.folders)
+        add("folder" + std::to_string(id), name);
+    for (const auto& user : p.users)
+        add("user", user->username + " " + user->iconURL);
+    for (const auto& profile : p.profiles)
+        add("profile", std::to_string(profile->profileID) + " " + profile->name + " " + profile->fingerprint);
+    for (size_t i = 0; i < p.images.size(); ++i) {
+        const qorProofImage& m = *p.images[i];
+        const std::string at = "image" + std::to_string(i) + ".";
+        add(at + "proofID", m.proofID);
+        add(at + "imageID", m.imageID);
+        add(at + "proofImageID", m.proofImageID);
+        add(at + "parentFileID", m.parentFileID);
+        add(at + "parentFileVersion", m.parentFileVersion);
+        add(at + "name", m.name);
+        add(at + "description", m.description);
+        add(at + "imageLocation", m.imageLocation);
+        add(at + "size", std::to_string(m.width) + "x" + std::to_string(m.height) + "@" + std::to_string(m.dpi));
+        add(at + "channels", std::to_string(m.samplesPerPixel) + "/" + std::to_string(m.numChannels) + "/" +
+                                 std::to_string(m.bitsPerChannel));
+        add(at + "pages", std::to_string(m.pageNumber) + "/" + std::to_string(m.totalPages));
+        add(at + "locked", m.locked);
+        add(at + "profiles",
+            std::to_string(m.srcProfID) + "/" + std::to_string(m.customProfID) + "/" + std::to_string(m.simProfID));
+        add(at + "folderID", m.folderID);
+        add(at + "isClone", m.isClone);
+        add(at + "renderingIntent", m.renderingIntent);
+        add(at + "printProcesses", m.printProcesses);
+        add(at + "printProcess", m.printProcess.mName + (m.printProcess.mReadOnly ? " read-only" : ""));
+        for (const auto& [channel, curve] : m.printProcess.mCurves)
+            add(at + "curve." + channel, curve);
+        for (const auto& [channel, opacity] : m.printProcess.mOpacities)
+            add(at + "opacity." + channel, opacity);
+        add(at + "paperColor", m.paperColorName + "|" + m.paperColorData);
+        add(at + "channelLists", m.hiddenChannels + "|" + m.opaqueChannels + "|" + m.fxChannels);
+        add(at + "requiresSignoff", m.requiresSignoff);
+        add(at + "xmlSignoffStatus", m.xmlSignoffStatus);
+        add(at + "viewedBy", m.viewedBy);
+        add(at + "outputIntent", m.outputIntent);
+        for (const auto& note : m.notes) {
+            add(at + "note", std::to_string(note->NoteID) + " " + note->getText());
+            for (const auto& reply : note->replies)
+                add(at + "reply", std::to_string(reply->NoteID) + " " + reply->getText());
+        }
+        for (const auto& signoff : m.signoffs)
+            add(at + "signoff", std::to_string(signoff->NoteID) + " " + signoff->getComments());
+    }
+    return out;
+}
+
+struct Reading {
+    bool read = false;
+    std::string problem;
+    std::vector<std::string> fields;
+};
+
+// One reading of the text, the images' attributes taken from the parser or from the tree.
+Reading readWith(bool fromParser, const std::string& text)
+{
+    const bool saved = gProofImagesReadFromParser;
+    gProofImagesReadFromParser = fromParser;
+    RecordingSessionHooks hooks;
+    qorViewerParams params(std::make_shared<RecordingProofLink>());
+    Reading reading;
+    reading.read = parseViewerParms(params, text, nullptr, nullptr, &reading.problem);
+    reading.fields = fieldsOf(params);
+    gProofImagesReadFromParser = saved;
+    return reading;
+}
+
+void expectSameReading(const std::string& text)
+{
+    const Reading plain = readWith(false, text);
+    const Reading quick = readWith(true, text);
+    EXPECT_EQ(quick.read, plain.read);
+    EXPECT_EQ(quick.problem, plain.problem);
+    EXPECT_EQ(quick.fields, plain.fields);
+}
+
+// The shared sample's image repeated: names out of order, some images sharing a sort key
+// (name, page and version) with another, folders, versions and pages of their own.
+std::string manyImages(int count, bool sharedKeys)
+{
+    const std::string sample = lumivane_test::readFile(lumivane_test::testDataDir() / "proof" / "description.xml");
+    const size_t open = sample.find("<images>");
+    const size_t close = sample.find("</images>");
+    if (open == std::string::npos || close == std::string::npos)
+        return {};
+    const std::string image = sample.substr(open + 8, close - open - 8);
+    auto replaced = [](std::string text, const std::string& attr, const std::string& value) {
+        const size_t at = text.find(" " + attr + "=\"");
+        const size_t from = at + attr.size() + 3;
+        return text.replace(from, text.find('"', from) - from, value);
+    };
+    std::string images;
+    for (int i = 0; i < count; ++i) {
+        // Every fiftieth image shares the name, page and version of the one before it.
+        const int key = sharedKeys && i % 50 == 7 ? i - 1 : i;
+        std::string one = replaced(image, "proofImageID", std::to_string(20000 + i));
+        one =
+            replaced(one, "name", "image" + std::to_string((key * 7919) % count) + (key % 3 ? ".tif" : " (Clone).tif"));
+        one = replaced(one, "folderID", std::to_string(100 + i % 20));
+        one = replaced(one, "parentFileVersion", std::to_string(key % 4));
+        one = replaced(one, "pageNumber", std::to_string(1 + key % 5));
+        images += one;
+    }
+    return sample.substr(0, open + 8) + images + sample.substr(close);
+}
+
+} // namespace
+
+TEST(ProofDescriptionReading, TakingTheImagesAttributesFromTheParserReadsWhatTheTreeReads)
+{
+    RecordingSessionHooks quiet;
+    gProofModelDiagnostics = false;
+    const std::string sample = lumivane_test::readFile(lumivane_test::testDataDir() / "proof" / "description.xml");
+    ASSERT_FALSE(sample.empty());
+    const std::string thousand = manyImages(1000, false);
+    const std::string withSharedKeys = manyImages(300, true);
+    ASSERT_FALSE(thousand.empty());
+    // The large description really is read in full, in the exchange order.
+    const Reading large = readWith(true, thousand);
+    ASSERT_TRUE(large.read);
+    EXPECT_EQ(std::count_if(large.fields.begin(), large.fields.end(),
+                            [](const std::string& f) { return f.find(".proofImageID=") != std::string::npos; }),
+              1000);
+
+    const std::string image = "<image proofImageID='7' name='n.tif' ";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"the sample", sample},
+        {"1,000 images", thousand},
+        {"images sharing sort keys", withSharedKeys},
+        {"references in values",
+         doc("<images>" + image +
+             "description='A &amp; B &lt;c&gt; &#38; &#x26;amp; &quot;q&quot; &#233;' "
+             "imageLocation='tab&#9;line&#10;end' outputIntent='raw\tline\nend' viewedBy='&apos;'/></images>")},
+        {"prefixed and repeated names",
+         "<proofDescription xmlns:a='urn:a' xmlns:b='urn:b'><images>"
+         "<image a:name='first' b:name='second' proofImageID='1' name='plain' u:description='unbound' "
+         "description='own' a:imageID='5'/>"
+         "<a:image proofImageID='2' name='bound prefix'/><u:image proofImageID='3' name='unbound prefix'/>"
+         "</images></proofDescription>"},
+        {"defaults from the DTD",
+         "<!DOCTYPE proofDescription [<!ATTLIST image outputIntent CDATA 'from the DTD' dpi CDATA '72'>]>"
+         "<proofDescription><images><image proofImageID='1' dpi='300'/><image/></images></proofDescription>"},
+        {"images outside the images list",
+         doc("<other><image proofImageID='9'/></other><images><group><image proofImageID='8'/></group>" + image +
+             "/></images><images>" + image + "description='second list'/></images>")},
+        {"damaged text", doc("<images>" + image + "description='&nope; x'/>" + image + "width='12") + "<"},
+        {"cut short", doc("<images>" + image + "/>" + image + "description='last'><notes>").substr(0, 120)},
+        {"entities declared", "<!DOCTYPE d [<!ENTITY e 'x'>]><d><images><image name='&e;'/></images></d>"},
+        {"no description", "<html><body><images><image/></images></body></html>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectSameReading(c.text);
+    }
+    gProofModelDiagnostics = true;
+}
+
+TEST(ProofDescriptionText, AProofUpdateWithoutADescriptionWritesNothing)
+{
+    RecordingSessionHooks hooks;
+    const std::string sample = lumivane_test::readFile(lumivane_test::testDataDir() / "proof" / "description.xml");
+    const struct {
+        std::string text;
+        bool read;
+    } cases[] = {
+        {sample, true},
+        {"<x><credentials securityTicket='T2' username='pat'/></x>", true},
+        {"<root><images/></root>", true},
+        {"<html><head><title>500</title></head><body><proof id='1'/><credentials securityTicket='T3'/></body></html>",
+         false},
+        {"<proofDescription/>", false},
+        {"<credentials securityTicket='T4'", false},
+        {"not xml at all", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        hooks.securityTicket = "before";
+        qorViewerParams fresh(std::make_shared<RecordingProofLink>());
+        const std::vector<std::string> untouched = fieldsOf(fresh);
+        ASSERT_EQ(parseProofUpdate(fresh, c.text), c.read);
+        EXPECT_EQ(holdsProofDescription(c.text), c.read);
+        if (c.read) {
+            // Read as the opening of a proof reads it.
+            qorViewerParams opened(std::make_shared<RecordingProofLink>());
+            ASSERT_TRUE(parseViewerParms(opened, c.text));
+            EXPECT_EQ(fieldsOf(fresh), fieldsOf(opened));
+        } else {
+            EXPECT_EQ(fieldsOf(fresh), untouched);
+            EXPECT_EQ(hooks.securityTicket, "before");
+        }
     }
 }

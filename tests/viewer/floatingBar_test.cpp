@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 inline ::testing::Environment* const gFolders =
@@ -184,9 +186,14 @@ TEST_F(FloatingBar, TheListIsAsWideAsItsLongestLabelWithinTheLayout)
         const size_t box = text.find("<HBox");
         ASSERT_NE(box, std::string::npos) << text;
         const std::string head = text.substr(box, text.find('>', box) - box);
+        // Either quote character may enclose the values.
         for (const std::string& attribute :
-             {"width=\"" + std::to_string(c.width) + "\"", "x=\"50%-" + std::to_string(c.width / 2) + "\""})
-            EXPECT_NE(head.find(attribute), std::string::npos) << head;
+             {"width='" + std::to_string(c.width) + "'", "x='50%-" + std::to_string(c.width / 2) + "'"}) {
+            std::string doubleQuoted = attribute;
+            std::replace(doubleQuoted.begin(), doubleQuoted.end(), '\'', '"');
+            EXPECT_TRUE(head.find(attribute) != std::string::npos || head.find(doubleQuoted) != std::string::npos)
+                << head;
+        }
     }
 }
 

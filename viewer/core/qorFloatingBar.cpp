@@ -256,7 +256,12 @@ std::string qorViewer::createImagesListDropdown(const std::map<std::string, bool
         "50%-" + std::to_string(width / 2), "2", width, 700, "toolbar/arrow_down_small.png",
         "toolbar/arrow_down_small_lit.png", "toolbar/arrow_down_small_lit.png", "Select the current image", 14, 12,
         "grey", "grey", "black", "black", labels, data, "grey", "grey", 11, 11, "white");
-    injectProperty(text, "changedSelectionAction", "changeURL");
+    // The choice's action joins the list's box, the first tag's last attribute: written into
+    // the text here instead of the whole 1,000-entry list being parsed and written out again
+    // for it (no value holds "/>": their ">" are escaped).
+    const size_t boxEnd = text.find("/>");
+    if (boxEnd != std::string::npos)
+        text.insert(boxEnd, " changedSelectionAction='changeURL'");
     return "<object64 needsAlignment='false' id='imagesDropdown' content='" + Base64::encode(text) + "' type='" +
            "dropDown" + "'/>";
 }
