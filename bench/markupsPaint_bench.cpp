@@ -129,6 +129,17 @@ int main()
         return pixels;
     };
     const std::vector<unsigned char> cachedFrame = frameRgb();
+    // Repaints that each follow a change (a rectangle's colour back and forth): the
+    // pictures are drawn again every frame, as while a markup is being edited.
+    int changes = 0;
+    const int redrawsBefore = layer->paintCache().redraws();
+    const double changed = millisecondsPerPaint([&] {
+        node->mItems[20]->mColor = (++changes % 2) ? qorVector4{0, 0.9f, 0, 1} : qorVector4{0, 1, 0, 1};
+        layer->containerPaint();
+    });
+    const int changedRedraws = layer->paintCache().redraws() - redrawsBefore;
+    node->mItems[20]->mColor = {0, 1, 0, 1};
+    layer->containerPaint();
     qorMarkupPaintCache::sEnabled = false;
     const double uncached = millisecondsPerPaint([&] { layer->containerPaint(); });
     qorMarkupPaintCache::sEnabled = true;
@@ -141,6 +152,8 @@ int main()
         largest = std::max(largest, d);
         differing += d != 0;
     }
+    // The floor: a frame that only clears.
+    const double empty = millisecondsPerPaint([] {});
     const double plain = millisecondsPerPaint([&] {
         glLineWidth(2);
         glColor4f(1, 0, 0, 1);
@@ -156,8 +169,11 @@ int main()
     std::printf("markup layer, first paint:    %.3f ms (%d pictures made)\n", first.count(), firstRedraws);
     std::printf("markup layer:                 %.3f ms per paint%s\n", markups,
                 kept ? "" : " (pictures remade on repaints)");
+    std::printf("markup layer, after a change: %.3f ms per paint (%d pictures made in %d paints)\n", changed,
+                changedRedraws, changes);
     std::printf("markup layer, cache off:      %.3f ms per paint\n", uncached);
     std::printf("kept frame against every item drawn: %zu channel values differ, by at most %d\n", differing, largest);
+    std::printf("an empty frame (clear only):  %.3f ms per paint\n", empty);
     std::printf("the same lines plain:         %.3f ms per paint (%zu segments)\n", plain, reference.size() / 4);
     std::printf("ratio layer/plain: %.2f, cache off/plain: %.2f\n", plain > 0 ? markups / plain : 0.0,
                 plain > 0 ? uncached / plain : 0.0);

@@ -344,15 +344,18 @@ void qorMarkupPaintCache::composite(const Run& run)
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glViewport(0, 0, run.width, run.height);
-    for (GLenum cap : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_LIGHTING, GL_FOG, GL_CULL_FACE, GL_TEXTURE_1D,
-                       GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_RECTANGLE, GL_COLOR_LOGIC_OP, GL_TEXTURE_GEN_S,
-                       GL_TEXTURE_GEN_T})
+    for (GLenum cap :
+         {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_LIGHTING, GL_FOG, GL_CULL_FACE, GL_TEXTURE_1D, GL_TEXTURE_3D,
+          GL_TEXTURE_CUBE_MAP, GL_TEXTURE_RECTANGLE, GL_COLOR_LOGIC_OP, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T})
         glDisable(cap);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, run.texture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    // Texels nothing was drawn on leave the frame as it is: skipping them is exact.
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0);
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

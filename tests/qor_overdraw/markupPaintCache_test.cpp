@@ -188,6 +188,17 @@ TEST(MarkupPaintCache, EveryChangeOfTheItemsOrTheViewShowsInTheNextPaint)
          }},
         {"the measure turned into a horizontal line", [](CachedLayer& l) { l.measure->setLineMode(1); }},
         {"the rectangle under the pointer", [](CachedLayer& l) { l.rect->setMouseOverState(); }},
+        // Drawn directly between the kept pictures of the items before and after it.
+        {"the rectangle under the pointer with its delete icon",
+         [](CachedLayer& l) {
+             l.rect->setEnableDeleteIcon(true);
+             l.rect->setMouseOverState();
+         }},
+        {"the rectangle grabbed and moving",
+         [](CachedLayer& l) {
+             l.rect->setStartMoving(30, 140);
+             l.rect->setMoving(60, 150);
+         }},
         {"the rectangle highlighted",
          [](CachedLayer& l) {
              l.m.layer->selectMarkupWithID("1", true, true);
