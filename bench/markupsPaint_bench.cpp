@@ -99,13 +99,18 @@ int main()
     }
     glViewport(0, 0, kWidth, kHeight);
 
-    // The first paint: nothing kept yet, every item drawn and its picture made.
+    // The first paint: nothing kept yet, every item drawn.
     glClear(GL_COLOR_BUFFER_BIT);
     glFinish();
     const auto firstStart = std::chrono::steady_clock::now();
     layer->containerPaint();
     glFinish();
     const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - firstStart;
+    // The second: the pictures are made.
+    const auto secondStart = std::chrono::steady_clock::now();
+    layer->containerPaint();
+    glFinish();
+    const std::chrono::duration<double, std::milli> second = std::chrono::steady_clock::now() - secondStart;
     const int firstRedraws = layer->paintCache().redraws();
     const double markups = millisecondsPerPaint([&] { layer->containerPaint(); });
     const bool kept = layer->paintCache().redraws() == firstRedraws;
@@ -129,8 +134,8 @@ int main()
         return pixels;
     };
     const std::vector<unsigned char> cachedFrame = frameRgb();
-    // Repaints that each follow a change (a rectangle's colour back and forth): the
-    // pictures are drawn again every frame, as while a markup is being edited.
+    // Repaints that each follow a change (a rectangle's colour back and forth): every item
+    // is drawn each frame, as while a markup is being edited or the view scrolled.
     int changes = 0;
     const int redrawsBefore = layer->paintCache().redraws();
     const double changed = millisecondsPerPaint([&] {
@@ -166,10 +171,11 @@ int main()
     });
     std::printf("markup layer paint, %d x %d, 20 pencils of 5000 points, 50 rectangles, 20 measures\n", kWidth,
                 kHeight);
-    std::printf("markup layer, first paint:    %.3f ms (%d pictures made)\n", first.count(), firstRedraws);
+    std::printf("markup layer, first paint:    %.3f ms (every item drawn)\n", first.count());
+    std::printf("markup layer, second paint:   %.3f ms (%d pictures made)\n", second.count(), firstRedraws);
     std::printf("markup layer:                 %.3f ms per paint%s\n", markups,
                 kept ? "" : " (pictures remade on repaints)");
-    std::printf("markup layer, after a change: %.3f ms per paint (%d pictures made in %d paints)\n", changed,
+    std::printf("markup layer, changing:       %.3f ms per paint (%d pictures made in %d paints)\n", changed,
                 changedRedraws, changes);
     std::printf("markup layer, cache off:      %.3f ms per paint\n", uncached);
     std::printf("kept frame against every item drawn: %zu channel values differ, by at most %d\n", differing, largest);

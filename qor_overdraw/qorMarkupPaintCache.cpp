@@ -22,6 +22,8 @@ namespace {
 
 // Past this many runs in a paint, the further ones are drawn directly.
 constexpr size_t kMaximumRuns = 4;
+// The side of the squares of a picture that are blended, or skipped when empty.
+constexpr int kTile = 32;
 
 class KeyHash {
 public:
@@ -268,14 +270,18 @@ void qorMarkupPaintCache::paint(qorAnnotationsLayer& layer,
         if (mRuns.size() <= runs)
             mRuns.resize(runs + 1);
         Run& run = mRuns[runs++];
-        if (!prepare(run, width, height)) {
+        // A run that changed is drawn directly, and its picture made once it paints
+        // unchanged: a view being scrolled or zoomed, or a layer changing every frame,
+        // costs no more than drawing it.
+        if (run.key != key.value() || !prepare(run, width, height)) {
+            run.key = key.value();
+            run.valid = false;
             direct(i, end);
             i = end;
             continue;
         }
-        if (!run.valid || run.key != key.value()) {
+        if (!run.valid) {
             draw(run, items, i, end, width, height);
-            run.key = key.value();
             run.valid = true;
         }
         composite(run);
@@ -333,6 +339,50 @@ void qorMarkupPaintCache::draw(Run& run, const std::vector<std::shared_ptr<qorAn
     for (size_t i = begin; i < end; ++i)
         items[i]->onPaintOpenGLContext();
     qorLayerItem::sPremultipliedBlending = false;
+    findStrips(run);
+}
+
+void qorMarkupPaintCache::findStrips(Run& run)
+{
+    run.strips.clear();
+    // Read as RGBA, the frame buffer's own layout, which copies fastest.
+    std::vector<uint32_t> texels(size_t(run.width) * size_t(run.height));
+    GLint pack = 0;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, run.framebuffer);
+    glReadPixels(0, 0, run.width, run.height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glPopClientAttrib();
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(pack));
+    // Blending costs by the pixel: only tiles with drawing on them are blended, the empty
+    // ones would leave the frame as it is.
+    for (int y0 = 0; y0 < run.height; y0 += kTile) {
+        const int y1 = std::min(run.height, y0 + kTile);
+        std::vector<bool> used(size_t((run.width + kTile - 1) / kTile), false);
+        for (int y = y0; y < y1; ++y) {
+            const unsigned char* row =
+                reinterpret_cast<const unsigned char*>(texels.data() + size_t(y) * size_t(run.width));
+            for (int x = 0; x < run.width; ++x)
+                if (row[4 * x + 3] != 0)
+                    used[size_t(x / kTile)] = true;
+        }
+        for (size_t t = 0; t < used.size();) {
+            if (!used[t]) {
+                ++t;
+                continue;
+            }
+            size_t u = t;
+            while (u < used.size() && used[u])
+                ++u;
+            run.strips.insert(run.strips.end(), {int(t) * kTile, y0, std::min(run.width, int(u) * kTile), y1});
+            t = u;
+        }
+    }
 }
 
 void qorMarkupPaintCache::composite(const Run& run)
@@ -360,14 +410,19 @@ void qorMarkupPaintCache::composite(const Run& run)
     glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1, 1, 1, 1);
+    const float w = float(run.width), h = float(run.height);
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
+    for (size_t i = 0; i + 3 < run.strips.size(); i += 4) {
+        const float x0 = float(run.strips[i]) / w, y0 = float(run.strips[i + 1]) / h;
+        const float x1 = float(run.strips[i + 2]) / w, y1 = float(run.strips[i + 3]) / h;
+        glTexCoord2f(x0, y0);
+        glVertex2f(2 * x0 - 1, 2 * y0 - 1);
+        glTexCoord2f(x1, y0);
+        glVertex2f(2 * x1 - 1, 2 * y0 - 1);
+        glTexCoord2f(x1, y1);
+        glVertex2f(2 * x1 - 1, 2 * y1 - 1);
+        glTexCoord2f(x0, y1);
+        glVertex2f(2 * x0 - 1, 2 * y1 - 1);
+    }
     glEnd();
 }

@@ -5,7 +5,8 @@
 // texture, with premultiplied alpha, and that texture is blended over the frame each
 // paint. Each cached run of items carries a key of everything its pixels depend on (the
 // items' geometry, strokes, colours, widths, states, the view transform and the viewport);
-// any change of the key redraws the run. Items that draw pictures, text, depth masks or
+// a run whose key changed is drawn directly, and its picture made again at the next paint
+// that finds the key unchanged. Items that draw pictures, text, depth masks or
 // follow the pointer are painted directly, in their place in the paint order.
 #pragma once
 
@@ -49,7 +50,11 @@ private:
         int width = 0, height = 0;
         uint64_t key = 0;
         bool valid = false;
+        // The strips of tiles something was drawn on, in pixels: x0, y0, x1, y1 each.
+        std::vector<int> strips;
     };
+    // Finds the tiles of the run's picture that hold any drawing.
+    static void findStrips(Run& run);
     bool prepare(Run& run, int width, int height);
     void draw(Run& run, const std::vector<std::shared_ptr<qorAnnotationBase>>& items, size_t begin, size_t end,
               int width, int height);

@@ -120,13 +120,25 @@ TEST(MarkupPaintCache, AnUnchangedLayerIsBlendedFromItsPictureAndLooksDrawn)
     if (!layer.context.ok())
         LUMIVANE_SKIP_UNLESS_CI() << layer.context.error();
     const auto drawn = layer.paint(false);
+    // The first paint draws the items, the second keeps their picture, the third only
+    // blends it.
     const auto first = layer.paint(true);
+    EXPECT_EQ(layer.redraws(), 0);
+    const auto second = layer.paint(true);
     const int made = layer.redraws();
     EXPECT_GE(made, 1) << "the line items were not kept";
-    const auto again = layer.paint(true);
+    const auto third = layer.paint(true);
     EXPECT_EQ(layer.redraws(), made) << "an unchanged layer was drawn again";
     EXPECT_TRUE(lumivane_test::pixelsNear(first, drawn, kRounding));
-    EXPECT_TRUE(lumivane_test::pixelsNear(again, drawn, kRounding));
+    EXPECT_TRUE(lumivane_test::pixelsNear(second, drawn, kRounding));
+    EXPECT_TRUE(lumivane_test::pixelsNear(third, drawn, kRounding));
+
+    // A view scrolled at every paint is drawn directly at every paint.
+    for (int step = 1; step <= 3; ++step) {
+        layer.view(1, float(step), 0, kIdentityMatrix4);
+        layer.paint(true);
+    }
+    EXPECT_EQ(layer.redraws(), made) << "pictures were made of frames that changed at once";
 }
 
 TEST(MarkupPaintCache, EveryChangeOfTheItemsOrTheViewShowsInTheNextPaint)
@@ -225,13 +237,14 @@ TEST(MarkupPaintCache, EveryChangeOfTheItemsOrTheViewShowsInTheNextPaint)
         if (!layer.context.ok())
             LUMIVANE_SKIP_UNLESS_CI() << layer.context.error();
         layer.paint(true);
+        layer.paint(true);
+        ASSERT_GE(layer.redraws(), 1);
         const auto before = layer.paint(false);
         change.apply(layer);
         const auto drawn = layer.paint(false);
         ASSERT_FALSE(sameFrame(before, drawn)) << "the change shows nothing; the row checks nothing";
-        const auto cached = layer.paint(true);
-        EXPECT_TRUE(lumivane_test::pixelsNear(cached, drawn, kRounding));
-        // And once more, from whatever the layer now keeps.
-        EXPECT_TRUE(lumivane_test::pixelsNear(layer.paint(true), drawn, kRounding));
+        // The paint after the change, the one that keeps the new picture, and one from it.
+        for (int paint = 0; paint < 3; ++paint)
+            EXPECT_TRUE(lumivane_test::pixelsNear(layer.paint(true), drawn, kRounding)) << "paint " << paint;
     }
 }
