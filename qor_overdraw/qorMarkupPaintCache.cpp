@@ -244,6 +244,10 @@ void qorMarkupPaintCache::paint(qorAnnotationsLayer& layer,
         view.add(m);
     view.add(master->mViewRect);
     view.add(uiScaler::scaleValue(1000.0f));
+    // Lines take any program the view left bound.
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    view.add(int(program));
 
     size_t runs = 0;
     for (size_t i = 0; i < items.size();) {
