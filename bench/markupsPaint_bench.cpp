@@ -1,13 +1,18 @@
 // Painting one markup layer as the overlay does every frame: 20 pencils of 5,000 points,
 // 50 rectangles and 20 measures on an off-screen 1920 x 1080 EGL frame. Beside it, the
-// reference: the same line segments sent to GL as plain, precomputed vertices. Prints
-// milliseconds per paint of both and their ratio.
+// reference: the same line segments sent to GL as plain, precomputed vertices. The layer
+// keeps the pictures of its line items between paints; its first paint draws every item
+// and is timed alone, then the repaints of an unchanged layer, and beside them the same
+// repaints with the picture cache off (every item drawn each frame). Prints milliseconds
+// per paint and the ratios.
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorMarkupPaintCache.h"
 #include "support/glTestSupport.h"
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -94,7 +99,21 @@ int main()
     }
     glViewport(0, 0, kWidth, kHeight);
 
+    // The first paint: nothing kept yet, every item drawn.
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    const auto firstStart = std::chrono::steady_clock::now();
+    layer->containerPaint();
+    glFinish();
+    const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - firstStart;
+    // The second: the pictures are made.
+    const auto secondStart = std::chrono::steady_clock::now();
+    layer->containerPaint();
+    glFinish();
+    const std::chrono::duration<double, std::milli> second = std::chrono::steady_clock::now() - secondStart;
+    const int firstRedraws = layer->paintCache().redraws();
     const double markups = millisecondsPerPaint([&] { layer->containerPaint(); });
+    const bool kept = layer->paintCache().redraws() == firstRedraws;
     // LUMIVANE_BENCH_FRAME=file keeps the layer's last frame as a binary PPM, to compare
     // the pixels of two builds.
     if (const char* path = std::getenv("LUMIVANE_BENCH_FRAME")) {
@@ -108,6 +127,38 @@ int main()
             std::fclose(out);
         }
     }
+    const auto frameRgb = [] {
+        std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const std::vector<unsigned char> cachedFrame = frameRgb();
+    // Repaints that each follow a change (a rectangle's colour back and forth): every item
+    // is drawn each frame, as while a markup is being edited or the view scrolled.
+    int changes = 0;
+    const int redrawsBefore = layer->paintCache().redraws();
+    const double changed = millisecondsPerPaint([&] {
+        node->mItems[20]->mColor = (++changes % 2) ? qorVector4{0, 0.9f, 0, 1} : qorVector4{0, 1, 0, 1};
+        layer->containerPaint();
+    });
+    const int changedRedraws = layer->paintCache().redraws() - redrawsBefore;
+    node->mItems[20]->mColor = {0, 1, 0, 1};
+    layer->containerPaint();
+    qorMarkupPaintCache::sEnabled = false;
+    const double uncached = millisecondsPerPaint([&] { layer->containerPaint(); });
+    qorMarkupPaintCache::sEnabled = true;
+    // How far the kept pictures' frame is from every item drawn: rounding of the blends.
+    const std::vector<unsigned char> drawnFrame = frameRgb();
+    int largest = 0;
+    size_t differing = 0;
+    for (size_t i = 0; i < drawnFrame.size(); ++i) {
+        const int d = std::abs(int(cachedFrame[i]) - int(drawnFrame[i]));
+        largest = std::max(largest, d);
+        differing += d != 0;
+    }
+    // The floor: a frame that only clears.
+    const double empty = millisecondsPerPaint([] {});
     const double plain = millisecondsPerPaint([&] {
         glLineWidth(2);
         glColor4f(1, 0, 0, 1);
@@ -120,9 +171,18 @@ int main()
     });
     std::printf("markup layer paint, %d x %d, 20 pencils of 5000 points, 50 rectangles, 20 measures\n", kWidth,
                 kHeight);
-    std::printf("markup layer:          %.3f ms per paint\n", markups);
-    std::printf("the same lines plain:  %.3f ms per paint (%zu segments)\n", plain, reference.size() / 4);
-    std::printf("ratio layer/plain: %.2f\n", plain > 0 ? markups / plain : 0.0);
+    std::printf("markup layer, first paint:    %.3f ms (every item drawn)\n", first.count());
+    std::printf("markup layer, second paint:   %.3f ms (%d pictures made)\n", second.count(), firstRedraws);
+    std::printf("markup layer:                 %.3f ms per paint%s\n", markups,
+                kept ? "" : " (pictures remade on repaints)");
+    std::printf("markup layer, changing:       %.3f ms per paint (%d pictures made in %d paints)\n", changed,
+                changedRedraws, changes);
+    std::printf("markup layer, cache off:      %.3f ms per paint\n", uncached);
+    std::printf("kept frame against every item drawn: %zu channel values differ, by at most %d\n", differing, largest);
+    std::printf("an empty frame (clear only):  %.3f ms per paint\n", empty);
+    std::printf("the same lines plain:         %.3f ms per paint (%zu segments)\n", plain, reference.size() / 4);
+    std::printf("ratio layer/plain: %.2f, cache off/plain: %.2f\n", plain > 0 ? markups / plain : 0.0,
+                plain > 0 ? uncached / plain : 0.0);
     master->term();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/utils.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorMarkupPaintCache.h"
 #include "qor_overdraw/qor_uiobjects.h"
 
 #include <algorithm>
@@ -147,15 +148,22 @@ void qorAnnotationsLayer::destroyAnnotations()
         mNodes.pop_back();
 }
 
+qorMarkupPaintCache& qorAnnotationsLayer::paintCache()
+{
+    if (!mPaintCache)
+        mPaintCache = std::make_unique<qorMarkupPaintCache>();
+    return *mPaintCache;
+}
+
 void qorAnnotationsLayer::containerPaint()
 {
+    std::vector<std::shared_ptr<qorAnnotationBase>> items;
     for (const auto& node : std::vector<std::shared_ptr<qorAnnotationNode>>(mNodes))
-        for (const auto& item : std::vector<std::shared_ptr<qorAnnotationBase>>(node->mItems)) {
+        for (const auto& item : node->mItems)
             // A shape the tool made and the user has not put down yet is not drawn.
-            if (item->mWaitingForPlacement && !item->mPlaced)
-                continue;
-            item->onPaintOpenGLContext();
-        }
+            if (!item->mWaitingForPlacement || item->mPlaced)
+                items.push_back(item);
+    paintCache().paint(*this, items);
     if (auto pencil = mPencilInProgress)
         pencil->onPaintOpenGLContext();
 }

@@ -24,6 +24,7 @@ class QORImageViewGL;
 class qorAnnotationNode;
 class qorAnnotationsLayer;
 class qorAnnotationPencil;
+class qorMarkupPaintCache;
 
 // One pencil stroke: its points in stored image coordinates.
 using qorLine = std::vector<qorVector2>;
@@ -380,7 +381,11 @@ public:
     bool notifyMarkupEvent(const std::string& markupID, const std::string& event);
     // (end of image-item hooks)
 
+    // The pictures of the line-only items, blended over each paint (qorMarkupPaintCache.h).
+    qorMarkupPaintCache& paintCache();
+
 private:
+    std::unique_ptr<qorMarkupPaintCache> mPaintCache;
     // Copies the current markup's editing switch to its items and keeps the pointer.
     void beginMouseEvent(const qorTransformVector& point);
     // Grabs the first shown item under the pointer, or deletes the item whose delete icon

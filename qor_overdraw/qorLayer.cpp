@@ -1,4 +1,5 @@
 // Points, overlay layers and layer items, and the GL side of the UI viewport record.
+#define GL_GLEXT_PROTOTYPES 1
 #include "qor_overdraw/qorLayer.h"
 
 #include "qor_overdraw/qorLayerMaster.h"
@@ -225,6 +226,7 @@ qorLayerItem::~qorLayerItem()
 }
 
 qorTooltipHooks qorLayerItem::sTooltipHooks = qorTooltip::hooks();
+bool qorLayerItem::sPremultipliedBlending = false;
 
 void qorLayerItem::term()
 {
@@ -355,7 +357,10 @@ void qorLayerItem::enableBlending(bool enable)
 {
     if (enable) {
         glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (sPremultipliedBlending)
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        else
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     } else {
         glDisable(GL_BLEND);
     }

@@ -202,6 +202,9 @@ public:
     qorTransformVector numberBoxPosition();
 
     static qorTooltipHooks sTooltipHooks;
+    // Set while the markup layer draws into its picture cache: blending then accumulates
+    // alpha as coverage, so that the picture holds premultiplied colour.
+    static bool sPremultipliedBlending;
 
 protected:
     void paintDeleteIcon();

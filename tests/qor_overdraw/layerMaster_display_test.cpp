@@ -1,6 +1,7 @@
 // The overlay render hook in a real GL window (Xvfb): the view's paint hands its
 // transform to the layer master, which paints its layers in the view's coordinates; the
-// watermark under the layers and the display-number windows of a master.
+// watermark under the layers, the markup layer's kept pictures, and the display-number
+// windows of a master.
 #include <gtest/gtest.h>
 
 #include "Profiling/DisplayServices.h"
@@ -8,8 +9,10 @@
 #include "foundation/HandyServices.h"
 #include "qor_2D/Bitmap.h"
 #include "qor_2D/TIFFOutput.h"
+#include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorDisplayID.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorMarkupPaintCache.h"
 #include "qor_overdraw/qor_cocoaview.h"
 #include "qor_overdraw/qor_osspecificX11.h"
 #include "support/testSupport.h"
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 using namespace window_test;
 
@@ -85,6 +89,106 @@ TEST(LayerMasterWindow, OverlayHookPaintsTheLayersInViewCoordinates)
     EXPECT_EQ(windowPixel(view, 105, 80), 0x000000u);
     EXPECT_EQ(windowPixel(view, 120, 92), 0x000000u);
     EXPECT_GE(layer->paints, 1);
+
+    delete window;
+    instance->QORDestroyOverdrawObject(viewObject.get());
+    qorViewerInstance::removeInstanceRef(instance);
+    qorLayerMasterCore::setFactory(nullptr);
+    Fl::flush();
+}
+
+// A long pencil stroke is kept as a picture and blended over the window's frame: the
+// window shows what drawing the stroke directly shows, also after a new colour and a
+// scrolled view.
+TEST(LayerMasterWindow, KeptMarkupPicturesFollowTheirStrokesOnScreen)
+{
+    fl_open_display();
+    qorLayerMaster::installInHost();
+    auto instance = qorViewerInstance::createInstance("markupPictureWindowTest");
+    instance->viewport().mContainer = instance->viewport().mViewport = {0, 0, 160, 240};
+    auto viewObject = std::make_shared<View>();
+    auto master = std::dynamic_pointer_cast<qorLayerMaster>(instance->QORCreateOverdrawObject(viewObject, "view", 1));
+    ASSERT_TRUE(master);
+    auto layer = master->createAnnotationLayer(0);
+    layer->createAnnotationNode(std::string("1"));
+    auto node = layer->mCurrentNode.lock();
+    auto pencil = std::make_shared<qorAnnotationPencil>(master, node);
+    pencil->mType = "pen";
+    pencil->mColor = {1, 0, 0, 1};
+    pencil->mLineThickness = 4;
+    pencil->newLine();
+    // More segments than are drawn directly, along a line at y = 80.
+    for (int i = 0; i <= 3000; ++i)
+        pencil->addPoint({20 + 200.0f * float(i) / 3000, 80});
+    node->mItems.push_back(pencil);
+
+    qorOSWindowX11* window = createOSWindowMacOSXCocoa(true);
+    window->create(nullptr, 30, 30, 240, 160, false, {}, false, nullptr, nullptr, 0, nullptr);
+    qorGLViewX11* view = window->glView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitMapped(view));
+    int target = 0;
+    float scrolled = 0;
+    int paints = 0;
+    window->setTarget(&target);
+    window->setUpdateGLViewCallback(&target, [&](void*, float) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        QOROverdrawRenderCallback(viewObject, false, 0, 0, 240, 160, false, 0, scrolled, 0, 0, 1, 72, kIdentityMatrix4);
+        ++paints;
+    });
+    // The column at x = 120 after two more paints (the second from whatever the first kept).
+    const auto column = [&] {
+        const int target = paints + 2;
+        EXPECT_TRUE(pumpUntil([&] {
+            window->makeDirty();
+            return paints >= target;
+        }));
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 160; ++y)
+            pixels.push_back(windowPixel(view, 120, y));
+        return pixels;
+    };
+    // Rows of the column whose colour has the channel.
+    const auto rowsWith = [](const std::vector<uint32_t>& pixels, uint32_t channel) {
+        std::vector<int> rows;
+        for (int y = 0; y < int(pixels.size()); ++y)
+            if ((pixels[size_t(y)] & channel) > (channel & 0x404040) && (pixels[size_t(y)] & ~channel & 0xffffff) == 0)
+                rows.push_back(y);
+        return rows;
+    };
+    const auto drawnDirectly = [&] {
+        qorMarkupPaintCache::sEnabled = false;
+        const auto pixels = column();
+        qorMarkupPaintCache::sEnabled = true;
+        return pixels;
+    };
+    auto& cache = layer->paintCache();
+
+    column();
+    const auto kept = column();
+    const int made = cache.redraws();
+    EXPECT_GE(made, 1) << "the stroke was not kept";
+    EXPECT_EQ(kept, drawnDirectly());
+    ASSERT_FALSE(rowsWith(kept, 0xff0000).empty());
+    EXPECT_LE(rowsWith(kept, 0xff0000).front(), 80);
+    EXPECT_GE(rowsWith(kept, 0xff0000).back(), 79);
+
+    // Recoloured, and scrolled 30 pixels: the stroke moves up with the image.
+    pencil->mColor = {0, 0, 1, 1};
+    column();
+    const auto blue = column();
+    EXPECT_GT(cache.redraws(), made);
+    EXPECT_EQ(blue, drawnDirectly());
+    EXPECT_TRUE(rowsWith(blue, 0xff0000).empty());
+    EXPECT_FALSE(rowsWith(blue, 0x0000ff).empty());
+    scrolled = 30;
+    column();
+    const auto moved = column();
+    EXPECT_EQ(moved, drawnDirectly());
+    ASSERT_FALSE(rowsWith(moved, 0x0000ff).empty());
+    EXPECT_LE(rowsWith(moved, 0x0000ff).back(), 55);
+    qorMarkupPaintCache::sEnabled = true;
 
     delete window;
     instance->QORDestroyOverdrawObject(viewObject.get());
