@@ -764,7 +764,7 @@ TEST_F(LongNotesPanel, WaitingRowsAnswerAsAPanelBuiltWhole)
         {"a reply deep in the list selects its thread",
          [](qorNotesListPanel& p) {
              p.onAlignObjects();
-             p.selectNoteWithID(1121, true);
+             p.selectNoteWithID(1131, true);
          },
          true},
         {"all editing ended, then the first thread and one in the middle deleted",
