@@ -788,6 +788,17 @@ TEST_F(LongNotesPanel, WaitingRowsAnswerAsAPanelBuiltWhole)
              p.mousePressed(false, at);
          },
          false},
+        {"scrolled as a paint scrolls, then laid out again",
+         [](qorNotesListPanel& p) {
+             p.onAlignObjects();
+             p.mVerticalScrollPosition = 300;
+             for (auto& row : p.builtNoteItems())
+                 row->setOffsetY(-300);
+             p.onAlignObjects();
+             p.mClipRect = p.getRect();
+             p.buildShownRows();
+         },
+         false},
         {"a row deep in the list scrolled into view",
          [](qorNotesListPanel& p) {
              p.onAlignObjects();
