@@ -2,6 +2,8 @@
 // notes (filter, rights, each note's markup shown) and laid out once with every row
 // measured, as opening the notes panel does. Prints the median and the best of several
 // runs beside the goal (100 ms) as a ratio (below 1 meets it), on an offscreen EGL context.
+// The rows a long panel leaves waiting are built as the first paint builds them (those in
+// view); "--whole" builds every row with the panel, as short panels are, for comparison.
 #include "app/qorViewerInstance.h"
 #include "qor_overdraw/qorAnnotationsLayer.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,8 +63,11 @@ std::shared_ptr<qorProofNote> makeNote(int32_t id, int32_t parent, const std::st
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool whole = argc > 1 && std::strcmp(argv[1], "--whole") == 0;
+    if (whole)
+        qorNotesListPanel::sPendingRowsFrom = size_t(-1);
     lumivane_test::TempDir root;
     setenv("LUMIVANE_SHARED_DIR", (root.str() + "/shared").c_str(), 1);
     setenv("XDG_DATA_HOME", (root.str() + "/data").c_str(), 1);
@@ -79,6 +85,11 @@ int main()
         return 1;
     viewer->mViewRect = {0, 0, double(kHeight), double(kWidth)};
     viewer->enableOverdraw();
+    // The overlay covers the view, so that the panel has its full height of rows in view.
+    qorViewport& view = viewer->viewport();
+    view.mViewport = view.mContainer = {0, 0, double(kHeight), double(kWidth)};
+    if (auto master = std::dynamic_pointer_cast<qorLayerMaster>(viewer->layerMaster()))
+        master->mContainerRect = master->mViewportRect = view.mContainer;
     auto params = std::make_shared<qorViewerParams>();
     params->username = "me";
     viewer->mViewerParams = params;
@@ -117,16 +128,20 @@ int main()
         const double t0 = now();
         viewer->createNotesListPanel();
         auto panel = viewer->getNotesPanel();
-        if (!panel || panel->noteItems().size() != size_t(kNotes * (kReplies + 1))) {
+        if (!panel || panel->rowCount() != size_t(kNotes * (kReplies + 1))) {
             std::fprintf(stderr, "the panel was not built with its %d rows\n", kNotes * (kReplies + 1));
             return 1;
         }
         panel->onAlignObjects();
+        panel->buildShownRows();
         times.push_back(now() - t0);
     }
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2], best = times.front();
-    std::printf("notes panel of %d notes with %d replies each, build and first layout, %d runs:\n", kNotes, kReplies,
+    auto panel = viewer->getNotesPanel();
+    std::printf("notes panel of %d notes with %d replies each, build and first layout (%s, %zu rows built), %d "
+                "runs:\n",
+                kNotes, kReplies, whole ? "every row" : "rows in view", panel ? panel->builtRowCount() : size_t(0),
                 kRuns);
     std::printf("  median %8.2f ms, best %8.2f ms (goal %.0f ms), median's ratio to the goal %.2f\n", median, best,
                 kGoalMs, median / kGoalMs);

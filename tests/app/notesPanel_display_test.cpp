@@ -1,8 +1,9 @@
 // The notes panel in the real program against the test proof server: opened as the
 // remembered side panel, it shows the sample's three notes (two threads, one reply by a
 // second user) as white rows down the right edge; a notes update from the page that
-// brings a fourth note rebuilds it with four rows. Started on its default panel, the
-// program opens the notes panel from the header's notes button pressed with XTest.
+// brings a fourth note rebuilds it with four rows, and one that brings 70 more fills the
+// window with rows (a long list builds them as they are painted). Started on its default
+// panel, the program opens the notes panel from the header's notes button pressed with XTest.
 #include "app/programScreen.h"
 
 #include "foundation/Base64.h"
@@ -92,6 +93,54 @@ TEST(NotesPanelOnScreen, OpensWithTheSampleNotesAndARebuildFollowsANotesUpdate)
             .empty());
     ASSERT_FALSE(session.server().post("/__test/push", R"({"notes_update": 2001})").empty());
     EXPECT_TRUE(rowsShown(4) && rows == 4) << rows << " note rows after the notes update\n" << session.clientErrors();
+}
+
+// A long list keeps its rows waiting until they are painted: after a notes update that
+// brings 70 more notes, the panel shows rows all the way down the window, not only the
+// first one.
+TEST(NotesPanelOnScreen, ALongListShowsEveryRowInView)
+{
+    const CaseClock clock(kCaseLimit);
+    ProgramSession session("notesLong");
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    how.serverConfig = R"({"push_calls": true})";
+    ASSERT_TRUE(session.prepare(how));
+    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
+    std::filesystem::create_directories(configs);
+    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=notes\nviewerState:panelLocked=1\n";
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+
+    std::optional<Screenshot> shot;
+    int rows = 0;
+    const auto rowsShown = [&](auto enough) {
+        return lumivane_test::waitUntil(
+            [&] {
+                shot = session.screenshot();
+                rows = shot ? notesRows(*shot) : 0;
+                return enough(rows) || !session.clientRunning();
+            },
+            clock.remaining());
+    };
+    ASSERT_TRUE(rowsShown([](int n) { return n == 3; }) && rows == 3) << rows << " note rows on the screen\n"
+                                                                      << session.clientErrors();
+    for (int k = 0; k < 70; ++k) {
+        const std::string note = "<note NoteID='0' ParentNoteID='-1' ObjectID='2001' noteType='comment' markupXML='" +
+                                 Base64::encode("<markup><text>Note " + std::to_string(k) + "</text></markup>") + "'/>";
+        ASSERT_FALSE(session.server()
+                         .post("/__test/page",
+                               "{\"name\": \"appendImageNote\", \"args\": [101, \"" + Base64::encode(note) + "\"]}")
+                         .empty());
+    }
+    ASSERT_FALSE(session.server().post("/__test/push", R"({"notes_update": 2001})").empty());
+    // Rows of 100 pixels 12 apart from below the header: all those the window has room for.
+    ASSERT_TRUE(shot.has_value());
+    const int room = (shot->height - 130 - 60) / 112;
+    ASSERT_GT(room, 3) << "the window is too short to tell";
+    EXPECT_TRUE(rowsShown([&](int n) { return n >= room; }) && rows >= room)
+        << rows << " note rows after the notes update, room for " << room << "\n"
+        << session.clientErrors();
 }
 
 TEST(NotesPanelOnScreen, TheHeadersNotesButtonOpensIt)

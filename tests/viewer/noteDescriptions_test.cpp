@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 using namespace lumivane_test;
@@ -29,6 +30,22 @@ TEST(NoteDescriptions, NoteRowKeepsEveryByte)
     EXPECT_EQ(note.attr("objectXml", 1, "id"), "reply");
     EXPECT_EQ(note.attr("textField", 3, "notexture"), "true") << "the reply label is built without textures";
     EXPECT_FALSE(uiBuilder::sDisableTextFieldTextures);
+}
+
+// The row finds its note by the id it carries: every id comes back whole, a million and
+// more included (a six-digit number would have made 1234567 into 1).
+TEST(NoteDescriptions, NoteRowCarriesItsIdWhole)
+{
+    for (int32_t id : {5, 999999, 1000000, 1234567, 16777217, 2147483647}) {
+        SCOPED_TRACE(id);
+        qorNoteRowRecipe recipe;
+        recipe.noteId = id;
+        recipe.text = "text";
+        const Tree note(describeNoteRow(recipe));
+        ASSERT_TRUE(note.parsed());
+        EXPECT_EQ(note.attr("HBox", 0, "noteID"), std::to_string(id));
+        EXPECT_EQ(note.attr("textField", 0, "editCallback"), "updateNoteField(" + std::to_string(id) + "?*)");
+    }
 }
 
 } // namespace

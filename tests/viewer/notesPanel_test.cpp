@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -653,3 +655,218 @@ TEST_F(NotesPanel, TextsThatNeedEscapingShowAsWritten)
 }
 
 } // namespace
+
+// ---- long panels ----
+
+// A long panel leaves its rows waiting and builds each when it comes into view or is asked
+// for; whatever is done to it, the rows then answer exactly as those of a panel built whole.
+class LongNotesPanel : public NotesPanel {
+protected:
+    void SetUp() override
+    {
+        NotesPanel::SetUp();
+        if (HasFatalFailure())
+            return;
+        const std::string wrapped = "A note long enough to wrap over several lines of its row: the ink on the left "
+                                    "edge of the cover runs too heavy, please check the cyan and the black plates.";
+        const std::string texts[] = {wrapped, "one\ntwo\nthree\nfour\nfive", "Grüße – ñandú", "", "Tom & <Jerry>",
+                                     "short"};
+        const char* users[][3] = {{"ann", "Ann", "Lee"}, {"bob", "Bob", "Stone"}, {"carl", "", ""}};
+        for (int k = 0; k < 24; ++k) {
+            const int32_t id = 1000 + 10 * k;
+            const auto* u = users[k % 3];
+            std::vector<std::shared_ptr<qorProofNote>> replies;
+            for (int r = 1; r <= k % 3; ++r) {
+                const auto* by = users[(k + r) % 3];
+                replies.push_back(makeNote(id + r, id, by[0], by[1], by[2], texts[(k + r) % 6]));
+            }
+            addThread(makeNote(id, -1, u[0], u[1], u[2], texts[k % 6]), std::move(replies));
+        }
+        for (auto& top : proof->notes)
+            if (top->NoteID >= 1000) {
+                layer->mDrawOwnerID = std::to_string(top->NoteID);
+                layer->importMarkupsFromXML(top->markupXML);
+            }
+        layer->unselectAllMarkups();
+    }
+    void TearDown() override
+    {
+        qorNotesListPanel::sPendingRowsFrom = kDefaultPendingFrom;
+        NotesPanel::TearDown();
+    }
+    // A panel built whole, or one whose rows (but the first and the last) wait.
+    std::shared_ptr<qorNotesListPanel> buildAs(bool waiting)
+    {
+        qorNotesListPanel::sPendingRowsFrom = waiting ? 1 : size_t(-1);
+        auto panel = build();
+        qorNotesListPanel::sPendingRowsFrom = kDefaultPendingFrom;
+        if (panel && waiting)
+            EXPECT_EQ(panel->builtRowCount(), 2u) << "the rows wait";
+        return panel;
+    }
+    // Everything the panel's rows show and answer, row by row, and the selection.
+    std::vector<std::string> look(const std::shared_ptr<qorNotesListPanel>& panel)
+    {
+        std::vector<std::string> out;
+        const auto colour = [](const qorVector4& c) {
+            return std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.z) + "," +
+                   std::to_string(c.w);
+        };
+        for (auto& row : panel->noteItems()) {
+            std::string s = row->mId + " note " + std::to_string(row->mNoteID) + " of " +
+                            (row->mProofNote ? std::to_string(row->mProofNote->NoteID) : "-") + " y " + row->mBox.mY +
+                            " h " + row->mBox.mH + " lines " + std::to_string(row->mLinesCount);
+            const qorRect r = row->getRectWithBar();
+            s += " rect " + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+                 std::to_string(r.bottom);
+            s += std::string(" sel ") + (row->mSelected ? "1" : "0") + (row->mSelectedReply ? "1" : "0") +
+                 (row->mEditing ? "1" : "0") + (row->mChanged ? "1" : "0") + (row->isVisible() ? "1" : "0");
+            s += " opacity " + std::to_string(row->mOpacity) + " offset " + std::to_string(row->getOffsetY());
+            for (auto& field : row->textFields()) {
+                const qorRect f = field->getRect();
+                s += " [" + field->mId + " '" + field->text() + "' " + colour(field->mBackgroundColor) + " " +
+                     colour(field->mBorderColor) + " " + std::to_string(f.left) + "," + std::to_string(f.right) +
+                     (field->mFieldHeightCallback ? " watched" : "") + (field->isVisible() ? "" : " hidden") + "]";
+            }
+            for (auto& button : row->mButtons)
+                if (button)
+                    s += " (" + button->mId + (button->isVisible() ? " shown" : " hidden") + ")";
+            out.push_back(s);
+        }
+        auto current = layer->mCurrentNode.lock();
+        out.push_back("markup " + (current ? current->mID : std::string("-")));
+        for (auto& node : layer->mNodes)
+            if (node && node->mHighlighted)
+                out.push_back("highlighted " + node->mID);
+        out.push_back("edits " + std::to_string(recorder->edits.size()));
+        return out;
+    }
+
+    static constexpr size_t kDefaultPendingFrom = 64;
+    double mFourthTextTop = 0;
+};
+
+TEST_F(LongNotesPanel, WaitingRowsAnswerAsAPanelBuiltWhole)
+{
+    ASSERT_EQ(qorNotesListPanel::sPendingRowsFrom, kDefaultPendingFrom);
+    // What is done to the panel before every row is read.
+    struct Case {
+        const char* what;
+        std::function<void(qorNotesListPanel&)> act;
+        bool selects;
+    } cases[] = {
+        {"laid out once",
+         [](qorNotesListPanel& p) {
+             p.onAlignObjects();
+             p.mClipRect = p.getRect();
+         },
+         false},
+        {"a reply deep in the list selects its thread",
+         [](qorNotesListPanel& p) {
+             p.onAlignObjects();
+             p.selectNoteWithID(1131, true);
+         },
+         true},
+        {"all editing ended, then the first thread and one in the middle deleted",
+         [](qorNotesListPanel& p) {
+             p.onAlignObjects();
+             p.uneditAllNotes();
+             p.deleteNoteItem(1230);
+             p.deleteNoteItem(1110);
+             p.onAlignObjects();
+             p.mClipRect = p.getRect();
+             p.checkEnableScrollbar();
+         },
+         false},
+        {"a press and release on the text of the fourth row",
+         [this](qorNotesListPanel& p) {
+             p.onAlignObjects();
+             p.mClipRect = p.getRect();
+             const qorTransformVector at(static_cast<float>(p.getRect().left + 80),
+                                         static_cast<float>(mFourthTextTop + 3), false, false, master);
+             p.mousePressed(true, at);
+             p.mousePressed(false, at);
+         },
+         false},
+        {"scrolled as a paint scrolls, then laid out again",
+         [](qorNotesListPanel& p) {
+             p.onAlignObjects();
+             p.mVerticalScrollPosition = 300;
+             for (auto& row : p.builtNoteItems())
+                 row->setOffsetY(-300);
+             p.onAlignObjects();
+             p.mClipRect = p.getRect();
+             p.buildShownRows();
+         },
+         false},
+        {"a row deep in the list scrolled into view",
+         [](qorNotesListPanel& p) {
+             p.onAlignObjects();
+             const qorRect R = p.getRect();
+             p.mClipRect = R;
+             auto bar = p.mVerticalScrollBar;
+             if (!bar)
+                 return;
+             bar->mMaximum = 1;
+             bar->mBox.mAbsolute = {R.top, R.left, R.top + 200, R.left + 16};
+             p.centerScrollOnNote(p.getNoteItemForID(1150));
+             p.mNoteToCenter = 1000;
+             p.onAlignObjects();
+         },
+         false},
+    };
+    {
+        // The fourth row's text, from a panel built whole.
+        auto whole = buildAs(false);
+        ASSERT_NE(whole, nullptr);
+        whole->onAlignObjects();
+        auto rows = whole->noteItems();
+        ASSERT_GT(rows.size(), 40u);
+        mFourthTextTop = rows[3]->getTextField()->getRect().top;
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> looks[2];
+        std::vector<double> scroll[2];
+        for (bool waiting : {false, true}) {
+            recorder->edits.clear();
+            layer->unselectAllMarkups();
+            auto panel = buildAs(waiting);
+            ASSERT_NE(panel, nullptr);
+            c.act(*panel);
+            looks[waiting] = look(panel);
+            scroll[waiting] = {panel->mVerticalScrollBar ? panel->mVerticalScrollBar->mValue : -1.0,
+                               double(panel->mVerticalScrollRange), double(panel->mVerticalScrollPosition)};
+            viewer->removeGroup("notes");
+        }
+        EXPECT_EQ(looks[true], looks[false]);
+        EXPECT_EQ(scroll[true], scroll[false]);
+        if (c.selects)
+            EXPECT_TRUE(std::any_of(looks[true].begin(), looks[true].end(),
+                                    [](const std::string& row) { return row.find(" sel 1") != std::string::npos; }));
+    }
+}
+
+TEST_F(LongNotesPanel, RowsComeAsTheyAreShownOrAskedFor)
+{
+    auto panel = buildAs(true);
+    ASSERT_NE(panel, nullptr);
+    layOut(panel);
+    const size_t all = panel->rowCount();
+    EXPECT_GT(all, 40u);
+    EXPECT_EQ(panel->builtRowCount(), 2u) << "a layout builds nothing";
+    // The shape colour comes from one's own markups without building their rows.
+    viewer->selectNotesColorFromCurrentImage();
+    EXPECT_EQ(panel->builtRowCount(), 2u);
+    // A row asked for by its note is built alone.
+    ASSERT_NE(panel->getNoteItemForID(1050), nullptr);
+    EXPECT_EQ(panel->builtRowCount(), 3u);
+    // Painting builds the rows in and next to the view, not the whole list.
+    panel->buildShownRows();
+    const size_t shown = panel->builtRowCount();
+    EXPECT_GT(shown, 3u);
+    EXPECT_LT(shown, all);
+    // Reading every row builds the rest.
+    EXPECT_EQ(panel->noteItems().size(), all);
+    EXPECT_EQ(panel->rowCount(), all);
+}

@@ -28,6 +28,7 @@ class qorObjectView;
 class qorMeasPanel;
 class qorPrintProcess;
 class qorNoteItem;
+struct qorNoteRowRecipe;
 class qorServerPrefs;
 class qorSplineEditorDialog;
 class qorNotesListPanel;
@@ -572,6 +573,9 @@ public:
     std::shared_ptr<qorNotesListPanel> getNotesPanel() const;
     // The UI description of a note's row.
     std::string makeNoteStringFromProofNote(const qorProofNote& note);
+    // What that description is written from, taken now (the text, the date as shown, the
+    // author, the rights): a long panel writes a row's description when the row is built.
+    qorNoteRowRecipe noteRowRecipe(const qorProofNote& note);
     // How a note's author is shown: "Me" for the signed-in user, else first and last name,
     // else the user name.
     std::string noteAuthorLabel(const qorProofNote& note) const;

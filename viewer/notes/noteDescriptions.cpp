@@ -21,7 +21,8 @@ std::string buildNoteItemObject(uiBuilder& builder, int32_t noteId, int32_t x, i
     object.box.cornerSize = 0;
     object.box.shadow = false;
     std::string s = builder.startObjectXml(object, false);
-    uiBuilder::addNumber(s, "noteID", static_cast<float>(noteId));
+    // Written whole: as a six-digit number an id of a million or more came back as another.
+    uiBuilder::addInteger(s, "noteID", noteId);
     uiBuilder::addString(s, "overHighlight", "rgba(0%,90%,90%,80%)");
     uiBuilder::addString(s, "clickHighlight", "rgba(90%,90%,0%,80%)");
     s += builder.finishBox();
@@ -119,4 +120,12 @@ std::string buildNoteItemObject(uiBuilder& builder, int32_t noteId, int32_t x, i
                                        ApplicationServices::translate("DONE"), 0, 0, 11, "white", true, "dark grey",
                                        "black", "dark grey");
     return s + builder.finishObjectXml();
+}
+
+std::string describeNoteRow(const qorNoteRowRecipe& recipe)
+{
+    uiBuilder builder;
+    return buildNoteItemObject(builder, recipe.noteId, recipe.reply ? 50 : 10, 10, recipe.reply ? "99%-60" : "99%-20",
+                               30, recipe.text, recipe.date, recipe.picture, recipe.userName, recipe.reply, false,
+                               recipe.canDelete, recipe.effects);
 }

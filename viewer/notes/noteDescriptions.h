@@ -13,3 +13,15 @@ std::string buildNoteItemObject(uiBuilder& builder, int32_t noteId, int32_t x, i
                                 int32_t height, const std::string& text, const std::string& date,
                                 const std::string& picture, const std::string& userName, bool reply, bool unusedFlag,
                                 bool canDelete, bool effects);
+
+// What a note row's description is written from.
+struct qorNoteRowRecipe {
+    int32_t noteId = 0;
+    bool reply = false;
+    bool canDelete = false;
+    bool effects = false;
+    std::string text, date, picture, userName;
+};
+
+// The row's description, as buildNoteItemObject writes it for the panel.
+std::string describeNoteRow(const qorNoteRowRecipe& recipe);

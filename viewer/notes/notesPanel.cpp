@@ -57,22 +57,31 @@ std::string qorViewer::noteAuthorLabel(const qorProofNote& note) const
     return label == " " ? note.Username : label;
 }
 
-std::string qorViewer::makeNoteStringFromProofNote(const qorProofNote& note)
+qorNoteRowRecipe qorViewer::noteRowRecipe(const qorProofNote& note)
 {
-    const bool reply = note.ParentNoteID != -1;
     const bool own = mViewerParams && note.Username == mViewerParams->username;
     const std::string icon =
         getBaseURL() + (mViewerParams ? mViewerParams->getUserIconURL(note.Username) : "/UsersIcon/default.png");
-    // Names and dates as the server sent them may hold what a description cannot: the row
-    // shows a replacement character there instead of losing its description.
-    const std::string date =
-        xmlCharactersOnly(MiscServices::getDateTimeSmart(MiscServices::convertToLocalDateTime(note.createDate)));
-    uiBuilder builder;
+    qorNoteRowRecipe recipe;
+    recipe.noteId = note.NoteID;
+    recipe.reply = note.ParentNoteID != -1;
+    recipe.canDelete = own || hasRight(permissions(), "CanDeleteOtherUserNote");
+    recipe.effects = note.isFxNote();
     // The text as the user wrote it: the stored form's escapes undone, "<text/>" empty (it
     // travels in Base64, byte for byte).
-    return buildNoteItemObject(builder, note.NoteID, reply ? 50 : 10, 10, reply ? "99%-60" : "99%-20", 30,
-                               note.getText(), date, xmlCharactersOnly(icon), xmlCharactersOnly(noteAuthorLabel(note)),
-                               reply, false, own || hasRight(permissions(), "CanDeleteOtherUserNote"), note.isFxNote());
+    recipe.text = note.getText();
+    // Names and dates as the server sent them may hold what a description cannot: the row
+    // shows a replacement character there instead of losing its description.
+    recipe.date =
+        xmlCharactersOnly(MiscServices::getDateTimeSmart(MiscServices::convertToLocalDateTime(note.createDate)));
+    recipe.picture = xmlCharactersOnly(icon);
+    recipe.userName = xmlCharactersOnly(noteAuthorLabel(note));
+    return recipe;
+}
+
+std::string qorViewer::makeNoteStringFromProofNote(const qorProofNote& note)
+{
+    return describeNoteRow(noteRowRecipe(note));
 }
 
 void qorViewer::createNotesListPanel()
@@ -113,7 +122,7 @@ void qorViewer::createNotesListPanel()
             return false;
         return label == filter;
     };
-    std::vector<std::string> rows;
+    std::vector<qorNoteRowRecipe> rows;
     if (mCurrentProofImage) {
         for (const auto& top : mCurrentProofImage->notes) {
             if (!top)
@@ -135,7 +144,7 @@ void qorViewer::createNotesListPanel()
                         markups->showMarkupWithID(std::to_string(entry->NoteID), false);
                     break;
                 }
-                rows.push_back(makeNoteStringFromProofNote(*entry));
+                rows.push_back(noteRowRecipe(*entry));
                 if (markups)
                     markups->showMarkupWithID(std::to_string(entry->NoteID), true);
             }
@@ -152,13 +161,27 @@ void qorViewer::createNotesListPanel()
         "align='center' cursor='rgba(60%,60%,60%,100%)' color='rgba(20%,20%,20%,100%)' body='box' "
         "barThickness='16' minusButton='toolbar/arrow_up_small.png' minusButtonDown='toolbar/arrow_up_small_lit.png' "
         "plusButton='toolbar/arrow_down_small.png' plusButtonDown='toolbar/arrow_down_small_lit.png'/></root>";
+    // A long list's rows wait, built as they come into view or are asked for; a short one
+    // is built whole with the panel.
+    const bool waiting = rows.size() >= qorNotesListPanel::sPendingRowsFrom;
     std::string document = "<root><groupBox id='notes' content='" + Base64::encode(body) + "' type='notesPanel'/>";
-    for (size_t k = 0; k < rows.size(); ++k)
-        document += object64("note" + std::to_string(k + 1), rows[k], "noteItem");
+    if (!waiting)
+        for (size_t k = 0; k < rows.size(); ++k)
+            document += object64("note" + std::to_string(k + 1), describeNoteRow(rows[k]), "noteItem");
     document += "</root>";
     auto panel = std::dynamic_pointer_cast<qorNotesListPanel>(createGroup(document, true));
     if (!panel)
         return;
+    if (waiting) {
+        std::vector<std::pair<std::string, qorNoteRowRecipe>> named;
+        named.reserve(rows.size());
+        for (size_t k = 0; k < rows.size(); ++k)
+            named.emplace_back("note" + std::to_string(k + 1), std::move(rows[k]));
+        panel->setRows(std::move(named));
+        // As the panel's document does for the rows it carries.
+        panel->onAlignObjects();
+        panel->setOpacity(255);
+    }
 
     // ---- the header ----
     const bool locked = panelLocked();
@@ -273,8 +296,8 @@ void qorViewer::selectNotesColorFromCurrentImage()
     for (const auto& node : markups->mNodes) {
         if (!node)
             continue;
-        auto row = panel->getNoteItemForID(std::atoi(node->mID.c_str()));
-        if (!row || !row->mProofNote || !mViewerParams || row->mProofNote->Username != mViewerParams->username)
+        auto note = panel->noteOfRow(std::atoi(node->mID.c_str()));
+        if (!note || !mViewerParams || note->Username != mViewerParams->username)
             continue;
         if (node->mItems.empty() || !node->mItems.front())
             continue;

@@ -263,10 +263,15 @@ int32_t qorNoteItem::calculateTextLinesCount()
     return count >= 3 ? count : 2;
 }
 
+std::string qorNoteItem::rowHeightFor(int32_t lines)
+{
+    const int h = qorFont::currentFontLineHeight() * lines;
+    return std::to_string((h >= 71 ? h : 70) + 30);
+}
+
 void qorNoteItem::resizeAndSetDirty()
 {
-    const int h = qorFont::currentFontLineHeight() * mLinesCount;
-    mBox.mH = std::to_string((h >= 71 ? h : 70) + 30);
+    mBox.mH = rowHeightFor(mLinesCount);
     mBox.update(false);
     if (auto owner = panel())
         owner->mLayoutPending = true;

@@ -8,6 +8,8 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
 #include "qor_overdraw/qorUIScrollBar.h"
+#include "qor_overdraw/qor_uirender.h"
+#include "qor_overdraw/qor_uitext.h"
 #include "qor_viewer/QORImageViewGL.h"
 #include "server/qorProofImage.h"
 #include "viewer/core/qorViewer.h"
@@ -44,6 +46,13 @@ qorNotesListPanel::~qorNotesListPanel() { qorNotesListPanel::term(); }
 
 void qorNotesListPanel::term()
 {
+    for (auto& measurer : mMeasuringRows)
+        if (measurer) {
+            measurer->term();
+            measurer.reset();
+        }
+    mSlots.clear();
+    mWaitingRows = 0;
     if (mHeader) {
         mHeader->term();
         mHeader.reset();
@@ -63,6 +72,16 @@ std::shared_ptr<qorViewer> qorNotesListPanel::viewer() const
 
 std::vector<std::shared_ptr<qorNoteItem>> qorNotesListPanel::noteItems() const
 {
+    if (hasWaitingRows()) {
+        for (auto& slot : mSlots)
+            const_cast<qorNotesListPanel*>(this)->buildRow(slot);
+        mSlots.clear();
+    }
+    return builtNoteItems();
+}
+
+std::vector<std::shared_ptr<qorNoteItem>> qorNotesListPanel::builtNoteItems() const
+{
     std::vector<std::shared_ptr<qorNoteItem>> rows;
     for (const auto& object : mObjects)
         if (object && object->mType == "noteItem")
@@ -72,19 +91,258 @@ std::vector<std::shared_ptr<qorNoteItem>> qorNotesListPanel::noteItems() const
 
 std::shared_ptr<qorNoteItem> qorNotesListPanel::getNoteItemForID(int32_t id) const
 {
+    if (hasWaitingRows()) {
+        for (auto& slot : mSlots) {
+            const auto& note = slot.row ? slot.row->mProofNote : slot.note;
+            if (note && note->NoteID == id)
+                return const_cast<qorNotesListPanel*>(this)->buildRow(slot);
+        }
+        return nullptr;
+    }
     for (auto& row : noteItems())
         if (row->mProofNote && row->mProofNote->NoteID == id)
             return row;
     return nullptr;
 }
 
+std::shared_ptr<qorProofNote> qorNotesListPanel::noteOfRow(int32_t id) const
+{
+    if (hasWaitingRows()) {
+        for (auto& slot : mSlots) {
+            const auto& note = slot.row ? slot.row->mProofNote : slot.note;
+            if (note && note->NoteID == id)
+                return note;
+        }
+        return nullptr;
+    }
+    auto row = getNoteItemForID(id);
+    return row ? row->mProofNote : nullptr;
+}
+
 std::vector<std::shared_ptr<qorNoteItem>> qorNotesListPanel::getNoteItemRepliesForID(int32_t id) const
 {
     std::vector<std::shared_ptr<qorNoteItem>> replies;
+    if (hasWaitingRows()) {
+        for (auto& slot : mSlots) {
+            const auto& note = slot.row ? slot.row->mProofNote : slot.note;
+            if (note && note->ParentNoteID == id)
+                if (auto row = const_cast<qorNotesListPanel*>(this)->buildRow(slot))
+                    replies.push_back(row);
+        }
+        return replies;
+    }
     for (auto& row : noteItems())
         if (row->mProofNote && row->mProofNote->ParentNoteID == id)
             replies.push_back(row);
     return replies;
+}
+
+size_t qorNotesListPanel::rowCount() const
+{
+    if (hasWaitingRows())
+        return mSlots.size();
+    size_t count = 0;
+    for (const auto& object : mObjects)
+        if (object && object->mType == "noteItem")
+            ++count;
+    return count;
+}
+
+size_t qorNotesListPanel::builtRowCount() const { return hasWaitingRows() ? mSlots.size() - mWaitingRows : rowCount(); }
+
+// ---- waiting rows ----
+
+void qorNotesListPanel::setRows(std::vector<std::pair<std::string, qorNoteRowRecipe>> rows)
+{
+    // The list order the rows take when added one by one: each note before those already
+    // listed, each reply under its note and the replies already there; a reply whose note
+    // is not listed has nowhere to go.
+    std::vector<RowSlot> slots(rows.size());
+    std::vector<size_t> order;
+    order.reserve(rows.size());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        RowSlot& slot = slots[k];
+        slot.objectId = std::move(rows[k].first);
+        slot.recipe = std::move(rows[k].second);
+        slot.note = mProofImage ? mProofImage->getProofNoteForID(slot.recipe.noteId) : nullptr;
+        size_t position = 0;
+        if (slot.note && slot.note->ParentNoteID != -1) {
+            const int32_t parent = slot.note->ParentNoteID;
+            const auto noteAt = [&](size_t at) { return slots[order[at]].note.get(); };
+            size_t at = 0;
+            while (at < order.size() && !(noteAt(at) && noteAt(at)->NoteID == parent))
+                ++at;
+            if (at == order.size())
+                continue;
+            ++at;
+            while (at < order.size() && noteAt(at) && noteAt(at)->ParentNoteID == parent)
+                ++at;
+            position = at;
+        }
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(position), k);
+    }
+    mSlots.clear();
+    mSlots.reserve(order.size());
+    for (size_t k : order)
+        mSlots.push_back(std::move(slots[k]));
+    mWaitingRows = mSlots.size();
+    buildEnds();
+}
+
+void qorNotesListPanel::buildEnds()
+{
+    if (!hasWaitingRows() || mSlots.empty())
+        return;
+    buildRow(mSlots.front());
+    buildRow(mSlots.back());
+}
+
+std::shared_ptr<qorNoteItem> qorNotesListPanel::buildRow(RowSlot& slot)
+{
+    if (slot.row)
+        return slot.row;
+    auto master = layerMaster();
+    auto layer = master ? master->findUIObjects() : nullptr;
+    if (!layer)
+        return nullptr;
+    auto row = std::dynamic_pointer_cast<qorNoteItem>(
+        layer->createUIObjectFromXml("noteItem", slot.objectId, describeNoteRow(slot.recipe), nullptr, true));
+    if (!row)
+        return nullptr;
+    row->mNeedsAlignment = true;
+    row->mAutomaticHorizontalAlignment = false;
+    row->mPanel = std::static_pointer_cast<qorNotesListPanel>(shared_from_this());
+    row->enableDone(false);
+    if (mProofImage)
+        row->mProofNote = mProofImage->getProofNoteForID(row->mNoteID);
+    // Before the next built row of the list.
+    size_t position = mObjects.size();
+    for (RowSlot* next = &slot + 1; next < mSlots.data() + mSlots.size(); ++next)
+        if (next->row) {
+            position = static_cast<size_t>(std::find(mObjects.begin(), mObjects.end(), next->row) - mObjects.begin());
+            break;
+        }
+    qorUIGroup::addObjectRef(row, layer, static_cast<int>(position));
+    row->setOpacity(truncInt(mOpacity));
+    // Where the layouts have put it so far, as they put the built rows.
+    if (slot.measured) {
+        row->mBox.mParentRect = slot.measuredParent;
+        row->mBox.mY = slot.measuredY;
+        row->mBox.mH = slot.measuredHeight;
+        if (slot.measuredOffset != 0)
+            row->setOffsetY(-slot.measuredOffset);
+        row->mBox.update(false);
+        if (auto field = row->getTextField()) {
+            qorRect r = row->getRectWithBar();
+            field->updateBox(r, false);
+        }
+    }
+    row->mBox.mParentRect = slot.parentRect;
+    if (!slot.y.empty())
+        row->mBox.mY = slot.y;
+    row->mBox.mH = slot.height;
+    row->mLinesCount = slot.lines;
+    row->mBox.update(false);
+    if (mVerticalScrollPosition != 0 || slot.measuredOffset != 0)
+        row->setOffsetY(-mVerticalScrollPosition);
+    if (mRowsUnedited)
+        row->setTextFieldsColor(kNoteWhite);
+    slot.row = row;
+    --mWaitingRows;
+    return row;
+}
+
+std::shared_ptr<qorNoteItem> qorNotesListPanel::measuringRow(const RowSlot& slot)
+{
+    auto& measurer = mMeasuringRows[(slot.recipe.reply ? 2 : 0) + (slot.recipe.effects ? 1 : 0)];
+    if (measurer)
+        return measurer;
+    auto master = layerMaster();
+    auto layer = master ? master->findUIObjects() : nullptr;
+    if (!layer)
+        return nullptr;
+    // A row of the same kind, never listed: the text field's room depends on the kind only.
+    auto row = std::dynamic_pointer_cast<qorNoteItem>(layer->createEmptyUIObjectFromType("noteItem"));
+    if (!row || !row->init())
+        return nullptr;
+    row->setDefinition(describeNoteRow(slot.recipe));
+    row->mGroup = weak_from_this();
+    measurer = row;
+    return measurer;
+}
+
+void qorNotesListPanel::layOutWaitingRow(RowSlot& slot, const qorRect& parent, int32_t y, bool remeasure, qorRect& rect)
+{
+    slot.parentRect = parent;
+    slot.y = std::to_string(uiScaler::reverseScaleValue(y));
+    auto m = measuringRow(slot);
+    if (!m) {
+        rect = {};
+        return;
+    }
+    m->mBox.mParentRect = parent;
+    m->mBox.mY = slot.y;
+    m->mBox.mH = slot.height;
+    if (m->getOffsetY() != -mVerticalScrollPosition)
+        m->setOffsetY(-mVerticalScrollPosition);
+    m->mBox.update(false);
+    if (remeasure) {
+        slot.measured = true;
+        slot.measuredParent = parent;
+        slot.measuredY = slot.y;
+        slot.measuredHeight = slot.height;
+        slot.measuredOffset = mVerticalScrollPosition;
+        if (auto field = m->getTextField()) {
+            field->mText = slot.recipe.text;
+            field->mUnicode = qorUITextField::check4Unicode(field->mText);
+        }
+        slot.lines = m->calculateTextLinesCount();
+        slot.height = qorNoteItem::rowHeightFor(slot.lines);
+        m->mBox.mH = slot.height;
+        m->mBox.update(false);
+    }
+    rect = m->getRectWithBar();
+    slot.top = rect.top;
+    slot.bottom = rect.bottom;
+    slot.offsetAtLayout = mVerticalScrollPosition;
+}
+
+void qorNotesListPanel::buildShownRows()
+{
+    if (!hasWaitingRows())
+        return;
+    const qorRect view = getRect();
+    const double margin = view.bottom - view.top;
+    for (auto& slot : mSlots) {
+        if (slot.row)
+            continue;
+        const double shift = slot.offsetAtLayout - mVerticalScrollPosition;
+        if (slot.bottom + shift >= view.top - margin && slot.top + shift <= view.bottom + margin)
+            buildRow(slot);
+    }
+}
+
+void qorNotesListPanel::buildRowsAt(const qorTransformVector& point)
+{
+    if (!hasWaitingRows())
+        return;
+    const double y = viewPointOf(point).y;
+    for (auto& slot : mSlots) {
+        if (slot.row)
+            continue;
+        const double shift = slot.offsetAtLayout - mVerticalScrollPosition;
+        if (slot.top + shift - 12 <= y && y <= slot.bottom + shift + 12)
+            buildRow(slot);
+    }
+}
+
+void qorNotesListPanel::forgetSlotOf(const std::shared_ptr<qorNoteItem>& row)
+{
+    for (auto it = mSlots.begin(); it != mSlots.end(); ++it)
+        if (it->row == row) {
+            mSlots.erase(it);
+            return;
+        }
 }
 
 std::shared_ptr<qorNoteItem> qorNotesListPanel::getEditedNote() const
@@ -102,6 +360,9 @@ void qorNotesListPanel::addObjectRef(const std::shared_ptr<qorUIObject>& object,
         qorUIGroup::addObjectRef(object, layer, -1);
         return;
     }
+    // A row added to a list whose rows still wait finds its place among all of them.
+    if (hasWaitingRows())
+        noteItems();
     row->mPanel = std::static_pointer_cast<qorNotesListPanel>(shared_from_this());
     row->enableDone(false);
     if (mProofImage)
@@ -139,10 +400,13 @@ void qorNotesListPanel::deleteNoteItem(int32_t id)
     // A removed row is ended too: its text element holds it, and it would never go.
     for (auto& reply : getNoteItemRepliesForID(id)) {
         removeObjectRef(reply);
+        forgetSlotOf(reply);
         reply->term();
     }
     removeObjectRef(row);
+    forgetSlotOf(row);
     row->term();
+    buildEnds();
 }
 
 void qorNotesListPanel::setOffsetX(int x)
@@ -177,22 +441,42 @@ void qorNotesListPanel::onAlignObjects()
         mVerticalScrollBar->updateBox(bar, false);
         shift = 16;
     }
-    int32_t y = 2;
-    for (auto& row : noteItems()) {
-        row->mBox.mParentRect = R;
-        row->mBox.mParentRect.left += shift;
-        if (!row->isVisible())
-            continue;
+    qorRect parent = R;
+    parent.left += shift;
+    const auto layOut = [&](qorNoteItem& row, int32_t y, qorRect& r) {
+        row.mBox.mParentRect = parent;
+        if (!row.isVisible())
+            return false;
         const std::string text = std::to_string(uiScaler::reverseScaleValue(y));
-        if (row->mBox.mY != text)
-            row->mBox.mY = text;
-        row->mBox.update(false);
-        if (mRemeasureRows && !row->mEditing) {
-            row->mLinesCount = row->calculateTextLinesCount();
-            row->resizeAndSetDirty();
+        if (row.mBox.mY != text)
+            row.mBox.mY = text;
+        row.mBox.update(false);
+        if (mRemeasureRows && !row.mEditing) {
+            row.mLinesCount = row.calculateTextLinesCount();
+            row.resizeAndSetDirty();
         }
-        const qorRect r = row->getRectWithBar();
-        y = truncInt(y + (r.bottom - r.top) + 12);
+        r = row.getRectWithBar();
+        return true;
+    };
+    int32_t y = 2;
+    if (hasWaitingRows()) {
+        for (auto& slot : mSlots) {
+            qorRect r;
+            if (slot.row) {
+                if (!layOut(*slot.row, y, r))
+                    continue;
+            } else {
+                layOutWaitingRow(slot, parent, y, mRemeasureRows, r);
+            }
+            y = truncInt(y + (r.bottom - r.top) + 12);
+        }
+    } else {
+        for (auto& row : noteItems()) {
+            qorRect r;
+            if (!layOut(*row, y, r))
+                continue;
+            y = truncInt(y + (r.bottom - r.top) + 12);
+        }
     }
     mLayoutPending = false;
     mRemeasureRows = false;
@@ -244,6 +528,7 @@ void qorNotesListPanel::onPaintOpenGLContext()
             }
         }
     }
+    buildShownRows();
     for (auto& object : std::vector<std::shared_ptr<qorUIObject>>(mObjects))
         if (object && object->isVisible())
             object->onPaintOpenGLContext();
@@ -257,6 +542,7 @@ bool qorNotesListPanel::mousePressed(bool pressed, const qorTransformVector& poi
 {
     if (mHeader && mHeader->mousePressed(pressed, point))
         return true;
+    buildRowsAt(point);
     const bool taken = qorUIGroup::mousePressed(pressed, point);
     if (taken || !pressed)
         return taken;
@@ -271,8 +557,15 @@ bool qorNotesListPanel::mousePressed(bool pressed, const qorTransformVector& poi
 bool qorNotesListPanel::mouseMoved(const qorTransformVector& point)
 {
     const bool header = mHeader && mHeader->mouseMoved(point);
+    buildRowsAt(point);
     const bool group = qorUIGroup::mouseMoved(point);
     return header || group || insideRect(getRect(), viewPointOf(point));
+}
+
+bool qorNotesListPanel::mouseRightPressed(bool pressed, const qorTransformVector& point)
+{
+    buildRowsAt(point);
+    return qorUIGroup::mouseRightPressed(pressed, point);
 }
 
 // ---- selection and editing ----
@@ -311,7 +604,7 @@ void qorNotesListPanel::selectNoteWithID(int32_t id, bool center)
 void qorNotesListPanel::clearSelections()
 {
     if (auto master = masterOf(mImageItem)) {
-        for (auto& row : noteItems()) {
+        for (auto& row : builtNoteItems()) {
             if (row->mSelected || row->mSelectedReply) {
                 row->disableEdit();
                 row->setSelected(false);
@@ -328,8 +621,11 @@ void qorNotesListPanel::clearSelections()
 
 void qorNotesListPanel::uneditAllNotes()
 {
-    for (auto& row : noteItems())
+    // A waiting row is in no state to end: it takes the white of an ended row when built.
+    for (auto& row : builtNoteItems())
         row->disableEdit();
+    if (auto master = layerMaster(); master && master->KXGetViewer())
+        mRowsUnedited = true;
     mEditedNoteID = -1;
 }
 
@@ -354,7 +650,7 @@ void qorNotesListPanel::centerScrollOnNote(const std::shared_ptr<qorNoteItem>& r
     const double viewHeight = V.bottom - V.top;
     if (r.bottom - r.top > viewHeight - 50)
         r.bottom = r.top + viewHeight - 100;
-    const auto rows = noteItems();
+    const auto rows = builtNoteItems();
     if (rows.empty() || !mVerticalScrollBar)
         return;
     const double F = rows.front()->getRectNoBar().top;

@@ -8,8 +8,10 @@
 #include "foundation/qorGeometry.h"
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIObjectRect.h"
+#include "viewer/notes/noteDescriptions.h"
 #include "viewer/panels/qorChannelsPanel.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,6 +66,8 @@ public:
     void setText(const std::string& text, bool markChanged);
     int32_t calculateTextLinesCount();
     void resizeAndSetDirty();
+    // The height (as the box writes it) of a row showing `lines` lines of text.
+    static std::string rowHeightFor(int32_t lines);
     // On: opens the text input over the note text a moment later (once; a second request
     // meanwhile changes nothing). Off: closes the input, dropping what it held.
     void toggleEditText(bool on);
@@ -145,12 +149,30 @@ public:
     {
         qorUIGroup::setPropertyValue(name, value);
     }
+    bool mouseRightPressed(bool pressed, const qorTransformVector& point) override;
     bool checkDocking(const qorTransformVector& point) override;
     void closeAllEditingOnFocus() override {}
     std::shared_ptr<qorUIGroup> getToolbar() override { return mHeader; }
 
-    // Rows, in list order.
+    // A long panel builds its rows as they come into view or are asked for: from this many
+    // rows on, a row waits with what its description is written from, its place and its
+    // measured height; every row is built whole below it.
+    static inline size_t sPendingRowsFrom = 64;
+    // The rows of the document order, each with its object id, made into the list (replies
+    // under their note); rows are built at once or left waiting as sPendingRowsFrom says.
+    void setRows(std::vector<std::pair<std::string, qorNoteRowRecipe>> rows);
+    // How many rows the panel lists, built or waiting.
+    size_t rowCount() const;
+    size_t builtRowCount() const;
+    // Builds the waiting rows that lie in (or next to) the rows area as it is scrolled now.
+    void buildShownRows();
+    // The note of the row listed for `id`, without building the row.
+    std::shared_ptr<qorProofNote> noteOfRow(int32_t id) const;
+
+    // Rows, in list order (every waiting row is built).
     std::vector<std::shared_ptr<qorNoteItem>> noteItems() const;
+    // The rows built so far, in list order.
+    std::vector<std::shared_ptr<qorNoteItem>> builtNoteItems() const;
     std::shared_ptr<qorNoteItem> getNoteItemForID(int32_t id) const;
     std::vector<std::shared_ptr<qorNoteItem>> getNoteItemRepliesForID(int32_t id) const;
     std::shared_ptr<qorNoteItem> getEditedNote() const;
@@ -172,6 +194,45 @@ public:
     std::shared_ptr<qorProofImage> mProofImage;
     bool mRemeasureRows = false;
     int32_t mNoteToCenter = 0;
+
+private:
+    // A row of the list: built, or waiting with its recipe, its place and its height.
+    struct RowSlot {
+        std::string objectId;
+        qorNoteRowRecipe recipe;
+        std::shared_ptr<qorProofNote> note;
+        std::shared_ptr<qorNoteItem> row;
+        // As the last layout left them for a waiting row.
+        qorRect parentRect;
+        std::string y, height = "30";
+        int32_t lines = 0;
+        // Where the row stood when its text was last measured: the text field keeps the
+        // box it had then until the row is painted.
+        bool measured = false;
+        qorRect measuredParent;
+        std::string measuredY, measuredHeight;
+        int32_t measuredOffset = 0;
+        // The row's rectangle at the last layout and the scroll offset it was taken at.
+        double top = 0, bottom = 0;
+        int32_t offsetAtLayout = 0;
+    };
+    // Builds the row of a slot (nothing for one already built) and puts it in its place.
+    std::shared_ptr<qorNoteItem> buildRow(RowSlot& slot);
+    // Lays a waiting row out as the built ones are, through a measuring row of its kind.
+    void layOutWaitingRow(RowSlot& slot, const qorRect& parent, int32_t y, bool remeasure, qorRect& rect);
+    std::shared_ptr<qorNoteItem> measuringRow(const RowSlot& slot);
+    bool hasWaitingRows() const { return mWaitingRows > 0; }
+    void buildRowsAt(const qorTransformVector& point);
+    void forgetSlotOf(const std::shared_ptr<qorNoteItem>& row);
+    // The first and the last row set the scrolled length: they are always built.
+    void buildEnds();
+
+    // Only while rows wait: every row of the list, in list order.
+    mutable std::vector<RowSlot> mSlots;
+    mutable size_t mWaitingRows = 0;
+    // Every row has been taken out of editing (and so painted white) since the build.
+    bool mRowsUnedited = false;
+    std::shared_ptr<qorNoteItem> mMeasuringRows[4];
 };
 
 class qorNotesHeader : public qorUIGroup {
