@@ -410,6 +410,130 @@ private:
 
 } // namespace toolbar
 
+// ---- the 3-D preview ----
+
+namespace fx {
+
+constexpr int kBarHeight = 40;
+// The object view's set-up ends (phase 3) once for the object and once more after the
+// label's decal conversion; an environment load starts it again from phase 1.
+constexpr const char* kObjectSetUpEnd = "qorObjectView::initializePhase phase=3";
+constexpr const char* kEnvironmentLoad = "qorObjectView::initializePhase phase=1";
+// The effects panel's environment list, from the window's right edge and the panel's top:
+// its label box 20 high at row 36, 262 wide from 290 left of the edge; the items, 22 high,
+// open below it: "Office", "Studio", "[Import Environment...]".
+constexpr int kTop = 78, kEnvironmentRow = 36, kComboLeft = 290, kComboWidth = 262, kItemHeight = 22;
+
+// The horizontal runs of the bar's row band that hold a button's light glyph, left to right.
+struct GlyphRun {
+    int left, right;
+    bool coloured; // some pixel of the run is far from grey (the calibrate button's light)
+    int middle() const { return (left + right) / 2; }
+};
+
+inline std::vector<GlyphRun> glyphRuns(const Screenshot& shot)
+{
+    std::vector<GlyphRun> runs;
+    const int top = shot.height - kBarHeight + 4, bottom = shot.height - 4;
+    int lastLit = -10;
+    for (int x = 0; x < shot.width; ++x) {
+        bool lit = false, coloured = false;
+        for (int y = top; y < bottom; ++y) {
+            const Rgb& p = shot.at(x, y);
+            const int high = std::max({p.r, p.g, p.b}), low = std::min({p.r, p.g, p.b});
+            lit = lit || high > 120;
+            coloured = coloured || (high > 120 && high - low > 60);
+        }
+        if (!lit)
+            continue;
+        if (runs.empty() || x - lastLit > 3)
+            runs.push_back({x, x, coloured});
+        runs.back().right = x;
+        runs.back().coloured = runs.back().coloured || coloured;
+        lastLit = x;
+    }
+    return runs;
+}
+
+// The effects button: the first plain glyph after the calibrate button's coloured one, which
+// follows the zoom slider (the bar's one long run).
+inline std::optional<GlyphRun> effectsButton(const Screenshot& shot)
+{
+    const std::vector<GlyphRun> runs = glyphRuns(shot);
+    const auto slider =
+        std::find_if(runs.begin(), runs.end(), [](const GlyphRun& r) { return r.right - r.left > 100; });
+    if (slider == runs.end())
+        return std::nullopt;
+    const auto calibrate = std::find_if(slider + 1, runs.end(), [](const GlyphRun& r) { return r.coloured; });
+    if (calibrate == runs.end())
+        return std::nullopt;
+    const auto fx =
+        std::find_if(calibrate + 1, runs.end(), [](const GlyphRun& r) { return !r.coloured && r.right - r.left >= 8; });
+    if (fx == runs.end())
+        return std::nullopt;
+    return *fx;
+}
+
+// The image cell: the window left of the side panel, above the tool bar; and the panel.
+inline Box cellOf(const Screenshot& shot) { return {0, 0, shot.width - 450, shot.height - kBarHeight}; }
+inline Box panelOf(const Screenshot& shot) { return {shot.width - 450, 0, shot.width, shot.height - kBarHeight}; }
+
+// The spread of a box's levels: a blank box (one colour) has next to none.
+inline double spread(const Screenshot& shot, const Box& box)
+{
+    double sum = 0, squares = 0, n = 0;
+    for (int y = box.top; y < box.bottom; y += 2)
+        for (int x = box.left; x < box.right; x += 2) {
+            const Rgb& p = shot.at(x, y);
+            const double v = (p.r + p.g + p.b) / 3.0;
+            sum += v;
+            squares += v * v;
+            ++n;
+        }
+    if (n == 0)
+        return 0;
+    const double mean = sum / n;
+    return std::sqrt(std::max(0.0, squares / n - mean * mean));
+}
+
+// The share of a box's pixels that differ by more than a few levels between two shots of the
+// same size.
+inline double changedShare(const Screenshot& a, const Screenshot& b, const Box& box)
+{
+    if (a.width != b.width || a.height != b.height)
+        return 1;
+    double changed = 0, n = 0;
+    for (int y = box.top; y < box.bottom; y += 2)
+        for (int x = box.left; x < box.right; x += 2) {
+            const Rgb &p = a.at(x, y), &q = b.at(x, y);
+            changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 24 ? 1 : 0;
+            ++n;
+        }
+    return n ? changed / n : 0;
+}
+
+// The spot's orange, on the flat picture or lit on the label.
+inline bool isOrange(const Rgb& p) { return p.r > 150 && p.r > p.g + 40 && p.g > p.b + 10; }
+
+// The share of a box's pixels in the spot's orange.
+inline double orangeShare(const Screenshot& shot, const Box& box)
+{
+    double orange = 0, n = 0;
+    for (int y = box.top; y < box.bottom; y += 2)
+        for (int x = box.left; x < box.right; x += 2) {
+            orange += isOrange(shot.at(x, y)) ? 1 : 0;
+            ++n;
+        }
+    return n ? orange / n : 0;
+}
+
+// Chooses the environment at position `item` of the effects panel's list, with the 3-D
+// preview showing as in `lit`; succeeds once the program has started loading it.
+::testing::AssertionResult chooseEnvironment(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                             const Screenshot& lit, int item);
+
+} // namespace fx
+
 // ---- the channels panel ----
 
 // The side panel header's buttons, from the window's right edge, 49 down: information,

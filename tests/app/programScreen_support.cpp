@@ -770,6 +770,59 @@ std::string RecordingOpener::path() const
 
 } // namespace toolbar
 
+namespace fx {
+
+namespace {
+size_t occurrences(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+} // namespace
+
+::testing::AssertionResult chooseEnvironment(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                             const Screenshot& lit, int item)
+{
+    const auto errors = [&] { return shell_test::readText((session.root() / "client.err").string()); };
+    const auto limit = [&](std::chrono::milliseconds most) { return std::min(most, clock.remaining()); };
+    const std::string window = viewerWindow();
+    const int comboX = lit.width - kComboLeft + kComboWidth / 2, comboY = kTop + kEnvironmentRow + 10;
+    // The list open: its three items drawn below the list's box, where the rows under it
+    // were.
+    const Box items{lit.width - kComboLeft, comboY + 11, lit.width - kComboLeft + kComboWidth,
+                    comboY + 11 + 3 * kItemHeight};
+    const size_t loadsBefore = occurrences(errors(), kEnvironmentLoad);
+    const auto loaded = [&] { return occurrences(errors(), kEnvironmentLoad) > loadsBefore; };
+    // Opened and chosen again, a few rounds at most, while nothing loads: a press the busy
+    // program did not see is made good by the next round.
+    int rounds = 0, opened = 0;
+    for (; rounds < 3 && !loaded() && session.clientRunning() && clock.remaining() > 0s; ++rounds) {
+        if (!pointer.click(window, comboX, comboY))
+            break;
+        const bool listOpen = lumivane_test::waitUntil(
+            [&] {
+                const auto shot = session.screenshot();
+                return (shot && changedShare(lit, *shot, items) > 0.2) || !session.clientRunning();
+            },
+            limit(30s));
+        if (!listOpen || !session.clientRunning())
+            continue;
+        ++opened;
+        if (!pointer.click(window, comboX, comboY + 10 + 1 + item * kItemHeight + kItemHeight / 2))
+            break;
+        lumivane_test::waitUntil([&] { return loaded() || !session.clientRunning(); }, limit(60s));
+    }
+    if (loaded() && session.clientRunning())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no environment loaded after " << rounds << " rounds, the list open in "
+                                         << opened << "\n"
+                                         << session.clientErrors();
+}
+
+} // namespace fx
+
 std::vector<std::string> recordedCalls(ProgramSession& session, const std::string& kind, const std::string& op)
 {
     const std::string calls = session.server().get("/__test/calls?kind=" + kind);
