@@ -102,8 +102,9 @@ protected:
         ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
         how.displayProfile = wideGamutDisplayProfile();
         how.serverConfig =
-            std::string(R"({"list_lab_spot_image": "first", "list_rgb_image": true, "user_password": ")") + kPassword +
-            R"(", "signoff_rights": {"CanBypassPasswordForSignoff": false}})";
+            std::string(
+                R"({"list_lab_spot_image": "first", "list_rgb_image": true, "push_calls": true, "user_password": ")") +
+            kPassword + R"(", "signoff_rights": {"CanBypassPasswordForSignoff": false}})";
         ASSERT_TRUE(session.prepare(how));
         ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
         // Panels and the tool bar locked, as a user who keeps them open: they show without the
@@ -146,11 +147,9 @@ protected:
             return shot && condition(*shot);
         });
     }
+    std::string errors() const { return shell_test::readText((session.root() / "client.err").string()); }
     // The image set-ups the program told on its standard error (one tile renderer each).
-    size_t setUps() const
-    {
-        return countOf(shell_test::readText((session.root() / "client.err").string()), "tileRenderer=");
-    }
+    size_t setUps() const { return countOf(errors(), "tileRenderer="); }
 
     ::testing::AssertionResult clickPanelButton(int fromRight)
     {
@@ -160,16 +159,29 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Clicks a channel row's show/hide box; succeeds once the server has one more
-    // visibility call.
-    ::testing::AssertionResult clickShowBox(const channels::ShownRow& row)
+    // Clicks a channel row's show/hide box; succeeds once the server has a visibility call
+    // of that row's channel with the visibility asked for. The click is made again while the
+    // server has no new call at all: the program, busy setting the spotted image up, may have
+    // missed it.
+    ::testing::AssertionResult clickShowBox(const channels::ShownRow& row, const std::string& channel, bool visible)
     {
         const size_t before = recordedCalls(session, "ws", "S_setChannelVisibility").size();
-        const auto g = pointer.geometry(viewerWindow());
-        if (!g || !pointer.click(viewerWindow(), g->width - panelHeader::kShowBox, row.middle()))
-            return missing("viewer window for the show box");
-        return evidence("visibility call on the server",
-                        [&] { return recordedCalls(session, "ws", "S_setChannelVisibility").size() > before; });
+        const std::string want = std::string("\"visibility\": ") + (visible ? "true" : "false");
+        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        return evidence("visibility call (" + want + ") for " + channel + " on the server", [&] {
+            const auto calls = recordedCalls(session, "ws", "S_setChannelVisibility");
+            for (size_t i = before; i < calls.size(); ++i)
+                if (calls[i].find(want) != std::string::npos &&
+                    calls[i].find("\"channelName\": \"" + channel) != std::string::npos)
+                    return true;
+            const auto g = pointer.geometry(viewerWindow());
+            if (calls.size() == before && g && std::chrono::steady_clock::now() - lastClick > 20s) {
+                // Near the row's top: the list's clip may cut a last row's lower half.
+                pointer.click(viewerWindow(), g->width - panelHeader::kShowBox, std::min(row.middle(), row.top + 5));
+                lastClick = std::chrono::steady_clock::now();
+            }
+            return false;
+        });
     }
 
     // Chooses the rendering intent at position `item` (0 absolute, 1 relative, 2
@@ -224,13 +236,18 @@ TEST_F(UserDay, FromOpeningTheProofToClosingIt)
         rows = channels::channelRows(s);
         return rows.size() == 5;
     }));
-    for (const bool visible : {false, true}) {
-        ASSERT_TRUE(clickShowBox(rows[4]));
-        const std::string call = recordedCalls(session, "ws", "S_setChannelVisibility").back();
-        EXPECT_NE(call.find(std::string("\"visibility\": ") + (visible ? "true" : "false")), std::string::npos)
-            << "step \"" << mStep << "\": " << call;
-        EXPECT_EQ(call.find("\"channelName\": \"Cyan\""), std::string::npos) << call;
-    }
+    // The read-outs under the pointer: over the spot's solid (the picture's top left) each
+    // row's swatch shows the pixel's ink (none of the process inks, all of the spot).
+    const Screenshot away = *shot;
+    const int swatchX = away.width - kPanelWidth + 24;
+    const Box swatches{swatchX - 10, rows.front().top, swatchX + 50, rows.back().bottom};
+    ASSERT_TRUE(
+        pointer.moveTo(viewerWindow(), image->left + image->width() / 4, image->top + image->height() * 3 / 10));
+    ASSERT_TRUE(screenShows("ink read-outs on the rows for the pixel under the pointer",
+                            [&](const Screenshot& s) { return pixelsChanged(s, away, swatches) > 20; }));
+    // The spot's row is the fifth: hidden, then shown again.
+    for (const bool visible : {false, true})
+        ASSERT_TRUE(clickShowBox(rows[4], "Lumi Orange", visible));
 
     step("3 the info panel's rendering intent");
     ASSERT_TRUE(clickPanelButton(panelHeader::kInfo));
@@ -293,14 +310,50 @@ TEST_F(UserDay, FromOpeningTheProofToClosingIt)
     }
     EXPECT_LE(bestWorst, 3.0) << "step \"" << mStep << "\": no page shows every patch within dE2000 3";
 
-    step("10 quitting");
+    step("9 the 3-D preview");
+    // The tool bar's effects button turns the picture into the lit label on its object.
+    std::optional<fx::GlyphRun> effects;
+    ASSERT_TRUE(screenShows("picture and the tool bar's effects button", [&](const Screenshot& s) {
+        effects = fx::effectsButton(s);
+        return effects && findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width - kPanelWidth).has_value();
+    }));
+    const Screenshot flat = *shot;
+    const size_t objectSetUps = countOf(errors(), fx::kObjectSetUpEnd);
+    ASSERT_TRUE(pointer.click(viewerWindow(), effects->middle(), flat.height - fx::kBarHeight / 2));
+    ASSERT_TRUE(evidence("object set up with the label's picture",
+                         [&] { return countOf(errors(), fx::kObjectSetUpEnd) >= objectSetUps + 2; }));
+    ASSERT_TRUE(screenShows("lit label in the image cell", [&](const Screenshot& s) {
+        return fx::orangeShare(s, fx::cellOf(s)) > 0.01 && fx::changedShare(flat, s, fx::cellOf(s)) > 0.2;
+    }));
+    const Screenshot lit = *shot;
+    EXPECT_GT(fx::spread(lit, fx::cellOf(lit)), 8.0) << "step \"" << mStep << "\": the cell is blank";
+    // Another environment ("Studio") changes the picture.
+    ASSERT_TRUE(fx::chooseEnvironment(session, pointer, clock, lit, 1)) << "step \"" << mStep << "\"";
+    ASSERT_TRUE(screenShows("picture changed with the environment",
+                            [&](const Screenshot& s) { return fx::changedShare(lit, s, fx::cellOf(s)) > 0.05; }));
+    // A second press brings the flat picture back.
+    ASSERT_TRUE(pointer.click(viewerWindow(), effects->middle(), flat.height - fx::kBarHeight / 2));
+    ASSERT_TRUE(screenShows("flat picture back", [&](const Screenshot& s) {
+        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width - kPanelWidth).has_value();
+    }));
+
+    step("10 closing the proof and quitting");
+    // The page closes the proof (as its proof list does when the user goes back to it): the
+    // viewer tells it the proof's sign-offs changed. Asked again each round while nothing is
+    // told (the page may still be busy with the print).
+    ASSERT_TRUE(evidence("closeProof(101, 1) on the server", [&] {
+        if (session.server().get("/__test/calls?kind=page").find("\"closeProof\", \"args\": [101, 1]") !=
+            std::string::npos)
+            return true;
+        session.server().post("/__test/push", R"({"calls": [["viewer_notifyCloseProof"]]})");
+        return false;
+    }));
     // The program ends as at log-out, cleanly and without leaks, and leaves no temporary
     // files behind.
     session.client().signal(SIGTERM);
     const int status = session.client().wait(90s);
     EXPECT_EQ(status, 0) << "step \"" << mStep << "\": the program's exit status\n" << session.clientErrors();
-    const std::string errors = shell_test::readText((session.root() / "client.err").string());
-    EXPECT_EQ(errors.find("ERROR: LeakSanitizer"), std::string::npos) << "step \"" << mStep << "\": leaks";
+    EXPECT_EQ(errors().find("ERROR: LeakSanitizer"), std::string::npos) << "step \"" << mStep << "\": leaks";
     EXPECT_EQ(filesUnder(temp()), tempBefore) << "step \"" << mStep << "\": files left in the temporary folder";
 }
 
