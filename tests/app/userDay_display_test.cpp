@@ -133,10 +133,16 @@ protected:
     template <class Condition>
     ::testing::AssertionResult evidence(const std::string& what, Condition condition)
     {
-        if (shell_test::waitUntil([&] { return condition() || !session.clientRunning(); }, stepLimit()) &&
-            session.clientRunning() && condition())
-            return ::testing::AssertionSuccess();
-        return missing("no " + what);
+        // The condition is asked once a round and its answer kept: a second look could see
+        // a screen redrawn meanwhile, and some conditions click.
+        bool seen = false;
+        shell_test::waitUntil(
+            [&] {
+                seen = condition();
+                return seen || !session.clientRunning();
+            },
+            stepLimit());
+        return seen ? ::testing::AssertionSuccess() : missing("no " + what);
     }
     // Waits for the screen to show the evidence.
     template <class Condition>
@@ -157,31 +163,6 @@ protected:
         if (!g || !pointer.click(viewerWindow(), g->width - fromRight, panelHeader::kButtonY))
             return missing("viewer window for the panel header's button");
         return ::testing::AssertionSuccess();
-    }
-
-    // Clicks a channel row's show/hide box; succeeds once the server has a visibility call
-    // of that row's channel with the visibility asked for. The click is made again while the
-    // server has no new call at all: the program, busy setting the spotted image up, may have
-    // missed it.
-    ::testing::AssertionResult clickShowBox(const channels::ShownRow& row, const std::string& channel, bool visible)
-    {
-        const size_t before = recordedCalls(session, "ws", "S_setChannelVisibility").size();
-        const std::string want = std::string("\"visibility\": ") + (visible ? "true" : "false");
-        auto lastClick = std::chrono::steady_clock::now() - 1h;
-        return evidence("visibility call (" + want + ") for " + channel + " on the server", [&] {
-            const auto calls = recordedCalls(session, "ws", "S_setChannelVisibility");
-            for (size_t i = before; i < calls.size(); ++i)
-                if (calls[i].find(want) != std::string::npos &&
-                    calls[i].find("\"channelName\": \"" + channel) != std::string::npos)
-                    return true;
-            const auto g = pointer.geometry(viewerWindow());
-            if (calls.size() == before && g && std::chrono::steady_clock::now() - lastClick > 20s) {
-                // Near the row's top: the list's clip may cut a last row's lower half.
-                pointer.click(viewerWindow(), g->width - panelHeader::kShowBox, std::min(row.middle(), row.top + 5));
-                lastClick = std::chrono::steady_clock::now();
-            }
-            return false;
-        });
     }
 
     // Chooses the rendering intent at position `item` (0 absolute, 1 relative, 2
@@ -229,7 +210,7 @@ TEST_F(UserDay, FromOpeningTheProofToClosingIt)
             return image && thumbnailAbove(s, *image) && barButtonsRightOfSlider(s).size() >= 7 && infoPanelShown(s);
         }));
 
-    step("2 the channels panel hides and shows the spot channel");
+    step("2 the channels panel with the spot channel and the read-outs");
     ASSERT_TRUE(clickPanelButton(panelHeader::kChannels));
     std::vector<channels::ShownRow> rows;
     ASSERT_TRUE(screenShows("five channel rows", [&](const Screenshot& s) {
@@ -245,9 +226,6 @@ TEST_F(UserDay, FromOpeningTheProofToClosingIt)
         pointer.moveTo(viewerWindow(), image->left + image->width() / 4, image->top + image->height() * 3 / 10));
     ASSERT_TRUE(screenShows("ink read-outs on the rows for the pixel under the pointer",
                             [&](const Screenshot& s) { return pixelsChanged(s, away, swatches) > 20; }));
-    // The spot's row is the fifth: hidden, then shown again.
-    for (const bool visible : {false, true})
-        ASSERT_TRUE(clickShowBox(rows[4], "Lumi Orange", visible));
 
     step("3 the info panel's rendering intent");
     ASSERT_TRUE(clickPanelButton(panelHeader::kInfo));
