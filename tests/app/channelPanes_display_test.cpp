@@ -17,6 +17,7 @@
 
 using namespace std::chrono_literals;
 using namespace screen_test;
+using namespace screen_test::channels;
 
 namespace {
 
@@ -29,38 +30,6 @@ constexpr int kPanelWidth = 450, kChannelsButtonFromRight = 387, kChannelsButton
 bool near(const Rgb& p, int v, int tolerance = 8)
 {
     return std::abs(p.r - v) < tolerance && std::abs(p.g - v) < tolerance && std::abs(p.b - v) < tolerance;
-}
-
-// The spot row: the fifth run of swatch colour down the panel's swatch column.
-struct Row {
-    int top = 0, bottom = 0;
-};
-
-bool isPanelGrey(const Rgb& p)
-{
-    if (std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) >= 30)
-        return false;
-    const int v = p.g;
-    return std::abs(v - 51) < 6 || std::abs(v - 76) < 6 || std::abs(v - 128) < 6 || v >= 245 || v < 12;
-}
-
-std::vector<Row> rowsOf(const Screenshot& shot)
-{
-    std::vector<Row> rows;
-    const int x = shot.width - kPanelWidth + 24;
-    const int end = shot.height - 400;
-    for (int y = 80; x >= 0 && y < end;) {
-        if (isPanelGrey(shot.at(x, y))) {
-            ++y;
-            continue;
-        }
-        const int top = y;
-        while (y < end && !isPanelGrey(shot.at(x, y)))
-            ++y;
-        if (y - top >= 12)
-            rows.push_back({top, y});
-    }
-    return rows;
 }
 
 // The image's line when its print-process digest changes and its rendered tiles go.
@@ -140,10 +109,10 @@ TEST_F(ChannelPanesEndToEnd, ACustomCurveTypedInTheInkPaneReachesTheServer)
         << "no picture\n"
         << session.clientErrors();
     ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kChannelsButtonFromRight, kChannelsButtonY));
-    std::vector<Row> rows;
+    std::vector<ShownRow> rows;
     ASSERT_TRUE(screenShows([&](const Screenshot& s) {
         // The channel rows come first; the spot-library list may follow below them.
-        rows = rowsOf(s);
+        rows = channelRows(s);
         return rows.size() >= 5;
     })) << rows.size()
         << " rows\n"
@@ -151,7 +120,7 @@ TEST_F(ChannelPanesEndToEnd, ACustomCurveTypedInTheInkPaneReachesTheServer)
 
     // The spot row's name opens the pane under the row: its header's grey below the row.
     const int left = shot->width - kPanelWidth;
-    const Row spot = rows[4];
+    const ShownRow spot = rows[4];
     // The swatch ends 4 pixels above the row's bottom; the pane starts 2 below that.
     const int paneTop = spot.bottom + 4 + 2;
     ASSERT_TRUE(pointer.click(viewerWindow(), left + 90, (spot.top + spot.bottom) / 2));

@@ -18,6 +18,7 @@
 
 using namespace std::chrono_literals;
 using namespace screen_test;
+using namespace screen_test::channels;
 
 namespace {
 
@@ -31,50 +32,6 @@ constexpr auto kStepLimit = 120s;
 constexpr int kPanelWidth = 450, kChannelsButtonFromRight = 387, kChannelsButtonY = 49;
 // A row's show/hide box: 16 pixels wide, 30 left of the row's right edge.
 constexpr int kShowBoxFromRight = 22;
-
-// One channel row as the screen shows it: its swatch's run down the panel and its colour.
-struct ShownRow {
-    int top = 0, bottom = 0;
-    Rgb swatch;
-    int middle() const { return (top + bottom) / 2; }
-};
-
-bool isNeutral(const Rgb& p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 30; }
-
-// The panel's own greys down its swatch column: the read-out box, the rows, the empty part
-// below them, the swatches' black frames and white shadows.
-bool isPanelGrey(const Rgb& p)
-{
-    if (!isNeutral(p))
-        return false;
-    const int v = p.g;
-    return std::abs(v - 51) < 6 || std::abs(v - 76) < 6 || std::abs(v - 128) < 6 || v >= 245 || v < 12;
-}
-
-// The rows down the panel's swatch column: runs of swatch colour (black included) between
-// the panel's greys.
-std::vector<ShownRow> shownRows(const Screenshot& shot)
-{
-    std::vector<ShownRow> rows;
-    const int x = shot.width - kPanelWidth + 24;
-    if (x < 0)
-        return rows;
-    // The spot-library picker takes the panel's lowest 400 pixels.
-    const int end = shot.height - 400;
-    for (int y = 80; y < end;) {
-        if (isPanelGrey(shot.at(x, y))) {
-            ++y;
-            continue;
-        }
-        const int top = y;
-        while (y < end && !isPanelGrey(shot.at(x, y)))
-            ++y;
-        // The swatch's colour near its bottom, below the density figure drawn over it.
-        if (y - top >= 12)
-            rows.push_back({top, y, shot.at(x, y - 3)});
-    }
-    return rows;
-}
 
 // The colour a row's swatch shows, by its strongest primaries.
 std::string hueOf(const Rgb& p)
@@ -108,16 +65,7 @@ bool toastShown(const Screenshot& shot)
 // The recorded proxy calls of one operation, each as its JSON object's text.
 std::vector<std::string> callsOf(ProgramSession& session, const std::string& op)
 {
-    const std::string calls = session.server().get("/__test/calls?kind=ws");
-    std::vector<std::string> found;
-    const std::string key = "\"name\": \"" + op + "\"";
-    for (size_t at = calls.find(key); at != std::string::npos; at = calls.find(key, at + key.size())) {
-        const size_t from = calls.rfind('{', at);
-        // The call's arguments follow its name up to the next call.
-        const size_t to = calls.find("\"seq\"", at);
-        found.push_back(calls.substr(from, to == std::string::npos ? std::string::npos : to - from));
-    }
-    return found;
+    return recordedCalls(session, "ws", op);
 }
 
 class ChannelsPanelEndToEnd : public ::testing::Test {
@@ -188,7 +136,7 @@ TEST_F(ChannelsPanelEndToEnd, TheHeaderButtonShowsTheRowsAndAVisibilityClickReac
     ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kChannelsButtonFromRight, kChannelsButtonY));
     std::vector<ShownRow> rows;
     const bool fiveRows = screenShows([&](const Screenshot& s) {
-        rows = shownRows(s);
+        rows = channelRows(s);
         return rows.size() == 5;
     });
     ASSERT_TRUE(fiveRows) << rows.size() << " rows shown\n" << session.clientErrors();

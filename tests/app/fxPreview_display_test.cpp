@@ -23,6 +23,7 @@
 
 using namespace std::chrono_literals;
 using namespace screen_test;
+using namespace screen_test::fx;
 
 namespace {
 
@@ -30,122 +31,13 @@ constexpr auto kCaseLimit = 600s;
 // A set-up of the spotted image (and of the preview's object) runs on the main thread and
 // takes 15-45 s in the checked build on a loaded machine.
 constexpr auto kStepLimit = 150s;
-constexpr int kBarHeight = 40, kPanelWidth = 450;
-constexpr const char* kObjectSetUpEnd = "qorObjectView::initializePhase phase=3";
-constexpr const char* kEnvironmentLoad = "qorObjectView::initializePhase phase=1";
-// The effects panel's environment list, from the window's right edge and the panel's top:
-// its label box 20 high at row 36, 262 wide from 290 left of the edge; the items, 22 high,
-// open below it: "Office", "Studio", "[Import Environment...]".
-constexpr int kTop = 78, kEnvironmentRow = 36, kComboLeft = 290, kComboWidth = 262, kItemHeight = 22;
+constexpr int kPanelWidth = 450;
 // The metallic rows (effect list, gloss and opacity sliders) from the panel's top; the
 // opacity slider's row, its track (between its step buttons and half a thumb in) from the
 // slider's left, 10 right of the list's; a channel row's metallic switch and show toggle
 // from the right edge.
 constexpr int kMetallicTop = 156, kMetallicBottom = 234, kSpotOpacityRow = 208;
 constexpr int kTrackLeft = 24, kTrackRight = 198, kMetallicSwitchFromRight = 78, kShowToggleFromRight = 22;
-
-// The horizontal runs of the bar's row band that hold a button's light glyph, left to right.
-struct GlyphRun {
-    int left, right;
-    bool coloured; // some pixel of the run is far from grey (the calibrate button's light)
-    int middle() const { return (left + right) / 2; }
-};
-
-std::vector<GlyphRun> glyphRuns(const Screenshot& shot)
-{
-    std::vector<GlyphRun> runs;
-    const int top = shot.height - kBarHeight + 4, bottom = shot.height - 4;
-    int lastLit = -10;
-    for (int x = 0; x < shot.width; ++x) {
-        bool lit = false, coloured = false;
-        for (int y = top; y < bottom; ++y) {
-            const Rgb& p = shot.at(x, y);
-            const int high = std::max({p.r, p.g, p.b}), low = std::min({p.r, p.g, p.b});
-            lit = lit || high > 120;
-            coloured = coloured || (high > 120 && high - low > 60);
-        }
-        if (!lit)
-            continue;
-        if (runs.empty() || x - lastLit > 3)
-            runs.push_back({x, x, coloured});
-        runs.back().right = x;
-        runs.back().coloured = runs.back().coloured || coloured;
-        lastLit = x;
-    }
-    return runs;
-}
-
-// The effects button: the first plain glyph after the calibrate button's coloured one, which
-// follows the zoom slider (the bar's one long run).
-std::optional<GlyphRun> effectsButton(const Screenshot& shot)
-{
-    const std::vector<GlyphRun> runs = glyphRuns(shot);
-    const auto slider =
-        std::find_if(runs.begin(), runs.end(), [](const GlyphRun& r) { return r.right - r.left > 100; });
-    if (slider == runs.end())
-        return std::nullopt;
-    const auto calibrate = std::find_if(slider + 1, runs.end(), [](const GlyphRun& r) { return r.coloured; });
-    if (calibrate == runs.end())
-        return std::nullopt;
-    const auto fx =
-        std::find_if(calibrate + 1, runs.end(), [](const GlyphRun& r) { return !r.coloured && r.right - r.left >= 8; });
-    if (fx == runs.end())
-        return std::nullopt;
-    return *fx;
-}
-
-// The image cell: the window left of the side panel, above the tool bar; and the panel.
-Box cellOf(const Screenshot& shot) { return {0, 0, shot.width - kPanelWidth, shot.height - kBarHeight}; }
-Box panelOf(const Screenshot& shot) { return {shot.width - kPanelWidth, 0, shot.width, shot.height - kBarHeight}; }
-
-// The spread of a box's levels: a blank box (one colour) has next to none.
-double spread(const Screenshot& shot, const Box& box)
-{
-    double sum = 0, squares = 0, n = 0;
-    for (int y = box.top; y < box.bottom; y += 2)
-        for (int x = box.left; x < box.right; x += 2) {
-            const Rgb& p = shot.at(x, y);
-            const double v = (p.r + p.g + p.b) / 3.0;
-            sum += v;
-            squares += v * v;
-            ++n;
-        }
-    if (n == 0)
-        return 0;
-    const double mean = sum / n;
-    return std::sqrt(std::max(0.0, squares / n - mean * mean));
-}
-
-// The share of a box's pixels that differ by more than a few levels between two shots of the
-// same size.
-double changedShare(const Screenshot& a, const Screenshot& b, const Box& box)
-{
-    if (a.width != b.width || a.height != b.height)
-        return 1;
-    double changed = 0, n = 0;
-    for (int y = box.top; y < box.bottom; y += 2)
-        for (int x = box.left; x < box.right; x += 2) {
-            const Rgb &p = a.at(x, y), &q = b.at(x, y);
-            changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 24 ? 1 : 0;
-            ++n;
-        }
-    return n ? changed / n : 0;
-}
-
-// The spot's orange, on the flat picture or lit on the label.
-bool isOrange(const Rgb& p) { return p.r > 150 && p.r > p.g + 40 && p.g > p.b + 10; }
-
-// The share of a box's pixels in the spot's orange.
-double orangeShare(const Screenshot& shot, const Box& box)
-{
-    double orange = 0, n = 0;
-    for (int y = box.top; y < box.bottom; y += 2)
-        for (int x = box.left; x < box.right; x += 2) {
-            orange += isOrange(shot.at(x, y)) ? 1 : 0;
-            ++n;
-        }
-    return n ? orange / n : 0;
-}
 
 // The position of a slider's thumb along its track, 0 to 1: the middle of the columns
 // whose pixel 4 above the track's line is the thumb's light grey (the line itself is 1
@@ -333,35 +225,7 @@ TEST_F(FxPreviewEndToEnd,
 
     // "Studio" chosen from the environment list loads that environment around the label.
     const std::string window = viewerWindow();
-    const int comboX = lit.width - kComboLeft + kComboWidth / 2, comboY = kTop + kEnvironmentRow + 10;
-    // The list open: its three items drawn below the list's box, where the rows under it
-    // were.
-    const Box items{lit.width - kComboLeft, comboY + 11, lit.width - kComboLeft + kComboWidth,
-                    comboY + 11 + 3 * kItemHeight};
-    const size_t loadsBefore = countOf(errors(), kEnvironmentLoad);
-    const auto loaded = [&] { return countOf(errors(), kEnvironmentLoad) > loadsBefore; };
-    // Opened and chosen again, a few rounds at most, while nothing loads: a press the busy
-    // program did not see is made good by the next round.
-    int rounds = 0, opened = 0;
-    for (; rounds < 3 && !loaded() && session.clientRunning() && clock.remaining() > 0s; ++rounds) {
-        if (!pointer.click(window, comboX, comboY))
-            break;
-        const bool listOpen = lumivane_test::waitUntil(
-            [&] {
-                shot = session.screenshot();
-                return (shot && changedShare(lit, *shot, items) > 0.2) || !session.clientRunning();
-            },
-            std::min<std::chrono::milliseconds>(30s, stepLimit()));
-        if (!listOpen || !session.clientRunning())
-            continue;
-        ++opened;
-        ASSERT_TRUE(pointer.click(window, comboX, comboY + 10 + 1 + kItemHeight + kItemHeight / 2));
-        lumivane_test::waitUntil([&] { return loaded() || !session.clientRunning(); },
-                                 std::min<std::chrono::milliseconds>(60s, stepLimit()));
-    }
-    EXPECT_TRUE(loaded() && session.clientRunning())
-        << "no environment loaded after " << rounds << " rounds, the list open in " << opened << "\n"
-        << session.clientErrors();
+    EXPECT_TRUE(chooseEnvironment(session, pointer, clock, lit, 1));
     EXPECT_TRUE(screenShows([&](const Screenshot& s) { return changedShare(lit, s, cellOf(s)) > 0.05; }) && settled())
         << "the cell did not change with the environment";
     if (shot)

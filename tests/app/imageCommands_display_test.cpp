@@ -54,15 +54,7 @@ bool toastShown(const Screenshot& shot)
 // The recorded proxy calls of one operation, each as its JSON object's text.
 std::vector<std::string> callsOf(ProgramSession& session, const std::string& op)
 {
-    const std::string calls = session.server().get("/__test/calls?kind=ws");
-    std::vector<std::string> found;
-    const std::string key = "\"name\": \"" + op + "\"";
-    for (size_t at = calls.find(key); at != std::string::npos; at = calls.find(key, at + key.size())) {
-        const size_t from = calls.rfind('{', at);
-        const size_t to = calls.find("\"seq\"", at);
-        found.push_back(calls.substr(from, to == std::string::npos ? std::string::npos : to - from));
-    }
-    return found;
+    return recordedCalls(session, "ws", op);
 }
 
 // How many requests for paths containing `part` the server saw.

@@ -5,7 +5,6 @@
 // With the page's update silent, failing with its alert, or meeting an HTML error page,
 // the program goes on answering and the server keeps the state it was last sent.
 #include "app/programScreen.h"
-#include "foundation/Base64.h"
 
 #include <gtest/gtest.h>
 
@@ -47,24 +46,6 @@ double share(const Screenshot& shot, Box box, Test test)
         for (int x = box.left; x < box.right; ++x, ++all)
             hits += test(shot.at(x, y)) ? 1 : 0;
     return all ? double(hits) / all : 0;
-}
-
-// The field values of the proof-image updates the page was given, in order ("name=value").
-std::vector<std::string> updatesSent(ProgramSession& session)
-{
-    std::vector<std::string> out;
-    const std::string calls = session.server().get("/__test/calls?kind=page");
-    const std::string head = "\"name\": \"updateProofImage\", \"args\": [\"";
-    for (size_t at = calls.find(head); at != std::string::npos; at = calls.find(head, at + 1)) {
-        const size_t start = at + head.size();
-        const std::string xml = Base64::decode(calls.substr(start, calls.find('"', start) - start));
-        for (size_t f = xml.find("<field name='"); f != std::string::npos; f = xml.find("<field name='", f + 1)) {
-            const size_t n0 = f + 13, n1 = xml.find('\'', n0);
-            const size_t v0 = xml.find("value='", n1) + 7, v1 = xml.find('\'', v0);
-            out.push_back(xml.substr(n0, n1 - n0) + "=" + xml.substr(v0, v1 - v0));
-        }
-    }
-    return out;
 }
 
 class InfoPanelEndToEnd : public ::testing::Test {
@@ -123,7 +104,7 @@ protected:
     {
         return shell_test::waitUntil(
             [&] {
-                const auto sent = updatesSent(session);
+                const auto sent = proofImageUpdatesSent(session);
                 return std::find(sent.begin(), sent.end(), field) != sent.end();
             },
             stepLimit());
@@ -184,9 +165,9 @@ TEST_F(InfoPanelEndToEnd, ThePanelShowsTheImageAndSendsTheIntentChosenWithTheMou
         SCOPED_TRACE(f.outcome);
         session.server().post("/__test/override", std::string(R"({"op": "updateProofImage", "outcome": ")") +
                                                       f.outcome + R"(", "times": 1})");
-        const size_t before = updatesSent(session).size();
+        const size_t before = proofImageUpdatesSent(session).size();
         chooseIntent(f.item);
-        EXPECT_TRUE(shell_test::waitUntil([&] { return updatesSent(session).size() > before; }, stepLimit()))
+        EXPECT_TRUE(shell_test::waitUntil([&] { return proofImageUpdatesSent(session).size() > before; }, stepLimit()))
             << "the choice did not reach the page";
         EXPECT_NE(session.server().get("/__test/proof.xml").find("Perceptual"), std::string::npos)
             << "the server kept the intent it was last sent";
@@ -196,8 +177,8 @@ TEST_F(InfoPanelEndToEnd, ThePanelShowsTheImageAndSendsTheIntentChosenWithTheMou
             continue;
         // Back to perceptual, which the server takes again.
         chooseIntent(2);
-        EXPECT_TRUE(shell_test::waitUntil([&] { return updatesSent(session).back() == "renderingIntent=Perceptual"; },
-                                          stepLimit()));
+        EXPECT_TRUE(shell_test::waitUntil(
+            [&] { return proofImageUpdatesSent(session).back() == "renderingIntent=Perceptual"; }, stepLimit()));
     }
     const std::string alerts = session.server().get("/__test/calls?kind=alert");
     EXPECT_NE(alerts.find("updateProofImage has failed"), std::string::npos) << alerts;

@@ -8,6 +8,7 @@
 #include "support/colourOracle.h"
 #include "support/privateXvfb.h"
 #include "support/testSupport.h"
+#include "support/waitUntil.h"
 
 #include <X11/Xlib.h>
 #include <lcms2.h>
@@ -341,5 +342,466 @@ private:
     std::unique_ptr<shell_test::ProofServer> mServer;
     std::unique_ptr<shell_test::BackgroundProcess> mClient;
 };
+
+// ---- the test proof server's records ----
+
+// The recorded calls of one operation of a kind ("ws" for the proxy's, "page" for the
+// page functions'), each as its JSON object's text, in order.
+std::vector<std::string> recordedCalls(ProgramSession& session, const std::string& kind, const std::string& op);
+
+// The field values of the proof-image updates the page was given, in order ("name=value").
+std::vector<std::string> proofImageUpdatesSent(ProgramSession& session);
+
+// ---- the tool bar, the print dialog and the desktop's opener ----
+
+namespace toolbar {
+
+constexpr int kBarHeight = 40;
+
+// The horizontal runs of the bar's row band that hold a button's light glyph, left to right.
+struct GlyphRun {
+    int left, right;
+    int middle() const { return (left + right) / 2; }
+};
+std::vector<GlyphRun> glyphRuns(const Screenshot& shot, int fromX, int toX);
+// The bar's buttons from the zoom slider (its long glyph) on: the magnification, calibrate,
+// effects, the two warnings, measure, then print, download for print and e-mail, and last
+// the booth's mode and UV buttons. Empty while the bar is not drawn.
+std::vector<GlyphRun> barButtonsRightOfSlider(const Screenshot& shot);
+
+// A dialog's bottom strip is an opaque 15 % grey; the dialog itself is found by the strip's
+// left part (left of its two buttons): 250 pixels by 30 rows of that grey, whose top edge
+// lies a known distance below the dialog's top (388 pixels in the print dialog, 89 in the
+// download dialog).
+struct DialogOrigin {
+    int x = 0, y = 0;
+};
+constexpr int kPrintStripTop = 388, kDownloadStripTop = 89;
+std::optional<DialogOrigin> findDialog(const Screenshot& shot, int stripTop);
+// The mean brightness of a small square, to see a control change its picture.
+int squareLevel(const Screenshot& shot, int cx, int cy);
+
+std::vector<std::string> fileLines(const std::filesystem::path& path);
+// The folder under the root that holds the print report, empty while there is none.
+std::filesystem::path reportFolder(const std::filesystem::path& root);
+// The JPEG pictures of a folder, by name.
+std::vector<std::filesystem::path> pictures(const std::filesystem::path& folder);
+// A JPEG file's pixels; nullopt when it cannot be read as an RGB picture.
+std::optional<Screenshot> jpegPicture(const std::filesystem::path& file);
+
+// The desktop's opener replaced by one that records its arguments ("count<TAB>first" a
+// line), first in the program's PATH.
+class RecordingOpener {
+public:
+    explicit RecordingOpener(const std::filesystem::path& root);
+    // The PATH value to start the program with.
+    std::string path() const;
+    std::vector<std::string> calls() const { return fileLines(mOpened); }
+
+private:
+    std::filesystem::path mBin, mOpened;
+};
+
+// The tool bar's print button, "All Files and Pages" and PRINT clicked as a user clicks
+// them; succeeds once the report's folder is there and the opener was called. A failure
+// says which click found no answer.
+::testing::AssertionResult printAllPages(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                         const RecordingOpener& opener, std::filesystem::path& folder);
+
+} // namespace toolbar
+
+// ---- the 3-D preview ----
+
+namespace fx {
+
+constexpr int kBarHeight = 40;
+// The object view's set-up ends (phase 3) once for the object and once more after the
+// label's decal conversion; an environment load starts it again from phase 1.
+constexpr const char* kObjectSetUpEnd = "qorObjectView::initializePhase phase=3";
+constexpr const char* kEnvironmentLoad = "qorObjectView::initializePhase phase=1";
+// The effects panel's environment list, from the window's right edge and the panel's top:
+// its label box 20 high at row 36, 262 wide from 290 left of the edge; the items, 22 high,
+// open below it: "Office", "Studio", "[Import Environment...]".
+constexpr int kTop = 78, kEnvironmentRow = 36, kComboLeft = 290, kComboWidth = 262, kItemHeight = 22;
+
+// The horizontal runs of the bar's row band that hold a button's light glyph, left to right.
+struct GlyphRun {
+    int left, right;
+    bool coloured; // some pixel of the run is far from grey (the calibrate button's light)
+    int middle() const { return (left + right) / 2; }
+};
+
+inline std::vector<GlyphRun> glyphRuns(const Screenshot& shot)
+{
+    std::vector<GlyphRun> runs;
+    const int top = shot.height - kBarHeight + 4, bottom = shot.height - 4;
+    int lastLit = -10;
+    for (int x = 0; x < shot.width; ++x) {
+        bool lit = false, coloured = false;
+        for (int y = top; y < bottom; ++y) {
+            const Rgb& p = shot.at(x, y);
+            const int high = std::max({p.r, p.g, p.b}), low = std::min({p.r, p.g, p.b});
+            lit = lit || high > 120;
+            coloured = coloured || (high > 120 && high - low > 60);
+        }
+        if (!lit)
+            continue;
+        if (runs.empty() || x - lastLit > 3)
+            runs.push_back({x, x, coloured});
+        runs.back().right = x;
+        runs.back().coloured = runs.back().coloured || coloured;
+        lastLit = x;
+    }
+    return runs;
+}
+
+// The effects button: the first plain glyph after the calibrate button's coloured one, which
+// follows the zoom slider (the bar's one long run).
+inline std::optional<GlyphRun> effectsButton(const Screenshot& shot)
+{
+    const std::vector<GlyphRun> runs = glyphRuns(shot);
+    const auto slider =
+        std::find_if(runs.begin(), runs.end(), [](const GlyphRun& r) { return r.right - r.left > 100; });
+    if (slider == runs.end())
+        return std::nullopt;
+    const auto calibrate = std::find_if(slider + 1, runs.end(), [](const GlyphRun& r) { return r.coloured; });
+    if (calibrate == runs.end())
+        return std::nullopt;
+    const auto fx =
+        std::find_if(calibrate + 1, runs.end(), [](const GlyphRun& r) { return !r.coloured && r.right - r.left >= 8; });
+    if (fx == runs.end())
+        return std::nullopt;
+    return *fx;
+}
+
+// The image cell: the window left of the side panel, above the tool bar; and the panel.
+inline Box cellOf(const Screenshot& shot) { return {0, 0, shot.width - 450, shot.height - kBarHeight}; }
+inline Box panelOf(const Screenshot& shot) { return {shot.width - 450, 0, shot.width, shot.height - kBarHeight}; }
+
+// The spread of a box's levels: a blank box (one colour) has next to none.
+inline double spread(const Screenshot& shot, const Box& box)
+{
+    double sum = 0, squares = 0, n = 0;
+    for (int y = box.top; y < box.bottom; y += 2)
+        for (int x = box.left; x < box.right; x += 2) {
+            const Rgb& p = shot.at(x, y);
+            const double v = (p.r + p.g + p.b) / 3.0;
+            sum += v;
+            squares += v * v;
+            ++n;
+        }
+    if (n == 0)
+        return 0;
+    const double mean = sum / n;
+    return std::sqrt(std::max(0.0, squares / n - mean * mean));
+}
+
+// The share of a box's pixels that differ by more than a few levels between two shots of the
+// same size.
+inline double changedShare(const Screenshot& a, const Screenshot& b, const Box& box)
+{
+    if (a.width != b.width || a.height != b.height)
+        return 1;
+    double changed = 0, n = 0;
+    for (int y = box.top; y < box.bottom; y += 2)
+        for (int x = box.left; x < box.right; x += 2) {
+            const Rgb &p = a.at(x, y), &q = b.at(x, y);
+            changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 24 ? 1 : 0;
+            ++n;
+        }
+    return n ? changed / n : 0;
+}
+
+// The spot's orange, on the flat picture or lit on the label.
+inline bool isOrange(const Rgb& p) { return p.r > 150 && p.r > p.g + 40 && p.g > p.b + 10; }
+
+// The share of a box's pixels in the spot's orange.
+inline double orangeShare(const Screenshot& shot, const Box& box)
+{
+    double orange = 0, n = 0;
+    for (int y = box.top; y < box.bottom; y += 2)
+        for (int x = box.left; x < box.right; x += 2) {
+            orange += isOrange(shot.at(x, y)) ? 1 : 0;
+            ++n;
+        }
+    return n ? orange / n : 0;
+}
+
+// Chooses the environment at position `item` of the effects panel's list, with the 3-D
+// preview showing as in `lit`; succeeds once the program has started loading it.
+::testing::AssertionResult chooseEnvironment(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                             const Screenshot& lit, int item);
+
+} // namespace fx
+
+// ---- the channels panel ----
+
+// The side panel header's buttons, from the window's right edge, 49 down: information,
+// channels, measurement (for a user who may measure), notes and sign-offs; and a channel
+// row's show/hide box, from the window's right edge.
+namespace panelHeader {
+constexpr int kButtonY = 49;
+constexpr int kInfo = 427, kChannels = 387, kMeasure = 347, kNotes = 307, kSignoffs = 267;
+constexpr int kShowBox = 22;
+} // namespace panelHeader
+
+namespace channels {
+
+// One channel row as the screen shows it: its swatch's run down the panel and its colour.
+struct ShownRow {
+    int top = 0, bottom = 0;
+    Rgb swatch;
+    int middle() const { return (top + bottom) / 2; }
+};
+
+inline bool isNeutral(const Rgb& p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 30; }
+
+// The panel's own greys down its swatch column: the read-out box, the rows, the empty part
+// below them, the swatches' black frames and white shadows.
+inline bool isPanelGrey(const Rgb& p)
+{
+    if (!isNeutral(p))
+        return false;
+    const int v = p.g;
+    return std::abs(v - 51) < 6 || std::abs(v - 76) < 6 || std::abs(v - 128) < 6 || v >= 245 || v < 12;
+}
+
+// The rows down the panel's swatch column: runs of swatch colour (black included) between
+// the panel's greys.
+inline std::vector<ShownRow> channelRows(const Screenshot& shot)
+{
+    std::vector<ShownRow> rows;
+    const int x = shot.width - 450 + 24;
+    if (x < 0)
+        return rows;
+    // The spot-library picker takes the panel's lowest 400 pixels.
+    const int end = shot.height - 400;
+    for (int y = 80; y < end;) {
+        if (isPanelGrey(shot.at(x, y))) {
+            ++y;
+            continue;
+        }
+        const int top = y;
+        while (y < end && !isPanelGrey(shot.at(x, y)))
+            ++y;
+        // The swatch's colour near its bottom, below the density figure drawn over it.
+        if (y - top >= 12)
+            rows.push_back({top, y, shot.at(x, y - 3)});
+    }
+    return rows;
+}
+
+} // namespace channels
+
+// ---- the sign-offs panel's entry form ----
+
+namespace signoffs {
+
+constexpr int kPanelWidth = 450;
+
+// Points of the panel's header and form, from the panel's left edge and the window's top:
+// the "+" button, the status list's label box, its "Approved" item (the second, below the
+// empty one) and Done (the form's rows: status, comments, all files, then the buttons).
+struct Step {
+    const char* what;
+    int x, y;
+};
+constexpr Step kSteps[] = {
+    {"+", 26, 100},
+    {"status list", 219, 142},
+    {"Approved", 219, 190},
+    {"Done", 395, 266},
+};
+
+// The form with its password row (the role may not skip the password): the comments and
+// password fields, Done below them, and the box of the password's warning (right and
+// bottom exclusive).
+constexpr Step kOpenForm[] = {kSteps[0], kSteps[1], kSteps[2]};
+constexpr Step kCommentsField{"comments", 250, 180};
+constexpr Step kPasswordField{"password", 250, 234};
+constexpr Step kDoneBelowPassword{"Done", 395, 304};
+constexpr Box kPasswordWarning{130, 229, 266, 236};
+
+// The columns of a field's window that show marks of text (glyphs, a secret field's
+// bullets): dark pixels on the field's light ground. None while the window is not drawn
+// yet (an undrawn window is black).
+inline int markedColumns(const Screenshot& shot)
+{
+    const auto light = std::count_if(shot.pixels.begin(), shot.pixels.end(), [](const Rgb& p) {
+        return std::min({p.r, p.g, p.b}) > 150;
+    });
+    if (light * 2 < std::ssize(shot.pixels))
+        return 0;
+    int columns = 0;
+    for (int x = 0; x < shot.width; ++x)
+        for (int y = 0; y < shot.height; ++y) {
+            const Rgb& p = shot.at(x, y);
+            if (std::max({p.r, p.g, p.b}) < 100) {
+                ++columns;
+                break;
+            }
+        }
+    return columns;
+}
+
+// The sign-off form of one session, used as a user uses it: clicks at points of the
+// panel, and text typed into the field a click opened.
+class SignoffForm {
+public:
+    SignoffForm(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock)
+        : mSession(session), mPointer(pointer), mClock(clock)
+    {}
+
+    bool click(const Step& step)
+    {
+        // A screenshot first: it paces the clicks and is kept for a failure.
+        auto shot = mSession.screenshot();
+        return shot && mPointer.click(viewerWindow(), shot->width - kPanelWidth + step.x, step.y);
+    }
+
+    // The text-input window a click at the field opened, once it is over the field and
+    // holds the keyboard focus; empty when none came within the limit.
+    std::string openField(const Step& field, std::chrono::milliseconds limit)
+    {
+        if (!click(field))
+            return {};
+        return mPointer.waitForTextInput(viewerWindow(), std::min(limit, mClock.remaining()));
+    }
+
+    // Types the text into the field's window and waits until the field shows a mark for
+    // each character; then Return, which commits the text and closes the window.
+    ::testing::AssertionResult typeInto(const std::string& window, const std::string& text)
+    {
+        if (!mPointer.type(text))
+            return ::testing::AssertionFailure() << "no keys for \"" << text << "\"";
+        const int marks = int(std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; }));
+        int shown = 0;
+        const bool visible = lumivane_test::waitUntil(
+            [&] {
+                auto shot = takeWindowScreenshot(window, mSession.root() / "field.xwd");
+                shown = shot ? markedColumns(*shot) : 0;
+                return shown >= marks;
+            },
+            mClock.remaining());
+        if (!visible)
+            return ::testing::AssertionFailure() << "the field shows " << shown << " marks of " << marks;
+        if (!mPointer.type("\n"))
+            return ::testing::AssertionFailure() << "no Return key";
+        const bool closed = lumivane_test::waitUntil(
+            [&] { return mPointer.windowUnderPointer() != window || !mSession.clientRunning(); }, mClock.remaining());
+        return closed ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the field stayed open";
+    }
+
+    // "+", "Approved" and the comment typed, again each round until the comments field
+    // opens (a round that came before the panel took presses is made good by the next);
+    // then the password typed.
+    ::testing::AssertionResult fill(const std::string& comment, const std::string& password)
+    {
+        std::string field;
+        while (field.empty() && mClock.remaining() > std::chrono::milliseconds(0) && mSession.clientRunning()) {
+            for (const Step& step : kOpenForm)
+                click(step);
+            field = openField(kCommentsField, std::chrono::seconds(5));
+        }
+        if (field.empty())
+            return ::testing::AssertionFailure() << "the comments field never took the keyboard";
+        if (auto typed = typeInto(field, comment); !typed)
+            return typed << " (comments)";
+        field = openField(kPasswordField, mClock.remaining());
+        if (field.empty())
+            return ::testing::AssertionFailure() << "the password field never took the keyboard";
+        if (auto typed = typeInto(field, password); !typed)
+            return typed << " (password)";
+        return ::testing::AssertionSuccess();
+    }
+
+    // What the password row shows where its warning goes: the warning's red box, the
+    // field's light ground (its text's bullets on it), or neither yet (a row not drawn
+    // again since the edit window over it closed).
+    enum class PasswordRow { warning, field, unknown };
+    PasswordRow passwordRow()
+    {
+        auto shot = mSession.screenshot();
+        if (!shot)
+            return PasswordRow::unknown;
+        const int left = shot->width - kPanelWidth;
+        int red = 0, light = 0;
+        for (int y = kPasswordWarning.top; y < kPasswordWarning.bottom; ++y)
+            for (int x = left + kPasswordWarning.left; x < left + kPasswordWarning.right; ++x) {
+                const Rgb& p = shot->at(x, y);
+                red += p.r > 200 && p.g < 60 && p.b < 60 ? 1 : 0;
+                light += std::min({p.r, p.g, p.b}) > 170 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 30;
+            }
+        const int area = kPasswordWarning.width() * kPasswordWarning.height();
+        if (red * 2 > area)
+            return PasswordRow::warning;
+        if (red * 20 < area && light * 5 > area * 2)
+            return PasswordRow::field;
+        return PasswordRow::unknown;
+    }
+    bool passwordWarningShown() { return passwordRow() == PasswordRow::warning; }
+
+    // The password row once its edit window has closed and the program has drawn the row
+    // again (the closed window's pixels stay on the screen until it does).
+    PasswordRow passwordRowAfterEdit(const std::string& window)
+    {
+        lumivane_test::waitUntil([&] { return mPointer.windowUnderPointer() != window || !mSession.clientRunning(); },
+                                 mClock.remaining());
+        const auto shot = mSession.screenshot();
+        if (!shot)
+            return PasswordRow::unknown;
+        const int left = shot->width - kPanelWidth;
+        mPointer.markForRedraw(viewerWindow(), {left + kPasswordWarning.left, kPasswordWarning.top,
+                                                left + kPasswordWarning.right, kPasswordWarning.bottom});
+        PasswordRow row = PasswordRow::unknown;
+        lumivane_test::waitUntil(
+            [&] {
+                row = passwordRow();
+                return row != PasswordRow::unknown || !mSession.clientRunning();
+            },
+            mClock.remaining());
+        return row;
+    }
+
+    // Whether the "Image Locked" notice shows: its cyan box where the pointer pressed "+".
+    bool imageLockedShown()
+    {
+        auto shot = mSession.screenshot();
+        if (!shot)
+            return false;
+        const Step& plus = kSteps[0];
+        const int x0 = shot->width - kPanelWidth + plus.x;
+        int cyan = 0;
+        for (int y = std::max(0, plus.y - 30); y < std::min(shot->height, plus.y + 40); ++y)
+            for (int x = std::max(0, x0 - 10); x < std::min(shot->width, x0 + 200); ++x) {
+                const Rgb& p = shot->at(x, y);
+                cyan += p.r < 80 && p.g > 200 && p.b > 200 ? 1 : 0;
+            }
+        // The notice is 180 wide and 24 high, less its text.
+        return cyan > 180 * 24 / 3;
+    }
+
+private:
+    ProgramSession& mSession;
+    ScreenPointer& mPointer;
+    const CaseClock& mClock;
+};
+
+inline void PrintTo(SignoffForm::PasswordRow row, std::ostream* out)
+{
+    using Row = SignoffForm::PasswordRow;
+    *out << (row == Row::warning ? "the warning" : row == Row::field ? "the field" : "neither");
+}
+
+inline int approvals(const std::string& state)
+{
+    int count = 0;
+    for (size_t at = state.find("\"signoffStatus\": \"Approved\""); at != std::string::npos;
+         at = state.find("\"signoffStatus\": \"Approved\"", at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace signoffs
 
 } // namespace screen_test

@@ -1,8 +1,11 @@
 #include "app/programScreen.h"
 
 #include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
 #include "foundation/HandyServices.h"
 #include "platform/x11screens/x11Gamma.h"
+#include "qor_2D/Bitmap.h"
+#include "qor_viewer/QORImageProvider.h"
 #include "support/clipboardTestSupport.h"
 #include "support/waitUntil.h"
 
@@ -550,5 +553,305 @@ std::string ProgramSession::clientErrors() const
 }
 
 std::string ProgramSession::proofProfilePath() const { return mServer->dataDir() + "/root/Profiles/1.icc"; }
+
+// ---- the tool bar, the print dialog and the desktop's opener ----
+
+namespace toolbar {
+
+namespace {
+int brightest(const Rgb& p) { return std::max({p.r, p.g, p.b}); }
+} // namespace
+
+std::vector<GlyphRun> glyphRuns(const Screenshot& shot, int fromX, int toX)
+{
+    std::vector<GlyphRun> runs;
+    const int top = shot.height - kBarHeight + 4, bottom = shot.height - 4;
+    int lastLit = -10;
+    for (int x = fromX; x < toX; ++x) {
+        bool lit = false;
+        for (int y = top; y < bottom && !lit; ++y)
+            lit = brightest(shot.at(x, y)) > 120;
+        if (!lit)
+            continue;
+        if (runs.empty() || x - lastLit > 3)
+            runs.push_back({x, x});
+        else
+            runs.back().right = x;
+        lastLit = x;
+    }
+    return runs;
+}
+
+namespace {
+
+bool stripGrey(const Rgb& p)
+{
+    const int high = brightest(p), low = std::min({p.r, p.g, p.b});
+    return high - low <= 4 && std::abs(high - 38) <= 5;
+}
+
+} // namespace
+
+std::optional<DialogOrigin> findDialog(const Screenshot& shot, int stripTop)
+{
+    const int kStripTop = stripTop;
+    constexpr int kWidth = 250, kRows = 30;
+    const auto stripRun = [&](int x, int y) {
+        for (int dx = 0; dx < kWidth; dx += 2)
+            if (!stripGrey(shot.at(x + dx, y)))
+                return false;
+        return true;
+    };
+    for (int y = kStripTop; y + kRows < shot.height; ++y)
+        for (int x = 0; x + kWidth < shot.width; ++x) {
+            if (!stripGrey(shot.at(x, y)) || (x > 0 && stripGrey(shot.at(x - 1, y))))
+                continue;
+            if (stripRun(x, y) && stripRun(x, y + kRows) && !stripRun(x, y - 1))
+                return DialogOrigin{x, y - kStripTop};
+        }
+    return std::nullopt;
+}
+
+// The mean brightness of a small square, to see a control change its picture.
+int squareLevel(const Screenshot& shot, int cx, int cy)
+{
+    int sum = 0;
+    for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx)
+            sum += brightest(shot.at(cx + dx, cy + dy));
+    return sum / 81;
+}
+
+std::vector<std::string> fileLines(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The folder under the session's root that holds the report, empty while there is none.
+fs::path reportFolder(const fs::path& root)
+{
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename() == "print.html" && it->path().parent_path().filename() == "print")
+            return it->path().parent_path();
+    return {};
+}
+
+std::vector<fs::path> pictures(const fs::path& folder)
+{
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().extension() == ".jpg")
+            found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<GlyphRun> barButtonsRightOfSlider(const Screenshot& shot)
+{
+    if (shot.height <= kBarHeight)
+        return {};
+    const std::vector<GlyphRun> all = glyphRuns(shot, 0, shot.width);
+    const auto slider = std::find_if(all.begin(), all.end(), [](const GlyphRun& r) { return r.right - r.left > 100; });
+    if (slider == all.end())
+        return {};
+    return std::vector<GlyphRun>(slider + 1, all.end());
+}
+
+std::optional<Screenshot> jpegPicture(const fs::path& file)
+{
+    std::unique_ptr<QORImageProvider> jpeg(QORImageProvider::newBestProviderForFile(file.string()));
+    if (!jpeg || !jpeg->initWithContentsOfFile(file.string(), 0, 0))
+        return std::nullopt;
+    Bitmap pixels;
+    pixels.setData(jpeg->imageWidth(), jpeg->imageHeight(), jpeg->spp(), 8, nullptr, true);
+    if (!jpeg->readDataForImageInto(pixels, 0, uint32_t(jpeg->imageHeight())) || pixels.samplesPerPixel != 3)
+        return std::nullopt;
+    Screenshot picture;
+    picture.width = int(pixels.width);
+    picture.height = int(pixels.height);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t* p = &pixels.data[size_t(y) * size_t(pixels.rowBytes) + size_t(x) * 3];
+            picture.pixels.push_back({p[0], p[1], p[2]});
+        }
+    return picture;
+}
+
+RecordingOpener::RecordingOpener(const fs::path& root) : mBin(root / "bin"), mOpened(root / "opened.txt")
+{
+    fs::create_directories(mBin);
+    std::ofstream(mBin / "xdg-open") << "#!/bin/sh\nprintf '%s\\t%s\\n' \"$#\" \"$1\" >> '" << mOpened.string()
+                                     << "'\n";
+    fs::permissions(mBin / "xdg-open", fs::perms::owner_all);
+}
+
+std::string RecordingOpener::path() const
+{
+    const char* path = std::getenv("PATH");
+    return mBin.string() + ":" + (path ? path : "/usr/bin:/bin");
+}
+
+::testing::AssertionResult printAllPages(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                         const RecordingOpener& opener, fs::path& folder)
+{
+    std::optional<Screenshot> shot;
+    std::vector<GlyphRun> right;
+    const auto readBar = [&] {
+        shot = session.screenshot();
+        right = shot ? barButtonsRightOfSlider(*shot) : std::vector<GlyphRun>{};
+        return right.size() >= 7;
+    };
+    if (!lumivane_test::waitUntil([&] { return readBar() || !session.clientRunning(); }, clock.remaining()) ||
+        !session.clientRunning())
+        return ::testing::AssertionFailure() << right.size() << " button glyphs right of the zoom slider\n"
+                                             << session.clientErrors();
+    const GlyphRun print = right[right.size() - 5];
+
+    // The print button opens the dialog.
+    std::optional<DialogOrigin> dialog;
+    int presses = 0;
+    lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            if (!shot || !session.clientRunning())
+                return !session.clientRunning();
+            if ((dialog = findDialog(*shot, kPrintStripTop)))
+                return true;
+            if (presses == 0)
+                presses += pointer.click(viewerWindow(), print.middle(), shot->height - kBarHeight / 2) ? 1 : 0;
+            return false;
+        },
+        clock.remaining());
+    if (!dialog || !session.clientRunning())
+        return ::testing::AssertionFailure()
+               << "no print dialog after " << presses << " presses on print at x " << print.middle() << "\n"
+               << session.clientErrors();
+
+    // "All Files and Pages": its radio picture turns on.
+    const int radioX = dialog->x + 125 + 12, radioY = dialog->y + 194 + 13;
+    const int offLevel = squareLevel(*shot, radioX, radioY);
+    presses = 0;
+    if (!lumivane_test::waitUntil(
+            [&] {
+                shot = session.screenshot();
+                if (!shot || !session.clientRunning())
+                    return !session.clientRunning();
+                if (std::abs(squareLevel(*shot, radioX, radioY) - offLevel) > 20)
+                    return true;
+                if (presses == 0)
+                    presses += pointer.click(viewerWindow(), radioX, radioY) ? 1 : 0;
+                return false;
+            },
+            clock.remaining()) ||
+        !session.clientRunning())
+        return ::testing::AssertionFailure() << "the all-pages choice did not change at " << radioX << ", " << radioY;
+
+    // PRINT: the report and a picture per page, then the opener with the report.
+    if (!pointer.click(viewerWindow(), dialog->x + 415, dialog->y + 403))
+        return ::testing::AssertionFailure() << "no viewer window for PRINT";
+    const bool done = lumivane_test::waitUntil(
+        [&] {
+            folder = reportFolder(session.root());
+            return (!folder.empty() && !opener.calls().empty()) || !session.clientRunning();
+        },
+        clock.remaining());
+    session.screenshot();
+    if (!done || !session.clientRunning())
+        return ::testing::AssertionFailure() << "no report folder (" << folder << ") and opener call\n"
+                                             << session.clientErrors();
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace toolbar
+
+namespace fx {
+
+namespace {
+size_t occurrences(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+} // namespace
+
+::testing::AssertionResult chooseEnvironment(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                             const Screenshot& lit, int item)
+{
+    const auto errors = [&] { return shell_test::readText((session.root() / "client.err").string()); };
+    const auto limit = [&](std::chrono::milliseconds most) { return std::min(most, clock.remaining()); };
+    const std::string window = viewerWindow();
+    const int comboX = lit.width - kComboLeft + kComboWidth / 2, comboY = kTop + kEnvironmentRow + 10;
+    // The list open: its three items drawn below the list's box, where the rows under it
+    // were.
+    const Box items{lit.width - kComboLeft, comboY + 11, lit.width - kComboLeft + kComboWidth,
+                    comboY + 11 + 3 * kItemHeight};
+    const size_t loadsBefore = occurrences(errors(), kEnvironmentLoad);
+    const auto loaded = [&] { return occurrences(errors(), kEnvironmentLoad) > loadsBefore; };
+    // Opened and chosen again, a few rounds at most, while nothing loads: a press the busy
+    // program did not see is made good by the next round.
+    int rounds = 0, opened = 0;
+    for (; rounds < 3 && !loaded() && session.clientRunning() && clock.remaining() > 0s; ++rounds) {
+        if (!pointer.click(window, comboX, comboY))
+            break;
+        const bool listOpen = lumivane_test::waitUntil(
+            [&] {
+                const auto shot = session.screenshot();
+                return (shot && changedShare(lit, *shot, items) > 0.2) || !session.clientRunning();
+            },
+            limit(30s));
+        if (!listOpen || !session.clientRunning())
+            continue;
+        ++opened;
+        if (!pointer.click(window, comboX, comboY + 10 + 1 + item * kItemHeight + kItemHeight / 2))
+            break;
+        lumivane_test::waitUntil([&] { return loaded() || !session.clientRunning(); }, limit(60s));
+    }
+    if (loaded() && session.clientRunning())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no environment loaded after " << rounds << " rounds, the list open in "
+                                         << opened << "\n"
+                                         << session.clientErrors();
+}
+
+} // namespace fx
+
+std::vector<std::string> recordedCalls(ProgramSession& session, const std::string& kind, const std::string& op)
+{
+    const std::string calls = session.server().get("/__test/calls?kind=" + kind);
+    std::vector<std::string> found;
+    const std::string key = "\"name\": \"" + op + "\"";
+    for (size_t at = calls.find(key); at != std::string::npos; at = calls.find(key, at + key.size())) {
+        const size_t from = calls.rfind('{', at);
+        // The call's arguments follow its name up to the next call.
+        const size_t to = calls.find("\"seq\"", at);
+        found.push_back(calls.substr(from, to == std::string::npos ? std::string::npos : to - from));
+    }
+    return found;
+}
+
+std::vector<std::string> proofImageUpdatesSent(ProgramSession& session)
+{
+    std::vector<std::string> out;
+    const std::string calls = session.server().get("/__test/calls?kind=page");
+    const std::string head = "\"name\": \"updateProofImage\", \"args\": [\"";
+    for (size_t at = calls.find(head); at != std::string::npos; at = calls.find(head, at + 1)) {
+        const size_t start = at + head.size();
+        const std::string xml = Base64::decode(calls.substr(start, calls.find('"', start) - start));
+        for (size_t f = xml.find("<field name='"); f != std::string::npos; f = xml.find("<field name='", f + 1)) {
+            const size_t n0 = f + 13, n1 = xml.find('\'', n0);
+            const size_t v0 = xml.find("value='", n1) + 7, v1 = xml.find('\'', v0);
+            out.push_back(xml.substr(n0, n1 - n0) + "=" + xml.substr(v0, v1 - v0));
+        }
+    }
+    return out;
+}
 
 } // namespace screen_test

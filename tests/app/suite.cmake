@@ -36,4 +36,5 @@ set(SUITE_OWN_X_SERVER
   spotAdaptation_display_test
   imageCommands_display_test
   fxPreview_display_test
-  print_display_test)
+  print_display_test
+  userDay_display_test)

@@ -1,0 +1,338 @@
+// A user's working day through the real program, driven only with the mouse and the
+// keyboard (XTest) against the local test proof server: the proof with its five-channel
+// sample (CMYK and a spot) first and the RGB twin of the CMYK sample, the wide-gamut display
+// profile on the root window and a recording opener in place of the desktop's. Each step
+// waits for its evidence (a server record, a file, a part of the screen), and a failure
+// names the step and the evidence that did not come.
+#include "app/programScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace screen_test;
+using namespace screen_test::toolbar;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kDayLimit = 420s;
+// Setting the spotted image up again (after a proof update) computes its spectral map on
+// the main thread, 15-45 s in the checked build on a loaded machine.
+constexpr auto kStepLimit = 120s;
+constexpr int kPanelWidth = 450;
+
+constexpr const char* kPassword = "Pr00f&Sign!";
+constexpr const char* kComment = "Colours OK, Pat!";
+
+// The files under a folder, by their paths relative to it.
+std::set<std::string> filesUnder(const fs::path& folder)
+{
+    std::set<std::string> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (!it->is_directory(error))
+            found.insert(fs::relative(it->path(), folder, error).string());
+    return found;
+}
+
+template <class Test>
+double share(const Screenshot& shot, Box box, Test test)
+{
+    box.left = std::max(box.left, 0);
+    box.top = std::max(box.top, 0);
+    box.right = std::min(box.right, shot.width);
+    box.bottom = std::min(box.bottom, shot.height);
+    int hits = 0, all = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x, ++all)
+            hits += test(shot.at(x, y)) ? 1 : 0;
+    return all ? double(hits) / all : 0;
+}
+
+// The info panel's file status box: dark grey from 228 to 368 down the panel.
+bool infoPanelShown(const Screenshot& s)
+{
+    const auto statusGrey = [](const Rgb& p) {
+        return std::abs(p.r - 76) <= 4 && std::abs(p.g - 76) <= 4 && std::abs(p.b - 76) <= 4;
+    };
+    return share(s, Box{s.width - kPanelWidth + 10, 228, s.width - 10, 368}, statusGrey) > 0.3;
+}
+
+// A thumbnail tile of the strip docked above the picture: a dark box at least 24 pixels
+// wide and high.
+bool thumbnailAbove(const Screenshot& shot, const Box& image)
+{
+    const auto isDark = [](const Rgb& p) { return std::max({p.r, p.g, p.b}) < 70; };
+    for (int y = 0; y + 24 <= image.top; ++y)
+        for (int x = 0; x + 24 <= shot.width; ++x) {
+            bool solid = true;
+            for (int dy = 0; dy < 24 && solid; dy += 4)
+                for (int dx = 0; dx < 24 && solid; dx += 4)
+                    solid = isDark(shot.at(x + dx, y + dy));
+            if (solid)
+                return true;
+        }
+    return false;
+}
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+class UserDay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sample = sampleLayout();
+        ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
+        how.displayProfile = wideGamutDisplayProfile();
+        how.serverConfig =
+            std::string(
+                R"({"list_lab_spot_image": "first", "list_rgb_image": true, "push_calls": true, "user_password": ")") +
+            kPassword + R"(", "signoff_rights": {"CanBypassPasswordForSignoff": false}})";
+        ASSERT_TRUE(session.prepare(how));
+        ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+        // Panels and the tool bar locked, as a user who keeps them open: they show without the
+        // pointer near them.
+        const fs::path configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
+        fs::create_directories(configs);
+        std::ofstream(configs / "viewer.cfg") << "viewerState:panelLocked=1\nviewerState:toolbarLocked=1\n";
+        fs::create_directories(temp());
+    }
+
+    fs::path temp() const { return session.root() / "tmp"; }
+
+    // The step under way, named by every failure of its evidence.
+    void step(std::string name) { mStep = std::move(name); }
+    std::chrono::milliseconds stepLimit() const
+    {
+        return std::min<std::chrono::milliseconds>(kStepLimit, clock.remaining());
+    }
+    ::testing::AssertionResult missing(const std::string& evidence)
+    {
+        return ::testing::AssertionFailure() << "step \"" << mStep << "\": " << evidence
+                                             << (session.clientRunning() ? "" : " (the program ended)") << "\n"
+                                             << session.clientErrors();
+    }
+    // Waits for the evidence while the program runs.
+    template <class Condition>
+    ::testing::AssertionResult evidence(const std::string& what, Condition condition)
+    {
+        // The condition is asked once a round and its answer kept: a second look could see
+        // a screen redrawn meanwhile, and some conditions click.
+        bool seen = false;
+        shell_test::waitUntil(
+            [&] {
+                seen = condition();
+                return seen || !session.clientRunning();
+            },
+            stepLimit());
+        return seen ? ::testing::AssertionSuccess() : missing("no " + what);
+    }
+    // Waits for the screen to show the evidence.
+    template <class Condition>
+    ::testing::AssertionResult screenShows(const std::string& what, Condition condition)
+    {
+        return evidence(what, [&] {
+            shot = session.screenshot();
+            return shot && condition(*shot);
+        });
+    }
+    std::string errors() const { return shell_test::readText((session.root() / "client.err").string()); }
+    // The image set-ups the program told on its standard error (one tile renderer each).
+    size_t setUps() const { return countOf(errors(), "tileRenderer="); }
+
+    ::testing::AssertionResult clickPanelButton(int fromRight)
+    {
+        const auto g = pointer.geometry(viewerWindow());
+        if (!g || !pointer.click(viewerWindow(), g->width - fromRight, panelHeader::kButtonY))
+            return missing("viewer window for the panel header's button");
+        return ::testing::AssertionSuccess();
+    }
+
+    // Chooses the rendering intent at position `item` (0 absolute, 1 relative, 2
+    // perceptual) in the info panel's combo, 290 pixels left of the window's edge and 220
+    // down: its list opens below the label box.
+    ::testing::AssertionResult chooseIntent(int item)
+    {
+        const auto g = pointer.geometry(viewerWindow());
+        const auto closed = session.screenshot();
+        if (!g || !closed)
+            return missing("viewer window for the intent combo");
+        const int x = g->width - 290 + 262 / 2, y = 78 + 142 + 10;
+        pointer.click(viewerWindow(), x, y);
+        const Box rows{x - 100, y + 20, x + 100, y + 20 + 3 * 20};
+        if (auto open = screenShows("open intent list",
+                                    [&](const Screenshot& s) { return pixelsChanged(s, *closed, rows) > 2000; });
+            !open)
+            return open;
+        pointer.click(viewerWindow(), x, y + 20 + item * 20);
+        return ::testing::AssertionSuccess();
+    }
+
+    CaseClock clock{kDayLimit};
+    ProgramStart how;
+    ProgramSession session{"userDay"};
+    ScreenPointer pointer;
+    SampleLayout sample;
+    std::optional<Screenshot> shot;
+    std::string mStep = "start";
+};
+
+TEST_F(UserDay, FromOpeningTheProofToClosingIt)
+{
+    const RecordingOpener opener(session.root());
+    const std::set<std::string> tempBefore = filesUnder(temp());
+    session.startClient({{"PATH", opener.path()}, {"TMPDIR", temp().string()}});
+
+    step("1 the session link opens the proof");
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << "step \"" << mStep << "\"";
+    const double aspect = double(sample.width) / sample.height;
+    std::optional<Box> image;
+    ASSERT_TRUE(screenShows(
+        "picture with the sample's frame, thumbnail strip, tool bar and info panel", [&](const Screenshot& s) {
+            image = findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width);
+            return image && thumbnailAbove(s, *image) && barButtonsRightOfSlider(s).size() >= 7 && infoPanelShown(s);
+        }));
+
+    step("2 the channels panel with the spot channel and the read-outs");
+    ASSERT_TRUE(clickPanelButton(panelHeader::kChannels));
+    std::vector<channels::ShownRow> rows;
+    ASSERT_TRUE(screenShows("five channel rows", [&](const Screenshot& s) {
+        rows = channels::channelRows(s);
+        return rows.size() == 5;
+    }));
+    // The read-outs under the pointer: over the spot's solid (the picture's top left) each
+    // row's swatch shows the pixel's ink (none of the process inks, all of the spot).
+    const Screenshot away = *shot;
+    const int swatchX = away.width - kPanelWidth + 24;
+    const Box swatches{swatchX - 10, rows.front().top, swatchX + 50, rows.back().bottom};
+    ASSERT_TRUE(
+        pointer.moveTo(viewerWindow(), image->left + image->width() / 4, image->top + image->height() * 3 / 10));
+    ASSERT_TRUE(screenShows("ink read-outs on the rows for the pixel under the pointer",
+                            [&](const Screenshot& s) { return pixelsChanged(s, away, swatches) > 20; }));
+
+    step("3 the info panel's rendering intent");
+    ASSERT_TRUE(clickPanelButton(panelHeader::kInfo));
+    ASSERT_TRUE(screenShows("info panel", infoPanelShown));
+    const size_t setUpsBefore = setUps();
+    ASSERT_TRUE(chooseIntent(2));
+    ASSERT_TRUE(evidence("proof-image update with the perceptual intent on the server", [&] {
+        const auto sent = proofImageUpdatesSent(session);
+        return std::find(sent.begin(), sent.end(), "renderingIntent=Perceptual") != sent.end();
+    }));
+    ASSERT_TRUE(evidence("image set up again with the new intent", [&] { return setUps() > setUpsBefore; }));
+
+    step("5 the sign-off with the password");
+    ASSERT_TRUE(clickPanelButton(panelHeader::kSignoffs));
+    signoffs::SignoffForm form(session, pointer, clock);
+    ASSERT_TRUE(form.fill(kComment, kPassword)) << "step \"" << mStep << "\"\n" << session.clientErrors();
+    ASSERT_TRUE(evidence("approval on the server", [&] {
+        if (signoffs::approvals(session.server().get("/__test/state")) > 0)
+            return true;
+        form.click(signoffs::kDoneBelowPassword);
+        return false;
+    }));
+    // Every image of the proof is signed off in the one Done.
+    ASSERT_TRUE(evidence("approval of each of the three images",
+                         [&] { return signoffs::approvals(session.server().get("/__test/state")) == 3; }));
+    const size_t notesSent = recordedCalls(session, "page", "appendImageNote").size();
+
+    step("5 a wrong password is refused");
+    ASSERT_TRUE(form.fill(kComment, "Pr00f&Sign?")) << "step \"" << mStep << "\"\n" << session.clientErrors();
+    ASSERT_TRUE(evidence("\"Invalid Password\" warning", [&] {
+        if (form.passwordWarningShown())
+            return true;
+        form.click(signoffs::kDoneBelowPassword);
+        return false;
+    }));
+    EXPECT_EQ(recordedCalls(session, "page", "appendImageNote").size(), notesSent) << "step \"" << mStep << "\"";
+    EXPECT_EQ(signoffs::approvals(session.server().get("/__test/state")), 3);
+
+    step("6 printing every page");
+    fs::path folder;
+    ASSERT_TRUE(printAllPages(session, pointer, clock, opener, folder)) << "step \"" << mStep << "\"";
+    EXPECT_EQ(opener.calls(), std::vector<std::string>{"1\t" + (folder / "print.html").string()});
+    const std::vector<fs::path> pages = pictures(folder);
+    EXPECT_EQ(pages.size(), 3u) << "step \"" << mStep << "\": " << folder;
+    Colorimetry colours(session.proofProfilePath(), how.displayProfile);
+    ASSERT_TRUE(colours.ok());
+    // The CMYK sample's page shows its flat patches as Little CMS converts them.
+    double bestWorst = 1e9;
+    for (const fs::path& page : pages) {
+        const std::optional<Screenshot> picture = jpegPicture(page);
+        ASSERT_TRUE(picture) << "step \"" << mStep << "\": " << page;
+        double worst = 0;
+        for (const SamplePatch& patch : sample.patches) {
+            const AreaReading reading =
+                readArea(*picture, Box{0, 0, picture->width, picture->height}, sample.width, colours, patch.name,
+                         colours.displayRgb(patch.cmyk), patch.x, patch.y, patch.width, patch.height);
+            worst = std::max(worst, reading.shown.flat ? reading.deltaE : 1e9);
+        }
+        bestWorst = std::min(bestWorst, worst);
+    }
+    EXPECT_LE(bestWorst, 3.0) << "step \"" << mStep << "\": no page shows every patch within dE2000 3";
+
+    step("9 the 3-D preview");
+    // The tool bar's effects button turns the picture into the lit label on its object.
+    std::optional<fx::GlyphRun> effects;
+    ASSERT_TRUE(screenShows("picture and the tool bar's effects button", [&](const Screenshot& s) {
+        effects = fx::effectsButton(s);
+        return effects && findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width - kPanelWidth).has_value();
+    }));
+    const Screenshot flat = *shot;
+    const size_t objectSetUps = countOf(errors(), fx::kObjectSetUpEnd);
+    ASSERT_TRUE(pointer.click(viewerWindow(), effects->middle(), flat.height - fx::kBarHeight / 2));
+    ASSERT_TRUE(evidence("object set up with the label's picture",
+                         [&] { return countOf(errors(), fx::kObjectSetUpEnd) >= objectSetUps + 2; }));
+    ASSERT_TRUE(screenShows("lit label in the image cell", [&](const Screenshot& s) {
+        return fx::orangeShare(s, fx::cellOf(s)) > 0.01 && fx::changedShare(flat, s, fx::cellOf(s)) > 0.2;
+    }));
+    const Screenshot lit = *shot;
+    EXPECT_GT(fx::spread(lit, fx::cellOf(lit)), 8.0) << "step \"" << mStep << "\": the cell is blank";
+    // Another environment ("Studio") changes the picture.
+    ASSERT_TRUE(fx::chooseEnvironment(session, pointer, clock, lit, 1)) << "step \"" << mStep << "\"";
+    ASSERT_TRUE(screenShows("picture changed with the environment",
+                            [&](const Screenshot& s) { return fx::changedShare(lit, s, fx::cellOf(s)) > 0.05; }));
+    // A second press brings the flat picture back.
+    ASSERT_TRUE(pointer.click(viewerWindow(), effects->middle(), flat.height - fx::kBarHeight / 2));
+    ASSERT_TRUE(screenShows("flat picture back", [&](const Screenshot& s) {
+        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width - kPanelWidth).has_value();
+    }));
+
+    step("10 closing the proof and quitting");
+    // The page closes the proof (as its proof list does when the user goes back to it): the
+    // viewer tells it the proof's sign-offs changed. Asked again each round while nothing is
+    // told (the page may still be busy with the print).
+    ASSERT_TRUE(evidence("closeProof(101, 1) on the server", [&] {
+        if (session.server().get("/__test/calls?kind=page").find("\"closeProof\", \"args\": [101, 1]") !=
+            std::string::npos)
+            return true;
+        session.server().post("/__test/push", R"({"calls": [["viewer_notifyCloseProof"]]})");
+        return false;
+    }));
+    // The program ends as at log-out, cleanly and without leaks, and leaves no temporary
+    // files behind.
+    session.client().signal(SIGTERM);
+    const int status = session.client().wait(90s);
+    EXPECT_EQ(status, 0) << "step \"" << mStep << "\": the program's exit status\n" << session.clientErrors();
+    EXPECT_EQ(errors().find("ERROR: LeakSanitizer"), std::string::npos) << "step \"" << mStep << "\": leaks";
+    EXPECT_EQ(filesUnder(temp()), tempBefore) << "step \"" << mStep << "\": files left in the temporary folder";
+}
+
+} // namespace
