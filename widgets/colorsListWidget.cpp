@@ -673,6 +673,11 @@ void colorsListWidget::buildUI()
     }
     doUpdate();
     showCreateWhitePoint(false, false);
+    // The colour wheel is built shown, as the other modes' wheel is; those hide theirs
+    // through the white-point switch above. The colours widget opens on its libraries
+    // and list, the wheel only coming with "[Edit Color...]".
+    if (mColorsMode)
+        showCreateColor(false);
     showSelectProfile(false);
     showSubstrateInfo(false);
     if (mCompanyId == 0)
