@@ -216,7 +216,7 @@ TEST(ProfilesWidgetProgram, UploadsAProfileChosenInTheFileChooserAssignsItAndRem
             !pointer.click(windowNamed(kTitle), 100, rows[2].middle(), 3) ||
             !pointer.click(windowNamed(kTitle), 160, rows[2].middle() + 16))
             return {};
-        return waitForQuestion(step());
+        return waitForQuestion("Lumivane", step());
     };
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "answered Yes" : "answered No");
@@ -225,7 +225,7 @@ TEST(ProfilesWidgetProgram, UploadsAProfileChosenInTheFileChooserAssignsItAndRem
         EXPECT_EQ(session.timesAsked("S_APIRemoveSelectedProfilesFromServer"), 0u);
         EXPECT_FALSE(session.profileRecord("upload").empty());
         ASSERT_TRUE(answerQuestion(pointer, question, yes));
-        ASSERT_TRUE(shell_test::waitUntil([&] { return waitForQuestion(0ms).empty(); }, step()))
+        ASSERT_TRUE(shell_test::waitUntil([&] { return waitForQuestion("Lumivane", 0ms).empty(); }, step()))
             << "the question stayed open";
         if (yes)
             break;

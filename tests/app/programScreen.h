@@ -304,10 +304,10 @@ std::string windowNamedSized(const std::string& name, int width, int height);
 bool typeSeen(ScreenPointer& pointer, const std::string& window, const std::string& text,
               const std::filesystem::path& file);
 
-// The program's Yes/No question box (420 × 150, "Lumivane"): the window once it is
-// open, empty when none came within the limit; and its buttons, No the rightmost (the
-// one Return answers), Yes left of it.
-std::string waitForQuestion(std::chrono::milliseconds limit);
+// The program's Yes/No question box (420 × 150, its window named by the question's title):
+// the window once it is open, empty when none came within the limit; and its buttons, No
+// the rightmost (the one Return answers), Yes left of it.
+std::string waitForQuestion(const std::string& title, std::chrono::milliseconds limit);
 bool answerQuestion(ScreenPointer& pointer, const std::string& question, bool yes);
 
 // ---- the program against the test proof server ----

@@ -682,12 +682,12 @@ namespace {
 constexpr int kQuestionWidth = 420, kQuestionHeight = 150;
 } // namespace
 
-std::string waitForQuestion(std::chrono::milliseconds limit)
+std::string waitForQuestion(const std::string& title, std::chrono::milliseconds limit)
 {
     std::string question;
     shell_test::waitUntil(
         [&] {
-            question = windowNamedSized("Lumivane", kQuestionWidth, kQuestionHeight);
+            question = windowNamedSized(title, kQuestionWidth, kQuestionHeight);
             return !question.empty();
         },
         limit);
