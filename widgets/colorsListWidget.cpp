@@ -673,6 +673,18 @@ void colorsListWidget::buildUI()
     }
     doUpdate();
     showCreateWhitePoint(false, false);
+    // The colour wheel is built shown, as the other modes' wheel is; those hide theirs
+    // through the white-point switch above. The colours widget opens on its libraries
+    // and list, the wheel only coming with "[Edit Color...]".
+    // The profile choice (its search field, list and BACK) belongs to the papers and
+    // white-point widgets, which show and hide it themselves; here it stays hidden, or
+    // BACK would cover CANCEL.
+    if (mColorsMode) {
+        showCreateColor(false);
+        for (const std::string& id : {std::string("profileSearch"), mProfilesListId, std::string("cancelProfilesEdit")})
+            if (auto object = findObjectAs<qorUIObject>(id))
+                object->setVisible(false);
+    }
     showSelectProfile(false);
     showSubstrateInfo(false);
     if (mCompanyId == 0)

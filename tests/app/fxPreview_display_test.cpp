@@ -132,10 +132,38 @@ protected:
         ASSERT_FALSE(sample.patches.empty()) << "tests/proofserver/sample.py did not describe its patches";
         ProgramStart how;
         how.displayProfile = wideGamutDisplayProfile();
-        // The five-channel sample is the proof's first image, the one the viewer opens.
-        how.serverConfig = R"({"list_lab_spot_image": "first"})";
+        // The five-channel sample is the proof's first image, the one the viewer opens (the
+        // two-spot case puts the six-channel one there).
+        how.serverConfig = serverConfig();
         ASSERT_TRUE(session.prepare(how));
         ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    }
+
+    virtual std::string serverConfig() const { return R"({"list_lab_spot_image": "first"})"; }
+
+    // "Spot Opacity" dragged from full (its thumb at the track's right end) past the left
+    // end, as a hand drags: each move is held until the thumb has followed it (the toolkit
+    // takes the moves a drag makes only between its turns, so moves sent at once would all
+    // come after the release). Ends with the screen settled.
+    void dragSpotOpacityToZero(const std::string& window, int sliderLeft, int sliderY)
+    {
+        ASSERT_TRUE(pointer.press(window, sliderLeft + kTrackRight - 2, sliderY, true));
+        std::optional<double> position;
+        for (const double to : {0.66, 0.33, -0.2}) {
+            ASSERT_TRUE(
+                pointer.moveTo(window, sliderLeft + kTrackLeft + int(to * (kTrackRight - kTrackLeft)), sliderY));
+            const double expected = std::max(0.0, to);
+            EXPECT_TRUE(screenShows([&](const Screenshot& s) {
+                position = sliderPosition(s, sliderLeft, sliderY);
+                return position && std::abs(*position - expected) < 0.05;
+            })) << "the thumb did not follow the drag to "
+                << expected << " (at " << position.value_or(-1) << ")\n"
+                << session.clientErrors();
+        }
+        ASSERT_TRUE(pointer.press(window, sliderLeft + kTrackLeft - 35, sliderY, false));
+        ASSERT_TRUE(settled()) << session.clientErrors();
+        position = sliderPosition(*shot, sliderLeft, sliderY);
+        EXPECT_TRUE(position && *position < 0.05) << "the spot opacity did not end at 0";
     }
 
     std::chrono::milliseconds stepLimit() const
@@ -254,26 +282,9 @@ TEST_F(FxPreviewEndToEnd,
     ASSERT_TRUE(full) << "no thumb on the opacity slider";
     EXPECT_GT(*full, 0.95) << "the spot opacity did not start full";
 
-    // "Spot Opacity" dragged from full (its thumb at the track's right end) past the left
-    // end, as a hand drags: each move is held until the thumb has followed it (the toolkit
-    // takes the moves a drag makes only between its turns, so moves sent at once would all
-    // come after the release).
-    ASSERT_TRUE(pointer.press(window, sliderLeft + kTrackRight - 2, sliderY, true));
-    std::optional<double> position = full;
-    for (const double to : {0.66, 0.33, -0.2}) {
-        ASSERT_TRUE(pointer.moveTo(window, sliderLeft + kTrackLeft + int(to * (kTrackRight - kTrackLeft)), sliderY));
-        const double expected = std::max(0.0, to);
-        EXPECT_TRUE(screenShows([&](const Screenshot& s) {
-            position = sliderPosition(s, sliderLeft, sliderY);
-            return position && std::abs(*position - expected) < 0.05;
-        })) << "the thumb did not follow the drag to "
-            << expected << " (at " << position.value_or(-1) << ")\n"
-            << session.clientErrors();
-    }
-    ASSERT_TRUE(pointer.press(window, sliderLeft + kTrackLeft - 35, sliderY, false));
-    ASSERT_TRUE(settled()) << session.clientErrors();
-    position = sliderPosition(*shot, sliderLeft, sliderY);
-    EXPECT_TRUE(position && *position < 0.05) << "the spot opacity did not end at 0";
+    dragSpotOpacityToZero(window, sliderLeft, sliderY);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::optional<double> position = sliderPosition(*shot, sliderLeft, sliderY);
     // The selected spot is drawn by the object's own pass, which takes no spot opacity: the
     // opacity reaches the other spots' layers only, of which this label has none.
     std::printf("spot opacity drag: thumb %.2f -> %.2f; orange share %.4f -> %.4f, cell changed %.4f\n", *full,
@@ -292,6 +303,86 @@ TEST_F(FxPreviewEndToEnd,
     EXPECT_TRUE(screenShows([&](const Screenshot& s) { return framed(s) && changedShare(flat, s, cellOf(s)) < 0.02; }))
         << "the flat picture did not come back\n"
         << session.clientErrors();
+}
+
+// The six-channel sample with two spots, orange and green: with the orange chosen for
+// metallic editing (drawn by the object's own pass), "Spot Opacity" reaches the other
+// spot's layer, so the green area of the label fades as the opacity goes to 0.
+class FxTwoSpotsEndToEnd : public FxPreviewEndToEnd {
+protected:
+    std::string serverConfig() const override { return R"({"list_spot_image": "first"})"; }
+};
+
+bool isGreen(const Rgb& p) { return p.g > 90 && p.g > p.r + 40 && p.g > p.b + 15; }
+
+double greenShare(const Screenshot& shot, const Box& box)
+{
+    double green = 0, n = 0;
+    for (int y = box.top; y < box.bottom; y += 2)
+        for (int x = box.left; x < box.right; x += 2) {
+            green += isGreen(shot.at(x, y)) ? 1 : 0;
+            ++n;
+        }
+    return n ? green / n : 0;
+}
+
+TEST_F(FxTwoSpotsEndToEnd, TheSpotOpacityDragFadesTheOtherSpotsLayerOnTheLabel)
+{
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
+    const double aspect = double(sample.width) / sample.height;
+    const auto framed = [&](const Screenshot& s) {
+        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width - kPanelWidth).has_value();
+    };
+    ASSERT_TRUE(screenShows(framed)) << "no picture\n" << session.clientErrors();
+    ASSERT_TRUE(settled()) << session.clientErrors();
+    const Screenshot flat = *shot;
+
+    const std::optional<GlyphRun> button = effectsButton(flat);
+    ASSERT_TRUE(button) << "no effects button";
+    const size_t setUpsBefore = countOf(errors(), kObjectSetUpEnd);
+    ASSERT_TRUE(pointer.click(viewerWindow(), button->middle(), flat.height - kBarHeight / 2));
+    ASSERT_TRUE(lumivane_test::waitUntil(
+                    [&] { return countOf(errors(), kObjectSetUpEnd) >= setUpsBefore + 2 || !session.clientRunning(); },
+                    stepLimit()) &&
+                session.clientRunning())
+        << session.clientErrors();
+    // The label shows both spots lit.
+    const auto labelShown = [&](const Screenshot& s) {
+        return orangeShare(s, cellOf(s)) > 0.01 && greenShare(s, cellOf(s)) > 0.01 &&
+               changedShare(flat, s, cellOf(s)) > 0.2;
+    };
+    ASSERT_TRUE(screenShows(labelShown) && settled() && labelShown(*shot))
+        << "no lit label with both spots in the cell\n"
+        << session.clientErrors();
+    const Screenshot lit = *shot;
+
+    // The orange spot's metallic switch chooses it for metallic editing.
+    const std::string window = viewerWindow();
+    const std::optional<Row> spot = orangeRow(lit);
+    ASSERT_TRUE(spot) << "no orange spot row in the effects panel";
+    const Box metallicRows{lit.width - kComboLeft, kTop + kMetallicTop, lit.width, kTop + kMetallicBottom};
+    ASSERT_TRUE(pointer.click(window, lit.width - kMetallicSwitchFromRight, (spot->top + spot->bottom) / 2));
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) { return changedShare(lit, s, metallicRows) > 0.01; }) &&
+                settled())
+        << "the metallic controls did not change\n"
+        << session.clientErrors();
+    const Screenshot metallic = *shot;
+    const Box cell = cellOf(metallic);
+    const double greenBefore = greenShare(metallic, cell);
+    ASSERT_GT(greenBefore, 0.01) << "the green spot is not on the label";
+
+    const int sliderLeft = metallic.width - kComboLeft + 10, sliderY = kTop + kSpotOpacityRow + 8;
+    const std::optional<double> full = sliderPosition(metallic, sliderLeft, sliderY);
+    ASSERT_TRUE(full && *full > 0.95) << "the spot opacity did not start full";
+    dragSpotOpacityToZero(window, sliderLeft, sliderY);
+    ASSERT_FALSE(HasFatalFailure());
+    const double greenAfter = greenShare(*shot, cell), changed = changedShare(metallic, *shot, cell);
+    std::printf("two spots, opacity full -> 0: green share %.4f -> %.4f, cell changed %.4f\n", greenBefore, greenAfter,
+                changed);
+    EXPECT_LT(greenAfter, greenBefore * 0.5) << "the other spot's layer did not fade";
+    EXPECT_GT(changed, 0.005) << "the label did not change with the opacity";
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 
 } // namespace

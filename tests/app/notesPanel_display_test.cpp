@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,49 @@ int rowsInColumn(const Screenshot& shot, int x)
         }
     }
     return rows + (run >= 60 ? 1 : 0);
+}
+
+// The strip of an edited note's row: the dark band (10 % grey) across the panel's right
+// part, 40 high, and the middles of the light tool pictures in it, left to right.
+struct NoteStrip {
+    int top = 0, bottom = 0, middle = 0;
+    std::vector<int> tools;
+};
+std::optional<NoteStrip> noteStrip(const Screenshot& shot)
+{
+    const auto dark = [&](int x, int y) {
+        const Rgb& p = shot.at(x, y);
+        return std::max({p.r, p.g, p.b}) < 40 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 6;
+    };
+    const int probe = shot.width - kPanelWidth + 60;
+    for (int y = 120; y + 36 < shot.height; ++y) {
+        if (!dark(probe, y))
+            continue;
+        int end = y;
+        while (end < shot.height && dark(probe, end))
+            ++end;
+        if (end - y < 30) {
+            y = end;
+            continue;
+        }
+        NoteStrip strip{y, end, (y + end) / 2, {}};
+        std::vector<std::pair<int, int>> runs;
+        // Right of the panel's scroll bar.
+        for (int x = shot.width - kPanelWidth + 30; x < shot.width; ++x) {
+            bool lit = false;
+            for (int yy = y + 6; yy < end - 6; ++yy)
+                lit = lit || std::min({shot.at(x, yy).r, shot.at(x, yy).g, shot.at(x, yy).b}) > 150;
+            if (!lit)
+                continue;
+            if (runs.empty() || x - runs.back().second > 4)
+                runs.emplace_back(x, x);
+            runs.back().second = x;
+        }
+        for (const auto& [left, right] : runs)
+            strip.tools.push_back((left + right) / 2);
+        return strip;
+    }
+    return std::nullopt;
 }
 
 // The rows of the panel at the right edge of the window: counted in the column that all
@@ -175,6 +220,65 @@ TEST(NotesPanelOnScreen, TheHeadersNotesButtonOpensIt)
     EXPECT_TRUE(opened && rows == 3) << rows << " note rows after pressing the notes button\n"
                                      << session.clientErrors();
     EXPECT_GT(presses, 0) << "the rows showed before the button was pressed";
+}
+
+// A note made on the screen: New Note in the panel's header sends the new note to the
+// page; once its id has come, its row opens for typing under the note strip with the
+// markup tools, and nothing more is sent until DONE.
+TEST(NotesPanelOnScreen, NewNoteSendsTheNoteAndOpensItsRowWithTheMarkupStrip)
+{
+    const CaseClock clock(400s);
+    const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+    ProgramSession session("noteMade");
+    ProgramStart how;
+    how.displayProfile = wideGamutDisplayProfile();
+    ASSERT_TRUE(session.prepare(how));
+    const auto configs = session.root() / "data" / "lumivane" / "RUV" / "Configs";
+    std::filesystem::create_directories(configs);
+    std::ofstream(configs / "viewer.cfg") << "viewerState:panelSelected=notes\nviewerState:panelLocked=1\n";
+    session.startClient();
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining()));
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    std::optional<Screenshot> shot;
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            return (shot && notesRows(*shot) == 3) || !session.clientRunning();
+        },
+        step()))
+        << session.clientErrors();
+    const auto pageCalls = [&](const std::string& name) {
+        const std::string calls = session.server().get("/__test/calls?kind=page");
+        size_t n = 0;
+        for (size_t at = calls.find("\"" + name + "\""); at != std::string::npos;
+             at = calls.find("\"" + name + "\"", at + 1))
+            ++n;
+        return n;
+    };
+    const std::string window = viewerWindow();
+    ASSERT_TRUE(pointer.click(window, shot->width - kPanelWidth + 26, 100));
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return pageCalls("appendImageNote") >= 1; }, step()))
+        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    // The new row opens for typing under its strip (the dark band 40 high at the panel's
+    // top, the six tools right-aligned in it): the strip's band is found down the panel's
+    // right-hand column.
+    std::optional<NoteStrip> strip;
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            strip = shot ? noteStrip(*shot) : std::nullopt;
+            return (strip && strip->tools.size() >= 4) || !session.clientRunning();
+        },
+        step()))
+        << "no note strip with its tools: "
+        << (strip ? std::to_string(strip->top) + "-" + std::to_string(strip->bottom) + ", " +
+                        std::to_string(strip->tools.size()) + " tools"
+                  : std::string("no band"))
+        << "\n"
+        << session.clientErrors();
+    EXPECT_EQ(pageCalls("updateImageNote"), 0u) << "nothing is sent before DONE";
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ constexpr auto kStepLimit = 40s;
 // when effects are offered, as they are for the sample user with the shipped effects
 // database; its label box and items are 20 high, 262 wide from 290 left of the right edge.
 constexpr int kTop = 78, kPapersRow = 90, kComboLeft = 290, kComboWidth = 262;
+// The source profile combo is the panel's first row.
+constexpr int kSourceRow = 12;
 
 bool isToastRed(const Rgb& p) { return p.r > 120 && p.r < 200 && p.g < 60 && p.b < 60; }
 
@@ -86,15 +89,16 @@ protected:
     std::chrono::milliseconds stepLimit() const { return std::min<std::chrono::milliseconds>(kStepLimit, remaining()); }
     std::optional<ScreenPointer::Geometry> geometry() { return pointer.geometry(viewerWindow()); }
     void click(int x, int y) { ASSERT_TRUE(pointer.click(viewerWindow(), x, y)) << "no viewer window"; }
-    // The open list starts with its white search field just below the label box.
-    bool listOpen()
+    // The open list starts with its white search field just below the label box of the
+    // combo at `row`.
+    bool listOpen(int row)
     {
         const auto g = geometry();
         auto shot = session.screenshot();
         if (!g || !shot)
             return false;
         int white = 0;
-        const int left = g->width - kComboLeft + 10, top = kTop + kPapersRow + 26;
+        const int left = g->width - kComboLeft + 10, top = kTop + row + 26;
         for (int y = top; y < top + 14; ++y)
             for (int x = left; x < left + 200; ++x)
                 white += std::min({shot->at(x, y).r, shot->at(x, y).g, shot->at(x, y).b}) > 230 ? 1 : 0;
@@ -104,15 +108,25 @@ protected:
     // when it is closed. The rows are drawn 23 high at the program's scale, below the field.
     void chooseRow(int item)
     {
+        openCombo(kPapersRow);
+        if (HasFatalFailure())
+            return;
         const auto g = geometry();
         ASSERT_TRUE(g);
-        const int x = g->width - kComboLeft + kComboWidth / 2, y = kTop + kPapersRow + 12;
+        click(g->width - kComboLeft + kComboWidth / 2, kTop + kPapersRow + 12 + 52 + item * 23);
+    }
+    // Opens the combo (with a search field) at `row` below the status box's top.
+    void openCombo(int row)
+    {
+        const auto g = geometry();
+        ASSERT_TRUE(g);
+        const int x = g->width - kComboLeft + kComboWidth / 2, y = kTop + row + 12;
         // The combo takes clicks once the image's set-up has enabled the panel: a click that
         // opened nothing is made again while the list stays closed.
         auto lastClick = std::chrono::steady_clock::now() - 1h;
         ASSERT_TRUE(shell_test::waitUntil(
             [&] {
-                if (listOpen())
+                if (listOpen(row))
                     return true;
                 if (std::chrono::steady_clock::now() - lastClick > 3s) {
                     lastClick = std::chrono::steady_clock::now();
@@ -121,8 +135,7 @@ protected:
                 return false;
             },
             stepLimit()))
-            << "the papers list does not open";
-        click(x, y + 52 + item * 23);
+            << "the list does not open";
     }
     bool toastShown()
     {
@@ -238,6 +251,62 @@ TEST_F(PapersEndToEnd, AChosenPaperIsAskedForSentAndSetUpAndTheFailuresSendNothi
     const auto last = updatesSent(session);
     ASSERT_GE(last.size(), 2u);
     EXPECT_EQ(last[last.size() - 2], "substrateName=Studio Gloss");
+}
+
+// "[Choose Profile...]" ending the source profile combo opens the file chooser; the
+// profile chosen there is uploaded, assigned to the user's company, listed and sent as
+// the image's source profile.
+TEST_F(PapersEndToEnd, AProfileChosenFromTheSourceComboIsUploadedAssignedAndMadeTheImagesSource)
+{
+    // In the folder the program starts in: the chooser opens there.
+    const std::filesystem::path local = session.root() / "localProfiles";
+    std::filesystem::create_directories(local);
+    ASSERT_TRUE(writeRgbProfile(local / "upload.icc", 1.83));
+    {
+        const std::filesystem::path here = std::filesystem::current_path();
+        std::filesystem::current_path(local);
+        session.startClient();
+        std::filesystem::current_path(here);
+    }
+    ASSERT_TRUE(session.waitForViewerWindow(remaining())) << session.clientErrors();
+    ASSERT_TRUE(shell_test::waitUntil([&] { return setUps() > 0; }, stepLimit())) << session.clientErrors();
+
+    // The profile combos have a progress row under the search field: the rows start 26
+    // lower than the papers', the two sample profiles, the separator, then the Choose row.
+    openCombo(kSourceRow);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(session.timesAsked("S_APIGetProfileIDV6"), 0u);
+    const auto g = geometry();
+    ASSERT_TRUE(g);
+    click(g->width - kComboLeft + kComboWidth / 2, kTop + kSourceRow + 12 + 52 + 26 + 3 * 23);
+    ASSERT_TRUE(chooseInOpenPanel(session, pointer, "upload.icc", stepLimit()));
+
+    // The upload chain and the assignment to the user's company (1).
+    std::string record;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            record = session.profileRecord("upload");
+            return (!record.empty() && record.find("\"companies\": \"1\"") != std::string::npos) ||
+                   !session.clientRunning();
+        },
+        stepLimit()))
+        << "no upload assigned to company 1\n"
+        << record << "\n"
+        << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
+    for (const char* op :
+         {"S_APIGetProfileIDV6", "S_APIAddProfileRecordV6", "S_APIUploadProfileChunkV6", "S_APIAssignProfiles2Company"})
+        EXPECT_EQ(session.timesAsked(op), 1u) << op;
+    // The new profile becomes the image's source: "srcProfID" with its id goes to the page.
+    const std::string id = recordField(record, "id");
+    ASSERT_FALSE(id.empty()) << record;
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] {
+            const auto sent = updatesSent(session);
+            return std::find(sent.begin(), sent.end(), "srcProfID=" + id) != sent.end();
+        },
+        stepLimit()))
+        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 // the user's company and, after the user confirms, removed from the server again.
 #include "app/programScreen.h"
 
-#include <X11/Xlib.h>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,37 +55,6 @@ std::vector<RowBand> rowBands(const Screenshot& shot)
         top = row ? y : -1;
     }
     return rows;
-}
-
-std::vector<std::string> operations(ProgramSession& session)
-{
-    const std::string calls = session.server().get("/__test/calls?kind=ws");
-    std::vector<std::string> names;
-    const std::string key = "\"name\": \"";
-    for (size_t at = calls.find(key); at != std::string::npos; at = calls.find(key, at + key.size())) {
-        const size_t from = at + key.size();
-        names.push_back(calls.substr(from, calls.find('"', from) - from));
-    }
-    return names;
-}
-
-size_t timesAsked(ProgramSession& session, const std::string& op)
-{
-    size_t n = 0;
-    for (const std::string& name : operations(session))
-        n += name == op ? 1 : 0;
-    return n;
-}
-
-// Raises the window above the others, as a window manager does for the window a user
-// clicks (the session's X server has none).
-void raise(const std::string& window)
-{
-    if (Display* display = XOpenDisplay(nullptr)) {
-        XRaiseWindow(display, std::strtoul(window.c_str(), nullptr, 0));
-        XSync(display, False);
-        XCloseDisplay(display);
-    }
 }
 
 // Most of the window shows the panel's 40 % grey (the list's greys are darker).
@@ -134,8 +101,8 @@ TEST(ProfilesWidgetProgram, ListsTheServersProfilesAndTheChooseRowOpensTheOpenPa
         << "no list drawn\n"
         << session.server().get("/__test/calls") << session.clientErrors();
     ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
-    EXPECT_GE(timesAsked(session, "S_APIGetFavoriteProfilesXML"), 1u);
-    EXPECT_GE(timesAsked(session, "S_getServerPrefs"), 1u);
+    EXPECT_GE(session.timesAsked("S_APIGetFavoriteProfilesXML"), 1u);
+    EXPECT_GE(session.timesAsked("S_getServerPrefs"), 1u);
 
     // The server's two sample profiles, the separator and the Choose row.
     const std::vector<RowBand> rows = rowBands(*shot);
@@ -161,88 +128,17 @@ TEST(ProfilesWidgetProgram, ListsTheServersProfilesAndTheChooseRowOpensTheOpenPa
     ASSERT_FALSE(panel.empty()) << session.clientErrors();
     // Nothing goes to the server while the user is still choosing, nor after Cancel (the
     // panel's button at the lower right).
-    EXPECT_EQ(timesAsked(session, "S_APIGetProfileIDV6"), 0u);
-    raise(panel);
+    EXPECT_EQ(session.timesAsked("S_APIGetProfileIDV6"), 0u);
+    raiseWindow(panel);
     const auto size = pointer.geometry(panel);
     ASSERT_TRUE(size.has_value());
     ASSERT_TRUE(pointer.click(panel, size->width - 46, size->height - 22));
     ASSERT_TRUE(shell_test::waitUntil([&] { return windowNamed("Open").empty() || !session.clientRunning(); },
                                       clock.remaining()))
         << "the open panel stayed open";
-    EXPECT_EQ(timesAsked(session, "S_APIGetProfileIDV6"), 0u);
+    EXPECT_EQ(session.timesAsked("S_APIGetProfileIDV6"), 0u);
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
-
-} // namespace
-
-namespace {
-
-// The windows named `name` whose size is width × height, as xwininfo lists them.
-std::string windowNamedSized(const std::string& name, int width, int height)
-{
-    const auto tree = lumivane_test::runProcess({"/usr/bin/xwininfo", "-root", "-tree"});
-    std::istringstream lines(tree.out);
-    const std::string quoted = "\"" + name + "\":",
-                      size = " " + std::to_string(width) + "x" + std::to_string(height) + "+";
-    for (std::string line; std::getline(lines, line);)
-        if (line.find(quoted) != std::string::npos && line.find(size) != std::string::npos) {
-            std::istringstream words(line);
-            std::string window;
-            words >> window;
-            return window;
-        }
-    return {};
-}
-
-// Types the text into the focused field of the window key by key, each key once the
-// window shows the one before it: a key the toolkit has not yet taken (the first ones
-// after the window got the focus) is sent again, as a user presses a key again that did
-// not show. The chooser's field does not blink, so any change on the screen is the key.
-bool typeSeen(ScreenPointer& pointer, const std::string& window, const std::string& text,
-              const std::filesystem::path& file)
-{
-    for (const char c : text) {
-        bool seen = false;
-        for (int attempt = 0; attempt < 4 && !seen; ++attempt) {
-            const auto before = takeWindowScreenshot(window, file);
-            if (!before || !pointer.type(std::string(1, c)))
-                return false;
-            seen = shell_test::waitUntil(
-                [&] {
-                    const auto now = takeWindowScreenshot(window, file);
-                    return now && pixelsChanged(*before, *now, {0, 0, before->width, before->height}) > 0;
-                },
-                15s);
-        }
-        if (!seen)
-            return false;
-    }
-    return true;
-}
-
-// The server's record of the profile named `name` ("{…}"), empty when it has none.
-std::string serverProfile(ProgramSession& session, const std::string& name)
-{
-    const std::string state = session.server().get("/__test/state");
-    const size_t at = state.find("\"name\": \"" + name + "\"");
-    if (at == std::string::npos)
-        return {};
-    const size_t from = state.rfind('{', at);
-    return state.substr(from, state.find('}', at) + 1 - from);
-}
-
-std::string profileCompanies(const std::string& record)
-{
-    const std::string key = "\"companies\": \"";
-    const size_t at = record.find(key);
-    return at == std::string::npos
-               ? "<none>"
-               : record.substr(at + key.size(), record.find('"', at + key.size()) - at - key.size());
-}
-
-} // namespace
-
-namespace {
 
 TEST(ProfilesWidgetProgram, UploadsAProfileChosenInTheFileChooserAssignsItAndRemovesItOnceConfirmed)
 {
@@ -256,17 +152,7 @@ TEST(ProfilesWidgetProgram, UploadsAProfileChosenInTheFileChooserAssignsItAndRem
     // program starts in: the chooser opens there, so the user types its bare name.
     const std::filesystem::path local = session.root() / "localProfiles";
     std::filesystem::create_directories(local);
-    {
-        cmsCIExyY white{0.3127, 0.3290, 1.0};
-        cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-        cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.83);
-        cmsToneCurve* curves[3] = {curve, curve, curve};
-        const std::vector<uint8_t> bytes = lumivane_test::profileBytes(cmsCreateRGBProfile(&white, &primaries, curves));
-        cmsFreeToneCurve(curve);
-        ASSERT_FALSE(bytes.empty());
-        std::ofstream(local / "upload.icc", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
+    ASSERT_TRUE(writeRgbProfile(local / "upload.icc", 1.83));
     {
         const std::filesystem::path here = std::filesystem::current_path();
         std::filesystem::current_path(local);
@@ -293,31 +179,15 @@ TEST(ProfilesWidgetProgram, UploadsAProfileChosenInTheFileChooserAssignsItAndRem
     ScreenPointer pointer;
     ASSERT_TRUE(pointer.ok());
     ASSERT_TRUE(pointer.click(windowNamed(kTitle), 100, rows[3].middle())) << session.clientErrors();
-    std::string panel;
-    ASSERT_TRUE(shell_test::waitUntil(
-        [&] {
-            panel = windowNamed("Open");
-            return !panel.empty() || !session.clientRunning();
-        },
-        step()))
-        << "no open panel\n"
-        << session.clientErrors();
-    ASSERT_FALSE(panel.empty()) << session.clientErrors();
-    raise(panel);
-    ASSERT_TRUE(pointer.focus(panel));
-    ASSERT_TRUE(typeSeen(pointer, panel, "upload.icc", session.root() / "chooser.xwd"))
-        << "the chooser did not take the keys";
-    ASSERT_TRUE(pointer.type("\n"));
-    ASSERT_TRUE(shell_test::waitUntil([&] { return windowNamed("Open").empty() || !session.clientRunning(); }, step()))
-        << "the open panel stayed open";
+    ASSERT_TRUE(chooseInOpenPanel(session, pointer, "upload.icc", step()));
 
     // The upload chain, then the assignment to the user's company (1).
     std::string record;
     ASSERT_TRUE(shell_test::waitUntil(
         [&] {
-            record = serverProfile(session, "upload");
-            return (!record.empty() && profileCompanies(record) == "1" &&
-                    timesAsked(session, "S_APIAssignProfiles2Company") >= 1) ||
+            record = session.profileRecord("upload");
+            return (!record.empty() && recordField(record, "companies") == "1" &&
+                    session.timesAsked("S_APIAssignProfiles2Company") >= 1) ||
                    !session.clientRunning();
         },
         step()))
@@ -325,7 +195,7 @@ TEST(ProfilesWidgetProgram, UploadsAProfileChosenInTheFileChooserAssignsItAndRem
         << record << "\n"
         << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
     for (const char* op : {"S_APIGetProfileIDV6", "S_APIAddProfileRecordV6", "S_APIUploadProfileChunkV6"})
-        EXPECT_GE(timesAsked(session, op), 1u) << op;
+        EXPECT_GE(session.timesAsked(op), 1u) << op;
     // The list shows the new row before the separator.
     ASSERT_TRUE(shell_test::waitUntil(listed(5), step())) << session.clientErrors();
     rows = rowBands(*shot);
@@ -336,33 +206,40 @@ TEST(ProfilesWidgetProgram, UploadsAProfileChosenInTheFileChooserAssignsItAndRem
     // Removal from the server is offered in the administrator view of all companies: the
     // toggle at the lower left, then the row's context menu.
     ASSERT_TRUE(pointer.click(windowNamed(kTitle), 16, shot->height - 14));
-    ASSERT_TRUE(shell_test::waitUntil([&] { return timesAsked(session, "S_APIGetFavoriteProfilesXML") >= 2; }, step()));
+    ASSERT_TRUE(shell_test::waitUntil([&] { return session.timesAsked("S_APIGetFavoriteProfilesXML") >= 2; }, step()));
     ASSERT_TRUE(shell_test::waitUntil(listed(5), step())) << session.clientErrors();
     rows = rowBands(*shot);
-    ASSERT_TRUE(pointer.click(windowNamed(kTitle), 100, rows[2].middle()));
-    ASSERT_TRUE(pointer.click(windowNamed(kTitle), 100, rows[2].middle(), 3));
-    // The menu's first entry for it is "Remove From Server", then a question: nothing is
-    // removed until the user answers Yes (left of No, the rightmost button, which Return
-    // answers).
-    ASSERT_TRUE(pointer.click(windowNamed(kTitle), 160, rows[2].middle() + 16));
-    std::string question;
+    // The row's menu: its first entry for it is "Remove From Server", then a question:
+    // nothing is removed while it is open nor when the user answers No; Yes removes it.
+    const auto askToRemove = [&]() -> std::string {
+        if (!pointer.click(windowNamed(kTitle), 100, rows[2].middle()) ||
+            !pointer.click(windowNamed(kTitle), 100, rows[2].middle(), 3) ||
+            !pointer.click(windowNamed(kTitle), 160, rows[2].middle() + 16))
+            return {};
+        return waitForQuestion("Lumivane", step());
+    };
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "answered Yes" : "answered No");
+        const std::string question = askToRemove();
+        ASSERT_FALSE(question.empty()) << "no question\n" << session.clientErrors();
+        EXPECT_EQ(session.timesAsked("S_APIRemoveSelectedProfilesFromServer"), 0u);
+        EXPECT_FALSE(session.profileRecord("upload").empty());
+        ASSERT_TRUE(answerQuestion(pointer, question, yes));
+        ASSERT_TRUE(shell_test::waitUntil([&] { return waitForQuestion("Lumivane", 0ms).empty(); }, step()))
+            << "the question stayed open";
+        if (yes)
+            break;
+        // No: nothing sent, the profile still on the server and in the list.
+        ASSERT_TRUE(shell_test::waitUntil(listed(5), step())) << session.clientErrors();
+        EXPECT_EQ(session.timesAsked("S_APIRemoveSelectedProfilesFromServer"), 0u);
+        EXPECT_FALSE(session.profileRecord("upload").empty());
+        rows = rowBands(*shot);
+    }
     ASSERT_TRUE(shell_test::waitUntil(
-        [&] {
-            question = windowNamedSized("Lumivane", 420, 150);
-            return !question.empty() || !session.clientRunning();
-        },
-        step()))
-        << "no question\n"
-        << session.clientErrors();
-    EXPECT_EQ(timesAsked(session, "S_APIRemoveSelectedProfilesFromServer"), 0u);
-    EXPECT_FALSE(serverProfile(session, "upload").empty());
-    raise(question);
-    ASSERT_TRUE(pointer.click(question, 420 - 16 - 90 - 8 - 45, 150 - 16 - 13));
-    ASSERT_TRUE(shell_test::waitUntil(
-        [&] { return serverProfile(session, "upload").empty() || !session.clientRunning(); }, step()))
+        [&] { return session.profileRecord("upload").empty() || !session.clientRunning(); }, step()))
         << "the profile stayed on the server\n"
         << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
-    EXPECT_EQ(timesAsked(session, "S_APIRemoveSelectedProfilesFromServer"), 1u);
+    EXPECT_EQ(session.timesAsked("S_APIRemoveSelectedProfilesFromServer"), 1u);
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 

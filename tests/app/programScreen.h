@@ -47,6 +47,10 @@ SampleLayout sampleLayout();
 // A wide-gamut display: Adobe RGB (1998) primaries, D65 white, gamma 2.2, ICC version 2.
 std::vector<uint8_t> wideGamutDisplayProfile();
 
+// An RGB display profile (sRGB primaries, D65 white) with its own tone curve, written as
+// `file`: a local profile the proof server does not hold. False when it was not written.
+bool writeRgbProfile(const std::filesystem::path& file, double gamma);
+
 // ---- screenshots ----
 
 struct Rgb {
@@ -284,6 +288,29 @@ private:
     bool mOpened = false, mOk = false;
 };
 
+// ---- windows of their own: the file chooser and the question boxes ----
+
+// Raises the window above the others, as a window manager does for the window a user
+// clicks (the session's X server has none).
+void raiseWindow(const std::string& window);
+
+// The window named `name` whose size is width × height, as xwininfo lists them; empty
+// when there is none.
+std::string windowNamedSized(const std::string& name, int width, int height);
+
+// Types the text into the focused field of the window key by key, each key once the
+// window shows the one before it: a key the toolkit has not yet taken (the first ones
+// after the window got the focus) is sent again, as a user presses a key again that did
+// not show. For fields that do not blink, so that any change on the screen is the key.
+bool typeSeen(ScreenPointer& pointer, const std::string& window, const std::string& text,
+              const std::filesystem::path& file);
+
+// The program's Yes/No question box (420 × 150, its window named by the question's title):
+// the window once it is open, empty when none came within the limit; and its buttons, No
+// the rightmost (the one Return answers), Yes left of it.
+std::string waitForQuestion(const std::string& title, std::chrono::milliseconds limit);
+bool answerQuestion(ScreenPointer& pointer, const std::string& question, bool yes);
+
 // ---- the program against the test proof server ----
 
 struct ProgramStart {
@@ -331,6 +358,12 @@ public:
     shell_test::ProofServer& server() { return *mServer; }
     shell_test::BackgroundProcess& client() { return *mClient; }
     bool clientRunning() { return mClient && mClient->running(); }
+    // The names of the web-service operations the server was asked, in order.
+    std::vector<std::string> operations();
+    size_t timesAsked(const std::string& op);
+    // The server's record of the profile named `name` ("{…}" of its state), empty when it
+    // has none.
+    std::string profileRecord(const std::string& name);
     // The proof's CMYK profile as the server serves it.
     std::string proofProfilePath() const;
 
@@ -803,5 +836,15 @@ inline int approvals(const std::string& state)
 }
 
 } // namespace signoffs
+
+// A number or text field of a record of the server's state ("{…}"); empty when absent.
+std::string recordField(const std::string& record, const std::string& field);
+
+// The program's file chooser ("Open"), once it is open: the file's name typed into its
+// name field (which starts with the program's working folder, so a bare name of a file
+// there works) and Return. Fails, saying why, when no chooser opens, it does not take
+// the keys, or it stays open.
+::testing::AssertionResult chooseInOpenPanel(ProgramSession& session, ScreenPointer& pointer,
+                                             const std::string& fileName, std::chrono::milliseconds limit);
 
 } // namespace screen_test

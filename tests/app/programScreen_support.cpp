@@ -65,6 +65,21 @@ std::vector<uint8_t> wideGamutDisplayProfile()
     return lumivane_test::profileBytes(profile);
 }
 
+bool writeRgbProfile(const fs::path& file, double gamma)
+{
+    cmsCIExyY white{0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    const std::vector<uint8_t> bytes = lumivane_test::profileBytes(cmsCreateRGBProfile(&white, &primaries, curves));
+    cmsFreeToneCurve(curve);
+    if (bytes.empty())
+        return false;
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
 namespace {
 
 uint32_t bigEndian32(const std::string& bytes, size_t at)
@@ -852,6 +867,142 @@ std::vector<std::string> proofImageUpdatesSent(ProgramSession& session)
         }
     }
     return out;
+}
+
+std::vector<std::string> ProgramSession::operations()
+{
+    const std::string calls = mServer->get("/__test/calls?kind=ws");
+    std::vector<std::string> names;
+    const std::string key = "\"name\": \"";
+    for (size_t at = calls.find(key); at != std::string::npos; at = calls.find(key, at + key.size())) {
+        const size_t from = at + key.size();
+        names.push_back(calls.substr(from, calls.find('"', from) - from));
+    }
+    return names;
+}
+
+size_t ProgramSession::timesAsked(const std::string& op)
+{
+    size_t n = 0;
+    for (const std::string& name : operations())
+        n += name == op ? 1 : 0;
+    return n;
+}
+
+std::string ProgramSession::profileRecord(const std::string& name)
+{
+    const std::string state = mServer->get("/__test/state");
+    const size_t at = state.find("\"name\": \"" + name + "\"");
+    if (at == std::string::npos)
+        return {};
+    const size_t from = state.rfind('{', at);
+    return state.substr(from, state.find('}', at) + 1 - from);
+}
+
+std::string recordField(const std::string& record, const std::string& field)
+{
+    const std::string key = "\"" + field + "\": ";
+    const size_t at = record.find(key);
+    if (at == std::string::npos)
+        return {};
+    const size_t from = at + key.size();
+    if (record.compare(from, 1, "\"") == 0)
+        return record.substr(from + 1, record.find('"', from + 1) - from - 1);
+    return record.substr(from, record.find_first_of(",}", from) - from);
+}
+
+void raiseWindow(const std::string& window)
+{
+    if (Display* display = XOpenDisplay(nullptr)) {
+        XRaiseWindow(display, std::strtoul(window.c_str(), nullptr, 0));
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+}
+
+std::string windowNamedSized(const std::string& name, int width, int height)
+{
+    const auto tree = lumivane_test::runProcess({"/usr/bin/xwininfo", "-root", "-tree"});
+    std::istringstream lines(tree.out);
+    const std::string quoted = "\"" + name + "\":",
+                      size = " " + std::to_string(width) + "x" + std::to_string(height) + "+";
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(quoted) != std::string::npos && line.find(size) != std::string::npos) {
+            std::istringstream words(line);
+            std::string window;
+            words >> window;
+            return window;
+        }
+    return {};
+}
+
+bool typeSeen(ScreenPointer& pointer, const std::string& window, const std::string& text, const fs::path& file)
+{
+    for (const char c : text) {
+        bool seen = false;
+        for (int attempt = 0; attempt < 4 && !seen; ++attempt) {
+            const auto before = takeWindowScreenshot(window, file);
+            if (!before || !pointer.type(std::string(1, c)))
+                return false;
+            seen = shell_test::waitUntil(
+                [&] {
+                    const auto now = takeWindowScreenshot(window, file);
+                    return now && pixelsChanged(*before, *now, {0, 0, before->width, before->height}) > 0;
+                },
+                15s);
+        }
+        if (!seen)
+            return false;
+    }
+    return true;
+}
+
+::testing::AssertionResult chooseInOpenPanel(ProgramSession& session, ScreenPointer& pointer,
+                                             const std::string& fileName, std::chrono::milliseconds limit)
+{
+    std::string panel;
+    shell_test::waitUntil(
+        [&] {
+            panel = windowNamed("Open");
+            return !panel.empty() || !session.clientRunning();
+        },
+        limit);
+    if (panel.empty())
+        return ::testing::AssertionFailure() << "no open panel\n" << session.clientErrors();
+    raiseWindow(panel);
+    if (!pointer.focus(panel))
+        return ::testing::AssertionFailure() << "the open panel took no focus";
+    if (!typeSeen(pointer, panel, fileName, session.root() / "chooser.xwd"))
+        return ::testing::AssertionFailure() << "the chooser did not take the keys";
+    if (!pointer.type("\n"))
+        return ::testing::AssertionFailure() << "no Return key";
+    if (!shell_test::waitUntil([&] { return windowNamed("Open").empty() || !session.clientRunning(); }, limit))
+        return ::testing::AssertionFailure() << "the open panel stayed open";
+    return ::testing::AssertionSuccess();
+}
+
+namespace {
+constexpr int kQuestionWidth = 420, kQuestionHeight = 150;
+} // namespace
+
+std::string waitForQuestion(const std::string& title, std::chrono::milliseconds limit)
+{
+    std::string question;
+    shell_test::waitUntil(
+        [&] {
+            question = windowNamedSized(title, kQuestionWidth, kQuestionHeight);
+            return !question.empty();
+        },
+        limit);
+    return question;
+}
+
+bool answerQuestion(ScreenPointer& pointer, const std::string& question, bool yes)
+{
+    raiseWindow(question);
+    // The buttons are 90 wide, 16 from the box's right and lower edges, 8 apart.
+    const int noCentre = kQuestionWidth - 16 - 45, y = kQuestionHeight - 16 - 13;
+    return pointer.click(question, yes ? noCentre - 90 - 8 : noCentre, y);
 }
 
 } // namespace screen_test

@@ -607,6 +607,26 @@ TEST_F(ColourLibraryWidget, TheWheelTakesItsCommandsBeforeTheTable)
     auto wheel = mWidget->findObjectAs<qorUIObjectWhitePointWheel>(qorUIObjectWhitePointWheel::kId);
     ASSERT_NE(wheel, nullptr);
     EXPECT_EQ(wheel->labTarget(), mWidget->mColorLab);
+    // The widget opens on its list: the wheel and its controls hidden, as is the profile
+    // choice of the derived widgets; the administrator toggle and DONE shown; "[Edit Color...]" brings the wheel with SAVE COLOR and
+    // CANCEL in their place.
+    const auto shown = [&](const char* id) {
+        auto object = mWidget->findObjectAs<qorUIObject>(id);
+        return object && object->isVisible();
+    };
+    EXPECT_FALSE(wheel->isVisible());
+    for (const char* id : {"wheelUIToggle", "bottomUp", "addColor", "cancelColor", "profileSearch",
+                           "sourceProfilesList", "cancelProfilesEdit"})
+        EXPECT_FALSE(shown(id)) << id;
+    EXPECT_TRUE(shown("doneColors"));
+    act("colorsList.changedTo(" + Base64::encode("[Edit Color...]") + ")");
+    EXPECT_TRUE(wheel->isVisible());
+    for (const char* id : {"addColor", "cancelColor"})
+        EXPECT_TRUE(shown(id)) << id;
+    EXPECT_FALSE(shown("doneColors"));
+    EXPECT_FALSE(shown("cancelProfilesEdit")) << "BACK would cover CANCEL";
+    act("cancelColorAndBack()");
+    EXPECT_FALSE(wheel->isVisible());
     act("addColor2Library()");
     act("showCreateColor()");
     EXPECT_TRUE(mWidget->dispatchAction("incrementAdd", {}));
