@@ -65,6 +65,18 @@ kxCalibrateThread::~kxCalibrateThread()
 
 bool kxCalibrateThread::isCurrentThread() const { return mWorker.load() == std::this_thread::get_id(); }
 
+uint64_t kxCalibrateThread::runsBegun() const
+{
+    std::lock_guard<std::mutex> lock(mBegunMutex);
+    return mRunsBegun;
+}
+
+bool kxCalibrateThread::waitForRunAfter(uint64_t begun, std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(mBegunMutex);
+    return mBegun.wait_for(lock, limit, [&] { return mRunsBegun > begun; });
+}
+
 void* kxCalibrateThread::run()
 {
     mWorker = std::this_thread::get_id();
@@ -74,6 +86,11 @@ void* kxCalibrateThread::run()
         return nullptr;
     }
     mCalibrator->mInMeasurement = false;
+    {
+        std::lock_guard<std::mutex> lock(mBegunMutex);
+        ++mRunsBegun;
+    }
+    mBegun.notify_all();
     doMeasurementTask_Original();
     mLog.printf("MAIN Calibration task...leaving\n");
     return nullptr;
@@ -301,9 +318,14 @@ void QORCalibratorPrivate::createMeasurementTask(qorSetupProgressCallback, void*
         if (hooks.createOnMainThread)
             hooks.createOnMainThread();
     }
-    mCalibrationThread->start();
+    // The set-up goes on once the run has begun (it has reset the calibrator's
+    // in-measurement state, which the steps after this rely on), not after a fixed time: a
+    // thread that could not start, or a loaded machine, is waited for no longer than a second.
+    kxCalibrateThread* thread = mCalibrationThread;
+    const uint64_t begun = thread->runsBegun();
+    if (thread->start() && !thread->waitForRunAfter(begun, std::chrono::seconds(1)))
+        mLogs.printf("the calibration run has not begun within a second\n");
     mLogs.printf("right after start()\n");
-    ApplicationServices::sleep(1000);
 }
 
 void QORCalibratorPrivate::destroyMeasurementTask()

@@ -123,6 +123,26 @@ TEST_F(CalibrationThread, RunsEndWithTheirOutcomeAndTheirThreadTornDown)
     EXPECT_TRUE(calibrator.mCalibrationThread->isActive());
 }
 
+// The set-up's next steps rely on the run having reset the calibrator's in-measurement
+// state by the time the start returns, for the first run and for the next one.
+TEST_F(CalibrationThread, AStartReturnsOnceItsRunHasBegun)
+{
+    QORCalibratorPrivate& calibrator = created();
+    calibrator.mProcessParameters.setProcessType(qorProcessParameters::kValidate);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        calibrator.mInMeasurement = true;
+        calibrator.createMeasurementTask(nullptr, nullptr);
+        kxCalibrateThread* thread = calibrator.mCalibrationThread;
+        ASSERT_NE(thread, nullptr);
+        EXPECT_EQ(thread->runsBegun(), 1u) << "one run per thread object";
+        EXPECT_FALSE(calibrator.mInMeasurement) << "the run's own reset happened before the start returned";
+        ASSERT_TRUE(waitUntil([&] { return thread->isPaused(); }));
+        thread->exit();
+        ASSERT_TRUE(waitUntil([&] { return calibrator.mCalibrationThread == nullptr; }));
+    }
+}
+
 TEST_F(CalibrationThread, ASecondStartLeavesTheRunningRunAlone)
 {
     QORCalibratorPrivate& calibrator = created();
