@@ -90,15 +90,13 @@ endfunction()
 set(LUMIVANE_TEST_ENVIRONMENT "LUMIVANE_SAMPLE_CACHE=${PROJECT_BINARY_DIR}/tests/sample-cache")
 
 # lumivane_tests(<folder> DEPS <targets...> [BUILD_DEPENDS <targets...>]
-#                [OWN_X_SERVER <test names...>] [HELPER_OPTIONS <options...>])
+#                [OWN_X_SERVER <test names...>])
 # One GoogleTest executable per tests/<folder>/*_test.cpp. Files named
 # *_display_test.cpp need an X display and carry the CTest label "display". Those named
 # in OWN_X_SERVER (file names without extension) start an X server of their own for
-# every X client they run, and so run alongside the other tests. HELPER_OPTIONS are compile
-# options of the folder's *_support.cpp helpers alone, after the test programs' own (such
-# helpers do not share the test programs' precompiled header, which is compiled without them).
+# every X client they run, and so run alongside the other tests.
 function(lumivane_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;BUILD_DEPENDS;OWN_X_SERVER;HELPER_OPTIONS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;BUILD_DEPENDS;OWN_X_SERVER" ${ARGN})
   string(REPLACE "/" "_" prefix "${folder}")
   file(GLOB tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_test.cpp")
   file(GLOB helpers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_support.cpp")
@@ -107,8 +105,8 @@ function(lumivane_tests folder)
   if(helpers)
     set(support ${prefix}_test_helpers)
     add_library(${support} OBJECT ${helpers})
-    target_compile_options(${support} PRIVATE ${LUMIVANE_WARNINGS} ${LUMIVANE_TEST_OPTIONS} ${ARG_HELPER_OPTIONS})
-    if(LUMIVANE_TEST_PCH AND NOT ARG_HELPER_OPTIONS)
+    target_compile_options(${support} PRIVATE ${LUMIVANE_WARNINGS} ${LUMIVANE_TEST_OPTIONS})
+    if(LUMIVANE_TEST_PCH)
       target_precompile_headers(${support} REUSE_FROM lumivane_test_pch)
     endif()
     target_include_directories(${support} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")

@@ -147,8 +147,8 @@ std::optional<Box> findFrame(const Screenshot& shot, IsFrame isFrame, double asp
 // The sample's frame is its black (K100): a dark neutral line around the picture,
 // whatever its exact colour.
 bool isSampleFrame(const Rgb& p);
-// The search for the sample's frame, made on nearly every screenshot, is compiled once
-// with the optimised helpers rather than in each test file.
+// The search for the sample's frame, made on nearly every screenshot, is compiled once,
+// with the helpers, rather than in each test file.
 extern template std::optional<Box> findFrame<bool (*)(const Rgb&)>(const Screenshot&, bool (*)(const Rgb&), double, int,
                                                                    int, const std::optional<Box>&);
 

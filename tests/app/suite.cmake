@@ -37,8 +37,3 @@ set(SUITE_OWN_X_SERVER
   imageCommands_display_test
   fxPreview_display_test
   print_display_test)
-# The program tests read every screenshot back (the X dump decoded, the picture's frame
-# searched for) many times a case: those helpers are compiled optimised, still under the
-# sanitizers, instead of at the test programs' -O0, where they took a third of a test
-# program's time.
-set(SUITE_HELPER_OPTIONS -O1)
