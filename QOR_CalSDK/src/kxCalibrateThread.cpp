@@ -7,6 +7,8 @@
 #include "QOR_Instruments/mtMeasure.h"
 #include "foundation/ApplicationServices.h"
 
+#include <chrono>
+
 kxProcessStack buildProcessStack(const qorProcessParameters& parameters)
 {
     kxProcessStack stack;
@@ -65,18 +67,6 @@ kxCalibrateThread::~kxCalibrateThread()
 
 bool kxCalibrateThread::isCurrentThread() const { return mWorker.load() == std::this_thread::get_id(); }
 
-uint64_t kxCalibrateThread::runsBegun() const
-{
-    std::lock_guard<std::mutex> lock(mBegunMutex);
-    return mRunsBegun;
-}
-
-bool kxCalibrateThread::waitForRunAfter(uint64_t begun, std::chrono::milliseconds limit)
-{
-    std::unique_lock<std::mutex> lock(mBegunMutex);
-    return mBegun.wait_for(lock, limit, [&] { return mRunsBegun > begun; });
-}
-
 void* kxCalibrateThread::run()
 {
     mWorker = std::this_thread::get_id();
@@ -86,11 +76,6 @@ void* kxCalibrateThread::run()
         return nullptr;
     }
     mCalibrator->mInMeasurement = false;
-    {
-        std::lock_guard<std::mutex> lock(mBegunMutex);
-        ++mRunsBegun;
-    }
-    mBegun.notify_all();
     doMeasurementTask_Original();
     mLog.printf("MAIN Calibration task...leaving\n");
     return nullptr;
@@ -318,13 +303,15 @@ void QORCalibratorPrivate::createMeasurementTask(qorSetupProgressCallback, void*
         if (hooks.createOnMainThread)
             hooks.createOnMainThread();
     }
-    // The set-up goes on once the run has begun (it has reset the calibrator's
-    // in-measurement state, which the steps after this rely on), not after a fixed time: a
-    // thread that could not start, or a loaded machine, is waited for no longer than a second.
+    // The set-up goes on once the run waits for the user's Continue or has ended, not after
+    // a fixed second: the steps after this one take the run as settled there. A run that
+    // does neither (or a thread that could not start) is waited for no longer than before.
     kxCalibrateThread* thread = mCalibrationThread;
-    const uint64_t begun = thread->runsBegun();
-    if (thread->start() && !thread->waitForRunAfter(begun, std::chrono::seconds(1)))
-        mLogs.printf("the calibration run has not begun within a second\n");
+    if (thread->start()) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (thread->isActive() && !thread->isPaused() && std::chrono::steady_clock::now() < limit)
+            ApplicationServices::sleep(1);
+    }
     mLogs.printf("right after start()\n");
 }
 

@@ -8,10 +8,7 @@
 #include "foundation/kxThreadedTask.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,10 +50,6 @@ public:
 
     // True on the thread that runs this task.
     bool isCurrentThread() const;
-    // How many runs have begun on this task so far, and a wait (up to the limit) until a
-    // run after the `begun`-th has: its start-of-run state is set, so the caller may go on.
-    uint64_t runsBegun() const;
-    bool waitForRunAfter(uint64_t begun, std::chrono::milliseconds limit);
 
     QORCalibratorPrivate* mCalibrator = nullptr; // not owned
 
@@ -68,7 +61,4 @@ private:
 
     std::atomic<bool> mCleanedUp{false};
     std::atomic<std::thread::id> mWorker{};
-    mutable std::mutex mBegunMutex;
-    std::condition_variable mBegun;
-    uint64_t mRunsBegun = 0;
 };

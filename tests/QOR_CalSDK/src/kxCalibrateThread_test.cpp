@@ -123,23 +123,37 @@ TEST_F(CalibrationThread, RunsEndWithTheirOutcomeAndTheirThreadTornDown)
     EXPECT_TRUE(calibrator.mCalibrationThread->isActive());
 }
 
-// The set-up's next steps rely on the run having reset the calibrator's in-measurement
-// state by the time the start returns, for the first run and for the next one.
-TEST_F(CalibrationThread, AStartReturnsOnceItsRunHasBegun)
+// The set-up's next steps take the run as settled when the start returns: waiting for the
+// user's Continue, with the calibrator's in-measurement state reset, or already ended.
+TEST_F(CalibrationThread, AStartReturnsOnceItsRunWaitsForContinueOrHasEnded)
 {
     QORCalibratorPrivate& calibrator = created();
-    calibrator.mProcessParameters.setProcessType(qorProcessParameters::kValidate);
-    for (int run = 1; run <= 2; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
+    const struct {
+        const char* name;
+        int32_t type;
+        bool waits;
+    } cases[] = {
+        {"a validation waits", qorProcessParameters::kValidate, true},
+        {"the next one too", qorProcessParameters::kValidate, true},
+        {"nothing to measure ends", qorProcessParameters::kCertify, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sharedLiveMeasurement().setError("");
+        calibrator.mProcessParameters.setProcessType(c.type);
         calibrator.mInMeasurement = true;
         calibrator.createMeasurementTask(nullptr, nullptr);
         kxCalibrateThread* thread = calibrator.mCalibrationThread;
-        ASSERT_NE(thread, nullptr);
-        EXPECT_EQ(thread->runsBegun(), 1u) << "one run per thread object";
-        EXPECT_FALSE(calibrator.mInMeasurement) << "the run's own reset happened before the start returned";
-        ASSERT_TRUE(waitUntil([&] { return thread->isPaused(); }));
-        thread->exit();
+        if (c.waits) {
+            ASSERT_NE(thread, nullptr);
+            EXPECT_TRUE(thread->isPaused()) << "the run waits for Continue";
+            EXPECT_FALSE(calibrator.mInMeasurement) << "the run's own reset happened before the start returned";
+            thread->exit();
+        } else {
+            EXPECT_TRUE(thread == nullptr || !thread->isActive()) << "the run has ended";
+        }
         ASSERT_TRUE(waitUntil([&] { return calibrator.mCalibrationThread == nullptr; }));
+        calibrator.reclaimCalibrationThread();
     }
 }
 
