@@ -7,6 +7,8 @@
 #include "QOR_Instruments/mtMeasure.h"
 #include "foundation/ApplicationServices.h"
 
+#include <chrono>
+
 kxProcessStack buildProcessStack(const qorProcessParameters& parameters)
 {
     kxProcessStack stack;
@@ -301,9 +303,16 @@ void QORCalibratorPrivate::createMeasurementTask(qorSetupProgressCallback, void*
         if (hooks.createOnMainThread)
             hooks.createOnMainThread();
     }
-    mCalibrationThread->start();
+    // The set-up goes on once the run waits for the user's Continue or has ended, not after
+    // a fixed second: the steps after this one take the run as settled there. A run that
+    // does neither (or a thread that could not start) is waited for no longer than before.
+    kxCalibrateThread* thread = mCalibrationThread;
+    if (thread->start()) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (thread->isActive() && !thread->isPaused() && std::chrono::steady_clock::now() < limit)
+            ApplicationServices::sleep(1);
+    }
     mLogs.printf("right after start()\n");
-    ApplicationServices::sleep(1000);
 }
 
 void QORCalibratorPrivate::destroyMeasurementTask()

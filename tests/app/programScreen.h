@@ -151,11 +151,11 @@ std::optional<Box> findFrame(const Screenshot& shot, IsFrame isFrame, double asp
 
 // The sample's frame is its black (K100): a dark neutral line around the picture,
 // whatever its exact colour.
-inline bool isSampleFrame(const Rgb& p)
-{
-    const int high = std::max({p.r, p.g, p.b}), low = std::min({p.r, p.g, p.b});
-    return high < 110 && high - low < 30;
-}
+bool isSampleFrame(const Rgb& p);
+// The search for the sample's frame, made on nearly every screenshot, is compiled once,
+// with the helpers, rather than in each test file.
+extern template std::optional<Box> findFrame<bool (*)(const Rgb&)>(const Screenshot&, bool (*)(const Rgb&), double, int,
+                                                                   int, const std::optional<Box>&);
 
 // The mean colour of a box's middle half, and whether the box is flat (every pixel
 // within a few levels of the mean).

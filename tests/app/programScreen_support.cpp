@@ -100,6 +100,15 @@ int maskShift(uint32_t mask)
 
 } // namespace
 
+bool isSampleFrame(const Rgb& p)
+{
+    const int high = std::max({p.r, p.g, p.b}), low = std::min({p.r, p.g, p.b});
+    return high < 110 && high - low < 30;
+}
+
+template std::optional<Box> findFrame<bool (*)(const Rgb&)>(const Screenshot&, bool (*)(const Rgb&), double, int, int,
+                                                            const std::optional<Box>&);
+
 std::optional<Screenshot> readXwd(const std::string& bytes)
 {
     if (bytes.size() < 100)
@@ -122,6 +131,7 @@ std::optional<Screenshot> readXwd(const std::string& bytes)
     shot.width = int(width);
     shot.height = int(height);
     shot.pixels.resize(size_t(width) * height);
+    const int shifts[3] = {maskShift(masks[0]), maskShift(masks[1]), maskShift(masks[2])};
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             const auto* p =
@@ -132,7 +142,7 @@ std::optional<Screenshot> readXwd(const std::string& bytes)
                     : (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
             uint8_t c[3];
             for (int i = 0; i < 3; ++i)
-                c[i] = static_cast<uint8_t>((v & masks[i]) >> maskShift(masks[i]));
+                c[i] = static_cast<uint8_t>((v & masks[i]) >> shifts[i]);
             shot.pixels[size_t(y) * width + x] = {c[0], c[1], c[2]};
         }
     }

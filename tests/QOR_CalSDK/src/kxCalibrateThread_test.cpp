@@ -123,6 +123,40 @@ TEST_F(CalibrationThread, RunsEndWithTheirOutcomeAndTheirThreadTornDown)
     EXPECT_TRUE(calibrator.mCalibrationThread->isActive());
 }
 
+// The set-up's next steps take the run as settled when the start returns: waiting for the
+// user's Continue, with the calibrator's in-measurement state reset, or already ended.
+TEST_F(CalibrationThread, AStartReturnsOnceItsRunWaitsForContinueOrHasEnded)
+{
+    QORCalibratorPrivate& calibrator = created();
+    const struct {
+        const char* name;
+        int32_t type;
+        bool waits;
+    } cases[] = {
+        {"a validation waits", qorProcessParameters::kValidate, true},
+        {"the next one too", qorProcessParameters::kValidate, true},
+        {"nothing to measure ends", qorProcessParameters::kCertify, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sharedLiveMeasurement().setError("");
+        calibrator.mProcessParameters.setProcessType(c.type);
+        calibrator.mInMeasurement = true;
+        calibrator.createMeasurementTask(nullptr, nullptr);
+        kxCalibrateThread* thread = calibrator.mCalibrationThread;
+        if (c.waits) {
+            ASSERT_NE(thread, nullptr);
+            EXPECT_TRUE(thread->isPaused()) << "the run waits for Continue";
+            EXPECT_FALSE(calibrator.mInMeasurement) << "the run's own reset happened before the start returned";
+            thread->exit();
+        } else {
+            EXPECT_TRUE(thread == nullptr || !thread->isActive()) << "the run has ended";
+        }
+        ASSERT_TRUE(waitUntil([&] { return calibrator.mCalibrationThread == nullptr; }));
+        calibrator.reclaimCalibrationThread();
+    }
+}
+
 TEST_F(CalibrationThread, ASecondStartLeavesTheRunningRunAlone)
 {
     QORCalibratorPrivate& calibrator = created();
