@@ -192,6 +192,34 @@ std::vector<std::filesystem::path> reportsUnder(const std::filesystem::path& roo
     return found;
 }
 
+// What the proof shows for the five-channel sample's spot "Lumi Orange 60 62 62": the Lab in
+// its name is its solid on its own library's paper (89.09, -0.48, 1.84, the definitions'
+// bare-paper row), and the proof lays the spot's reflectance over the press's paper, band by
+// band in the ratio of the two papers. Worked out here from the name and the two papers'
+// white points alone: the solid's XYZ scaled by the ratio of the press paper's XYZ (the media
+// white of the profile the proof is separated for) to the library paper's.
+std::optional<cmsCIELab> spotOnPressPaper(const std::filesystem::path& pressProfile)
+{
+    cmsHPROFILE profile = cmsOpenProfileFromFile(pressProfile.string().c_str(), "r");
+    if (!profile)
+        return std::nullopt;
+    std::optional<cmsCIELab> shown;
+    if (const auto* press = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigMediaWhitePointTag))) {
+        const cmsCIELab named{60, 62, 62}, libraryPaper{89.0885, -0.4842, 1.8364};
+        cmsCIEXYZ solid, library;
+        cmsLab2XYZ(cmsD50_XYZ(), &solid, &named);
+        cmsLab2XYZ(cmsD50_XYZ(), &library, &libraryPaper);
+        // The media white tag holds the paper relative to a Y of 1.
+        const cmsCIEXYZ onPress{solid.X * press->X / library.X, solid.Y * press->Y / library.Y,
+                                solid.Z * press->Z / library.Z};
+        cmsCIELab lab;
+        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &onPress);
+        shown = lab;
+    }
+    cmsCloseProfile(profile);
+    return shown;
+}
+
 // The built-in set alone (the CMYK sample), or with the spot of the proof's first image
 // appended (the five-channel sample whose spot is named after its solid's Lab).
 struct CertifyCase {
@@ -390,11 +418,10 @@ TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
     EXPECT_LT(colours[1][0], colours[1][2] - 60);
     EXPECT_LT(colours[4][0] + colours[4][1] + colours[4][2], 3 * 90);
     EXPECT_GT(colours[4][0] + colours[4][1] + colours[4][2], 0) << "a black solid is not the black of no colour";
-    // The set's patches within ΔE2000 2. The spot's reference is the Lab in its name: its
-    // solid on its own library's paper, rounded to whole numbers, while the proof prints it on
-    // the press's paper; it is held to 4.
-    for (size_t i = 0; i < deltas.size(); ++i)
-        EXPECT_LT(deltas[i], i < 30 ? 2.0 : 4.0) << "patch " << i;
+    // The set's patches within ΔE2000 2. The spot's ΔE here is to the Lab in its name (its
+    // solid on its own library's paper); its reading is held to the press paper's below.
+    for (size_t i = 0; i < deltas.size() && i < 30; ++i)
+        EXPECT_LT(deltas[i], 2.0) << "patch " << i;
 
     // Each reading was shown with its Lab and its ΔE2000 to the patch (the program notes
     // each on its standard error as it shows it).
@@ -403,16 +430,34 @@ TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
         "Measured patch ([0-9]+): Lab \\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\), dE ([0-9.]+)");
     int readings = 0;
     double worst = 0, spotDelta = 0;
+    std::optional<cmsCIELab> spotRead;
     for (auto it = std::sregex_iterator(errors.begin(), errors.end(), readingPattern); it != std::sregex_iterator();
          ++it, ++readings) {
         const double delta = std::stod((*it)[5].str());
-        double& slot = std::stoi((*it)[1].str()) < 30 ? worst : spotDelta;
+        const bool ofSet = std::stoi((*it)[1].str()) < 30;
+        double& slot = ofSet ? worst : spotDelta;
         slot = std::max(slot, delta);
+        if (!ofSet)
+            spotRead = cmsCIELab{std::stod((*it)[2].str()), std::stod((*it)[3].str()), std::stod((*it)[4].str())};
     }
     EXPECT_EQ(size_t(readings), patches);
     EXPECT_LT(worst, 2.0);
-    EXPECT_LT(spotDelta, 4.0);
-    std::printf("%d readings, worst ΔE2000 of the set %.2f, of the spot %.2f\n", readings, worst, spotDelta);
+    std::printf("%d readings, worst ΔE2000 of the set %.2f", readings, worst);
+    if (spot) {
+        // The spot as the proof prints it: on the press's paper, not on its library's.
+        const std::optional<cmsCIELab> expected =
+            spotOnPressPaper(lumivane_test::binDir().parent_path() / "resources" / "KXS.icc");
+        ASSERT_TRUE(expected);
+        ASSERT_TRUE(spotRead) << "no reading of the spot";
+        const double toPress = cmsCIE2000DeltaE(&*spotRead, &*expected, 1, 1, 1);
+        EXPECT_LT(toPress, 2.0) << "the spot read (" << spotRead->L << ", " << spotRead->a << ", " << spotRead->b
+                                << "), on the press paper (" << expected->L << ", " << expected->a << ", "
+                                << expected->b << ")";
+        std::printf(", the spot (%.2f, %.2f, %.2f): %.2f to its name's Lab, %.2f to its solid on the press paper "
+                    "(%.2f, %.2f, %.2f)",
+                    spotRead->L, spotRead->a, spotRead->b, spotDelta, toPress, expected->L, expected->a, expected->b);
+    }
+    std::printf("\n");
 
     // The result pane over the viewer, its "(Passed)" in green.
     const auto passedShown = [&](const Screenshot& s) {
