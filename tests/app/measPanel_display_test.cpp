@@ -473,6 +473,184 @@ TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
     EXPECT_TRUE(screenShows(passedShown)) << "no passed result pane\n" << session.clientErrors();
 }
 
+// In Spots Adjustment the spot chosen in the panel's spot list fills the measuring tile;
+// MEASURE reads it over the simulated colorimeter, and the Lab it shows is the spot as the
+// proof prints it, on the press's paper.
+TEST(MeasSpotEndToEnd, MeasureReadsTheChosenSpotInTheTile)
+{
+    CaseClock clock{600s};
+    const auto stepLimit = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+    ProgramSession session{"measSpotMeasure"};
+    ScreenPointer pointer;
+    ProgramStart how;
+    lumivane_test::SimulatedDisplay display(proofingDisplay());
+    how.displayProfile = profileOf(display.params());
+    const std::filesystem::path press = lumivane_test::binDir().parent_path() / "resources" / "KXS.icc";
+    how.serverConfig = "{\"list_lab_spot_image\": \"first\", \"image_intent\": \"Absolute Colorimetric\", "
+                       "\"served_files\": {\"/Profiles/1.icc\": \"" +
+                       press.string() + "\"}}";
+    ASSERT_TRUE(session.prepare(how));
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    const std::filesystem::path vendor = session.root() / "vendor";
+    std::filesystem::create_directories(vendor);
+    std::filesystem::create_symlink(lumivane_test::binDir() / "libsimcolorimeter.so", vendor / "libi1d3SDK.so");
+    const std::filesystem::path model = session.root() / "screen-model.txt";
+    session.startClient({{"LD_LIBRARY_PATH", vendor.string()}, {"SIMCOLORIMETER_SCREEN", model.string()}});
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
+
+    std::optional<Screenshot> shot;
+    const auto screenShows = [&](auto condition) {
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = session.screenshot();
+                       return (shot && condition(*shot)) || !session.clientRunning();
+                   },
+                   stepLimit()) &&
+               session.clientRunning() && shot && condition(*shot);
+    };
+    const SampleLayout sample = sampleLayout();
+    const double aspect = double(sample.width) / sample.height;
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value();
+    })) << "no picture\n"
+        << session.clientErrors();
+    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kMeasureButtonFromRight, kMeasureButtonY));
+    ASSERT_TRUE(screenShows(measPanelShown)) << session.clientErrors();
+    const int left = shot->width - kPanelWidth;
+    const auto geometry = pointer.geometry(viewerWindow());
+    ASSERT_TRUE(geometry);
+    const int boxX = (shot->width - kPanelWidth) * 3 / 5, boxY = shot->height * 3 / 5;
+    writeScreenModel(
+        model, display,
+        Box{geometry->x + boxX - 20, geometry->y + boxY - 20, geometry->x + boxX + 20, geometry->y + boxY + 20});
+
+    // A combo's row is picked once its list has opened; the choice shows in its label.
+    const auto listOpen = [&](const Screenshot& s, int x, int y) {
+        int rowGrey = 0;
+        for (int yy = y + 24; yy < y + 48; ++yy)
+            for (int xx = left + x + 5; xx < left + x + 195; ++xx)
+                rowGrey += greyNear(s.at(xx, yy), 89, 3) || greyNear(s.at(xx, yy), 64, 3) ? 1 : 0;
+        return rowGrey > 2000;
+    };
+    const auto choose = [&](const char* what, int x, int y, int row) {
+        const std::optional<Screenshot> closed = session.screenshot();
+        ASSERT_TRUE(closed);
+        const Box label{left + x, y, left + x + 180, y + 20};
+        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        bool listSeen = false;
+        ASSERT_TRUE(shell_test::waitUntil(
+            [&] {
+                shot = session.screenshot();
+                if (!shot)
+                    return !session.clientRunning();
+                const bool open = listOpen(*shot, x, y);
+                if (!open && listSeen && pixelsChanged(*shot, *closed, label) > 40)
+                    return true;
+                if (std::chrono::steady_clock::now() - lastClick > 3s) {
+                    lastClick = std::chrono::steady_clock::now();
+                    if (open) {
+                        listSeen = true;
+                        pointer.click(viewerWindow(), left + x + 100, y + 23 + 12 + row * 24);
+                    } else {
+                        pointer.click(viewerWindow(), left + x + 100, y + 10);
+                    }
+                }
+                return !session.clientRunning();
+            },
+            stepLimit()))
+            << "no " << what << " chosen\n"
+            << session.clientErrors();
+    };
+    choose("sensors", 20, 165, 6);
+    if (HasFatalFailure())
+        return;
+    const Box measureButton{left + 20, 190, left + 220, 210};
+    {
+        const std::optional<Screenshot> before = session.screenshot();
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(pointer.click(viewerWindow(), left + 120, 200));
+        std::string alert;
+        ASSERT_TRUE(shell_test::waitUntil(
+            [&] {
+                alert = windowNamed("Calibrate Sensor");
+                return !alert.empty() || !session.clientRunning();
+            },
+            stepLimit()));
+        ASSERT_FALSE(alert.empty()) << session.clientErrors();
+        ASSERT_TRUE(pointer.click(alert, 420 - 16 - 45, 150 - 16 - 13));
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pixelsChanged(s, *before, measureButton) > 200; }))
+            << "the sensor was not calibrated\n"
+            << session.clientErrors();
+    }
+    // The mode's second switch, then the spot list's first row: the sample's spot.
+    const Box spotList{left + 230, 165, left + 435, 185};
+    {
+        const std::optional<Screenshot> before = session.screenshot();
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(pointer.click(viewerWindow(), left + 160, 146));
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pixelsChanged(s, *before, spotList) > 200; }))
+            << "no spot list\n"
+            << session.clientErrors();
+    }
+    // The spot's solid is orange: it fills the measuring tile once chosen.
+    const auto spotInTile = [&](const Screenshot& s) {
+        const Rgb& p = s.at(boxX, boxY);
+        return p.r > p.g + 60 && p.r > p.b + 60;
+    };
+    {
+        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        int clicks = 0;
+        ASSERT_TRUE(shell_test::waitUntil(
+            [&] {
+                shot = session.screenshot();
+                if (!shot)
+                    return !session.clientRunning();
+                if (spotInTile(*shot))
+                    return true;
+                if (std::chrono::steady_clock::now() - lastClick > 2s) {
+                    lastClick = std::chrono::steady_clock::now();
+                    // The combo, then the list's second row (None, the spot, SHOW PROOF).
+                    pointer.click(viewerWindow(), left + 330, (++clicks % 2) ? 175 : 165 + 23 + 12 + 24);
+                }
+                return !session.clientRunning();
+            },
+            stepLimit()))
+            << "the spot is not in the tile\n"
+            << session.clientErrors();
+        ASSERT_TRUE(session.clientRunning());
+    }
+
+    const std::filesystem::path errorsFile = session.root() / "client.err";
+    const std::regex readingPattern("Measured: Lab \\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\)");
+    const auto readingsNow = [&] {
+        const std::string text = fileText(errorsFile);
+        std::vector<cmsCIELab> found;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), readingPattern); it != std::sregex_iterator();
+             ++it)
+            found.push_back({std::stod((*it)[1].str()), std::stod((*it)[2].str()), std::stod((*it)[3].str())});
+        return found;
+    };
+    const size_t earlier = readingsNow().size();
+    ASSERT_TRUE(pointer.click(viewerWindow(), left + 120, 200));
+    std::vector<cmsCIELab> readings;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            readings = readingsNow();
+            return readings.size() > earlier || !session.clientRunning();
+        },
+        stepLimit()))
+        << "no reading\n"
+        << session.clientErrors();
+    ASSERT_GT(readings.size(), earlier) << session.clientErrors();
+    const std::optional<cmsCIELab> expected = spotOnPressPaper(press);
+    ASSERT_TRUE(expected);
+    const cmsCIELab& read = readings.back();
+    const double delta = cmsCIE2000DeltaE(&read, &*expected, 1, 1, 1);
+    EXPECT_LT(delta, 2.0) << "read (" << read.L << ", " << read.a << ", " << read.b << ")";
+    std::printf("the spot read (%.2f, %.2f, %.2f), %.2f from its solid on the press paper\n", read.L, read.a, read.b,
+                delta);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sets, MeasCertifyEndToEnd,
                          ::testing::Values(CertifyCase{"BuiltInSet", false}, CertifyCase{"BuiltInSetAndSpot", true}),
                          [](const ::testing::TestParamInfo<CertifyCase>& info) { return info.param.name; });
