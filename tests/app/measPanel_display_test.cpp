@@ -6,7 +6,8 @@
 // off the screen through the simulated display whose profile is on the root window; the
 // sensor and the built-in set are chosen in the panel's lists, the sensor calibrated, the
 // set (alone, and with the spot of the proof's five-channel sample appended) certified, and
-// the report and the result pane read.
+// the report and the result pane read. In Spots Adjustment, the spot picked in the panel's
+// list fills the tile and MEASURE reads it.
 #include "app/programScreen.h"
 #include "support/simulatedDisplay.h"
 
