@@ -6,7 +6,8 @@
 // off the screen through the simulated display whose profile is on the root window; the
 // sensor and the built-in set are chosen in the panel's lists, the sensor calibrated, the
 // set (alone, and with the spot of the proof's five-channel sample appended) certified, and
-// the report and the result pane read.
+// the report and the result pane read. In Spots Adjustment, the spot picked in the panel's
+// list fills the tile and MEASURE reads it.
 #include "app/programScreen.h"
 #include "support/simulatedDisplay.h"
 
@@ -190,6 +191,34 @@ std::vector<std::filesystem::path> reportsUnder(const std::filesystem::path& roo
         if (it->path().extension() == ".htm" && it->path().parent_path().filename() == "KX Certification Report")
             found.push_back(it->path());
     return found;
+}
+
+// What the proof shows for the five-channel sample's spot "Lumi Orange 60 62 62": the Lab in
+// its name is its solid on its own library's paper (89.09, -0.48, 1.84, the definitions'
+// bare-paper row), and the proof lays the spot's reflectance over the press's paper, band by
+// band in the ratio of the two papers. Worked out here from the name and the two papers'
+// white points alone: the solid's XYZ scaled by the ratio of the press paper's XYZ (the media
+// white of the profile the proof is separated for) to the library paper's.
+std::optional<cmsCIELab> spotOnPressPaper(const std::filesystem::path& pressProfile)
+{
+    cmsHPROFILE profile = cmsOpenProfileFromFile(pressProfile.string().c_str(), "r");
+    if (!profile)
+        return std::nullopt;
+    std::optional<cmsCIELab> shown;
+    if (const auto* press = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigMediaWhitePointTag))) {
+        const cmsCIELab named{60, 62, 62}, libraryPaper{89.0885, -0.4842, 1.8364};
+        cmsCIEXYZ solid, library;
+        cmsLab2XYZ(cmsD50_XYZ(), &solid, &named);
+        cmsLab2XYZ(cmsD50_XYZ(), &library, &libraryPaper);
+        // The media white tag holds the paper relative to a Y of 1.
+        const cmsCIEXYZ onPress{solid.X * press->X / library.X, solid.Y * press->Y / library.Y,
+                                solid.Z * press->Z / library.Z};
+        cmsCIELab lab;
+        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &onPress);
+        shown = lab;
+    }
+    cmsCloseProfile(profile);
+    return shown;
 }
 
 // The built-in set alone (the CMYK sample), or with the spot of the proof's first image
@@ -390,11 +419,10 @@ TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
     EXPECT_LT(colours[1][0], colours[1][2] - 60);
     EXPECT_LT(colours[4][0] + colours[4][1] + colours[4][2], 3 * 90);
     EXPECT_GT(colours[4][0] + colours[4][1] + colours[4][2], 0) << "a black solid is not the black of no colour";
-    // The set's patches within ΔE2000 2. The spot's reference is the Lab in its name: its
-    // solid on its own library's paper, rounded to whole numbers, while the proof prints it on
-    // the press's paper; it is held to 4.
-    for (size_t i = 0; i < deltas.size(); ++i)
-        EXPECT_LT(deltas[i], i < 30 ? 2.0 : 4.0) << "patch " << i;
+    // The set's patches within ΔE2000 2. The spot's ΔE here is to the Lab in its name (its
+    // solid on its own library's paper); its reading is held to the press paper's below.
+    for (size_t i = 0; i < deltas.size() && i < 30; ++i)
+        EXPECT_LT(deltas[i], 2.0) << "patch " << i;
 
     // Each reading was shown with its Lab and its ΔE2000 to the patch (the program notes
     // each on its standard error as it shows it).
@@ -403,16 +431,34 @@ TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
         "Measured patch ([0-9]+): Lab \\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\), dE ([0-9.]+)");
     int readings = 0;
     double worst = 0, spotDelta = 0;
+    std::optional<cmsCIELab> spotRead;
     for (auto it = std::sregex_iterator(errors.begin(), errors.end(), readingPattern); it != std::sregex_iterator();
          ++it, ++readings) {
         const double delta = std::stod((*it)[5].str());
-        double& slot = std::stoi((*it)[1].str()) < 30 ? worst : spotDelta;
+        const bool ofSet = std::stoi((*it)[1].str()) < 30;
+        double& slot = ofSet ? worst : spotDelta;
         slot = std::max(slot, delta);
+        if (!ofSet)
+            spotRead = cmsCIELab{std::stod((*it)[2].str()), std::stod((*it)[3].str()), std::stod((*it)[4].str())};
     }
     EXPECT_EQ(size_t(readings), patches);
     EXPECT_LT(worst, 2.0);
-    EXPECT_LT(spotDelta, 4.0);
-    std::printf("%d readings, worst ΔE2000 of the set %.2f, of the spot %.2f\n", readings, worst, spotDelta);
+    std::printf("%d readings, worst ΔE2000 of the set %.2f", readings, worst);
+    if (spot) {
+        // The spot as the proof prints it: on the press's paper, not on its library's.
+        const std::optional<cmsCIELab> expected =
+            spotOnPressPaper(lumivane_test::binDir().parent_path() / "resources" / "KXS.icc");
+        ASSERT_TRUE(expected);
+        ASSERT_TRUE(spotRead) << "no reading of the spot";
+        const double toPress = cmsCIE2000DeltaE(&*spotRead, &*expected, 1, 1, 1);
+        EXPECT_LT(toPress, 2.0) << "the spot read (" << spotRead->L << ", " << spotRead->a << ", " << spotRead->b
+                                << "), on the press paper (" << expected->L << ", " << expected->a << ", "
+                                << expected->b << ")";
+        std::printf(", the spot (%.2f, %.2f, %.2f): %.2f to its name's Lab, %.2f to its solid on the press paper "
+                    "(%.2f, %.2f, %.2f)",
+                    spotRead->L, spotRead->a, spotRead->b, spotDelta, toPress, expected->L, expected->a, expected->b);
+    }
+    std::printf("\n");
 
     // The result pane over the viewer, its "(Passed)" in green.
     const auto passedShown = [&](const Screenshot& s) {
@@ -426,6 +472,184 @@ TEST_P(MeasCertifyEndToEnd, CertifiesTheBuiltInSetOverTheSimulatedColorimeter)
         return green > 30;
     };
     EXPECT_TRUE(screenShows(passedShown)) << "no passed result pane\n" << session.clientErrors();
+}
+
+// In Spots Adjustment the spot chosen in the panel's spot list fills the measuring tile;
+// MEASURE reads it over the simulated colorimeter, and the Lab it shows is the spot as the
+// proof prints it, on the press's paper.
+TEST(MeasSpotEndToEnd, MeasureReadsTheChosenSpotInTheTile)
+{
+    CaseClock clock{600s};
+    const auto stepLimit = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+    ProgramSession session{"measSpotMeasure"};
+    ScreenPointer pointer;
+    ProgramStart how;
+    lumivane_test::SimulatedDisplay display(proofingDisplay());
+    how.displayProfile = profileOf(display.params());
+    const std::filesystem::path press = lumivane_test::binDir().parent_path() / "resources" / "KXS.icc";
+    how.serverConfig = "{\"list_lab_spot_image\": \"first\", \"image_intent\": \"Absolute Colorimetric\", "
+                       "\"served_files\": {\"/Profiles/1.icc\": \"" +
+                       press.string() + "\"}}";
+    ASSERT_TRUE(session.prepare(how));
+    ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
+    const std::filesystem::path vendor = session.root() / "vendor";
+    std::filesystem::create_directories(vendor);
+    std::filesystem::create_symlink(lumivane_test::binDir() / "libsimcolorimeter.so", vendor / "libi1d3SDK.so");
+    const std::filesystem::path model = session.root() / "screen-model.txt";
+    session.startClient({{"LD_LIBRARY_PATH", vendor.string()}, {"SIMCOLORIMETER_SCREEN", model.string()}});
+    ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << session.clientErrors();
+
+    std::optional<Screenshot> shot;
+    const auto screenShows = [&](auto condition) {
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = session.screenshot();
+                       return (shot && condition(*shot)) || !session.clientRunning();
+                   },
+                   stepLimit()) &&
+               session.clientRunning() && shot && condition(*shot);
+    };
+    const SampleLayout sample = sampleLayout();
+    const double aspect = double(sample.width) / sample.height;
+    ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+        return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width).has_value();
+    })) << "no picture\n"
+        << session.clientErrors();
+    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kMeasureButtonFromRight, kMeasureButtonY));
+    ASSERT_TRUE(screenShows(measPanelShown)) << session.clientErrors();
+    const int left = shot->width - kPanelWidth;
+    const auto geometry = pointer.geometry(viewerWindow());
+    ASSERT_TRUE(geometry);
+    const int boxX = (shot->width - kPanelWidth) * 3 / 5, boxY = shot->height * 3 / 5;
+    writeScreenModel(
+        model, display,
+        Box{geometry->x + boxX - 20, geometry->y + boxY - 20, geometry->x + boxX + 20, geometry->y + boxY + 20});
+
+    // A combo's row is picked once its list has opened; the choice shows in its label.
+    const auto listOpen = [&](const Screenshot& s, int x, int y) {
+        int rowGrey = 0;
+        for (int yy = y + 24; yy < y + 48; ++yy)
+            for (int xx = left + x + 5; xx < left + x + 195; ++xx)
+                rowGrey += greyNear(s.at(xx, yy), 89, 3) || greyNear(s.at(xx, yy), 64, 3) ? 1 : 0;
+        return rowGrey > 2000;
+    };
+    const auto choose = [&](const char* what, int x, int y, int row) {
+        const std::optional<Screenshot> closed = session.screenshot();
+        ASSERT_TRUE(closed);
+        const Box label{left + x, y, left + x + 180, y + 20};
+        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        bool listSeen = false;
+        ASSERT_TRUE(shell_test::waitUntil(
+            [&] {
+                shot = session.screenshot();
+                if (!shot)
+                    return !session.clientRunning();
+                const bool open = listOpen(*shot, x, y);
+                if (!open && listSeen && pixelsChanged(*shot, *closed, label) > 40)
+                    return true;
+                if (std::chrono::steady_clock::now() - lastClick > 3s) {
+                    lastClick = std::chrono::steady_clock::now();
+                    if (open) {
+                        listSeen = true;
+                        pointer.click(viewerWindow(), left + x + 100, y + 23 + 12 + row * 24);
+                    } else {
+                        pointer.click(viewerWindow(), left + x + 100, y + 10);
+                    }
+                }
+                return !session.clientRunning();
+            },
+            stepLimit()))
+            << "no " << what << " chosen\n"
+            << session.clientErrors();
+    };
+    choose("sensors", 20, 165, 6);
+    if (HasFatalFailure())
+        return;
+    const Box measureButton{left + 20, 190, left + 220, 210};
+    {
+        const std::optional<Screenshot> before = session.screenshot();
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(pointer.click(viewerWindow(), left + 120, 200));
+        std::string alert;
+        ASSERT_TRUE(shell_test::waitUntil(
+            [&] {
+                alert = windowNamed("Calibrate Sensor");
+                return !alert.empty() || !session.clientRunning();
+            },
+            stepLimit()));
+        ASSERT_FALSE(alert.empty()) << session.clientErrors();
+        ASSERT_TRUE(pointer.click(alert, 420 - 16 - 45, 150 - 16 - 13));
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pixelsChanged(s, *before, measureButton) > 200; }))
+            << "the sensor was not calibrated\n"
+            << session.clientErrors();
+    }
+    // The mode's second switch, then the spot list's first row: the sample's spot.
+    const Box spotList{left + 230, 165, left + 435, 185};
+    {
+        const std::optional<Screenshot> before = session.screenshot();
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(pointer.click(viewerWindow(), left + 160, 146));
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pixelsChanged(s, *before, spotList) > 200; }))
+            << "no spot list\n"
+            << session.clientErrors();
+    }
+    // The spot's solid is orange: it fills the measuring tile once chosen.
+    const auto spotInTile = [&](const Screenshot& s) {
+        const Rgb& p = s.at(boxX, boxY);
+        return p.r > p.g + 60 && p.r > p.b + 60;
+    };
+    {
+        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        int clicks = 0;
+        ASSERT_TRUE(shell_test::waitUntil(
+            [&] {
+                shot = session.screenshot();
+                if (!shot)
+                    return !session.clientRunning();
+                if (spotInTile(*shot))
+                    return true;
+                if (std::chrono::steady_clock::now() - lastClick > 2s) {
+                    lastClick = std::chrono::steady_clock::now();
+                    // The combo, then the list's second row (None, the spot, SHOW PROOF).
+                    pointer.click(viewerWindow(), left + 330, (++clicks % 2) ? 175 : 165 + 23 + 12 + 24);
+                }
+                return !session.clientRunning();
+            },
+            stepLimit()))
+            << "the spot is not in the tile\n"
+            << session.clientErrors();
+        ASSERT_TRUE(session.clientRunning());
+    }
+
+    const std::filesystem::path errorsFile = session.root() / "client.err";
+    const std::regex readingPattern("Measured: Lab \\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\)");
+    const auto readingsNow = [&] {
+        const std::string text = fileText(errorsFile);
+        std::vector<cmsCIELab> found;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), readingPattern); it != std::sregex_iterator();
+             ++it)
+            found.push_back({std::stod((*it)[1].str()), std::stod((*it)[2].str()), std::stod((*it)[3].str())});
+        return found;
+    };
+    const size_t earlier = readingsNow().size();
+    ASSERT_TRUE(pointer.click(viewerWindow(), left + 120, 200));
+    std::vector<cmsCIELab> readings;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            readings = readingsNow();
+            return readings.size() > earlier || !session.clientRunning();
+        },
+        stepLimit()))
+        << "no reading\n"
+        << session.clientErrors();
+    ASSERT_GT(readings.size(), earlier) << session.clientErrors();
+    const std::optional<cmsCIELab> expected = spotOnPressPaper(press);
+    ASSERT_TRUE(expected);
+    const cmsCIELab& read = readings.back();
+    const double delta = cmsCIE2000DeltaE(&read, &*expected, 1, 1, 1);
+    EXPECT_LT(delta, 2.0) << "read (" << read.L << ", " << read.a << ", " << read.b << ")";
+    std::printf("the spot read (%.2f, %.2f, %.2f), %.2f from its solid on the press paper\n", read.L, read.a, read.b,
+                delta);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, MeasCertifyEndToEnd,
