@@ -105,19 +105,9 @@ bool toastShown(const Screenshot& shot)
     return all && hits > all / 20;
 }
 
-// The recorded proxy calls of one operation, each as its JSON object's text.
 std::vector<std::string> callsOf(ProgramSession& session, const std::string& op)
 {
-    const std::string calls = session.server().get("/__test/calls?kind=ws");
-    std::vector<std::string> found;
-    const std::string key = "\"name\": \"" + op + "\"";
-    for (size_t at = calls.find(key); at != std::string::npos; at = calls.find(key, at + key.size())) {
-        const size_t from = calls.rfind('{', at);
-        // The call's arguments follow its name up to the next call.
-        const size_t to = calls.find("\"seq\"", at);
-        found.push_back(calls.substr(from, to == std::string::npos ? std::string::npos : to - from));
-    }
-    return found;
+    return recordedCalls(session.server(), "ws", op);
 }
 
 class ChannelsPanelEndToEnd : public ::testing::Test {

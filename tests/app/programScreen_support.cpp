@@ -551,4 +551,43 @@ std::string ProgramSession::clientErrors() const
 
 std::string ProgramSession::proofProfilePath() const { return mServer->dataDir() + "/root/Profiles/1.icc"; }
 
+// ---- the channels panel on the screen ----
+
+std::optional<Box> errorToast(const Screenshot& shot)
+{
+    std::optional<Box> best;
+    const int right = shot.width - 450;
+    for (int y = 30; y < 140 && y < shot.height; ++y)
+        for (int x = 0; x < right;) {
+            const auto red = [&](int at) {
+                const Rgb& p = shot.at(at, y);
+                return p.r > 110 && p.g < 70 && p.b < 70;
+            };
+            if (!red(x)) {
+                ++x;
+                continue;
+            }
+            const int left = x;
+            while (x < right && red(x))
+                ++x;
+            if (x - left >= 40 && (!best || x - left > best->width()))
+                best = Box{left, y, x, y + 1};
+        }
+    return best;
+}
+
+std::vector<std::string> recordedCalls(shell_test::ProofServer& server, const std::string& kind, const std::string& op)
+{
+    const std::string calls = server.get("/__test/calls?kind=" + kind);
+    std::vector<std::string> found;
+    const std::string key = "\"name\": \"" + op + "\"";
+    for (size_t at = calls.find(key); at != std::string::npos; at = calls.find(key, at + key.size())) {
+        const size_t from = calls.rfind('{', at);
+        // The call's arguments follow its name up to the next call.
+        const size_t to = calls.find("\"seq\"", at);
+        found.push_back(calls.substr(from, to == std::string::npos ? std::string::npos : to - from));
+    }
+    return found;
+}
+
 } // namespace screen_test
