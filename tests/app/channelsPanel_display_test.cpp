@@ -62,7 +62,6 @@ bool toastShown(const Screenshot& shot)
     return all && hits > all / 20;
 }
 
-// The recorded proxy calls of one operation, each as its JSON object's text.
 std::vector<std::string> callsOf(ProgramSession& session, const std::string& op)
 {
     return recordedCalls(session, "ws", op);

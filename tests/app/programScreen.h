@@ -847,4 +847,32 @@ std::string recordField(const std::string& record, const std::string& field);
 ::testing::AssertionResult chooseInOpenPanel(ProgramSession& session, ScreenPointer& pointer,
                                              const std::string& fileName, std::chrono::milliseconds limit);
 
+
+// ---- the channels panel on the screen ----
+
+// The error toast: the red box near the top of the canvas (left of the side panel, the
+// window's right 450 pixels); its
+// widest row of red, nullopt while there is none.
+std::optional<Box> errorToast(const Screenshot& shot);
+
+// A drag with the first button: pressed at `from`, then moved to `to` (a pixel to and fro
+// there, so that a drag the program starts only after the press still gets moves) until
+// `arrived` holds, and released there. False when `arrived` did not hold within the limit.
+template <class Arrived>
+bool dragTo(ScreenPointer& pointer, const std::string& window, int fromX, int fromY, int toX, int toY, Arrived arrived,
+            std::chrono::milliseconds limit)
+{
+    if (!pointer.press(window, fromX, fromY, true))
+        return false;
+    int nudge = 0;
+    const bool there = shell_test::waitUntil(
+        [&] {
+            nudge ^= 1;
+            return pointer.moveTo(window, toX + nudge, toY) && arrived();
+        },
+        limit);
+    pointer.press(window, toX, toY, false);
+    return there;
+}
+
 } // namespace screen_test

@@ -848,6 +848,31 @@ size_t occurrences(const std::string& text, const std::string& what)
 
 } // namespace fx
 
+// ---- the channels panel on the screen ----
+
+std::optional<Box> errorToast(const Screenshot& shot)
+{
+    std::optional<Box> best;
+    const int right = shot.width - 450;
+    for (int y = 30; y < 140 && y < shot.height; ++y)
+        for (int x = 0; x < right;) {
+            const auto red = [&](int at) {
+                const Rgb& p = shot.at(at, y);
+                return p.r > 110 && p.g < 70 && p.b < 70;
+            };
+            if (!red(x)) {
+                ++x;
+                continue;
+            }
+            const int left = x;
+            while (x < right && red(x))
+                ++x;
+            if (x - left >= 40 && (!best || x - left > best->width()))
+                best = Box{left, y, x, y + 1};
+        }
+    return best;
+}
+
 std::vector<std::string> recordedCalls(ProgramSession& session, const std::string& kind, const std::string& op)
 {
     const std::string calls = session.server().get("/__test/calls?kind=" + kind);

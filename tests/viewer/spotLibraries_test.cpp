@@ -743,8 +743,11 @@ TEST_F(SpotLibraries, ApplyAndRevertThroughTheSetUpWithAnswerAndTimeOut)
     img->mRevertChannelNames = false;
 
     // A page that never answers: the wait ends after the time-out with the user told,
-    // APPLY enabled again; a late answer does not end the next wait.
+    // APPLY enabled again, and the names sent stay the user's when the set-up goes on and
+    // reads the image's stored ones again; a late answer does not end the next wait, and
+    // the names are then the server's.
     qorViewer::sSpotsAnswerTimeoutMs = 5000;
+    img->mChannelNames[4] = "Sample Blue";
     img->mApplyChannelNames = true;
     ASSERT_TRUE(img->setupProviderAndImage_updateSpotsOnServer());
     now += 4999;
@@ -756,8 +759,16 @@ TEST_F(SpotLibraries, ApplyAndRevertThroughTheSetUpWithAnswerAndTimeOut)
     EXPECT_EQ(viewer->mQuickNotifications.back()->text(), "The spot names could not be stored on the server");
     EXPECT_TRUE(pickerObject<qorUIObjectRect>("pantoneApply") == nullptr ||
                 pickerObject<qorUIObjectRect>("pantoneApply")->mEnabled);
+    const std::vector<std::string> sentNames = img->mChannelNames;
+    img->mChannelNames[4] = "Gold";
+    img->restoreUnstoredChannelNames();
+    EXPECT_EQ(img->mChannelNames, sentNames);
+    EXPECT_EQ(panel->getChannelItemByIndex(4)->mName, "Sample Blue");
     viewer->spotsUpdatedReturn();
     EXPECT_FALSE(viewer->mSpotsUpdated);
+    img->mChannelNames[4] = "Gold";
+    img->restoreUnstoredChannelNames();
+    EXPECT_EQ(img->mChannelNames[4], "Gold");
     ASSERT_TRUE(img->setupProviderAndImage_updateSpotsOnServer());
     EXPECT_FALSE(img->setupProviderAndImage_setup_waitSpotUpdatedReturn());
     viewer->spotsUpdatedReturn();

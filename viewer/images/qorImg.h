@@ -152,6 +152,9 @@ public:
     void setupUpdateProgressInfoThread(const std::string& text);
     bool setupProviderAndImage_updateSpotsOnServer();
     bool setupProviderAndImage_setup_waitSpotUpdatedReturn();
+    // Puts back the names sent to the page that it never confirmed, once a set-up has read
+    // the image's stored names again.
+    void restoreUnstoredChannelNames();
     bool doesManifestExist() const;
     bool downloadManifests();
     bool setupProviderAndImage_createProvider();
@@ -269,6 +272,9 @@ public:
     std::vector<bool> mChannelVisible;
     std::vector<std::string> mOriginalChannelNames;
     std::vector<std::string> mChannelNames;
+    // The names APPLY sent, kept until the page answers or a revert is asked: a page that
+    // never answers leaves them the user's, not the stored ones a set-up reads again.
+    std::vector<std::string> mUnstoredChannelNames;
     std::vector<std::string> mProfileChannelNames;
     std::vector<std::map<std::string, std::string>> mChannelColors, mProfileChannelColors;
     std::vector<std::string> mSimulatedSpotNames;

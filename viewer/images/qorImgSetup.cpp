@@ -83,6 +83,7 @@ bool qorImg::checkSetupProviderAndImageDone()
     mProfilesDirty = false;
     enableOverdraw();
     showSpotProblems();
+    restoreUnstoredChannelNames();
     auto v = viewer();
     if (mApplyChannelNames || mRevertChannelNames) {
         mApplyChannelNames = false;
@@ -316,6 +317,15 @@ bool qorImg::setupProviderAndImage_setup_waitSpotUpdatedReturn()
 {
     auto v = viewer();
     return !v || v->spotsUpdateWaitOver();
+}
+
+void qorImg::restoreUnstoredChannelNames()
+{
+    if (mUnstoredChannelNames.empty() || mUnstoredChannelNames.size() != mChannelNames.size())
+        return;
+    mChannelNames = mUnstoredChannelNames;
+    if (auto v = viewer())
+        v->refreshChannelsNames();
 }
 
 bool qorImg::doesManifestExist() const { return fileExists(plainFileFolder + "/ImageProperties.xml"); }

@@ -2,8 +2,8 @@
 // channel after the colour, the names sent to the page ("APPLY") or restored by it
 // ("REVERT TO ORIGINAL"), and the page's answer. The image's set-up waits for that answer;
 // a page that never answers ends the wait after sSpotsAnswerTimeoutMs, the user is told
-// and the set-up goes on. An answer that comes after that refreshes the rows and reloads
-// the image but is not kept for a later wait.
+// and the set-up goes on, keeping the names sent for the next APPLY. An answer that comes
+// after that refreshes the rows and reloads the image but is not kept for a later wait.
 #include "viewer/core/qorViewer.h"
 
 #include "app/qorViewerInstance.h"
@@ -101,6 +101,8 @@ void qorViewer::validateFloatingColor(int32_t index, const std::string& nameAndL
             }
         }
     img->mChannelNames[static_cast<size_t>(index)] = name;
+    if (static_cast<size_t>(index) < img->mUnstoredChannelNames.size())
+        img->mUnstoredChannelNames[static_cast<size_t>(index)] = name;
     enableChannelsPanelDone(true);
     setNeedsDisplay();
 }
@@ -112,6 +114,7 @@ void qorViewer::applyChannelNameChanges()
         img->startSpinner();
         const std::string payload =
             spotNamesPayload(img->mChannelNames, img->mChannelOrder, [&](int32_t p) { return img->isDummyChannel(p); });
+        img->mUnstoredChannelNames = img->mChannelNames;
         startSpotsAnswerWait();
         qorViewerInstance::callJavaScriptV6("updateSpots4Image(" + n(mCurrentProofImage->proofID) + "," +
                                             n(mCurrentProofImage->proofImageID) + ",'" + Base64::encode(payload) +
@@ -137,6 +140,7 @@ void qorViewer::revertChannelNameChanges()
     }
     if (changed)
         mCurrentProofImage->wsUpdatePrintProcess();
+    img->mUnstoredChannelNames.clear();
     img->startSpinner();
     startSpotsAnswerWait();
     qorViewerInstance::callJavaScriptV6("revertSpots4Image(" + n(mCurrentProofImage->proofID) + "," +
@@ -145,8 +149,11 @@ void qorViewer::revertChannelNameChanges()
 
 void qorViewer::spotsUpdatedReturn()
 {
-    if (auto img = selectedImg())
+    if (auto img = selectedImg()) {
         img->stopSpinner();
+        // The page has stored the names: the image's own are read again from its server.
+        img->mUnstoredChannelNames.clear();
+    }
     if (mCurrentProofImage)
         clearImageCache(mCurrentProofImage->imageLocation, true);
     refreshChannelsNames();
