@@ -99,15 +99,40 @@ inline int pixelsChanged(const Screenshot& a, const Screenshot& b, const Box& bo
     return changed;
 }
 
+// The side panels are docked at the window's right, 450 wide, on their plain grey.
+constexpr int kSidePanelWidth = 450;
+inline bool isSidePanelGrey(const Rgb& p)
+{
+    return std::abs(p.r - 128) <= 4 && std::abs(p.g - 128) <= 4 && std::abs(p.b - 128) <= 4;
+}
+// The side panel's column while one shows (a fifth or more of the column is its grey);
+// nullopt without one. The layout's own background is a lighter grey.
+inline std::optional<Box> sidePanelArea(const Screenshot& shot)
+{
+    if (shot.width <= kSidePanelWidth)
+        return std::nullopt;
+    const Box column{shot.width - kSidePanelWidth, 0, shot.width, shot.height};
+    int hits = 0, all = 0;
+    for (int y = column.top; y < column.bottom; y += 4)
+        for (int x = column.left; x < column.right; x += 4, ++all)
+            hits += isSidePanelGrey(shot.at(x, y)) ? 1 : 0;
+    if (hits * 5 < all)
+        return std::nullopt;
+    return column;
+}
+
 // The largest rectangle of frame-coloured pixels (closed on all four sides) whose width
 // lies in [minWidth, maxWidth] and whose proportions are those of the picture, outside
-// the excluded box; nullopt when there is none. Dark pixels that touch the frame from
-// outside (the side panel beside a fitted picture) do not hide it.
+// the excluded box and outside the side panel's column while one shows (its dark file
+// status box has nearly the sample's proportions and edges of the frame's colour);
+// nullopt when there is none. Dark pixels that touch the frame from outside (the side
+// panel beside a fitted picture) do not hide it.
 template <class IsFrame>
 std::optional<Box> findFrame(const Screenshot& shot, IsFrame isFrame, double aspect, int minWidth, int maxWidth,
                              const std::optional<Box>& excluded = std::nullopt)
 {
     std::optional<Box> best;
+    const std::optional<Box> panel = sidePanelArea(shot);
     const auto frameRun = [&](int y, int x0, int x1) {
         int hits = 0;
         for (int x = x0; x < x1; ++x)
@@ -137,7 +162,7 @@ std::optional<Box> findFrame(const Screenshot& shot, IsFrame isFrame, double asp
                 const Box box{x, y, right, bottom};
                 const double ratio = double(box.width()) / std::max(1, box.height());
                 if (std::abs(ratio / aspect - 1) < 0.04 && frameRun(bottom - 1, x, right) &&
-                    !(excluded && box.overlaps(*excluded))) {
+                    !(excluded && box.overlaps(*excluded)) && !(panel && box.overlaps(*panel))) {
                     if (!best || box.width() > best->width())
                         best = box;
                     break;

@@ -35,8 +35,8 @@ TEST_F(ImgSetup, TheSampleImageGoesThroughEveryStateToReady)
         {10, "Creating Image View...", true},
         {11, "Setting Source Profile...", true},
         {12, "Setting Source Profile...Done", true},
-        {13, "(none)", true},  // the overlay ends with the print process
-        {14, "(none)", false}, // ready, with the channel colours read: no more frames needed
+        {13, "(none)", true}, // the overlay ends with the print process
+        {14, "(none)", true}, // ready: the frame just painted showed the cell setting up
     };
     int n = 0;
     for (const Frame& f : frames) {
@@ -80,6 +80,75 @@ TEST_F(ImgSetup, TheSampleImageGoesThroughEveryStateToReady)
     EXPECT_FALSE(img->mRestorePosition);
     EXPECT_DOUBLE_EQ(img->mView->mScrollX, 40);
     EXPECT_DOUBLE_EQ(img->mView->mScrollY, 30);
+}
+
+// The canvas's frames as the program's loop runs them, a frame whenever one is asked for: a
+// set-up ends with its picture drawn, and so does the re-run of its last steps after a
+// print-process change, also when a second change comes while the first is mid-way. A frame
+// that is not asked for is never painted, and the cell would keep showing the set-up.
+TEST_F(ImgSetup, APrintProcessChangeEndsWithThePictureDrawnAgain)
+{
+    struct PaintRecordingImg : ProbeImg {
+        using ProbeImg::ProbeImg;
+        void paint(double x, double y, bool labPatch) override
+        {
+            lastPaint = "picture";
+            ProbeImg::paint(x, y, labPatch);
+        }
+        void paintInitializing(const qorRect& rect) override
+        {
+            lastPaint = "setting up";
+            ProbeImg::paintInitializing(rect);
+        }
+        std::string lastPaint = "none";
+    };
+    auto img = std::make_shared<PaintRecordingImg>(layout);
+    img->mWindowHandle = layout->mWindowHandle;
+    ASSERT_TRUE(img->connect2Source(sampleAddress(), layout->mConnectResourcesPath, "", 3, false));
+    items.push_back(img);
+    ASSERT_TRUE(layout->insertImgAt(img, 0, 0, 0));
+    auto master = layout->layerMaster();
+    const auto runFrames = [&] {
+        int frames = 0;
+        for (; frames < 60 && (master->needsDisplay() || master->needsDisplayNextLoop()); ++frames) {
+            // This pass's request and the one left for the next both go to the window.
+            master->manageNeedsDisplay();
+            master->manageNeedsDisplay();
+            layout->updateGL();
+        }
+        return frames;
+    };
+
+    layout->setNeedsDisplay();
+    EXPECT_LT(runFrames(), 60) << "the frames stop once the set-up is done";
+    ASSERT_TRUE(img->isSetupReady());
+    EXPECT_EQ(img->lastPaint, "picture");
+
+    struct Case {
+        const char* name;
+        int framesBetween; // frames painted between the first change and the second (-1: no second)
+    };
+    const Case cases[] = {
+        {"one change", -1}, {"a second change right after the first", 0}, {"a second change mid-way", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        img->reapplyPrintProcess();
+        EXPECT_FALSE(img->isSetupReady());
+        if (c.framesBetween >= 0) {
+            for (int i = 0; i < c.framesBetween; ++i) {
+                master->manageNeedsDisplay();
+                master->manageNeedsDisplay();
+                layout->updateGL();
+            }
+            img->reapplyPrintProcess();
+        }
+        const int frames = runFrames();
+        EXPECT_GE(frames, 2) << "the change asks for the frames its steps run after";
+        EXPECT_LT(frames, 60);
+        EXPECT_TRUE(img->isSetupReady());
+        EXPECT_EQ(img->lastPaint, "picture");
+    }
+    layout->mImages.clear();
 }
 
 TEST_F(ImgSetup, WithoutAWindowTheItemWaitsInState1WithoutOverlay)

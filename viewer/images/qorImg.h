@@ -120,6 +120,8 @@ public:
     void storePosition();
     void restorePosition();
     void setNeedsSetup();
+    // A ready image's print process applied again: the set-up runs its last steps.
+    void reapplyPrintProcess();
     bool needsSetup() const { return mSetupState != kSetupReady; }
     bool isSetupReady() const { return mSetupState == kSetupReady; }
     void synchTo(const qorImageSynch& synch);

@@ -107,12 +107,20 @@ bool qorImg::checkSetupProviderAndImageDone()
     }
     createProgress();
     checkNeedsToGetColors();
-    if (!mChannelColors.empty()) {
-        if (mPanelNeedsColors && v)
-            v->togglePanel(v->panelSelected(), true);
-        return false;
-    }
+    if (!mChannelColors.empty() && mPanelNeedsColors && v)
+        v->togglePanel(v->panelSelected(), true);
+    // The frame just painted still showed the cell setting up: one more frame draws the
+    // picture. Nothing else may ask for it: a set-up run again from its print-process step
+    // keeps its colours and tiles and downloads nothing.
     return true;
+}
+
+void qorImg::reapplyPrintProcess()
+{
+    mSetupState = 12;
+    // The set-up's steps run after frames: the change is seen at the next one.
+    if (auto layout = getParentLayout())
+        layout->setNeedsDisplay();
 }
 
 void qorImg::setupFailed()

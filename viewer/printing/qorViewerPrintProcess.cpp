@@ -82,7 +82,7 @@ void qorViewer::applyPrintProcessToCurrentImage()
     const std::shared_ptr<qorImg> image = selectedImg();
     if (!image || image->needsSetup())
         return;
-    image->mSetupState = 12;
+    image->reapplyPrintProcess();
 }
 
 // ---- the info panel's print-process combo ----
@@ -260,7 +260,7 @@ void qorViewer::commitPrintProcess(const std::string& requested, bool refresh)
     item->resetProfiles();
     item->storePosition();
     if (refresh && !item->needsSetup())
-        item->mSetupState = 12;
+        item->reapplyPrintProcess();
 }
 
 void qorViewer::initProcessChannelDataFromServerObject(qorPrintProcess& process, const std::string& channel)
