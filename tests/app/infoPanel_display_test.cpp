@@ -34,20 +34,6 @@ bool isStatusGrey(const Rgb& p)
 }
 bool isText(const Rgb& p) { return std::min({p.r, p.g, p.b}) > 170; }
 
-template <class Test>
-double share(const Screenshot& shot, Box box, Test test)
-{
-    box.left = std::max(box.left, 0);
-    box.top = std::max(box.top, 0);
-    box.right = std::min(box.right, shot.width);
-    box.bottom = std::min(box.bottom, shot.height);
-    int hits = 0, all = 0;
-    for (int y = box.top; y < box.bottom; ++y)
-        for (int x = box.left; x < box.right; ++x, ++all)
-            hits += test(shot.at(x, y)) ? 1 : 0;
-    return all ? double(hits) / all : 0;
-}
-
 class InfoPanelEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -96,8 +82,15 @@ protected:
         click(x, y);
         // The list opens below the label box, drawn over what was there.
         const Box rows{x - 100, y + 20, x + 100, y + 20 + 3 * 20};
-        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pixelsChanged(s, *closed, rows) > 2000; }))
-            << "the intent list does not open";
+        // Clicked only once the list is whole: two screenshots alike after it began to show
+        // (a click while it is still being drawn can land before the list takes clicks).
+        std::optional<Screenshot> previous;
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) {
+            const bool settled =
+                pixelsChanged(s, *closed, rows) > 2000 && previous && pixelsChanged(s, *previous, rows) == 0;
+            previous = s;
+            return settled;
+        })) << "the intent list does not open";
         click(x, y + 20 + item * 20);
     }
     bool serverRecords(const std::string& field)

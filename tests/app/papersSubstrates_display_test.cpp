@@ -43,23 +43,6 @@ int count(const Screenshot& shot, int top, int bottom, bool (*test)(const Rgb&))
     return hits;
 }
 
-// The field values of the proof-image updates the page was given, in order.
-std::vector<std::string> updatesSent(ProgramSession& session)
-{
-    std::vector<std::string> out;
-    const std::string calls = session.server().get("/__test/calls?kind=page");
-    const std::string head = "\"name\": \"updateProofImage\", \"args\": [\"";
-    for (size_t at = calls.find(head); at != std::string::npos; at = calls.find(head, at + 1)) {
-        const size_t start = at + head.size();
-        const std::string xml = Base64::decode(calls.substr(start, calls.find('"', start) - start));
-        for (size_t f = xml.find("<field name='"); f != std::string::npos; f = xml.find("<field name='", f + 1)) {
-            const size_t n0 = f + 13, n1 = xml.find('\'', n0);
-            const size_t v0 = xml.find("value='", n1) + 7, v1 = xml.find('\'', v0);
-            out.push_back(xml.substr(n0, n1 - n0) + "=" + xml.substr(v0, v1 - v0));
-        }
-    }
-    return out;
-}
 
 size_t labRequests(ProgramSession& session)
 {
@@ -193,7 +176,7 @@ TEST_F(PapersEndToEnd, AChosenPaperIsAskedForSentAndSetUpAndTheFailuresSendNothi
     const std::string wanted = "paperColorData=15263976_88.5|0.5|6";
     EXPECT_TRUE(shell_test::waitUntil(
         [&] {
-            const auto sent = updatesSent(session);
+            const auto sent = proofImageUpdatesSent(session);
             return std::find(sent.begin(), sent.end(), wanted) != sent.end();
         },
         stepLimit()))
@@ -201,7 +184,7 @@ TEST_F(PapersEndToEnd, AChosenPaperIsAskedForSentAndSetUpAndTheFailuresSendNothi
     const std::string ws = session.server().get("/__test/calls?kind=ws");
     EXPECT_NE(ws.find("\"libraryPath\": \"1/Studio Papers__paperLib\""), std::string::npos) << ws;
     EXPECT_NE(ws.find("\"colorName\": \"Newsprint\""), std::string::npos) << ws;
-    const auto sent = updatesSent(session);
+    const auto sent = proofImageUpdatesSent(session);
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[sent.size() - 2], "paperColorName=Newsprint");
     EXPECT_TRUE(shell_test::waitUntil([&] { return setUps() > before; }, stepLimit()))
@@ -214,12 +197,12 @@ TEST_F(PapersEndToEnd, AChosenPaperIsAskedForSentAndSetUpAndTheFailuresSendNothi
         ASSERT_TRUE(toastGone());
         session.server().post("/__test/override", std::string(R"({"op": "S_APIGetColorLAB", "outcome": ")") + outcome +
                                                       R"(", "times": 1})");
-        const size_t requests = labRequests(session), updates = updatesSent(session).size();
+        const size_t requests = labRequests(session), updates = proofImageUpdatesSent(session).size();
         chooseRow(3);
         EXPECT_TRUE(shell_test::waitUntil([&] { return labRequests(session) > requests; }, stepLimit()))
             << session.server().get("/__test/calls?kind=ws");
         EXPECT_TRUE(toastShown()) << session.clientErrors();
-        EXPECT_EQ(updatesSent(session).size(), updates) << "nothing is committed";
+        EXPECT_EQ(proofImageUpdatesSent(session).size(), updates) << "nothing is committed";
         ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
     }
 
@@ -243,12 +226,12 @@ TEST_F(PapersEndToEnd, AChosenPaperIsAskedForSentAndSetUpAndTheFailuresSendNothi
     click(x, y + 24 + 2 * 23);
     EXPECT_TRUE(shell_test::waitUntil(
         [&] {
-            const auto sent = updatesSent(session);
+            const auto sent = proofImageUpdatesSent(session);
             return std::find(sent.begin(), sent.end(), "substrateURL=1/gloss") != sent.end();
         },
         stepLimit()))
         << session.server().get("/__test/calls?kind=page") << session.clientErrors();
-    const auto last = updatesSent(session);
+    const auto last = proofImageUpdatesSent(session);
     ASSERT_GE(last.size(), 2u);
     EXPECT_EQ(last[last.size() - 2], "substrateName=Studio Gloss");
 }
@@ -301,7 +284,7 @@ TEST_F(PapersEndToEnd, AProfileChosenFromTheSourceComboIsUploadedAssignedAndMade
     ASSERT_FALSE(id.empty()) << record;
     EXPECT_TRUE(shell_test::waitUntil(
         [&] {
-            const auto sent = updatesSent(session);
+            const auto sent = proofImageUpdatesSent(session);
             return std::find(sent.begin(), sent.end(), "srcProfID=" + id) != sent.end();
         },
         stepLimit()))

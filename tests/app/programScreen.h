@@ -87,6 +87,21 @@ struct Box {
     bool overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
 };
 
+// The share of the box's pixels (clipped to the picture) that pass the test.
+template <class Test>
+double share(const Screenshot& shot, Box box, Test test)
+{
+    box.left = std::max(box.left, 0);
+    box.top = std::max(box.top, 0);
+    box.right = std::min(box.right, shot.width);
+    box.bottom = std::min(box.bottom, shot.height);
+    int hits = 0, all = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x, ++all)
+            hits += test(shot.at(x, y)) ? 1 : 0;
+    return all ? double(hits) / all : 0;
+}
+
 // How many pixels of the box (clipped to both pictures) differ between two screenshots.
 inline int pixelsChanged(const Screenshot& a, const Screenshot& b, const Box& box)
 {

@@ -46,20 +46,6 @@ std::set<std::string> filesUnder(const fs::path& folder)
     return found;
 }
 
-template <class Test>
-double share(const Screenshot& shot, Box box, Test test)
-{
-    box.left = std::max(box.left, 0);
-    box.top = std::max(box.top, 0);
-    box.right = std::min(box.right, shot.width);
-    box.bottom = std::min(box.bottom, shot.height);
-    int hits = 0, all = 0;
-    for (int y = box.top; y < box.bottom; ++y)
-        for (int x = box.left; x < box.right; ++x, ++all)
-            hits += test(shot.at(x, y)) ? 1 : 0;
-    return all ? double(hits) / all : 0;
-}
-
 // The info panel's file status box: dark grey from 228 to 368 down the panel.
 bool infoPanelShown(const Screenshot& s)
 {

@@ -40,21 +40,6 @@ bool isFolderGrey(const Rgb& p)
 
 bool isNearWhite(const Rgb& p) { return p.r > 235 && p.g > 235 && p.b > 235; }
 
-// The share of pixels in the box (clipped to the shot) that satisfy the test.
-template <class Test>
-double share(const Screenshot& shot, Box box, Test test)
-{
-    box.left = std::max(box.left, 0);
-    box.top = std::max(box.top, 0);
-    box.right = std::min(box.right, shot.width);
-    box.bottom = std::min(box.bottom, shot.height);
-    int hits = 0, all = 0;
-    for (int y = box.top; y < box.bottom; ++y)
-        for (int x = box.left; x < box.right; ++x, ++all)
-            hits += test(shot.at(x, y)) ? 1 : 0;
-    return all ? double(hits) / all : 0;
-}
-
 // What the strip shows: the root with its folder tiles, or the folder "Cover" with its
 // image tiles, one of them framed as the selected image's.
 enum class Strip { unknown, root, folder };
