@@ -19,22 +19,9 @@ using namespace screen_test;
 
 namespace {
 
-// The names of the recorded proxy operations, in order.
-std::vector<std::string> operations(ProgramSession& session)
-{
-    const std::string calls = session.server().get("/__test/calls?kind=ws");
-    std::vector<std::string> names;
-    const std::string key = "\"name\": \"";
-    for (size_t at = calls.find(key); at != std::string::npos; at = calls.find(key, at + key.size())) {
-        const size_t from = at + key.size();
-        names.push_back(calls.substr(from, calls.find('"', from) - from));
-    }
-    return names;
-}
-
 bool asked(ProgramSession& session, const std::string& op)
 {
-    for (const std::string& name : operations(session))
+    for (const std::string& name : session.operations())
         if (name == op)
             return true;
     return false;
@@ -74,7 +61,7 @@ TEST(FloatingWidgetsProgram, TheDisplaysWidgetStartsUpInOrderAndIsShown)
     // The host address (asked of the page itself) comes first; each call waits for the
     // answer to the one before, and the widget's own data request comes last.
     std::vector<std::string> linked;
-    for (const std::string& name : operations(session))
+    for (const std::string& name : session.operations())
         if (name != "S_APIGetCompanies")
             linked.push_back(name);
     EXPECT_EQ(linked, (std::vector<std::string>{"version", "S_APIAuthenticateTicket", "S_APIGetCompanyIdFromTicket",
