@@ -35,14 +35,6 @@ bool near(const Rgb& p, int v, int tolerance = 8)
 // The image's line when its print-process digest changes and its rendered tiles go.
 constexpr const char* kDigestChanged = "clearing image optimized cache after print process change";
 
-size_t countOf(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
-    return n;
-}
-
 // The print-process lists of the image updates the page was given, decoded.
 std::vector<std::string> processUpdates(ProgramSession& session)
 {

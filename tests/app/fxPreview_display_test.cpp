@@ -116,14 +116,6 @@ std::vector<std::string> swatchHues(const Screenshot& shot)
     return hues;
 }
 
-size_t countOf(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
-    return n;
-}
-
 class FxPreviewEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -176,7 +168,7 @@ protected:
     template <class Condition>
     bool screenShows(Condition condition)
     {
-        return lumivane_test::waitUntil(
+        return shell_test::waitUntil(
                    [&] {
                        shot = session.screenshot();
                        return (shot && condition(*shot)) || !session.clientRunning();
@@ -189,7 +181,7 @@ protected:
     bool settled()
     {
         std::optional<Screenshot> before;
-        return lumivane_test::waitUntil(
+        return shell_test::waitUntil(
                    [&] {
                        shot = session.screenshot();
                        const bool same = shot && before && changedShare(*before, *shot, cellOf(*shot)) < 0.002 &&
@@ -229,7 +221,7 @@ TEST_F(FxPreviewEndToEnd,
 
     // The object's set-up ends twice: once for the object, once more after the label's decal
     // conversion.
-    ASSERT_TRUE(lumivane_test::waitUntil(
+    ASSERT_TRUE(shell_test::waitUntil(
                     [&] { return countOf(errors(), kObjectSetUpEnd) >= setUpsBefore + 2 || !session.clientRunning(); },
                     stepLimit()) &&
                 session.clientRunning())
@@ -342,7 +334,7 @@ TEST_F(FxTwoSpotsEndToEnd, TheSpotOpacityDragFadesTheOtherSpotsLayerOnTheLabel)
     ASSERT_TRUE(button) << "no effects button";
     const size_t setUpsBefore = countOf(errors(), kObjectSetUpEnd);
     ASSERT_TRUE(pointer.click(viewerWindow(), button->middle(), flat.height - kBarHeight / 2));
-    ASSERT_TRUE(lumivane_test::waitUntil(
+    ASSERT_TRUE(shell_test::waitUntil(
                     [&] { return countOf(errors(), kObjectSetUpEnd) >= setUpsBefore + 2 || !session.clientRunning(); },
                     stepLimit()) &&
                 session.clientRunning())

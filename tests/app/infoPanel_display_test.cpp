@@ -93,6 +93,22 @@ protected:
         })) << "the intent list does not open";
         click(x, y + 20 + item * 20);
     }
+    // Waits until the page has answered each update it took but `unanswered` (every answer is
+    // the proof again, which replaces the images and rebuilds the panel), the last proof's
+    // image is set up and the panel drawn: a choice made before that would meet a panel that
+    // is about to be rebuilt.
+    bool settled(size_t unanswered)
+    {
+        const bool answered = shell_test::waitUntil(
+            [&] {
+                const size_t updates = recordedCalls(session, "page", "updateProofImage").size();
+                const ProofLoads loads = proofLoads(session);
+                return (loads.proofs + unanswered >= updates && loads.setUpsSinceLastProof > 0) ||
+                       !session.clientRunning();
+            },
+            stepLimit());
+        return answered && screenShows([&](const Screenshot& s) { return panelShown(s); });
+    }
     bool serverRecords(const std::string& field)
     {
         return shell_test::waitUntil(
@@ -116,20 +132,13 @@ TEST_F(InfoPanelEndToEnd, ThePanelShowsTheImageAndSendsTheIntentChosenWithTheMou
     ASSERT_TRUE(screenShows([&](const Screenshot& s) { return panelShown(s); })) << "the info panel does not show\n"
                                                                                  << session.clientErrors();
 
-    // Each set-up of an image makes its tile renderer, which the program tells on its
-    // standard error; the choice sets the image up again.
-    const auto setUps = [&] {
-        const std::string errors = shell_test::readText((session.root() / "client.err").string());
-        int count = 0;
-        for (size_t at = errors.find("tileRenderer="); at != std::string::npos;
-             at = errors.find("tileRenderer=", at + 1))
-            ++count;
-        return count;
-    };
-    ASSERT_TRUE(shell_test::waitUntil([&] { return setUps() > 0; }, stepLimit())) << session.clientErrors();
-    // Both images are set up once the second one's renderer is made.
-    shell_test::waitUntil([&] { return setUps() > 1; }, 10s);
-    const int setUpsBefore = setUps();
+    // Opening the image marks it viewed by the session's user, which the page answers with
+    // the proof again; the panel is used once that is set up.
+    ASSERT_TRUE(serverRecords("viewedBy=pat")) << session.clientErrors();
+    ASSERT_TRUE(settled(0)) << "the proof was not set up again after the viewer was recorded\n"
+                            << session.clientErrors();
+    const auto setUps = [&] { return proofLoads(session).setUps; };
+    const size_t setUpsBefore = setUps();
     chooseIntent(2);
     EXPECT_TRUE(serverRecords("renderingIntent=Perceptual"))
         << "the choice did not reach the server\n"
@@ -144,6 +153,8 @@ TEST_F(InfoPanelEndToEnd, ThePanelShowsTheImageAndSendsTheIntentChosenWithTheMou
         stepLimit()));
     EXPECT_TRUE(shell_test::waitUntil([&] { return setUps() > setUpsBefore; }, stepLimit()))
         << "the image was not set up again";
+    size_t unanswered = 0;
+    ASSERT_TRUE(settled(unanswered)) << "the page's answer was not set up\n" << session.clientErrors();
 
     // A page whose update is silent, meets an HTML error page or fails with its alert: the
     // program goes on (its window is drawn with the panel), and the server keeps what it
@@ -165,13 +176,15 @@ TEST_F(InfoPanelEndToEnd, ThePanelShowsTheImageAndSendsTheIntentChosenWithTheMou
         EXPECT_NE(session.server().get("/__test/proof.xml").find("Perceptual"), std::string::npos)
             << "the server kept the intent it was last sent";
         ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
-        EXPECT_TRUE(screenShows([&](const Screenshot& s) { return panelShown(s); }));
+        ++unanswered;
+        EXPECT_TRUE(settled(unanswered));
         if (!f.thenAgain)
             continue;
         // Back to perceptual, which the server takes again.
         chooseIntent(2);
         EXPECT_TRUE(shell_test::waitUntil(
             [&] { return proofImageUpdatesSent(session).back() == "renderingIntent=Perceptual"; }, stepLimit()));
+        EXPECT_TRUE(settled(unanswered)) << "the page's answer was not set up\n" << session.clientErrors();
     }
     const std::string alerts = session.server().get("/__test/calls?kind=alert");
     EXPECT_NE(alerts.find("updateProofImage has failed"), std::string::npos) << alerts;

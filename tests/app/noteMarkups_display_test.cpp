@@ -97,7 +97,7 @@ TEST(NoteMarkupsOnScreen, APinAndARectangleOfANoteShowWhereTheNotePlacesThem)
     };
     // The pin shows once the item is set up and the notes are read; the picture and its
     // patches may still be filling in before that.
-    const bool shown = lumivane_test::waitUntil(
+    const bool shown = shell_test::waitUntil(
         [&] {
             shot = session.screenshot();
             image = shot ? findFrame(*shot, isSampleFrame, aspect, sample.width / 4, shot->width) : std::nullopt;

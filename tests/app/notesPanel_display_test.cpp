@@ -119,7 +119,7 @@ TEST(NotesPanelOnScreen, OpensWithTheSampleNotesAndARebuildFollowsANotesUpdate)
     std::optional<Screenshot> shot;
     int rows = 0;
     const auto rowsShown = [&](int expected) {
-        return lumivane_test::waitUntil(
+        return shell_test::waitUntil(
             [&] {
                 shot = session.screenshot();
                 rows = shot ? notesRows(*shot) : 0;
@@ -160,7 +160,7 @@ TEST(NotesPanelOnScreen, ALongListShowsEveryRowInView)
     std::optional<Screenshot> shot;
     int rows = 0;
     const auto rowsShown = [&](auto enough) {
-        return lumivane_test::waitUntil(
+        return shell_test::waitUntil(
             [&] {
                 shot = session.screenshot();
                 rows = shot ? notesRows(*shot) : 0;
@@ -205,7 +205,7 @@ TEST(NotesPanelOnScreen, TheHeadersNotesButtonOpensIt)
     // before the header takes presses).
     std::optional<Screenshot> shot;
     int rows = 0, presses = 0;
-    const bool opened = lumivane_test::waitUntil(
+    const bool opened = shell_test::waitUntil(
         [&] {
             shot = session.screenshot();
             if (!shot)
@@ -241,7 +241,7 @@ TEST(NotesPanelOnScreen, NewNoteSendsTheNoteAndOpensItsRowWithTheMarkupStrip)
     ScreenPointer pointer;
     ASSERT_TRUE(pointer.ok()) << "no X display with XTest";
     std::optional<Screenshot> shot;
-    ASSERT_TRUE(lumivane_test::waitUntil(
+    ASSERT_TRUE(shell_test::waitUntil(
         [&] {
             shot = session.screenshot();
             return (shot && notesRows(*shot) == 3) || !session.clientRunning();
@@ -258,13 +258,13 @@ TEST(NotesPanelOnScreen, NewNoteSendsTheNoteAndOpensItsRowWithTheMarkupStrip)
     };
     const std::string window = viewerWindow();
     ASSERT_TRUE(pointer.click(window, shot->width - kPanelWidth + 26, 100));
-    ASSERT_TRUE(lumivane_test::waitUntil([&] { return pageCalls("appendImageNote") >= 1; }, step()))
+    ASSERT_TRUE(shell_test::waitUntil([&] { return pageCalls("appendImageNote") >= 1; }, step()))
         << session.server().get("/__test/calls?kind=page") << session.clientErrors();
     // The new row opens for typing under its strip (the dark band 40 high at the panel's
     // top, the six tools right-aligned in it): the strip's band is found down the panel's
     // right-hand column.
     std::optional<NoteStrip> strip;
-    ASSERT_TRUE(lumivane_test::waitUntil(
+    ASSERT_TRUE(shell_test::waitUntil(
         [&] {
             shot = session.screenshot();
             strip = shot ? noteStrip(*shot) : std::nullopt;

@@ -139,15 +139,7 @@ protected:
             stepLimit());
     }
     // The set-ups of the images so far: each makes a tile renderer, told on standard error.
-    int setUps() const
-    {
-        const std::string errors = shell_test::readText((session.root() / "client.err").string());
-        int n = 0;
-        for (size_t at = errors.find("tileRenderer="); at != std::string::npos;
-             at = errors.find("tileRenderer=", at + 1))
-            ++n;
-        return n;
-    }
+    size_t setUps() const { return proofLoads(session).setUps; }
 
     ProgramSession session{"papersSubstrates"};
     ScreenPointer pointer;
@@ -168,7 +160,7 @@ TEST_F(PapersEndToEnd, AChosenPaperIsAskedForSentAndSetUpAndTheFailuresSendNothi
         stepLimit()))
         << session.server().get("/__test/requests") << session.clientErrors();
     ASSERT_TRUE(shell_test::waitUntil([&] { return setUps() > 0; }, stepLimit())) << session.clientErrors();
-    const int before = setUps();
+    const size_t before = setUps();
 
     // The shown rows: "None", "[Sample Papers]" (collapsed), "[Studio Papers]", its
     // "Bright White" (selected) and "Newsprint".

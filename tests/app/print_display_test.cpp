@@ -108,7 +108,7 @@ TEST(PrintOnScreen, DownloadForPrintKeepsThePreparedFileAndOpensIt)
     // the end (before e-mail and the booth's two).
     std::optional<Screenshot> shot;
     std::vector<GlyphRun> right;
-    ASSERT_TRUE(lumivane_test::waitUntil(
+    ASSERT_TRUE(shell_test::waitUntil(
                     [&] {
                         shot = session.screenshot();
                         if (!session.clientRunning())
@@ -124,7 +124,7 @@ TEST(PrintOnScreen, DownloadForPrintKeepsThePreparedFileAndOpensIt)
 
     std::optional<DialogOrigin> dialog;
     int presses = 0;
-    ASSERT_TRUE(lumivane_test::waitUntil(
+    ASSERT_TRUE(shell_test::waitUntil(
         [&] {
             shot = session.screenshot();
             if (!shot || !session.clientRunning())
@@ -142,8 +142,8 @@ TEST(PrintOnScreen, DownloadForPrintKeepsThePreparedFileAndOpensIt)
 
     // DOWNLOAD; the page has the file at its second check, 4 s after the first.
     ASSERT_TRUE(pointer.click(viewerWindow(), dialog->x + 415, dialog->y + 104));
-    const bool done = lumivane_test::waitUntil([&] { return opener.calls().size() >= 2 || !session.clientRunning(); },
-                                               clock.remaining());
+    const bool done = shell_test::waitUntil([&] { return opener.calls().size() >= 2 || !session.clientRunning(); },
+                                            clock.remaining());
     session.screenshot();
     ASSERT_TRUE(done && session.clientRunning()) << opener.calls().size() << " opener calls\n"
                                                  << session.clientErrors();

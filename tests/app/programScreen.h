@@ -425,6 +425,21 @@ std::vector<std::string> recordedCalls(ProgramSession& session, const std::strin
 // The field values of the proof-image updates the page was given, in order ("name=value").
 std::vector<std::string> proofImageUpdatesSent(ProgramSession& session);
 
+// ---- what the program tells on its standard error ----
+
+// How often `what` occurs in `text`, occurrences not overlapping.
+size_t countOf(const std::string& text, const std::string& what);
+
+// The proofs the page sent again once the viewer had opened (its answer to each image update
+// the page takes; each replaces the images and sets them up again) and the image set-ups (each
+// makes a tile renderer), as the program's standard error tells them.
+struct ProofLoads {
+    size_t proofs = 0;
+    size_t setUps = 0;
+    size_t setUpsSinceLastProof = 0;
+};
+ProofLoads proofLoads(const ProgramSession& session);
+
 // ---- the tool bar, the print dialog and the desktop's opener ----
 
 namespace toolbar {
@@ -749,7 +764,7 @@ public:
             return ::testing::AssertionFailure() << "no keys for \"" << text << "\"";
         const int marks = int(std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; }));
         int shown = 0;
-        const bool visible = lumivane_test::waitUntil(
+        const bool visible = shell_test::waitUntil(
             [&] {
                 auto shot = takeWindowScreenshot(window, mSession.root() / "field.xwd");
                 shown = shot ? markedColumns(*shot) : 0;
@@ -760,7 +775,7 @@ public:
             return ::testing::AssertionFailure() << "the field shows " << shown << " marks of " << marks;
         if (!mPointer.type("\n"))
             return ::testing::AssertionFailure() << "no Return key";
-        const bool closed = lumivane_test::waitUntil(
+        const bool closed = shell_test::waitUntil(
             [&] { return mPointer.windowUnderPointer() != window || !mSession.clientRunning(); }, mClock.remaining());
         return closed ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the field stayed open";
     }
@@ -818,8 +833,8 @@ public:
     // again (the closed window's pixels stay on the screen until it does).
     PasswordRow passwordRowAfterEdit(const std::string& window)
     {
-        lumivane_test::waitUntil([&] { return mPointer.windowUnderPointer() != window || !mSession.clientRunning(); },
-                                 mClock.remaining());
+        shell_test::waitUntil([&] { return mPointer.windowUnderPointer() != window || !mSession.clientRunning(); },
+                              mClock.remaining());
         const auto shot = mSession.screenshot();
         if (!shot)
             return PasswordRow::unknown;
@@ -827,7 +842,7 @@ public:
         mPointer.markForRedraw(viewerWindow(), {left + kPasswordWarning.left, kPasswordWarning.top,
                                                 left + kPasswordWarning.right, kPasswordWarning.bottom});
         PasswordRow row = PasswordRow::unknown;
-        lumivane_test::waitUntil(
+        shell_test::waitUntil(
             [&] {
                 row = passwordRow();
                 return row != PasswordRow::unknown || !mSession.clientRunning();

@@ -284,7 +284,7 @@ std::string ScreenPointer::waitForTextInput(const std::string& window, std::chro
         const auto g = input.empty() ? std::nullopt : geometry(input);
         return g && g->width < outer->width && focusWindow() == input;
     };
-    return lumivane_test::waitUntil(found, limit) ? input : std::string();
+    return shell_test::waitUntil(found, limit) ? input : std::string();
 }
 
 bool ScreenPointer::markForRedraw(const std::string& window, const Box& box)
@@ -732,7 +732,7 @@ std::string RecordingOpener::path() const
         right = shot ? barButtonsRightOfSlider(*shot) : std::vector<GlyphRun>{};
         return right.size() >= 7;
     };
-    if (!lumivane_test::waitUntil([&] { return readBar() || !session.clientRunning(); }, clock.remaining()) ||
+    if (!shell_test::waitUntil([&] { return readBar() || !session.clientRunning(); }, clock.remaining()) ||
         !session.clientRunning())
         return ::testing::AssertionFailure() << right.size() << " button glyphs right of the zoom slider\n"
                                              << session.clientErrors();
@@ -741,7 +741,7 @@ std::string RecordingOpener::path() const
     // The print button opens the dialog.
     std::optional<DialogOrigin> dialog;
     int presses = 0;
-    lumivane_test::waitUntil(
+    shell_test::waitUntil(
         [&] {
             shot = session.screenshot();
             if (!shot || !session.clientRunning())
@@ -762,7 +762,7 @@ std::string RecordingOpener::path() const
     const int radioX = dialog->x + 125 + 12, radioY = dialog->y + 194 + 13;
     const int offLevel = squareLevel(*shot, radioX, radioY);
     presses = 0;
-    if (!lumivane_test::waitUntil(
+    if (!shell_test::waitUntil(
             [&] {
                 shot = session.screenshot();
                 if (!shot || !session.clientRunning())
@@ -780,7 +780,7 @@ std::string RecordingOpener::path() const
     // PRINT: the report and a picture per page, then the opener with the report.
     if (!pointer.click(viewerWindow(), dialog->x + 415, dialog->y + 403))
         return ::testing::AssertionFailure() << "no viewer window for PRINT";
-    const bool done = lumivane_test::waitUntil(
+    const bool done = shell_test::waitUntil(
         [&] {
             folder = reportFolder(session.root());
             return (!folder.empty() && !opener.calls().empty()) || !session.clientRunning();
@@ -826,7 +826,7 @@ size_t occurrences(const std::string& text, const std::string& what)
     for (; rounds < 3 && !loaded() && session.clientRunning() && clock.remaining() > 0s; ++rounds) {
         if (!pointer.click(window, comboX, comboY))
             break;
-        const bool listOpen = lumivane_test::waitUntil(
+        const bool listOpen = shell_test::waitUntil(
             [&] {
                 const auto shot = session.screenshot();
                 return (shot && changedShare(lit, *shot, items) > 0.2) || !session.clientRunning();
@@ -837,7 +837,7 @@ size_t occurrences(const std::string& text, const std::string& what)
         ++opened;
         if (!pointer.click(window, comboX, comboY + 10 + 1 + item * kItemHeight + kItemHeight / 2))
             break;
-        lumivane_test::waitUntil([&] { return loaded() || !session.clientRunning(); }, limit(60s));
+        shell_test::waitUntil([&] { return loaded() || !session.clientRunning(); }, limit(60s));
     }
     if (loaded() && session.clientRunning())
         return ::testing::AssertionSuccess();
@@ -885,6 +885,28 @@ std::vector<std::string> recordedCalls(ProgramSession& session, const std::strin
         found.push_back(calls.substr(from, to == std::string::npos ? std::string::npos : to - from));
     }
     return found;
+}
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+ProofLoads proofLoads(const ProgramSession& session)
+{
+    const std::string errors = shell_test::readText((session.root() / "client.err").string());
+    // The main process tells a proof it took on a line of its own; the browser side's
+    // forwarding of it names the call after other words.
+    const std::string proof = "\nviewer_updateProofCallback\n", setUp = "tileRenderer=";
+    ProofLoads loads;
+    loads.proofs = countOf(errors, proof);
+    loads.setUps = countOf(errors, setUp);
+    const size_t last = errors.rfind(proof);
+    loads.setUpsSinceLastProof = last == std::string::npos ? loads.setUps : countOf(errors.substr(last), setUp);
+    return loads;
 }
 
 std::vector<std::string> proofImageUpdatesSent(ProgramSession& session)

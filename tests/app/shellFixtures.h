@@ -116,8 +116,24 @@ std::string evaluate(const std::string& code);
 
 // Runs main-loop passes until the condition holds or the time is up.
 bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
-// Waits (pausing between checks) until the condition holds or the time is up.
-using lumivane_test::waitUntil;
+// Waits, pausing between checks, until the condition holds or the time is up. What a shell
+// test waits for is mostly another process's doing (the program, the proof server, the X
+// server), so the pause grows (lumivane_test::GrowingPause).
+template <class Condition, class Rep, class Period>
+bool waitUntil(Condition&& condition, std::chrono::duration<Rep, Period> limit)
+{
+    return lumivane_test::waitUntil(condition, limit, lumivane_test::GrowingPause{});
+}
+template <class Condition, class Rep, class Period, class Pass>
+bool waitUntil(Condition&& condition, std::chrono::duration<Rep, Period> limit, Pass&& pass)
+{
+    return lumivane_test::waitUntil(condition, limit, pass);
+}
+template <class Condition>
+bool waitUntil(Condition&& condition)
+{
+    return waitUntil(condition, lumivane_test::kWaitLimit);
+}
 
 std::string readText(const std::string& path);
 

@@ -67,7 +67,7 @@ TEST_P(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
     ASSERT_TRUE(form.fill(kComment, kUserPassword)) << session.clientErrors();
     // Done, again while nothing arrives: a click the panel missed is made good.
     std::string state;
-    const bool recorded = lumivane_test::waitUntil(
+    const bool recorded = shell_test::waitUntil(
         [&] {
             state = session.server().get("/__test/state");
             if (approvals(state) > 0 || !session.clientRunning())
@@ -78,7 +78,7 @@ TEST_P(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
         clock.remaining());
     EXPECT_TRUE(recorded) << state << "\n" << session.clientErrors();
     // Every image's approval is made in the same Done: wait for the last of them.
-    lumivane_test::waitUntil(
+    shell_test::waitUntil(
         [&] {
             state = session.server().get("/__test/state");
             return approvals(state) >= GetParam().images || !session.clientRunning();
@@ -91,7 +91,7 @@ TEST_P(SignoffsPanelOnScreen, AnApprovalFromTheFormReachesTheServer)
 
     // The page closes the proof (again each round: the id may still be on its way).
     std::string calls;
-    const bool told = lumivane_test::waitUntil(
+    const bool told = shell_test::waitUntil(
         [&] {
             calls = session.server().get("/__test/calls?kind=page");
             if (calls.find("\"closeProof\", \"args\": [101, 1]") != std::string::npos || !session.clientRunning())
@@ -125,7 +125,7 @@ TEST(SignoffsPanelOnScreenPassword, AWrongPasswordIsRefusedAndNothingSent)
     SignoffForm form(session, pointer, clock);
     ASSERT_TRUE(form.fill(kComment, "Pr00f&Sign?")) << session.clientErrors();
     ASSERT_FALSE(form.passwordWarningShown());
-    const bool refused = lumivane_test::waitUntil(
+    const bool refused = shell_test::waitUntil(
         [&] {
             if (form.passwordWarningShown() || !session.clientRunning())
                 return true;
@@ -191,7 +191,7 @@ TEST_P(SignoffLockCheck, TheCheckAfterTheIdDecidesTheNextPlus)
     // learns it only from the check after the id.
     ASSERT_FALSE(session.server().post("/__test/config", R"({"locked_images": [2001]})").empty());
     std::string state;
-    ASSERT_TRUE(lumivane_test::waitUntil(
+    ASSERT_TRUE(shell_test::waitUntil(
                     [&] {
                         state = session.server().get("/__test/state");
                         if (approvals(state) > 0 || !session.clientRunning())
@@ -206,7 +206,7 @@ TEST_P(SignoffLockCheck, TheCheckAfterTheIdDecidesTheNextPlus)
     const auto checked = [&] {
         return session.server().get("/__test/calls?kind=page").find("\"checkImageIsLocked\"") != std::string::npos;
     };
-    ASSERT_TRUE(lumivane_test::waitUntil([&] { return checked() || !session.clientRunning(); }, clock.remaining()) &&
+    ASSERT_TRUE(shell_test::waitUntil([&] { return checked() || !session.clientRunning(); }, clock.remaining()) &&
                 checked())
         << "no lock check after the id\n"
         << session.server().get("/__test/calls?kind=page");
@@ -214,7 +214,7 @@ TEST_P(SignoffLockCheck, TheCheckAfterTheIdDecidesTheNextPlus)
     if (GetParam().locked) {
         // The answer reaches the viewer; then "+" (again while no notice shows: a press the
         // busy program missed is made good) shows the notice.
-        ASSERT_TRUE(lumivane_test::waitUntil(
+        ASSERT_TRUE(shell_test::waitUntil(
             [&] {
                 return shell_test::readText((session.root() / "client.err").string()).find("setImageLockedCallback") !=
                            std::string::npos ||
@@ -222,7 +222,7 @@ TEST_P(SignoffLockCheck, TheCheckAfterTheIdDecidesTheNextPlus)
             },
             clock.remaining()))
             << session.clientErrors();
-        const bool noticed = lumivane_test::waitUntil(
+        const bool noticed = shell_test::waitUntil(
             [&] {
                 if (form.imageLockedShown() || !session.clientRunning())
                     return true;
@@ -236,7 +236,7 @@ TEST_P(SignoffLockCheck, TheCheckAfterTheIdDecidesTheNextPlus)
     }
     // Unlocked: the form opens again and a second approval goes out.
     ASSERT_TRUE(form.fill(kComment, kUserPassword)) << session.clientErrors();
-    const bool second = lumivane_test::waitUntil(
+    const bool second = shell_test::waitUntil(
         [&] {
             state = session.server().get("/__test/state");
             if (approvals(state) > 1 || !session.clientRunning())
@@ -284,7 +284,7 @@ TEST_P(SignoffIdNeverComes, TheViewerGivesUpAfterTheTimeOut)
     const auto sent = [&] {
         return session.server().get("/__test/calls?kind=page").find("\"appendImageNote\"") != std::string::npos;
     };
-    ASSERT_TRUE(lumivane_test::waitUntil(
+    ASSERT_TRUE(shell_test::waitUntil(
         [&] {
             if (sent() || !session.clientRunning())
                 return true;
@@ -296,7 +296,7 @@ TEST_P(SignoffIdNeverComes, TheViewerGivesUpAfterTheTimeOut)
             return false;
         },
         clock.remaining()));
-    const bool gaveUp = lumivane_test::waitUntil(
+    const bool gaveUp = shell_test::waitUntil(
         [&] {
             return session.clientErrors().find("a new sign-off got no id from the server") != std::string::npos ||
                    !session.clientRunning();

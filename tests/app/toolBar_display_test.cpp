@@ -105,7 +105,7 @@ constexpr size_t kMeasureFromEnd = 6, kBoothFromEnd = 2, kRightGlyphs = 7;
 std::vector<GlyphRun> barRightEnd(ProgramSession& session, const CaseClock& clock, std::optional<Screenshot>& shot)
 {
     std::vector<GlyphRun> right;
-    lumivane_test::waitUntil(
+    shell_test::waitUntil(
         [&] {
             if (!session.clientRunning())
                 return true;
@@ -144,7 +144,7 @@ std::optional<Box> waitForPicture(ProgramSession& session, const CaseClock& cloc
                                   std::optional<Screenshot>& shot)
 {
     std::optional<Box> image;
-    lumivane_test::waitUntil(
+    shell_test::waitUntil(
         [&] {
             if (!session.clientRunning())
                 return true;
@@ -193,7 +193,7 @@ TEST(ToolBarOnScreen, TheBarShowsTheUsersButtonsAndFitAndLifeSizeSwapOnAClick)
     };
     // The image's set-up fits it into the view, which shows the life-size button.
     const bool shown =
-        lumivane_test::waitUntil([&] { return read() && middleLit(*shot, runs[slider - 2]); }, clock.remaining());
+        shell_test::waitUntil([&] { return read() && middleLit(*shot, runs[slider - 2]); }, clock.remaining());
     ASSERT_TRUE(shown) << (shot ? runs.size() : 0) << " button glyphs on the bar, the slider's at " << slider << "\n"
                        << session.clientErrors();
     EXPECT_NE(shell_test::readText((session.root() / "client.err").string()).find("showBooth=1"), std::string::npos);
@@ -203,7 +203,7 @@ TEST(ToolBarOnScreen, TheBarShowsTheUsersButtonsAndFitAndLifeSizeSwapOnAClick)
         SCOPED_TRACE(lifeSizeShown ? "back to life size" : "to best fit");
         const GlyphRun button = runs[slider - 2];
         int presses = 0;
-        const bool swapped = lumivane_test::waitUntil(
+        const bool swapped = shell_test::waitUntil(
             [&] {
                 if (!read() || !session.clientRunning())
                     return !session.clientRunning();
@@ -238,7 +238,7 @@ TEST(ToolBarOnScreen, TheBarShowsTheUsersButtonsAndFitAndLifeSizeSwapOnAClick)
     EXPECT_FALSE(yellowColumn(*shot));
     const GlyphRun rotate = runs[slider - 3];
     int presses = 0;
-    const bool turned = lumivane_test::waitUntil(
+    const bool turned = shell_test::waitUntil(
         [&] {
             shot = session.screenshot();
             if (!shot || !session.clientRunning())
@@ -302,7 +302,7 @@ TEST(ToolBarOnScreen, TheBoothButtonStepsTheLightAndSendsEachStepToTheCalibrator
         ASSERT_TRUE(pointer.click(viewerWindow(), booth.middle(), y));
         ASSERT_TRUE(pointer.moveTo(viewerWindow(), restX, y));
         std::string said;
-        const bool sent = lumivane_test::waitUntil(
+        const bool sent = shell_test::waitUntil(
             [&] {
                 said = errorsAfter(session, before);
                 const size_t tool = said.find(step.tool);
@@ -313,7 +313,7 @@ TEST(ToolBarOnScreen, TheBoothButtonStepsTheLightAndSendsEachStepToTheCalibrator
         ASSERT_TRUE(sent && session.clientRunning()) << said << "\n" << session.clientErrors();
         // The next state's picture takes the button's place.
         const Screenshot& previous = shown.empty() ? start : shown.back();
-        const bool redrawn = lumivane_test::waitUntil(
+        const bool redrawn = shell_test::waitUntil(
             [&] {
                 shot = session.screenshot();
                 return !session.clientRunning() || (shot && pixelsChanged(previous, *shot, button) > 40);
@@ -358,7 +358,7 @@ TEST(ToolBarOnScreen, AMeasureDraggedOnThePicturePutsItsLengthOnTheClipboard)
     ASSERT_TRUE(pointer.moveTo(viewerWindow(), x0, y0));
     const Box button{measure.middle() - 17, shot->height - kBarHeight + 3, measure.middle() + 17, shot->height - 3};
     const Screenshot off = *shot;
-    ASSERT_TRUE(lumivane_test::waitUntil(
+    ASSERT_TRUE(shell_test::waitUntil(
         [&] {
             shot = session.screenshot();
             return !session.clientRunning() || (shot && pixelsChanged(off, *shot, button) > 40);
@@ -373,7 +373,7 @@ TEST(ToolBarOnScreen, AMeasureDraggedOnThePicturePutsItsLengthOnTheClipboard)
 
     // "Length=" and "Area=" lines in pixels of the image, whatever its zoom on the screen.
     std::string text;
-    const bool copied = lumivane_test::waitUntil(
+    const bool copied = shell_test::waitUntil(
         [&] {
             text = pointer.clipboardText();
             return !session.clientRunning() || text.rfind("Length=", 0) == 0;
@@ -442,7 +442,7 @@ TEST(ToolBarOnScreen, ARefreshAnsweredWithAnErrorPageOrNothingKeepsTheProofOnScr
         ASSERT_TRUE(pointer.click(viewerWindow(), refresh.middle(), shot->height - kBarHeight / 2));
         // Off the bar, so that the button's tip does not cover the picture.
         ASSERT_TRUE(pointer.moveTo(viewerWindow(), refresh.middle(), 5));
-        const bool asked = lumivane_test::waitUntil(
+        const bool asked = shell_test::waitUntil(
             [&] {
                 return !session.clientRunning() ||
                        (proofFetches(session) > before &&

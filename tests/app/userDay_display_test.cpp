@@ -72,14 +72,6 @@ bool thumbnailAbove(const Screenshot& shot, const Box& image)
     return false;
 }
 
-size_t countOf(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
-    return n;
-}
-
 class UserDay : public ::testing::Test {
 protected:
     void SetUp() override
@@ -141,7 +133,7 @@ protected:
     }
     std::string errors() const { return shell_test::readText((session.root() / "client.err").string()); }
     // The image set-ups the program told on its standard error (one tile renderer each).
-    size_t setUps() const { return countOf(errors(), "tileRenderer="); }
+    size_t setUps() const { return proofLoads(session).setUps; }
 
     ::testing::AssertionResult clickPanelButton(int fromRight)
     {

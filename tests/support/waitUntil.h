@@ -3,6 +3,7 @@
 // limit has passed. Every suite's wait goes through it; none waits a fixed time.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -16,6 +17,18 @@ inline constexpr std::chrono::seconds kWaitLimit{20};
 struct ShortPause {
     std::chrono::milliseconds length{2};
     void operator()() const { std::this_thread::sleep_for(length); }
+};
+
+// The pass between checks when another process brings the condition about (a program under
+// test, a server): a pause that doubles from 2 ms to 50 ms, so that checking often (a request,
+// a screenshot) does not take the machine from the processes being waited for.
+struct GrowingPause {
+    std::chrono::milliseconds length{2};
+    void operator()()
+    {
+        std::this_thread::sleep_for(length);
+        length = std::min(length * 2, std::chrono::milliseconds(50));
+    }
 };
 
 // Runs `pass` until the condition holds; false when it did not within the limit.
