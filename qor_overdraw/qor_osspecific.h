@@ -161,6 +161,8 @@ public:
     virtual void setTopLevel() {}
     virtual void setNormalLevel() {}
     virtual void maximize() {}
+    // Tells the window manager the window covers its display (or no longer does).
+    virtual void setFullScreen(bool) {}
     virtual void minimize() {}
     virtual void restore() {}
     virtual bool minimized() { return mMinimized; }

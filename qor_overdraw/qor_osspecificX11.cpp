@@ -178,6 +178,8 @@ void qorOSWindowX11::show(bool visible)
         // Mapping made a new X window: give it the level and opacity again.
         if (mLevel > 0 && !mOverlayFlag)
             x11windows::setNetWmState(fl_display, fl_xid(window), "_NET_WM_STATE_ABOVE", true);
+        if (mFullScreen)
+            x11windows::setNetWmState(fl_display, fl_xid(window), "_NET_WM_STATE_FULLSCREEN", true);
         x11windows::setWindowOpacity(fl_display, fl_xid(window), mOpacity);
     } else {
         window->hide();
@@ -290,11 +292,20 @@ void qorOSWindowX11::maximize()
     window->redraw();
 }
 
+void qorOSWindowX11::setFullScreen(bool on)
+{
+    mFullScreen = on;
+    if (Fl_Window* window = native(); window && window->shown())
+        x11windows::setNetWmState(fl_display, fl_xid(window), "_NET_WM_STATE_FULLSCREEN", on);
+}
+
 void qorOSWindowX11::minimize()
 {
     if (Fl_Window* window = native())
-        if (window->shown())
+        if (window->shown()) {
             window->iconize();
+            mIconified = true;
+        }
 }
 
 void qorOSWindowX11::restore()
@@ -302,6 +313,10 @@ void qorOSWindowX11::restore()
     Fl_Window* window = native();
     if (!window)
         return;
+    // An iconified window comes back only when mapped again (show maps an iconified one).
+    if (mIconified && window->shown())
+        window->show();
+    mIconified = false;
     window->resize(mSavedFrame[0], mSavedFrame[1], mSavedFrame[2], mSavedFrame[3]);
     window->redraw();
 }

@@ -59,6 +59,7 @@ public:
     void setTopLevel() override { setLevel(3); }
     void setNormalLevel() override { setLevel(0); }
     void maximize() override;
+    void setFullScreen(bool on) override;
     void minimize() override;
     void restore() override;
     void setTitle(const std::string& title) override;
@@ -109,6 +110,9 @@ private:
     uint32_t mDisplayID = 0;
     int64_t mCreationTime = 0;
     int mLevel = 0;
+    bool mFullScreen = false;
+    // Iconified by minimize: restore maps it again.
+    bool mIconified = false;
     void* mTarget = nullptr;
     std::weak_ptr<qorImagesLayout> mLayoutTarget;
     std::weak_ptr<QORImageViewGL> mWidgetTarget;

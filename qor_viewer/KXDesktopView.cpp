@@ -230,6 +230,11 @@ void QORImageView_Desktop::setOnDisplay(int index)
     } else {
         createWindow(false, true, false, false, 255, false);
     }
+    // On one display the window manager is told the window is full screen, so that it keeps
+    // the desktop's panels out of the way; over the whole desktop it is only placed there,
+    // since a manager makes a full-screen window cover one monitor.
+    if (mWindow)
+        mWindow->setFullScreen(index != -1);
     setNeedsDisplay();
 }
 
@@ -270,6 +275,7 @@ void QORImageView_Desktop::setView(const qorRect& rc, int style)
     }
 
     if (mWindow) {
+        mWindow->setFullScreen(false);
         mWindow->showCaption(caption);
         mWindow->setSize(static_cast<int>(width), static_cast<int>(height), false);
         mWindow->setPos(static_cast<int>(rc.left), static_cast<int>(rc.top), true);

@@ -30,6 +30,35 @@ std::vector<Atom> readStates(Display* dpy, Window window, Atom property)
         XFree(data);
     return atoms;
 }
+// Whether an EWMH window manager runs: the root names a check window that names itself.
+bool managerRunning(Display* dpy)
+{
+    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto named = [&](Window w) -> Window {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        Window out = None;
+        if (XGetWindowProperty(dpy, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+                Success &&
+            data && format == 32 && count == 1)
+            out = *reinterpret_cast<const Window*>(data);
+        if (data)
+            XFree(data);
+        return out;
+    };
+    const Window child = named(DefaultRootWindow(dpy));
+    // A check window left by a manager that has gone is no longer there to name itself; the
+    // failed request's error is the display's error handler's to ignore.
+    return child != None && named(child) == child;
+}
+
+bool isMapped(Display* dpy, Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(dpy, window, &attributes) && attributes.map_state != IsUnmapped;
+}
 } // namespace
 
 void setNetWmState(Display* dpy, unsigned long window, const char* stateAtom, bool on)
@@ -49,7 +78,12 @@ void setNetWmState(Display* dpy, unsigned long window, const char* stateAtom, bo
     e.xclient.data.l[3] = kSourceApplication;
     XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 
-    // A manager rewrites the list itself; without one the property is where the state lives.
+    // A manager keeps the list of a mapped window itself (and a client must not write it then);
+    // before mapping, or without a manager, the property is where the state lives.
+    if (managerRunning(dpy) && isMapped(dpy, window)) {
+        XFlush(dpy);
+        return;
+    }
     std::vector<Atom> atoms;
     for (Atom a : readStates(dpy, window, netWmState))
         if (a != state)
