@@ -808,6 +808,75 @@ TEST_F(FxPaintGL, PhasesLayersAndPasses)
     EXPECT_EQ(current, 0);
 }
 
+// A set-up phase runs inside a paint, after that frame's environment was drawn: the frame
+// that shows its result must be asked for, or a new environment stays off the screen until
+// something else redraws the cell. Frames with nothing set up, or whose phase failed and waits
+// to be tried again, ask for none (no endless redrawing).
+TEST_F(FxPaintGL, AFinishedSetUpAsksForTheFrameThatShowsIt)
+{
+    struct CountingView : qorObjectView {
+        using qorObjectView::qorObjectView;
+        void setNeedsDisplay() override { ++asked; }
+        int asked = 0;
+    };
+    const auto prepared = [&](const std::string& resourceFolder) {
+        auto view = std::make_shared<CountingView>(nullptr, resourceFolder);
+        view->mUsesInstanceContext = true;
+        view->setViewRectSize(kWidth, kHeight);
+        view->mViewAspect = float(kWidth) / float(kHeight);
+        view->mLayersPending = 0;
+        return view;
+    };
+    auto view = prepared(resources().string());
+    view->mEnvironmentToShow = "Office";
+    view->mSubstrateToShow = "Gloss";
+    view->setDefaults();
+    testing::internal::CaptureStderr();
+    paint(*view, 1);
+    std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(view->mEnvironmentName, "Office") << log;
+
+    struct Case {
+        const char* name;
+        int phase; // the pending flag raised before the frame; -1 for none
+        const char* environment;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"nothing to set up", -1, "Office", false},
+        {"another environment", 2, "Studio", true},
+        {"the object again", 3, "Studio", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->mEnvironmentToShow = c.environment;
+        if (c.phase >= 0)
+            view->mPending[c.phase] = 1;
+        view->asked = 0;
+        testing::internal::CaptureStderr();
+        glViewport(0, 0, kWidth, kHeight);
+        view->paintGLsub(0, 0);
+        log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(view->asked > 0, c.asks) << log;
+        EXPECT_EQ(view->mEnvironmentName, c.environment) << log;
+    }
+
+    // A renderer that refuses its resource location fails phase 0 at every frame: it is
+    // tried again when a frame comes, and asks for none itself.
+    lumivane_test::TempDir empty;
+    auto refused = prepared(empty.str());
+    std::fill(std::begin(refused->mPending), std::end(refused->mPending), 0);
+    refused->mPending[1] = 1;
+    for (int frame = 0; frame < 2; ++frame) {
+        testing::internal::CaptureStderr();
+        glViewport(0, 0, kWidth, kHeight);
+        refused->paintGLsub(0, 0);
+        log = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(refused->mPending[1], 1) << log;
+    EXPECT_EQ(refused->asked, 0) << log;
+}
+
 TEST_F(FxPaintGL, ATwoDImageStillRendersOnTheGPUAfterAThreeDView)
 {
     // The 2-D renderer is set up first, as the image item's is.

@@ -565,9 +565,17 @@ bool qorObjectView::paintGLsub(int x, int y)
         initializeGlutObjects();
         mPending[0] = 0;
     }
+    // This frame's environment was drawn before its set-up ran: a phase that finished here
+    // (a new environment, object or decal) shows on the next frame, which nothing else may
+    // ask for. A phase that failed is tried again on a later frame, without asking for one.
+    bool setUpDone = false;
     for (int phase = 0; phase < 4; ++phase)
-        if (mPending[phase + 1])
+        if (mPending[phase + 1]) {
             mPending[phase + 1] = initializePhase(phase) ? 0 : 1;
+            setUpDone = setUpDone || !mPending[phase + 1];
+        }
+    if (setUpDone)
+        setNeedsDisplay();
 
     if (mCurved && mBackView)
         mBackView->paintGLsub(x, y);
