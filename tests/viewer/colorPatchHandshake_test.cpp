@@ -6,6 +6,7 @@
 #include "support/waitUntil.h"
 
 #include "QOR_Instruments/mtMeasure.h"
+#include "foundation/ApplicationServices.h"
 #include "viewer/patch/qorColorPatch.h"
 
 #include <atomic>
@@ -70,6 +71,48 @@ TEST_F(ColorPatchHandshake, StatesOfTheRequest)
     EXPECT_FALSE(sync.requested());
     EXPECT_FALSE(sync.painted()) << "an abandoned request is not a paint";
     EXPECT_FALSE(sync.timedOut(0)) << "right after the abort nothing is requested";
+}
+
+// Whether a pending request has failed follows the window's own frames, not the time alone:
+// a frame being drawn (however slowly, as a software renderer on a loaded machine draws) or
+// shown within the limit means the paint is coming; a window that paints nothing for the
+// limit, or whose frames keep coming without answering, has failed.
+TEST_F(ColorPatchHandshake, ARequestFailsOnlyWhenTheWindowStopsPainting)
+{
+    struct Case {
+        const char* what;
+        int framesBegun;  // frames begun after the request
+        int framesShown;  // of which shown
+        long limit;       // the time-out asked
+        bool waitForTick; // the clock has moved on since the last frame
+        bool timedOut;
+    } cases[] = {
+        {"nothing painted for the limit", 0, 0, 0, true, true},
+        {"nothing painted, within the limit", 0, 0, 100000, true, false},
+        {"a frame being drawn past the limit", 1, 0, 0, true, false},
+        {"a frame shown, nothing since for the limit", 1, 1, 0, true, true},
+        {"a frame shown within the limit", 1, 1, 100000, true, false},
+        {"frames shown that never answer", synchPatchUpdate::kUnansweredFramesLimit,
+         synchPatchUpdate::kUnansweredFramesLimit, 100000, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        synchPatchUpdate sync;
+        sync.requestPaint();
+        for (int frame = 0; frame < c.framesBegun; ++frame) {
+            sync.notifyFrameBegun();
+            if (frame < c.framesShown)
+                sync.notifyFramePresented();
+        }
+        if (c.waitForTick) {
+            // The millisecond clock passes the last frame (or the request) by at least one tick.
+            const int64_t from = ApplicationServices::millisecondTime();
+            ASSERT_TRUE(lumivane_test::waitUntil([&] { return ApplicationServices::millisecondTime() > from + 1; },
+                                                 std::chrono::seconds(5), [] { std::this_thread::yield(); }));
+        }
+        EXPECT_EQ(sync.timedOut(c.limit), c.timedOut);
+        EXPECT_TRUE(sync.requested()) << "only the waiter abandons a request";
+    }
 }
 
 TEST_F(ColorPatchHandshake, APaintThatNeverComesIsReportedAfterTheTimeOut)

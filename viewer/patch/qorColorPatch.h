@@ -34,17 +34,32 @@ public:
     void requestPaint();
     // The painter: the requested paint has been drawn.
     void notifyPaintDone();
+    // The painter: a frame of the patch window begins to be drawn, or is on the screen.
+    void notifyFrameBegun();
+    void notifyFramePresented();
     bool requested();
     bool painted();
-    // True when a request is pending for longer than limit milliseconds (or the clock ran
-    // backwards); false when nothing is requested.
+    // True when a pending request can no longer expect its paint: the window has painted
+    // nothing (no frame drawn, none shown) for longer than limit milliseconds since the
+    // request or its last frame, or several frames were shown without answering it, or the
+    // clock ran backwards. A slow paint under way is waited for. False when nothing is
+    // requested.
     bool timedOut(long limit);
     void abortRequest();
+
+    // Frames shown after a request without answering it, beyond which it has failed.
+    static constexpr int kUnansweredFramesLimit = 3;
+    // How long one frame may be drawn before it is taken as stuck.
+    static constexpr long kFrameLimitMs = 20000;
 
 private:
     bool mRequested = false;
     bool mPainted = false;
     long mRequestTime = 0;
+    bool mFrameInProgress = false;
+    long mFrameBegan = 0;
+    long mLastFrameActivity = 0;
+    int mUnansweredFrames = 0;
     qorMutex mMutex{""};
     logz mLogs{"synchPatchUpdate", "green"};
 };

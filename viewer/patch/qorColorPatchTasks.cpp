@@ -5,6 +5,7 @@
 
 #include "foundation/ApplicationServices.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -175,6 +176,7 @@ void synchPatchUpdate::requestPaint()
     mRequested = true;
     mPainted = false;
     mRequestTime = static_cast<long>(ApplicationServices::millisecondTime());
+    mUnansweredFrames = 0;
     if (qorColorPatchGL* patch = qorColorPatchGL::getPatch())
         patch->setNeedsDisplay();
     mMutex.unlock("");
@@ -185,6 +187,25 @@ void synchPatchUpdate::notifyPaintDone()
     mMutex.lock(false, "");
     mRequested = false;
     mPainted = true;
+    mMutex.unlock("");
+}
+
+void synchPatchUpdate::notifyFrameBegun()
+{
+    mMutex.lock(false, "");
+    mFrameInProgress = true;
+    mFrameBegan = static_cast<long>(ApplicationServices::millisecondTime());
+    mLastFrameActivity = mFrameBegan;
+    mMutex.unlock("");
+}
+
+void synchPatchUpdate::notifyFramePresented()
+{
+    mMutex.lock(false, "");
+    mFrameInProgress = false;
+    mLastFrameActivity = static_cast<long>(ApplicationServices::millisecondTime());
+    if (mRequested)
+        ++mUnansweredFrames;
     mMutex.unlock("");
 }
 
@@ -209,9 +230,17 @@ bool synchPatchUpdate::timedOut(long limit)
     mMutex.lock(false, "");
     bool answer = false;
     if (mRequested) {
-        const long elapsed = static_cast<long>(ApplicationServices::millisecondTime()) - mRequestTime;
-        if (elapsed < 0 || elapsed > limit) {
-            mLogs.log("request timed out after: %d milliseconds\n", static_cast<int>(elapsed));
+        // The window's own frames tell whether the paint is coming: the first frame begun
+        // after the request answers it, so while one is drawn, or frames keep coming, a
+        // loaded machine is only slow. A window that paints nothing for the whole limit
+        // (hidden, gone, its loop stalled), or whose frames never answer, has failed.
+        const long now = static_cast<long>(ApplicationServices::millisecondTime());
+        const long elapsed = now - mRequestTime;
+        const long idle = now - std::max(mRequestTime, mLastFrameActivity);
+        const bool drawing = mFrameInProgress && now - mFrameBegan >= 0 && now - mFrameBegan <= kFrameLimitMs;
+        if (elapsed < 0 || mUnansweredFrames >= kUnansweredFramesLimit || (!drawing && idle > limit)) {
+            mLogs.log("request timed out after: %d milliseconds (%d frames shown without it)\n",
+                      static_cast<int>(elapsed), mUnansweredFrames);
             answer = true;
         }
     }

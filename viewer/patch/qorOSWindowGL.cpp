@@ -56,6 +56,7 @@ void qorDesktopWindowLite::paintGL()
 {
     // The colour asked for is set before its paint is requested, so a paint that begins
     // with the request pending draws it.
+    qorColorPatchGL::sSync.notifyFrameBegun();
     const bool pendingAtStart = qorColorPatchGL::sSync.requested();
     lock(false);
     mOverlayFlag = true;
@@ -74,6 +75,7 @@ void qorDesktopWindowLite::paintGL()
 void qorDesktopWindowLite::framePresented()
 {
     // Reported after the drawing lock is released, so the waiting thread can take it at once.
+    qorColorPatchGL::sSync.notifyFramePresented();
     if (mAnswersPaintRequest) {
         mAnswersPaintRequest = false;
         qorColorPatchGL::sSync.notifyPaintDone();
