@@ -150,7 +150,11 @@ TEST(PrintOnScreen, DownloadForPrintKeepsThePreparedFileAndOpensIt)
 
     const fs::path folder = session.root() / "Downloads" / "Lumivane";
     const fs::path kept = folder / "L00_Q0_Y00000_X00000.tif";
-    EXPECT_EQ(opener.calls(), (std::vector<std::string>{"1\t" + folder.string() + "/", "1\t" + kept.string()}));
+    // The folder and the file each go to an opener of their own, started one after the other
+    // but recording in whichever order they run.
+    std::vector<std::string> opened = opener.calls();
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::string>{"1\t" + folder.string() + "/", "1\t" + kept.string()}));
     const fs::path served =
         fs::path(session.server().dataDir()) / "root/ProofImages/101/sample_cmyk.tiles/TIF/L00_Q0_Y00000_X00000.tif";
     const std::string bytes = lumivane_test::readFile(kept);
