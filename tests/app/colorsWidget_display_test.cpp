@@ -48,32 +48,61 @@ std::string libraryColours(ProgramSession& session, const std::string& library)
                : state.substr(from + 10, state.find(']', state.find('[', from) + 1) + 1 - from - 10);
 }
 
-TEST(ColorsWidgetProgram, OpensOnItsListsAsksForAColoursLabAndRemovesAColourOnlyAfterYes)
-{
-    ProgramSession session("colorsWidget");
-    // A server that answers Lab queries.
-    ProgramStart how;
-    how.serverConfig = R"({"server_build": "7C001"})";
-    ASSERT_TRUE(session.prepare(how));
-    const CaseClock clock(600s);
-    const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
-    session.startClient({}, "/ZevozOdidir/widget.html?name=colorsOnly");
-    ScreenPointer pointer;
-    ASSERT_TRUE(pointer.ok());
+// The program on the widget page for "colorsOnly", against a server that answers Lab
+// queries, with the user's mouse.
+class ColorsWidgetProgram : public ::testing::Test {
+protected:
+    ColorsWidgetProgram() : session("colorsWidget"), clock(600s) {}
 
-    // The widget is drawn with the company library's colour selected in its list, the
-    // wheel's white nowhere.
+    std::chrono::milliseconds step() const { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); }
+
+    // Starts the program and waits until the widget is drawn with the company library's
+    // colour selected in its list.
+    ::testing::AssertionResult openWidget()
+    {
+        ProgramStart how;
+        how.serverConfig = R"({"server_build": "7C001"})";
+        if (auto prepared = session.prepare(how); !prepared)
+            return prepared;
+        session.startClient({}, "/ZevozOdidir/widget.html?name=colorsOnly");
+        if (!pointer.ok())
+            return ::testing::AssertionFailure() << "no XTest";
+        const auto listShown = [&] {
+            const std::string found = windowNamed(kTitle);
+            shot = found.empty() ? std::nullopt : takeWindowScreenshot(found, session.root() / "widget.xwd");
+            return (shot && count(*shot, {20, rowY(0) - 8, 800, rowY(0) + 8}, &isSelectionBlue) > 5000) ||
+                   !session.clientRunning();
+        };
+        if (!shell_test::waitUntil(listShown, step()))
+            return ::testing::AssertionFailure()
+                   << "no list drawn\n"
+                   << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
+        if (!session.clientRunning())
+            return ::testing::AssertionFailure() << session.clientErrors();
+        window = windowNamed(kTitle);
+        return ::testing::AssertionSuccess();
+    }
+
+    // The first row chosen, its menu opened with the right button and "Remove Color" chosen:
+    // the question window once it is open, empty when none came.
+    std::string askToRemove()
+    {
+        if (!pointer.click(window, kRowX, rowY(0)) || !pointer.click(window, kRowX, rowY(0), 3) ||
+            !pointer.click(window, kRowX + 60, rowY(0) + 16))
+            return {};
+        return waitForQuestion("Remove Color", step());
+    }
+
+    ProgramSession session;
+    const CaseClock clock;
+    ScreenPointer pointer;
+    std::string window; // the widget's
     std::optional<Screenshot> shot;
-    const auto listShown = [&] {
-        const std::string window = windowNamed(kTitle);
-        shot = window.empty() ? std::nullopt : takeWindowScreenshot(window, session.root() / "widget.xwd");
-        return (shot && count(*shot, {20, rowY(0) - 8, 800, rowY(0) + 8}, &isSelectionBlue) > 5000) ||
-               !session.clientRunning();
-    };
-    ASSERT_TRUE(shell_test::waitUntil(listShown, step()))
-        << "no list drawn\n"
-        << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
-    ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
+};
+
+TEST_F(ColorsWidgetProgram, OpensOnItsListsAsksForAColoursLabAndRemovesAColourOnlyAfterYes)
+{
+    ASSERT_TRUE(openWidget());
     EXPECT_LT(count(*shot, {0, 0, shot->width, shot->height}, &isWheelWhite), 20000) << "the colour wheel is shown";
 
     // The shared pass, then the company's, then the preferences.
@@ -89,7 +118,6 @@ TEST(ColorsWidgetProgram, OpensOnItsListsAsksForAColoursLabAndRemovesAColourOnly
 
     // Choosing the colour (after another row moved the selection away: "[Edit Color...]"
     // shows the wheel, CANCEL goes back) asks the server for its Lab.
-    const std::string window = windowNamed(kTitle);
     ASSERT_TRUE(pointer.click(window, kRowX, rowY(3)));
     ASSERT_TRUE(shell_test::waitUntil(
         [&] {
@@ -117,12 +145,6 @@ TEST(ColorsWidgetProgram, OpensOnItsListsAsksForAColoursLabAndRemovesAColourOnly
     // removes it.
     const std::string library = "Sample Company Spots__colorLib";
     ASSERT_NE(libraryColours(session, library).find("Sample Red"), std::string::npos);
-    const auto askToRemove = [&]() -> std::string {
-        if (!pointer.click(window, kRowX, rowY(0)) || !pointer.click(window, kRowX, rowY(0), 3) ||
-            !pointer.click(window, kRowX + 60, rowY(0) + 16))
-            return {};
-        return waitForQuestion("Remove Color", step());
-    };
     struct Answer {
         const char* name;
         bool yes;
@@ -149,6 +171,43 @@ TEST(ColorsWidgetProgram, OpensOnItsListsAsksForAColoursLabAndRemovesAColourOnly
     EXPECT_TRUE(shell_test::waitUntil(
         [&] { return session.timesAsked("S_APIGetSpotColorLibrariesXML") > 2 || !session.clientRunning(); }, step()))
         << session.server().get("/__test/calls?kind=ws");
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+}
+
+// A removal the server refuses: the page's alert is shown in the program's own box, which
+// the user dismisses; the colour stays, and the page goes on taking the widget's calls (the
+// removal asked again goes through).
+TEST_F(ColorsWidgetProgram, ARefusedRemovalIsToldAndTheWidgetGoesOn)
+{
+    ASSERT_TRUE(openWidget());
+    const std::string library = "Sample Company Spots__colorLib";
+    session.server().post("/__test/override",
+                          R"({"op": "S_APIRemoveColorFromColorLibrary", "outcome": "failure", "times": 1})");
+    std::string question = askToRemove();
+    ASSERT_FALSE(question.empty()) << "no question\n" << session.clientErrors();
+    ASSERT_TRUE(answerQuestion(pointer, question, true));
+    const std::string alert = waitForQuestion("Lumivane Client", step());
+    ASSERT_FALSE(alert.empty()) << "the failure was not told\n"
+                                << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
+    EXPECT_EQ(session.timesAsked("S_APIRemoveColorFromColorLibrary"), 1u);
+    EXPECT_NE(libraryColours(session, library).find("Sample Red"), std::string::npos);
+    // Its OK is the rightmost button.
+    ASSERT_TRUE(answerQuestion(pointer, alert, false));
+    ASSERT_TRUE(shell_test::waitUntil([&] { return waitForQuestion("Lumivane Client", 0ms).empty(); }, step()))
+        << "the alert stayed open";
+
+    const size_t listings = session.timesAsked("S_APIGetSpotColorLibrariesXML");
+    question = askToRemove();
+    ASSERT_FALSE(question.empty()) << "no question after the failure\n" << session.clientErrors();
+    ASSERT_TRUE(answerQuestion(pointer, question, true));
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] { return libraryColours(session, library).find("Sample Red") == std::string::npos; }, step()))
+        << session.server().get("/__test/calls?kind=ws");
+    EXPECT_EQ(session.timesAsked("S_APIRemoveColorFromColorLibrary"), 2u);
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] { return session.timesAsked("S_APIGetSpotColorLibrariesXML") > listings || !session.clientRunning(); },
+        step()))
+        << "the libraries were not read again after the removal";
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 
