@@ -2,7 +2,8 @@
 // widget opens on its lists (the colour wheel hidden until a colour is edited) after asking
 // for the shared libraries and the user's company's; a colour chosen in the list is asked for
 // its Lab; removing a colour asks first, sends nothing on No and removes it from the server on
-// Yes.
+// Yes; a removal the server refuses is told and the widget goes on; the server administrator
+// chooses "Smith, Inc." and its library is listed.
 #include "app/programScreen.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,13 @@ const char* const kTitle = "Colors List";
 // library's "Sample Red", then the action rows.
 constexpr int kRowX = 300, kFirstRow = 84, kRowPitch = 24;
 int rowY(int row) { return kFirstRow + row * kRowPitch; }
+// The companies combo, at the window's upper right, and its rows, which open below it
+// 24 high from 29.
+struct Point {
+    int x, y;
+};
+constexpr Point kCompanies{630, 15};
+constexpr int kFirstCompany = 41;
 
 bool isSelectionBlue(const Rgb& p) { return p.r == 0 && p.g == 0 && p.b == 128; }
 bool isWheelWhite(const Rgb& p) { return p.r > 240 && p.g > 240 && p.b > 240; }
@@ -208,6 +216,72 @@ TEST_F(ColorsWidgetProgram, ARefusedRemovalIsToldAndTheWidgetGoesOn)
         [&] { return session.timesAsked("S_APIGetSpotColorLibrariesXML") > listings || !session.clientRunning(); },
         step()))
         << "the libraries were not read again after the removal";
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+}
+
+// The server administrator's view lists every company, "Smith, Inc." among them, its name
+// as the server gave it; choosing it asks for that company's libraries and lists them, its
+// colour asked for its Lab in that company's library.
+TEST_F(ColorsWidgetProgram, TheAdministratorChoosesSmithIncAndItsLibraryIsListed)
+{
+    ASSERT_TRUE(openWidget());
+    // A library of Smith, Inc.'s, with one colour, made on the server beforehand.
+    session.server().post("/__test/ws",
+                          R"({"op": "S_CreateColorLibrary", "args": {"libraryName": "3/Smith Spots__colorLib"}})");
+    session.server().post("/__test/ws", R"({"op": "S_APIAddLabColorToLibrary", "args": {"libraryPath":
+        "3/Smith Spots__colorLib", "colorDef": "Smith Blue[40,10,-50]"}})");
+    ASSERT_NE(libraryColours(session, "Smith Spots__colorLib").find("Smith Blue"), std::string::npos);
+
+    // SERVER ADMIN, at the widget's lower left: the view of all companies, from the shared
+    // libraries.
+    const size_t listings = session.timesAsked("S_APIGetSpotColorLibrariesXML");
+    ASSERT_TRUE(pointer.click(window, 16, shot->height - 14));
+    ASSERT_TRUE(
+        shell_test::waitUntil([&] { return session.timesAsked("S_APIGetSpotColorLibrariesXML") > listings; }, step()))
+        << session.server().get("/__test/calls?kind=ws");
+    // The combo opens on its rows, "Shared" the selected first (clicked again while the
+    // widget, built anew for the view, did not take the click).
+    const auto companiesOpen = [&] {
+        shot = takeWindowScreenshot(window, session.root() / "widget.xwd");
+        return shot && count(*shot, {440, kFirstCompany - 8, 820, kFirstCompany + 8}, &isSelectionBlue) > 3000;
+    };
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            return companiesOpen() ||
+                   (pointer.click(window, kCompanies.x, kCompanies.y) && shell_test::waitUntil(companiesOpen, 3s));
+        },
+        step()))
+        << "the companies did not open";
+    // "Shared", the user's company, "Second Studio", then "Smith, Inc.".
+    ASSERT_TRUE(pointer.click(window, kCompanies.x - 100, kFirstCompany + kRowPitch * 3 - 2));
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            return session.server()
+                       .get("/__test/calls?kind=ws")
+                       .find(R"("S_APIGetSpotColorLibrariesXML", "args": {"companyId": 3,)") != std::string::npos;
+        },
+        step()))
+        << session.server().get("/__test/calls?kind=ws");
+    // The list shows the library's colour first, its swatch where the action row's
+    // selection was.
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            shot = takeWindowScreenshot(window, session.root() / "widget.xwd");
+            return shot && count(*shot, {20, rowY(0) - 8, 66, rowY(0) + 8}, &isSelectionBlue) < 50 &&
+                   count(*shot, {100, rowY(0) - 8, 800, rowY(0) + 8}, &isSelectionBlue) > 5000;
+        },
+        step()))
+        << "the company's library is not listed";
+    ASSERT_TRUE(pointer.click(window, kRowX, rowY(0)));
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] {
+            return session.server()
+                       .get("/__test/calls?kind=ws")
+                       .find(R"("libraryPath": "3/Smith Spots__colorLib", "colorName": "Smith Blue")") !=
+                   std::string::npos;
+        },
+        step()))
+        << session.server().get("/__test/calls?kind=ws");
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 
