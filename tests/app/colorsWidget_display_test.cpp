@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -30,6 +32,9 @@ struct Point {
 };
 constexpr Point kCompanies{630, 15};
 constexpr int kFirstCompany = 41;
+// The libraries combo below it, its rows opening the same way.
+constexpr Point kLibraries{630, 50};
+constexpr int kFirstLibrary = 74;
 
 bool isSelectionBlue(const Rgb& p) { return p.r == 0 && p.g == 0 && p.b == 128; }
 bool isWheelWhite(const Rgb& p) { return p.r > 240 && p.g > 240 && p.b > 240; }
@@ -66,13 +71,20 @@ protected:
 
     // Starts the program and waits until the widget is drawn with the company library's
     // colour selected in its list.
-    ::testing::AssertionResult openWidget()
+    ::testing::AssertionResult openWidget(const std::filesystem::path& startIn = {})
     {
         ProgramStart how;
         how.serverConfig = R"({"server_build": "7C001"})";
         if (auto prepared = session.prepare(how); !prepared)
             return prepared;
-        session.startClient({}, "/ZevozOdidir/widget.html?name=colorsOnly");
+        {
+            // The file chooser opens in the folder the program starts in.
+            const std::filesystem::path here = std::filesystem::current_path();
+            if (!startIn.empty())
+                std::filesystem::current_path(startIn);
+            session.startClient({}, "/ZevozOdidir/widget.html?name=colorsOnly");
+            std::filesystem::current_path(here);
+        }
         if (!pointer.ok())
             return ::testing::AssertionFailure() << "no XTest";
         const auto listShown = [&] {
@@ -282,6 +294,84 @@ TEST_F(ColorsWidgetProgram, TheAdministratorChoosesSmithIncAndItsLibraryIsListed
         },
         step()))
         << session.server().get("/__test/calls?kind=ws");
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+}
+
+// A new library: "[New Library...]", last in the libraries combo for the user's company,
+// opens the name box; the name typed and CREATE make the library on the server, in the
+// user's company, and the libraries are read again.
+TEST_F(ColorsWidgetProgram, ANewLibraryNamedInItsBoxIsMadeOnTheServer)
+{
+    ASSERT_TRUE(openWidget());
+    // The combo's rows open below it: the company's library, then "[New Library...]".
+    const auto librariesOpen = [&] {
+        shot = takeWindowScreenshot(window, session.root() / "widget.xwd");
+        // The selected first row's blue above the list's top.
+        return shot && count(*shot, {440, kFirstLibrary - 9, 820, kFirstLibrary - 3}, &isSelectionBlue) > 1500;
+    };
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            return librariesOpen() ||
+                   (pointer.click(window, kLibraries.x, kLibraries.y) && shell_test::waitUntil(librariesOpen, 3s));
+        },
+        step()))
+        << "the libraries did not open";
+    ASSERT_TRUE(pointer.click(window, kLibraries.x - 100, kFirstLibrary + kRowPitch - 2));
+
+    // The name box, in the window's middle: its field, then CREATE below it on the right.
+    const int middleX = shot->width / 2, middleY = shot->height / 2;
+    std::string input = pointer.waitForTextInput(window, 5s);
+    for (int attempt = 0; input.empty() && attempt < 5; ++attempt) {
+        pointer.click(window, middleX, middleY - 6);
+        input = pointer.waitForTextInput(window, 5s);
+    }
+    ASSERT_FALSE(input.empty()) << "the name field never took the keyboard\n" << session.clientErrors();
+    ASSERT_TRUE(typeSeen(pointer, input, "Proof Spots", session.root() / "field.xwd"));
+    ASSERT_TRUE(pointer.type("\n"));
+    ASSERT_TRUE(shell_test::waitUntil([&] { return pointer.windowUnderPointer() != input; }, step()))
+        << "the field stayed open";
+    const size_t listings = session.timesAsked("S_APIGetSpotColorLibrariesXML");
+    ASSERT_TRUE(pointer.click(window, middleX + 100, middleY + 41)) << "CREATE";
+    ASSERT_TRUE(shell_test::waitUntil([&] { return session.timesAsked("S_CreateColorLibrary") == 1; }, step()))
+        << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
+    const std::vector<std::string> created = recordedCalls(session, "ws", "S_CreateColorLibrary");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_NE(created[0].find(R"("libraryName": "1/Proof Spots__colorLib")"), std::string::npos) << created[0];
+    EXPECT_EQ(libraryColours(session, "Proof Spots__colorLib"), "[]");
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] { return session.timesAsked("S_APIGetSpotColorLibrariesXML") > listings || !session.clientRunning(); },
+        step()))
+        << "the libraries were not read again";
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+}
+
+// "[Add Color File...]" opens the file chooser; the colour file chosen there is uploaded
+// and imported into the selected library on the server, and the libraries are read again.
+TEST_F(ColorsWidgetProgram, AColourFileChosenInTheChooserIsImportedIntoTheLibrary)
+{
+    const std::filesystem::path local = session.root() / "colourFiles";
+    std::filesystem::create_directories(local);
+    std::ofstream(local / "Press Colours.cxf")
+        << R"(<?xml version="1.0" encoding="UTF-8"?><cc:CxF xmlns:cc="http://colorexchangeformat.com/CxF3-core">)"
+           R"(<cc:Resources><cc:ObjectCollection><cc:Object Name="Press Blue" ObjectType="Standard"/>)"
+           R"(</cc:ObjectCollection></cc:Resources></cc:CxF>)";
+    ASSERT_TRUE(openWidget(local));
+    const size_t listings = session.timesAsked("S_APIGetSpotColorLibrariesXML");
+    ASSERT_TRUE(pointer.click(window, kRowX, rowY(1)));
+    ASSERT_TRUE(chooseInOpenPanel(session, pointer, "Press Colours.cxf", step()));
+    ASSERT_TRUE(shell_test::waitUntil([&] { return session.timesAsked("S_APIImportColorLibrary") == 1; }, step()))
+        << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
+    EXPECT_GE(session.timesAsked("S_APIUploadColorFileChunk"), 1u);
+    const std::vector<std::string> imported = recordedCalls(session, "ws", "S_APIImportColorLibrary");
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_NE(imported[0].find("Press Colours.cxf"), std::string::npos) << imported[0];
+    EXPECT_NE(imported[0].find("Sample Company Spots__colorLib"), std::string::npos) << imported[0];
+    EXPECT_NE(session.server().get("/__test/state").find("Press Colours.cxf"), std::string::npos)
+        << "the server has no record of the import";
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] { return session.timesAsked("S_APIGetSpotColorLibrariesXML") > listings || !session.clientRunning(); },
+        step()))
+        << "the libraries were not read again";
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 
