@@ -3,7 +3,8 @@
 // for the shared libraries and the user's company's; a colour chosen in the list is asked for
 // its Lab; removing a colour asks first, sends nothing on No and removes it from the server on
 // Yes; a removal the server refuses is told and the widget goes on; the server administrator
-// chooses "Smith, Inc." and its library is listed.
+// chooses "Smith, Inc." and its library is listed; a new library, a colour typed in the Lab
+// window and a colour file chosen in the file chooser reach the server's libraries.
 #include "app/programScreen.h"
 
 #include <gtest/gtest.h>
@@ -372,6 +373,62 @@ TEST_F(ColorsWidgetProgram, AColourFileChosenInTheChooserIsImportedIntoTheLibrar
         [&] { return session.timesAsked("S_APIGetSpotColorLibrariesXML") > listings || !session.clientRunning(); },
         step()))
         << "the libraries were not read again";
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+}
+
+// "[Add Color As Lab...]" opens the Lab window over the widget: the colour's name typed,
+// its L, a and b typed over the ones it showed, and ADD put the colour into the library on
+// the server with those values (the window's "Append LAB values" starts on, so the name
+// carries them too).
+TEST_F(ColorsWidgetProgram, AColourTypedInTheLabWindowIsAddedToTheLibrary)
+{
+    ASSERT_TRUE(openWidget());
+    ASSERT_TRUE(pointer.click(window, kRowX, rowY(2)));
+    // The window comes up in the widget's middle, the keyboard in its name field.
+    std::string lab;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            if (!pointer.moveTo(window, 425, 350))
+                return false;
+            lab = pointer.windowUnderPointer();
+            return !lab.empty() && lab != window;
+        },
+        step()))
+        << "no Lab window\n"
+        << session.clientErrors();
+    const auto g = pointer.geometry(lab);
+    ASSERT_TRUE(g);
+    // Its controls are laid out for 510 × 270 and scaled to the window.
+    const double scale = g->width / 510.0;
+    ASSERT_TRUE(pointer.click(lab, int(240 * scale), int(94 * scale)));
+    ASSERT_TRUE(typeSeen(pointer, lab, "Press Blue", session.root() / "lab.xwd"));
+    // Each value field clicked near its right end and its text taken back before the value.
+    struct Field {
+        int rightX;
+        const char* value;
+    };
+    for (const Field& field : {Field{150, "40"}, Field{280, "10"}, Field{410, "-50"}}) {
+        SCOPED_TRACE(field.value);
+        ASSERT_TRUE(pointer.click(lab, int(field.rightX * scale), int(151 * scale)));
+        ASSERT_TRUE(pointer.type("\b\b\b\b\b\b\b\b"));
+        ASSERT_TRUE(typeSeen(pointer, lab, field.value, session.root() / "lab.xwd"));
+    }
+    ASSERT_TRUE(pointer.click(lab, int(405 * scale), int(238 * scale))) << "ADD";
+    ASSERT_TRUE(shell_test::waitUntil([&] { return session.timesAsked("S_APIAddLabColorToLibrary") == 1; }, step()))
+        << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
+    const std::vector<std::string> added = recordedCalls(session, "ws", "S_APIAddLabColorToLibrary");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_NE(added[0].find(R"("libraryPath": "1/Sample Company Spots__colorLib")"), std::string::npos) << added[0];
+    EXPECT_NE(added[0].find(R"("colorDef": "Press Blue = 40 10 -50[40,10,-50]")"), std::string::npos) << added[0];
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] {
+            return session.server()
+                       .get("/__test/state")
+                       .find(R"("Sample Company Spots__colorLib": {"colors": [["Sample Red", 48.0, 68.0, 48.0], )"
+                             R"(["Press Blue = 40 10 -50", 40.0, 10.0, -50.0]])") != std::string::npos;
+        },
+        step()))
+        << session.server().get("/__test/state");
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 
