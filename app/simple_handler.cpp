@@ -10,6 +10,7 @@
 #include "app/kxShellPaths.h"
 #include "app/qorQuitFlag.h"
 #include "app/simple_app.h"
+#include "foundation/OSXServices.h"
 #include "foundation/folderRoots.h"
 #include "foundation/logz.h"
 #include "foundation/myXmlDoc.h"
@@ -41,6 +42,17 @@ std::function<void(CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage>)> SimpleH
 void SimpleHandler::OnTitleChange(CefRefPtr<CefBrowser>, const std::string&)
 {
     // The native window keeps the name it was created with.
+}
+
+bool SimpleHandler::OnJSAlert(CefRefPtr<CefBrowser>, const std::string& message)
+{
+    // The browser's own dialog is drawn inside the page's window, which a session hides or
+    // the floating widgets cover, and it holds the page's scripts (and with them every later
+    // server call's answer) until dismissed there: the user, working in a widget, would be
+    // stuck and never told what failed. The program's own box comes up above the windows,
+    // once the page has gone on.
+    CefPostTask(TID_UI, [message] { SystemWidgets::messageBox_Ok("Lumivane Client", message); });
+    return true;
 }
 
 std::string kxMailtoAddress(const std::string& url)

@@ -31,6 +31,9 @@ public:
     bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefProcessId source,
                                   CefRefPtr<CefProcessMessage> message) override;
     void OnTitleChange(CefRefPtr<CefBrowser> browser, const std::string& title) override;
+    // A page's alert is shown in the program's own alert box, after the page's script has
+    // gone on.
+    bool OnJSAlert(CefRefPtr<CefBrowser> browser, const std::string& message) override;
     bool session_OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message);
     void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
     bool DoClose(CefRefPtr<CefBrowser> browser) override;

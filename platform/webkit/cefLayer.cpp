@@ -242,8 +242,21 @@ GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer)
     return GTK_WIDGET(popup);
 }
 
+gboolean onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer)
+{
+    if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_ALERT)
+        return FALSE;
+    auto impl = implForView(view);
+    if (!impl || !impl->client)
+        return FALSE;
+    const char* message = webkit_script_dialog_get_message(dialog);
+    // Handled without a reference kept: the page's alert() returns as this does.
+    return impl->client->OnJSAlert(wrap(impl), message ? message : "") ? TRUE : FALSE;
+}
+
 void connectView(WebKitWebView* view, GtkWidget* window)
 {
+    g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), nullptr);
     g_signal_connect(view, "close", G_CALLBACK(onViewClose), nullptr);
     g_signal_connect(view, "notify::title", G_CALLBACK(onTitle), nullptr);
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);

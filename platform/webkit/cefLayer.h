@@ -185,6 +185,10 @@ public:
     {
         return false;
     }
+    // A page's alert(). True when the client tells the user itself: the page's script then
+    // goes on at once. False leaves it to the browser's own dialog in the page, which holds
+    // the page's scripts until it is dismissed.
+    virtual bool OnJSAlert(CefRefPtr<CefBrowser> browser, const std::string& message) { return false; }
 };
 
 class CefApp {

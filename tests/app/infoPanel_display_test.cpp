@@ -158,13 +158,12 @@ TEST_F(InfoPanelEndToEnd, ThePanelShowsTheImageAndSendsTheIntentChosenWithTheMou
 
     // A page whose update is silent, meets an HTML error page or fails with its alert: the
     // program goes on (its window is drawn with the panel), and the server keeps what it
-    // had. The page's alert is the browser's modal dialog, which holds the page's scripts
-    // until it is dismissed, so that case comes last and no later choice is asked of it.
+    // had.
     struct Failing {
         const char* outcome;
         int item;
         bool thenAgain;
-    } failing[] = {{"silent", 0, true}, {"html", 0, true}, {"failure", 1, false}};
+    } failing[] = {{"silent", 0, true}, {"html", 0, true}, {"failure", 1, true}};
     for (const auto& f : failing) {
         SCOPED_TRACE(f.outcome);
         session.server().post("/__test/override", std::string(R"({"op": "updateProofImage", "outcome": ")") +
@@ -176,6 +175,15 @@ TEST_F(InfoPanelEndToEnd, ThePanelShowsTheImageAndSendsTheIntentChosenWithTheMou
         EXPECT_NE(session.server().get("/__test/proof.xml").find("Perceptual"), std::string::npos)
             << "the server kept the intent it was last sent";
         ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
+        // The failure is told in the program's own box, which the user closes; the page
+        // goes on taking choices.
+        if (std::string(f.outcome) == "failure") {
+            const std::string told = waitForQuestion("Lumivane Client", stepLimit());
+            ASSERT_FALSE(told.empty()) << "the failure was not told\n" << session.clientErrors();
+            ASSERT_TRUE(answerQuestion(pointer, told, false));
+            EXPECT_TRUE(
+                shell_test::waitUntil([&] { return waitForQuestion("Lumivane Client", 0ms).empty(); }, stepLimit()));
+        }
         ++unanswered;
         EXPECT_TRUE(settled(unanswered));
         if (!f.thenAgain)

@@ -13,6 +13,7 @@
 #include "app/simple_app.h"
 #include "app/simple_handler.h"
 #include "foundation/Base64.h"
+#include "foundation/OSXServices.h"
 #include "foundation/myXmlDoc.h"
 #include "platform/webkit/cefUrlRequest.h"
 #include "qor_overdraw/qorLayerMaster.h"
@@ -160,12 +161,12 @@ using shell_test::evaluate;
 using shell_test::mainBrowser;
 using shell_test::mainView;
 
-// Stands in for the user who closes the page's alert: the text is kept, the page goes on.
-gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer)
+// Stands in for the user who closes the alert box the program shows for the page's alert:
+// the text is kept.
+int onAlert(const std::string&, const std::string& message, const std::vector<std::string>&)
 {
-    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_ALERT)
-        gAlerts.emplace_back(webkit_script_dialog_get_message(dialog));
-    return TRUE;
+    gAlerts.push_back(message);
+    return 0;
 }
 
 class SessionEnvironment : public ::testing::Environment {
@@ -184,7 +185,7 @@ public:
         SimpleHandler::sForwardedCallObserver = [](CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage> m) {
             gForwarded.push_back(m->GetName());
         };
-        g_signal_connect(mainView(), "script-dialog", G_CALLBACK(onScriptDialog), nullptr);
+        OSXServices::setAlertPresenter(&onAlert);
 
         // This server's certificate is trusted for its host in this browser only; checking
         // stays on for everything else.
@@ -295,6 +296,7 @@ TEST_F(ProofServerSession, AFailedProfileChunkReachesTheWidgetThatAsked)
     ASSERT_TRUE(pumpUntil([] { return !gWidgetEvents.empty(); }, 10s)) << gServer->log();
     EXPECT_EQ(gWidgetEvents, (std::vector<std::string>{"failed:" + path}));
     EXPECT_FALSE(DODizIdivaviv::mProfileUpload.inProgress);
+    EXPECT_TRUE(pumpUntil([] { return !gAlerts.empty(); }, 10s));
     EXPECT_EQ(gAlerts, (std::vector<std::string>{"profile upload failed"}));
     EXPECT_EQ(gForwarded, (std::vector<std::string>{"viewer_profileIDReturned", "viewer_profileIDCreated",
                                                     "viewer_profileUploadFailed"}));

@@ -8,6 +8,7 @@
 #include "app/shellFixtures.h"
 #include "app/simple_app.h"
 #include "app/simple_handler.h"
+#include "foundation/OSXServices.h"
 #include "platform/webkit/cefUrlRequest.h"
 #include "support/testSupport.h"
 
@@ -223,6 +224,33 @@ TEST(ShellWindow, ShowWindowAndShowSplashMessagesFromThePage)
     EXPECT_FALSE(
         g_handler->OnProcessMessageReceived(mainBrowser(), mainBrowser()->GetMainFrame(), PID_RENDERER, other));
     kxSetSessionServer("");
+}
+
+TEST(ShellWindow, APagesAlertIsShownInTheProgramsBoxAndThePageGoesOn)
+{
+    // The browser's own dialog, drawn in the page's window, would hold the page's scripts
+    // where a user working in the program's other windows does not see it, or unseen in a
+    // session's hidden window. The program tells the message itself, once the script has
+    // gone on, whether the page's window shows or not.
+    std::vector<std::string> told;
+    auto previous = OSXServices::setAlertPresenter(
+        [&](const std::string& title, const std::string& message, const std::vector<std::string>&) {
+            told.push_back(title + ": " + message);
+            return 1;
+        });
+    for (const bool visible : {false, true}) {
+        SCOPED_TRACE(visible ? "shown page" : "hidden page");
+        told.clear();
+        mainBrowser()->GetHost()->SetWindowVisible(visible);
+        EXPECT_EQ(evaluate("alert('S_APIRemoveColorFromColorLibrary has failed'); 'went on'"), "went on");
+        EXPECT_TRUE(pumpUntil([&] { return !told.empty(); }, 10s));
+        EXPECT_EQ(told, std::vector<std::string>{"Lumivane Client: S_APIRemoveColorFromColorLibrary has failed"});
+        // The page is not held: the next script runs too, and its alert is told as well.
+        EXPECT_EQ(evaluate("alert('second'); 1 + 1"), "2");
+        EXPECT_TRUE(pumpUntil([&] { return told.size() == 2; }, 10s));
+    }
+    mainBrowser()->GetHost()->SetWindowVisible(true);
+    OSXServices::setAlertPresenter(previous);
 }
 
 namespace {

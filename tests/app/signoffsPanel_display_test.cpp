@@ -296,6 +296,13 @@ TEST_P(SignoffIdNeverComes, TheViewerGivesUpAfterTheTimeOut)
             return false;
         },
         clock.remaining()));
+    // A page that fails the call tells it: the program shows the page's alert in its own
+    // box, which the user closes.
+    if (std::string(GetParam()) == "failure") {
+        const std::string told = waitForQuestion("Lumivane Client", clock.remaining());
+        ASSERT_FALSE(told.empty()) << "the failure was not told\n" << session.clientErrors();
+        ASSERT_TRUE(answerQuestion(pointer, told, false));
+    }
     const bool gaveUp = shell_test::waitUntil(
         [&] {
             return session.clientErrors().find("a new sign-off got no id from the server") != std::string::npos ||
