@@ -359,6 +359,11 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
     ASSERT_NE(recordFrom, std::string::npos) << updates[0];
     const size_t from = recordFrom + argsKey.size();
     const std::string record = Base64::decode(updates[0].substr(from, updates[0].find('"', from) - from));
+    const std::string idKey = "NoteID='";
+    const size_t idAt = record.find(idKey);
+    ASSERT_NE(idAt, std::string::npos) << record;
+    const std::string noteId =
+        record.substr(idAt + idKey.size(), record.find('\'', idAt + idKey.size()) - idAt - idKey.size());
     const size_t markupAt = record.find("markupXML='");
     ASSERT_NE(markupAt, std::string::npos) << record;
     const size_t markupFrom = markupAt + 11;
@@ -373,6 +378,70 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
     const double scale = double(sample.width) / image->width();
     EXPECT_NEAR(edge("right") - edge("left"), kDragWidth * scale, 3) << markup;
     EXPECT_NEAR(edge("bottom") - edge("top"), kDragHeight * scale, 3) << markup;
+
+    // Deleted: the row's waste bin (grey on the white row, below its picture), asked to be sure.
+    std::optional<std::pair<int, int>> bin;
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            if (!shot)
+                return false;
+            long sx = 0, sy = 0, n = 0;
+            // The first row, from below the header: the bin left of the text, under the
+            // picture, above Reply.
+            for (int y = 160; y < 195; ++y)
+                for (int x = left + 24; x < left + 46; ++x) {
+                    const Rgb& p = shot->at(x, y);
+                    if (std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 12 && p.g > 80 && p.g < 140) {
+                        sx += x;
+                        sy += y;
+                        ++n;
+                    }
+                }
+            if (n > 12)
+                bin = std::make_pair(int(sx / n), int(sy / n));
+            return bin.has_value() || !session.clientRunning();
+        },
+        step()))
+        << "no delete button on the note's row\n"
+        << session.clientErrors();
+    ASSERT_TRUE(pointer.click(window, bin->first, bin->second));
+    // The question (320 x 140 in the window's middle, its buttons' dark bar along its
+    // bottom, OK the right one): nothing is deleted before it is answered.
+    const int middleX = shot->width / 2, middleY = shot->height / 2;
+    const Box buttonBar{middleX - 150, middleY + 48, middleX + 150, middleY + 62};
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            return (shot && share(*shot, buttonBar,
+                                  [](const Rgb& p) {
+                                      return std::max({p.r, p.g, p.b}) < 70;
+                                  }) > 0.5) ||
+                   !session.clientRunning();
+        },
+        step()))
+        << "no question before deleting\n"
+        << session.clientErrors();
+    EXPECT_EQ(pageCalls("deleteImageNotes"), 0u) << "deleted before the question was answered";
+    ASSERT_TRUE(pointer.click(window, middleX + 105, middleY + 53));
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return pageCalls("deleteImageNotes") >= 1; }, step()))
+        << "OK deleted nothing\n"
+        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    const auto deletes = recordedCalls(session, "page", "deleteImageNotes");
+    const size_t deleteFrom = deletes[0].find(argsKey);
+    ASSERT_NE(deleteFrom, std::string::npos) << deletes[0];
+    const size_t idsFrom = deleteFrom + argsKey.size();
+    const std::string ids = Base64::decode(deletes[0].substr(idsFrom, deletes[0].find('"', idsFrom) - idsFrom));
+    EXPECT_TRUE(ids.find("value='" + noteId + "'") != std::string::npos ||
+                ids.find("value=\"" + noteId + "\"") != std::string::npos)
+        << ids;
+    EXPECT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            return (shot && notesRows(*shot) == 3) || !session.clientRunning();
+        },
+        step()))
+        << "the deleted note's row stayed";
 }
 
 } // namespace
