@@ -224,8 +224,10 @@ TEST(NotesPanelOnScreen, TheHeadersNotesButtonOpensIt)
 
 // A note made on the screen: New Note in the panel's header sends the new note to the
 // page; once its id has come, its row opens for typing under the note strip with the
-// markup tools, and nothing more is sent until DONE.
-TEST(NotesPanelOnScreen, NewNoteSendsTheNoteAndOpensItsRowWithTheMarkupStrip)
+// markup tools, and nothing more is sent until DONE. A text typed, the strip's rectangle
+// chosen and dragged on the picture, DONE sends the note once, with the text and a
+// rectangle of the dragged size.
+TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAndRectangle)
 {
     const CaseClock clock(400s);
     const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
@@ -256,6 +258,21 @@ TEST(NotesPanelOnScreen, NewNoteSendsTheNoteAndOpensItsRowWithTheMarkupStrip)
             ++n;
         return n;
     };
+    // The picture is set up before the note is made: the markup drawn below goes on it.
+    const SampleLayout sample = sampleLayout();
+    std::optional<Box> image;
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            image = shot ? findFrame(*shot, isSampleFrame, double(sample.width) / sample.height, sample.width / 8,
+                                     shot->width)
+                         : std::nullopt;
+            return image.has_value() || !session.clientRunning();
+        },
+        step()))
+        << "no picture\n"
+        << session.clientErrors();
+    ASSERT_TRUE(image.has_value());
     const std::string window = viewerWindow();
     ASSERT_TRUE(pointer.click(window, shot->width - kPanelWidth + 26, 100));
     ASSERT_TRUE(shell_test::waitUntil([&] { return pageCalls("appendImageNote") >= 1; }, step()))
@@ -279,6 +296,152 @@ TEST(NotesPanelOnScreen, NewNoteSendsTheNoteAndOpensItsRowWithTheMarkupStrip)
         << session.clientErrors();
     EXPECT_EQ(pageCalls("updateImageNote"), 0u) << "nothing is sent before DONE";
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+
+    // The text typed into the row's field, which holds the keyboard.
+    const int left = shot->width - kPanelWidth;
+    ASSERT_TRUE(pointer.moveTo(window, left + 150, strip->bottom + 40));
+    ASSERT_FALSE(pointer.waitForTextInput(window, step()).empty()) << "the new note's field never took the keyboard\n"
+                                                                   << session.clientErrors();
+    ASSERT_TRUE(pointer.type("Check the logo"));
+
+    // The rectangle (the strip's third tool), then a drag on the picture, which draws it.
+    ASSERT_EQ(strip->tools.size(), 6u);
+    ASSERT_TRUE(pointer.click(window, strip->tools[2], strip->middle));
+    const Screenshot before = *shot;
+    const int fromX = image->left + image->width() / 4, fromY = image->top + image->height() / 4;
+    constexpr int kDragWidth = 160, kDragHeight = 80;
+    const Box dragged{fromX - 4, fromY - 4, fromX + kDragWidth + 4, fromY + kDragHeight + 4};
+    const bool drawn = dragTo(
+        pointer, window, fromX, fromY, fromX + kDragWidth, fromY + kDragHeight,
+        [&] {
+            shot = session.screenshot();
+            return shot && pixelsChanged(before, *shot, dragged) > kDragWidth;
+        },
+        step());
+    ASSERT_TRUE(drawn) << session.clientErrors();
+
+    // DONE: the dark button at the edited row's left, below its picture.
+    std::optional<int> doneY;
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            if (!shot)
+                return false;
+            // Rows where the button's dark fill takes most of its width (its white letters
+            // the rest), a run of at least 12.
+            const auto darkRow = [&](int y) {
+                int dark = 0;
+                for (int x = left + 28; x < left + 66; ++x)
+                    dark += std::max({shot->at(x, y).r, shot->at(x, y).g, shot->at(x, y).b}) < 110 ? 1 : 0;
+                return dark >= 15;
+            };
+            for (int y = strip->bottom + 30, run = 0; y < std::min(strip->bottom + 110, shot->height) && !doneY; ++y) {
+                run = darkRow(y) ? run + 1 : 0;
+                if (run >= 12 && !darkRow(y + 1))
+                    doneY = y - run / 2;
+            }
+            return doneY.has_value() || !session.clientRunning();
+        },
+        step()))
+        << "no DONE button\n"
+        << session.clientErrors();
+    ASSERT_TRUE(pointer.click(window, left + 46, *doneY));
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return pageCalls("updateImageNote") >= 1; }, step()))
+        << "DONE sent nothing\n"
+        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    // The update carries the typed text and the rectangle, of the dragged size in the
+    // picture's pixels.
+    const auto updates = recordedCalls(session, "page", "updateImageNote");
+    ASSERT_EQ(updates.size(), 1u) << "DONE sends the note once";
+    // Its arguments: the proof, then the note's record in Base64.
+    const std::string argsKey = "\"args\": [101, \"";
+    const size_t recordFrom = updates[0].find(argsKey);
+    ASSERT_NE(recordFrom, std::string::npos) << updates[0];
+    const size_t from = recordFrom + argsKey.size();
+    const std::string record = Base64::decode(updates[0].substr(from, updates[0].find('"', from) - from));
+    const std::string idKey = "NoteID='";
+    const size_t idAt = record.find(idKey);
+    ASSERT_NE(idAt, std::string::npos) << record;
+    const std::string noteId =
+        record.substr(idAt + idKey.size(), record.find('\'', idAt + idKey.size()) - idAt - idKey.size());
+    const size_t markupAt = record.find("markupXML='");
+    ASSERT_NE(markupAt, std::string::npos) << record;
+    const size_t markupFrom = markupAt + 11;
+    const std::string markup = Base64::decode(record.substr(markupFrom, record.find('\'', markupFrom) - markupFrom));
+    EXPECT_NE(markup.find("<text>Check the logo</text>"), std::string::npos) << markup;
+    const size_t rect = markup.find("<shape type=\"rect\"");
+    ASSERT_NE(rect, std::string::npos) << markup;
+    const auto edge = [&](const std::string& name) {
+        const size_t at = markup.find(" " + name + "=\"", rect);
+        return at == std::string::npos ? -1 : std::atoi(markup.c_str() + at + name.size() + 3);
+    };
+    const double scale = double(sample.width) / image->width();
+    EXPECT_NEAR(edge("right") - edge("left"), kDragWidth * scale, 3) << markup;
+    EXPECT_NEAR(edge("bottom") - edge("top"), kDragHeight * scale, 3) << markup;
+
+    // Deleted: the row's waste bin (grey on the white row, below its picture), asked to be sure.
+    std::optional<std::pair<int, int>> bin;
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            if (!shot)
+                return false;
+            long sx = 0, sy = 0, n = 0;
+            // The first row, from below the header: the bin left of the text, under the
+            // picture, above Reply.
+            for (int y = 160; y < 195; ++y)
+                for (int x = left + 24; x < left + 46; ++x) {
+                    const Rgb& p = shot->at(x, y);
+                    if (std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 12 && p.g > 80 && p.g < 140) {
+                        sx += x;
+                        sy += y;
+                        ++n;
+                    }
+                }
+            if (n > 12)
+                bin = std::make_pair(int(sx / n), int(sy / n));
+            return bin.has_value() || !session.clientRunning();
+        },
+        step()))
+        << "no delete button on the note's row\n"
+        << session.clientErrors();
+    ASSERT_TRUE(pointer.click(window, bin->first, bin->second));
+    // The question (320 x 140 in the window's middle, its buttons' dark bar along its
+    // bottom, OK the right one): nothing is deleted before it is answered.
+    const int middleX = shot->width / 2, middleY = shot->height / 2;
+    const Box buttonBar{middleX - 150, middleY + 48, middleX + 150, middleY + 62};
+    ASSERT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            return (shot && share(*shot, buttonBar,
+                                  [](const Rgb& p) {
+                                      return std::max({p.r, p.g, p.b}) < 70;
+                                  }) > 0.5) ||
+                   !session.clientRunning();
+        },
+        step()))
+        << "no question before deleting\n"
+        << session.clientErrors();
+    EXPECT_EQ(pageCalls("deleteImageNotes"), 0u) << "deleted before the question was answered";
+    ASSERT_TRUE(pointer.click(window, middleX + 105, middleY + 53));
+    ASSERT_TRUE(lumivane_test::waitUntil([&] { return pageCalls("deleteImageNotes") >= 1; }, step()))
+        << "OK deleted nothing\n"
+        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    const auto deletes = recordedCalls(session, "page", "deleteImageNotes");
+    const size_t deleteFrom = deletes[0].find(argsKey);
+    ASSERT_NE(deleteFrom, std::string::npos) << deletes[0];
+    const size_t idsFrom = deleteFrom + argsKey.size();
+    const std::string ids = Base64::decode(deletes[0].substr(idsFrom, deletes[0].find('"', idsFrom) - idsFrom));
+    EXPECT_TRUE(ids.find("value='" + noteId + "'") != std::string::npos ||
+                ids.find("value=\"" + noteId + "\"") != std::string::npos)
+        << ids;
+    EXPECT_TRUE(lumivane_test::waitUntil(
+        [&] {
+            shot = session.screenshot();
+            return (shot && notesRows(*shot) == 3) || !session.clientRunning();
+        },
+        step()))
+        << "the deleted note's row stayed";
 }
 
 } // namespace

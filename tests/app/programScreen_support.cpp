@@ -119,10 +119,14 @@ std::optional<Screenshot> readXwd(const std::string& bytes)
     const uint32_t bytesPerLine = bigEndian32(bytes, 48);
     const uint32_t masks[3] = {bigEndian32(bytes, 56), bigEndian32(bytes, 60), bigEndian32(bytes, 64)};
     const uint32_t colours = bigEndian32(bytes, 76);
-    // A depth-24 screen keeps its pixels in 32-bit units whatever the header's bits per
-    // pixel say (Xvfb writes 24 there): the line length tells.
+    // A depth-24 screen keeps its pixels in 32-bit units (bits per pixel 32); while windows
+    // of another visual are up (the program's text-input window), xwd composes the root's
+    // dump from them and packs each pixel in three bytes (bits per pixel 24), the lines
+    // still padded to their full length. Read at the wrong step, such a dump squeezes the
+    // screen into its left three quarters.
+    const uint32_t step = bitsPerPixel / 8;
     if (version != 7 || format != 2 || (bitsPerPixel != 24 && bitsPerPixel != 32) || width == 0 || height == 0 ||
-        width > 16384 || height > 16384 || bytesPerLine < width * 4)
+        width > 16384 || height > 16384 || bytesPerLine < width * step)
         return std::nullopt;
     const size_t start = size_t(headerSize) + size_t(colours) * 12;
     if (bytes.size() < start + size_t(bytesPerLine) * height)
@@ -134,12 +138,11 @@ std::optional<Screenshot> readXwd(const std::string& bytes)
     const int shifts[3] = {maskShift(masks[0]), maskShift(masks[1]), maskShift(masks[2])};
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            const auto* p =
-                reinterpret_cast<const unsigned char*>(bytes.data() + start + size_t(y) * bytesPerLine + size_t(x) * 4);
-            const uint32_t v =
-                byteOrder == 0
-                    ? uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24)
-                    : (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + start + size_t(y) * bytesPerLine +
+                                                                   size_t(x) * step);
+            uint32_t v = 0;
+            for (uint32_t i = 0; i < step; ++i)
+                v |= byteOrder == 0 ? uint32_t(p[i]) << (8 * i) : uint32_t(p[i]) << (8 * (step - 1 - i));
             uint8_t c[3];
             for (int i = 0; i < 3; ++i)
                 c[i] = static_cast<uint8_t>((v & masks[i]) >> shifts[i]);

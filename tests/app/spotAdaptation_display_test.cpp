@@ -2,8 +2,9 @@
 // spot sample (its spot's name carries its Lab) opened, the measurement panel shown from
 // its header button and put in Spots Adjustment mode, the spot chosen from the spot list
 // (the picture then shows the flat colour of the spot alone) and ADAPT SPOT AND APPLY
-// pressed. The run ends, the server's company library of adapted colours holds the colour
-// and the image's spot names, as the page stored them, carry the adapted name.
+// pressed. The run ends, the server's company library of adapted colours holds the colour,
+// the image's spot names, as the page stored them, carry the adapted name, and the spot's
+// row in the channels panel shows a name that reaches further than the old one.
 #include "app/programScreen.h"
 #include "foundation/Base64.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -29,6 +31,48 @@ constexpr auto kSetUpLimit = 150s;
 // at 132 to 157, the spot list's box at x 230 to 435 and y 165 to 185 with rows of 20 below,
 // ADAPT SPOT AND APPLY at x 230 to 430 and y 190 to 210.
 constexpr int kPanelWidth = 450, kMeasureButtonFromRight = 347, kMeasureButtonY = 49;
+// The channels panel's header button, 387 left of the right edge; a row's name is drawn from
+// 76 pixels into the panel (right of the swatch) to its show boxes, 60 from the right edge.
+constexpr int kChannelsButtonFromRight = 387, kNameLeft = 76, kNameRightFromEdge = 60;
+
+// The light pixels of a row's name (white text on the row's dark grey), column by column
+// from the name's left: one bit a pixel, over the upper part of the row's swatch, where the
+// letters' bodies are (the panel may clip the lowest row's bottom once the spot library
+// picker opens below the rows).
+struct NameInk {
+    std::vector<std::vector<bool>> columns;
+    // The last column holding ink, -1 for none.
+    int extent() const
+    {
+        for (int x = int(columns.size()) - 1; x >= 0; --x)
+            if (std::find(columns[size_t(x)].begin(), columns[size_t(x)].end(), true) != columns[size_t(x)].end())
+                return x;
+        return -1;
+    }
+};
+NameInk nameInk(const Screenshot& shot, const channels::ShownRow& row)
+{
+    const int from = shot.width - kPanelWidth + kNameLeft, to = shot.width - kNameRightFromEdge;
+    const int top = std::max(0, row.top - 1), bottom = std::min({shot.height, row.bottom + 5, row.top + 15});
+    const auto lit = [&](int x, int y) { return std::min({shot.at(x, y).r, shot.at(x, y).g, shot.at(x, y).b}) > 160; };
+    // The light line between two rows crosses the panel (the scroll bar may cover its end):
+    // it is no ink.
+    std::vector<bool> line;
+    for (int y = top; y < bottom; ++y) {
+        int n = 0;
+        for (int x = from; x < to; ++x)
+            n += lit(x, y) ? 1 : 0;
+        line.push_back(n > (to - from) / 2);
+    }
+    NameInk ink;
+    for (int x = from; x < to; ++x) {
+        std::vector<bool> column;
+        for (int y = top; y < bottom; ++y)
+            column.push_back(!line[size_t(y - top)] && lit(x, y));
+        ink.columns.push_back(std::move(column));
+    }
+    return ink;
+}
 
 bool greyNear(const Rgb& p, int value, int tolerance)
 {
@@ -104,6 +148,26 @@ TEST(SpotAdaptationEndToEnd, AdaptSpotAndApplyStoresTheColourAndRenamesTheChanne
         << session.clientErrors();
     ASSERT_TRUE(screenShows([](const Screenshot& s) { return s.width > kPanelWidth + 100; }, 30s));
 
+    // The spot's row, the fifth, as the channels panel first shows its name.
+    std::vector<channels::ShownRow> rows;
+    const auto channelsShown = [&](auto more) {
+        return waitFor(
+            [&] {
+                pointer.click(viewerWindow(), shot->width - kChannelsButtonFromRight, kMeasureButtonY);
+                return screenShows(
+                    [&](const Screenshot& s) {
+                        rows = channels::channelRows(s);
+                        return rows.size() == 5 && more(s);
+                    },
+                    5s);
+            },
+            kSetUpLimit);
+    };
+    ASSERT_TRUE(channelsShown([](const Screenshot&) { return true; })) << rows.size() << " channel rows\n"
+                                                                       << session.clientErrors();
+    const NameInk oldName = nameInk(*shot, rows[4]);
+    ASSERT_GT(oldName.extent(), 40) << "no name on the spot's row";
+
     // The panel, from the header's button; then its Spots Adjustment mode.
     ASSERT_TRUE(waitFor(
         [&] {
@@ -156,6 +220,18 @@ TEST(SpotAdaptationEndToEnd, AdaptSpotAndApplyStoresTheColourAndRenamesTheChanne
         return false;
     };
     EXPECT_TRUE(waitFor(renamed, 30s)) << session.server().get("/__test/state");
+
+    // On the screen: the spot's row shows a longer name than before (the adapted name is the
+    // old one and the profile it was adapted for); a row that went on showing the old name
+    // fails.
+    NameInk newName;
+    const bool shown = channelsShown([&](const Screenshot& s) {
+        newName = nameInk(s, rows[4]);
+        return newName.extent() > oldName.extent() + 30;
+    });
+    EXPECT_TRUE(shown) << "the spot's name ends at " << newName.extent() << ", the old one at " << oldName.extent()
+                       << "\n"
+                       << session.clientErrors();
 }
 
 } // namespace

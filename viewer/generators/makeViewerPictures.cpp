@@ -256,6 +256,16 @@ void drawClear(Canvas& c, Colour ink)
     c.fill(subtract(disc(8, 8, 6.8f), cross), ink);
 }
 
+// A note row's delete button: a waste bin, its lid and handle above the body, three
+// slots down the body cut out.
+void drawDelete(Canvas& c, Colour ink)
+{
+    const Shape body = polygon({{3.5f, 5}, {12.5f, 5}, {11.5f, 15}, {4.5f, 15}});
+    const Shape slots =
+        unite({segment({6.2f, 7}, {6.5f, 13}, 1), segment({8, 7}, {8, 13}, 1), segment({9.8f, 7}, {9.5f, 13}, 1)});
+    c.fill(unite({subtract(body, slots), roundRect(2, 2.5f, 14, 4, 0.5f), roundRect(6, 1, 10, 2.5f, 0.5f)}), ink);
+}
+
 // The white-point wheel's L* step buttons: a disc with a minus or a plus cut out.
 void drawStep(Canvas& c, bool plus)
 {
@@ -831,6 +841,7 @@ std::vector<Picture> pictures()
         tool("toolbar/but_measure.png", drawMeasureTool, kButton),
         tool("toolbar/but_measure_down.png", drawMeasureTool, kLit),
         {"toolbar/forbid.png", 30, 30, [](Canvas& c) { drawForbid(c); }},
+        small("toolbar/but_delete.png", drawDelete, grey(110)),
         {"toolbar/but_portrait.png", 38, 38, [](Canvas& c) { drawPageOrientation(c, kButton, false); }},
         {"toolbar/but_portrait_selected.png", 38, 38, [](Canvas& c) { drawPageOrientation(c, kLit, false); }},
         {"toolbar/but_landscape.png", 38, 38, [](Canvas& c) { drawPageOrientation(c, kButton, true); }},
