@@ -1,6 +1,7 @@
 // The layout's window on an X screen: the canvas drawn in it, a Control-click reaching
 // the canvas as Command, the resize handle held at the minimum size, the display under
 // the window, and the teardown.
+#include "desktopViewerFixture.h"
 #include "viewerImagesFixture.h"
 
 #include <gtest/gtest.h>
@@ -57,36 +58,9 @@ void click(int rootX, int rootY, bool control)
     XFlush(fl_display);
 }
 
-class LayoutWindowOnScreen : public ::testing::Test {
+class LayoutWindowOnScreen : public viewertest::DesktopViewerTest {
 protected:
-    void SetUp() override
-    {
-        fl_open_display();
-        DisplayServices::queryDisplays(true);
-        uiScaler::mScale = 1.0f;
-        qorViewerInstance::sPauseRendering = false;
-        gQORDisableDraw = false;
-        qorViewer::installInHost();
-        qorLayerMaster::installInHost();
-        mInstance = qorViewerInstance::createInstance("layoutWindowOnScreen");
-        mViewer = mInstance->KXCreateViewer_MainThread();
-        ASSERT_NE(mViewer, nullptr);
-        // A remembered rectangle of 1500 x 1000 at (100, 50).
-        mViewer->mConfig.lastFloatingTop = 50;
-        mViewer->mConfig.lastFloatingLeft = 100;
-        mViewer->mConfig.lastFloatingBottom = 1050;
-        mViewer->mConfig.lastFloatingRight = 1600;
-    }
-    void TearDown() override
-    {
-        if (mViewer)
-            mViewer->destroyDesktopView();
-        mViewer.reset();
-        qorViewerInstance::removeInstanceRef(mInstance);
-        Fl::flush();
-    }
-    std::shared_ptr<qorViewerInstance> mInstance;
-    std::shared_ptr<qorViewer> mViewer;
+    LayoutWindowOnScreen() : DesktopViewerTest("layoutWindowOnScreen") {}
 };
 
 } // namespace

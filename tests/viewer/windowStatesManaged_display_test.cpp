@@ -1,6 +1,7 @@
 // The window commands under a window manager (openbox on an Xvfb of the test's own), read back
 // as a desktop's other programs see them, through the manager's EWMH state: full screen on a
 // display, above other windows, iconic after minimising and mapped again after restoring.
+#include "desktopViewerFixture.h"
 #include "viewerImagesFixture.h"
 
 #include <gtest/gtest.h>
@@ -118,38 +119,15 @@ long wmState(Fl_Window* window)
     return state;
 }
 
-class ManagedWindowStates : public ::testing::Test {
+class ManagedWindowStates : public viewertest::DesktopViewerTest {
 protected:
+    ManagedWindowStates() : DesktopViewerTest("managedWindowStates") {}
     void SetUp() override
     {
         if (!gDesktop->whyNot().empty())
             LUMIVANE_SKIP_UNLESS_CI() << gDesktop->whyNot();
-        fl_open_display();
-        DisplayServices::queryDisplays(true);
-        uiScaler::mScale = 1.0f;
-        qorViewerInstance::sPauseRendering = false;
-        gQORDisableDraw = false;
-        qorViewer::installInHost();
-        qorLayerMaster::installInHost();
-        mInstance = qorViewerInstance::createInstance("managedWindowStates");
-        mViewer = mInstance->KXCreateViewer_MainThread();
-        ASSERT_NE(mViewer, nullptr);
-        mViewer->mConfig.lastFloatingTop = 50;
-        mViewer->mConfig.lastFloatingLeft = 100;
-        mViewer->mConfig.lastFloatingBottom = 850;
-        mViewer->mConfig.lastFloatingRight = 1300;
+        DesktopViewerTest::SetUp();
     }
-    void TearDown() override
-    {
-        if (mViewer)
-            mViewer->destroyDesktopView();
-        mViewer.reset();
-        if (mInstance)
-            qorViewerInstance::removeInstanceRef(mInstance);
-        Fl::flush();
-    }
-    std::shared_ptr<qorViewerInstance> mInstance;
-    std::shared_ptr<qorViewer> mViewer;
 };
 
 } // namespace

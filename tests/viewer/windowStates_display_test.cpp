@@ -1,6 +1,7 @@
 // The window commands on an X screen: the full-screen command toggles between full screen
 // and the remembered floating rectangle, the maximise and minimise commands keep their
 // flags, and the floating rectangle is stored while the window moves.
+#include "desktopViewerFixture.h"
 #include "viewerImagesFixture.h"
 
 #include <gtest/gtest.h>
@@ -43,36 +44,9 @@ bool mapped(Fl_Window* window)
 }
 
 
-class WindowStatesOnScreen : public ::testing::Test {
+class WindowStatesOnScreen : public viewertest::DesktopViewerTest {
 protected:
-    void SetUp() override
-    {
-        fl_open_display();
-        DisplayServices::queryDisplays(true);
-        uiScaler::mScale = 1.0f;
-        qorViewerInstance::sPauseRendering = false;
-        gQORDisableDraw = false;
-        qorViewer::installInHost();
-        qorLayerMaster::installInHost();
-        mInstance = qorViewerInstance::createInstance("windowStatesOnScreen");
-        mViewer = mInstance->KXCreateViewer_MainThread();
-        ASSERT_NE(mViewer, nullptr);
-        // A remembered rectangle of 1500 x 1000 at (100, 50).
-        mViewer->mConfig.lastFloatingTop = 50;
-        mViewer->mConfig.lastFloatingLeft = 100;
-        mViewer->mConfig.lastFloatingBottom = 1050;
-        mViewer->mConfig.lastFloatingRight = 1600;
-    }
-    void TearDown() override
-    {
-        if (mViewer)
-            mViewer->destroyDesktopView();
-        mViewer.reset();
-        qorViewerInstance::removeInstanceRef(mInstance);
-        Fl::flush();
-    }
-    std::shared_ptr<qorViewerInstance> mInstance;
-    std::shared_ptr<qorViewer> mViewer;
+    WindowStatesOnScreen() : DesktopViewerTest("windowStatesOnScreen") {}
 };
 
 } // namespace
