@@ -620,6 +620,9 @@ constexpr int kShowBox = 22;
 
 namespace channels {
 
+// A row's show/hide box: 16 pixels wide, its middle 22 left of the window's right edge.
+constexpr int kShowBoxFromRight = 22;
+
 // One channel row as the screen shows it: its swatch's run down the panel and its colour.
 struct ShownRow {
     int top = 0, bottom = 0;

@@ -213,6 +213,31 @@ TEST_F(UserDay, FromOpeningTheProofToClosingIt)
     ASSERT_TRUE(screenShows("ink read-outs on the rows for the pixel under the pointer",
                             [&](const Screenshot& s) { return pixelsChanged(s, away, swatches) > 20; }));
 
+    // The spot channel off and on with its row's show box (the list's last row): the server
+    // records each visibility call, and the spot's solid leaves the picture and comes back.
+    const channels::ShownRow spotRow = rows.back();
+    const Box solid{image->left + image->width() / 4 - 10, image->top + image->height() * 3 / 10 - 10,
+                    image->left + image->width() / 4 + 10, image->top + image->height() * 3 / 10 + 10};
+    const auto spotInk = [](const Rgb& p) { return p.r > 200 && p.g > 60 && p.g < 160 && p.b < 110; };
+    ASSERT_TRUE(screenShows("spot's solid in the picture",
+                            [&](const Screenshot& s) { return share(s, solid, spotInk) > 0.9; }));
+    for (const bool visible : {false, true}) {
+        step(std::string("2 the spot channel turned ") + (visible ? "on" : "off") + " with its show box");
+        const size_t before = recordedCalls(session, "ws", "S_setChannelVisibility").size();
+        ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - channels::kShowBoxFromRight, spotRow.middle()));
+        ASSERT_TRUE(evidence("visibility call for the spot channel on the server", [&] {
+            const auto calls = recordedCalls(session, "ws", "S_setChannelVisibility");
+            return calls.size() > before && calls.back().find("\"channelName\": \"Lumi Orange") != std::string::npos &&
+                   calls.back().find(std::string("\"visibility\": ") + (visible ? "true" : "false")) !=
+                       std::string::npos;
+        }));
+        ASSERT_TRUE(screenShows(visible ? "spot's solid back in the picture" : "picture without the spot's ink",
+                                [&](const Screenshot& s) {
+                                    const double inked = share(s, solid, spotInk);
+                                    return visible ? inked > 0.9 : inked < 0.05;
+                                }));
+    }
+
     step("3 the info panel's rendering intent");
     ASSERT_TRUE(clickPanelButton(panelHeader::kInfo));
     ASSERT_TRUE(screenShows("info panel", infoPanelShown));
