@@ -100,7 +100,7 @@ protected:
     ::testing::AssertionResult clickShowBox(const ShownRow& row)
     {
         const size_t before = callsOf(session, "S_setChannelVisibility").size();
-        if (!pointer.click(viewerWindow(), shot->width - channels::kShowBoxFromRight, row.middle()))
+        if (!pointer.click(viewerWindow(), shot->width - panelHeader::kShowBox, row.middle()))
             return ::testing::AssertionFailure() << "no viewer window";
         if (!shell_test::waitUntil(
                 [&] { return callsOf(session, "S_setChannelVisibility").size() > before || !session.clientRunning(); },

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -86,7 +87,9 @@ protected:
     {
         sample = sampleLayout();
         ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
-        how.displayProfile = wideGamutDisplayProfile();
+        // The simulated display's profile on the root window: the virtual instrument reads the
+        // screen through that display, and the pictures are checked against its profile.
+        how.displayProfile = meas::profileOf(display.params());
         how.serverConfig =
             std::string(
                 R"({"list_lab_spot_image": "first", "list_rgb_image": true, "push_calls": true, "user_password": ")") +
@@ -172,6 +175,7 @@ protected:
     }
 
     CaseClock clock{kDayLimit};
+    lumivane_test::SimulatedDisplay display{meas::proofingDisplay()};
     ProgramStart how;
     ProgramSession session{"userDay"};
     ScreenPointer pointer;
@@ -184,7 +188,11 @@ TEST_F(UserDay, FromOpeningTheProofToClosingIt)
 {
     const RecordingOpener opener(session.root());
     const std::set<std::string> tempBefore = filesUnder(temp());
-    session.startClient({{"PATH", opener.path()}, {"TMPDIR", temp().string()}});
+    const fs::path model = session.root() / "screen-model.txt";
+    std::map<std::string, std::string> environment = meas::simulatedColorimeterEnvironment(session, model);
+    environment["PATH"] = opener.path();
+    environment["TMPDIR"] = temp().string();
+    session.startClient(environment);
 
     step("1 the session link opens the proof");
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << "step \"" << mStep << "\"";
@@ -224,7 +232,7 @@ TEST_F(UserDay, FromOpeningTheProofToClosingIt)
     for (const bool visible : {false, true}) {
         step(std::string("2 the spot channel turned ") + (visible ? "on" : "off") + " with its show box");
         const size_t before = recordedCalls(session, "ws", "S_setChannelVisibility").size();
-        ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - channels::kShowBoxFromRight, spotRow.middle()));
+        ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - panelHeader::kShowBox, spotRow.middle()));
         ASSERT_TRUE(evidence("visibility call for the spot channel on the server", [&] {
             const auto calls = recordedCalls(session, "ws", "S_setChannelVisibility");
             return calls.size() > before && calls.back().find("\"channelName\": \"Lumi Orange") != std::string::npos &&
@@ -298,6 +306,31 @@ TEST_F(UserDay, FromOpeningTheProofToClosingIt)
         bestWorst = std::min(bestWorst, worst);
     }
     EXPECT_LE(bestWorst, 3.0) << "step \"" << mStep << "\": no page shows every patch within dE2000 3";
+
+    step("7 measuring with the virtual instrument");
+    {
+        // The panel's Measured box shows the reading (its Lab and its difference).
+        SCOPED_TRACE("step \"" + mStep + "\"");
+        cmsCIELab read{};
+        ASSERT_NO_FATAL_FAILURE(meas::measureSpotInTile(session, pointer, clock, display, model, read));
+        EXPECT_GT(read.L, 20.0) << "step \"" << mStep << "\": read (" << read.L << ", " << read.a << ", " << read.b
+                                << ")";
+        EXPECT_GT(read.a, 20.0) << "step \"" << mStep << "\": the spot's orange was not read";
+    }
+    // The spot list's last item, SHOW PROOF, puts the proof back in place of the measuring
+    // tile (asked again each round: the list may not have opened on the first press).
+    {
+        const int left = shot->width - kPanelWidth;
+        int clicks = 0;
+        ASSERT_TRUE(screenShows("picture back in place of the measuring tile", [&](const Screenshot& s) {
+            if (findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width - kPanelWidth))
+                return true;
+            pointer.click(viewerWindow(), left + 330, (++clicks % 2) ? 175 : 165 + 23 + 12 + 2 * 24);
+            return false;
+        }));
+    }
+    ASSERT_TRUE(clickPanelButton(panelHeader::kInfo));
+    ASSERT_TRUE(screenShows("info panel back", infoPanelShown));
 
     step("9 the 3-D preview");
     // The tool bar's effects button turns the picture into the lit label on its object.
