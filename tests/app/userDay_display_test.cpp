@@ -27,10 +27,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto kDayLimit = 420s;
+// About four minutes alone in the checked build; three days at once on five cores take more
+// than twice that, and the test run's own limit for a display test is 900 s.
+constexpr auto kDayLimit = 660s;
 // Setting the spotted image up again (after a proof update) computes its spectral map on
-// the main thread, 15-45 s in the checked build on a loaded machine.
-constexpr auto kStepLimit = 120s;
+// the main thread, 15-45 s in the checked build on a loaded machine; the first picture, with
+// the program's start, takes past two minutes there when three days run at once.
+constexpr auto kStepLimit = 180s;
 constexpr int kPanelWidth = 450;
 
 constexpr const char* kPassword = "Pr00f&Sign!";
