@@ -30,8 +30,6 @@ constexpr auto kStepLimit = 120s;
 // The side panel takes the window's right 450 pixels; its header's channels button lies
 // 387 pixels left of the right edge, 49 down.
 constexpr int kPanelWidth = 450, kChannelsButtonFromRight = 387, kChannelsButtonY = 49;
-// A row's show/hide box: 16 pixels wide, 30 left of the row's right edge.
-constexpr int kShowBoxFromRight = 22;
 
 // The colour a row's swatch shows, by its strongest primaries.
 std::string hueOf(const Rgb& p)
@@ -102,7 +100,7 @@ protected:
     ::testing::AssertionResult clickShowBox(const ShownRow& row)
     {
         const size_t before = callsOf(session, "S_setChannelVisibility").size();
-        if (!pointer.click(viewerWindow(), shot->width - kShowBoxFromRight, row.middle()))
+        if (!pointer.click(viewerWindow(), shot->width - panelHeader::kShowBox, row.middle()))
             return ::testing::AssertionFailure() << "no viewer window";
         if (!shell_test::waitUntil(
                 [&] { return callsOf(session, "S_setChannelVisibility").size() > before || !session.clientRunning(); },

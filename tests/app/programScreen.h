@@ -7,6 +7,7 @@
 #include "app/shellFixtures.h"
 #include "support/colourOracle.h"
 #include "support/privateXvfb.h"
+#include "support/simulatedDisplay.h"
 #include "support/testSupport.h"
 #include "support/waitUntil.h"
 
@@ -622,6 +623,46 @@ inline double orangeShare(const Screenshot& shot, const Box& box)
 
 } // namespace fx
 
+// ---- the measurement panel over the simulated colorimeter ----
+
+namespace meas {
+
+// The side panel takes the window's right 450 pixels; its header's measurement button lies
+// 347 pixels left of the right edge, 49 down.
+constexpr int kPanelWidth = 450, kMeasureButtonFromRight = 347, kMeasureButtonY = 49;
+
+bool greyNear(const Rgb& p, int value, int tolerance);
+// The longest run down column x, between the rows from and to, of a grey near value.
+int longestGreyRun(const Screenshot& shot, int x, int from, int to, int value);
+// The read-out band (20% grey, 40 high, the panel's whole width) and the Measured box (60%
+// grey, 85 high, from 20 to 220 across the panel).
+bool measPanelShown(const Screenshot& shot);
+
+// The simulated display behind the screen: a D50 white, so that the proof's Lab reaches the
+// instrument without an adaptation, and 166.7 cd/m² of it, which the stored correction
+// factor (0.6) brings to Y 100; no black.
+lumivane_test::SimulatedDisplay::Params proofingDisplay();
+// The display profile made from the simulated display: its primaries, white and gammas.
+std::vector<uint8_t> profileOf(const lumivane_test::SimulatedDisplay::Params& p);
+// The model file the simulated colorimeter reads in the program: the box of the root
+// window it looks at, and what the simulated display shows for each channel's level.
+void writeScreenModel(const std::filesystem::path& file, lumivane_test::SimulatedDisplay& display, const Box& box);
+
+// The program's environment that loads the simulated colorimeter under the vendor's own
+// library name, reading the screen through the model file `model`.
+std::map<std::string, std::string> simulatedColorimeterEnvironment(ProgramSession& session,
+                                                                   const std::filesystem::path& model);
+
+// With the proof's five-channel sample showing: opens the measurement panel with its header
+// button, shows the colorimeter the measuring tile, chooses and calibrates the sensor,
+// switches to Spots Adjustment, fills the tile with the sample's spot from the panel's spot
+// list and presses MEASURE; `read` is the Lab the program measured. Fails (fatally) naming
+// the evidence missing; call it inside ASSERT_NO_FATAL_FAILURE.
+void measureSpotInTile(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                       lumivane_test::SimulatedDisplay& display, const std::filesystem::path& model, cmsCIELab& read);
+
+} // namespace meas
+
 // ---- the channels panel ----
 
 // The side panel header's buttons, from the window's right edge, 49 down: information,
@@ -662,8 +703,15 @@ inline std::vector<ShownRow> channelRows(const Screenshot& shot)
     const int x = shot.width - 450 + 24;
     if (x < 0)
         return rows;
-    // The spot-library picker takes the panel's lowest 400 pixels.
-    const int end = shot.height - 400;
+    // The spot-library picker takes the panel's lowest 400 pixels, below its bar: a white
+    // line across the whole panel (once the picker is built, the scan ends there).
+    const auto white = [&](int xx, int y) {
+        return std::min({shot.at(xx, y).r, shot.at(xx, y).g, shot.at(xx, y).b}) >= 245;
+    };
+    int end = shot.height - 400;
+    for (int y = 80; y < end; ++y)
+        if (white(x - 21, y) && white(x + 416, y))
+            end = y;
     for (int y = 80; y < end;) {
         if (isPanelGrey(shot.at(x, y))) {
             ++y;

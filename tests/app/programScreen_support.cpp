@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <lcms2.h>
+#include <regex>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -1064,5 +1066,258 @@ bool answerQuestion(ScreenPointer& pointer, const std::string& question, bool ye
     const int noCentre = kQuestionWidth - 16 - 45, y = kQuestionHeight - 16 - 13;
     return pointer.click(question, yes ? noCentre - 90 - 8 : noCentre, y);
 }
+
+namespace meas {
+
+bool greyNear(const Rgb& p, int value, int tolerance)
+{
+    return std::abs(p.r - value) <= tolerance && std::abs(p.g - value) <= tolerance &&
+           std::abs(p.b - value) <= tolerance;
+}
+
+// The longest run down column x, between the rows from and to, of a grey near value.
+int longestGreyRun(const Screenshot& shot, int x, int from, int to, int value)
+{
+    int best = 0, run = 0;
+    for (int y = from; y < to && y < shot.height; ++y) {
+        run = greyNear(shot.at(x, y), value, 8) ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+// The read-out band (20% grey, 40 high, the panel's whole width) and the Measured box (60%
+// grey, 85 high, from 20 to 220 across the panel).
+bool measPanelShown(const Screenshot& shot)
+{
+    const int left = shot.width - kPanelWidth;
+    if (left < 0)
+        return false;
+    return longestGreyRun(shot, left + 400, 60, 200, 51) >= 30 && longestGreyRun(shot, left + 150, 180, 360, 153) >= 60;
+}
+
+// The simulated display behind the screen: a D50 white, so that the proof's Lab reaches the
+// instrument without an adaptation, and 166.7 cd/m² of it, which the stored correction
+// factor (0.6) brings to Y 100; no black.
+lumivane_test::SimulatedDisplay::Params proofingDisplay()
+{
+    lumivane_test::SimulatedDisplay::Params p;
+    p.white[0] = 0.3457f;
+    p.white[1] = 0.3585f;
+    p.whiteLuminance = 100.0 / 0.6;
+    p.blackLuminance = 0.0;
+    return p;
+}
+
+// The display profile made from the simulated display: its primaries, white and gammas.
+std::vector<uint8_t> profileOf(const lumivane_test::SimulatedDisplay::Params& p)
+{
+    const cmsCIExyY white{p.white[0], p.white[1], 1.0};
+    const cmsCIExyYTRIPLE primaries{
+        {p.red[0], p.red[1], 1.0}, {p.green[0], p.green[1], 1.0}, {p.blue[0], p.blue[1], 1.0}};
+    cmsToneCurve* curves[3];
+    for (int c = 0; c < 3; ++c)
+        curves[c] = cmsBuildGamma(nullptr, p.gamma[c]);
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    for (cmsToneCurve* curve : curves)
+        cmsFreeToneCurve(curve);
+    std::vector<uint8_t> bytes;
+    if (!profile)
+        return bytes;
+    cmsSetProfileVersion(profile, 2.1);
+    cmsMLU* description = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(description, "en", "US", "Simulated proofing display");
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
+    cmsMLUfree(description);
+    cmsUInt32Number size = 0;
+    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+        bytes.resize(size);
+        cmsSaveProfileToMem(profile, bytes.data(), &size);
+    }
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// The model file the simulated colorimeter reads in the program: the box of the root
+// window it looks at, and what the simulated display shows for each channel's level.
+void writeScreenModel(const std::filesystem::path& file, lumivane_test::SimulatedDisplay& display, const Box& box)
+{
+    std::ostringstream out;
+    out.precision(9);
+    out << "box " << box.left << " " << box.top << " " << box.width() << " " << box.height() << "\n";
+    const float none[3] = {0, 0, 0};
+    const XYZCol black = display.measure(none);
+    out << "black " << black.X << " " << black.Y << " " << black.Z << "\n";
+    for (int c = 0; c < 3; ++c)
+        for (int level = 0; level < 256; ++level) {
+            float rgb[3] = {0, 0, 0};
+            rgb[c] = float(level);
+            const XYZCol xyz = display.measure(rgb);
+            out << "channel " << c << " " << level << " " << xyz.X - black.X << " " << xyz.Y - black.Y << " "
+                << xyz.Z - black.Z << "\n";
+        }
+    // Written whole, then put in place: the program may read it at any moment.
+    const std::filesystem::path part = file.string() + ".part";
+    std::ofstream(part) << out.str();
+    std::filesystem::rename(part, file);
+}
+
+std::map<std::string, std::string> simulatedColorimeterEnvironment(ProgramSession& session, const fs::path& model)
+{
+    const fs::path vendor = session.root() / "vendor";
+    fs::create_directories(vendor);
+    std::error_code error;
+    fs::create_symlink(lumivane_test::binDir() / "libsimcolorimeter.so", vendor / "libi1d3SDK.so", error);
+    return {{"LD_LIBRARY_PATH", vendor.string()}, {"SIMCOLORIMETER_SCREEN", model.string()}};
+}
+
+
+void measureSpotInTile(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                       lumivane_test::SimulatedDisplay& display, const fs::path& model, cmsCIELab& read)
+{
+    const auto stepLimit = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+    std::optional<Screenshot> shot = session.screenshot();
+    ASSERT_TRUE(shot) << "no screenshot";
+    const auto screenShows = [&](auto condition) {
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = session.screenshot();
+                       return (shot && condition(*shot)) || !session.clientRunning();
+                   },
+                   stepLimit()) &&
+               session.clientRunning() && shot && condition(*shot);
+    };
+    ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - kMeasureButtonFromRight, kMeasureButtonY));
+    ASSERT_TRUE(screenShows(measPanelShown)) << session.clientErrors();
+    const int left = shot->width - kPanelWidth;
+    const auto geometry = pointer.geometry(viewerWindow());
+    ASSERT_TRUE(geometry);
+    const int boxX = (shot->width - kPanelWidth) * 3 / 5, boxY = shot->height * 3 / 5;
+    writeScreenModel(
+        model, display,
+        Box{geometry->x + boxX - 20, geometry->y + boxY - 20, geometry->x + boxX + 20, geometry->y + boxY + 20});
+
+    // A combo's row is picked once its list has opened; the choice shows in its label.
+    const auto listOpen = [&](const Screenshot& s, int x, int y) {
+        int rowGrey = 0;
+        for (int yy = y + 24; yy < y + 48; ++yy)
+            for (int xx = left + x + 5; xx < left + x + 195; ++xx)
+                rowGrey += greyNear(s.at(xx, yy), 89, 3) || greyNear(s.at(xx, yy), 64, 3) ? 1 : 0;
+        return rowGrey > 2000;
+    };
+    const auto choose = [&](const char* what, int x, int y, int row) {
+        const std::optional<Screenshot> closed = session.screenshot();
+        ASSERT_TRUE(closed);
+        const Box label{left + x, y, left + x + 180, y + 20};
+        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        bool listSeen = false;
+        ASSERT_TRUE(shell_test::waitUntil(
+            [&] {
+                shot = session.screenshot();
+                if (!shot)
+                    return !session.clientRunning();
+                const bool open = listOpen(*shot, x, y);
+                if (!open && listSeen && pixelsChanged(*shot, *closed, label) > 40)
+                    return true;
+                if (std::chrono::steady_clock::now() - lastClick > 3s) {
+                    lastClick = std::chrono::steady_clock::now();
+                    if (open) {
+                        listSeen = true;
+                        pointer.click(viewerWindow(), left + x + 100, y + 23 + 12 + row * 24);
+                    } else {
+                        pointer.click(viewerWindow(), left + x + 100, y + 10);
+                    }
+                }
+                return !session.clientRunning();
+            },
+            stepLimit()))
+            << "no " << what << " chosen\n"
+            << session.clientErrors();
+    };
+    choose("sensors", 20, 165, 6);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const Box measureButton{left + 20, 190, left + 220, 210};
+    {
+        const std::optional<Screenshot> before = session.screenshot();
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(pointer.click(viewerWindow(), left + 120, 200));
+        std::string alert;
+        ASSERT_TRUE(shell_test::waitUntil(
+            [&] {
+                alert = windowNamed("Calibrate Sensor");
+                return !alert.empty() || !session.clientRunning();
+            },
+            stepLimit()));
+        ASSERT_FALSE(alert.empty()) << session.clientErrors();
+        ASSERT_TRUE(pointer.click(alert, 420 - 16 - 45, 150 - 16 - 13));
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pixelsChanged(s, *before, measureButton) > 200; }))
+            << "the sensor was not calibrated\n"
+            << session.clientErrors();
+    }
+    // The mode's second switch, then the spot list's first row: the sample's spot.
+    const Box spotList{left + 230, 165, left + 435, 185};
+    {
+        const std::optional<Screenshot> before = session.screenshot();
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(pointer.click(viewerWindow(), left + 160, 146));
+        ASSERT_TRUE(screenShows([&](const Screenshot& s) { return pixelsChanged(s, *before, spotList) > 200; }))
+            << "no spot list\n"
+            << session.clientErrors();
+    }
+    // The spot's solid is orange: it fills the measuring tile once chosen.
+    const auto spotInTile = [&](const Screenshot& s) {
+        const Rgb& p = s.at(boxX, boxY);
+        return p.r > p.g + 60 && p.r > p.b + 60;
+    };
+    {
+        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        int clicks = 0;
+        ASSERT_TRUE(shell_test::waitUntil(
+            [&] {
+                shot = session.screenshot();
+                if (!shot)
+                    return !session.clientRunning();
+                if (spotInTile(*shot))
+                    return true;
+                if (std::chrono::steady_clock::now() - lastClick > 2s) {
+                    lastClick = std::chrono::steady_clock::now();
+                    // The combo, then the list's second row (None, the spot, SHOW PROOF).
+                    pointer.click(viewerWindow(), left + 330, (++clicks % 2) ? 175 : 165 + 23 + 12 + 24);
+                }
+                return !session.clientRunning();
+            },
+            stepLimit()))
+            << "the spot is not in the tile\n"
+            << session.clientErrors();
+        ASSERT_TRUE(session.clientRunning());
+    }
+
+    const std::filesystem::path errorsFile = session.root() / "client.err";
+    const std::regex readingPattern("Measured: Lab \\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\)");
+    const auto readingsNow = [&] {
+        const std::string text = shell_test::readText(errorsFile.string());
+        std::vector<cmsCIELab> found;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), readingPattern); it != std::sregex_iterator();
+             ++it)
+            found.push_back({std::stod((*it)[1].str()), std::stod((*it)[2].str()), std::stod((*it)[3].str())});
+        return found;
+    };
+    const size_t earlier = readingsNow().size();
+    ASSERT_TRUE(pointer.click(viewerWindow(), left + 120, 200));
+    std::vector<cmsCIELab> readings;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            readings = readingsNow();
+            return readings.size() > earlier || !session.clientRunning();
+        },
+        stepLimit()))
+        << "no reading\n"
+        << session.clientErrors();
+    ASSERT_GT(readings.size(), earlier) << "no reading\n" << session.clientErrors();
+    read = readings.back();
+}
+
+} // namespace meas
 
 } // namespace screen_test

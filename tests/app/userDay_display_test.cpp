@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,10 +27,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto kDayLimit = 420s;
+// About four minutes alone in the checked build; three days at once on five cores take more
+// than twice that, and the test run's own limit for a display test is 900 s.
+constexpr auto kDayLimit = 660s;
 // Setting the spotted image up again (after a proof update) computes its spectral map on
-// the main thread, 15-45 s in the checked build on a loaded machine.
-constexpr auto kStepLimit = 120s;
+// the main thread, 15-45 s in the checked build on a loaded machine; the first picture, with
+// the program's start, takes past two minutes there when three days run at once.
+constexpr auto kStepLimit = 180s;
 constexpr int kPanelWidth = 450;
 
 constexpr const char* kPassword = "Pr00f&Sign!";
@@ -78,7 +82,9 @@ protected:
     {
         sample = sampleLayout();
         ASSERT_EQ(sample.patches.size(), 7u) << "tests/proofserver/sample.py did not describe its patches";
-        how.displayProfile = wideGamutDisplayProfile();
+        // The simulated display's profile on the root window: the virtual instrument reads the
+        // screen through that display, and the pictures are checked against its profile.
+        how.displayProfile = meas::profileOf(display.params());
         how.serverConfig =
             std::string(
                 R"({"list_lab_spot_image": "first", "list_rgb_image": true, "push_calls": true, "user_password": ")") +
@@ -164,6 +170,7 @@ protected:
     }
 
     CaseClock clock{kDayLimit};
+    lumivane_test::SimulatedDisplay display{meas::proofingDisplay()};
     ProgramStart how;
     ProgramSession session{"userDay"};
     ScreenPointer pointer;
@@ -176,7 +183,11 @@ TEST_F(UserDay, FromOpeningTheProofToClosingIt)
 {
     const RecordingOpener opener(session.root());
     const std::set<std::string> tempBefore = filesUnder(temp());
-    session.startClient({{"PATH", opener.path()}, {"TMPDIR", temp().string()}});
+    const fs::path model = session.root() / "screen-model.txt";
+    std::map<std::string, std::string> environment = meas::simulatedColorimeterEnvironment(session, model);
+    environment["PATH"] = opener.path();
+    environment["TMPDIR"] = temp().string();
+    session.startClient(environment);
 
     step("1 the session link opens the proof");
     ASSERT_TRUE(session.waitForViewerWindow(clock.remaining())) << "step \"" << mStep << "\"";
@@ -204,6 +215,31 @@ TEST_F(UserDay, FromOpeningTheProofToClosingIt)
         pointer.moveTo(viewerWindow(), image->left + image->width() / 4, image->top + image->height() * 3 / 10));
     ASSERT_TRUE(screenShows("ink read-outs on the rows for the pixel under the pointer",
                             [&](const Screenshot& s) { return pixelsChanged(s, away, swatches) > 20; }));
+
+    // The spot channel off and on with its row's show box (the list's last row): the server
+    // records each visibility call, and the spot's solid leaves the picture and comes back.
+    const channels::ShownRow spotRow = rows.back();
+    const Box solid{image->left + image->width() / 4 - 10, image->top + image->height() * 3 / 10 - 10,
+                    image->left + image->width() / 4 + 10, image->top + image->height() * 3 / 10 + 10};
+    const auto spotInk = [](const Rgb& p) { return p.r > 200 && p.g > 60 && p.g < 160 && p.b < 110; };
+    ASSERT_TRUE(screenShows("spot's solid in the picture",
+                            [&](const Screenshot& s) { return share(s, solid, spotInk) > 0.9; }));
+    for (const bool visible : {false, true}) {
+        step(std::string("2 the spot channel turned ") + (visible ? "on" : "off") + " with its show box");
+        const size_t before = recordedCalls(session, "ws", "S_setChannelVisibility").size();
+        ASSERT_TRUE(pointer.click(viewerWindow(), shot->width - panelHeader::kShowBox, spotRow.middle()));
+        ASSERT_TRUE(evidence("visibility call for the spot channel on the server", [&] {
+            const auto calls = recordedCalls(session, "ws", "S_setChannelVisibility");
+            return calls.size() > before && calls.back().find("\"channelName\": \"Lumi Orange") != std::string::npos &&
+                   calls.back().find(std::string("\"visibility\": ") + (visible ? "true" : "false")) !=
+                       std::string::npos;
+        }));
+        ASSERT_TRUE(screenShows(visible ? "spot's solid back in the picture" : "picture without the spot's ink",
+                                [&](const Screenshot& s) {
+                                    const double inked = share(s, solid, spotInk);
+                                    return visible ? inked > 0.9 : inked < 0.05;
+                                }));
+    }
 
     step("3 the info panel's rendering intent");
     ASSERT_TRUE(clickPanelButton(panelHeader::kInfo));
@@ -265,6 +301,31 @@ TEST_F(UserDay, FromOpeningTheProofToClosingIt)
         bestWorst = std::min(bestWorst, worst);
     }
     EXPECT_LE(bestWorst, 3.0) << "step \"" << mStep << "\": no page shows every patch within dE2000 3";
+
+    step("7 measuring with the virtual instrument");
+    {
+        // The panel's Measured box shows the reading (its Lab and its difference).
+        SCOPED_TRACE("step \"" + mStep + "\"");
+        cmsCIELab read{};
+        ASSERT_NO_FATAL_FAILURE(meas::measureSpotInTile(session, pointer, clock, display, model, read));
+        EXPECT_GT(read.L, 20.0) << "step \"" << mStep << "\": read (" << read.L << ", " << read.a << ", " << read.b
+                                << ")";
+        EXPECT_GT(read.a, 20.0) << "step \"" << mStep << "\": the spot's orange was not read";
+    }
+    // The spot list's last item, SHOW PROOF, puts the proof back in place of the measuring
+    // tile (asked again each round: the list may not have opened on the first press).
+    {
+        const int left = shot->width - kPanelWidth;
+        int clicks = 0;
+        ASSERT_TRUE(screenShows("picture back in place of the measuring tile", [&](const Screenshot& s) {
+            if (findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width - kPanelWidth))
+                return true;
+            pointer.click(viewerWindow(), left + 330, (++clicks % 2) ? 175 : 165 + 23 + 12 + 2 * 24);
+            return false;
+        }));
+    }
+    ASSERT_TRUE(clickPanelButton(panelHeader::kInfo));
+    ASSERT_TRUE(screenShows("info panel back", infoPanelShown));
 
     step("9 the 3-D preview");
     // The tool bar's effects button turns the picture into the lit label on its object.

@@ -575,31 +575,48 @@ TEST_F(SpotLibraries, TheButtonsSendTheirActions)
     }
 }
 
+// The picker stands on the screen where it is put, below the panel's header: built, it takes
+// the panel's lowest 400 pixels and leaves the rows whole above it; dragged, its bar follows
+// the pointer within its limits; the split is kept across a rebuild.
 TEST_F(SpotLibraries, BarAtItsLimitsDockAndKeptAcrossRebuilds)
 {
     withOverlay();
+    setChannels({"Cyan", "Magenta", "Yellow", "Black", "Gold"});
     auto panel = openPanel();
     ASSERT_TRUE(panel);
     panel->createPantoneLibObjects(0);
     const qorRect R = panel->getRect();
     const int32_t height = static_cast<int32_t>(R.bottom - R.top);
-    ASSERT_GT(height, 300);
+    ASSERT_GT(height, 500);
     const int32_t top = static_cast<int32_t>(R.top);
+    // The header lies between the group's top and its content: the fault shows only then.
+    ASSERT_GT(R.top, panel->qorUIGroup::getRect().top);
+    const auto screenTop = [&](const char* id) { return pickerObject<qorUIObjectRect>(id)->getRect(false).top; };
+    EXPECT_EQ(screenTop("resizePantone"), R.bottom - 400);
+    panel->onPaintOpenGLContext();
+    const auto rows = panel->channelItems();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_LE(rows.back()->getRect(false).bottom, panel->mScrollArea.bottom) << "the last row lies under the picker";
+    EXPECT_LT(panel->mScrollArea.bottom, screenTop("resizePantone"));
+
     const struct {
         int32_t y, offset;
     } cases[] = {{top + 10, 95}, {top + 200, 200}, {top + height, height - 140}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
         viewer->resizePantoneCombo(c.y);
-        EXPECT_EQ(viewer->mPantoneSplit, c.offset) << c.y;
-        EXPECT_EQ(pickerObject<qorUIObject>("resizePantone")->mBox.mY, std::to_string(c.offset));
-        EXPECT_EQ(pickerObject<qorUIObject>("pantoneColorsList")->mBox.mY, std::to_string(c.offset + 50));
-        EXPECT_EQ(pickerObject<qorUIObject>("search")->mBox.mY, std::to_string(c.offset + 16));
+        EXPECT_EQ(viewer->mPantoneSplit, c.offset);
+        EXPECT_EQ(screenTop("resizePantone"), top + c.offset);
+        EXPECT_EQ(screenTop("search"), top + c.offset + 16);
+        EXPECT_EQ(screenTop("pantoneColorsList"), top + c.offset + 50);
     }
     viewer->resizePantoneCombo(top + 200);
     const auto listHeight = [&] { return std::stoi(pickerObject<qorUIObject>("pantoneColorsList")->mBox.mH); };
     viewer->mConfig.toolbarLocked = true;
     viewer->resizePantoneCombo(-1);
     const int docked = listHeight();
+    // Docked, the list ends above the buttons' box at the panel's bottom.
+    EXPECT_EQ(screenTop("pantoneColorsList") + docked, R.bottom - 40);
     viewer->mConfig.toolbarLocked = false;
     viewer->resizePantoneCombo(-1);
     EXPECT_EQ(docked - listHeight(), 35);
@@ -609,7 +626,7 @@ TEST_F(SpotLibraries, BarAtItsLimitsDockAndKeptAcrossRebuilds)
     ASSERT_TRUE(panel);
     panel->createPantoneLibObjects(0);
     EXPECT_EQ(viewer->mPantoneSplit, 200);
-    EXPECT_EQ(pickerObject<qorUIObject>("resizePantone")->mBox.mY, "200");
+    EXPECT_EQ(screenTop("resizePantone"), top + 200);
 }
 
 TEST_F(SpotLibraries, FloatingColourOverRowsAndItsDrop)

@@ -171,12 +171,8 @@ void qorChannelsPanel::checkResizePantone(int32_t /*unused*/, bool force)
         const double centre = (r.top + r.bottom) / 2;
         const double limit =
             (editColorAreaShows() ? mEditColorArea->getRect().bottom : pane->getRect(false).bottom) + 16;
-        // The split counts from below the header, the bar's place from the group's top:
-        // the bar lands at the limit on the screen when the split is the limit's distance
-        // from the group's top.
-        const double headerShift = getRect().top - qorUIGroup::getRect().top;
         if (centre < limit)
-            v->placePantoneCombo(static_cast<int32_t>(limit + headerShift), true);
+            v->placePantoneCombo(static_cast<int32_t>(limit), true);
         else
             v->mPantoneSplit = -1;
         return;
@@ -291,11 +287,16 @@ void qorViewer::placePantoneCombo(int32_t y, bool pastDragLimit)
     const int32_t lowest = static_cast<int32_t>(height) - (pastDragLimit ? uiScaler::scaleValue(40 + 50) : high);
     if (offset > lowest)
         offset = lowest;
+    // The split counts from the top of the panel's content, below its header; the objects
+    // are placed from the group's top, which the header's height lies above. Placed from
+    // the split alone, the picker would stand a header's height above where it was put
+    // (over the last rows, and above the pointer that drags its bar).
+    const int32_t headerShift = static_cast<int32_t>(R.top - panel->qorUIGroup::getRect().top);
     // Laid out at once: a paint lays out again only when the panel's box has changed.
-    const auto place = [&panel](const std::shared_ptr<qorUIObject>& object, int32_t top) {
+    const auto place = [&panel, headerShift](const std::shared_ptr<qorUIObject>& object, int32_t top) {
         if (!object)
             return;
-        object->mBox.mY = std::to_string(top);
+        object->mBox.mY = std::to_string(top + headerShift);
         object->mNeedsAlignment = true;
         qorRect box = panel->qorUIGroup::getRect();
         object->updateBox(box, true);
