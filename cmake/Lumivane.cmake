@@ -144,6 +144,12 @@ function(lumivane_tests folder)
                                              ENVIRONMENT "${LUMIVANE_TEST_ENVIRONMENT}")
       if(NOT base IN_LIST ARG_OWN_X_SERVER)
         set_tests_properties(${exe} PROPERTIES RESOURCE_LOCK x11display)
+      else()
+        # Such a test runs a whole desktop of its own (its X server, the program with its
+        # browser and software GL, the test proof server) and keeps about two processors
+        # busy: counted as two, so that a run never starts more of them than the machine
+        # can draw for in time.
+        set_tests_properties(${exe} PROPERTIES PROCESSORS 2)
       endif()
     else()
       # One label per test: a list value does not survive test discovery (it reaches
