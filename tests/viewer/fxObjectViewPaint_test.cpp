@@ -170,6 +170,8 @@ TEST_F(FxPaintGL, TheLabelAndTheBottlePaintRealFrames)
     auto view = makeView(label);
     ASSERT_TRUE(view->parseDecalChannelsFromText(kSixChannelProperties));
     view->mChannels[4].color[0] = 0.9f, view->mChannels[5].color[2] = 0.9f;
+    // The effects on the substrate and the ink (a view starts on the substrate alone).
+    view->setFxEffectTarget("Substrate And Ink");
     testing::internal::CaptureStderr();
     const std::vector<Rgba8> gloss = paint(*view, 2);
     const std::string log = testing::internal::GetCapturedStderr();

@@ -110,6 +110,10 @@ TEST(FxObjectView, StateChannelsDefaultsAndBackChain)
     EXPECT_TRUE(isIdentity(view->getObjectRotation()));
     EXPECT_EQ(view->getDatabaseFolder(), "/data/FX/Database");
     EXPECT_FLOAT_EQ(view->mZoom, 1.0f);
+    // A view made after the effects panel was built shows the effects on the substrate, as
+    // the panel's effects list starts (the proof's inks would otherwise show under a
+    // spot whose layer is faded out).
+    EXPECT_EQ(view->mEffectTarget, "Substrate Only");
 
     view->mChannels.resize(2);
     qorFx fx;

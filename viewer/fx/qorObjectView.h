@@ -262,7 +262,9 @@ public:
     uint8_t mSavedObjectRotationFlag = 0;
     Imath::Quatf mSavedCameraRotation{1, 0, 0, 0};
     uint8_t mSavedCameraRotationFlag = 0;
-    std::string mEffectTarget, mAppliedEffectTarget;
+    // What the effects are shown on. The effects panel starts on the substrate and sets it on
+    // the view it finds; a view made after the panel was built shows the same.
+    std::string mEffectTarget = "Substrate Only", mAppliedEffectTarget;
     float mSpotGloss = 0, mSpotAlpha = 1;
 
     // ---- drawing passes

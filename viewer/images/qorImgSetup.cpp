@@ -418,10 +418,14 @@ bool qorImg::setupProviderAndImage_createImageView()
 
 bool qorImg::setupProviderAndImage_createObjectView()
 {
+    // A view made again shows the effects on what the panel set on the one it replaces.
+    const std::string effectTarget = mObjectView ? mObjectView->mEffectTarget : std::string();
     deleteObjectView();
     auto layout = getParentLayout();
     mObjectView = std::make_shared<qorObjectView>(layout ? layout->viewerInstance() : nullptr, mResourcesPath);
     mObjectView->setLayout(layout);
+    if (!effectTarget.empty())
+        mObjectView->setFxEffectTarget(effectTarget);
     mObjectView->mImageFolder = tilesFolder;
     // The 3-D object view keeps its label and background pictures here.
     qorPathFormat(tilesFolder + "/" + fxdb::kFrontLabel).createPath();
