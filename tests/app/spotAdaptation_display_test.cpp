@@ -74,29 +74,6 @@ NameInk nameInk(const Screenshot& shot, const channels::ShownRow& row)
     return ink;
 }
 
-bool greyNear(const Rgb& p, int value, int tolerance)
-{
-    return std::abs(p.r - value) <= tolerance && std::abs(p.g - value) <= tolerance &&
-           std::abs(p.b - value) <= tolerance;
-}
-
-int longestGreyRun(const Screenshot& shot, int x, int from, int to, int value)
-{
-    int best = 0, run = 0;
-    for (int y = from; y < to && y < shot.height; ++y) {
-        run = greyNear(shot.at(x, y), value, 8) ? run + 1 : 0;
-        best = std::max(best, run);
-    }
-    return best;
-}
-
-bool measPanelShown(const Screenshot& shot)
-{
-    const int left = shot.width - kPanelWidth;
-    return left >= 0 && longestGreyRun(shot, left + 400, 60, 200, 51) >= 30 &&
-           longestGreyRun(shot, left + 150, 180, 360, 153) >= 60;
-}
-
 // The view left of the panel shows one flat colour, not a grey: the spot alone.
 bool flatSpotShown(const Screenshot& shot)
 {
@@ -172,7 +149,7 @@ TEST(SpotAdaptationEndToEnd, AdaptSpotAndApplyStoresTheColourAndRenamesTheChanne
     ASSERT_TRUE(waitFor(
         [&] {
             pointer.click(viewerWindow(), shot->width - kMeasureButtonFromRight, kMeasureButtonY);
-            return screenShows(measPanelShown, 5s);
+            return screenShows(meas::measPanelShown, 5s);
         },
         kSetUpLimit))
         << session.clientErrors();
