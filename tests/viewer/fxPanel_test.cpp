@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -497,19 +498,24 @@ TEST_F(FxUi, EnvironmentsOfDatabaseAndCacheWithAwkwardNames)
         // name=path relative to "db/" or "cache/"
         std::vector<std::string> listed;
         int selected;
+        // The database's folders come in the file system's order, so the
+        // first ones are compared without regard to their order.
+        size_t databaseEntries;
     } cases[] = {
-        {"nothing anywhere", {}, {}, {std::string(kImportEnvironment) + "=" + kImportEnvironment}, 0},
+        {"nothing anywhere", {}, {}, {std::string(kImportEnvironment) + "=" + kImportEnvironment}, 0, 0},
         {"folders without the panorama and plain files are skipped",
          {"Office/Environment.tiff", "Maps/AngularMap.lsh", "lower/environment.tiff", "notes.txt"},
          {"stray.tif"},
          {"Office=db/Office", std::string(kImportEnvironment) + "=" + kImportEnvironment},
+         1,
          1},
         {"the cache copy wins in place; cache-only names follow",
          {"Office/Environment.tiff", "Studio/Environment.tiff"},
          {"Studio/Environment.tiff", awkward + "/Environment.tiff"},
          {"Office=db/Office", "Studio=cache/Studio", awkward + "=cache/" + awkward,
           std::string(kImportEnvironment) + "=" + kImportEnvironment},
-         1},
+         1,
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -534,7 +540,12 @@ TEST_F(FxUi, EnvironmentsOfDatabaseAndCacheWithAwkwardNames)
                     path = tag + path.substr(root.size());
             listed.push_back(item->getText() + "=" + path);
         }
-        EXPECT_EQ(listed, c.listed);
+        std::vector<std::string> expected = c.listed;
+        if (listed.size() >= c.databaseEntries) {
+            std::sort(listed.begin(), listed.begin() + c.databaseEntries);
+            std::sort(expected.begin(), expected.begin() + c.databaseEntries);
+        }
+        EXPECT_EQ(listed, expected);
         EXPECT_EQ(combo->getSelectedIndex(), c.selected);
     }
 
