@@ -88,6 +88,11 @@ endfunction()
 # The local test proof server's sample proof is made once per test run and copied by the
 # other test processes that ask for it (tests/proofserver/sample.py).
 set(LUMIVANE_TEST_ENVIRONMENT "LUMIVANE_SAMPLE_CACHE=${PROJECT_BINARY_DIR}/tests/sample-cache")
+# The display test programs start the server many times; they share its TLS keys and
+# certificates too (tests/proofserver/certs.py). Only theirs: a list does not survive the
+# discovery of the other tests.
+set(LUMIVANE_DISPLAY_TEST_ENVIRONMENT ${LUMIVANE_TEST_ENVIRONMENT}
+                                      "LUMIVANE_CERTS_CACHE=${PROJECT_BINARY_DIR}/tests/certs-cache")
 
 # lumivane_tests(<folder> DEPS <targets...> [BUILD_DEPENDS <targets...>]
 #                [OWN_X_SERVER <test names...>])
@@ -105,10 +110,12 @@ function(lumivane_tests folder)
   if(helpers)
     set(support ${prefix}_test_helpers)
     add_library(${support} OBJECT ${helpers})
-    target_compile_options(${support} PRIVATE ${LUMIVANE_WARNINGS} ${LUMIVANE_TEST_OPTIONS})
-    if(LUMIVANE_TEST_PCH)
-      target_precompile_headers(${support} REUSE_FROM lumivane_test_pch)
-    endif()
+    # The helpers do the tests' heavy lifting (reading and scanning whole screenshots many times
+    # a case): they keep the libraries' optimisation whatever the test programs are compiled
+    # with. Built once per folder, they cost little to compile; at -O0 the program tests spent
+    # more processor time in their own screen scans than the program under test took. Another
+    # optimisation level than the shared precompiled header's, so they do without it.
+    target_compile_options(${support} PRIVATE ${LUMIVANE_WARNINGS} ${LUMIVANE_TEST_OPTIONS} -O2)
     target_include_directories(${support} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
     target_link_libraries(${support} PRIVATE ${ARG_DEPS} lumivane_testsupport GTest::gmock GTest::gtest)
     if(ARG_BUILD_DEPENDS)
@@ -141,7 +148,7 @@ function(lumivane_tests folder)
       # cost), they run beside the short tests instead of one after another at the end.
       add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1)
       set_tests_properties(${exe} PROPERTIES LABELS display TIMEOUT 900 COST 1000
-                                             ENVIRONMENT "${LUMIVANE_TEST_ENVIRONMENT}")
+                                             ENVIRONMENT "${LUMIVANE_DISPLAY_TEST_ENVIRONMENT}")
       if(NOT base IN_LIST ARG_OWN_X_SERVER)
         set_tests_properties(${exe} PROPERTIES RESOURCE_LOCK x11display)
       else()

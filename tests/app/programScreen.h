@@ -149,31 +149,44 @@ std::optional<Box> findFrame(const Screenshot& shot, IsFrame isFrame, double asp
 {
     std::optional<Box> best;
     const std::optional<Box> panel = sidePanelArea(shot);
+    // Each pixel is judged once, and a row's frame pixels are counted from its running sums:
+    // the search looks at the same runs many times over on every screenshot of a wait.
+    const size_t w = size_t(shot.width);
+    std::vector<uint8_t> frame(w * size_t(shot.height));
+    std::vector<int> sums((w + 1) * size_t(shot.height));
+    for (int y = 0; y < shot.height; ++y) {
+        int* row = &sums[size_t(y) * (w + 1)];
+        row[0] = 0;
+        for (int x = 0; x < shot.width; ++x) {
+            const bool isIt = isFrame(shot.at(x, y));
+            frame[size_t(y) * w + size_t(x)] = isIt ? 1 : 0;
+            row[x + 1] = row[x] + (isIt ? 1 : 0);
+        }
+    }
+    const auto inFrame = [&](int x, int y) { return frame[size_t(y) * w + size_t(x)] != 0; };
     const auto frameRun = [&](int y, int x0, int x1) {
-        int hits = 0;
-        for (int x = x0; x < x1; ++x)
-            hits += isFrame(shot.at(x, y)) ? 1 : 0;
-        return hits >= (x1 - x0) * 95 / 100;
+        const int* row = &sums[size_t(y) * (w + 1)];
+        return row[x1] - row[x0] >= (x1 - x0) * 95 / 100;
     };
     for (int y = 0; y + 1 < shot.height; ++y) {
         for (int x = 0; x < shot.width;) {
-            if (!isFrame(shot.at(x, y))) {
+            if (!inFrame(x, y)) {
                 ++x;
                 continue;
             }
             int end = x;
-            while (end < shot.width && isFrame(shot.at(end, y)))
+            while (end < shot.width && inFrame(end, y))
                 ++end;
             const bool topEdge = y == 0 || !frameRun(y - 1, x, end);
             // The top edge's line may run on into dark things beside the picture (a side
             // panel's rows, its shadow): the right side is the last column, from the run's
             // end leftwards, that closes a rectangle of the picture's proportions.
             for (int right = std::min(end, x + maxWidth); topEdge && right - x >= minWidth; --right) {
-                if (!isFrame(shot.at(right - 1, y + 1)) || (y > 0 && frameRun(y - 1, x, right)))
+                if (!inFrame(right - 1, y + 1) || (y > 0 && frameRun(y - 1, x, right)))
                     continue;
                 // Down both sides as far as they go.
                 int bottom = y;
-                while (bottom < shot.height && isFrame(shot.at(x, bottom)) && isFrame(shot.at(right - 1, bottom)))
+                while (bottom < shot.height && inFrame(x, bottom) && inFrame(right - 1, bottom))
                     ++bottom;
                 const Box box{x, y, right, bottom};
                 const double ratio = double(box.width()) / std::max(1, box.height());

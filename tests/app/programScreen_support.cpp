@@ -104,7 +104,7 @@ int maskShift(uint32_t mask)
 
 bool isSampleFrame(const Rgb& p)
 {
-    const int high = std::max({p.r, p.g, p.b}), low = std::min({p.r, p.g, p.b});
+    const int high = std::max(p.r, std::max(p.g, p.b)), low = std::min(p.r, std::min(p.g, p.b));
     return high < 110 && high - low < 30;
 }
 
@@ -138,6 +138,17 @@ std::optional<Screenshot> readXwd(const std::string& bytes)
     shot.height = int(height);
     shot.pixels.resize(size_t(width) * height);
     const int shifts[3] = {maskShift(masks[0]), maskShift(masks[1]), maskShift(masks[2])};
+    if (step == 4 && byteOrder == 0 && masks[0] == 0xff0000 && masks[1] == 0xff00 && masks[2] == 0xff) {
+        // The usual dump (Xvfb's depth-24 screen): blue, green, red and a pad byte a pixel,
+        // read a line at a time, since every wait of the tests reads many of them.
+        for (uint32_t y = 0; y < height; ++y) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + start + size_t(y) * bytesPerLine);
+            Rgb* out = shot.pixels.data() + size_t(y) * width;
+            for (uint32_t x = 0; x < width; ++x, p += 4)
+                out[x] = {p[2], p[1], p[0]};
+        }
+        return shot;
+    }
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + start + size_t(y) * bytesPerLine +

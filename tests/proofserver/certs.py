@@ -12,12 +12,23 @@ CA_KEY = "ca.key"
 SERVER_CERT = "server.pem"
 SERVER_KEY = "server.key"
 
+# A test run starts a server in many processes; with this variable naming a folder they
+# share one set of keys there instead of each making two RSA keys of its own.
+CACHE_VARIABLE = "LUMIVANE_CERTS_CACHE"
+
 
 def _run(args, cwd):
     result = subprocess.run(args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if result.returncode != 0:
         raise RuntimeError("openssl failed: %s\n%s" % (" ".join(args),
                                                      result.stderr.decode(errors="replace")))
+
+
+def _valid_for_a_day(cert, folder):
+    """A kept set outlives its certificates (they are made for 30 days): then it is made anew."""
+    result = subprocess.run(["openssl", "x509", "-checkend", "86400", "-noout", "-in", cert],
+                            cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return result.returncode == 0
 
 
 def ensure_certificates(folder, host="127.0.0.1"):
@@ -36,7 +47,7 @@ def ensure_certificates(folder, host="127.0.0.1"):
 def _ensure_locked(folder, host):
     paths = {name: os.path.join(folder, name)
              for name in (CA_CERT, CA_KEY, SERVER_CERT, SERVER_KEY)}
-    if all(os.path.exists(p) for p in paths.values()):
+    if all(os.path.exists(p) for p in paths.values()) and _valid_for_a_day(paths[SERVER_CERT], folder):
         return {"ca": paths[CA_CERT], "cert": paths[SERVER_CERT], "key": paths[SERVER_KEY]}
 
     old_umask = os.umask(0o077)

@@ -599,6 +599,7 @@ def main(argv=None):
     os.makedirs(data_dir, exist_ok=True)
     sample.ensure_sample(data_dir)
     cert_paths = certs.ensure_certificates(os.path.abspath(args.certs or
+                                                           os.environ.get(certs.CACHE_VARIABLE) or
                                                            os.path.join(data_dir, "certs")),
                                            args.host)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
