@@ -49,7 +49,18 @@ public:
     ~FakeLogind()
     {
         if (mLoop) {
-            g_main_loop_quit(mLoop);
+            // Quit from inside the loop: a quit asked before its thread has begun running it
+            // would be forgotten once it starts, and the join would wait for ever.
+            GSource* quit = g_idle_source_new();
+            g_source_set_callback(
+                quit,
+                [](gpointer loop) {
+                    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                    return G_SOURCE_REMOVE;
+                },
+                mLoop, nullptr);
+            g_source_attach(quit, mContext);
+            g_source_unref(quit);
             mThread.join();
             g_main_loop_unref(mLoop);
         }
