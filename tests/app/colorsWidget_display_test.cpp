@@ -265,13 +265,23 @@ TEST_F(ColorsWidgetProgram, TheAdministratorChoosesSmithIncAndItsLibraryIsListed
         },
         step()))
         << "the companies did not open";
-    // "Shared", the user's company, "Second Studio", then "Smith, Inc.".
-    ASSERT_TRUE(pointer.click(window, kCompanies.x - 100, kFirstCompany + kRowPitch * 3 - 2));
+    // "Shared", the user's company, "Second Studio", then "Smith, Inc.". The row is clicked
+    // only while the list shows: a list closed under the click (the widget built anew as
+    // an answer came in) is opened again.
+    const auto smithAsked = [&] {
+        return session.server()
+                   .get("/__test/calls?kind=ws")
+                   .find(R"("S_APIGetSpotColorLibrariesXML", "args": {"companyId": 3,)") != std::string::npos;
+    };
     ASSERT_TRUE(shell_test::waitUntil(
         [&] {
-            return session.server()
-                       .get("/__test/calls?kind=ws")
-                       .find(R"("S_APIGetSpotColorLibrariesXML", "args": {"companyId": 3,)") != std::string::npos;
+            if (smithAsked())
+                return true;
+            if (!companiesOpen() &&
+                !(pointer.click(window, kCompanies.x, kCompanies.y) && shell_test::waitUntil(companiesOpen, 10s)))
+                return false;
+            return pointer.click(window, kCompanies.x - 100, kFirstCompany + kRowPitch * 3 - 2) &&
+                   shell_test::waitUntil(smithAsked, 10s);
         },
         step()))
         << session.server().get("/__test/calls?kind=ws");
