@@ -71,29 +71,10 @@ TEST(NoteMarkupsOnScreen, APinAndARectangleOfANoteShowWhereTheNotePlacesThem)
     Sample patchColour;
     int pinPixels = 0, plainPixels = 0;
     Box outline;
-    int redOnEdges = 0, redInside = 0, edgePixels = 0;
-    // Red pixels on the rectangle's four edges (within two pixels of each) and in its middle.
+    notes::Outline read;
     const auto readOutline = [&](const Screenshot& shot) {
         outline = patchBox(*image, sample.width, rectLeft, rectTop, rectRight - rectLeft, rectBottom - rectTop);
-        redOnEdges = redInside = edgePixels = 0;
-        const auto redNear = [&](int x, int y) {
-            for (int dy = -2; dy <= 2; ++dy)
-                for (int dx = -2; dx <= 2; ++dx)
-                    if (red(shot.at(x + dx, y + dy)))
-                        return true;
-            return false;
-        };
-        for (int x = outline.left + 4; x < outline.right - 4; ++x) {
-            redOnEdges += (redNear(x, outline.top) ? 1 : 0) + (redNear(x, outline.bottom - 1) ? 1 : 0);
-            edgePixels += 2;
-        }
-        for (int y = outline.top + 4; y < outline.bottom - 4; ++y) {
-            redOnEdges += (redNear(outline.left, y) ? 1 : 0) + (redNear(outline.right - 1, y) ? 1 : 0);
-            edgePixels += 2;
-        }
-        for (int y = outline.top + 8; y < outline.bottom - 8; ++y)
-            for (int x = outline.left + 8; x < outline.right - 8; ++x)
-                redInside += red(shot.at(x, y)) ? 1 : 0;
+        read = notes::readOutline(shot, outline, red);
     };
     // The pin shows once the item is set up and the notes are read; the picture and its
     // patches may still be filling in before that.
@@ -113,19 +94,18 @@ TEST(NoteMarkupsOnScreen, APinAndARectangleOfANoteShowWhereTheNotePlacesThem)
             pinPixels = pixelsUnlike(*shot, pinArea, patchColour);
             plainPixels = pixelsUnlike(*shot, plainArea, patchColour);
             readOutline(*shot);
-            return patchColour.flat && plainArea.bottom < pinArea.top && pinPixels >= 150 &&
-                   redOnEdges >= edgePixels * 9 / 10;
+            return patchColour.flat && plainArea.bottom < pinArea.top && pinPixels >= 150 && read.drawn();
         },
         clock.remaining());
     ASSERT_TRUE(image) << "no picture with the sample's black frame on the screen\n" << session.clientErrors();
     EXPECT_TRUE(shown) << "patch on screen " << patch.left << "," << patch.top << " " << patch.width() << "x"
                        << patch.height() << ": " << pinPixels << " pixels unlike the patch around the pin, "
-                       << plainPixels << " in the plain box; " << redOnEdges << " of " << edgePixels
+                       << plainPixels << " in the plain box; " << read.onEdges << " of " << read.edgePixels
                        << " outline pixels red\n"
                        << session.clientErrors();
     EXPECT_LE(plainPixels, pinArea.width() * pinArea.height() / 50);
     // The rectangle is an outline: its middle shows the patch.
-    EXPECT_EQ(redInside, 0);
+    EXPECT_EQ(read.inside, 0);
 }
 
 } // namespace

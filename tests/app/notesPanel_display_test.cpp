@@ -27,78 +27,11 @@ using namespace screen_test;
 namespace {
 
 constexpr auto kCaseLimit = 180s;
-constexpr int kPanelWidth = 450;
 // The header's notes button (the sample's user may measure, so it is the fourth from the
 // right) lies 307 pixels left of the window's right edge, 49 down.
 constexpr int kNotesButtonFromRight = 307, kNotesButtonY = 49;
 
-bool isRowWhite(const Rgb& p) { return p.r > 235 && p.g > 235 && p.b > 235; }
-
-// The note rows down a column of the panel: white runs at least 60 pixels long (gaps of a
-// few pixels, the text of a row, joined), from below the header.
-int rowsInColumn(const Screenshot& shot, int x)
-{
-    if (x < 0 || x >= shot.width)
-        return 0;
-    int rows = 0, run = 0, gap = 0;
-    for (int y = 130; y < shot.height; ++y) {
-        if (isRowWhite(shot.at(x, y))) {
-            run += gap + 1;
-            gap = 0;
-        } else if (run > 0 && ++gap > 6) {
-            rows += run >= 60 ? 1 : 0;
-            run = gap = 0;
-        }
-    }
-    return rows + (run >= 60 ? 1 : 0);
-}
-
-// The strip of an edited note's row: the dark band (10 % grey) across the panel's right
-// part, 40 high, and the middles of the light tool pictures in it, left to right.
-struct NoteStrip {
-    int top = 0, bottom = 0, middle = 0;
-    std::vector<int> tools;
-};
-std::optional<NoteStrip> noteStrip(const Screenshot& shot)
-{
-    const auto dark = [&](int x, int y) {
-        const Rgb& p = shot.at(x, y);
-        return std::max({p.r, p.g, p.b}) < 40 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 6;
-    };
-    const int probe = shot.width - kPanelWidth + 60;
-    for (int y = 120; y + 36 < shot.height; ++y) {
-        if (!dark(probe, y))
-            continue;
-        int end = y;
-        while (end < shot.height && dark(probe, end))
-            ++end;
-        if (end - y < 30) {
-            y = end;
-            continue;
-        }
-        NoteStrip strip{y, end, (y + end) / 2, {}};
-        std::vector<std::pair<int, int>> runs;
-        // Right of the panel's scroll bar.
-        for (int x = shot.width - kPanelWidth + 30; x < shot.width; ++x) {
-            bool lit = false;
-            for (int yy = y + 6; yy < end - 6; ++yy)
-                lit = lit || std::min({shot.at(x, yy).r, shot.at(x, yy).g, shot.at(x, yy).b}) > 150;
-            if (!lit)
-                continue;
-            if (runs.empty() || x - runs.back().second > 4)
-                runs.emplace_back(x, x);
-            runs.back().second = x;
-        }
-        for (const auto& [left, right] : runs)
-            strip.tools.push_back((left + right) / 2);
-        return strip;
-    }
-    return std::nullopt;
-}
-
-// The rows of the panel at the right edge of the window: counted in the column that all
-// rows, top-level and replies, cross.
-int notesRows(const Screenshot& shot) { return rowsInColumn(shot, shot.width - kPanelWidth + 390); }
+using notes::notesRows;
 
 TEST(NotesPanelOnScreen, OpensWithTheSampleNotesAndARebuildFollowsANotesUpdate)
 {
@@ -274,132 +207,41 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
         << session.clientErrors();
     ASSERT_TRUE(image.has_value());
     const std::string window = viewerWindow();
-    ASSERT_TRUE(pointer.click(window, shot->width - kPanelWidth + 26, 100));
-    ASSERT_TRUE(shell_test::waitUntil([&] { return pageCalls("appendImageNote") >= 1; }, step()))
-        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
-    // The new row opens for typing under its strip (the dark band 40 high at the panel's
-    // top, the six tools right-aligned in it): the strip's band is found down the panel's
-    // right-hand column.
-    std::optional<NoteStrip> strip;
-    ASSERT_TRUE(shell_test::waitUntil(
-        [&] {
-            shot = session.screenshot();
-            strip = shot ? noteStrip(*shot) : std::nullopt;
-            return (strip && strip->tools.size() >= 4) || !session.clientRunning();
-        },
-        step()))
-        << "no note strip with its tools: "
-        << (strip ? std::to_string(strip->top) + "-" + std::to_string(strip->bottom) + ", " +
-                        std::to_string(strip->tools.size()) + " tools"
-                  : std::string("no band"))
-        << "\n"
-        << session.clientErrors();
+    notes::NotesPanel panel(session, pointer, clock, 150s);
+    ASSERT_TRUE(panel.newNote());
     EXPECT_EQ(pageCalls("updateImageNote"), 0u) << "nothing is sent before DONE";
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 
-    // The text typed into the row's field, which holds the keyboard.
-    const int left = shot->width - kPanelWidth;
-    ASSERT_TRUE(pointer.moveTo(window, left + 150, strip->bottom + 40));
-    ASSERT_FALSE(pointer.waitForTextInput(window, step()).empty()) << "the new note's field never took the keyboard\n"
-                                                                   << session.clientErrors();
-    ASSERT_TRUE(pointer.type("Check the logo"));
-
-    // The rectangle (the strip's third tool), then a drag on the picture, which draws it.
-    ASSERT_EQ(strip->tools.size(), 6u);
-    ASSERT_TRUE(pointer.click(window, strip->tools[2], strip->middle));
-    const Screenshot before = *shot;
+    // The text typed into the row's field, which holds the keyboard; the rectangle (the
+    // strip's third tool), then a drag on the picture, which draws it; DONE.
+    ASSERT_TRUE(panel.type("Check the logo"));
     const int fromX = image->left + image->width() / 4, fromY = image->top + image->height() / 4;
     constexpr int kDragWidth = 160, kDragHeight = 80;
-    const Box dragged{fromX - 4, fromY - 4, fromX + kDragWidth + 4, fromY + kDragHeight + 4};
-    const bool drawn = dragTo(
-        pointer, window, fromX, fromY, fromX + kDragWidth, fromY + kDragHeight,
-        [&] {
-            shot = session.screenshot();
-            return shot && pixelsChanged(before, *shot, dragged) > kDragWidth;
-        },
-        step());
-    ASSERT_TRUE(drawn) << session.clientErrors();
-
-    // DONE: the dark button at the edited row's left, below its picture.
-    std::optional<int> doneY;
-    ASSERT_TRUE(lumivane_test::waitUntil(
-        [&] {
-            shot = session.screenshot();
-            if (!shot)
-                return false;
-            // Rows where the button's dark fill takes most of its width (its white letters
-            // the rest), a run of at least 12.
-            const auto darkRow = [&](int y) {
-                int dark = 0;
-                for (int x = left + 28; x < left + 66; ++x)
-                    dark += std::max({shot->at(x, y).r, shot->at(x, y).g, shot->at(x, y).b}) < 110 ? 1 : 0;
-                return dark >= 15;
-            };
-            for (int y = strip->bottom + 30, run = 0; y < std::min(strip->bottom + 110, shot->height) && !doneY; ++y) {
-                run = darkRow(y) ? run + 1 : 0;
-                if (run >= 12 && !darkRow(y + 1))
-                    doneY = y - run / 2;
-            }
-            return doneY.has_value() || !session.clientRunning();
-        },
-        step()))
-        << "no DONE button\n"
-        << session.clientErrors();
-    ASSERT_TRUE(pointer.click(window, left + 46, *doneY));
-    ASSERT_TRUE(lumivane_test::waitUntil([&] { return pageCalls("updateImageNote") >= 1; }, step()))
-        << "DONE sent nothing\n"
-        << session.server().get("/__test/calls?kind=page") << session.clientErrors();
+    ASSERT_TRUE(panel.drawRectangle(fromX, fromY, kDragWidth, kDragHeight));
+    ASSERT_TRUE(panel.done(notes::kNoteRowX));
     // The update carries the typed text and the rectangle, of the dragged size in the
     // picture's pixels.
     const auto updates = recordedCalls(session, "page", "updateImageNote");
     ASSERT_EQ(updates.size(), 1u) << "DONE sends the note once";
-    // Its arguments: the proof, then the note's record in Base64.
-    const std::string argsKey = "\"args\": [101, \"";
-    const size_t recordFrom = updates[0].find(argsKey);
-    ASSERT_NE(recordFrom, std::string::npos) << updates[0];
-    const size_t from = recordFrom + argsKey.size();
-    const std::string record = Base64::decode(updates[0].substr(from, updates[0].find('"', from) - from));
-    const std::string idKey = "NoteID='";
-    const size_t idAt = record.find(idKey);
-    ASSERT_NE(idAt, std::string::npos) << record;
-    const std::string noteId =
-        record.substr(idAt + idKey.size(), record.find('\'', idAt + idKey.size()) - idAt - idKey.size());
-    const size_t markupAt = record.find("markupXML='");
-    ASSERT_NE(markupAt, std::string::npos) << record;
-    const size_t markupFrom = markupAt + 11;
-    const std::string markup = Base64::decode(record.substr(markupFrom, record.find('\'', markupFrom) - markupFrom));
+    const std::optional<notes::SentNote> sent = notes::sentNote(updates[0]);
+    ASSERT_TRUE(sent) << updates[0];
+    ASSERT_FALSE(sent->noteId.empty()) << sent->record;
+    const std::string& noteId = sent->noteId;
+    const std::string& markup = sent->markup;
     EXPECT_NE(markup.find("<text>Check the logo</text>"), std::string::npos) << markup;
-    const size_t rect = markup.find("<shape type=\"rect\"");
-    ASSERT_NE(rect, std::string::npos) << markup;
-    const auto edge = [&](const std::string& name) {
-        const size_t at = markup.find(" " + name + "=\"", rect);
-        return at == std::string::npos ? -1 : std::atoi(markup.c_str() + at + name.size() + 3);
-    };
+    const std::optional<notes::MarkupRect> rect = notes::markupRectangle(markup);
+    ASSERT_TRUE(rect) << markup;
     const double scale = double(sample.width) / image->width();
-    EXPECT_NEAR(edge("right") - edge("left"), kDragWidth * scale, 3) << markup;
-    EXPECT_NEAR(edge("bottom") - edge("top"), kDragHeight * scale, 3) << markup;
+    EXPECT_NEAR(rect->right - rect->left, kDragWidth * scale, 3) << markup;
+    EXPECT_NEAR(rect->bottom - rect->top, kDragHeight * scale, 3) << markup;
+    const std::string argsKey = "\"args\": [101, \"";
 
     // Deleted: the row's waste bin (grey on the white row, below its picture), asked to be sure.
     std::optional<std::pair<int, int>> bin;
     ASSERT_TRUE(lumivane_test::waitUntil(
         [&] {
             shot = session.screenshot();
-            if (!shot)
-                return false;
-            long sx = 0, sy = 0, n = 0;
-            // The first row, from below the header: the bin left of the text, under the
-            // picture, above Reply.
-            for (int y = 160; y < 195; ++y)
-                for (int x = left + 24; x < left + 46; ++x) {
-                    const Rgb& p = shot->at(x, y);
-                    if (std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 12 && p.g > 80 && p.g < 140) {
-                        sx += x;
-                        sy += y;
-                        ++n;
-                    }
-                }
-            if (n > 12)
-                bin = std::make_pair(int(sx / n), int(sy / n));
+            bin = shot ? notes::firstRowBin(*shot) : std::nullopt;
             return bin.has_value() || !session.clientRunning();
         },
         step()))

@@ -991,4 +991,143 @@ bool dragTo(ScreenPointer& pointer, const std::string& window, int fromX, int fr
     return there;
 }
 
+// ---- the notes panel ----
+
+namespace notes {
+
+// The header's "+" (New Note), from the panel's left edge and the window's top.
+constexpr int kNewNoteX = 26, kNewNoteY = 100;
+// A row's left edge in the panel: a note's at 10, a reply's at 50, indented under its note.
+constexpr int kNoteRowX = 10, kReplyRowX = 50;
+
+inline bool isRowWhite(const Rgb& p) { return p.r > 235 && p.g > 235 && p.b > 235; }
+
+// The note rows down a column of the panel: white runs at least 60 pixels long (gaps of a
+// few pixels, the text of a row, joined), from below the header.
+int rowsInColumn(const Screenshot& shot, int x);
+// The rows of the panel at the right edge of the window: counted in the column that all
+// rows, top-level and replies, cross.
+inline int notesRows(const Screenshot& shot) { return rowsInColumn(shot, shot.width - kSidePanelWidth + 390); }
+
+// The strip of an edited note's row: the dark band (10 % grey) across the panel's right
+// part, 40 high, and the middles of the light tool pictures in it, left to right (six:
+// the rectangle is the third).
+struct NoteStrip {
+    int top = 0, bottom = 0, middle = 0;
+    std::vector<int> tools;
+};
+std::optional<NoteStrip> noteStrip(const Screenshot& shot);
+
+// The DONE button of the row being edited (its row's left edge `rowX` in the panel): the
+// dark button at the row's left, below the strip; the middle of its run down the panel.
+std::optional<int> doneButtonY(const Screenshot& shot, const NoteStrip& strip, int rowX);
+
+// The top of the row being edited, in the editing colour (a light orange) down the column
+// all rows cross; nullopt while none shows.
+std::optional<int> editedRowTop(const Screenshot& shot);
+
+// The waste bin of the first row below the header (grey on the white row, left of the
+// text, under the user's picture, above Reply): its middle, nullopt while none shows.
+std::optional<std::pair<int, int>> firstRowBin(const Screenshot& shot);
+
+// A note record the page was given ("<note … markupXML='…'/>" in Base64 after the proof's
+// id, as appendImageNote and updateImageNote carry it), read from the recorded call.
+struct SentNote {
+    std::string record; // the record's XML
+    std::string noteId, parentId;
+    std::string markup; // the markup's XML, decoded
+};
+std::optional<SentNote> sentNote(const std::string& call);
+
+// The server's record of the note with that id ("{…}" of its state), empty when it holds
+// none; its fields are read with recordField.
+std::string serverNote(ProgramSession& session, const std::string& noteId);
+
+// The first rectangle shape of a markup's XML, in the image's full-size pixels.
+struct MarkupRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+std::optional<MarkupRect> markupRectangle(const std::string& markup);
+
+// The outline of a rectangle markup read on the screen: pixels of its colour on its four
+// edges (within two pixels of each) and in its middle (eight pixels in).
+struct Outline {
+    int onEdges = 0, edgePixels = 0, inside = 0;
+    bool drawn() const { return edgePixels > 0 && onEdges >= edgePixels * 9 / 10; }
+};
+template <class IsColour>
+Outline readOutline(const Screenshot& shot, const Box& box, IsColour isColour)
+{
+    Outline o;
+    const auto near = [&](int x, int y) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int xx = x + dx, yy = y + dy;
+                if (xx >= 0 && yy >= 0 && xx < shot.width && yy < shot.height && isColour(shot.at(xx, yy)))
+                    return true;
+            }
+        return false;
+    };
+    for (int x = box.left + 4; x < box.right - 4; ++x) {
+        o.onEdges += (near(x, box.top) ? 1 : 0) + (near(x, box.bottom - 1) ? 1 : 0);
+        o.edgePixels += 2;
+    }
+    for (int y = box.top + 4; y < box.bottom - 4; ++y) {
+        o.onEdges += (near(box.left, y) ? 1 : 0) + (near(box.right - 1, y) ? 1 : 0);
+        o.edgePixels += 2;
+    }
+    for (int y = std::max(0, box.top + 8); y < std::min(shot.height, box.bottom - 8); ++y)
+        for (int x = std::max(0, box.left + 8); x < std::min(shot.width, box.right - 8); ++x)
+            o.inside += isColour(shot.at(x, y)) ? 1 : 0;
+    return o;
+}
+
+// The user's markup colour as the sample's server leaves it: yellow.
+inline bool isMarkupYellow(const Rgb& p) { return p.r > 170 && p.g > 170 && p.b < 100; }
+
+// The notes panel used as a user uses it, in one session: its header's New Note, the edited
+// row's field typed into, the strip's rectangle dragged on the picture and DONE; a row's
+// Reply. Each waits for its answer and fails saying which did not come.
+class NotesPanel {
+public:
+    NotesPanel(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+               std::chrono::milliseconds stepLimit = std::chrono::seconds(150))
+        : mSession(session), mPointer(pointer), mClock(clock), mStepLimit(stepLimit)
+    {}
+
+    // The page's calls of that name so far.
+    size_t pageCalls(const std::string& name);
+    // New Note pressed: the new note reaches the page, and once its id has come its row
+    // opens for typing under the strip with the markup tools (at least four shown).
+    ::testing::AssertionResult newNote();
+    // A row's Reply pressed, the first row's (found by its bin): the reply reaches the page and
+    // its row opens for typing (without a strip: a reply has no markup tools).
+    ::testing::AssertionResult replyToFirstRow();
+    // The text typed into the edited row's field, once that field holds the keyboard.
+    ::testing::AssertionResult type(const std::string& text);
+    // The strip's rectangle chosen, then dragged on the picture from the point by the size
+    // (window pixels), until the screen there changes.
+    ::testing::AssertionResult drawRectangle(int fromX, int fromY, int width, int height);
+    // DONE of the edited row (its row's left edge in the panel): one more updateImageNote
+    // reaches the page.
+    ::testing::AssertionResult done(int rowX);
+
+    const NoteStrip& strip() const { return mStrip; }
+    const std::optional<Screenshot>& lastShot() const { return mShot; }
+
+private:
+    std::chrono::milliseconds limit() const { return std::min(mStepLimit, mClock.remaining()); }
+    ::testing::AssertionResult openedRow(size_t appendsBefore, bool withStrip);
+    ::testing::AssertionResult failure(const std::string& what);
+
+    ProgramSession& mSession;
+    ScreenPointer& mPointer;
+    const CaseClock& mClock;
+    std::chrono::milliseconds mStepLimit;
+    NoteStrip mStrip;
+    std::optional<Screenshot> mShot;
+};
+
+} // namespace notes
+
 } // namespace screen_test

@@ -979,9 +979,30 @@ std::string recordField(const std::string& record, const std::string& field)
     if (at == std::string::npos)
         return {};
     const size_t from = at + key.size();
-    if (record.compare(from, 1, "\"") == 0)
-        return record.substr(from + 1, record.find('"', from + 1) - from - 1);
-    return record.substr(from, record.find_first_of(",}", from) - from);
+    if (record.compare(from, 1, "\"") != 0)
+        return record.substr(from, record.find_first_of(",}", from) - from);
+    // A text, its escapes undone (a markup's XML holds quotes); \u escapes beyond ASCII are
+    // left as they are.
+    std::string text;
+    for (size_t i = from + 1; i < record.size() && record[i] != '"'; ++i) {
+        if (record[i] != '\\' || i + 1 >= record.size()) {
+            text += record[i];
+            continue;
+        }
+        const char c = record[++i];
+        if (c == 'n')
+            text += '\n';
+        else if (c == 't')
+            text += '\t';
+        else if (c == 'u' && i + 4 < record.size() && record.compare(i + 1, 2, "00") == 0) {
+            text += char(std::stoi(record.substr(i + 3, 2), nullptr, 16));
+            i += 4;
+        } else if (c == 'u')
+            text += "\\u";
+        else
+            text += c;
+    }
+    return text;
 }
 
 void raiseWindow(const std::string& window)
@@ -1330,5 +1351,354 @@ void measureSpotInTile(ProgramSession& session, ScreenPointer& pointer, const Ca
 }
 
 } // namespace meas
+
+// ---- the notes panel ----
+
+namespace notes {
+
+int rowsInColumn(const Screenshot& shot, int x)
+{
+    if (x < 0 || x >= shot.width)
+        return 0;
+    int rows = 0, run = 0, gap = 0;
+    for (int y = 130; y < shot.height; ++y) {
+        if (isRowWhite(shot.at(x, y))) {
+            run += gap + 1;
+            gap = 0;
+        } else if (run > 0 && ++gap > 6) {
+            rows += run >= 60 ? 1 : 0;
+            run = gap = 0;
+        }
+    }
+    return rows + (run >= 60 ? 1 : 0);
+}
+
+std::optional<NoteStrip> noteStrip(const Screenshot& shot)
+{
+    const auto dark = [&](int x, int y) {
+        const Rgb& p = shot.at(x, y);
+        return std::max({p.r, p.g, p.b}) < 40 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 6;
+    };
+    const int probe = shot.width - kSidePanelWidth + 60;
+    if (probe < 0)
+        return std::nullopt;
+    for (int y = 120; y + 36 < shot.height; ++y) {
+        if (!dark(probe, y))
+            continue;
+        int end = y;
+        while (end < shot.height && dark(probe, end))
+            ++end;
+        if (end - y < 30) {
+            y = end;
+            continue;
+        }
+        NoteStrip strip{y, end, (y + end) / 2, {}};
+        std::vector<std::pair<int, int>> runs;
+        // Right of the panel's scroll bar.
+        for (int x = shot.width - kSidePanelWidth + 30; x < shot.width; ++x) {
+            bool lit = false;
+            for (int yy = y + 6; yy < end - 6; ++yy)
+                lit = lit || std::min({shot.at(x, yy).r, shot.at(x, yy).g, shot.at(x, yy).b}) > 150;
+            if (!lit)
+                continue;
+            if (runs.empty() || x - runs.back().second > 4)
+                runs.emplace_back(x, x);
+            runs.back().second = x;
+        }
+        for (const auto& [left, right] : runs)
+            strip.tools.push_back((left + right) / 2);
+        return strip;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> doneButtonY(const Screenshot& shot, const NoteStrip& strip, int rowX)
+{
+    const int left = shot.width - kSidePanelWidth + rowX;
+    // Rows where the button's dark fill takes most of its width (its white letters the
+    // rest), a run of at least 12.
+    const auto darkRow = [&](int y) {
+        int dark = 0;
+        for (int x = left + 18; x < left + 56; ++x)
+            dark += std::max({shot.at(x, y).r, shot.at(x, y).g, shot.at(x, y).b}) < 110 ? 1 : 0;
+        return dark >= 15;
+    };
+    for (int y = strip.bottom + 30, run = 0; y + 1 < std::min(strip.bottom + 110, shot.height); ++y) {
+        run = darkRow(y) ? run + 1 : 0;
+        if (run >= 12 && !darkRow(y + 1))
+            return y - run / 2;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> editedRowTop(const Screenshot& shot)
+{
+    const int x = shot.width - kSidePanelWidth + 390;
+    if (x < 0)
+        return std::nullopt;
+    const auto editing = [](const Rgb& p) {
+        return std::abs(p.r - 250) <= 6 && std::abs(p.g - 237) <= 6 && std::abs(p.b - 227) <= 6;
+    };
+    for (int y = 120; y < shot.height; ++y) {
+        if (!editing(shot.at(x, y)))
+            continue;
+        int end = y;
+        while (end < shot.height && editing(shot.at(x, end)))
+            ++end;
+        if (end - y >= 60)
+            return y;
+        y = end;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> firstRowBin(const Screenshot& shot)
+{
+    const int left = shot.width - kSidePanelWidth;
+    long sx = 0, sy = 0, n = 0;
+    for (int y = 160; y < std::min(195, shot.height); ++y)
+        for (int x = left + 24; x < left + 46; ++x) {
+            const Rgb& p = shot.at(x, y);
+            if (std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 12 && p.g > 80 && p.g < 140) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    if (n <= 12)
+        return std::nullopt;
+    return std::make_pair(int(sx / n), int(sy / n));
+}
+
+namespace {
+// The value of an attribute of an XML text, quoted either way, from `from` on.
+std::optional<std::string> attribute(const std::string& xml, const std::string& name, size_t from = 0)
+{
+    for (const char quote : {'\'', '"'}) {
+        const std::string key = " " + name + "=" + quote;
+        const size_t at = xml.find(key, from);
+        if (at == std::string::npos)
+            continue;
+        const size_t begin = at + key.size();
+        return xml.substr(begin, xml.find(quote, begin) - begin);
+    }
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<SentNote> sentNote(const std::string& call)
+{
+    // Its arguments: the proof, then the note's record in Base64.
+    const std::string argsKey = "\"args\": [";
+    const size_t args = call.find(argsKey);
+    if (args == std::string::npos)
+        return std::nullopt;
+    const size_t open = call.find('"', call.find(',', args));
+    if (open == std::string::npos)
+        return std::nullopt;
+    SentNote note;
+    note.record = Base64::decode(call.substr(open + 1, call.find('"', open + 1) - open - 1));
+    note.noteId = attribute(note.record, "NoteID").value_or("");
+    note.parentId = attribute(note.record, "ParentNoteID").value_or("");
+    if (const auto markup = attribute(note.record, "markupXML"))
+        note.markup = Base64::decode(*markup);
+    return note;
+}
+
+std::optional<MarkupRect> markupRectangle(const std::string& markup)
+{
+    size_t at = markup.find("<shape type=\"rect\"");
+    if (at == std::string::npos)
+        at = markup.find("<shape type='rect'");
+    if (at == std::string::npos)
+        return std::nullopt;
+    const size_t end = markup.find('>', at);
+    const std::string shape = markup.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const auto edge = [&](const char* name) { return attribute(shape, name); };
+    const auto left = edge("left"), top = edge("top"), right = edge("right"), bottom = edge("bottom");
+    if (!left || !top || !right || !bottom)
+        return std::nullopt;
+    return MarkupRect{std::atoi(left->c_str()), std::atoi(top->c_str()), std::atoi(right->c_str()),
+                      std::atoi(bottom->c_str())};
+}
+
+std::string serverNote(ProgramSession& session, const std::string& noteId)
+{
+    const std::string state = session.server().get("/__test/state");
+    for (const std::string& key : {"\"NoteID\": " + noteId + ",", "\"NoteID\": \"" + noteId + "\""}) {
+        const size_t at = state.find(key);
+        if (at == std::string::npos)
+            continue;
+        const size_t from = state.rfind('{', at);
+        return state.substr(from, state.find('}', at) + 1 - from);
+    }
+    return {};
+}
+
+size_t NotesPanel::pageCalls(const std::string& name) { return recordedCalls(mSession, "page", name).size(); }
+
+::testing::AssertionResult NotesPanel::failure(const std::string& what)
+{
+    return ::testing::AssertionFailure() << what << (mSession.clientRunning() ? "" : " (the program ended)") << "\n"
+                                         << mSession.clientErrors();
+}
+
+::testing::AssertionResult NotesPanel::openedRow(size_t appendsBefore, bool withStrip)
+{
+    if (!shell_test::waitUntil(
+            [&] { return pageCalls("appendImageNote") > appendsBefore || !mSession.clientRunning(); }, limit()) ||
+        pageCalls("appendImageNote") <= appendsBefore)
+        return failure("no new note sent to the page");
+    if (!withStrip) {
+        // A reply's row opens for typing without a strip: the row in the editing colour.
+        std::optional<int> top;
+        shell_test::waitUntil(
+            [&] {
+                mShot = mSession.screenshot();
+                top = mShot ? editedRowTop(*mShot) : std::nullopt;
+                return top.has_value() || !mSession.clientRunning();
+            },
+            limit());
+        if (!top)
+            return failure("no row open for typing");
+        mStrip = NoteStrip{*top, *top, *top, {}};
+        return ::testing::AssertionSuccess();
+    }
+    // The new row opens for typing under its strip (the dark band 40 high, the tools
+    // right-aligned in it), found down the panel's right-hand column.
+    std::optional<NoteStrip> found;
+    shell_test::waitUntil(
+        [&] {
+            mShot = mSession.screenshot();
+            found = mShot ? noteStrip(*mShot) : std::nullopt;
+            return (found && found->tools.size() >= 4) || !mSession.clientRunning();
+        },
+        limit());
+    if (!found || found->tools.size() < 4)
+        return failure("no note strip with its tools: " +
+                       (found ? std::to_string(found->top) + "-" + std::to_string(found->bottom) + ", " +
+                                    std::to_string(found->tools.size()) + " tools"
+                              : std::string("no band")));
+    mStrip = *found;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult NotesPanel::newNote()
+{
+    mShot = mSession.screenshot();
+    if (!mShot)
+        return failure("no screenshot for New Note");
+    const size_t before = pageCalls("appendImageNote");
+    if (!mPointer.click(viewerWindow(), mShot->width - kSidePanelWidth + kNewNoteX, kNewNoteY))
+        return failure("no viewer window for New Note");
+    return openedRow(before, true);
+}
+
+::testing::AssertionResult NotesPanel::replyToFirstRow()
+{
+    std::optional<std::pair<int, int>> bin;
+    shell_test::waitUntil(
+        [&] {
+            mShot = mSession.screenshot();
+            bin = mShot ? firstRowBin(*mShot) : std::nullopt;
+            return bin.has_value() || !mSession.clientRunning();
+        },
+        limit());
+    if (!bin)
+        return failure("no waste bin on the first note's row, by which its Reply is found");
+    // Pressed again while no reply has reached the page: a press that came while the row was
+    // still being laid out again after DONE finds no button.
+    const size_t before = pageCalls("appendImageNote");
+    // The button's grey label ("Reply", cut to the button's width) below the bin: the
+    // middle of its letters.
+    const int left = mShot->width - kSidePanelWidth;
+    int x0 = mShot->width, x1 = -1, y0 = mShot->height, y1 = -1;
+    for (int yy = bin->second + 12; yy < std::min(bin->second + 34, mShot->height); ++yy)
+        for (int xx = left + 20; xx < left + 80; ++xx) {
+            const Rgb& p = mShot->at(xx, yy);
+            if (std::max({p.r, p.g, p.b}) < 190 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 20) {
+                x0 = std::min(x0, xx);
+                x1 = std::max(x1, xx);
+                y0 = std::min(y0, yy);
+                y1 = std::max(y1, yy);
+            }
+        }
+    if (x1 < 0)
+        return failure("no Reply label below the first note's bin");
+    const int x = (x0 + x1) / 2, y = (y0 + y1) / 2;
+    auto lastPress = std::chrono::steady_clock::now() - std::chrono::hours(1);
+    shell_test::waitUntil(
+        [&] {
+            if (pageCalls("appendImageNote") > before || !mSession.clientRunning())
+                return true;
+            if (std::chrono::steady_clock::now() - lastPress > std::chrono::seconds(8)) {
+                mPointer.moveTo(viewerWindow(), x, y);
+                mSession.screenshot();
+                mPointer.click(viewerWindow(), x, y);
+                lastPress = std::chrono::steady_clock::now();
+            }
+            return false;
+        },
+        limit());
+    return openedRow(before, false);
+}
+
+::testing::AssertionResult NotesPanel::type(const std::string& text)
+{
+    const std::string window = viewerWindow();
+    const int left = mShot ? mShot->width - kSidePanelWidth : 0;
+    if (!mPointer.moveTo(window, left + 150, mStrip.bottom + 40))
+        return failure("no viewer window for the note's field");
+    if (mPointer.waitForTextInput(window, limit()).empty())
+        return failure("the note's field never took the keyboard");
+    if (!mPointer.type(text))
+        return failure("no keys for \"" + text + "\"");
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult NotesPanel::drawRectangle(int fromX, int fromY, int width, int height)
+{
+    if (mStrip.tools.size() != 6)
+        return failure("the strip shows " + std::to_string(mStrip.tools.size()) + " tools, not six");
+    const std::string window = viewerWindow();
+    if (!mPointer.click(window, mStrip.tools[2], mStrip.middle))
+        return failure("no viewer window for the rectangle tool");
+    const std::optional<Screenshot> before = mSession.screenshot();
+    if (!before)
+        return failure("no screenshot before the drag");
+    const Box dragged{fromX - 4, fromY - 4, fromX + width + 4, fromY + height + 4};
+    const bool drawn = dragTo(
+        mPointer, window, fromX, fromY, fromX + width, fromY + height,
+        [&] {
+            mShot = mSession.screenshot();
+            return mShot && pixelsChanged(*before, *mShot, dragged) > width;
+        },
+        limit());
+    return drawn ? ::testing::AssertionSuccess() : failure("no rectangle drawn by the drag");
+}
+
+::testing::AssertionResult NotesPanel::done(int rowX)
+{
+    std::optional<int> y;
+    shell_test::waitUntil(
+        [&] {
+            mShot = mSession.screenshot();
+            y = mShot ? doneButtonY(*mShot, mStrip, rowX) : std::nullopt;
+            return y.has_value() || !mSession.clientRunning();
+        },
+        limit());
+    if (!y)
+        return failure("no DONE button");
+    const size_t before = pageCalls("updateImageNote");
+    if (!mPointer.click(viewerWindow(), mShot->width - kSidePanelWidth + rowX + 36, *y))
+        return failure("no viewer window for DONE");
+    if (!shell_test::waitUntil([&] { return pageCalls("updateImageNote") > before || !mSession.clientRunning(); },
+                               limit()) ||
+        pageCalls("updateImageNote") <= before)
+        return failure("DONE sent nothing\n" + mSession.server().get("/__test/calls?kind=page"));
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace notes
 
 } // namespace screen_test

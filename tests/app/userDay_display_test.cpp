@@ -3,7 +3,9 @@
 // sample (CMYK and a spot) first and the RGB twin of the CMYK sample, the wide-gamut display
 // profile on the root window and a recording opener in place of the desktop's. Each step
 // waits for its evidence (a server record, a file, a part of the screen), and a failure
-// names the step and the evidence that did not come.
+// names the step and the evidence that did not come. Midway the user quits the program and
+// opens the session link again: the note made before shows its rectangle where it was drawn,
+// and the rest of the day runs in the program started again.
 #include "app/programScreen.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +171,23 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The program ended as at log-out: cleanly (its exit status) and without leaks.
+    ::testing::AssertionResult quits()
+    {
+        session.client().signal(SIGTERM);
+        const int status = session.client().wait(90s);
+        // The leak checker's own exit-time scan can crash on the GL driver's thread data
+        // ("Tracer caught signal 11", then "LeakSanitizer has encountered a fatal error"); it
+        // then exits 1 with nothing checked, which the session's own check also lets pass.
+        // Any other status is the program's.
+        const bool scanCrashed = errors().find("LeakSanitizer has encountered a fatal error") != std::string::npos;
+        if (!scanCrashed && status != 0)
+            return missing("clean end of the program: exit status " + std::to_string(status));
+        if (errors().find("ERROR: LeakSanitizer") != std::string::npos)
+            return missing("end without leaks");
+        return ::testing::AssertionSuccess();
+    }
+
     CaseClock clock{kDayLimit};
     lumivane_test::SimulatedDisplay display{meas::proofingDisplay()};
     ProgramStart how;
@@ -251,6 +270,94 @@ TEST_F(UserDay, FromOpeningTheProofToClosingIt)
         return std::find(sent.begin(), sent.end(), "renderingIntent=Perceptual") != sent.end();
     }));
     ASSERT_TRUE(evidence("image set up again with the new intent", [&] { return setUps() > setUpsBefore; }));
+
+    step("4 a note with a rectangle markup");
+    ASSERT_TRUE(clickPanelButton(panelHeader::kNotes));
+    // The notes panel in place of the info panel (the image has no notes yet: no rows).
+    ASSERT_TRUE(screenShows("notes panel", [&](const Screenshot& s) {
+        return !infoPanelShown(s) && sidePanelArea(s) && notes::notesRows(s) == 0;
+    }));
+    ASSERT_TRUE(screenShows("picture beside the notes panel", [&](const Screenshot& s) {
+        image = findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width - kPanelWidth);
+        return image.has_value();
+    }));
+    notes::NotesPanel notesPanel(session, pointer, clock, kStepLimit);
+    ASSERT_TRUE(notesPanel.newNote()) << "step \"" << mStep << "\"";
+    ASSERT_TRUE(notesPanel.type("Check the logo")) << "step \"" << mStep << "\"";
+    // The rectangle dragged over the spot's solid, high on the picture's left.
+    constexpr int kDragWidth = 160, kDragHeight = 80;
+    const int dragX = image->left + image->width() / 4, dragY = image->top + image->height() / 4;
+    const Box drawn{dragX, dragY, dragX + kDragWidth, dragY + kDragHeight};
+    ASSERT_TRUE(notesPanel.drawRectangle(dragX, dragY, kDragWidth, kDragHeight)) << "step \"" << mStep << "\"";
+    ASSERT_TRUE(notesPanel.done(notes::kNoteRowX)) << "step \"" << mStep << "\"";
+    const auto updates = recordedCalls(session, "page", "updateImageNote");
+    const std::optional<notes::SentNote> note = notes::sentNote(updates.back());
+    ASSERT_TRUE(note && !note->noteId.empty()) << "step \"" << mStep << "\": " << updates.back();
+    // The markup as drawn: the text, and the rectangle where the drag went, in the picture's
+    // pixels.
+    const std::optional<notes::MarkupRect> rect = notes::markupRectangle(note->markup);
+    ASSERT_TRUE(rect) << "step \"" << mStep << "\": no rectangle in " << note->markup;
+    EXPECT_NE(note->markup.find("<text>Check the logo</text>"), std::string::npos) << note->markup;
+    const double scale = double(sample.width) / image->width();
+    EXPECT_NEAR(rect->left, (dragX - image->left) * scale, 3) << note->markup;
+    EXPECT_NEAR(rect->top, (dragY - image->top) * scale, 3) << note->markup;
+    EXPECT_NEAR(rect->right - rect->left, kDragWidth * scale, 3) << note->markup;
+    EXPECT_NEAR(rect->bottom - rect->top, kDragHeight * scale, 3) << note->markup;
+
+    step("4 a reply to the note");
+    ASSERT_TRUE(notesPanel.replyToFirstRow()) << "step \"" << mStep << "\"";
+    const auto appends = recordedCalls(session, "page", "appendImageNote");
+    const std::optional<notes::SentNote> replyAsked = notes::sentNote(appends.back());
+    ASSERT_TRUE(replyAsked) << "step \"" << mStep << "\": " << appends.back();
+    EXPECT_EQ(replyAsked->parentId, note->noteId) << replyAsked->record;
+    ASSERT_TRUE(notesPanel.type("Logo colours OK")) << "step \"" << mStep << "\"";
+    ASSERT_TRUE(notesPanel.done(notes::kReplyRowX)) << "step \"" << mStep << "\"";
+    const std::optional<notes::SentNote> reply =
+        notes::sentNote(recordedCalls(session, "page", "updateImageNote").back());
+    ASSERT_TRUE(reply && !reply->noteId.empty()) << "step \"" << mStep << "\"";
+    EXPECT_NE(reply->noteId, note->noteId);
+    // The server holds both: the note with its markup as drawn, the reply under it.
+    {
+        const std::string record = notes::serverNote(session, note->noteId);
+        const std::string markup = recordField(record, "markupXML");
+        EXPECT_NE(markup.find("<text>Check the logo</text>"), std::string::npos)
+            << "step \"" << mStep << "\": the server's note " << record;
+        const std::optional<notes::MarkupRect> stored = notes::markupRectangle(markup);
+        ASSERT_TRUE(stored) << "step \"" << mStep << "\": no rectangle in the server's note " << record;
+        EXPECT_EQ(std::vector<int>({stored->left, stored->top, stored->right, stored->bottom}),
+                  std::vector<int>({rect->left, rect->top, rect->right, rect->bottom}));
+        const std::string replied = notes::serverNote(session, reply->noteId);
+        EXPECT_EQ(recordField(replied, "ParentNoteID"), note->noteId)
+            << "step \"" << mStep << "\": the server's reply " << replied;
+        EXPECT_NE(recordField(replied, "markupXML").find("<text>Logo colours OK</text>"), std::string::npos)
+            << "step \"" << mStep << "\": the server's reply " << replied;
+    }
+
+    step("4 the proof opened again from its session link");
+    // The user quits the program and opens the session link again; the proof comes back
+    // with the note's rectangle where it was drawn.
+    ASSERT_TRUE(quits()) << session.clientErrors();
+    fs::rename(session.root() / "client.err", session.root() / "client-first.err");
+    session.startClient(environment);
+    ASSERT_TRUE(session.waitForViewerWindow(stepLimit())) << "step \"" << mStep << "\"";
+    std::optional<Box> markupBox;
+    notes::Outline outline;
+    ASSERT_TRUE(screenShows("note's rectangle on the picture where it was drawn",
+                            [&](const Screenshot& s) {
+                                image = findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width - kPanelWidth);
+                                if (!image)
+                                    return false;
+                                markupBox = patchBox(*image, sample.width, rect->left, rect->top,
+                                                     rect->right - rect->left, rect->bottom - rect->top);
+                                outline = notes::readOutline(s, *markupBox, notes::isMarkupYellow);
+                                return outline.drawn();
+                            }))
+        << outline.onEdges << " of " << outline.edgePixels << " pixels of its edges in the markup's yellow; the markup "
+        << note->markup;
+    EXPECT_LE(std::abs(markupBox->left - drawn.left), 3) << "step \"" << mStep << "\"";
+    EXPECT_LE(std::abs(markupBox->top - drawn.top), 3) << "step \"" << mStep << "\"";
+    EXPECT_LE(std::abs(markupBox->right - drawn.right), 3) << "step \"" << mStep << "\"";
+    EXPECT_LE(std::abs(markupBox->bottom - drawn.bottom), 3) << "step \"" << mStep << "\"";
 
     step("5 the sign-off with the password");
     ASSERT_TRUE(clickPanelButton(panelHeader::kSignoffs));
@@ -367,16 +474,7 @@ TEST_F(UserDay, FromOpeningTheProofToClosingIt)
     }));
     // The program ends as at log-out, cleanly and without leaks, and leaves no temporary
     // files behind.
-    session.client().signal(SIGTERM);
-    const int status = session.client().wait(90s);
-    // The leak checker's own exit-time scan can crash on the GL driver's thread data
-    // ("Tracer caught signal 11", then "LeakSanitizer has encountered a fatal error"); it
-    // then exits 1 with nothing checked, which the session's own check also lets pass. Any
-    // other status is the program's.
-    const bool scanCrashed = errors().find("LeakSanitizer has encountered a fatal error") != std::string::npos;
-    if (!scanCrashed)
-        EXPECT_EQ(status, 0) << "step \"" << mStep << "\": the program's exit status\n" << session.clientErrors();
-    EXPECT_EQ(errors().find("ERROR: LeakSanitizer"), std::string::npos) << "step \"" << mStep << "\": leaks";
+    EXPECT_TRUE(quits());
     EXPECT_EQ(filesUnder(temp()), tempBefore) << "step \"" << mStep << "\": files left in the temporary folder";
 }
 
