@@ -18,8 +18,10 @@ bool setText(const std::string& text)
     }
     // Destination 1 is the CLIPBOARD selection (0 would be the primary selection).
     Fl::copy(text.c_str(), int(text.size()), 1, Fl::clipboard_plain_text);
-    // The claim on the selection goes to the server now, not with the next event pass.
-    XFlush(fl_display);
+    // The claim on the selection is made by the time this returns, not with the next event
+    // pass: a flush alone only sends it, and a paste asked by another program right after
+    // could reach the server first and find no owner.
+    XSync(fl_display, False);
     return true;
 }
 
