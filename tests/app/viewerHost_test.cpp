@@ -368,6 +368,45 @@ TEST_F(ViewerHostTest, ProofUpdateRunsWithTimersHeldAndReplacesRemovedImages)
     EXPECT_TRUE(dropped.expired());
 }
 
+// While the page pauses drawing (for a proof update on its way) nothing is drawn; a frame
+// asked for meanwhile, of the window or of the overlay, is drawn once the pause ends, by
+// either of the commands that end it. A frame lost there left the window as it was: a
+// picture whose last tiles had arrived stayed unfinished until something else was drawn.
+TEST_F(ViewerHostTest, AFrameAskedWhileDrawingIsPausedIsDrawnAfterThePause)
+{
+    auto viewer = openProof(sampleDescription());
+    ASSERT_NE(viewer, nullptr);
+    auto master = viewer->layerMaster();
+    ASSERT_NE(master, nullptr);
+    const auto act = [&](const std::string& action) { uiObjectAction4Viewer_Callback(viewer, action, nullptr, 0); };
+    struct Case {
+        const char* pause;
+        const char* resume;
+        bool ofTheWindow; // asked of the window itself, else of the overlay
+    };
+    const Case cases[] = {
+        {"pauseRendering()", "resumeRendering()", true},
+        {"pauseRendering()", "resumeRendering()", false},
+        {"stopEverything()", "enableEverything()", true},
+        {"stopEverything()", "enableEverything()", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pause) + (c.ofTheWindow ? ", the window" : ", the overlay"));
+        passes(3); // whatever was asked before is drawn
+        act(c.pause);
+        const int before = viewer->mOSRepaints;
+        if (c.ofTheWindow)
+            viewer->setNeedsDisplayOS();
+        else
+            master->setNeedsDisplay();
+        passes(3);
+        EXPECT_EQ(viewer->mOSRepaints, before) << "drawn during the pause";
+        act(c.resume);
+        passes(2);
+        EXPECT_GT(viewer->mOSRepaints, before) << "the frame asked for during the pause was never drawn";
+    }
+}
+
 TEST_F(ViewerHostTest, AnUpdateThatDoesNotParseLeavesTheViewerAsItWas)
 {
     auto viewer = openProof(descriptionWithImages({2001, 2002}));

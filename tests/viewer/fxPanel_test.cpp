@@ -17,14 +17,17 @@
 #include "qor_overdraw/qor_uitext.h"
 #include "server/DODizIdivaviv.h"
 #include "server/qorServiceInstance.h"
+#include "support/glTestSupport.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorQuickNotification.h"
 #include "viewer/fx/fxPanelLists.h"
 #include "viewer/fx/qorFXPanel.h"
 #include "viewer/fx/qorObjectView.h"
 #include "viewer/panels/qorChannelsPanel.h"
+#include "viewer/panels/qorInfoPanel.h"
 #include "viewer/uiDescriptionSupport.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -287,6 +290,64 @@ TEST_F(FxUi, PanelTakesPressesShowsTheLockAndPaintsNothingWhenTransparent)
     panel->onPaintOpenGLContext();
     EXPECT_EQ(panel->mClipRect.bottom, 0);
     EXPECT_EQ(panel->getToolbar()->mBox.mAbsolute.bottom, 0);
+}
+
+// A side panel lays itself out in every paint for the frame being drawn; once drawn it asks
+// for no further frame, or the window would be redrawn without end (each software-rendered
+// frame of the whole window) for as long as the panel is open. Laid out from outside, it asks
+// for the frame that shows the change.
+TEST_F(FxUi, ADrawnSidePanelAsksForNoFurtherFrameUntilItChanges)
+{
+    constexpr int kWidth = 1200, kHeight = 900;
+    EglOffscreenContext context(kWidth, kHeight);
+    if (!context.ok())
+        LUMIVANE_SKIP_UNLESS_CI() << "no offscreen GL context: " << context.error();
+    withOverlay();
+    viewer->mViewRect = {0, 0, double(kHeight), double(kWidth)};
+    auto master = viewer->layerMaster();
+    ASSERT_TRUE(master);
+    // Whether a frame was asked for since the last look; the main loop's passes serve it.
+    const auto frameAsked = [&] {
+        const bool asked = master->needsDisplay() || master->needsDisplayNextLoop();
+        master->manageNeedsDisplay();
+        master->manageNeedsDisplay();
+        return asked;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<qorPanel>()> open;
+    };
+    const std::vector<Case> cases = {
+        {"infos",
+         [&]() -> std::shared_ptr<qorPanel> {
+             viewer->togglePanel("infos", true);
+             return viewer->getInfoPanel();
+         }},
+        {"channels", [&]() -> std::shared_ptr<qorPanel> { return openChannels(); }},
+        {"fx", [&]() -> std::shared_ptr<qorPanel> { return openPanel(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto panel = c.open();
+        ASSERT_TRUE(panel);
+        panel->setOpacity(255);
+        // The first frames may still make textures and scroll bars; then the panel is drawn.
+        int frames = 0;
+        bool settled = false;
+        frameAsked();
+        while (!settled && frames < 6) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            panel->onPaintOpenGLContext();
+            ++frames;
+            settled = !frameAsked();
+        }
+        EXPECT_TRUE(settled) << "every paint of the panel asks for another frame";
+        glClear(GL_COLOR_BUFFER_BIT);
+        panel->onPaintOpenGLContext();
+        EXPECT_FALSE(frameAsked()) << "a paint of the drawn panel asks for another frame";
+        panel->onAlignObjects();
+        EXPECT_TRUE(frameAsked()) << "a layout from outside is not drawn";
+    }
 }
 
 TEST_F(FxUi, MetallicChannelEnablesTheMetallicControls)

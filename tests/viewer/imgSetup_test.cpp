@@ -15,6 +15,10 @@ using lumivane_test::TempDir;
 
 using ImgSetup = ImgFixture;
 
+namespace {
+const std::string kProfile = "https://127.0.0.1:9/Profiles/1.icc";
+} // namespace
+
 TEST_F(ImgSetup, TheSampleImageGoesThroughEveryStateToReady)
 {
     auto img = item(sampleAddress());
@@ -149,6 +153,84 @@ TEST_F(ImgSetup, APrintProcessChangeEndsWithThePictureDrawnAgain)
         EXPECT_EQ(img->lastPaint, "picture");
     }
     layout->mImages.clear();
+}
+
+// A step that only waits for its downloads asks for no frames while they are in flight:
+// each frame is the whole window drawn again, and on a busy machine the frames took the time
+// the downloads needed (the browser's work runs on the same thread). The download's end,
+// with a file or without one, asks for the frame that takes the set-up on.
+TEST_F(ImgSetup, AStepWaitingForItsDownloadAsksForNoFramesUntilTheDownloadEnds)
+{
+    struct ProfileInFlightImg : ProbeImg {
+        using ProbeImg::ProbeImg;
+        bool setupStepDownloadProfiles() override
+        {
+            ++profileSteps;
+            if (!arrived)
+                appendProfileToDownload(kProfile);
+            return arrived;
+        }
+        bool profileDownloaded(const std::string& url, const std::string& path, bool accept) override
+        {
+            arrived = true;
+            return qorImg::profileDownloaded(url, path, accept);
+        }
+        bool arrived = false;
+    };
+    static std::vector<std::string> started;
+    started.clear();
+    const auto savedStart = qorBrowserDownloadObject::sStartDownloadCallback;
+    qorBrowserDownloadObject::sStartDownloadCallback = [](const std::string& id, const std::string&) {
+        started.push_back(id);
+        return true;
+    };
+    auto master = layout->layerMaster();
+    const auto frameAsked = [&] {
+        const bool asked = master->needsDisplay() || master->needsDisplayNextLoop();
+        master->manageNeedsDisplay();
+        master->manageNeedsDisplay();
+        return asked;
+    };
+    for (bool received : {true, false}) {
+        SCOPED_TRACE(received ? "the profile arrives" : "the download fails");
+        started.clear();
+        auto img = std::make_shared<ProfileInFlightImg>(layout);
+        img->mWindowHandle = layout->mWindowHandle;
+        img->mRect = {0, 0, 300, 400};
+        ASSERT_TRUE(img->connect2Source(sampleAddress(), layout->mConnectResourcesPath, "", 3, false));
+        items.push_back(img);
+        ASSERT_TRUE(layout->insertImgAt(img, 0, 0, 0));
+
+        EXPECT_TRUE(img->checkSetupProviderAndImageDone());
+        ASSERT_EQ(img->mSetupState, 2);
+        frameAsked();
+        // The request goes out and the cell says so (a frame for the new text); the frames
+        // that would follow until the download ends would only wait.
+        EXPECT_FALSE(img->checkSetupProviderAndImageDone());
+        EXPECT_EQ(img->mSetupState, 2);
+        EXPECT_EQ(overlayText(*img), "Loading Profiles...");
+        frameAsked();
+        for (int frame = 0; frame < 2; ++frame) {
+            EXPECT_FALSE(img->checkSetupProviderAndImageDone());
+            EXPECT_EQ(img->mSetupState, 2);
+            EXPECT_FALSE(frameAsked()) << "a frame is asked for while the profile is on its way";
+        }
+        ASSERT_EQ(started.size(), 1u) << "requested once";
+
+        qorBrowserDownloadObject* object = downloader().findObjectById(started.front());
+        ASSERT_NE(object, nullptr);
+        const lumivane_test::TempDir browser;
+        const std::string got = received ? browser.write("1.icc", "profile bytes").string() : std::string();
+        const std::string url = object->URL; // a failed download ends its object
+        EXPECT_TRUE(routeLayoutDownload(*object, url, got, received));
+        EXPECT_TRUE(frameAsked()) << "the end of the download asks for no frame";
+        EXPECT_TRUE(img->checkSetupProviderAndImageDone());
+        EXPECT_EQ(img->mSetupState, 3) << "the set-up goes on";
+        if (received)
+            downloader().removeObject(object);
+        layout->mImages.clear();
+    }
+    qorBrowserDownloadObject::sStartDownloadCallback = savedStart;
 }
 
 TEST_F(ImgSetup, WithoutAWindowTheItemWaitsInState1WithoutOverlay)

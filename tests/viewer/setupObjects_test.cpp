@@ -85,6 +85,10 @@ TEST_F(SetupObjects, InfoTextGoesToTheFirstTextElement)
     EXPECT_EQ(overlay->mInfo, "Downloading tiles");
     EXPECT_EQ(overlay->getTextField(0)->text(), "Downloading tiles");
     EXPECT_TRUE(master->needsDisplay());
+    // The same text again (a step that waits sets it on every frame) changes nothing to draw.
+    master->setNeedsDisplayOS();
+    overlay->setInfo("Downloading tiles");
+    EXPECT_FALSE(master->needsDisplay());
 
     // Without a text element the text is only kept, and a repaint asked for.
     auto bare = std::make_shared<initializeObject>(master, nullptr);

@@ -531,6 +531,26 @@ TEST_F(TilesCaching, QueueingMissingSourceTiles)
     EXPECT_EQ(img->queued, (std::vector<std::string>{tiles[1], tiles[0], tiles[2]}));
     EXPECT_EQ(handleFailedTiles(img, nullptr, 3), 3) << "no list: what is in flight";
     EXPECT_EQ(handleFailedTiles(nullptr, &tiles, 3), 0);
+
+    // Tiles in flight ask for their frame when they arrive: queueing asks for none, or every
+    // paint would ask for the next while the downloads take their time. With nothing in
+    // flight (no tile could be asked for now) the frames go on asking.
+    auto master = img->master();
+    ASSERT_TRUE(master);
+    const auto frameAsked = [&] {
+        const bool asked = master->needsDisplay() || master->needsDisplayNextLoop();
+        master->manageNeedsDisplay();
+        master->manageNeedsDisplay();
+        return asked;
+    };
+    img->forgetQueued();
+    frameAsked();
+    EXPECT_EQ(handleFailedTiles(img, &tiles, 3), 3);
+    EXPECT_FALSE(frameAsked()) << "tiles in flight";
+    img->forgetQueued();
+    const std::vector<std::string> none;
+    EXPECT_EQ(handleFailedTiles(img, &none, 3), 0);
+    EXPECT_TRUE(frameAsked()) << "nothing in flight";
 }
 
 TEST(TilesCachingSplit, PiecesAsLines)

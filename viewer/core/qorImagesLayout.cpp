@@ -148,8 +148,13 @@ void qorImagesLayout::setNeedsDisplayNextLoop()
 
 void qorImagesLayout::setNeedsDisplayOS()
 {
-    if (qorViewerInstance::sPauseRendering)
+    if (qorViewerInstance::sPauseRendering) {
+        // Nothing is drawn while a proof update is being applied; the frame asked for is
+        // kept for a later pass of the main loop, so that it is drawn once the pause ends.
+        if (mLayerMaster)
+            mLayerMaster->setNeedsDisplayNextLoop();
         return;
+    }
     ++mOSRepaints;
     if (mDesktopWindow)
         mDesktopWindow->setNeedsDisplayOS();
@@ -253,6 +258,9 @@ void qorImagesLayout::paintGL()
     if (qorViewerInstance::sPauseRendering) {
         glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The grey frame stands only for the pause: the picture is drawn again after it.
+        if (mLayerMaster)
+            mLayerMaster->setNeedsDisplayNextLoop();
         return;
     }
     if (mShowESCMessage) {

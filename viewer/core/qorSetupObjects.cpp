@@ -44,6 +44,9 @@ void initializeObject::setInfo(const std::string& text)
 {
     {
         qorMutexLocker hold(mMutex);
+        // The same text again (a step that waits, frame after frame) changes nothing to draw.
+        if (text == mInfo)
+            return;
         mInfo = text;
         if (std::shared_ptr<qorUITextField> field = getTextField(0))
             field->setText(text);

@@ -28,14 +28,21 @@ void qorFXPanel::term()
 
 void qorFXPanel::onAlignObjects()
 {
-    if (!mDoc)
+    if (!layOutContent())
         return;
+    setNeedsDisplay();
+}
+
+bool qorFXPanel::layOutContent()
+{
+    if (!mDoc)
+        return false;
     mScrollBarsPending = true;
     updateBox(viewport().mViewport, false);
     if (mHeader)
         mHeader->updateBox(qorUIGroup::getRect(), true);
     mNeedsAlignment = false;
-    setNeedsDisplay();
+    return true;
 }
 
 void qorFXPanel::onPaintOpenGLContext()
@@ -44,7 +51,9 @@ void qorFXPanel::onPaintOpenGLContext()
     if (mOpacity == 0 || !v)
         return;
     updateBox(v->mViewRect, false);
-    onAlignObjects();
+    // Laid out for the frame being drawn: asking for another frame here would redraw the
+    // window without end while the panel is open.
+    layOutContent();
     mNeedsAlignment = false;
     mClipRect = getRect();
     // A scroll bar that just came or went changes the layout: the next frame draws it.

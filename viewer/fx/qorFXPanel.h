@@ -17,6 +17,8 @@ public:
     // Updates, fades and opacity reach the header first (the side-panel base does it).
     void onAlignObjects() override;
     void onPaintOpenGLContext() override;
+    // Places the content and the header in the panel's box; false without a description.
+    bool layOutContent();
     // The header first; a press inside the panel of a locked image tells the user so and is
     // taken; a press-down nobody takes inside the panel is taken all the same.
     bool mousePressed(bool pressed, const qorTransformVector& point) override;

@@ -148,6 +148,9 @@ public:
     // ---- set-up ----
     // One set-up step per frame; true while the canvas should render another frame soon.
     virtual bool checkSetupProviderAndImageDone();
+    // Whether the step reached waits only for downloads still in flight (the profiles, the
+    // description): their arrival asks for the frame that takes the set-up on.
+    bool setupWaitsForDownloads();
     bool setupProviderAndImage(const std::shared_ptr<qorImagesLayout>& layout);
     bool createInitializeObject();
     void destroyInitializeObject();

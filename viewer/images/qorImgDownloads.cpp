@@ -92,6 +92,7 @@ bool deliverToImageItem(qorBrowserDownloadObject& object, const std::string& url
             if (!target.empty())
                 item->fileNotDownloadedTo(target);
         }
+        layout->setNeedsDisplay();
         return true;
     }
     if (kind == "tile")
@@ -100,6 +101,8 @@ bool deliverToImageItem(qorBrowserDownloadObject& object, const std::string& url
         item->profileDownloaded(url, downloadedPath, true);
     else if (kind == "file")
         item->fileDownloaded(url, downloadedPath, target, true);
+    // A set-up step waiting for this download goes on in the next frame.
+    layout->setNeedsDisplay();
     return true;
 }
 

@@ -31,13 +31,15 @@
 
 namespace {
 
-// Failed source tiles go back into the download queue (a few in flight at a time), and the
-// canvas repaints so that they are drawn once they are there.
+// Failed source tiles go back into the download queue (a few in flight at a time). Each
+// arrival asks for the frame that draws it; with nothing in flight (the tiles wait for their
+// next attempt) the canvas repaints to ask again.
 void recoverFailedTiles(std::shared_ptr<fileDownloader> owner, const std::vector<std::string>& tiles, int limit)
 {
     if (!owner)
         return;
-    handleFailedTiles(owner, &tiles, limit);
+    if (handleFailedTiles(owner, &tiles, limit) != 0)
+        return;
     if (auto layout = owner->getParentLayout())
         layout->setNeedsDisplay();
 }
@@ -73,6 +75,10 @@ bool qorImg::checkSetupProviderAndImageDone()
         return true;
     }
     if (mSetupState != kSetupReady) {
+        // A step that only waits for its downloads is taken up again by their arrival: frames
+        // drawn meanwhile would only take the time the downloads need.
+        if (setupWaitsForDownloads())
+            return false;
         layout->setNeedsDisplay();
         return true;
     }
@@ -113,6 +119,12 @@ bool qorImg::checkSetupProviderAndImageDone()
     // picture. Nothing else may ask for it: a set-up run again from its print-process step
     // keeps its colours and tiles and downloads nothing.
     return true;
+}
+
+bool qorImg::setupWaitsForDownloads()
+{
+    constexpr int32_t kProfilesStep = 2, kDescriptionStep = 6;
+    return (mSetupState == kProfilesStep || mSetupState == kDescriptionStep) && countTilesDownloading() != 0;
 }
 
 void qorImg::reapplyPrintProcess()

@@ -341,8 +341,12 @@ int handleFailedTiles(const std::shared_ptr<fileDownloader>& downloader, const s
             break;
         downloader->appendTileToDownload(tile); // ignores a tile already queued
     }
-    repaintNowAndNextLoop(downloader->master());
-    return int(downloader->countTilesDownloading());
+    // A tile in flight asks for the frame that draws it when it arrives; only tiles that
+    // wait for their next attempt, with nothing in flight, need the frames to go on asking.
+    const int inFlightNow = int(downloader->countTilesDownloading());
+    if (inFlightNow == 0)
+        repaintNowAndNextLoop(downloader->master());
+    return inFlightNow;
 }
 
 int handleFailedGLTiles(const std::shared_ptr<tilesCaching>& tiler, std::vector<std::string>* tiles, int budget)

@@ -470,14 +470,21 @@ std::shared_ptr<qorUIGroup> qorChannelsPanel::getToolbar() { return mHeader; }
 
 void qorChannelsPanel::onAlignObjects()
 {
-    if (!mDoc)
+    if (!layOutContent())
         return;
+    setNeedsDisplay();
+}
+
+bool qorChannelsPanel::layOutContent()
+{
+    if (!mDoc)
+        return false;
     mNeedsScrollCheck = true;
     updateBox(viewport().mViewport, false);
     if (mHeader)
         mHeader->updateBox(qorUIGroup::getRect(), false);
     mNeedsAlignment = false;
-    setNeedsDisplay();
+    return true;
 }
 
 bool qorChannelsPanel::checkEnableScrollbar()
@@ -535,7 +542,9 @@ void qorChannelsPanel::onPaintOpenGLContext()
     if (mOpacity == 0 || !v)
         return;
     updateBox(v->mViewRect, false);
-    onAlignObjects();
+    // Laid out for the frame being drawn: asking for another frame here would redraw the
+    // window without end while the panel is open.
+    layOutContent();
     mNeedsAlignment = false;
     const qorRect R = getRect();
     const bool unchanged = R.top == mClipRect.top && R.left == mClipRect.left && R.bottom == mClipRect.bottom &&

@@ -175,6 +175,8 @@ public:
     void term() override;
     void onAlignObjects() override;
     void onPaintOpenGLContext() override;
+    // Places the rows and the header in the panel's box; false without a description.
+    bool layOutContent();
     void setOpacity(int value) override;
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
     bool mouseMoved(const qorTransformVector& point) override;

@@ -100,14 +100,21 @@ void qorInfoPanel::term()
 
 void qorInfoPanel::onAlignObjects()
 {
-    if (!mDoc)
+    if (!layOutContent())
         return;
+    setNeedsDisplay();
+}
+
+bool qorInfoPanel::layOutContent()
+{
+    if (!mDoc)
+        return false;
     mScrollBarsPending = true;
     updateBox(viewport().mViewport, true);
     if (mHeader)
         mHeader->updateBox(qorUIGroup::getRect(), true);
     mNeedsAlignment = false;
-    setNeedsDisplay();
+    return true;
 }
 
 void qorInfoPanel::onPaintOpenGLContext()
@@ -116,7 +123,9 @@ void qorInfoPanel::onPaintOpenGLContext()
     if (mOpacity == 0 || !v)
         return;
     updateBox(v->mViewRect, false);
-    onAlignObjects();
+    // Laid out for the frame being drawn: asking for another frame here would redraw the
+    // window without end while the panel is open.
+    layOutContent();
     mNeedsAlignment = false;
     mClipRect = getRect();
     if (checkEnableScrollbar()) {

@@ -20,6 +20,8 @@ public:
     void term() override;
     void onAlignObjects() override;
     void onPaintOpenGLContext() override;
+    // Places the content and the header in the panel's box; false without a description.
+    bool layOutContent();
     // Taken when the header takes it; a press in the content of a locked image tells the
     // user so and is taken; a press in the content nobody takes is taken, a release is not.
     bool mousePressed(bool pressed, const qorTransformVector& point) override;
