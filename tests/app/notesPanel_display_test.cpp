@@ -32,73 +32,7 @@ constexpr int kPanelWidth = 450;
 // right) lies 307 pixels left of the window's right edge, 49 down.
 constexpr int kNotesButtonFromRight = 307, kNotesButtonY = 49;
 
-bool isRowWhite(const Rgb& p) { return p.r > 235 && p.g > 235 && p.b > 235; }
-
-// The note rows down a column of the panel: white runs at least 60 pixels long (gaps of a
-// few pixels, the text of a row, joined), from below the header.
-int rowsInColumn(const Screenshot& shot, int x)
-{
-    if (x < 0 || x >= shot.width)
-        return 0;
-    int rows = 0, run = 0, gap = 0;
-    for (int y = 130; y < shot.height; ++y) {
-        if (isRowWhite(shot.at(x, y))) {
-            run += gap + 1;
-            gap = 0;
-        } else if (run > 0 && ++gap > 6) {
-            rows += run >= 60 ? 1 : 0;
-            run = gap = 0;
-        }
-    }
-    return rows + (run >= 60 ? 1 : 0);
-}
-
-// The strip of an edited note's row: the dark band (10 % grey) across the panel's right
-// part, 40 high, and the middles of the light tool pictures in it, left to right.
-struct NoteStrip {
-    int top = 0, bottom = 0, middle = 0;
-    std::vector<int> tools;
-};
-std::optional<NoteStrip> noteStrip(const Screenshot& shot)
-{
-    const auto dark = [&](int x, int y) {
-        const Rgb& p = shot.at(x, y);
-        return std::max({p.r, p.g, p.b}) < 40 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 6;
-    };
-    const int probe = shot.width - kPanelWidth + 60;
-    for (int y = 120; y + 36 < shot.height; ++y) {
-        if (!dark(probe, y))
-            continue;
-        int end = y;
-        while (end < shot.height && dark(probe, end))
-            ++end;
-        if (end - y < 30) {
-            y = end;
-            continue;
-        }
-        NoteStrip strip{y, end, (y + end) / 2, {}};
-        std::vector<std::pair<int, int>> runs;
-        // Right of the panel's scroll bar.
-        for (int x = shot.width - kPanelWidth + 30; x < shot.width; ++x) {
-            bool lit = false;
-            for (int yy = y + 6; yy < end - 6; ++yy)
-                lit = lit || std::min({shot.at(x, yy).r, shot.at(x, yy).g, shot.at(x, yy).b}) > 150;
-            if (!lit)
-                continue;
-            if (runs.empty() || x - runs.back().second > 4)
-                runs.emplace_back(x, x);
-            runs.back().second = x;
-        }
-        for (const auto& [left, right] : runs)
-            strip.tools.push_back((left + right) / 2);
-        return strip;
-    }
-    return std::nullopt;
-}
-
-// The rows of the panel at the right edge of the window: counted in the column that all
-// rows, top-level and replies, cross.
-int notesRows(const Screenshot& shot) { return rowsInColumn(shot, shot.width - kPanelWidth + 390); }
+using notes::notesRows;
 
 TEST(NotesPanelOnScreen, OpensWithTheSampleNotesAndARebuildFollowsANotesUpdate)
 {
@@ -274,17 +208,17 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
         << session.clientErrors();
     ASSERT_TRUE(image.has_value());
     const std::string window = viewerWindow();
-    ASSERT_TRUE(pointer.click(window, shot->width - kPanelWidth + 26, 100));
+    ASSERT_TRUE(pointer.click(window, shot->width - kPanelWidth + notes::kNewNoteX, notes::kNewNoteY));
     ASSERT_TRUE(shell_test::waitUntil([&] { return pageCalls("appendImageNote") >= 1; }, step()))
         << session.server().get("/__test/calls?kind=page") << session.clientErrors();
     // The new row opens for typing under its strip (the dark band 40 high at the panel's
     // top, the six tools right-aligned in it): the strip's band is found down the panel's
     // right-hand column.
-    std::optional<NoteStrip> strip;
+    std::optional<notes::NoteStrip> strip;
     ASSERT_TRUE(shell_test::waitUntil(
         [&] {
             shot = session.screenshot();
-            strip = shot ? noteStrip(*shot) : std::nullopt;
+            strip = shot ? notes::noteStrip(*shot) : std::nullopt;
             return (strip && strip->tools.size() >= 4) || !session.clientRunning();
         },
         step()))
@@ -327,25 +261,13 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
             shot = session.screenshot();
             if (!shot)
                 return false;
-            // Rows where the button's dark fill takes most of its width (its white letters
-            // the rest), a run of at least 12.
-            const auto darkRow = [&](int y) {
-                int dark = 0;
-                for (int x = left + 28; x < left + 66; ++x)
-                    dark += std::max({shot->at(x, y).r, shot->at(x, y).g, shot->at(x, y).b}) < 110 ? 1 : 0;
-                return dark >= 15;
-            };
-            for (int y = strip->bottom + 30, run = 0; y < std::min(strip->bottom + 110, shot->height) && !doneY; ++y) {
-                run = darkRow(y) ? run + 1 : 0;
-                if (run >= 12 && !darkRow(y + 1))
-                    doneY = y - run / 2;
-            }
+            doneY = notes::doneButtonY(*shot, *strip);
             return doneY.has_value() || !session.clientRunning();
         },
         step()))
         << "no DONE button\n"
         << session.clientErrors();
-    ASSERT_TRUE(pointer.click(window, left + 46, *doneY));
+    ASSERT_TRUE(pointer.click(window, left + notes::kDoneX, *doneY));
     ASSERT_TRUE(lumivane_test::waitUntil([&] { return pageCalls("updateImageNote") >= 1; }, step()))
         << "DONE sent nothing\n"
         << session.server().get("/__test/calls?kind=page") << session.clientErrors();
@@ -354,20 +276,12 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
     const auto updates = recordedCalls(session, "page", "updateImageNote");
     ASSERT_EQ(updates.size(), 1u) << "DONE sends the note once";
     // Its arguments: the proof, then the note's record in Base64.
-    const std::string argsKey = "\"args\": [101, \"";
-    const size_t recordFrom = updates[0].find(argsKey);
-    ASSERT_NE(recordFrom, std::string::npos) << updates[0];
-    const size_t from = recordFrom + argsKey.size();
-    const std::string record = Base64::decode(updates[0].substr(from, updates[0].find('"', from) - from));
-    const std::string idKey = "NoteID='";
-    const size_t idAt = record.find(idKey);
-    ASSERT_NE(idAt, std::string::npos) << record;
-    const std::string noteId =
-        record.substr(idAt + idKey.size(), record.find('\'', idAt + idKey.size()) - idAt - idKey.size());
-    const size_t markupAt = record.find("markupXML='");
-    ASSERT_NE(markupAt, std::string::npos) << record;
-    const size_t markupFrom = markupAt + 11;
-    const std::string markup = Base64::decode(record.substr(markupFrom, record.find('\'', markupFrom) - markupFrom));
+    const std::string record = notes::recordOf(updates[0]);
+    ASSERT_FALSE(record.empty()) << updates[0];
+    const std::string noteId = notes::recordAttribute(record, "NoteID");
+    ASSERT_FALSE(noteId.empty()) << record;
+    ASSERT_FALSE(notes::recordAttribute(record, "markupXML").empty()) << record;
+    const std::string markup = notes::markupOf(record);
     EXPECT_NE(markup.find("<text>Check the logo</text>"), std::string::npos) << markup;
     const size_t rect = markup.find("<shape type=\"rect\"");
     ASSERT_NE(rect, std::string::npos) << markup;
@@ -408,30 +322,22 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
     ASSERT_TRUE(pointer.click(window, bin->first, bin->second));
     // The question (320 x 140 in the window's middle, its buttons' dark bar along its
     // bottom, OK the right one): nothing is deleted before it is answered.
-    const int middleX = shot->width / 2, middleY = shot->height / 2;
-    const Box buttonBar{middleX - 150, middleY + 48, middleX + 150, middleY + 62};
     ASSERT_TRUE(lumivane_test::waitUntil(
         [&] {
             shot = session.screenshot();
-            return (shot && share(*shot, buttonBar,
-                                  [](const Rgb& p) {
-                                      return std::max({p.r, p.g, p.b}) < 70;
-                                  }) > 0.5) ||
-                   !session.clientRunning();
+            return (shot && kDeleteNoteQuestion.shown(*shot)) || !session.clientRunning();
         },
         step()))
         << "no question before deleting\n"
         << session.clientErrors();
     EXPECT_EQ(pageCalls("deleteImageNotes"), 0u) << "deleted before the question was answered";
-    ASSERT_TRUE(pointer.click(window, middleX + 105, middleY + 53));
+    ASSERT_TRUE(pointer.click(window, kDeleteNoteQuestion.okX(*shot), kDeleteNoteQuestion.okY(*shot)));
     ASSERT_TRUE(lumivane_test::waitUntil([&] { return pageCalls("deleteImageNotes") >= 1; }, step()))
         << "OK deleted nothing\n"
         << session.server().get("/__test/calls?kind=page") << session.clientErrors();
     const auto deletes = recordedCalls(session, "page", "deleteImageNotes");
-    const size_t deleteFrom = deletes[0].find(argsKey);
-    ASSERT_NE(deleteFrom, std::string::npos) << deletes[0];
-    const size_t idsFrom = deleteFrom + argsKey.size();
-    const std::string ids = Base64::decode(deletes[0].substr(idsFrom, deletes[0].find('"', idsFrom) - idsFrom));
+    const std::string ids = notes::recordOf(deletes[0]);
+    ASSERT_FALSE(ids.empty()) << deletes[0];
     EXPECT_TRUE(ids.find("value='" + noteId + "'") != std::string::npos ||
                 ids.find("value=\"" + noteId + "\"") != std::string::npos)
         << ids;

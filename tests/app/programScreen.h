@@ -621,7 +621,149 @@ inline double orangeShare(const Screenshot& shot, const Box& box)
 ::testing::AssertionResult chooseEnvironment(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
                                              const Screenshot& lit, int item);
 
+// The screen of a session watched as the 3-D preview's tests watch it: each wait within a
+// step's limit and the case's time, the last screenshot kept.
+class ScreenWatch {
+public:
+    ScreenWatch(ProgramSession& session, const CaseClock& clock, std::chrono::milliseconds stepLimit)
+        : mSession(session), mClock(clock), mStepLimit(stepLimit)
+    {}
+    std::chrono::milliseconds stepLimit() const { return std::min(mStepLimit, mClock.remaining()); }
+
+    // Screenshots until one passes the condition; false when none did, or the program ended.
+    template <class Condition>
+    bool shows(Condition condition)
+    {
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = mSession.screenshot();
+                       return (shot && condition(*shot)) || !mSession.clientRunning();
+                   },
+                   stepLimit()) &&
+               mSession.clientRunning() && shot && condition(*shot);
+    }
+
+    // Two screenshots a moment apart that agree on the image cell and the side panel: the
+    // screen has settled.
+    bool settled()
+    {
+        std::optional<Screenshot> before;
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = mSession.screenshot();
+                       const bool same = shot && before && changedShare(*before, *shot, cellOf(*shot)) < 0.002 &&
+                                         changedShare(*before, *shot, panelOf(*shot)) < 0.002;
+                       before = shot;
+                       return same || !mSession.clientRunning();
+                   },
+                   stepLimit()) &&
+               mSession.clientRunning();
+    }
+
+    std::optional<Screenshot> shot;
+
+private:
+    ProgramSession& mSession;
+    const CaseClock& mClock;
+    std::chrono::milliseconds mStepLimit;
+};
+
+// Whether the image cell shows the lit label: the spot's orange on it and the cell unlike
+// the flat picture `flat`.
+inline bool labelLit(const Screenshot& flat, const Screenshot& shot)
+{
+    return orangeShare(shot, cellOf(shot)) > 0.01 && changedShare(flat, shot, cellOf(shot)) > 0.2;
+}
+
+// The tool bar's effects button pressed with the flat picture up as in `flat`; succeeds
+// once the preview's object has been set up twice (for the object, then once more after
+// the label's decal conversion).
+::testing::AssertionResult openPreview(ProgramSession& session, ScreenPointer& pointer, const Screenshot& flat,
+                                       std::chrono::milliseconds limit);
+
 } // namespace fx
+
+// ---- the notes panel ----
+
+namespace notes {
+
+constexpr int kPanelWidth = 450;
+// The header's New Note button, from the panel's left edge and the window's top.
+constexpr int kNewNoteX = 26, kNewNoteY = 100;
+
+inline bool isRowWhite(const Rgb& p) { return p.r > 235 && p.g > 235 && p.b > 235; }
+
+// Whether the side panel is the notes panel: its header's shape colour swatch (the user's
+// markup colour, a strong one), from 130 to 185 across the panel and 92 to 108 down.
+inline bool panelShown(const Screenshot& shot)
+{
+    const int left = shot.width - kPanelWidth;
+    return share(shot, {left + 130, 92, left + 185, 108}, [](const Rgb& p) {
+               return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 100;
+           }) > 0.8;
+}
+
+// The note rows down a column of the panel: white runs at least 60 pixels long (gaps of a
+// few pixels, the text of a row, joined), from below the header, top to bottom.
+struct RowSpan {
+    int top = 0, bottom = 0;
+    int middle() const { return (top + bottom) / 2; }
+};
+std::vector<RowSpan> rowsInColumn(const Screenshot& shot, int x);
+// The rows of the panel at the right edge of the window, in the column that all rows,
+// top-level and replies, cross.
+std::vector<RowSpan> rows(const Screenshot& shot);
+inline int notesRows(const Screenshot& shot) { return int(rows(shot).size()); }
+
+// The strip of an edited note's row: the dark band (10 % grey) across the panel's right
+// part, 40 high, and the middles of the light tool pictures in it, left to right.
+struct NoteStrip {
+    int top = 0, bottom = 0, middle = 0;
+    std::vector<int> tools;
+};
+std::optional<NoteStrip> noteStrip(const Screenshot& shot);
+
+// The edited row's DONE button, at the row's left below its picture: the middle of the
+// rows of its dark fill, below the strip; and its middle across, from the panel's left.
+constexpr int kDoneX = 46;
+std::optional<int> doneButtonY(const Screenshot& shot, const NoteStrip& strip);
+
+// What a note call gave the page after the proof, decoded from Base64: the note's record
+// (appendImageNote, updateImageNote) or the list of ids (deleteImageNotes); empty when the
+// call holds none.
+std::string recordOf(const std::string& call);
+// An attribute of the record ("NoteID"), empty when absent.
+std::string recordAttribute(const std::string& record, const std::string& name);
+// The note's markup (its "markupXML", decoded).
+std::string markupOf(const std::string& record);
+// An attribute of the first element `element` of a markup ("snapshot", "environment"), as
+// the program writes them (between double quotes); nullopt when absent.
+std::optional<std::string> markupAttribute(const std::string& markup, const std::string& element,
+                                           const std::string& name);
+
+} // namespace notes
+
+// ---- the program's own alert boxes ----
+
+// An alert of the program (OK, or OK and CANCEL), width × height in the window's middle: its
+// buttons' dark strip along its bottom and its OK button, the right-hand one.
+struct AlertBox {
+    int width = 0, height = 0;
+    Box buttonStrip(const Screenshot& shot) const
+    {
+        const int left = shot.width / 2 - width / 2, top = shot.height / 2 - height / 2;
+        return {left + 10, top + height - 22, left + width - 10, top + height - 8};
+    }
+    int okX(const Screenshot& shot) const { return shot.width / 2 - width / 2 + width - 55; }
+    int okY(const Screenshot& shot) const { return shot.height / 2 - height / 2 + height - 17; }
+    // Whether the screen shows it: most of its strip dark.
+    bool shown(const Screenshot& shot) const
+    {
+        return share(shot, buttonStrip(shot), [](const Rgb& p) { return std::max({p.r, p.g, p.b}) < 70; }) > 0.5;
+    }
+};
+// The question before a note is deleted, and a one-line message with its OK alone.
+constexpr AlertBox kDeleteNoteQuestion{320, 140}, kMessageAlert{280, 140};
 
 // ---- the measurement panel over the simulated colorimeter ----
 
@@ -666,11 +808,12 @@ void measureSpotInTile(ProgramSession& session, ScreenPointer& pointer, const Ca
 // ---- the channels panel ----
 
 // The side panel header's buttons, from the window's right edge, 49 down: information,
-// channels, measurement (for a user who may measure), notes and sign-offs; and a channel
-// row's show/hide box, from the window's right edge.
+// channels, measurement (for a user who may measure), notes, sign-offs and the effects
+// panel (taking presses while the 3-D preview shows); and a channel row's show/hide box,
+// from the window's right edge.
 namespace panelHeader {
 constexpr int kButtonY = 49;
-constexpr int kInfo = 427, kChannels = 387, kMeasure = 347, kNotes = 307, kSignoffs = 267;
+constexpr int kInfo = 427, kChannels = 387, kMeasure = 347, kNotes = 307, kSignoffs = 267, kEffects = 227;
 constexpr int kShowBox = 22;
 } // namespace panelHeader
 
