@@ -3,9 +3,10 @@
 // then New Note in the notes panel. The note goes to the page with what the preview shows
 // (its environment, zoom, curvature and both rotations), its row opens under the effects
 // note's strip (no markup tools), and DONE sends the typed text with the same snapshot.
-// With the environment changed back and the preview left, a click on the note's row brings
-// the preview back as the note keeps it: "Studio" and the turned label. A note whose
-// environment is not installed here opens with the program's alert and in "Office".
+// With the environment changed back, the label turned another way and the preview left, a
+// click on the note's row brings the preview back as the note keeps it: "Studio" and the
+// label as it was turned then. A note whose environment is not installed here opens with
+// the program's alert and in "Office".
 #include "app/programScreen.h"
 
 #include "support/waitUntil.h"
@@ -34,6 +35,8 @@ constexpr auto kCaseLimit = 600s;
 // takes 15-45 s in the checked build on a loaded machine.
 constexpr auto kStepLimit = 150s;
 constexpr double kDegree = 3.14159265358979 / 180;
+// How long the preview must stay unchanged to count as done with a change.
+constexpr auto kQuiet = 3s;
 
 // The four numbers of a stored rotation ("x,y,z,w"); nullopt unless there are four.
 std::optional<std::array<double, 4>> rotationOf(const std::string& text)
@@ -72,6 +75,9 @@ protected:
         framed = [aspect, this](const Screenshot& s) {
             return findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width - kSidePanelWidth).has_value();
         };
+        // The page's answer to the viewed mark replaces the image: the picture is looked at
+        // once that is set up.
+        ASSERT_TRUE(viewedMarkSetUp(session, watch.stepLimit()));
         ASSERT_TRUE(watch.shows(framed)) << "no picture\n" << session.clientErrors();
         ASSERT_TRUE(watch.settled()) << session.clientErrors();
     }
@@ -79,20 +85,25 @@ protected:
     // The effects button pressed with the flat picture up; ends with the lit label settled.
     void enterPreview(const Screenshot& flat)
     {
+        // The button is found on the flat picture's bar: once pressed its glyph is lit in
+        // colour, as other buttons' are.
+        const std::optional<GlyphRun> button = effectsButton(flat);
+        ASSERT_TRUE(button) << "no effects button";
+        effectsX = button->middle();
         ASSERT_TRUE(openPreview(session, pointer, flat, watch.stepLimit()));
-        ASSERT_TRUE(watch.shows([&](const Screenshot& s) { return labelLit(flat, s); }) && watch.settled() &&
+        ASSERT_TRUE(watch.shows([&](const Screenshot& s) { return labelLit(flat, s); }) && watch.quiet(kQuiet) &&
                     labelLit(flat, *watch.shot))
             << "no lit label in the cell\n"
             << session.clientErrors();
     }
 
     // The environment at `item` of the effects panel's list chosen, until the cell has
-    // changed from `before` and settled.
+    // changed from `before` and stayed still a while (its pictures load over a few frames).
     void choose(const Screenshot& before, int item)
     {
         ASSERT_TRUE(chooseEnvironment(session, pointer, clock, before, item));
         ASSERT_TRUE(watch.shows([&](const Screenshot& s) { return changedShare(before, s, cellOf(s)) > 0.05; }) &&
-                    watch.settled())
+                    watch.quiet(kQuiet))
             << "the cell did not change with the environment\n"
             << session.clientErrors();
     }
@@ -117,9 +128,7 @@ protected:
     // The tool bar's effects button pressed again: the flat picture comes back.
     void leavePreview(const Screenshot& lit)
     {
-        const std::optional<GlyphRun> button = effectsButton(lit);
-        ASSERT_TRUE(button) << "no effects button";
-        ASSERT_TRUE(pointer.click(viewerWindow(), button->middle(), lit.height - kBarHeight / 2));
+        ASSERT_TRUE(pointer.click(viewerWindow(), effectsX, lit.height - kBarHeight / 2));
         ASSERT_TRUE(watch.shows(framed) && watch.settled()) << "the flat picture did not come back\n"
                                                             << session.clientErrors();
     }
@@ -133,6 +142,24 @@ protected:
         ASSERT_TRUE(pointer.click(viewerWindow(), shown.width - notes::kPanelWidth + 390, rows[0].middle()));
     }
 
+    // The label on the 3-D view turned by a drag from the middle of the cell, by (dx, dy),
+    // until the cell has changed from `before`; ends with the screen settled.
+    void turnLabel(const Screenshot& before, int dx, int dy)
+    {
+        const Box cell = cellOf(before);
+        const int fromX = cell.width() / 2, fromY = cell.height() / 2;
+        ASSERT_TRUE(dragTo(
+            pointer, viewerWindow(), fromX, fromY, fromX + dx, fromY + dy,
+            [&] {
+                watch.shot = session.screenshot();
+                return watch.shot && changedShare(before, *watch.shot, cell) > 0.05;
+            },
+            watch.stepLimit()))
+            << "the drag did not turn the label\n"
+            << session.clientErrors();
+        ASSERT_TRUE(watch.quiet(kQuiet)) << session.clientErrors();
+    }
+
     size_t pageCalls(const std::string& name) { return recordedCalls(session, "page", name).size(); }
 
     CaseClock clock{kCaseLimit};
@@ -141,6 +168,7 @@ protected:
     ScreenWatch watch{session, clock, kStepLimit};
     SampleLayout sample;
     std::function<bool(const Screenshot&)> framed;
+    int effectsX = 0; // the tool bar's effects button, across the window
 };
 
 TEST_F(FxNotesEndToEnd, ANoteMadeInThePreviewKeepsItsEnvironmentAndPoseAndOpensBackInThem)
@@ -152,20 +180,10 @@ TEST_F(FxNotesEndToEnd, ANoteMadeInThePreviewKeepsItsEnvironmentAndPoseAndOpensB
     ASSERT_NO_FATAL_FAILURE(choose(office, 1));
     const Screenshot studio = *watch.shot;
 
-    // The label turned: a drag across the middle of the cell.
+    // The label turned by a drag across the middle of the cell.
     const std::string window = viewerWindow();
     const Box cell = cellOf(studio);
-    const int fromX = cell.width() / 2, fromY = cell.height() / 2;
-    ASSERT_TRUE(dragTo(
-        pointer, window, fromX, fromY, fromX + 120, fromY + 40,
-        [&] {
-            watch.shot = session.screenshot();
-            return watch.shot && changedShare(studio, *watch.shot, cell) > 0.05;
-        },
-        watch.stepLimit()))
-        << "the drag did not turn the label\n"
-        << session.clientErrors();
-    ASSERT_TRUE(watch.settled());
+    ASSERT_NO_FATAL_FAILURE(turnLabel(studio, 120, 40));
     const Screenshot posed = *watch.shot;
 
     // The notes panel from the header, the preview unchanged beside it; New Note.
@@ -238,21 +256,27 @@ TEST_F(FxNotesEndToEnd, ANoteMadeInThePreviewKeepsItsEnvironmentAndPoseAndOpensB
     ASSERT_NO_FATAL_FAILURE(choose(effectsPanel, 0));
     const Screenshot officeAgain = *watch.shot;
     EXPECT_GT(changedShare(posed, officeAgain, cell), 0.05) << "Office looks like the note's Studio";
-    ASSERT_NO_FATAL_FAILURE(leavePreview(officeAgain));
+    // And the label turned another way.
+    ASSERT_NO_FATAL_FAILURE(turnLabel(officeAgain, -100, 60));
+    const Screenshot leftAs = *watch.shot;
+    ASSERT_NO_FATAL_FAILURE(leavePreview(leftAs));
 
     // The note opened from its row in the notes panel: the preview comes back as it was when
     // the note was made, not as it was left.
     ASSERT_NO_FATAL_FAILURE(openNotesPanel(*watch.shot));
     ASSERT_NO_FATAL_FAILURE(clickFirstRow(*watch.shot));
+    // (The same pose and environment draw the same picture: nearly no pixel differs.)
     const auto likePosed = [&](const Screenshot& s) {
         const double toPosed = changedShare(posed, s, cell);
-        return toPosed < 0.5 * changedShare(officeAgain, s, cell) && toPosed < 0.5 * changedShare(studio, s, cell);
+        return toPosed < 0.02 && toPosed < 0.5 * changedShare(leftAs, s, cell) &&
+               toPosed < 0.5 * changedShare(studio, s, cell);
     };
     const bool back = watch.shows(likePosed) && watch.settled() && likePosed(*watch.shot);
     if (watch.shot)
-        std::printf("opened again: changed against the posed Studio %.4f, the unturned Studio %.4f, Office %.4f\n",
+        std::printf("opened again: changed against the posed Studio %.4f, the unturned Studio %.4f, the preview as "
+                    "left %.4f\n",
                     changedShare(posed, *watch.shot, cell), changedShare(studio, *watch.shot, cell),
-                    changedShare(officeAgain, *watch.shot, cell));
+                    changedShare(leftAs, *watch.shot, cell));
     EXPECT_TRUE(back) << "the note's environment and pose did not come back\n" << session.clientErrors();
 }
 

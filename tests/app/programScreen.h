@@ -441,6 +441,11 @@ struct ProofLoads {
 };
 ProofLoads proofLoads(const ProgramSession& session);
 
+// Opening an image marks it viewed by the session's user, which the page answers with the
+// proof again (the images replaced and set up anew): succeeds once that mark was sent and
+// every image update the page took has been answered with a proof whose image was set up.
+::testing::AssertionResult viewedMarkSetUp(ProgramSession& session, std::chrono::milliseconds limit);
+
 // ---- the tool bar, the print dialog and the desktop's opener ----
 
 namespace toolbar {
@@ -655,6 +660,29 @@ public:
                                          changedShare(*before, *shot, panelOf(*shot)) < 0.002;
                        before = shot;
                        return same || !mSession.clientRunning();
+                   },
+                   stepLimit()) &&
+               mSession.clientRunning();
+    }
+
+    // The image cell and the side panel unchanged for `span` on end: for work that shows in
+    // steps a moment apart (an environment's pictures load over several frames), which two
+    // close screenshots that agree cannot tell.
+    bool quiet(std::chrono::milliseconds span)
+    {
+        std::optional<Screenshot> since;
+        auto from = std::chrono::steady_clock::now();
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = mSession.screenshot();
+                       if (!shot || !mSession.clientRunning())
+                           return !mSession.clientRunning();
+                       if (!since || changedShare(*since, *shot, cellOf(*shot)) >= 0.002 ||
+                           changedShare(*since, *shot, panelOf(*shot)) >= 0.002) {
+                           since = shot;
+                           from = std::chrono::steady_clock::now();
+                       }
+                       return std::chrono::steady_clock::now() - from >= span;
                    },
                    stepLimit()) &&
                mSession.clientRunning();

@@ -1062,6 +1062,29 @@ ProofLoads proofLoads(const ProgramSession& session)
     return loads;
 }
 
+::testing::AssertionResult viewedMarkSetUp(ProgramSession& session, std::chrono::milliseconds limit)
+{
+    ProofLoads loads;
+    size_t updates = 0;
+    bool marked = false;
+    const bool answered = shell_test::waitUntil(
+        [&] {
+            const std::vector<std::string> sent = proofImageUpdatesSent(session);
+            marked = std::any_of(sent.begin(), sent.end(),
+                                 [](const std::string& field) { return field.rfind("viewedBy=", 0) == 0; });
+            updates = recordedCalls(session, "page", "updateProofImage").size();
+            loads = proofLoads(session);
+            return (marked && loads.proofs >= updates && loads.setUpsSinceLastProof > 0) || !session.clientRunning();
+        },
+        limit);
+    if (answered && session.clientRunning())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (marked ? "" : "no viewed mark sent; ") << loads.proofs << " proofs for "
+                                         << updates << " image updates, " << loads.setUpsSinceLastProof
+                                         << " set-ups since the last\n"
+                                         << session.clientErrors();
+}
+
 std::vector<std::string> proofImageUpdatesSent(ProgramSession& session)
 {
     std::vector<std::string> out;
