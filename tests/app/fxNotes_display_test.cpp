@@ -50,6 +50,25 @@ std::optional<std::array<double, 4>> rotationOf(const std::string& text)
     return q;
 }
 
+// How the label's top edge leans in the image cell: its slope between two columns of the
+// cell's right part (the environments are dark there), each at the first light pixel below
+// the thumbnails; nullopt where a column shows no label.
+std::optional<double> labelLean(const Screenshot& shot)
+{
+    const Box cell = cellOf(shot);
+    const int x1 = cell.width() * 55 / 100, x2 = cell.width() * 90 / 100;
+    const auto top = [&](int x) -> std::optional<int> {
+        for (int y = 160; y < cell.bottom; ++y)
+            if (std::min({shot.at(x, y).r, shot.at(x, y).g, shot.at(x, y).b}) > 215)
+                return y;
+        return std::nullopt;
+    };
+    const std::optional<int> y1 = top(x1), y2 = top(x2);
+    if (!y1 || !y2)
+        return std::nullopt;
+    return double(*y2 - *y1) / (x2 - x1);
+}
+
 class FxNotesEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -143,19 +162,25 @@ protected:
     }
 
     // The label on the 3-D view turned by a drag from the middle of the cell, by (dx, dy),
-    // until the cell has changed from `before`; ends with the screen settled.
+    // until its top edge leans otherwise than in `before` (an environment still loading
+    // changes the cell too, but leaves the label where it was); ends with the screen still.
     void turnLabel(const Screenshot& before, int dx, int dy)
     {
         const Box cell = cellOf(before);
+        const std::optional<double> lean = labelLean(before);
+        ASSERT_TRUE(lean) << "no label edge in the cell";
+        std::optional<double> now;
         const int fromX = cell.width() / 2, fromY = cell.height() / 2;
         ASSERT_TRUE(dragTo(
             pointer, viewerWindow(), fromX, fromY, fromX + dx, fromY + dy,
             [&] {
                 watch.shot = session.screenshot();
-                return watch.shot && changedShare(before, *watch.shot, cell) > 0.05;
+                now = watch.shot ? labelLean(*watch.shot) : std::nullopt;
+                return now && std::abs(*now - *lean) > std::tan(2 * kDegree);
             },
             watch.stepLimit()))
-            << "the drag did not turn the label\n"
+            << "the drag did not turn the label (its top edge's slope " << *lean << ", then " << now.value_or(-99)
+            << ")\n"
             << session.clientErrors();
         ASSERT_TRUE(watch.quiet(kQuiet)) << session.clientErrors();
     }
