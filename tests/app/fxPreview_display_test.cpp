@@ -158,46 +158,19 @@ protected:
         EXPECT_TRUE(position && *position < 0.05) << "the spot opacity did not end at 0";
     }
 
-    std::chrono::milliseconds stepLimit() const
-    {
-        return std::min<std::chrono::milliseconds>(kStepLimit, clock.remaining());
-    }
-
-    std::string errors() { return shell_test::readText((session.root() / "client.err").string()); }
-
     template <class Condition>
     bool screenShows(Condition condition)
     {
-        return shell_test::waitUntil(
-                   [&] {
-                       shot = session.screenshot();
-                       return (shot && condition(*shot)) || !session.clientRunning();
-                   },
-                   stepLimit()) &&
-               session.clientRunning() && shot && condition(*shot);
+        return watch.shows(condition);
     }
-
-    // Two screenshots a moment apart that agree: the screen has settled.
-    bool settled()
-    {
-        std::optional<Screenshot> before;
-        return shell_test::waitUntil(
-                   [&] {
-                       shot = session.screenshot();
-                       const bool same = shot && before && changedShare(*before, *shot, cellOf(*shot)) < 0.002 &&
-                                         changedShare(*before, *shot, panelOf(*shot)) < 0.002;
-                       before = shot;
-                       return same || !session.clientRunning();
-                   },
-                   stepLimit()) &&
-               session.clientRunning();
-    }
+    bool settled() { return watch.settled(); }
 
     CaseClock clock{kCaseLimit};
     ProgramSession session{"fxPreview"};
     ScreenPointer pointer;
+    ScreenWatch watch{session, clock, kStepLimit};
     SampleLayout sample;
-    std::optional<Screenshot> shot;
+    std::optional<Screenshot>& shot = watch.shot;
 };
 
 TEST_F(FxPreviewEndToEnd,
@@ -216,23 +189,12 @@ TEST_F(FxPreviewEndToEnd,
 
     const std::optional<GlyphRun> button = effectsButton(flat);
     ASSERT_TRUE(button) << glyphRuns(flat).size() << " glyphs on the bar, no effects button among them";
-    const size_t setUpsBefore = countOf(errors(), kObjectSetUpEnd);
-    ASSERT_TRUE(pointer.click(viewerWindow(), button->middle(), flat.height - kBarHeight / 2));
-
     // The object's set-up ends twice: once for the object, once more after the label's decal
     // conversion.
-    ASSERT_TRUE(shell_test::waitUntil(
-                    [&] { return countOf(errors(), kObjectSetUpEnd) >= setUpsBefore + 2 || !session.clientRunning(); },
-                    stepLimit()) &&
-                session.clientRunning())
-        << countOf(errors(), kObjectSetUpEnd) - setUpsBefore << " object set-ups after the press at x "
-        << button->middle() << "\n"
-        << session.clientErrors();
+    ASSERT_TRUE(openPreview(session, pointer, flat, watch.stepLimit()));
     // Then the label is drawn, the picture on it: the spot's orange patch lit in the cell,
     // the rest of the cell unlike the flat picture.
-    const auto labelShown = [&](const Screenshot& s) {
-        return orangeShare(s, cellOf(s)) > 0.01 && changedShare(flat, s, cellOf(s)) > 0.2;
-    };
+    const auto labelShown = [&](const Screenshot& s) { return labelLit(flat, s); };
     ASSERT_TRUE(screenShows(labelShown) && settled() && labelShown(*shot)) << "no lit label in the cell\n"
                                                                            << session.clientErrors();
     const Screenshot lit = *shot;
@@ -330,20 +292,9 @@ TEST_F(FxTwoSpotsEndToEnd, TheSpotOpacityDragFadesTheOtherSpotsLayerOnTheLabel)
     ASSERT_TRUE(settled()) << session.clientErrors();
     const Screenshot flat = *shot;
 
-    const std::optional<GlyphRun> button = effectsButton(flat);
-    ASSERT_TRUE(button) << "no effects button";
-    const size_t setUpsBefore = countOf(errors(), kObjectSetUpEnd);
-    ASSERT_TRUE(pointer.click(viewerWindow(), button->middle(), flat.height - kBarHeight / 2));
-    ASSERT_TRUE(shell_test::waitUntil(
-                    [&] { return countOf(errors(), kObjectSetUpEnd) >= setUpsBefore + 2 || !session.clientRunning(); },
-                    stepLimit()) &&
-                session.clientRunning())
-        << session.clientErrors();
+    ASSERT_TRUE(openPreview(session, pointer, flat, watch.stepLimit()));
     // The label shows both spots lit.
-    const auto labelShown = [&](const Screenshot& s) {
-        return orangeShare(s, cellOf(s)) > 0.01 && greenShare(s, cellOf(s)) > 0.01 &&
-               changedShare(flat, s, cellOf(s)) > 0.2;
-    };
+    const auto labelShown = [&](const Screenshot& s) { return labelLit(flat, s) && greenShare(s, cellOf(s)) > 0.01; };
     ASSERT_TRUE(screenShows(labelShown) && settled() && labelShown(*shot))
         << "no lit label with both spots in the cell\n"
         << session.clientErrors();

@@ -250,30 +250,22 @@ TEST(NotesPanelOnScreen, NewNoteOpensItsRowWithTheMarkupStripAndDoneSendsTextAnd
     ASSERT_TRUE(pointer.click(window, bin->first, bin->second));
     // The question (320 x 140 in the window's middle, its buttons' dark bar along its
     // bottom, OK the right one): nothing is deleted before it is answered.
-    const int middleX = shot->width / 2, middleY = shot->height / 2;
-    const Box buttonBar{middleX - 150, middleY + 48, middleX + 150, middleY + 62};
     ASSERT_TRUE(lumivane_test::waitUntil(
         [&] {
             shot = session.screenshot();
-            return (shot && share(*shot, buttonBar,
-                                  [](const Rgb& p) {
-                                      return std::max({p.r, p.g, p.b}) < 70;
-                                  }) > 0.5) ||
-                   !session.clientRunning();
+            return (shot && kDeleteNoteQuestion.shown(*shot)) || !session.clientRunning();
         },
         step()))
         << "no question before deleting\n"
         << session.clientErrors();
     EXPECT_EQ(pageCalls("deleteImageNotes"), 0u) << "deleted before the question was answered";
-    ASSERT_TRUE(pointer.click(window, middleX + 105, middleY + 53));
+    ASSERT_TRUE(pointer.click(window, kDeleteNoteQuestion.okX(*shot), kDeleteNoteQuestion.okY(*shot)));
     ASSERT_TRUE(lumivane_test::waitUntil([&] { return pageCalls("deleteImageNotes") >= 1; }, step()))
         << "OK deleted nothing\n"
         << session.server().get("/__test/calls?kind=page") << session.clientErrors();
     const auto deletes = recordedCalls(session, "page", "deleteImageNotes");
-    const size_t deleteFrom = deletes[0].find(argsKey);
-    ASSERT_NE(deleteFrom, std::string::npos) << deletes[0];
-    const size_t idsFrom = deleteFrom + argsKey.size();
-    const std::string ids = Base64::decode(deletes[0].substr(idsFrom, deletes[0].find('"', idsFrom) - idsFrom));
+    const std::string ids = notes::recordOf(deletes[0]);
+    ASSERT_FALSE(ids.empty()) << deletes[0];
     EXPECT_TRUE(ids.find("value='" + noteId + "'") != std::string::npos ||
                 ids.find("value=\"" + noteId + "\"") != std::string::npos)
         << ids;

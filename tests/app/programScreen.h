@@ -454,6 +454,11 @@ struct ProofLoads {
 };
 ProofLoads proofLoads(const ProgramSession& session);
 
+// Opening an image marks it viewed by the session's user, which the page answers with the
+// proof again (the images replaced and set up anew): succeeds once that mark was sent and
+// every image update the page took has been answered with a proof whose image was set up.
+::testing::AssertionResult viewedMarkSetUp(ProgramSession& session, std::chrono::milliseconds limit);
+
 // ---- the tool bar, the print dialog and the desktop's opener ----
 
 namespace toolbar {
@@ -634,7 +639,179 @@ inline double orangeShare(const Screenshot& shot, const Box& box)
 ::testing::AssertionResult chooseEnvironment(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
                                              const Screenshot& lit, int item);
 
+// The screen of a session watched as the 3-D preview's tests watch it: each wait within a
+// step's limit and the case's time, the last screenshot kept.
+class ScreenWatch {
+public:
+    ScreenWatch(ProgramSession& session, const CaseClock& clock, std::chrono::milliseconds stepLimit)
+        : mSession(session), mClock(clock), mStepLimit(stepLimit)
+    {}
+    std::chrono::milliseconds stepLimit() const { return std::min(mStepLimit, mClock.remaining()); }
+
+    // Screenshots until one passes the condition; false when none did, or the program ended.
+    template <class Condition>
+    bool shows(Condition condition)
+    {
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = mSession.screenshot();
+                       return (shot && condition(*shot)) || !mSession.clientRunning();
+                   },
+                   stepLimit()) &&
+               mSession.clientRunning() && shot && condition(*shot);
+    }
+
+    // Two screenshots a moment apart that agree on the image cell and the side panel: the
+    // screen has settled.
+    bool settled()
+    {
+        std::optional<Screenshot> before;
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = mSession.screenshot();
+                       const bool same = shot && before && changedShare(*before, *shot, cellOf(*shot)) < 0.002 &&
+                                         changedShare(*before, *shot, panelOf(*shot)) < 0.002;
+                       before = shot;
+                       return same || !mSession.clientRunning();
+                   },
+                   stepLimit()) &&
+               mSession.clientRunning();
+    }
+
+    // The image cell and the side panel unchanged for `span` on end: for work that shows in
+    // steps a moment apart (an environment's pictures load over several frames), which two
+    // close screenshots that agree cannot tell.
+    bool quiet(std::chrono::milliseconds span)
+    {
+        std::optional<Screenshot> since;
+        auto from = std::chrono::steady_clock::now();
+        return shell_test::waitUntil(
+                   [&] {
+                       shot = mSession.screenshot();
+                       if (!shot || !mSession.clientRunning())
+                           return !mSession.clientRunning();
+                       if (!since || changedShare(*since, *shot, cellOf(*shot)) >= 0.002 ||
+                           changedShare(*since, *shot, panelOf(*shot)) >= 0.002) {
+                           since = shot;
+                           from = std::chrono::steady_clock::now();
+                       }
+                       return std::chrono::steady_clock::now() - from >= span;
+                   },
+                   stepLimit()) &&
+               mSession.clientRunning();
+    }
+
+    std::optional<Screenshot> shot;
+
+private:
+    ProgramSession& mSession;
+    const CaseClock& mClock;
+    std::chrono::milliseconds mStepLimit;
+};
+
+// Whether the image cell shows the lit label: the spot's orange on it and the cell unlike
+// the flat picture `flat`.
+inline bool labelLit(const Screenshot& flat, const Screenshot& shot)
+{
+    return orangeShare(shot, cellOf(shot)) > 0.01 && changedShare(flat, shot, cellOf(shot)) > 0.2;
+}
+
+// The tool bar's effects button pressed with the flat picture up as in `flat`; succeeds
+// once the preview's object has been set up twice (for the object, then once more after
+// the label's decal conversion).
+::testing::AssertionResult openPreview(ProgramSession& session, ScreenPointer& pointer, const Screenshot& flat,
+                                       std::chrono::milliseconds limit);
+
 } // namespace fx
+
+// ---- the notes panel ----
+
+namespace notes {
+
+constexpr int kPanelWidth = 450;
+// The header's New Note button, from the panel's left edge and the window's top.
+constexpr int kNewNoteX = 26, kNewNoteY = 100;
+
+inline bool isRowWhite(const Rgb& p) { return p.r > 235 && p.g > 235 && p.b > 235; }
+
+// Whether the side panel is the notes panel: its header's shape colour swatch (the user's
+// markup colour, a strong one), from 130 to 185 across the panel and 92 to 108 down.
+inline bool panelShown(const Screenshot& shot)
+{
+    const int left = shot.width - kPanelWidth;
+    return share(shot, {left + 130, 92, left + 185, 108}, [](const Rgb& p) {
+               return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 100;
+           }) > 0.8;
+}
+
+// The note rows down a column of the panel: white runs at least 60 pixels long (gaps of a
+// few pixels, the text of a row, joined), from below the header, top to bottom.
+struct RowSpan {
+    int top = 0, bottom = 0;
+    int middle() const { return (top + bottom) / 2; }
+};
+std::vector<RowSpan> rowsInColumn(const Screenshot& shot, int x);
+// The rows of the panel at the right edge of the window, in the column that all rows,
+// top-level and replies, cross.
+std::vector<RowSpan> rows(const Screenshot& shot);
+inline int notesRows(const Screenshot& shot) { return int(rows(shot).size()); }
+
+// The strip of an edited note's row: the dark band (10 % grey) across the panel's right
+// part, 40 high, and the middles of the light tool pictures in it, left to right.
+struct NoteStrip {
+    int top = 0, bottom = 0, middle = 0;
+    std::vector<int> tools;
+};
+std::optional<NoteStrip> noteStrip(const Screenshot& shot);
+
+// A row's left edge in the panel: a note's at 10, a reply's at 50, indented under its note.
+constexpr int kNoteRowX = 10, kReplyRowX = 50;
+// The DONE button of the row being edited (its row's left edge `rowX` in the panel): the
+// dark button at the row's left, below the strip; the middle of its run down the panel.
+std::optional<int> doneButtonY(const Screenshot& shot, const NoteStrip& strip, int rowX);
+// A note's DONE button; its middle across, from the panel's left.
+constexpr int kDoneX = 46;
+inline std::optional<int> doneButtonY(const Screenshot& shot, const NoteStrip& strip)
+{
+    return doneButtonY(shot, strip, kNoteRowX);
+}
+
+// What a note call gave the page after the proof, decoded from Base64: the note's record
+// (appendImageNote, updateImageNote) or the list of ids (deleteImageNotes); empty when the
+// call holds none.
+std::string recordOf(const std::string& call);
+// An attribute of the record ("NoteID"), empty when absent.
+std::string recordAttribute(const std::string& record, const std::string& name);
+// The note's markup (its "markupXML", decoded).
+std::string markupOf(const std::string& record);
+// An attribute of the first element `element` of a markup ("snapshot", "environment"), as
+// the program writes them (between double quotes); nullopt when absent.
+std::optional<std::string> markupAttribute(const std::string& markup, const std::string& element,
+                                           const std::string& name);
+
+} // namespace notes
+
+// ---- the program's own alert boxes ----
+
+// An alert of the program (OK, or OK and CANCEL), width × height in the window's middle: its
+// buttons' dark strip along its bottom and its OK button, the right-hand one.
+struct AlertBox {
+    int width = 0, height = 0;
+    Box buttonStrip(const Screenshot& shot) const
+    {
+        const int left = shot.width / 2 - width / 2, top = shot.height / 2 - height / 2;
+        return {left + 10, top + height - 22, left + width - 10, top + height - 8};
+    }
+    int okX(const Screenshot& shot) const { return shot.width / 2 - width / 2 + width - 55; }
+    int okY(const Screenshot& shot) const { return shot.height / 2 - height / 2 + height - 17; }
+    // Whether the screen shows it: most of its strip dark.
+    bool shown(const Screenshot& shot) const
+    {
+        return share(shot, buttonStrip(shot), [](const Rgb& p) { return std::max({p.r, p.g, p.b}) < 70; }) > 0.5;
+    }
+};
+// The question before a note is deleted, and a one-line message with its OK alone.
+constexpr AlertBox kDeleteNoteQuestion{320, 140}, kMessageAlert{280, 140};
 
 // ---- the measurement panel over the simulated colorimeter ----
 
@@ -679,11 +856,12 @@ void measureSpotInTile(ProgramSession& session, ScreenPointer& pointer, const Ca
 // ---- the channels panel ----
 
 // The side panel header's buttons, from the window's right edge, 49 down: information,
-// channels, measurement (for a user who may measure), notes and sign-offs; and a channel
-// row's show/hide box, from the window's right edge.
+// channels, measurement (for a user who may measure), notes, sign-offs and the effects
+// panel (taking presses while the 3-D preview shows); and a channel row's show/hide box,
+// from the window's right edge.
 namespace panelHeader {
 constexpr int kButtonY = 49;
-constexpr int kInfo = 427, kChannels = 387, kMeasure = 347, kNotes = 307, kSignoffs = 267;
+constexpr int kInfo = 427, kChannels = 387, kMeasure = 347, kNotes = 307, kSignoffs = 267, kEffects = 227;
 constexpr int kShowBox = 22;
 } // namespace panelHeader
 
@@ -994,33 +1172,6 @@ bool dragTo(ScreenPointer& pointer, const std::string& window, int fromX, int fr
 // ---- the notes panel ----
 
 namespace notes {
-
-// The header's "+" (New Note), from the panel's left edge and the window's top.
-constexpr int kNewNoteX = 26, kNewNoteY = 100;
-// A row's left edge in the panel: a note's at 10, a reply's at 50, indented under its note.
-constexpr int kNoteRowX = 10, kReplyRowX = 50;
-
-inline bool isRowWhite(const Rgb& p) { return p.r > 235 && p.g > 235 && p.b > 235; }
-
-// The note rows down a column of the panel: white runs at least 60 pixels long (gaps of a
-// few pixels, the text of a row, joined), from below the header.
-int rowsInColumn(const Screenshot& shot, int x);
-// The rows of the panel at the right edge of the window: counted in the column that all
-// rows, top-level and replies, cross.
-inline int notesRows(const Screenshot& shot) { return rowsInColumn(shot, shot.width - kSidePanelWidth + 390); }
-
-// The strip of an edited note's row: the dark band (10 % grey) across the panel's right
-// part, 40 high, and the middles of the light tool pictures in it, left to right (six:
-// the rectangle is the third).
-struct NoteStrip {
-    int top = 0, bottom = 0, middle = 0;
-    std::vector<int> tools;
-};
-std::optional<NoteStrip> noteStrip(const Screenshot& shot);
-
-// The DONE button of the row being edited (its row's left edge `rowX` in the panel): the
-// dark button at the row's left, below the strip; the middle of its run down the panel.
-std::optional<int> doneButtonY(const Screenshot& shot, const NoteStrip& strip, int rowX);
 
 // The top of the row being edited, in the editing colour (a light orange) down the column
 // all rows cross; nullopt while none shows.

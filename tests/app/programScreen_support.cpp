@@ -862,7 +862,114 @@ size_t occurrences(const std::string& text, const std::string& what)
                                          << session.clientErrors();
 }
 
+::testing::AssertionResult openPreview(ProgramSession& session, ScreenPointer& pointer, const Screenshot& flat,
+                                       std::chrono::milliseconds limit)
+{
+    const std::optional<GlyphRun> button = effectsButton(flat);
+    if (!button)
+        return ::testing::AssertionFailure()
+               << glyphRuns(flat).size() << " glyphs on the bar, no effects button among them";
+    const auto errors = [&] { return shell_test::readText((session.root() / "client.err").string()); };
+    const size_t setUpsBefore = countOf(errors(), kObjectSetUpEnd);
+    if (!pointer.click(viewerWindow(), button->middle(), flat.height - kBarHeight / 2))
+        return ::testing::AssertionFailure() << "the viewer's window is gone";
+    const bool setUp = shell_test::waitUntil(
+        [&] { return countOf(errors(), kObjectSetUpEnd) >= setUpsBefore + 2 || !session.clientRunning(); }, limit);
+    if (setUp && session.clientRunning())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << countOf(errors(), kObjectSetUpEnd) - setUpsBefore
+                                         << " object set-ups after the press at x " << button->middle() << "\n"
+                                         << session.clientErrors();
+}
+
 } // namespace fx
+
+// ---- the notes panel ----
+
+namespace notes {
+
+std::vector<RowSpan> rowsInColumn(const Screenshot& shot, int x)
+{
+    std::vector<RowSpan> spans;
+    if (x < 0 || x >= shot.width)
+        return spans;
+    int run = 0, gap = 0, top = 0;
+    for (int y = 130; y < shot.height; ++y) {
+        if (isRowWhite(shot.at(x, y))) {
+            if (run == 0)
+                top = y;
+            run += gap + 1;
+            gap = 0;
+        } else if (run > 0 && ++gap > 6) {
+            if (run >= 60)
+                spans.push_back({top, top + run});
+            run = gap = 0;
+        }
+    }
+    if (run >= 60)
+        spans.push_back({top, top + run});
+    return spans;
+}
+
+std::vector<RowSpan> rows(const Screenshot& shot) { return rowsInColumn(shot, shot.width - kPanelWidth + 390); }
+
+std::optional<NoteStrip> noteStrip(const Screenshot& shot)
+{
+    const auto dark = [&](int x, int y) {
+        const Rgb& p = shot.at(x, y);
+        return std::max({p.r, p.g, p.b}) < 40 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 6;
+    };
+    const int probe = shot.width - kPanelWidth + 60;
+    if (probe < 0)
+        return std::nullopt;
+    // Above the tool bar, whose dark band is as high.
+    const int bottom = shot.height - toolbar::kBarHeight;
+    for (int y = 120; y + 36 < bottom; ++y) {
+        if (!dark(probe, y))
+            continue;
+        int end = y;
+        while (end < bottom && dark(probe, end))
+            ++end;
+        if (end - y < 30) {
+            y = end;
+            continue;
+        }
+        NoteStrip strip{y, end, (y + end) / 2, {}};
+        std::vector<std::pair<int, int>> runs;
+        // Right of the panel's scroll bar.
+        for (int x = shot.width - kPanelWidth + 30; x < shot.width; ++x) {
+            bool lit = false;
+            for (int yy = y + 6; yy < end - 6; ++yy)
+                lit = lit || std::min({shot.at(x, yy).r, shot.at(x, yy).g, shot.at(x, yy).b}) > 150;
+            if (!lit)
+                continue;
+            if (runs.empty() || x - runs.back().second > 4)
+                runs.emplace_back(x, x);
+            runs.back().second = x;
+        }
+        for (const auto& [left, right] : runs)
+            strip.tools.push_back((left + right) / 2);
+        return strip;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> markupAttribute(const std::string& markup, const std::string& element,
+                                           const std::string& name)
+{
+    const size_t at = markup.find("<" + element + " ");
+    if (at == std::string::npos)
+        return std::nullopt;
+    const size_t end = markup.find('>', at);
+    const std::string key = " " + name + "=\"";
+    const size_t found = markup.find(key, at);
+    if (found == std::string::npos || found > end)
+        return std::nullopt;
+    const size_t from = found + key.size();
+    return markup.substr(from, markup.find('"', from) - from);
+}
+
+} // namespace notes
 
 // ---- the channels panel on the screen ----
 
@@ -923,6 +1030,29 @@ ProofLoads proofLoads(const ProgramSession& session)
     const size_t last = errors.rfind(proof);
     loads.setUpsSinceLastProof = last == std::string::npos ? loads.setUps : countOf(errors.substr(last), setUp);
     return loads;
+}
+
+::testing::AssertionResult viewedMarkSetUp(ProgramSession& session, std::chrono::milliseconds limit)
+{
+    ProofLoads loads;
+    size_t updates = 0;
+    bool marked = false;
+    const bool answered = shell_test::waitUntil(
+        [&] {
+            const std::vector<std::string> sent = proofImageUpdatesSent(session);
+            marked = std::any_of(sent.begin(), sent.end(),
+                                 [](const std::string& field) { return field.rfind("viewedBy=", 0) == 0; });
+            updates = recordedCalls(session, "page", "updateProofImage").size();
+            loads = proofLoads(session);
+            return (marked && loads.proofs >= updates && loads.setUpsSinceLastProof > 0) || !session.clientRunning();
+        },
+        limit);
+    if (answered && session.clientRunning())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (marked ? "" : "no viewed mark sent; ") << loads.proofs << " proofs for "
+                                         << updates << " image updates, " << loads.setUpsSinceLastProof
+                                         << " set-ups since the last\n"
+                                         << session.clientErrors();
 }
 
 std::vector<std::string> proofImageUpdatesSent(ProgramSession& session)
@@ -1356,62 +1486,6 @@ void measureSpotInTile(ProgramSession& session, ScreenPointer& pointer, const Ca
 
 namespace notes {
 
-int rowsInColumn(const Screenshot& shot, int x)
-{
-    if (x < 0 || x >= shot.width)
-        return 0;
-    int rows = 0, run = 0, gap = 0;
-    for (int y = 130; y < shot.height; ++y) {
-        if (isRowWhite(shot.at(x, y))) {
-            run += gap + 1;
-            gap = 0;
-        } else if (run > 0 && ++gap > 6) {
-            rows += run >= 60 ? 1 : 0;
-            run = gap = 0;
-        }
-    }
-    return rows + (run >= 60 ? 1 : 0);
-}
-
-std::optional<NoteStrip> noteStrip(const Screenshot& shot)
-{
-    const auto dark = [&](int x, int y) {
-        const Rgb& p = shot.at(x, y);
-        return std::max({p.r, p.g, p.b}) < 40 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 6;
-    };
-    const int probe = shot.width - kSidePanelWidth + 60;
-    if (probe < 0)
-        return std::nullopt;
-    for (int y = 120; y + 36 < shot.height; ++y) {
-        if (!dark(probe, y))
-            continue;
-        int end = y;
-        while (end < shot.height && dark(probe, end))
-            ++end;
-        if (end - y < 30) {
-            y = end;
-            continue;
-        }
-        NoteStrip strip{y, end, (y + end) / 2, {}};
-        std::vector<std::pair<int, int>> runs;
-        // Right of the panel's scroll bar.
-        for (int x = shot.width - kSidePanelWidth + 30; x < shot.width; ++x) {
-            bool lit = false;
-            for (int yy = y + 6; yy < end - 6; ++yy)
-                lit = lit || std::min({shot.at(x, yy).r, shot.at(x, yy).g, shot.at(x, yy).b}) > 150;
-            if (!lit)
-                continue;
-            if (runs.empty() || x - runs.back().second > 4)
-                runs.emplace_back(x, x);
-            runs.back().second = x;
-        }
-        for (const auto& [left, right] : runs)
-            strip.tools.push_back((left + right) / 2);
-        return strip;
-    }
-    return std::nullopt;
-}
-
 std::optional<int> doneButtonY(const Screenshot& shot, const NoteStrip& strip, int rowX)
 {
     const int left = shot.width - kSidePanelWidth + rowX;
@@ -1504,6 +1578,19 @@ std::optional<SentNote> sentNote(const std::string& call)
         note.markup = Base64::decode(*markup);
     return note;
 }
+
+std::string recordOf(const std::string& call)
+{
+    const std::optional<SentNote> note = sentNote(call);
+    return note ? note->record : std::string();
+}
+
+std::string recordAttribute(const std::string& record, const std::string& name)
+{
+    return attribute(record, name).value_or("");
+}
+
+std::string markupOf(const std::string& record) { return Base64::decode(recordAttribute(record, "markupXML")); }
 
 std::optional<MarkupRect> markupRectangle(const std::string& markup)
 {

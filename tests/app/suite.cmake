@@ -36,5 +36,6 @@ set(SUITE_OWN_X_SERVER
   spotAdaptation_display_test
   imageCommands_display_test
   fxPreview_display_test
+  fxNotes_display_test
   print_display_test
   userDay_display_test)

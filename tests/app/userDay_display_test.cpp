@@ -442,13 +442,8 @@ TEST_F(UserDay, FromOpeningTheProofToClosingIt)
         return effects && findFrame(s, isSampleFrame, aspect, sample.width / 4, s.width - kPanelWidth).has_value();
     }));
     const Screenshot flat = *shot;
-    const size_t objectSetUps = countOf(errors(), fx::kObjectSetUpEnd);
-    ASSERT_TRUE(pointer.click(viewerWindow(), effects->middle(), flat.height - fx::kBarHeight / 2));
-    ASSERT_TRUE(evidence("object set up with the label's picture",
-                         [&] { return countOf(errors(), fx::kObjectSetUpEnd) >= objectSetUps + 2; }));
-    ASSERT_TRUE(screenShows("lit label in the image cell", [&](const Screenshot& s) {
-        return fx::orangeShare(s, fx::cellOf(s)) > 0.01 && fx::changedShare(flat, s, fx::cellOf(s)) > 0.2;
-    }));
+    ASSERT_TRUE(fx::openPreview(session, pointer, flat, stepLimit())) << "step \"" << mStep << "\"";
+    ASSERT_TRUE(screenShows("lit label in the image cell", [&](const Screenshot& s) { return fx::labelLit(flat, s); }));
     const Screenshot lit = *shot;
     EXPECT_GT(fx::spread(lit, fx::cellOf(lit)), 8.0) << "step \"" << mStep << "\": the cell is blank";
     // Another environment ("Studio") changes the picture.

@@ -81,6 +81,9 @@ RIGHTS = [
 
 LAB_COLORS = {("Sample Spots", "Sample Red"): "48.0|68.0|48.0"}
 
+# The effects note a test may put on the five-channel sample (setting "fx_note").
+FX_NOTE_ID = 5101
+
 NOTE_FIELDS = ["NoteID", "ParentNoteID", "ObjectID", "noteNumber", "noteType", "Username",
                "uid", "firstName", "lastName", "createDate", "modDate", "markupXML", "deleted",
                "pageNumber", "lockObjectForUser", "fileVersion", "fileName"]
@@ -377,6 +380,26 @@ class ProofState:
                     continue
                 base = note.setdefault("plain_markupXML", note["markupXML"])
                 note["markupXML"] = base.replace("</markup>", shape + "</markup>") if on else base
+
+    def fx_note(self, environment):
+        """An effects note of the user's on the five-channel sample, its snapshot naming
+        `environment` (unturned, at the preview's own zoom); an empty text takes it out."""
+        with self.lock:
+            pid = self.lab_spot_image["proofImageID"]
+            kept = [n for n in self.notes.get(pid, []) if n["NoteID"] != FX_NOTE_ID]
+            if environment:
+                markup = ('<markup><text>Seen in the effects view</text><snapshot type="fx" '
+                          'environment="%s" zoom="1" curvature="0" object_rotation="0,0,0,1" '
+                          'camera_rotation="0,0,0,1"></snapshot></markup>'
+                          % escape(str(environment), {'"': "&quot;"}))
+                kept.append({"ObjectID": pid, "Username": USERNAME, "uid": 11, "firstName": "Pat",
+                             "lastName": "Prepress", "deleted": 0, "pageNumber": 1,
+                             "lockObjectForUser": 0, "fileVersion": 1,
+                             "fileName": self.lab_spot_image["name"], "NoteID": FX_NOTE_ID,
+                             "ParentNoteID": -1, "noteNumber": 4, "noteType": "pageNote",
+                             "createDate": "2026-12-04 09:00:00", "modDate": "2026-12-04 09:00:00",
+                             "markupXML": markup})
+            self.notes[pid] = kept
 
     def list_lab_spot_image(self, where):
         """Puts the five-channel sample with the Lab-named spot in the proof's image list, as

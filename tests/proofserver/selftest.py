@@ -355,6 +355,26 @@ class ProofServerTest(unittest.TestCase):
         self.assertEqual([len(list(ET.fromstring(n.get("markupXML")).iter("shape")))
                           for n in root.findall("images/image/notes/note")], [0, 0, 0])
 
+    def test_the_effects_note_setting_names_its_environment_on_the_five_channel_sample(self):
+        def fx_notes():
+            root = ET.fromstring(self.get("/__test/proof.xml")[1])
+            return [(n.get("Username"), ET.fromstring(n.get("markupXML")).find("snapshot"))
+                    for image in root.findall("images/image") if image.get("proofImageID") == "2004"
+                    for n in image.findall("notes/note")]
+
+        self.post("/__test/config", {"list_lab_spot_image": "first", "fx_note": 'At"rium <&>'})
+        notes = fx_notes()
+        self.assertEqual(len(notes), 1)
+        user, snapshot = notes[0]
+        self.assertEqual(user, "pat")
+        self.assertEqual((snapshot.get("type"), snapshot.get("environment"), snapshot.get("object_rotation")),
+                         ("fx", 'At"rium <&>', "0,0,0,1"))
+        # Given again, it replaces the one before; empty, it goes.
+        self.post("/__test/config", {"fx_note": "Atrium"})
+        self.assertEqual([s.get("environment") for _, s in fx_notes()], ["Atrium"])
+        self.post("/__test/config", {"fx_note": ""})
+        self.assertEqual(fx_notes(), [])
+
     def test_signoff_settings_set_the_password_and_withhold_rights(self):
         def credentials():
             creds = ET.fromstring(self.get("/__test/proof.xml")[1]).find("credentials")

@@ -495,6 +495,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     app.state.server_build(str(body["server_build"] or ""))
                 if "note_markups" in body:
                     app.state.note_markups(bool(body["note_markups"]))
+                if "fx_note" in body:
+                    app.state.fx_note(str(body["fx_note"] or ""))
                 # The sample image's rendering intent (e.g. "Absolute Colorimetric").
                 if "image_intent" in body:
                     with app.state.lock:
