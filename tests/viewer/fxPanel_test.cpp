@@ -22,12 +22,14 @@
 #include "viewer/core/qorQuickNotification.h"
 #include "viewer/fx/fxPanelLists.h"
 #include "viewer/fx/qorFXPanel.h"
+#include "viewer/frameRequests.h"
 #include "viewer/fx/qorObjectView.h"
 #include "viewer/panels/qorChannelsPanel.h"
 #include "viewer/panels/qorInfoPanel.h"
 #include "viewer/uiDescriptionSupport.h"
 
 #include <GL/gl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -307,12 +309,7 @@ TEST_F(FxUi, ADrawnSidePanelAsksForNoFurtherFrameUntilItChanges)
     auto master = viewer->layerMaster();
     ASSERT_TRUE(master);
     // Whether a frame was asked for since the last look; the main loop's passes serve it.
-    const auto frameAsked = [&] {
-        const bool asked = master->needsDisplay() || master->needsDisplayNextLoop();
-        master->manageNeedsDisplay();
-        master->manageNeedsDisplay();
-        return asked;
-    };
+    const auto frameAsked = [&] { return viewertest::frameAsked(*master); };
     struct Case {
         const char* name;
         std::function<std::shared_ptr<qorPanel>()> open;

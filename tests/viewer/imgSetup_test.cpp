@@ -3,6 +3,7 @@
 // profiles, manifests to download), and a failing set-up that retries with growing delays
 // and then gives up.
 #include "viewer/imgFixture.h"
+#include "viewer/frameRequests.h"
 
 #include "foundation/folderRoots.h"
 #include "viewer/fx/qorObjectView.h"
@@ -185,12 +186,7 @@ TEST_F(ImgSetup, AStepWaitingForItsDownloadAsksForNoFramesUntilTheDownloadEnds)
         return true;
     };
     auto master = layout->layerMaster();
-    const auto frameAsked = [&] {
-        const bool asked = master->needsDisplay() || master->needsDisplayNextLoop();
-        master->manageNeedsDisplay();
-        master->manageNeedsDisplay();
-        return asked;
-    };
+    const auto frameAsked = [&] { return viewertest::frameAsked(*master); };
     for (bool received : {true, false}) {
         SCOPED_TRACE(received ? "the profile arrives" : "the download fails");
         started.clear();

@@ -3,6 +3,7 @@
 // step by step as the view's paints drive them, level changes, coarser levels under a tile
 // limit, the queueing of missing tiles, and the image item's switches.
 #include "viewer/imgFixture.h"
+#include "viewer/frameRequests.h"
 
 #include "foundation/MiscServices.h"
 #include "qor_tile/TileRenderer_Hybrid.h"
@@ -537,12 +538,7 @@ TEST_F(TilesCaching, QueueingMissingSourceTiles)
     // flight (no tile could be asked for now) the frames go on asking.
     auto master = img->master();
     ASSERT_TRUE(master);
-    const auto frameAsked = [&] {
-        const bool asked = master->needsDisplay() || master->needsDisplayNextLoop();
-        master->manageNeedsDisplay();
-        master->manageNeedsDisplay();
-        return asked;
-    };
+    const auto frameAsked = [&] { return viewertest::frameAsked(*master); };
     img->forgetQueued();
     frameAsked();
     EXPECT_EQ(handleFailedTiles(img, &tiles, 3), 3);
