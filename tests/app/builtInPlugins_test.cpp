@@ -201,14 +201,15 @@ TEST(BuiltInPlugins, TheEntryLinkedAsTheProgramListsEveryPluginByName)
     lumivane_test::unsetFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"});
 }
 
-// The catalogues the build ships in its resources folder (and installs): the calibrator's
+// The catalogues the build ships in the calibrator's resources folder (the module folder
+// "plugins/KX" of the program's resources, and its "Resources"; installed the same): the calibrator's
 // instrument listing offers every direct driver and every built-in instrument plug-in by
 // the name the user sees, the virtual instrument only where its marker is; the full
 // listings bind every shipped bundle to an implementation (one listed name per bundle), so
 // no implementation is left without an entry; each description folder carries its picture.
 TEST(BuiltInPlugins, TheShippedCataloguesListEveryBuiltInPluginByName)
 {
-    const fs::path resources = lumivane_test::binDir().parent_path() / "resources";
+    const fs::path resources = lumivane_test::binDir().parent_path() / "resources/plugins/KX/Resources";
     ASSERT_TRUE(fs::is_directory(resources / "Instruments")) << resources;
     ASSERT_TRUE(fs::is_directory(resources / "Monitors")) << resources;
 
