@@ -37,4 +37,5 @@ set(SUITE_OWN_X_SERVER
   imageCommands_display_test
   fxPreview_display_test
   print_display_test
-  userDay_display_test)
+  userDay_display_test
+  calibrationDialog_display_test)
