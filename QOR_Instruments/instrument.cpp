@@ -229,8 +229,22 @@ bool instrument::readDescription(const std::map<std::string, std::string>& manif
 
 bool instrument::registerDrivers(std::span<const instrumentDriverRow> rows) { return drivers().add(rows); }
 
+namespace {
+
+// The drivers of earlier listings: the calibrator may still hold one of them, so they live on
+// until the instruments are released, and go with the others then (dropping them from the
+// list alone lost them each time the sensors were listed again).
+std::vector<instrument*>& earlierDrivers()
+{
+    static std::vector<instrument*> drivers;
+    return drivers;
+}
+
+} // namespace
+
 std::vector<instrument*>& instrument::enumerateSupportedInstruments(const std::string& folder)
 {
+    earlierDrivers().insert(earlierDrivers().end(), sSupportedInstruments.begin(), sSupportedInstruments.end());
     sSupportedInstruments.clear();
     const std::vector<std::string> wanted = {"def"};
     for (const auto& entry : MiscServices::getEntriesForDirectoryAtPath(folder, &wanted, true)) {
@@ -265,6 +279,9 @@ void instrument::releaseInstruments()
     for (instrument* driver : sSupportedInstruments)
         delete driver;
     sSupportedInstruments.clear();
+    for (instrument* driver : earlierDrivers())
+        delete driver;
+    earlierDrivers().clear();
 }
 
 instrument* instrument::getByUIname(const std::string& uiname)

@@ -3,6 +3,7 @@
 
 #include "app/kxBrowserCache.h"
 #include "app/kxSessionLaunch.h"
+#include "app/kxShellLinks.h"
 #include "app/kxShellLinksWiring.h"
 #include "app/kxSingleInstance.h"
 #include "app/qorQuitFlag.h"
@@ -143,6 +144,10 @@ int kxClientMain(int argc, char** argv)
     for (int i = 0; i < 3; ++i)
         CefDoMessageLoopWork();
     kxStopListeningForHandedLinks();
+    // A calibrator that no closed viewer took with it (the one made with the splash, or the
+    // open viewer's at a quit) goes now, releasing its sensors and monitor plug-ins.
+    if (const auto& destroyCalibrator = kxLinks().destroyCalibrator)
+        destroyCalibrator();
     // The disk cache holds the session's pages, ticket included: it does not outlive the
     // session (it is cleared at start as well, for a program that did not end normally).
     kxClearBrowserCacheFilesOnly();

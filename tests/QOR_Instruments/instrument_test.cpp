@@ -127,6 +127,38 @@ TEST(Instrument, DescriptionFolders)
     EXPECT_TRUE(instrument::sSupportedInstruments.empty());
 }
 
+// Listing the sensors again keeps the drivers of the earlier listing alive (the calibrator
+// may hold one) and releasing the instruments deletes every driver ever listed, not only
+// the last listing's: each listing had lost its predecessors' drivers.
+TEST(Instrument, DriversOfEarlierListingsLiveUntilReleased)
+{
+    static int alive = 0;
+    struct CountedDriver : LoopDriver {
+        CountedDriver() { ++alive; }
+        ~CountedDriver() override { --alive; }
+    };
+    static const instrumentDriverRow kCounted[] = {
+        {"i1Display Pro", []() -> instrument* { return new CountedDriver; }}};
+    instrument::registerDrivers(kCounted);
+    lumivane_test::TempDir temp;
+    temp.write("Instruments/04i1Display Pro.def/manifest.txt", "name=i1Display Pro\nuiname=Counted\n");
+    const std::string folder = (temp.path() / "Instruments").string();
+
+    instrument::enumerateSupportedInstruments(folder);
+    instrument* held = instrument::getByUIname("Counted");
+    ASSERT_NE(held, nullptr);
+    for (int listing = 2; listing <= 3; ++listing) {
+        SCOPED_TRACE(listing);
+        ASSERT_EQ(instrument::enumerateSupportedInstruments(folder).size(), 1u);
+        EXPECT_NE(instrument::getByUIname("Counted"), held);
+        EXPECT_EQ(alive, listing);
+        EXPECT_EQ(held->uiname(), "Counted"); // still a live driver
+    }
+    instrument::releaseInstruments();
+    EXPECT_EQ(alive, 0);
+    EXPECT_TRUE(instrument::sSupportedInstruments.empty());
+}
+
 TEST(Instrument, HotspotValues)
 {
     const std::pair<std::string, std::pair<float, float>> cases[] = {

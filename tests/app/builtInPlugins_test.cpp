@@ -200,3 +200,105 @@ TEST(BuiltInPlugins, TheEntryLinkedAsTheProgramListsEveryPluginByName)
     }
     lumivane_test::unsetFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"});
 }
+
+// The catalogues the build ships in the calibrator's resources folder (the module folder
+// "plugins/KX" of the program's resources, and its "Resources"; installed the same): the calibrator's
+// instrument listing offers every direct driver and every built-in instrument plug-in by
+// the name the user sees, the virtual instrument only where its marker is; the full
+// listings bind every shipped bundle to an implementation (one listed name per bundle), so
+// no implementation is left without an entry; each description folder carries its picture.
+TEST(BuiltInPlugins, TheShippedCataloguesListEveryBuiltInPluginByName)
+{
+    const fs::path resources = lumivane_test::binDir().parent_path() / "resources/plugins/KX/Resources";
+    ASSERT_TRUE(fs::is_directory(resources / "Instruments")) << resources;
+    ASSERT_TRUE(fs::is_directory(resources / "Monitors")) << resources;
+
+    enum class Route { sensors, instruments, monitors };
+    struct Case {
+        Route route;
+        const char* listedAs;
+        bool onlyWithMarker; // the virtual instrument
+    };
+    const Case cases[] = {
+        // Direct drivers, by their description folders.
+        {Route::sensors, "SpyderX (direct)", false},
+        {Route::sensors, "SpyderPro (direct)", false},
+        {Route::sensors, "i1Pro (direct)", false},
+        {Route::sensors, "i1Pro 2 (direct)", false},
+        {Route::sensors, "i1Pro 3 (direct)", false},
+        {Route::sensors, "i1Display Pro (direct)", false},
+        // Instrument plug-ins of the calibrator's listing, the two-maker ones under both names.
+        {Route::sensors, "Spyder5", false},
+        {Route::sensors, "SpyderX", false},
+        {Route::sensors, "DISCUS", false},
+        {Route::sensors, "EIZO Swing Sensor", false},
+        {Route::sensors, "X-rite i1 Display Pro / Calibrite ColorChecker Display Pro", false},
+        {Route::sensors, "i1Pro 3", false},
+        {Route::sensors, "i1Pro 2", false},
+        {Route::sensors, "X-rite i1 Studio / Calibrite ColorChecker Studio", false},
+        {Route::sensors, "Virtual Sensor", true},
+        // Every instrument implementation, bound by manifest name.
+        {Route::instruments, "Manual Sensor", false},
+        {Route::instruments, "Virtual Sensor", false},
+        {Route::instruments, "Spyder5", false},
+        {Route::instruments, "SpyderX", false},
+        {Route::instruments, "DISCUS", false},
+        {Route::instruments, "EIZO Swing Sensor", false},
+        {Route::instruments, "i1Display Pro", false},
+        {Route::instruments, "i1Pro 3", false},
+        {Route::instruments, "i1Pro 2", false},
+        {Route::instruments, "i1Studio", false},
+        // Every monitor implementation.
+        {Route::monitors, "Generic LCD Monitor", false},
+        {Route::monitors, "Apple LCD", false},
+        {Route::monitors, "NEC LCD", false},
+        {Route::monitors, "Eizo LCD", false},
+        {Route::monitors, "BenQ LCD", false},
+    };
+    struct RouteRow {
+        Route route;
+        const char* name;
+        const char* folder;
+    };
+    const RouteRow routes[] = {{Route::sensors, "sensors", "Instruments"},
+                               {Route::instruments, "instruments", "Instruments"},
+                               {Route::monitors, "monitors", "Monitors"}};
+
+    for (const bool marker : {false, true}) {
+        lumivane_test::TempDir root;
+        root.pointFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}, true);
+        if (marker)
+            root.write("shared/VIRTUAL.txt", "");
+        for (const RouteRow& route : routes) {
+            SCOPED_TRACE(std::string(route.name) + (marker ? " with the virtual marker" : " without it"));
+            const lumivane_test::ProcessResult run =
+                lumivane_test::runProcess({(lumivane_test::binDir() / "lumivane-client-plugin-list").string(),
+                                           route.name, (resources / route.folder).string()});
+            ASSERT_EQ(run.exitStatus, 0) << run.err;
+            std::multiset<std::string> listed;
+            std::stringstream lines(run.out);
+            for (std::string line; std::getline(lines, line);)
+                listed.insert(line);
+            std::multiset<std::string> expected;
+            for (const Case& c : cases)
+                if (c.route == route.route && (marker || !c.onlyWithMarker))
+                    expected.insert(c.listedAs);
+            EXPECT_EQ(listed, expected);
+            if (route.route != Route::sensors) {
+                size_t bundles = 0;
+                for (const auto& entry : fs::directory_iterator(resources / route.folder))
+                    bundles += entry.path().extension() == ".bundle" ? 1 : 0;
+                EXPECT_EQ(listed.size(), bundles) << "a shipped bundle is bound to no implementation";
+            }
+        }
+        lumivane_test::unsetFolders({"LUMIVANE_SHARED_DIR", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"});
+    }
+
+    for (const auto& entry : fs::directory_iterator(resources / "Instruments"))
+        if (entry.path().extension() == ".def") {
+            SCOPED_TRACE(entry.path().filename().string());
+            EXPECT_TRUE(fs::is_regular_file(entry.path() / "manifest.txt"));
+            std::error_code error;
+            EXPECT_GT(fs::file_size(entry.path() / "sensor.tif", error), 0u) << error.message();
+        }
+}

@@ -813,6 +813,53 @@ struct AlertBox {
 // The question before a note is deleted, and a one-line message with its OK alone.
 constexpr AlertBox kDeleteNoteQuestion{320, 140}, kMessageAlert{280, 140};
 
+// ---- the calibration dialogs ----
+
+namespace calib {
+
+// The dialogs are laid out from the middle of the viewer's window (one display): the
+// monitor status dialog's CALIBRATE button 95 × 20 at (+50, +120); the set-up dialog's
+// display-driver combo 300 × 20 at (−125, −49), its sensor combo below at (−125, −23), and
+// the line "Restart the Application and try again (Weak signal)", yellow, 500 × 20 at
+// (−245, −47) over the display driver's row, shown while the calibrator offers no driver.
+struct Layout {
+    int cx = 0, cy = 0;
+    explicit Layout(const Screenshot& shot) : cx(shot.width / 2), cy(shot.height / 2) {}
+    Box calibrateButton() const { return {cx + 50, cy + 120, cx + 145, cy + 140}; }
+    Box displayCombo() const { return {cx - 125, cy - 49, cx + 175, cy - 29}; }
+    Box sensorCombo() const { return {cx - 125, cy - 23, cx + 175, cy - 3}; }
+    Box warning() const { return {cx - 245, cy - 47, cx + 255, cy - 27}; }
+};
+
+// The tool bar's calibrate button: the first coloured glyph after the zoom slider.
+std::optional<fx::GlyphRun> calibrateButton(const Screenshot& shot);
+// The monitor status dialog shows: its CALIBRATE button's plain 15 % grey left of the label,
+// and no set-up dialog.
+bool statusDialogShown(const Screenshot& shot);
+// The set-up dialog shows: the display-driver combo's grey label box.
+bool setupDialogShown(const Screenshot& shot);
+// The set-up dialog's warning line is drawn (any of its yellow).
+bool warningShown(const Screenshot& shot);
+// How far below a combo's label box a list opened: the lowest row, within the window, at
+// which the two shots differ in the combo's columns, less the box's bottom; 0 for none.
+int listDepth(const Screenshot& closed, const Screenshot& open, const Box& combo);
+// The items an opened list shows below the combo: the bands of rows that hold the items'
+// white text (an empty list is a plain grey box).
+int listItems(const Screenshot& open, const Box& combo);
+
+// From the viewer with its tool bar drawn: the calibrate button clicked (the monitor status
+// dialog opens), then its CALIBRATE (the set-up dialog "Monitor Calibration: <display>"
+// opens). The set-up dialog's screenshot, or nullopt when it did not show within the clock
+// (`why` says which step was missing).
+std::optional<Screenshot> openSetupDialog(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                          std::string& why);
+// A click on the combo's label box, and the screenshot once a list has opened below it
+// (nullopt when none opened within the clock).
+std::optional<Screenshot> openCombo(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                    const Screenshot& closed, const Box& combo);
+
+} // namespace calib
+
 // ---- the measurement panel over the simulated colorimeter ----
 
 namespace meas {

@@ -1788,4 +1788,148 @@ size_t NotesPanel::pageCalls(const std::string& name) { return recordedCalls(mSe
 
 } // namespace notes
 
+namespace calib {
+
+namespace {
+
+bool near(const Rgb& p, int level, int by)
+{
+    return std::abs(p.r - level) <= by && std::abs(p.g - level) <= by && std::abs(p.b - level) <= by;
+}
+
+} // namespace
+
+std::optional<fx::GlyphRun> calibrateButton(const Screenshot& shot)
+{
+    if (shot.height <= fx::kBarHeight)
+        return std::nullopt;
+    const std::vector<fx::GlyphRun> runs = fx::glyphRuns(shot);
+    const auto slider =
+        std::find_if(runs.begin(), runs.end(), [](const fx::GlyphRun& r) { return r.right - r.left > 100; });
+    if (slider == runs.end())
+        return std::nullopt;
+    const auto calibrate = std::find_if(slider + 1, runs.end(), [](const fx::GlyphRun& r) { return r.coloured; });
+    if (calibrate == runs.end())
+        return std::nullopt;
+    return *calibrate;
+}
+
+bool setupDialogShown(const Screenshot& shot)
+{
+    const Box combo = Layout(shot).displayCombo();
+    // The label box's left end, clear of its centred text.
+    const Box plain{combo.left + 4, combo.top + 3, combo.left + 60, combo.bottom - 3};
+    return share(shot, plain, [](const Rgb& p) { return near(p, 128, 24); }) > 0.6;
+}
+
+bool statusDialogShown(const Screenshot& shot)
+{
+    const Box button = Layout(shot).calibrateButton();
+    // Its rows above the label, which runs out over the button's ends.
+    const Box plain{button.left + 2, button.top + 1, button.right - 2, button.top + 5};
+    return share(shot, plain, [](const Rgb& p) { return near(p, 38, 10); }) > 0.8 && !setupDialogShown(shot);
+}
+
+bool warningShown(const Screenshot& shot)
+{
+    return share(shot, Layout(shot).warning(), [](const Rgb& p) { return p.r > 180 && p.g > 180 && p.b < 90; }) > 0.002;
+}
+
+int listDepth(const Screenshot& closed, const Screenshot& open, const Box& combo)
+{
+    if (closed.width != open.width || closed.height != open.height)
+        return 0;
+    int lowest = combo.bottom;
+    for (int y = combo.bottom; y < open.height - fx::kBarHeight; ++y)
+        for (int x = std::max(combo.left, 0); x < std::min(combo.right, open.width); x += 2) {
+            const Rgb &a = closed.at(x, y), &b = open.at(x, y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24) {
+                lowest = y + 1;
+                break;
+            }
+        }
+    return lowest - combo.bottom;
+}
+
+int listItems(const Screenshot& open, const Box& combo)
+{
+    int items = 0, blankRows = 3;
+    for (int y = combo.bottom + 1; y < open.height - fx::kBarHeight; ++y) {
+        bool text = false;
+        for (int x = std::max(combo.left + 4, 0); x < std::min(combo.right - 30, open.width) && !text; ++x) {
+            const Rgb& p = open.at(x, y);
+            text = std::min({p.r, p.g, p.b}) > 200;
+        }
+        if (text && blankRows >= 3)
+            ++items;
+        blankRows = text ? 0 : blankRows + 1;
+    }
+    return items;
+}
+
+std::optional<Screenshot> openSetupDialog(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                          std::string& why)
+{
+    std::optional<Screenshot> shot;
+    bool barClicked = false, calibrateClicked = false;
+    const bool shown = shell_test::waitUntil(
+        [&] {
+            if (!session.clientRunning())
+                return true;
+            shot = session.screenshot();
+            if (!shot)
+                return false;
+            if (setupDialogShown(*shot))
+                return true;
+            if (statusDialogShown(*shot)) {
+                // CALIBRATE disables itself after its click: one click is enough.
+                if (!calibrateClicked) {
+                    const Box button = Layout(*shot).calibrateButton();
+                    calibrateClicked = pointer.click(viewerWindow(), (button.left + button.right) / 2,
+                                                     (button.top + button.bottom) / 2);
+                }
+                return false;
+            }
+            if (!barClicked)
+                if (const auto button = calibrateButton(*shot))
+                    barClicked = pointer.click(viewerWindow(), button->middle(), shot->height - fx::kBarHeight / 2);
+            return false;
+        },
+        clock.remaining());
+    if (shown && session.clientRunning() && shot && setupDialogShown(*shot))
+        return shot;
+    why = !session.clientRunning() ? "the program ended"
+          : !barClicked            ? "no calibrate button on the tool bar"
+          : !calibrateClicked      ? "no monitor status dialog after the calibrate button's click"
+                                   : "no set-up dialog after CALIBRATE's click";
+    return std::nullopt;
+}
+
+std::optional<Screenshot> openCombo(ProgramSession& session, ScreenPointer& pointer, const CaseClock& clock,
+                                    const Screenshot& closed, const Box& combo)
+{
+    std::optional<Screenshot> shot;
+    bool clicked = false;
+    int lastDepth = -1;
+    const bool opened = shell_test::waitUntil(
+        [&] {
+            if (!session.clientRunning())
+                return true;
+            if (!clicked)
+                clicked = pointer.click(viewerWindow(), combo.right - 60, (combo.top + combo.bottom) / 2);
+            shot = session.screenshot();
+            // Open once two shots in a row show the same list.
+            const int depth = shot ? listDepth(closed, *shot, combo) : 0;
+            const bool steady = depth >= 20 && depth == lastDepth;
+            lastDepth = depth;
+            return steady;
+        },
+        clock.remaining());
+    if (!opened || !shot || !session.clientRunning())
+        return std::nullopt;
+    return shot;
+}
+
+} // namespace calib
+
 } // namespace screen_test

@@ -38,4 +38,5 @@ set(SUITE_OWN_X_SERVER
   fxPreview_display_test
   fxNotes_display_test
   print_display_test
-  userDay_display_test)
+  userDay_display_test
+  calibrationDialog_display_test)
