@@ -59,7 +59,22 @@ bool startsWithAny(const std::string& name, std::initializer_list<const char*> p
     return false;
 }
 
+// The names the entry linked as the program lists for a route over a catalogue folder.
+::testing::AssertionResult listPlugins(const std::string& route, const fs::path& folder,
+                                       std::multiset<std::string>& listed)
+{
+    const lumivane_test::ProcessResult run = lumivane_test::runProcess(
+        {(lumivane_test::binDir() / "lumivane-client-plugin-list").string(), route, folder.string()});
+    if (run.exitStatus != 0)
+        return ::testing::AssertionFailure() << "the listing ended with " << run.exitStatus << ": " << run.err;
+    std::stringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        listed.insert(line);
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
+
 
 TEST(BuiltInPlugins, TheProgramDefinesEveryFactoryAndDriver)
 {
@@ -184,14 +199,8 @@ TEST(BuiltInPlugins, TheEntryLinkedAsTheProgramListsEveryPluginByName)
     }
     for (const auto& [route, routeName] : routes) {
         SCOPED_TRACE(routeName);
-        const lumivane_test::ProcessResult run =
-            lumivane_test::runProcess({(lumivane_test::binDir() / "lumivane-client-plugin-list").string(), routeName,
-                                       (root.path() / routeName).string()});
-        ASSERT_EQ(run.exitStatus, 0) << run.err;
         std::multiset<std::string> listed;
-        std::stringstream lines(run.out);
-        for (std::string line; std::getline(lines, line);)
-            listed.insert(line);
+        ASSERT_TRUE(listPlugins(routeName, root.path() / routeName, listed));
         std::multiset<std::string> expected;
         for (const Case& c : cases)
             if (c.route == route && c.listedAs)
@@ -271,14 +280,8 @@ TEST(BuiltInPlugins, TheShippedCataloguesListEveryBuiltInPluginByName)
             root.write("shared/VIRTUAL.txt", "");
         for (const RouteRow& route : routes) {
             SCOPED_TRACE(std::string(route.name) + (marker ? " with the virtual marker" : " without it"));
-            const lumivane_test::ProcessResult run =
-                lumivane_test::runProcess({(lumivane_test::binDir() / "lumivane-client-plugin-list").string(),
-                                           route.name, (resources / route.folder).string()});
-            ASSERT_EQ(run.exitStatus, 0) << run.err;
             std::multiset<std::string> listed;
-            std::stringstream lines(run.out);
-            for (std::string line; std::getline(lines, line);)
-                listed.insert(line);
+            ASSERT_TRUE(listPlugins(route.name, resources / route.folder, listed));
             std::multiset<std::string> expected;
             for (const Case& c : cases)
                 if (c.route == route.route && (marker || !c.onlyWithMarker))
