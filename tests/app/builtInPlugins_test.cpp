@@ -263,6 +263,7 @@ TEST(BuiltInPlugins, TheShippedCataloguesListEveryBuiltInPluginByName)
         {Route::monitors, "NEC LCD", false},
         {Route::monitors, "Eizo LCD", false},
         {Route::monitors, "BenQ LCD", false},
+        {Route::monitors, "Other", false},
     };
     struct RouteRow {
         Route route;
