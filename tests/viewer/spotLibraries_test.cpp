@@ -804,6 +804,21 @@ TEST_F(SpotLibraries, ApplyAndRevertThroughTheSetUpWithAnswerAndTimeOut)
     EXPECT_TRUE(viewer->checkSpotsAnswerTimeout());
     ASSERT_EQ(viewer->mQuickNotifications.size(), 1u);
     EXPECT_FALSE(viewer->mSpotsUpdatePending);
+
+    // APPLY pressed after an unanswered one, before the set-up going on has put the user's
+    // names back over the stored ones it read again: the user's names are sent.
+    img->mChannelNames[4] = "Sample Blue";
+    img->mUnstoredChannelNames = img->mChannelNames;
+    img->mChannelNames[4] = "Gold";
+    viewertest::gPageScripts.clear();
+    viewer->applyChannelNameChanges();
+    ASSERT_EQ(viewertest::gPageScripts.size(), 1u);
+    const std::string& again = viewertest::gPageScripts[0];
+    ASSERT_EQ(again.rfind("updateSpots4Image(42,11,'", 0), 0u) << again;
+    const std::string againSent = Base64::decode(again.substr(25, again.size() - 25 - 3));
+    EXPECT_NE(againSent.find(Base64::encode("Sample Blue")), std::string::npos) << againSent;
+    EXPECT_EQ(againSent.find(Base64::encode("Gold")), std::string::npos) << againSent;
+    EXPECT_EQ(panel->getChannelItemByIndex(4)->mName, "Sample Blue");
 }
 
 } // namespace

@@ -111,6 +111,10 @@ void qorViewer::applyChannelNameChanges()
 {
     auto img = selectedImg();
     if (img && mCurrentProofImage) {
+        // Names sent before and not stored (their page never answered) stay the user's: the
+        // set-up going on after that wait reads the image's stored names again, and APPLY is
+        // enabled before it has put the user's back.
+        img->restoreUnstoredChannelNames();
         img->startSpinner();
         const std::string payload =
             spotNamesPayload(img->mChannelNames, img->mChannelOrder, [&](int32_t p) { return img->isDummyChannel(p); });
