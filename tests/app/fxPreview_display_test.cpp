@@ -320,9 +320,14 @@ TEST_F(FxTwoSpotsEndToEnd, TheSpotOpacityDragFadesTheOtherSpotsLayerOnTheLabel)
     ASSERT_TRUE(full && *full > 0.95) << "the spot opacity did not start full";
     dragSpotOpacityToZero(window, sliderLeft, sliderY);
     ASSERT_FALSE(HasFatalFailure());
+    // The label is drawn again after the release, which a busy machine can leave for later
+    // than two still screenshots: wait for the fade itself, up to the step's limit.
+    const double greenSettled = greenShare(*shot, cell);
+    screenShows([&](const Screenshot& s) { return greenShare(s, cell) < greenBefore * 0.5; });
     const double greenAfter = greenShare(*shot, cell), changed = changedShare(metallic, *shot, cell);
-    std::printf("two spots, opacity full -> 0: green share %.4f -> %.4f, cell changed %.4f\n", greenBefore, greenAfter,
-                changed);
+    std::printf("two spots, opacity full -> 0: green share %.4f -> %.4f (%.4f when the screen first stood still), "
+                "cell changed %.4f\n",
+                greenBefore, greenAfter, greenSettled, changed);
     EXPECT_LT(greenAfter, greenBefore * 0.5) << "the other spot's layer did not fade";
     EXPECT_GT(changed, 0.005) << "the label did not change with the opacity";
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
