@@ -553,6 +553,27 @@ TEST_F(ToolBar, TheDispatcherTakesItsOwnNamesWithTheirArguments)
     }
 }
 
+// Linking follows the link button's state as the click left it, not a flip of the flag.
+TEST_F(ToolBar, LinkingFollowsTheLinkButton)
+{
+    viewer->createToolBar();
+    const std::pair<const char*, bool> clicks[] = {{"true", true}, {"true", true}, {"false", false}, {"", false}};
+    for (const auto& [selected, linked] : clicks) {
+        SCOPED_TRACE(selected);
+        viewer->setObjectProperty("linkImages", "selected", selected);
+        bool answer = false;
+        dispatchNamed("toggleLinkImages", {}, &answer);
+        EXPECT_TRUE(answer);
+        EXPECT_EQ(viewer->mConfig.imagesSynchEnabled, linked);
+    }
+    // Without the bar there is no button to read: linking is off.
+    viewer->mConfig.imagesSynchEnabled = true;
+    viewer->removeGroup("toolbar");
+    bool answer = false;
+    dispatchNamed("toggleLinkImages", {}, &answer);
+    EXPECT_FALSE(viewer->mConfig.imagesSynchEnabled);
+}
+
 TEST_F(ToolBar, MailReleasesTheMeasureToolAndNothingElse)
 {
     viewer->createToolBar();
@@ -696,9 +717,19 @@ TEST_F(ToolBar, ARefreshThePageFailsOrNeverAnswersKeepsTheOpenProof)
         const auto params = viewer->mViewerParams;
         const size_t images = params->images.size();
         const auto bar = ids();
+        // The server's cached spot colours and substrate lists, to be fetched again.
+        lumivane_test::TempDir cache;
+        params->serverCacheFolder = cache.str();
+        for (const char* file :
+             {"Spots/2001/spots.xml", "Substrates/manifest.xml", "Substrates/3/manifest.xml", "Substrates/3/paper.icc"})
+            cache.write(file, "cached");
 
         dispatch("refreshProof()");
         EXPECT_EQ(DODizIdivaviv::mGetProofData.proofID, params->proofID);
+        EXPECT_FALSE(std::filesystem::exists(cache.path() / "Spots"));
+        EXPECT_FALSE(std::filesystem::exists(cache.path() / "Substrates/manifest.xml"));
+        EXPECT_FALSE(std::filesystem::exists(cache.path() / "Substrates/3/manifest.xml"));
+        EXPECT_TRUE(std::filesystem::exists(cache.path() / "Substrates/3/paper.icc")) << "the substrates stay";
         page->answer(c.outcome, c.text);
         // The follow-up runs in two passes of the main loop, as the program runs it.
         for (int pass = 0; pass < 3; ++pass)
