@@ -52,6 +52,15 @@ public:
         const auto* b = std::get_if<bool>(&mValues[i]);
         return b ? *b : false;
     }
+    // A text, or a whole JavaScript number written in decimal: the page reports a failed
+    // fetch of the proof's description as the number 0, which must not read as empty text.
+    std::string textOrNumber(size_t i) const
+    {
+        if (i < mValues.size())
+            if (const auto* n = std::get_if<int>(&mValues[i]))
+                return std::to_string(*n);
+        return text(i);
+    }
     // A JavaScript number or a numeric text: the text's leading integer when it is not
     // empty, else the integer value.
     int number(size_t i) const
@@ -195,7 +204,7 @@ const std::vector<std::pair<std::string, Action>>& dispatchTable()
                  statuses.push_back(a.text(i));
              viewerObj.calculateSignoffCallback(statuses);
          }},
-        {"viewer_getProofDataReturned", [](B, A a) { webService().wsGetProofDataReturned(a.text(0)); }},
+        {"viewer_getProofDataReturned", [](B, A a) { webService().wsGetProofDataReturned(a.textOrNumber(0)); }},
         {"viewer_spotsUpdatedCallback", [](B, A) { viewerObj.spotsUpdatedCallback(); }},
         {"viewer_colorLibUpdatedReturn", [](B, A) { viewerObj.colorLibUpdatedReturn(); }},
         {"viewer_profileChunkUploaded", [](B, A a) { viewerObj.profileChunkUploaded(a.integer(0)); }},

@@ -223,6 +223,24 @@ TEST_F(Dispatch, MissingOrMistypedArgumentsReadAsEmptyZeroOrFalse)
     EXPECT_EQ(journal, Journal{"signoffs:"});
 }
 
+// The page answers a fetch of the proof's description with its text, or with the number 0
+// when the fetch failed; the 0 must arrive as "0", which asks again, not as an empty text.
+TEST_F(Dispatch, AFailedProofFetchArrivesAsZero)
+{
+    const std::pair<CefValue, const char*> cases[] = {
+        {std::string("<proof/>"), "ws.proofData:<proof/>"},
+        {0, "ws.proofData:0"},
+        {std::string("0"), "ws.proofData:0"},
+        {std::monostate{}, "ws.proofData:"},
+    };
+    for (const auto& [argument, seen] : cases) {
+        SCOPED_TRACE(seen);
+        journal.clear();
+        dispatch("viewer_getProofDataReturned", {argument});
+        EXPECT_EQ(journal, Journal{seen});
+    }
+}
+
 TEST_F(Dispatch, OpenProofTakesNumbersAsNumericTextsOrIntegersAndEscapesTheText)
 {
     struct Case {

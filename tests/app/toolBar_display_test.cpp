@@ -4,8 +4,9 @@
 // click on rotate turns the picture upright. The viewing-booth button steps the booth's
 // light through bright, dim and proofing, each step sent on to the calibrator; a measure
 // dragged on the picture puts its length, in image pixels, on the desktop's clipboard.
-// A refresh the server answers with an error page in place of the proof, or never answers,
-// leaves the proof on the screen.
+// A refresh the server answers with an error page in place of the proof, never answers, or
+// fails each time it is asked (the user is told after the fifth time), leaves the proof on
+// the screen.
 #include "app/programScreen.h"
 
 #include "support/waitUntil.h"
@@ -425,12 +426,18 @@ TEST(ToolBarOnScreen, ARefreshAnsweredWithAnErrorPageOrNothingKeepsTheProofOnScr
         std::string override;
         // What the program's log says once the answer has been taken; empty: none comes.
         const char* said;
+        // How many times the description is asked for, and whether the user is told.
+        int fetches = 1;
+        bool told = false;
     } cases[] = {
         // The server answers the call with an error page where the description belongs.
         {"an error page as the answer",
          R"({"op": "S_APIGetCompleteProofXMLString", "outcome": "success", "times": 1, "res": )"
          R"("<html><head><title>500 Internal Server Error</title></head><body><h1>Internal Server Error</h1></body></html>"})",
          "proof update ignored"},
+        // The call fails each time: asked four times more, then the user is told. (Before
+        // the call that never comes back: only an answer starts the count again.)
+        {"a failure", R"({"op": "S_APIGetCompleteProofXMLString", "outcome": "failure", "times": 5})", "", 5, true},
         // The call is taken and never answered.
         {"no answer", R"({"op": "S_APIGetCompleteProofXMLString", "outcome": "silent", "times": 1})", ""},
     };
@@ -445,13 +452,21 @@ TEST(ToolBarOnScreen, ARefreshAnsweredWithAnErrorPageOrNothingKeepsTheProofOnScr
         const bool asked = shell_test::waitUntil(
             [&] {
                 return !session.clientRunning() ||
-                       (proofFetches(session) > before &&
+                       (proofFetches(session) >= before + c.fetches &&
                         (!*c.said || errorsAfter(session, logged).find(c.said) != std::string::npos));
             },
             clock.remaining());
         ASSERT_TRUE(asked && session.clientRunning()) << proofFetches(session) - before << " fetches\n"
                                                       << errorsAfter(session, logged);
-        EXPECT_EQ(proofFetches(session), before + 1);
+        if (c.told) {
+            const std::string alert = waitForQuestion("Lumivane Client", clock.remaining());
+            ASSERT_FALSE(alert.empty()) << "the failure was not told\n" << errorsAfter(session, logged);
+            ASSERT_TRUE(answerQuestion(pointer, alert, false));
+            ASSERT_TRUE(shell_test::waitUntil([&] { return waitForQuestion("Lumivane Client", 0ms).empty(); },
+                                              clock.remaining()))
+                << "the alert stayed open";
+        }
+        EXPECT_EQ(proofFetches(session), before + c.fetches);
         // The open proof stays: its picture is drawn, the bar below it, and the program goes on.
         ASSERT_TRUE(waitForPicture(session, clock, sample, shot)) << session.clientErrors();
         EXPECT_TRUE(darkStrip(*shot));

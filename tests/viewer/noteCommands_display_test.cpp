@@ -875,3 +875,29 @@ TEST_F(NoteCommands, CommandsLackingArgumentsAreNotTaken)
 }
 
 } // namespace
+
+// The tool bar's measure button draws a measure of its own, not a note's, in the viewer's
+// unit (pixels at first); a unit chosen on the bar restarts it in that unit.
+TEST_F(NoteCommands, TheToolBarsMeasureToolMeasuresInTheViewersUnit)
+{
+    auto itemMaster = img->mLayerMaster.lock();
+    ASSERT_NE(itemMaster, nullptr);
+    viewer->createToolBar();
+    itemMaster->setGlobalProperty("measurementsUnit", "Inches");
+
+    viewer->setObjectProperty("measureButton", "selected", "true");
+    ASSERT_TRUE(viewer->toolbarCheck("toggleMeasureNote", {}, nullptr, 0));
+    EXPECT_EQ(itemMaster->getGlobablProperty("measurementsUnit", ""), "Pixels");
+    EXPECT_EQ(layer->mToolType, "measure");
+    EXPECT_EQ(layer->mDrawOwnerID, "tempExclusive");
+
+    viewer->setObjectProperty("measureButton", "selected", "false");
+    ASSERT_TRUE(viewer->toolbarCheck("toggleMeasureNote", {}, nullptr, 0));
+    EXPECT_TRUE(layer->mToolType.empty());
+
+    ASSERT_TRUE(viewer->toolbarCheck("measureUnitsChanged", {"Millimeters"}, nullptr, 0));
+    EXPECT_EQ(itemMaster->getGlobablProperty("measurementsUnit", ""), "Millimeters");
+    EXPECT_EQ(viewer->getObjectProperty("measureButton", "selected"), "true");
+    EXPECT_EQ(layer->mToolType, "measure");
+    EXPECT_EQ(layer->mDrawOwnerID, "tempExclusive");
+}

@@ -196,6 +196,48 @@ TEST_F(ToolBar, TheEffectsButtonNeedsTheRightAndTheEffectsDatabase)
     qorViewerInstance::sResourcesFolder = savedResources;
 }
 
+// The calibrate button shows the information picture, without the profile-loading and
+// metamerism indicators, unless the user may calibrate and a configured display is managed.
+TEST_F(ToolBar, TheCalibrateButtonOffersCalibrationOnlyForAManagedDisplay)
+{
+    const int calibrateRight = qorPermissions::slotOf("CanCalibrateMonitor");
+    struct Case {
+        const char* what;
+        bool right;
+        std::vector<int32_t> displays;
+        bool unmanaged;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"no right to calibrate", false, {0}, false, false},
+        {"the right and a managed display", true, {0}, false, true},
+        {"the right, every display unmanaged", true, {0}, true, false},
+        {"the right, no configured display", true, {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        if (c.right)
+            grant({calibrateRight});
+        else
+            grant({});
+        viewer->mConfig.displays = c.displays;
+        viewer->mConfig.unmanaged.fill("");
+        if (c.unmanaged)
+            viewer->mConfig.unmanaged.add(qorViewer::displayUIName(0));
+        ::testing::internal::CaptureStderr();
+        viewer->createToolBar();
+        ::testing::internal::GetCapturedStderr();
+        auto calibrate = object("calibrate");
+        ASSERT_TRUE(calibrate);
+        ASSERT_FALSE(calibrate->mImages.empty());
+        EXPECT_EQ(calibrate->mImages.front()->mSource,
+                  c.offered ? "toolbar/but_calib_red.png" : "toolbar/but_calib_info.png");
+        EXPECT_EQ(object("loadingProfileButton") != nullptr, c.offered);
+        EXPECT_EQ(object("OMIenabled") != nullptr, c.offered);
+    }
+}
+
 // The notes refresh button asks the page again for the notes of the image on screen.
 TEST_F(ToolBar, RefreshingTheNotesAsksThePageForTheCurrentImagesNotes)
 {
@@ -323,19 +365,25 @@ TEST_F(ToolBar, ZoomNeverFallsBelowTheSlidersFloor)
 
 TEST_F(ToolBar, ThePageFieldShowsThePageActuallyUsed)
 {
+    // File 1 has five pages; page 2 is on screen.
+    useProof({{1, 1, 5}, {1, 2, 5}, {1, 3, 5}, {1, 4, 5}, {1, 5, 5}});
     viewer->createToolBar();
-    auto image = viewer->mViewerParams->images.front();
-    image->totalPages = 5;
-    image->pageNumber = 2;
-    viewer->mCurrentProofImage = image;
-    const std::pair<const char*, const char*> cases[] = {{"0", "1"}, {"9", "5"}, {"2", "2"}, {"x", "1"}, {"4", "4"}};
-    for (const auto& [typed, shown] : cases) {
-        SCOPED_TRACE(typed);
+    ASSERT_TRUE(viewer->createThumbnailsBar());
+    viewer->mCurrentProofImage = viewer->mViewerParams->images[1];
+    takeQueued();
+    const struct {
+        const char* typed;
+        const char* shown;
+        bool clicked; // the page's thumbnail is clicked: another page than the one on screen
+    } cases[] = {{"0", "1", true}, {"9", "5", true}, {"2", "2", false}, {"x", "1", true}, {"4", "4", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
         viewer->setGoToPageValue(77);
         bool answer = false;
-        dispatchNamed("goToPage", {Base64::encode(typed)}, &answer);
+        dispatchNamed("goToPage", {Base64::encode(c.typed)}, &answer);
         EXPECT_TRUE(answer);
-        EXPECT_EQ(fieldText("gotoBox", "goto"), shown);
+        EXPECT_EQ(fieldText("gotoBox", "goto"), c.shown);
+        EXPECT_EQ(takeQueued().size(), c.clicked ? 1u : 0u);
     }
 }
 
@@ -383,6 +431,53 @@ TEST_F(ToolBar, TheFlashTimerDoesNotKeepAClosedViewerAlive)
     TearDown();
     EXPECT_TRUE(watched.expired());
     SetUp();
+}
+
+// Compare stays possible only while the layout shows two images of one size, outside the
+// effects view; otherwise compare mode ends (or, without the proof's image, the effects stop).
+TEST_F(ToolBar, CompareStaysPossibleOnlyForTwoShownImagesOfOneSize)
+{
+    enum class Change { none, otherSize, oneImage, effects, proofImageGone };
+    const struct {
+        const char* what;
+        Change change;
+        bool possible, staysInCompare;
+    } cases[] = {
+        {"two images of one size", Change::none, true, true},
+        {"the second image of another size", Change::otherSize, false, false},
+        {"one image shown", Change::oneImage, false, false},
+        {"the effects view", Change::effects, false, false},
+        {"the proof no longer holds the second image", Change::proofImageGone, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        grant({15});
+        for (const auto& image : viewer->mViewerParams->images) {
+            image->width = 300;
+            image->height = 200;
+        }
+        viewer->navigateToImage(0, 0, c.change == Change::oneImage ? 1 : 2, 1);
+        ASSERT_EQ(shown().size(), c.change == Change::oneImage ? 1u : 2u);
+        if (c.change == Change::otherSize)
+            viewer->mViewerParams->images[1]->height = 201;
+        if (c.change == Change::proofImageGone)
+            viewer->mViewerParams->images.erase(viewer->mViewerParams->images.begin() + 1);
+        viewer->mFxMode = c.change == Change::effects;
+
+        // Normal mode: the compare button shows when compare is possible.
+        viewer->createToolBar();
+        viewer->checkEnableCompareFunctions();
+        EXPECT_EQ(visible("compareBut"), c.possible ? "true" : "false");
+
+        // In compare mode with the flash running.
+        viewer->mViewMode = "compare";
+        viewer->compareFlash();
+        ASSERT_TRUE(viewer->flashRunning());
+        viewer->checkEnableCompareFunctions();
+        EXPECT_EQ(viewer->mViewMode == "compare", c.staysInCompare);
+        EXPECT_EQ(viewer->flashRunning(), c.possible);
+    }
 }
 
 TEST_F(ToolBar, TheVisibleBoothButtonAdvancesTheBoothAndUVFollowsItsSwitch)
@@ -456,6 +551,27 @@ TEST_F(ToolBar, TheDispatcherTakesItsOwnNamesWithTheirArguments)
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(log.find("missing arguments") != std::string::npos, c.missing) << log;
     }
+}
+
+// Linking follows the link button's state as the click left it, not a flip of the flag.
+TEST_F(ToolBar, LinkingFollowsTheLinkButton)
+{
+    viewer->createToolBar();
+    const std::pair<const char*, bool> clicks[] = {{"true", true}, {"true", true}, {"false", false}, {"", false}};
+    for (const auto& [selected, linked] : clicks) {
+        SCOPED_TRACE(selected);
+        viewer->setObjectProperty("linkImages", "selected", selected);
+        bool answer = false;
+        dispatchNamed("toggleLinkImages", {}, &answer);
+        EXPECT_TRUE(answer);
+        EXPECT_EQ(viewer->mConfig.imagesSynchEnabled, linked);
+    }
+    // Without the bar there is no button to read: linking is off.
+    viewer->mConfig.imagesSynchEnabled = true;
+    viewer->removeGroup("toolbar");
+    bool answer = false;
+    dispatchNamed("toggleLinkImages", {}, &answer);
+    EXPECT_FALSE(viewer->mConfig.imagesSynchEnabled);
 }
 
 TEST_F(ToolBar, MailReleasesTheMeasureToolAndNothingElse)
@@ -601,9 +717,19 @@ TEST_F(ToolBar, ARefreshThePageFailsOrNeverAnswersKeepsTheOpenProof)
         const auto params = viewer->mViewerParams;
         const size_t images = params->images.size();
         const auto bar = ids();
+        // The server's cached spot colours and substrate lists, to be fetched again.
+        lumivane_test::TempDir cache;
+        params->serverCacheFolder = cache.str();
+        for (const char* file :
+             {"Spots/2001/spots.xml", "Substrates/manifest.xml", "Substrates/3/manifest.xml", "Substrates/3/paper.icc"})
+            cache.write(file, "cached");
 
         dispatch("refreshProof()");
         EXPECT_EQ(DODizIdivaviv::mGetProofData.proofID, params->proofID);
+        EXPECT_FALSE(std::filesystem::exists(cache.path() / "Spots"));
+        EXPECT_FALSE(std::filesystem::exists(cache.path() / "Substrates/manifest.xml"));
+        EXPECT_FALSE(std::filesystem::exists(cache.path() / "Substrates/3/manifest.xml"));
+        EXPECT_TRUE(std::filesystem::exists(cache.path() / "Substrates/3/paper.icc")) << "the substrates stay";
         page->answer(c.outcome, c.text);
         // The follow-up runs in two passes of the main loop, as the program runs it.
         for (int pass = 0; pass < 3; ++pass)

@@ -56,6 +56,12 @@ const Expected kPictures[] = {
     {"toolbar/but_clear_down.png", 16, 16, "toolbar/but_clear.png"},
     {"toolbar/but_copy.png", 16, 16, nullptr},
     {"toolbar/but_copy_down.png", 16, 16, "toolbar/but_copy.png"},
+    // The monitor status dialog's identify icon and its desktop configuration button.
+    {"toolbar/small_but_info.png", 22, 22, nullptr},
+    {"toolbar/small_but_info_down.png", 22, 22, "toolbar/small_but_info.png"},
+    {"toolbar/desktop.png", 32, 32, nullptr},
+    {"toolbar/desktop_lit.png", 32, 32, "toolbar/desktop.png"},
+    {"toolbar/desktop_down.png", 32, 32, "toolbar/desktop_lit.png"},
     // The white-point wheel's L* step buttons.
     {"toolbar/but_zoomout.png", 16, 16, nullptr},
     {"toolbar/but_zoomin.png", 16, 16, "toolbar/but_zoomout.png"},

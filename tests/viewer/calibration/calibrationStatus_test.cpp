@@ -9,6 +9,7 @@
 #include "foundation/ApplicationServices.h"
 #include "server/qorPermissions.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -43,8 +44,9 @@ struct RefillCase {
     int32_t display;
     // The configuration.
     bool selfEnabled = false, ignoreSelf = false, native = false, unmanaged = false;
-    // The profile for the proof's target: none, without tag, or with the tag changed so.
-    enum { none, untagged, tagged } profile = tagged;
+    // The profile for the proof's target: none, without tag, a file that is no profile, or
+    // with the tag changed so.
+    enum { none, untagged, unreadable, tagged } profile = tagged;
     std::map<std::string, std::string> changes = {};
     // The proof's luminance; -1 for the maximum.
     int32_t luminance = 160;
@@ -113,6 +115,12 @@ TEST_F(CalibrationStatus, RefillJudgesEachDisplayByConfigurationProfileAndTag)
          .profile = RefillCase::untagged,
          .colour = "red",
          .status = "Not Calibrated - No pQOR data in the profile"},
+        // The tag gives no verdict for a file it cannot read: its own error text stands.
+        {.what = "a file that is no profile",
+         .display = kGeneric,
+         .profile = RefillCase::unreadable,
+         .colour = "red",
+         .status = "Not Calibrated - Invalid profile at the selected path"},
         {.what = "another white point",
          .display = kGeneric,
          .changes = {{"whiteColTempCode", "2"}},
@@ -241,7 +249,11 @@ TEST_F(CalibrationStatus, RefillJudgesEachDisplayByConfigurationProfileAndTag)
         removeProfile(c.display);
         if (c.profile == RefillCase::untagged)
             writeProfile(c.display, nullptr);
-        else if (c.profile == RefillCase::tagged)
+        else if (c.profile == RefillCase::unreadable) {
+            const std::filesystem::path file = viewer->makeDisplayProfilePath(c.display);
+            std::filesystem::create_directories(file.parent_path());
+            std::ofstream(file) << "not a colour profile\n";
+        } else if (c.profile == RefillCase::tagged)
             writeProfile(c.display, calibratedTag(48, 7, c.changes));
 
         const qorCalibrationStatus& status = refill(c.display);

@@ -105,7 +105,8 @@ TEST_F(MonitorStatus, StandsAtTheAnchorOfOneOrTwoDisplaysWithTheToggleAndCheckAt
     const struct {
         std::vector<int32_t> displays;
         double anchor;
-    } cases[] = {{{kEizo}, 0.5 * kWidth}, {{kEizo, kGeneric}, 0.25 * kWidth}};
+        const char* infoX;
+    } cases[] = {{{kEizo}, 0.5 * kWidth, "50%+185"}, {{kEizo, kGeneric}, 0.25 * kWidth, "25%+185"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.displays.size());
         viewer->mConfig.displays = c.displays;
@@ -113,6 +114,8 @@ TEST_F(MonitorStatus, StandsAtTheAnchorOfOneOrTwoDisplaysWithTheToggleAndCheckAt
         EXPECT_DOUBLE_EQ(left("mainBox4"), c.anchor - 250);
         EXPECT_DOUBLE_EQ(left("displaysCombo"), c.anchor - 125);
         EXPECT_DOUBLE_EQ(left("info"), c.anchor + 185) << "the identify icon at the anchor plus 185";
+        // Written with its sign, not left to a reader that takes a bare number as added.
+        EXPECT_EQ(object("info")->mBox.mX, c.infoX);
         EXPECT_DOUBLE_EQ(left("calibrateStatusCalibrateButton"), c.anchor + 50);
         EXPECT_DOUBLE_EQ(left("ignoreSelfCalibrationToggle"), 0.5 * kWidth - 240);
         EXPECT_DOUBLE_EQ(left("selfCalibrationCheckButton"), 0.5 * kWidth - 240);
