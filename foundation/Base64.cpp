@@ -50,26 +50,44 @@ std::string Base64::encode(const std::string& bytes)
 
 std::string Base64::decode(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 3);
+    // At most three bytes for every four characters; cut to what was written at the end.
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    char* const begin = out.data();
+    char* o = begin;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
     int group[4];
     int count = 0;
     auto bits = [](int v) { return v == kPadding ? 0 : v; };
-    for (char ch : text) {
-        int v = ch == '=' ? kPadding : inverse[static_cast<unsigned char>(ch)];
+    while (p < end) {
+        // Four alphabet characters at a group's start (nearly all of a long text) in one go.
+        if (count == 0 && end - p >= 4) {
+            const int a = inverse[p[0]], b = inverse[p[1]], c = inverse[p[2]], d = inverse[p[3]];
+            if ((a | b | c | d) < kNotInAlphabet) {
+                o[0] = static_cast<char>((a << 2) | (b >> 4));
+                o[1] = static_cast<char>(((b & 0x0f) << 4) | (c >> 2));
+                o[2] = static_cast<char>(((c & 0x03) << 6) | d);
+                o += 3;
+                p += 4;
+                continue;
+            }
+        }
+        const unsigned char ch = *p++;
+        const int v = ch == '=' ? kPadding : inverse[ch];
         if (v == kNotInAlphabet)
             continue;
         group[count++] = v;
         if (count < 4)
             continue;
         count = 0;
-        out += static_cast<char>((bits(group[0]) << 2) | (bits(group[1]) >> 4));
+        *o++ = static_cast<char>((bits(group[0]) << 2) | (bits(group[1]) >> 4));
         if (group[2] == kPadding)
             break;
-        out += static_cast<char>(((bits(group[1]) & 0x0f) << 4) | (group[2] >> 2));
+        *o++ = static_cast<char>(((bits(group[1]) & 0x0f) << 4) | (group[2] >> 2));
         if (group[3] == kPadding)
             break;
-        out += static_cast<char>(((group[2] & 0x03) << 6) | group[3]);
+        *o++ = static_cast<char>(((group[2] & 0x03) << 6) | group[3]);
     }
+    out.resize(static_cast<size_t>(o - begin));
     return out;
 }

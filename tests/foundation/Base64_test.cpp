@@ -40,9 +40,19 @@ TEST(Base64, RoundTripsEveryByteValue)
 TEST(Base64, DecodingSkipsForeignCharactersAndStopsAtPadding)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"YW Jj", "abc"},  {"YW\nJj\r\n", "abc"}, {"Y\x80W\xffJj", "abc"},
-        {"YQ==YWJj", "a"}, {"YWI=YWJj", "ab"},    {"YWJjY", "abc"}, // an incomplete last group is dropped
-        {"YWJjYW", "abc"}, {"!!!", ""},           {"====", std::string(1, '\0')},
+        {"YW Jj", "abc"},
+        {"YW\nJj\r\n", "abc"},
+        {"Y\x80W\xffJj", "abc"},
+        {"YQ==YWJj", "a"},
+        {"YWI=YWJj", "ab"},
+        {"YWJjY", "abc"}, // an incomplete last group is dropped
+        {"YWJjYW", "abc"},
+        {"!!!", ""},
+        {"====", std::string(1, '\0')},
+        // A foreign character inside a group of a long text; padding after whole groups.
+        {"YWJjYWJ jYWJj", "abcabcabc"},
+        {"YWJjYQ==YWJj", "abca"},
+        {"YWJjYWI=", "abcab"},
     };
     for (const auto& [text, bytes] : cases) {
         SCOPED_TRACE(text);

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -207,6 +208,9 @@ TEST_F(ChannelPanes, InkPaneOpensUnderItsRowWithTheGridOnlyForACustomCurve)
         auto label = grid->findTextField("cellLabel" + std::to_string(c.n));
         ASSERT_TRUE(value && label);
         EXPECT_EQ(label->text(), c.label);
+        EXPECT_EQ(value->mBox.mX, c.x);
+        EXPECT_EQ(value->mBox.mY, c.y);
+        EXPECT_EQ(label->mBox.mY, c.y);
     }
 
     // A curve of its own opens on "Custom" with the grid.
@@ -397,8 +401,10 @@ TEST_F(ChannelPanes, EditColorSaveKeepsAndCancelRestoresTheEditedRowOnly)
     auto panel = openPanel();
     ASSERT_TRUE(panel);
     const auto colourOf = [&](int row) { return panel->getChannelItemByIndex(row)->swatchColor(); };
-    const qorVector4 start = colourOf(3);
-    const qorVector4 first = colourOf(0);
+    // Rows 0 and 3 start apart, so a close that repaints the wrong row shows.
+    const qorVector4 start{0.1f, 0.7f, 0.3f, 1};
+    const qorVector4 first{0.9f, 0.2f, 0.6f, 1};
+    panel->getChannelItemByIndex(0)->changeColorSwatch(first);
     const auto pick = [&](const char* r, const char* g, const char* b) {
         EXPECT_FALSE(run("selectedColorInAreaGroup", {r, g, b}));
     };
@@ -453,6 +459,9 @@ TEST_F(ChannelPanes, EditColorSliderFollowsTheLightnessAndHandlersNeedAPanel)
         ASSERT_TRUE(area);
         // The wheel reads the colour in bytes: mid grey is 127 of 255.
         EXPECT_NEAR(area->mL, c.lightness, 1.0 / 255);
+        auto slider = area->findUIObject("LSlider");
+        ASSERT_TRUE(slider);
+        EXPECT_NEAR(std::atof(slider->getPropertyValue("value").c_str()), c.lightness, 1.0 / 255);
         EXPECT_FLOAT_EQ(area->mInitialColor.x, c.colour.x);
         viewer->showEditColor(1);
     }
@@ -508,6 +517,11 @@ TEST_F(ChannelPanes, MeasurePanePlacesSamplesAndKeepsSixteen)
         const measuredColor& newest = panel->mMeasuredColors.front();
         EXPECT_EQ(newest.name.rfind("CSS-110 sample (", 0), 0u) << newest.name;
         EXPECT_EQ(newest.spectrum.size(), 31u);
+        auto list = std::dynamic_pointer_cast<qorUIObjectListView>(panel->findUIObject("channelMeasuredColorsList"));
+        ASSERT_TRUE(list);
+        auto chosen = list->getSelectedItem();
+        ASSERT_TRUE(chosen) << "the newest entry is selected";
+        EXPECT_EQ(chosen->getText(), newest.name);
         for (int s = 0; s < 3; ++s)
             if (std::abs(newest.color.x - samples[s].x) < 1e-6 && std::abs(newest.color.z - samples[s].z) < 1e-6)
                 turns.push_back(s);

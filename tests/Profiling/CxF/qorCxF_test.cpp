@@ -655,3 +655,44 @@ TEST(CxFRead, UnwritableCleanCopyKeepsTheRecoveredObjects)
     ASSERT_EQ(cxf.mMeasurements.size(), 1u);
     EXPECT_EQ(cxf.mMeasurements[0].mId, "a");
 }
+
+// The measured colours of a channel keep 31 values from 400 nm in 10 nm steps, whatever
+// grid the file measured on: values below 400 nm are skipped, a 5 nm grid gives every
+// second value, a short spectrum is filled with 1.0 and a long one cut.
+TEST(CxFSpectrum, MeasuredColoursTakeThirtyOneValuesFrom400nm)
+{
+    const struct {
+        const char* what;
+        int32_t start, interval;
+        size_t count;
+        double first, last; // the wavelengths of the 0th and 30th values kept; 0: filled with 1.0
+    } cases[] = {
+        {"380 nm in 5 nm steps", 380, 5, 81, 400, 700},
+        {"380 nm in 10 nm steps", 380, 10, 36, 400, 700},
+        {"400 nm in 10 nm steps, 21 values", 400, 10, 21, 400, 0},
+        {"410 nm: nothing is skipped above 399 nm", 410, 10, 31, 410, 710},
+        {"no interval: taken as they come", 400, 0, 40, 400, 700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cxfMeas meas;
+        meas.mStart = c.start;
+        meas.mInterval = c.interval;
+        // Each value is its own wavelength, so the kept ones show where they came from.
+        const int32_t step = c.interval > 0 ? c.interval : 10;
+        for (size_t k = 0; k < c.count; ++k)
+            meas.mValues.push_back(c.start + static_cast<double>(k) * step);
+        const std::vector<float> spectrum = spectrumFrom400nm(meas);
+        ASSERT_EQ(spectrum.size(), 31u);
+        EXPECT_FLOAT_EQ(spectrum[0], static_cast<float>(c.first));
+        if (c.last > 0) {
+            EXPECT_FLOAT_EQ(spectrum[30], static_cast<float>(c.last));
+            EXPECT_FLOAT_EQ(spectrum[1] - spectrum[0], 10.0f);
+        } else {
+            EXPECT_FLOAT_EQ(spectrum[20], 600.0f);
+            for (size_t k = 21; k < 31; ++k)
+                EXPECT_FLOAT_EQ(spectrum[k], 1.0f) << k;
+        }
+    }
+    EXPECT_EQ(spectrumFrom400nm(cxfMeas{}), std::vector<float>(31, 1.0f)) << "no values at all";
+}
