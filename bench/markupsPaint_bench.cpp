@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,19 +26,43 @@ namespace {
 
 const int kWidth = 1920, kHeight = 1080, kFrames = 30;
 
+double processCpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Milliseconds per paint, and the CPU time all the process's threads spent on it (the
+// rasterizer's threads included): the second does not depend on how many cores are free.
+struct Cost {
+    double wall = 0, cpu = 0;
+};
+
+// Paints kFrames frames. Unless finishEach, GL may gather several frames before it draws
+// them; finishEach waits for every frame, as a window showing each frame does.
 template <class Paint>
-double millisecondsPerPaint(Paint paint)
+Cost costPerPaint(Paint paint, bool finishEach = false)
 {
     paint();
     glFinish();
+    const double cpuStart = processCpuMilliseconds();
     const auto start = std::chrono::steady_clock::now();
     for (int frame = 0; frame < kFrames; ++frame) {
         glClear(GL_COLOR_BUFFER_BIT);
         paint();
+        if (finishEach)
+            glFinish();
     }
     glFinish();
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / kFrames;
+    return {elapsed.count() / kFrames, (processCpuMilliseconds() - cpuStart) / kFrames};
+}
+
+template <class Paint>
+double millisecondsPerPaint(Paint paint)
+{
+    return costPerPaint(paint).wall;
 }
 
 } // namespace
@@ -112,7 +137,9 @@ int main()
     glFinish();
     const std::chrono::duration<double, std::milli> second = std::chrono::steady_clock::now() - secondStart;
     const int firstRedraws = layer->paintCache().redraws();
-    const double markups = millisecondsPerPaint([&] { layer->containerPaint(); });
+    const Cost markupsCost = costPerPaint([&] { layer->containerPaint(); });
+    const double markups = markupsCost.wall;
+    const Cost finished = costPerPaint([&] { layer->containerPaint(); }, true);
     const bool kept = layer->paintCache().redraws() == firstRedraws;
     // LUMIVANE_BENCH_FRAME=file keeps the layer's last frame as a binary PPM, to compare
     // the pixels of two builds.
@@ -159,6 +186,15 @@ int main()
     }
     // The floor: a frame that only clears.
     const double empty = millisecondsPerPaint([] {});
+    // A frame that is cleared, has one point drawn (so that the clear is carried out) and
+    // is waited for: what every shown frame costs before anything is painted on it.
+    const Cost emptyFinished = costPerPaint(
+        [] {
+            glBegin(GL_POINTS);
+            glVertex2f(0, 0);
+            glEnd();
+        },
+        true);
     const double plain = millisecondsPerPaint([&] {
         glLineWidth(2);
         glColor4f(1, 0, 0, 1);
@@ -173,8 +209,11 @@ int main()
                 kHeight);
     std::printf("markup layer, first paint:    %.3f ms (every item drawn)\n", first.count());
     std::printf("markup layer, second paint:   %.3f ms (%d pictures made)\n", second.count(), firstRedraws);
-    std::printf("markup layer:                 %.3f ms per paint%s\n", markups,
-                kept ? "" : " (pictures remade on repaints)");
+    std::printf("markup layer:                 %.3f ms per paint%s (%.1f ms of CPU over all threads)\n", markups,
+                kept ? "" : " (pictures remade on repaints)", markupsCost.cpu);
+    std::printf("markup layer, each finished:  %.3f ms per paint (%.1f ms of CPU); a frame with one point, "
+                "finished: %.3f ms (%.1f ms of CPU)\n",
+                finished.wall, finished.cpu, emptyFinished.wall, emptyFinished.cpu);
     std::printf("markup layer, changing:       %.3f ms per paint (%d pictures made in %d paints)\n", changed,
                 changedRedraws, changes);
     std::printf("markup layer, cache off:      %.3f ms per paint\n", uncached);

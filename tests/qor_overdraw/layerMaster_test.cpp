@@ -368,13 +368,23 @@ TEST(LayerMaster, HostMakesToolkitMastersAndTheRenderHookFindsThem)
     ASSERT_TRUE(master);
     struct PaintingLayer : qorLayer {
         using qorLayer::qorLayer;
-        void containerPaint() override { ++paints; }
+        void containerPaint() override
+        {
+            ++paints;
+            inTexture.push_back(isRenderingInTexture());
+        }
         int paints = 0;
+        std::vector<bool> inTexture;
     };
     auto layer = std::make_shared<PaintingLayer>(master);
     master->addLayer(layer);
+    // A print or export paint (the texture pass) is one the markups draw their numbers in;
+    // the pass ends with the paint.
+    QOROverdrawRenderCallback(view, true, 100, 50, 400, 300, false, 0, 0, 10, 20, 2, 144, rotation90());
+    EXPECT_FALSE(master->mRenderingInTexture);
     QOROverdrawRenderCallback(view, false, 100, 50, 400, 300, false, 0, 0, 10, 20, 2, 144, rotation90());
-    EXPECT_EQ(layer->paints, 1);
+    EXPECT_EQ(layer->paints, 2);
+    EXPECT_EQ(layer->inTexture, (std::vector<bool>{true, false}));
     EXPECT_FLOAT_EQ(master->mZoom, 2);
     EXPECT_FLOAT_EQ(master->mRenderScale, 2);
     EXPECT_DOUBLE_EQ(master->mViewportRect.right, 500);
