@@ -1,7 +1,8 @@
 // The real program on the test proof server's widget page for "profiles": the window
 // lists the server's profiles, then the separator and "[Choose Profile...]", which opens
 // the open panel for local ".icc" files; a profile chosen there is uploaded, assigned to
-// the user's company and, after the user confirms, removed from the server again.
+// the user's company, made the server's default CMYK profile in the administrator view and,
+// after the user confirms, removed from the server again.
 #include "app/programScreen.h"
 
 
@@ -64,6 +65,13 @@ bool panelShown(const Screenshot& shot)
     for (const Rgb& p : shot.pixels)
         hits += std::abs(p.r - 102) < 8 && std::abs(p.g - 102) < 8 && std::abs(p.b - 102) < 8 ? 1 : 0;
     return !shot.pixels.empty() && double(hits) / double(shot.pixels.size()) > 0.05;
+}
+
+// The selection's blue, where the row bands are looked for.
+bool rowSelected(const Screenshot& shot, const RowBand& band)
+{
+    const Rgb& p = shot.at(shot.width * 3 / 5, band.middle());
+    return p.r == 0 && p.g == 0 && p.b == 128;
 }
 
 bool isTextWhite(const Rgb& p) { return p.r > 200 && p.g > 200 && p.b > 200; }
@@ -203,18 +211,77 @@ TEST(ProfilesWidgetProgram, UploadsAProfileChosenInTheFileChooserAssignsItAndRem
     EXPECT_TRUE(rowHasText(*shot, rows[2]));
     EXPECT_FALSE(rowHasText(*shot, rows[3])) << "the separator";
 
-    // Removal from the server is offered in the administrator view of all companies: the
-    // toggle at the lower left, then the row's context menu.
+    // Removal from the server and the default profiles are offered in the administrator view
+    // of all companies: the toggle at the lower left, which builds the panel anew once the
+    // preferences have come again.
     ASSERT_TRUE(pointer.click(windowNamed(kTitle), 16, shot->height - 14));
-    ASSERT_TRUE(shell_test::waitUntil([&] { return session.timesAsked("S_APIGetFavoriteProfilesXML") >= 2; }, step()));
-    ASSERT_TRUE(shell_test::waitUntil(listed(5), step())) << session.clientErrors();
-    rows = rowBands(*shot);
-    // The row's menu: its first entry for it is "Remove From Server", then a question:
-    // nothing is removed while it is open nor when the user answers No; Yes removes it.
+    ASSERT_TRUE(shell_test::waitUntil([&] { return session.timesAsked("S_getServerPrefs") >= 2; }, step()));
+    // A row under the pointer is drawn in the hover colour, which hides its selection.
+    const auto awayFromTheRows = [&] { pointer.moveTo(windowNamed(kTitle), 275, shot->height - 60); };
+    // The uploaded row (the third) chosen alone: clicked until the new panel draws the
+    // selection on it and on no other row.
+    const auto chooseUploaded = [&] {
+        return shell_test::waitUntil(
+                   [&] {
+                       if (listed(5)() && session.clientRunning()) {
+                           rows = rowBands(*shot);
+                           if (rowSelected(*shot, rows[2]) && !rowSelected(*shot, rows[0]) &&
+                               !rowSelected(*shot, rows[1]))
+                               return true;
+                           pointer.click(windowNamed(kTitle), 100, rows[2].middle());
+                           awayFromTheRows();
+                       }
+                       return !session.clientRunning();
+                   },
+                   step()) &&
+               session.clientRunning();
+    };
+    // Its menu holds "Remove From Server", then "Set As Default CMYK" and "Set As Default RGB"
+    // (the view of all companies assigns nothing); entries are 32 pixels high.
+    const auto chooseFromMenu = [&](int entry) {
+        const bool chosen = chooseUploaded() && pointer.click(windowNamed(kTitle), 100, rows[2].middle(), 3) &&
+                            pointer.click(windowNamed(kTitle), 160, rows[2].middle() + 16 + 32 * entry);
+        awayFromTheRows();
+        return chosen;
+    };
+
+    // "Set As Default CMYK": the server's preferences then hold the profile's name and
+    // fingerprint.
+    const std::string fingerprint = recordField(session.profileRecord("upload"), "fingerprint");
+    ASSERT_EQ(fingerprint.size(), 32u) << session.profileRecord("upload");
+    ASSERT_TRUE(chooseFromMenu(1)) << session.clientErrors();
+    std::string prefs;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            prefs = recordField(session.server().get("/__test/state"), "serverPrefs");
+            return (prefs.find("<defaultProfileName>upload</defaultProfileName>") != std::string::npos &&
+                    prefs.find("<defaultProfileFingerprint>" + fingerprint + "</defaultProfileFingerprint>") !=
+                        std::string::npos) ||
+                   !session.clientRunning();
+        },
+        step()))
+        << "the default was not written\n"
+        << prefs << "\n"
+        << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
+    EXPECT_EQ(session.timesAsked("S_APIRemoveSelectedProfilesFromServer"), 0u);
+    // Its row now carries the default CMYK mark at its right end: the four inks, cyan first.
+    const auto showsCMYKMark = [&](const RowBand& band) {
+        int cyan = 0;
+        for (int y = band.top; y <= band.bottom; ++y)
+            for (int x = shot->width * 7 / 10; x < shot->width; ++x) {
+                const Rgb& p = shot->at(x, y);
+                cyan += p.r < 40 && p.g > 140 && p.g < 200 && p.b > 200 ? 1 : 0;
+            }
+        return cyan > 20;
+    };
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] { return listed(5)() && session.clientRunning() && showsCMYKMark(rowBands(*shot)[2]); }, step()))
+        << "no default mark on the row";
+
+    // Nothing is removed while the question is open nor when the user answers No; Yes
+    // removes it.
     const auto askToRemove = [&]() -> std::string {
-        if (!pointer.click(windowNamed(kTitle), 100, rows[2].middle()) ||
-            !pointer.click(windowNamed(kTitle), 100, rows[2].middle(), 3) ||
-            !pointer.click(windowNamed(kTitle), 160, rows[2].middle() + 16))
+        if (!chooseFromMenu(0))
             return {};
         return waitForQuestion("Lumivane", step());
     };
