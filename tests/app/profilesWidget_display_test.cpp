@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,41 @@ bool rowHasText(const Screenshot& shot, const RowBand& band)
     return hits > 20;
 }
 
+// The widget's window as drawn, when it shows the panel with this many row bands.
+bool listShows(ProgramSession& session, size_t rows, std::optional<Screenshot>& shot)
+{
+    const std::string window = windowNamed(kTitle);
+    shot = window.empty() ? std::nullopt : takeWindowScreenshot(window, session.root() / "widget.xwd");
+    return shot && panelShown(*shot) && rowBands(*shot).size() == rows;
+}
+
+// The program started in a folder holding a local profile the server does not hold (its
+// own tone curve), so the chooser opens there and the user types its bare name; once the
+// server's two profiles are listed, "[Choose Profile...]" opens the chooser and the name
+// typed into its name field and Return choose the file.
+::testing::AssertionResult chooseLocalProfile(ProgramSession& session, ScreenPointer& pointer,
+                                              std::chrono::milliseconds limit)
+{
+    const std::filesystem::path local = session.root() / "localProfiles";
+    std::filesystem::create_directories(local);
+    if (!writeRgbProfile(local / "upload.icc", 1.83))
+        return ::testing::AssertionFailure() << "the local profile was not written";
+    {
+        const std::filesystem::path here = std::filesystem::current_path();
+        std::filesystem::current_path(local);
+        session.startClient({}, "/ZevozOdidir/widget.html?name=profiles");
+        std::filesystem::current_path(here);
+    }
+    std::optional<Screenshot> shot;
+    if (!shell_test::waitUntil([&] { return listShows(session, 4, shot) || !session.clientRunning(); }, limit) ||
+        !session.clientRunning())
+        return ::testing::AssertionFailure() << "no list drawn\n"
+                                             << session.server().get("/__test/calls") << session.clientErrors();
+    if (!pointer.click(windowNamed(kTitle), 100, rowBands(*shot)[3].middle()))
+        return ::testing::AssertionFailure() << "the window went\n" << session.clientErrors();
+    return chooseInOpenPanel(session, pointer, "upload.icc", limit);
+}
+
 TEST(ProfilesWidgetProgram, ListsTheServersProfilesAndTheChooseRowOpensTheOpenPanel)
 {
     ProgramSession session("profilesWidget");
@@ -156,38 +192,14 @@ TEST(ProfilesWidgetProgram, UploadsAProfileChosenInTheFileChooserAssignsItAndRem
     const CaseClock clock(600s);
     const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
 
-    // A local profile the server does not hold (its own tone curve), in the folder the
-    // program starts in: the chooser opens there, so the user types its bare name.
-    const std::filesystem::path local = session.root() / "localProfiles";
-    std::filesystem::create_directories(local);
-    ASSERT_TRUE(writeRgbProfile(local / "upload.icc", 1.83));
-    {
-        const std::filesystem::path here = std::filesystem::current_path();
-        std::filesystem::current_path(local);
-        session.startClient({}, "/ZevozOdidir/widget.html?name=profiles");
-        std::filesystem::current_path(here);
-    }
-
     std::optional<Screenshot> shot;
     const auto listed = [&](size_t rows) {
-        return [&, rows] {
-            const std::string window = windowNamed(kTitle);
-            shot = window.empty() ? std::nullopt : takeWindowScreenshot(window, session.root() / "widget.xwd");
-            return (shot && panelShown(*shot) && rowBands(*shot).size() == rows) || !session.clientRunning();
-        };
+        return [&, rows] { return listShows(session, rows, shot) || !session.clientRunning(); };
     };
-    ASSERT_TRUE(shell_test::waitUntil(listed(4), step()))
-        << "no list drawn\n"
-        << session.server().get("/__test/calls") << session.clientErrors();
-    ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
-    std::vector<RowBand> rows = rowBands(*shot);
-
-    // "[Choose Profile...]" opens the chooser; the file's name typed into its name field
-    // and Return choose the file.
     ScreenPointer pointer;
     ASSERT_TRUE(pointer.ok());
-    ASSERT_TRUE(pointer.click(windowNamed(kTitle), 100, rows[3].middle())) << session.clientErrors();
-    ASSERT_TRUE(chooseInOpenPanel(session, pointer, "upload.icc", step()));
+    ASSERT_TRUE(chooseLocalProfile(session, pointer, step()));
+    std::vector<RowBand> rows;
 
     // The upload chain, then the assignment to the user's company (1).
     std::string record;
@@ -307,6 +319,53 @@ TEST(ProfilesWidgetProgram, UploadsAProfileChosenInTheFileChooserAssignsItAndRem
         << "the profile stayed on the server\n"
         << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
     EXPECT_EQ(session.timesAsked("S_APIRemoveSelectedProfilesFromServer"), 1u);
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+}
+
+// A chunk the server refuses: the page's alert and the widget's own message naming the file,
+// each in the program's box; the batch ends there, nothing is assigned and no row is added.
+TEST(ProfilesWidgetProgram, ARefusedChunkEndsTheUploadAndAssignsNothing)
+{
+    ProgramSession session("profilesWidgetRefused");
+    ASSERT_TRUE(session.prepare({}));
+    const CaseClock clock(600s);
+    const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+    session.server().post("/__test/override",
+                          R"({"op": "S_APIUploadProfileChunkV6", "outcome": "failure", "times": 1})");
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok());
+    ASSERT_TRUE(chooseLocalProfile(session, pointer, step()));
+
+    // The widget's box ("Lumivane") and the page's ("Lumivane Client") may stand one over the
+    // other: each is dismissed (its right-hand button) while it shows, until both were seen
+    // and neither is left.
+    std::set<std::string> seen;
+    const char* const titles[] = {"Lumivane", "Lumivane Client"};
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            bool open = false;
+            for (const char* title : titles) {
+                const std::string box = waitForQuestion(title, 0ms);
+                if (box.empty())
+                    continue;
+                open = true;
+                seen.insert(title);
+                answerQuestion(pointer, box, false);
+            }
+            return (seen.size() == std::size(titles) && !open) || !session.clientRunning();
+        },
+        step()))
+        << seen.size() << " of the two boxes seen\n"
+        << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
+    ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
+
+    EXPECT_EQ(session.timesAsked("S_APIUploadProfileChunkV6"), 1u);
+    EXPECT_EQ(session.timesAsked("S_APIAssignProfiles2Company"), 0u);
+    // The record the server made before the chunk belongs to no company.
+    EXPECT_EQ(recordField(session.profileRecord("upload"), "companies"), "");
+    std::optional<Screenshot> shot;
+    EXPECT_TRUE(shell_test::waitUntil([&] { return listShows(session, 4, shot); }, step())) << "the list changed\n"
+                                                                                            << session.clientErrors();
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 
