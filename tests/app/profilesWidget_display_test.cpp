@@ -1,7 +1,8 @@
 // The real program on the test proof server's widget page for "profiles": the window
 // lists the server's profiles, then the separator and "[Choose Profile...]", which opens
 // the open panel for local ".icc" files; a profile chosen there is uploaded, assigned to
-// the user's company and, after the user confirms, removed from the server again.
+// the user's company, made the server's default CMYK profile in the administrator view and,
+// after the user confirms, removed from the server again.
 #include "app/programScreen.h"
 
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,13 @@ bool panelShown(const Screenshot& shot)
     return !shot.pixels.empty() && double(hits) / double(shot.pixels.size()) > 0.05;
 }
 
+// The selection's blue, where the row bands are looked for.
+bool rowSelected(const Screenshot& shot, const RowBand& band)
+{
+    const Rgb& p = shot.at(shot.width * 3 / 5, band.middle());
+    return p.r == 0 && p.g == 0 && p.b == 128;
+}
+
 bool isTextWhite(const Rgb& p) { return p.r > 200 && p.g > 200 && p.b > 200; }
 
 // Whether the band shows text: white pixels in its left part, the separator's line (a
@@ -81,6 +90,41 @@ bool rowHasText(const Screenshot& shot, const RowBand& band)
             hits += line;
     }
     return hits > 20;
+}
+
+// The widget's window as drawn, when it shows the panel with this many row bands.
+bool listShows(ProgramSession& session, size_t rows, std::optional<Screenshot>& shot)
+{
+    const std::string window = windowNamed(kTitle);
+    shot = window.empty() ? std::nullopt : takeWindowScreenshot(window, session.root() / "widget.xwd");
+    return shot && panelShown(*shot) && rowBands(*shot).size() == rows;
+}
+
+// The program started in a folder holding a local profile the server does not hold (its
+// own tone curve), so the chooser opens there and the user types its bare name; once the
+// server's two profiles are listed, "[Choose Profile...]" opens the chooser and the name
+// typed into its name field and Return choose the file.
+::testing::AssertionResult chooseLocalProfile(ProgramSession& session, ScreenPointer& pointer,
+                                              std::chrono::milliseconds limit)
+{
+    const std::filesystem::path local = session.root() / "localProfiles";
+    std::filesystem::create_directories(local);
+    if (!writeRgbProfile(local / "upload.icc", 1.83))
+        return ::testing::AssertionFailure() << "the local profile was not written";
+    {
+        const std::filesystem::path here = std::filesystem::current_path();
+        std::filesystem::current_path(local);
+        session.startClient({}, "/ZevozOdidir/widget.html?name=profiles");
+        std::filesystem::current_path(here);
+    }
+    std::optional<Screenshot> shot;
+    if (!shell_test::waitUntil([&] { return listShows(session, 4, shot) || !session.clientRunning(); }, limit) ||
+        !session.clientRunning())
+        return ::testing::AssertionFailure() << "no list drawn\n"
+                                             << session.server().get("/__test/calls") << session.clientErrors();
+    if (!pointer.click(windowNamed(kTitle), 100, rowBands(*shot)[3].middle()))
+        return ::testing::AssertionFailure() << "the window went\n" << session.clientErrors();
+    return chooseInOpenPanel(session, pointer, "upload.icc", limit);
 }
 
 TEST(ProfilesWidgetProgram, ListsTheServersProfilesAndTheChooseRowOpensTheOpenPanel)
@@ -148,38 +192,14 @@ TEST(ProfilesWidgetProgram, UploadsAProfileChosenInTheFileChooserAssignsItAndRem
     const CaseClock clock(600s);
     const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
 
-    // A local profile the server does not hold (its own tone curve), in the folder the
-    // program starts in: the chooser opens there, so the user types its bare name.
-    const std::filesystem::path local = session.root() / "localProfiles";
-    std::filesystem::create_directories(local);
-    ASSERT_TRUE(writeRgbProfile(local / "upload.icc", 1.83));
-    {
-        const std::filesystem::path here = std::filesystem::current_path();
-        std::filesystem::current_path(local);
-        session.startClient({}, "/ZevozOdidir/widget.html?name=profiles");
-        std::filesystem::current_path(here);
-    }
-
     std::optional<Screenshot> shot;
     const auto listed = [&](size_t rows) {
-        return [&, rows] {
-            const std::string window = windowNamed(kTitle);
-            shot = window.empty() ? std::nullopt : takeWindowScreenshot(window, session.root() / "widget.xwd");
-            return (shot && panelShown(*shot) && rowBands(*shot).size() == rows) || !session.clientRunning();
-        };
+        return [&, rows] { return listShows(session, rows, shot) || !session.clientRunning(); };
     };
-    ASSERT_TRUE(shell_test::waitUntil(listed(4), step()))
-        << "no list drawn\n"
-        << session.server().get("/__test/calls") << session.clientErrors();
-    ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
-    std::vector<RowBand> rows = rowBands(*shot);
-
-    // "[Choose Profile...]" opens the chooser; the file's name typed into its name field
-    // and Return choose the file.
     ScreenPointer pointer;
     ASSERT_TRUE(pointer.ok());
-    ASSERT_TRUE(pointer.click(windowNamed(kTitle), 100, rows[3].middle())) << session.clientErrors();
-    ASSERT_TRUE(chooseInOpenPanel(session, pointer, "upload.icc", step()));
+    ASSERT_TRUE(chooseLocalProfile(session, pointer, step()));
+    std::vector<RowBand> rows;
 
     // The upload chain, then the assignment to the user's company (1).
     std::string record;
@@ -203,18 +223,77 @@ TEST(ProfilesWidgetProgram, UploadsAProfileChosenInTheFileChooserAssignsItAndRem
     EXPECT_TRUE(rowHasText(*shot, rows[2]));
     EXPECT_FALSE(rowHasText(*shot, rows[3])) << "the separator";
 
-    // Removal from the server is offered in the administrator view of all companies: the
-    // toggle at the lower left, then the row's context menu.
+    // Removal from the server and the default profiles are offered in the administrator view
+    // of all companies: the toggle at the lower left, which builds the panel anew once the
+    // preferences have come again.
     ASSERT_TRUE(pointer.click(windowNamed(kTitle), 16, shot->height - 14));
-    ASSERT_TRUE(shell_test::waitUntil([&] { return session.timesAsked("S_APIGetFavoriteProfilesXML") >= 2; }, step()));
-    ASSERT_TRUE(shell_test::waitUntil(listed(5), step())) << session.clientErrors();
-    rows = rowBands(*shot);
-    // The row's menu: its first entry for it is "Remove From Server", then a question:
-    // nothing is removed while it is open nor when the user answers No; Yes removes it.
+    ASSERT_TRUE(shell_test::waitUntil([&] { return session.timesAsked("S_getServerPrefs") >= 2; }, step()));
+    // A row under the pointer is drawn in the hover colour, which hides its selection.
+    const auto awayFromTheRows = [&] { pointer.moveTo(windowNamed(kTitle), 275, shot->height - 60); };
+    // The uploaded row (the third) chosen alone: clicked until the new panel draws the
+    // selection on it and on no other row.
+    const auto chooseUploaded = [&] {
+        return shell_test::waitUntil(
+                   [&] {
+                       if (listed(5)() && session.clientRunning()) {
+                           rows = rowBands(*shot);
+                           if (rowSelected(*shot, rows[2]) && !rowSelected(*shot, rows[0]) &&
+                               !rowSelected(*shot, rows[1]))
+                               return true;
+                           pointer.click(windowNamed(kTitle), 100, rows[2].middle());
+                           awayFromTheRows();
+                       }
+                       return !session.clientRunning();
+                   },
+                   step()) &&
+               session.clientRunning();
+    };
+    // Its menu holds "Remove From Server", then "Set As Default CMYK" and "Set As Default RGB"
+    // (the view of all companies assigns nothing); entries are 32 pixels high.
+    const auto chooseFromMenu = [&](int entry) {
+        const bool chosen = chooseUploaded() && pointer.click(windowNamed(kTitle), 100, rows[2].middle(), 3) &&
+                            pointer.click(windowNamed(kTitle), 160, rows[2].middle() + 16 + 32 * entry);
+        awayFromTheRows();
+        return chosen;
+    };
+
+    // "Set As Default CMYK": the server's preferences then hold the profile's name and
+    // fingerprint.
+    const std::string fingerprint = recordField(session.profileRecord("upload"), "fingerprint");
+    ASSERT_EQ(fingerprint.size(), 32u) << session.profileRecord("upload");
+    ASSERT_TRUE(chooseFromMenu(1)) << session.clientErrors();
+    std::string prefs;
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            prefs = recordField(session.server().get("/__test/state"), "serverPrefs");
+            return (prefs.find("<defaultProfileName>upload</defaultProfileName>") != std::string::npos &&
+                    prefs.find("<defaultProfileFingerprint>" + fingerprint + "</defaultProfileFingerprint>") !=
+                        std::string::npos) ||
+                   !session.clientRunning();
+        },
+        step()))
+        << "the default was not written\n"
+        << prefs << "\n"
+        << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
+    EXPECT_EQ(session.timesAsked("S_APIRemoveSelectedProfilesFromServer"), 0u);
+    // Its row now carries the default CMYK mark at its right end: the four inks, cyan first.
+    const auto showsCMYKMark = [&](const RowBand& band) {
+        int cyan = 0;
+        for (int y = band.top; y <= band.bottom; ++y)
+            for (int x = shot->width * 7 / 10; x < shot->width; ++x) {
+                const Rgb& p = shot->at(x, y);
+                cyan += p.r < 40 && p.g > 140 && p.g < 200 && p.b > 200 ? 1 : 0;
+            }
+        return cyan > 20;
+    };
+    EXPECT_TRUE(shell_test::waitUntil(
+        [&] { return listed(5)() && session.clientRunning() && showsCMYKMark(rowBands(*shot)[2]); }, step()))
+        << "no default mark on the row";
+
+    // Nothing is removed while the question is open nor when the user answers No; Yes
+    // removes it.
     const auto askToRemove = [&]() -> std::string {
-        if (!pointer.click(windowNamed(kTitle), 100, rows[2].middle()) ||
-            !pointer.click(windowNamed(kTitle), 100, rows[2].middle(), 3) ||
-            !pointer.click(windowNamed(kTitle), 160, rows[2].middle() + 16))
+        if (!chooseFromMenu(0))
             return {};
         return waitForQuestion("Lumivane", step());
     };
@@ -240,6 +319,53 @@ TEST(ProfilesWidgetProgram, UploadsAProfileChosenInTheFileChooserAssignsItAndRem
         << "the profile stayed on the server\n"
         << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
     EXPECT_EQ(session.timesAsked("S_APIRemoveSelectedProfilesFromServer"), 1u);
+    EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
+}
+
+// A chunk the server refuses: the page's alert and the widget's own message naming the file,
+// each in the program's box; the batch ends there, nothing is assigned and no row is added.
+TEST(ProfilesWidgetProgram, ARefusedChunkEndsTheUploadAndAssignsNothing)
+{
+    ProgramSession session("profilesWidgetRefused");
+    ASSERT_TRUE(session.prepare({}));
+    const CaseClock clock(600s);
+    const auto step = [&] { return std::min<std::chrono::milliseconds>(150s, clock.remaining()); };
+    session.server().post("/__test/override",
+                          R"({"op": "S_APIUploadProfileChunkV6", "outcome": "failure", "times": 1})");
+    ScreenPointer pointer;
+    ASSERT_TRUE(pointer.ok());
+    ASSERT_TRUE(chooseLocalProfile(session, pointer, step()));
+
+    // The widget's box ("Lumivane") and the page's ("Lumivane Client") may stand one over the
+    // other: each is dismissed (its right-hand button) while it shows, until both were seen
+    // and neither is left.
+    std::set<std::string> seen;
+    const char* const titles[] = {"Lumivane", "Lumivane Client"};
+    ASSERT_TRUE(shell_test::waitUntil(
+        [&] {
+            bool open = false;
+            for (const char* title : titles) {
+                const std::string box = waitForQuestion(title, 0ms);
+                if (box.empty())
+                    continue;
+                open = true;
+                seen.insert(title);
+                answerQuestion(pointer, box, false);
+            }
+            return (seen.size() == std::size(titles) && !open) || !session.clientRunning();
+        },
+        step()))
+        << seen.size() << " of the two boxes seen\n"
+        << session.server().get("/__test/calls?kind=ws") << session.clientErrors();
+    ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
+
+    EXPECT_EQ(session.timesAsked("S_APIUploadProfileChunkV6"), 1u);
+    EXPECT_EQ(session.timesAsked("S_APIAssignProfiles2Company"), 0u);
+    // The record the server made before the chunk belongs to no company.
+    EXPECT_EQ(recordField(session.profileRecord("upload"), "companies"), "");
+    std::optional<Screenshot> shot;
+    EXPECT_TRUE(shell_test::waitUntil([&] { return listShows(session, 4, shot); }, step())) << "the list changed\n"
+                                                                                            << session.clientErrors();
     EXPECT_TRUE(session.clientRunning()) << session.clientErrors();
 }
 

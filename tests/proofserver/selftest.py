@@ -266,6 +266,45 @@ class ProofServerTest(unittest.TestCase):
         listed = base64.b64decode(ws("S_APIGetFavoriteProfilesXML", securityTicket="t")["res"]).decode()
         self.assertNotIn('ProfileID="%s"' % first, listed)
 
+    def test_profile_operations_and_the_upload_chain_take_every_override(self):
+        # A failed, broken or unanswered call changes neither the profiles nor their companies.
+        def profiles():
+            return json.loads(self.get("/__test/state")[1])["profiles"]
+
+        def raw(op, args, timeout):
+            request = urllib.request.Request(
+                self.url + "/__test/ws", data=json.dumps({"op": op, "args": args}).encode(),
+                headers={"Content-Type": "application/json"})
+            with urllib.request.urlopen(request, context=self.ctx, timeout=timeout) as r:
+                return json.loads(r.read())
+
+        md5 = hashlib.md5(b"override").hexdigest()
+        calls = (("S_APIAssignProfiles2Company", {"companyId": 5, "profilesId": "1,2"}),
+                 ("S_APIUnAssignProfilesFromCompany", {"companyId": 0, "profilesId": "1"}),
+                 ("S_APIRemoveSelectedProfilesFromServer", {"profilesId": "1"}),
+                 ("S_APIGetProfileIDV6", {"MD5Hex": md5}),
+                 ("S_APIAddProfileRecordV6", {"profileName": "override", "MD5Hex": md5}),
+                 ("S_APIUploadProfileChunkV6", {"profileID": "1", "chunk64": "AAAA", "current": 0,
+                                                "total": 1}))
+        before = profiles()
+        for op, args in calls:
+            for outcome in ("failure", "html", "silent"):
+                with self.subTest(op=op, outcome=outcome):
+                    self.post("/__test/override", {"op": op, "outcome": outcome, "times": 1})
+                    if outcome == "failure":
+                        self.assertEqual(raw(op, args, 10)["outcome"], "failure")
+                    elif outcome == "html":
+                        with self.assertRaises(urllib.error.HTTPError) as raised:
+                            raw(op, args, 10)
+                        self.assertEqual(raised.exception.code, 500)
+                        self.assertIn(b"<html>", raised.exception.read())
+                    else:
+                        with self.assertRaises((socket.timeout, urllib.error.URLError)):
+                            raw(op, args, 1)
+                        self.assertEqual(self.calls("ws")[-1]["name"], op)
+                        self.post("/__test/reset", {})
+                    self.assertEqual(profiles(), before)
+
     def test_a_clone_joins_the_proof_after_its_source(self):
         def ws(op, **args):
             return self.post("/__test/ws", {"op": op, "args": args})

@@ -130,6 +130,11 @@ const Expected kPictures[] = {
     {"toolbar/but_portrait_selected.png", 38, 38, "toolbar/but_portrait.png"},
     {"toolbar/but_landscape.png", 38, 38, "toolbar/but_portrait.png"},
     {"toolbar/but_landscape_selected.png", 38, 38, "toolbar/but_landscape.png"},
+    // The profiles list's marks: a server-wide profile, the default CMYK, RGB or both.
+    {"toolbar/readonly.png", 16, 16, nullptr},
+    {"toolbar/colors_cmyk.png", 64, 16, nullptr},
+    {"toolbar/colors_rgb.png", 48, 16, nullptr},
+    {"toolbar/colors_cmyk_rgb.png", 126, 16, nullptr},
     // The stand-in for a thumbnail the server did not deliver.
     {"toolbar/missing_icon.jpg", 128, 128, nullptr},
 };

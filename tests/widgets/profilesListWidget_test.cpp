@@ -9,6 +9,7 @@
 #include "qor_overdraw/qorUIGroup.h"
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
+#include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectListItem.h"
 #include "qor_overdraw/qorUIObjectListView.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
@@ -526,6 +527,53 @@ TEST_F(ProfilesWidget, SettingADefaultUsesTheFirstSelectedRowAndWritesThePrefere
         "<xmlPrefs><defaultRGBProfileName>x</defaultRGBProfileName></xmlPrefs>", true);
     EXPECT_NE(written.find("<defaultRGBProfileName>First</defaultRGBProfileName>"), std::string::npos) << written;
     EXPECT_NE(written.find("aaaa"), std::string::npos) << written;
+}
+
+// ---- the search field and the administrator toggle ----
+
+TEST_F(ProfilesWidget, TheSearchFiltersTheRowsAndTheToggleReloadsTheAdministratorView)
+{
+    // Both kinds of administrator: the toggle is on the panel.
+    session(5, true, true);
+    ASSERT_NO_FATAL_FAILURE(build({profile(1, "Sheetfed Coated", {5}), profile(2, "Newsprint", {5})}, 5, false));
+
+    act("profileSearch(" + Base64::encode("coated") + ")");
+    auto field = std::dynamic_pointer_cast<qorUIObjectRect>(mWidget->group()->findUIObject("profileSearch"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->getTextField(0), nullptr);
+    EXPECT_EQ(field->getTextField(0)->text(), "coated");
+    list()->buildFilteredList();
+    std::vector<std::string> shown;
+    for (int i = 0; i < list()->shownItemCount(); ++i)
+        shown.push_back(list()->getItem(i)->getText());
+    EXPECT_EQ(shown, std::vector<std::string>{"Sheetfed Coated"});
+
+    auto toggle = std::dynamic_pointer_cast<qorUIObjectButton>(mWidget->group()->findUIObject("serverAdminModeToggle"));
+    ASSERT_NE(toggle, nullptr);
+    toggle->setSelected(true);
+    struct Case {
+        const char* action;
+        bool adminView;
+        int32_t company;
+        size_t queries; // profile list queries sent
+    };
+    const Case cases[] = {
+        {"toggleWidgetServerAdminMode(colors)", false, 5, 0}, // another widget's toggle
+        {"toggleWidgetServerAdminMode(profiles)", true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        mPage->scripts.clear();
+        act(c.action);
+        EXPECT_EQ(mWidget->mServerAdminMode, c.adminView);
+        EXPECT_EQ(mWidget->mCompanyId, c.company);
+        EXPECT_EQ(sent("S_APIGetFavoriteProfilesXML").size(), c.queries);
+    }
+    // Off again: the user's own company.
+    toggle->setSelected(false);
+    act("toggleWidgetServerAdminMode(profiles)");
+    EXPECT_FALSE(mWidget->mServerAdminMode);
+    EXPECT_EQ(mWidget->mCompanyId, 5);
 }
 
 // ---- answers ----

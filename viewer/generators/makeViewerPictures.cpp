@@ -720,6 +720,33 @@ void addToolbarButtons(std::vector<Picture>& out)
     add("CPU", chip, Colour{240, 160, 40});
 }
 
+// ---- the profiles list's row marks (16 high): read-only, and the default profiles' inks ----
+
+// A small padlock, 16 x 16.
+void drawReadOnly(Canvas& c)
+{
+    const Colour ink = grey(200);
+    c.fill(unite({arc(8, 6.5f, 3.5f, 1.8f, 0, 180), segment({4.5f, 6.5f}, {4.5f, 8}, 1.8f),
+                  segment({11.5f, 6.5f}, {11.5f, 8}, 1.8f)}),
+           ink);
+    c.fill(subtract(roundRect(2.5f, 7.5f, 13.5f, 15, 1.5f), disc(8, 11, 1.4f)), ink);
+}
+
+// One ink swatch a 16-pixel step, starting at the step's left; black gets a light rim so
+// that it shows on the list's dark rows.
+void drawInkSwatches(Canvas& c, float left, const std::vector<Colour>& inks)
+{
+    for (size_t i = 0; i < inks.size(); ++i) {
+        const float x = left + 16.0f * static_cast<float>(i);
+        c.fill(roundRect(x + 1, 2, x + 15, 14, 2), inks[i]);
+        if (inks[i].r + inks[i].g + inks[i].b < 150)
+            c.fill(roundRectOutline(x + 1, 2, x + 15, 14, 2, 1), grey(200));
+    }
+}
+
+const std::vector<Colour> kCMYKInks = {{0, 170, 230}, {230, 0, 130}, {250, 220, 0}, {30, 30, 30}};
+const std::vector<Colour> kRGBInks = {{230, 40, 40}, {40, 200, 70}, {50, 90, 240}};
+
 std::vector<Picture> pictures()
 {
     const auto panel = [](const char* name, void (*draw)(Canvas&, Colour), Colour ink) {
@@ -851,6 +878,14 @@ std::vector<Picture> pictures()
         {"toolbar/uvOff.png", 25, 25, [](Canvas& c) { c.fill(ring(12.5f, 12.5f, 8, 3), grey(150)); }},
         {"toolbar/uvOn.png", 25, 25, [](Canvas& c) { c.fill(disc(12.5f, 12.5f, 9), Colour{150, 90, 255}); }},
         {"toolbar/uvNone.png", 25, 25, [](Canvas& c) { c.fill(ring(12.5f, 12.5f, 8, 3), grey(150, 80)); }},
+        {"toolbar/readonly.png", 16, 16, [](Canvas& c) { drawReadOnly(c); }},
+        {"toolbar/colors_cmyk.png", 64, 16, [](Canvas& c) { drawInkSwatches(c, 0, kCMYKInks); }},
+        {"toolbar/colors_rgb.png", 48, 16, [](Canvas& c) { drawInkSwatches(c, 0, kRGBInks); }},
+        {"toolbar/colors_cmyk_rgb.png", 126, 16,
+         [](Canvas& c) {
+             drawInkSwatches(c, 0, kCMYKInks);
+             drawInkSwatches(c, 78, kRGBInks);
+         }},
         {"toolbar/OMI.png", 16, 16, [](Canvas& c) { c.fill(ring(8, 8, 5.5f, 2.5f), Colour{60, 200, 90}); }},
         {"toolbar/forbid.png", 16, 16,
          [](Canvas& c) { c.fill(unite({ring(8, 8, 6, 2), segment({4, 12}, {12, 4}, 2)}), Colour{220, 50, 40}); }},

@@ -671,6 +671,17 @@ TEST_F(MeasPanel, MeasuringShowsReadoutsAndFailuresReturnToIdle)
     act("measureColorMeasPanel(true)");
     EXPECT_EQ(panel->findTextField("measuredDeltaE")->text().rfind("dE: ", 0), 0u);
 
+    // The display's self-calibration gives the factors, over those set before: at 200 cd/m2
+    // a reading is taken at 0.5.
+    measState::_XF = measState::_YF = measState::_ZF = 1.0f;
+    viewer->mConfig.eizoSelfCalibration.enabled = true;
+    viewer->mConfig.eizoSelfCalibration.luminance = 200;
+    sim->xyz = {{0, 100, 50, 20}};
+    act("measureColorMeasPanel(true)");
+    EXPECT_FLOAT_EQ(measState::_XF, 0.5f);
+    EXPECT_EQ(panel->findTextField("measuredXYZ")->text(), "X (50) Y (25) Z (10)");
+    viewer->mConfig.eizoSelfCalibration.enabled = false;
+
     // A failed reading says so and leaves the buttons idle, not measuring.
     // Every check of the driver fails, up to its own limit.
     sim->xyz.assign(40, simColorimeter::Reading{7, 0, 0, 0});
