@@ -798,11 +798,20 @@ TEST_F(SpotLibraries, ApplyAndRevertThroughTheSetUpWithAnswerAndTimeOut)
     EXPECT_FALSE(img->setupProviderAndImage_setup_waitSpotUpdatedReturn());
     now += 1;
     const size_t toasts = viewer->mQuickNotifications.size();
+    // A panel docked on the right leaves the images the left 450 pixels.
+    const qorRect savedImages = viewer->mImagesRect;
+    viewer->mImagesRect = {0, 0, 800, 450};
     viewer->startGlobalSpinner();
     EXPECT_TRUE(img->setupProviderAndImage_setup_waitSpotUpdatedReturn());
     EXPECT_FALSE(viewer->mGlobalSpinner) << "the time-out stops the spinner";
     ASSERT_EQ(viewer->mQuickNotifications.size(), toasts + 1);
     EXPECT_EQ(viewer->mQuickNotifications.back()->text(), "The spot names could not be stored on the server");
+    // The toast stands over the images, where no docked panel hides part of it.
+    const qorRect toast = viewer->mQuickNotifications.back()->getRect();
+    EXPECT_GE(toast.left, 0);
+    EXPECT_LE(toast.right, 450);
+    EXPECT_NEAR((toast.left + toast.right) / 2, 225, 1);
+    viewer->mImagesRect = savedImages;
     EXPECT_TRUE(pickerObject<qorUIObjectRect>("pantoneApply") == nullptr ||
                 pickerObject<qorUIObjectRect>("pantoneApply")->mEnabled);
     const std::vector<std::string> sentNames = img->mChannelNames;
