@@ -183,18 +183,40 @@ TEST_F(PapersEndToEnd, AChosenPaperIsAskedForSentAndSetUpAndTheFailuresSendNothi
         << "the image was not set up again";
 
     // Each failure of the Lab request for "Bright White": nothing sent, the error toast
-    // shown.
+    // shown, and the combo's label shows the image's paper (Newsprint) again.
     for (const char* outcome : {"silent", "failure", "html"}) {
         SCOPED_TRACE(outcome);
         ASSERT_TRUE(toastGone());
+        const auto at = geometry();
+        ASSERT_TRUE(at);
+        const Box label{at->width - kComboLeft + 4, kTop + kPapersRow + 2, at->width - kComboLeft + kComboWidth - 30,
+                        kTop + kPapersRow + 18};
+        const auto imagesPaper = session.screenshot();
+        ASSERT_TRUE(imagesPaper);
         session.server().post("/__test/override", std::string(R"({"op": "S_APIGetColorLAB", "outcome": ")") + outcome +
                                                       R"(", "times": 1})");
         const size_t requests = labRequests(session), updates = proofImageUpdatesSent(session).size();
         chooseRow(3);
         EXPECT_TRUE(shell_test::waitUntil([&] { return labRequests(session) > requests; }, stepLimit()))
             << session.server().get("/__test/calls?kind=ws");
+        // Unanswered, the choice shows in the label until the wait runs out.
+        if (std::string(outcome) == "silent")
+            EXPECT_TRUE(shell_test::waitUntil(
+                [&] {
+                    auto shot = session.screenshot();
+                    return shot && pixelsChanged(*shot, *imagesPaper, label) >= 10;
+                },
+                stepLimit()))
+                << "the label never showed the choice";
         EXPECT_TRUE(toastShown()) << session.clientErrors();
         EXPECT_EQ(proofImageUpdatesSent(session).size(), updates) << "nothing is committed";
+        EXPECT_TRUE(shell_test::waitUntil(
+            [&] {
+                auto shot = session.screenshot();
+                return shot && pixelsChanged(*shot, *imagesPaper, label) < 10;
+            },
+            stepLimit()))
+            << "the combo does not show the image's paper again";
         ASSERT_TRUE(session.clientRunning()) << session.clientErrors();
     }
 

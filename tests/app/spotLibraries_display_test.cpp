@@ -281,6 +281,9 @@ TEST_F(SpotLibrariesEndToEnd, APageThatNeverAnswersBringsTheToastAndLosesNothing
     EXPECT_TRUE(waitFor([&] { return screenshot() && errorToast(*shot).has_value(); }))
         << "no error toast after the answer time-out\n"
         << session.clientErrors();
+    // The whole box stands left of the docked panel, which would hide the rest of the text.
+    if (const auto toast = shot ? errorToast(*shot) : std::nullopt)
+        EXPECT_LT(toast->right, shot->width - kSidePanelWidth) << "the toast runs under the side panel";
     // Nothing is lost: the row keeps its colour and APPLY, enabled again, sends the same
     // names, which this time are answered.
     ASSERT_TRUE(screenshot());

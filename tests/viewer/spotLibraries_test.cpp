@@ -7,6 +7,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorUIElements.h"
+#include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectListView.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
@@ -634,11 +635,15 @@ TEST_F(SpotLibraries, FloatingColourOverRowsAndItsDrop)
     withOverlay();
     auto panel = openPanel();
     ASSERT_TRUE(panel);
+    panel->createPantoneLibObjects(0);
+    viewer->enableChannelsPanelDone(false);
     panel->onPaintOpenGLContext();
+    runQueue();
+    viewer->layerMaster()->clearDelayedActions();
     auto layer = viewer->ui();
     ASSERT_TRUE(layer);
     const std::string description = qorViewer::makeFloatingPantoneListItemObjectXML(
-        "Gold*1", "", "rgba(255,127,0,255)", "rgba(60,60,60,255)", "white", 50, "moving color", 0, 0, 100, 20);
+        "Gold*1, matte", "", "rgba(255,127,0,255)", "rgba(60,60,60,255)", "white", 50, "moving color", 0, 0, 100, 20);
     auto floating = std::dynamic_pointer_cast<qorFloatingPantoneListItem>(
         layer->createUIObjectFromXml("floatingPantoneListItem", "floatingColor", description, nullptr, false));
     ASSERT_TRUE(floating);
@@ -668,25 +673,43 @@ TEST_F(SpotLibraries, FloatingColourOverRowsAndItsDrop)
         {"on the right edge", s.right, (s.top + s.bottom) / 2, false},
         {"over a process row", (p.left + p.right) / 2, (p.top + p.bottom) / 2, false},
     };
+    auto forbid = floating->mImage;
+    ASSERT_TRUE(forbid && forbid->mId == "forbid");
+    floating->mFromList = true;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         centreAt(c.x, c.y);
-        EXPECT_EQ(floating->getChannelBeneath() == spot, c.overSpot) << c.what;
-        EXPECT_EQ(floating->getChannelBeneath() != nullptr, c.overSpot) << c.what;
+        EXPECT_EQ(floating->getChannelBeneath() == spot, c.overSpot);
+        EXPECT_EQ(floating->getChannelBeneath() != nullptr, c.overSpot);
+        // Floating there, the item shows "forbid" exactly where a release would do nothing.
+        floating->onPaintOpenGLContext();
+        EXPECT_EQ(forbid->isVisible(), !c.overSpot);
+        // Released there: a drop is queued only over a spot row.
+        viewer->layerMaster()->clearDelayedActions();
+        floating->setEndMoving();
+        EXPECT_EQ(viewer->layerMaster()->queuedActions(),
+                  c.overSpot ? std::vector<std::string>{floating->dropAction(5)} : std::vector<std::string>{});
     }
     const std::string drop = floating->dropAction(5);
-    EXPECT_EQ(drop, "validateFloatingColor(5," + Base64::encode("Gold*1*7/Brand__colorLib") + ",1,0.498039,0)");
+    EXPECT_EQ(drop, "validateFloatingColor(5," + Base64::encode("Gold*1, matte*7/Brand__colorLib") + ",1,0.498039,0)");
+    viewer->layerMaster()->clearDelayedActions();
+    EXPECT_EQ(img->mChannelNames[5], "Silver") << "a release only queues its drop";
 
-    // The drop through the command table: only the last "*" parts the library off.
+    // The drop through the command table: a "," stays in the name, and only the last "*"
+    // parts the library off.
     viewer->addDelayedAction(drop);
     runQueue();
-    EXPECT_EQ(img->mChannelNames[5], "Gold*1");
-    EXPECT_EQ(spot->mName, "Gold*1");
+    EXPECT_EQ(img->mChannelNames[5], "Gold*1, matte");
+    EXPECT_EQ(spot->mName, "Gold*1, matte");
     auto name = spot->findTextField("name");
     ASSERT_TRUE(name);
-    EXPECT_EQ(name->text(), "Gold*1");
+    EXPECT_EQ(name->text(), "Gold*1, matte");
     EXPECT_EQ(tooltipOf(*name), "Origin='7/Brand__colorLib'");
     ASSERT_TRUE(spot->mSwatch);
     EXPECT_FLOAT_EQ(spot->mSwatch->mColor.y, 0.498039f);
+    auto apply = pickerObject<qorUIObjectRect>("pantoneApply");
+    ASSERT_TRUE(apply);
+    EXPECT_TRUE(apply->mEnabled) << "APPLY waits for the dropped name";
 
     // An index outside the channels changes nothing.
     const auto before = img->mChannelNames;
@@ -722,7 +745,11 @@ TEST_F(SpotLibraries, ApplyAndRevertThroughTheSetUpWithAnswerAndTimeOut)
     cache.write("ProofImages/11.tiles/SpotDefinitions.CIE", "x");
     cache.write("ProofImages/11.tiles/TIF/0_0.tif", "x");
     img->mChannelNames[4] = "Renamed";
+    // The image's spinner is the layout's: the answer ends it.
+    viewer->startGlobalSpinner();
+    ASSERT_TRUE(viewer->mGlobalSpinner);
     viewer->spotsUpdatedReturn();
+    EXPECT_FALSE(viewer->mGlobalSpinner);
     EXPECT_FALSE(std::filesystem::exists(cache.path() / "ProofImages/11.tiles/ImageProperties.xml"));
     EXPECT_FALSE(std::filesystem::exists(cache.path() / "ProofImages/11.tiles/SpotDefinitions.CIE"));
     EXPECT_TRUE(std::filesystem::exists(cache.path() / "ProofImages/11.tiles/TIF/0_0.tif"));
@@ -771,9 +798,20 @@ TEST_F(SpotLibraries, ApplyAndRevertThroughTheSetUpWithAnswerAndTimeOut)
     EXPECT_FALSE(img->setupProviderAndImage_setup_waitSpotUpdatedReturn());
     now += 1;
     const size_t toasts = viewer->mQuickNotifications.size();
+    // A panel docked on the right leaves the images the left 450 pixels.
+    const qorRect savedImages = viewer->mImagesRect;
+    viewer->mImagesRect = {0, 0, 800, 450};
+    viewer->startGlobalSpinner();
     EXPECT_TRUE(img->setupProviderAndImage_setup_waitSpotUpdatedReturn());
+    EXPECT_FALSE(viewer->mGlobalSpinner) << "the time-out stops the spinner";
     ASSERT_EQ(viewer->mQuickNotifications.size(), toasts + 1);
     EXPECT_EQ(viewer->mQuickNotifications.back()->text(), "The spot names could not be stored on the server");
+    // The toast stands over the images, where no docked panel hides part of it.
+    const qorRect toast = viewer->mQuickNotifications.back()->getRect();
+    EXPECT_GE(toast.left, 0);
+    EXPECT_LE(toast.right, 450);
+    EXPECT_NEAR((toast.left + toast.right) / 2, 225, 1);
+    viewer->mImagesRect = savedImages;
     EXPECT_TRUE(pickerObject<qorUIObjectRect>("pantoneApply") == nullptr ||
                 pickerObject<qorUIObjectRect>("pantoneApply")->mEnabled);
     const std::vector<std::string> sentNames = img->mChannelNames;

@@ -13,6 +13,8 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIImage.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
+#include "qor_overdraw/qor_uihelpers.h"
+#include "qor_overdraw/qor_uitext.h"
 #include "qor_overdraw/ui.h"
 #include "qor_overdraw/uiBuilder.h"
 #include "qor_tile/TileRenderer.h"
@@ -24,6 +26,8 @@
 #include "viewer/panels/qorEditColorArea.h"
 #include "viewer/panels/spotLibraries.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -296,12 +300,25 @@ void qorViewer::webServiceFailed(const std::string& base64Operation, const std::
 
 void qorViewer::showErrorToast(const std::string& text)
 {
+    // The box is as wide as the font draws the text (a narrower one wraps it, and the box
+    // shows its first line only), centred over the images' area so that a docked panel
+    // hides none of it; a text wider than that area takes more lines.
+    constexpr int kFontSize = 16;
+    constexpr float kPadding = 20, kHeight = 26;
     const qorRect& c = viewport().mContainer;
-    const float width = static_cast<float>(text.size()) * 9 + 20;
-    const float x = static_cast<float>((c.left + c.right) / 2) - width / 2;
+    const qorRect area = mImagesRect.right > mImagesRect.left ? mImagesRect : c;
+    const bool unicode = qorUITextField::check4Unicode(text);
+    FTPixmapFont* font = qorFont::selectFont(kFontSize, false, unicode);
+    const float measured = font ? getStringLengthW(font, text, unicode) + static_cast<float>(text.size())
+                                : static_cast<float>(text.size()) * 9;
+    const float room = std::max(static_cast<float>(area.right - area.left) - 2 * kPadding, kPadding);
+    const float lines = measured > room ? std::ceil(measured / room) : 1;
+    const float lineHeight = font ? static_cast<float>(qorFont::currentFontLineHeight()) : kHeight;
+    const float width = std::min(measured, room) + kPadding;
+    const float x = static_cast<float>((area.left + area.right) / 2) - width / 2;
     const float y = static_cast<float>(c.top) + 60;
-    addQuickNotification({y, x, y + 26, x + width}, text, 16, {1, 1, 1, 1}, {0.6f, 0.1f, 0.1f, 1}, {1, 0.4f, 0.4f, 1},
-                         242, 5, 4);
+    addQuickNotification({y, x, y + kHeight + (lines - 1) * lineHeight, x + width}, text, kFontSize, {1, 1, 1, 1},
+                         {0.6f, 0.1f, 0.1f, 1}, {1, 0.4f, 0.4f, 1}, 242, 5, 4);
     setNeedsDisplay();
 }
 

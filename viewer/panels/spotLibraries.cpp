@@ -254,7 +254,10 @@ void qorFloatingPantoneListItem::onPaintOpenGLContext()
 {
     if (!isVisible())
         return;
-    if (auto forbid = findImage("forbid"))
+    // A row keeps the one picture of its description as its own image, not among the
+    // box's pictures: that picture is the "forbid" sign.
+    std::shared_ptr<qorUIImage> forbid = mImage && mImage->mId == "forbid" ? mImage : findImage("forbid");
+    if (forbid)
         forbid->setVisible(getChannelBeneath() == nullptr);
     setOpacity(80);
     qorUIObjectRect::onPaintOpenGLContext();
