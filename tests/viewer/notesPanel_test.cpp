@@ -10,6 +10,8 @@
 #include "app/runtime/qorTimer.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
+#include "qor_overdraw/kxInputManager.h"
+#include "qor_overdraw/qorUIInputField.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
@@ -502,11 +504,20 @@ TEST_F(NotesPanel, PressOnTheEmptyAreaClearsAllAndOpacityZeroTakesNothing)
     layOut(panel);
     panel->selectNoteWithID(102, false);
     ASSERT_TRUE(panel->getNoteItemForID(102)->mSelected);
+    // An oval started on the note's markup and not placed yet.
+    auto node = layer->getMarkupByID("102");
+    ASSERT_NE(node, nullptr);
+    const size_t shapes = node->mItems.size();
+    auto imageMaster = img->mLayerMaster.lock();
+    ASSERT_NE(imageMaster, nullptr);
+    imageMaster->startDrawAnnotation("102", "oval", {0, 0, 1}, 1);
+    ASSERT_EQ(node->mItems.size(), shapes + 1);
     const qorRect R = panel->getRect();
     // Between the scroll bar and the rows.
     const qorTransformVector empty(static_cast<float>(R.left + 21), static_cast<float>(R.top + 50), false, false,
                                    master);
     EXPECT_TRUE(panel->mousePressed(true, empty));
+    EXPECT_EQ(node->mItems.size(), shapes) << "the unfinished oval is dropped";
     EXPECT_FALSE(panel->getNoteItemForID(102)->mSelected);
     EXPECT_EQ(layer->mCurrentNode.lock(), nullptr);
     EXPECT_FALSE(panel->mousePressed(false, empty)) << "a release on the empty area is not taken";
@@ -517,8 +528,17 @@ TEST_F(NotesPanel, PressOnTheEmptyAreaClearsAllAndOpacityZeroTakesNothing)
     EXPECT_FALSE(row->mousePressed(true, pointIn(row, false)));
     EXPECT_FALSE(row->onClick(pointIn(row, false), true));
     EXPECT_FALSE(row->mSelected);
-    panel->onPaintOpenGLContext(); // draws nothing, not even the header
+    // Nor is anything drawn: the paint stops before it would ask the page about the lock
+    // the server's numbering of a sign-off left pending.
+    proof->lockCheckPending = true;
+    link->scripts.clear();
+    panel->onPaintOpenGLContext();
+    EXPECT_TRUE(proof->lockCheckPending);
+    EXPECT_TRUE(link->scripts.empty());
     panel->setOpacity(255);
+    panel->onPaintOpenGLContext();
+    EXPECT_FALSE(proof->lockCheckPending);
+    EXPECT_EQ(link->scripts, std::vector<std::string>{"checkImageIsLocked(11);"});
 }
 
 // ---- rows ----
@@ -604,10 +624,26 @@ TEST_F(NotesPanel, EditingColoursSavingAndTheDelayedTextInput)
     row->toggleEditText(false);
     EXPECT_FALSE(row->editTextPending()) << "closing drops a pending opening";
 
-    // A click outside the text ends the inputs, not the editing.
+    // A click outside the text ends the open inputs, not the editing, and queues no text
+    // input; a click in the text asks for the input again.
     row->mEditing = true;
+    ASSERT_NE(kxInputManager::mFLTKManager, nullptr);
+    qorUIInputField open(master, nullptr);
+    kxInputManager::mFLTKManager->storeAsActive(&open);
+    master->clearDelayedActions();
     EXPECT_TRUE(row->onClick(pointIn(row, false), true));
+    EXPECT_TRUE(open.mEndRequested);
     EXPECT_TRUE(row->mEditing);
+    EXPECT_TRUE(master->queuedActions().empty());
+    kxInputManager::mFLTKManager->removeFromActive(&open);
+    EXPECT_TRUE(row->onClick(pointIn(row, true), true));
+    EXPECT_TRUE(row->mEditing);
+    const auto queued = master->queuedActions();
+    EXPECT_NE(std::find(queued.begin(), queued.end(), "toggleEditText(true)"), queued.end());
+    // While a note is being edited the panel does not dock.
+    panel->mEditedNoteID = 101;
+    EXPECT_FALSE(panel->checkDocking(pointIn(row, false)));
+    panel->mEditedNoteID = -1;
 }
 
 TEST_F(NotesPanel, PendingTextInputRunsFromTheMainLoop)
