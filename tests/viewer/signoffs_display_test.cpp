@@ -708,6 +708,19 @@ TEST_F(Signoffs, TypedPasswordReachesNoActionNoLogAndIsWipedAfterward)
             EXPECT_EQ(body.find(password), std::string::npos) << entry.path();
             EXPECT_EQ(body.find(encoded), std::string::npos) << entry.path();
         }
+
+    // A password typed and left in the form goes with the panel.
+    ASSERT_NO_FATAL_FAILURE(fill("Approved", "ok"));
+    ASSERT_NO_FATAL_FAILURE(typePassword(header, password, false));
+    auto field = header->rowField("newSignoffPasswordBox", "passwordText");
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(header->mPassword, password);
+    panel.reset();
+    viewer->removeGroup("signoffs");
+    EXPECT_EQ(viewer->getSignoffsPanel(), nullptr);
+    EXPECT_TRUE(header->mPassword.empty());
+    EXPECT_TRUE(field->text().empty());
+    EXPECT_EQ(field->mEditField, nullptr);
 }
 
 TEST(SecretText, ComparesWholeTextsAndWipes)
