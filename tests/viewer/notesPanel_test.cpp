@@ -290,6 +290,45 @@ TEST_F(NotesPanel, ComboOffersTopLevelAuthorsAndLabelsNameTheAuthor)
     EXPECT_EQ(labels[131], "Dora Mays");
 }
 
+TEST_F(NotesPanel, SwatchTakesTheColourOfOnesFirstMarkupWithItems)
+{
+    struct Case {
+        const char* what;
+        std::vector<int32_t> emptied; // markups left without items
+        std::string filter, colour;
+    } cases[] = {
+        // (10%, 50%, 100%) truncated, not rounded.
+        {"one's first markup", {}, "All", "rgb(25,127,255)"},
+        {"an own markup without items is skipped: the own reply's", {101}, "All", "rgb(255,0,0)"},
+        {"other users' markups never count", {101, 112}, "All", "yellow"},
+        {"a markup without a row in the panel does not count", {}, "None", "yellow"},
+    };
+    layer->getMarkupByID("112")->mItems.front()->mColor = {1, 0, 0, 1};
+    const auto items101 = layer->getMarkupByID("101")->mItems, items112 = layer->getMarkupByID("112")->mItems;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        layer->getMarkupByID("101")->mItems = items101;
+        layer->getMarkupByID("112")->mItems = items112;
+        for (int32_t id : c.emptied)
+            layer->getMarkupByID(std::to_string(id))->mItems.clear();
+        viewer->mUserServerPrefs.mMarkupColor = "yellow";
+        viewer->mNotesUserFilter = c.filter;
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(viewer->mUserServerPrefs.mMarkupColor, c.colour);
+    }
+    // Taking a colour shows the users combo again.
+    viewer->mNotesUserFilter = "All";
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    auto combo = usersCombo(panel);
+    ASSERT_NE(combo, nullptr);
+    viewer->notesUsersComboSetShow(false);
+    EXPECT_FALSE(combo->isVisible());
+    viewer->selectNotesColorFromCurrentImage();
+    EXPECT_TRUE(combo->isVisible());
+}
+
 TEST_F(NotesPanel, RefreshToggleFollowsTheServerBuild)
 {
     struct Case {
