@@ -336,6 +336,29 @@ TEST_F(Signoffs, RowTextsSigneeSuffixAndTruncatedColour)
     }
 }
 
+TEST_F(Signoffs, RowHeightsFollowTheCommentLines)
+{
+    // At a UI scale of 1 the comments' 12-pixel face gives 12 pixels a line over the row's
+    // 100; rows stack 12 pixels apart.
+    proof->signoffs = {makeSignoff(1, "bob", "Bob", "Stone", "Approved", "one line"),
+                       makeSignoff(2, "bob", "Bob", "Stone", "Rejected", "first\nsecond\nthird"),
+                       makeSignoff(3, "bob", "Bob", "Stone", "Approved", "")};
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    panel->onAlignObjects();
+    const auto rows = panel->signoffItems();
+    ASSERT_EQ(rows.size(), 3u);
+    std::vector<double> heights, gaps;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const qorRect r = rows[k]->qorUIObjectRect::getRect(false);
+        heights.push_back(r.bottom - r.top);
+        if (k > 0)
+            gaps.push_back(r.top - rows[k - 1]->qorUIObjectRect::getRect(false).bottom);
+    }
+    EXPECT_EQ(heights, (std::vector<double>{112, 136, 112}));
+    EXPECT_EQ(gaps, (std::vector<double>{12, 12}));
+}
+
 TEST_F(Signoffs, CenteringKeepsThePositionWhenNothingCanScroll)
 {
     struct Case {

@@ -76,9 +76,10 @@ int32_t qorSignoffItem::calculateTextLinesCount()
 void qorSignoffItem::resizeAndSetDirty()
 {
     if (auto field = getTextField()) {
-        if (qorFont::selectFont(field->mFontSize, field->mWeight == "bold", false)) {
+        if (qorFont::selectFont(field->mFontSize, field->mWeight == "bold", false) && qorFont::mCurrentFont) {
+            // The face size per comment line, over the 100 pixels of the row's fixed parts.
             const int lines = std::max(1, mLinesCount);
-            mBox.mH = std::to_string(qorFont::currentFontLineHeight() * lines + 100);
+            mBox.mH = std::to_string(qorFont::mCurrentFont->mSize * lines + 100);
             mBox.update(false);
         }
     }
