@@ -711,6 +711,30 @@ TEST_F(NotesPanel, PendingTextInputRunsFromTheMainLoop)
     field->mEditing = false;
 }
 
+TEST_F(NotesPanel, RowHeightFollowsTheTextLines)
+{
+    // The text's 13-pixel face draws 16-pixel lines: up to four lines fit the 100-pixel
+    // row, five make it 110 and six 126.
+    const struct {
+        int lines;
+        const char* height;
+    } cases[] = {{1, "100"}, {2, "100"}, {4, "100"}, {5, "110"}, {6, "126"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::string text = "line 1";
+        for (int k = 2; k <= c.lines; ++k)
+            text += "\nline " + std::to_string(k);
+        proof->notes[1]->setText(text);
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        layOut(panel);
+        auto row = panel->getNoteItemForID(102);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->mBox.mH, c.height);
+        EXPECT_EQ(row->getRectWithBar().bottom - row->getRectWithBar().top, std::stoi(c.height));
+    }
+}
+
 TEST_F(NotesPanel, TextsThatNeedEscapingShowAsWritten)
 {
     const std::string texts[] = {"Fish & chips", "a < b > c", "Grüße, Ærø, 東京", "\"quoted\" 'single'", ""};
