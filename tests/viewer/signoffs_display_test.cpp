@@ -340,14 +340,16 @@ TEST_F(Signoffs, RowHeightsFollowTheCommentLines)
 {
     // At a UI scale of 1 the comments' 12-pixel face gives 12 pixels a line over the row's
     // 100; rows stack 12 pixels apart.
+    ASSERT_EQ(uiScaler::scaleValue(100), 100);
     proof->signoffs = {makeSignoff(1, "bob", "Bob", "Stone", "Approved", "one line"),
                        makeSignoff(2, "bob", "Bob", "Stone", "Rejected", "first\nsecond\nthird"),
-                       makeSignoff(3, "bob", "Bob", "Stone", "Approved", "")};
+                       makeSignoff(3, "bob", "Bob", "Stone", "Approved", ""),
+                       makeSignoff(4, "bob", "Bob", "Stone", "Approved", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10")};
     auto panel = build();
     ASSERT_NE(panel, nullptr);
     panel->onAlignObjects();
     const auto rows = panel->signoffItems();
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     std::vector<double> heights, gaps;
     for (size_t k = 0; k < rows.size(); ++k) {
         const qorRect r = rows[k]->qorUIObjectRect::getRect(false);
@@ -355,8 +357,16 @@ TEST_F(Signoffs, RowHeightsFollowTheCommentLines)
         if (k > 0)
             gaps.push_back(r.top - rows[k - 1]->qorUIObjectRect::getRect(false).bottom);
     }
-    EXPECT_EQ(heights, (std::vector<double>{112, 136, 112}));
-    EXPECT_EQ(gaps, (std::vector<double>{12, 12}));
+    // Ten lines, drawn 15 pixels apart, need more than the face size gives (220): the row
+    // holds them under its first 79 pixels.
+    EXPECT_EQ(heights, (std::vector<double>{112, 136, 112, 79 + 10 * 15}));
+    EXPECT_EQ(gaps, (std::vector<double>{12, 12, 12}));
+    // Every comment line is drawn, in a field reaching down the row.
+    panel->onPaintOpenGLContext();
+    std::vector<size_t> drawn;
+    for (const auto& row : rows)
+        drawn.push_back(row->getTextField()->renderCache().cells.size());
+    EXPECT_EQ(drawn, (std::vector<size_t>{1, 3, 0, 10}));
 }
 
 TEST_F(Signoffs, CenteringKeepsThePositionWhenNothingCanScroll)
