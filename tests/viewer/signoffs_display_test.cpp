@@ -683,6 +683,42 @@ TEST_F(Signoffs, CommandsActOnRowsLocallyAndServerIdsMakeRows)
     EXPECT_EQ(viewer->mSignoffsUserFilter, "Bob, (Stone)");
 }
 
+TEST_F(Signoffs, FormCommandsHideEndStoreAndRefuseMissingArguments)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    auto header = panel->header();
+    ASSERT_NO_FATAL_FAILURE(fill("Approved", "first"));
+    // The colour picker's opening hides the users filter.
+    auto combo = header->findUIObject("usersListSignoffCombo");
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(combo->isVisible());
+    ASSERT_TRUE(run("signoffsUsersCombo.hide"));
+    EXPECT_FALSE(combo->isVisible());
+    // Opening the status list ends the comment's input, keeping what was stored.
+    auto comments = header->rowField("newSignoffCommentsBox", "commentsText");
+    ASSERT_NE(comments, nullptr);
+    comments->startEditing(0);
+    ASSERT_NE(comments->mEditField, nullptr);
+    ASSERT_TRUE(run("signoffsStatusCombo.clicked"));
+    EXPECT_EQ(comments->mEditField, nullptr);
+    EXPECT_EQ(header->mComments, "first");
+    // A changed comment is stored as a committed one is.
+    ASSERT_TRUE(run("signoffCommentsChanged", {Base64::encode("second & <last>")}));
+    EXPECT_EQ(header->mComments, "second & <last>");
+    EXPECT_EQ(comments->text(), "second & <last>");
+    // A command that needs its argument and has none is not handled.
+    for (const char* command : {"voidSignoff", "setSignoffDirty", "deleteSignoff", "signoffsUsersCombo.changedTo",
+                                "signoffsStatusCombo.changedTo", "commitSignoffComments", "signoffCommentsChanged"}) {
+        SCOPED_TRACE(command);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(run(command));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("missing arguments\n"), std::string::npos);
+    }
+    EXPECT_EQ(header->mComments, "second & <last>");
+    EXPECT_FALSE(run("noSuchSignoffCommand"));
+}
+
 // ---- the password's secrecy ----
 
 TEST_F(Signoffs, TypedPasswordReachesNoActionNoLogAndIsWipedAfterward)
