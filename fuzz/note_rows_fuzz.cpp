@@ -98,9 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto row = std::dynamic_pointer_cast<qorSignoffItem>(object);
         if (!row || row->mNoteID != 17)
             __builtin_trap();
-        expectField(*row, "comments", xmlCharactersOnly(signoff.getComments()));
+        // The row shows what was put into the sign-off, not merely what it gives back.
+        const std::string status = statuses[(flags >> 4) & 3];
+        expectField(*row, "comments", xmlCharactersOnly(parts[4]));
         expectField(*row, "userName", xmlCharactersOnly(session.viewer->signoffAuthorLabel(signoff)));
-        expectField(*row, "statusText", xmlCharactersOnly(ApplicationServices::translate(signoff.getStatus())));
+        expectField(*row, "statusText", xmlCharactersOnly(ApplicationServices::translate(status)));
         row->term();
         return 0;
     }

@@ -117,7 +117,10 @@ void qorProofNoteBase::setText(const std::string& text, const std::string& tag, 
             else if (textNode)
                 xmlAddChild(sectionNode, textNode);
         }
-        proofXml::setTextContent(textNode, text);
+        // A character XML cannot hold (a control character, a broken UTF-8 byte) would be
+        // written out as is and leave a fragment nothing can read again, losing every other
+        // field with it: it is kept as U+FFFD.
+        proofXml::setTextContent(textNode, xmlCharactersOnly(text));
         markupXML = proofXml::serialize(doc, rootNode);
     }
     insertFxData();
@@ -146,8 +149,10 @@ void qorProofNoteBase::setProperty(const std::string& value, const std::string& 
         child = xmlNewChild(rootNode, nullptr, reinterpret_cast<const xmlChar*>(element.c_str()), nullptr);
     if (!child)
         return;
+    // As for texts: what XML cannot hold is kept as U+FFFD, so the fragment stays readable.
+    const std::string held = xmlCharactersOnly(value);
     xmlSetProp(child, reinterpret_cast<const xmlChar*>(attribute.c_str()),
-               reinterpret_cast<const xmlChar*>(value.c_str()));
+               reinterpret_cast<const xmlChar*>(held.c_str()));
     markupXML = proofXml::serialize(doc, rootNode);
 }
 

@@ -122,24 +122,42 @@ TEST(ProofNote, SetTextWritesAndReplacesInPlace)
 
 TEST(ProofNote, AwkwardTextKeepsTheFragmentReadable)
 {
-    const std::string texts[] = {"a < b & c", "</text><snapshot type=\"fx\"/>", "quote ' and \" > end",
-                                 "caf\xC3\xA9 &amp; literal"};
-    for (const std::string& text : texts) {
+    // Characters XML cannot hold (control characters, broken UTF-8) come back as U+FFFD;
+    // everything else as written.
+    const std::string kR = "\xEF\xBF\xBD";
+    const struct {
+        std::string text, kept;
+    } cases[] = {
+        {"a < b & c", "a < b & c"},
+        {"</text><snapshot type=\"fx\"/>", "</text><snapshot type=\"fx\"/>"},
+        {"quote ' and \" > end", "quote ' and \" > end"},
+        {"caf\xC3\xA9 &amp; literal", "caf\xC3\xA9 &amp; literal"},
+        {"bell\x07 tab\t", "bell" + kR + " tab\t"},
+        {"bad \xFF\x08 bytes", "bad " + kR + kR + " bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         qorProofNote n;
-        n.setText(text);
-        EXPECT_EQ(n.getText(), text);
+        n.setText(c.text);
+        EXPECT_EQ(n.getText(), c.kept);
         EXPECT_TRUE(parses(n.markupXML)) << n.markupXML;
         n.parseFxData();
-        EXPECT_FALSE(n.isFx) << text;
+        EXPECT_FALSE(n.isFx);
 
         qorProofSignoff s;
         s.setStatus("Approved");
-        s.setComments(text);
-        EXPECT_EQ(s.getComments(), text);
+        s.setComments(c.text);
+        EXPECT_EQ(s.getComments(), c.kept);
         EXPECT_EQ(s.getStatus(), "Approved"); // the status survives the awkward comment
         s.setSignee("Pat & \"Sam\"");
         EXPECT_EQ(s.getSignee(), "Pat & \"Sam\"");
-        EXPECT_EQ(s.getComments(), text);
+        EXPECT_EQ(s.getComments(), c.kept);
+        // An awkward status or signee leaves the comments readable too.
+        s.setStatus(c.text);
+        s.setSignee(c.text);
+        EXPECT_EQ(s.getStatus(), c.kept);
+        EXPECT_EQ(s.getSignee(), c.kept);
+        EXPECT_EQ(s.getComments(), c.kept);
     }
 }
 

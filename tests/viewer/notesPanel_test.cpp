@@ -10,6 +10,8 @@
 #include "app/runtime/qorTimer.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
+#include "qor_overdraw/kxInputManager.h"
+#include "qor_overdraw/qorUIInputField.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectControls.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
@@ -288,6 +290,45 @@ TEST_F(NotesPanel, ComboOffersTopLevelAuthorsAndLabelsNameTheAuthor)
     EXPECT_EQ(labels[131], "Dora Mays");
 }
 
+TEST_F(NotesPanel, SwatchTakesTheColourOfOnesFirstMarkupWithItems)
+{
+    struct Case {
+        const char* what;
+        std::vector<int32_t> emptied; // markups left without items
+        std::string filter, colour;
+    } cases[] = {
+        // (10%, 50%, 100%) truncated, not rounded.
+        {"one's first markup", {}, "All", "rgb(25,127,255)"},
+        {"an own markup without items is skipped: the own reply's", {101}, "All", "rgb(255,0,0)"},
+        {"other users' markups never count", {101, 112}, "All", "yellow"},
+        {"a markup without a row in the panel does not count", {}, "None", "yellow"},
+    };
+    layer->getMarkupByID("112")->mItems.front()->mColor = {1, 0, 0, 1};
+    const auto items101 = layer->getMarkupByID("101")->mItems, items112 = layer->getMarkupByID("112")->mItems;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        layer->getMarkupByID("101")->mItems = items101;
+        layer->getMarkupByID("112")->mItems = items112;
+        for (int32_t id : c.emptied)
+            layer->getMarkupByID(std::to_string(id))->mItems.clear();
+        viewer->mUserServerPrefs.mMarkupColor = "yellow";
+        viewer->mNotesUserFilter = c.filter;
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(viewer->mUserServerPrefs.mMarkupColor, c.colour);
+    }
+    // Taking a colour shows the users combo again.
+    viewer->mNotesUserFilter = "All";
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    auto combo = usersCombo(panel);
+    ASSERT_NE(combo, nullptr);
+    viewer->notesUsersComboSetShow(false);
+    EXPECT_FALSE(combo->isVisible());
+    viewer->selectNotesColorFromCurrentImage();
+    EXPECT_TRUE(combo->isVisible());
+}
+
 TEST_F(NotesPanel, RefreshToggleFollowsTheServerBuild)
 {
     struct Case {
@@ -502,11 +543,20 @@ TEST_F(NotesPanel, PressOnTheEmptyAreaClearsAllAndOpacityZeroTakesNothing)
     layOut(panel);
     panel->selectNoteWithID(102, false);
     ASSERT_TRUE(panel->getNoteItemForID(102)->mSelected);
+    // An oval started on the note's markup and not placed yet.
+    auto node = layer->getMarkupByID("102");
+    ASSERT_NE(node, nullptr);
+    const size_t shapes = node->mItems.size();
+    auto imageMaster = img->mLayerMaster.lock();
+    ASSERT_NE(imageMaster, nullptr);
+    imageMaster->startDrawAnnotation("102", "oval", {0, 0, 1}, 1);
+    ASSERT_EQ(node->mItems.size(), shapes + 1);
     const qorRect R = panel->getRect();
     // Between the scroll bar and the rows.
     const qorTransformVector empty(static_cast<float>(R.left + 21), static_cast<float>(R.top + 50), false, false,
                                    master);
     EXPECT_TRUE(panel->mousePressed(true, empty));
+    EXPECT_EQ(node->mItems.size(), shapes) << "the unfinished oval is dropped";
     EXPECT_FALSE(panel->getNoteItemForID(102)->mSelected);
     EXPECT_EQ(layer->mCurrentNode.lock(), nullptr);
     EXPECT_FALSE(panel->mousePressed(false, empty)) << "a release on the empty area is not taken";
@@ -517,8 +567,17 @@ TEST_F(NotesPanel, PressOnTheEmptyAreaClearsAllAndOpacityZeroTakesNothing)
     EXPECT_FALSE(row->mousePressed(true, pointIn(row, false)));
     EXPECT_FALSE(row->onClick(pointIn(row, false), true));
     EXPECT_FALSE(row->mSelected);
-    panel->onPaintOpenGLContext(); // draws nothing, not even the header
+    // Nor is anything drawn: the paint stops before it would ask the page about the lock
+    // the server's numbering of a sign-off left pending.
+    proof->lockCheckPending = true;
+    link->scripts.clear();
+    panel->onPaintOpenGLContext();
+    EXPECT_TRUE(proof->lockCheckPending);
+    EXPECT_TRUE(link->scripts.empty());
     panel->setOpacity(255);
+    panel->onPaintOpenGLContext();
+    EXPECT_FALSE(proof->lockCheckPending);
+    EXPECT_EQ(link->scripts, std::vector<std::string>{"checkImageIsLocked(11);"});
 }
 
 // ---- rows ----
@@ -604,10 +663,26 @@ TEST_F(NotesPanel, EditingColoursSavingAndTheDelayedTextInput)
     row->toggleEditText(false);
     EXPECT_FALSE(row->editTextPending()) << "closing drops a pending opening";
 
-    // A click outside the text ends the inputs, not the editing.
+    // A click outside the text ends the open inputs, not the editing, and queues no text
+    // input; a click in the text asks for the input again.
     row->mEditing = true;
+    ASSERT_NE(kxInputManager::mFLTKManager, nullptr);
+    qorUIInputField open(master, nullptr);
+    kxInputManager::mFLTKManager->storeAsActive(&open);
+    master->clearDelayedActions();
     EXPECT_TRUE(row->onClick(pointIn(row, false), true));
+    EXPECT_TRUE(open.mEndRequested);
     EXPECT_TRUE(row->mEditing);
+    EXPECT_TRUE(master->queuedActions().empty());
+    kxInputManager::mFLTKManager->removeFromActive(&open);
+    EXPECT_TRUE(row->onClick(pointIn(row, true), true));
+    EXPECT_TRUE(row->mEditing);
+    const auto queued = master->queuedActions();
+    EXPECT_NE(std::find(queued.begin(), queued.end(), "toggleEditText(true)"), queued.end());
+    // While a note is being edited the panel does not dock.
+    panel->mEditedNoteID = 101;
+    EXPECT_FALSE(panel->checkDocking(pointIn(row, false)));
+    panel->mEditedNoteID = -1;
 }
 
 TEST_F(NotesPanel, PendingTextInputRunsFromTheMainLoop)
@@ -634,6 +709,30 @@ TEST_F(NotesPanel, PendingTextInputRunsFromTheMainLoop)
     EXPECT_FALSE(row->editTextPending());
     EXPECT_EQ(field->mEditField, nullptr);
     field->mEditing = false;
+}
+
+TEST_F(NotesPanel, RowHeightFollowsTheTextLines)
+{
+    // The text's 13-pixel face draws 16-pixel lines: up to four lines fit the 100-pixel
+    // row, five make it 110 and six 126.
+    const struct {
+        int lines;
+        const char* height;
+    } cases[] = {{1, "100"}, {2, "100"}, {4, "100"}, {5, "110"}, {6, "126"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::string text = "line 1";
+        for (int k = 2; k <= c.lines; ++k)
+            text += "\nline " + std::to_string(k);
+        proof->notes[1]->setText(text);
+        auto panel = build();
+        ASSERT_NE(panel, nullptr);
+        layOut(panel);
+        auto row = panel->getNoteItemForID(102);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->mBox.mH, c.height);
+        EXPECT_EQ(row->getRectWithBar().bottom - row->getRectWithBar().top, std::stoi(c.height));
+    }
 }
 
 TEST_F(NotesPanel, TextsThatNeedEscapingShowAsWritten)

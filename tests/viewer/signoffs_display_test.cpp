@@ -336,6 +336,39 @@ TEST_F(Signoffs, RowTextsSigneeSuffixAndTruncatedColour)
     }
 }
 
+TEST_F(Signoffs, RowHeightsFollowTheCommentLines)
+{
+    // At a UI scale of 1 the comments' 12-pixel face gives 12 pixels a line over the row's
+    // 100; rows stack 12 pixels apart.
+    ASSERT_EQ(uiScaler::scaleValue(100), 100);
+    proof->signoffs = {makeSignoff(1, "bob", "Bob", "Stone", "Approved", "one line"),
+                       makeSignoff(2, "bob", "Bob", "Stone", "Rejected", "first\nsecond\nthird"),
+                       makeSignoff(3, "bob", "Bob", "Stone", "Approved", ""),
+                       makeSignoff(4, "bob", "Bob", "Stone", "Approved", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10")};
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    panel->onAlignObjects();
+    const auto rows = panel->signoffItems();
+    ASSERT_EQ(rows.size(), 4u);
+    std::vector<double> heights, gaps;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const qorRect r = rows[k]->qorUIObjectRect::getRect(false);
+        heights.push_back(r.bottom - r.top);
+        if (k > 0)
+            gaps.push_back(r.top - rows[k - 1]->qorUIObjectRect::getRect(false).bottom);
+    }
+    // Ten lines, drawn 15 pixels apart, need more than the face size gives (220): the row
+    // holds them under its first 79 pixels.
+    EXPECT_EQ(heights, (std::vector<double>{112, 136, 112, 79 + 10 * 15}));
+    EXPECT_EQ(gaps, (std::vector<double>{12, 12, 12}));
+    // Every comment line is drawn, in a field reaching down the row.
+    panel->onPaintOpenGLContext();
+    std::vector<size_t> drawn;
+    for (const auto& row : rows)
+        drawn.push_back(row->getTextField()->renderCache().cells.size());
+    EXPECT_EQ(drawn, (std::vector<size_t>{1, 3, 0, 10}));
+}
+
 TEST_F(Signoffs, CenteringKeepsThePositionWhenNothingCanScroll)
 {
     struct Case {
@@ -650,6 +683,42 @@ TEST_F(Signoffs, CommandsActOnRowsLocallyAndServerIdsMakeRows)
     EXPECT_EQ(viewer->mSignoffsUserFilter, "Bob, (Stone)");
 }
 
+TEST_F(Signoffs, FormCommandsHideEndStoreAndRefuseMissingArguments)
+{
+    auto panel = build();
+    ASSERT_NE(panel, nullptr);
+    auto header = panel->header();
+    ASSERT_NO_FATAL_FAILURE(fill("Approved", "first"));
+    // The colour picker's opening hides the users filter.
+    auto combo = header->findUIObject("usersListSignoffCombo");
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(combo->isVisible());
+    ASSERT_TRUE(run("signoffsUsersCombo.hide"));
+    EXPECT_FALSE(combo->isVisible());
+    // Opening the status list ends the comment's input, keeping what was stored.
+    auto comments = header->rowField("newSignoffCommentsBox", "commentsText");
+    ASSERT_NE(comments, nullptr);
+    comments->startEditing(0);
+    ASSERT_NE(comments->mEditField, nullptr);
+    ASSERT_TRUE(run("signoffsStatusCombo.clicked"));
+    EXPECT_EQ(comments->mEditField, nullptr);
+    EXPECT_EQ(header->mComments, "first");
+    // A changed comment is stored as a committed one is.
+    ASSERT_TRUE(run("signoffCommentsChanged", {Base64::encode("second & <last>")}));
+    EXPECT_EQ(header->mComments, "second & <last>");
+    EXPECT_EQ(comments->text(), "second & <last>");
+    // A command that needs its argument and has none is not handled.
+    for (const char* command : {"voidSignoff", "setSignoffDirty", "deleteSignoff", "signoffsUsersCombo.changedTo",
+                                "signoffsStatusCombo.changedTo", "commitSignoffComments", "signoffCommentsChanged"}) {
+        SCOPED_TRACE(command);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(run(command));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("missing arguments\n"), std::string::npos);
+    }
+    EXPECT_EQ(header->mComments, "second & <last>");
+    EXPECT_FALSE(run("noSuchSignoffCommand"));
+}
+
 // ---- the password's secrecy ----
 
 TEST_F(Signoffs, TypedPasswordReachesNoActionNoLogAndIsWipedAfterward)
@@ -708,6 +777,19 @@ TEST_F(Signoffs, TypedPasswordReachesNoActionNoLogAndIsWipedAfterward)
             EXPECT_EQ(body.find(password), std::string::npos) << entry.path();
             EXPECT_EQ(body.find(encoded), std::string::npos) << entry.path();
         }
+
+    // A password typed and left in the form goes with the panel.
+    ASSERT_NO_FATAL_FAILURE(fill("Approved", "ok"));
+    ASSERT_NO_FATAL_FAILURE(typePassword(header, password, false));
+    auto field = header->rowField("newSignoffPasswordBox", "passwordText");
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(header->mPassword, password);
+    panel.reset();
+    viewer->removeGroup("signoffs");
+    EXPECT_EQ(viewer->getSignoffsPanel(), nullptr);
+    EXPECT_TRUE(header->mPassword.empty());
+    EXPECT_TRUE(field->text().empty());
+    EXPECT_EQ(field->mEditField, nullptr);
 }
 
 TEST(SecretText, ComparesWholeTextsAndWipes)

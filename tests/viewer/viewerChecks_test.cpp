@@ -599,6 +599,7 @@ TEST_F(ViewerChecks, EachSubsystemsDispatcherRunsItsOwnRowsAlone)
          {"openEmailDialog"}},
         {"tool bar, extra", [&] { return viewer->toolbarCheck("exitViewer", {}, nullptr, 0); }, false, none},
         {"panels to come", [&] { return viewer->notesPanelCheck("closeContextMenu", {}); }, false, none},
+        {"sign-offs, short", [&] { return viewer->signoffsPanelCheck("voidSignoff", {}); }, false, none},
         // The channels panel ends the dispatch only after the colour edit area's APPLY.
         {"channels, APPLY",
          [&] { return viewer->channelsPanelCheck("applyChannelEditColor", {}); },

@@ -232,7 +232,8 @@ bool qorViewer::notebarCheck(const std::string& command, const std::vector<std::
 
 bool qorViewer::signoffsPanelCheck(const std::string& command, const std::vector<std::string>& args)
 {
-    return taken(runThroughTable(*this, command, args, nullptr, 0, {"signoffsPanel"}));
+    // A command refused for missing arguments is not handled: the next dispatcher may try.
+    return runThroughTable(*this, command, args, nullptr, 0, {"signoffsPanel"}) == Outcome::done;
 }
 
 bool qorViewer::infoPanelCheck(const std::string& command, const std::vector<std::string>& args)

@@ -73,13 +73,30 @@ int32_t qorSignoffItem::calculateTextLinesCount()
     return field->getLinesCount("");
 }
 
+namespace {
+// The comments field of a row description starts 74 pixels down (makeSignoffItemObjectXML);
+// a one-line row (112) keeps 5 pixels under its 33-pixel field.
+constexpr int kCommentsTop = 74, kCommentsBottomGap = 5;
+} // namespace
+
 void qorSignoffItem::resizeAndSetDirty()
 {
     if (auto field = getTextField()) {
-        if (qorFont::selectFont(field->mFontSize, field->mWeight == "bold", false)) {
+        if (qorFont::selectFont(field->mFontSize, field->mWeight == "bold", false) && qorFont::mCurrentFont) {
+            // The face size per comment line, over the 100 pixels of the row's fixed parts.
             const int lines = std::max(1, mLinesCount);
-            mBox.mH = std::to_string(qorFont::currentFontLineHeight() * lines + 100);
+            int height = qorFont::mCurrentFont->mSize * lines + 100;
+            // The comments field reaches down the row (one line: its own 33 pixels), and
+            // the row grows further where its lines, drawn a line height apart, would not
+            // fit: a field draws no line that does not fit in it, so comments of three
+            // lines showed two.
+            const int below = kCommentsTop + kCommentsBottomGap;
+            height = std::max(height, below + qorFont::currentFontLineHeight() * lines);
+            mBox.mH = std::to_string(height);
             mBox.update(false);
+            field->mBox.mH = std::to_string(height - below);
+            field->mBox.update(false);
+            field->setDirty(true);
         }
     }
     if (auto owner = panel())
