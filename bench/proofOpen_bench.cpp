@@ -1,6 +1,6 @@
 // Opening a large proof: a generated proof description of 1,000 images in 20 folders parsed
-// with the proof-description parser, the thumbnail bar, the top-level group and the floating
-// bar with its images list of 1,000 entries built from it, and the first image opened in the
+// with the proof-description parser, the thumbnail bar, the tool bar, the top-level group and
+// the floating bar with its images list of 1,000 entries built from it, and the first image opened in the
 // layout (its item made and placed; its downloads are requested, not waited
 // for). Prints the time of each step and of the whole, and the whole against the goal of
 // 50 ms as a ratio (below 1 meets it). The best of several runs is reported, with the first
@@ -113,6 +113,8 @@ bool runOnce(const std::string& description, Timing& timing)
     viewer->mViewerParams = params;
     viewer->createThumbnailsBar();
     const double t2 = now();
+    // In the order the opening of a proof builds them.
+    viewer->createToolBar();
     viewer->createTopLevelGroup();
     viewer->createFloatingBar();
     const double t3 = now();
@@ -121,7 +123,7 @@ bool runOnce(const std::string& description, Timing& timing)
 
     timing = {t1 - t0, t2 - t1, t3 - t2, t4 - t3};
     const bool ok = parsed && proofImages::getProofImagesCount(params.get()) == kImages && viewer->getImgInLayout(0) &&
-                    viewer->findGroup("thumbnails") && viewer->findGroup("topLevel") &&
+                    viewer->findGroup("thumbnails") && viewer->findGroup("toolbar") && viewer->findGroup("topLevel") &&
                     viewer->findGroup("floatingBar");
     viewer->terminateSession();
     viewer.reset();
@@ -168,11 +170,14 @@ int main()
                 description.size(), kRuns);
     std::printf("  parse the description   %8.2f ms\n", best.parse);
     std::printf("  build the thumbnail bar %8.2f ms\n", best.bar);
-    std::printf("  top level, floating bar %8.2f ms\n", best.groups);
+    std::printf("  tool bar, top level, floating bar %8.2f ms\n", best.groups);
     std::printf("  open the first image    %8.2f ms\n", best.open);
     std::printf("  total                   %8.2f ms (goal %.0f ms), ratio to the goal %.2f\n", best.total(), kGoalMs,
                 best.total() / kGoalMs);
-    std::printf("  first run %.2f ms, median of the runs %.2f ms\n", first.total(), median(totals));
+    std::printf(
+        "  first run %.2f ms (parse %.2f, thumbnail bar %.2f, tool bar, top level and floating bar %.2f, first image "
+        "%.2f), median of the runs %.2f ms\n",
+        first.total(), first.parse, first.bar, first.groups, first.open, median(totals));
     std::printf("  reference (libxml2 reading the description alone): best %.2f ms, median %.2f ms;"
                 " best run against it %.2f\n",
                 *std::min_element(references.begin(), references.end()), median(references),
