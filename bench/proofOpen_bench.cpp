@@ -168,12 +168,12 @@ int main()
     }
     std::printf("proof of %d images in %d folders (%zu bytes of description), best of %d runs:\n", kImages, kFolders,
                 description.size(), kRuns);
-    std::printf("  parse the description   %8.2f ms\n", best.parse);
-    std::printf("  build the thumbnail bar %8.2f ms\n", best.bar);
+    std::printf("  parse the description             %8.2f ms\n", best.parse);
+    std::printf("  build the thumbnail bar           %8.2f ms\n", best.bar);
     std::printf("  tool bar, top level, floating bar %8.2f ms\n", best.groups);
-    std::printf("  open the first image    %8.2f ms\n", best.open);
-    std::printf("  total                   %8.2f ms (goal %.0f ms), ratio to the goal %.2f\n", best.total(), kGoalMs,
-                best.total() / kGoalMs);
+    std::printf("  open the first image              %8.2f ms\n", best.open);
+    std::printf("  total                             %8.2f ms (goal %.0f ms), ratio to the goal %.2f\n", best.total(),
+                kGoalMs, best.total() / kGoalMs);
     std::printf(
         "  first run %.2f ms (parse %.2f, thumbnail bar %.2f, tool bar, top level and floating bar %.2f, first image "
         "%.2f), median of the runs %.2f ms\n",
