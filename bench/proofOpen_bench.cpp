@@ -1,14 +1,22 @@
 // Opening a large proof: a generated proof description of 1,000 images in 20 folders parsed
-// with the proof-description parser, the thumbnail bar, the top-level group and the floating
-// bar with its images list of 1,000 entries built from it, and the first image opened in the
+// with the proof-description parser, the thumbnail bar, the tool bar, the top-level group and
+// the floating bar with its images list of 1,000 entries built from it, and the first image opened in the
 // layout (its item made and placed; its downloads are requested, not waited
 // for). Prints the time of each step and of the whole, and the whole against the goal of
-// 50 ms as a ratio (below 1 meets it). The best of several runs is reported.
+// 50 ms as a ratio (below 1 meets it). The best of several runs is reported, with the first
+// run (what the first proof of a session costs) and the median beside it.
+//
+// Beside each run, a reference in the same process: libxml2 alone reading the same
+// description into a tree. It does no work of ours, so when the machine runs slower (a busy
+// host, a shared cache) it slows with it: the ratio of the whole to the reference tells a
+// slower program from a slower machine.
 #include "app/qorViewerInstance.h"
 #include "server/qorProofDescription.h"
 #include "server/qorViewerParams.h"
 #include "support/testSupport.h"
 #include "viewer/core/qorViewer.h"
+
+#include <libxml/parser.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +25,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,8 +74,26 @@ std::string largeDescription()
 
 struct Timing {
     double parse = 0, bar = 0, groups = 0, open = 0;
+    double reference = 0;
     double total() const { return parse + bar + groups + open; }
 };
+
+// libxml2 reading the description into a tree and freeing it: the machine's pace now.
+double referenceRun(const std::string& description)
+{
+    const double t0 = now();
+    xmlDocPtr doc = xmlReadMemory(description.data(), static_cast<int>(description.size()), nullptr, "UTF-8",
+                                  XML_PARSE_RECOVER | XML_PARSE_NONET);
+    xmlFreeDoc(doc);
+    return now() - t0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 // One run on a fresh viewer: false when a step did not do its work.
 bool runOnce(const std::string& description, Timing& timing)
@@ -86,6 +113,8 @@ bool runOnce(const std::string& description, Timing& timing)
     viewer->mViewerParams = params;
     viewer->createThumbnailsBar();
     const double t2 = now();
+    // In the order the opening of a proof builds them.
+    viewer->createToolBar();
     viewer->createTopLevelGroup();
     viewer->createFloatingBar();
     const double t3 = now();
@@ -94,7 +123,7 @@ bool runOnce(const std::string& description, Timing& timing)
 
     timing = {t1 - t0, t2 - t1, t3 - t2, t4 - t3};
     const bool ok = parsed && proofImages::getProofImagesCount(params.get()) == kImages && viewer->getImgInLayout(0) &&
-                    viewer->findGroup("thumbnails") && viewer->findGroup("topLevel") &&
+                    viewer->findGroup("thumbnails") && viewer->findGroup("toolbar") && viewer->findGroup("topLevel") &&
                     viewer->findGroup("floatingBar");
     viewer->terminateSession();
     viewer.reset();
@@ -121,23 +150,41 @@ int main()
         std::fprintf(stderr, "no sample description\n");
         return 1;
     }
-    Timing best;
+    Timing best, first;
+    std::vector<double> totals, references;
     for (int run = 0; run < kRuns; ++run) {
         Timing timing;
         if (!runOnce(description, timing)) {
             std::fprintf(stderr, "a step of the proof's opening failed\n");
             return 1;
         }
+        timing.reference = referenceRun(description);
+        totals.push_back(timing.total());
+        references.push_back(timing.reference);
+        if (run == 0)
+            first = timing;
         if (run == 0 || timing.total() < best.total())
             best = timing;
     }
     std::printf("proof of %d images in %d folders (%zu bytes of description), best of %d runs:\n", kImages, kFolders,
                 description.size(), kRuns);
-    std::printf("  parse the description   %8.2f ms\n", best.parse);
-    std::printf("  build the thumbnail bar %8.2f ms\n", best.bar);
-    std::printf("  top level, floating bar %8.2f ms\n", best.groups);
-    std::printf("  open the first image    %8.2f ms\n", best.open);
-    std::printf("  total                   %8.2f ms (goal %.0f ms), ratio to the goal %.2f\n", best.total(), kGoalMs,
-                best.total() / kGoalMs);
+    std::printf("  parse the description             %8.2f ms\n", best.parse);
+    std::printf("  build the thumbnail bar           %8.2f ms\n", best.bar);
+    std::printf("  tool bar, top level, floating bar %8.2f ms\n", best.groups);
+    std::printf("  open the first image              %8.2f ms\n", best.open);
+    std::printf("  total                             %8.2f ms (goal %.0f ms), ratio to the goal %.2f\n", best.total(),
+                kGoalMs, best.total() / kGoalMs);
+    std::printf(
+        "  first run %.2f ms (parse %.2f, thumbnail bar %.2f, tool bar, top level and floating bar %.2f, first image "
+        "%.2f), median of the runs %.2f ms\n",
+        first.total(), first.parse, first.bar, first.groups, first.open, median(totals));
+    std::printf("  reference (libxml2 reading the description alone): best %.2f ms, median %.2f ms;"
+                " best run against it %.2f\n",
+                *std::min_element(references.begin(), references.end()), median(references),
+                best.total() / best.reference);
+    std::printf("  runs (total / reference ms):");
+    for (size_t i = 0; i < totals.size(); ++i)
+        std::printf(" %.1f/%.1f", totals[i], references[i]);
+    std::printf("\n");
     return 0;
 }

@@ -21,3 +21,14 @@ struct qorListRowRecipe {
     // The width of the list when it last placed the row (negative: never placed).
     double placedWidth = -1;
 };
+
+// The attributes of a plain "listItem" entry of a list's description, with the defaults a
+// missing attribute takes.
+struct qorListItemEntry {
+    std::string text, data, image, colorSwatch, textColor = "white", width, id, parentBranch;
+    int32_t fontSize = 12;
+    // "height": the distance from one row to the next.
+    int32_t pitch = 24;
+    int32_t itemsHeight = 24;
+    bool branch = false;
+};

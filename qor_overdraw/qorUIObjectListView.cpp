@@ -165,56 +165,82 @@ bool qorUIObjectListView::checkAddItem(xmlNodePtr node)
         return false;
     if (mParsedItemCount >= 0 && static_cast<size_t>(mParsedItemCount) < mRows.size()) {
         updateItemRect(mRows[static_cast<size_t>(mParsedItemCount)], mParsedItemCount);
-    } else {
-        auto recipe = std::make_unique<qorListRowRecipe>();
-        recipe->text = stringProp(node, "text", "");
-        recipe->data = stringProp(node, "data", "");
-        const std::string image = stringProp(node, "image", "");
-        const std::string swatch = stringProp(node, "colorSwatch", "");
-        recipe->textColor = stringProp(node, "textColor", "white");
-        recipe->fontSize = intProp(node, "fontSize", 12, 1);
-        const int pitch = intProp(node, "height", 24, 1);
-        const int itemsHeight = intProp(node, "itemsHeight", 24, 1);
-        recipe->height = itemsHeight;
-        recipe->width = stringProp(node, "width", "");
-        const std::string id = stringProp(node, "id", "");
-        const bool branch = boolProp(node, "branch", false);
-        const std::string parentBranch = stringProp(node, "parentBranch", "");
-
-        if (!image.empty())
-            recipe->extra = "colorTag:grey";
-        else if (!swatch.empty())
-            recipe->extra = "swatchTag:" + swatch;
-        recipe->x = "4";
-        recipe->y = std::to_string(pitch * mParsedItemCount);
-        recipe->color = mParsedItemCount % 2 == 0 ? "grey" : "dark grey";
-        recipe->ownDescription = true;
-        recipe->noTextures = uiBuilder::sDisableTextFieldTextures;
-
-        auto item = std::make_shared<qorUIObjectListItem>(master, nullptr);
-        item->mItemHeight = itemsHeight;
-        item->init(nullptr);
-        item->mParent = self();
-        item->mType = "listItem";
-        item->mId = id;
-        item->mLayer = mLayer;
-        item->setData(recipe->data);
-        // The tag its description gives it, known before the row is built.
-        if (!image.empty())
-            item->mColorTag = "grey";
-        item->mBranch = branch;
-        if (branch)
-            item->mBranchCollapsed = false;
-        if (!parentBranch.empty()) {
-            item->mParentBranch = parentBranch;
-            item->mHasParentBranch = true;
-            item->mBranchHidden = false;
-        }
-        appendRow(item, std::move(recipe));
+        countAddedRow();
         return true;
     }
-    countAddedRow();
+    qorListItemEntry entry;
+    entry.text = stringProp(node, "text", "");
+    entry.data = stringProp(node, "data", "");
+    entry.image = stringProp(node, "image", "");
+    entry.colorSwatch = stringProp(node, "colorSwatch", "");
+    entry.textColor = stringProp(node, "textColor", "white");
+    entry.fontSize = intProp(node, "fontSize", 12, 1);
+    entry.pitch = intProp(node, "height", 24, 1);
+    entry.itemsHeight = intProp(node, "itemsHeight", 24, 1);
+    entry.width = stringProp(node, "width", "");
+    entry.id = stringProp(node, "id", "");
+    entry.branch = boolProp(node, "branch", false);
+    entry.parentBranch = stringProp(node, "parentBranch", "");
+    addItemEntry(entry);
     return true;
+}
+
+void qorUIObjectListView::addItemEntry(const qorListItemEntry& entry)
+{
+    auto master = layerMaster();
+    if (!master)
+        return;
+    auto recipe = std::make_unique<qorListRowRecipe>();
+    recipe->text = entry.text;
+    recipe->data = entry.data;
+    recipe->textColor = entry.textColor;
+    recipe->fontSize = entry.fontSize;
+    recipe->height = entry.itemsHeight;
+    recipe->width = entry.width;
+    if (!entry.image.empty())
+        recipe->extra = "colorTag:grey";
+    else if (!entry.colorSwatch.empty())
+        recipe->extra = "swatchTag:" + entry.colorSwatch;
+    recipe->x = "4";
+    recipe->y = std::to_string(entry.pitch * mParsedItemCount);
+    recipe->color = mParsedItemCount % 2 == 0 ? "grey" : "dark grey";
+    recipe->ownDescription = true;
+    recipe->noTextures = uiBuilder::sDisableTextFieldTextures;
+
+    auto item = std::make_shared<qorUIObjectListItem>(master, nullptr);
+    item->mItemHeight = entry.itemsHeight;
+    item->init(nullptr);
+    item->mParent = self();
+    item->mType = "listItem";
+    item->mId = entry.id;
+    item->mLayer = mLayer;
+    item->setData(recipe->data);
+    // The tag its description gives it, known before the row is built.
+    if (!entry.image.empty())
+        item->mColorTag = "grey";
+    item->mBranch = entry.branch;
+    if (entry.branch)
+        item->mBranchCollapsed = false;
+    if (!entry.parentBranch.empty()) {
+        item->mParentBranch = entry.parentBranch;
+        item->mHasParentBranch = true;
+        item->mBranchHidden = false;
+    }
+    appendRow(item, std::move(recipe));
+}
+
+void qorUIObjectListView::appendItemEntries(const std::vector<qorListItemEntry>& entries)
+{
+    if (entries.empty())
+        return;
+    qorMutexLocker lock(mMutex);
+    // Pending from as many rows on as when they come in the description.
+    const bool pending = mPendingRows;
+    mPendingRows = pending || mRows.size() + entries.size() >= sPendingRowsFrom;
+    for (const qorListItemEntry& entry : entries)
+        addItemEntry(entry);
+    mPendingRows = pending;
+    buildFilteredList();
 }
 
 void qorUIObjectListView::appendRow(const std::shared_ptr<qorUIObjectListItem>& item,

@@ -96,6 +96,10 @@ public:
     // Replaces every row with rows given by the arguments of their descriptions, as
     // setData does with the descriptions themselves (uiBuilder::listRowRecipes).
     void setRows(std::vector<qorListRowRecipe> rows);
+    // Adds rows after those the list has, each as a plain "listItem" entry of its
+    // description gives it, and lays the list out as the end of that reading does: a list
+    // given its long row list this way needs no description of every row written and read.
+    void appendItemEntries(const std::vector<qorListItemEntry>& entries);
     // The box, shrunk to the height of its rows (it never grows beyond the box).
     qorRect getRect(bool withScrollBars) override;
     bool onClick(const qorTransformVector& point, bool pressed) override;
@@ -172,6 +176,8 @@ public:
 
     // ---- Description children ----
     bool checkAddItem(xmlNodePtr node);
+    // A new row from the attributes of a plain "listItem" entry.
+    void addItemEntry(const qorListItemEntry& entry);
     bool checkAddItemAsObject(xmlNodePtr node);
     bool checkAddSeparationItemAsObject(xmlNodePtr node);
     bool checkAddItemCollection(xmlNodePtr node);

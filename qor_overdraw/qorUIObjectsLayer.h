@@ -89,6 +89,8 @@ public:
                                     const std::vector<std::string>& tags, bool colorTags, const std::string& itemColor,
                                     const std::string& itemColorAlt, const std::string& itemTextColor, bool visible,
                                     const std::string& onChanged);
+    // Without writeItems, the box, the label (the first text) and the scroll bar only: the
+    // rows are given to the list as entries (qorUIObjectListView::appendItemEntries).
     static std::string makeDropdown(const std::string& x, const std::string& y, int width, int height,
                                     const std::string& openIcon, const std::string& openIconDown,
                                     const std::string& unused1, const std::string& unused2, int labelBoxHeight,
@@ -96,7 +98,7 @@ public:
                                     const std::string& borderColor, const std::string& labelColor,
                                     const std::vector<std::string>& texts, const std::vector<std::string>& data,
                                     const std::string& evenColor, const std::string& oddColor, int labelFontSize,
-                                    int itemFontSize, const std::string& itemTextColor);
+                                    int itemFontSize, const std::string& itemTextColor, bool writeItems = true);
     static std::string makeSpacerObjectXML(const std::string& width, const std::string& height, bool dynamic);
 
     explicit qorUIObjectsLayer(std::weak_ptr<qorLayerMaster> master);

@@ -386,7 +386,8 @@ std::string qorUIObjectsLayer::makeDropdown(const std::string& x, const std::str
                                             const std::string& borderColor, const std::string& labelColor,
                                             const std::vector<std::string>& texts, const std::vector<std::string>& data,
                                             const std::string& evenColor, const std::string& oddColor,
-                                            int labelFontSize, int itemFontSize, const std::string& itemTextColor)
+                                            int labelFontSize, int itemFontSize, const std::string& itemTextColor,
+                                            bool writeItems)
 {
     std::string s = "<root type='dropDown'><HBox";
     B::addString(s, "x", x);
@@ -412,7 +413,7 @@ std::string qorUIObjectsLayer::makeDropdown(const std::string& x, const std::str
          " color='rgba(20%,20%,20%,80%)' cursorColor='rgba(40%,40%,40%,100%)' body='box' barThickness='16'"
          " minusButton='toolbar/arrow_up_small.png' minusButtonDown='toolbar/arrow_up_small_lit.png'"
          " plusButton='toolbar/arrow_down_small.png' plusButtonDown='toolbar/arrow_down_small_lit.png'/>";
-    for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t i = 0; writeItems && i < texts.size(); ++i) {
         s += "<listItem";
         B::addString(s, "color", i % 2 == 0 ? evenColor : oddColor);
         B::addString(s, "height", num(itemHeight));

@@ -7,6 +7,7 @@
 #include "qor_overdraw/qorLayerMaster.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectListItem.h"
+#include "qor_overdraw/qor_uitext.h"
 #include "server/qorProofImage.h"
 #include "server/qorViewerParams.h"
 #include "viewer/core/qorFloatingBar.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -228,5 +230,104 @@ TEST_F(FloatingBar, ALongProofsListWaitsToBuildItsEntriesButAnswersForEveryOne)
         ASSERT_TRUE(entry);
         EXPECT_EQ(viewer->getProofImageIndex(thumbImageKeyFromArgument(entry->getData())), at);
         EXPECT_EQ(entry->mSelected, at == 150);
+    }
+}
+
+TEST_F(FloatingBar, TheListGivenItsEntriesIsTheListReadFromItsWholeDescription)
+{
+    // The bar hands its list the rows as entries; read from the whole description of the
+    // list (every row written in it), the same list must come out, row for row: a short list
+    // built at once and a long one kept pending, with names that need escaping.
+    struct Row {
+        std::string text, data, tag, x, y, w, h, field;
+        bool pending = false, selected = false;
+        int32_t index = 0, itemHeight = 0, fontSize = 0;
+        bool operator==(const Row&) const = default;
+    };
+    const auto snapshot = [](qorUIObjectComboBox& list, bool build) {
+        std::vector<Row> rows;
+        for (int i = 0; i < static_cast<int>(list.mRows.size()); ++i) {
+            auto row = build ? list.getItem(i) : list.mRows[static_cast<size_t>(i)];
+            if (!row) {
+                rows.push_back({});
+                continue;
+            }
+            rows.push_back({row->getText(), row->getData(), row->mColorTag, row->mBox.mX, row->mBox.mY, row->mBox.mW,
+                            row->mBox.mH, row->mTextField ? row->mTextField->text() : "", row->isPending(),
+                            row->mSelected, row->mIndex, row->mItemHeight,
+                            row->mTextField ? row->mTextField->mFontSize : 0});
+        }
+        return rows;
+    };
+    const auto colours = [](qorUIObjectComboBox& list) {
+        std::vector<std::array<float, 8>> out;
+        for (auto& row : list.mRows) {
+            const qorVector4 a = row->mColor;
+            const qorVector4 b = row->mTextField ? row->mTextField->mColor : qorVector4{};
+            out.push_back({a.x, a.y, a.z, a.w, b.x, b.y, b.z, b.w});
+        }
+        return out;
+    };
+    const auto rects = [](qorUIObjectComboBox& list) {
+        std::vector<std::array<double, 4>> out;
+        for (auto& row : list.mRows) {
+            const qorRect r = row->getRect(false);
+            out.push_back({r.left, r.top, r.right, r.bottom});
+        }
+        return out;
+    };
+    for (const size_t count : {size_t{4}, size_t{210}}) {
+        SCOPED_TRACE(count);
+        viewer->mViewerParams = params = viewertest::proofOfImages(11, static_cast<int32_t>(10 + count));
+        for (size_t i = 0; i < count; ++i) {
+            auto& image = params->images[i];
+            image->name = i % 2 ? "Brochure & \"Flyer\" <" + std::to_string(i) + ">'s.tif"
+                                : "Image " + std::to_string(i) + ".tif";
+            image->pageNumber = static_cast<int32_t>(i % 3) + 1;
+            image->parentFileVersion = static_cast<int32_t>(i % 4);
+        }
+        viewer->mCurrentProofImage = params->images[count - 2];
+        viewer->createFloatingBar();
+        auto list = dropdown();
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->mRows.size(), count);
+        const std::string label = list->getLabel(true);
+        const int selected = list->getSelectedIndex();
+        const qorRect box = list->getRect(false);
+        const std::vector<Row> before = snapshot(*list, false);
+        const std::vector<Row> beforeBuilt = snapshot(*list, true);
+        const auto beforeColours = colours(*list);
+        const auto beforeRects = rects(*list);
+        list->checkEnableScrollbar();
+        const int32_t range = list->mVScrollRange;
+
+        // The same list object read from the whole description, then selected and laid out
+        // as the bar does after making it.
+        const std::string entry = viewer->createImagesListDropdown(nullptr);
+        const size_t at = entry.find("content='") + 9;
+        const std::string whole = Base64::decode(entry.substr(at, entry.find('\'', at) - at));
+        ASSERT_NE(whole.find("<listItem"), std::string::npos);
+        list->setDefinition(whole);
+        list->mChangedSelectionAction = "changeURL";
+        viewer->updateImagesListDropdownSelection();
+        EXPECT_EQ(list->getLabel(true), label);
+        EXPECT_EQ(list->getSelectedIndex(), selected);
+        const qorRect readBox = list->getRect(false);
+        EXPECT_EQ(readBox.left, box.left);
+        EXPECT_EQ(readBox.top, box.top);
+        EXPECT_EQ(readBox.right, box.right);
+        EXPECT_EQ(readBox.bottom, box.bottom);
+        const std::vector<Row> after = snapshot(*list, false);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i)
+            EXPECT_TRUE(after[i] == before[i]) << "row " << i << ": " << before[i].text << " / " << after[i].text;
+        const std::vector<Row> afterBuilt = snapshot(*list, true);
+        for (size_t i = 0; i < afterBuilt.size(); ++i)
+            EXPECT_TRUE(afterBuilt[i] == beforeBuilt[i])
+                << "built row " << i << ": " << beforeBuilt[i].field << " / " << afterBuilt[i].field;
+        EXPECT_EQ(colours(*list), beforeColours);
+        EXPECT_EQ(rects(*list), beforeRects);
+        list->checkEnableScrollbar();
+        EXPECT_EQ(list->mVScrollRange, range);
     }
 }

@@ -577,10 +577,15 @@ TEST_F(ThumbnailBar, BadgesFollowTheSignOffModel)
         build({{"a.tif"}, {"b.tif"}, {"c.tif"}});
         bar->updateAllThumbsStatus();
         EXPECT_EQ(thumb(0)->mSignoffStatus, c.status);
-        ASSERT_TRUE(thumb(0)->mStatusBadge);
-        EXPECT_EQ(thumb(0)->mStatusBadge->mSource, resources.str() + "/assets/toolbar/" + c.icon + ".png");
-        EXPECT_FALSE(thumb(1)->mStatusBadge);
-        EXPECT_FALSE(thumb(2)->mStatusBadge) << "a tile without a proof image keeps no badge";
+        ASSERT_TRUE(thumb(0)->statusBadge());
+        EXPECT_EQ(thumb(0)->statusBadge()->mSource, resources.str() + "/assets/toolbar/" + c.icon + ".png");
+        EXPECT_FALSE(thumb(1)->statusBadge());
+        EXPECT_FALSE(thumb(2)->statusBadge()) << "a tile without a proof image keeps no badge";
+        // Marked twice before it is shown, the tile shows the last mark.
+        thumb(1)->setStatusMark("approved", "Approved");
+        thumb(1)->setStatusMark(c.icon, c.status);
+        ASSERT_TRUE(thumb(1)->statusBadge());
+        EXPECT_EQ(thumb(1)->statusBadge()->mSource, resources.str() + "/assets/toolbar/" + c.icon + ".png");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "qor_overdraw/qorLayerMaster.h"
+#include "qor_overdraw/qorListRowRecipe.h"
 #include "qor_overdraw/qor_osspecific.h"
 #include "qor_overdraw/qorUIObjectComboBox.h"
 #include "qor_overdraw/qorUIObjectsLayer.h"
@@ -206,7 +207,10 @@ void qorViewer::createFloatingBar(const std::map<std::string, bool>* filter)
         button("fullscreenButton", "toolbar/fullscreen.png", "toolbar/fullscreen_down.png", "fullscreenViewer()"),
         qorUIObjectsLayer::makeSpacerObjectXML("100%", "0", true),
     };
-    const std::string dropdown = createImagesListDropdown(filter);
+    // The list's rows go to it as entries once the bar is made: written into the bar's
+    // description, each of a thousand rows would be escaped, encoded, decoded and parsed.
+    std::vector<qorListItemEntry> rows;
+    const std::string dropdown = imagesListDropdownText(filter, &rows);
     const std::string content = std::string("<root>") + "<HBox x='0' y='0' width='100%-" + "454" +
                                 "' height='16' clip='true' backgroundVisible='true' "
                                 "color='rgba(70%,70%,70%,100%)' align='left' spacing='0' fadeEffect='false'/>" +
@@ -222,12 +226,20 @@ void qorViewer::createFloatingBar(const std::map<std::string, bool>* filter)
     if (!bar)
         return;
     bar->mDetectionRect = {0, 0, 100000, 100000};
+    if (auto list = barDropdown(bar))
+        list->appendItemEntries(rows);
     updateImagesListDropdownSelection();
     setGroupProperty(kBarId, "opacity", "255");
     setGroupProperty(kBarId, "priority", "3");
 }
 
 std::string qorViewer::createImagesListDropdown(const std::map<std::string, bool>* filter)
+{
+    return imagesListDropdownText(filter, nullptr);
+}
+
+std::string qorViewer::imagesListDropdownText(const std::map<std::string, bool>* filter,
+                                              std::vector<qorListItemEntry>* entries)
 {
     std::vector<std::string> labels, data;
     size_t longest = 0;
@@ -252,10 +264,25 @@ std::string qorViewer::createImagesListDropdown(const std::map<std::string, bool
     }
     int32_t width = std::max<int32_t>(250, static_cast<int32_t>(9 * longest));
     width = std::min(width, static_cast<int32_t>(mImagesRect.right - mImagesRect.left) - 192);
+    constexpr int kItemHeight = 12, kItemFontSize = 11;
+    const char* const kItemTextColor = "white";
     std::string text = qorUIObjectsLayer::makeDropdown(
         "50%-" + std::to_string(width / 2), "2", width, 700, "toolbar/arrow_down_small.png",
-        "toolbar/arrow_down_small_lit.png", "toolbar/arrow_down_small_lit.png", "Select the current image", 14, 12,
-        "grey", "grey", "black", "black", labels, data, "grey", "grey", 11, 11, "white");
+        "toolbar/arrow_down_small_lit.png", "toolbar/arrow_down_small_lit.png", "Select the current image", 14,
+        kItemHeight, "grey", "grey", "black", "black", labels, data, "grey", "grey", 11, kItemFontSize, kItemTextColor,
+        entries == nullptr);
+    if (entries) {
+        entries->clear();
+        entries->reserve(labels.size());
+        for (size_t i = 0; i < labels.size(); ++i) {
+            qorListItemEntry& entry = entries->emplace_back();
+            entry.text = std::move(labels[i]);
+            entry.data = std::move(data[i]);
+            entry.textColor = kItemTextColor;
+            entry.fontSize = kItemFontSize;
+            entry.pitch = kItemHeight;
+        }
+    }
     // The choice's action joins the list's box, the first tag's last attribute: written into
     // the text here instead of the whole 1,000-entry list being parsed and written out again
     // for it (no value holds "/>": their ">" are escaped).

@@ -29,6 +29,7 @@ class qorMeasPanel;
 class qorPrintProcess;
 class qorNoteItem;
 struct qorNoteRowRecipe;
+struct qorListItemEntry;
 class qorServerPrefs;
 class qorSplineEditorDialog;
 class qorNotesListPanel;
@@ -902,6 +903,10 @@ public:
     void createFloatingBar(const std::map<std::string, bool>& shownBySource);
     void createFloatingBar(const std::map<std::string, bool>* filter);
     std::string createImagesListDropdown(const std::map<std::string, bool>* filter);
+    // The images list's description; given entries, its rows go there instead of into the
+    // text, for the list to take them whole (a thousand-image proof's list is read fast).
+    std::string imagesListDropdownText(const std::map<std::string, bool>* filter,
+                                       std::vector<qorListItemEntry>* entries);
     void updateImagesListDropdownSelection();
     void updateImagesListDropdown();
     void startDragResize();

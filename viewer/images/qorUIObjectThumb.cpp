@@ -378,9 +378,9 @@ bool qorUIObjectThumb::mouseMoved(const qorTransformVector& point)
         return false;
     if (mDescribe && contains(point))
         buildContent();
-    if (mStatusBadge) {
+    if (auto badge = statusBadge()) {
         const qorVector2 p = toView(point);
-        mStatusBadge->checkTooltipActivation(qorViewPoint{p.x, p.y});
+        badge->checkTooltipActivation(qorViewPoint{p.x, p.y});
     }
     return qorUIObjectRect::mouseMoved(point);
 }
@@ -411,17 +411,36 @@ void qorUIObjectThumb::setFolderInfo(const std::string& text)
 
 void qorUIObjectThumb::setStatusMark(const std::string& iconName, const std::string& tooltip)
 {
-    if (iconName.empty())
+    if (iconName.empty() || !layerMaster())
+        return;
+    qorMutexLocker lock(mPaintMutex);
+    mBadgeIcon = iconName;
+    mBadgeTooltip = tooltip;
+    mBadgePending = true;
+}
+
+std::shared_ptr<qorUIImage> qorUIObjectThumb::statusBadge()
+{
+    if (mBadgePending) {
+        qorMutexLocker lock(mPaintMutex);
+        makeStatusBadge();
+    }
+    return mStatusBadge;
+}
+
+void qorUIObjectThumb::makeStatusBadge()
+{
+    if (!mBadgePending)
         return;
     auto master = layerMaster();
     if (!master)
         return;
-    qorMutexLocker lock(mPaintMutex);
+    mBadgePending = false;
     auto badge = std::make_shared<qorUIImage>(master, self());
-    badge->mSource = master->mResourcesPath + "/assets/toolbar/" + iconName + ".png";
+    badge->mSource = master->mResourcesPath + "/assets/toolbar/" + mBadgeIcon + ".png";
     badge->setVisible(true);
     badge->setOpacity(255);
-    badge->setTooltip(tooltip, "bottom");
+    badge->setTooltip(mBadgeTooltip, "bottom");
     badge->mBox.mX = "3";
     badge->mBox.mY = "6";
     badge->mBox.mW = "16";
@@ -469,6 +488,7 @@ void qorUIObjectThumb::onPaintOpenGLContext()
             return;
         buildContent();
     }
+    statusBadge();
     qorMutexLocker lock(mPaintMutex);
     if (clip)
         enableGroupBoxScissor(true);

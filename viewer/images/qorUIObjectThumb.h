@@ -69,8 +69,11 @@ public:
     bool clickedTimerTimedOut(qorVector2) override { return true; }
 
     // Replaces the sign-off badge by the toolbar icon of that name; an empty name keeps
-    // the old badge.
+    // the old badge. The badge is made when the tile first needs it (painted, pointed at,
+    // asked for): a bar of a thousand tiles makes those it shows.
     void setStatusMark(const std::string& iconName, const std::string& tooltip);
+    // The sign-off badge (none without a mark); never call it holding mPaintMutex.
+    std::shared_ptr<qorUIImage> statusBadge();
     // Opens or closes the file of the first page of a multi-page file (its other pages
     // are shown or hidden by the bar).
     void setFileOpened(bool open);
@@ -119,7 +122,12 @@ public:
     int32_t mFolderID = 0;
 
 private:
+    // Makes the badge of the last mark set; the caller holds mPaintMutex.
+    void makeStatusBadge();
     std::function<std::string()> mDescribe;
+    // The mark set and not yet made into the badge.
+    std::string mBadgeIcon, mBadgeTooltip;
+    bool mBadgePending = false;
     bool mRenamed = false;
 };
 
