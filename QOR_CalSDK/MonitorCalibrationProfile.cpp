@@ -163,7 +163,10 @@ void ComputeA2Bx(CLUT* table, float gamma, const float matrix[9], const XYZCol* 
                     XYZ2Lab(XYZCol{float(xyz[0]), float(xyz[1]), float(xyz[2])}, &lab, reference);
                     labClamp(lab);
                     if (lut16) {
-                        putGrid(table, index++, double(lab.L) * 65535.0 / 100.0);
+                        // 16-bit tables always hold Lab in the legacy encoding, lightness
+                        // 100 at 0xFF00: read on the full 16-bit scale, every lightness
+                        // would come out 0.4 % high (the white at 100.39).
+                        putGrid(table, index++, double(lab.L) * 65280.0 / 100.0);
                         putGrid(table, index++, double(lab.a) * 256.0 + 32768.0);
                         putGrid(table, index++, double(lab.b) * 256.0 + 32768.0);
                     } else {
